@@ -1,0 +1,3 @@
+#include "core/game_runtime.h"
+
+Game_Runtime g_Runtime;

@@ -1,0 +1,32 @@
+#pragma once
+// The file layer: every game file is read through it. Archive members are looked up first
+// (when an archive reader is installed), then plain files. Game paths use "\" or "/" and are
+// matched case-insensitively, since games are made on a case-insensitive system.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Opens a game file for reading. A handle above 0, or 0 on failure.
+int OpenGameFile(const std::string& path);
+int64_t GetGameFileSize(int handle);
+// Reads up to `size` bytes at the current position; returns the count read, -1 on error.
+int64_t ReadGameFile(int handle, void* buffer, int64_t size);
+int SeekGameFile(int handle, int64_t position);
+void CloseGameFile(int handle);
+// Whole file in one call; false when it cannot be opened or read.
+bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out);
+bool GameFileExists(const std::string& path);
+
+// Finds the real path of a game path on disk: "\" becomes "/", and each component that does
+// not exist as written is matched case-insensitively. Returns the input (with "/") when
+// nothing matches.
+std::string ResolveGamePath(const std::string& path);
+
+// Archive lookup used before plain files. The reader returns 1 and fills `out` when `path`
+// is an archive member, 0 when no archive holds it, -1 when the member exists but cannot be read.
+using ArchiveMemberReader = std::function<int(const std::string& path, std::vector<uint8_t>& out)>;
+// Tells whether an archive holds `path` (without reading it).
+using ArchiveMemberLookup = std::function<bool(const std::string& path)>;
+void SetArchiveReader(ArchiveMemberReader reader, ArchiveMemberLookup lookup);
+void SetArchivesEnabled(bool enabled);

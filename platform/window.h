@@ -1,0 +1,43 @@
+#pragma once
+// The game window: screen mode, window or full screen, title, message step.
+// Headless (SDL's dummy video driver) everything works the same with no display.
+#include <string>
+
+struct ScreenModeSettings {
+    int width = 640;
+    int height = 480;
+    int colorDepth = 32;
+    bool windowed = true;
+    bool userResizable = true;
+    bool smoothFullScreenScaling = false;
+    int displayIndex = -1;        // -1: the display under the mouse cursor
+    bool keepRunningInactive = true;
+};
+
+// Settings taken by StartPlatform; changes after the start go through the setters below.
+ScreenModeSettings& PlatformScreenSettings();
+
+// Opens the window and the drawing back screen. 0 on success, -1 on failure.
+int StartPlatform();
+// Releases everything the platform holds and closes the window.
+void ShutdownPlatform();
+bool IsPlatformStarted();
+// True when SDL runs with its dummy video driver (no window can be seen).
+bool IsHeadless();
+
+// Handles pending window events. 0: go on; non-zero: the window was closed or the program must end.
+int ProcessMessages();
+// True once the window was asked to close (the next ProcessMessages reports it too).
+bool IsWindowClosing();
+
+void SetWindowTitle(const std::string& utf8Title);
+std::string GetWindowTitle();
+// Switches between window and full screen at run time; returns 0 on success.
+int SetWindowed(bool windowed);
+bool IsWindowed();
+bool IsWindowMaximized();
+bool IsWindowActive();
+void SetMouseCursorVisible(bool visible);
+void SetKeepRunningInactive(bool keepRunning);
+// The game screen's position inside the window: scale and offset of the presented image.
+void GetPresentationRect(int& x, int& y, int& width, int& height);

@@ -1,0 +1,1 @@
+// Our own writer of game data files.
