@@ -1,0 +1,3 @@
+#pragma once
+// Writes every cached save file that single-variable writes have marked as pending.
+void FlushPendingSaveWrites();
