@@ -1,0 +1,166 @@
+#include "core/error_report.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/debug_text.h"
+#include "core/game_runtime.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "core/text_conversion.h"
+#include "devtools/function_keys.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/execution_point.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "save/pending_save_writes.h"
+
+namespace {
+
+constexpr int kHoldFramesToConfirm = 10;
+
+// Drops the game folder from a path shown to the player: anywhere in the first line, only at
+// the start of the others.
+void RemoveFolder(std::string& line, bool anywhere) {
+    if (ExeFolder.empty()) return;
+    size_t pos = line.find(ExeFolder);
+    if (pos == std::string::npos || (!anywhere && pos != 0)) return;
+    line.erase(0, pos + ExeFolder.size());
+}
+
+bool AppendBytes(const std::string& path, const std::string& bytes) {
+    FILE* file = std::fopen(path.c_str(), "ab");
+    if (!file) return false;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return true;
+}
+
+// Cut point of a line too wide for the screen: the middle byte, moved back to the start of
+// the character it falls in.
+size_t HalfCut(const std::string& line) {
+    size_t cut = line.size() / 2;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+void DrawReportLine(const std::string& line, int y, int font, bool mayCut) {
+    if (!mayCut || GetStringWidth(line, font) < ScreenWidth) {
+        DrawString(10, y, line, 0xFFFFFF, font);
+        return;
+    }
+    size_t cut = HalfCut(line);
+    DrawString(10, y, line.substr(0, cut), 0xFFFFFF, font);
+    DrawString(10, y + 10, line.substr(cut), 0xFFFFFF, font);
+}
+
+void DrawReport(const std::string& line1, const std::string& line2, const std::string& line3, int font) {
+    int scale = ScreenScale > 0 ? ScreenScale : 1;
+    int width = (ScreenWidth / scale) * scale;
+    SetDrawBlendMode(BlendMode::Alpha, 240);
+    DrawBox(0, 192, width, 288, 0x003200, true);
+    SetDrawBlendMode(BlendMode::None, 0);
+    SetDrawBrightness(255, 255, 255);
+    DrawReportLine(line1, 200, font, true);
+    DrawReportLine(line2, 234, font, true);
+    DrawReportLine(line3, 260, font, false);
+    PresentScreen();
+}
+
+void AppendToDebugText(const std::string& line1, const std::string& line2, const std::string& line3) {
+    DebugText += Utf8ToCodePage(line1, GameLocale);
+    DebugText += "\r\n";
+    DebugText += Utf8ToCodePage(line2, GameLocale);
+    DebugText += "\r\n";
+    DebugText += Utf8ToCodePage(line3, GameLocale);
+    std::string location = " -->[";
+    if (RunningMapEventId != -1) location += FormatString("MapEv%d/", RunningMapEventId);
+    if (RunningCommonEventId != -1) location += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), RunningCommonEventId);
+    location += FormatString(TranslateMessageUtf8(L"%d行]"), RunningLine);
+    DebugText += Utf8ToCodePage(location, GameLocale);
+    DebugText += "\r\n";
+}
+
+void EndGameFromReport() {
+    g_Runtime.commandCounter = kFrameCommandBudget;
+    g_Runtime.scene = -1;
+}
+
+}  // namespace
+
+void AppendErrorLog(const std::string& text) {
+    std::string path = ExeFolder + "Game_ErrorLog.txt";
+    std::string bytes = WithCrLfLineEnds(text) + "\r\n";
+    if (AppendBytes(path, bytes)) return;
+    // Whatever blocks appending (say a folder of that name) is replaced by a fresh file; when
+    // even that fails the entry is skipped.
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    AppendBytes(path, bytes);
+}
+
+bool PollErrorBoxKeys(int& holdCount) {
+    if (InputState.f12Held || InputState.f11Held) {
+        HandleFunctionKeys();
+        return true;
+    }
+    if (InputState.recordedDecidePressed || InputState.mouseLeftPressed) return true;
+    if (InputState.recordedDecide || InputState.mouseLeftHeld) {
+        return ++holdCount > kHoldFramesToConfirm;
+    }
+    holdCount = 0;
+    return false;
+}
+
+void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::string line3) {
+    if (g_Runtime.reloadMark || g_Runtime.scene <= 0) return;
+    if (flushFirst) FlushPendingSaveWrites();
+    RemoveFolder(line1, true);
+    RemoveFolder(line2, false);
+    RemoveFolder(line3, false);
+    AppendErrorLog(line1);
+    AppendErrorLog(line2);
+    AppendErrorLog(line3);
+    AppendErrorLog("--------------------");
+    if (IsWindowClosing() || g_Runtime.scene == -1) {
+        EndGameFromReport();
+        return;
+    }
+
+    int font = CreateFontHandle(TranslateMessageUtf8(L"Meiryo"), 11, 5, 2);
+    DrawReport(line1, line2, line3, font);
+
+    AppendToDebugText(line1, line2, line3);
+    g_Runtime.lastErrorText = line1 + "\n" + line2 + "\n" + line3;
+    RefreshDebugWindow();
+
+    // Headless nobody can confirm: the report ends once it is drawn.
+    if (!IsHeadless()) {
+        int holdCount = 0;
+        for (;;) {
+            ProcessMessages();
+            if (ProcessMessages() != 0) {
+                EndGameFromReport();
+                break;
+            }
+            UpdateInput();
+            if (PollErrorBoxKeys(holdCount)) break;
+            WaitMilliseconds(16);
+        }
+    }
+    if (font != -1) DeleteFontHandle(font);
+}
+
+std::string DescribeExecutionPoint() {
+    std::string text = TranslateMessageUtf8(L"処理地点:【");
+    if (RunningMapEventId != -1) text += FormatString(TranslateMessageUtf8(L"マップEv %d "), RunningMapEventId);
+    if (RunningCommonEventId != -1) text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), RunningCommonEventId);
+    text += FormatString(TranslateMessageUtf8(L"行 %d 】"), RunningLine);
+    if (RunningInterpreter != nullptr) {
+        std::string chain = ReplaceAll(DescribeCallingChain(RunningInterpreter), "\r\n", "");
+        if (!chain.empty()) text += "       <=[ " + chain + " ]";
+    }
+    return text;
+}

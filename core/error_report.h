@@ -1,0 +1,15 @@
+#pragma once
+// The in-game error report: errors in game data found while the game runs are logged, drawn in
+// a band over the game screen and confirmed by the player; the game then goes on.
+#include <string>
+
+// Logs and shows three lines and waits for confirmation. Silent during a reset, while a save is
+// applied and outside the running scene. `flushFirst` writes pending save slots first.
+void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::string line3);
+// "処理地点:【...】": the running map event or common event and line, with its callers.
+std::string DescribeExecutionPoint();
+// Appends one entry and a line end to "Game_ErrorLog.txt" in the game folder.
+void AppendErrorLog(const std::string& text);
+// One poll of the confirmation wait on the current InputState: true when the report may close.
+// `holdCount` carries the frames the decide key or mouse button has been held.
+bool PollErrorBoxKeys(int& holdCount);

@@ -1,0 +1,20 @@
+#pragma once
+// Folder and whole-file helpers for the game folder.
+#include <string>
+#include <vector>
+
+// Creates every folder named in `path` below `baseFolder` ("\" and "/" both separate; ".." is
+// removed) and returns the file name after the last "/". A path holding ":\" creates nothing
+// and gives an empty text.
+std::string CreateFoldersForPath(const std::string& path, const std::string& baseFolder);
+// Moves everything in `source` (names beginning with "." excepted) into `target`, replacing
+// files of the same name; the emptied sub-folders are removed, `source` itself stays.
+// False when a folder is missing, both name the same folder, or a move fails.
+bool MoveFolderContents(const std::string& source, const std::string& target);
+// Replaces the file at `path` with `bytes`; false when it cannot be written whole.
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+// Writes `text` as the whole file; a failure shows a message box and gives false.
+bool WriteTextFile(const std::string& text, const std::string& path);
+// Names of the regular files in `folder` whose name ends in `extension` (any case), sorted
+// by name without regard to case.
+std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension);

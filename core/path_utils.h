@@ -1,0 +1,15 @@
+#pragma once
+// The game folder and the kinds and safety of paths that game data names.
+#include <string>
+
+// The folder that plays the executable's role (the game folder), ending in "/".
+std::wstring GetExeFolderWide();
+std::string GetExeFolder();
+// Kind 0 or 2: the path itself; kind 1: the game folder; any other kind: empty.
+std::string ResolvePathKind(const std::string& path, int kind);
+// False for a path that could leave the game folder: empty, absolute, a drive or share, any
+// ":" or "%", a ".." component or ".." past the first byte, "./" or ".\", a NUL byte.
+// `strict` 1 or more also refuses "../" and "..\" anywhere.
+bool IsSafeGamePath(const std::string& path, int strict);
+// True for "*.avi", "*.mp4", "*.mpg" and "*.ogv" in any case.
+bool IsMovieFileName(const std::string& name);

@@ -1,0 +1,227 @@
+#include "core/text_conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/code_page.h"
+
+const char* const CharsetLocaleTable[10] = {
+    "jpn_jpn.932", "jpn_jpn.932", "KOR_KOR.949", "cht_hkg.950", "chs_chn.936",
+    "ENU_USA.1252", "DEU_DEU.1252", "", "", "",
+};
+
+int GameCodePage = 932;
+const char* GameLocale = CharsetLocaleTable[0];
+
+namespace {
+
+constexpr int kUtf8CodePage = 65001;
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Each conversion keeps its own ring per thread, so the download worker never overwrites a
+// result the main thread still holds.
+template <typename Text>
+struct ResultRing {
+    std::array<Text, 10> slots;
+    int index = 0;
+    Text& Next() {
+        index = (index + 1) % 10;
+        return slots[index];
+    }
+};
+
+int EffectiveCodePage(const char* locale) {
+    int codePage = CodePageOfLocale(locale);
+    return codePage == 0 ? kUtf8CodePage : codePage;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c >= 0x110000 || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Strict decoding: every malformed, overlong or surrogate sequence gives one U+FFFD.
+std::wstring DecodeUtf8(const std::string& in) {
+    std::wstring out;
+    out.reserve(in.size());
+    size_t i = 0;
+    const size_t n = in.size();
+    while (i < n) {
+        unsigned char b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            out += static_cast<wchar_t>(b);
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        char32_t c = 0;
+        char32_t minimum = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            c = b & 0x1F;
+            minimum = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            c = b & 0x0F;
+            minimum = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            c = b & 0x07;
+            minimum = 0x10000;
+        } else {
+            out += static_cast<wchar_t>(kReplacement);
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        int taken = 0;
+        while (taken < extra && j < n && (static_cast<unsigned char>(in[j]) & 0xC0) == 0x80) {
+            c = (c << 6) | (static_cast<unsigned char>(in[j]) & 0x3F);
+            ++j;
+            ++taken;
+        }
+        if (taken < extra || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out += static_cast<wchar_t>(kReplacement);
+            i = j;
+            continue;
+        }
+        out += static_cast<wchar_t>(c);
+        i = j;
+    }
+    return out;
+}
+
+std::string EncodeUtf8(const std::wstring& in) {
+    std::string out;
+    out.reserve(in.size());
+    for (wchar_t w : in) AppendUtf8(out, static_cast<char32_t>(w));
+    return out;
+}
+
+// UTF-8 to the code page; unmappable characters come out as "?", an unknown code page as "".
+std::string FromUtf8(const std::string& utf8, int codePage) {
+    if (codePage == kUtf8CodePage) return EncodeUtf8(DecodeUtf8(utf8));
+    std::string out;
+    ConvertCodePage(utf8, kUtf8CodePage, codePage, out);
+    return out;
+}
+
+std::string ToUtf8(const std::string& text, int codePage) {
+    if (codePage == kUtf8CodePage) return EncodeUtf8(DecodeUtf8(text));
+    std::string out;
+    ConvertCodePage(text, codePage, kUtf8CodePage, out);
+    return out;
+}
+
+}  // namespace
+
+void SetGameCharset(int charsetIndex) {
+    if (charsetIndex < 0 || charsetIndex > 9) charsetIndex = 0;
+    GameLocale = CharsetLocaleTable[charsetIndex];
+    GameCodePage = CodePageOfLocale(GameLocale);
+}
+
+int CodePageOfLocale(const char* locale) {
+    if (locale == nullptr) return 0;
+    const char* dot = std::strchr(locale, '.');
+    return std::atoi(dot ? dot + 1 : locale);
+}
+
+const wchar_t* Utf8ToWide(const std::string& utf8) {
+    static thread_local ResultRing<std::wstring> ring;
+    std::wstring& slot = ring.Next();
+    slot = DecodeUtf8(utf8);
+    return slot.c_str();
+}
+
+const char* WideToUtf8(const std::wstring& wide) {
+    static thread_local ResultRing<std::string> ring;
+    std::string& slot = ring.Next();
+    slot = EncodeUtf8(wide);
+    return slot.c_str();
+}
+
+const char* WideToCodePage(const char* locale, const std::wstring& wide) {
+    static thread_local ResultRing<std::string> ring;
+    std::string& slot = ring.Next();
+    size_t skip = (wide.size() >= 2 && (wide[0] == 0xFEFF || wide[0] == 0xFFFE)) ? 1 : 0;
+    slot = FromUtf8(EncodeUtf8(wide.substr(skip)), EffectiveCodePage(locale));
+    return slot.c_str();
+}
+
+const char* Utf8ToCodePage(const std::string& utf8, const char* locale) {
+    static thread_local ResultRing<std::string> ring;
+    std::string& slot = ring.Next();
+    slot = FromUtf8(utf8, EffectiveCodePage(locale));
+    return slot.c_str();
+}
+
+std::string CodePageToUtf8(const std::string& text, int* outLength, const char* locale) {
+    std::string result;
+    if (!text.empty()) result = ToUtf8(text, EffectiveCodePage(locale));
+    if (outLength) *outLength = static_cast<int>(result.size());
+    return result;
+}
+
+std::string ConvertStoredText(const char* locale, const std::string& text) {
+    if (text.find('\x01') == std::string::npos) return CodePageToUtf8(text, nullptr, locale);
+    std::string out;
+    std::string run;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '\x01') {
+            run += text[i++];
+            continue;
+        }
+        if (!run.empty()) {
+            out += CodePageToUtf8(run, nullptr, locale);
+            run.clear();
+        }
+        unsigned n = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (n >= 16) return CodePageToUtf8(text, nullptr, locale);
+        // A code running past the end is copied as far as the text goes.
+        size_t length = std::min<size_t>(n + 1, text.size() - i);
+        out.append(text, i, length);
+        i += length;
+    }
+    if (!run.empty()) out += CodePageToUtf8(run, nullptr, locale);
+    return out;
+}
+
+bool IsValidUtf8(const char* text) {
+    if (text == nullptr) return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        int extra;
+        if (*p < 0x80) extra = 0;
+        else if ((*p & 0xE0) == 0xC0) extra = 1;
+        else if ((*p & 0xF0) == 0xE0) extra = 2;
+        else if ((*p & 0xF8) == 0xF0) extra = 3;
+        else return false;
+        ++p;
+        for (int k = 0; k < extra; ++k, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+        }
+    }
+    return true;
+}
+
+std::string GameTextToUtf8(const std::string& text) { return CodePageToUtf8(text, nullptr, GameLocale); }
+
+std::string Utf8ToGameText(const std::string& utf8) { return FromUtf8(utf8, EffectiveCodePage(GameLocale)); }
