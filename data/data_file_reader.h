@@ -1,0 +1,92 @@
+#pragma once
+// The shared whole-file reader of the game's data files, and the light XOR scrambling with its
+// byte sum that data files and save files share.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Where the header fields of one data-file kind stand. The bytes before `headerLength` are never
+// scrambled, so they can be read before unscrambling.
+struct DataFileKind {
+    int headerLength;
+    const char* magic;             // five letters that mark a plain file
+    std::array<int, 5> magicAt;
+    std::array<int, 3> seedAt;     // seeds of passes 1, 2, 3
+    int utf8FlagAt;                // "U" there: texts are UTF-8
+    int checksumAt;                // -1: the kind has no byte sum
+};
+
+extern const DataFileKind kMapFileKind;
+extern const DataFileKind kGameDatKind;
+extern const DataFileKind kCommonEventFileKind;
+extern const DataFileKind kDatabaseFileKind;
+extern const DataFileKind kTilesetFileKind;
+
+// One instance for the whole program, used by one loader at a time.
+// Reads past the end of the buffer yield zeros and set `overrun`; loaders refuse such a file.
+class DataFileReader {
+public:
+    std::vector<uint8_t> buffer;
+    int32_t cursor = 0;
+    int32_t textIsUtf8 = 0;
+    bool overrun = false;
+    std::array<uint8_t, 3> seeds{};
+    uint8_t checksumByte = 0;
+
+    // Reads the whole file through the file layer; false when it cannot be opened (or is too
+    // large for a 32-bit cursor). The cursor starts at 0.
+    bool Open(const std::string& path);
+    void Release();
+
+    uint8_t ReadByte();
+    int8_t ReadSignedByte() { return static_cast<int8_t>(ReadByte()); }
+    int32_t ReadInt();
+    uint32_t ReadUInt() { return static_cast<uint32_t>(ReadInt()); }
+    int16_t ReadShort();
+    int32_t PeekInt();
+    void ReadBlock(void* out, int32_t n);
+    void Skip(int32_t n);
+    // A 32-bit count, then that many bytes; the text ends at the first zero byte. Converted from
+    // the game's code page unless the file's texts are UTF-8.
+    std::string ReadText();
+    // n bytes up to the first zero, never converted.
+    std::string ReadRawText(int32_t n);
+
+    int64_t Remaining() const;
+    // Whether `count` elements of at least `minBytesEach` bytes can still follow. A declared count
+    // that cannot marks the file as overrun, so that no list is sized from a damaged count.
+    bool CountFits(int64_t count, int64_t minBytesEach);
+
+    // The usual header steps of a loader, after Open: skip the header, keep the seeds and the
+    // check byte, unscramble when the magic is missing, set the UTF-8 flag from the header.
+    void BeginFile(const DataFileKind& kind, const std::string& path);
+    // After the body: the byte sum over the header's end up to the cursor, when any seed is set
+    // and the kind has a sum. A mismatch ends the program (see UnscrambleAndCheckDataFile).
+    void CheckFileSum(const DataFileKind& kind, const std::string& path);
+
+private:
+    uint8_t HeaderByte(int at) const { return at >= 0 && at < static_cast<int>(buffer.size()) ? buffer[at] : 0; }
+};
+
+extern DataFileReader g_DataFileReader;
+
+// The runtime library's generator (state = state x 214013 + 2531011, result bits 16-30), one
+// state per thread. The scrambling depends on its exact sequence.
+void RuntimeSrand(uint32_t seed);
+int RuntimeRand();
+
+// Works on buffer[start, end). checksumMode < 0 stores the byte sum (before the passes) in
+// checksumByte, 0 computes none, > 0 compares the sum after the passes with checksumByte; a
+// mismatch renames the file (".broken"), reports it and ends the program with status 1.
+// With passes >= 1 and all used seeds zero nothing happens at all.
+void UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
+                                int checksumMode, uint8_t& checksumByte, const std::string& fileName);
+
+// Renames a file on disk to path + suffix, appending "x" while that name is taken. Returns the
+// new name, or an empty text when the file could not be renamed (an archive member, a
+// read-only folder).
+std::string RenameWithSuffix(const std::string& path, const std::string& suffix);
+
+// The check byte's arithmetic: 8-bit sum of buffer[start, end).
+uint8_t DataFileByteSum(const uint8_t* buffer, int32_t start, int32_t end);
