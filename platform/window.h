@@ -1,6 +1,7 @@
 #pragma once
 // The game window: screen mode, window or full screen, title, message step.
 // Headless (SDL's dummy video driver) everything works the same with no display.
+#include <cstdint>
 #include <string>
 
 struct ScreenModeSettings {
@@ -38,6 +39,15 @@ bool IsWindowed();
 bool IsWindowMaximized();
 bool IsWindowActive();
 void SetMouseCursorVisible(bool visible);
+// Keeps the mouse cursor inside the window (window mode's cursor clip).
+void SetMouseConfined(bool confined);
 void SetKeepRunningInactive(bool keepRunning);
 // The game screen's position inside the window: scale and offset of the presented image.
 void GetPresentationRect(int& x, int& y, int& width, int& height);
+// Window pixels per game-screen pixel of the presented image (1.0 at the game's own size).
+double GetWindowSizeRate();
+
+// Shows a frame: uploads the back screen (32-bit ARGB rows `strideBytes` apart) and presents
+// it scaled to the window, keeping its aspect, nearest or smooth by the settings. 0 on
+// success, -1 when nothing could be shown (not started, bad arguments).
+int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes);

@@ -1,0 +1,16 @@
+#include "platform/clock.h"
+
+#include <SDL.h>
+
+int GetMilliseconds() {
+    // SDL starts its tick count on first use; the int wraps after ~24 days like the kit's.
+    return static_cast<int>(static_cast<uint32_t>(SDL_GetTicks64()));
+}
+
+int64_t GetHighResCounter() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
+
+int64_t GetHighResFrequency() { return static_cast<int64_t>(SDL_GetPerformanceFrequency()); }
+
+void WaitMilliseconds(int ms) {
+    if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+}

@@ -1,0 +1,286 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/input.h"
+#include "platform/sdl_window.h"
+
+namespace {
+
+struct WindowState {
+    ScreenModeSettings settings;
+    bool started = false;
+    bool closing = false;
+    bool active = true;
+    bool cursorVisible = true;
+    bool mouseConfined = false;
+    std::string title;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int screenWidth = 640;
+    int screenHeight = 480;
+    bool textureSmooth = false;
+};
+
+WindowState g_windowState;
+
+// The display the window opens on: the configured one, or the one under the mouse.
+int ChooseDisplay(int wanted) {
+    const int count = SDL_GetNumVideoDisplays();
+    if (count <= 0) return 0;
+    if (wanted >= 0) return wanted < count ? wanted : 0;
+    int mouseX = 0, mouseY = 0;
+    SDL_GetGlobalMouseState(&mouseX, &mouseY);
+    SDL_Point point{mouseX, mouseY};
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&point, &bounds)) return i;
+    }
+    return 0;
+}
+
+bool CreateTexture(int width, int height) {
+    if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);
+    g_windowState.texture = nullptr;
+    if (!g_windowState.renderer || width <= 0 || height <= 0) return false;
+    g_windowState.texture = SDL_CreateTexture(g_windowState.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                              SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!g_windowState.texture) return false;
+    // The back screen is opaque; its alpha channel must not blend with the window.
+    SDL_SetTextureBlendMode(g_windowState.texture, SDL_BLENDMODE_NONE);
+    g_windowState.screenWidth = width;
+    g_windowState.screenHeight = height;
+    g_windowState.textureSmooth = !g_windowState.settings.smoothFullScreenScaling;  // force update
+    return true;
+}
+
+void ApplyScaleMode() {
+    if (!g_windowState.texture) return;
+    const bool smooth = g_windowState.settings.smoothFullScreenScaling;
+    if (smooth == g_windowState.textureSmooth) return;
+    SDL_SetTextureScaleMode(g_windowState.texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    g_windowState.textureSmooth = smooth;
+}
+
+void ApplyCursor() {
+    SDL_ShowCursor(g_windowState.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
+    if (g_windowState.window)
+        SDL_SetWindowMouseGrab(g_windowState.window,
+                               g_windowState.mouseConfined ? SDL_TRUE : SDL_FALSE);
+}
+
+// Returns true when the event belonged to the window itself.
+bool HandleWindowEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        g_windowState.closing = true;
+        return true;
+    }
+    if (event.type != SDL_WINDOWEVENT) return false;
+    if (!g_windowState.window || event.window.windowID != SDL_GetWindowID(g_windowState.window))
+        return true;  // another window of ours (the debug window) handles its own
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE: g_windowState.closing = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: g_windowState.active = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: g_windowState.active = false; break;
+    default: break;
+    }
+    HandleInputEvent(event);
+    return true;
+}
+
+void PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (!HandleWindowEvent(event)) HandleInputEvent(event);
+    }
+}
+
+}  // namespace
+
+SDL_Window* MainSdlWindow() { return g_windowState.window; }
+
+void GetGameScreenSize(int& width, int& height) {
+    width = g_windowState.started ? g_windowState.screenWidth : g_windowState.settings.width;
+    height = g_windowState.started ? g_windowState.screenHeight : g_windowState.settings.height;
+}
+
+ScreenModeSettings& PlatformScreenSettings() { return g_windowState.settings; }
+
+bool IsHeadless() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    }
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    return wanted && (std::strcmp(wanted, "dummy") == 0 || std::strcmp(wanted, "offscreen") == 0);
+}
+
+int StartPlatform() {
+    if (g_windowState.started) return 0;
+    const ScreenModeSettings& settings = g_windowState.settings;
+    if (settings.width <= 0 || settings.height <= 0) return -1;
+    // Positions, not labels: the game's pad layout puts the lower face button first.
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return -1;
+    // Without pad support the game still runs.
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (settings.userResizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int display = ChooseDisplay(settings.displayIndex);
+    g_windowState.window = SDL_CreateWindow(g_windowState.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                            SDL_WINDOWPOS_CENTERED_DISPLAY(display), settings.width,
+                                            settings.height, flags);
+    if (!g_windowState.window) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        return -1;
+    }
+    // Frames are paced by the game itself, so presenting must not wait for the display.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    const Uint32 rendererFlags = IsHeadless() ? SDL_RENDERER_SOFTWARE : 0;
+    g_windowState.renderer = SDL_CreateRenderer(g_windowState.window, -1, rendererFlags);
+    if (!g_windowState.renderer)
+        g_windowState.renderer = SDL_CreateRenderer(g_windowState.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!g_windowState.renderer || !CreateTexture(settings.width, settings.height)) {
+        if (g_windowState.renderer) SDL_DestroyRenderer(g_windowState.renderer);
+        SDL_DestroyWindow(g_windowState.window);
+        g_windowState.renderer = nullptr;
+        g_windowState.window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+        return -1;
+    }
+    ApplyScaleMode();
+    g_windowState.started = true;
+    g_windowState.closing = false;
+    // A headless run has no one to give it focus; it plays as if it had it.
+    g_windowState.active =
+        IsHeadless() || (SDL_GetWindowFlags(g_windowState.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    ApplyCursor();
+    OpenInputDevices();
+    return 0;
+}
+
+void ShutdownPlatform() {
+    if (!g_windowState.started) return;
+    CloseInputDevices();
+    if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);
+    if (g_windowState.renderer) SDL_DestroyRenderer(g_windowState.renderer);
+    if (g_windowState.window) SDL_DestroyWindow(g_windowState.window);
+    g_windowState.texture = nullptr;
+    g_windowState.renderer = nullptr;
+    g_windowState.window = nullptr;
+    g_windowState.started = false;
+    SDL_Quit();
+}
+
+bool IsPlatformStarted() { return g_windowState.started; }
+
+int ProcessMessages() {
+    if (!g_windowState.started) return g_windowState.closing ? 1 : 0;
+    PumpEvents();
+    // An inactive window that must not keep running waits here for its focus.
+    while (!g_windowState.active && !g_windowState.settings.keepRunningInactive && !g_windowState.closing) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 100)) {
+            if (!HandleWindowEvent(event)) HandleInputEvent(event);
+            PumpEvents();
+        }
+    }
+    return g_windowState.closing ? 1 : 0;
+}
+
+bool IsWindowClosing() { return g_windowState.closing; }
+
+void SetWindowTitle(const std::string& utf8Title) {
+    g_windowState.title = utf8Title;
+    if (g_windowState.window) SDL_SetWindowTitle(g_windowState.window, utf8Title.c_str());
+}
+
+std::string GetWindowTitle() { return g_windowState.title; }
+
+int SetWindowed(bool windowed) {
+    if (!g_windowState.window) {
+        g_windowState.settings.windowed = windowed;
+        return 0;
+    }
+    if (SDL_SetWindowFullscreen(g_windowState.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return -1;
+    g_windowState.settings.windowed = windowed;
+    if (windowed) SDL_SetWindowSize(g_windowState.window, g_windowState.screenWidth, g_windowState.screenHeight);
+    return 0;
+}
+
+bool IsWindowed() { return g_windowState.settings.windowed; }
+
+bool IsWindowMaximized() {
+    return g_windowState.window && (SDL_GetWindowFlags(g_windowState.window) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+bool IsWindowActive() { return g_windowState.started && g_windowState.active; }
+
+void SetMouseCursorVisible(bool visible) {
+    g_windowState.cursorVisible = visible;
+    if (g_windowState.started) ApplyCursor();
+}
+
+void SetMouseConfined(bool confined) {
+    g_windowState.mouseConfined = confined;
+    if (g_windowState.started) ApplyCursor();
+}
+
+void SetKeepRunningInactive(bool keepRunning) { g_windowState.settings.keepRunningInactive = keepRunning; }
+
+void GetPresentationRect(int& x, int& y, int& width, int& height) {
+    int windowWidth = g_windowState.settings.width, windowHeight = g_windowState.settings.height;
+    if (g_windowState.window) SDL_GetWindowSize(g_windowState.window, &windowWidth, &windowHeight);
+    const int screenWidth = g_windowState.started ? g_windowState.screenWidth : g_windowState.settings.width;
+    const int screenHeight = g_windowState.started ? g_windowState.screenHeight : g_windowState.settings.height;
+    if (windowWidth <= 0 || windowHeight <= 0 || screenWidth <= 0 || screenHeight <= 0) {
+        x = y = 0;
+        width = screenWidth;
+        height = screenHeight;
+        return;
+    }
+    // The largest rect of the screen's aspect that fits, centred.
+    if (static_cast<int64_t>(windowWidth) * screenHeight <= static_cast<int64_t>(windowHeight) * screenWidth) {
+        width = windowWidth;
+        height = static_cast<int>(static_cast<int64_t>(windowWidth) * screenHeight / screenWidth);
+    } else {
+        height = windowHeight;
+        width = static_cast<int>(static_cast<int64_t>(windowHeight) * screenWidth / screenHeight);
+    }
+    x = (windowWidth - width) / 2;
+    y = (windowHeight - height) / 2;
+}
+
+double GetWindowSizeRate() {
+    int x, y, width, height;
+    GetPresentationRect(x, y, width, height);
+    int screenWidth, screenHeight;
+    GetGameScreenSize(screenWidth, screenHeight);
+    return screenWidth > 0 ? static_cast<double>(width) / screenWidth : 1.0;
+}
+
+int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) {
+    if (!g_windowState.started || !argb || width <= 0 || height <= 0 ||
+        strideBytes < width * static_cast<int>(sizeof(uint32_t)))
+        return -1;
+    if (width != g_windowState.screenWidth || height != g_windowState.screenHeight || !g_windowState.texture) {
+        if (!CreateTexture(width, height)) return -1;
+    }
+    ApplyScaleMode();
+    if (SDL_UpdateTexture(g_windowState.texture, nullptr, argb, strideBytes) != 0) return -1;
+    SDL_SetRenderDrawColor(g_windowState.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_windowState.renderer);
+    SDL_Rect target;
+    GetPresentationRect(target.x, target.y, target.w, target.h);
+    SDL_RenderCopy(g_windowState.renderer, g_windowState.texture, nullptr, &target);
+    SDL_RenderPresent(g_windowState.renderer);
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct ConversionCase {
+    const char* name;
+    std::string in;
+    int from;
+    int to;
+    std::string expected;
+    bool clean;
+};
+
+class CodePageConversion : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(CodePageConversion, GivesBytesAndVerdict) {
+    const ConversionCase& c = GetParam();
+    std::string out = "left over";
+    EXPECT_EQ(ConvertCodePage(c.in, c.from, c.to, out), c.clean);
+    EXPECT_EQ(out, c.expected);
+}
+
+// Byte sequences written out by hand from the code page tables.
+const ConversionCase kCases[] = {
+    {"ShiftJisToUtf8", "\x93\xFA\x96\x7B\x8C\xEA", 932, 65001, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", true},
+    {"Utf8ToShiftJis", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 65001, 932, "\x93\xFA\x96\x7B\x8C\xEA", true},
+    // Second bytes equal to "\" belong to the character, not to a path separator.
+    {"ShiftJisBackslashTrail", "\x83\x5C\x95\x5C", 932, 65001, "\xE3\x82\xBD\xE8\xA1\xA8", true},
+    {"ShiftJisAsciiKept", std::string("a\\b~\0c", 6), 932, 65001, std::string("a\\b~\0c", 6), true},
+    {"HalfWidthKatakana", "\xB1", 932, 65001, "\xEF\xBD\xB1", true},
+    {"SystemDefaultIsJapanese", "\x93\xFA", 0, 65001, "\xE6\x97\xA5", true},
+    {"Cp1252Euro", "\x80", 1252, 65001, "\xE2\x82\xAC", true},
+    {"Cp949Hangul", "\xC7\xD1", 949, 65001, "\xED\x95\x9C", true},
+    {"Cp936Han", "\xD6\xD0", 936, 65001, "\xE4\xB8\xAD", true},
+    {"Cp950Han", "\xA4\xA4", 950, 65001, "\xE4\xB8\xAD", true},
+    {"Cp1251Cyrillic", "\xC0", 1251, 65001, "\xD0\x90", true},
+    {"Utf8ToUtf8", "\xE3\x81\x82", 65001, 65001, "\xE3\x81\x82", true},
+    {"Empty", "", 932, 65001, "", true},
+    // Faults in the input: replaced, reported, and the rest still converted.
+    {"ShiftJisBadTrail", "\x81\x20" "A", 932, 65001, "? A", false},
+    {"ShiftJisCutAtEnd", "A\x93", 932, 65001, "A?", false},
+    {"ShiftJisUndefinedLead", "\xA0" "B", 932, 65001, "?B", false},
+    {"Utf8Invalid", "a\xFF" "b", 65001, 932, "a?b", false},
+    {"Utf8CutAtEnd", "a\xE3\x81", 65001, 932, "a?", false},
+    {"Utf8StrayContinuation", "\x80x", 65001, 65001, "?x", false},
+    {"UnmappableIsOneMark", "a\xF0\x9F\x98\x80" "b", 65001, 932, "a?b", false},
+    {"UnknownSource", "abc", 12345, 65001, "", false},
+    {"UnknownTarget", "abc", 65001, 1200, "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CodePageConversion, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
+
+TEST(CodePage, ShiftJisRoundTripOfLongText) {
+    // Longer than one internal chunk, so the conversion must carry on across chunks.
+    std::string utf8;
+    for (int i = 0; i < 3000; ++i) utf8 += "\xE3\x81\x82" "a\xE8\xAA\x9E";
+    std::string sjis, back;
+    ASSERT_TRUE(ConvertCodePage(utf8, 65001, 932, sjis));
+    EXPECT_EQ(sjis.size(), 3000u * 5u);
+    ASSERT_TRUE(ConvertCodePage(sjis, 932, 65001, back));
+    EXPECT_EQ(back, utf8);
+}
+
+TEST(CodePage, TwoThreadsConvertAtOnce) {
+    // The download worker converts while the main thread does.
+    auto work = [](int from, int to, std::string in, std::string expected, bool* ok) {
+        *ok = true;
+        for (int i = 0; i < 2000; ++i) {
+            std::string out;
+            if (!ConvertCodePage(in, from, to, out) || out != expected) *ok = false;
+        }
+    };
+    bool firstOk = false, secondOk = false;
+    std::thread first(work, 932, 65001, std::string("\x93\xFA\x96\x7B"), std::string("\xE6\x97\xA5\xE6\x9C\xAC"), &firstOk);
+    std::thread second(work, 65001, 932, std::string("\xE8\xAA\x9E"), std::string("\x8C\xEA"), &secondOk);
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstOk);
+    EXPECT_TRUE(secondOk);
+}
+
+TEST(CodePage, StateDoesNotLeakFromAFailedCall) {
+    std::string out;
+    EXPECT_FALSE(ConvertCodePage("A\x93", 932, 65001, out));
+    EXPECT_TRUE(ConvertCodePage("\x93\xFA", 932, 65001, out));
+    EXPECT_EQ(out, "\xE6\x97\xA5");
+}
+
+}  // namespace
