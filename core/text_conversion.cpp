@@ -32,10 +32,8 @@ struct ResultRing {
     }
 };
 
-int EffectiveCodePage(const char* locale) {
-    int codePage = CodePageOfLocale(locale);
-    return codePage == 0 ? kUtf8CodePage : codePage;
-}
+// 0, the system's code page, is left to the platform: the games' home system is Japanese.
+int EffectiveCodePage(const char* locale) { return CodePageOfLocale(locale); }
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c >= 0x110000 || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;

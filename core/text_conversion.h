@@ -18,7 +18,7 @@ extern const char* GameLocale;   // the CharsetLocaleTable entry of the game's c
 void SetGameCharset(int charsetIndex);
 
 // Code page named by a locale: the number after its first ".", or the whole text read as a
-// number. 0 (an empty locale) is the system's code page, UTF-8 here.
+// number. 0 (an empty locale) stands for the system's code page.
 int CodePageOfLocale(const char* locale);
 
 const wchar_t* Utf8ToWide(const std::string& utf8);

@@ -1,0 +1,185 @@
+#include "core/error_report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/chip_number.h"
+#include "core/debug_text.h"
+#include "core/game_runtime.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "core/text_conversion.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/execution_point.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+const char kSeparator[] = "--------------------\r\n";
+
+class ErrorReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedFolder_ = ExeFolder;
+        savedLanguage_ = UiLanguage;
+        ExeFolder = temp_.path().string() + "/";
+        UiLanguage = 0;
+        SetGameCharset(0);
+        g_Runtime = Game_Runtime();
+        g_Runtime.scene = 1;
+        DebugText.clear();
+        DebugTextChanged = 1;
+        RunningInterpreter = nullptr;
+        RunningMapEventId = -1;
+        RunningCommonEventId = -1;
+        RunningLine = 0;
+        InputState = InputStateRecord();
+        ASSERT_EQ(StartPlatform(), 0);
+    }
+    void TearDown() override {
+        ShutdownPlatform();
+        ExeFolder = savedFolder_;
+        UiLanguage = savedLanguage_;
+        g_Runtime = Game_Runtime();
+    }
+    std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
+
+    TempFolder temp_;
+    std::string savedFolder_;
+    int savedLanguage_ = 1;
+};
+
+TEST_F(ErrorReportTest, LogsThreeLinesAndASeparatorWithoutTheGameFolder) {
+    std::string inFolder = ExeFolder + "Data/Picture/x.png";
+    ShowErrorBox(false, "Missing image " + inFolder, "see " + inFolder, ExeFolder + "Save/");
+    EXPECT_EQ(Log(), "Data/Picture/x.png\r\nsee " + inFolder + "\r\nSave/\r\n" + kSeparator);
+
+    ShowErrorBox(true, "second\nline", "", "");
+    EXPECT_EQ(Log(), "Data/Picture/x.png\r\nsee " + inFolder + "\r\nSave/\r\n" + kSeparator +
+                         "second\r\nline\r\n\r\n\r\n" + kSeparator);
+    EXPECT_EQ(g_Runtime.scene, 1);
+}
+
+TEST_F(ErrorReportTest, SilentDuringResetAndOutsideTheRunningScene) {
+    struct Case {
+        int scene;
+        bool reloadMark;
+    } cases[] = {{0, false}, {-1, false}, {-3, false}, {1, true}};
+    for (const Case& c : cases) {
+        g_Runtime.scene = c.scene;
+        g_Runtime.reloadMark = c.reloadMark;
+        g_Runtime.lastErrorText = "before";
+        ShowErrorBox(true, "a", "b", "c");
+        EXPECT_FALSE(std::filesystem::exists(temp_.path() / "Game_ErrorLog.txt"));
+        EXPECT_EQ(DebugText, "");
+        EXPECT_EQ(g_Runtime.lastErrorText, "before");
+        EXPECT_EQ(g_Runtime.scene, c.scene);
+    }
+}
+
+TEST_F(ErrorReportTest, DebugTextAndLastErrorText) {
+    RunningMapEventId = 3;
+    RunningLine = 12;
+    ShowErrorBox(false, "L1", "L2", "L3");
+    // "行" in the game's code page 932.
+    EXPECT_EQ(DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n");
+    EXPECT_EQ(g_Runtime.lastErrorText, "L1\nL2\nL3");
+    EXPECT_EQ(DebugTextChanged, 0);
+
+    RunningMapEventId = -1;
+    RunningCommonEventId = 40;
+    RunningLine = 2;
+    ShowErrorBox(false, "日本", "", "");
+    EXPECT_EQ(DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n"
+                         "\x93\xFA\x96\x7B\r\n\r\n -->[\xBA\xD3\xDD" "40/2\x8D\x73]\r\n");
+}
+
+TEST_F(ErrorReportTest, ReportWhileTheWindowClosesIsLoggedButNotShown) {
+    ASSERT_TRUE(InjectWindowCloseEvent());
+    ProcessMessages();
+    ASSERT_TRUE(IsWindowClosing());
+    ShowErrorBox(false, "a", "b", "c");
+    EXPECT_EQ(Log(), std::string("a\r\nb\r\nc\r\n") + kSeparator);
+    EXPECT_EQ(g_Runtime.commandCounter, kFrameCommandBudget);
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(DebugText, "");
+}
+
+TEST_F(ErrorReportTest, ErrorLogIsRecreatedWhenItCannotBeAppended) {
+    std::filesystem::create_directory(temp_.path() / "Game_ErrorLog.txt");
+    AppendErrorLog("entry");
+    EXPECT_EQ(Log(), "entry\r\n");
+    AppendErrorLog("next");
+    EXPECT_EQ(Log(), "entry\r\nnext\r\n");
+
+    // A folder that does not exist: the entry is skipped, nothing fails.
+    ExeFolder = temp_.file("missing") + "/";
+    AppendErrorLog("lost");
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() / "missing"));
+}
+
+TEST_F(ErrorReportTest, DescribeExecutionPoint) {
+    struct Case {
+        int mapEvent, commonEvent, line;
+        std::string text;
+    } cases[] = {
+        {-1, -1, 0, "処理地点:【行 0 】"},
+        {3, -1, 12, "処理地点:【マップEv 3 行 12 】"},
+        {-1, 5, 7, "処理地点:【コモンEv 5 行 7 】"},
+        {0, 105, 1, "処理地点:【マップEv 0 コモンEv 105 行 1 】"},
+    };
+    for (const Case& c : cases) {
+        RunningMapEventId = c.mapEvent;
+        RunningCommonEventId = c.commonEvent;
+        RunningLine = c.line;
+        EXPECT_EQ(DescribeExecutionPoint(), c.text);
+    }
+}
+
+TEST_F(ErrorReportTest, ConfirmationWaitsElevenFramesForAHeldKey) {
+    int hold = 0;
+    InputState.recordedDecide = 1;
+    for (int frame = 1; frame <= 10; ++frame) EXPECT_FALSE(PollErrorBoxKeys(hold)) << frame;
+    EXPECT_TRUE(PollErrorBoxKeys(hold));
+
+    // Letting go starts the count again.
+    hold = 0;
+    for (int frame = 1; frame <= 5; ++frame) PollErrorBoxKeys(hold);
+    InputState.recordedDecide = 0;
+    EXPECT_FALSE(PollErrorBoxKeys(hold));
+    EXPECT_EQ(hold, 0);
+    InputState.mouseLeftHeld = 1;
+    for (int frame = 1; frame <= 10; ++frame) EXPECT_FALSE(PollErrorBoxKeys(hold));
+    EXPECT_TRUE(PollErrorBoxKeys(hold));
+
+    struct Case {
+        uint8_t InputStateRecord::*field;
+    } atOnce[] = {{&InputStateRecord::recordedDecidePressed},
+                  {&InputStateRecord::mouseLeftPressed},
+                  {&InputStateRecord::f11Held},
+                  {&InputStateRecord::f12Held}};
+    for (const Case& c : atOnce) {
+        InputState = InputStateRecord();
+        InputState.*c.field = 1;
+        hold = 0;
+        EXPECT_TRUE(PollErrorBoxKeys(hold));
+    }
+}
+
+TEST_F(ErrorReportTest, ConvertChipNumber) {
+    struct Case {
+        int in, out;
+    } cases[] = {{0, 0}, {7, 7}, {8, 32}, {100, 124}, {-11, 8}, {-34, 31}};
+    for (const Case& c : cases) EXPECT_EQ(ConvertChipNumber(c.in), c.out) << c.in;
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() / "Game_ErrorLog.txt"));
+    for (int bad : {-5, -1, -10, -35, 2147483647}) EXPECT_EQ(ConvertChipNumber(bad), 0) << bad;
+    std::string log = Log();
+    EXPECT_EQ(log.rfind("変換しようとしたチップ番号 [-5]\r\nチップ番号変換に失敗しました、開発者に連絡してください\r\n\r\n", 0), 0u);
+    EXPECT_NE(log.find("[2147483647]"), std::string::npos);
+}
+
+}  // namespace

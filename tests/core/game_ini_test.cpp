@@ -1,0 +1,181 @@
+#include "core/game_ini.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "i18n/message_dictionary.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+struct IniValues {
+    int start, soft, window, sound, frameSkip;
+    std::string proxy, proxyPort;
+    int screenShot, f12, display, oldDirectX, clipboard, mainText, selectedText;
+};
+
+const IniValues kDefaults{0, 0, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0};
+
+class GameIniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedFolder_ = ExeFolder;
+        savedLanguage_ = UiLanguage;
+        ExeFolder = temp_.path().string() + "/";
+        UiLanguage = 0;
+    }
+    void TearDown() override {
+        ExeFolder = savedFolder_;
+        UiLanguage = savedLanguage_;
+    }
+
+    // Reads the file after scribbling over every value, so that a value the reader does not
+    // set shows.
+    IniValues Read() {
+        IniValues v{-9, -9, -9, -9, -9, "junk", "junk", -9, -9, -9, -9, -9, -9, -9};
+        ProxyHost = ProxyPort = "junk";
+        ScreenShotEnabled = F12ResetEnabled = DisplayNumber = OldDirectXUse = -9;
+        ClipboardEnabled = MainTextToClipboard = SelectedTextToClipboardF2 = -9;
+        ReadGameIni(&v.start, &v.soft, &v.window, &v.sound, &v.frameSkip);
+        v.proxy = ProxyHost;
+        v.proxyPort = ProxyPort;
+        v.screenShot = ScreenShotEnabled;
+        v.f12 = F12ResetEnabled;
+        v.display = DisplayNumber;
+        v.oldDirectX = OldDirectXUse;
+        v.clipboard = ClipboardEnabled;
+        v.mainText = MainTextToClipboard;
+        v.selectedText = SelectedTextToClipboardF2;
+        return v;
+    }
+
+    void ExpectValues(const IniValues& got, const IniValues& want, const std::string& what) {
+        EXPECT_EQ(got.start, want.start) << what;
+        EXPECT_EQ(got.soft, want.soft) << what;
+        EXPECT_EQ(got.window, want.window) << what;
+        EXPECT_EQ(got.sound, want.sound) << what;
+        EXPECT_EQ(got.frameSkip, want.frameSkip) << what;
+        EXPECT_EQ(got.proxy, want.proxy) << what;
+        EXPECT_EQ(got.proxyPort, want.proxyPort) << what;
+        EXPECT_EQ(got.screenShot, want.screenShot) << what;
+        EXPECT_EQ(got.f12, want.f12) << what;
+        EXPECT_EQ(got.display, want.display) << what;
+        EXPECT_EQ(got.oldDirectX, want.oldDirectX) << what;
+        EXPECT_EQ(got.clipboard, want.clipboard) << what;
+        EXPECT_EQ(got.mainText, want.mainText) << what;
+        EXPECT_EQ(got.selectedText, want.selectedText) << what;
+    }
+
+    std::string IniPath() const { return temp_.file("Game.ini"); }
+
+    TempFolder temp_;
+    std::string savedFolder_;
+    int savedLanguage_ = 1;
+};
+
+TEST_F(GameIniTest, MissingFileGivesDefaults) {
+    ExpectValues(Read(), kDefaults, "missing");
+}
+
+TEST_F(GameIniTest, ReadsEachLineAsTheReaderFindsIt) {
+    struct Case {
+        const char* what;
+        std::string text;
+        IniValues want;
+    } cases[] = {
+        {"empty", "", kDefaults},
+        {"spaces around =", "SoftModeFlag = 1\r\n", {0, 1, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
+        {"first occurrence wins", "WindowModeFlag=0\r\nWindowModeFlag=1\r\n", {0, 0, 0, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
+        {"two characters", "WindowModeFlag=-1\r\nDisplay_Number=12\r\n", {0, 0, -1, 3, 0, "", "", 1, 1, 1, 0, 1, 0, 0}},
+        {"not a number", "SEandBGM=x\r\n", {0, 0, 1, 0, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
+        {"frame skip out of range", "FrameSkip=7\r\n", {0, 0, 1, 3, 7, "", "", 1, 1, 0, 0, 1, 0, 0}},
+        {"start reads the whole number", "Start=12\r\nx", {12, 0, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
+        {"proxy CR LF", "Proxy=host.example\r\nProxyPort=8080\r\n", {0, 0, 1, 3, 0, "host.example", "8080", 1, 1, 0, 0, 1, 0, 0}},
+        {"proxy LF only", "Proxy=host\nProxyPort=81\n", {0, 0, 1, 3, 0, "host", "81", 1, 1, 0, 0, 1, 0, 0}},
+        {"proxy at the end", "ProxyPort=81", {0, 0, 1, 3, 0, "", "81", 1, 1, 0, 0, 1, 0, 0}},
+        {"unknown lines and keys anywhere", "[X]\r\nFoo=3\r\nxxF12_Reset=0 ;ClipBoard_Use=0\r\n",
+         {0, 0, 1, 3, 0, "", "", 1, 0, 0, 0, 0, 0, 0}},
+        {"key at the very end", "SoftModeFlag=", kDefaults},
+        {"lower-case key", "softmodeflag=1\r\n", kDefaults},
+        {"damaged bytes", "\xFF\xFE\x01\x02SEandBGM=\x80\r\nFrameSkip=2\xFF",
+         {0, 0, 1, 0, 2, "", "", 1, 1, 0, 0, 1, 0, 0}},
+        {"NUL ends the text", std::string("FrameSkip=1\0SoftModeFlag=1", 26), {0, 0, 1, 3, 1, "", "", 1, 1, 0, 0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        WriteFileText(IniPath(), c.text);
+        ExpectValues(Read(), c.want, c.what);
+    }
+}
+
+TEST_F(GameIniTest, OnlyTheFirst5000BytesAreRead) {
+    std::string text = "SoftModeFlag=1\r\n" + std::string(4980, ';') + "FrameSkip=2\r\n";
+    ASSERT_GT(text.size(), 5000u);
+    WriteFileText(IniPath(), text);
+    IniValues v = Read();
+    EXPECT_EQ(v.soft, 1);
+    EXPECT_EQ(v.frameSkip, 0);
+    // A key that straddles the limit keeps only the characters inside it.
+    WriteFileText(IniPath(), std::string(4984, ';') + "WindowModeFlag=-1\r\n");
+    EXPECT_EQ(Read().window, 0);
+    WriteFileText(IniPath(), std::string(4999, ';') + "WindowModeFlag=0\r\n");
+    EXPECT_EQ(Read().window, 1);
+}
+
+TEST_F(GameIniTest, WritesEveryLineWithCrLfAndReadsItBack) {
+    SoftMode = 1;
+    WindowMode = -1;
+    SoundMode = 2;
+    ProxyHost = "proxy.example";
+    ProxyPort = "3128";
+    ScreenShotEnabled = 0;
+    F12ResetEnabled = 0;
+    DisplayNumber = 2;
+    OldDirectXUse = 1;
+    ClipboardEnabled = 0;
+    MainTextToClipboard = 1;
+    SelectedTextToClipboardF2 = 1;
+    ASSERT_TRUE(WriteGameIni(0, 1));
+    EXPECT_EQ(ReadFileText(IniPath()),
+              "[DEFAULT]\r\nStart=0\r\nSoftModeFlag=1\r\nWindowModeFlag=-1\r\n"
+              "SEandBGM=2  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり\r\nFrameSkip=1\r\n"
+              "Proxy=proxy.example\r\nProxyPort=3128\r\nScreenShotFlag=0\r\nF12_Reset=0\r\nDisplay_Number=2\r\n"
+              "Old_DirectX_Use=1\r\nClipBoard_Use=0\r\nMainText_to_ClipBoard=1\r\nSelectedText_to_ClipBoard_F2=1\r\n");
+    ExpectValues(Read(), {0, 1, -1, 2, 1, "proxy.example", "3128", 0, 0, 2, 1, 0, 1, 1}, "round trip");
+
+    SoftMode = 0;
+    WindowMode = 1;
+    SoundMode = 3;
+    ProxyHost.clear();
+    ProxyPort.clear();
+    ScreenShotEnabled = F12ResetEnabled = ClipboardEnabled = 1;
+    DisplayNumber = OldDirectXUse = MainTextToClipboard = SelectedTextToClipboardF2 = 0;
+    ASSERT_TRUE(WriteGameIni(1, 0));
+    ExpectValues(Read(), {1, 0, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}, "defaults with start marker");
+}
+
+TEST_F(GameIniTest, UnwritableFolderFailsCleanly) {
+    WriteFileText(temp_.file("NotAFolder"), "x");
+    ExeFolder = temp_.file("NotAFolder") + "/";
+    EXPECT_FALSE(WriteGameIni(0, 0));
+    ExpectValues(Read(), kDefaults, "unwritable");
+    ExeFolder = temp_.file("Missing") + "/";
+    EXPECT_FALSE(WriteGameIni(0, 0));
+}
+
+TEST_F(GameIniTest, ApplyFrameSkipClampsAndSetsTheSpeed) {
+    struct Case {
+        int in, out;
+        float factor;
+    } cases[] = {{7, 2, 0.25f}, {1, 1, 0.5f}, {0, 0, 1.0f}, {-3, 0, 1.0f}, {2, 2, 0.25f}};
+    for (const Case& c : cases) {
+        ApplyFrameSkip(c.in);
+        EXPECT_EQ(FrameSkip, c.out);
+        EXPECT_EQ(g_SystemState.frameSkipSetting, c.out);
+        EXPECT_EQ(g_SystemState.gameSpeedFactor, c.factor);
+    }
+}
+
+}  // namespace
