@@ -116,6 +116,8 @@ bool PollErrorBoxKeys(int& holdCount) {
 
 void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::string line3) {
     if (g_Runtime.reloadMark || g_Runtime.scene <= 0) return;
+    // The report is drawn over everything, unmasked.
+    if (IsMaskScreenCreated()) SetMaskUse(false);
     if (flushFirst) FlushPendingSaveWrites();
     RemoveFolder(line1, true);
     RemoveFolder(line2, false);

@@ -2,7 +2,7 @@
 // What the interpreter is running right now, published for the error report.
 #include <string>
 
-struct EventInterpreter;
+class EventInterpreter;
 
 extern EventInterpreter* RunningInterpreter;   // the running context, or null
 extern int RunningMapEventId;                  // -1 for none

@@ -13,6 +13,7 @@
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/execution_point.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
@@ -42,6 +43,7 @@ protected:
     }
     void TearDown() override {
         ShutdownPlatform();
+        ShutdownGraphics();
         ExeFolder = savedFolder_;
         UiLanguage = savedLanguage_;
         g_Runtime = Game_Runtime();

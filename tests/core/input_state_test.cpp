@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
@@ -13,7 +14,10 @@ protected:
         InputState = InputStateRecord();
         ASSERT_EQ(StartPlatform(), 0);
     }
-    void TearDown() override { ShutdownPlatform(); }
+    void TearDown() override {
+        ShutdownPlatform();
+        ShutdownGraphics();
+    }
     void Frame() {
         ProcessMessages();
         UpdateInput();
