@@ -9,24 +9,11 @@
 
 #include "i18n/message_dictionary.h"
 #include "i18n/message_table.h"
+#include "tests/i18n/utf8_decode.h"
 
 namespace {
 
 const char* U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-// An independent UTF-8 decoder, so the lookup's encoder is checked against something else.
-std::wstring DecodeUtf8(const std::string& bytes) {
-    std::wstring out;
-    for (size_t i = 0; i < bytes.size();) {
-        auto b = static_cast<unsigned char>(bytes[i]);
-        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k <= extra; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes.at(i + k)) & 0x3F);
-        out += static_cast<wchar_t>(c);
-        i += 1 + extra;
-    }
-    return out;
-}
 
 class MessageDictionary : public ::testing::Test {
 protected:
