@@ -1,0 +1,34 @@
+// Feeds arbitrary bytes to the "Game.ini" reader, served from memory through the file layer.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/game_ini.h"
+#include "core/process_settings.h"
+#include "platform/file_layer.h"
+
+namespace {
+std::vector<uint8_t> fileBytes;
+const std::string kPath = "fuzz/Game.ini";
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fileBytes.assign(data, data + size);
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        ExeFolder = "fuzz/";
+        SetArchiveReader(
+            [](const std::string& path, std::vector<uint8_t>& out) {
+                if (path != kPath) return 0;
+                out = fileBytes;
+                return 1;
+            },
+            [](const std::string& path) { return path == kPath; });
+        SetArchivesEnabled(true);
+    }
+    int start = 0, soft = 0, window = 0, sound = 0, frameSkip = 0;
+    ReadGameIni(&start, &soft, &window, &sound, &frameSkip);
+    return 0;
+}
