@@ -1,20 +1,143 @@
 #pragma once
-// Software drawing into the back screen, presented scaled to the window.
-// Colours are 0xRRGGBB unless said otherwise.
+// Software drawing: images, draw screens and the back screen are integer handles (-1 failure).
+// Every draw goes into the current draw target with the current blend mode, draw brightness,
+// sampling mode, draw area and mask use. Colours are 0xRRGGBB unless said otherwise.
 #include <cstdint>
 #include <string>
+#include <vector>
 
-enum class BlendMode { None, Alpha, Add, Sub, Mul, InvSrc, MulAlpha };
-
-void SetDrawBlendMode(BlendMode mode, int param);
-void SetDrawBrightness(int r, int g, int b);
-void DrawBox(int x1, int y1, int x2, int y2, uint32_t color, bool filled);
-
-// Font handles: -1 on failure.
-int CreateFontHandle(const std::string& faceUtf8, int size, int thickness, int type);
-void DeleteFontHandle(int font);
-void DrawString(int x, int y, const std::string& utf8, uint32_t color, int font);
-int GetStringWidth(const std::string& utf8, int font);
-
+// ---- Screen ----------------------------------------------------------------------------------
+// Makes the back screen (width x height, no alpha) and resets the draw state. Drawing before the
+// first call gets a 640 x 480 back screen. 0 on success.
+int StartGraphics(int width, int height);
+// Releases every image, screen, mask and font.
+void ShutdownGraphics();
+// Handle of the back screen; a draw target like any draw screen.
+int GetBackScreen();
 // Shows the back screen in the window. 0 on success.
 int PresentScreen();
+
+// ---- Images ----------------------------------------------------------------------------------
+// Decodes PNG, JPEG, TIFF or BMP bytes. -1 for anything damaged, truncated or of another kind.
+int LoadImageFromMemory(const void* bytes, size_t size);
+// Reads the file through the file layer, then as LoadImageFromMemory.
+int LoadImageFile(const std::string& path);
+// Replaces the pixels of `image` in place: its handle and the sub-images derived from it show
+// the new pixels. 0 on success, -1 when the bytes give no image (the old pixels stay).
+int ReloadImageFromMemory(int image, const void* bytes, size_t size);
+// A blank image (transparent black) of the given size.
+int CreateImage(int width, int height);
+// A new image holding a copy of the pixels of `image`.
+int CreateImageCopy(int image);
+// A view of a rectangle of `image` sharing its pixels; the rectangle is cut to the image.
+int DeriveSubImage(int image, int x, int y, int width, int height);
+// Cuts `image` into columns x rows cells (cell size = size / count, truncated) and appends the
+// cells' handles, row by row, to `cells`. Returns the number of cells made.
+int DivideImage(int image, int columns, int rows, std::vector<int>& cells);
+// An off-screen draw target; without alpha it starts opaque black, with alpha transparent.
+int CreateDrawScreen(int width, int height, bool withAlpha);
+// Releases a handle; sub-images keep their pixels alive. The back screen cannot be deleted.
+int DeleteImage(int image);
+// Releases every image and draw screen except the back screen.
+void DeleteAllImages();
+// Number of live image handles (images, sub-images, draw screens).
+int CountImageHandles();
+int GetImageSize(int image, int& width, int& height);
+// Reads or writes one pixel as straight 0xAARRGGBB (tests and tools).
+uint32_t GetImagePixel(int image, int x, int y);
+void SetImagePixel(int image, int x, int y, uint32_t argb);
+// Straight (not premultiplied) 0xAARRGGBB pixels, row by row.
+std::vector<uint32_t> GetImagePixels(int image);
+// Writes the image as PNG. 0 on success.
+int SaveImagePng(int image, const std::string& path);
+// Copies a rectangle of the current draw target into `image` at (0, 0). 0 on success.
+int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image);
+
+// ---- Draw state --------------------------------------------------------------------------------
+enum class BlendMode { None, Alpha, Add, Sub, Mul, InvSrc, MulAlpha };
+
+// `param` 0-255 scales the source: alpha, amount added or subtracted, multiply strength.
+// None and Mul ignore it.
+void SetDrawBlendMode(BlendMode mode, int param);
+void GetDrawBlendMode(BlendMode& mode, int& param);
+// Per-channel factor 0-255 applied to every drawn colour.
+void SetDrawBrightness(int r, int g, int b);
+// 0 nearest neighbour; 1 and 2 smooth (bilinear).
+void SetDrawSampling(int mode);
+int GetDrawSampling();
+// Draw target: the back screen or a draw screen. 0 on success.
+int SetDrawTarget(int screen);
+int GetDrawTarget();
+// Limits drawing to a rectangle of the target (x2, y2 exclusive); reset by SetDrawTarget.
+void SetDrawArea(int x1, int y1, int x2, int y2);
+// Fills the whole draw target with a colour (alpha 255), ignoring blend and area.
+void ClearDrawTarget(uint32_t color = 0);
+
+// ---- Image draws (transparent: use the image's alpha; otherwise it is drawn opaque) -----------
+int DrawImage(int x, int y, int image, bool transparent);
+int DrawImageFlipped(int x, int y, int image, bool transparent);
+// Stretched into (x1, y1)-(x2, y2); x2 < x1 or y2 < y1 mirror the image.
+int DrawImageStretched(int x1, int y1, int x2, int y2, int image, bool transparent);
+int DrawImageStretchedF(double x1, double y1, double x2, double y2, int image, bool transparent);
+// The rectangle (srcX, srcY, width, height) of `image` at (x, y).
+int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image, bool transparent);
+// Rotated by `angle` radians (clockwise on screen) and zoomed about the image's centre, which is
+// placed at (x, y).
+int DrawImageRotated(double x, double y, double zoom, double angle, int image, bool transparent,
+                     bool flipX = false);
+// The image point (centerX, centerY) is placed at (x, y); separate zooms for X and Y.
+int DrawImageRotatedAt(double x, double y, double centerX, double centerY, double zoomX, double zoomY,
+                       double angle, int image, bool transparent, bool flipX = false);
+// The image's corners go to the four points, clockwise from top-left.
+int DrawImageQuad(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                  int image, bool transparent);
+// Fills (x1, y1)-(x2, y2) with copies of the image; (originX, originY) is where one copy's top
+// left lies.
+int DrawImageTiled(int x1, int y1, int x2, int y2, int originX, int originY, int image, bool transparent);
+// Draws `image` at (x, y) through a grey wipe image stretched over it: pixels whose wipe value
+// lies below the border level vanish first; `range` (1-255) softens the border.
+int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel, int range);
+
+// ---- Shapes (x2, y2 exclusive for boxes) -------------------------------------------------------
+void DrawBox(int x1, int y1, int x2, int y2, uint32_t color, bool filled);
+void DrawLine(int x1, int y1, int x2, int y2, uint32_t color, int thickness = 1);
+// Ellipse centred on (cx, cy) with radii rx, ry.
+void DrawOval(int cx, int cy, int rx, int ry, uint32_t color, bool filled);
+void DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, bool filled);
+
+// ---- Filters (in place on an image or screen) --------------------------------------------------
+// Hue in degrees (relative: rotated by; absolute: set to), saturation and brightness -255..255.
+int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int brightness);
+// Gaussian blur; strength 100 is about one pixel of spread, `width` (8, 16, 32) caps the kernel.
+int ApplyGaussianFilter(int image, int width, int strength);
+
+// ---- Mask screen: a screen-sized layer of 0 (drawing passes) and 1 (drawing blocked) ----------
+int CreateMaskScreen();
+void DeleteMaskScreen();
+void FillMaskScreen(int value);
+// A mask image: 1 where the file's pixel is bright and opaque, else 0. -1 on failure.
+int LoadMaskImage(const std::string& path);
+int GetMaskImageSize(int mask, int& width, int& height);
+// Mode 0 writes only the mask image's 1s; mode 1 writes its whole rectangle.
+int DrawMaskImage(int x, int y, int mask, int mode);
+void DeleteAllMaskImages();
+void SetMaskUse(bool on);
+bool IsMaskScreenCreated();
+
+// ---- Fonts and strings -------------------------------------------------------------------------
+// Type bits: 1 edged, 2 anti-aliased (the usual values 0, 1, 0x22, 0x23).
+enum FontTypeBits { FontTypeEdge = 1, FontTypeAntiAliased = 2 };
+
+// Face names go through fontconfig, preferring Japanese faces, so "ＭＳ ゴシック" or "Meiryo" resolve
+// to an installed Japanese font. Thickness 0-9 (above 6 is bold). -1 on failure.
+int CreateFontHandle(const std::string& faceUtf8, int size, int thickness, int type, int edgeSize = -1);
+void DeleteFontHandle(int font);
+void DeleteAllFontHandles();
+// True when an installed font carries this family name.
+bool IsFontFaceInstalled(const std::string& faceUtf8);
+// The font used when a draw is given font -1.
+void SetDefaultFont(const std::string& faceUtf8, int size, int thickness, int type);
+// (x, y) is the top left of the line. 0 on success, -1 when the font cannot draw.
+int DrawString(int x, int y, const std::string& utf8, uint32_t color, int font, uint32_t edgeColor = 0);
+int GetStringWidth(const std::string& utf8, int font);
+int GetFontSize(int font);

@@ -1,0 +1,229 @@
+// The draw state and the compositor every draw goes through.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/graphics_internal.h"
+
+namespace {
+inline uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
+
+pixman_image_t* Solid(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+    pixman_color_t c;
+    c.alpha = static_cast<uint16_t>(a * 257);
+    c.red = static_cast<uint16_t>(r * 257);
+    c.green = static_cast<uint16_t>(g * 257);
+    c.blue = static_cast<uint16_t>(b * 257);
+    return pixman_image_create_solid_fill(&c);
+}
+
+pixman_op_t OperatorFor(BlendMode mode) {
+    switch (mode) {
+        case BlendMode::Add: return PIXMAN_OP_ADD;
+        case BlendMode::Mul:
+        case BlendMode::MulAlpha: return PIXMAN_OP_MULTIPLY;
+        default: return PIXMAN_OP_OVER;
+    }
+}
+
+// Whether the blend parameter scales the source for this mode.
+bool UsesParam(BlendMode mode) { return mode != BlendMode::None && mode != BlendMode::Mul; }
+
+// Subtractive and inverted-source blends have no pixman operator: our own loops, from the
+// prepared premultiplied layer `src` into the target.
+void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, ImageEntry& target, DrawRect c) {
+    bool keepAlpha = target.store->alpha;
+    for (int y = c.y1; y < c.y2; ++y) {
+        const uint32_t* s = src + static_cast<size_t>(y - c.y1) * srcStride;
+        uint32_t* d = PixelAt(target, c.x1, y);
+        for (int i = 0; i < c.x2 - c.x1; ++i) {
+            uint32_t sp = s[i];
+            uint32_t sa = Div255((sp >> 24) * p);
+            if (sa == 0) continue;
+            uint32_t dp = d[i];
+            uint32_t da = keepAlpha ? dp >> 24 : 255;
+            uint32_t out = 0;
+            if (mode == BlendMode::Sub) {
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    int v = static_cast<int>((dp >> shift) & 255) - static_cast<int>(Div255(((sp >> shift) & 255) * p));
+                    out |= static_cast<uint32_t>(std::max(v, 0)) << shift;
+                }
+                out |= da << 24;
+            } else {
+                // The source's colours inverted within its own alpha, then blended over.
+                uint32_t keep = 255 - sa;
+                for (int shift = 0; shift <= 16; shift += 8) {
+                    uint32_t sc = std::min((sp >> shift) & 255, sp >> 24);
+                    uint32_t inv = Div255(((sp >> 24) - sc) * p);
+                    out |= std::min(inv + Div255(((dp >> shift) & 255) * keep), 255u) << shift;
+                }
+                out |= (keepAlpha ? std::min(sa + Div255(da * keep), 255u) : 255u) << 24;
+            }
+            d[i] = out;
+        }
+    }
+}
+}  // namespace
+
+void SetDrawBlendMode(BlendMode mode, int param) {
+    g_Graphics.mode = mode;
+    g_Graphics.param = std::clamp(param, 0, 255);
+}
+
+void GetDrawBlendMode(BlendMode& mode, int& param) {
+    mode = g_Graphics.mode;
+    param = g_Graphics.param;
+}
+
+void SetDrawBrightness(int r, int g, int b) {
+    g_Graphics.brightR = std::clamp(r, 0, 255);
+    g_Graphics.brightG = std::clamp(g, 0, 255);
+    g_Graphics.brightB = std::clamp(b, 0, 255);
+}
+
+void SetDrawSampling(int mode) { g_Graphics.sampling = mode <= 0 ? 0 : 1; }
+int GetDrawSampling() { return g_Graphics.sampling; }
+
+int SetDrawTarget(int screen) {
+    GetBackScreen();
+    if (!FindImage(screen)) return -1;
+    g_Graphics.target = screen;
+    g_Graphics.area = DrawRect{0, 0, 1 << 30, 1 << 30};
+    return 0;
+}
+
+int GetDrawTarget() {
+    CurrentTarget();
+    return g_Graphics.target;
+}
+
+void SetDrawArea(int x1, int y1, int x2, int y2) { g_Graphics.area = DrawRect{x1, y1, x2, y2}; }
+
+DrawRect TargetClip() {
+    ImageEntry* t = CurrentTarget();
+    if (!t) return DrawRect{};
+    const DrawRect& a = g_Graphics.area;
+    return DrawRect{std::max(a.x1, 0), std::max(a.y1, 0), std::min(a.x2, t->width), std::min(a.y2, t->height)};
+}
+
+void ClearDrawTarget(uint32_t color) {
+    ImageEntry* t = CurrentTarget();
+    if (!t) return;
+    pixman_color_t c{static_cast<uint16_t>(((color >> 16) & 255) * 257),
+                     static_cast<uint16_t>(((color >> 8) & 255) * 257), static_cast<uint16_t>((color & 255) * 257),
+                     0xFFFF};
+    pixman_box32_t box{0, 0, t->width, t->height};
+    pixman_image_fill_boxes(PIXMAN_OP_SRC, t->view, &c, 1, &box);
+}
+
+bool BrightnessIsFull() {
+    return g_Graphics.brightR == 255 && g_Graphics.brightG == 255 && g_Graphics.brightB == 255;
+}
+
+uint32_t ApplyBrightness(uint32_t rgb) {
+    uint32_t r = Div255(((rgb >> 16) & 255) * g_Graphics.brightR);
+    uint32_t g = Div255(((rgb >> 8) & 255) * g_Graphics.brightG);
+    uint32_t b = Div255((rgb & 255) * g_Graphics.brightB);
+    return r << 16 | g << 8 | b;
+}
+
+pixman_image_t* CreateCover(const DrawRect& box) {
+    return pixman_image_create_bits(PIXMAN_a8, std::max(box.x2 - box.x1, 1), std::max(box.y2 - box.y1, 1),
+                                    nullptr, 0);
+}
+
+void CompositeToTarget(const DrawLayer& layer) {
+    ImageEntry* t = CurrentTarget();
+    if (!t) return;
+    DrawRect clip = TargetClip();
+    DrawRect c{std::max(layer.box.x1, clip.x1), std::max(layer.box.y1, clip.y1), std::min(layer.box.x2, clip.x2),
+               std::min(layer.box.y2, clip.y2)};
+    if (c.Empty()) return;
+    const int w = c.x2 - c.x1, h = c.y2 - c.y1;
+    const BlendMode mode = g_Graphics.mode;
+    const uint32_t p = UsesParam(mode) ? static_cast<uint32_t>(g_Graphics.param) : 255u;
+    if (p == 0 && mode != BlendMode::Mul && mode != BlendMode::None) return;
+    pixman_image_t* maskScreen = ActiveMaskScreen();
+    const bool ownLoop = mode == BlendMode::Sub || mode == BlendMode::InvSrc;
+    const bool brightFull = BrightnessIsFull();
+    const int coverX = c.x1 - layer.box.x1, coverY = c.y1 - layer.box.y1;
+    const pixman_op_t op = OperatorFor(mode);
+
+    if (!ownLoop && !maskScreen && (layer.solid || (brightFull && !layer.cover))) {
+        // One pass straight into the target.
+        if (layer.solid) {
+            uint32_t rgb = ApplyBrightness(layer.rgb);
+            // A uniform parameter is the same as a source scaled by it.
+            pixman_image_t* src = Solid(p, Div255(((rgb >> 16) & 255) * p), Div255(((rgb >> 8) & 255) * p),
+                                        Div255((rgb & 255) * p));
+            pixman_image_composite32(op, src, layer.cover, t->view, 0, 0, coverX, coverY, c.x1, c.y1, w, h);
+            pixman_image_unref(src);
+        } else {
+            pixman_image_t* pm = p < 255 ? Solid(p, 0, 0, 0) : nullptr;
+            pixman_image_composite32(op, layer.source, pm, t->view, c.x1 + layer.dx, c.y1 + layer.dy, 0, 0, c.x1,
+                                     c.y1, w, h);
+            if (pm) pixman_image_unref(pm);
+        }
+        return;
+    }
+
+    // Prepare the source layer (brightness, cover, mask) in a scratch image, then blend it.
+    pixman_image_t* temp = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, nullptr, 0);
+    if (!temp) return;
+    if (layer.solid) {
+        uint32_t rgb = ApplyBrightness(layer.rgb);
+        pixman_image_t* src = Solid(255, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
+        pixman_image_composite32(PIXMAN_OP_SRC, src, layer.cover, temp, 0, 0, coverX, coverY, 0, 0, w, h);
+        pixman_image_unref(src);
+    } else {
+        pixman_image_t* bm = nullptr;
+        if (!brightFull) {
+            bm = Solid(255, g_Graphics.brightR, g_Graphics.brightG, g_Graphics.brightB);
+            pixman_image_set_component_alpha(bm, 1);
+        }
+        pixman_image_composite32(PIXMAN_OP_SRC, layer.source, bm, temp, c.x1 + layer.dx, c.y1 + layer.dy, 0, 0, 0, 0,
+                                 w, h);
+        if (bm) pixman_image_unref(bm);
+        if (layer.cover)
+            pixman_image_composite32(PIXMAN_OP_IN_REVERSE, layer.cover, nullptr, temp, coverX, coverY, 0, 0, 0, 0, w,
+                                     h);
+    }
+    if (maskScreen)
+        pixman_image_composite32(PIXMAN_OP_IN_REVERSE, maskScreen, nullptr, temp, c.x1, c.y1, 0, 0, 0, 0, w, h);
+
+    if (ownLoop) {
+        BlendOwn(mode, p, pixman_image_get_data(temp), pixman_image_get_stride(temp) / 4, *t, c);
+    } else {
+        pixman_image_t* pm = p < 255 ? Solid(p, 0, 0, 0) : nullptr;
+        pixman_image_composite32(op, temp, pm, t->view, 0, 0, 0, 0, c.x1, c.y1, w, h);
+        if (pm) pixman_image_unref(pm);
+    }
+    pixman_image_unref(temp);
+}
+
+void CoverTriangle(pixman_image_t* cover, const DrawRect& box, const double xs[3], const double ys[3]) {
+    uint8_t* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(cover));
+    const int stride = pixman_image_get_stride(cover);
+    const int cw = pixman_image_get_width(cover), ch = pixman_image_get_height(cover);
+    for (int row = 0; row < ch; ++row) {
+        double yc = box.y1 + row + 0.5;
+        double left = 1e300, right = -1e300;
+        int crossings = 0;
+        for (int e = 0; e < 3; ++e) {
+            // Each edge is walked from its upper end so that shared edges give identical values.
+            double ax = xs[e], ay = ys[e], bx = xs[(e + 1) % 3], by = ys[(e + 1) % 3];
+            if (ay > by) std::swap(ax, bx), std::swap(ay, by);
+            if (!(yc >= ay && yc < by)) continue;
+            double x = ax + (yc - ay) * (bx - ax) / (by - ay);
+            left = std::min(left, x);
+            right = std::max(right, x);
+            ++crossings;
+        }
+        if (crossings < 2) continue;
+        // Pixel i is covered when its centre lies in [left, right).
+        int from = static_cast<int>(std::ceil(left - 0.5 - box.x1));
+        int to = static_cast<int>(std::ceil(right - 0.5 - box.x1));
+        from = std::max(from, 0);
+        to = std::min(to, cw);
+        for (int i = from; i < to; ++i) bits[row * stride + i] = 255;
+    }
+}

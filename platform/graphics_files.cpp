@@ -1,0 +1,17 @@
+// Images read through the file layer.
+#include "platform/file_layer.h"
+#include "platform/graphics_internal.h"
+
+int LoadImageFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeGameFile(path, bytes)) return -1;
+    return LoadImageFromMemory(bytes.data(), bytes.size());
+}
+
+int LoadMaskImage(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeGameFile(path, bytes)) return -1;
+    DecodedImage d;
+    if (!DecodeImageBytes(bytes.data(), bytes.size(), d)) return -1;
+    return AddMaskImage(d);
+}

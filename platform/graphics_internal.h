@@ -1,0 +1,88 @@
+#pragma once
+// Shared between the drawing files of platform/: the image table and the compositor.
+#include <pixman.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/image_files.h"
+
+// Premultiplied 0xAARRGGBB pixels shared by an image and its sub-images.
+struct PixelStore {
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    bool alpha = true;   // false: the alpha byte is not kept (screens without alpha)
+};
+
+struct ImageEntry {
+    std::shared_ptr<PixelStore> store;
+    int x = 0, y = 0, width = 0, height = 0;   // the rectangle of the store this handle shows
+    pixman_image_t* view = nullptr;            // the rectangle in the store's own format
+    pixman_image_t* opaqueView = nullptr;      // the same pixels read with alpha 255 (made on demand)
+};
+
+struct DrawRect {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool Empty() const { return x2 <= x1 || y2 <= y1; }
+};
+
+// The drawing state of the process: the image table and the current draw settings.
+struct GraphicsState {
+    std::vector<ImageEntry*> images;   // index = handle; nullptr for released handles
+    int liveImages = 0;
+    int backScreen = -1;
+    int target = -1;
+    BlendMode mode = BlendMode::None;
+    int param = 255;
+    int brightR = 255, brightG = 255, brightB = 255;
+    int sampling = 0;
+    DrawRect area{0, 0, 1 << 30, 1 << 30};
+    bool maskUse = false;
+};
+extern GraphicsState g_Graphics;
+
+// nullptr for a handle that is not live.
+ImageEntry* FindImage(int handle);
+// Creates the back screen on first use.
+ImageEntry* CurrentTarget();
+int AddImage(std::shared_ptr<PixelStore> store, int x, int y, int width, int height);
+pixman_image_t* OpaqueView(ImageEntry& image);
+// Whole-store pixel access helpers.
+inline uint32_t* PixelAt(ImageEntry& e, int x, int y) {
+    return e.store->pixels.data() + static_cast<size_t>(e.y + y) * e.store->width + (e.x + x);
+}
+
+// The effective drawing rectangle of the current target: its size cut by the draw area.
+DrawRect TargetClip();
+bool BrightnessIsFull();
+uint32_t ApplyBrightness(uint32_t rgb);   // 0xRRGGBB times the draw brightness
+
+// One draw: either an image source (with its transform, filter and repeat already set; target
+// pixel (x, y) samples it at (x + dx, y + dy)) or a solid colour, optionally limited by `cover`,
+// an a8 image whose (0, 0) lies at the box's top left.
+struct DrawLayer {
+    pixman_image_t* source = nullptr;
+    int dx = 0, dy = 0;
+    bool solid = false;
+    uint32_t rgb = 0;
+    pixman_image_t* cover = nullptr;
+    DrawRect box;
+};
+// Composites a layer into the current target with the blend mode, parameter, brightness, draw
+// area and mask.
+void CompositeToTarget(const DrawLayer& layer);
+// An a8 image of the box's size, zeroed; the caller unrefs it.
+pixman_image_t* CreateCover(const DrawRect& box);
+// Sets the pixels whose centres lie inside the triangle (half-open edges, so two triangles that
+// share an edge never both cover a pixel). Coordinates are target pixels.
+void CoverTriangle(pixman_image_t* cover, const DrawRect& box, const double xs[3], const double ys[3]);
+
+// Mask screen of the current drawing, or nullptr while mask use is off or no mask exists.
+pixman_image_t* ActiveMaskScreen();
+void ResetMaskState();
+// A mask image made from decoded pixels; its handle.
+int AddMaskImage(const DecodedImage& decoded);
+void ResetFontState();

@@ -1,0 +1,31 @@
+#pragma once
+// Image file codecs: PNG, JPEG, TIFF and BMP in, PNG out.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Premultiplied 0xAARRGGBB pixels, row by row.
+struct DecodedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Largest side and pixel count accepted from a file, so that a forged header cannot ask for
+// gigabytes.
+constexpr int kMaxImageSide = 16384;
+constexpr int64_t kMaxImagePixels = 64LL * 1024 * 1024;
+
+// The format is told by the first bytes. False (and `out` empty) for damaged or truncated data.
+bool DecodeImageBytes(const void* bytes, size_t size, DecodedImage& out);
+bool DecodePng(const uint8_t* bytes, size_t size, DecodedImage& out);
+bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out);
+bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out);
+bool DecodeBmp(const uint8_t* bytes, size_t size, DecodedImage& out);
+
+// `straight` holds non-premultiplied 0xAARRGGBB pixels. True on success.
+bool WritePngFile(const std::string& path, const uint32_t* straight, int width, int height);
+
+uint32_t PremultiplyPixel(uint32_t straight);
+uint32_t UnpremultiplyPixel(uint32_t premultiplied);

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/graphics.h"
+#include "tests/support/temp_folder.h"
+
+// Text pixels are pinned to Debian's IPA Gothic; ZANT_UPDATE_REFERENCE=1 rewrites the stored
+// reference images from the current output.
+namespace {
+class Text : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(StartGraphics(120, 40), 0); }
+    void TearDown() override { ShutdownGraphics(); }
+    uint32_t At(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }
+    // The box holding every pixel that is not black; empty when none.
+    void InkBox(int& x1, int& y1, int& x2, int& y2) {
+        x1 = y1 = 1 << 30;
+        x2 = y2 = -1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (At(x, y) != 0xFF000000u) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+    }
+};
+
+TEST_F(Text, JapaneseFaceNamesResolveToIpaGothic) {
+    ASSERT_TRUE(IsFontFaceInstalled("IPAGothic")) << "fonts-ipafont-gothic is needed";
+    EXPECT_FALSE(IsFontFaceInstalled("No Such Face Anywhere"));
+    for (const char* face : {"ＭＳ ゴシック", "Meiryo", "IPAGothic"}) {
+        int font = CreateFontHandle(face, 16, 5, 0);
+        ASSERT_GE(font, 0) << face;
+        // IPA Gothic is monospaced: full-width characters take the size, half-width half of it.
+        EXPECT_EQ(GetStringWidth("あいう", font), 48) << face;
+        EXPECT_EQ(GetStringWidth("abc", font), 24) << face;
+        EXPECT_EQ(GetStringWidth("", font), 0);
+        DeleteFontHandle(font);
+        EXPECT_EQ(GetStringWidth("abc", font), -1);
+    }
+    EXPECT_EQ(CreateFontHandle("ＭＳ ゴシック", 0, 5, 0), -1);
+}
+
+TEST_F(Text, DrawnGlyphsStayInTheLineBox) {
+    int font = CreateFontHandle("ＭＳ ゴシック", 16, 5, 0);
+    ASSERT_GE(font, 0);
+    ASSERT_EQ(DrawString(10, 5, "日本語", 0xFFFFFF, font), 0);
+    int x1, y1, x2, y2;
+    InkBox(x1, y1, x2, y2);
+    ASSERT_GE(x2, 0) << "nothing was drawn";
+    EXPECT_GE(x1, 10);
+    EXPECT_LT(x2, 10 + 48);
+    EXPECT_GE(y1, 5);
+    EXPECT_LT(y2, 5 + 16);
+    // Without anti-aliasing every touched pixel has the full colour.
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) EXPECT_TRUE(At(x, y) == 0xFF000000u || At(x, y) == 0xFFFFFFFFu);
+}
+
+TEST_F(Text, EdgeAndAntiAliasing) {
+    int aa = CreateFontHandle("ＭＳ ゴシック", 20, 5, FontTypeAntiAliased);
+    ASSERT_EQ(DrawString(0, 0, "あ", 0xFFFFFF, aa), 0);
+    bool partial = false;
+    for (uint32_t p : GetImagePixels(GetBackScreen())) partial |= (p & 255) > 0 && (p & 255) < 255;
+    EXPECT_TRUE(partial);
+
+    ClearDrawTarget();
+    int edged = CreateFontHandle("ＭＳ ゴシック", 20, 5, FontTypeEdge, 2);
+    ASSERT_EQ(DrawString(4, 4, "I", 0xFFFFFF, edged, 0xFF0000), 0);
+    int white = 0, red = 0;
+    for (uint32_t p : GetImagePixels(GetBackScreen())) white += p == 0xFFFFFFFFu, red += p == 0xFFFF0000u;
+    EXPECT_GT(white, 0);
+    EXPECT_GT(red, white) << "a 2-pixel edge surrounds the glyph";
+}
+
+TEST_F(Text, BoldAndBrokenText) {
+    int thin = CreateFontHandle("ＭＳ ゴシック", 16, 5, 0);
+    int bold = CreateFontHandle("ＭＳ ゴシック", 16, 9, 0);
+    auto ink = [&](int font) {
+        ClearDrawTarget();
+        DrawString(0, 0, "木", 0xFFFFFF, font);
+        int n = 0;
+        for (uint32_t p : GetImagePixels(GetBackScreen())) n += p != 0xFF000000u;
+        return n;
+    };
+    EXPECT_GT(ink(bold), ink(thin));
+    // Broken UTF-8 draws replacement glyphs and never reads past the end.
+    const std::string broken[] = {"\xE3\x81", "\xFF\xFE", "a\xC3", std::string("\0b", 2)};
+    for (const std::string& s : broken) {
+        EXPECT_EQ(DrawString(0, 0, s, 0xFFFFFF, thin), 0);
+        EXPECT_GE(GetStringWidth(s, thin), 0);
+    }
+    // Font -1 is the default font.
+    SetDefaultFont("ＭＳ ゴシック", 12, 5, 0);
+    EXPECT_EQ(GetStringWidth("ab", -1), 12);
+    EXPECT_EQ(GetFontSize(-1), 12);
+    EXPECT_EQ(DrawString(0, 0, "x", 0xFFFFFF, 9999), -1);
+}
+
+TEST_F(Text, MatchesStoredReference) {
+    int font = CreateFontHandle("ＭＳ ゴシック", 16, 5, FontTypeAntiAliased | FontTypeEdge, 1);
+    ClearDrawTarget(0x203040);
+    DrawString(4, 4, "ゲーム Test", 0xFFFFFF, font, 0x000000);
+    SetDrawBlendMode(BlendMode::Alpha, 160);
+    DrawString(4, 22, "文字 12", 0xFFD000, font, 0x800000);
+    std::filesystem::path reference = std::filesystem::path(ZANT_SOURCE_DIR) / "tests/platform/reference/graphics_text.png";
+    const char* update = std::getenv("ZANT_UPDATE_REFERENCE");
+    if (update && std::string(update) == "1") {
+        std::filesystem::create_directories(reference.parent_path());
+        ASSERT_EQ(SaveImagePng(GetBackScreen(), reference.string()), 0);
+    }
+    std::string bytes = ReadFileText(reference);
+    ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";
+    int stored = LoadImageFromMemory(bytes.data(), bytes.size());
+    ASSERT_GT(stored, 0);
+    EXPECT_EQ(GetImagePixels(stored), GetImagePixels(GetBackScreen()));
+}
+}  // namespace
