@@ -1,0 +1,66 @@
+// Cost of the game-text conversions against the bare code-page conversion they wrap, measured
+// in alternating batches in the same run. "ratio" = wrapped time / bare time: the price of the
+// result rings, the internal-code walk and the UTF-8 handling around the converter.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/text_conversion.h"
+#include "platform/code_page.h"
+
+namespace {
+
+// A typical message line of an old game in code page 932, with two internal codes in it.
+const std::string kLine = Utf8ToGameText("「ようこそ、旅の方。この村は山の向こうにあります。」") + "\x01\x02\x10" +
+                          Utf8ToGameText("宿屋は右です。") + "\x01\x05\x20\x01\x02\x03";
+const std::string kPlain = Utf8ToGameText("「ようこそ、旅の方。この村は山の向こうにあります。」宿屋は右です。");
+
+template <typename Wrapped, typename Bare>
+void MeasureRatio(benchmark::State& state, Wrapped wrapped, Bare bare) {
+    constexpr int kBatch = 256;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration wrappedTime{}, bareTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int n = 0; n < kBatch; ++n) wrapped();
+        auto t1 = Clock::now();
+        for (int n = 0; n < kBatch; ++n) bare();
+        auto t2 = Clock::now();
+        wrappedTime += t1 - t0;
+        bareTime += t2 - t1;
+    }
+    double calls = static_cast<double>(state.iterations()) * kBatch;
+    double wrappedNs = std::chrono::duration<double, std::nano>(wrappedTime).count() / calls;
+    double bareNs = std::chrono::duration<double, std::nano>(bareTime).count() / calls;
+    state.counters["wrapped_ns"] = wrappedNs;
+    state.counters["bare_ns"] = bareNs;
+    state.counters["ratio"] = wrappedNs / bareNs;
+}
+
+void BM_ConvertStoredTextRatio(benchmark::State& state) {
+    std::string out;
+    MeasureRatio(
+        state, [] { benchmark::DoNotOptimize(ConvertStoredText(GameLocale, kLine)); },
+        [&out] {
+            ConvertCodePage(kPlain, 932, 65001, out);
+            benchmark::DoNotOptimize(out);
+        });
+}
+BENCHMARK(BM_ConvertStoredTextRatio);
+
+void BM_Utf8ToCodePageRatio(benchmark::State& state) {
+    const std::string utf8 = GameTextToUtf8(kPlain);
+    std::string out;
+    MeasureRatio(
+        state, [&utf8] { benchmark::DoNotOptimize(Utf8ToCodePage(utf8, GameLocale)); },
+        [&utf8, &out] {
+            ConvertCodePage(utf8, 65001, 932, out);
+            benchmark::DoNotOptimize(out);
+        });
+}
+BENCHMARK(BM_Utf8ToCodePageRatio);
+
+}  // namespace
+
+BENCHMARK_MAIN();
