@@ -16,51 +16,117 @@ pixman_image_t* Solid(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return pixman_image_create_solid_fill(&c);
 }
 
-pixman_op_t OperatorFor(BlendMode mode) {
-    switch (mode) {
-        case BlendMode::Add: return PIXMAN_OP_ADD;
-        case BlendMode::Mul:
-        case BlendMode::MulAlpha: return PIXMAN_OP_MULTIPLY;
-        default: return PIXMAN_OP_OVER;
-    }
-}
-
 // Whether the blend parameter scales the source for this mode.
 bool UsesParam(BlendMode mode) { return mode != BlendMode::None && mode != BlendMode::Mul; }
 
-// Subtractive and inverted-source blends have no pixman operator: our own loops, from the
-// prepared premultiplied layer `src` into the target.
-void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, ImageEntry& target, DrawRect c) {
-    bool keepAlpha = target.store->alpha;
+// Modes blended by our own loops: pixman has no subtractive or inverted-source operator, and its
+// multiply takes a slow general path.
+bool OwnLoop(BlendMode mode) {
+    return mode == BlendMode::Sub || mode == BlendMode::InvSrc || mode == BlendMode::Mul ||
+           mode == BlendMode::MulAlpha;
+}
+
+// Source rows `src` (premultiplied; alpha read as 255 when `srcOpaque`) blended into the target's
+// rectangle `c` with parameter p.
+template <BlendMode M>
+void BlendRows(uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, ImageEntry& target, DrawRect c) {
+    const bool keepAlpha = target.store->alpha;
+    const uint32_t opaqueBits = srcOpaque ? 0xFF000000u : 0;
     for (int y = c.y1; y < c.y2; ++y) {
-        const uint32_t* s = src + static_cast<size_t>(y - c.y1) * srcStride;
+        const uint32_t* s = src + static_cast<ptrdiff_t>(y - c.y1) * srcStride;
         uint32_t* d = PixelAt(target, c.x1, y);
         for (int i = 0; i < c.x2 - c.x1; ++i) {
-            uint32_t sp = s[i];
-            uint32_t sa = Div255((sp >> 24) * p);
+            const uint32_t sp = s[i] | opaqueBits;
+            const uint32_t rawA = sp >> 24;
+            if (rawA == 0) continue;
+            const uint32_t sa = p == 255 ? rawA : Div255(rawA * p);
             if (sa == 0) continue;
-            uint32_t dp = d[i];
-            uint32_t da = keepAlpha ? dp >> 24 : 255;
+            const uint32_t dp = d[i];
+            const uint32_t da = keepAlpha ? dp >> 24 : 255;
             uint32_t out = 0;
-            if (mode == BlendMode::Sub) {
-                for (int shift = 0; shift <= 16; shift += 8) {
-                    int v = static_cast<int>((dp >> shift) & 255) - static_cast<int>(Div255(((sp >> shift) & 255) * p));
-                    out |= static_cast<uint32_t>(std::max(v, 0)) << shift;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const uint32_t sc0 = std::min((sp >> shift) & 255, rawA);
+                const uint32_t sc = p == 255 ? sc0 : Div255(sc0 * p);
+                const uint32_t dc = (dp >> shift) & 255;
+                uint32_t v;
+                if constexpr (M == BlendMode::Sub) {
+                    v = dc > sc ? dc - sc : 0;
+                } else if constexpr (M == BlendMode::InvSrc) {
+                    // The source's colour inverted within its own alpha, then laid over.
+                    v = (sa - sc) + Div255(dc * (255 - sa));
+                } else {
+                    v = Div255(sc * dc) + Div255(sc * (255 - da)) + Div255(dc * (255 - sa));
                 }
-                out |= da << 24;
-            } else {
-                // The source's colours inverted within its own alpha, then blended over.
-                uint32_t keep = 255 - sa;
-                for (int shift = 0; shift <= 16; shift += 8) {
-                    uint32_t sc = std::min((sp >> shift) & 255, sp >> 24);
-                    uint32_t inv = Div255(((sp >> 24) - sc) * p);
-                    out |= std::min(inv + Div255(((dp >> shift) & 255) * keep), 255u) << shift;
-                }
-                out |= (keepAlpha ? std::min(sa + Div255(da * keep), 255u) : 255u) << 24;
+                out |= std::min(v, 255u) << shift;
             }
-            d[i] = out;
+            uint32_t outA = da;
+            if constexpr (M != BlendMode::Sub) outA = keepAlpha ? std::min(sa + Div255(da * (255 - sa)), 255u) : 255u;
+            d[i] = out | outA << 24;
         }
     }
+}
+
+// All four channels of a premultiplied pixel times f / 255, two channels per multiply.
+inline uint32_t ScalePixel(uint32_t px, uint32_t f) {
+    uint32_t rb = (px & 0xFF00FFu) * f + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    uint32_t ag = ((px >> 8) & 0xFF00FFu) * f + 0x800080u;
+    ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, ImageEntry& target,
+              DrawRect c) {
+    MarkWritten(*target.store);
+    const bool keepAlpha = target.store->alpha;
+    if ((mode == BlendMode::Mul || mode == BlendMode::MulAlpha) && keepAlpha) {
+        BlendRows<BlendMode::Mul>(p, src, srcStride, srcOpaque, target, c);
+        return;
+    }
+    // Row at a time: the source scaled by p first, then loops simple enough to vectorise.
+    const int w = c.x2 - c.x1;
+    const uint32_t opaqueBits = srcOpaque ? 0xFF000000u : 0;
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int y = c.y1; y < c.y2; ++y) {
+        const uint32_t* s = src + static_cast<ptrdiff_t>(y - c.y1) * srcStride;
+        uint32_t* d = PixelAt(target, c.x1, y);
+        for (int i = 0; i < w; ++i) row[i] = p == 255 ? (s[i] | opaqueBits) : ScalePixel(s[i] | opaqueBits, p);
+        if (mode == BlendMode::Sub) {
+            for (int i = 0; i < w; ++i) row[i] &= 0xFFFFFFu;   // alpha stays
+            auto* db = reinterpret_cast<uint8_t*>(d);
+            const auto* sb = reinterpret_cast<const uint8_t*>(row.data());
+            for (int i = 0; i < w * 4; ++i) db[i] = db[i] > sb[i] ? static_cast<uint8_t>(db[i] - sb[i]) : 0;
+        } else if (mode == BlendMode::InvSrc) {
+            for (int i = 0; i < w; ++i) {
+                uint32_t sa = row[i] >> 24;
+                uint32_t inv = sa * 0x01010101u - (row[i] & 0xFFFFFFu);
+                uint32_t out = inv + ScalePixel(d[i], 255 - sa);
+                d[i] = keepAlpha ? out : (out | 0xFF000000u);
+            }
+        } else {
+            // Multiply over an opaque target: each channel times (s + 255 - sa) / 255.
+            for (int i = 0; i < w; ++i) {
+                uint32_t sa = row[i] >> 24;
+                row[i] = 0xFF000000u | ((row[i] & 0xFFFFFFu) + (255 - sa) * 0x010101u);
+            }
+            auto* db = reinterpret_cast<uint8_t*>(d);
+            const auto* fb = reinterpret_cast<const uint8_t*>(row.data());
+            for (int i = 0; i < w * 4; ++i) {
+                uint16_t v = static_cast<uint16_t>(db[i] * fb[i] + 128);
+                db[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
+            }
+        }
+    }
+}
+
+// Scratch pixels for prepared layers, kept between draws so that a full-screen pass does not
+// allocate (and fault in) a new buffer every time.
+std::vector<uint32_t> g_Scratch;
+
+pixman_image_t* ScratchImage(int w, int h) {
+    size_t need = static_cast<size_t>(w) * h;
+    if (g_Scratch.size() < need) g_Scratch.resize(need);
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, g_Scratch.data(), w * 4);
 }
 }  // namespace
 
@@ -111,6 +177,7 @@ void ClearDrawTarget(uint32_t color) {
     pixman_color_t c{static_cast<uint16_t>(((color >> 16) & 255) * 257),
                      static_cast<uint16_t>(((color >> 8) & 255) * 257), static_cast<uint16_t>((color & 255) * 257),
                      0xFFFF};
+    MarkWritten(*t->store);
     pixman_box32_t box{0, 0, t->width, t->height};
     pixman_image_fill_boxes(PIXMAN_OP_SRC, t->view, &c, 1, &box);
 }
@@ -141,13 +208,27 @@ void CompositeToTarget(const DrawLayer& layer) {
     const int w = c.x2 - c.x1, h = c.y2 - c.y1;
     const BlendMode mode = g_Graphics.mode;
     const uint32_t p = UsesParam(mode) ? static_cast<uint32_t>(g_Graphics.param) : 255u;
-    if (p == 0 && mode != BlendMode::Mul && mode != BlendMode::None) return;
+    if (p == 0) return;
     pixman_image_t* maskScreen = ActiveMaskScreen();
-    const bool ownLoop = mode == BlendMode::Sub || mode == BlendMode::InvSrc;
+    const bool ownLoop = OwnLoop(mode);
     const bool brightFull = BrightnessIsFull();
     const int coverX = c.x1 - layer.box.x1, coverY = c.y1 - layer.box.y1;
-    const pixman_op_t op = OperatorFor(mode);
+    const pixman_op_t op = mode == BlendMode::Add ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
+    MarkWritten(*t->store);
 
+    if (!maskScreen && !layer.cover) {
+        if (ownLoop && layer.solid) {
+            uint32_t rgb = ApplyBrightness(layer.rgb);
+            std::vector<uint32_t> row(static_cast<size_t>(w), 0xFF000000u | rgb);
+            BlendOwn(mode, p, row.data(), 0, false, *t, c);
+            return;
+        }
+        if (ownLoop && layer.direct && brightFull) {
+            const uint32_t* src = layer.direct + static_cast<ptrdiff_t>(c.y1 + layer.dy) * layer.directStride + c.x1 + layer.dx;
+            BlendOwn(mode, p, src, layer.directStride, layer.directOpaque, *t, c);
+            return;
+        }
+    }
     if (!ownLoop && !maskScreen && (layer.solid || (brightFull && !layer.cover))) {
         // One pass straight into the target.
         if (layer.solid) {
@@ -166,8 +247,8 @@ void CompositeToTarget(const DrawLayer& layer) {
         return;
     }
 
-    // Prepare the source layer (brightness, cover, mask) in a scratch image, then blend it.
-    pixman_image_t* temp = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, nullptr, 0);
+    // Prepare the source layer (brightness, cover, mask) in scratch pixels, then blend it.
+    pixman_image_t* temp = ScratchImage(w, h);
     if (!temp) return;
     if (layer.solid) {
         uint32_t rgb = ApplyBrightness(layer.rgb);
@@ -191,7 +272,7 @@ void CompositeToTarget(const DrawLayer& layer) {
         pixman_image_composite32(PIXMAN_OP_IN_REVERSE, maskScreen, nullptr, temp, c.x1, c.y1, 0, 0, 0, 0, w, h);
 
     if (ownLoop) {
-        BlendOwn(mode, p, pixman_image_get_data(temp), pixman_image_get_stride(temp) / 4, *t, c);
+        BlendOwn(mode, p, pixman_image_get_data(temp), pixman_image_get_stride(temp) / 4, false, *t, c);
     } else {
         pixman_image_t* pm = p < 255 ? Solid(p, 0, 0, 0) : nullptr;
         pixman_image_composite32(op, temp, pm, t->view, 0, 0, 0, 0, c.x1, c.y1, w, h);

@@ -68,6 +68,20 @@ bool TriangleMap(const double dx[3], const double dy[3], const double sx[3], con
     return true;
 }
 
+// Lets the blend loops read an untransformed source straight from its pixels.
+void SetDirect(DrawLayer& layer, ImageEntry& e, bool transparent) {
+    if (transparent || IsOpaque(e)) {
+        layer.direct = PixelAt(e, 0, 0);
+        layer.directStride = e.store->width;
+        layer.directOpaque = !transparent || !e.store->alpha;
+    } else {
+        pixman_image_t* copy = OpaqueView(e);
+        layer.direct = pixman_image_get_data(copy);
+        layer.directStride = pixman_image_get_stride(copy) / 4;
+        layer.directOpaque = true;
+    }
+}
+
 int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m, DrawRect box) {
     if (box.Empty()) return 0;
     SourceSetup src(e, transparent);
@@ -89,6 +103,7 @@ int DrawImage(int x, int y, int image, bool transparent) {
     layer.dx = -x;
     layer.dy = -y;
     layer.box = DrawRect{x, y, x + e->width, y + e->height};
+    SetDirect(layer, *e, transparent);
     CompositeToTarget(layer);
     return 0;
 }
@@ -112,6 +127,7 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int i
     layer.dx = srcX - x;
     layer.dy = srcY - y;
     layer.box = DrawRect{x + sx1 - srcX, y + sy1 - srcY, x + sx2 - srcX, y + sy2 - srcY};
+    SetDirect(layer, *e, transparent);
     CompositeToTarget(layer);
     return 0;
 }

@@ -44,6 +44,7 @@ void HslToRgb(double h, double s, double l, double& r, double& g, double& b) {
 int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int brightness) {
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    MarkWritten(*e->store);
     const double sat = std::clamp(saturation, -255, 255) / 255.0;
     const double bri = std::clamp(brightness, -255, 255) / 255.0;
     for (int y = 0; y < e->height; ++y) {
@@ -80,6 +81,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     for (int i = 0; i <= 2 * radius; ++i) kernel[i] = static_cast<uint32_t>(std::lround(k[i] / total * 65536));
 
     const int w = e->width, h = e->height;
+    MarkWritten(*e->store);
     std::vector<uint32_t> temp(static_cast<size_t>(w) * h);
     // Horizontal into temp, vertical back; edges repeat the border pixel.
     auto blur = [&](auto get, auto put, int length, int lines) {

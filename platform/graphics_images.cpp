@@ -68,13 +68,29 @@ ImageEntry* FindImage(int handle) {
     return g_Graphics.images[handle];
 }
 
+bool IsOpaque(ImageEntry& e) {
+    PixelStore& s = *e.store;
+    if (!s.alpha) return true;
+    if (s.opaque < 0) {
+        s.opaque = 1;
+        for (uint32_t p : s.pixels)
+            if ((p >> 24) != 255) {
+                s.opaque = 0;
+                break;
+            }
+    }
+    return s.opaque == 1;
+}
+
 pixman_image_t* OpaqueView(ImageEntry& e) {
-    if (!e.store->alpha) return e.view;
+    if (IsOpaque(e)) return e.view;
     // Premultiplied pixels read as opaque would be darkened: an opaque copy with the straight
-    // colours is made for each such draw (rare: screens are drawn opaque, images with alpha not).
+    // colours is kept until the pixels change.
+    if (e.opaqueView && e.opaqueViewVersion == e.store->version) return e.opaqueView;
     if (e.opaqueView) pixman_image_unref(e.opaqueView);
     e.opaqueView = pixman_image_create_bits(PIXMAN_x8r8g8b8, e.width, e.height, nullptr, 0);
     if (!e.opaqueView) return e.view;
+    e.opaqueViewVersion = e.store->version;
     uint32_t* bits = pixman_image_get_data(e.opaqueView);
     const int stride = pixman_image_get_stride(e.opaqueView) / 4;
     for (int y = 0; y < e.height; ++y) {
@@ -150,6 +166,7 @@ int ReloadImageFromMemory(int image, const void* bytes, size_t size) {
     if (e->x == 0 && e->y == 0 && e->width == s.width && e->height == s.height && d.width == s.width &&
         d.height == s.height) {
         std::memcpy(s.pixels.data(), d.pixels.data(), d.pixels.size() * 4);
+        MarkWritten(s);
         return 0;
     }
     if (e->x == 0 && e->y == 0 && e->width == s.width && e->height == s.height) {
@@ -157,6 +174,7 @@ int ReloadImageFromMemory(int image, const void* bytes, size_t size) {
         s.width = d.width;
         s.height = d.height;
         s.pixels = std::move(d.pixels);
+        MarkWritten(s);
         for (ImageEntry* other : g_Graphics.images) {
             if (!other || other->store.get() != &s) continue;
             if (other == e) other->width = s.width, other->height = s.height;
@@ -165,6 +183,7 @@ int ReloadImageFromMemory(int image, const void* bytes, size_t size) {
         return 0;
     }
     // A sub-image takes the new pixels into its own rectangle.
+    MarkWritten(s);
     for (int y = 0; y < std::min(d.height, e->height); ++y)
         std::memcpy(PixelAt(*e, 0, y), d.pixels.data() + static_cast<size_t>(y) * d.width,
                     static_cast<size_t>(std::min(d.width, e->width)) * 4);
@@ -254,6 +273,7 @@ void SetImagePixel(int image, int x, int y, uint32_t argb) {
     ImageEntry* e = FindImage(image);
     if (!e || x < 0 || y < 0 || x >= e->width || y >= e->height) return;
     *PixelAt(*e, x, y) = e->store->alpha ? PremultiplyPixel(argb) : (argb | 0xFF000000u);
+    MarkWritten(*e->store);
 }
 
 std::vector<uint32_t> GetImagePixels(int image) {
@@ -285,6 +305,7 @@ int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image) {
     x2 = std::min({x2, t->width, x1 + d->width});
     y2 = std::min({y2, t->height, y1 + d->height});
     bool forceOpaque = !t->store->alpha && d->store->alpha;
+    MarkWritten(*d->store);
     for (int y = y1; y < y2; ++y) {
         const uint32_t* src = PixelAt(*t, x1, y);
         uint32_t* dst = PixelAt(*d, 0, y - y1);

@@ -15,13 +15,21 @@ struct PixelStore {
     int width = 0;
     int height = 0;
     bool alpha = true;   // false: the alpha byte is not kept (screens without alpha)
+    uint32_t version = 0;   // changes with every write, so derived copies know they are stale
+    int opaque = -1;        // all alpha 255: 1 yes, 0 no, -1 not known since the last write
 };
+
+inline void MarkWritten(PixelStore& s) {
+    ++s.version;
+    s.opaque = -1;
+}
 
 struct ImageEntry {
     std::shared_ptr<PixelStore> store;
     int x = 0, y = 0, width = 0, height = 0;   // the rectangle of the store this handle shows
     pixman_image_t* view = nullptr;            // the rectangle in the store's own format
-    pixman_image_t* opaqueView = nullptr;      // the same pixels read with alpha 255 (made on demand)
+    pixman_image_t* opaqueView = nullptr;      // straight colours with alpha 255 (made on demand)
+    uint32_t opaqueViewVersion = 0;
 };
 
 struct DrawRect {
@@ -50,6 +58,8 @@ ImageEntry* FindImage(int handle);
 ImageEntry* CurrentTarget();
 int AddImage(std::shared_ptr<PixelStore> store, int x, int y, int width, int height);
 pixman_image_t* OpaqueView(ImageEntry& image);
+// True when every pixel of the image's store has alpha 255 (remembered until the next write).
+bool IsOpaque(ImageEntry& image);
 // Whole-store pixel access helpers.
 inline uint32_t* PixelAt(ImageEntry& e, int x, int y) {
     return e.store->pixels.data() + static_cast<size_t>(e.y + y) * e.store->width + (e.x + x);
@@ -66,6 +76,11 @@ uint32_t ApplyBrightness(uint32_t rgb);   // 0xRRGGBB times the draw brightness
 struct DrawLayer {
     pixman_image_t* source = nullptr;
     int dx = 0, dy = 0;
+    // The source's own pixels when it is drawn untransformed, for the blend loops to read
+    // directly; `directOpaque` reads every alpha as 255.
+    const uint32_t* direct = nullptr;
+    int directStride = 0;
+    bool directOpaque = false;
     bool solid = false;
     uint32_t rgb = 0;
     pixman_image_t* cover = nullptr;
