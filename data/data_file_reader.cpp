@@ -37,6 +37,7 @@ bool DataFileReader::Open(const std::string& path) {
 void DataFileReader::Release() {
     std::vector<uint8_t>().swap(buffer);
     cursor = 0;
+    textIsUtf8 = 0;
     overrun = false;
 }
 

@@ -1,0 +1,258 @@
+#include "data/common_event.h"
+
+#include "core/process_settings.h"
+#include "data/condition_value.h"
+#include "data/data_file_reader.h"
+#include "i18n/message_dictionary.h"
+#include "platform/message_box.h"
+
+std::vector<CommonEvent> CommonEventList = MakeCommonEventList();
+std::map<std::string, int> CommonEventNameIndex;
+std::map<std::string, int> AppendedCommonEventFiles;
+
+namespace {
+
+void ShowVersionMessage() {
+    ShowMessageBox(TranslateMessageUtf8(L"読み込み失敗"),
+                   TranslateMessageUtf8(L"コモンイベントファイルの読み込みに失敗しました。\r\n"
+                                        L"データのバージョンが違う可能性があります、最新ツールでロードしてください。"));
+}
+
+// A count read for a list; a count that cannot fit in the rest of the file marks it damaged.
+bool ReadCount(DataFileReader& reader, int32_t& count, int minBytesEach) {
+    count = reader.ReadInt();
+    return reader.CountFits(count, minBytesEach);
+}
+
+// Lists of the later sections only grow: the first `count` elements are overwritten.
+bool ReadTextsInto(DataFileReader& reader, std::vector<std::string>& texts) {
+    int32_t count = 0;
+    if (!ReadCount(reader, count, 4)) return false;
+    if (texts.size() < static_cast<size_t>(count)) texts.resize(count);
+    for (int32_t i = 0; i < count; ++i) texts[i] = reader.ReadText();
+    return !reader.overrun;
+}
+
+bool ReadNumbersInto(DataFileReader& reader, std::vector<int32_t>& numbers) {
+    int32_t count = 0;
+    if (!ReadCount(reader, count, 4)) return false;
+    if (numbers.size() < static_cast<size_t>(count)) numbers.resize(count, 0);
+    for (int32_t i = 0; i < count; ++i) numbers[i] = reader.ReadInt();
+    return !reader.overrun;
+}
+
+enum class Closing { Fail, End, Next };
+
+// The closing byte of a section: `end` ends the record, `next` goes on, 0 fails, and anything
+// else shows the version message and ends the record.
+Closing ReadClosing(DataFileReader& reader, uint8_t end, uint8_t next) {
+    uint8_t b = reader.ReadByte();
+    if (reader.overrun || b == 0) return Closing::Fail;
+    if (b == end) return Closing::End;
+    if (b == next) return Closing::Next;
+    ShowVersionMessage();
+    return Closing::End;
+}
+
+bool ReadSection1(DataFileReader& reader, CommonEvent& event) {
+    if (reader.ReadByte() == 0) return false;
+    event.index = reader.ReadInt();
+    event.trigger = reader.ReadByte();
+    event.conditionVariable = reader.ReadInt();
+    event.conditionValue = reader.ReadInt();
+    event.extraByte1 = reader.ReadByte();
+    event.extraByte2 = reader.ReadByte();
+    event.name = reader.ReadText();
+    int32_t commandCount = 0;
+    if (!ReadCount(reader, commandCount, kMinEventCommandBytes) || commandCount == 0) return false;
+    event.commands.assign(commandCount, EventCommand());
+    for (EventCommand& command : event.commands) {
+        command.Read();
+        if (reader.overrun) return false;
+    }
+    if (!event.commands.back().args.empty()) event.commands.back().args[0] = -1;
+    int32_t byteCount = 0;
+    if (!ReadCount(reader, byteCount, 1)) return false;
+    if (event.section1Bytes.size() < static_cast<size_t>(byteCount)) event.section1Bytes.resize(byteCount, 0);
+    reader.ReadBlock(event.section1Bytes.data(), byteCount);
+    if (byteCount >= 1) event.section1Text = reader.ReadText();
+    return !reader.overrun;
+}
+
+bool ReadSection2(DataFileReader& reader, CommonEvent& event) {
+    if (!ReadTextsInto(reader, event.section2Texts)) return false;
+    int32_t byteCount = 0;
+    if (!ReadCount(reader, byteCount, 1)) return false;
+    event.section2Bytes.assign(byteCount, 0);
+    reader.ReadBlock(event.section2Bytes.data(), byteCount);
+    int32_t listCount = 0;
+    if (!ReadCount(reader, listCount, 4)) return false;
+    if (event.section2TextLists.size() < static_cast<size_t>(listCount)) event.section2TextLists.resize(listCount);
+    for (int32_t i = 0; i < listCount; ++i) {
+        if (!ReadTextsInto(reader, event.section2TextLists[i])) return false;
+    }
+    if (!ReadCount(reader, listCount, 4)) return false;
+    if (event.section2NumberLists.size() < static_cast<size_t>(listCount)) event.section2NumberLists.resize(listCount);
+    for (int32_t i = 0; i < listCount; ++i) {
+        if (!ReadNumbersInto(reader, event.section2NumberLists[i])) return false;
+    }
+    return ReadNumbersInto(reader, event.section2Numbers);
+}
+
+}  // namespace
+
+bool CommonEvent::Read() {
+    DataFileReader& reader = g_DataFileReader;
+    CommonEvent defaults;
+    section2Texts = defaults.section2Texts;
+    section2Bytes = defaults.section2Bytes;
+    section2TextLists = defaults.section2TextLists;
+    section2NumberLists = defaults.section2NumberLists;
+    section2Numbers = defaults.section2Numbers;
+
+    if (!ReadSection1(reader, *this)) return false;
+    uint8_t closing = reader.ReadByte();
+    if (reader.overrun || closing == 0) return false;
+    if (closing == kCommonEventEnd1) return true;
+    if (closing != kCommonEventSection2 && closing != kCommonEventSection3) ShowVersionMessage();
+
+    if (!ReadSection2(reader, *this)) return false;
+    Closing next = ReadClosing(reader, kCommonEventSection2, kCommonEventSection3);
+    if (next != Closing::Next) return next == Closing::End;
+
+    section3Number = reader.ReadInt();
+    for (std::string& text : section3Texts) text = reader.ReadText();
+    next = ReadClosing(reader, kCommonEventSection3, kCommonEventSection4);
+    if (next != Closing::Next) return next == Closing::End;
+
+    section4Text = reader.ReadText();
+    next = ReadClosing(reader, kCommonEventSection4, kCommonEventSection5);
+    if (next != Closing::Next) return next == Closing::End;
+
+    section5Text = reader.ReadText();
+    returnValueSlot = reader.ReadInt();
+    uint8_t last = reader.ReadByte();
+    if (reader.overrun) return false;
+    if (last != kCommonEventSection5) ShowVersionMessage();
+    return true;
+}
+
+std::vector<CommonEvent> MakeCommonEventList() { return std::vector<CommonEvent>(1); }
+
+void ResizeCommonEventList(std::vector<CommonEvent>& list, int32_t count) {
+    list.resize(count < 0 ? 0 : static_cast<size_t>(count));
+    for (size_t i = 0; i < list.size(); ++i) list[i].index = static_cast<int32_t>(i);
+}
+
+namespace {
+
+// The smallest event record: lead, index, trigger, two ints, two bytes, name, count, one
+// command, byte count and a closing byte.
+constexpr int kMinCommonEventBytes = 1 + 4 + 1 + 8 + 2 + 4 + 4 + kMinEventCommandBytes + 4 + 1;
+
+}  // namespace
+
+int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& fileName) {
+    const std::string path = DataFolderName + fileName;
+    DataFileReader& reader = g_DataFileReader;
+    if (!reader.Open(path)) {
+        ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"),
+                       TranslateMessageUtf8(L"コモンイベントデータの読み込みに失敗しました"));
+        return 0;
+    }
+    reader.BeginFile(kCommonEventFileKind, path);
+    uint8_t version = reader.ReadByte();
+    if (version != 0x8F && version != 0x90 && version != 0xC9) {
+        reader.Release();
+        return 0;
+    }
+    int32_t count = reader.ReadInt();
+    bool readable = reader.CountFits(count, kMinCommonEventBytes);
+    if (readable) ResizeCommonEventList(list, count);
+    for (int32_t i = 0; readable && i < count; ++i) {
+        readable = list[i].Read() && !reader.overrun;
+        list[i].index = i;
+    }
+    if (!readable) {
+        std::string message = TranslateMessageUtf8(L"コモンイベントファイル \"%s\"が破損しています。");
+        size_t at = message.find("%s");
+        if (at != std::string::npos) message.replace(at, 2, path);
+        ShowMessageBox("Error", message);
+        reader.Release();
+        return 0;
+    }
+    uint8_t trailer = reader.ReadByte();
+    if (reader.overrun || (trailer != 0x8F && trailer != 0x90)) {
+        reader.Release();
+        return 0;
+    }
+    reader.CheckFileSum(kCommonEventFileKind, path);
+    reader.Release();
+    return 1;
+}
+
+int32_t LoadAppendedCommonEvents(const std::string& path, int32_t startIndex) {
+    DataFileReader& reader = g_DataFileReader;
+    if (!reader.Open(path)) return -1;
+    uint32_t format = reader.ReadUInt();
+    if (format != kAppendedCommonEventsCodePage && format != kAppendedCommonEventsUtf8) {
+        reader.Release();
+        return -1;
+    }
+    reader.textIsUtf8 = format == kAppendedCommonEventsUtf8 ? 1 : 0;
+    int32_t count = reader.ReadInt();
+    if (startIndex < 0 || !reader.CountFits(count, kMinCommonEventBytes)) {
+        reader.Release();
+        return -1;
+    }
+    int32_t needed = startIndex + count;
+    ResizeCommonEventList(CommonEventList, std::max<int32_t>(static_cast<int32_t>(CommonEventList.size()), needed));
+    for (int32_t i = 0; i < count; ++i) {
+        // An unreadable event stays partly read; the load goes on.
+        if (!reader.overrun) CommonEventList[startIndex + i].Read();
+        CommonEventList[startIndex + i].index = startIndex + i;
+    }
+    reader.Release();
+    return count;
+}
+
+void RebuildCommonEventNameIndex() {
+    CommonEventNameIndex.clear();
+    for (size_t i = 0; i < CommonEventList.size(); ++i) {
+        if (!CommonEventList[i].name.empty()) CommonEventNameIndex[CommonEventList[i].name] = static_cast<int>(i);
+    }
+}
+
+bool CommonConditionHolds(uint8_t trigger, int32_t v, int32_t c) {
+    switch (trigger >> 4) {
+        case 0: return v > c;
+        case 1: return v >= c;
+        case 2: return v == c;
+        case 3: return v <= c;
+        case 4: return v < c;
+        case 5: return v != c;
+        case 6: return (v & c) == c;
+        default: return false;
+    }
+}
+
+void ParallelCommonSlot::Refresh() {
+    bool shouldRun = false;
+    if (commonEventIndex >= 0 && static_cast<size_t>(commonEventIndex) < CommonEventList.size()) {
+        const CommonEvent& event = CommonEventList[commonEventIndex];
+        const int startType = event.trigger & 0x0F;
+        if (startType == kCommonStartParallel) {
+            shouldRun = true;
+        } else if (startType == kCommonStartParallelIf) {
+            int32_t id = event.conditionVariable;
+            if (id >= 1600000 && id <= 1699999) id = 15000000 + commonEventIndex * 100 + id % 100;
+            shouldRun = CommonConditionHolds(event.trigger, ReadConditionNumber(id), event.conditionValue);
+        }
+    }
+    if (!shouldRun) {
+        interpreters.clear();
+    } else if (interpreters.empty()) {
+        interpreters.emplace_back();
+        interpreters.back().Reset(0);
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Event commands, move routes and move commands: the records of every command list, with the
+// one field walk that the data-file reader and our game-data writer both follow.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MoveCommand {
+    uint8_t code = 0;
+    std::vector<int32_t> args;
+    std::string text;  // raw bytes, never converted between code pages
+
+    // Reads one move at the data-file reader's cursor.
+    bool Read();
+};
+
+struct RouteRecord {
+    // s0..s5: s2 move-speed index, s4 option flags, s5 route flags (bit 0 repeat, bit 1 skip
+    // impossible moves, bit 2 wait); stored in the order s1, s2, s3, s0, s4, s5.
+    std::array<uint8_t, 6> settings{0, 3, 3, 3, 3, 2};
+    std::vector<MoveCommand> moves;
+
+    // Reads one route at the data-file reader's cursor; false when its move count is too large
+    // (moves stay as they were).
+    bool Read();
+};
+
+struct EventCommand {
+    std::vector<int32_t> args{0};  // args[0] is the command code
+    int8_t indent = 0;
+    std::vector<std::string> texts;
+    std::vector<std::wstring> wideTexts;
+    std::vector<RouteRecord> routes;  // empty, or the move-route command's route
+    std::vector<int32_t> jumpTargets;
+    std::vector<int32_t*> operandPointers;
+
+    // Reads one command at the data-file reader's cursor.
+    void Read();
+};
+
+constexpr uint32_t kMaxRouteMoves = 65536;
+// Stored sizes of records without their variable parts: what a declared count needs at least.
+constexpr int kMinMoveCommandBytes = 3;
+constexpr int kMinRouteBytes = 10;
+constexpr int kMinEventCommandBytes = 4;
+
+// The stored order of the six route settings.
+constexpr std::array<int, 6> kRouteSettingOrder{1, 2, 3, 0, 4, 5};
+
+// The field walk. `Io` is the reader (kReading true: values are filled) or a writer (values are
+// emitted); both meet the same bytes in the same order. Io offers U8, I32, Text, MoveText,
+// Count8, Count32 and Fits (see data/data_file_io.h and tools/gamedata/byte_writer.h).
+template <class Io>
+bool WalkMoveCommand(Io& io, MoveCommand& move) {
+    io.U8(move.code);
+    uint32_t count = static_cast<uint32_t>(move.args.size());
+    io.Count8(count);
+    if (!io.Fits(count, 4)) return false;
+    if constexpr (Io::kReading) move.args.assign(count, 0);
+    for (int32_t& value : move.args) io.I32(value);
+    io.MoveText(move.text);
+    return true;
+}
+
+template <class Io>
+bool WalkRouteRecord(Io& io, RouteRecord& route) {
+    for (int index : kRouteSettingOrder) io.U8(route.settings[index]);
+    uint32_t count = static_cast<uint32_t>(route.moves.size());
+    io.Count32(count);
+    if (count > kMaxRouteMoves) return false;
+    if (!io.Fits(count, kMinMoveCommandBytes)) return false;
+    if constexpr (Io::kReading) route.moves.assign(count, MoveCommand{});
+    for (MoveCommand& move : route.moves) {
+        if (!WalkMoveCommand(io, move)) return false;
+    }
+    return true;
+}
+
+template <class Io>
+bool WalkEventCommand(Io& io, EventCommand& command) {
+    uint32_t argCount = static_cast<uint32_t>(command.args.size());
+    if (!io.SignedCount8(argCount) || !io.Fits(argCount, 4)) return false;
+    if constexpr (Io::kReading) command.args.assign(argCount, 0);
+    for (int32_t& value : command.args) io.I32(value);
+    uint8_t indent = static_cast<uint8_t>(command.indent);
+    io.U8(indent);
+    command.indent = static_cast<int8_t>(indent);
+    uint32_t textCount = static_cast<uint32_t>(command.texts.size());
+    if (!io.SignedCount8(textCount) || !io.Fits(textCount, 4)) return false;
+    if constexpr (Io::kReading) command.texts.assign(textCount, std::string());
+    for (std::string& text : command.texts) io.Text(text);
+    uint8_t routeFlag = command.routes.empty() ? 0 : 1;
+    io.U8(routeFlag);
+    if (static_cast<int8_t>(routeFlag) >= 1) {
+        if constexpr (Io::kReading) command.routes.resize(1);
+        WalkRouteRecord(io, command.routes[0]);  // a failed route read is not reported
+    }
+    return true;
+}

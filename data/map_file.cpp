@@ -1,0 +1,150 @@
+#include "data/map_file.h"
+
+#include "core/process_settings.h"
+#include "data/data_file_io.h"
+#include "data/data_file_reader.h"
+#include "i18n/message_dictionary.h"
+#include "data/condition_value.h"
+#include "platform/message_box.h"
+
+MapSettings::MapSettings() : name(TranslateMessageUtf8(L"なし")) {}
+
+namespace {
+
+MapLayer ZeroLayer(int32_t width, int32_t height) {
+    return MapLayer(static_cast<size_t>(width), std::vector<int32_t>(static_cast<size_t>(height), 0));
+}
+
+std::string WithPath(const char* message, const std::string& path) {
+    std::string text = message;
+    size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, path);
+    return text;
+}
+
+bool RefuseDamagedMap(const std::string& name) {
+    ShowMessageBox(TranslateMessageUtf8(L"マップ移動エラー"),
+                   WithPath(TranslateMessageUtf8(
+                                L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
+                            name));
+    g_DataFileReader.Release();
+    return false;
+}
+
+bool ReadLayers(DataFileReader& reader, MapData& map) {
+    const int32_t width = map.settings.width;
+    const int32_t height = map.settings.height;
+    if (width < 0 || height < 0 || int64_t{width} * height > kMaxMapCells) {
+        reader.overrun = true;
+        return false;
+    }
+    for (MapLayer& layer : map.layers) layer = ZeroLayer(width, height);
+    if (reader.PeekInt() == -1) {
+        reader.Skip(4);
+        return true;
+    }
+    if (!reader.CountFits(int64_t{3} * width * height, 4)) return false;
+    for (MapLayer& layer : map.layers) {
+        for (std::vector<int32_t>& column : layer) {
+            for (int32_t& tile : column) tile = reader.ReadInt();
+        }
+    }
+    return true;
+}
+
+bool ReadEvents(DataFileReader& reader, MapData& map) {
+    DataFileIo io{reader};
+    // Every event takes at least its lead byte, header and closing byte.
+    if (!reader.CountFits(map.settings.eventCount, 30)) return false;
+    for (int32_t e = 0; e < map.settings.eventCount; ++e) {
+        reader.Skip(1);
+        map.events.emplace_back();
+        MapEventDef& event = map.events.back();
+        if (!WalkMapEventHeader(io, event)) return false;
+        for (int32_t p = 0; p < event.pageCount; ++p) {
+            if (p > 0) {
+                if (!reader.CountFits(1, 60)) return false;
+                event.pages.emplace_back();
+            }
+            if (!WalkEventPage(io, event.pages[p])) return false;
+        }
+        reader.Skip(1);
+        if (reader.overrun) return false;
+        // Insertion by event ID; equal IDs keep file order.
+        for (size_t i = map.events.size() - 1; i > 0 && map.events[i - 1].eventId > map.events[i].eventId; --i) {
+            std::swap(map.events[i - 1], map.events[i]);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+MapData::MapData() {
+    for (MapLayer& layer : layers) layer = ZeroLayer(20, 15);
+}
+
+int MapData::FindEventIndex(int32_t eventId) const {
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].eventId == eventId) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool MapData::Load(const std::string& name) {
+    const std::string path = DataPath + name;
+    DataFileReader& reader = g_DataFileReader;
+    if (!reader.Open(path)) {
+        std::string message = name.empty()
+                                  ? std::string(TranslateMessageUtf8(
+                                        L"マップファイル名が設定されていないマップに移動しようとしました。"))
+                                  : WithPath(TranslateMessageUtf8(L"マップファイル %s がありません"), path);
+        ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
+        return false;
+    }
+    settings = MapSettings();
+    for (MapLayer& layer : layers) layer.clear();
+    events.clear();
+
+    reader.BeginFile(kMapFileKind, path);
+    reader.Skip(4);
+    uint8_t format = reader.ReadByte();
+    if (format != kMapFormatE && format != kMapFormatF) return RefuseDamagedMap(name);
+
+    DataFileIo io{reader};
+    WalkMapSettings(io, settings);
+    if (!ReadLayers(reader, *this) || !ReadEvents(reader, *this)) return RefuseDamagedMap(name);
+    reader.Skip(1);
+    if (reader.overrun) return RefuseDamagedMap(name);
+    reader.CheckFileSum(kMapFileKind, path);
+    reader.Release();
+    return true;
+}
+
+bool CheckEventPageCondition(const EventPage& page, int32_t eventId) {
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t op = page.conditionOperators[i];
+        if ((op & 1) == 0) return true;
+        int32_t left = page.conditionLeft[i];
+        if (left >= 1000000 && left <= 1199999) left = 1000000 + 10 * eventId + left % 10;
+        else if (left >= 9190000 && left <= 9199999) left = 9100000 + 10 * eventId + left % 10;
+        int32_t right = page.conditionRight[i];
+        if (right >= 1100000 && right <= 1199999) right = 1000000 + 10 * eventId + right % 10;
+        else if (right >= 9190000 && right <= 9199999) right = 9100000 + 10 * eventId + right % 10;
+        const int32_t l = ReadConditionNumber(left);
+        const int32_t r = ReadConditionNumber(right);
+        bool holds = false;
+        switch (op >> 4) {
+            case 0: holds = l > r; break;
+            case 1: holds = l >= r; break;
+            case 2: holds = l == r; break;
+            case 3: holds = l <= r; break;
+            case 4: holds = l < r; break;
+            case 5: holds = l != r; break;
+            case 6: holds = (l & r) == page.conditionRight[i]; break;
+            default: holds = false; break;
+        }
+        if (!holds) return false;
+    }
+    return true;
+}

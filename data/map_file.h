@@ -1,0 +1,136 @@
+#pragma once
+// Map files: settings, three tile layers and the map events with their pages.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/event_command.h"
+
+struct MapSettings {
+    std::string name;  // "なし" through the dictionary by default
+    std::wstring wideName;
+    int32_t settingValue = 0;
+    int32_t width = 20;
+    int32_t height = 15;
+    int32_t eventCount = 0;
+
+    MapSettings();
+};
+
+struct EventPage {
+    int32_t graphicNumber = -1;
+    std::string graphicFile;
+    std::wstring wideGraphicText;
+    uint8_t direction = 2;
+    uint8_t pattern = 1;
+    uint8_t opacity = 255;
+    uint8_t blendMode = 0;
+    uint8_t startTrigger = 0;
+    std::array<uint8_t, 4> conditionOperators{0x20, 0x20, 0x20, 0x20};
+    std::array<int32_t, 4> conditionLeft{};
+    std::array<int32_t, 4> conditionRight{};
+    RouteRecord route;
+    int32_t commandCount = 0;
+    std::vector<EventCommand> commands{EventCommand()};
+    std::vector<uint8_t> extraBytes{0, 0, 0};
+};
+
+struct MapEventDef {
+    int32_t eventId = -1;
+    std::string name;
+    std::wstring wideName;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t pageCount = 1;
+    std::vector<uint8_t> extraBytes;
+    std::vector<EventPage> pages{EventPage()};
+};
+
+// A layer is indexed [x][y].
+using MapLayer = std::vector<std::vector<int32_t>>;
+
+struct MapData {
+    MapSettings settings;
+    std::array<MapLayer, 3> layers;
+    std::vector<MapEventDef> events;  // ascending event ID
+
+    MapData();
+    // Reads the map file `name` (relative to the data folder). False when it was refused.
+    bool Load(const std::string& name);
+    int FindEventIndex(int32_t eventId) const;
+};
+
+// Whether the page's conditions hold for the live event `eventId`.
+bool CheckEventPageCondition(const EventPage& page, int32_t eventId);
+
+// Header bytes of a map file before its settings: the int at 20 is not read; then the format byte.
+constexpr uint8_t kMapFormatE = 'e';
+constexpr uint8_t kMapFormatF = 'f';
+// Larger maps than this many cells per layer are taken as damage, not allocated.
+constexpr int64_t kMaxMapCells = int64_t{1} << 22;
+
+// Field walks shared with our writer (see data/event_command.h for the Io contract).
+template <class Io>
+void WalkMapSettings(Io& io, MapSettings& settings) {
+    io.Text(settings.name);
+    io.I32(settings.settingValue);
+    io.I32(settings.width);
+    io.I32(settings.height);
+    io.I32(settings.eventCount);
+}
+
+// Extra bytes grow to the stored count and never shrink.
+template <class Io>
+bool WalkExtraBytes(Io& io, std::vector<uint8_t>& bytes) {
+    uint32_t count = static_cast<uint32_t>(bytes.size());
+    io.Count32(count);
+    if (!io.Fits(count, 1)) return false;
+    if constexpr (Io::kReading) {
+        if (bytes.size() < count) bytes.resize(count, 0);
+    }
+    for (uint32_t i = 0; i < count; ++i) io.U8(bytes[i]);
+    return true;
+}
+
+template <class Io>
+bool WalkEventPage(Io& io, EventPage& page) {
+    io.Pad(1, 0x79);
+    io.I32(page.graphicNumber);
+    io.Text(page.graphicFile);
+    io.U8(page.direction);
+    io.U8(page.pattern);
+    io.U8(page.opacity);
+    io.U8(page.blendMode);
+    io.U8(page.startTrigger);
+    for (uint8_t& op : page.conditionOperators) io.U8(op);
+    for (int32_t& left : page.conditionLeft) io.I32(left);
+    for (int32_t& right : page.conditionRight) io.I32(right);
+    WalkRouteRecord(io, page.route);
+    uint32_t count = static_cast<uint32_t>(page.commands.size());
+    io.Count32(count);
+    if (!io.Fits(count, kMinEventCommandBytes)) return false;
+    page.commandCount = static_cast<int32_t>(count);
+    if constexpr (Io::kReading) page.commands.assign(count, EventCommand());
+    for (EventCommand& command : page.commands) {
+        if (!WalkEventCommand(io, command)) return false;
+    }
+    // The list's end is signed by the code -1 of its last command.
+    if constexpr (Io::kReading) {
+        if (!page.commands.empty() && !page.commands.back().args.empty()) page.commands.back().args[0] = -1;
+    }
+    if (!WalkExtraBytes(io, page.extraBytes)) return false;
+    io.Pad(1, 0x7A);
+    return true;
+}
+
+template <class Io>
+bool WalkMapEventHeader(Io& io, MapEventDef& event) {
+    io.Pad(4, 0x39);
+    io.I32(event.eventId);
+    io.Text(event.name);
+    io.I32(event.x);
+    io.I32(event.y);
+    io.I32(event.pageCount);
+    return WalkExtraBytes(io, event.extraBytes);
+}

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/text_conversion.h"
+#include "data/data_file_reader.h"
+#include "tests/support/temp_folder.h"
+#include "tools/gamedata/byte_writer.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
+    std::vector<uint8_t> out;
+    for (int v : values) out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+void OpenBytes(TempFolder& folder, const std::vector<uint8_t>& bytes) {
+    std::string path = folder.file("file.dat");
+    ASSERT_TRUE(WriteBytesToFile(path, bytes));
+    ASSERT_TRUE(g_DataFileReader.Open(path));
+}
+
+}  // namespace
+
+TEST(RuntimeRand, FollowsTheRuntimeLibrarySequence) {
+    RuntimeSrand(1);
+    const int expected[] = {41, 18467, 6334, 26500, 19169};
+    for (int value : expected) EXPECT_EQ(RuntimeRand(), value);
+}
+
+TEST(Unscramble, OnePassXorsTheTopBitsOfEachDraw) {
+    // Draws 41, 18467, 6334, 26500, 19169 shifted right by 12.
+    std::vector<uint8_t> buffer(7, 0);
+    uint8_t seeds[3] = {1, 0, 0};
+    uint8_t sum = 0;
+    UnscrambleAndCheckDataFile(buffer.data(), 2, 7, 1, seeds, 0, sum, "");
+    EXPECT_EQ(buffer, Bytes({0, 0, 0, 4, 1, 6, 4}));
+}
+
+TEST(Unscramble, SecondAndThirdPassesStepByTwoAndFive) {
+    std::vector<uint8_t> buffer(11, 0);
+    uint8_t seeds[3] = {0, 1, 1};  // pass 1 with seed 0 still runs: only all-zero seeds stop it
+    uint8_t sum = 0;
+    UnscrambleAndCheckDataFile(buffer.data(), 0, 11, 3, seeds, 0, sum, "");
+    std::vector<uint8_t> expected(11, 0);
+    RuntimeSrand(0);
+    for (int i = 0; i < 11; ++i) expected[i] ^= RuntimeRand() >> 12;
+    const int draws[] = {0, 4, 1, 6, 4, 3};  // seed 1 draws >> 12, as computed above
+    for (int i = 0, k = 0; i < 11; i += 2, ++k) expected[i] ^= draws[k];
+    for (int i = 0, k = 0; i < 11; i += 5, ++k) expected[i] ^= draws[k];
+    EXPECT_EQ(buffer, expected);
+}
+
+TEST(Unscramble, IsItsOwnInverseAndTouchesOnlyLowBits) {
+    std::vector<uint8_t> original;
+    for (int i = 0; i < 300; ++i) original.push_back(static_cast<uint8_t>(i * 37));
+    std::vector<uint8_t> buffer = original;
+    uint8_t seeds[3] = {17, 200, 3};
+    uint8_t sum = 0;
+    UnscrambleAndCheckDataFile(buffer.data(), 10, 300, 3, seeds, 0, sum, "");
+    EXPECT_NE(buffer, original);
+    for (size_t i = 0; i < buffer.size(); ++i) {
+        EXPECT_EQ(buffer[i] & 0xF8, original[i] & 0xF8);
+        if (i < 10) {
+            EXPECT_EQ(buffer[i], original[i]);
+        }
+    }
+    UnscrambleAndCheckDataFile(buffer.data(), 10, 300, 3, seeds, 0, sum, "");
+    EXPECT_EQ(buffer, original);
+}
+
+TEST(Unscramble, ZeroSeedsDoNothingNotEvenTheSum) {
+    std::vector<uint8_t> buffer = Bytes({1, 2, 3});
+    uint8_t seeds[3] = {0, 0, 0};
+    uint8_t sum = 99;
+    UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 3, seeds, -3, sum, "");
+    EXPECT_EQ(sum, 99);
+    UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 3, seeds, 3, sum, "never/renamed");
+    EXPECT_EQ(buffer, Bytes({1, 2, 3}));
+}
+
+TEST(Unscramble, NegativeModeStoresTheSumOfThePlainBytes) {
+    std::vector<uint8_t> buffer = Bytes({0, 200, 100, 7});
+    uint8_t seeds[3] = {5, 6, 7};
+    uint8_t sum = 0;
+    UnscrambleAndCheckDataFile(buffer.data(), 1, 4, 3, seeds, -3, sum, "");
+    EXPECT_EQ(sum, (200 + 100 + 7) % 256);
+    // The stored sum checks out after unscrambling.
+    UnscrambleAndCheckDataFile(buffer.data(), 1, 4, 3, seeds, 0, sum, "");
+    UnscrambleAndCheckDataFile(buffer.data(), 1, 4, 0, nullptr, 3, sum, "");
+    EXPECT_EQ(buffer, Bytes({0, 200, 100, 7}));
+}
+
+TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
+    TempFolder folder;
+    std::string path = folder.file("Map.mps");
+    WriteFileText(path, "data");
+    WriteFileText(path + ".broken", "an older broken file");
+    std::vector<uint8_t> buffer = Bytes({1, 2, 3});
+    uint8_t sum = 7;
+    EXPECT_EXIT(UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 0, nullptr, 3, sum, path),
+                ::testing::ExitedWithCode(1), "Map.mps");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(ReadFileText(path + ".brokenx"), "data");
+    EXPECT_EQ(ReadFileText(path + ".broken"), "an older broken file");
+}
+
+TEST(RenameWithSuffix, EndsWhenTheFileIsNotOnDisk) {
+    TempFolder folder;
+    EXPECT_EQ(RenameWithSuffix(folder.file("missing.dat"), ".broken"), "");
+    WriteFileText(folder.file("a.sav"), "x");
+    EXPECT_EQ(RenameWithSuffix(folder.file("a.sav"), ".anotherGame"), folder.file("a.sav.anotherGame"));
+}
+
+TEST(DataFileReader, ReadsLittleEndianValuesAndTexts) {
+    TempFolder folder;
+    SetGameCharset(1);
+    OpenBytes(folder, Bytes({0xFE, 0x78, 0x56, 0x34, 0x12, 0xFF, 0x7F,  //
+                             4, 0, 0, 0, 'a', 'b', 'c', 0,              // "abc" with its zero
+                             0, 0, 0, 0,                                // count 0: empty
+                             2, 0, 0, 0, 'x', 'y',                      // no zero stored
+                             3, 0, 0, 0, 0x82, 0xA0, 0}));              // Shift-JIS "あ"
+    DataFileReader& r = g_DataFileReader;
+    r.textIsUtf8 = 0;
+    EXPECT_EQ(r.ReadSignedByte(), -2);
+    EXPECT_EQ(r.ReadInt(), 0x12345678);
+    EXPECT_EQ(r.ReadShort(), 0x7FFF);
+    EXPECT_EQ(r.ReadText(), "abc");
+    int32_t before = r.cursor;
+    EXPECT_EQ(r.ReadText(), "");
+    EXPECT_EQ(r.cursor, before + 4);
+    EXPECT_EQ(r.ReadText(), "xy");
+    before = r.cursor;
+    EXPECT_EQ(r.ReadText(), "あ");
+    EXPECT_EQ(r.cursor, before + 7);  // the stored count, not the longer UTF-8 form
+    EXPECT_FALSE(r.overrun);
+    r.Release();
+}
+
+TEST(DataFileReader, Utf8FilesKeepTheirBytes) {
+    TempFolder folder;
+    OpenBytes(folder, Bytes({4, 0, 0, 0, 0xE3, 0x81, 0x82, 0}));
+    g_DataFileReader.textIsUtf8 = 1;
+    EXPECT_EQ(g_DataFileReader.ReadText(), "あ");
+    g_DataFileReader.Release();
+}
+
+TEST(DataFileReader, ReadsPastTheEndGiveZerosAndMarkTheFile) {
+    TempFolder folder;
+    OpenBytes(folder, Bytes({1, 2}));
+    DataFileReader& r = g_DataFileReader;
+    EXPECT_EQ(r.ReadInt(), 0x0201);
+    EXPECT_TRUE(r.overrun);
+    EXPECT_EQ(r.ReadByte(), 0);
+    EXPECT_EQ(r.ReadText(), "");
+    r.Release();
+
+    OpenBytes(folder, Bytes({0xFF, 0xFF, 0xFF, 0x7F, 'a'}));  // a text that claims 2 GB
+    EXPECT_EQ(r.ReadText(), "");
+    EXPECT_TRUE(r.overrun);
+    r.Release();
+
+    OpenBytes(folder, Bytes({1, 2, 3, 4}));
+    EXPECT_TRUE(r.CountFits(4, 1));
+    EXPECT_FALSE(r.CountFits(2, 4));
+    EXPECT_FALSE(r.CountFits(-1, 1));
+    r.Release();
+}
+
+TEST(DataFileReader, MissingFileIsNoRead) {
+    TempFolder folder;
+    EXPECT_FALSE(g_DataFileReader.Open(folder.file("nothing.dat")));
+    EXPECT_TRUE(g_DataFileReader.buffer.empty());
+}
+
+TEST(DataFileReader, HeaderStepsFollowTheKind) {
+    TempFolder folder;
+    DataFileReader& r = g_DataFileReader;
+    const std::vector<uint8_t> body = Bytes({10, 20, 30, 40});
+
+    struct Case {
+        const char* name;
+        FileForm form;
+    };
+    FileForm scrambled;
+    scrambled.scrambled = true;
+    scrambled.seeds = {9, 8, 7};
+    scrambled.utf8 = false;
+    FileForm plainWithSeeds;
+    plainWithSeeds.seeds = {0, 4, 0};
+    FileForm plain;
+    FileForm zeroSeedsNoMagic;
+    zeroSeedsNoMagic.scrambled = true;  // seeds all zero: stored as it stands
+    for (const Case& c : {Case{"scrambled", scrambled}, Case{"plain with seeds", plainWithSeeds},
+                          Case{"plain", plain}, Case{"no magic, zero seeds", zeroSeedsNoMagic}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = FinishDataFile(kDatabaseFileKind, c.form, body);
+        if (c.form.scrambled && c.form.seeds[0] != 0) {
+            EXPECT_NE(std::vector<uint8_t>(file.begin() + 10, file.end()), body);
+        }
+        file.push_back(0x55);  // bytes after the parsed data stay out of the sum
+        OpenBytes(folder, file);
+        r.BeginFile(kDatabaseFileKind, folder.file("file.dat"));
+        EXPECT_EQ(r.cursor, 10);
+        EXPECT_EQ(r.textIsUtf8, c.form.utf8 ? 1 : 0);
+        std::vector<uint8_t> read(4);
+        r.ReadBlock(read.data(), 4);
+        EXPECT_EQ(read, body);
+        r.CheckFileSum(kDatabaseFileKind, folder.file("file.dat"));
+        r.Release();
+    }
+}
+
+TEST(DataFileReaderDeathTest, PlainFileWithSeedsIsChecked) {
+    TempFolder folder;
+    FileForm form;
+    form.seeds = {1, 0, 0};
+    std::vector<uint8_t> file = FinishDataFile(kTilesetFileKind, form, Bytes({1, 2, 3}));
+    file[11] ^= 0x40;  // a flipped bit the sum sees
+    std::string path = folder.file("TileSetData.dat");
+    ASSERT_TRUE(WriteBytesToFile(path, file));
+    EXPECT_EXIT(
+        {
+            g_DataFileReader.Open(path);
+            g_DataFileReader.BeginFile(kTilesetFileKind, path);
+            g_DataFileReader.Skip(3);
+            g_DataFileReader.CheckFileSum(kTilesetFileKind, path);
+        },
+        ::testing::ExitedWithCode(1), "TileSetData.dat");
+    EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
+}
+
+TEST(FinishDataFile, HeaderBytesByHand) {
+    FileForm form;
+    form.utf8 = true;
+    std::vector<uint8_t> file = FinishDataFile(kCommonEventFileKind, form, Bytes({7}));
+    EXPECT_EQ(file, Bytes({0, 'Z', 0, 0, 'A', 'N', 'U', 'T', 'C', 0, 7}));
+    form.seeds = {1, 2, 3};
+    form.utf8 = false;
+    file = FinishDataFile(kMapFileKind, form, Bytes({200, 100}));
+    EXPECT_EQ(file, Bytes({1, 0, 44, 2, 0, 0, 0, 0, 0, 3, 'Z', 'A', 'N', 'T', 'M', 0, 0, 0, 0, 0, 200, 100}));
+}

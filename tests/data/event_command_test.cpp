@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "data/data_file_reader.h"
+#include "data/event_command.h"
+#include "tools/gamedata/byte_writer.h"
+
+namespace {
+
+void UseBytes(std::vector<uint8_t> bytes, int utf8 = 1) {
+    g_DataFileReader.Release();
+    g_DataFileReader.buffer = std::move(bytes);
+    g_DataFileReader.textIsUtf8 = utf8;
+}
+
+std::vector<uint8_t> Written(EventCommand command) {
+    ByteWriter out;
+    WriteIo io{out};
+    WalkEventCommand(io, command);
+    return out.bytes;
+}
+
+const std::vector<uint8_t> kHandCommand = {
+    2, 101, 0, 0, 0, 5, 0, 0, 0,  // two arguments: code 101 and 5
+    1,                            // indent
+    1, 3, 0, 0, 0, 'h', 'i', 0,   // one text
+    1,                            // a route follows
+    11, 12, 13, 10, 14, 15,       // settings s1, s2, s3, s0, s4, s5
+    1, 0, 0, 0,                   // one move
+    3, 1, 7, 0, 0, 0, 3, 'a', 'b', 0};
+
+}  // namespace
+
+TEST(EventCommand, HandBytesReadAndWriteAlike) {
+    UseBytes(kHandCommand);
+    EventCommand command;
+    command.Read();
+    EXPECT_FALSE(g_DataFileReader.overrun);
+    EXPECT_EQ(g_DataFileReader.cursor, static_cast<int32_t>(kHandCommand.size()));
+    EXPECT_EQ(command.args, (std::vector<int32_t>{101, 5}));
+    EXPECT_EQ(command.indent, 1);
+    EXPECT_EQ(command.texts, (std::vector<std::string>{"hi"}));
+    ASSERT_EQ(command.routes.size(), 1u);
+    const RouteRecord& route = command.routes[0];
+    EXPECT_EQ(route.settings, (std::array<uint8_t, 6>{10, 11, 12, 13, 14, 15}));
+    ASSERT_EQ(route.moves.size(), 1u);
+    EXPECT_EQ(route.moves[0].code, 3);
+    EXPECT_EQ(route.moves[0].args, (std::vector<int32_t>{7}));
+    EXPECT_EQ(route.moves[0].text, "ab");
+    EXPECT_EQ(Written(command), kHandCommand);
+}
+
+TEST(EventCommand, NewRecordsHaveTheirDefaults) {
+    EventCommand command;
+    EXPECT_EQ(command.args, (std::vector<int32_t>{0}));
+    EXPECT_TRUE(command.routes.empty());
+    RouteRecord route;
+    EXPECT_EQ(route.settings, (std::array<uint8_t, 6>{0, 3, 3, 3, 3, 2}));
+}
+
+TEST(EventCommand, EdgeForms) {
+    // No arguments replaces the default [0]; a route flag of 0x80 is no route.
+    UseBytes({0, 0xFF, 0, 0x80});
+    EventCommand command;
+    command.routes.resize(2);
+    command.Read();
+    EXPECT_TRUE(command.args.empty());
+    EXPECT_EQ(command.indent, -1);
+    EXPECT_EQ(command.routes.size(), 2u);  // left as it was
+    EXPECT_FALSE(g_DataFileReader.overrun);
+
+    // A route flag on a command holding two routes leaves exactly one.
+    UseBytes({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    command.Read();
+    EXPECT_EQ(command.routes.size(), 1u);
+}
+
+TEST(MoveCommand, TextsStayRawAndShortLengthsWork) {
+    // L = 1 is the empty text; L = 0 stores nothing at all; code-page bytes are never converted.
+    UseBytes({5, 0, 1, 0, 6, 0, 0, 9, 0, 3, 0x82, 0xA0, 0}, 0);
+    MoveCommand move;
+    EXPECT_TRUE(move.Read());
+    EXPECT_EQ(move.code, 5);
+    EXPECT_EQ(move.text, "");
+    EXPECT_TRUE(move.Read());
+    EXPECT_EQ(move.code, 6);
+    EXPECT_EQ(move.text, "");
+    EXPECT_TRUE(move.Read());
+    EXPECT_EQ(move.text, "\x82\xA0");
+}
+
+TEST(RouteRecord, MoveCountLimit) {
+    std::vector<uint8_t> bytes = {0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x01, 0x00};  // 65537 moves
+    UseBytes(bytes);
+    RouteRecord route;
+    route.moves.resize(2);
+    EXPECT_FALSE(route.Read());
+    EXPECT_EQ(route.moves.size(), 2u);
+
+    bytes = {0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x01, 0x00};  // 65536 moves of 3 bytes (no text at all)
+    for (int i = 0; i < 65536; ++i) bytes.insert(bytes.end(), {static_cast<uint8_t>(i), 0, 0});
+    UseBytes(bytes);
+    EXPECT_TRUE(route.Read());
+    EXPECT_EQ(route.moves.size(), 65536u);
+    EXPECT_EQ(route.moves[65535].code, 0xFF);
+    EXPECT_FALSE(g_DataFileReader.overrun);
+}
+
+TEST(EventCommand, WriterCutsLongMoveTextsAndRefusesLongLists) {
+    EventCommand command;
+    RouteRecord route;
+    MoveCommand move;
+    move.text = std::string(300, 'q');
+    route.moves.push_back(move);
+    command.routes.push_back(route);
+    UseBytes(Written(command));
+    EventCommand read;
+    read.Read();
+    ASSERT_EQ(read.routes.size(), 1u);
+    EXPECT_EQ(read.routes[0].moves[0].text, std::string(254, 'q'));
+
+    ByteWriter out;
+    WriteIo io{out};
+    EventCommand tooMany;
+    tooMany.args.assign(128, 1);
+    EXPECT_FALSE(WalkEventCommand(io, tooMany));
+}
+
+TEST(EventCommand, DamagedBytesStayInsideTheBuffer) {
+    for (size_t length = 0; length < kHandCommand.size(); ++length) {
+        SCOPED_TRACE(length);
+        UseBytes(std::vector<uint8_t>(kHandCommand.begin(), kHandCommand.begin() + length));
+        EventCommand command;
+        command.Read();
+        EXPECT_TRUE(g_DataFileReader.overrun);
+    }
+    // Negative counts (never written) and a count larger than the file mark it unreadable.
+    for (std::vector<uint8_t> bytes : {std::vector<uint8_t>{0x80, 0, 0}, std::vector<uint8_t>{0, 0, 0x90, 0},
+                                       std::vector<uint8_t>{100, 1, 2, 3}}) {
+        UseBytes(bytes);
+        EventCommand command;
+        command.Read();
+        EXPECT_TRUE(g_DataFileReader.overrun);
+    }
+    for (size_t at = 0; at < kHandCommand.size(); ++at) {
+        std::vector<uint8_t> bytes = kHandCommand;
+        bytes[at] ^= 0xA5;
+        UseBytes(bytes);
+        EventCommand command;
+        command.Read();  // whatever it reads, it reads inside the buffer
+    }
+    g_DataFileReader.Release();
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/process_settings.h"
+#include "data/map_file.h"
+#include "i18n/message_dictionary.h"
+#include "tests/support/temp_folder.h"
+#include "tools/gamedata/game_writer.h"
+
+namespace {
+
+class MapFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedDataPath = DataPath;
+        DataPath = folder.path().string() + "/";
+        savedLanguage = UiLanguage;
+        UiLanguage = 0;
+    }
+    void TearDown() override {
+        DataPath = savedDataPath;
+        UiLanguage = savedLanguage;
+    }
+    bool Load(const std::vector<uint8_t>& bytes, MapData& map) {
+        EXPECT_TRUE(WriteBytesToFile(folder.file("Map.mps"), bytes));
+        return map.Load("Map.mps");
+    }
+    TempFolder folder;
+    std::string savedDataPath;
+    int savedLanguage = 1;
+};
+
+FileForm Scrambled() {
+    FileForm form;
+    form.utf8 = false;
+    form.scrambled = true;
+    form.seeds = {3, 0, 250};
+    return form;
+}
+
+MapData SampleMap() {
+    MapData map;
+    map.settings.name = "はじまりの村";
+    map.settings.settingValue = 4;
+    map.settings.width = 3;
+    map.settings.height = 2;
+    for (int l = 0; l < 3; ++l) {
+        map.layers[l].assign(3, std::vector<int32_t>(2, 0));
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 2; ++y) map.layers[l][x][y] = 100 * l + 10 * x + y;
+    }
+    MapEventDef five;
+    five.eventId = 5;
+    five.name = "村人";
+    five.x = 2;
+    five.y = 1;
+    five.extraBytes = {9, 8};
+    EventPage page;
+    page.graphicFile = "CharaChip/villager.png";
+    page.direction = 8;
+    page.startTrigger = 1;
+    page.conditionOperators = {0x21, 0x20, 0x20, 0x20};
+    page.conditionLeft = {1000003, 0, 0, 0};
+    page.conditionRight = {1, 0, 0, 0};
+    page.route.settings = {1, 2, 3, 4, 5, 6};
+    MoveCommand step;
+    step.code = 2;
+    step.args = {1};
+    page.route.moves = {step};
+    page.commands = {MakeCommand({101}, {"こんにちは"}), MakeCommand({150, 1, 2}, {}, 1)};
+    page.extraBytes = {1, 2, 3, 4};
+    five.pages = {page, EventPage()};
+    MapEventDef three;
+    three.eventId = 3;
+    three.name = "box";
+    map.events = {five, three};
+    return map;
+}
+
+}  // namespace
+
+TEST_F(MapFileTest, HandWrittenMapMatchesTheWriterAndLoads) {
+    const std::vector<uint8_t> hand = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Z', 'A', 'N', 'T', 'M', 0, 'U', 0, 0, 0,  // plain, UTF-8
+        0, 0, 0, 0, 'e',                                                        // unread int, format
+        2, 0, 0, 0, 'M', 0,                                                     // name "M"
+        7, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,                         // value 7, 1 x 1, no events
+        1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,                                     // one tile per layer
+        0};                                                                     // final byte
+    MapData map;
+    map.settings.name = "M";
+    map.settings.settingValue = 7;
+    map.settings.width = 1;
+    map.settings.height = 1;
+    map.layers = {MapLayer{{1}}, MapLayer{{2}}, MapLayer{{3}}};
+    EXPECT_EQ(MapFileBytes(map, FileForm()), hand);
+
+    MapData read;
+    ASSERT_TRUE(Load(hand, read));
+    EXPECT_EQ(read.settings.name, "M");
+    EXPECT_EQ(read.settings.settingValue, 7);
+    EXPECT_EQ(read.layers[2], (MapLayer{{3}}));
+    EXPECT_TRUE(read.events.empty());
+}
+
+TEST_F(MapFileTest, RoundTripOfEventsPagesAndRoutes) {
+    for (const FileForm& form : {FileForm(), Scrambled()}) {
+        SCOPED_TRACE(form.scrambled ? "scrambled" : "plain");
+        MapData map;
+        ASSERT_TRUE(Load(MapFileBytes(SampleMap(), form), map));
+        EXPECT_EQ(map.settings.name, "はじまりの村");
+        EXPECT_EQ(map.settings.eventCount, 2);
+        EXPECT_EQ(map.layers[1][2][1], 121);
+        ASSERT_EQ(map.events.size(), 2u);
+        // Held in ascending event ID order.
+        EXPECT_EQ(map.events[0].eventId, 3);
+        EXPECT_EQ(map.FindEventIndex(5), 1);
+        EXPECT_EQ(map.FindEventIndex(4), -1);
+        const MapEventDef& five = map.events[1];
+        EXPECT_EQ(five.name, "村人");
+        EXPECT_EQ(five.x, 2);
+        EXPECT_EQ(five.extraBytes, (std::vector<uint8_t>{9, 8}));
+        ASSERT_EQ(five.pages.size(), 2u);
+        const EventPage& page = five.pages[0];
+        EXPECT_EQ(page.graphicFile, "CharaChip/villager.png");
+        EXPECT_EQ(page.direction, 8);
+        EXPECT_EQ(page.startTrigger, 1);
+        EXPECT_EQ(page.conditionLeft[0], 1000003);
+        EXPECT_EQ(page.route.settings, (std::array<uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+        ASSERT_EQ(page.route.moves.size(), 1u);
+        ASSERT_EQ(page.commands.size(), 3u);  // the stored closing command included
+        EXPECT_EQ(page.commands[0].texts[0], "こんにちは");
+        EXPECT_EQ(page.commands[1].indent, 1);
+        EXPECT_EQ(page.commands[2].args[0], -1);
+        EXPECT_EQ(page.extraBytes, (std::vector<uint8_t>{1, 2, 3, 4}));
+        EXPECT_EQ(five.pages[1].graphicNumber, -1);
+    }
+}
+
+TEST_F(MapFileTest, NoTileDataKeepsLayersZero) {
+    MapFileOptions options;
+    options.tileData = false;
+    MapData map;
+    ASSERT_TRUE(Load(MapFileBytes(SampleMap(), FileForm(), options), map));
+    EXPECT_EQ(map.layers[0], MapLayer(3, std::vector<int32_t>(2, 0)));
+    EXPECT_EQ(map.events.size(), 2u);
+}
+
+TEST_F(MapFileTest, StoredPageCountZeroKeepsTheDefaultPage) {
+    MapData sample;
+    MapEventDef event;
+    event.eventId = 0;
+    event.pages.clear();
+    sample.events = {event};
+    MapData map;
+    ASSERT_TRUE(Load(MapFileBytes(sample, FileForm()), map));
+    ASSERT_EQ(map.events[0].pages.size(), 1u);
+    EXPECT_EQ(map.events[0].pages[0].opacity, 255);
+}
+
+TEST_F(MapFileTest, RefusalsAndTheirMessages) {
+    MapData map = SampleMap();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(map.Load(""));
+    EXPECT_FALSE(map.Load("nowhere.mps"));
+    std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("マップファイル名が設定されていないマップに移動しようとしました。"), std::string::npos);
+    EXPECT_NE(shown.find(folder.file("nowhere.mps")), std::string::npos);
+    EXPECT_EQ(map.events.size(), 2u);  // unchanged
+
+    MapFileOptions options;
+    options.format = 'g';
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Load(MapFileBytes(SampleMap(), FileForm(), options), map));
+    shown = testing::internal::GetCapturedStderr();
+    EXPECT_NE(shown.find("マップ移動エラー"), std::string::npos);
+    EXPECT_TRUE(map.events.empty());  // emptied before the format was judged
+    options.format = 'f';
+    EXPECT_TRUE(Load(MapFileBytes(SampleMap(), FileForm(), options), map));
+}
+
+TEST_F(MapFileTest, TrailingBytesStayOutOfTheSum) {
+    std::vector<uint8_t> bytes = MapFileBytes(SampleMap(), Scrambled());
+    bytes.insert(bytes.end(), {1, 2, 3});
+    MapData map;
+    EXPECT_TRUE(Load(bytes, map));
+}
+
+TEST_F(MapFileTest, DamagedFilesAreRefusedWithoutCrashing) {
+    const std::vector<uint8_t> good = MapFileBytes(SampleMap(), FileForm());  // no sum to trip over
+    MapData map;
+    testing::internal::CaptureStderr();
+    for (size_t length = 0; length < good.size(); ++length) {
+        EXPECT_FALSE(Load(std::vector<uint8_t>(good.begin(), good.begin() + length), map)) << length;
+    }
+    for (size_t at = 20; at < good.size(); ++at) {
+        std::vector<uint8_t> flipped = good;
+        flipped[at] ^= 0xC3;
+        Load(flipped, map);
+    }
+    // Sizes and counts no file could hold.
+    const size_t widthAt = 25 + 4 + SampleMap().settings.name.size() + 1 + 4;
+    for (size_t field : {widthAt, widthAt + 4, widthAt + 8}) {  // width, height, event count
+        std::vector<uint8_t> huge = good;
+        huge[field] = 0xF0, huge[field + 1] = 0xFF, huge[field + 2] = 0xFF, huge[field + 3] = 0x3F;
+        EXPECT_FALSE(Load(huge, map)) << field;
+        huge[field + 3] = 0xFF;  // negative
+        EXPECT_FALSE(Load(huge, map)) << field;
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Map.mps.broken")));
+}
+
+TEST_F(MapFileTest, DifferentFinalByteMakesAScrambledMapBroken) {
+    std::vector<uint8_t> bytes = MapFileBytes(SampleMap(), Scrambled());
+    bytes.back() ^= 0x01;
+    ASSERT_TRUE(WriteBytesToFile(folder.file("Map.mps"), bytes));
+    EXPECT_EXIT(
+        {
+            MapData map;
+            map.Load("Map.mps");
+        },
+        ::testing::ExitedWithCode(1), "Map.mps");
+    EXPECT_TRUE(std::filesystem::exists(folder.file("Map.mps.broken")));
+}
+
+TEST(CheckEventPageCondition, OperatorTable) {
+    struct Case {
+        const char* name;
+        uint8_t op;
+        int32_t left, right;
+        bool holds;
+    };
+    // Operands below 1,000,000 are their own values.
+    const Case cases[] = {
+        {"greater", 0x01, 5, 4, true},   {"greater fails", 0x01, 4, 4, false}, {"at least", 0x11, 4, 4, true},
+        {"equal", 0x21, 4, 4, true},     {"at most", 0x31, 5, 4, false},       {"less", 0x41, 3, 4, true},
+        {"differs", 0x51, 3, 4, true},   {"bits 0 and 2 set", 0x61, 7, 5, true},
+        {"bit 2 missing", 0x61, 3, 5, false}, {"operator 7 never", 0x71, 1, 1, false},
+        {"negative literals", 0x41, -5, -4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventPage page;
+        page.conditionOperators[0] = c.op;
+        page.conditionLeft[0] = c.left;
+        page.conditionRight[0] = c.right;
+        EXPECT_EQ(CheckEventPageCondition(page, 1), c.holds);
+    }
+}
+
+TEST(CheckEventPageCondition, StopsAtTheFirstUnusedCondition) {
+    EventPage page;
+    page.conditionOperators = {0x21, 0x20, 0x01, 0x01};  // the third would fail, but 1 is unused
+    page.conditionLeft = {3, 0, 0, 0};
+    page.conditionRight = {3, 0, 9, 9};
+    EXPECT_TRUE(CheckEventPageCondition(page, 0));
+    page.conditionOperators[1] = 0x21;
+    EXPECT_FALSE(CheckEventPageCondition(page, 0));
+    page.conditionOperators = {0x20, 0x01, 0x01, 0x01};
+    EXPECT_TRUE(CheckEventPageCondition(page, 0));
+}
