@@ -1,0 +1,148 @@
+// The database records and their two files: values from the scrambled ".dat" file, type
+// definitions from the plain ".project" file.
+#include <cstdlib>
+
+#include "core/process_settings.h"
+#include "data/data_file_io.h"
+#include "data/data_file_reader.h"
+#include "data/database.h"
+#include "data/database_walk.h"
+#include "i18n/message_dictionary.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+
+int32_t DatabaseFormatVersion = 0xC1;
+
+namespace {
+
+Database MakeDatabaseOfKind(int32_t kind) {
+    Database db;
+    db.kind = kind;
+    return db;
+}
+
+bool IsDatabaseVersion(uint8_t version) { return version >= 0xC0 && version <= 0xC2; }
+
+std::string ReplaceFirst(std::string text, const std::string& placeholder, const std::string& value) {
+    size_t at = text.find(placeholder);
+    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
+    return text;
+}
+
+[[noreturn]] void EndForMissingFile(const std::string& path) {
+    std::string text = ReplaceFirst(
+        TranslateMessageUtf8(
+            L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
+        "%s", path);
+    ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), text);
+    ShutdownPlatform();
+    std::exit(1);
+}
+
+void ShowDamagedFileMessage(const std::string& baseName) {
+    ShowMessageBox("MsgBox",
+                   ReplaceFirst(TranslateMessageUtf8(L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
+                                "%s", baseName));
+}
+
+}  // namespace
+
+Database g_UserDatabase = MakeDatabaseOfKind(0);
+Database g_VariableDatabase = MakeDatabaseOfKind(1);
+Database g_SystemDatabase = MakeDatabaseOfKind(2);
+
+Database::Database() { DatabaseFormatVersion = 0xC1; }
+
+int DatabaseTypeTable::CountNumberFields() const {
+    int count = 0;
+    for (int32_t slot : slotKinds) count += slot >= 1000 && slot <= 1999;
+    return count;
+}
+
+int DatabaseTypeTable::CountTextFields() const {
+    int count = 0;
+    for (int32_t slot : slotKinds) count += slot >= 2000 && slot <= 2999;
+    return count;
+}
+
+bool DatabaseRow::Read(int numberCount, int textCount) {
+    DataFileIo io{g_DataFileReader};
+    WalkDatabaseRow(io, *this, numberCount, textCount);
+    return !g_DataFileReader.overrun;
+}
+
+bool DatabaseTypeTable::Read() {
+    DataFileIo io{g_DataFileReader};
+    if (!WalkDatabaseTypeTable(io, *this)) g_DataFileReader.overrun = true;
+    return !g_DataFileReader.overrun;
+}
+
+bool DatabaseTypeDef::Read() {
+    DataFileIo io{g_DataFileReader};
+    if (!WalkDatabaseTypeDef(io, *this)) g_DataFileReader.overrun = true;
+    return !g_DataFileReader.overrun;
+}
+
+int32_t Database::LoadFiles(const std::string& baseName) {
+    DataFileReader& reader = g_DataFileReader;
+    std::string datPath = DataFolderName + baseName + ".dat";
+    if (!reader.Open(datPath)) EndForMissingFile(datPath);
+    reader.BeginFile(kDatabaseFileKind, datPath);
+    DatabaseFormatVersion = 0xC0;
+    uint8_t version = reader.ReadByte();
+    if (reader.overrun || !IsDatabaseVersion(version)) {
+        reader.Release();
+        return 0;
+    }
+    DatabaseFormatVersion = version;
+
+    // Tables are read over copies of the current ones (a table without a tag keeps its tag and
+    // name source); a damaged file leaves the database as it was.
+    int32_t typeCount = reader.ReadInt();
+    std::vector<DatabaseTypeTable> tables;
+    bool intact = reader.CountFits(typeCount, kMinTypeTableBytes);
+    if (intact) {
+        tables = types;
+        tables.resize(static_cast<size_t>(typeCount));
+        for (DatabaseTypeTable& table : tables) {
+            if (!table.Read()) break;
+        }
+    }
+    uint8_t trailer = reader.ReadByte();
+    if (reader.overrun) {
+        reader.Release();
+        ShowDamagedFileMessage(baseName);
+        return 0;
+    }
+    types = std::move(tables);
+    if (!IsDatabaseVersion(trailer)) {
+        reader.Release();
+        ShowDamagedFileMessage(baseName);
+        return 0;
+    }
+    reader.CheckFileSum(kDatabaseFileKind, datPath);
+    int32_t textIsUtf8 = reader.textIsUtf8;
+    reader.Release();
+
+    // The ".project" file has no header; its texts follow the ".dat" file's encoding.
+    std::string projectPath = DataFolderName + baseName + ".project";
+    if (!reader.Open(projectPath)) EndForMissingFile(projectPath);
+    reader.textIsUtf8 = textIsUtf8;
+    int32_t defCount = reader.ReadInt();
+    std::vector<DatabaseTypeDef> defs;
+    if (reader.CountFits(defCount, kMinTypeDefBytes)) {
+        defs = typeDefs;
+        defs.resize(static_cast<size_t>(defCount));
+        for (DatabaseTypeDef& def : defs) {
+            if (!def.Read()) break;
+        }
+    }
+    bool projectIntact = !reader.overrun;
+    reader.Release();
+    if (!projectIntact) {
+        ShowDamagedFileMessage(baseName + ".project");
+        return 0;
+    }
+    typeDefs = std::move(defs);
+    return 1;
+}

@@ -1,0 +1,96 @@
+// Loading and linking of the three global databases.
+#include "data/database_loading.h"
+
+#include "data/database.h"
+
+std::array<DatabaseNameMap, 3> DatabaseTypeNameMaps;
+std::array<std::vector<DatabaseNameMap>, 3> DatabaseDataNameMaps;
+std::array<std::vector<DatabaseNameMap>, 3> DatabaseFieldNameMaps;
+
+std::vector<std::vector<int32_t>> VariableDbSlotClasses;
+std::vector<std::vector<int32_t>> VariableDbFieldDefaults;
+std::vector<int32_t> VariableDbRowCounts;
+
+namespace {
+
+constexpr int kSpareSoundRows = 10;
+
+void RebuildVariableDbSnapshot() {
+    const Database& db = g_VariableDatabase;
+    VariableDbSlotClasses.assign(db.types.size(), {});
+    VariableDbFieldDefaults.assign(db.types.size(), {});
+    VariableDbRowCounts.clear();
+    for (size_t i = 0; i < db.types.size(); ++i) {
+        const DatabaseTypeTable& table = db.types[i];
+        // A ".project" file may hold fewer definitions or defaults than the ".dat" file has
+        // types or fields: those fields default to 0.
+        const std::vector<int32_t>* defaults = i < db.typeDefs.size() ? &db.typeDefs[i].fieldDefaults : nullptr;
+        for (size_t j = 0; j < table.slotKinds.size(); ++j) {
+            VariableDbSlotClasses[i].push_back(table.slotKinds[j] / 1000);
+            VariableDbFieldDefaults[i].push_back(defaults && j < defaults->size() ? (*defaults)[j] : 0);
+        }
+        VariableDbRowCounts.push_back(static_cast<int32_t>(table.rows.size()));
+    }
+}
+
+void IndexDatabaseNames(int number, const Database& db) {
+    DatabaseNameMap& typeNames = DatabaseTypeNameMaps[number];
+    std::vector<DatabaseNameMap>& dataNames = DatabaseDataNameMaps[number];
+    std::vector<DatabaseNameMap>& fieldNames = DatabaseFieldNameMaps[number];
+    typeNames.clear();
+    dataNames.assign(db.types.size(), {});
+    fieldNames.assign(db.types.size(), {});
+    // From the highest number down, so that a name used twice maps to its lowest number.
+    for (int i = static_cast<int>(db.types.size()) - 1; i >= 0; --i) {
+        typeNames[db.GetTypeName(i)] = i;
+        for (int d = db.CountRows(i) - 1; d >= 0; --d) dataNames[i][db.GetDataName(i, d, 0)] = d;
+        for (int f = db.CountFields(i) - 1; f >= 0; --f) fieldNames[i][db.GetFieldName(i, f)] = f;
+    }
+}
+
+}  // namespace
+
+void LoadDatabases(bool keepVariableDb) {
+    g_SystemDatabase = Database();
+    g_UserDatabase = Database();
+    g_UserDatabase.kind = 0;
+    g_SystemDatabase.kind = 2;
+    g_SystemDatabase.LoadFiles("BasicData/SysDataBase");
+    g_UserDatabase.LoadFiles("BasicData/DataBase");
+    // Ten spare rows for the sounds played by file name (BGM, BGS, SE).
+    for (int t = 1; t <= 3; ++t) {
+        int rows = static_cast<int>(g_SystemDatabase.types.size()) > t ? g_SystemDatabase.CountRows(t) : -1;
+        g_SystemDatabase.EnsureRows(t, rows + kSpareSoundRows);
+    }
+    if (keepVariableDb) return;
+    g_VariableDatabase = Database();
+    g_VariableDatabase.kind = 1;
+    g_VariableDatabase.LoadFiles("BasicData/CDataBase");
+    RebuildVariableDbSnapshot();
+}
+
+void LinkDatabases() {
+    for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
+        db->systemDb = &g_SystemDatabase;
+        db->userDb = &g_UserDatabase;
+        db->variableDb = &g_VariableDatabase;
+    }
+    IndexDatabaseNames(0, g_VariableDatabase);
+    IndexDatabaseNames(1, g_SystemDatabase);
+    IndexDatabaseNames(2, g_UserDatabase);
+}
+
+void ShiftDatabaseIndices(int database, int type, int position, int delta) {
+    if (database < 0 || database > 2 || delta == 0) return;
+    std::vector<DatabaseNameMap>& maps = DatabaseDataNameMaps[database];
+    if (type < 0 || static_cast<size_t>(type) >= maps.size()) return;
+    for (auto& entry : maps[type]) {
+        int& v = entry.second;
+        if (v < position) continue;
+        if (delta > 0) {
+            v += delta;
+        } else {
+            v = v < static_cast<int64_t>(position) - delta ? -1 : v + delta;
+        }
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Loading the three global databases together, linking them, and the name indexes through
+// which commands find a type, row or field by its name.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// Database numbers of the name indexes: 0 variable, 1 system, 2 user.
+using DatabaseNameMap = std::map<std::string, int>;
+extern std::array<DatabaseNameMap, 3> DatabaseTypeNameMaps;
+extern std::array<std::vector<DatabaseNameMap>, 3> DatabaseDataNameMaps;
+extern std::array<std::vector<DatabaseNameMap>, 3> DatabaseFieldNameMaps;
+
+// The variable database's layout as loaded from its files, before any game or save changed it.
+extern std::vector<std::vector<int32_t>> VariableDbSlotClasses;   // per type: slot kind / 1000
+extern std::vector<std::vector<int32_t>> VariableDbFieldDefaults; // per type: default per field
+extern std::vector<int32_t> VariableDbRowCounts;
+
+// Loads the system and user databases and, unless keepVariableDb, the variable database.
+void LoadDatabases(bool keepVariableDb);
+// Links the three databases to each other and rebuilds the name indexes.
+void LinkDatabases();
+// Shifts the row numbers of one type's row-name index after rows were inserted (delta > 0)
+// or removed (delta < 0) at `position`.
+void ShiftDatabaseIndices(int database, int type, int position, int delta);

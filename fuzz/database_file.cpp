@@ -1,0 +1,48 @@
+// Feeds arbitrary ".dat" and ".project" bytes to the database loader. The input is split at the
+// position its first two bytes give; the files are served from memory through the file layer.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "platform/file_layer.h"
+
+namespace {
+std::vector<uint8_t> datBytes;
+std::vector<uint8_t> projectBytes;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    size_t split = 2 + ((data[0] | (data[1] << 8)) % (size - 1));
+    datBytes.assign(data + 2, data + split);
+    projectBytes.assign(data + split, data + size);
+    // Seeds stay zero: a byte-sum mismatch ends the program by design.
+    for (size_t at : {0, 3, 9}) {
+        if (at < datBytes.size()) datBytes[at] = 0;
+    }
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        DataFolderName = "fuzz/";
+        SetArchiveReader(
+            [](const std::string& path, std::vector<uint8_t>& out) {
+                if (path == "fuzz/db.dat") out = datBytes;
+                else if (path == "fuzz/db.project") out = projectBytes;
+                else return 0;
+                return 1;
+            },
+            [](const std::string& path) { return path == "fuzz/db.dat" || path == "fuzz/db.project"; });
+        SetArchivesEnabled(true);
+    }
+    Database db;
+    if (db.LoadFiles("db") == 1) {
+        for (int t = 0; t < 3; ++t) {
+            db.GetDataName(t, 0, 0);
+            db.EnsureRows(t, 2);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+// Feeds arbitrary bytes to the tileset loader, served from memory through the file layer.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/process_settings.h"
+#include "data/tileset.h"
+#include "platform/file_layer.h"
+
+namespace {
+std::vector<uint8_t> fileBytes;
+const std::string kPath = "fuzz/BasicData/TileSetData.dat";
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fileBytes.assign(data, data + size);
+    // Seeds stay zero: a byte-sum mismatch ends the program by design.
+    for (size_t at : {0, 3, 9}) {
+        if (at < fileBytes.size()) fileBytes[at] = 0;
+    }
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        DataPath = "fuzz/";
+        SetArchiveReader(
+            [](const std::string& path, std::vector<uint8_t>& out) {
+                if (path != kPath) return 0;
+                out = fileBytes;
+                return 1;
+            },
+            [](const std::string& path) { return path == kPath; });
+        SetArchivesEnabled(true);
+    }
+    std::vector<Tileset> list = MakeTilesetList();
+    LoadTilesetFile(list);
+    return 0;
+}

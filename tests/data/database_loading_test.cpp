@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "data/database_loading.h"
+#include "i18n/message_dictionary.h"
+#include "tests/support/temp_folder.h"
+#include "tools/gamedata/database_writer.h"
+
+namespace {
+
+DatabaseTypeDesc TypeWithRows(const std::string& name, int rowCount) {
+    DatabaseTypeDesc type;
+    type.name = name;
+    type.fields = {{"file", true, 0}, {"volume", false, 100}};
+    for (int d = 0; d < rowCount; ++d) type.rows.push_back({name + std::to_string(d), {"f" + std::to_string(d), d}});
+    return type;
+}
+
+class DatabaseLoading : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedDataFolder_ = DataFolderName;
+        DataFolderName = game_.path().string() + "/Data/";
+        system_ = DescribeDatabase({TypeWithRows("maps", 2), TypeWithRows("bgm", 4), TypeWithRows("bgs", 30),
+                                    TypeWithRows("se", 0)});
+        user_ = DescribeDatabase({TypeWithRows("heroes", 3)});
+        DatabaseTypeDesc counters = TypeWithRows("counters", 2);
+        counters.fields.push_back({"count", false, 5});
+        counters.fields.push_back({"", false, 0});
+        variable_ = DescribeDatabase({counters, TypeWithRows("names", 1)});
+    }
+    void TearDown() override { DataFolderName = savedDataFolder_; }
+
+    void WriteAll() {
+        ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 2, system_));
+        ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 0, user_));
+        ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 1, variable_));
+    }
+
+    TempFolder game_;
+    std::string savedDataFolder_;
+    DatabaseFiles system_, user_, variable_;
+};
+
+}  // namespace
+
+TEST_F(DatabaseLoading, LoadsAllThreeWithSpareSoundRows) {
+    WriteAll();
+    LoadDatabases(false);
+    EXPECT_EQ(g_SystemDatabase.kind, 2);
+    EXPECT_EQ(g_UserDatabase.kind, 0);
+    EXPECT_EQ(g_VariableDatabase.kind, 1);
+    EXPECT_EQ(g_SystemDatabase.CountRows(0), 2);
+    EXPECT_EQ(g_SystemDatabase.CountRows(1), 14);
+    EXPECT_EQ(g_SystemDatabase.CountRows(2), 40);
+    EXPECT_EQ(g_SystemDatabase.CountRows(3), 10);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(2, 39, 1), 100);  // spare rows take the defaults
+    EXPECT_EQ(g_SystemDatabase.typeDefs[2].dataNames.size(), 40u);
+    EXPECT_EQ(g_UserDatabase.ReadString(0, 2, 0), "f2");
+    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 1, 2), 5);
+}
+
+TEST_F(DatabaseLoading, MissingSoundTypesAreReportedAndSkipped) {
+    system_.types.resize(2);
+    system_.typeDefs.resize(2);
+    WriteAll();
+    LoadDatabases(false);
+    ASSERT_EQ(g_SystemDatabase.types.size(), 2u);
+    EXPECT_EQ(g_SystemDatabase.CountRows(1), 14);
+}
+
+TEST_F(DatabaseLoading, SnapshotOfTheVariableDatabase) {
+    // Fewer definitions and defaults than types and fields: the missing defaults are 0.
+    variable_.typeDefs[0].fieldDefaults.resize(3);
+    variable_.typeDefs.resize(1);
+    WriteAll();
+    LoadDatabases(false);
+    EXPECT_EQ(VariableDbSlotClasses, (std::vector<std::vector<int32_t>>{{2, 1, 1, 1}, {2, 1}}));
+    EXPECT_EQ(VariableDbFieldDefaults, (std::vector<std::vector<int32_t>>{{0, 100, 5, 0}, {0, 0}}));
+    EXPECT_EQ(VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(g_VariableDatabase.GetDataName(1, 0, 0), TranslateMessageUtf8(L"×NoData"));
+}
+
+TEST_F(DatabaseLoading, KeepingTheVariableDatabase) {
+    WriteAll();
+    LoadDatabases(false);
+    g_VariableDatabase.WriteNumber(0, 0, 1, 77);
+    const auto classes = VariableDbSlotClasses;
+    variable_ = DescribeDatabase({TypeWithRows("other", 9)});
+    WriteAll();
+    LoadDatabases(true);
+    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 0, 1), 77);
+    EXPECT_EQ(g_VariableDatabase.CountRows(0), 2);
+    EXPECT_EQ(VariableDbSlotClasses, classes);
+    EXPECT_EQ(VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
+}
+
+TEST_F(DatabaseLoading, LinkingBuildsNameIndexes) {
+    user_.types[0].rows.resize(10);
+    user_.typeDefs[0].dataNames = {"a", "b", "c", "d", "twin", "e", "f", "g", "h", "twin"};
+    user_.typeDefs[0].fieldNames = {"file", "file"};
+    WriteAll();
+    LoadDatabases(false);
+    LinkDatabases();
+    for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
+        EXPECT_EQ(db->systemDb, &g_SystemDatabase);
+        EXPECT_EQ(db->userDb, &g_UserDatabase);
+        EXPECT_EQ(db->variableDb, &g_VariableDatabase);
+    }
+    // Numbered 0 variable, 1 system, 2 user; a name used twice gives its lowest number.
+    EXPECT_EQ(DatabaseTypeNameMaps[0].at("names"), 1);
+    EXPECT_EQ(DatabaseTypeNameMaps[1].at("bgs"), 2);
+    EXPECT_EQ(DatabaseTypeNameMaps[2].at("heroes"), 0);
+    EXPECT_EQ(DatabaseDataNameMaps[2][0].at("twin"), 4);
+    EXPECT_EQ(DatabaseDataNameMaps[1][2].at("bgs29"), 29);
+    EXPECT_EQ(DatabaseDataNameMaps[1][2].at(""), 30);  // the spare rows' empty names
+    EXPECT_EQ(DatabaseFieldNameMaps[2][0].at("file"), 0);
+    EXPECT_EQ(DatabaseFieldNameMaps[0][0].at("count"), 2);
+    EXPECT_EQ(DatabaseFieldNameMaps[0][0].at(""), 3);
+    ASSERT_EQ(DatabaseDataNameMaps[0].size(), 2u);
+}
+
+TEST_F(DatabaseLoading, ShiftingRowIndexes) {
+    DatabaseDataNameMaps[0].assign(1, {});
+    for (int d = 0; d < 10; ++d) DatabaseDataNameMaps[0][0]["r" + std::to_string(d)] = d;
+    ShiftDatabaseIndices(0, 0, 5, 3);
+    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r4"), 4);
+    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r5"), 8);
+    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r9"), 12);
+    for (int d = 0; d < 10; ++d) DatabaseDataNameMaps[0][0]["r" + std::to_string(d)] = d;
+    ShiftDatabaseIndices(0, 0, 5, -2);
+    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r4"), 4);
+    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r5"), -1);
+    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r6"), -1);
+    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r7"), 5);
+    // Types and databases outside the index change nothing.
+    ShiftDatabaseIndices(0, 3, 0, 1);
+    ShiftDatabaseIndices(5, 0, 0, 1);
+    ShiftDatabaseIndices(0, 0, 0, 0);
+    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r7"), 5);
+}
