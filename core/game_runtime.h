@@ -13,6 +13,10 @@ struct Game_Runtime {
     int transferMap = 0;
     int transferX = 0;
     int transferY = 0;
+
+    // Makes the two screen images a transition draws from.
+    void MakeTransitionScreens() {}
+    void ResetSpareSoundSlots() {}
 };
 
 extern Game_Runtime g_Runtime;

@@ -19,3 +19,4 @@ int PictureDrawMode = 0;
 int KeepRunningInactive = 0;
 std::vector<std::string> PreloadedArchives;
 std::vector<std::string> PrivateFontFiles;
+bool GameIniLoaded = false;

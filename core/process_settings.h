@@ -22,3 +22,4 @@ extern int PictureDrawMode;           // 0 nearest, 1 smooth
 extern int KeepRunningInactive;
 extern std::vector<std::string> PreloadedArchives;
 extern std::vector<std::string> PrivateFontFiles;
+extern bool GameIniLoaded;             // "Game.ini" was read: only then is it written back

@@ -1,16 +1,14 @@
 #include "tests/support/run_player.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <thread>
 
-PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const std::vector<std::string>& tokens,
-                    int timeoutSeconds) {
+PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options) {
     PlayerRun run;
     int errPipe[2];
     if (pipe(errPipe) != 0) return run;
@@ -21,8 +19,11 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const std::vector<s
         close(errPipe[1]);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("LC_ALL");
+        unsetenv("LC_MESSAGES");
+        setenv("LANG", options.language.c_str(), 1);
         std::vector<std::string> args{ZANT_PLAYER_PATH, gameFolder.string()};
-        args.insert(args.end(), tokens.begin(), tokens.end());
+        args.insert(args.end(), options.tokens.begin(), options.tokens.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -31,14 +32,18 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const std::vector<s
     }
     close(errPipe[1]);
     fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
     int status = 0;
+    bool closeSent = false;
     char buf[4096];
     for (;;) {
         ssize_t n;
         while ((n = read(errPipe[0], buf, sizeof buf)) > 0) run.standardError.append(buf, n);
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        if (!closeSent && options.closeWhen && options.closeWhen(run.standardError)) {
+            kill(pid, SIGTERM);
+            closeSent = true;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

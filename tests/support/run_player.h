@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,14 @@ struct PlayerRun {
     bool timedOut = false;
 };
 
-// Runs the real zant-player headless on `gameFolder` with the given tokens and waits at most
-// `timeoutSeconds` for it to end (a run that takes longer is killed and reported).
-PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const std::vector<std::string>& tokens = {},
-                    int timeoutSeconds = 60);
+struct PlayerOptions {
+    std::vector<std::string> tokens;   // the game's command-line tokens after the folder
+    int timeoutSeconds = 60;           // a run that takes longer is killed and reported
+    std::string language = "C";        // LANG of the player: English unless "ja_JP.UTF-8"
+    // Polled with the standard error so far while the player runs; once it returns true the
+    // window is closed (SIGTERM, which SDL turns into a quit request).
+    std::function<bool(const std::string& standardError)> closeWhen;
+};
+
+// Runs the real zant-player headless on `gameFolder` and waits for it to end.
+PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options = {});

@@ -1,0 +1,4 @@
+#pragma once
+// The test-play debug text window.
+void OpenDebugWindow();
+void CloseDebugWindow();

@@ -1,0 +1,3 @@
+#pragma once
+// Releases every image the cache holds (handles and names).
+void ReleaseCachedGraphics();

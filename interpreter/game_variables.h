@@ -1,0 +1,66 @@
+#pragma once
+// The variable store: every command argument, text code, page condition and move-route
+// reference names its value by a 32-bit variable ID that is decoded here. The store owns the
+// game's own variables and forwards the other ranges to their owners (random numbers, system
+// values, characters, database cells).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Game_SystemState;
+class Database;
+
+// Map self variables are kept for map IDs below this bound: a larger ID (from a corrupted
+// override or map number) reads 0 and is not written, so no write allocates unbounded memory.
+constexpr int kMaxSelfVariableMaps = 100000;
+
+struct Game_Variables {
+    // The state record whose system values this store reads and writes: the live one, or a
+    // save slot's own copy.
+    Game_SystemState* systemState;
+    // Map whose self variables the next access uses; -1 the current map.
+    int32_t mapIdOverride = -1;
+    // [map][event][slot 0-9]
+    std::vector<std::vector<std::vector<int32_t>>> mapSelfVariables;
+    // Set 0 the normal variables, 1-9 the spare sets; sized from the system database.
+    std::vector<std::vector<int32_t>> numberedSets;
+    std::vector<std::string> stringVariables;
+    // One row of 100 numbers and one of 5 texts per common event.
+    std::vector<std::vector<int32_t>> commonSelfValues;
+    std::vector<std::vector<std::string>> commonSelfStrings;
+
+    Game_Variables();
+    // For the process-wide instance built before any game data exists: empty, no Reset (the
+    // common events and databases it would size from may not be constructed yet).
+    struct Unsized {};
+    explicit Game_Variables(Unsized);
+
+    // Empties the store and sizes it from the common-event list and the system database.
+    void Reset();
+
+    // `database` replaces the variable database for variable-database IDs (a save slot's);
+    // null uses the live one.
+    int32_t GetNumber(int32_t id, Database* database = nullptr);
+    std::string GetString(int32_t id, Database* database = nullptr);
+    void SetNumber(int32_t id, int32_t value, Database* database = nullptr);
+    void SetString(int32_t id, Database* database, std::string value);
+    // The slot holding the ID's number for the common-event precompiler, or null.
+    int32_t* GetNumberPointer(int32_t id, int commonEventIndex);
+
+    // System value n (0-146) of this store's state record and the live game.
+    int32_t GetSystemValue(int n);
+    void SetSystemValue(int n, int32_t value);
+
+private:
+    int32_t ReadDatabaseNumber(int32_t id, Database* database);
+    std::string ReadDatabaseString(int32_t id, Database* database);
+    void WriteDatabaseNumber(int32_t id, int32_t value, Database* database);
+    void WriteMapSelfVariable(int map, int32_t id, int32_t value);
+    void WriteProperty(int32_t id, int32_t value);
+};
+
+// Whether the ID names a number (false for the string ranges and for database cells whose
+// type or item is missing or holds text).
+bool IsNumericVariableId(int32_t id);
+
+extern Game_Variables g_Variables;

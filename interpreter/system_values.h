@@ -1,0 +1,30 @@
+#pragma once
+// System values (variable IDs 9,000,000 + n) and system strings (9,900,000 + n): settings and
+// running states of the whole game read and changed through the variable store.
+#include <cstdint>
+#include <string>
+
+struct Game_Variables;
+
+// Clock basis (1 UTC, else local time) and clock offset in seconds of values 75 and 83.
+extern int SystemClockBasis;
+extern int SystemClockOffset;
+
+// Writes system value `id` of the store's state record.
+void SetSystemValue(Game_Variables& store, int id, int value);
+
+std::string GetSystemString(int n);
+// Always returns an empty string.
+std::string SetSystemString(int n, std::string value);
+
+// The value a plain field of system value n keeps when `value` is written (defaults for -1,
+// lower bounds and clamps); other numbers pass unchanged.
+int32_t ClampSystemValueWrite(int n, int32_t value);
+// A pad button bit mask 0x10 .. 0x40000 as key code 301 .. 315; 0 for any other mask.
+int32_t PadMaskToButtonCode(int32_t mask);
+// Bounds of a written screen scroll in pixels for a map of `tiles` along the axis.
+int ClampScrollX(int value, int widthTiles, int tileSize, bool loops);
+int ClampScrollY(int value, int heightTiles, int tileSize, bool loops);
+// The path a graphic-name system string stores: internal backslash codes and doubled
+// slashes become single "/".
+std::string NormaliseGraphicPath(std::string path);

@@ -1,0 +1,4 @@
+#include "net/download.h"
+
+// No download can run before the download worker exists.
+void AbortDownload() {}

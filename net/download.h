@@ -1,0 +1,3 @@
+#pragma once
+// Stops a running download and removes its temporary file; nothing when none runs.
+void AbortDownload();

@@ -1,0 +1,5 @@
+#pragma once
+#include <cstdint>
+
+// Bytes of physical memory available to the process now.
+int64_t AvailablePhysicalMemory();

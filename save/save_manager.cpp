@@ -1,0 +1,3 @@
+#include "save/save_manager.h"
+
+SaveManager g_SaveManager;

@@ -1,0 +1,5 @@
+#include "screen/font_cache.h"
+
+FontCache g_FontCache;
+void SelectFontFaceByLanguage(FontCache&) {}
+void LoadIconList() {}

@@ -1,0 +1,3 @@
+#include "screen/picture_list.h"
+
+Game_PictureList g_PictureList;

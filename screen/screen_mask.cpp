@@ -1,0 +1,3 @@
+#include "screen/screen_mask.h"
+
+ScreenMask g_ScreenMask;

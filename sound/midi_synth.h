@@ -1,0 +1,6 @@
+#pragma once
+// MIDI music through the synthesiser. LoadMidiSynthDll returns 1 when no synthesiser is usable.
+int LoadMidiSynthDll();
+void CreateMidiPlayer();
+int MidiOpenDevice(int device, int flags);
+void MidiClearList();

@@ -1,0 +1,4 @@
+#include "sound/sound_manager.h"
+
+SoundManager g_SoundManager;
+void DeleteAllSounds() {}

@@ -1,0 +1,3 @@
+#include "world/current_map.h"
+
+CurrentMap g_CurrentMap;

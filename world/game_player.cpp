@@ -1,0 +1,3 @@
+#include "world/game_player.h"
+
+Game_Player g_Player;
