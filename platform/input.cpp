@@ -500,9 +500,9 @@ int AttachVirtualPad(int padType) {
         SDL_JoystickDetachVirtual(device);
         return -1;
     }
-    // Triggers rest at their lowest value.
-    SDL_JoystickSetVirtualAxis(joystick, kVPadLeftTrigger, 0);
-    SDL_JoystickSetVirtualAxis(joystick, kVPadRightTrigger, 0);
+    // Triggers rest at the lowest value of the device's range.
+    SDL_JoystickSetVirtualAxis(joystick, kVPadLeftTrigger, SDL_JOYSTICK_AXIS_MIN);
+    SDL_JoystickSetVirtualAxis(joystick, kVPadRightTrigger, SDL_JOYSTICK_AXIS_MIN);
     g_virtualPads[slot] = joystick;
     return slot;
 }
@@ -514,6 +514,8 @@ void SetVirtualPadButton(int id, int button, bool down) {
 
 void SetVirtualPadAxis(int id, int axis, int value) {
     if (id < 0 || id >= static_cast<int>(g_virtualPads.size()) || !g_virtualPads[id]) return;
+    // A trigger's 0..32767 spans the whole range of the device's axis.
+    if (axis == kVPadLeftTrigger || axis == kVPadRightTrigger) value = -32768 + std::clamp(value, 0, 32767) * 65535 / 32767;
     SDL_JoystickSetVirtualAxis(g_virtualPads[id], axis, static_cast<Sint16>(std::clamp(value, -32768, 32767)));
 }
 
