@@ -100,6 +100,35 @@ TEST_F(ErrorReportTest, DebugTextAndLastErrorText) {
                          "\x93\xFA\x96\x7B\r\n\r\n -->[\xBA\xD3\xDD" "40/2\x8D\x73]\r\n");
 }
 
+// Counts pixels of rows [top, bottom) that differ from the band's colour.
+int CountTextPixels(int top, int bottom, uint32_t band) {
+    int screen = GetBackScreen();
+    int count = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < 640; ++x) count += (GetImagePixel(screen, x, y) & 0xFFFFFF) != band ? 1 : 0;
+    }
+    return count;
+}
+
+TEST_F(ErrorReportTest, DrawsTheBandAndSplitsWideLines) {
+    int screen = GetBackScreen();
+    ShowErrorBox(false, "short", "", "");
+    uint32_t band = GetImagePixel(screen, 600, 250) & 0xFFFFFF;
+    EXPECT_EQ(band & 0xFF00FF, 0u);
+    EXPECT_GT(band & 0x00FF00, 0x002000u);
+    EXPECT_EQ(GetImagePixel(screen, 600, 191) & 0xFFFFFF, 0u);
+    EXPECT_EQ(GetImagePixel(screen, 600, 288) & 0xFFFFFF, 0u);
+    EXPECT_GT(CountTextPixels(200, 210, band), 0);
+    EXPECT_EQ(CountTextPixels(211, 222, band), 0);
+
+    // A fresh screen, so that the band is not drawn over the previous one.
+    ASSERT_EQ(StartGraphics(640, 480), 0);
+    ShowErrorBox(false, std::string(150, 'W') + "日本語", "", "");
+    ASSERT_EQ(GetImagePixel(GetBackScreen(), 600, 250) & 0xFFFFFF, band);
+    EXPECT_GT(CountTextPixels(211, 222, band), 0);
+    EXPECT_EQ(CountTextPixels(223, 232, band), 0);
+}
+
 TEST_F(ErrorReportTest, ReportWhileTheWindowClosesIsLoggedButNotShown) {
     ASSERT_TRUE(InjectWindowCloseEvent());
     ProcessMessages();
