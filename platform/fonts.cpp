@@ -233,6 +233,7 @@ int DrawString(int x, int y, const std::string& utf8, uint32_t color, int handle
     Font* fp = FindFont(handle);
     if (!fp) return -1;
     Font& font = *fp;
+    if (FarAway(x) || FarAway(y)) return 0;
     const int e = font.edge;
     // The whole line goes into one mask, so a blended string touches each pixel once.
     int width = MeasureWidth(font, utf8);

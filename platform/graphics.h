@@ -8,7 +8,7 @@
 
 // ---- Screen ----------------------------------------------------------------------------------
 // Makes the back screen (width x height, no alpha) and resets the draw state. Drawing before the
-// first call gets a 640 x 480 back screen. 0 on success.
+// first call gets a back screen of the screen size in PlatformScreenSettings. 0 on success.
 int StartGraphics(int width, int height);
 // Releases every image, screen, mask and font.
 void ShutdownGraphics();

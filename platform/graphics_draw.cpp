@@ -18,13 +18,18 @@ public:
     SourceSetup(const SourceSetup&) = delete;
     SourceSetup& operator=(const SourceSetup&) = delete;
     pixman_image_t* image() const { return image_; }
-    // `m` maps target coordinates to image coordinates.
-    void Transform(const pixman_f_transform& m) {
+    // `m` maps target coordinates to image coordinates. False when it does not fit pixman's
+    // fixed-point numbers (a zoom so small or large that nothing sensible can be drawn).
+    bool Transform(const pixman_f_transform& m) {
         pixman_transform_t t;
-        pixman_transform_from_pixman_f_transform(&t, &m);
+        for (const auto& row : m.m)
+            for (double v : row)
+                if (!std::isfinite(v)) return false;
+        if (!pixman_transform_from_pixman_f_transform(&t, &m)) return false;
         pixman_image_set_transform(image_, &t);
         pixman_image_set_filter(image_, g_Graphics.sampling ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
                                 nullptr, 0);
+        return true;
     }
 
 private:
@@ -85,7 +90,7 @@ void SetDirect(DrawLayer& layer, ImageEntry& e, bool transparent) {
 int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m, DrawRect box) {
     if (box.Empty()) return 0;
     SourceSetup src(e, transparent);
-    src.Transform(m);
+    if (!src.Transform(m)) return 0;
     DrawLayer layer;
     layer.source = src.image();
     layer.box = box;
@@ -97,6 +102,7 @@ int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m
 int DrawImage(int x, int y, int image, bool transparent) {
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    if (FarAway(x) || FarAway(y)) return 0;
     SourceSetup src(*e, transparent);
     DrawLayer layer;
     layer.source = src.image();
@@ -117,6 +123,7 @@ int DrawImageFlipped(int x, int y, int image, bool transparent) {
 int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image, bool transparent) {
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    if (FarAway(x) || FarAway(y) || FarAway(srcX) || FarAway(srcY) || FarAway(width) || FarAway(height)) return 0;
     // Only the part of the rectangle that lies on the image is drawn.
     int sx1 = std::max(srcX, 0), sy1 = std::max(srcY, 0);
     int sx2 = std::min(srcX + width, e->width), sy2 = std::min(srcY + height, e->height);
@@ -135,7 +142,7 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int i
 int DrawImageStretchedF(double x1, double y1, double x2, double y2, int image, bool transparent) {
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
-    if (x1 == x2 || y1 == y2) return 0;
+    if (x1 == x2 || y1 == y2 || !std::isfinite(x1 + x2 + y1 + y2)) return 0;
     if (x2 - x1 == e->width && y2 - y1 == e->height && x1 == std::floor(x1) && y1 == std::floor(y1))
         return DrawImage(static_cast<int>(x1), static_cast<int>(y1), image, transparent);
     pixman_f_transform m;
@@ -156,7 +163,9 @@ int DrawImageRotatedAt(double x, double y, double centerX, double centerY, doubl
                        double angle, int image, bool transparent, bool flipX) {
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
-    if (zoomX == 0 || zoomY == 0 || !std::isfinite(angle)) return 0;
+    for (double v : {x, y, centerX, centerY, zoomX, zoomY, angle})
+        if (!std::isfinite(v)) return 0;
+    if (zoomX == 0 || zoomY == 0) return 0;
     double c = std::cos(angle), s = std::sin(angle);
     double fx = flipX ? -zoomX : zoomX;
     // Forward map: image point (u, v) -> target (x, y) + R * Z * ((u, v) - centre).
@@ -210,7 +219,10 @@ int DrawImageQuad(double x1, double y1, double x2, double y2, double x3, double 
         if (!cover) continue;
         CoverTriangle(cover, box, dx, dy);
         SourceSetup src(*e, transparent);
-        src.Transform(m);
+        if (!src.Transform(m)) {
+            pixman_image_unref(cover);
+            continue;
+        }
         DrawLayer layer;
         layer.source = src.image();
         layer.cover = cover;
@@ -224,6 +236,8 @@ int DrawImageQuad(double x1, double y1, double x2, double y2, double x3, double 
 int DrawImageTiled(int x1, int y1, int x2, int y2, int originX, int originY, int image, bool transparent) {
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    for (int v : {x1, y1, x2, y2, originX, originY})
+        if (FarAway(v)) return 0;
     SourceSetup src(*e, transparent);
     pixman_image_set_repeat(src.image(), PIXMAN_REPEAT_NORMAL);
     DrawLayer layer;
@@ -239,6 +253,7 @@ int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel
     ImageEntry* e = FindImage(image);
     ImageEntry* wipe = FindImage(wipeImage);
     if (!e || !wipe) return -1;
+    if (FarAway(x) || FarAway(y)) return 0;
     range = std::clamp(range, 1, 255);
     borderLevel = std::clamp(borderLevel, 0, 255);
     DrawRect clip = TargetClip();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/graphics_internal.h"
+#include "platform/window.h"
 
 GraphicsState g_Graphics;
 
@@ -133,7 +134,8 @@ void ShutdownGraphics() {
 }
 
 int GetBackScreen() {
-    if (!FindImage(g_Graphics.backScreen)) StartGraphics(640, 480);
+    if (!FindImage(g_Graphics.backScreen))
+        StartGraphics(PlatformScreenSettings().width, PlatformScreenSettings().height);
     return g_Graphics.backScreen;
 }
 
@@ -212,7 +214,8 @@ int DeriveSubImage(int image, int x, int y, int width, int height) {
     ImageEntry* e = FindImage(image);
     if (!e || width <= 0 || height <= 0) return -1;
     int x1 = std::max(x, 0), y1 = std::max(y, 0);
-    int x2 = std::min(x + width, e->width), y2 = std::min(y + height, e->height);
+    int x2 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(x) + width, e->width));
+    int y2 = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(y) + height, e->height));
     if (x2 <= x1 || y2 <= y1) return -1;
     return AddImage(e->store, e->x + x1, e->y + y1, x2 - x1, y2 - y1);
 }
@@ -302,6 +305,7 @@ int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image) {
     if (!t || !d || d == t) return -1;
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
+    if (x1 >= t->width || y1 >= t->height) return 0;
     x2 = std::min({x2, t->width, x1 + d->width});
     y2 = std::min({y2, t->height, y1 + d->height});
     bool forceOpaque = !t->store->alpha && d->store->alpha;

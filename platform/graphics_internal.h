@@ -32,6 +32,11 @@ struct ImageEntry {
     uint32_t opaqueViewVersion = 0;
 };
 
+// Coordinates this far out cannot touch any target; draws given them do nothing, which also keeps
+// the box arithmetic clear of integer overflow.
+constexpr int64_t kFarCoordinate = 1 << 28;
+inline bool FarAway(int64_t v) { return v < -kFarCoordinate || v > kFarCoordinate; }
+
 struct DrawRect {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     bool Empty() const { return x2 <= x1 || y2 <= y1; }

@@ -69,6 +69,9 @@ bool InOval(int dx, int dy, int rx, int ry) {
 }  // namespace
 
 void DrawBox(int x1, int y1, int x2, int y2, uint32_t color, bool filled) {
+    // Far corners are pulled in: the box still covers the whole target.
+    auto pull = [](int v) { return static_cast<int>(std::clamp<int64_t>(v, -kFarCoordinate, kFarCoordinate)); };
+    x1 = pull(x1), y1 = pull(y1), x2 = pull(x2), y2 = pull(y2);
     if (x1 > x2) std::swap(x1, x2);
     if (y1 > y2) std::swap(y1, y2);
     if (x1 == x2 || y1 == y2) return;
@@ -87,8 +90,10 @@ void DrawBox(int x1, int y1, int x2, int y2, uint32_t color, bool filled) {
 
 void DrawLine(int x1, int y1, int x2, int y2, uint32_t color, int thickness) {
     thickness = std::clamp(thickness, 1, 1024);
-    const int limit = 1 << 22;   // keeps the step loop short for absurd coordinates
-    if (std::max({std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2)}) > limit) return;
+    // Also keeps the step loop short.
+    if (FarAway(x1) || FarAway(y1) || FarAway(x2) || FarAway(y2) ||
+        std::abs(static_cast<int64_t>(x2) - x1) + std::abs(static_cast<int64_t>(y2) - y1) > (1 << 22))
+        return;
     int pad = thickness;
     Cover c(DrawRect{std::min(x1, x2) - pad, std::min(y1, y2) - pad, std::max(x1, x2) + pad + 1,
                      std::max(y1, y2) + pad + 1});
@@ -98,9 +103,9 @@ void DrawLine(int x1, int y1, int x2, int y2, uint32_t color, int thickness) {
 }
 
 void DrawOval(int cx, int cy, int rx, int ry, uint32_t color, bool filled) {
+    if (FarAway(cx) || FarAway(cy) || rx < -(1 << 20) || rx > (1 << 20) || ry < -(1 << 20) || ry > (1 << 20)) return;
     rx = std::abs(rx);
     ry = std::abs(ry);
-    if (rx > (1 << 20) || ry > (1 << 20)) return;
     Cover c(DrawRect{cx - rx, cy - ry, cx + rx + 1, cy + ry + 1});
     if (!c.image) return;
     auto inside = [rx, ry](int dx, int dy) {
@@ -119,8 +124,8 @@ void DrawOval(int cx, int cy, int rx, int ry, uint32_t color, bool filled) {
 }
 
 void DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color, bool filled) {
-    if (std::max({std::abs(x1), std::abs(y1), std::abs(x2), std::abs(y2), std::abs(x3), std::abs(y3)}) > (1 << 22))
-        return;
+    for (int v : {x1, y1, x2, y2, x3, y3})
+        if (FarAway(v)) return;
     Cover c(DrawRect{std::min({x1, x2, x3}), std::min({y1, y2, y3}), std::max({x1, x2, x3}) + 1,
                      std::max({y1, y2, y3}) + 1});
     if (!c.image) return;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <numbers>
 
 #include "platform/graphics.h"
+#include "platform/window.h"
 
 namespace {
 constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
@@ -163,6 +166,17 @@ TEST_F(Draw, DrawAreaAndTargetsBoundEveryDraw) {
         [&] { DrawTriangle(-10, -10, 30, 0, 0, 30, 0xFFFFFF, true); },
         [&] { DrawString(-5, -4, "あAB", 0xFFFFFF, font, 0xFF0000); },
         [&] { DrawImageThroughWipe(-2, -2, image, image, 0, 64); },
+        // Absurd geometry draws nothing rather than anything wrong.
+        [&] { DrawImageRotated(4, 4, 1e-12, 0.3, image, true); },
+        [&] { DrawImageRotated(4, 4, 1e12, 0.3, image, true); },
+        [&] { DrawImageRotated(std::nan(""), 4, 1.0, 0, image, true); },
+        [&] { DrawImageRotatedAt(4, 4, 0, 0, 1.0, std::numeric_limits<double>::infinity(), 0, image, true); },
+        [&] { DrawImageStretched(INT_MIN, INT_MIN, INT_MAX, INT_MAX, image, true); },
+        [&] { DrawImageQuad(0, 0, 1e300, 0, 1e300, 1e300, 0, 1e300, image, true); },
+        [&] { DrawLine(INT_MIN, 0, INT_MAX, 5, 0xFFFFFF); },
+        [&] { DrawOval(4, 4, INT_MAX, 3, 0xFFFFFF, true); },
+        [&] { DrawTriangle(INT_MIN, 0, INT_MAX, 5, 0, INT_MAX, 0xFFFFFF, true); },
+        [&] { DrawBox(INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFFFFFF, false); },
     };
     for (BlendMode mode : {BlendMode::None, BlendMode::Alpha, BlendMode::Sub, BlendMode::InvSrc}) {
         for (size_t i = 0; i < draws.size(); ++i) {
@@ -326,5 +340,25 @@ TEST_F(Draw, HandlesAreCountedAndReleased) {
     EXPECT_EQ(DeleteImage(b), -1);
     EXPECT_EQ(CreateImage(0, 5), -1);
     EXPECT_EQ(CreateDrawScreen(100000, 2, true), -1);
+}
+}  // namespace
+
+namespace {
+TEST(Present, BackScreenFollowsScreenSettingsAndReachesTheWindow) {
+    ShutdownGraphics();
+    ScreenModeSettings saved = PlatformScreenSettings();
+    PlatformScreenSettings().width = 320;
+    PlatformScreenSettings().height = 240;
+    int w = 0, h = 0;
+    GetImageSize(GetBackScreen(), w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    EXPECT_EQ(PresentScreen(), -1) << "no window yet";
+    ASSERT_EQ(StartPlatform(), 0);
+    DrawBox(0, 0, 10, 10, 0xFF0000, true);
+    EXPECT_EQ(PresentScreen(), 0);
+    ShutdownPlatform();
+    ShutdownGraphics();
+    PlatformScreenSettings() = saved;
 }
 }  // namespace
