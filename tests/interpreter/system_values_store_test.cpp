@@ -1,0 +1,237 @@
+#include <ctime>
+
+#include "core/game_ini.h"
+#include "core/string_utils.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/system_values.h"
+#include "variables_fixture.h"
+
+namespace {
+
+class SystemValuesTest : public VariableStoreTest {
+protected:
+    void TearDown() override {
+        SystemClockBasis = 0;
+        SystemClockOffset = 0;
+        ApplyFrameSkip(0);
+        VariableStoreTest::TearDown();
+    }
+};
+
+TEST_F(SystemValuesTest, NumbersOutsideTheListAndDashesReadMinusOne) {
+    for (int n : {-1, 147, 99999, 34, 38, 58, 86, 92, 99, 103, 106, 109, 124, 136, 139, 142, 144, 145}) {
+        EXPECT_EQ(g_Variables.GetSystemValue(n), -1) << n;
+        g_Variables.SetSystemValue(n, 5);
+        EXPECT_EQ(g_Variables.GetSystemValue(n), -1) << n;
+    }
+    EXPECT_EQ(g_Variables.GetNumber(9000034), -1);
+    EXPECT_EQ(g_Variables.GetNumber(9099999), -1);
+    for (int n : {69, 70, 113, 114, 143}) {
+        g_Variables.SetSystemValue(n, 5);
+        EXPECT_EQ(g_Variables.GetSystemValue(n), 0) << n;
+    }
+}
+
+TEST_F(SystemValuesTest, AStoreWithoutAStateRecordReadsZero) {
+    Game_Variables store;
+    store.systemState = nullptr;
+    EXPECT_EQ(store.GetSystemValue(8), 0);
+    EXPECT_EQ(store.GetSystemValue(500), 0);
+    store.SetSystemValue(8, 40);  // nothing to write into
+    EXPECT_EQ(store.GetNumber(9000008), 0);
+}
+
+TEST_F(SystemValuesTest, FieldsOfTheStateRecordReadAndWriteThroughTheStore) {
+    g_Variables.SetNumber(9000008, 31);
+    EXPECT_EQ(g_SystemState.defaultFontSize, 31);
+    g_SystemState.playSeconds = 3600;
+    EXPECT_EQ(g_Variables.GetNumber(9000029), 3600);
+    g_Variables.SetNumber(9000030, 250);
+    EXPECT_EQ(g_SystemState.secondFraction, 250);
+
+    g_SystemState.measuredFrameRate = 60;
+    g_Variables.SetNumber(9000031, 5);  // read only
+    EXPECT_EQ(g_Variables.GetNumber(9000031), 60);
+
+    g_Variables.SetNumber(9000074, 5);
+    EXPECT_EQ(g_SystemState.mouseCursorShown, 1);
+    g_Variables.SetNumber(9000074, 0);
+    EXPECT_EQ(g_Variables.GetNumber(9000074), 0);
+    g_SystemState.mouseCursorShown = 0x80;
+    EXPECT_EQ(g_Variables.GetNumber(9000074), 1);
+}
+
+TEST_F(SystemValuesTest, ASaveSlotStoreUsesItsOwnStateRecord) {
+    Game_SystemState slotState;
+    Game_Variables slot;
+    slot.systemState = &slotState;
+    slot.SetNumber(9000008, 17);
+    EXPECT_EQ(slotState.defaultFontSize, 17);
+    EXPECT_NE(g_SystemState.defaultFontSize, 17);
+    EXPECT_EQ(slot.GetNumber(9000008), 17);
+}
+
+TEST_F(SystemValuesTest, FrameSkipKeepsTheWrittenValueAndClampsTheLiveSetting) {
+    g_Variables.SetNumber(9000033, 2);
+    EXPECT_EQ(g_SystemState.gameSpeedFactor, 0.25f);
+    EXPECT_EQ(FrameSkip, 2);
+    EXPECT_EQ(g_Variables.GetNumber(9000033), 2);
+
+    Game_SystemState slotState;
+    Game_Variables slot;
+    slot.systemState = &slotState;
+    g_Variables.SetNumber(9000033, 1);
+    slot.SetNumber(9000033, 7);
+    EXPECT_EQ(slotState.frameSkipSetting, 7);
+    EXPECT_EQ(FrameSkip, 2);
+    EXPECT_EQ(g_SystemState.gameSpeedFactor, 0.25f);
+    EXPECT_EQ(g_SystemState.frameSkipSetting, 1);
+}
+
+TEST_F(SystemValuesTest, WrittenValuesAreClampedAsTheirFieldsRequire) {
+    struct Case {
+        int n, value, stored;
+    };
+    TileSize = 32;
+    ScreenScale = 2;
+    for (Case c : {Case{1, -1, 16}, Case{2, -1, 304}, Case{3, -1, 320}, Case{4, -1, 85}, Case{3, -2, -2},
+                   Case{1, 7, 7}, Case{15, 0, 1}, Case{16, -5, 1}, Case{15, 9, 9}, Case{22, 5, 3}, Case{22, -1, 0},
+                   Case{23, -1, 0}, Case{42, 4, 3}, Case{102, -20, 0}, Case{100, -1, 0}, Case{120, 3, 2},
+                   Case{122, 2, 1}, Case{146, -1, 0}, Case{125, 0, 1}, Case{125, 11, 10}, Case{129, 10001, 10000},
+                   Case{130, -1, 0}, Case{131, -100000, -99999}, Case{132, 100000, 99999}, Case{0, -77, -77}}) {
+        EXPECT_EQ(ClampSystemValueWrite(c.n, c.value), c.stored) << c.n << " " << c.value;
+    }
+}
+
+TEST_F(SystemValuesTest, PadSubButtonMasksReadAsButtonCodes) {
+    struct Case {
+        int mask, code;
+    };
+    for (Case c : {Case{0x10, 301}, Case{0x40, 303}, Case{0x40000, 315}, Case{0, 0}, Case{0x8, 0}, Case{0x80000, 0},
+                   Case{0x30, 0}, Case{-1, 0}}) {
+        EXPECT_EQ(PadMaskToButtonCode(c.mask), c.code) << c.mask;
+    }
+}
+
+TEST_F(SystemValuesTest, KeyboardKeysOutsideTheKeyRangeAreReportedInTestPlay) {
+    g_Variables.SetNumber(9000053, 99);
+    EXPECT_EQ(TakeErrorLog(), "");
+    IsTestPlay = 1;
+    g_Variables.SetNumber(9000054, 356);
+    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました")),
+              std::string::npos);
+    g_Variables.SetNumber(9000054, 0);
+    EXPECT_NE(TakeErrorLog(), "");
+}
+
+TEST_F(SystemValuesTest, ScrollWritesStayInsideTheMap) {
+    struct Case {
+        int value, tiles, tile;
+        bool loops;
+        int x, y;
+    };
+    for (Case c : {Case{10000, 50, 16, false, 480, 561}, Case{-5, 50, 16, false, 0, 0},
+                   Case{10000, 50, 16, true, 640, 681}, Case{-1000, 50, 16, true, -159, -121},
+                   Case{100, 10, 16, false, 0, 0}}) {
+        EXPECT_EQ(ClampScrollX(c.value, c.tiles, c.tile, c.loops), c.x) << c.value << " " << c.loops;
+        EXPECT_EQ(ClampScrollY(c.value, c.tiles, c.tile, c.loops), c.y) << c.value << " " << c.loops;
+    }
+}
+
+TEST_F(SystemValuesTest, TheClockFollowsItsBasisAndOffset) {
+    // 2000-02-29 00:00:00 UTC, reached through the offset.
+    const std::time_t target = 951782400;
+    SystemClockBasis = 1;
+    g_Variables.SetNumber(9000075, 1);
+    g_Variables.SetNumber(9000083, static_cast<int32_t>(target - std::time(nullptr)));
+    EXPECT_EQ(g_Variables.GetNumber(9000075), 1);
+    EXPECT_EQ(g_Variables.GetNumber(9000077), 2000);
+    EXPECT_EQ(g_Variables.GetNumber(9000078), 2);
+    EXPECT_EQ(g_Variables.GetNumber(9000079), 29);
+    EXPECT_EQ(g_Variables.GetNumber(9000080), 0);
+    EXPECT_EQ(g_Variables.GetNumber(9000081), 0);
+    EXPECT_LE(g_Variables.GetNumber(9000082), 2);
+    g_Variables.SetNumber(9000077, 1990);  // read only
+    EXPECT_EQ(g_Variables.GetNumber(9000077), 2000);
+    int dst = g_Variables.GetNumber(9000076);
+    EXPECT_TRUE(dst == 0 || dst == 1);
+}
+
+TEST_F(SystemValuesTest, StartUpSettingsReadAsTheyWereChosen) {
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ScreenScale = 2;
+    TileSize = 16;
+    IsTestPlay = 1;
+    ProgramVersion = 312;
+    EXPECT_EQ(g_Variables.GetNumber(9000112), 1);
+    EXPECT_EQ(g_Variables.GetNumber(9000115), 312);
+    EXPECT_EQ(g_Variables.GetNumber(9000116), 320);
+    EXPECT_EQ(g_Variables.GetNumber(9000117), 240);
+    EXPECT_EQ(g_Variables.GetNumber(9000118), 16);
+    EXPECT_EQ(g_Variables.GetNumber(9000119), 2);
+    g_Runtime.commandCounter = 1234;
+    EXPECT_EQ(g_Variables.GetNumber(9000108), 1234);
+
+    struct Case {
+        int width, height, code;
+    };
+    for (Case c : {Case{320, 240, 0}, Case{640, 480, 1}, Case{800, 600, 2}, Case{640, 360, -1}, Case{1280, 720, -1}}) {
+        g_GameInfo.Values[16] = static_cast<int16_t>(c.width);
+        g_GameInfo.Values[17] = static_cast<int16_t>(c.height);
+        EXPECT_EQ(g_Variables.GetNumber(9000084), c.code) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(SystemValuesTest, TheRandomSeedCanBeSetAndRead) {
+    g_Variables.SetNumber(9000110, 12345);
+    EXPECT_EQ(g_Variables.GetNumber(9000110), 12345);
+    int32_t first = g_Variables.GetNumber(8999999);
+    g_Variables.SetNumber(9000110, 12345);
+    EXPECT_EQ(g_Variables.GetNumber(8999999), first);
+    // The minimal-standard step from 12345: 12345 x 16807 mod (2^31 - 1).
+    g_Variables.SetNumber(9000110, 12345);
+    g_Variables.GetNumber(8000000);
+    EXPECT_EQ(g_Variables.GetNumber(9000110), 207482415);
+    g_Variables.SetNumber(9000110, 0);  // 0 seeds from the clock
+    EXPECT_NE(g_Variables.GetNumber(9000110), 0);
+}
+
+TEST_F(SystemValuesTest, SystemStrings) {
+    DataFolderName = "Data/";
+    EXPECT_EQ(g_Variables.GetString(9900052), "Data/");
+    EXPECT_EQ(g_Variables.GetString(9900008), "");
+    EXPECT_EQ(g_Variables.GetString(9900071), "");  // no pad
+    EXPECT_EQ(g_Variables.GetString(-9900000), "<<ERROR>>");
+
+    g_Variables.SetString(9900020, nullptr, "proxy.example");
+    g_Variables.SetString(9900021, nullptr, "8080");
+    EXPECT_EQ(g_Variables.GetString(9900020), "proxy.example");
+    EXPECT_EQ(g_Variables.GetString(9900021), "8080");
+
+    g_Runtime.lastErrorText = "line1\nline2\n";
+    EXPECT_EQ(g_Variables.GetString(9900054), "line1\nline2\n");
+
+    // The internal backslash code between folder names becomes one "/".
+    g_Variables.SetString(9900010, nullptr, "CharaChip" + std::string("\x01\x02\x01\x01\x02\x01", 6) + "hero.png");
+    EXPECT_EQ(g_Player.graphic, "CharaChip/hero.png");
+    EXPECT_EQ(g_Variables.GetString(9900010), "CharaChip/hero.png");
+    g_Variables.SetString(9900008, nullptr, "ignored");
+    EXPECT_EQ(g_Variables.GetString(9900008), "");
+    EXPECT_EQ(SetSystemString(10, "a.png"), "");
+    EXPECT_EQ(TakeErrorLog(), "");
+}
+
+TEST(GraphicPath, BackslashCodesAndDoubledSlashesCollapse) {
+    struct Case {
+        std::string in, out;
+    };
+    const std::string code("\x01\x02\x01", 3);
+    for (const Case& c : {Case{"a" + code + "b", "a/b"}, Case{"a//b", "a/b"}, Case{"a////b", "a/b"},
+                          Case{"a/" + code + "/b", "a/b"}, Case{code, "/"}, Case{"plain.png", "plain.png"},
+                          Case{std::string("\x01\x03\x01x", 4), std::string("\x01\x03\x01x", 4)}}) {
+        EXPECT_EQ(NormaliseGraphicPath(c.in), c.out);
+    }
+}
+
+}  // namespace

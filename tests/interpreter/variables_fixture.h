@@ -1,0 +1,86 @@
+#pragma once
+// A small game for the variable store: two common events, a system database whose types
+// 14-23 size the numbered sets, user and variable databases with one number/number/text type,
+// and an error log in a temporary game folder so that reports can be read back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/temp_folder.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/game_info.h"
+#include "interpreter/game_variables.h"
+#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+#include "interpreter/variable_links.h"
+
+// A type with item 0 and 1 numbers and item 2 a text, `rows` rows.
+inline DatabaseTypeTable MakeCellType(int rows) {
+    DatabaseTypeTable table;
+    table.slotKinds = {1000, 1001, 2000};
+    DatabaseRow row;
+    row.numbers = {0, 0};
+    row.strings = {std::string()};
+    table.rows.assign(static_cast<size_t>(rows), row);
+    return table;
+}
+
+class VariableStoreTest : public testing::Test {
+protected:
+    TempFolder folder;
+
+    void SetUp() override {
+        ExeFolder = folder.path().string() + "/";
+        IsTestPlay = 0;
+        TileSize = 16;
+        ScreenScale = 1;
+        ScreenWidth = 640;
+        ScreenHeight = 480;
+        g_GameInfo.SetDefaults();
+        g_GameInfo.Values[15] = 320;
+        g_Runtime = Game_Runtime();
+        g_Runtime.scene = 1;  // reports are shown only while the game runs
+        g_SystemState = Game_SystemState();
+        g_CurrentMap = CurrentMap();
+        g_CurrentMap.mapId = 4;
+        g_Player = Game_Player();
+        CommonEventList.assign(2, CommonEvent());
+
+        g_SystemDatabase = Database();
+        g_SystemDatabase.kind = 2;
+        g_SystemDatabase.types.assign(24, MakeCellType(1));
+        g_SystemDatabase.types[14] = MakeCellType(100);  // normal variables
+        g_SystemDatabase.types[17] = MakeCellType(5);    // spare set 3
+        g_SystemDatabase.types[23] = MakeCellType(0);    // spare set 9: no storage
+        g_UserDatabase = Database();
+        g_UserDatabase.kind = 0;
+        g_UserDatabase.types.assign(4, MakeCellType(10));
+        g_VariableDatabase = Database();
+        g_VariableDatabase.kind = 1;
+        g_VariableDatabase.types.assign(2, MakeCellType(3));
+        for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
+            db->systemDb = &g_SystemDatabase;
+            db->userDb = &g_UserDatabase;
+            db->variableDb = &g_VariableDatabase;
+        }
+        g_Variables = Game_Variables();
+    }
+
+    void TearDown() override {
+        ShutdownGraphics();  // the error report draws into a back screen it starts on demand
+        ExeFolder.clear();
+        g_Runtime = Game_Runtime();
+    }
+
+    // Everything reported since the last call.
+    std::string TakeErrorLog() {
+        std::string log = ReadFileText(folder.file("Game_ErrorLog.txt"));
+        std::filesystem::remove(folder.file("Game_ErrorLog.txt"));
+        return log;
+    }
+};
