@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -229,27 +230,45 @@ int GetStringWidth(const std::string& utf8, int handle) {
     return font ? MeasureWidth(*font, utf8) : -1;
 }
 
-int DrawString(int x, int y, const std::string& utf8, uint32_t color, int handle, uint32_t edgeColor) {
-    Font* fp = FindFont(handle);
-    if (!fp) return -1;
-    Font& font = *fp;
-    if (FarAway(x) || FarAway(y)) return 0;
+namespace {
+// The a8 masks of one line of text: glyphs and (for edged fonts) the edge around them. Only the
+// part inside `limit` (target pixels) is rasterised.
+struct StringMasks {
+    DrawRect box;
+    pixman_image_t* glyphs = nullptr;
+    pixman_image_t* edge = nullptr;
+    StringMasks() = default;
+    StringMasks(const StringMasks&) = delete;
+    StringMasks& operator=(const StringMasks&) = delete;
+    ~StringMasks() {
+        if (glyphs) pixman_image_unref(glyphs);
+        if (edge) pixman_image_unref(edge);
+    }
+};
+
+// The line's full box with (x, y) as the top left of the line.
+DrawRect StringBox(Font& font, const std::string& utf8, int x, int y) {
     const int e = font.edge;
-    // The whole line goes into one mask, so a blended string touches each pixel once.
     int width = MeasureWidth(font, utf8);
     int lineHeight = std::max(font.size, font.ascent + static_cast<int>(-font.face->size->metrics.descender >> 6));
-    DrawRect box{x - e - font.size, y - e - font.size / 2, x + width + e + font.size, y + lineHeight + e + font.size / 2};
-    DrawRect clip = TargetClip();
-    DrawRect vis{std::max(box.x1, clip.x1), std::max(box.y1, clip.y1), std::min(box.x2, clip.x2),
-                 std::min(box.y2, clip.y2)};
-    if (vis.Empty()) return 0;
-    // Only the visible part (and the edge's reach around it) is rasterised.
+    // Room for glyphs that reach past their advance or the line (italics, accents, bold).
+    return DrawRect{x - e - font.size, y - e - font.size / 2, x + width + e + font.size, y + lineHeight + e + font.size / 2};
+}
+
+bool RenderString(Font& font, const std::string& utf8, int x, int y, DrawRect limit, StringMasks& out) {
+    const int e = font.edge;
+    DrawRect box = StringBox(font, utf8, x, y);
+    DrawRect vis{std::max(box.x1, limit.x1), std::max(box.y1, limit.y1), std::min(box.x2, limit.x2),
+                 std::min(box.y2, limit.y2)};
+    if (vis.Empty()) return false;
+    // The edge reaches `e` pixels: glyph pixels just outside the visible part still count.
     box = DrawRect{std::max(box.x1, vis.x1 - e), std::max(box.y1, vis.y1 - e), std::min(box.x2, vis.x2 + e),
                    std::min(box.y2, vis.y2 + e)};
-    pixman_image_t* mask = CreateCover(box);
-    if (!mask) return -1;
-    auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(mask));
-    const int stride = pixman_image_get_stride(mask);
+    out.box = box;
+    out.glyphs = CreateCover(box);
+    if (!out.glyphs) return false;
+    auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(out.glyphs));
+    const int stride = pixman_image_get_stride(out.glyphs);
     const int mw = box.x2 - box.x1, mh = box.y2 - box.y1;
     int pen = x;
     const int baseline = y + font.ascent;
@@ -270,33 +289,85 @@ int DrawString(int x, int y, const std::string& utf8, uint32_t color, int handle
         pen += g.advance;
     }
     if (e > 0) {
-        // The edge is the glyph mask grown by `e` pixels, drawn under the glyphs.
-        pixman_image_t* edge = CreateCover(box);
-        if (edge) {
-            auto* eb = reinterpret_cast<uint8_t*>(pixman_image_get_data(edge));
-            for (int my = 0; my < mh; ++my)
-                for (int mx = 0; mx < mw; ++mx) {
-                    uint8_t v = bits[my * stride + mx];
-                    if (!v) continue;
-                    for (int oy = std::max(0, my - e); oy <= std::min(mh - 1, my + e); ++oy)
-                        for (int ox = std::max(0, mx - e); ox <= std::min(mw - 1, mx + e); ++ox)
-                            eb[oy * stride + ox] = std::max(eb[oy * stride + ox], v);
-                }
-            DrawLayer layer;
-            layer.solid = true;
-            layer.rgb = edgeColor & 0xFFFFFF;
-            layer.cover = edge;
-            layer.box = box;
-            CompositeToTarget(layer);
-            pixman_image_unref(edge);
-        }
+        // The edge is the glyph mask grown by `e` pixels.
+        out.edge = CreateCover(box);
+        if (!out.edge) return false;
+        auto* eb = reinterpret_cast<uint8_t*>(pixman_image_get_data(out.edge));
+        for (int my = 0; my < mh; ++my)
+            for (int mx = 0; mx < mw; ++mx) {
+                uint8_t v = bits[my * stride + mx];
+                if (!v) continue;
+                for (int oy = std::max(0, my - e); oy <= std::min(mh - 1, my + e); ++oy)
+                    for (int ox = std::max(0, mx - e); ox <= std::min(mw - 1, mx + e); ++ox)
+                        eb[oy * stride + ox] = std::max(eb[oy * stride + ox], v);
+            }
     }
+    return true;
+}
+
+// The line as an image (edge under glyphs), for scaled and rotated drawing. Its top left lies
+// at (-originX, -originY) from the line's top left.
+int StringImage(Font& font, const std::string& utf8, uint32_t color, uint32_t edgeColor, int& originX, int& originY) {
+    DrawRect box = StringBox(font, utf8, 0, 0);
+    StringMasks masks;
+    if (!RenderString(font, utf8, 0, 0, box, masks)) return -1;
+    int image = CreateImage(box.x2 - box.x1, box.y2 - box.y1);
+    ImageEntry* e = FindImage(image);
+    if (!e) return -1;
+    auto paint = [e](uint32_t rgb, pixman_image_t* mask) {
+        pixman_color_t c{static_cast<uint16_t>(((rgb >> 16) & 255) * 257), static_cast<uint16_t>(((rgb >> 8) & 255) * 257),
+                         static_cast<uint16_t>((rgb & 255) * 257), 0xFFFF};
+        pixman_image_t* solid = pixman_image_create_solid_fill(&c);
+        pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, e->view, 0, 0, 0, 0, 0, 0, e->width, e->height);
+        pixman_image_unref(solid);
+    };
+    if (masks.edge) paint(edgeColor, masks.edge);
+    paint(color, masks.glyphs);
+    MarkWritten(*e->store);
+    originX = -box.x1;
+    originY = -box.y1;
+    return image;
+}
+}  // namespace
+
+int DrawString(int x, int y, const std::string& utf8, uint32_t color, int handle, uint32_t edgeColor) {
+    Font* font = FindFont(handle);
+    if (!font) return -1;
+    if (FarAway(x) || FarAway(y)) return 0;
+    // The whole line goes into one mask, so a blended string touches each pixel once.
+    StringMasks masks;
+    if (!RenderString(*font, utf8, x, y, TargetClip(), masks)) return 0;
     DrawLayer layer;
     layer.solid = true;
+    layer.box = masks.box;
+    if (masks.edge) {
+        layer.rgb = edgeColor & 0xFFFFFF;
+        layer.cover = masks.edge;
+        CompositeToTarget(layer);
+    }
     layer.rgb = color & 0xFFFFFF;
-    layer.cover = mask;
-    layer.box = box;
+    layer.cover = masks.glyphs;
     CompositeToTarget(layer);
-    pixman_image_unref(mask);
     return 0;
 }
+
+int DrawStringScaled(double x, double y, double scaleX, double scaleY, const std::string& utf8, uint32_t color,
+                     int handle, uint32_t edgeColor) {
+    return DrawStringRotated(x, y, 0, 0, scaleX, scaleY, 0, utf8, color, handle, edgeColor);
+}
+
+int DrawStringRotated(double x, double y, double centerX, double centerY, double scaleX, double scaleY, double angle,
+                      const std::string& utf8, uint32_t color, int handle, uint32_t edgeColor) {
+    Font* font = FindFont(handle);
+    if (!font) return -1;
+    if (scaleX == 0 || scaleY == 0 || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return 0;
+    int originX = 0, originY = 0;
+    int image = StringImage(*font, utf8, color, edgeColor, originX, originY);
+    if (image < 0) return 0;
+    int result = DrawImageRotatedAt(x + centerX, y + centerY, originX + centerX / scaleX, originY + centerY / scaleY,
+                                    scaleX, scaleY, angle, image, true);
+    DeleteImage(image);
+    return result;
+}
+
+bool IsFontHandleValid(int handle) { return handle != -1 && g_Fonts.fonts.count(handle) != 0; }

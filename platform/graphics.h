@@ -110,6 +110,9 @@ void DrawTriangle(int x1, int y1, int x2, int y2, int x3, int y3, uint32_t color
 int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int brightness);
 // Gaussian blur; strength 100 is about one pixel of spread, `width` (8, 16, 32) caps the kernel.
 int ApplyGaussianFilter(int image, int width, int strength);
+int ApplyInvertFilter(int image);
+// Levels: inputs inLow..inHigh are stretched to outLow..outHigh with gamma / 100 (all 0-255).
+int ApplyLevelFilter(int image, int inLow, int inHigh, int gammaPercent, int outLow, int outHigh);
 
 // ---- Mask screen: a screen-sized layer of 0 (drawing passes) and 1 (drawing blocked) ----------
 int CreateMaskScreen();
@@ -120,6 +123,7 @@ int LoadMaskImage(const std::string& path);
 int GetMaskImageSize(int mask, int& width, int& height);
 // Mode 0 writes only the mask image's 1s; mode 1 writes its whole rectangle.
 int DrawMaskImage(int x, int y, int mask, int mode);
+void DeleteMaskImage(int mask);
 void DeleteAllMaskImages();
 void SetMaskUse(bool on);
 bool IsMaskScreenCreated();
@@ -139,5 +143,13 @@ bool IsFontFaceInstalled(const std::string& faceUtf8);
 void SetDefaultFont(const std::string& faceUtf8, int size, int thickness, int type);
 // (x, y) is the top left of the line. 0 on success, -1 when the font cannot draw.
 int DrawString(int x, int y, const std::string& utf8, uint32_t color, int font, uint32_t edgeColor = 0);
+// The line scaled by (scaleX, scaleY) with its top left at (x, y).
+int DrawStringScaled(double x, double y, double scaleX, double scaleY, const std::string& utf8, uint32_t color,
+                     int font, uint32_t edgeColor = 0);
+// As DrawStringScaled, then turned by `angle` radians (clockwise on screen) about the point
+// (x + centerX, y + centerY).
+int DrawStringRotated(double x, double y, double centerX, double centerY, double scaleX, double scaleY, double angle,
+                      const std::string& utf8, uint32_t color, int font, uint32_t edgeColor = 0);
 int GetStringWidth(const std::string& utf8, int font);
+bool IsFontHandleValid(int font);
 int GetFontSize(int font);

@@ -107,3 +107,43 @@ int ApplyGaussianFilter(int image, int width, int strength) {
             for (int x = 0; x < w; ++x) *PixelAt(*e, x, y) |= 0xFF000000u;
     return 0;
 }
+
+namespace {
+// Applies a per-channel table to the straight colours of every pixel.
+int ApplyTable(int image, const uint8_t table[256]) {
+    ImageEntry* e = FindImage(image);
+    if (!e) return -1;
+    MarkWritten(*e->store);
+    for (int y = 0; y < e->height; ++y) {
+        uint32_t* row = PixelAt(*e, 0, y);
+        for (int x = 0; x < e->width; ++x) {
+            uint32_t p = e->store->alpha ? UnpremultiplyPixel(row[x]) : (row[x] | 0xFF000000u);
+            uint32_t out = (p & 0xFF000000u) | uint32_t(table[(p >> 16) & 255]) << 16 |
+                           uint32_t(table[(p >> 8) & 255]) << 8 | table[p & 255];
+            row[x] = e->store->alpha ? PremultiplyPixel(out) : out;
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+int ApplyInvertFilter(int image) {
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i);
+    return ApplyTable(image, table);
+}
+
+int ApplyLevelFilter(int image, int inLow, int inHigh, int gammaPercent, int outLow, int outHigh) {
+    inLow = std::clamp(inLow, 0, 255);
+    inHigh = std::clamp(inHigh, 0, 255);
+    outLow = std::clamp(outLow, 0, 255);
+    outHigh = std::clamp(outHigh, 0, 255);
+    const double gamma = std::max(gammaPercent, 1) / 100.0;
+    uint8_t table[256];
+    for (int i = 0; i < 256; ++i) {
+        double t = inHigh > inLow ? std::clamp((i - inLow) / double(inHigh - inLow), 0.0, 1.0) : (i >= inHigh ? 1.0 : 0.0);
+        t = std::pow(t, 1.0 / gamma);
+        table[i] = static_cast<uint8_t>(std::clamp(std::lround(outLow + t * (outHigh - outLow)), 0L, 255L));
+    }
+    return ApplyTable(image, table);
+}

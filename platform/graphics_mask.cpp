@@ -89,6 +89,8 @@ int DrawMaskImage(int x, int y, int mask, int mode) {
     return 0;
 }
 
+void DeleteMaskImage(int mask) { g_Mask.images.erase(mask); }
+
 void DeleteAllMaskImages() { g_Mask.images.clear(); }
 
 void SetMaskUse(bool on) { g_Graphics.maskUse = on; }

@@ -313,6 +313,17 @@ TEST_F(Draw, FiltersChangePixelsInPlace) {
     uint32_t grey = GetImagePixel(image, 0, 0);
     EXPECT_EQ((grey >> 16) & 255, grey & 255);
 
+    SetImagePixel(image, 1, 0, 0xFF204060);
+    ASSERT_EQ(ApplyInvertFilter(image), 0);
+    EXPECT_EQ(GetImagePixel(image, 1, 0), 0xFFDFBF9Fu);
+    EXPECT_EQ(GetImagePixel(image, 2, 0), 0u) << "transparent pixels stay transparent";
+    // Levels: 64..192 stretched to 0..255; with output 100..100 everything becomes 100.
+    SetImagePixel(image, 1, 0, 0xFF40C080);
+    ASSERT_EQ(ApplyLevelFilter(image, 64, 192, 100, 0, 255), 0);
+    EXPECT_EQ(GetImagePixel(image, 1, 0), 0xFF00FF80u);
+    ApplyLevelFilter(image, 0, 255, 100, 100, 100);
+    EXPECT_EQ(GetImagePixel(image, 1, 0), 0xFF646464u);
+
     int dot = CreateDrawScreen(5, 5, false);
     SetDrawTarget(dot);
     DrawBox(2, 2, 3, 3, 0xFFFFFF, true);

@@ -96,6 +96,36 @@ TEST_F(Text, BoldAndBrokenText) {
     EXPECT_EQ(DrawString(0, 0, "x", 0xFFFFFF, 9999), -1);
 }
 
+TEST_F(Text, ScaledAndRotatedLines) {
+    int font = CreateFontHandle("ＭＳ ゴシック", 16, 5, 0);
+    ASSERT_TRUE(IsFontHandleValid(font));
+    EXPECT_FALSE(IsFontHandleValid(-1));
+    int x1, y1, x2, y2;
+    ASSERT_EQ(DrawString(0, 0, "■", 0xFFFFFF, font), 0);
+    InkBox(x1, y1, x2, y2);
+    const int plainW = x2 - x1 + 1, plainH = y2 - y1 + 1;
+    ASSERT_GT(plainW, 4);
+
+    // Scale 2 x 1: the same glyph twice as wide, placed from the line's top left.
+    ClearDrawTarget();
+    ASSERT_EQ(DrawStringScaled(10, 0, 2.0, 1.0, "■", 0xFFFFFF, font), 0);
+    InkBox(x1, y1, x2, y2);
+    EXPECT_NEAR(x2 - x1 + 1, 2 * plainW, 1);
+    EXPECT_NEAR(y2 - y1 + 1, plainH, 1);
+    EXPECT_GE(x1, 10);
+
+    // A quarter turn about the line's top left swaps width and height and puts the ink to the
+    // left of the turning point.
+    ClearDrawTarget();
+    ASSERT_EQ(DrawStringRotated(60, 10, 0, 0, 1.0, 1.0, 3.14159265358979 / 2, "■", 0xFFFFFF, font), 0);
+    InkBox(x1, y1, x2, y2);
+    EXPECT_NEAR(x2 - x1 + 1, plainH, 1);
+    EXPECT_NEAR(y2 - y1 + 1, plainW, 1);
+    EXPECT_LE(x2, 60);
+    EXPECT_GE(y1, 10);
+    EXPECT_EQ(DrawStringScaled(0, 0, 0.0, 1.0, "x", 0xFFFFFF, font), 0);
+}
+
 TEST_F(Text, MatchesStoredReference) {
     int font = CreateFontHandle("ＭＳ ゴシック", 16, 5, FontTypeAntiAliased | FontTypeEdge, 1);
     ClearDrawTarget(0x203040);
