@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "core/game_ini.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "platform/graphics.h"
+
+namespace {
+
+class SystemStateRecord : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedWidth_ = ScreenWidth, savedHeight_ = ScreenHeight, savedScale_ = ScreenScale;
+        savedTile_ = TileSize, savedDivider_ = UpdateDivider, savedFrameSkip_ = FrameSkip;
+        g_GameInfo.SetDefaults();
+    }
+    void TearDown() override {
+        ScreenWidth = savedWidth_, ScreenHeight = savedHeight_, ScreenScale = savedScale_;
+        TileSize = savedTile_, UpdateDivider = savedDivider_, FrameSkip = savedFrameSkip_;
+        ShutdownGraphics();
+    }
+    int savedWidth_, savedHeight_, savedScale_, savedTile_, savedDivider_, savedFrameSkip_;
+};
+
+TEST_F(SystemStateRecord, DefaultsFollowScreenAndGameIni) {
+    struct Case {
+        int width, scale, frameSkip;
+        int fontSize, textObject, frameSkipOut;
+        float factor;
+    };
+    const Case cases[] = {
+        {640, 1, 0, 22, 10, 0, 1.0f},  {639, 1, 1, 12, 5, 1, 0.5f},   {800, 1, 2, 28, 10, 2, 0.25f},
+        {640, 2, 5, 12, 5, 2, 0.25f},  {799, 1, -3, 22, 10, 0, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        ScreenWidth = c.width, ScreenScale = c.scale, FrameSkip = c.frameSkip;
+        Game_SystemState state;
+        EXPECT_EQ(state.defaultFontSize, c.fontSize);
+        EXPECT_EQ(state.textObjectValue, c.textObject);
+        EXPECT_EQ(state.frameSkipSetting, c.frameSkipOut);
+        EXPECT_EQ(state.gameSpeedFactor, c.factor);
+        EXPECT_EQ(FrameSkip, c.frameSkipOut);  // the live setting takes the clamped value
+    }
+}
+
+TEST_F(SystemStateRecord, TileDependentDefaultsAndChoiceLayoutByDataVersion) {
+    TileSize = 16, ScreenWidth = 640, ScreenScale = 2;
+    g_GameInfo.Values[15] = 230;
+    Game_SystemState state;
+    EXPECT_EQ(state.messagePlacementX, 160);
+    EXPECT_EQ(state.messagePlacementY, 68);  // int(16 x 4.3)
+    EXPECT_EQ(state.stringInputBoxX, 75);    // int(16 x 4.7)
+    EXPECT_EQ(state.stringInputBoxY, 200);
+    EXPECT_EQ(state.choiceLayoutX, 7);
+    g_GameInfo.Values[15] = 229;
+    state.SetDefaults();
+    EXPECT_EQ(state.choiceLayoutY, -999);
+    EXPECT_EQ(state.partyMembers, std::vector<int32_t>(5, -1));
+    EXPECT_EQ(state.savedKeyboardKeyEnable[255], 1);
+    EXPECT_EQ(state.fontFaceSlots.size(), 5u);
+}
+
+TEST_F(SystemStateRecord, ToneChangeShowsOriginThenReachesTargetThenEnds) {
+    UpdateDivider = 1;
+    Game_SystemState state;
+    state.toneOrigin[0] = -200, state.toneTarget[0] = 100;
+    state.toneOrigin[2] = 50, state.toneTarget[2] = -50;
+    state.toneFramesLeft = state.toneFramesTotal = 3;
+    std::vector<int> red, blue, left;
+    for (int i = 0; i < 5; ++i) {
+        state.UpdateEffects();
+        red.push_back(state.screenTone[0]);
+        blue.push_back(state.screenTone[2]);
+        left.push_back(state.toneFramesLeft);
+    }
+    EXPECT_EQ(red, (std::vector<int>{-200, -100, 0, 100, 100}));
+    EXPECT_EQ(blue, (std::vector<int>{50, 16, -17, -50, -50}));
+    EXPECT_EQ(left, (std::vector<int>{2, 1, 0, -1, -1}));
+}
+
+TEST_F(SystemStateRecord, DividerStepsToneAndFlashAndZeroTotalIsSafe) {
+    UpdateDivider = 2;
+    Game_SystemState state;
+    state.toneFramesLeft = 3, state.toneFramesTotal = 3;
+    state.flashFramesLeft = 3, state.flashFramesTotal = 3;
+    state.UpdateEffects();
+    EXPECT_EQ(state.toneFramesLeft, 1);
+    EXPECT_EQ(state.flashFramesLeft, 1);
+    state.UpdateEffects();
+    EXPECT_EQ(state.toneFramesLeft, 0);
+    EXPECT_EQ(state.flashFramesLeft, -1);  // the flash may end below 0
+    state.UpdateEffects();
+    EXPECT_EQ(state.toneFramesLeft, -1);
+    // A change of zero frames shows its target at once instead of dividing by zero.
+    state.toneTarget[1] = 77, state.toneOrigin[1] = 0;
+    state.toneFramesLeft = 0, state.toneFramesTotal = 0;
+    state.UpdateEffects();
+    EXPECT_EQ(state.screenTone[1], 77);
+}
+
+TEST_F(SystemStateRecord, FilterCountdownsRunOnlyWithFiltersOn) {
+    Game_SystemState state;
+    state.mapFilter.framesLeft = 2, state.mapFilter.blurFramesLeft = 1;
+    state.screenFilter.framesLeft = 0, state.screenFilter.blurFramesLeft = 5;
+    state.mapCapturedThisFrame = state.screenCapturedThisFrame = 1;
+    state.UpdateEffects();
+    EXPECT_EQ(state.mapFilter.framesLeft, 2);
+    EXPECT_EQ(state.mapCapturedThisFrame, 0);
+    EXPECT_EQ(state.screenCapturedThisFrame, 0);
+    state.filtersOn = 1;
+    state.UpdateEffects();
+    state.UpdateEffects();
+    EXPECT_EQ(state.mapFilter.framesLeft, 0);
+    EXPECT_EQ(state.mapFilter.blurFramesLeft, 0);
+    EXPECT_EQ(state.screenFilter.framesLeft, 0);
+    EXPECT_EQ(state.screenFilter.blurFramesLeft, 3);
+}
+
+TEST_F(SystemStateRecord, DarkeningTripleByTone) {
+    struct Case {
+        int r, g, b;
+        int out[3];
+    };
+    const Case cases[] = {
+        {-255, -255, -255, {0, 0, 0}},
+        {100, 0, 0, {255, 255, 255}},
+        {100, -50, 0, {255, 205, 255}},
+        {10, 20, 30, {-1, -1, -1}},  // all positive: nothing is darkened, the triple stays
+    };
+    for (const Case& c : cases) {
+        Game_SystemState state;
+        state.screenTone[0] = c.r, state.screenTone[1] = c.g, state.screenTone[2] = c.b;
+        int out[3] = {-1, -1, -1};
+        state.ApplyScreenTone(false, false, out);
+        EXPECT_EQ(std::vector<int>(out, out + 3), std::vector<int>(c.out, c.out + 3)) << c.r << "," << c.g << "," << c.b;
+    }
+}
+
+TEST_F(SystemStateRecord, CopiesDoNotShareCaptureSoftImages) {
+    ScreenWidth = 8, ScreenHeight = 8, ScreenScale = 1;
+    ASSERT_EQ(StartGraphics(8, 8), 0);
+    ClearDrawTarget(0x123456);
+    Game_SystemState live;
+    ASSERT_EQ(live.CaptureScreenshot(1), 1);
+    ASSERT_NE(live.mapCaptureSoft, -1);
+    int handles = CountImageHandles();
+    {
+        Game_SystemState slot = live;
+        EXPECT_EQ(slot.mapCaptureSoft, -1);
+        EXPECT_EQ(slot.mapCapture, live.mapCapture);
+    }
+    // The slot's end left the live record's soft image alone.
+    EXPECT_EQ(CountImageHandles(), handles);
+    EXPECT_EQ(GetImagePixel(live.mapCaptureSoft, 3, 3) & 0xFFFFFF, 0x123456u);
+    // A capture is not retaken in the same frame, nor without a refresh request.
+    EXPECT_EQ(live.CaptureScreenshot(1), 0);
+    live.mapCaptureRefresh = 1;
+    EXPECT_EQ(live.CaptureScreenshot(1), 0);
+    live.UpdateEffects();
+    ClearDrawTarget(0xABCDEF);
+    EXPECT_EQ(live.CaptureScreenshot(1), 1);
+    EXPECT_EQ(GetImagePixel(live.mapCapture, 0, 0) & 0xFFFFFF, 0xABCDEFu);
+    EXPECT_EQ(live.mapCaptureRefresh, 0);
+    EXPECT_EQ(live.CaptureScreenshot(7), 0);
+    live = Game_SystemState();
+    EXPECT_EQ(live.mapCaptureSoft, -1);
+}
+
+}  // namespace
