@@ -168,7 +168,9 @@ void ShutdownAndExit() {
     AbortDownload();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
     PreloadedArchives.clear();
+    DeleteMaskScreen();
     DeleteAllImages();
+    DeleteAllFontHandles();
     DeleteAllSounds();
     if (MidiEnabled == 1) MidiClearList();
     // A start refused before "Game.ini" was read must not overwrite the player's settings.
@@ -178,6 +180,7 @@ void ShutdownAndExit() {
         // The folder may be gone; the fonts are released by the platform anyway.
     }
     UnregisterPrivateFonts();
+    ShutdownGraphics();
     ShutdownPlatform();
     std::exit(0);
 }

@@ -59,7 +59,11 @@ TEST(Startup, DataFolderNamedByTokenIsUsed) {
 
 class StartedGame : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(WriteGame(game.path().string(), GameDescription())); }
+    void SetUp() override {
+        GameDescription description;
+        description.info.Options[20] = 1;  // an English interface, as the player's messages below
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+    }
     TempFolder game;
 };
 
