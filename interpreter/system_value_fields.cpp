@@ -3,76 +3,91 @@
 #include <cstring>
 
 #include "core/game_system_state.h"
-#include "core/process_settings.h"
 
 namespace {
 
-SystemStateField Int32Field(int32_t* address) { return {address, 4, 0}; }
-
-// A field the record does not hold yet: its default, read only in effect.
-SystemStateField Missing(int width, int32_t defaultValue) { return {nullptr, width, defaultValue}; }
-
-int TileOr16() { return TileSize > 0 ? TileSize : 16; }
+SystemStateField Field(int32_t* address) { return {address, 4, 0}; }
+SystemStateField Field(int16_t* address) { return {address, 2, 0}; }
+SystemStateField Field(uint8_t* address) { return {address, 1, 0}; }
 
 }  // namespace
 
 SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
-    int tile = TileOr16();
-    int scale = ScreenScale > 0 ? ScreenScale : 1;
-    int gameWidth = ScreenWidth / scale;
     switch (n) {
-    case 0: return Missing(4, 0);
-    case 1: case 2: case 3: case 4: return Missing(4, -1);
-    case 5: return Missing(2, tile * 10);
-    case 6: return Missing(2, static_cast<int>(tile * 4.3));
-    case 7: return Missing(4, 0);
-    case 8: return Int32Field(&state.defaultFontSize);
-    case 9: return Missing(4, 120);
-    case 10: return Missing(4, 1);
-    case 11: return Missing(4, 1000000);
-    case 14: return Missing(1, 1);
-    case 15: return Missing(4, 16);
-    case 16: return Missing(4, 5);
-    case 17: case 18: case 19: return Missing(4, -1);
-    case 21: case 22: case 24: return Missing(4, 0);
-    case 23: return Missing(4, gameWidth < 640 ? 5 : 10);
-    case 25: return Missing(4, -1);
-    case 26: case 27: return Missing(4, 14 / scale);
-    case 28: return Missing(4, 0);
-    case 29: return Int32Field(&state.playSeconds);
-    case 31: return Int32Field(&state.measuredFrameRate);
-    case 32: return Missing(4, 0);
-    case 33: return Int32Field(&state.frameSkipSetting);
-    case 36: return Missing(2, 0);
-    case 37: return Missing(2, 2);
-    case 39: return Missing(4, 0);
-    case 40: return Missing(2, static_cast<int>(tile * 4.7));
-    case 41: return Missing(2, static_cast<int>(tile * 12.5));
-    case 42: return Missing(4, 1);
-    case 49: case 50: return Missing(4, 0);
-    case 52: return Missing(4, 144);
-    case 53: return Missing(4, 145);
-    case 54: return Missing(4, 146);
-    case 55: return Missing(4, 16);
-    case 56: return Missing(4, 32);
-    case 57: return Missing(4, 64);
-    case 59: case 60: return Missing(4, 0);
-    case 61: return Missing(4, -1);
-    case 62: case 63: case 64: return Missing(4, 0);
-    case 65: return Missing(4, 255);
-    case 66: return Missing(4, -1);
-    case 67: case 68: case 73: return Missing(4, 0);
-    case 74: return {&state.mouseCursorShown, 1, 1};
-    case 95: case 97: return Missing(4, 0);
-    case 100: case 101: case 102: return Missing(4, 100);
-    case 120: case 121: case 122: case 123: return Missing(4, 0);
-    case 125: return Missing(4, 5);
-    case 127: return Missing(4, 0);
-    case 129: case 130: return Missing(4, 100);
-    case 131: case 132: return Missing(4, 0);
-    case 134: case 135: return Missing(1, 1);
-    case 146: return Missing(4, 1);
-    default: return Missing(0, 0);
+    case 0: return Field(&state.systemValue0);
+    case 1: return Field(&state.messageWindowX);
+    case 2: return Field(&state.messageWindowY);
+    case 3: return Field(&state.choiceWindowX);
+    case 4: return Field(&state.choiceWindowY);
+    case 5: return Field(&state.messagePlacementX);
+    case 6: return Field(&state.messagePlacementY);
+    case 7: return Field(&state.choiceValue);
+    case 8: return Field(&state.defaultFontSize);
+    case 9: return Field(&state.messageSpeed);
+    case 10: return Field(&state.messageValue);
+    case 11: return Field(&state.stringPictureSpeed);
+    case 14: return Field(&state.choiceOption);
+    case 15: return Field(&state.keyRepeatDelay);
+    case 16: return Field(&state.keyRepeatInterval);
+    case 17: case 18: case 19: return Field(&state.choiceSounds[n - 17]);
+    case 21: return Field(&state.textEngineValue);
+    case 22: return Field(&state.choiceLayout);
+    case 23: return Field(&state.textObjectValue);
+    case 24: return Field(&state.systemValue24);
+    case 25: return Field(&state.saveFileSelector);
+    case 26: return Field(&state.choiceLayoutX);
+    case 27: return Field(&state.choiceLayoutY);
+    case 28: return Field(&state.elapsedFrames);
+    case 29: return Field(&state.playSeconds);
+    case 31: return Field(&state.measuredFrameRate);
+    case 32: return Field(&state.drawnFrameRate);
+    case 33: return Field(&state.frameSkipSetting);
+    case 36: return Field(&state.partyValue);
+    case 37: return Field(&state.followerSpacing);
+    case 39: return Field(&state.stringInputActive);
+    case 40: return Field(&state.stringInputBoxX);
+    case 41: return Field(&state.stringInputBoxY);
+    case 42: return Field(&state.stringInputFontStyle);
+    case 49: return Field(&state.characterDrawOffset);
+    case 50: return Field(&state.instantMoveRoutes);
+    case 52: return Field(&state.decideKey);
+    case 53: return Field(&state.cancelKey);
+    case 54: return Field(&state.subKey);
+    case 55: return Field(&state.decidePad);
+    case 56: return Field(&state.cancelPad);
+    case 57: return Field(&state.subPad);
+    case 59: return Field(&state.keyInputOption1);
+    case 60: return Field(&state.keyInputOption2);
+    case 61: return Field(&state.fogNumber);
+    case 62: return Field(&state.fogScrollX);
+    case 63: return Field(&state.fogScrollY);
+    case 64: return Field(&state.fogValue4);
+    case 65: return Field(&state.fogValue5);
+    case 66: return Field(&state.panoramaNumber);
+    case 67: return Field(&state.panoramaScrollX);
+    case 68: return Field(&state.panoramaScrollY);
+    case 73: return Field(&state.windowKeyMode);
+    case 74: return Field(&state.mouseCursorShown);
+    case 95: return Field(&state.bgmPlayValues[0]);
+    case 97: return Field(&state.bgsPlayValues[0]);
+    case 100: return Field(&state.bgmVolume);
+    case 101: return Field(&state.bgsVolume);
+    case 102: return Field(&state.seVolume);
+    // Reset history has no home in the record yet.
+    case 120: return {nullptr, 4, 0};
+    case 121: return Field(&state.tileMode);
+    case 122: return Field(&state.mapDrawOption);
+    case 123: return Field(&state.pictureOption);
+    case 125: return Field(&state.fontThickness);
+    case 127: return Field(&state.mapSaveOption);
+    case 129: return Field(&state.characterZoomX);
+    case 130: return Field(&state.characterZoomY);
+    case 131: return Field(&state.viewOffsetX);
+    case 132: return Field(&state.viewOffsetY);
+    case 134: return Field(&state.hatSwitchOn);
+    case 135: return Field(&state.stickSwitchOn);
+    case 146: return Field(&state.padSelection);
+    default: return {nullptr, 0, 0};
     }
 }
 
@@ -106,6 +121,19 @@ void WriteSystemStateField(const SystemStateField& field, int32_t value) {
     }
 }
 
-int32_t* FollowerShadowEntry(Game_SystemState&, int) { return nullptr; }
+int32_t* FollowerShadowEntry(Game_SystemState& state, int entry) {
+    if (entry < 0 || static_cast<size_t>(entry) >= state.partyMembers.size()) return nullptr;
+    return &state.partyMembers[static_cast<size_t>(entry)];
+}
 
-std::string* LocateSystemStateText(Game_SystemState&, int) { return nullptr; }
+std::string* LocateSystemStateText(Game_SystemState& state, int n) {
+    switch (n) {
+    case 26: return &state.messageText1;
+    case 27: return &state.messageText2;
+    case 30: return &state.panoramaFileName;
+    case 31: return &state.fogFileName;
+    case 33: return &state.bgmFileName;
+    case 34: return &state.bgsFileName;
+    default: return nullptr;
+    }
+}

@@ -6,7 +6,7 @@
 struct Game_SystemState;
 
 // A field of the state record: its address and width in bytes (4, 2 or 1). A null address
-// means the record does not hold the field; the value then reads as `defaultValue` and
+// with a width means a value the record does not hold yet: it reads as `defaultValue` and
 // writes are dropped.
 struct SystemStateField {
     void* address = nullptr;

@@ -91,13 +91,12 @@ void WriteKeyboardKey(Game_SystemState& state, int n, int32_t value) {
     WriteSystemStateField(own, value);
 }
 
+// The record keeps the value as written; the live setting and the live speed factor follow
+// the clamped value, also when a save slot's record is written.
 void WriteFrameSkip(Game_SystemState& state, int32_t value) {
-    // The live setting and speed factor follow the clamped value; the record keeps the value
-    // as written, and a save slot's write leaves the live record's field alone.
-    int liveField = g_SystemState.frameSkipSetting;
-    ApplyFrameSkip(value);
-    g_SystemState.frameSkipSetting = liveField;
     state.frameSkipSetting = value;
+    FrameSkip = std::clamp(value, 0, 2);
+    g_SystemState.gameSpeedFactor = GameSpeedFactorFor(value);
 }
 
 }  // namespace

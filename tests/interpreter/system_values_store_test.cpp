@@ -103,6 +103,70 @@ TEST_F(SystemValuesTest, WrittenValuesAreClampedAsTheirFieldsRequire) {
     }
 }
 
+TEST_F(SystemValuesTest, WritesThroughTheStoreReadBackClamped) {
+    struct Case {
+        int n, value, readBack;
+    };
+    TileSize = 32;
+    for (Case c : {Case{3, -1, 320}, Case{1, -1, 16}, Case{15, 0, 1}, Case{22, 5, 3}, Case{125, 11, 10},
+                   Case{134, 7, 1}, Case{102, -4, 0}, Case{131, -123456, -99999}, Case{17, -1, -1},
+                   Case{19, 44, 44}, Case{5, 70000, 4464},  // int16: low bits, sign-extended
+                   Case{37, 0x18000, -32768}, Case{14, 300, 44}, Case{14, 255, -1}, Case{28, 9999999, 9999999}}) {
+        g_Variables.SetNumber(9000000 + c.n, c.value);
+        EXPECT_EQ(g_Variables.GetNumber(9000000 + c.n), c.readBack) << c.n << " " << c.value;
+    }
+    EXPECT_EQ(g_SystemState.choiceWindowX, 320);
+    EXPECT_EQ(g_SystemState.keyRepeatDelay, 1);
+}
+
+TEST_F(SystemValuesTest, ReadOnlyFieldsIgnoreWrites) {
+    for (int n : {24, 31, 32, 39, 49, 50, 121}) {
+        int32_t before = g_Variables.GetSystemValue(n);
+        g_Variables.SetSystemValue(n, before + 17);
+        EXPECT_EQ(g_Variables.GetSystemValue(n), before) << n;
+    }
+    g_SystemState.tileMode = 1;
+    EXPECT_EQ(g_Variables.GetNumber(9000121), 1);
+}
+
+TEST_F(SystemValuesTest, ChoiceMarginsAreWritableFromDataVersion230) {
+    g_GameInfo.Values[15] = 229;
+    int32_t before = g_SystemState.choiceLayoutX;
+    g_Variables.SetNumber(9000026, 30);
+    EXPECT_EQ(g_SystemState.choiceLayoutX, before);
+    g_GameInfo.Values[15] = 230;
+    g_Variables.SetNumber(9000026, 30);
+    g_Variables.SetNumber(9000027, -4);
+    EXPECT_EQ(g_Variables.GetNumber(9000026), 30);
+    EXPECT_EQ(g_Variables.GetNumber(9000027), -4);
+}
+
+TEST_F(SystemValuesTest, KeyboardKeysSwapWhenAnotherKeyHoldsTheCode) {
+    g_Variables.SetNumber(9000053, 144);  // confirm 144, cancel 145
+    EXPECT_EQ(g_SystemState.decideKey, 145);
+    EXPECT_EQ(g_SystemState.cancelKey, 144);
+    g_Variables.SetNumber(9000054, 200);
+    EXPECT_EQ(g_SystemState.subKey, 200);
+    g_Variables.SetNumber(9000054, 99);
+    g_Variables.SetNumber(9000053, 0);
+    EXPECT_EQ(g_SystemState.decideKey, 145);
+    EXPECT_EQ(g_SystemState.cancelKey, 144);
+    EXPECT_EQ(g_SystemState.subKey, 200);
+}
+
+TEST_F(SystemValuesTest, PadSubButtonReadsAsItsButtonCode) {
+    EXPECT_EQ(g_Variables.GetNumber(9000057), 303);  // the default mask 0x40
+    g_SystemState.subPad = 0;
+    EXPECT_EQ(g_Variables.GetNumber(9000057), 0);
+}
+
+TEST_F(SystemValuesTest, FollowerShadowNumbersAreThePartyList) {
+    EXPECT_EQ(g_Variables.GetNumber(9000087), -1);
+    g_Variables.SetNumber(9000091, 12);
+    EXPECT_EQ(g_SystemState.partyMembers[4], 12);
+    EXPECT_EQ(g_Variables.GetNumber(9000091), 12);
+}
+
 TEST_F(SystemValuesTest, PadSubButtonMasksReadAsButtonCodes) {
     struct Case {
         int mask, code;
@@ -219,6 +283,17 @@ TEST_F(SystemValuesTest, SystemStrings) {
     g_Variables.SetString(9900008, nullptr, "ignored");
     EXPECT_EQ(g_Variables.GetString(9900008), "");
     EXPECT_EQ(SetSystemString(10, "a.png"), "");
+
+    g_Variables.SetString(9900026, nullptr, "front");
+    g_Variables.SetString(9900027, nullptr, "end");
+    g_Variables.SetString(9900031, nullptr, "Fog/f.png");
+    g_Variables.SetString(9900033, nullptr, "ignored.ogg");  // read only
+    EXPECT_EQ(g_SystemState.messageText1, "front");
+    EXPECT_EQ(g_Variables.GetString(9900027), "end");
+    EXPECT_EQ(g_Variables.GetString(9900031), "Fog/f.png");
+    EXPECT_EQ(g_Variables.GetString(9900033), "");
+    g_SystemState.bgsFileName = "BGS/rain.ogg";
+    EXPECT_EQ(g_Variables.GetString(9900034), "BGS/rain.ogg");
     EXPECT_EQ(TakeErrorLog(), "");
 }
 

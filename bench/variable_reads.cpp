@@ -1,0 +1,62 @@
+// Cost of reading variables by ID through the store, against a plain vector index read of the
+// same number of values in the same run. The "ratio" counter is store time / reference time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "data/common_event.h"
+#include "data/database.h"
+#include "interpreter/game_variables.h"
+
+namespace {
+
+// The operands a command list reads most: normal variables, spare sets, map and common self
+// variables, literals.
+const int32_t ProbeIds[] = {2000010, 2000999, 2100005, 1000123, 15000103, 15000199, 42, 2000500};
+constexpr int ProbeCount = sizeof(ProbeIds) / sizeof(ProbeIds[0]);
+
+struct Game {
+    std::vector<int32_t> plain = std::vector<int32_t>(1000, 1);
+    Game() {
+        g_SystemDatabase.types.assign(24, DatabaseTypeTable());
+        for (int t = 14; t < 24; ++t) g_SystemDatabase.types[t].rows.resize(1000);
+        CommonEventList.assign(10, CommonEvent());
+        g_Variables = Game_Variables();
+        g_Variables.mapIdOverride = 1;
+        g_Variables.SetNumber(1000123, 5);
+    }
+};
+
+void BM_VariableReadRatio(benchmark::State& state) {
+    static Game game;
+    constexpr int Batch = 1024;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration storeTime{}, referenceTime{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int n = 0; n < Batch; ++n) {
+            g_Variables.mapIdOverride = 1;
+            benchmark::DoNotOptimize(g_Variables.GetNumber(ProbeIds[n % ProbeCount]));
+        }
+        auto t1 = Clock::now();
+        for (int n = 0; n < Batch; ++n) {
+            benchmark::DoNotOptimize(game.plain[static_cast<size_t>(ProbeIds[n % ProbeCount] % 1000)]);
+        }
+        auto t2 = Clock::now();
+        storeTime += t1 - t0;
+        referenceTime += t2 - t1;
+    }
+    double reads = static_cast<double>(state.iterations()) * Batch;
+    double storeNs = std::chrono::duration<double, std::nano>(storeTime).count() / reads;
+    double referenceNs = std::chrono::duration<double, std::nano>(referenceTime).count() / reads;
+    state.counters["store_ns"] = storeNs;
+    state.counters["vector_ns"] = referenceNs;
+    state.counters["ratio"] = storeNs / referenceNs;
+}
+BENCHMARK(BM_VariableReadRatio);
+
+}  // namespace
+
+BENCHMARK_MAIN();
