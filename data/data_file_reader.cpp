@@ -203,8 +203,13 @@ void UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int
     if (checksumMode < 0) checksumByte = DataFileByteSum(buffer, start, end);
     static constexpr int kStride[3] = {1, 2, 5};
     for (int pass = 0; pass < passes; ++pass) {
-        RuntimeSrand(seeds[pass]);
-        for (int64_t i = start; i < end; i += kStride[pass]) buffer[i] ^= static_cast<uint8_t>(RuntimeRand() >> 12);
+        // The generator's state stays in a local for the loop and is handed back after it.
+        uint32_t state = seeds[pass];
+        for (int64_t i = start; i < end; i += kStride[pass]) {
+            state = state * 214013u + 2531011u;
+            buffer[i] ^= static_cast<uint8_t>(((state >> 16) & 0x7FFF) >> 12);
+        }
+        RuntimeSrand(state);
     }
     if (checksumMode > 0 && DataFileByteSum(buffer, start, end) != checksumByte) EndProgramForBrokenFile(fileName);
 }

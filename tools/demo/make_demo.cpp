@@ -1,12 +1,194 @@
+// Writes the bundled demo game, "はじまりの村", into the folder given on the command line: a
+// village, a house and a forest glade with people to talk to, drawn by our own image code.
 #include <filesystem>
 #include <iostream>
+#include <string>
 
-// Writes the bundled demo game into the folder given on the command line.
+#include "tools/demo/demo_images.h"
+#include "tools/gamedata/game_writer.h"
+
+namespace {
+
+constexpr int kWidth = 20, kHeight = 15;
+constexpr int kEmptyCell = 100000;  // the empty autotile cell of the upper layers
+enum DemoMap { kVillage = 0, kHouse = 1, kForest = 2 };
+
+// Command codes of the lists below.
+constexpr int32_t kMessage = 101;
+constexpr int32_t kTransfer = 130;
+constexpr int32_t kColorTone = 151;
+
+EventCommand Say(const std::string& text) { return MakeCommand({kMessage}, {text}); }
+EventCommand Transfer(int map, int x, int y) { return MakeCommand({kTransfer, -1, x, y, map, 0}); }
+// A short white flash: R, G, B at 100 % with the flash bit, over 20 frames.
+EventCommand Flash() { return MakeCommand({kColorTone, (1 << 24) | (100 << 16) | (100 << 8) | 100, 20}); }
+
+MapData EmptyMap(const std::string& name, int ground) {
+    MapData map;
+    map.settings.name = name;
+    map.settings.settingValue = 0;  // tileset 0
+    map.settings.width = kWidth;
+    map.settings.height = kHeight;
+    map.layers[0] = MapLayer(kWidth, std::vector<int32_t>(kHeight, ground));
+    map.layers[1] = MapLayer(kWidth, std::vector<int32_t>(kHeight, kEmptyCell));
+    map.layers[2] = MapLayer(kWidth, std::vector<int32_t>(kHeight, kEmptyCell));
+    return map;
+}
+
+void Fill(MapData& map, int layer, int x, int y, int w, int h, int tile) {
+    for (int i = x; i < x + w; ++i)
+        for (int j = y; j < y + h; ++j) map.layers[layer][i][j] = tile;
+}
+
+// An event with one page; trigger 0 starts on the action key, 3 when the hero touches it.
+MapEventDef Person(int id, const std::string& name, int x, int y, const std::string& chip,
+                   std::vector<EventCommand> commands, uint8_t trigger = 0) {
+    MapEventDef event;
+    event.eventId = id;
+    event.name = name;
+    event.x = x;
+    event.y = y;
+    EventPage page;
+    page.graphicFile = chip;
+    page.startTrigger = trigger;
+    page.commands = std::move(commands);
+    event.pages = {page};
+    return event;
+}
+
+MapData Village() {
+    MapData map = EmptyMap("はじまりの村", kGrass);
+    Fill(map, 0, 0, 7, kWidth, 2, kPath);       // the road east to west
+    Fill(map, 0, 9, 9, 2, 6, kPath);            // the lane to the south
+    Fill(map, 0, 14, 10, 4, 3, kWater);         // the pond
+    Fill(map, 0, 13, 10, 1, 3, kSand);
+    Fill(map, 1, 0, 0, kWidth, 1, kTree);       // woods along the north edge
+    Fill(map, 1, 3, 2, 6, 2, kRoof);            // the elder's house
+    Fill(map, 1, 3, 4, 6, 2, kWall);
+    map.layers[1][5][5] = kDoor;
+    Fill(map, 0, 2, 10, 3, 2, kFlowers);
+    map.events = {
+        Person(0, "村人", 12, 6, "CharaChip/villager.png",
+               {Say("ようこそ、はじまりの村へ！"), Say("長老の家は道の北側だよ。\n扉の前で決定キーを押してごらん。")}),
+        Person(1, "長老の家の扉", 5, 5, "", {Say("ギイ……"), Transfer(kHouse, 9, 12)}),
+        Person(2, "看板", 8, 9, "", {Say("← 森の広場　　→ 東の街道（工事中）")}),
+        Person(3, "西の出口", 0, 7, "", {Transfer(kForest, 18, 7)}, 3),
+        Person(4, "池", 13, 11, "", {Say("水面がきらきらと光っている。")}),
+    };
+    return map;
+}
+
+MapData House() {
+    MapData map = EmptyMap("長老の家", kFloor);
+    Fill(map, 1, 0, 0, kWidth, 2, kWall);
+    Fill(map, 1, 0, 0, 1, kHeight, kWall);
+    Fill(map, 1, kWidth - 1, 0, 1, kHeight, kWall);
+    Fill(map, 1, 0, kHeight - 1, kWidth, 1, kWall);
+    map.layers[1][9][kHeight - 1] = kDoor;
+    Fill(map, 1, 3, 2, 4, 1, kShelf);
+    Fill(map, 0, 8, 6, 4, 3, kRug);
+    map.layers[1][14][4] = kTable;
+    map.layers[1][16][3] = kPot;
+    map.layers[1][4][10] = kChest;
+    map.events = {
+        Person(0, "長老", 10, 5, "CharaChip/elder.png",
+               {Say("おお、旅の者か。よく来たのう。"), Say("この世界はまだ作りかけじゃ。\nじゃが、光は確かにここにある。"),
+                Flash(), Say("……見えたかの？\n西の森の妖精にも会ってゆくとよい。")}),
+        Person(1, "宝箱", 4, 10, "", {Say("宝箱は空っぽだった。\nだれかが先に開けたらしい。")}),
+        Person(2, "出口", 9, 13, "", {Transfer(kVillage, 5, 6)}, 3),
+    };
+    return map;
+}
+
+MapData Forest() {
+    MapData map = EmptyMap("森の広場", kGrass);
+    for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kHeight; ++y) {
+            bool edge = x < 2 || y < 2 || y > kHeight - 3 || (x > kWidth - 3 && (y < 6 || y > 8));
+            if (edge) map.layers[1][x][y] = kTree;
+        }
+    }
+    Fill(map, 0, 7, 5, 6, 5, kFlowers);
+    Fill(map, 0, 13, 7, 7, 1, kPath);
+    map.events = {
+        Person(0, "妖精", 10, 7, "CharaChip/fairy.png",
+               {Say("あら、人間さん？　めずらしいわね。"), Say("この森の花は、遊んでくれた人の数だけ咲くの。"),
+                Flash(), Say("ありがとう！　また来てね。")}),
+        Person(1, "東の出口", 19, 7, "", {Transfer(kVillage, 1, 7)}, 3),
+    };
+    return map;
+}
+
+DatabaseTypeDesc PlaceholderType(const std::string& name) { return DatabaseTypeDesc{name, {{"値"}}, {{"", {0}}}}; }
+
+void DescribeDatabases(GameDescription& game) {
+    std::vector<DatabaseTypeDesc> system;
+    DatabaseTypeDesc maps{"マップ設定", {{"マップファイル", true}, {"BGM"}, {"BGS"}, {"ループ"}, {"遠景"}}, {}};
+    for (const char* file : {"MapData/Village.mps", "MapData/House.mps", "MapData/Forest.mps"}) {
+        maps.rows.push_back({file, {std::string(file), 0, 0, 0, 0}});
+    }
+    system.push_back(maps);
+    for (const char* name : {"BGM", "BGS", "SE"}) {
+        system.push_back(DatabaseTypeDesc{name, {{"ファイル名", true}, {"音量"}, {"ピッチ"}, {"ループ"}}, {}});
+    }
+    for (const char* name : {"予備4", "予備5", "予備6"}) system.push_back(PlaceholderType(name));
+    system.push_back(DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {kVillage, 9, 10}}}});
+    system.push_back(PlaceholderType("予備8"));
+    system.push_back(DatabaseTypeDesc{"影画像", {{"ファイル名", true}}, {{"影なし", {std::string()}}}});
+    system.push_back(DatabaseTypeDesc{"ウィンドウ画像", {{"ファイル名", true}, {"コマ数"}},
+                                      {{"カーソル", {std::string(), 1}}, {"選択肢", {std::string(), 1}},
+                                       {"選択カーソル", {std::string(), 1}}}});
+    system.push_back(PlaceholderType("予備11"));
+    system.push_back(DatabaseTypeDesc{"文字色", {{"赤"}, {"緑"}, {"青"}},
+                                      {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}}}});
+    system.push_back(DatabaseTypeDesc{"遠景・フォグ", {{"画像", true}, {"速度X"}, {"速度Y"}, {"視差"}}, {}});
+    game.databases[2] = DescribeDatabase(system);
+    game.databases[0] = DescribeDatabase({DatabaseTypeDesc{
+        "アイテム", {{"名前", true}, {"価格"}}, {{"薬草", {std::string("薬草"), 10}}, {"花の種", {std::string("花の種"), 5}}}}});
+    game.databases[1] = DescribeDatabase(
+        {DatabaseTypeDesc{"主人公", {{"名前", true}, {"レベル"}}, {{"主人公", {std::string("あなた"), 1}}}}});
+}
+
+GameDescription DemoGame() {
+    GameDescription game;
+    game.info.Texts[0] = "はじまりの村";
+    game.info.Texts[7] = "CharaChip/hero.png";
+    game.info.Options[1] = 4;  // character chips with four directions
+    game.info.Values[15] = 300;
+    for (auto [file, map] : {std::pair{"MapData/Village.mps", Village()}, std::pair{"MapData/House.mps", House()},
+                             std::pair{"MapData/Forest.mps", Forest()}}) {
+        MapFileDescription description;
+        description.fileName = file;
+        description.map = map;
+        game.maps.push_back(description);
+    }
+    CommonEvent greeting;
+    greeting.name = "あいさつ";
+    greeting.commands = {Say("こんにちは！")};
+    game.commonEvents = {greeting};
+    DescribeDatabases(game);
+
+    Tileset village;
+    village.name = "村";
+    village.imageFiles[0] = "MapChip/demo_tiles.png";
+    village.tileTags.assign(32 + kDemoTileCount, 0);
+    village.tileFlags.assign(32 + kDemoTileCount, 0);
+    for (int blocked : {kWater, kTree, kWall, kRoof, kTable, kChest, kShelf, kPot}) village.tileFlags[32 + blocked] = 0xF;
+    game.tilesets.tilesets = {village};
+    return game;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: make-demo OUTPUT_FOLDER\n";
         return 2;
     }
-    std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Data");
+    const std::string folder = argv[1];
+    if (!WriteGame(folder, DemoGame()) || !WriteDemoImages(folder + "/Data/")) {
+        std::cerr << "make-demo: cannot write the demo game into " << folder << "\n";
+        return 1;
+    }
     return 0;
 }

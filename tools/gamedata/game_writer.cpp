@@ -162,6 +162,10 @@ bool WriteGame(const std::string& folder, const GameDescription& game) {
     bool ok = WriteBytesToFile((data / "BasicData" / "Game.dat").string(), GameDatBytes(game.info, game.form));
     ok = WriteBytesToFile((data / "BasicData" / "CommonEvent.dat").string(),
                           CommonEventFileBytes(game.commonEvents, game.form)) && ok;
+    for (int kind = 0; kind < 3; ++kind) {
+        ok = WriteDatabaseFiles(data.string() + "/", kind, game.databases[kind]) && ok;
+    }
+    ok = WriteTilesetFile((data / "BasicData" / "TileSetData.dat").string(), game.tilesets) && ok;
     for (const MapFileDescription& map : game.maps) {
         ok = WriteBytesToFile((data / map.fileName).string(), MapFileBytes(map.map, map.form, map.options)) && ok;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Our own writer of game data: readable descriptions of a game, written as the real files byte
 // for byte. Descriptions use the player's own records (GameInfo, MapData, CommonEvent ...).
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "data/game_info.h"
 #include "data/map_file.h"
 #include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/database_writer.h"
+#include "tools/gamedata/tileset_writer.h"
 
 // A command of a list: its arguments (the first is the command code), texts and indent.
 EventCommand MakeCommand(std::vector<int32_t> args, std::vector<std::string> texts = {}, int8_t indent = 0);
@@ -45,10 +48,13 @@ struct GameDescription {
     FileForm form;                 // how Game.dat and the BasicData files are stored
     std::vector<MapFileDescription> maps;
     std::vector<CommonEvent> commonEvents;
+    std::array<DatabaseFiles, 3> databases;  // by kind: 0 user, 1 variable, 2 system
+    TilesetFile tilesets;
 
     GameDescription();
 };
 
-// Writes the whole game under folder ("Data/BasicData/Game.dat", the common events, the maps).
+// Writes the whole game under folder: "Data/BasicData/Game.dat", the common events, the three
+// databases, the tilesets and the maps.
 // False when a file cannot be written.
 bool WriteGame(const std::string& folder, const GameDescription& game);

@@ -1,0 +1,146 @@
+// Cold load of a generated game (200 maps, 10,000 database rows, common events, tilesets) as a
+// ratio to reading the same files' bytes from disk in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/process_settings.h"
+#include "data/common_event.h"
+#include "data/database_loading.h"
+#include "data/game_info.h"
+#include "data/map_file.h"
+#include "data/tileset.h"
+#include "platform/file_layer.h"
+#include "tools/gamedata/game_writer.h"
+
+namespace {
+
+constexpr int kMaps = 200;
+
+MapData BenchMap(int number) {
+    MapData map;
+    map.settings.name = "マップ" + std::to_string(number);
+    map.settings.width = 40;
+    map.settings.height = 30;
+    for (MapLayer& layer : map.layers) layer.assign(40, std::vector<int32_t>(30, number));
+    for (int e = 0; e < 20; ++e) {
+        MapEventDef event;
+        event.eventId = e;
+        event.name = "イベント" + std::to_string(e);
+        event.x = e;
+        event.y = e % 30;
+        EventPage page;
+        page.graphicFile = "CharaChip/npc.png";
+        for (int c = 0; c < 12; ++c) {
+            page.commands.push_back(MakeCommand({101}, {"こんにちは、旅の方。ここは村です。"}));
+            page.commands.push_back(MakeCommand({121, 1000000 + c, 0, c, 0x100}));
+        }
+        event.pages = {page, page};
+        map.events.push_back(event);
+    }
+    return map;
+}
+
+DatabaseTypeDesc BenchType(const std::string& name, int rows) {
+    DatabaseTypeDesc type;
+    type.name = name;
+    type.fields = {{"名前", true}, {"値1"}, {"値2"}, {"値3"}, {"説明", true}};
+    for (int r = 0; r < rows; ++r) {
+        type.rows.push_back({"行" + std::to_string(r),
+                             {std::string("アイテム") + std::to_string(r), r, r * 2, r * 3, std::string("説明文")}});
+    }
+    return type;
+}
+
+std::vector<std::string> WriteBenchGame(const std::string& folder) {
+    GameDescription game;
+    game.form.utf8 = false;
+    game.form.scrambled = true;
+    game.form.seeds = {12, 34, 56};
+    for (int c = 0; c < 100; ++c) {
+        CommonEvent event;
+        event.name = "コモン" + std::to_string(c);
+        for (int i = 0; i < 30; ++i) event.commands.push_back(MakeCommand({101}, {"共通の処理です"}));
+        game.commonEvents.push_back(event);
+    }
+    std::vector<DatabaseTypeDesc> user, variable, system;
+    for (int t = 0; t < 10; ++t) user.push_back(BenchType("ユーザー" + std::to_string(t), 600));
+    for (int t = 0; t < 5; ++t) variable.push_back(BenchType("変数" + std::to_string(t), 400));
+    for (int t = 0; t < 10; ++t) system.push_back(BenchType("システム" + std::to_string(t), 200));
+    game.databases[0] = DescribeDatabase(user);
+    game.databases[1] = DescribeDatabase(variable);
+    game.databases[2] = DescribeDatabase(system);
+    for (DatabaseFiles& files : game.databases) files.form = game.form;
+    for (int t = 0; t < 8; ++t) {
+        Tileset tileset;
+        tileset.name = "タイル" + std::to_string(t);
+        game.tilesets.tilesets.push_back(tileset);
+    }
+    game.tilesets.form = game.form;
+    std::vector<std::string> mapNames;
+    for (int m = 0; m < kMaps; ++m) {
+        MapFileDescription map;
+        map.fileName = "MapData/Map" + std::to_string(m) + ".mps";
+        map.form = game.form;
+        map.map = BenchMap(m);
+        game.maps.push_back(map);
+        mapNames.push_back(map.fileName);
+    }
+    WriteGame(folder, game);
+    return mapNames;
+}
+
+void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
+    const std::string folder = (std::filesystem::temp_directory_path() / "zant_bench_data_load").string();
+    std::filesystem::remove_all(folder);
+    const std::vector<std::string> mapNames = WriteBenchGame(folder);
+    DataFolderName = folder + "/Data/";
+    DataPath = DataFolderName;
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataPath)) {
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    int64_t bytes = 0;
+    int64_t mapsLoaded = 0;
+    double readSeconds = 0, loadSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        std::vector<uint8_t> buffer;
+        for (const std::string& file : files) {
+            ReadWholeGameFile(file, buffer);
+            bytes += static_cast<int64_t>(buffer.size());
+            benchmark::DoNotOptimize(buffer.data());
+        }
+        auto middle = Clock::now();
+        LoadGameDat(DataPath + "BasicData/Game.dat", false);
+        LoadDatabases(false);
+        std::vector<CommonEvent> events = MakeCommonEventList();
+        LoadCommonEventFile(events, "BasicData/CommonEvent.dat");
+        std::vector<Tileset> tilesets = MakeTilesetList();
+        LoadTilesetFile(tilesets);
+        for (const std::string& name : mapNames) {
+            MapData map;
+            mapsLoaded += map.Load(name) ? 1 : 0;
+            benchmark::DoNotOptimize(map.events.data());
+        }
+        auto end = Clock::now();
+        readSeconds += std::chrono::duration<double>(middle - start).count();
+        loadSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["load_to_read_ratio"] = loadSeconds / readSeconds;
+    // A load that silently failed would make the figure meaningless.
+    state.counters["maps_loaded_per_pass"] = static_cast<double>(mapsLoaded) / static_cast<double>(state.iterations());
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ColdLoadAgainstRawRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
