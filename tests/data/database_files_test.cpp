@@ -112,7 +112,7 @@ TEST_F(DatabaseFilesTest, ReadsBytesLaidOutByHand) {
         2, 0, 0, 0, 'T', 0,                   // type name
         2, 0, 0, 0, 2, 0, 0, 0, 'n', 0, 2, 0, 0, 0, 's', 0,  // field names n, s
         1, 0, 0, 0, 2, 0, 0, 0, 'r', 0,       // data name r
-        0, 0, 0, 0,                           // empty type text
+        2, 0, 0, 0, 'm', 0,                   // type text
         1, 0, 0, 0, 4,                        // one field byte
         0, 0, 0, 0,                           // no field texts
         1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'q', 0,  // field 0: text list {"q"}
@@ -134,6 +134,7 @@ TEST_F(DatabaseFilesTest, ReadsBytesLaidOutByHand) {
     ASSERT_EQ(db.typeDefs.size(), 1u);
     const DatabaseTypeDef& def = db.typeDefs[0];
     EXPECT_EQ(def.typeName, "T");
+    EXPECT_EQ(def.typeText, "m");
     EXPECT_EQ(def.fieldNames, (std::vector<std::string>{"n", "s"}));
     EXPECT_EQ(def.dataNames, std::vector<std::string>{"r"});
     EXPECT_EQ(def.fieldBytes.size(), 100u);
@@ -144,11 +145,18 @@ TEST_F(DatabaseFilesTest, ReadsBytesLaidOutByHand) {
     EXPECT_EQ(def.fieldDefaults, (std::vector<int32_t>{42, 0}));
     EXPECT_EQ(db.GetDataName(0, 0, 0), "ab");
 
-    // Our writer produces the same ".dat" bytes from the records read.
+    // Our writer produces the same bytes from the same records (lists as short as stored).
     DatabaseFiles files;
     files.types = db.types;
+    files.typeDefs = db.typeDefs;
+    files.typeDefs[0].fieldBytes = {4};
+    files.typeDefs[0].fieldTexts.clear();
+    files.typeDefs[0].fieldTextLists = {{"q"}};
+    files.typeDefs[0].fieldNumberLists.clear();
+    files.typeDefs[0].fieldDefaults = {42};
     files.version = files.trailer = 0xC1;
     EXPECT_EQ(DatabaseDatBytes(files), dat);
+    EXPECT_EQ(DatabaseProjectBytes(files), project);
 }
 
 TEST_F(DatabaseFilesTest, TableOpeningsWithAndWithoutTag) {
