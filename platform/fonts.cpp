@@ -306,14 +306,16 @@ bool RenderString(Font& font, const std::string& utf8, int x, int y, DrawRect li
 }
 
 // The line as an image (edge under glyphs), for scaled and rotated drawing. Its top left lies
-// at (-originX, -originY) from the line's top left.
-int StringImage(Font& font, const std::string& utf8, uint32_t color, uint32_t edgeColor, int& originX, int& originY) {
+// at (-originX, -originY) from the line's top left. The caller frees the entry.
+ImageEntry* StringImage(Font& font, const std::string& utf8, uint32_t color, uint32_t edgeColor, int& originX,
+                        int& originY) {
     DrawRect box = StringBox(font, utf8, 0, 0);
     StringMasks masks;
-    if (!RenderString(font, utf8, 0, 0, box, masks)) return -1;
-    int image = CreateImage(box.x2 - box.x1, box.y2 - box.y1);
-    ImageEntry* e = FindImage(image);
-    if (!e) return -1;
+    if (!RenderString(font, utf8, 0, 0, box, masks)) return nullptr;
+    const int w = box.x2 - box.x1, h = box.y2 - box.y1;
+    if (w > kMaxImageSide || h > kMaxImageSide) return nullptr;
+    ImageEntry* e = NewEntry(MakeStore(w, h, true, 0), 0, 0, w, h);
+    if (!e) return nullptr;
     auto paint = [e](uint32_t rgb, pixman_image_t* mask) {
         pixman_color_t c{static_cast<uint16_t>(((rgb >> 16) & 255) * 257), static_cast<uint16_t>(((rgb >> 8) & 255) * 257),
                          static_cast<uint16_t>((rgb & 255) * 257), 0xFFFF};
@@ -323,10 +325,9 @@ int StringImage(Font& font, const std::string& utf8, uint32_t color, uint32_t ed
     };
     if (masks.edge) paint(edgeColor, masks.edge);
     paint(color, masks.glyphs);
-    MarkWritten(*e->store);
     originX = -box.x1;
     originY = -box.y1;
-    return image;
+    return e;
 }
 }  // namespace
 
@@ -362,11 +363,11 @@ int DrawStringRotated(double x, double y, double centerX, double centerY, double
     if (!font) return -1;
     if (scaleX == 0 || scaleY == 0 || !std::isfinite(scaleX) || !std::isfinite(scaleY)) return 0;
     int originX = 0, originY = 0;
-    int image = StringImage(*font, utf8, color, edgeColor, originX, originY);
-    if (image < 0) return 0;
-    int result = DrawImageRotatedAt(x + centerX, y + centerY, originX + centerX / scaleX, originY + centerY / scaleY,
-                                    scaleX, scaleY, angle, image, true);
-    DeleteImage(image);
+    ImageEntry* image = StringImage(*font, utf8, color, edgeColor, originX, originY);
+    if (!image) return 0;
+    int result = DrawEntryRotatedAt(*image, x + centerX, y + centerY, originX + centerX / scaleX,
+                                    originY + centerY / scaleY, scaleX, scaleY, angle, true, false);
+    FreeEntry(image);
     return result;
 }
 

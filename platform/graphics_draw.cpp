@@ -163,6 +163,12 @@ int DrawImageRotatedAt(double x, double y, double centerX, double centerY, doubl
                        double angle, int image, bool transparent, bool flipX) {
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    return DrawEntryRotatedAt(*e, x, y, centerX, centerY, zoomX, zoomY, angle, transparent, flipX);
+}
+
+int DrawEntryRotatedAt(ImageEntry& image, double x, double y, double centerX, double centerY, double zoomX,
+                       double zoomY, double angle, bool transparent, bool flipX) {
+    ImageEntry* e = &image;
     for (double v : {x, y, centerX, centerY, zoomX, zoomY, angle})
         if (!std::isfinite(v)) return 0;
     if (zoomX == 0 || zoomY == 0) return 0;

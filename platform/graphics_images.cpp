@@ -29,6 +29,7 @@ void RebuildView(ImageEntry& e) {
     e.height = std::clamp(e.height, 0, e.store->height - e.y);
     if (e.width > 0 && e.height > 0) e.view = MakeView(*e.store, e.x, e.y, e.width, e.height, false);
 }
+}  // namespace
 
 std::shared_ptr<PixelStore> MakeStore(int w, int h, bool alpha, uint32_t fill) {
     auto s = std::make_shared<PixelStore>();
@@ -39,13 +40,14 @@ std::shared_ptr<PixelStore> MakeStore(int w, int h, bool alpha, uint32_t fill) {
     return s;
 }
 
+namespace {
 bool SizeOk(int w, int h) {
     return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide &&
            static_cast<int64_t>(w) * h <= kMaxImagePixels;
 }
 }  // namespace
 
-int AddImage(std::shared_ptr<PixelStore> store, int x, int y, int width, int height) {
+ImageEntry* NewEntry(std::shared_ptr<PixelStore> store, int x, int y, int width, int height) {
     auto* e = new ImageEntry;
     e->store = std::move(store);
     e->x = x;
@@ -55,8 +57,20 @@ int AddImage(std::shared_ptr<PixelStore> store, int x, int y, int width, int hei
     RebuildView(*e);
     if (!e->view) {
         delete e;
-        return -1;
+        return nullptr;
     }
+    return e;
+}
+
+void FreeEntry(ImageEntry* e) {
+    if (!e) return;
+    DropViews(*e);
+    delete e;
+}
+
+int AddImage(std::shared_ptr<PixelStore> store, int x, int y, int width, int height) {
+    ImageEntry* e = NewEntry(std::move(store), x, y, width, height);
+    if (!e) return -1;
     // Handle 0 is never given: game records use it for "none".
     if (g_Graphics.images.empty()) g_Graphics.images.push_back(nullptr);
     g_Graphics.images.push_back(e);

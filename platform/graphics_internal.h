@@ -62,6 +62,13 @@ ImageEntry* FindImage(int handle);
 // Creates the back screen on first use.
 ImageEntry* CurrentTarget();
 int AddImage(std::shared_ptr<PixelStore> store, int x, int y, int width, int height);
+// An entry outside the handle table (for pixels drawn once and dropped); FreeEntry releases it.
+ImageEntry* NewEntry(std::shared_ptr<PixelStore> store, int x, int y, int width, int height);
+void FreeEntry(ImageEntry* entry);
+std::shared_ptr<PixelStore> MakeStore(int width, int height, bool alpha, uint32_t fill);
+// DrawImageRotatedAt for an entry.
+int DrawEntryRotatedAt(ImageEntry& image, double x, double y, double centerX, double centerY, double zoomX,
+                       double zoomY, double angle, bool transparent, bool flipX);
 pixman_image_t* OpaqueView(ImageEntry& image);
 // True when every pixel of the image's store has alpha 255 (remembered until the next write).
 bool IsOpaque(ImageEntry& image);
