@@ -5,6 +5,9 @@ union SDL_Event;
 
 // The game window, or null before StartPlatform / after ShutdownPlatform.
 SDL_Window* MainSdlWindow();
+// Window events of our other windows (the debug window) go to this handler.
+using ExtraWindowEventHandler = void (*)(const SDL_Event& event);
+void SetExtraWindowEventHandler(ExtraWindowEventHandler handler);
 // Input side of the message step: every pumped event passes through here.
 void HandleInputEvent(const SDL_Event& event);
 // Opens the game pads present at start and closes them at shutdown.

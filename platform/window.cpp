@@ -73,15 +73,25 @@ void ApplyCursor() {
                                g_windowState.mouseConfined ? SDL_TRUE : SDL_FALSE);
 }
 
+ExtraWindowEventHandler g_extraWindowHandler = nullptr;
+
 // Returns true when the event belonged to the window itself.
 bool HandleWindowEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         g_windowState.closing = true;
         return true;
     }
+    if (event.type == SDL_RENDER_DEVICE_RESET) {
+        // The textures went with the device; the next present uploads the screen again.
+        CreateTexture(g_windowState.screenWidth, g_windowState.screenHeight);
+        return true;
+    }
     if (event.type != SDL_WINDOWEVENT) return false;
-    if (!g_windowState.window || event.window.windowID != SDL_GetWindowID(g_windowState.window))
-        return true;  // another window of ours (the debug window) handles its own
+    if (!g_windowState.window || event.window.windowID != SDL_GetWindowID(g_windowState.window)) {
+        // Another window of ours (the debug window): its own code handles it.
+        if (g_extraWindowHandler) g_extraWindowHandler(event);
+        return true;
+    }
     switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE: g_windowState.closing = true; break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: g_windowState.active = true; break;
@@ -102,6 +112,19 @@ void PumpEvents() {
 }  // namespace
 
 SDL_Window* MainSdlWindow() { return g_windowState.window; }
+
+void SetExtraWindowEventHandler(ExtraWindowEventHandler handler) { g_extraWindowHandler = handler; }
+
+int GetDesktopColorDepth() {
+    // Video may not be up yet: the start-up asks before it opens the window.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 32;
+    SDL_DisplayMode mode;
+    int depth = 32;
+    // Only a 16-bit desktop matters; 24-bit visuals on this system are 32-bit pixels.
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) <= 16) depth = 16;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return depth;
+}
 
 void GetGameScreenSize(int& width, int& height) {
     width = g_windowState.started ? g_windowState.screenWidth : g_windowState.settings.width;

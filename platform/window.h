@@ -26,6 +26,9 @@ bool IsPlatformStarted();
 // True when SDL runs with its dummy video driver (no window can be seen).
 bool IsHeadless();
 
+// The desktop's colour depth as the game weighs it: 16 for a 16-bit desktop, else 32.
+int GetDesktopColorDepth();
+
 // Handles pending window events. 0: go on; non-zero: the window was closed or the program must end.
 int ProcessMessages();
 // True once the window was asked to close (the next ProcessMessages reports it too).

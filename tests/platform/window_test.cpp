@@ -99,6 +99,16 @@ TEST_F(HeadlessWindow, ClipboardNeedsARealDesktop) {
     EXPECT_EQ(GetClipboardText(), "");
 }
 
+TEST(HeadlessStart, DesktopDepthIsAskedBeforeTheWindowOpens) {
+    EXPECT_EQ(GetDesktopColorDepth(), 32);
+    EXPECT_FALSE(IsPlatformStarted());
+    PlatformScreenSettings() = ScreenModeSettings{};
+    ASSERT_EQ(StartPlatform(), 0);
+    EXPECT_EQ(GetDesktopColorDepth(), 32);
+    EXPECT_EQ(ProcessMessages(), 0);  // asking did not take the window's video away
+    ShutdownPlatform();
+}
+
 TEST(HeadlessStart, RefusesAnEmptyScreen) {
     PlatformScreenSettings() = ScreenModeSettings{};
     PlatformScreenSettings().width = 0;
