@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -156,7 +157,9 @@ int AddFile(OpenFile file) {
     while (g_fileLayer.files.count(g_fileLayer.nextHandle) != 0 || g_fileLayer.nextHandle <= 0) {
         g_fileLayer.nextHandle = g_fileLayer.nextHandle <= 0 ? 1 : g_fileLayer.nextHandle + 1;
     }
-    const int handle = g_fileLayer.nextHandle++;
+    const int handle = g_fileLayer.nextHandle;
+    // Numbers are reused only after a full turn, so a stale handle rarely meets a new file.
+    g_fileLayer.nextHandle = handle == std::numeric_limits<int>::max() ? 1 : handle + 1;
     g_fileLayer.files.emplace(handle, std::move(file));
     return handle;
 }

@@ -376,6 +376,15 @@ void SetPadDeadZone(int pad, double zone) {
 }
 
 void GetMousePosition(int& x, int& y) {
+    SDL_Window* window = MainSdlWindow();
+    if (window && !IsHeadless() && SDL_GetMouseFocus() != window) {
+        // Outside the window no motion arrives; the desktop still knows where the cursor is,
+        // and the game reads positions above or left of its window as negative.
+        int globalX = 0, globalY = 0, windowX = 0, windowY = 0;
+        SDL_GetGlobalMouseState(&globalX, &globalY);
+        SDL_GetWindowPosition(window, &windowX, &windowY);
+        SetMouseFromWindow(globalX - windowX, globalY - windowY);
+    }
     int rectX, rectY, rectWidth, rectHeight, screenWidth, screenHeight;
     GetPresentationRect(rectX, rectY, rectWidth, rectHeight);
     GetGameScreenSize(screenWidth, screenHeight);
