@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/game_ini.h"
+#include "core/input_key_config.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "data/game_info.h"
@@ -51,27 +52,34 @@ void SetGameRandomState(int32_t state) {
     RandomState = state == 0 ? SeedFromClock() : static_cast<uint32_t>(state);
 }
 
-// The map world has no characters with positions yet: only the hero's graphic exists, map
-// events and followers do not.
+namespace {
+
+// The characters carry no positions, directions or graphics of their own yet: the hero's
+// graphic is the player's, and map events are not looked up until they hold their fields.
+bool PartyMemberExists(PropertyTarget target) {
+    if (target.mapEvent) return false;
+    return target.number >= 0 && static_cast<size_t>(target.number) <= g_Player.followers.size();
+}
+
+}  // namespace
+
 bool ReadCharacterProperty(PropertyTarget target, int, int32_t& value) {
-    if (target.mapEvent || target.number != 0) return false;
+    if (!PartyMemberExists(target)) return false;
     value = 0;
     return true;
 }
 
-bool WriteCharacterProperty(PropertyTarget target, int, int32_t) {
-    return !target.mapEvent && target.number == 0;
-}
+bool WriteCharacterProperty(PropertyTarget target, int, int32_t) { return PartyMemberExists(target); }
 
 bool ReadCharacterGraphic(PropertyTarget target, std::string& fileName) {
-    if (target.mapEvent || target.number != 0) return false;
-    fileName = g_Player.graphic;
+    if (!PartyMemberExists(target)) return false;
+    fileName = target.number == 0 ? g_Player.graphic : std::string();
     return true;
 }
 
 bool WriteCharacterGraphic(PropertyTarget target, const std::string& fileName) {
-    if (target.mapEvent || target.number != 0) return false;
-    g_Player.SetGraphic(fileName);
+    if (!PartyMemberExists(target)) return false;
+    if (target.number == 0) g_Player.SetGraphic(fileName);
     return true;
 }
 
@@ -83,20 +91,32 @@ int NormalisePropertyDirection(int value, bool mapEvent, bool hasEightDirectionC
     return direction < 7 ? 2 : 8;
 }
 
-int RuntimeMessageShown() { return 0; }
-int RuntimeChoiceCursor() { return -1; }
-std::string RuntimeMessageText() { return std::string(); }
-std::string RuntimeChoiceText(int) { return std::string(); }
-void MarkPanoramaChanged() {}
-void MarkFogChanged() {}
-int MainInterpreterRunning() { return 0; }
-int MillisecondsIntoSecond() { return std::min(g_SystemState.secondFraction, 1999); }
+// The run-time record keeps the message-shown flag in the first of its two system-value ints.
+int RuntimeMessageShown() { return g_Runtime.systemValueInts[0]; }
+int RuntimeChoiceCursor() { return g_Runtime.choiceResult; }
+std::string RuntimeMessageText() { return g_Runtime.lastMessageText; }
+std::string RuntimeChoiceText(int index) {
+    return index >= 0 && index < 10 ? g_Runtime.choiceTexts[index] : std::string();
+}
+void MarkPanoramaChanged() { g_Runtime.panoramaChange = 1; }
+void MarkFogChanged() { g_Runtime.fogChange = 1; }
+void MarkCharacterGraphicsChanged() { g_Runtime.eventGraphicsReload = 1; }
+int MainInterpreterRunning() { return g_SystemState.mainInterpreter.list != nullptr ? 1 : 0; }
+int MillisecondsIntoSecond() { return std::min(GetMilliseconds() - g_Runtime.secondStart, 1999); }
 
 int HeroBetweenTiles() { return 0; }
 
-bool ReadMapView(int&, int&, int&, int&, bool&, bool&) { return false; }
-void WriteMapViewX(int) {}
-void WriteMapViewY(int) {}
+bool ReadMapView(int& x, int& y, int& widthTiles, int& heightTiles, bool& loopX, bool& loopY) {
+    x = g_CurrentMap.viewX;
+    y = g_CurrentMap.viewY;
+    widthTiles = g_CurrentMap.widthTiles;
+    heightTiles = g_CurrentMap.heightTiles;
+    loopX = g_CurrentMap.loopHorizontal;
+    loopY = g_CurrentMap.loopVertical;
+    return true;
+}
+void WriteMapViewX(int quarterPixels) { g_CurrentMap.viewX = quarterPixels; }
+void WriteMapViewY(int quarterPixels) { g_CurrentMap.viewY = quarterPixels; }
 void ReloadFogByNumber() {}
 void ReloadPanoramaByNumber() {}
 
@@ -106,9 +126,13 @@ void StopDownloadForVariables() { AbortDownload(); }
 std::string& ProxyAddressText() { return ProxyHost; }
 std::string& ProxyPortText() { return ProxyPort; }
 
-int GetKeyConfigForVariables(int, bool, const Game_SystemState&) { return 0; }
-void SetKeyConfigForVariables(int, int, bool, Game_SystemState&) {}
-std::string GetKeyConfigNameForVariables(int, bool) { return std::string(); }
+int GetKeyConfigForVariables(int button, bool pad, const Game_SystemState& state) {
+    return GetKeyConfig(button, !pad, &state);
+}
+void SetKeyConfigForVariables(int value, int button, bool pad, Game_SystemState& state) {
+    SetKeyConfig(value, button, !pad, &state);
+}
+std::string GetKeyConfigNameForVariables(int button, bool pad) { return GetKeyConfigName(button, !pad); }
 
 int ReadSoundTempo(int) { return 0; }
 void ApplySoundVolume(int, int, int) {}

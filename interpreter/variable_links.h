@@ -30,8 +30,8 @@ bool ReadCharacterProperty(PropertyTarget target, int field, int32_t& value);
 // Applies a number write to field 0-8; false when the target does not exist.
 bool WriteCharacterProperty(PropertyTarget target, int field, int32_t value);
 bool ReadCharacterGraphic(PropertyTarget target, std::string& fileName);
-// Gives the target a graphic (a map event refreshes its page first) and makes the sprites
-// reload; false when the target does not exist.
+// Gives the target a graphic (a map event refreshes its page first); false when the target
+// does not exist.
 bool WriteCharacterGraphic(PropertyTarget target, const std::string& fileName);
 // Direction stored by a property write: clamped to 1..9, then diagonals and 5 folded onto
 // what a chip without eight directions can show.
@@ -44,6 +44,8 @@ std::string RuntimeMessageText();
 std::string RuntimeChoiceText(int index);
 void MarkPanoramaChanged();
 void MarkFogChanged();
+// Makes the character sprites reload their graphics in the next frame.
+void MarkCharacterGraphicsChanged();
 // Whether the main interpreter has a command list.
 int MainInterpreterRunning();
 // Milliseconds into the current second, at most 1,999.
@@ -51,10 +53,11 @@ int MillisecondsIntoSecond();
 
 // Hero between tiles (also records it in the hero's flag).
 int HeroBetweenTiles();
-// The view position of the current map in pixels; writes are clamped by the caller.
+// The view position of the current map in quarter pixels, its size in tiles and its loop
+// flags; writes are clamped by the caller. False when there is no map view.
 bool ReadMapView(int& x, int& y, int& widthTiles, int& heightTiles, bool& loopX, bool& loopY);
-void WriteMapViewX(int pixels);
-void WriteMapViewY(int pixels);
+void WriteMapViewX(int quarterPixels);
+void WriteMapViewY(int quarterPixels);
 void ReloadFogByNumber();
 void ReloadPanoramaByNumber();
 

@@ -152,7 +152,7 @@ void Game_Variables::SetString(int32_t id, Database* database, std::string value
     }
     if (InIdRange(id, kEventPropertyBase, kPropertyEnd)) {
         if (id % 10 != 9) return;
-        WriteCharacterGraphic(PropertyTargetOf(id), value);
+        if (WriteCharacterGraphic(PropertyTargetOf(id), value)) MarkCharacterGraphicsChanged();
         return;
     }
     DatabaseCellId cell = DecodeDatabaseCell(id);

@@ -160,6 +160,44 @@ TEST_F(SystemValuesTest, PadSubButtonReadsAsItsButtonCode) {
     EXPECT_EQ(g_Variables.GetNumber(9000057), 0);
 }
 
+TEST_F(SystemValuesTest, KeyConfigurationGoesThroughTheKeyConfigService) {
+    g_Variables.SetNumber(9000052, 146);  // decide takes the sub key's code, sub the old decide
+    EXPECT_EQ(g_SystemState.decideKey, 146);
+    EXPECT_EQ(g_SystemState.subKey, 144);
+    g_Variables.SetNumber(9000056, 305);
+    EXPECT_EQ(g_Variables.GetNumber(9000056), 305);
+    EXPECT_EQ(g_Variables.GetNumber(9000055), 301);
+    Game_SystemState slotState;
+    Game_Variables slot;
+    slot.systemState = &slotState;
+    slot.SetNumber(9000052, 200);
+    EXPECT_EQ(slotState.decideKey, 200);
+    EXPECT_EQ(g_SystemState.decideKey, 146);
+}
+
+TEST_F(SystemValuesTest, RunTimeStatesReadThroughTheRunTimeRecord) {
+    EXPECT_EQ(g_Variables.GetNumber(9000020), -1);
+    g_Runtime.choiceResult = 2;
+    g_Runtime.systemValueInts[0] = 1;
+    g_Runtime.lastMessageText = "Hello";
+    g_Runtime.choiceTexts[9] = "tenth";
+    EXPECT_EQ(g_Variables.GetNumber(9000020), 2);
+    EXPECT_EQ(g_Variables.GetNumber(9000012), 1);
+    EXPECT_EQ(g_Variables.GetString(9900025), "Hello");
+    EXPECT_EQ(g_Variables.GetString(9900049), "tenth");
+    EXPECT_EQ(g_Variables.GetString(9900040), "");
+    EXPECT_EQ(g_Variables.GetNumber(9000013), 0);
+    int32_t fraction = g_Variables.GetNumber(9000030);
+    EXPECT_LE(fraction, 1999);
+
+    g_Variables.SetString(9900030, nullptr, "Panorama/sky.png");
+    EXPECT_EQ(g_SystemState.panoramaFileName, "Panorama/sky.png");
+    EXPECT_EQ(g_Runtime.panoramaChange, 1);
+    EXPECT_EQ(g_Runtime.fogChange, 0);
+    g_Variables.SetString(9180009, nullptr, "CharaChip/a.png");
+    EXPECT_EQ(g_Runtime.eventGraphicsReload, 1);
+}
+
 TEST_F(SystemValuesTest, FollowerShadowNumbersAreThePartyList) {
     EXPECT_EQ(g_Variables.GetNumber(9000087), -1);
     g_Variables.SetNumber(9000091, 12);
@@ -200,6 +238,34 @@ TEST_F(SystemValuesTest, ScrollWritesStayInsideTheMap) {
         EXPECT_EQ(ClampScrollX(c.value, c.tiles, c.tile, c.loops), c.x) << c.value << " " << c.loops;
         EXPECT_EQ(ClampScrollY(c.value, c.tiles, c.tile, c.loops), c.y) << c.value << " " << c.loops;
     }
+}
+
+TEST_F(SystemValuesTest, ScrollValuesMoveTheMapView) {
+    g_CurrentMap.widthTiles = 50;
+    g_CurrentMap.heightTiles = 40;
+    g_Variables.SetNumber(9000104, 10000);
+    EXPECT_EQ(g_CurrentMap.viewX, 4 * 480);
+    EXPECT_EQ(g_Variables.GetNumber(9000104), 480);
+    g_Variables.SetNumber(9000104, -5);
+    EXPECT_EQ(g_CurrentMap.viewX, 0);
+    g_Variables.SetNumber(9000105, 100);
+    EXPECT_EQ(g_Variables.GetNumber(9000105), 100);
+
+    // A save slot's store never moves the live view.
+    Game_SystemState slotState;
+    Game_Variables slot;
+    slot.systemState = &slotState;
+    slot.SetNumber(9000105, 5);
+    EXPECT_EQ(g_CurrentMap.viewY, 400);
+
+    // Reads fold the view into the map: past the right edge it counts from the left.
+    g_CurrentMap.loopHorizontal = true;
+    g_CurrentMap.viewX = 4 * (50 * 16 + 10);
+    EXPECT_EQ(g_Variables.GetNumber(9000104), 10);
+    g_CurrentMap.viewX = 4 * (45 * 16);
+    EXPECT_EQ(g_Variables.GetNumber(9000104), 45 * 16 - 50 * 16);
+    g_CurrentMap.viewX = -4 * 16 - 3;  // rounds toward zero
+    EXPECT_EQ(g_Variables.GetNumber(9000104), -16);
 }
 
 TEST_F(SystemValuesTest, TheClockFollowsItsBasisAndOffset) {

@@ -49,6 +49,7 @@ protected:
         g_CurrentMap = CurrentMap();
         g_CurrentMap.mapId = 4;
         g_Player = Game_Player();
+        g_Player.followers.resize(2);
         CommonEventList.assign(2, CommonEvent());
 
         g_SystemDatabase = Database();
