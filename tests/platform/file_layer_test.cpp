@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -77,6 +79,18 @@ TEST_F(FileLayerTest, LookupSeesFilesCreatedRenamedAndRemovedAfterwards) {
     EXPECT_EQ(ReadAll(asked), "two");
     std::filesystem::remove(folder.path() / "Data" / "BasicData" / "Later.TXT");
     EXPECT_FALSE(GameFileExists(asked));
+}
+
+TEST_F(FileLayerTest, RememberedMissInAnOldFolderEndsWhenAFileArrives) {
+    // A folder untouched for a while: its listing is trusted for misses until it changes.
+    const auto old = folder.path() / "Data" / "Old";
+    std::filesystem::create_directories(old);
+    std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::string asked = root() + "data/old/save01.sav";
+    EXPECT_FALSE(GameFileExists(asked));
+    EXPECT_FALSE(GameFileExists(asked));
+    WriteFileText(old / "SAVE01.sav", "saved");
+    EXPECT_EQ(ReadAll(asked), "saved");
 }
 
 TEST_F(FileLayerTest, FailedOpenGivesZeroAndBadHandlesAreRefused) {
@@ -199,6 +213,22 @@ TEST_F(FileLayerTest, HandlesAreDistinctAndIndependent) {
     EXPECT_EQ(std::string(b, 3), "pla");
     CloseGameFile(first);
     CloseGameFile(second);
+}
+
+TEST_F(FileLayerTest, TwoThreadsReadThroughTheLayerAtOnce) {
+    // The download worker and the main thread share the handle table and the lookup cache.
+    auto work = [this](std::string path, std::string expected, bool* ok) {
+        *ok = true;
+        for (int i = 0; i < 300; ++i)
+            if (ReadAll(root() + path) != expected || !GameFileExists(root() + path)) *ok = false;
+    };
+    bool firstOk = false, secondOk = false;
+    std::thread first(work, "DATA/picture/HERO.png", "hero", &firstOk);
+    std::thread second(work, "data\\BASICDATA\\game.DAT", "game", &secondOk);
+    first.join();
+    second.join();
+    EXPECT_TRUE(firstOk);
+    EXPECT_TRUE(secondOk);
 }
 
 }  // namespace
