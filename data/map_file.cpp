@@ -34,7 +34,8 @@ bool RefuseDamagedMap(const std::string& name) {
 bool ReadLayers(DataFileReader& reader, MapData& map) {
     const int32_t width = map.settings.width;
     const int32_t height = map.settings.height;
-    if (width < 0 || height < 0 || int64_t{width} * height > kMaxMapCells) {
+    if (width < 0 || height < 0 || width > kMaxMapSide || height > kMaxMapSide ||
+        int64_t{width} * height > kMaxMapCells) {
         reader.overrun = true;
         return false;
     }

@@ -67,8 +67,10 @@ bool CheckEventPageCondition(const EventPage& page, int32_t eventId);
 // Header bytes of a map file before its settings: the int at 20 is not read; then the format byte.
 constexpr uint8_t kMapFormatE = 'e';
 constexpr uint8_t kMapFormatF = 'f';
-// Larger maps than this many cells per layer are taken as damage, not allocated.
-constexpr int64_t kMaxMapCells = int64_t{1} << 22;
+// Larger maps than these are taken as damage, not allocated: a file without tile data could
+// otherwise ask for any size.
+constexpr int64_t kMaxMapCells = int64_t{1} << 21;
+constexpr int32_t kMaxMapSide = 65535;
 
 // Field walks shared with our writer (see data/event_command.h for the Io contract).
 template <class Io>
