@@ -4,11 +4,13 @@
 
 #include "core/game_ini.h"
 #include "core/input_key_config.h"
+#include "core/input_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "data/game_info.h"
 #include "net/download.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
@@ -147,16 +149,36 @@ int ScreenModeForVariables() {
     if (WindowMode == 0) return 2;
     return IsPlatformStarted() && IsWindowMaximized() ? 1 : 0;
 }
-void ApplyScreenMode(int) {}
-int MouseXForVariables() { return 0; }
-int MouseYForVariables() { return 0; }
-void MoveMouseForVariables(int, int) {}
+// The window-mode flag follows the mode; the platform switches between window and full
+// screen (it has no maximised "virtual full screen" or window scale of its own yet).
+void ApplyScreenMode(int mode) {
+    if (mode < 0 || mode > 2) return;
+    WindowMode = mode == 2 ? 0 : 1;
+    if (IsPlatformStarted()) SetWindowed(mode != 2);
+    ApplyMouseCursorShown(g_SystemState.mouseCursorShown != 0);
+}
+int MouseXForVariables() { return InputState.mouseX; }
+int MouseYForVariables() { return InputState.mouseY; }
+// The platform cannot place the cursor yet; the game's copies take the position.
+void MoveMouseForVariables(int x, int y) {
+    InputState.mouseX = x;
+    InputState.mouseY = y;
+}
 void ApplyMouseCursorShown(bool shown) {
     if (IsPlatformStarted()) SetMouseCursorVisible(IsWindowActive() ? shown : true);
 }
 void ClearFontCacheForVariables() {}
 int DrawsInSoftware() { return SoftMode == 1 ? 1 : 0; }
 
-std::string FirstPadName() { return std::string(); }
-std::string FirstPadTypeName() { return std::string(); }
+std::string FirstPadName() { return GetPadCount() > 0 ? GetPadName(0) : std::string(); }
+
+std::string FirstPadTypeName() {
+    if (GetPadCount() <= 0) return std::string();
+    static const char* const kTypeNames[] = {"UNKNOWN",          "XBOX_360",         "XBOX_ONE",
+                                             "PS_DUAL_SHOCK_3",  "PS_DUAL_SHOCK_4",  "PS_DUAL_SENSE",
+                                             "SWITCH_JOY_CON_L", "SWITCH_JOY_CON_R", "SWITCH_PRO_CON",
+                                             "SWITCH_HORI_PAD"};
+    int type = GetPadType(0);
+    return type >= 0 && type <= 9 ? kTypeNames[type] : "?????";
+}
 std::string RunningCallChainOutermostFirst() { return std::string(); }

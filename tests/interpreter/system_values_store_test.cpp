@@ -3,7 +3,10 @@
 #include "core/game_ini.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
+#include "core/input_state.h"
 #include "interpreter/system_values.h"
+#include "platform/input.h"
+#include "platform/window.h"
 #include "variables_fixture.h"
 
 namespace {
@@ -373,6 +376,69 @@ TEST(GraphicPath, BackslashCodesAndDoubledSlashesCollapse) {
                           Case{std::string("\x01\x03\x01x", 4), std::string("\x01\x03\x01x", 4)}}) {
         EXPECT_EQ(NormaliseGraphicPath(c.in), c.out);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With the real (headless) window: pads, screen mode and the mouse copies.
+class SystemValuesWithWindow : public SystemValuesTest {
+protected:
+    void SetUp() override {
+        SystemValuesTest::SetUp();
+        PlatformScreenSettings() = ScreenModeSettings{};
+        ASSERT_EQ(StartPlatform(), 0);
+    }
+    void TearDown() override {
+        ShutdownPlatform();
+        WindowMode = 1;
+        SystemValuesTest::TearDown();
+    }
+};
+
+TEST_F(SystemValuesWithWindow, FirstPadNameAndType) {
+    EXPECT_EQ(g_Variables.GetString(9900070), "");
+    EXPECT_EQ(g_Variables.GetString(9900071), "");
+    struct Case {
+        int padType;
+        const char* name;
+    };
+    for (Case c : {Case{kPadXbox360, "XBOX_360"}, Case{kPadDualShock4, "PS_DUAL_SHOCK_4"},
+                   Case{kPadSwitchPro, "SWITCH_PRO_CON"}, Case{kPadUnknown, "UNKNOWN"}}) {
+        int id = AttachVirtualPad(c.padType);
+        ASSERT_GE(id, 0);
+        ProcessMessages();
+        EXPECT_EQ(g_Variables.GetString(9900071), c.name);
+        EXPECT_EQ(g_Variables.GetString(9900070), GetPadName(0));
+        EXPECT_FALSE(g_Variables.GetString(9900070).empty());
+        DetachVirtualPad(id);
+        ProcessMessages();
+    }
+    EXPECT_EQ(g_Variables.GetString(9900071), "");
+}
+
+TEST_F(SystemValuesWithWindow, ScreenModeSwitchesBetweenWindowAndFullScreen) {
+    g_Variables.SetNumber(9000138, 2);
+    EXPECT_EQ(WindowMode, 0);
+    EXPECT_FALSE(IsWindowed());
+    EXPECT_EQ(g_Variables.GetNumber(9000138), 2);
+    g_Variables.SetNumber(9000138, 0);
+    EXPECT_EQ(WindowMode, 1);
+    EXPECT_TRUE(IsWindowed());
+    EXPECT_EQ(g_Variables.GetNumber(9000138), 0);
+    g_Variables.SetNumber(9000138, 3);  // no such mode
+    EXPECT_EQ(WindowMode, 1);
+}
+
+TEST_F(SystemValuesWithWindow, MouseValuesAreTheGameCopies) {
+    InputState.mouseX = 12;
+    InputState.mouseY = 34;
+    EXPECT_EQ(g_Variables.GetNumber(9000071), 12);
+    g_Variables.SetNumber(9000072, 100);
+    EXPECT_EQ(InputState.mouseY, 100);
+    EXPECT_EQ(InputState.mouseX, 12);
+    EXPECT_EQ(g_Variables.GetNumber(9000111), IsWindowActive() ? 1 : 0);
 }
 
 }  // namespace

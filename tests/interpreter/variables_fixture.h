@@ -9,6 +9,7 @@
 #include "../support/temp_folder.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/input_state.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -47,6 +48,7 @@ protected:
         g_Runtime.scene = 1;  // reports are shown only while the game runs
         g_SystemState = Game_SystemState();
         g_CurrentMap = CurrentMap();
+        InputState = InputStateRecord();
         g_CurrentMap.mapId = 4;
         g_Player = Game_Player();
         g_Player.followers.resize(2);
