@@ -73,8 +73,6 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 100: return Field(&state.bgmVolume);
     case 101: return Field(&state.bgsVolume);
     case 102: return Field(&state.seVolume);
-    // Reset history has no home in the record yet.
-    case 120: return {nullptr, 4, 0};
     case 121: return Field(&state.tileMode);
     case 122: return Field(&state.mapDrawOption);
     case 123: return Field(&state.pictureOption);

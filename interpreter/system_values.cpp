@@ -17,6 +17,7 @@
 
 int SystemClockBasis = 0;
 int SystemClockOffset = 0;
+int ResetHistory = 0;
 
 namespace {
 
@@ -191,6 +192,7 @@ int32_t Game_Variables::GetSystemValue(int n) {
     case 117: return ScreenHeight / Scale();
     case 118: return TileSize;
     case 119: return ScreenScale;
+    case 120: return ResetHistory;
     case 137: return WindowScalePercent();
     case 138: return ScreenModeForVariables();
     default: break;
@@ -261,6 +263,7 @@ void Game_Variables::SetSystemValue(int n, int32_t value) {
         }
         return;
     }
+    case 120: ResetHistory = ClampSystemValueWrite(120, value); return;
     case 137: ApplyWindowScale(value); return;
     case 138: ApplyScreenMode(value); return;
     default: break;

@@ -9,6 +9,9 @@ struct Game_Variables;
 // Clock basis (1 UTC, else local time) and clock offset in seconds of values 75 and 83.
 extern int SystemClockBasis;
 extern int SystemClockOffset;
+// How the game was last reset (value 120): 0 not yet, 1 the F12 key, 2 the return-to-title
+// command. It outlives the resets it records.
+extern int ResetHistory;
 
 // Writes system value `id` of the store's state record.
 void SetSystemValue(Game_Variables& store, int id, int value);

@@ -122,6 +122,15 @@ TEST_F(SystemValuesTest, WritesThroughTheStoreReadBackClamped) {
     EXPECT_EQ(g_SystemState.keyRepeatDelay, 1);
 }
 
+TEST_F(SystemValuesTest, ResetHistoryOutlivesTheRebuild) {
+    g_Variables.SetNumber(9000120, 5);
+    g_Variables = Game_Variables();
+    g_SystemState = Game_SystemState();
+    EXPECT_EQ(g_Variables.GetNumber(9000120), 2);
+    g_Variables.SetNumber(9000120, -1);
+    EXPECT_EQ(ResetHistory, 0);
+}
+
 TEST_F(SystemValuesTest, ReadOnlyFieldsIgnoreWrites) {
     for (int n : {24, 31, 32, 39, 49, 50, 121}) {
         int32_t before = g_Variables.GetSystemValue(n);
