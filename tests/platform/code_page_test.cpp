@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,8 @@ struct ConversionCase {
     std::string expected;
     bool clean;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
 
 class CodePageConversion : public testing::TestWithParam<ConversionCase> {};
 
