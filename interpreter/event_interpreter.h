@@ -1,11 +1,97 @@
 #pragma once
-// The state of one running command list.
+// The state of one running event-command list: the main context, the context of each parallel
+// map event and parallel common-event slot, and the contexts of called events held by value
+// inside their caller.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/event_command.h"
+
+struct CommonEvent;
+class Game_Character;
+
+// Count of an endless loop on the loop stack.
+constexpr int32_t kEndlessLoopCount = 2000000000;
+// Branch slot of a case that was entered or a branch that ended.
+constexpr int32_t kBranchDone = -100;
+// Awaited character: none.
+constexpr int32_t kNoAwaitedCharacter = -1000;
 
 class EventInterpreter {
 public:
-    // Stops whatever runs and empties the context; `mainFlag` marks the main interpreter.
-    void Reset(int mainFlag) { isMain_ = mainFlag; }
+    uint8_t isMain = 0;
+    int32_t callDepth = 0;
+    int32_t line = 0;                 // -1 after End
+    uint8_t messageWait = 0;
+    uint8_t allMovesWait = 0;
+    uint8_t keyInputWait = 0;
+    int32_t mapId = 0;
+    int32_t eventId = -1;
+    int32_t commonId = -1;
+    int32_t waitCounter = 0;
+    std::vector<EventInterpreter> children;  // only the first one runs
+    EventInterpreter* parent = nullptr;
+    std::array<int32_t, 500> branchSlots{};
+    std::vector<EventCommand>* list = nullptr;  // null while idle
+    std::vector<EventCommand> ownList;
+    std::vector<CommonEvent> autorunCopies;     // main context only
+    int32_t lastCalledCommonEvent = 0;
+    std::vector<int32_t> loopIndents;
+    std::vector<int32_t> loopCounts;
+    uint8_t messageStep = 1;
+    int32_t keyInputResult1 = 0;
+    int32_t keyInputResult2 = 0;
+    int32_t stringInputHandle = 0;
+    int32_t stringInputDestination = 0;
+    int32_t stringInputLength = 0;
+    std::string stringInputPrefix;
+    int32_t stringInputUncancellable = 0;
+    int32_t keyInputCode = 0;
+    int32_t downloadWait = 0;
+    int32_t awaitedCharacter = kNoAwaitedCharacter;
+    int32_t parallelFlag = 0;
+    EventCommand* currentCommand = nullptr;
+    int32_t returnDestination = 0;
+    int32_t returnSource = 0;
+    uint8_t scrollWait = 0;
+
+    EventInterpreter();
+    ~EventInterpreter();
+    // Member-wise copies; a list or current command that points into the source's own list
+    // points into the copy's own list afterwards, so that a copy never reads its source.
+    EventInterpreter(const EventInterpreter& other);
+    EventInterpreter& operator=(const EventInterpreter& other);
+
+    void Reset(uint8_t mainFlag);
+    void Clear();
+    void End();
+    // Leaves the line before the next command with the current command's indent.
+    bool SkipToSameIndent();
+    Game_Character* ResolveCharacter(int32_t argument);
+
+    // Starts `commands` from line 0 (a list already held elsewhere is pointed at, not copied).
+    void StartList(std::vector<EventCommand>* commands);
+
+    // Command-side variable access: relative IDs are made absolute for this context.
+    int32_t ReadValue(int32_t id);
+    std::string ReadString(int32_t id);
+    void SetVariable(int32_t id, int32_t value);
+    void SetString(int32_t id, const std::string& text);
+
+    // Run loop and dispatcher.
+    void Run();
+    void StartNextEvent();
+    uint8_t ExecuteCommands();
+
+    // The branch slot of an indent; malformed negative indents share slot 0.
+    int32_t& BranchSlot(int indent) { return branchSlots[indent < 0 ? 0 : indent]; }
 
 private:
-    int isMain_ = 0;
+    void CopyFrom(const EventInterpreter& other);
+    void CloseStringInputCancelled();
+    bool RunChildren();
+    bool HandleStringInput();
+    bool HeldByWaits();
 };

@@ -1,0 +1,211 @@
+#include "interpreter/event_interpreter.h"
+
+#include "core/error_report.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/string_utils.h"
+#include "data/common_event.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/game_variables.h"
+#include "interpreter/interpreter_links.h"
+#include "interpreter/variable_links.h"
+
+EventInterpreter::EventInterpreter() = default;
+
+EventInterpreter::~EventInterpreter() {
+    if (stringInputHandle != 0) CloseStringInputCancelled();
+}
+
+EventInterpreter::EventInterpreter(const EventInterpreter& other) { CopyFrom(other); }
+
+EventInterpreter& EventInterpreter::operator=(const EventInterpreter& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+}
+
+void EventInterpreter::CopyFrom(const EventInterpreter& other) {
+    isMain = other.isMain;
+    callDepth = other.callDepth;
+    line = other.line;
+    messageWait = other.messageWait;
+    allMovesWait = other.allMovesWait;
+    keyInputWait = other.keyInputWait;
+    mapId = other.mapId;
+    eventId = other.eventId;
+    commonId = other.commonId;
+    waitCounter = other.waitCounter;
+    children = other.children;
+    parent = other.parent;
+    branchSlots = other.branchSlots;
+    ownList = other.ownList;
+    // A list in the source's own list is this copy's own list: the source may die first (the
+    // children behind a removed child move up and the last one is destroyed).
+    if (other.list == &other.ownList) {
+        list = &ownList;
+    } else {
+        list = other.list;
+    }
+    currentCommand = other.currentCommand;
+    if (!other.ownList.empty() && other.currentCommand >= other.ownList.data() &&
+        other.currentCommand < other.ownList.data() + other.ownList.size()) {
+        currentCommand = ownList.data() + (other.currentCommand - other.ownList.data());
+    }
+    autorunCopies = other.autorunCopies;
+    lastCalledCommonEvent = other.lastCalledCommonEvent;
+    loopIndents = other.loopIndents;
+    loopCounts = other.loopCounts;
+    messageStep = other.messageStep;
+    keyInputResult1 = other.keyInputResult1;
+    keyInputResult2 = other.keyInputResult2;
+    stringInputHandle = other.stringInputHandle;
+    stringInputDestination = other.stringInputDestination;
+    stringInputLength = other.stringInputLength;
+    stringInputPrefix = other.stringInputPrefix;
+    stringInputUncancellable = other.stringInputUncancellable;
+    keyInputCode = other.keyInputCode;
+    downloadWait = other.downloadWait;
+    awaitedCharacter = other.awaitedCharacter;
+    parallelFlag = other.parallelFlag;
+    returnDestination = other.returnDestination;
+    returnSource = other.returnSource;
+    scrollWait = other.scrollWait;
+    // The copied children belong to this context now.
+    for (EventInterpreter& child : children) child.parent = this;
+}
+
+void EventInterpreter::CloseStringInputCancelled() {
+    g_Runtime.stringInputOwner = 0;
+    DeleteStringInput(stringInputHandle);
+    stringInputHandle = 0;
+    g_SystemState.stringInputActive = -1;
+    SetString(stringInputDestination, stringInputPrefix);
+}
+
+void EventInterpreter::Reset(uint8_t mainFlag) {
+    stringInputHandle = 0;
+    callDepth = 0;
+    isMain = mainFlag;
+    if (isMain) {
+        autorunCopies.clear();
+        for (const CommonEvent& event : CommonEventList) {
+            if ((event.trigger & 0x0F) == kCommonStartAutorun) autorunCopies.push_back(event);
+        }
+    }
+    Clear();
+}
+
+void EventInterpreter::Clear() {
+    mapId = 0;
+    eventId = -1;
+    commonId = -1;
+    messageWait = 0;
+    allMovesWait = 0;
+    keyInputWait = 0;
+    waitCounter = 0;
+    list = nullptr;
+    currentCommand = nullptr;
+    children.clear();
+    for (int i = 0; i < 50; ++i) branchSlots[i] = 0;
+    loopIndents.clear();
+    loopCounts.clear();
+    keyInputResult1 = 0;
+    keyInputResult2 = 0;
+    lastCalledCommonEvent = 0;
+    returnDestination = 0;
+    returnSource = 0;
+}
+
+void EventInterpreter::End() {
+    list = nullptr;
+    currentCommand = nullptr;
+    line = -1;
+    loopIndents.clear();
+    loopCounts.clear();
+    if (g_Runtime.reloadMark) return;
+    if (isMain && callDepth == 0 && eventId >= 0 && ReleaseRunningMapEvent(eventId)) eventId = -1;
+}
+
+void EventInterpreter::StartList(std::vector<EventCommand>* commands) {
+    list = commands;
+    line = 0;
+    for (int i = 0; i < 50; ++i) branchSlots[i] = 0;
+}
+
+bool EventInterpreter::SkipToSameIndent() {
+    if (list == nullptr || line < 0 || line >= static_cast<int32_t>(list->size())) return true;
+    int8_t indent = (*list)[line].indent;
+    int32_t last = static_cast<int32_t>(list->size()) - 1;
+    int32_t next = line + 1;
+    while (next <= last && (*list)[next].indent != indent) ++next;
+    // Without a later command of that indent the list runs out and ends.
+    line = next > last ? last : next - 1;
+    return true;
+}
+
+Game_Character* EventInterpreter::ResolveCharacter(int32_t argument) {
+    int32_t code = ReadValue(argument);
+    if (code < -7) return nullptr;
+    if (code == -1 && eventId == -1) return nullptr;
+    return FindCharacter(code, eventId);
+}
+
+namespace {
+
+constexpr int32_t kRelativeMapSelfBase = 1100000;
+constexpr int32_t kRelativeMapSelfEnd = 1200000;
+constexpr int32_t kRelativeCommonSelfBase = 1600000;
+constexpr int32_t kRelativeCommonSelfEnd = 1700000;
+constexpr int32_t kRelativePropertyBase = 9190000;
+constexpr int32_t kRelativePropertyEnd = 9200000;
+
+bool IsRelativeMapSelf(int32_t id) { return id >= kRelativeMapSelfBase && id < kRelativeMapSelfEnd; }
+
+int32_t RemapRelative(int32_t id, int32_t eventId, int32_t commonId, bool numberForms) {
+    if (numberForms && IsRelativeMapSelf(id)) return id % 10 + eventId * 10 + 1000000;
+    if (id >= kRelativeCommonSelfBase && id < kRelativeCommonSelfEnd) {
+        return id % 100 + commonId * 100 + 15000000;
+    }
+    if (id >= kRelativePropertyBase && id < kRelativePropertyEnd) return id % 10 + eventId * 10 + 9100000;
+    return id;
+}
+
+}  // namespace
+
+// Common events of newer games keep the map the last map-event access chose.
+static void SetMapOverride(const EventInterpreter& context) {
+    if (context.commonId != -1 && GameDataVersionForVariables() >= 317) return;
+    g_Variables.mapIdOverride = context.mapId;
+}
+
+int32_t EventInterpreter::ReadValue(int32_t id) {
+    if (id < 1000000) return id;
+    id = RemapRelative(id, eventId, commonId, true);
+    SetMapOverride(*this);
+    return g_Variables.GetNumber(id);
+}
+
+std::string EventInterpreter::ReadString(int32_t id) {
+    id = RemapRelative(id, eventId, commonId, false);
+    SetMapOverride(*this);
+    return g_Variables.GetString(id);
+}
+
+void EventInterpreter::SetVariable(int32_t id, int32_t value) {
+    if (IsRelativeMapSelf(id) && eventId == -1) {
+        ShowErrorBox(true,
+                     FormatString(TranslateMessageUtf8(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"), id),
+                     DescribeExecutionPoint(), "");
+        return;
+    }
+    id = RemapRelative(id, eventId, commonId, true);
+    LogWatchedNumberWrite(id, value);
+    SetMapOverride(*this);
+    g_Variables.SetNumber(id, value);
+}
+
+void EventInterpreter::SetString(int32_t id, const std::string& text) {
+    id = RemapRelative(id, eventId, commonId, false);
+    LogWatchedStringWrite(id, text);
+    SetMapOverride(*this);
+    g_Variables.SetString(id, nullptr, text);
+}

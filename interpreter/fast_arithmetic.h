@@ -1,0 +1,62 @@
+#pragma once
+// Plain 32-bit arithmetic of the precompiled commands: results wrap, nothing is clamped, and a
+// zero divisor never traps.
+#include <cstdint>
+
+#include "data/event_command.h"
+
+class EventInterpreter;
+
+inline int32_t WrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+inline int32_t WrapSub(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+inline int32_t WrapMul(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+// a / b for b != 0; the one quotient that does not fit wraps.
+inline int32_t WrapDiv(int32_t a, int32_t b) {
+    if (b == -1) return WrapSub(0, a);
+    return a / b;
+}
+inline int32_t WrapMod(int32_t a, int32_t b) {
+    if (b == -1) return 0;
+    return a % b;
+}
+
+// Codes 210000 + 10 x assignment (= += -= *=) + calculation (+ - x), 210040 and 210041.
+inline void RunFastOperation(int32_t code, int32_t& target, int32_t a, int32_t b) {
+    int32_t r;
+    switch (code) {
+        case 210040:
+        case 210041: {
+            int32_t divisor = code == 210040 ? WrapAdd(a, b) : WrapSub(a, b);
+            if (divisor != 0) target = WrapDiv(target, divisor);
+            return;
+        }
+        default: break;
+    }
+    int offset = code - 210000;
+    switch (offset % 10) {
+        case 0: r = WrapAdd(a, b); break;
+        case 1: r = WrapSub(a, b); break;
+        case 2: r = WrapMul(a, b); break;
+        default: return;
+    }
+    switch (offset / 10) {
+        case 0: target = r; break;
+        case 1: target = WrapAdd(target, r); break;
+        case 2: target = WrapSub(target, r); break;
+        case 3: target = WrapMul(target, r); break;
+        default: break;
+    }
+}
+
+// Comparison codes of the variable condition: 0 >, 1 >=, 2 ==, 3 <=, 4 <, 5 !=, 6 all bits of
+// the right set in the left; others never hold.
+bool CompareVariables(int op, int32_t left, int32_t right);
+
+// Codes 250100 (cell op= value) and 250101 (variable op= cell).
+void RunFastDatabaseOperation(EventInterpreter& context, EventCommand& command);

@@ -1,0 +1,62 @@
+#pragma once
+// What the run loop and the dispatcher read and change in the map world, the windows and the
+// kit. Each function is the one place that reaches its owner, so that an owner still missing
+// a field or operation answers with its safe value here and nowhere else.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/event_command.h"
+
+class Game_Character;
+
+// Page refresh request of the current map: set before every dispatcher call and by the
+// variable operation; consumed by StartNextEvent.
+void SetPageRefreshFlag();
+bool PageRefreshFlag();
+void RefreshAllMapEvents();
+
+// Map events of the current map.
+// The first event whose start flag is set and which is not being erased, made running as a
+// started event is (start flag, saved direction, turn toward the player); false when none.
+bool TakeStartedMapEvent(int32_t& eventId, std::vector<EventCommand>& commands);
+// End of a list of the main context: the map event releases its running flag and gets back
+// the direction it had before it turned toward the player. False when the current map has no
+// event `eventId`.
+bool ReleaseRunningMapEvent(int32_t eventId);
+// Command 211: sets the start flag of event `eventId` when its active page has commands and
+// it is not being erased.
+void FlagMapEventStart(int32_t eventId);
+
+// Characters: -1 the map event `ownEventId`, -2 the player, -3..-7 followers, 0+ map events.
+Game_Character* FindCharacter(int32_t code, int32_t ownEventId);
+bool CharacterMovesByRoute(Game_Character* character);
+bool AnyCharacterMovesByRoute();
+bool MapScrollPending();
+
+// Screen shake of the current map: axis 0 vertical, 1 horizontal.
+void StartScreenShake(int axis, int amplitude, int speed, int frames);
+void StopScreenShake();
+
+// Tile flags of the current map.
+void RestoreTileFlags();
+void SetTileFlag(int32_t tileIndex, int32_t flags);
+// Makes tileset t the current map's; false when t names no tileset.
+bool SwitchTileset(int32_t t);
+
+// String input of the kit: 0 still open, 1 confirmed, -1 cancelled.
+bool EscapePressedThisFrame();
+bool EnterKeySimulated();
+int PollStringInput(int32_t handle);
+std::string TakeStringInputText(int32_t handle);
+void DeleteStringInput(int32_t handle);
+
+// Microseconds since the current frame started.
+int64_t MicrosecondsIntoFrame();
+
+// Text-code expansion of a text in the given context.
+std::string ExpandTextForInterpreter(const std::string& text, int32_t mapId, int32_t eventId,
+                                     int32_t commonId);
+// Test play: writes to watched variables are logged.
+void LogWatchedNumberWrite(int32_t id, int32_t value);
+void LogWatchedStringWrite(int32_t id, const std::string& text);

@@ -1,0 +1,227 @@
+// The per-frame run of one context: its child first, then its waits, then the next event for
+// an idle main context, then the dispatcher until a command yields.
+#include <algorithm>
+
+#include "core/error_report.h"
+#include "core/game_runtime.h"
+#include "core/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/execution_point.h"
+#include "interpreter/command_handlers.h"
+#include "interpreter/game_variables.h"
+#include "interpreter/interpreter_links.h"
+#include "interpreter/variable_links.h"
+
+namespace {
+
+int FrameStep() { return std::max(1, UpdateDivider); }
+
+void PublishExecutionPoint(const EventInterpreter& context) {
+    RunningMapEventId = context.eventId;
+    RunningCommonEventId = context.commonId;
+    RunningLine = context.line;
+}
+
+void ReportBudgetOverrun() {
+    int64_t elapsedMs = MicrosecondsIntoFrame() / 1000;
+    std::string timing;
+    if (elapsedMs >= 17 * FrameStep()) {
+        timing = FormatString(
+            TranslateMessageUtf8(L"1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
+            static_cast<int>(std::min<int64_t>(elapsedMs, INT32_MAX)), 16 * FrameStep());
+    }
+    ShowErrorBox(true, TranslateMessageUtf8(L"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
+                 timing, DescribeExecutionPoint());
+}
+
+// Internal escaped backslash of typed text.
+const char kEscapedBackslash[] = "\x01\x02\x01";
+
+}  // namespace
+
+// True when the caller must return: a child is still running or the frame ended.
+bool EventInterpreter::RunChildren() {
+    if (children.empty()) return false;
+    EventInterpreter& child = children.front();
+    child.parent = this;
+    child.Run();
+    if (SkipRestOfFrame || g_Runtime.scene <= 0) return true;
+    if (children.front().list == nullptr) {
+        if (returnDestination != 0) {
+            int slot = returnSource % 100;
+            if (slot >= 5 && slot <= 9) {
+                SetString(returnDestination, ReadString(returnSource));
+            } else {
+                SetVariable(returnDestination, ReadValue(returnSource));
+            }
+            returnDestination = 0;
+            returnSource = 0;
+        }
+        children.erase(children.begin());
+        for (EventInterpreter& waiting : children) waiting.parent = this;
+    }
+    return !children.empty();
+}
+
+// True while the open string input holds the list.
+bool EventInterpreter::HandleStringInput() {
+    if (stringInputHandle == 0) return false;
+    bool escape = EscapePressedThisFrame();
+    bool escapeCancels = escape && (GameDataVersionForVariables() <= 202 || stringInputUncancellable == 0);
+    int state = 0;
+    if (!escapeCancels && !EnterKeySimulated()) {
+        state = PollStringInput(stringInputHandle);
+        if (state == 0) return true;
+    }
+    g_Runtime.stringInputOwner = 0;
+    if (escape || state < 0) {
+        CloseStringInputCancelled();
+        stringInputUncancellable = 0;
+        return false;
+    }
+    g_SystemState.stringInputActive = 0;
+    std::string typed = TakeStringInputText(stringInputHandle);
+    DeleteStringInput(stringInputHandle);
+    std::string text;
+    for (char c : typed) {
+        if (c == '\x01') continue;
+        if (c == '\\') {
+            text += kEscapedBackslash;
+        } else {
+            text += c;
+        }
+    }
+    stringInputPrefix += text;
+    SetString(stringInputDestination, stringInputPrefix);
+    stringInputHandle = 0;
+    return false;
+}
+
+// True while a wait holds the list this frame.
+bool EventInterpreter::HeldByWaits() {
+    if (downloadWait != 0) return true;
+    if (messageWait) return true;
+    if (messageStep == 0) {
+        ++line;
+        messageStep = 1;
+        return true;
+    }
+    if (g_Runtime.transitionRunning && (g_Runtime.transitionOption || g_Runtime.capturePending)) return true;
+    if (awaitedCharacter != kNoAwaitedCharacter) {
+        Game_Character* character = nullptr;
+        if (currentCommand != nullptr && currentCommand->args.size() > 1) {
+            character = ResolveCharacter(currentCommand->args[1]);
+        }
+        if (character != nullptr && CharacterMovesByRoute(character)) return true;
+        awaitedCharacter = kNoAwaitedCharacter;
+    }
+    if (allMovesWait) {
+        if (AnyCharacterMovesByRoute()) return true;
+        allMovesWait = 0;
+    }
+    if (scrollWait) {
+        if (MapScrollPending()) return true;
+        scrollWait = 0;
+    }
+    if (keyInputWait) {
+        EvaluateKeyInput(*this);
+        return true;
+    }
+    if (waitCounter > 0) {
+        waitCounter -= FrameStep();
+        return true;
+    }
+    if (g_Runtime.pendingTransfer && g_Runtime.transferMap != CurrentMapIdForVariables()) return true;
+    return false;
+}
+
+void EventInterpreter::Run() {
+    if (SkipRestOfFrame) return;
+    PublishExecutionPoint(*this);
+    for (;;) {
+        if (++g_Runtime.commandCounter > kFrameCommandBudget) {
+            ReportBudgetOverrun();
+            waitCounter = 3;
+            g_Runtime.commandCounter = 0;
+        }
+        if (RunChildren()) return;
+        if (HandleStringInput()) return;
+        if (HeldByWaits()) return;
+        if (g_Runtime.scene == 0) return;
+        if (list == nullptr) {
+            if (isMain && callDepth == 0) StartNextEvent();
+            if (list == nullptr) return;
+        }
+        PublishExecutionPoint(*this);
+        SetPageRefreshFlag();
+        RunningInterpreter = this;
+        g_Runtime.runningContext = this;
+        uint8_t finished = ExecuteCommands();
+        if (!finished) return;
+        if (g_Runtime.scene <= 0) return;
+        if (DatabaseOutOfRangeFlag >= 1) {
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(L"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
+                                      eventId, commonId, line),
+                         "", "");
+            DatabaseOutOfRangeFlag = 0;
+        }
+        if (SkipRestOfFrame) return;
+        ++line;
+    }
+}
+
+void EventInterpreter::StartNextEvent() {
+    if (PageRefreshFlag()) RefreshAllMapEvents();
+    int32_t mapNow = CurrentMapIdForVariables();
+
+    int32_t reserved = g_Runtime.reservedCommonEvent;
+    if (reserved >= 0) {
+        g_Runtime.reservedCommonEvent = -1;
+        // A reservation past the list names nothing and is dropped.
+        if (static_cast<size_t>(reserved) < CommonEventList.size()) {
+            ownList = CommonEventList[reserved].commands;
+            int32_t keptEvent = eventId;
+            Clear();
+            mapId = mapNow;
+            eventId = keptEvent;
+            commonId = reserved;
+            StartList(&ownList);
+            return;
+        }
+    }
+
+    int32_t startedEvent = -1;
+    std::vector<EventCommand> pageCommands;
+    if (TakeStartedMapEvent(startedEvent, pageCommands)) {
+        ownList = std::move(pageCommands);
+        Clear();
+        mapId = mapNow;
+        eventId = startedEvent;
+        commonId = -1;
+        StartList(&ownList);
+        return;
+    }
+
+    for (const CommonEvent& copy : autorunCopies) {
+        int32_t id = copy.conditionVariable;
+        if (id >= 1600000 && id < 1700000) {
+            id = static_cast<int32_t>(id % 100 + static_cast<int64_t>(copy.index) * 100 + 15000000);
+        }
+        int32_t value = g_Variables.GetNumber(id);
+        if (!CommonConditionHolds(copy.trigger, value, copy.conditionValue)) continue;
+        ownList = copy.commands;
+        Clear();
+        mapId = mapNow;
+        eventId = -1;
+        commonId = copy.index;
+        StartList(&ownList);
+        return;
+    }
+}
