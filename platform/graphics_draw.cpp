@@ -172,6 +172,21 @@ int DrawEntryRotatedAt(ImageEntry& image, double x, double y, double centerX, do
     for (double v : {x, y, centerX, centerY, zoomX, zoomY, angle})
         if (!std::isfinite(v)) return 0;
     if (zoomX == 0 || zoomY == 0) return 0;
+    const double left = x - centerX, top = y - centerY;
+    if (angle == 0 && zoomX == 1 && zoomY == 1 && !flipX && left == std::floor(left) && top == std::floor(top) &&
+        !FarAway(static_cast<int64_t>(std::clamp(left, -1e12, 1e12))) &&
+        !FarAway(static_cast<int64_t>(std::clamp(top, -1e12, 1e12)))) {
+        // Nothing to transform: the plain draw is exact and much cheaper.
+        DrawLayer layer;
+        SourceSetup src(*e, transparent);
+        layer.source = src.image();
+        layer.dx = -static_cast<int>(left);
+        layer.dy = -static_cast<int>(top);
+        layer.box = DrawRect{-layer.dx, -layer.dy, -layer.dx + e->width, -layer.dy + e->height};
+        SetDirect(layer, *e, transparent);
+        CompositeToTarget(layer);
+        return 0;
+    }
     double c = std::cos(angle), s = std::sin(angle);
     double fx = flipX ? -zoomX : zoomX;
     // Forward map: image point (u, v) -> target (x, y) + R * Z * ((u, v) - centre).

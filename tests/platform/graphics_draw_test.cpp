@@ -95,6 +95,21 @@ TEST_F(Draw, RotatedQuarterTurnAboutCentre) {
     EXPECT_EQ(CountNot(0xFF000000u), 4);
 }
 
+TEST_F(Draw, UnturnedRotatedDrawEqualsPlainDraw) {
+    int image = Quadrants();
+    SetDrawBlendMode(BlendMode::Sub, 100);
+    ClearDrawTarget(0xFFFFFF);
+    DrawImage(3, 3, image, true);
+    std::vector<uint32_t> plain = GetImagePixels(GetBackScreen());
+    EXPECT_NE(At(3, 3), kWhite);
+    ClearDrawTarget(0xFFFFFF);
+    DrawImageRotated(4, 4, 1.0, 0, image, true);
+    EXPECT_EQ(GetImagePixels(GetBackScreen()), plain);
+    ClearDrawTarget(0xFFFFFF);
+    DrawImageRotated(4, 4, 1.0, 2 * std::numbers::pi, image, true);
+    EXPECT_EQ(GetImagePixels(GetBackScreen()), plain) << "a full turn through the transform";
+}
+
 TEST_F(Draw, RotatedZoomAndSeparateZooms) {
     int image = Quadrants();
     DrawImageRotated(4, 4, 2.0, 0, image, true);
