@@ -68,18 +68,72 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
     return length;
 }
 
+// Copies well-formed UTF-8 (as the standard defines it: no overlong forms, surrogates or
+// values past U+10FFFF, which iconv would let through) and puts one "?" for each maximal
+// invalid part. A sequence cut off at the end gives one "?". False when anything was replaced.
+bool SanitizeUtf8(const std::string& in, std::string& out) {
+    out.clear();
+    out.reserve(in.size());
+    bool clean = true;
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const size_t size = in.size();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+        else if (lead == 0xE0) length = 3, low = 0xA0;
+        else if (lead == 0xED) length = 3, high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF) length = 3;
+        else if (lead == 0xF0) length = 4, low = 0x90;
+        else if (lead == 0xF4) length = 4, high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3) length = 4;
+        size_t valid = length == 0 ? 0 : 1;
+        while (valid > 0 && valid < length && i + valid < size) {
+            const unsigned char next = p[i + valid];
+            const bool ok = valid == 1 ? (next >= low && next <= high) : (next & 0xC0) == 0x80;
+            if (!ok) break;
+            ++valid;
+        }
+        if (length != 0 && valid == length) {
+            out.append(in, i, length);
+            i += length;
+            continue;
+        }
+        clean = false;
+        out += '?';
+        i += valid == 0 ? 1 : valid;
+    }
+    return clean;
+}
+
 }  // namespace
 
 bool ConvertCodePage(const std::string& in, int from, int to, std::string& out) {
     out.clear();
     if (!IconvName(from) || !IconvName(to)) return false;
+    std::string checked;
+    bool clean = true;
+    if (from == 65001) {
+        clean = SanitizeUtf8(in, checked);
+        if (to == 65001) {
+            out = std::move(checked);
+            return clean;
+        }
+    }
+    const std::string& source = from == 65001 ? checked : in;
     iconv_t handle = t_iconvCache.Get(from, to);
     if (handle == reinterpret_cast<iconv_t>(-1)) return false;
     iconv(handle, nullptr, nullptr, nullptr, nullptr);
 
-    bool clean = true;
-    char* inPtr = const_cast<char*>(in.data());
-    size_t inLeft = in.size();
+    char* inPtr = const_cast<char*>(source.data());
+    size_t inLeft = source.size();
     char chunk[4096];
     while (inLeft > 0) {
         char* outPtr = chunk;
@@ -90,7 +144,9 @@ bool ConvertCodePage(const std::string& in, int from, int to, std::string& out) 
         if (errno == E2BIG) continue;
         clean = false;
         out += '?';
-        if (errno == EINVAL) break;  // a multi-byte character cut off at the end
+        // A multi-byte character cut off at the end; some converters report their error only
+        // after taking the last bytes, leaving nothing to skip.
+        if (errno == EINVAL || inLeft == 0) break;
         // Invalid here or not representable in the target: skip it and go on.
         size_t skip = (from == 65001)
                           ? Utf8SequenceLength(reinterpret_cast<const unsigned char*>(inPtr), inLeft)

@@ -53,6 +53,14 @@ const ConversionCase kCases[] = {
     {"Utf8CutAtEnd", "a\xE3\x81", 65001, 932, "a?", false},
     {"Utf8StrayContinuation", "\x80x", 65001, 65001, "?x", false},
     {"UnmappableIsOneMark", "a\xF0\x9F\x98\x80" "b", 65001, 932, "a?b", false},
+    // A converter that reports its error after taking the last bytes leaves nothing to skip.
+    {"Cp949ErrorAtTheEnd", "\x1c\xa2\xe8", 949, 936, "\x1c?", false},
+    // Forms outside the standard's UTF-8 never pass through, even to UTF-8 itself.
+    {"Utf8SixByteForm", "\xFD\x8E\x8A\x8E\x86\x8E" "a", 65001, 65001, "??????a", false},
+    {"Utf8Surrogate", "\xED\xA0\x80", 65001, 65001, "???", false},
+    {"Utf8Overlong", "\xC0\xAF" "b", 65001, 932, "??b", false},
+    {"Utf8BeyondUnicode", "\xF4\x90\x80\x80", 65001, 65001, "????", false},
+    {"Utf8CutInTheMiddle", "\xE3\x81" "x", 65001, 65001, "?x", false},
     {"UnknownSource", "abc", 12345, 65001, "", false},
     {"UnknownTarget", "abc", 65001, 1200, "", false},
 };
