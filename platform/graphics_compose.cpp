@@ -26,11 +26,10 @@ bool OwnLoop(BlendMode mode) {
            mode == BlendMode::MulAlpha;
 }
 
-// Source rows `src` (premultiplied; alpha read as 255 when `srcOpaque`) blended into the target's
-// rectangle `c` with parameter p.
-template <BlendMode M>
-void BlendRows(uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, ImageEntry& target, DrawRect c) {
-    const bool keepAlpha = target.store->alpha;
+// Multiply (the separable blend: s x d + s x (1 - da) + d x (1 - sa)) into a target that keeps
+// alpha; `src` rows are premultiplied, alpha read as 255 when `srcOpaque`.
+void MultiplyRowsKeepingAlpha(uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, ImageEntry& target,
+                              DrawRect c) {
     const uint32_t opaqueBits = srcOpaque ? 0xFF000000u : 0;
     for (int y = c.y1; y < c.y2; ++y) {
         const uint32_t* s = src + static_cast<ptrdiff_t>(y - c.y1) * srcStride;
@@ -38,30 +37,18 @@ void BlendRows(uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, I
         for (int i = 0; i < c.x2 - c.x1; ++i) {
             const uint32_t sp = s[i] | opaqueBits;
             const uint32_t rawA = sp >> 24;
-            if (rawA == 0) continue;
-            const uint32_t sa = p == 255 ? rawA : Div255(rawA * p);
+            const uint32_t sa = Div255(rawA * p);
             if (sa == 0) continue;
             const uint32_t dp = d[i];
-            const uint32_t da = keepAlpha ? dp >> 24 : 255;
+            const uint32_t da = dp >> 24;
             uint32_t out = 0;
             for (int shift = 0; shift <= 16; shift += 8) {
-                const uint32_t sc0 = std::min((sp >> shift) & 255, rawA);
-                const uint32_t sc = p == 255 ? sc0 : Div255(sc0 * p);
+                const uint32_t sc = Div255(std::min((sp >> shift) & 255, rawA) * p);
                 const uint32_t dc = (dp >> shift) & 255;
-                uint32_t v;
-                if constexpr (M == BlendMode::Sub) {
-                    v = dc > sc ? dc - sc : 0;
-                } else if constexpr (M == BlendMode::InvSrc) {
-                    // The source's colour inverted within its own alpha, then laid over.
-                    v = (sa - sc) + Div255(dc * (255 - sa));
-                } else {
-                    v = Div255(sc * dc) + Div255(sc * (255 - da)) + Div255(dc * (255 - sa));
-                }
+                uint32_t v = Div255(sc * dc) + Div255(sc * (255 - da)) + Div255(dc * (255 - sa));
                 out |= std::min(v, 255u) << shift;
             }
-            uint32_t outA = da;
-            if constexpr (M != BlendMode::Sub) outA = keepAlpha ? std::min(sa + Div255(da * (255 - sa)), 255u) : 255u;
-            d[i] = out | outA << 24;
+            d[i] = out | std::min(sa + Div255(da * (255 - sa)), 255u) << 24;
         }
     }
 }
@@ -80,7 +67,7 @@ void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bo
     MarkWritten(*target.store);
     const bool keepAlpha = target.store->alpha;
     if ((mode == BlendMode::Mul || mode == BlendMode::MulAlpha) && keepAlpha) {
-        BlendRows<BlendMode::Mul>(p, src, srcStride, srcOpaque, target, c);
+        MultiplyRowsKeepingAlpha(p, src, srcStride, srcOpaque, target, c);
         return;
     }
     // Row at a time: the source scaled by p first, then loops simple enough to vectorise.

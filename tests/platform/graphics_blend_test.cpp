@@ -165,5 +165,15 @@ TEST_F(Blend, DrawScreenWithAlphaKeepsPremultipliedPixelsValid) {
     DrawBox(0, 0, 1, 1, 0xFFFFFF, true);
     EXPECT_EQ(GetImagePixel(screen, 0, 0) & 0xFFFFFF, 0u);
     EXPECT_NEAR(static_cast<int>(GetImagePixel(screen, 0, 0) >> 24), 128, 1);
+    // Multiply over an empty pixel shows the source; over the half-covered black one the source
+    // shows through the uncovered half.
+    SetDrawBlendMode(BlendMode::MulAlpha, 255);
+    DrawBox(1, 0, 2, 1, 0x808080, true);
+    EXPECT_EQ(GetImagePixel(screen, 1, 0), 0xFF808080u);
+    DrawBox(0, 0, 1, 1, 0x00FFFF, true);
+    uint32_t m = GetImagePixel(screen, 0, 0);
+    EXPECT_EQ(m >> 24, 255u);
+    EXPECT_EQ((m >> 16) & 255, 0u);
+    EXPECT_NEAR(static_cast<int>(m & 255), 127, 1);
 }
 }  // namespace
