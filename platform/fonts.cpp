@@ -47,7 +47,7 @@ bool InitLibraries() {
 
 // Finds a font file for the face name. Japanese faces are preferred where the name itself is not
 // installed, so the usual Windows face names land on an installed Japanese font.
-bool ResolveFace(const std::string& faceUtf8, std::string& file, int& index, std::string* family) {
+bool ResolveFace(const std::string& faceUtf8, std::string& file, int& index) {
     if (!InitLibraries()) return false;
     FcPattern* pattern = FcPatternCreate();
     if (!faceUtf8.empty())
@@ -67,14 +67,6 @@ bool ResolveFace(const std::string& faceUtf8, std::string& file, int& index, std
     if (ok) {
         file = reinterpret_cast<const char*>(path);
         if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-        if (family) {
-            family->clear();
-            FcChar8* name = nullptr;
-            for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-                if (i) family->push_back('\n');
-                family->append(reinterpret_cast<const char*>(name));
-            }
-        }
     }
     FcPatternDestroy(match);
     return ok;
@@ -162,7 +154,7 @@ int CreateFontHandle(const std::string& faceUtf8, int size, int thickness, int t
     if (size <= 0 || size > 1024) return -1;
     std::string file;
     int index = 0;
-    if (!ResolveFace(faceUtf8, file, index, nullptr)) return -1;
+    if (!ResolveFace(faceUtf8, file, index)) return -1;
     Font font;
     if (FT_New_Face(g_Fonts.library, file.c_str(), index, &font.face) != 0) return -1;
     if (FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(size)) != 0) {
