@@ -1,8 +1,17 @@
 #pragma once
-// Set when the rest of the frame's update pass must be skipped.
-extern int SkipRestOfFrame;
+// The scene object of the main loop: the map world's drawables, the message and choice windows,
+// the frame pacing and the scene table. It lives on GameMain's stack for the whole run.
+#include <vector>
 
-// The scene object of the main loop. It lives on GameMain's stack for the whole run.
+#include "core/draw_order_rows.h"
+#include "core/frame_pacing.h"
+#include "screen/message_windows.h"
+#include "world/map_drawing.h"
+
+class EventInterpreter;
+
+// Set when the rest of the frame's update pass must be skipped (a save was just loaded).
+extern int SkipRestOfFrame;
 
 class GameScene {
 public:
@@ -13,12 +22,43 @@ public:
 
     // Runs the handler of the current scene value (0 does nothing, 1 the frame loop).
     void RunScene(int scene);
+    // Scene 1: paced frames until the scene value changes or the window closes.
     void RunFrameLoop();
     void ReloadWindowImages();
+    void InitMembers();
+    // Binds new sprites to the player, the followers and the map events; fresh renderer and layers.
+    void RebuildSprites();
+    // Releases the map-drawing half of the scene.
+    void DestroyMapMembers();
+
+    // One pass: transfer, post-load block, update pass, save flush and, when due, the draw pass.
+    void Frame();
+    void ProcessMapTransfer();
+    // The map part of the draw pass.
+    void DrawLayers();
+
+    FramePacing pacing;
+    // The clock the frame loop paces against (the platform's unless replaced).
+    PacingClock clock;
 
 private:
-    void Frame();
+    void ApplyLoadedState();
+    void UpdatePass();
+    void RunParallelCommonEvents();
+    void DrawPass();
+
+    CharacterSprite playerSprite_;
+    std::vector<CharacterSprite> followerSprites_;
+    MapTileRenderer tileRenderer_;
+    MapLayerState panoramaLayer_;
+    MapLayerState fogLayer_;
+    std::vector<CharacterSprite> eventSprites_;
+    DrawOrderRows drawOrderRows_;
+    MessageWindow messageWindow_;
+    ChoiceWindow choiceWindow_;
     using Handler = void (GameScene::*)();
     Handler sceneTable_[2];
-    bool presentPending_ = false;
 };
+
+// Draws the text-entry field of a running string-input command (innermost child context).
+void DrawStringInput(const EventInterpreter& interpreter);

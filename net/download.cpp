@@ -2,3 +2,4 @@
 
 // No download can run before the download worker exists.
 void AbortDownload() {}
+void PollDownload() {}

@@ -5,3 +5,4 @@ int LoadMidiSynthDll() { return 0; }
 void CreateMidiPlayer() {}
 int MidiOpenDevice(int, int) { return 0; }
 void MidiClearList() {}
+void MidiStop(int) {}

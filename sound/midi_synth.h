@@ -4,3 +4,5 @@ int LoadMidiSynthDll();
 void CreateMidiPlayer();
 int MidiOpenDevice(int device, int flags);
 void MidiClearList();
+// Stops the MIDI song (the library's stop entry; nothing when the library is not there).
+void MidiStop(int value);

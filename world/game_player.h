@@ -1,11 +1,24 @@
 #pragma once
 #include <string>
+#include <vector>
 
-// The hero with its followers.
-struct Game_Player {
+#include "world/game_character.h"
+
+// The hero with its five followers.
+class Game_Player : public Game_Character {
+public:
     std::string graphic;
+    std::vector<Game_Character> followers = std::vector<Game_Character>(5);
+
     void SetGraphic(const std::string& fileName) { graphic = fileName; }
     void ApplySystemSettings() {}
+    // The per-frame update: `step` starts input-driven steps and touch triggers, `move` moves.
+    void Update(bool step, bool move) { (void)step, (void)move; }
+    // What a map transfer resets: the pattern at rest while held, the step counter, the
+    // pixel-move accumulator and the short step state.
+    void ResetStepState() {}
+    // Every follower onto the player's cell; the move history refilled with zeros.
+    void GatherFollowers() {}
 };
 
 extern Game_Player g_Player;

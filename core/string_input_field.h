@@ -1,0 +1,12 @@
+#pragma once
+// The on-screen field of the string-input command: its colours and font type, and the draw.
+#include <cstdint>
+
+struct StringInputFieldStyle {
+    // Text, back, selected text, selected back, cursor, candidate text, candidate back (0xRRGGBB).
+    uint32_t colors[7] = {0, 0, 0, 0, 0, 0, 0};
+    int fontType = 0x22;
+};
+
+// Draws the input field of `inputHandle` with its candidate list at (x, y) in screen pixels.
+void DrawStringInputField(int inputHandle, int x, int y, const StringInputFieldStyle& style);
