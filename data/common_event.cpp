@@ -1,7 +1,9 @@
 #include "data/common_event.h"
 
+#include <algorithm>
+
 #include "core/process_settings.h"
-#include "data/condition_value.h"
+#include "interpreter/game_variables.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
@@ -246,13 +248,17 @@ void ParallelCommonSlot::Refresh() {
         } else if (startType == kCommonStartParallelIf) {
             int32_t id = event.conditionVariable;
             if (id >= 1600000 && id <= 1699999) id = 15000000 + commonEventIndex * 100 + id % 100;
-            shouldRun = CommonConditionHolds(event.trigger, ReadConditionNumber(id), event.conditionValue);
+            shouldRun = CommonConditionHolds(event.trigger, g_Variables.GetNumber(id), event.conditionValue);
         }
     }
     if (!shouldRun) {
         interpreters.clear();
     } else if (interpreters.empty()) {
         interpreters.emplace_back();
-        interpreters.back().Reset(0);
+        EventInterpreter& interpreter = interpreters.back();
+        interpreter.Reset(0);
+        interpreter.Clear();
+        interpreter.list = nullptr;
+        interpreter.parallelFlag = 1;
     }
 }

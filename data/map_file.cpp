@@ -4,7 +4,7 @@
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
-#include "data/condition_value.h"
+#include "interpreter/game_variables.h"
 #include "platform/message_box.h"
 
 MapSettings::MapSettings() : name(TranslateMessageUtf8(L"なし")) {}
@@ -132,8 +132,8 @@ bool CheckEventPageCondition(const EventPage& page, int32_t eventId) {
         int32_t right = page.conditionRight[i];
         if (right >= 1100000 && right <= 1199999) right = 1000000 + 10 * eventId + right % 10;
         else if (right >= 9190000 && right <= 9199999) right = 9100000 + 10 * eventId + right % 10;
-        const int32_t l = ReadConditionNumber(left);
-        const int32_t r = ReadConditionNumber(right);
+        const int32_t l = g_Variables.GetNumber(left);
+        const int32_t r = g_Variables.GetNumber(right);
         bool holds = false;
         switch (op >> 4) {
             case 0: holds = l > r; break;

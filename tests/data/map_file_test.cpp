@@ -5,6 +5,8 @@
 #include "core/process_settings.h"
 #include "data/map_file.h"
 #include "i18n/message_dictionary.h"
+#include "interpreter/game_variables.h"
+#include "world/current_map.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -260,4 +262,22 @@ TEST(CheckEventPageCondition, StopsAtTheFirstUnusedCondition) {
     EXPECT_FALSE(CheckEventPageCondition(page, 0));
     page.conditionOperators = {0x20, 0x01, 0x01, 0x01};
     EXPECT_TRUE(CheckEventPageCondition(page, 0));
+}
+
+TEST(CheckEventPageCondition, SelfVariablesAreThoseOfTheEvent) {
+    Game_Variables saved = g_Variables;
+    const int savedMap = g_CurrentMap.mapId;
+    g_CurrentMap.mapId = 1;
+    g_Variables.SetNumber(1000073, 9);  // self variable 3 of event 7
+    g_Variables.SetNumber(1000523, 4);  // self variable 3 of event 52
+    EventPage page;
+    page.conditionOperators[0] = 0x21;  // equal
+    page.conditionLeft[0] = 1000523;    // on event 7's page: its own slot 3
+    page.conditionRight[0] = 9;
+    EXPECT_TRUE(CheckEventPageCondition(page, 7));
+    page.conditionLeft[0] = 4;
+    page.conditionRight[0] = 1000523;   // outside 1,100,000-1,199,999: read as it stands
+    EXPECT_TRUE(CheckEventPageCondition(page, 7));
+    g_Variables = saved;
+    g_CurrentMap.mapId = savedMap;
 }
