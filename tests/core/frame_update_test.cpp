@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "core/game_runtime.h"
+#include "core/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "data/game_info.h"
+#include "platform/graphics.h"
+#include "world/current_map.h"
+
+namespace {
+
+class FrameUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = {ScreenWidth, ScreenHeight, ScreenScale, TileSize, UpdateDivider};
+        ScreenWidth = 64, ScreenHeight = 48, ScreenScale = 1, TileSize = 16, UpdateDivider = 1;
+        ASSERT_EQ(StartGraphics(64, 48), 0);
+        savedDatabase_ = g_SystemDatabase;
+        g_GameInfo.SetDefaults();
+        g_Runtime = Game_Runtime();
+        g_Runtime.scene = 1;
+        g_SystemState = Game_SystemState();
+        g_CurrentMap = CurrentMap();
+        g_CurrentMap.mapId = 1;
+        g_CurrentMap.widthTiles = 20;
+        g_CurrentMap.heightTiles = 15;
+        g_Runtime.MakeTransitionScreens();
+        scene_ = std::make_unique<GameScene>();
+    }
+    void TearDown() override {
+        scene_.reset();
+        SkipRestOfFrame = 0;
+        g_SystemDatabase = savedDatabase_;
+        g_SystemState = Game_SystemState();
+        g_Runtime = Game_Runtime();
+        g_CurrentMap = CurrentMap();
+        ShutdownGraphics();
+        ScreenWidth = saved_[0], ScreenHeight = saved_[1], ScreenScale = saved_[2], TileSize = saved_[3];
+        UpdateDivider = saved_[4];
+    }
+    std::unique_ptr<GameScene> scene_;
+    std::array<int, 5> saved_{};
+    Database savedDatabase_;
+};
+
+TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
+    struct Case {
+        int x, y, offsetX;
+        bool loop;
+        int viewX, viewY;
+    };
+    const Case cases[] = {
+        {10, 4, 0, false, 224, 64},     // (22 x 16 - 128, 10 x 16 - 96) quarter pixels
+        {10, 4, 10, false, 184, 64},    // the view offset moves the view
+        {0, 0, 0, false, 0, 0},         // kept inside the map
+        {0, 0, 0, true, -96, 0},        // a looping axis is not bounded
+        {39, 29, 0, false, 1024, 768},  // (20 x 16 - 64) x 4, (15 x 16 - 48) x 4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
+        g_CurrentMap.loopHorizontal = c.loop;
+        g_SystemState.viewOffsetX = c.offsetX;
+        g_Runtime.pendingTransfer = 1;
+        g_Runtime.transferMap = 1;
+        g_Runtime.transferX = c.x, g_Runtime.transferY = c.y;
+        g_Runtime.commandCounter = 99;
+        scene_->ProcessMapTransfer();
+        EXPECT_EQ(g_CurrentMap.viewX, c.viewX);
+        EXPECT_EQ(g_CurrentMap.viewY, c.viewY);
+        EXPECT_EQ(g_Runtime.pendingTransfer, 0);
+        EXPECT_EQ(g_Runtime.commandCounter, 0);  // the map update started a new budget
+    }
+}
+
+TEST_F(FrameUpdate, FirstFrameLoadsTheStartMap) {
+    g_CurrentMap.mapId = -1;
+    g_Runtime.transferMap = 6;
+    scene_->Frame();
+    EXPECT_EQ(g_CurrentMap.mapId, 6);
+    EXPECT_EQ(g_SystemState.elapsedFrames, 1);
+}
+
+TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
+    g_Runtime.transitionCountdown = 5;
+    g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 3;
+    ClearDrawTarget(0x0000FF);
+    SkipRestOfFrame = 1;
+    scene_->pacing.drawThisFrame = true;
+    scene_->Frame();
+    EXPECT_EQ(g_Runtime.transitionCountdown, 5);
+    EXPECT_EQ(g_SystemState.toneFramesLeft, 3);
+    EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
+    SkipRestOfFrame = 0;
+    scene_->Frame();
+    EXPECT_EQ(g_Runtime.transitionCountdown, 4);
+    EXPECT_EQ(g_SystemState.toneFramesLeft, 2);
+    EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
+    // System-database type 1 (BGM): a name and three numbers per row, 13 rows, spare rows from 3.
+    DatabaseTypeTable bgm;
+    bgm.slotKinds = {2000, 1000, 1001, 1002};
+    DatabaseRow row;
+    row.numbers = {0, 0, 0};
+    row.strings = {std::string()};
+    bgm.rows.assign(13, row);
+    g_SystemDatabase.types.resize(3);
+    g_SystemDatabase.types[1] = bgm;
+    g_SystemDatabase.types[2] = bgm;
+    g_Runtime.ResetSpareSoundSlots();
+    ASSERT_EQ(g_Runtime.spareSlotStart[0], 3);
+    g_SystemState.currentBgm = -3;
+    g_SystemState.bgmFileName = "BGM/loop.ogg";
+    g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 110, g_SystemState.bgmPlayValues[2] = 5;
+    g_SystemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
+    g_Runtime.reloadMark = true;
+    SkipRestOfFrame = 1;
+    scene_->Frame();
+    EXPECT_FALSE(g_Runtime.reloadMark);
+    EXPECT_EQ(SkipRestOfFrame, 0);
+    EXPECT_EQ(g_SystemDatabase.ReadString(1, 3, 0), "BGM/loop.ogg");
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 1), 80);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 2), 110);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 3), 5);
+    EXPECT_EQ(g_Runtime.spareRingPosition[0], 1);
+    EXPECT_EQ(g_Runtime.spareRingPosition[1], 0);
+    EXPECT_EQ(g_SystemDatabase.ReadString(2, 3, 0), "");
+    EXPECT_EQ(g_SystemState.stringInputActive, -1);
+}
+
+}  // namespace
