@@ -43,12 +43,12 @@ std::vector<std::wstring> Conversions(const std::wstring& text) {
     return found;
 }
 
-using Specs = std::vector<std::wstring>;
+using ConversionList = std::vector<std::wstring>;
 
 TEST(MessageTable, ConversionParserReadsWhatPrintfReads) {
     struct Case {
         const wchar_t* text;
-        Specs expected;
+        ConversionList expected;
     } cases[] = {
         {L"■V%d-%.2i:%5d(%s)", {L"%d", L"%.2i", L"%5d", L"%s"}},
         {L"描画FPS(%.2f %2dms)", {L"%.2f", L"%2d"}},
@@ -86,7 +86,7 @@ TEST(MessageTable, EnglishCarriesTheConversionsOfItsKey) {
     int withConversions = 0;
     for (size_t row = 0; row < MessageCount; ++row) {
         const MessageEntry& e = MessageTable[row];
-        Specs key = Conversions(e.japanese);
+        ConversionList key = Conversions(e.japanese);
         EXPECT_EQ(key, Conversions(e.english)) << "row " << row + 1;
         if (!key.empty()) ++withConversions;
     }

@@ -22,7 +22,7 @@ void Set32(std::string& s, size_t at, uint32_t v) {
 // A BMP file: `values` are palette indices (up to 8 bits) or the pixel words themselves, row by
 // row from the top. Header size 12 is the core header; 40 and 108 carry `masks` (R, G, B, A)
 // when compression is 3.
-struct BmpSpec {
+struct BmpLayout {
     int bits = 24;
     int width = 2, height = 2;
     bool topDown = false;
@@ -33,7 +33,7 @@ struct BmpSpec {
     std::vector<uint32_t> values;
 };
 
-std::string MakeBmp(const BmpSpec& b) {
+std::string MakeBmp(const BmpLayout& b) {
     size_t rowBytes = ((static_cast<size_t>(b.width) * b.bits + 31) / 32) * 4;
     bool masksAfter = b.compression == 3 && b.headerSize == 40;
     size_t paletteBytes = b.palette.size() * (b.headerSize == 12 ? 3 : 4);
@@ -179,13 +179,13 @@ TEST_F(Images, PngSavedAndReadBack) {
 TEST_F(Images, BmpVariants) {
     struct Case {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         std::vector<uint32_t> want;   // straight ARGB, row by row
     };
     const std::vector<uint32_t> rgb4 = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
     std::vector<Case> cases;
     {
-        BmpSpec b;
+        BmpLayout b;
         b.values = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
         cases.push_back({"24-bit bottom-up", b, rgb4});
         b.topDown = true;
@@ -193,21 +193,21 @@ TEST_F(Images, BmpVariants) {
         b.headerSize = 12;
         b.topDown = false;
         cases.push_back({"24-bit core header", b, rgb4});
-        b = BmpSpec();
+        b = BmpLayout();
         b.width = 3;
         b.height = 1;
         b.values = {0x123456, 0x654321, 0xABCDEF};   // 9-byte rows are padded to 12
         cases.push_back({"24-bit padded row", b, {0xFF123456, 0xFF654321, 0xFFABCDEF}});
     }
     for (int bits : {1, 4, 8}) {
-        BmpSpec b;
+        BmpLayout b;
         b.bits = bits;
         b.palette = {0xFF0000, 0x00FF00};
         b.values = {1, 0, 0, 1};
         cases.push_back({"palette", b, {0xFF00FF00, 0xFFFF0000, 0xFFFF0000, 0xFF00FF00}});
     }
     {
-        BmpSpec b;
+        BmpLayout b;
         b.bits = 16;
         b.values = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
         cases.push_back({"16-bit 555", b, rgb4});
@@ -215,7 +215,7 @@ TEST_F(Images, BmpVariants) {
         b.masks[0] = 0xF800, b.masks[1] = 0x07E0, b.masks[2] = 0x001F;
         b.values = {0xF800, 0x07E0, 0x001F, 0xFFFF};
         cases.push_back({"16-bit 565 fields", b, rgb4});
-        b = BmpSpec();
+        b = BmpLayout();
         b.bits = 32;
         b.values = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
         cases.push_back({"32-bit plain ignores the fourth byte", b, rgb4});
@@ -228,7 +228,7 @@ TEST_F(Images, BmpVariants) {
         cases.push_back({"alpha mask with all alpha 0 is opaque", b, rgb4});
     }
     for (const Case& c : cases) {
-        int image = Load(MakeBmp(c.spec));
+        int image = Load(MakeBmp(c.layout));
         ASSERT_GT(image, 0) << c.name;
         std::vector<uint32_t> got = GetImagePixels(image);
         ASSERT_EQ(got.size(), c.want.size()) << c.name;
@@ -264,7 +264,7 @@ TEST_F(Images, TiffAndJpeg) {
 }
 
 TEST_F(Images, DamagedFilesGiveMinusOne) {
-    BmpSpec bmp;
+    BmpLayout bmp;
     bmp.values = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
     const std::string good[] = {SavedPng(), MakeBmp(bmp), MakeGreyTiff(2, 2, {1, 2, 3, 4}), MakeFlatJpeg(200)};
     std::vector<std::pair<std::string, std::string>> cases;
@@ -300,9 +300,9 @@ TEST_F(Images, DamagedFilesGiveMinusOne) {
 }
 
 TEST_F(Images, ReloadInPlaceKeepsHandlesAndCells) {
-    BmpSpec red;
+    BmpLayout red;
     red.values = {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000};
-    BmpSpec green = red;
+    BmpLayout green = red;
     green.values = {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00};
     int image = Load(MakeBmp(red));
     std::vector<int> cells;
@@ -315,7 +315,7 @@ TEST_F(Images, ReloadInPlaceKeepsHandlesAndCells) {
     EXPECT_EQ(ReloadImageFromMemory(image, g.data(), 10), -1);
     EXPECT_EQ(GetImagePixel(image, 1, 1), 0xFF00FF00u);
     // A larger image replaces the pixels; the cells are cut to what they covered.
-    BmpSpec big;
+    BmpLayout big;
     big.width = big.height = 4;
     big.values.assign(16, 0x0000FF);
     std::string bb = MakeBmp(big);
@@ -327,7 +327,7 @@ TEST_F(Images, ReloadInPlaceKeepsHandlesAndCells) {
 }
 
 TEST_F(Images, FilesThroughTheFileLayer) {
-    BmpSpec pic;
+    BmpLayout pic;
     pic.values = {1, 2, 3, 4};
     WriteFileText(folder.path() / "pic.bmp", MakeBmp(pic));
     int image = LoadImageFile(folder.file("pic.bmp"));
@@ -336,7 +336,7 @@ TEST_F(Images, FilesThroughTheFileLayer) {
     EXPECT_EQ(LoadImageFile(folder.file("missing.png")), -1);
 
     // A mask image: bright pixels are 1.
-    BmpSpec maskBmp;
+    BmpLayout maskBmp;
     maskBmp.height = 1;
     maskBmp.values = {0xFFFFFF, 0x000000};
     WriteFileText(folder.path() / "mask.bmp", MakeBmp(maskBmp));
