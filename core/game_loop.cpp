@@ -110,7 +110,7 @@ void Reinitialise(GameScene& scene) {
     g_Player.SetGraphic(g_GameInfo.Texts[7]);
     g_CurrentMap = CurrentMap();
     g_PictureList = Game_PictureList();
-    InputState = InputStateRecord();
+    ResetInputState();
     g_Variables.systemState = &g_SystemState;
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
     g_Player.ApplySystemSettings();

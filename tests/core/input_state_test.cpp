@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "core/game_system_state.h"
+#include "core/input_key_config.h"
+#include "core/input_replay.h"
+#include "core/process_settings.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -11,35 +17,56 @@ namespace {
 class InputStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InputState = InputStateRecord();
+        ResetInputState();
+        g_SystemState = Game_SystemState();
+        ScreenWidth = 640, ScreenHeight = 480, ScreenScale = 1, UpdateDivider = 1;
+        ReplayPlaying = 0, ReplayStopRequested = 0;
         ASSERT_EQ(StartPlatform(), 0);
+        Frame();
     }
     void TearDown() override {
+        if (pad_ != -1) DetachVirtualPad(pad_);
         ShutdownPlatform();
         ShutdownGraphics();
+        ResetInputState();
+        g_SystemState = Game_SystemState();
+        ScreenScale = 1;
     }
     void Frame() {
         ProcessMessages();
         UpdateInput();
     }
+    // The button events carry the position the platform knows, so the move is applied first.
+    void MoveMouse(int x, int y) {
+        ASSERT_TRUE(InjectMouseMove(x, y));
+        ProcessMessages();
+    }
+    void Key(int index, bool down) { ASSERT_TRUE(InjectKeyEvent(index, down)); }
+    void AttachPad(int type) {
+        pad_ = AttachVirtualPad(type);
+        ASSERT_NE(pad_, -1);
+        Frame();
+    }
+    int pad_ = -1;
 };
 
 TEST_F(InputStateTest, DecideAndMouseEdgesAndFunctionKeys) {
-    Frame();
     EXPECT_EQ(InputState.recordedDecide, 0);
 
-    ASSERT_TRUE(InjectKeyEvent(28, true));  // Enter
+    Key(28, true);  // Enter
     Frame();
     EXPECT_EQ(InputState.recordedDecide, 1);
     EXPECT_EQ(InputState.recordedDecidePressed, 1);
+    EXPECT_EQ(InputState.enterHeld, 1);
+    EXPECT_EQ(InputState.enterPressed, 1);
     Frame();
     EXPECT_EQ(InputState.recordedDecide, 1);
     EXPECT_EQ(InputState.recordedDecidePressed, 0);
-    InjectKeyEvent(28, false);
+    Key(28, false);
     Frame();
     EXPECT_EQ(InputState.recordedDecide, 0);
 
-    InjectMouseMove(10, 10);
+    MoveMouse(10, 10);
     InjectMouseButton(0, true);
     Frame();
     EXPECT_EQ(InputState.mouseLeftHeld, 1);
@@ -48,12 +75,380 @@ TEST_F(InputStateTest, DecideAndMouseEdgesAndFunctionKeys) {
     EXPECT_EQ(InputState.mouseLeftPressed, 0);
     InjectMouseButton(0, false);
 
-    InjectKeyEvent(87, true);
-    InjectKeyEvent(88, true);
+    Key(87, true);
+    Key(88, true);
+    Key(68, true);
     Frame();
     EXPECT_EQ(InputState.f11Held, 1);
     EXPECT_EQ(InputState.f12Held, 1);
+    EXPECT_EQ(InputState.f10Pressed, 1);
     EXPECT_EQ(InputState.mouseLeftHeld, 0);
+    Key(68, false);
+    Frame();
+    EXPECT_EQ(InputState.f10Held, 0);
+    EXPECT_EQ(InputState.f10Released, 1);
+    EXPECT_EQ(InputState.f11Pressed, 0);
+    Frame();
+    EXPECT_EQ(InputState.f10Released, 0);
+}
+
+// The physical keys as a real keyboard names them reach the game's key numbering and the
+// default decide (Z), cancel (X) and sub (C) keys.
+TEST_F(InputStateTest, NamedKeysGiveTheBasicKeysAndDirections) {
+    struct Case {
+        const char* name;
+        int keyIndex;
+        uint8_t InputStateRecord::*field;
+    } cases[] = {
+        {"Z", 44, &InputStateRecord::decideHeld},      {"Space", 57, &InputStateRecord::decideHeld},
+        {"Keypad Enter", 156, &InputStateRecord::decideHeld},
+        {"X", 45, &InputStateRecord::cancelHeld},      {"Escape", 1, &InputStateRecord::cancelHeld},
+        {"Backspace", 14, &InputStateRecord::cancelHeld}, {"Insert", 210, &InputStateRecord::cancelHeld},
+        {"Keypad 0", 82, &InputStateRecord::cancelHeld},
+        {"C", 46, &InputStateRecord::subHeld},         {"Left Shift", 42, &InputStateRecord::subHeld},
+        {"Right Shift", 54, &InputStateRecord::subHeld},
+        {"Up", 200, &InputStateRecord::upHeld},        {"Keypad 8", 72, &InputStateRecord::upHeld},
+        {"Down", 208, &InputStateRecord::downHeld},    {"Left", 203, &InputStateRecord::leftHeld},
+        {"Right", 205, &InputStateRecord::rightHeld},  {"Keypad 6", 77, &InputStateRecord::rightHeld},
+        {"Left Ctrl", 29, &InputStateRecord::ctrlHeld}, {"Right Alt", 184, &InputStateRecord::altHeld},
+        {"PrintScreen", 183, &InputStateRecord::printScreenHeld},
+        {"Pause", 197, &InputStateRecord::printScreenHeld},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(InjectNamedKeyEvent(c.name, true));
+        Frame();
+        EXPECT_EQ(InputState.keyboard[c.keyIndex], 1);
+        EXPECT_EQ(InputState.*c.field, 1);
+        ASSERT_TRUE(InjectNamedKeyEvent(c.name, false));
+        Frame();
+        EXPECT_EQ(InputState.*c.field, 0);
+    }
+}
+
+TEST_F(InputStateTest, ConfiguredKeysReplaceTheDefaults) {
+    SetKeyConfig(100 + 30, 0, true, nullptr);  // A decides
+    Key(44, true);                             // Z no longer does
+    Frame();
+    EXPECT_EQ(InputState.decideHeld, 0);
+    Key(30, true);
+    Frame();
+    EXPECT_EQ(InputState.decideHeld, 1);
+    EXPECT_EQ(InputState.decidePressed, 1);
+    Key(30, false);
+    Key(44, false);
+
+    // Setting cancel to the decide key swaps them.
+    SetKeyConfig(130, 1, true, nullptr);
+    EXPECT_EQ(g_SystemState.decideKey, 145);
+    Key(30, true);
+    Frame();
+    EXPECT_EQ(InputState.cancelHeld, 1);
+    EXPECT_EQ(InputState.decideHeld, 0);
+}
+
+TEST_F(InputStateTest, SimulatedInputsLastOneUpdate) {
+    InputState.simulatedDecide = 1;
+    InputState.simulatedLeft = 1;
+    InputState.simulatedKeys[30] = 1;
+    InputState.simulatedKeys[28] = 1;
+    InputState.simulatedMouseX = 100;
+    InputState.simulatedMouseY = 50;
+    InputState.simulatedMouseLeft = 1;
+    InputState.simulatedWheelSet = 1;
+    InputState.simulatedWheel = -3;
+    UpdateInput();
+    EXPECT_EQ(InputState.decideHeld, 1);
+    EXPECT_EQ(InputState.leftHeld, 1);
+    EXPECT_EQ(InputState.direction8, 4);
+    EXPECT_EQ(InputState.keyboard[30], 1);
+    EXPECT_EQ(InputState.simulatedEnterKept, 1);
+    EXPECT_EQ(InputState.enterHeld, 1);
+    EXPECT_EQ(InputState.mouseX, 100);
+    EXPECT_EQ(InputState.mouseY, 50);
+    EXPECT_EQ(InputState.mouseLeftHeld, 1);
+    EXPECT_EQ(InputState.wheel, -3);
+    // All consumed.
+    EXPECT_EQ(InputState.simulatedDecide, 0);
+    EXPECT_EQ(InputState.simulatedKeys[30], 0);
+    EXPECT_EQ(InputState.simulatedMouseX, kNoSimulatedValue);
+    EXPECT_EQ(InputState.simulatedWheelSet, 0);
+    UpdateInput();
+    EXPECT_EQ(InputState.decideHeld, 0);
+    EXPECT_EQ(InputState.leftHeld, 0);
+    EXPECT_EQ(InputState.keyboard[30], 0);
+    EXPECT_EQ(InputState.simulatedEnterKept, 0);
+    EXPECT_EQ(InputState.mouseLeftHeld, 0);
+    EXPECT_EQ(InputState.wheel, 0);
+}
+
+TEST_F(InputStateTest, EnableSwitchesBlockDevicesButNotSimulation) {
+    InputState.basicEnabled[kSwitchDecide] = 0;
+    InputState.basicEnabled[kSwitchUp] = 0;
+    InputState.keyEnabled[30] = 0;
+    Key(28, true);
+    Key(200, true);
+    Key(30, true);
+    Frame();
+    EXPECT_EQ(InputState.decideHeld, 0);
+    EXPECT_EQ(InputState.upHeld, 0);
+    EXPECT_EQ(InputState.keyboard[30], 0);
+    EXPECT_EQ(InputState.rawKeyboard[30], 1);
+    EXPECT_EQ(InputState.keyboard[28], 1);
+
+    InputState.simulatedDecide = 1;
+    InputState.simulatedUp = 1;
+    InputState.simulatedKeys[30] = 1;
+    UpdateInput();
+    EXPECT_EQ(InputState.decideHeld, 1);
+    EXPECT_EQ(InputState.upHeld, 1);
+    EXPECT_EQ(InputState.keyboard[30], 1);
+
+    // A switched-off key also stops the basic keys it feeds.
+    InputState.basicEnabled[kSwitchDecide] = 1;
+    InputState.keyEnabled[28] = 0;
+    Frame();
+    EXPECT_EQ(InputState.decideHeld, 0);
+}
+
+TEST_F(InputStateTest, ResetRestoresTheRestState) {
+    InputState.basicEnabled[kSwitchMouse] = 0;
+    InputState.keyEnabled[5] = 0;
+    InputState.simulatedKeys[5] = 1;
+    InputState.direction8 = 8;
+    InputState.mouseX = 7;
+    InputState.rawHat = 9000;
+    InputState.hatTrusted = 0;
+    ResetInputState();
+    EXPECT_EQ(InputState.basicEnabled[kSwitchMouse], 1);
+    EXPECT_EQ(InputState.keyEnabled[5], 1);
+    EXPECT_EQ(InputState.simulatedKeys[5], 0);
+    EXPECT_EQ(InputState.direction8, 0);
+    EXPECT_EQ(InputState.mouseX, 0);
+    EXPECT_EQ(InputState.rawHat, -1);
+    EXPECT_EQ(InputState.lastCardinalHat, -1);
+    EXPECT_EQ(InputState.hat4Way, -1);
+    EXPECT_EQ(InputState.hatTrusted, 1);
+    EXPECT_EQ(InputState.simulatedMouseX, kNoSimulatedValue);
+    EXPECT_EQ(InputState.simulatedWheel, kNoSimulatedValue);
+    for (uint8_t on : InputState.basicEnabled) EXPECT_EQ(on, 1);
+}
+
+TEST_F(InputStateTest, ArrowKeysLaterPressedWins) {
+    Key(203, true);  // left
+    Frame();
+    EXPECT_EQ(InputState.direction8, 4);
+    EXPECT_EQ(InputState.pressedDirection, 4);
+    EXPECT_EQ(InputState.change8, 4);
+    Key(205, true);  // right while left is held
+    Frame();
+    EXPECT_EQ(InputState.direction8, 6);
+    Key(205, false);
+    Frame();
+    EXPECT_EQ(InputState.direction8, 4);
+    Key(200, true);  // up
+    Frame();
+    EXPECT_EQ(InputState.direction8, 7);
+    EXPECT_EQ(InputState.direction4, 8);
+    EXPECT_EQ(InputState.verticalDirection, 8);
+    EXPECT_EQ(InputState.horizontalDirection, 4);
+}
+
+TEST_F(InputStateTest, MouseButtonsCountOnlyWhenPressedInsideTheScreen) {
+    MoveMouse(700, 100);  // right of the 640-pixel screen
+    InjectMouseButton(0, true);
+    Frame();
+    EXPECT_EQ(InputState.mouseLeftHeld, 0);
+    EXPECT_EQ(InputState.rawMouseX, 700);
+    EXPECT_EQ(InputState.mouseX, 640);
+    InjectMouseButton(0, false);
+    Frame();
+
+    MoveMouse(300, 200);
+    InjectMouseButton(2, true);  // middle
+    Frame();
+    EXPECT_EQ(InputState.mouseMiddleHeld, 1);
+    EXPECT_EQ(InputState.mouseMiddlePressed, 1);
+    MoveMouse(-30, 600);  // dragged out: still held, position clamped
+    Frame();
+    EXPECT_EQ(InputState.mouseMiddleHeld, 1);
+    EXPECT_EQ(InputState.mouseX, 0);
+    EXPECT_EQ(InputState.mouseY, 480);
+    EXPECT_EQ(InputState.mouseDX, -300);
+    EXPECT_EQ(InputState.mouseDY, 280);
+    InjectMouseButton(2, false);
+    Frame();
+    EXPECT_EQ(InputState.mouseMiddleHeld, 0);
+
+    InjectMouseWheel(2);
+    Frame();
+    EXPECT_EQ(InputState.wheel, 2);
+    Frame();
+    EXPECT_EQ(InputState.wheel, 0);
+
+    // A doubled 320 x 240 game: positions in game pixels.
+    ScreenScale = 2;
+    MoveMouse(300, 200);
+    Frame();
+    EXPECT_EQ(InputState.mouseX, 150);
+    EXPECT_EQ(InputState.mouseY, 100);
+}
+
+TEST_F(InputStateTest, InactiveWindowReadsNothingButTheWindowsKey) {
+    ASSERT_TRUE(InjectFocusEvent(false));
+    Frame();
+    ASSERT_FALSE(IsWindowActive());
+    Key(28, true);
+    Key(200, true);
+    Key(219, true);  // left Windows key
+    MoveMouse(100, 100);
+    InjectMouseButton(0, true);
+    Frame();
+    EXPECT_EQ(InputState.rawKeyboard[28], 1);
+    EXPECT_EQ(InputState.keyboard[28], 0);
+    EXPECT_EQ(InputState.decideHeld, 0);
+    EXPECT_EQ(InputState.enterHeld, 0);
+    EXPECT_EQ(InputState.upHeld, 0);
+    EXPECT_EQ(InputState.mouseLeftHeld, 0);
+    EXPECT_EQ(InputState.windowsKeyHeld, 1);
+    EXPECT_EQ(InputState.windowsKeyPressed, 1);
+    EXPECT_EQ(InputState.padBits, 0u);
+    EXPECT_EQ(InputState.leftTrigger, -1);
+
+    ASSERT_TRUE(InjectFocusEvent(true));
+    Frame();
+    EXPECT_EQ(InputState.keyboard[219], 1);
+    EXPECT_EQ(InputState.mouseLeftHeld, 1);
+}
+
+TEST_F(InputStateTest, ReplayStopUnderWayLeavesTheRecordAlone) {
+    Key(28, true);
+    ReplayPlaying = 1;
+    ReplayStopRequested = 1;
+    Frame();
+    EXPECT_EQ(InputState.keyboard[28], 0);
+    EXPECT_EQ(InputState.decideHeld, 0);
+    ReplayPlaying = 0;
+    ReplayStopRequested = 0;
+    Frame();
+    EXPECT_EQ(InputState.decideHeld, 1);
+}
+
+// Pad buttons are bits of the pad: button n is bit n + 3 (301-315 name buttons 1-15).
+TEST_F(InputStateTest, PadButtonsDriveTheConfiguredSlots) {
+    AttachPad(kPadXbox360);
+    SetVirtualPadButton(pad_, kVPadSouth, true);  // button 1: decide by default
+    Frame();
+    EXPECT_EQ(InputState.padBits & PadButtonBit(1), PadButtonBit(1));
+    EXPECT_EQ(InputState.decideHeld, 1);
+    SetVirtualPadButton(pad_, kVPadSouth, false);
+    SetVirtualPadButton(pad_, kVPadEast, true);  // button 2: cancel
+    Frame();
+    EXPECT_EQ(InputState.decideHeld, 0);
+    EXPECT_EQ(InputState.cancelHeld, 1);
+    SetVirtualPadButton(pad_, kVPadEast, false);
+
+    // Button 4 (north) made the decide button; button 1 moves to where 4 was (nowhere).
+    SetKeyConfig(304, 0, false, nullptr);
+    EXPECT_EQ(g_SystemState.decidePad, 128);
+    SetVirtualPadButton(pad_, kVPadNorth, true);
+    Frame();
+    EXPECT_EQ(InputState.decideHeld, 1);
+    int last = 0;
+    EXPECT_EQ(TestPadButton(false, false, last, 304), 304);
+    EXPECT_EQ(TestPadButton(false, false, last, 999), 304);
+    SetVirtualPadButton(pad_, kVPadNorth, false);
+
+    // The pad switch off: nothing of the pad is read.
+    InputState.basicEnabled[kSwitchPad] = 0;
+    SetVirtualPadButton(pad_, kVPadNorth, true);
+    Frame();
+    EXPECT_EQ(InputState.padBits, 0u);
+    EXPECT_EQ(InputState.decideHeld, 0);
+}
+
+TEST_F(InputStateTest, PadTriggersGiveButtonFourAndTheirRange) {
+    AttachPad(kPadXbox360);
+    SetVirtualPadAxis(pad_, kVPadLeftTrigger, 32767);
+    Frame();
+    EXPECT_EQ(InputState.leftTrigger, 1000);
+    EXPECT_EQ(InputState.rightTrigger, 0);
+    EXPECT_NE(InputState.padBits & kPadBitLeftTrigger, 0u);
+    EXPECT_EQ(InputState.button4Held, 1);
+    EXPECT_EQ(InputState.button4Pressed, 1);
+    EXPECT_EQ(InputState.recordedButton4, 1);
+    SetVirtualPadAxis(pad_, kVPadLeftTrigger, 0);
+    SetVirtualPadAxis(pad_, kVPadRightTrigger, 32767);
+    Frame();
+    EXPECT_EQ(InputState.button4Held, 0);
+    EXPECT_NE(InputState.padBits & kPadBitRightTrigger, 0u);
+}
+
+TEST_F(InputStateTest, StickAndHatGiveDirections) {
+    AttachPad(kPadXbox360);
+    SetVirtualPadAxis(pad_, kVPadLeftY, -32768);
+    Frame();
+    EXPECT_EQ(InputState.leftStickY, -1000);
+    EXPECT_EQ(InputState.upHeld, 1);
+    EXPECT_EQ(InputState.direction8, 8);
+
+    g_SystemState.stickSwitchOn = 0;
+    Frame();
+    EXPECT_EQ(InputState.upHeld, 0);
+    SetVirtualPadAxis(pad_, kVPadLeftY, 0);
+
+    // Hat (d-pad): up, then up and right gives right after up; from right, up-right gives up.
+    SetVirtualPadButton(pad_, kVPadUp, true);
+    Frame();
+    EXPECT_EQ(InputState.rawHat, 0);
+    EXPECT_EQ(InputState.upHeld, 1);
+    SetVirtualPadButton(pad_, kVPadRight, true);
+    Frame();
+    EXPECT_EQ(InputState.rawHat, 4500);
+    EXPECT_EQ(InputState.hat4Way, 9000);
+    EXPECT_EQ(InputState.upHeld, 1);
+    EXPECT_EQ(InputState.rightHeld, 1);
+    SetVirtualPadButton(pad_, kVPadUp, false);
+    Frame();
+    EXPECT_EQ(InputState.hat4Way, 9000);
+    SetVirtualPadButton(pad_, kVPadUp, true);
+    Frame();
+    EXPECT_EQ(InputState.hat4Way, 0);
+
+    // A hat not trusted (stuck off centre at the start) gives no direction until centred.
+    g_SystemState.hatSwitchOn = 1;
+    InputState.hatTrusted = 0;
+    Frame();
+    EXPECT_EQ(InputState.upHeld, 0);
+    SetVirtualPadButton(pad_, kVPadUp, false);
+    SetVirtualPadButton(pad_, kVPadRight, false);
+    Frame();
+    EXPECT_EQ(InputState.hatTrusted, 1);
+    EXPECT_EQ(InputState.hat4Way, -1);
+    SetVirtualPadButton(pad_, kVPadDown, true);
+    Frame();
+    EXPECT_EQ(InputState.downHeld, 1);
+
+    g_SystemState.hatSwitchOn = 0;
+    Frame();
+    EXPECT_EQ(InputState.downHeld, 0);
+}
+
+TEST(StickDirectionBits, SectorsAndMagnitude) {
+    struct Case {
+        int x, y;
+        uint8_t bits;
+    } cases[] = {
+        {0, -49, 0},        // below the magnitude of 50
+        {0, -50, 1},        // straight up
+        {0, 1000, 2},       {-1000, 0, 4},     {1000, 0, 8},
+        {-1000, -415, 1 | 4},  // 202.5 degrees: the first of up's sector, still left's
+        {-1000, -410, 4},      // 202.3 degrees: left only
+        {1000, 1000, 2 | 8},   // 45 degrees: down and right overlap
+        {1000, -1000, 1 | 8},
+        {36, 35, 2 | 8},       // magnitude 50.2
+    };
+    for (const Case& c : cases) EXPECT_EQ(StickDirectionBits(c.x, c.y), c.bits) << c.x << "," << c.y;
 }
 
 }  // namespace
