@@ -180,6 +180,10 @@ struct Game_SystemState {
     // Kind 1 map capture, 2 screen capture, 99 re-creates both after a graphics reset. 1 when a
     // capture was taken.
     int CaptureScreenshot(int kind);
+    // Save form (core/game_system_state_save.cpp): the writer always writes the current form,
+    // the reader every older one; false on a damaged record, which is then left as it was.
+    bool WriteSave();
+    bool ReadSave();
 
 private:
     void ReleaseCaptureSoftImages();

@@ -14,6 +14,8 @@ struct DatabaseRow {
     // Reads exactly numberCount numbers and textCount texts at the data-file reader's cursor.
     // False when the file ran out.
     bool Read(int numberCount, int textCount);
+    // Save form (data/database_save.cpp); a short row is first enlarged to the counts.
+    bool WriteSave(int numberCount, int textCount);
     bool operator==(const DatabaseRow&) const = default;
 };
 
@@ -30,6 +32,8 @@ struct DatabaseTypeTable {
     // Reads one table at the data-file reader's cursor. False when the file ran out or
     // declared more than it holds.
     bool Read();
+    // Save form (data/database_save.cpp): always opens with the tag -2.
+    bool WriteSave();
     bool operator==(const DatabaseTypeTable&) const = default;
 };
 
@@ -78,6 +82,14 @@ public:
     std::string GetDataName(int t, int d, int depth) const;
     // Gives type t exactly n rows; new rows take the field defaults.
     void EnsureRows(int t, int n);
+    // A variable database's values from a save (data/database_save.cpp), its definitions from
+    // the game's files, brought to the game's current layout. False on a damaged record, which
+    // leaves the database as it was.
+    bool ReadSave();
+    // Gives type `type` `count` fields of the classes listed (1 number, 2 text); fields beyond
+    // the old count get `defaults` in every row.
+    void ExtendTypeFields(int type, const std::vector<int32_t>& classes, int count,
+                          const std::vector<int32_t>& defaults);
 
 private:
     bool ReportMissingVariableDb();

@@ -13,6 +13,8 @@ struct MoveCommand {
 
     // Reads one move at the data-file reader's cursor.
     bool Read();
+    // fromSave: from the save buffer instead (data/move_route_save.cpp).
+    bool Read(bool fromSave);
 };
 
 struct RouteRecord {
@@ -24,6 +26,10 @@ struct RouteRecord {
     // Reads one route at the data-file reader's cursor; false when its move count is too large
     // (moves stay as they were).
     bool Read();
+    // fromSave: from the save buffer instead (data/move_route_save.cpp); a damaged route
+    // leaves the record as it was.
+    bool Read(bool fromSave);
+    bool WriteSave();
 };
 
 struct EventCommand {

@@ -47,6 +47,11 @@ struct Game_Variables {
     // The slot holding the ID's number for the common-event precompiler, or null.
     int32_t* GetNumberPointer(int32_t id, int commonEventIndex);
 
+    // Save form (interpreter/game_variables_save.cpp). restoreRandom: the saved generator
+    // state becomes the game's. False on a damaged record, which leaves the store as it was.
+    bool WriteSave();
+    bool ReadSave(bool restoreRandom);
+
     // System value n (0-146) of this store's state record and the live game.
     int32_t GetSystemValue(int n);
     void SetSystemValue(int n, int32_t value);

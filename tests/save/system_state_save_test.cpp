@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/game_system_state.h"
+#include "data/database.h"
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "save/save_buffer.h"
+#include "tests/save/save_bytes.h"
+
+namespace {
+
+// Gives every saved field a value no default has, so that a field the reader misses or
+// misplaces shows in the rewritten bytes.
+void FillSavedFields(Game_SystemState& s, int32_t seed) {
+    int32_t n = seed;
+    auto next = [&] { return ++n; };
+    auto small = [&] { return static_cast<int16_t>(next() % 30000); };
+    auto byte = [&] { return static_cast<uint8_t>(next() % 200 + 2); };
+    s.spareByte1 = byte(), s.spareByte2 = byte();
+    s.playSeconds = next(), s.spareNumber = next();
+    s.currentBgm = 3, s.currentBgs = 4;
+    s.systemValue0 = next(), s.messageWindowX = next(), s.messageWindowY = next();
+    s.choiceWindowX = next(), s.choiceWindowY = next();
+    for (int32_t& v : s.choiceSounds) v = next();
+    s.choiceValue = next();
+    for (int16_t* list : {s.screenTone, s.toneTarget, s.toneOrigin, s.flashColor})
+        for (int i = 0; i < 3; ++i) list[i] = small();
+    s.toneFramesLeft = small(), s.toneFramesTotal = small(), s.flashFramesLeft = small(), s.flashFramesTotal = small();
+    for (int32_t* v : {&s.defaultFontSize, &s.panoramaNumber, &s.panoramaScrollX, &s.panoramaScrollY, &s.fogNumber,
+                       &s.fogScrollX, &s.fogScrollY, &s.fogValue4, &s.fogValue5, &s.keyRepeatDelay,
+                       &s.keyRepeatInterval, &s.messageSpeed, &s.stringPictureSpeed, &s.messageValue, &s.scrollLock,
+                       &s.textEngineValue, &s.windowKeyMode, &s.transitionImage, &s.transitionValue, &s.choiceLayout,
+                       &s.panoramaSetting, &s.fogSetting, &s.keyInputOption1, &s.keyInputOption2, &s.decideKey,
+                       &s.decidePad, &s.cancelKey, &s.cancelPad, &s.subKey, &s.subPad, &s.elapsedFrames,
+                       &s.bgmVolume, &s.bgsVolume, &s.seVolume, &s.characterDrawOffset, &s.stringInputFontStyle,
+                       &s.instantMoveRoutes, &s.textObjectValue, &s.tileMode, &s.pictureOption, &s.fontThickness,
+                       &s.mapDrawOption, &s.mapSaveOption, &s.characterZoomX, &s.characterZoomY, &s.viewOffsetX,
+                       &s.viewOffsetY, &s.mapYOffset, &s.effectValue, &s.choiceLayoutX, &s.choiceLayoutY,
+                       &s.padSelection})
+        *v = next();
+    for (int32_t* list : {s.bgmPlayValues, s.bgsPlayValues})
+        for (int i = 0; i < 3; ++i) list[i] = next();
+    s.moveDuringEvents = byte(), s.choiceOption = byte(), s.transitionFlag = byte();
+    s.mouseCursorShown = byte(), s.partyOptionFlag = byte(), s.hatSwitchOn = byte(), s.stickSwitchOn = byte();
+    s.partyValue = small(), s.messagePlacementX = small(), s.messagePlacementY = small();
+    s.stringInputBoxX = small(), s.stringInputBoxY = small(), s.followerSpacing = small();
+    s.partyNames = {"hero " + std::to_string(next()), "", "メイジ"};
+    s.partyMembers = {next(), next(), next(), next(), next(), next()};
+    s.messageText1 = "m1-" + std::to_string(next());
+    s.messageText2 = "m2";
+    s.bgmFileName = "BGM/field.ogg", s.bgsFileName = "BGS/rain.ogg";
+    s.panoramaFileName = "Picture/sky.png", s.fogFileName = "Fog/fog.png";
+    s.spareTexts[0] = "first", s.spareTexts[1] = "second", s.spareTexts[2] = "third";
+    for (ScreenFilterPass* pass : {&s.mapFilter, &s.screenFilter}) {
+        pass->hueMode = next();
+        for (int i = 0; i < 3; ++i) pass->target[i] = next(), pass->origin[i] = next();
+        pass->blurTarget = next(), pass->blurOrigin = next(), pass->framesLeft = next();
+        pass->framesTotal = next(), pass->blurFramesLeft = next(), pass->blurFramesTotal = next();
+    }
+    s.filtersOn = 0;
+    s.savedUiLanguage = -1;
+    s.spareText = "spare " + std::to_string(next());
+    s.fontFaceSlots = {"IPAGothic", "", "Face " + std::to_string(next()), "d", "e", "f"};
+    for (uint8_t& b : s.savedBasicKeyEnable) b = byte() & 1;
+    for (uint8_t& b : s.savedKeyboardKeyEnable) b = byte() & 1;
+    for (uint8_t& b : s.savedBasicKeyEnable2) b = byte() & 1;
+}
+
+std::vector<uint8_t> WriteState(Game_SystemState& s) {
+    return WriteTwoPasses([&] { EXPECT_TRUE(s.WriteSave()); });
+}
+
+// The items every version has (1 to 20), laid by hand from the record table.
+SaveBytes CommonItems() {
+    SaveBytes b;
+    b.U8(7).U8(8).I32(3600).I32(-9).I32(2).I32(-1);  // spare bytes, play seconds, spare, BGM, BGS
+    b.I32(0x3F000000).I32(2);                          // speed 0.5 and frame skip: skipped
+    b.I32s({11, 12, 13, 14, 15, 16, 17, 18, 19});
+    b.I16s({-1, -2, -3, 4, 5, 6, 7, 8, 9}).I16s({30, 60}).I16s({255, 128, 0}).I16s({5, 10});
+    b.I32s({24, 3, 1, 2, 4, 5, 6, 7, 8});
+    b.U8(1).I16(77).I32s({20, 6}).I16s({40, 50}).I16s({60, 70}).I32s({90, 500, 2}).U8(0);
+    return b;
+}
+
+class SystemStateSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedSystemDb_ = g_SystemDatabase.types;
+        savedLanguage_ = UiLanguage;
+        // BGM and BGS lists of 30 rows: indices below 20 are saved as they are.
+        g_SystemDatabase.types.assign(3, DatabaseTypeTable());
+        g_SystemDatabase.types[1].rows.resize(30);
+        g_SystemDatabase.types[2].rows.resize(30);
+    }
+    void TearDown() override {
+        g_SystemDatabase.types = savedSystemDb_;
+        UiLanguage = savedLanguage_;
+        g_SaveBuffer.version = kCurrentSaveVersion;
+        g_SaveBuffer.utf8Text = 1;
+    }
+
+private:
+    std::vector<DatabaseTypeTable> savedSystemDb_;
+    int savedLanguage_ = 0;
+};
+
+TEST_F(SystemStateSaveTest, EverySavedFieldComesBack) {
+    Game_SystemState original;
+    FillSavedFields(original, 1000);
+    std::vector<uint8_t> image = WriteState(original);
+
+    Game_SystemState loaded;
+    loaded.gameSpeedFactor = 0.25f;
+    loaded.frameSkipSetting = 2;
+    BeginReading(image);
+    ASSERT_TRUE(loaded.ReadSave());
+    EXPECT_EQ(g_SaveBuffer.position, g_SaveBuffer.size);
+    EXPECT_EQ(g_SaveBuffer.lastWidth, 4);
+    // The player's own speed stays.
+    EXPECT_EQ(loaded.gameSpeedFactor, 0.25f);
+    EXPECT_EQ(loaded.frameSkipSetting, 2);
+    EXPECT_EQ(loaded.partyNames, original.partyNames);
+    EXPECT_EQ(loaded.spareTexts[2], "third");
+    loaded.gameSpeedFactor = original.gameSpeedFactor;
+    loaded.frameSkipSetting = original.frameSkipSetting;
+    std::vector<uint8_t> rewritten = WriteState(loaded);
+    ASSERT_EQ(rewritten.size(), image.size());
+    for (size_t i = 0; i < image.size(); ++i) ASSERT_EQ(rewritten[i], image[i]) << "first difference at byte " << i;
+}
+
+TEST_F(SystemStateSaveTest, Version100SaveLaidByHand) {
+    SaveBytes b = CommonItems();
+    b.I32(1);                                               // scroll lock
+    b.I32s({21, 73});                                       // item 23
+    b.I32(-1).I32(40).U8(1);                                // transition
+    b.I32(2).Text32("Alice").Text32("");                    // party names
+    b.I32(3).I32s({5, 6, 7});                               // party members
+    b.I32s({3, 100, 200, 1, 2});                            // item 27
+    BeginReading(b.bytes, 100);
+    Game_SystemState s;
+    s.partyMembers = {-1, -1, -1, -1, -1};
+    ASSERT_TRUE(s.ReadSave());
+    EXPECT_EQ(g_SaveBuffer.position, b.size());
+    EXPECT_EQ(s.spareByte1, 7);
+    EXPECT_EQ(s.spareByte2, 8);
+    EXPECT_EQ(s.playSeconds, 3600);
+    EXPECT_EQ(s.currentBgm, 2);
+    EXPECT_EQ(s.currentBgs, -1);
+    EXPECT_EQ(s.gameSpeedFactor, 1.0f);
+    EXPECT_EQ(s.choiceValue, 19);
+    EXPECT_EQ(s.screenTone[0], -1);
+    EXPECT_EQ(s.toneOrigin[2], 9);
+    EXPECT_EQ(s.toneFramesTotal, 60);
+    EXPECT_EQ(s.flashColor[1], 128);
+    EXPECT_EQ(s.flashFramesTotal, 10);
+    EXPECT_EQ(s.defaultFontSize, 24);
+    EXPECT_EQ(s.fogValue5, 8);
+    EXPECT_EQ(s.moveDuringEvents, 1);
+    EXPECT_EQ(s.partyValue, 77);
+    EXPECT_EQ(s.keyRepeatInterval, 6);
+    EXPECT_EQ(s.stringInputBoxY, 70);
+    EXPECT_EQ(s.messageValue, 2);
+    EXPECT_EQ(s.choiceOption, 0);
+    EXPECT_EQ(s.scrollLock, 1);
+    EXPECT_EQ(s.windowKeyMode, 73);
+    EXPECT_EQ(s.transitionValue, 40);
+    EXPECT_EQ(s.transitionFlag, 1);
+    EXPECT_EQ(s.partyNames, (std::vector<std::string>{"Alice", ""}));
+    // Three saved members leave entries 3 and 4 of the record as they were.
+    EXPECT_EQ(s.partyMembers, (std::vector<int32_t>{5, 6, 7, -1, -1}));
+    EXPECT_EQ(s.keyInputOption2, 2);
+    // The key configuration came with version 101: the defaults stay.
+    EXPECT_EQ(s.decideKey, 144);
+    EXPECT_EQ(s.cancelKey, 145);
+    EXPECT_EQ(s.subKey, 146);
+    EXPECT_EQ(s.decidePad, 16);
+    EXPECT_EQ(s.cancelPad, 32);
+    EXPECT_EQ(s.subPad, 64);
+}
+
+TEST_F(SystemStateSaveTest, VersionsAround97ReadTheOldNumberAndItem23AsTheyHadThem) {
+    struct Case {
+        int16_t version;
+        SaveBytes tail;
+        int32_t textEngineValue;
+    };
+    const std::vector<Case> cases = {
+        {96, SaveBytes().I32(555).I32(1), 0},  // old number, then scroll lock
+        {97, SaveBytes().I32(1), 0},
+        {98, SaveBytes().I32(1).I32s({21, 73}), 21},
+        {99, SaveBytes().I32(1).I32s({21, 73}), 21},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        SaveBytes b = CommonItems();
+        b.Append(c.tail);
+        BeginReading(b.bytes, c.version);
+        Game_SystemState s;
+        ASSERT_TRUE(s.ReadSave());
+        EXPECT_EQ(g_SaveBuffer.position, b.size());
+        EXPECT_EQ(s.scrollLock, 1);
+        EXPECT_EQ(s.textEngineValue, c.textEngineValue);
+        EXPECT_EQ(s.transitionImage, -1);
+    }
+}
+
+TEST_F(SystemStateSaveTest, SoundsInTheSpareRowsAreSavedAsPlayedByFileName) {
+    struct Case {
+        int bgmRows;  // -1: the system database has no BGM list
+        int32_t index;
+        int32_t saved;
+    };
+    const std::vector<Case> cases = {
+        {30, 19, 19}, {30, 20, -3}, {30, 29, -3}, {11, 0, 0}, {10, -1, -1},
+        {9, -1, -3},  {-1, -1, -3}, {-1, -12, -12}, {-1, 5, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bgmRows << " rows, index " << c.index);
+        if (c.bgmRows < 0) {
+            g_SystemDatabase.types.resize(1);
+        } else {
+            g_SystemDatabase.types.assign(3, DatabaseTypeTable());
+            g_SystemDatabase.types[1].rows.resize(static_cast<size_t>(c.bgmRows));
+            g_SystemDatabase.types[2].rows.resize(static_cast<size_t>(c.bgmRows));
+        }
+        Game_SystemState s;
+        s.currentBgm = c.index;
+        s.currentBgs = c.index;
+        std::vector<uint8_t> image = WriteState(s);
+        BeginReading(image);
+        Game_SystemState loaded;
+        ASSERT_TRUE(loaded.ReadSave());
+        EXPECT_EQ(loaded.currentBgm, c.saved);
+        EXPECT_EQ(loaded.currentBgs, c.saved);
+    }
+    // The BGS list is type 2: with only two types there is none.
+    g_SystemDatabase.types.assign(2, DatabaseTypeTable());
+    g_SystemDatabase.types[1].rows.resize(30);
+    Game_SystemState s;
+    s.currentBgm = 5, s.currentBgs = 5;
+    BeginReading(WriteState(s));
+    Game_SystemState loaded;
+    ASSERT_TRUE(loaded.ReadSave());
+    EXPECT_EQ(loaded.currentBgm, 5);
+    EXPECT_EQ(loaded.currentBgs, -3);
+}
+
+TEST_F(SystemStateSaveTest, FileNamesOfSavesBefore125AreWidenedButMessageTextsAreNot) {
+    Game_SystemState s;
+    s.panoramaFileName = "\x01\x01pic";
+    s.spareTexts[1] = "\x01\x01";
+    s.messageText1 = "\x01\x01msg";
+    std::vector<uint8_t> image = WriteState(s);
+    for (int16_t version : {124, 125}) {
+        SCOPED_TRACE(version);
+        // Later groups are left unread by the older reader; the ones compared are in both layouts.
+        BeginReading(image, version);
+        Game_SystemState loaded;
+        ASSERT_TRUE(loaded.ReadSave());
+        EXPECT_EQ(loaded.panoramaFileName, version < 125 ? std::string("\x01\x02\x01pic") : s.panoramaFileName);
+        EXPECT_EQ(loaded.spareTexts[1], version < 125 ? std::string("\x01\x02\x01") : s.spareTexts[1]);
+        EXPECT_EQ(loaded.messageText1, s.messageText1);
+    }
+}
+
+TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage) {
+    Game_SystemState s;
+    s.filtersOn = 1;
+    s.savedUiLanguage = 3;
+    std::vector<uint8_t> image = WriteState(s);
+
+    UiLanguage = 0;
+    BeginReading(image);
+    Game_SystemState loaded;
+    ASSERT_TRUE(loaded.ReadSave());
+    EXPECT_NE(loaded.filterScreen, -1);
+    EXPECT_EQ(UiLanguage, 1);
+    // A record that has its screen keeps it.
+    const int screen = loaded.filterScreen;
+    BeginReading(image);
+    ASSERT_TRUE(loaded.ReadSave());
+    EXPECT_EQ(loaded.filterScreen, screen);
+    DeleteImage(screen);
+
+    s.filtersOn = 0;
+    s.savedUiLanguage = 0;
+    BeginReading(WriteState(s));
+    Game_SystemState off;
+    ASSERT_TRUE(off.ReadSave());
+    EXPECT_EQ(off.filterScreen, -1);
+    EXPECT_EQ(UiLanguage, 0);
+}
+
+TEST_F(SystemStateSaveTest, EveryTruncationFailsAndLeavesTheRecordAsItWas) {
+    Game_SystemState source;
+    FillSavedFields(source, 5000);
+    const std::vector<uint8_t> image = WriteState(source);
+    Game_SystemState target;
+    FillSavedFields(target, 9000);
+    const std::vector<uint8_t> before = WriteState(target);
+    for (int32_t cut = 0; cut < static_cast<int32_t>(image.size()); ++cut) {
+        g_SaveBuffer.BeginRead(image, cut);
+        ASSERT_FALSE(target.ReadSave()) << "cut at " << cut;
+        ASSERT_EQ(g_SaveBuffer.overrun, 1) << "cut at " << cut;
+    }
+    EXPECT_EQ(WriteState(target), before);
+}
+
+TEST_F(SystemStateSaveTest, DamagedListCountsAreRefused) {
+    // The party-name count of a version-100 record, negative or larger than the bytes left.
+    for (int64_t count : {-1LL, 0x7FFFFFFFLL, 3LL}) {
+        SCOPED_TRACE(count);
+        SaveBytes b = CommonItems();
+        b.I32(1).I32s({21, 73}).I32(-1).I32(40).U8(1).I32(count).Text32("a");
+        BeginReading(b.bytes, 100);
+        Game_SystemState s;
+        EXPECT_FALSE(s.ReadSave());
+        EXPECT_EQ(g_SaveBuffer.overrun, 1);
+        EXPECT_TRUE(s.partyNames.empty());
+    }
+}
+
+}  // namespace
