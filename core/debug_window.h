@@ -1,4 +1,26 @@
 #pragma once
-// The test-play debug text window.
+// The test-play debug text window: a small window beside the game window that shows the tail
+// of DebugText, with a button that saves the whole text to "DebugLog.txt".
+#include <string>
+
+// Opens (or reopens) the window beside the game window and empties DebugText.
 void OpenDebugWindow();
+// DebugWindowOpen = 0, then the window goes.
 void CloseDebugWindow();
+
+// The text the window shows for a debug text: its last 2000 bytes up to the first NUL, with
+// the backslash codes restored, in UTF-8.
+std::string DebugTextTail(const std::string& debugText);
+
+constexpr const char* kDebugWindowTitle = "デバッグウィンドウ";
+
+// The window's parts in window pixels (its client area is 198 x 479).
+constexpr int kDebugWindowWidth = 198;
+constexpr int kDebugWindowHeight = 479;
+struct DebugWindowBox {
+    int x1, y1, x2, y2;
+    bool Contains(int x, int y) const { return x >= x1 && x < x2 && y >= y1 && y < y2; }
+};
+constexpr DebugWindowBox kDebugTextViewBox{0, 0, 198, 438};
+constexpr DebugWindowBox kDebugHintBox{0, 443, 141, 470};
+constexpr DebugWindowBox kDebugSaveButtonBox{141, 445, 196, 474};

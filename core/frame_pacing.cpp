@@ -116,8 +116,10 @@ FrameRateResult CountFrameRateAt(FrameRateCounter& counter, bool count, int nowM
     return result;
 }
 
-void CountFrameRate(bool count) {
-    FrameRateResult r = CountFrameRateAt(g_FrameRateCounter, count, GetMilliseconds());
+void CountFrameRate(bool count) { CountFrameRate(count, GetMilliseconds()); }
+
+void CountFrameRate(bool count, int nowMs) {
+    FrameRateResult r = CountFrameRateAt(g_FrameRateCounter, count, nowMs);
     g_SystemState.playSeconds += r.addedSeconds;
     g_Runtime.secondStart = r.secondStart;
     g_SystemState.secondFraction = r.secondFraction;

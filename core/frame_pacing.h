@@ -63,3 +63,5 @@ FrameRateResult CountFrameRateAt(FrameRateCounter& counter, bool count, int nowM
 // Once per pass: counts a frame when `count` is set and brings the play seconds, the second
 // fraction and the measured frame rate of the state records up to date.
 void CountFrameRate(bool count);
+// The same at a given time of the millisecond clock.
+void CountFrameRate(bool count, int nowMs);

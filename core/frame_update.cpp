@@ -58,8 +58,7 @@ void GameScene::Frame() {
         tileRenderer_.RefreshTileFlags();
         if (g_SystemState.tileMode == 1) tileRenderer_.LoadTileset();
     }
-    UpdatePass();
-    if (g_Runtime.scene == -1 || SkipRestOfFrame != 0 || g_Runtime.reloadMark) return;
+    if (!UpdatePass()) return;
     FlushPendingSaveWrites();
     g_Runtime.timingHistory[0] = clock.microseconds() - g_Runtime.timingHistory[0];
     tileRenderer_.viewX = g_CurrentMap.viewX / 4;
@@ -134,39 +133,63 @@ void GameScene::RunParallelCommonEvents() {
     }
 }
 
-void GameScene::UpdatePass() {
-    const bool newOrder = GameDataVersion() > kOldUpdateOrderVersion;
-    g_CurrentMap.Update();
-    if (g_Runtime.scene == -1) return;
-    if (newOrder) {
-        g_Player.Update(false, true);
+std::span<const UpdateStep> UpdatePassOrder(int dataVersion) {
+    using S = UpdateStep;
+    static constexpr UpdateStep kOldOrder[] = {
+        S::MapUpdate, S::MainInterpreter, S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStepAndMove,
+        S::MapTransfer, S::WindowsPicturesSound, S::TransitionCountdowns, S::MouseClip, S::Effects,
+        S::LayerScroll, S::PollDownload,
+    };
+    static constexpr UpdateStep kNewOrder[] = {
+        S::MapUpdate, S::PlayerMove, S::LayerScroll, S::PollDownload, S::MainInterpreter,
+        S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStep, S::MapTransfer, S::WindowsPicturesSound,
+        S::TransitionCountdowns, S::MouseClip, S::Effects,
+    };
+    if (dataVersion > kOldUpdateOrderVersion) return kNewOrder;
+    return kOldOrder;
+}
+
+bool GameScene::UpdatePass() {
+    for (UpdateStep step : UpdatePassOrder(GameDataVersion())) {
+        if (!RunUpdateStep(step)) return false;
+    }
+    return true;
+}
+
+bool GameScene::RunUpdateStep(UpdateStep step) {
+    switch (step) {
+    case UpdateStep::MapUpdate: g_CurrentMap.Update(); break;
+    case UpdateStep::PlayerMove: g_Player.Update(false, true); break;
+    case UpdateStep::LayerScroll:
         UpdatePanoramaScroll(panoramaLayer_);
         UpdateFogScroll(fogLayer_);
-        PollDownload();
+        break;
+    case UpdateStep::PollDownload: PollDownload(); break;
+    case UpdateStep::MainInterpreter: g_SystemState.mainInterpreter.Run(); break;
+    case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
+    case UpdateStep::EarlyEnd: return SkipRestOfFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
+    case UpdateStep::PlayerStep: g_Player.Update(true, false); break;
+    case UpdateStep::PlayerStepAndMove: g_Player.Update(true, true); break;
+    case UpdateStep::MapTransfer:
+        if (g_Runtime.pendingTransfer != 0) ProcessMapTransfer();
+        return g_Runtime.scene != -1;
+    case UpdateStep::WindowsPicturesSound:
+        choiceWindow_.Update();
+        messageWindow_.Update();
+        UpdatePictures();
+        g_SoundManager.UpdateFade();
+        break;
+    case UpdateStep::TransitionCountdowns:
+        // The second countdown follows the first one's new value.
+        g_Runtime.transitionCountdown = std::max(g_Runtime.transitionCountdown - UpdateDivider, -10);
+        g_Runtime.transitionCountdown2 = std::max(g_Runtime.transitionCountdown - UpdateDivider, -10);
+        break;
+    case UpdateStep::MouseClip:
+        if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
+        break;
+    case UpdateStep::Effects: g_SystemState.UpdateEffects(); break;
     }
-    g_SystemState.mainInterpreter.Run();
-    RunParallelCommonEvents();
-    if (SkipRestOfFrame != 0 || g_Runtime.reloadMark || g_Runtime.scene == -1) return;
-    if (newOrder) g_Player.Update(true, false);
-    else g_Player.Update(true, true);
-    if (g_Runtime.pendingTransfer != 0) {
-        ProcessMapTransfer();
-        if (g_Runtime.scene == -1) return;
-    }
-    choiceWindow_.Update();
-    messageWindow_.Update();
-    UpdatePictures();
-    g_SoundManager.UpdateFade();
-    int divider = UpdateDivider;
-    g_Runtime.transitionCountdown = std::max(g_Runtime.transitionCountdown - divider, -10);
-    g_Runtime.transitionCountdown2 = std::max(g_Runtime.transitionCountdown - divider, -10);
-    if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
-    g_SystemState.UpdateEffects();
-    if (!newOrder) {
-        UpdatePanoramaScroll(panoramaLayer_);
-        UpdateFogScroll(fogLayer_);
-        PollDownload();
-    }
+    return true;
 }
 
 void GameScene::ProcessMapTransfer() {

@@ -15,9 +15,11 @@
 #include "core/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "core/screen_resource_reload.h"
 #include "core/startup_settings.h"
 #include "core/startup_title.h"
 #include "core/text_conversion.h"
+#include "core/window_hooks.h"
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
 #include "data/archive_reader.h"
@@ -63,7 +65,18 @@ void MergeDownloadFolderInto(const std::string& dataPath) {
     std::filesystem::remove_all(download, ec);
 }
 
-// Finds the game data and gives the file layer its archive settings. False refuses the start.
+// The size of a game file through the file layer, which finds it whatever the case of its
+// name; -1 when there is no such file.
+int64_t GameFileSizeOf(const std::string& path) {
+    const int handle = OpenGameFile(path);
+    if (handle == 0) return -1;
+    const int64_t size = GetGameFileSize(handle);
+    CloseGameFile(handle);
+    return size;
+}
+
+}  // namespace
+
 bool FindGameData() {
     std::string keyText = FindAndReadKeyFile(-1, ArchiveExtension);
     std::string wholeArchive = ExeFolder + DataFolderName.substr(0, DataFolderName.size() - 1) + ArchiveExtension;
@@ -82,12 +95,14 @@ bool FindGameData() {
     std::string folderKeyText;
     if (code == 0) {
         folderKeyText = FindAndReadKeyFile(0, ArchiveExtension);
-        std::vector<std::string> archives = ListFilesWithExtension(DataPath, ArchiveExtension);
+        // The data folder may be written in another case than DataFolderName ("data/").
+        const std::string dataFolder = ResolveGamePath(DataPath);
+        std::vector<std::string> archives = ListFilesWithExtension(dataFolder, ArchiveExtension);
         int rememberedCode = 0;
         std::string rememberedName;
         std::string lastName;
         for (const std::string& name : archives) {
-            code = ProbeArchiveFile(DataPath + name);
+            code = ProbeArchiveFile(dataFolder + name);
             lastName = name;
             if (code == -2) continue;
             if (code >= 10 && code <= 1999) {
@@ -122,28 +137,28 @@ bool FindGameData() {
     return true;
 }
 
-// Keeps archives resident in memory within 60 % of the available physical memory.
 void PreloadArchives() {
     int64_t budget = ArchivePreloadBudget(AvailablePhysicalMemory());
     PreloadedArchives.clear();
     std::string wholeArchive = ExeFolder + DataFolderName.substr(0, DataFolderName.size() - 1) + ArchiveExtension;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(wholeArchive, ec)) {
-        int64_t size = static_cast<int64_t>(std::filesystem::file_size(wholeArchive, ec));
-        if (ShouldPreloadArchive(budget, size) && PreloadArchive(wholeArchive) == 0) PreloadedArchives.push_back(wholeArchive);
+    const int64_t wholeSize = GameFileSizeOf(wholeArchive);
+    if (wholeSize >= 0) {
+        if (ShouldPreloadArchive(budget, wholeSize) && PreloadArchive(wholeArchive) == 0) {
+            PreloadedArchives.push_back(wholeArchive);
+        }
         return;
     }
-    for (const std::string& name : ListFilesWithExtension(DataPath, ".zant")) {
-        std::string path = DataPath + name;
-        int64_t size = static_cast<int64_t>(std::filesystem::file_size(path, ec));
-        if (ec || !ShouldPreloadArchive(budget, size)) continue;
+    // The extension the key file chose: archives of any other extension are never read.
+    const std::string dataFolder = ResolveGamePath(DataPath);
+    for (const std::string& name : ListFilesWithExtension(dataFolder, ArchiveExtension)) {
+        std::string path = dataFolder + name;
+        int64_t size = GameFileSizeOf(path);
+        if (!ShouldPreloadArchive(budget, size)) continue;
         budget -= size;
         if (PreloadArchive(path) == 0) PreloadedArchives.push_back(path);
         ProcessMessages();
     }
 }
-
-}  // namespace
 
 int WinMainEntry(int argc, char** argv) {
     // The first argument names the game folder when it is an existing folder; every other
@@ -178,6 +193,8 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     // 4-5: log, language, folders.
     SetLogEnabled(IsTestPlay == 1);
     UiLanguage = UiLanguageFromLocale();
+    // Game.dat overwrites UiLanguage with the game's own language; the system language is the locale's.
+    const char* systemLanguageName = UiLanguage == 0 ? "Japanese" : "English";
     DesktopColorDepth = 32;
     if (gameFolderArgument != nullptr && chdir(gameFolderArgument) != 0) return -1;
     ExeFolder = CurrentFolder();
@@ -193,7 +210,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
 
     // 12-13: Game.dat, tile size and screen mode.
     LoadGameDat(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", true);
-    g_GameInfo.SystemLanguageName = UiLanguage == 0 ? "Japanese" : "English";
+    g_GameInfo.SystemLanguageName = systemLanguageName;
     MidiEnabled = 1;
     for (int i : {14, 15}) {
         if (static_cast<int8_t>(g_GameInfo.Options[i]) < 4) g_GameInfo.Options[i] = 4;
@@ -234,6 +251,8 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
 
     // 24-25: resident archives, error log.
     PreloadArchives();
+    SetWindowCommandHook(WindowMessageHook);
+    if (DisplayNumber < 1) FindStartMonitor();
     std::filesystem::remove(ExeFolder + "Game_ErrorLog.txt", ec);
     SetStartupWindowTitle(1);
 
@@ -260,6 +279,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     LoadDatabases(false);
     LinkDatabases();
     GameScene scene;
+    SetGraphicsRestoreCallback(ReloadScreenResources);
     WriteTestPlayLog(L"タイトル処理開始\n");
     RunGame(scene);
     return 0;

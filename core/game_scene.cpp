@@ -133,7 +133,7 @@ void GameScene::RunFrameLoop() {
         if (g_Runtime.scene == -1) return;
         HandleFunctionKeys();
         // Every pass counts: the measured rate is the update rate that chooses the pacing mode.
-        CountFrameRate(true);
+        CountFrameRate(true, clock.milliseconds());
         if (g_Runtime.scene != 1) {
             messageWindow_.Clear();
             choiceWindow_.Clear();

@@ -1,6 +1,7 @@
 #pragma once
 // The scene object of the main loop: the map world's drawables, the message and choice windows,
 // the frame pacing and the scene table. It lives on GameMain's stack for the whole run.
+#include <span>
 #include <vector>
 
 #include "core/draw_order_rows.h"
@@ -9,6 +10,28 @@
 #include "world/map_drawing.h"
 
 class EventInterpreter;
+
+// The steps of one frame's update pass.
+enum class UpdateStep {
+    MapUpdate,             // every map event's update and own interpreter
+    PlayerMove,            // the player's movement
+    LayerScroll,           // panorama and fog
+    PollDownload,
+    MainInterpreter,
+    ParallelCommonEvents,
+    EarlyEnd,              // a loaded save, a skipped rest of frame or a quit ends the frame here
+    PlayerStep,            // the player's input-driven step start and touch triggers
+    PlayerStepAndMove,
+    MapTransfer,           // a pending transfer; a failed map load ends the frame
+    WindowsPicturesSound,
+    TransitionCountdowns,
+    MouseClip,
+    Effects,               // tone, flash, filters and the other timed effects
+};
+
+// The update pass's steps in order for the game's data version: up to 230 every interpreter runs
+// before the player, above it the player moves before the interpreters and steps after them.
+std::span<const UpdateStep> UpdatePassOrder(int dataVersion);
 
 // Set when the rest of the frame's update pass must be skipped (a save was just loaded).
 extern int SkipRestOfFrame;
@@ -43,7 +66,10 @@ public:
 
 private:
     void ApplyLoadedState();
-    void UpdatePass();
+    // False when the frame ends early (no save flush, no drawing).
+    bool UpdatePass();
+    // False when the frame ends after this step.
+    bool RunUpdateStep(UpdateStep step);
     void RunParallelCommonEvents();
     void DrawPass();
 

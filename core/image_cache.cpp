@@ -1,4 +1,135 @@
 #include "core/image_cache.h"
 
-// No image is cached before the image cache exists.
-void ReleaseCachedGraphics() {}
+#include <cstdint>
+
+#include "core/error_report.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
+
+GraphicCacheRecord GraphicCache;
+
+namespace {
+
+// A drive-absolute name ("D:\...") is used as it is; every other name lies in the data folder.
+std::string CachedGraphicPath(const std::string& name) {
+    if (name.size() >= 3 && name[1] == ':' && name[2] == '\\') return name;
+    return DataPath + name;
+}
+
+void DeleteHandles(const std::vector<int>& handles) {
+    for (int handle : handles)
+        if (handle != -1) DeleteImage(handle);
+}
+
+}  // namespace
+
+bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name) {
+    if (GraphicCache.names.count(name)) return true;
+    if (name.empty()) return false;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeGameFile(CachedGraphicPath(name), bytes)) {
+        ShowErrorBox(true, TranslateMessageUtf8(L"■LoadGraphic error:以下のファイルが見つかりません"),
+                     FormatString(TranslateMessageUtf8(L"■エラー:「%s」が見つかりません\n"), name.c_str()),
+                     TranslateMessageUtf8(L"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+        return false;
+    }
+    const int image = LoadImageFromMemory(bytes.data(), bytes.size());
+    if (image == -1) {
+        if (IsMovieFileName(name)) {
+            ShowErrorBox(true, TranslateMessageUtf8(L"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
+        } else {
+            ShowErrorBox(true, TranslateMessageUtf8(L"【アクセスエラー】ファイルにアクセスできませんでした。 "),
+                         TranslateMessageUtf8(L"WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
+                         name);
+        }
+        return false;
+    }
+    int width = 0, height = 0;
+    GetImageSize(image, width, height);
+    if (sizeMode == 1) {
+        // Cell sizes become counts; the cells then take the whole width and height.
+        x = x > 0 ? width / x : 0;
+        y = y > 0 ? height / y : 0;
+    }
+    GraphicCache.names[name] = static_cast<int>(GraphicCache.handles.size());
+    GraphicCache.columns.push_back(x);
+    GraphicCache.rows.push_back(y);
+    GraphicCache.handles.push_back({image});
+    DivideImage(image, x, y, GraphicCache.handles.back());
+    return true;
+}
+
+int GetCachedGraphic(const std::string& name, int index) {
+    auto found = GraphicCache.names.find(name);
+    if (found == GraphicCache.names.end()) return -1;
+    const std::vector<int>& handles = GraphicCache.handles[found->second];
+    if (index < 0 || index >= static_cast<int>(handles.size())) return -1;
+    return handles[index];
+}
+
+bool ReloadCachedGraphics(int mode) {
+    for (const auto& [name, entry] : GraphicCache.names) {
+        if (name.empty()) continue;
+        const std::string path = CachedGraphicPath(name);
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeGameFile(path, bytes)) {
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(L"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
+                                      path.c_str(), name.c_str()),
+                         TranslateMessageUtf8(L"ファイル読み込みエラー"), "");
+            return false;
+        }
+        std::vector<int>& handles = GraphicCache.handles[entry];
+        if (mode == 1) {
+            DeleteHandles(handles);
+            handles.clear();
+            const int image = LoadImageFromMemory(bytes.data(), bytes.size());
+            handles.push_back(image);
+            DivideImage(image, GraphicCache.columns[entry], GraphicCache.rows[entry], handles);
+        } else if (!handles.empty()) {
+            // The cells are views of the whole image and show its new pixels.
+            ReloadImageFromMemory(handles[0], bytes.data(), bytes.size());
+        }
+    }
+    return true;
+}
+
+bool ReleaseCachedGraphics() {
+    for (const std::vector<int>& handles : GraphicCache.handles) DeleteHandles(handles);
+    GraphicCache = GraphicCacheRecord();
+    return true;
+}
+
+int LoadImageDivided(int x, int y, std::vector<int>* handles, bool quiet, const std::string& name) {
+    if (name.empty()) return -1;
+    const std::string path = DataPath + name;
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeGameFile(path, bytes)) {
+        if (!quiet) {
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(L"■ファイル %s (分割 %d,%d)が見つかりません\n"), path.c_str(),
+                                      x, y),
+                         TranslateMessageUtf8(L"ファイル読み込みエラー"), "");
+        }
+        return -1;
+    }
+    const int image = LoadImageFromMemory(bytes.data(), bytes.size());
+    const bool divided = handles && (x > 1 || y > 1);
+    if (image == -1) {
+        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
+                     "", DescribeExecutionPoint());
+        // No cells of an earlier image stay behind for the caller to draw.
+        if (divided) handles->clear();
+        return -1;
+    }
+    if (divided) {
+        handles->clear();
+        handles->push_back(image);
+        DivideImage(image, x, y, *handles);
+    }
+    return image;
+}

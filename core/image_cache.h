@@ -1,3 +1,33 @@
 #pragma once
-// Releases every image the cache holds (handles and names).
-void ReleaseCachedGraphics();
+// Images of the game's files kept as kit handles, one entry per file name, each cut into a
+// grid of cells that are sub-images of the whole image (no pixel copies).
+#include <map>
+#include <string>
+#include <vector>
+
+struct GraphicCacheRecord {
+    // File name exactly as asked for (case matters) -> entry number, in order of addition.
+    std::map<std::string, int> names;
+    // Per entry: element 0 the whole image, then the cells row by row (1 + row x columns + column).
+    std::vector<std::vector<int>> handles;
+    std::vector<int> columns;
+    std::vector<int> rows;
+};
+
+extern GraphicCacheRecord GraphicCache;
+
+// Loads a file of the data folder into the cache unless the name is there already. With size
+// mode 1, x and y are the cell width and height in pixels; otherwise the numbers of columns and
+// rows. False (with an error report for a missing or unreadable file) when nothing is cached.
+bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name);
+// Handle `index` of a cached name's entry (0 the whole image, then the cells); -1 when none.
+int GetCachedGraphic(const std::string& name, int index);
+// After a screen-mode change. Mode 0 re-creates every image in place (same handles); mode 1
+// deletes and creates them anew. False after the first file that cannot be opened.
+bool ReloadCachedGraphics(int mode);
+// Releases every handle and empties the cache.
+bool ReleaseCachedGraphics();
+// Uncached: the whole image's handle (-1 on failure); with a list and more than one column or
+// row, the list is replaced by the whole image followed by the cells. `quiet` silences only the
+// missing-file report.
+int LoadImageDivided(int x, int y, std::vector<int>* handles, bool quiet, const std::string& name);

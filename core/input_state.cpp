@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/game_system_state.h"
+#include "core/input_recording.h"
 #include "core/input_replay.h"
 #include "core/process_settings.h"
 #include "platform/window.h"
@@ -329,6 +330,7 @@ void UpdateInput() {
 
     uint8_t played[8] = {};
     if (replaying) {
+        g_InputReplay.PlayStep(played);
         // Directions and the recorded four come from the replay record.
         s.upHeld = played[0], s.downHeld = played[1], s.leftHeld = played[2], s.rightHeld = played[3];
     } else {
@@ -344,6 +346,8 @@ void UpdateInput() {
     } else {
         s.recordedDecide = s.decideHeld, s.recordedCancel = s.cancelHeld;
         s.recordedSub = s.subHeld, s.recordedButton4 = s.button4Held;
+        RecordInputCode(BasicInputCode(s), g_InputReplay.runCode, g_InputReplay.runLength, g_InputReplay.entryCodes,
+                        g_InputReplay.entryValues);
     }
     s.escapeHeld = Held(s.keyboard, kKeyEscape);
     s.escapePressed = Edge(s.escapeHeld, escapeBefore);

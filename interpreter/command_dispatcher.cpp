@@ -100,6 +100,69 @@ bool Compare(int op, int32_t a, int32_t b) {
     }
 }
 
+// Runs the precompiled commands from the context's line on for as long as they follow each
+// other, with the line and the budget count kept local: the loops of common events are made of
+// them. Each command moves the line exactly as the dispatcher's own case for it does. Returns how
+// many commands it ran; when it ran any, the line is left where the dispatcher's loop would have
+// left it after the last of them (before the next command to run), otherwise it is untouched.
+int32_t RunFastCommands(EventInterpreter& context) {
+    std::vector<EventCommand>& list = *context.list;
+    const int32_t size = static_cast<int32_t>(list.size());
+    int32_t line = context.line;
+    int32_t counter = g_Runtime.commandCounter;
+    int32_t ran = 0;
+    while (line >= 0 && line < size) {
+        EventCommand& command = list[line];
+        if (command.args.empty()) break;
+        const int32_t code = command.args[0];
+        const int32_t at = line;
+        const std::vector<int32_t>& jumps = command.jumpTargets;
+        if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
+            const std::vector<int32_t*>& p = command.operandPointers;
+            if (p.size() < 3) break;
+            context.currentCommand = &command;
+            RunFastOperation(code, *p[0], *p[1], *p[2]);
+        } else if (static_cast<uint32_t>(code - kFastConditionFirst) <= static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
+            const std::vector<int32_t*>& p = command.operandPointers;
+            if (p.size() < 2 || jumps.size() < 11) break;
+            context.currentCommand = &command;
+            context.BranchSlot(command.indent) = kBranchDone;
+            line = Compare(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
+        } else if (code == kFastCountedLoopEnd) {
+            if (jumps.empty() || context.loopCounts.empty()) break;
+            context.currentCommand = &command;
+            if (context.loopCounts.back() <= 0) {
+                PopLoop(context);
+            } else {
+                context.loopCounts.back() -= 1;
+                line = jumps[0];
+            }
+        } else if (code == kFastEndlessLoopEnd || code == kFastCommentRun) {
+            if (jumps.empty()) break;
+            context.currentCommand = &command;
+            line = jumps[0];
+        } else if (code == kCodeBranchEnd) {
+            context.currentCommand = &command;
+            context.BranchSlot(command.indent) = kBranchDone;
+        } else if ((code == kCodeCase || code == kCodeElseCase) && jumps.size() >= 2 && jumps[0] == 2) {
+            context.currentCommand = &command;
+            line = jumps[1];
+        } else {
+            break;
+        }
+        ++ran;
+        RunningLine = at;
+        if (++counter >= kFrameCommandBudget) break;  // the line stays where the command left it
+        ++line;
+    }
+    if (ran == 0) return 0;
+    // Stopped by the budget: `line` is where the command left it. Otherwise `line` is the first
+    // command not run, and the dispatcher adds 1 before it runs a command.
+    context.line = counter >= kFrameCommandBudget ? line : line - 1;
+    g_Runtime.commandCounter = counter;
+    return ran;
+}
+
 }  // namespace
 
 bool CompareVariables(int op, int32_t left, int32_t right) { return Compare(op, left, right); }
@@ -123,7 +186,11 @@ uint8_t EventInterpreter::ExecuteCommands() {
         std::vector<int32_t>& jumps = command.jumpTargets;
         std::vector<int32_t*>& p = command.operandPointers;
 
-        // The precompiled arithmetic first: it is what hot common-event loops are made of.
+        // Runs of precompiled commands are what hot common-event loops are made of.
+        if (code >= kFastCommentRun && RunFastCommands(*this) > 0) {
+            if (g_Runtime.commandCounter >= kFrameCommandBudget) return 1;
+            continue;
+        }
         if (code >= kFastOperationFirst && code <= kFastOperationLast) {
             if (p.size() >= 3) RunFastOperation(code, *p[0], *p[1], *p[2]);
         } else {

@@ -2,25 +2,40 @@
 
 #include "core/game_runtime.h"
 #include "platform/clock.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
 
-namespace {
-// Kept here until the current map carries its own page-refresh flag.
-bool pageRefreshFlag = false;
-}  // namespace
-
-void SetPageRefreshFlag() { pageRefreshFlag = true; }
-bool PageRefreshFlag() { return pageRefreshFlag; }
-void RefreshAllMapEvents() { pageRefreshFlag = false; }
+void SetPageRefreshFlag() { g_CurrentMap.refreshPending = 1; }
+bool PageRefreshFlag() { return g_CurrentMap.refreshPending != 0; }
+// The map's events choose no pages yet: the request is consumed.
+void RefreshAllMapEvents() { g_CurrentMap.refreshPending = 0; }
 
 // The current map has no events yet.
 bool TakeStartedMapEvent(int32_t&, std::vector<EventCommand>&) { return false; }
 bool ReleaseRunningMapEvent(int32_t) { return false; }
 void FlagMapEventStart(int32_t) {}
 
-// No characters stand on the map yet.
-Game_Character* FindCharacter(int32_t, int32_t) { return nullptr; }
-bool CharacterMovesByRoute(Game_Character*) { return false; }
-bool AnyCharacterMovesByRoute() { return false; }
+Game_Character* FindCharacter(int32_t code, int32_t ownEventId) {
+    if (code == -2) return &g_Player;
+    if (code <= -3 && code >= -7) return &g_Player.followers[static_cast<size_t>(-3 - code)];
+    if (code < -7) return nullptr;
+    const int32_t eventId = code == -1 ? ownEventId : code;
+    if (eventId < 0) return nullptr;
+    const int index = g_CurrentMap.map.FindEventIndex(eventId);
+    if (index < 0 || index >= static_cast<int>(g_CurrentMap.events.size())) return nullptr;
+    return &g_CurrentMap.events[static_cast<size_t>(index)];
+}
+bool CharacterMovesByRoute(Game_Character* character) { return character != nullptr && character->routeMoving != 0; }
+bool AnyCharacterMovesByRoute() {
+    if (g_Player.routeMoving != 0) return true;
+    for (const Game_Character& follower : g_Player.followers) {
+        if (follower.routeMoving != 0) return true;
+    }
+    for (const Game_Event& event : g_CurrentMap.events) {
+        if (event.routeMoving != 0) return true;
+    }
+    return false;
+}
 bool MapScrollPending() { return false; }
 
 void StartScreenShake(int, int, int, int) {}

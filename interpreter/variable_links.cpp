@@ -5,11 +5,14 @@
 #include "core/game_ini.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"
+#include "core/screen_resource_reload.h"
+#include "core/window_hooks.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "data/game_info.h"
 #include "net/download.h"
 #include "platform/clock.h"
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "world/current_map.h"
@@ -122,8 +125,10 @@ void WriteMapViewY(int quarterPixels) { g_CurrentMap.viewY = quarterPixels; }
 void ReloadFogByNumber() {}
 void ReloadPanoramaByNumber() {}
 
-int DownloadProgress(int) { return 0; }
-int DownloadStatusCode() { return -1; }
+int DownloadProgress(int index) {
+    return index >= 0 && index < static_cast<int>(g_DownloadProgress.size()) ? g_DownloadProgress[static_cast<size_t>(index)] : 0;
+}
+int DownloadStatusCode() { return g_DownloadStatusCode; }
 void StopDownloadForVariables() { AbortDownload(); }
 std::string& ProxyAddressText() { return ProxyHost; }
 std::string& ProxyPortText() { return ProxyPort; }
@@ -147,15 +152,22 @@ int WindowScalePercent() {
 void ApplyWindowScale(int) {}
 int ScreenModeForVariables() {
     if (WindowMode == 0) return 2;
-    return IsPlatformStarted() && IsWindowMaximized() ? 1 : 0;
+    return WindowMaximized == 1 ? 1 : 0;
 }
-// The window-mode flag follows the mode; the platform switches between window and full
-// screen (it has no maximised "virtual full screen" or window scale of its own yet).
+// 2 full screen; 1 a maximised window (the virtual full screen); 0 a plain window. The window
+// scale of mode 0 is the platform's own: the window keeps the size it had.
 void ApplyScreenMode(int mode) {
     if (mode < 0 || mode > 2) return;
+    const bool wasFullScreen = WindowMode == 0;
     WindowMode = mode == 2 ? 0 : 1;
-    if (IsPlatformStarted()) SetWindowed(mode != 2);
+    if (IsPlatformStarted()) {
+        SetWindowed(mode != 2);
+        SetDrawTarget(GetBackScreen());
+        if (mode == 1) SendWindowCommand(WindowCommand::Maximize);
+        if (mode == 0) SendWindowCommand(WindowCommand::Restore);
+    }
     ApplyMouseCursorShown(g_SystemState.mouseCursorShown != 0);
+    if (mode == 2 || wasFullScreen) ReloadScreenResourcesAlt();
 }
 int MouseXForVariables() { return InputState.mouseX; }
 int MouseYForVariables() { return InputState.mouseY; }

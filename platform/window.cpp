@@ -74,6 +74,23 @@ void ApplyCursor() {
 }
 
 ExtraWindowEventHandler g_extraWindowHandler = nullptr;
+WindowCommandHook g_windowCommandHook = nullptr;
+GraphicsRestoreCallback g_graphicsRestoreCallback = nullptr;
+
+// The window an event belongs to; 0 for events of the whole program.
+Uint32 EventWindowId(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_TEXTINPUT: return event.text.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    default: return 0;
+    }
+}
 
 // Returns true when the event belonged to the window itself.
 bool HandleWindowEvent(const SDL_Event& event) {
@@ -84,18 +101,27 @@ bool HandleWindowEvent(const SDL_Event& event) {
     if (event.type == SDL_RENDER_DEVICE_RESET) {
         // The textures went with the device; the next present uploads the screen again.
         CreateTexture(g_windowState.screenWidth, g_windowState.screenHeight);
+        if (g_graphicsRestoreCallback) g_graphicsRestoreCallback();
         return true;
     }
-    if (event.type != SDL_WINDOWEVENT) return false;
-    if (!g_windowState.window || event.window.windowID != SDL_GetWindowID(g_windowState.window)) {
-        // Another window of ours (the debug window): its own code handles it.
+    const Uint32 windowId = EventWindowId(event);
+    if (windowId != 0 && g_windowState.window && windowId != SDL_GetWindowID(g_windowState.window)) {
+        // Another window of ours (the debug window): its own code handles it, and the game's
+        // input never sees it.
         if (g_extraWindowHandler) g_extraWindowHandler(event);
         return true;
     }
+    if (event.type != SDL_WINDOWEVENT) return false;
     switch (event.window.event) {
     case SDL_WINDOWEVENT_CLOSE: g_windowState.closing = true; break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: g_windowState.active = true; break;
     case SDL_WINDOWEVENT_FOCUS_LOST: g_windowState.active = false; break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Maximize);
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Restore);
+        break;
     default: break;
     }
     HandleInputEvent(event);
@@ -226,7 +252,10 @@ void SetWindowTitle(const std::string& utf8Title) {
     if (g_windowState.window) SDL_SetWindowTitle(g_windowState.window, utf8Title.c_str());
 }
 
-std::string GetWindowTitle() { return g_windowState.title; }
+std::string GetWindowTitle() {
+    if (g_windowState.window) return SDL_GetWindowTitle(g_windowState.window);
+    return g_windowState.title;
+}
 
 int SetWindowed(bool windowed) {
     if (!g_windowState.window) {
@@ -308,3 +337,70 @@ int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) 
     SDL_RenderPresent(g_windowState.renderer);
     return 0;
 }
+
+ScreenRect GetMainWindowRect() {
+    ScreenRect rect;
+    if (!g_windowState.window) return rect;
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(g_windowState.window, &x, &y);
+    SDL_GetWindowSize(g_windowState.window, &width, &height);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    // Drivers without decorations (headless) report no borders.
+    if (SDL_GetWindowBordersSize(g_windowState.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    rect.left = x - left;
+    rect.top = y - top;
+    rect.right = x + width + right;
+    rect.bottom = y + height + bottom;
+    return rect;
+}
+
+void EnumerateDisplays(DisplayVisitor visit, void* userData) {
+    if (!visit || !SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        const ScreenRect rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+        if (visit(rect, userData) == 0) return;
+    }
+}
+
+ScreenRect GetDisplayRectNearest(int x, int y) {
+    ScreenRect nearest;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return nearest;
+    int64_t best = -1;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        SDL_Rect b;
+        if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+        // Distance from the point to the rectangle; 0 inside it.
+        const int64_t dx = x < b.x ? b.x - x : (x >= b.x + b.w ? x - (b.x + b.w - 1) : 0);
+        const int64_t dy = y < b.y ? b.y - y : (y >= b.y + b.h ? y - (b.y + b.h - 1) : 0);
+        const int64_t distance = dx * dx + dy * dy;
+        if (best < 0 || distance < best) {
+            best = distance;
+            nearest = ScreenRect{b.x, b.y, b.x + b.w, b.y + b.h};
+        }
+    }
+    return nearest;
+}
+
+void GetDesktopMousePosition(int& x, int& y) {
+    x = y = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(&x, &y);
+}
+
+void FocusMainWindow() {
+    if (g_windowState.window) SDL_RaiseWindow(g_windowState.window);
+}
+
+void SetWindowCommandHook(WindowCommandHook hook) { g_windowCommandHook = hook; }
+
+void SendWindowCommand(WindowCommand command) {
+    if (!g_windowState.window) return;
+    if (command == WindowCommand::Maximize) SDL_MaximizeWindow(g_windowState.window);
+    else SDL_RestoreWindow(g_windowState.window);
+    if (g_windowCommandHook) g_windowCommandHook(command);
+}
+
+void SetGraphicsRestoreCallback(GraphicsRestoreCallback callback) { g_graphicsRestoreCallback = callback; }

@@ -35,6 +35,7 @@ int ProcessMessages();
 bool IsWindowClosing();
 
 void SetWindowTitle(const std::string& utf8Title);
+// The title the window shows.
 std::string GetWindowTitle();
 // Switches between window and full screen at run time; returns 0 on success.
 int SetWindowed(bool windowed);
@@ -54,3 +55,31 @@ double GetWindowSizeRate();
 // it scaled to the window, keeping its aspect, nearest or smooth by the settings. 0 on
 // success, -1 when nothing could be shown (not started, bad arguments).
 int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes);
+
+// A rectangle in desktop pixels; right and bottom are exclusive.
+struct ScreenRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
+// The game window on the desktop, its frame included; all zero while there is no window.
+ScreenRect GetMainWindowRect();
+// Calls `visit` with each display's rectangle in display order while it returns non-zero.
+using DisplayVisitor = int (*)(const ScreenRect& display, void* userData);
+void EnumerateDisplays(DisplayVisitor visit, void* userData);
+// The display holding the desktop point, or the nearest one; all zero without displays.
+ScreenRect GetDisplayRectNearest(int x, int y);
+// The mouse cursor on the desktop.
+void GetDesktopMousePosition(int& x, int& y);
+// Gives the keyboard focus back to the game window.
+void FocusMainWindow();
+
+// The user's maximise and restore of the game window, as the window-message hook sees them.
+enum class WindowCommand { Maximize, Restore };
+using WindowCommandHook = void (*)(WindowCommand command);
+// The hook only observes: the window handles the command as it would without it.
+void SetWindowCommandHook(WindowCommandHook hook);
+// Maximises or restores the game window as the user would; the hook sees the command at once.
+void SendWindowCommand(WindowCommand command);
+// Called after the drawing device was rebuilt, once the window can present again.
+using GraphicsRestoreCallback = void (*)();
+void SetGraphicsRestoreCallback(GraphicsRestoreCallback callback);

@@ -10,7 +10,10 @@ public:
     std::string graphic;
     std::vector<Game_Character> followers = std::vector<Game_Character>(5);
 
-    void SetGraphic(const std::string& fileName) { graphic = fileName; }
+    void SetGraphic(const std::string& fileName) {
+        graphic = fileName;
+        Game_Character::SetGraphic(fileName);
+    }
     void ApplySystemSettings() {}
     // The per-frame update: `step` starts input-driven steps and touch triggers, `move` moves.
     void Update(bool step, bool move) { (void)step, (void)move; }

@@ -227,6 +227,23 @@ TEST_F(FrameDraw, ScreenFilters) {
     EXPECT_LT(blue, 0xE0);
 }
 
+// Compares the back screen with tests/core/reference/<name>.png exactly; ZANT_UPDATE_REFERENCE=1
+// writes the picture first.
+void ExpectBackScreenMatchesReference(const std::string& name) {
+    std::filesystem::path reference = std::filesystem::path(ZANT_SOURCE_DIR) / "tests/core/reference" / (name + ".png");
+    const char* update = std::getenv("ZANT_UPDATE_REFERENCE");
+    if (update && std::string(update) == "1") {
+        std::filesystem::create_directories(reference.parent_path());
+        ASSERT_EQ(SaveImagePng(GetBackScreen(), reference.string()), 0);
+    }
+    std::string bytes = ReadFileText(reference);
+    ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";
+    int stored = LoadImageFromMemory(bytes.data(), bytes.size());
+    ASSERT_GT(stored, 0);
+    EXPECT_EQ(GetImagePixels(stored), GetImagePixels(GetBackScreen())) << name;
+    DeleteImage(stored);
+}
+
 TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
     PaintPattern(g_Runtime.hiddenMapScreen);
     PaintPattern(g_Runtime.transitionScreen);
@@ -244,18 +261,81 @@ TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
     g_Runtime.transitionTotal = 20;
     g_Runtime.transitionCountdown = 12;
     DrawnFrame();
-    std::filesystem::path reference =
-        std::filesystem::path(ZANT_SOURCE_DIR) / "tests/core/reference/frame_effects.png";
-    const char* update = std::getenv("ZANT_UPDATE_REFERENCE");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(reference.parent_path());
-        ASSERT_EQ(SaveImagePng(GetBackScreen(), reference.string()), 0);
+    ExpectBackScreenMatchesReference("frame_effects");
+}
+
+// A wipe image dark on the left, light on the right: the wipe opens from the left.
+int MakeWipeImage() {
+    int wipe = CreateImage(kWidth, kHeight);
+    int target = GetDrawTarget();
+    SetDrawTarget(wipe);
+    SetDrawBlendMode(BlendMode::None, 255);
+    for (int x = 0; x < kWidth; x += 4) {
+        uint32_t v = static_cast<uint32_t>(x * 255 / (kWidth - 4));
+        DrawBox(x, 0, x + 4, kHeight, (v << 16) | (v << 8) | v, true);
     }
-    std::string bytes = ReadFileText(reference);
-    ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";
-    int stored = LoadImageFromMemory(bytes.data(), bytes.size());
-    ASSERT_GT(stored, 0);
-    EXPECT_EQ(GetImagePixels(stored), GetImagePixels(GetBackScreen()));
+    SetDrawTarget(target);
+    return wipe;
+}
+
+// One stored picture per effect, each over the same patterned map so that every effect shows.
+TEST_F(FrameDraw, EachEffectMatchesItsStoredReference) {
+    struct Case {
+        const char* name;
+        void (*setUp)();
+    };
+    const Case cases[] = {
+        {"frame_tone_darken", [] { g_SystemState.screenTone[0] = -120, g_SystemState.screenTone[1] = -30; }},
+        {"frame_tone_light", [] { g_SystemState.screenTone[0] = 90, g_SystemState.screenTone[2] = 60; }},
+        {"frame_flash", [] {
+             g_SystemState.flashColor[0] = 255, g_SystemState.flashColor[1] = 220;
+             g_SystemState.flashFramesLeft = 7, g_SystemState.flashFramesTotal = 10;
+         }},
+        {"frame_filter_map_blur", [] {
+             g_SystemState.filtersOn = 1;
+             g_SystemState.MakeFilterScreen();
+             g_SystemState.mapFilter.blurTarget = 6;
+         }},
+        {"frame_filter_map_hue", [] {
+             g_SystemState.filtersOn = 1;
+             g_SystemState.MakeFilterScreen();
+             g_SystemState.mapFilter.target[0] = 120;
+         }},
+        {"frame_filter_screen_saturation", [] {
+             g_SystemState.filtersOn = 1;
+             g_SystemState.MakeFilterScreen();
+             g_SystemState.screenFilter.target[1] = -200;
+         }},
+        {"frame_filter_screen_brightness", [] {
+             g_SystemState.filtersOn = 1;
+             g_SystemState.MakeFilterScreen();
+             g_SystemState.screenFilter.target[2] = -120;
+         }},
+        {"frame_transition_fade", [] {
+             FillScreen(g_Runtime.transitionScreen, 0xF0F0F0);
+             g_Runtime.transitionRunning = 1;
+             g_Runtime.transitionFadeMode = 1;
+             g_Runtime.transitionTotal = 20;
+             g_Runtime.transitionCountdown = 14;
+         }},
+        {"frame_transition_wipe", [] {
+             FillScreen(g_Runtime.transitionScreen, 0xF0F0F0);
+             g_Runtime.transitionRunning = 1;
+             g_Runtime.transitionFadeMode = 0;
+             g_Runtime.wipeImageInUse = MakeWipeImage();
+             g_Runtime.transitionTotal = 20;
+             g_Runtime.transitionCountdown = 11;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        PaintPattern(g_Runtime.hiddenMapScreen);
+        c.setUp();
+        DrawnFrame();
+        ExpectBackScreenMatchesReference(c.name);
+    }
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
 #include "core/game_runtime.h"
 #include "core/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "data/common_event.h"
 #include "data/game_info.h"
+#include "interpreter/command_codes.h"
+#include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
 #include "world/current_map.h"
 
@@ -32,6 +38,7 @@ protected:
     void TearDown() override {
         scene_.reset();
         SkipRestOfFrame = 0;
+        CommonEventList.clear();
         g_SystemDatabase = savedDatabase_;
         g_SystemState = Game_SystemState();
         g_Runtime = Game_Runtime();
@@ -129,6 +136,89 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     EXPECT_EQ(g_Runtime.spareRingPosition[1], 0);
     EXPECT_EQ(g_SystemDatabase.ReadString(2, 3, 0), "");
     EXPECT_EQ(g_SystemState.stringInputActive, -1);
+}
+
+TEST_F(FrameUpdate, UpdateOrderFollowsTheDataVersion) {
+    using S = UpdateStep;
+    const std::vector<UpdateStep> oldOrder = {
+        S::MapUpdate, S::MainInterpreter, S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStepAndMove,
+        S::MapTransfer, S::WindowsPicturesSound, S::TransitionCountdowns, S::MouseClip, S::Effects,
+        S::LayerScroll, S::PollDownload};
+    // The player moves before the interpreters see it and takes its next step after them.
+    const std::vector<UpdateStep> newOrder = {
+        S::MapUpdate, S::PlayerMove, S::LayerScroll, S::PollDownload, S::MainInterpreter,
+        S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStep, S::MapTransfer, S::WindowsPicturesSound,
+        S::TransitionCountdowns, S::MouseClip, S::Effects};
+    struct Case {
+        int version;
+        const std::vector<UpdateStep>* order;
+    };
+    for (const Case& c : {Case{0, &oldOrder}, Case{230, &oldOrder}, Case{231, &newOrder}, Case{10000, &newOrder}}) {
+        SCOPED_TRACE(c.version);
+        std::span<const UpdateStep> order = UpdatePassOrder(c.version);
+        EXPECT_EQ(std::vector<UpdateStep>(order.begin(), order.end()), *c.order);
+    }
+}
+
+// Commands that do nothing, ended as the loaders end every list.
+std::vector<EventCommand> Comments(int count) {
+    std::vector<EventCommand> list(static_cast<size_t>(count));
+    for (EventCommand& command : list) command.args = {kCodeComment};
+    list.emplace_back();
+    list.back().args = {kCodeListEnd};
+    return list;
+}
+
+TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllContexts) {
+    for (int version : {230, 231}) {
+        SCOPED_TRACE(version);
+        g_GameInfo.Values[15] = static_cast<int16_t>(version);
+        EventInterpreter& main = g_SystemState.mainInterpreter;
+        main.Reset(1);
+        main.ownList = Comments(30);
+        main.StartList(&main.ownList);
+        CommonEventList.assign(1, CommonEvent());
+        CommonEventList[0].commands = Comments(5);
+        g_CurrentMap.parallelSlots.assign(1, ParallelCommonSlot());
+        g_CurrentMap.parallelSlots[0].interpreters.emplace_back();
+        // Last frame's budget was spent: without the map update's reset nothing would run.
+        g_Runtime.commandCounter = 5000000;
+        scene_->Frame();
+        EXPECT_EQ(main.list, nullptr);  // the whole list ran
+        EXPECT_EQ(main.waitCounter, 0);
+        EXPECT_EQ(g_CurrentMap.parallelSlots[0].interpreters.front().list, nullptr);
+        EXPECT_GE(g_Runtime.commandCounter, 35);  // both contexts counted into one budget
+        EXPECT_LT(g_Runtime.commandCounter, 1000);
+    }
+}
+
+TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
+    struct Case {
+        const char* name;
+        int scene;
+        int skip;
+    };
+    for (const Case& c : {Case{"quit", -1, 0}, Case{"skip", 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        for (int version : {230, 231}) {
+            SCOPED_TRACE(version);
+            g_GameInfo.Values[15] = static_cast<int16_t>(version);
+            g_Runtime.scene = c.scene;
+            SkipRestOfFrame = c.skip;
+            g_Runtime.transitionCountdown = 5;
+            g_Runtime.pendingTransfer = 1;
+            g_Runtime.transferMap = 1, g_Runtime.transferX = 30, g_Runtime.transferY = 20;
+            g_CurrentMap.viewX = g_CurrentMap.viewY = 0;
+            scene_->pacing.drawThisFrame = true;
+            scene_->pacing.presentPending = true;
+            scene_->Frame();
+            EXPECT_EQ(g_Runtime.pendingTransfer, 1);  // no transfer
+            EXPECT_EQ(g_CurrentMap.viewX, 0);
+            EXPECT_EQ(g_Runtime.transitionCountdown, 5);  // no countdown
+            EXPECT_TRUE(scene_->pacing.presentPending);   // no draw pass decided
+            SkipRestOfFrame = 0;
+        }
+    }
 }
 
 }  // namespace

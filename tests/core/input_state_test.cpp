@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
@@ -452,3 +453,42 @@ TEST(StickDirectionBits, SectorsAndMagnitude) {
 }
 
 }  // namespace
+
+// What the player did in each frame is recorded by the input update itself, and a replay of that
+// record drives the same directions and recorded keys frame by frame with no device touched.
+TEST_F(InputStateTest, RecordedFramesDriveTheSameInputsWhenPlayedBack) {
+    const std::vector<std::vector<const char*>> script = {
+        {"Up"}, {"Up"}, {"Up", "Z"}, {}, {"Left", "X"}, {"Left", "X"}, {"Right"}, {"C"}, {}, {"Down", "Z"}, {}};
+    auto state = [] {
+        const InputStateRecord& s = InputState;
+        return std::vector<int>{s.upHeld, s.downHeld, s.leftHeld, s.rightHeld, s.recordedDecide,
+                                s.recordedCancel, s.recordedSub, s.recordedButton4, s.recordedDecidePressed,
+                                s.upPressed, s.direction8};
+    };
+    g_InputReplay = InputReplay();
+    std::vector<std::vector<int>> recorded;
+    std::vector<const char*> held;
+    for (const std::vector<const char*>& keys : script) {
+        for (const char* name : held) ASSERT_TRUE(InjectNamedKeyEvent(name, false));
+        for (const char* name : keys) ASSERT_TRUE(InjectNamedKeyEvent(name, true));
+        held = keys;
+        Frame();
+        recorded.push_back(state());
+    }
+    for (const char* name : held) ASSERT_TRUE(InjectNamedKeyEvent(name, false));
+    g_InputReplay.FlushRun();
+    ASSERT_GT(g_InputReplay.entryCodes.size(), 5u) << "the frames were recorded as runs";
+
+    InputReplay replay = g_InputReplay;
+    ResetInputState();
+    g_InputReplay = replay;
+    ReplayPlaying = 1;
+    for (size_t frame = 0; frame < script.size(); ++frame) {
+        Frame();
+        EXPECT_EQ(state(), recorded[frame]) << "frame " << frame;
+    }
+    EXPECT_EQ(ReplayStopRequested, 0);
+    EXPECT_EQ(g_InputReplay.playedFrames, static_cast<int32_t>(script.size()));
+    ReplayPlaying = 0;
+    g_InputReplay = InputReplay(InputReplay::Empty{});
+}

@@ -119,3 +119,26 @@ TEST_F(StartedGame, UnwritableGameIniIsReportedAndTheGameStillRuns) {
 }
 
 }  // namespace
+
+// A game made in Japanese still speaks the player's language after the start-up reset: on an
+// English system the shutdown's message comes in English.
+TEST(Startup, EnglishSystemLanguageOutlastsAJapaneseGame) {
+    TempFolder game;
+    GameDescription description;
+    description.info.Options[20] = 0;
+    ASSERT_TRUE(WriteGame(game.path().string(), description));
+    std::filesystem::create_directory(game.path() / "Game.ini");
+    const std::string japanese = "Game.iniに書き込めませんでした。";
+    PlayerOptions options;
+    options.language = "C";
+    options.closeWhen = [japanese](const std::string& err) {
+        size_t first = err.find(japanese);
+        return first != std::string::npos && err.find(japanese, first + 1) != std::string::npos;
+    };
+    options.timeoutSeconds = 30;
+    PlayerRun run = RunPlayer(game.path(), options);
+    EXPECT_FALSE(run.timedOut) << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    std::string english = FirstLine(English(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
+    EXPECT_NE(run.standardError.find(english), std::string::npos) << run.standardError;
+}

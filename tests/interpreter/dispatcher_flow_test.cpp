@@ -1,3 +1,4 @@
+#include "interpreter/common_event_precompiler.h"
 #include "interpreter_fixture.h"
 
 namespace {
@@ -120,6 +121,30 @@ TEST_F(DispatcherTest, ASpentBudgetRunsNoFurtherCommandThisFrame) {
     EXPECT_EQ(context.ExecuteCommands(), 1);
     EXPECT_EQ(context.line, -1);  // the run loop adds 1 and tries the same command again
     EXPECT_EQ(Get(2), 0);
+}
+
+TEST_F(DispatcherTest, ABudgetSpentOnAPrecompiledJumpLeavesTheLineOnItsTarget) {
+    // loop { v1 += 1 } v2 = 9, precompiled: the loop end jumps back to the loop start.
+    CommonEventList[0].commands =
+        WithEnd({Cmd(kCodeLoopStart), Op(Var(1), 1, 0, 1, 0, 0, 1), Cmd(kCodeLoopEnd), Op(Var(2), 9, 0, 0, 0)});
+    PrecompileCommonEvents();
+    ASSERT_EQ(CommonEventList[0].commands[1].args[0], kFastOperationFirst + 10);
+    ASSERT_EQ(CommonEventList[0].commands[2].args[0], kFastEndlessLoopEnd);
+    EventInterpreter context;
+    context.commonId = 0;
+    context.StartList(&CommonEventList[0].commands);
+    // The loop start, the addition and the loop end spend the budget.
+    g_Runtime.commandCounter = kFrameCommandBudget - 3;
+    EXPECT_EQ(context.ExecuteCommands(), 1);
+    EXPECT_EQ(context.line, 0);  // the loop end's target: the run loop goes on inside the loop
+    EXPECT_EQ(Get(1), 1);
+    context.line += 1;
+    g_Runtime.commandCounter = kFrameCommandBudget - 2;
+    EXPECT_EQ(context.ExecuteCommands(), 1);
+    EXPECT_EQ(context.line, 0);
+    EXPECT_EQ(Get(1), 2);
+    EXPECT_EQ(Get(2), 0);
+    EXPECT_EQ(context.loopIndents.size(), 1u);
 }
 
 struct BadList {

@@ -1,10 +1,15 @@
 // Writes the bundled demo game, "はじまりの村", into the folder given on the command line: a
-// village, a house and a forest glade with people to talk to, drawn by our own image code.
+// village, a house and a forest glade with people to talk to, drawn and sounded by our own code.
+// With --packed the data sub-folders are packed into ".zant" archives by our archive writer.
 #include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "data/archive_key.h"
+#include "data/archive_probe.h"
 #include "tools/demo/demo_images.h"
+#include "tools/demo/demo_sounds.h"
+#include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
 
 namespace {
@@ -17,11 +22,18 @@ enum DemoMap { kVillage = 0, kHouse = 1, kForest = 2 };
 constexpr int32_t kMessage = 101;
 constexpr int32_t kTransfer = 130;
 constexpr int32_t kColorTone = 151;
+constexpr int32_t kSound = 140;
+constexpr int32_t kCallEvent = 210;
+constexpr int32_t kCommonEventCallBase = 500000;
+enum DemoCommonEvent { kGreeting = 0 };
 
 EventCommand Say(const std::string& text) { return MakeCommand({kMessage}, {text}); }
 EventCommand Transfer(int map, int x, int y) { return MakeCommand({kTransfer, -1, x, y, map, 0}); }
 // A short white flash: R, G, B at 100 % with the flash bit, over 20 frames.
 EventCommand Flash() { return MakeCommand({kColorTone, (1 << 24) | (100 << 16) | (100 << 8) | 100, 20}); }
+// Plays a sound effect by its row of the system database's SE type (kind 2 in bits 4-7).
+EventCommand PlaySe(DemoSound sound) { return MakeCommand({kSound, (2 << 4) | (sound << 8), 0}); }
+EventCommand CallCommon(DemoCommonEvent event) { return MakeCommand({kCallEvent, kCommonEventCallBase + event, 0}); }
 
 MapData EmptyMap(const std::string& name, int ground) {
     MapData map;
@@ -69,8 +81,9 @@ MapData Village() {
     Fill(map, 0, 2, 10, 3, 2, kFlowers);
     map.events = {
         Person(0, "村人", 12, 6, "CharaChip/villager.png",
-               {Say("ようこそ、はじまりの村へ！"), Say("長老の家は道の北側だよ。\n扉の前で決定キーを押してごらん。")}),
-        Person(1, "長老の家の扉", 5, 5, "", {Say("ギイ……"), Transfer(kHouse, 9, 12)}),
+               {CallCommon(kGreeting), Say("ようこそ、はじまりの村へ！"),
+                Say("長老の家は道の北側だよ。\n扉の前で決定キーを押してごらん。")}),
+        Person(1, "長老の家の扉", 5, 5, "", {PlaySe(kDoorSound), Say("ギイ……"), Transfer(kHouse, 9, 12)}),
         Person(2, "看板", 8, 9, "", {Say("← 森の広場　　→ 東の街道（工事中）")}),
         Person(3, "西の出口", 0, 7, "", {Transfer(kForest, 18, 7)}, 3),
         Person(4, "池", 13, 11, "", {Say("水面がきらきらと光っている。")}),
@@ -93,9 +106,9 @@ MapData House() {
     map.events = {
         Person(0, "長老", 10, 5, "CharaChip/elder.png",
                {Say("おお、旅の者か。よく来たのう。"), Say("この世界はまだ作りかけじゃ。\nじゃが、光は確かにここにある。"),
-                Flash(), Say("……見えたかの？\n西の森の妖精にも会ってゆくとよい。")}),
+                PlaySe(kChimeSound), Flash(), Say("……見えたかの？\n西の森の妖精にも会ってゆくとよい。")}),
         Person(1, "宝箱", 4, 10, "", {Say("宝箱は空っぽだった。\nだれかが先に開けたらしい。")}),
-        Person(2, "出口", 9, 13, "", {Transfer(kVillage, 5, 6)}, 3),
+        Person(2, "出口", 9, 13, "", {PlaySe(kDoorSound), Transfer(kVillage, 5, 6)}, 3),
     };
     return map;
 }
@@ -113,7 +126,7 @@ MapData Forest() {
     map.events = {
         Person(0, "妖精", 10, 7, "CharaChip/fairy.png",
                {Say("あら、人間さん？　めずらしいわね。"), Say("この森の花は、遊んでくれた人の数だけ咲くの。"),
-                Flash(), Say("ありがとう！　また来てね。")}),
+                PlaySe(kSparkleSound), Flash(), Say("ありがとう！　また来てね。")}),
         Person(1, "東の出口", 19, 7, "", {Transfer(kVillage, 1, 7)}, 3),
     };
     return map;
@@ -130,6 +143,10 @@ void DescribeDatabases(GameDescription& game) {
     system.push_back(maps);
     for (const char* name : {"BGM", "BGS", "SE"}) {
         system.push_back(DatabaseTypeDesc{name, {{"ファイル名", true}, {"音量"}, {"ピッチ"}, {"ループ"}}, {}});
+    }
+    const char* seNames[kDemoSoundCount] = {"扉", "チャイム", "きらめき"};
+    for (int sound = 0; sound < kDemoSoundCount; ++sound) {
+        system.back().rows.push_back({seNames[sound], {std::string(DemoSoundFile(sound)), 80, 100, 0}});
     }
     for (const char* name : {"予備4", "予備5", "予備6"}) system.push_back(PlaceholderType(name));
     system.push_back(DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {kVillage, 9, 10}}}});
@@ -162,9 +179,12 @@ GameDescription DemoGame() {
         description.map = map;
         game.maps.push_back(description);
     }
+    // Called by the villager: every greeting in the village sounds the same chime.
     CommonEvent greeting;
+    greeting.index = kGreeting;
     greeting.name = "あいさつ";
-    greeting.commands = {Say("こんにちは！")};
+    greeting.trigger = 0x20;  // started only by calls
+    greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
     game.commonEvents = {greeting};
     DescribeDatabases(game);
 
@@ -178,15 +198,28 @@ GameDescription DemoGame() {
     return game;
 }
 
+// Packs each data sub-folder into an archive of the variant the player opens with its
+// built-in key when no key file is given.
+bool PackDemo(const std::string& folder) {
+    ArchiveWriteOptions options;
+    options.variant = ArchiveVariantForProbeCode(kProbeVariant0);
+    options.keyText = ArchiveKeyForProbeCode(kProbeVariant0, "", "");
+    return PackGameData(folder, GameDataPacking::EachSubfolder, options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: make-demo OUTPUT_FOLDER\n";
+    const bool packed = argc == 3 && std::string(argv[1]) == "--packed";
+    if (argc != 2 && !packed) {
+        std::cerr << "usage: make-demo [--packed] OUTPUT_FOLDER\n";
         return 2;
     }
-    const std::string folder = argv[1];
-    if (!WriteGame(folder, DemoGame()) || !WriteDemoImages(folder + "/Data/")) {
+    const std::string folder = argv[argc - 1];
+    const std::string data = folder + "/Data/";
+    bool ok = WriteGame(folder, DemoGame()) && WriteDemoImages(data) && WriteDemoSounds(data);
+    if (ok && packed) ok = PackDemo(folder);
+    if (!ok) {
         std::cerr << "make-demo: cannot write the demo game into " << folder << "\n";
         return 1;
     }

@@ -382,6 +382,29 @@ bool PackFolderToArchive(const std::string& folder, const std::string& archivePa
     return WriteArchiveFile(archivePath, CollectFolderMembers(folder), options);
 }
 
+bool PackGameData(const std::string& gameFolder, GameDataPacking packing, const ArchiveWriteOptions& options,
+                  const std::string& dataFolderName, const std::string& extension) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(gameFolder) / dataFolderName;
+    std::vector<fs::path> folders;
+    if (packing == GameDataPacking::WholeFolder) {
+        folders.push_back(data);
+    } else {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(data, error))
+            if (entry.is_directory()) folders.push_back(entry.path());
+        if (error) return false;
+        std::sort(folders.begin(), folders.end());
+    }
+    // Every archive is written before anything is removed, so a failure loses no data.
+    for (const fs::path& folder : folders) {
+        if (!PackFolderToArchive(folder.string(), folder.string() + extension, options)) return false;
+    }
+    std::error_code error;
+    for (const fs::path& folder : folders) fs::remove_all(folder, error);
+    return !error;
+}
+
 std::vector<uint8_t> BuildArchiveKeyFile(const std::string& keyText, int extensionIndex, uint8_t seed,
                                          const ArchiveKeyFileLayout& layout) {
     const int count = static_cast<int>(std::min<size_t>(keyText.size(), kArchiveKeyTextMax));

@@ -38,6 +38,15 @@ std::vector<ArchiveMemberSpec> CollectFolderMembers(const std::string& folder);
 bool PackFolderToArchive(const std::string& folder, const std::string& archivePath,
                          const ArchiveWriteOptions& options);
 
+// How a game's data folder is packed: into one archive beside it ("Data.zant"), or each of its
+// sub-folders into an archive inside it ("Data/BasicData.zant" ...), files directly in the
+// data folder staying plain.
+enum class GameDataPacking { WholeFolder, EachSubfolder };
+// Packs the data folder of the game at `gameFolder` into archives named with `extension` and
+// removes what was packed. False when an archive cannot be written (nothing is removed then).
+bool PackGameData(const std::string& gameFolder, GameDataPacking packing, const ArchiveWriteOptions& options,
+                  const std::string& dataFolderName = "Data", const std::string& extension = ".zant");
+
 // A key file that gives `keyText` and the extension at `extensionIndex`; `seed` scrambles it.
 std::vector<uint8_t> BuildArchiveKeyFile(const std::string& keyText, int extensionIndex, uint8_t seed,
                                          const ArchiveKeyFileLayout& layout = kArchiveKeyFile);

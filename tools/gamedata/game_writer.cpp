@@ -155,7 +155,14 @@ std::vector<uint8_t> AppendedCommonEventBytes(const std::vector<CommonEvent>& ev
     return out.bytes;
 }
 
-GameDescription::GameDescription() { info.SetDefaults(); }
+GameDescription::GameDescription() {
+    info.SetDefaults();
+    // The player reads the start position from system type 7 at every start: a new game has it.
+    std::vector<DatabaseTypeDesc> system;
+    for (int t = 0; t < 7; ++t) system.push_back(DatabaseTypeDesc{"", {{"値"}}, {{"", {0}}}});
+    system.push_back(DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {0, 0, 0}}}});
+    databases[2] = DescribeDatabase(system);
+}
 
 bool WriteGame(const std::string& folder, const GameDescription& game) {
     const std::filesystem::path data = std::filesystem::path(folder) / "Data";

@@ -1,0 +1,105 @@
+// Cost of one whole drawn frame of the game scene (update pass and draw pass) with the screen
+// tone, a flash, both screen-filter passes and a running cross-fade, against memcpy of one
+// frame's bytes measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/game_runtime.h"
+#include "core/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "platform/graphics.h"
+#include "world/current_map.h"
+
+namespace {
+
+void PaintNoise(int screen, int w, int h) {
+    SetDrawTarget(screen);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; y += 4) {
+        for (int x = 0; x < w; x += 4) {
+            seed = seed * 1103515245 + 12345;
+            DrawBox(x, y, x + 4, y + 4, seed & 0xFFFFFF, true);
+        }
+    }
+    SetDrawTarget(GetBackScreen());
+}
+
+// The best of several batches of memcpy of one frame, so that a noisy moment does not flatter
+// the frame.
+double MemcpyNanoseconds(size_t bytes) {
+    std::vector<uint8_t> a(bytes, 1), b(bytes);
+    double best = 1e300;
+    for (int batch = 0; batch < 10; ++batch) {
+        const int rounds = 50;
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            std::memcpy(b.data(), a.data(), bytes);
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+        }
+        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, ns / rounds);
+    }
+    return best;
+}
+
+void SetUpEffects() {
+    Game_SystemState& s = g_SystemState;
+    s.screenTone[0] = -40, s.screenTone[1] = 30, s.screenTone[2] = 0;
+    s.flashColor[0] = s.flashColor[1] = s.flashColor[2] = 255;
+    s.flashFramesLeft = 30000, s.flashFramesTotal = 32000;
+    s.filtersOn = 1;
+    s.MakeFilterScreen();
+    s.mapFilter.target[0] = 30;       // hue rotation on the map pass
+    s.screenFilter.blurTarget = 2;    // light blur on the screen pass
+    Game_Runtime& r = g_Runtime;
+    r.transitionRunning = 1;
+    r.transitionFadeMode = 1;
+    r.transitionTotal = 32000;
+    r.transitionCountdown = 30000;
+}
+
+void BM_FramePass(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    ScreenWidth = w, ScreenHeight = h, ScreenScale = 1, TileSize = 32, UpdateDivider = 1;
+    StartGraphics(w, h);
+    g_GameInfo.SetDefaults();
+    g_Runtime = Game_Runtime();
+    g_Runtime.scene = 1;
+    g_SystemState = Game_SystemState();
+    g_CurrentMap = CurrentMap();
+    g_CurrentMap.mapId = 1;
+    g_Runtime.MakeTransitionScreens();
+    g_SystemState.mapShown = 0;  // the hidden-map screen stands in for the map layers
+    PaintNoise(g_Runtime.hiddenMapScreen, w, h);
+    PaintNoise(g_Runtime.transitionScreen, w, h);
+    SetUpEffects();
+    auto scene = std::make_unique<GameScene>();
+    const double copy = MemcpyNanoseconds(static_cast<size_t>(w) * h * 4);
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        scene->pacing.drawThisFrame = true;
+        scene->Frame();
+    }
+    double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+    state.counters["of_16.7ms"] = perFrame / 16.7e6;
+    state.counters["x_memcpy"] = perFrame / copy;
+    if (g_Runtime.transitionRunning != 1 || g_SystemState.flashFramesLeft <= 0) state.SkipWithError("effects ended");
+    scene.reset();
+    g_SystemState = Game_SystemState();
+    g_Runtime = Game_Runtime();
+    ShutdownGraphics();
+}
+
+}  // namespace
+
+BENCHMARK(BM_FramePass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+#include "interpreter/picture_watch.h"
+
+#include <algorithm>
+
+#include "core/debug_text.h"
+#include "core/string_utils.h"
+#include "core/text_conversion.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/event_interpreter.h"
+
+std::vector<int> PictureWatchList;
+
+void LogWatchedPictures(const EventInterpreter& context, int first, int last, const std::string& word) {
+    if (DebugWindowOpen != 1 || PictureWatchList.empty()) return;
+    std::vector<int> watched;
+    for (int n : PictureWatchList) {
+        if (n >= first && n <= last) watched.push_back(n);
+    }
+    std::sort(watched.begin(), watched.end());
+    watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+    for (int n : watched) {
+        std::string line = FormatString(TranslateMessageUtf8(L"# PictureWatch=> %d <%s>"), n, word.c_str());
+        line += "\r\n     -->[";
+        if (context.eventId != -1) line += FormatString("MapEv%d/", context.eventId);
+        if (context.commonId != -1) line += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), context.commonId);
+        line += FormatString(TranslateMessageUtf8(L"%d行]"), context.line);
+        DebugText += Utf8ToCodePage(line, GameLocale);
+        DebugText += "\r\n";
+        DebugTextChanged = 1;
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// Test play: the picture numbers being watched and the log line of a picture command or effect
+// that touches one of them.
+#include <string>
+#include <vector>
+
+class EventInterpreter;
+
+extern std::vector<int> PictureWatchList;
+
+// For every watched number in first..last, ascending, appends to the debug text the line naming
+// the number, `word` and the running point, while the debug window is open.
+void LogWatchedPictures(const EventInterpreter& context, int first, int last, const std::string& word);

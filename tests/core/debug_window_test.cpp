@@ -1,0 +1,272 @@
+#include "core/debug_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/debug_text.h"
+#include "core/process_settings.h"
+#include "core/text_conversion.h"
+#include "core/window_hooks.h"
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/side_window.h"
+#include "platform/window.h"
+#include "tests/support/run_player.h"
+#include "tests/support/temp_folder.h"
+#include "tools/gamedata/game_writer.h"
+
+namespace {
+
+// The dummy video driver's one display.
+constexpr ScreenRect kDummyDisplay{0, 0, 1024, 768};
+
+class DebugWindow : public testing::Test {
+protected:
+    void SetUp() override { Start(640, 480); }
+    void TearDown() override {
+        CloseDebugWindow();
+        DebugText.clear();
+        MonitorRect = ScreenRect{};
+        ShutdownGraphics();
+        ShutdownPlatform();
+    }
+    void Start(int width, int height) {
+        PlatformScreenSettings() = ScreenModeSettings{};
+        PlatformScreenSettings().width = width;
+        PlatformScreenSettings().height = height;
+        ASSERT_EQ(StartPlatform(), 0);
+        MonitorRect = kDummyDisplay;
+        SetGameCharset(0);
+    }
+    std::vector<uint32_t> Shown() {
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels = GetSideWindowPixels(width, height);
+        EXPECT_EQ(width, kDebugWindowWidth);
+        EXPECT_EQ(height, kDebugWindowHeight);
+        return pixels;
+    }
+    void Pump() {
+        for (int i = 0; i < 3; ++i) ProcessMessages();
+    }
+};
+
+TEST(DebugTextTailTest, ShowsTheLast2000BytesUpToTheFirstNul) {
+    SetGameCharset(0);
+    const std::string line = "0123456789abcdefghi\r\n";  // 21 bytes
+    std::string long_;
+    for (int i = 0; i < 120; ++i) long_ += line;          // 2520 bytes
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"short text whole", "abc\r\ndef", "abc\r\ndef"},
+        {"exactly 2000 bytes whole", std::string(2000, 'x'), std::string(2000, 'x')},
+        {"longer: its tail", long_, long_.substr(520)},
+        {"ends at a NUL", std::string("abc\0def", 7), "abc"},
+        {"backslash code restored", "C:\x01\x02\x01" "dir", "C:\\dir"},
+        // Shift-JIS あい: the game's code page becomes UTF-8.
+        {"game code page", "\x82\xA0\x82\xA2", "あい"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DebugTextTail(c.text), c.shown) << c.what;
+
+    // A cut through a double-byte character leaves a stray trail byte; the rest still shows.
+    std::string cut = std::string(1999, 'a');
+    cut = "\x82" + std::string("\xA0") + cut.substr(0, 1998) + "\x82\xA2";
+    ASSERT_EQ(cut.size(), 2002u);
+    const std::string tail = DebugTextTail(cut);
+    EXPECT_NE(tail.find("い"), std::string::npos);
+    EXPECT_TRUE(IsValidUtf8(tail.c_str()));
+}
+
+TEST_F(DebugWindow, OpeningEmptiesTheTextAndPlacesTheWindowBesideTheGame) {
+    // A 640 x 480 window centred on the 1024 x 768 display ends at x 832; 834 would pass the
+    // limit of 200 pixels before the display's right edge.
+    DebugText = "written before the window opened\r\n";
+    OpenDebugWindow();
+    EXPECT_EQ(DebugWindowOpen, 1);
+    EXPECT_EQ(DebugTextChanged, 1);
+    EXPECT_EQ(DebugText, "");
+    ASSERT_TRUE(IsSideWindowOpen());
+    EXPECT_EQ(GetSideWindowTitle(), "デバッグウィンドウ");
+    const ScreenRect game = GetMainWindowRect();
+    EXPECT_EQ(game, (ScreenRect{192, 144, 832, 624}));
+    EXPECT_EQ(GetSideWindowRect(), (ScreenRect{824, 144, 824 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
+
+    // Opened again, it is the one window, placed again.
+    MonitorRect = ScreenRect{};  // a display named by Game.ini: the game window's display serves
+    OpenDebugWindow();
+    EXPECT_EQ(GetSideWindowRect().left, 824);
+
+    // A smaller game window leaves room: 2 pixels right of it.
+    CloseDebugWindow();
+    ShutdownPlatform();
+    Start(320, 240);
+    OpenDebugWindow();
+    EXPECT_EQ(GetSideWindowRect().left, GetMainWindowRect().right + 2);
+    EXPECT_EQ(GetSideWindowRect().top, GetMainWindowRect().top);
+}
+
+TEST_F(DebugWindow, ShowsTheTailScrolledToItsLastLineAsStored) {
+    OpenDebugWindow();
+    Pump();
+    const std::vector<uint32_t> empty = Shown();
+    for (int i = 1; i <= 60; ++i) {
+        DebugText += Utf8ToGameText("行 " + std::to_string(i) + " ValWatch=> 12 = テスト\tタブ");
+        if (i == 58) DebugText += " and a line far wider than the window's text view";
+        DebugText += "\r\n";
+    }
+    DebugTextChanged = 1;
+    RefreshDebugWindow();
+    EXPECT_EQ(DebugTextChanged, 0);
+    const std::vector<uint32_t> shown = Shown();
+    EXPECT_NE(shown, empty);
+
+    std::filesystem::path reference = std::filesystem::path(ZANT_SOURCE_DIR) / "tests/core/reference/debug_window.png";
+    int image = CreateImage(kDebugWindowWidth, kDebugWindowHeight);
+    for (int y = 0; y < kDebugWindowHeight; ++y)
+        for (int x = 0; x < kDebugWindowWidth; ++x) SetImagePixel(image, x, y, shown[y * kDebugWindowWidth + x]);
+    const char* update = std::getenv("ZANT_UPDATE_REFERENCE");
+    if (update && std::string(update) == "1") {
+        ASSERT_EQ(SaveImagePng(image, reference.string()), 0);
+    }
+    std::string bytes = ReadFileText(reference);
+    ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";
+    int stored = LoadImageFromMemory(bytes.data(), bytes.size());
+    ASSERT_GT(stored, 0);
+    EXPECT_EQ(GetImagePixels(stored), GetImagePixels(image));
+
+    // The scroll keys move the view and stay out of the game's input; End is back at the tail.
+    ASSERT_TRUE(InjectSideWindowKey(SideWindowKey::Home));
+    Pump();
+    EXPECT_NE(Shown(), shown);
+    EXPECT_FALSE(IsKeyHeld(199));
+    ASSERT_TRUE(InjectSideWindowKey(SideWindowKey::End));
+    Pump();
+    EXPECT_EQ(Shown(), shown);
+    ASSERT_TRUE(InjectSideWindowWheel(0, 2));
+    Pump();
+    EXPECT_NE(Shown(), shown);
+
+    // A game reset deletes every image; the window draws again all the same.
+    DeleteAllImages();
+    RefreshDebugWindow();
+    EXPECT_EQ(Shown(), shown);
+}
+
+TEST_F(DebugWindow, CloseBoxAndCloseCallLeaveItClosed) {
+    OpenDebugWindow();
+    ASSERT_TRUE(InjectSideWindowClose());
+    Pump();
+    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_FALSE(IsSideWindowOpen());
+    EXPECT_FALSE(IsWindowClosing()) << "closing the debug window does not end the game";
+
+    OpenDebugWindow();
+    CloseDebugWindow();
+    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_FALSE(IsSideWindowOpen());
+    // Closed, a refresh only clears the flag.
+    DebugTextChanged = 1;
+    RefreshDebugWindow();
+    EXPECT_EQ(DebugTextChanged, 0);
+}
+
+TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
+    TempFolder folder;
+    const std::string savedExeFolder = ExeFolder;
+    ExeFolder = folder.path().string() + "/";
+    KeepRunningInactive = 0;
+    SetKeepRunningInactive(false);
+    OpenDebugWindow();
+    DebugText = std::string(3000, 'x') + "\r\nC:\x01\x02\x01" "dir\nlast";
+    testing::internal::CaptureStderr();
+    // A click beside the button does nothing.
+    ASSERT_TRUE(InjectSideWindowClick(kDebugSaveButtonBox.x1 - 3, kDebugSaveButtonBox.y1 + 5));
+    Pump();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "DebugLog.txt"));
+    ASSERT_TRUE(InjectSideWindowClick((kDebugSaveButtonBox.x1 + kDebugSaveButtonBox.x2) / 2,
+                                      (kDebugSaveButtonBox.y1 + kDebugSaveButtonBox.y2) / 2));
+    Pump();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ExeFolder = savedExeFolder;
+    EXPECT_EQ(ReadFileText(folder.path() / "DebugLog.txt"), std::string(3000, 'x') + "\r\nC:\\dir\r\nlast");
+    EXPECT_NE(err.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")), std::string::npos)
+        << err;
+    EXPECT_FALSE(PlatformScreenSettings().keepRunningInactive) << "the game's own setting is back";
+
+    // An unwritable log is reported as such, never as saved.
+    TempFolder blocked;
+    std::filesystem::create_directory(blocked.path() / "DebugLog.txt");
+    ExeFolder = blocked.path().string() + "/";
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(InjectSideWindowClick(kDebugSaveButtonBox.x1 + 5, kDebugSaveButtonBox.y1 + 5));
+    Pump();
+    const std::string failed = testing::internal::GetCapturedStderr();
+    ExeFolder = savedExeFolder;
+    EXPECT_NE(failed.find("Error!"), std::string::npos) << failed;
+    EXPECT_EQ(failed.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")), std::string::npos);
+}
+
+TEST_F(DebugWindow, HookFollowsMaximiseAndRestore) {
+    SetWindowCommandHook(WindowMessageHook);
+    WindowMaximized = 0;
+    SendWindowCommand(WindowCommand::Maximize);
+    EXPECT_EQ(WindowMaximized, 1);
+    ProcessMessages();
+    SendWindowCommand(WindowCommand::Restore);
+    EXPECT_EQ(WindowMaximized, 0);
+    SetWindowCommandHook(nullptr);
+}
+
+TEST(MonitorCollectorTest, KeepsOnlyWhatTheListHoldsAndAsksForMore) {
+    ScreenRect rects[2];
+    MonitorList list{rects, 0, 2};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(MonitorCollector(ScreenRect{i * 100, 0, i * 100 + 100, 50}, &list), 1);
+    EXPECT_EQ(list.count, 2);
+    EXPECT_EQ(rects[1], (ScreenRect{100, 0, 200, 50}));
+
+    PlatformScreenSettings() = ScreenModeSettings{};
+    ASSERT_EQ(StartPlatform(), 0);
+    MonitorRect = ScreenRect{};
+    FindStartMonitor();
+    EXPECT_EQ(MonitorRect, kDummyDisplay);
+    MonitorRect = ScreenRect{};
+    ShutdownPlatform();
+}
+
+// The real player in test play: the debug window opens at start only when asked, and goes at
+// the end; the platform's log of test play records both.
+TEST(DebugWindowPlayer, OpensOnRequestInTestPlay) {
+    struct Case {
+        std::vector<std::string> tokens;
+        bool opens;
+    };
+    const Case cases[] = {
+        {{"Test_Of_Main", "Use_Debug_Window"}, true},
+        {{"Test_Of_Main"}, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder game;
+        GameDescription description;
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        PlayerOptions options;
+        options.tokens = c.tokens;
+        const std::filesystem::path ini = game.path() / "Game.ini";
+        options.closeWhen = [ini](const std::string&) { return ReadFileText(ini).find("Start=0") != std::string::npos; };
+        PlayerRun run = RunPlayer(game.path(), options);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        const std::string log = ReadFileText(game.path() / "Log.txt");
+        const std::string title = std::string("Window \"デバッグウィンドウ\"");
+        EXPECT_EQ(log.find(title + " placed at (824, 144), 198 x 479") != std::string::npos, c.opens) << log;
+        EXPECT_EQ(log.find(title + " closed") != std::string::npos, c.opens) << log;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// Which archives the start-up keeps resident: found whatever the case of their names, as the
+// file layer finds every game file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/game_main.h"
+#include "core/process_settings.h"
+#include "data/archive_reader.h"
+#include "platform/file_layer.h"
+#include "tests/support/temp_folder.h"
+#include "tools/gamedata/archive_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchivePreload : public testing::Test {
+protected:
+    void SetUp() override {
+        ExeFolder = game.path().string() + "/";
+        DataFolderName = "Data/";
+        DataPath = ExeFolder + DataFolderName;
+        ArchiveExtension = ".zant";
+        ConfigureArchiveReader("zant", kArchiveDefaultKeyPad, 0);
+    }
+    void TearDown() override {
+        CloseAllArchives();
+        PreloadedArchives.clear();
+        SetArchivesEnabled(false);
+    }
+    void WriteArchive(const std::string& relative, const std::string& member, const std::vector<uint8_t>& bytes) {
+        fs::create_directories((game.path() / relative).parent_path());
+        ASSERT_TRUE(WriteArchiveFile(game.file(relative), {{member, bytes}}, ArchiveWriteOptions()));
+    }
+    TempFolder game;
+};
+
+TEST_F(ArchivePreload, WholeArchiveInAnotherCaseIsKeptResident) {
+    WriteArchive("data.zant", "BasicData/Game.dat", {1, 2, 3});
+    PreloadArchives();
+    ASSERT_EQ(PreloadedArchives, std::vector<std::string>{ExeFolder + "Data.zant"});
+    // Resident: the file itself is no longer needed to read its members.
+    fs::remove(game.path() / "data.zant");
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(ReadWholeGameFile(DataPath + "BasicData/Game.dat", bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST_F(ArchivePreload, ArchivesOfADataFolderInAnotherCaseAreKeptResident) {
+    WriteArchive("data/BasicData.zant", "Game.dat", {4});
+    WriteArchive("data/MapData.ZANT", "Field.mps", {5});
+    WriteArchive("data/Picture.pak", "a.png", {6});  // another extension than the game's: never read
+    PreloadArchives();
+    EXPECT_EQ(PreloadedArchives, (std::vector<std::string>{game.file("data/BasicData.zant"), game.file("data/MapData.ZANT")}));
+}
+
+TEST_F(ArchivePreload, EmptyAndMissingArchivesAreNotKept) {
+    fs::create_directories(game.path() / "Data");
+    WriteFileText(game.path() / "Data/Empty.zant", "");
+    PreloadArchives();
+    EXPECT_TRUE(PreloadedArchives.empty());
+    fs::remove_all(game.path() / "Data");
+    PreloadArchives();
+    EXPECT_TRUE(PreloadedArchives.empty());
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Map events on the current map for command tests: the map's definition (which the event
+// lookup searches) and the live event, in the same order.
+#include <vector>
+
+#include "data/map_file.h"
+#include "world/current_map.h"
+
+// Adds event `id` whose pages hold the given command lists (each ended with code -1).
+inline Game_Event& AddMapEvent(int32_t id, const std::vector<std::vector<EventCommand>>& pages = {}) {
+    MapEventDef definition;
+    definition.eventId = id;
+    definition.pages.clear();
+    for (const std::vector<EventCommand>& commands : pages) {
+        EventPage page;
+        page.commands = commands;
+        EventCommand end;
+        end.args = {-1};
+        page.commands.push_back(end);
+        definition.pages.push_back(page);
+    }
+    if (definition.pages.empty()) definition.pages.emplace_back();
+    definition.pageCount = static_cast<int32_t>(definition.pages.size());
+    g_CurrentMap.map.events.push_back(definition);
+    Game_Event event;
+    event.id = id;
+    event.definition = definition;
+    g_CurrentMap.events.push_back(event);
+    return g_CurrentMap.events.back();
+}

@@ -1,0 +1,89 @@
+#include "tests/support/game_fixture.h"
+
+#include <algorithm>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr int32_t kVariableOperation = 121;
+constexpr int32_t kStringOperation = 122;
+constexpr int32_t kCallEvent = 210;
+constexpr int32_t kEndGame = 175;
+constexpr int32_t kCommonEventCallBase = 500000;
+constexpr int32_t kStringSet = 0x000;
+constexpr int32_t kStringReadFile = 0x500;
+constexpr int32_t kStringWriteFile = 0x600;
+constexpr int kNormalVariables = 100;
+constexpr uint8_t kAutorunWhenVariable0IsZero = 0x21;  // start type 1, comparison "equal"
+
+}  // namespace
+
+EventCommand CalculateVariable(int n, int32_t left, Calculation calculation, int32_t right) {
+    return MakeCommand({kVariableOperation, NumberVariable(n), left, right, calculation << 12});
+}
+
+EventCommand SetVariable(int n, int32_t value) { return CalculateVariable(n, value, kAdd, 0); }
+
+EventCommand SetStringVariable(int n, const std::string& text) {
+    return MakeCommand({kStringOperation, StringVariable(n), kStringSet, 0}, {text});
+}
+
+EventCommand ReadFileIntoString(int n, const std::string& file) {
+    return MakeCommand({kStringOperation, StringVariable(n), kStringReadFile, 0}, {file});
+}
+
+EventCommand WriteStringToFile(int n, const std::string& file) {
+    return MakeCommand({kStringOperation, StringVariable(n), kStringWriteFile, 0}, {file});
+}
+
+EventCommand CallCommonEvent(int index) { return MakeCommand({kCallEvent, kCommonEventCallBase + index, 0}); }
+
+EventCommand EndGame() { return MakeCommand({kEndGame}); }
+
+GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText) {
+    GameDescription game;
+    game.info.Options[20] = 1;  // English interface: the tests read the player's messages in English
+    CommonEvent main;
+    main.index = 0;
+    main.name = "main";
+    main.trigger = kAutorunWhenVariable0IsZero;
+    main.commands = std::move(commands);
+    // The result goes through the string variable the game itself uses last.
+    main.commands.push_back(SetStringVariable(99, resultText));
+    main.commands.push_back(WriteStringToFile(99, kResultFile));
+    main.commands.push_back(EndGame());
+    game.commonEvents = {main};
+    // The system database sizes the variable store: type 14 holds the normal variables.
+    std::vector<DatabaseTypeDesc> system;
+    for (int type = 0; type < 24; ++type) system.push_back(DatabaseTypeDesc{"", {{"値"}}, {{"", {0}}}});
+    system[7] = DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {0, 0, 0}}}};
+    system[14].rows.assign(kNormalVariables, DatabaseRowDesc{"", {0}});
+    game.databases[2] = DescribeDatabase(system);
+    return game;
+}
+
+std::string ReadResult(const std::filesystem::path& folder) { return ReadFileText(folder / kResultFile); }
+
+std::string ListFolderTree(const std::filesystem::path& folder) {
+    std::vector<std::string> lines;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        std::string line = std::filesystem::relative(it->path(), folder).generic_string();
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError)) line += " " + std::to_string(it->file_size(sizeError));
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string tree;
+    for (const std::string& line : lines) tree += line + "\n";
+    return tree;
+}
+
+bool ShowsCrash(const PlayerRun& run) {
+    for (const char* sign : {"AddressSanitizer", "runtime error:", "LeakSanitizer", "Segmentation fault"}) {
+        if (run.standardError.find(sign) != std::string::npos) return true;
+    }
+    return run.exitCode >= 128;
+}

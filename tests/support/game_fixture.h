@@ -1,0 +1,49 @@
+#pragma once
+// Whole-game tests: a game made by our writer whose autorun common event runs the test's
+// commands, writes its results into a text file with the string operation's file output and
+// ends the game; the real player runs it headless.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_player.h"
+#include "tools/gamedata/game_writer.h"
+
+// Normal variable n and string variable n, as command arguments name them.
+inline int32_t NumberVariable(int n) { return 2000000 + n; }
+inline int32_t StringVariable(int n) { return 3000000 + n; }
+
+// Calculations of the variable operation.
+enum Calculation { kAdd = 0, kSubtract = 1, kMultiply = 2, kDivide = 3, kModulo = 4 };
+
+// Normal variable n = left `calculation` right; operands below 1,000,000 are literals, above
+// they name variables.
+EventCommand CalculateVariable(int n, int32_t left, Calculation calculation, int32_t right);
+EventCommand SetVariable(int n, int32_t value);
+// String variable n = text, its text codes (\v[1], \udb[0:1:0] ...) expanded.
+EventCommand SetStringVariable(int n, const std::string& text);
+// String variable n = the text file `file` (relative to the game folder, read through the file
+// layer, so archive members too).
+EventCommand ReadFileIntoString(int n, const std::string& file);
+// Writes string variable n into `file`, relative to the game folder.
+EventCommand WriteStringToFile(int n, const std::string& file);
+EventCommand CallCommonEvent(int index);
+EventCommand EndGame();
+
+// The file a result game writes, in its game folder.
+inline constexpr const char* kResultFile = "result.txt";
+
+// A game with an English interface and normal variables 0 to 99 whose common event 0 starts by
+// itself, runs `commands`, writes `resultText` (text codes expanded) into kResultFile and ends
+// the game. Further common events can be appended to its list.
+GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText);
+
+// What the game wrote into kResultFile; empty when it wrote nothing.
+std::string ReadResult(const std::filesystem::path& folder);
+
+// Every file below `folder` with its size, one per line in name order: compared before and
+// after a run, it shows what the run wrote.
+std::string ListFolderTree(const std::filesystem::path& folder);
+// Whether the player's standard error shows a sanitizer report or a crash.
+bool ShowsCrash(const PlayerRun& run);
