@@ -1,5 +1,6 @@
 // Cold load of a generated game (200 maps, 10,000 database rows, common events, tilesets) as a
-// ratio to reading the same files' bytes from disk in the same run.
+// ratio to reading the same files' bytes from disk in the same run. Both sides read every file
+// whole through the file layer; the load side also unscrambles, checks and parses them.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "core/process_settings.h"
 #include "data/common_event.h"
+#include "data/database.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
 #include "data/map_file.h"
@@ -106,9 +108,19 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
     }
     int64_t bytes = 0;
     int64_t mapsLoaded = 0;
+    int64_t databaseRows = 0;
     double readSeconds = 0, loadSeconds = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        // The previous pass's data is freed and the empty records made before the clock starts:
+        // only reading and parsing are measured, as the raw read measures only reading.
+        g_SystemDatabase = Database();
+        g_UserDatabase = Database();
+        g_VariableDatabase = Database();
+        std::vector<MapData> maps(mapNames.size());
+        std::vector<CommonEvent> events = MakeCommonEventList();
+        std::vector<Tileset> tilesets = MakeTilesetList();
+
         auto start = Clock::now();
         std::vector<uint8_t> buffer;
         for (const std::string& file : files) {
@@ -119,24 +131,26 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
         auto middle = Clock::now();
         LoadGameDat(DataPath + "BasicData/Game.dat", false);
         LoadDatabases(false);
-        std::vector<CommonEvent> events = MakeCommonEventList();
         LoadCommonEventFile(events, "BasicData/CommonEvent.dat");
-        std::vector<Tileset> tilesets = MakeTilesetList();
         LoadTilesetFile(tilesets);
-        for (const std::string& name : mapNames) {
-            MapData map;
-            mapsLoaded += map.Load(name) ? 1 : 0;
-            benchmark::DoNotOptimize(map.events.data());
+        for (size_t m = 0; m < maps.size(); ++m) {
+            mapsLoaded += maps[m].Load(mapNames[m]) ? 1 : 0;
+            benchmark::DoNotOptimize(maps[m].events.data());
         }
         auto end = Clock::now();
         readSeconds += std::chrono::duration<double>(middle - start).count();
         loadSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
+        for (const Database* db : {&g_UserDatabase, &g_VariableDatabase, &g_SystemDatabase}) {
+            for (const DatabaseTypeTable& type : db->types) databaseRows += static_cast<int64_t>(type.rows.size());
+        }
     }
     state.SetBytesProcessed(bytes);
     state.counters["load_to_read_ratio"] = loadSeconds / readSeconds;
     // A load that silently failed would make the figure meaningless.
     state.counters["maps_loaded_per_pass"] = static_cast<double>(mapsLoaded) / static_cast<double>(state.iterations());
+    state.counters["database_rows_per_pass"] =
+        static_cast<double>(databaseRows) / static_cast<double>(state.iterations());
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_ColdLoadAgainstRawRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

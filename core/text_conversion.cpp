@@ -55,7 +55,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // Strict decoding: every malformed, overlong or surrogate sequence gives one U+FFFD.
-std::wstring DecodeUtf8(const std::string& in) {
+std::wstring DecodeUtf8(std::string_view in) {
     std::wstring out;
     out.reserve(in.size());
     size_t i = 0;
@@ -120,7 +120,7 @@ std::string FromUtf8(const std::string& utf8, int codePage) {
     return out;
 }
 
-std::string ToUtf8(const std::string& text, int codePage) {
+std::string ToUtf8(std::string_view text, int codePage) {
     if (codePage == kUtf8CodePage) return EncodeUtf8(DecodeUtf8(text));
     std::string out;
     ConvertCodePage(text, codePage, kUtf8CodePage, out);
@@ -220,6 +220,7 @@ bool IsValidUtf8(const char* text) {
     return true;
 }
 
-std::string GameTextToUtf8(const std::string& text) { return CodePageToUtf8(text, nullptr, GameLocale); }
+// GameCodePage is GameLocale's code page, set with it: the locale is not parsed for every text.
+std::string GameTextToUtf8(std::string_view text) { return text.empty() ? std::string() : ToUtf8(text, GameCodePage); }
 
-std::string Utf8ToGameText(const std::string& utf8) { return FromUtf8(utf8, EffectiveCodePage(GameLocale)); }
+std::string Utf8ToGameText(const std::string& utf8) { return FromUtf8(utf8, GameCodePage); }

@@ -6,6 +6,7 @@
 // Pointer results live in per-thread rings of 10 strings per conversion: a result stays valid
 // while the same conversion runs up to 9 more times on the same thread.
 #include <string>
+#include <string_view>
 
 // Locale names by the game's charset index; the number after the "." is the code page.
 extern const char* const CharsetLocaleTable[10];
@@ -34,5 +35,5 @@ std::string ConvertStoredText(const char* locale, const std::string& text);
 bool IsValidUtf8(const char* text);
 
 // Shorthands for the game's own code page.
-std::string GameTextToUtf8(const std::string& text);
+std::string GameTextToUtf8(std::string_view text);
 std::string Utf8ToGameText(const std::string& utf8);

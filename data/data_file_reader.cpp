@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -35,7 +36,14 @@ bool DataFileReader::Open(const std::string& path) {
 }
 
 void DataFileReader::Release() {
-    std::vector<uint8_t>().swap(buffer);
+    // A buffer of a usual map's size is kept for the next file: allocating and freeing it at
+    // every file costs more than reading the file. Larger ones are given back.
+    constexpr size_t kKeptBufferBytes = size_t{1} << 20;
+    if (buffer.capacity() > kKeptBufferBytes) {
+        std::vector<uint8_t>().swap(buffer);
+    } else {
+        buffer.clear();
+    }
     cursor = 0;
     textIsUtf8 = 0;
     overrun = false;
@@ -76,23 +84,10 @@ void DataFileReader::Skip(int32_t n) {
     cursor = static_cast<int32_t>(next);
 }
 
-uint8_t DataFileReader::ReadByte() {
-    uint8_t b = 0;
-    ReadBlock(&b, 1);
-    return b;
-}
-
 int16_t DataFileReader::ReadShort() {
     uint8_t b[2];
     ReadBlock(b, 2);
     return static_cast<int16_t>(b[0] | (b[1] << 8));
-}
-
-int32_t DataFileReader::ReadInt() {
-    uint8_t b[4];
-    ReadBlock(b, 4);
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                                (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
 }
 
 int32_t DataFileReader::PeekInt() {
@@ -118,10 +113,18 @@ std::string DataFileReader::ReadRawText(int32_t n) {
 }
 
 std::string DataFileReader::ReadText() {
-    int32_t n = ReadInt();
-    std::string raw = ReadRawText(n);
-    if (textIsUtf8 || raw.empty()) return raw;
-    return GameTextToUtf8(raw);
+    const int32_t n = ReadInt();
+    if (n <= 0) return {};
+    if (!CountFits(n, 1)) {
+        Skip(n);
+        return {};
+    }
+    // Converted straight from the buffer: no raw copy is made first.
+    const char* start = reinterpret_cast<const char*>(buffer.data() + cursor);
+    const std::string_view text(start, strnlen(start, static_cast<size_t>(n)));
+    Skip(n);
+    if (textIsUtf8 || text.empty()) return std::string(text);
+    return GameTextToUtf8(text);
 }
 
 void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path) {
@@ -147,19 +150,28 @@ void DataFileReader::CheckFileSum(const DataFileKind& kind, const std::string& p
 }
 
 namespace {
+constexpr uint32_t kRandMultiplier = 214013u;
+constexpr uint32_t kRandIncrement = 2531011u;
 thread_local uint32_t runtimeRandState = 1;
-}
+}  // namespace
 
 void RuntimeSrand(uint32_t seed) { runtimeRandState = seed; }
 
 int RuntimeRand() {
-    runtimeRandState = runtimeRandState * 214013u + 2531011u;
+    runtimeRandState = runtimeRandState * kRandMultiplier + kRandIncrement;
     return static_cast<int>((runtimeRandState >> 16) & 0x7FFF);
 }
 
 uint8_t DataFileByteSum(const uint8_t* buffer, int32_t start, int32_t end) {
+    // Bytes summed in 8-bit lanes: only the sum modulo 256 matters, so lanes may wrap.
+    uint8_t lanes[16] = {};
+    int32_t i = start;
+    for (; i + 16 <= end; i += 16) {
+        for (int j = 0; j < 16; ++j) lanes[j] = static_cast<uint8_t>(lanes[j] + buffer[i + j]);
+    }
     uint32_t sum = 0;
-    for (int32_t i = start; i < end; ++i) sum += buffer[i];
+    for (uint8_t lane : lanes) sum += lane;
+    for (; i < end; ++i) sum += buffer[i];
     return static_cast<uint8_t>(sum);
 }
 
@@ -177,6 +189,61 @@ std::string RenameWithSuffix(const std::string& path, const std::string& suffix)
 }
 
 namespace {
+
+constexpr int kDrawLanes = 32;
+
+// XORs byte start + k * stride with the top bits of draw k + 1 after `seed`, for every such
+// byte below end; returns the generator's state after the last draw. The draws come from
+// kDrawLanes interleaved generators, each stepping kDrawLanes draws at once: the same sequence
+// without one long chain of dependent multiplications, so that they are computed side by side.
+template <int stride>
+[[gnu::always_inline]] inline uint32_t XorWithDraws(uint8_t* buffer, int64_t start, int64_t end, uint32_t seed) {
+    if (end <= start) return seed;
+    const int64_t count = (end - start + stride - 1) / stride;
+    uint32_t lane[kDrawLanes];
+    uint32_t state = seed;
+    for (uint32_t& value : lane) value = state = state * kRandMultiplier + kRandIncrement;
+    // kDrawLanes steps as one: state * a^n + c * (a^(n-1) + ... + 1).
+    uint32_t jumpMultiplier = 1, jumpIncrement = 0;
+    for (int i = 0; i < kDrawLanes; ++i) {
+        jumpIncrement = jumpIncrement * kRandMultiplier + kRandIncrement;
+        jumpMultiplier *= kRandMultiplier;
+    }
+    auto key = [](uint32_t value) { return static_cast<uint8_t>(value >> 28 & 7); };  // rand() >> 12
+    uint8_t* at = buffer + start;
+    int64_t done = 0;
+    // The last block is left to the tail loop, so that the final state is always one of the lanes.
+    for (; done + kDrawLanes < count; done += kDrawLanes, at += int64_t{kDrawLanes} * stride) {
+        uint8_t keys[kDrawLanes];
+        for (int j = 0; j < kDrawLanes; ++j) keys[j] = key(lane[j]);
+        for (uint32_t& value : lane) value = value * jumpMultiplier + jumpIncrement;
+        if constexpr (stride == 1) {
+            for (int j = 0; j < kDrawLanes; ++j) at[j] ^= keys[j];
+        } else {
+            // Spread into a block with zeros between, which is then XORed whole: wide reads and
+            // writes instead of one byte at a time.
+            uint8_t block[kDrawLanes * stride] = {};
+            for (int j = 0; j < kDrawLanes; ++j) block[j * stride] = keys[j];
+            for (int k = 0; k < kDrawLanes * stride; ++k) at[k] ^= block[k];
+        }
+    }
+    const int64_t left = count - done;
+    for (int64_t j = 0; j < left; ++j) at[j * stride] ^= key(lane[j]);
+    return lane[left - 1];
+}
+
+// One pass over a whole file; built for wide vector units too where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+uint32_t XorPass(uint8_t* buffer, int64_t start, int64_t end, int stride, uint32_t seed) {
+    switch (stride) {
+        case 1: return XorWithDraws<1>(buffer, start, end, seed);
+        case 2: return XorWithDraws<2>(buffer, start, end, seed);
+        default: return XorWithDraws<5>(buffer, start, end, seed);
+    }
+}
+
 [[noreturn]] void EndProgramForBrokenFile(const std::string& fileName) {
     RenameWithSuffix(fileName, ".broken");
     std::string message = TranslateMessageUtf8(
@@ -201,15 +268,8 @@ void UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int
         if (allZero) return;
     }
     if (checksumMode < 0) checksumByte = DataFileByteSum(buffer, start, end);
+    // Passes step by 1, 2 and 5 bytes; the generator's state is handed back after each.
     static constexpr int kStride[3] = {1, 2, 5};
-    for (int pass = 0; pass < passes; ++pass) {
-        // The generator's state stays in a local for the loop and is handed back after it.
-        uint32_t state = seeds[pass];
-        for (int64_t i = start; i < end; i += kStride[pass]) {
-            state = state * 214013u + 2531011u;
-            buffer[i] ^= static_cast<uint8_t>(((state >> 16) & 0x7FFF) >> 12);
-        }
-        RuntimeSrand(state);
-    }
+    for (int pass = 0; pass < passes; ++pass) RuntimeSrand(XorPass(buffer, start, end, kStride[pass], seeds[pass]));
     if (checksumMode > 0 && DataFileByteSum(buffer, start, end) != checksumByte) EndProgramForBrokenFile(fileName);
 }

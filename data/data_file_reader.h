@@ -39,9 +39,27 @@ public:
     bool Open(const std::string& path);
     void Release();
 
-    uint8_t ReadByte();
+    // The small reads are inline: a load spends most of its steps in them. Near the end of the
+    // buffer they take the checked path.
+    uint8_t ReadByte() {
+        if (Has(1)) return buffer[static_cast<size_t>(cursor++)];
+        uint8_t b = 0;
+        ReadBlock(&b, 1);
+        return b;
+    }
     int8_t ReadSignedByte() { return static_cast<int8_t>(ReadByte()); }
-    int32_t ReadInt();
+    int32_t ReadInt() {
+        uint8_t b[4] = {};
+        const uint8_t* at = b;
+        if (Has(4)) {
+            at = buffer.data() + cursor;
+            cursor += 4;
+        } else {
+            ReadBlock(b, 4);
+        }
+        return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+                                    (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24));
+    }
     uint32_t ReadUInt() { return static_cast<uint32_t>(ReadInt()); }
     int16_t ReadShort();
     int32_t PeekInt();
@@ -66,6 +84,11 @@ public:
     void CheckFileSum(const DataFileKind& kind, const std::string& path);
 
 private:
+    // Whether n more bytes stand at the cursor.
+    bool Has(size_t n) const {
+        const size_t at = static_cast<size_t>(cursor);
+        return cursor >= 0 && at <= buffer.size() && buffer.size() - at >= n;
+    }
     uint8_t HeaderByte(int at) const { return at >= 0 && at < static_cast<int>(buffer.size()) ? buffer[at] : 0; }
 };
 

@@ -109,14 +109,15 @@ int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, i
     std::string field;
     int state = 0;
     int f = 0;
-    int d = firstRow;
+    // 64 bits: a start row near the top of int plus the lines of a long file must not wrap.
+    int64_t d = firstRow;
 
     auto store = [&]() {
         if (apply == 1 && f >= 0 && static_cast<size_t>(f) < classes.size() && d >= 0 && d < typeRows) {
             if (classes[f] == 1) {
-                writes.push_back({d, f, false, ReadLeadingNumber(field), std::string()});
+                writes.push_back({static_cast<int>(d), f, false, ReadLeadingNumber(field), std::string()});
             } else if (classes[f] == 2) {
-                writes.push_back({d, f, true, 0, utf8 ? field : ConvertStoredText(GameLocale, field)});
+                writes.push_back({static_cast<int>(d), f, true, 0, utf8 ? field : ConvertStoredText(GameLocale, field)});
             }
         }
         field.clear();
@@ -178,7 +179,7 @@ int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, i
             ++d;
             field.clear();
             if (d - firstRow >= rowCount) {
-                result = d - firstRow;
+                result = static_cast<int32_t>(d - firstRow);
                 finished = true;
                 break;
             }
@@ -186,7 +187,7 @@ int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, i
             state = 0;
         }
     }
-    if (!finished) result = d - firstRow + 1 - (state == 0 && f == 0 ? 1 : 0);
+    if (!finished) result = static_cast<int32_t>(d - firstRow + 1 - (state == 0 && f == 0 ? 1 : 0));
 
     for (const CellWrite& write : writes) {
         if (write.isText) {

@@ -51,7 +51,13 @@ bool WalkDatabaseTypeTable(Io& io, DatabaseTypeTable& table) {
                       : rowBytes > std::numeric_limits<int>::max() || !io.Fits(rowCount, static_cast<int>(rowBytes))) {
         return false;
     }
-    if constexpr (Io::kReading) table.rows.assign(rowCount, DatabaseRow());
+    if constexpr (Io::kReading) {
+        // Rows start at their type's size, so that none grows while it is read.
+        DatabaseRow blank;
+        blank.numbers.assign(static_cast<size_t>(numberCount), 0);
+        blank.strings.assign(static_cast<size_t>(textCount), std::string());
+        table.rows.assign(rowCount, blank);
+    }
     for (DatabaseRow& row : table.rows) {
         if (!WalkDatabaseRow(io, row, numberCount, textCount)) return false;
     }

@@ -1,5 +1,7 @@
 #include "data/map_file.h"
 
+#include <algorithm>
+
 #include "core/process_settings.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
@@ -53,15 +55,17 @@ bool ReadLayers(DataFileReader& reader, MapData& map) {
     return true;
 }
 
-bool ReadEvents(DataFileReader& reader, MapData& map) {
+bool ReadEventList(DataFileReader& reader, MapData& map) {
     DataFileIo io{reader};
-    // Every event takes at least its lead byte, header and closing byte.
-    if (!reader.CountFits(map.settings.eventCount, 30)) return false;
     for (int32_t e = 0; e < map.settings.eventCount; ++e) {
         reader.Skip(1);
         map.events.emplace_back();
         MapEventDef& event = map.events.back();
         if (!WalkMapEventHeader(io, event)) return false;
+        // Every page takes at least 60 bytes, so the file's size bounds the reservation.
+        if (event.pageCount > 1) {
+            event.pages.reserve(static_cast<size_t>(std::min<int64_t>(event.pageCount, reader.Remaining() / 60 + 1)));
+        }
         for (int32_t p = 0; p < event.pageCount; ++p) {
             if (p > 0) {
                 if (!reader.CountFits(1, 60)) return false;
@@ -71,12 +75,21 @@ bool ReadEvents(DataFileReader& reader, MapData& map) {
         }
         reader.Skip(1);
         if (reader.overrun) return false;
-        // Insertion by event ID; equal IDs keep file order.
-        for (size_t i = map.events.size() - 1; i > 0 && map.events[i - 1].eventId > map.events[i].eventId; --i) {
-            std::swap(map.events[i - 1], map.events[i]);
-        }
     }
     return true;
+}
+
+bool ReadEvents(DataFileReader& reader, MapData& map) {
+    // Every event takes at least its lead byte, header and closing byte.
+    if (!reader.CountFits(map.settings.eventCount, 30)) return false;
+    map.events.reserve(static_cast<size_t>(map.settings.eventCount));
+    const bool complete = ReadEventList(reader, map);
+    // Ordered by event ID, equal IDs in file order: one sort, not an insertion per event.
+    auto byId = [](const MapEventDef& a, const MapEventDef& b) { return a.eventId < b.eventId; };
+    if (!std::is_sorted(map.events.begin(), map.events.end(), byId)) {
+        std::stable_sort(map.events.begin(), map.events.end(), byId);
+    }
+    return complete;
 }
 
 }  // namespace

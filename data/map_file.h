@@ -32,8 +32,8 @@ struct EventPage {
     std::array<int32_t, 4> conditionRight{};
     RouteRecord route;
     int32_t commandCount = 0;
-    std::vector<EventCommand> commands{EventCommand()};
-    std::vector<uint8_t> extraBytes{0, 0, 0};
+    std::vector<EventCommand> commands = std::vector<EventCommand>(1);
+    std::vector<uint8_t> extraBytes = std::vector<uint8_t>(3, 0);
 };
 
 struct MapEventDef {
@@ -44,7 +44,7 @@ struct MapEventDef {
     int32_t y = 0;
     int32_t pageCount = 1;
     std::vector<uint8_t> extraBytes;
-    std::vector<EventPage> pages{EventPage()};
+    std::vector<EventPage> pages = std::vector<EventPage>(1);
 };
 
 // A layer is indexed [x][y].
@@ -113,7 +113,14 @@ bool WalkEventPage(Io& io, EventPage& page) {
     io.Count32(count);
     if (!io.Fits(count, kMinEventCommandBytes)) return false;
     page.commandCount = static_cast<int32_t>(count);
-    if constexpr (Io::kReading) page.commands.assign(count, EventCommand());
+    if constexpr (Io::kReading) {
+        // Each command's walk sizes its own argument list: blanks without one spare an
+        // allocation and a free per command.
+        EventCommand blank;
+        std::vector<int32_t>().swap(blank.args);
+        page.commands.clear();
+        page.commands.resize(count, blank);
+    }
     for (EventCommand& command : page.commands) {
         if (!WalkEventCommand(io, command)) return false;
     }

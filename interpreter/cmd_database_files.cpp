@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int32_t kVariableDbRowLimit = 10000;
+// Rows per type: the variable database's limit, also where a file read stops growing a type.
+constexpr int32_t kRowLimit = 10000;
 
 std::string Tr(const wchar_t* text) { return TranslateMessageUtf8(text); }
 
@@ -104,7 +105,12 @@ void ReadRowsFromFile(Database& database, const Target& target, int32_t count, c
         const int32_t held = ImportDatabaseFromFile(database, path, target.type, target.row, count, 0, &failed);
         // The failure is reported once; the same file is not read again.
         if (failed) return;
-        if (static_cast<int64_t>(target.row) + held >= rows) database.EnsureRows(target.type, target.row + held);
+        // A start row read from a variable may be huge: growth stops at the row limit, and
+        // rows beyond it are not read.
+        const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(target.row) + held, kRowLimit);
+        if (target.row < kRowLimit && static_cast<int64_t>(target.row) + held >= rows && wanted > rows) {
+            database.EnsureRows(target.type, static_cast<int>(wanted));
+        }
     }
     ImportDatabaseFromFile(database, path, target.type, target.row, count, 1);
 }
@@ -162,7 +168,7 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
     switch ((options >> 12) & 0xF) {
         case 0: {
             if (n <= 0) break;
-            n = std::min<int64_t>(n, kVariableDbRowLimit - rows);
+            n = std::min<int64_t>(n, kRowLimit - rows);
             if (n <= 0) break;
             if (InsertVariableDbRows(t, d, static_cast<int>(n))) ShiftDatabaseIndices(0, t, d, static_cast<int>(n));
             break;
@@ -173,12 +179,19 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
             if (t < 0 || d < 0 || n < 0 || rows < 0 || rows <= d) break;
             auto& table = db.types[t].rows;
             table.erase(table.begin() + d, table.begin() + d + n);
+            // The removed rows' names go with them, as the name index below shifts them.
+            if (static_cast<size_t>(t) < db.typeDefs.size()) {
+                auto& names = db.typeDefs[t].dataNames;
+                const size_t from = std::min<size_t>(static_cast<size_t>(d), names.size());
+                const size_t to = std::min<size_t>(static_cast<size_t>(d + n), names.size());
+                names.erase(names.begin() + static_cast<std::ptrdiff_t>(from), names.begin() + static_cast<std::ptrdiff_t>(to));
+            }
             ShiftDatabaseIndices(0, t, d, static_cast<int>(-n));
             break;
         }
         case 2: {
             const int64_t source = std::max<int64_t>(n, 0);
-            if (t < 0 || d < 0 || d >= kVariableDbRowLimit || rows <= source) {
+            if (t < 0 || d < 0 || d >= kRowLimit || rows <= source) {
                 Report(Tr(L"「このイベント」のID番号のイベントが見つかりません。"), DescribeExecutionPoint(), "");
                 break;
             }

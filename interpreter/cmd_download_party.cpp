@@ -99,6 +99,11 @@ void RunPartyGroupOperation(int sub) {
             }
             break;
         }
+        case 3:
+        case 4:
+            g_Player.followerGrouping = sub == 3 ? 1 : 0;
+            g_Player.followerGroupingCounter = 0;
+            break;
         case 9:
             g_SystemState.partyOptionFlag = 1;
             break;
@@ -106,7 +111,6 @@ void RunPartyGroupOperation(int sub) {
             g_SystemState.partyOptionFlag = 0;
             break;
         default:
-            // 3 and 4 set the player's follower grouping, which the player does not hold yet.
             break;
     }
 }
@@ -165,6 +169,10 @@ uint8_t CmdPartyOperation(EventInterpreter& context) {
     const int32_t flags = CommandArg(command, 1);
     const int operation = flags & 0xF;
     const int sub = (flags >> 4) & 0xF;
+    for (Game_Character& follower : g_Player.followers) {
+        follower.partyResetMark = -1;
+        follower.partyValue = static_cast<uint8_t>(g_SystemState.partyValue);
+    }
 
     int m = 0;
     if (operation <= 2) {

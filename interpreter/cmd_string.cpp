@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <string>
 
+#include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
+#include "i18n/message_dictionary.h"
 #include "interpreter/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
@@ -64,6 +66,38 @@ std::string WithBackslashTokens(std::string text) {
 int32_t OpenKeyInputBox(int length, bool cancellable, const std::string& initialText) {
     (void)length, (void)cancellable, (void)initialText;
     return 1;
+}
+
+// The byte length of the character at `position`, as the kit measures UTF-8: -1 where the bytes
+// form no character (a stray continuation byte, a bad or overlong lead, a sequence that breaks off
+// inside the text), so that no cut lands inside a character. A character cut short by the end of
+// the text reaches to the end. A token counts whole.
+int CharacterLength(const std::string& text, size_t position) {
+    if (text[position] == '\x01') return static_cast<int>(TextUnitLength(text, position));
+    const uint8_t lead = static_cast<uint8_t>(text[position]);
+    if (lead < 0x80) return 1;
+    size_t extra;
+    uint8_t low = 0x80, high = 0xBF;  // the range of the byte after the lead
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return -1;
+    }
+    const size_t end = std::min(text.size(), position + 1 + extra);
+    for (size_t p = position + 1; p < end; ++p) {
+        const uint8_t byte = static_cast<uint8_t>(text[p]);
+        if (byte < low || byte > high) return -1;
+        low = 0x80, high = 0xBF;
+    }
+    return static_cast<int>(end - position);
 }
 
 int GameDataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
@@ -140,14 +174,25 @@ uint8_t CmdStringOperation(EventInterpreter& context) {
                 break;
             }
             case kOpCutFirstChar: {
-                const size_t n = TextUnitLength(source, 0);
-                result = source.substr(0, n);
-                if (takesFromSource) context.SetString(WriteBackId(context, sourceKind, sourceArg, false), source.substr(n));
+                int n = source.empty() ? 0 : CharacterLength(source, 0);
+                if (n < 0) {
+                    ShowErrorBox(true, TranslateMessageUtf8(L"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
+                                 source, DescribeExecutionPoint());
+                    n = 1;
+                }
+                result = source.substr(0, static_cast<size_t>(n));
+                if (takesFromSource) {
+                    context.SetString(WriteBackId(context, sourceKind, sourceArg, false),
+                                      source.substr(static_cast<size_t>(n)));
+                }
                 break;
             }
             case kOpCutLastChar: {
                 size_t last = 0;
-                for (size_t p = 0; p < source.size(); p += TextUnitLength(source, p)) last = p;
+                // A byte that starts no character counts as one, so the walk always advances.
+                for (size_t p = 0; p < source.size(); p += static_cast<size_t>(std::max(CharacterLength(source, p), 1))) {
+                    last = p;
+                }
                 result = source.substr(last);
                 if (takesFromSource) {
                     context.SetString(WriteBackId(context, sourceKind, sourceArg, false), source.substr(0, last));

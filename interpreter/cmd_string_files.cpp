@@ -1,6 +1,7 @@
 // The file, folder and query operations of the string operation command. Every name is taken
 // below the game folder: names that could leave it are refused before anything is touched.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -21,9 +22,10 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/internal_codes.h"
 #include "interpreter/text_codes.h"
-#include "interpreter/variable_links.h"
 #include "platform/file_layer.h"
 #include "screen/picture_file_name.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
 
 namespace {
 
@@ -78,20 +80,45 @@ int SoundFileLengthMs(const std::string& name) {
     return -1;
 }
 
-// The graphic of a character: -2 the player, -3..-7 followers, 0 or more a map event.
-std::string CharacterGraphicText(int32_t n) {
-    PropertyTarget target;
-    if (n <= -2 && n >= -7) {
-        target.number = -2 - n;
+// The graphic of character n (-2 the player, -3 to -7 the followers, 0 or more the first map
+// event of that ID) with one line per overlay graphic; a map event drawn with a tile answers
+// "<TILE>" and its tile value.
+std::string CharacterGraphicText(EventInterpreter& context, int32_t n) {
+    const Game_Character* character = nullptr;
+    if (n <= -2) {
+        // A game may hold fewer followers than the numbers reach.
+        const bool missingFollower = n <= -3 && n >= -7 && static_cast<size_t>(-3 - n) >= g_Player.followers.size();
+        if (!missingFollower) character = context.ResolveCharacter(n);
     } else if (n >= 0) {
-        target.mapEvent = true;
-        target.number = n;
-    } else {
-        return kNotFound;
+        for (const Game_Event& event : g_CurrentMap.events) {
+            if (event.id != n) continue;
+            if (event.graphicTile >= 0) return "<TILE>" + std::to_string(event.graphicTile + 32);
+            character = &event;
+            break;
+        }
     }
-    std::string fileName;
-    if (!ReadCharacterGraphic(target, fileName)) return kNotFound;
-    return fileName;
+    if (character == nullptr) return kNotFound;
+    std::string text = character->graphicFile;
+    for (const std::string& overlay : character->overlayGraphics) text += "\n" + overlay;
+    return text;
+}
+
+// The ID of the current map's event of that name; a later event of the same name wins, as in
+// the map's name index. -1 when none.
+int32_t MapEventIdOfName(const std::string& name) {
+    const std::vector<MapEventDef>& definitions = g_CurrentMap.map.events;
+    for (auto definition = definitions.rbegin(); definition != definitions.rend(); ++definition) {
+        if (definition->name == name) return definition->eventId;
+    }
+    return -1;
+}
+
+// The name of the last event of the current map with that ID.
+std::string MapEventNameOfId(int32_t id) {
+    for (auto event = g_CurrentMap.events.rbegin(); event != g_CurrentMap.events.rend(); ++event) {
+        if (event->id == id) return event->definition.name;
+    }
+    return kNotFound;
 }
 
 // Backslashes (plain or as tokens) become `stand` so that they count as one narrow character and
@@ -128,19 +155,21 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
         std::string name = argument;
         if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
         result = !LeavesGameFolder(name) && IsFolder(name) ? "1" : "0";
-    } else if (argumentOf("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
-        result = "-1";  // the current map keeps no event names yet
-    } else if (argumentOf("<<GET_MAPEVENT_NAME_FROM_ID>>")) {
-        result = kNotFound;
+    } else if (const char* argument = argumentOf("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
+        result = std::to_string(MapEventIdOfName(argument));
+    } else if (const char* argument = argumentOf("<<GET_MAPEVENT_NAME_FROM_ID>>")) {
+        result = MapEventNameOfId(ReadLeadingNumber(argument));
     } else if (const char* argument = argumentOf("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {
         auto hit = CommonEventNameIndex.find(argument);
         result = hit == CommonEventNameIndex.end() ? "-1" : std::to_string(hit->second);
     } else if (const char* argument = argumentOf("<<GET_FILENAME_FROM_PICTURE>>")) {
         result = GetPictureFileName(ReadLeadingNumber(argument));
-    } else if (argumentOf("<<GET_TILE_FILENAME>>")) {
-        result = kNotFound;  // the current map keeps no tileset copy yet
+    } else if (const char* argument = argumentOf("<<GET_TILE_FILENAME>>")) {
+        const int32_t n = ReadLeadingNumber(argument);
+        const std::array<std::string, 32>& images = g_CurrentMap.tileset.imageFiles;
+        result = n >= 0 && static_cast<size_t>(n) < images.size() ? images[static_cast<size_t>(n)] : kNotFound;
     } else if (const char* argument = argumentOf("<<GET_MAPEV_FILENAME>>")) {
-        result = CharacterGraphicText(ReadLeadingNumber(argument));
+        result = CharacterGraphicText(context, ReadLeadingNumber(argument));
     } else if (const char* argument = argumentOf("<<GET_STRING_WIDTH_COUNT>>")) {
         result = std::to_string(MeasureTextWidth(PlainTextForWidth(argument, 'X', context)));
     } else if (const char* argument = argumentOf("<<CUT_STRING_WIDTH_COUNT=")) {

@@ -13,6 +13,7 @@
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/inline_commands.h"
+#include "interpreter/text_codes.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
 
@@ -202,7 +203,7 @@ void RunStringTarget(EventInterpreter& context, const EventCommand& command, int
         std::string right = context.ReadString(rightId);
         if (right != "<<ERROR>>") added += right;
     }
-    text += ExpandTextForInterpreter(added, context.mapId, context.eventId, context.commonId);
+    text += ExpandTextCodes(added, context.eventId, context.commonId, context.mapId);
     context.SetString(target, text);
 }
 

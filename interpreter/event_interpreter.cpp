@@ -9,6 +9,7 @@
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
+#include "interpreter/watch_lists.h"
 
 EventInterpreter::EventInterpreter() = default;
 
@@ -198,14 +199,14 @@ void EventInterpreter::SetVariable(int32_t id, int32_t value) {
         return;
     }
     id = RemapRelative(id, eventId, commonId, true);
-    LogWatchedNumberWrite(id, value);
+    LogValWatchNumberWrite(id, value);
     SetMapOverride(*this);
     g_Variables.SetNumber(id, value);
 }
 
 void EventInterpreter::SetString(int32_t id, const std::string& text) {
     id = RemapRelative(id, eventId, commonId, false);
-    LogWatchedStringWrite(id, text);
+    LogValWatchStringWrite(id, text);
     SetMapOverride(*this);
     g_Variables.SetString(id, nullptr, text);
 }

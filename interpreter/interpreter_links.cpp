@@ -17,7 +17,10 @@ void FlagMapEventStart(int32_t) {}
 
 Game_Character* FindCharacter(int32_t code, int32_t ownEventId) {
     if (code == -2) return &g_Player;
-    if (code <= -3 && code >= -7) return &g_Player.followers[static_cast<size_t>(-3 - code)];
+    if (code <= -3 && code >= -7) {
+        const size_t follower = static_cast<size_t>(-3 - code);
+        return follower < g_Player.followers.size() ? &g_Player.followers[follower] : nullptr;
+    }
     if (code < -7) return nullptr;
     const int32_t eventId = code == -1 ? ownEventId : code;
     if (eventId < 0) return nullptr;
@@ -60,6 +63,3 @@ int64_t MicrosecondsIntoFrame() {
     return now - g_Runtime.timingHistory[0];
 }
 
-std::string ExpandTextForInterpreter(const std::string& text, int32_t, int32_t, int32_t) { return text; }
-void LogWatchedNumberWrite(int32_t, int32_t) {}
-void LogWatchedStringWrite(int32_t, const std::string&) {}

@@ -54,9 +54,3 @@ void DeleteStringInput(int32_t handle);
 // Microseconds since the current frame started.
 int64_t MicrosecondsIntoFrame();
 
-// Text-code expansion of a text in the given context.
-std::string ExpandTextForInterpreter(const std::string& text, int32_t mapId, int32_t eventId,
-                                     int32_t commonId);
-// Test play: writes to watched variables are logged.
-void LogWatchedNumberWrite(int32_t id, int32_t value);
-void LogWatchedStringWrite(int32_t id, const std::string& text);

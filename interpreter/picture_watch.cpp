@@ -4,9 +4,9 @@
 
 #include "core/debug_text.h"
 #include "core/string_utils.h"
-#include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/watch_lists.h"
 
 std::vector<int> PictureWatchList;
 
@@ -24,8 +24,6 @@ void LogWatchedPictures(const EventInterpreter& context, int first, int last, co
         if (context.eventId != -1) line += FormatString("MapEv%d/", context.eventId);
         if (context.commonId != -1) line += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), context.commonId);
         line += FormatString(TranslateMessageUtf8(L"%d行]"), context.line);
-        DebugText += Utf8ToCodePage(line, GameLocale);
-        DebugText += "\r\n";
-        DebugTextChanged = 1;
+        AppendDebugTextLine(line);
     }
 }

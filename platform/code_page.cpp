@@ -3,7 +3,12 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -32,25 +37,197 @@ const char* IconvName(int codePage) {
     }
 }
 
-// One handle per direction and thread: the download worker converts too, and an iconv
-// handle carries shift state, so handles are never shared between threads.
-class IconvCache {
+const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Code-page text to UTF-8 character by character, from a table that iconv fills as characters
+// are met: for the short texts of data files, iconv's work per call costs far more than the
+// characters do. It serves code pages of one- and two-byte characters; a byte the probes
+// cannot place leaves the whole text to iconv.
+class DecodeTable {
 public:
-    ~IconvCache() {
-        for (auto& entry : handles_)
-            if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
+    explicit DecodeTable(iconv_t handle) : handle_(handle) {
+        for (Char& c : single_) c.length = kUnprobed;
     }
-    iconv_t Get(int from, int to) {
-        auto key = std::make_pair(from, to);
-        auto found = handles_.find(key);
-        if (found != handles_.end()) return found->second;
-        iconv_t handle = iconv_open(IconvName(to), IconvName(from));
-        handles_.emplace(key, handle);
-        return handle;
+
+    // The UTF-8 form of `in` as the iconv loop would give it; false when iconv must do it.
+    bool Decode(std::string_view in, std::string& out, bool& clean) {
+        const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+        const size_t size = in.size();
+        // No byte gives more than four: a character of one byte at most four, of two at most four.
+        if (scratch_.size() < 4 * size + 4) scratch_.resize(4 * size + 4);
+        char* write = scratch_.data();
+        size_t i = 0;
+        while (i < size) {
+            const Char& first = Single(p[i]);
+            if (first.length == kOther) return false;
+            if (first.length != kLead) {
+                write = Put(write, first, clean);
+                ++i;
+                continue;
+            }
+            if (i + 1 == size) {  // a lead byte cut off at the end
+                *write++ = '?';
+                clean = false;
+                break;
+            }
+            const Char& pair = Pair(p[i], p[i + 1]);
+            if (pair.length == kOther) return false;
+            // The step is not computed from the table: the next character's reads then need not
+            // wait for this one's.
+            if (pair.length == 0) {  // an invalid pair: its first byte is skipped
+                write = Put(write, pair, clean);
+                ++i;
+                continue;
+            }
+            write = Put(write, pair, clean);
+            i += 2;
+        }
+        out.assign(scratch_.data(), static_cast<size_t>(write - scratch_.data()));
+        return true;
     }
 
 private:
-    std::map<std::pair<int, int>, iconv_t> handles_;
+    // length 1-4: the character's UTF-8 bytes; 0: no character here (one "?").
+    static constexpr uint8_t kUnprobed = 0xFF, kOther = 0xFE, kLead = 0xFD;
+    struct Char {
+        uint8_t length = 0;
+        char bytes[4] = {};
+    };
+    using Row = std::array<Char, 256>;
+
+    static char* Put(char* write, const Char& c, bool& clean) {
+        if (c.length == 0) {
+            *write = '?';
+            clean = false;
+            return write + 1;
+        }
+        std::memcpy(write, c.bytes, sizeof c.bytes);  // the room is there; only `length` count
+        return write + c.length;
+    }
+
+    const Char& Single(unsigned char b) {
+        Char& c = single_[b];
+        if (c.length == kUnprobed) c = Probe(reinterpret_cast<const char*>(&b), 1);
+        return c;
+    }
+
+    const Char& Pair(unsigned char lead, unsigned char trail) {
+        std::unique_ptr<Row>& row = pairs_[lead];
+        if (!row) {
+            row = std::make_unique<Row>();
+            for (Char& c : *row) c.length = kUnprobed;
+        }
+        Char& c = (*row)[trail];
+        if (c.length == kUnprobed) {
+            const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            c = Probe(bytes, 2);
+            if (c.length == kLead) c.length = kOther;  // a longer sequence
+        }
+        return c;
+    }
+
+    // What iconv makes of `n` bytes on their own: one whole character, an invalid sequence it
+    // stops at, or the start of a longer one. Anything else is left to iconv itself.
+    Char Probe(const char* bytes, size_t n) {
+        char in[2] = {bytes[0], n > 1 ? bytes[1] : '\0'};
+        char* inPtr = in;
+        size_t inLeft = n;
+        char converted[16];
+        char* outPtr = converted;
+        size_t outLeft = sizeof converted;
+        const size_t result = iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft);
+        const int error = errno;
+        const size_t produced = static_cast<size_t>(outPtr - converted);
+        const bool flushed = iconv(handle_, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+                             outPtr == converted + produced;
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        Char c;
+        c.length = kOther;
+        if (!flushed) return c;
+        if (result != static_cast<size_t>(-1)) {
+            if (inLeft == 0 && produced >= 1 && produced <= sizeof c.bytes) {
+                c.length = static_cast<uint8_t>(produced);
+                std::memcpy(c.bytes, converted, produced);
+            }
+        } else if (inLeft == n && produced == 0) {
+            if (error == EILSEQ) c.length = 0;
+            else if (error == EINVAL) c.length = kLead;
+        }
+        return c;
+    }
+
+    iconv_t handle_;
+    std::array<Char, 256> single_;
+    std::array<std::unique_ptr<Row>, 256> pairs_;
+    std::string scratch_;
+};
+
+// A converter between two code pages; whether it leaves ASCII bytes as they are (then a pure
+// ASCII text needs no conversion at all); the decoding table of a code page into UTF-8.
+struct Converter {
+    iconv_t handle = kNoHandle;
+    bool asciiUnchanged = false;
+    std::unique_ptr<DecodeTable> table;
+};
+
+// One handle per direction and thread: the download worker converts too, and an iconv
+// handle carries shift state, so handles are never shared between threads. A handle is left
+// in its initial state after every conversion.
+class IconvCache {
+public:
+    ~IconvCache() {
+        for (auto& entry : converters_)
+            if (entry.second.handle != kNoHandle) iconv_close(entry.second.handle);
+    }
+    Converter& Get(int from, int to) {
+        // Data files convert text after text in one direction.
+        if (last_ && lastFrom_ == from && lastTo_ == to) return *last_;
+        Converter& converter = Find(from, to);
+        last_ = &converter;
+        lastFrom_ = from;
+        lastTo_ = to;
+        return converter;
+    }
+
+private:
+    Converter& Find(int from, int to) {
+        auto key = std::make_pair(from, to);
+        auto found = converters_.find(key);
+        if (found != converters_.end()) return found->second;
+        Converter converter;
+        converter.handle = iconv_open(IconvName(to), IconvName(from));
+        if (converter.handle != kNoHandle) {
+            converter.asciiUnchanged = MapsAsciiToItself(converter.handle);
+            if (to == 65001 && from != 65001) converter.table = std::make_unique<DecodeTable>(converter.handle);
+        }
+        return converters_.emplace(key, std::move(converter)).first->second;
+    }
+
+    // Asked of iconv once per handle rather than assumed for every code page.
+    static bool MapsAsciiToItself(iconv_t handle) {
+        char ascii[128];
+        for (int i = 0; i < 128; ++i) ascii[i] = static_cast<char>(i);
+        char converted[sizeof ascii * 4];
+        char* inPtr = ascii;
+        size_t inLeft = sizeof ascii;
+        char* outPtr = converted;
+        size_t outLeft = sizeof converted;
+        const bool done = iconv(handle, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
+                          iconv(handle, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1);
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        return done && inLeft == 0 && outPtr - converted == static_cast<std::ptrdiff_t>(sizeof ascii) &&
+               std::memcmp(ascii, converted, sizeof ascii) == 0;
+    }
+
+    std::map<std::pair<int, int>, Converter> converters_;  // entries never move
+    Converter* last_ = nullptr;
+    int lastFrom_ = 0, lastTo_ = 0;
 };
 
 thread_local IconvCache t_iconvCache;
@@ -71,7 +248,7 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
 // Copies well-formed UTF-8 (as the standard defines it: no overlong forms, surrogates or
 // values past U+10FFFF, which iconv would let through) and puts one "?" for each maximal
 // invalid part. A sequence cut off at the end gives one "?". False when anything was replaced.
-bool SanitizeUtf8(const std::string& in, std::string& out) {
+bool SanitizeUtf8(std::string_view in, std::string& out) {
     out.clear();
     out.reserve(in.size());
     bool clean = true;
@@ -115,22 +292,26 @@ bool SanitizeUtf8(const std::string& in, std::string& out) {
 
 }  // namespace
 
-bool ConvertCodePage(const std::string& in, int from, int to, std::string& out) {
+bool ConvertCodePage(std::string_view in, int from, int to, std::string& out) {
     out.clear();
     if (!IconvName(from) || !IconvName(to)) return false;
-    std::string checked;
-    bool clean = true;
-    if (from == 65001) {
-        clean = SanitizeUtf8(in, checked);
-        if (to == 65001) {
-            out = std::move(checked);
-            return clean;
-        }
+    if (from == 65001 && to == 65001) return SanitizeUtf8(in, out);
+    Converter& converter = t_iconvCache.Get(from, to);
+    if (converter.handle == kNoHandle) return false;
+    iconv_t handle = converter.handle;
+    if (converter.asciiUnchanged && IsAscii(in)) {
+        out.assign(in);
+        return true;
     }
-    const std::string& source = from == 65001 ? checked : in;
-    iconv_t handle = t_iconvCache.Get(from, to);
-    if (handle == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    bool clean = true;
+    if (converter.table) {
+        if (converter.table->Decode(in, out, clean)) return clean;
+        out.clear();
+        clean = true;
+    }
+    std::string checked;
+    if (from == 65001) clean = SanitizeUtf8(in, checked);
+    const std::string_view source = from == 65001 ? std::string_view(checked) : in;
 
     char* inPtr = const_cast<char*>(source.data());
     size_t inLeft = source.size();

@@ -1,8 +1,9 @@
 #pragma once
 // Conversion between Windows code pages (932, 936, 949, 950, 1250-1258, 65001 ...) and UTF-8.
 #include <string>
+#include <string_view>
 
 // Converts `in` from code page `from` to code page `to`. Invalid or incomplete byte
 // sequences are replaced by "?" and the result is false; a code page nobody knows gives false
 // and an empty output.
-bool ConvertCodePage(const std::string& in, int from, int to, std::string& out);
+bool ConvertCodePage(std::string_view in, int from, int to, std::string& out);

@@ -1,10 +1,22 @@
 // In-place image filters: hue/saturation/brightness and Gaussian blur.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/graphics_internal.h"
 
 namespace {
+// c / 255.0 for every channel value, so the conversion costs no division.
+const std::array<double, 256> kUnit = [] {
+    std::array<double, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = i / 255.0;
+    return t;
+}();
+
+// The branches below pick among values all computed with the same operations as the plain
+// formulas, so they can become selects: random colours would mispredict every branch.
 void RgbToHsl(double r, double g, double b, double& h, double& s, double& l) {
     double mx = std::max({r, g, b}), mn = std::min({r, g, b});
     l = (mx + mn) / 2;
@@ -13,20 +25,18 @@ void RgbToHsl(double r, double g, double b, double& h, double& s, double& l) {
         return;
     }
     double d = mx - mn;
-    s = l > 0.5 ? d / (2 - mx - mn) : d / (mx + mn);
-    if (mx == r) h = (g - b) / d + (g < b ? 6 : 0);
-    else if (mx == g) h = (b - r) / d + 2;
-    else h = (r - g) / d + 4;
+    s = d / (l > 0.5 ? 2 - mx - mn : mx + mn);
+    double rise = mx == r ? g - b : mx == g ? b - r : r - g;
+    int sector = mx == r ? (g < b ? 6 : 0) : mx == g ? 2 : 4;
+    h = rise / d + sector;
     h *= 60;
 }
 
 double HueToRgb(double p, double q, double t) {
-    if (t < 0) t += 1;
-    if (t > 1) t -= 1;
-    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
+    t = t < 0 ? t + 1 : t;
+    t = t > 1 ? t - 1 : t;
+    double up = p + (q - p) * 6 * t, down = p + (q - p) * (2.0 / 3 - t) * 6;
+    return t < 1.0 / 6 ? up : t < 0.5 ? q : t < 2.0 / 3 ? down : p;
 }
 
 void HslToRgb(double h, double s, double l, double& r, double& g, double& b) {
@@ -39,6 +49,30 @@ void HslToRgb(double h, double s, double l, double& r, double& g, double& b) {
     g = HueToRgb(p, q, t);
     b = HueToRgb(p, q, t - 1.0 / 3);
 }
+
+// clamp(lround(v * 255), 0, 255) without the library call: halves round up, and x - int(x) is exact.
+uint32_t ToChannel(double v) {
+    double x = std::min(std::max(v * 255, 0.0), 255.0);
+    int i = static_cast<int>(x);
+    return static_cast<uint32_t>(i + (x - i >= 0.5));
+}
+
+// One straight colour through the filter; hue is whole degrees. Every step is the double
+// arithmetic of the plain formula, so the table, the selects, the hue wrap and the rounding above
+// give the same bits.
+uint32_t HsbColor(uint32_t p, bool absoluteHue, int hue, double sat, double bri) {
+    double h, s, l, r, g, b;
+    RgbToHsl(kUnit[(p >> 16) & 255], kUnit[(p >> 8) & 255], kUnit[p & 255], h, s, l);
+    h = absoluteHue ? hue : h + hue;
+    // fmod is exact, and so is h - 360 for h in [360, 720), so the usual case needs no call.
+    if (h >= 360 && h < 720) h -= 360;
+    else if (h < 0 || h >= 360) h = std::fmod(h, 360.0);
+    if (h < 0) h += 360;
+    s = std::clamp(s * (1 + sat), 0.0, 1.0);
+    l = bri < 0 ? l * (1 + bri) : l + (1 - l) * bri;
+    HslToRgb(h, s, l, r, g, b);
+    return (p & 0xFF000000u) | ToChannel(r) << 16 | ToChannel(g) << 8 | ToChannel(b);
+}
 }  // namespace
 
 int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int brightness) {
@@ -47,26 +81,72 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
     MarkWritten(*e->store);
     const double sat = std::clamp(saturation, -255, 255) / 255.0;
     const double bri = std::clamp(brightness, -255, 255) / 255.0;
+    const bool alpha = e->store->alpha;
+    // The result depends on the stored pixel alone and frames hold few colours in long runs, so
+    // results are remembered by stored value (0 never occurs as a key: it is skipped or gets alpha).
+    constexpr int kCacheBits = 12;
+    std::vector<uint32_t> keys(1u << kCacheBits, 0), values(1u << kCacheBits);
+    uint32_t lastKey = 0, lastValue = 0;
     for (int y = 0; y < e->height; ++y) {
         uint32_t* row = PixelAt(*e, 0, y);
         for (int x = 0; x < e->width; ++x) {
-            uint32_t p = e->store->alpha ? UnpremultiplyPixel(row[x]) : (row[x] | 0xFF000000u);
-            if ((p >> 24) == 0) continue;
-            double h, s, l, r, g, b;
-            RgbToHsl(((p >> 16) & 255) / 255.0, ((p >> 8) & 255) / 255.0, (p & 255) / 255.0, h, s, l);
-            h = absoluteHue ? hue : h + hue;
-            h = std::fmod(h, 360.0);
-            if (h < 0) h += 360;
-            s = std::clamp(s * (1 + sat), 0.0, 1.0);
-            l = bri < 0 ? l * (1 + bri) : l + (1 - l) * bri;
-            HslToRgb(h, s, l, r, g, b);
-            auto c = [](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v * 255), 0L, 255L)); };
-            uint32_t out = (p & 0xFF000000u) | c(r) << 16 | c(g) << 8 | c(b);
-            row[x] = e->store->alpha ? PremultiplyPixel(out) : out;
+            uint32_t key = alpha ? row[x] : (row[x] | 0xFF000000u);
+            if ((key >> 24) == 0) continue;
+            if (key != lastKey) {
+                uint32_t slot = (key * 0x9E3779B1u) >> (32 - kCacheBits);
+                if (keys[slot] != key) {
+                    uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
+                    keys[slot] = key;
+                    values[slot] = alpha ? PremultiplyPixel(out) : out;
+                }
+                lastKey = key;
+                lastValue = values[slot];
+            }
+            row[x] = lastValue;
         }
     }
     return 0;
 }
+
+namespace {
+static_assert(std::endian::native == std::endian::little, "channels are read as the bytes of a pixel");
+// The blur's sums, out = min(255, (32768 + sum of weight x value) >> 16), are done in float: the
+// weights are whole numbers summing to 65536 give or take half a unit per tap (at most 33 taps),
+// so every product and partial sum is a whole number below 255 x 65553 + 32768 < 2^24 and float
+// holds it exactly. The same bound keeps the sum below 256 x 65536, so the min never bites.
+typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
+typedef int32_t IntLanes __attribute__((vector_size(4 * sizeof(int32_t))));
+constexpr int kLanes = 8;   // two vectors a step, so the two sums overlap
+
+Lanes Load(const float* p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StoreWhole(float* p, Lanes sum) {
+    Lanes whole = __builtin_convertvector(__builtin_convertvector(sum * (1.0f / 65536), IntLanes), Lanes);
+    std::memcpy(p, &whole, sizeof whole);
+}
+
+// dst[j] for j in [0, n), n a multiple of kLanes: the centre row plus pairs of rows at equal
+// distance (the kernel is symmetric), as whole numbers 0..255.
+void TapSum(const float* centre, const float* const* before, const float* const* after, const float* weights,
+            int radius, float* dst, int n) {
+    for (int j = 0; j < n; j += kLanes) {
+        Lanes s0 = 32768.0f + weights[0] * Load(centre + j);
+        Lanes s1 = 32768.0f + weights[0] * Load(centre + j + 4);
+        for (int t = 1; t <= radius; ++t) {
+            const float* a = before[t] + j;
+            const float* b = after[t] + j;
+            s0 += weights[t] * (Load(a) + Load(b));
+            s1 += weights[t] * (Load(a + 4) + Load(b + 4));
+        }
+        StoreWhole(dst + j, s0);
+        StoreWhole(dst + j + 4, s1);
+    }
+}
+}  // namespace
 
 int ApplyGaussianFilter(int image, int width, int strength) {
     ImageEntry* e = FindImage(image);
@@ -74,37 +154,56 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     const double sigma = strength / 100.0;
     if (sigma <= 0) return 0;
     const int radius = std::max(1, std::min(std::clamp(width, 8, 32) / 2, static_cast<int>(std::ceil(sigma * 3))));
-    std::vector<uint32_t> kernel(2 * radius + 1);
-    double total = 0;
     std::vector<double> k(2 * radius + 1);
+    double total = 0;
     for (int i = -radius; i <= radius; ++i) total += k[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
-    for (int i = 0; i <= 2 * radius; ++i) kernel[i] = static_cast<uint32_t>(std::lround(k[i] / total * 65536));
+    std::vector<float> weights(radius + 1);   // from the centre out; both sides are equal
+    for (int i = 0; i <= radius; ++i) weights[i] = static_cast<float>(std::lround(k[i + radius] / total * 65536));
 
     const int w = e->width, h = e->height;
     MarkWritten(*e->store);
-    std::vector<uint32_t> temp(static_cast<size_t>(w) * h);
-    // Horizontal into temp, vertical back; edges repeat the border pixel.
-    auto blur = [&](auto get, auto put, int length, int lines) {
-        for (int line = 0; line < lines; ++line)
-            for (int i = 0; i < length; ++i) {
-                uint32_t acc[4] = {32768, 32768, 32768, 32768};
-                for (int t = -radius; t <= radius; ++t) {
-                    uint32_t p = get(line, std::clamp(i + t, 0, length - 1));
-                    uint32_t kw = kernel[t + radius];
-                    for (int c = 0; c < 4; ++c) acc[c] += ((p >> (c * 8)) & 255) * kw;
-                }
-                uint32_t out = 0;
-                for (int c = 0; c < 4; ++c) out |= std::min(acc[c] >> 16, 255u) << (c * 8);
-                put(line, i, out);
+    // Rows are handled as 4 x w channel values (bytes of the pixels), padded to whole lane groups.
+    const int n = (4 * w + kLanes - 1) / kLanes * kLanes;
+    // Horizontal: one source row with its border pixel repeated radius times on each side.
+    std::vector<float> line(4 * radius + n + 4 * radius);
+    // Vertical: the horizontal results of rows y - radius .. y + radius, row r in slot r % size.
+    const int ringSize = 2 * radius + 1;
+    std::vector<float> ring(static_cast<size_t>(ringSize) * n);
+    std::vector<float> out(n);
+    std::vector<const float*> before(radius + 1), after(radius + 1);
+
+    auto horizontal = [&](int y) {
+        const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, y));
+        float* mid = line.data() + 4 * radius;
+        for (int j = 0; j < 4 * w; ++j) mid[j] = src[j];
+        for (int i = 1; i <= radius; ++i)
+            for (int c = 0; c < 4; ++c) {
+                mid[-4 * i + c] = src[c];
+                mid[4 * (w - 1 + i) + c] = src[4 * (w - 1) + c];
             }
+        for (int t = 1; t <= radius; ++t) {
+            before[t] = mid - 4 * t;
+            after[t] = mid + 4 * t;
+        }
+        TapSum(mid, before.data(), after.data(), weights.data(), radius, ring.data() + size_t(y % ringSize) * n, n);
     };
-    blur([&](int y, int x) { return *PixelAt(*e, x, y); },
-         [&](int y, int x, uint32_t v) { temp[static_cast<size_t>(y) * w + x] = v; }, w, h);
-    blur([&](int x, int y) { return temp[static_cast<size_t>(y) * w + x]; },
-         [&](int x, int y, uint32_t v) { *PixelAt(*e, x, y) = v; }, h, w);
-    if (!e->store->alpha)
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) *PixelAt(*e, x, y) |= 0xFF000000u;
+
+    // Each row is written only after the horizontal pass has read every row it needs, so the
+    // image is blurred in place.
+    for (int y = 0; y < std::min(radius, h); ++y) horizontal(y);
+    for (int y = 0; y < h; ++y) {
+        if (y + radius < h) horizontal(y + radius);
+        auto slot = [&](int row) { return ring.data() + size_t(std::clamp(row, 0, h - 1) % ringSize) * n; };
+        for (int t = 1; t <= radius; ++t) {
+            before[t] = slot(y - t);
+            after[t] = slot(y + t);
+        }
+        TapSum(slot(y), before.data(), after.data(), weights.data(), radius, out.data(), n);
+        auto* dst = reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y));
+        for (int j = 0; j < 4 * w; ++j) dst[j] = static_cast<uint8_t>(out[j]);
+        if (!e->store->alpha)
+            for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(dst)[x] |= 0xFF000000u;
+    }
     return 0;
 }
 

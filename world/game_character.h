@@ -40,6 +40,9 @@ public:
     uint8_t playerFlag = 0;
     uint8_t followerFlag = 0;
     uint8_t pagelessFlag = 0;
+    // On followers: the party command resets the mark and copies the state's party value in.
+    int16_t partyResetMark = -1;
+    uint8_t partyValue = 0;
     uint8_t moving[3] = {0, 0, 0};           // this frame, the previous frame, the one before
     int moveCounters[4] = {0, 0, 0, 0};      // X, Y of this frame, X, Y of the previous one
     uint8_t routeMoving = 0;

@@ -9,6 +9,8 @@ class Game_Player : public Game_Character {
 public:
     std::string graphic;
     std::vector<Game_Character> followers = std::vector<Game_Character>(5);
+    uint8_t followerGrouping = 0;     // set and cleared by the party command
+    int followerGroupingCounter = 0;  // zeroed whenever the party command sets or clears the byte
 
     void SetGraphic(const std::string& fileName) {
         graphic = fileName;
@@ -21,7 +23,7 @@ public:
     // pixel-move accumulator and the short step state.
     void ResetStepState() {}
     // Every follower onto the player's cell; the move history refilled with zeros.
-    void GatherFollowers() {}
+    void GatherFollowers() { calls.push_back("GatherFollowers"); }
 };
 
 extern Game_Player g_Player;

@@ -1,17 +1,8 @@
 #include "core/screen_resource_reload.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
-#include <thread>
 
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
@@ -19,6 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -183,82 +175,24 @@ TEST_F(ScreenReload, ScreensOfAnotherSizeAreMadeAgain) {
 }
 
 // The same switch on a real X display.
-std::optional<std::string> FindProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string paths = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= paths.size()) {
-        const size_t end = paths.find(':', start);
-        const std::string dir = paths.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return std::nullopt;
-}
-
-class XvfbScreenReload : public testing::Test {
-protected:
-    void SetUp() override {
-        const std::optional<std::string> xvfb = FindProgram("Xvfb");
-        if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-        // SDL unloads the X and GL libraries when it ends; kept mapped, the caches they keep for
-        // the process's life stay reachable and out of the leak check's report.
-        for (const char* library : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
-                                    "libXfixes.so.3", "libXss.so.1", "libxkbcommon.so.0", "libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "libd3d12.so"})
-            dlopen(library, RTLD_NOW | RTLD_NODELETE);
-        // The server writes its display number once it listens.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execl(xvfb->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                  "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        pollfd waitFor{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && poll(&waitFor, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        const std::string display = ":" + number;
-        for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER"}) {
-            const char* value = std::getenv(name);
-            savedEnv_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
+TEST(XvfbScreenReload, FullScreenAndBackKeepsEveryImage) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server(1024, 768);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = server.RunWindowed([] {
         PlatformScreenSettings() = ScreenModeSettings{};
         PlatformScreenSettings().width = 320;
         PlatformScreenSettings().height = 240;
         ASSERT_EQ(StartPlatform(), 0);
         ASSERT_FALSE(IsHeadless());
-    }
-    void TearDown() override {
+        {
+            ModeSwitch game;
+            game.Prepare();
+            game.SwitchAndCompare(ReloadScreenResourcesAlt);
+        }
         ShutdownPlatform();
-        for (const auto& [name, value] : savedEnv_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
-        }
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-    pid_t pid_ = -1;
-    std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
-};
-
-TEST_F(XvfbScreenReload, FullScreenAndBackKeepsEveryImage) {
-    ModeSwitch game;
-    game.Prepare();
-    game.SwitchAndCompare(ReloadScreenResourcesAlt);
+    });
+    EXPECT_TRUE(run.passed) << run.report;
 }
 
 }  // namespace

@@ -52,6 +52,52 @@ TEST(Unscramble, SecondAndThirdPassesStepByTwoAndFive) {
     EXPECT_EQ(buffer, expected);
 }
 
+TEST(Unscramble, LongRangesFollowTheGeneratorDrawByDraw) {
+    // Ranges around the widths in which the draws are computed side by side, starting at odd
+    // offsets: every byte takes the draw of its pass, and the generator continues from the
+    // last pass's last draw.
+    struct Range {
+        int32_t start;
+        int32_t end;
+    };
+    const Range ranges[] = {{3, 3}, {3, 4}, {1, 33}, {1, 34}, {1, 35}, {7, 64 + 7}, {7, 65 + 7},
+                            {10, 161}, {10, 170}, {5, 4101}};
+    const uint8_t seeds[3] = {12, 34, 56};
+    for (int passes = 1; passes <= 3; ++passes) {
+        for (const Range& range : ranges) {
+            SCOPED_TRACE(testing::Message() << passes << " passes over " << range.start << ".." << range.end);
+            std::vector<uint8_t> buffer(static_cast<size_t>(range.end) + 9);
+            for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i * 7 + 3);
+            std::vector<uint8_t> expected = buffer;
+            const int stride[3] = {1, 2, 5};
+            int afterPasses = 0;
+            for (int pass = 0; pass < passes; ++pass) {
+                RuntimeSrand(seeds[pass]);
+                for (int32_t i = range.start; i < range.end; i += stride[pass]) {
+                    expected[i] ^= static_cast<uint8_t>(RuntimeRand() >> 12);
+                }
+                afterPasses = RuntimeRand();
+            }
+            uint8_t sum = 0;
+            UnscrambleAndCheckDataFile(buffer.data(), range.start, range.end, passes, seeds, 0, sum, "");
+            EXPECT_EQ(buffer, expected);
+            EXPECT_EQ(RuntimeRand(), afterPasses);
+        }
+    }
+}
+
+TEST(Unscramble, ByteSumOfAnyRangeIsTheSumModulo256) {
+    std::vector<uint8_t> bytes(300);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(255 - i * 13);
+    for (int32_t start : {0, 1, 15, 16, 17}) {
+        for (int32_t end : {start, start + 1, start + 15, start + 16, start + 17, start + 100, 300}) {
+            uint32_t sum = 0;
+            for (int32_t i = start; i < end; ++i) sum += bytes[i];
+            EXPECT_EQ(DataFileByteSum(bytes.data(), start, end), static_cast<uint8_t>(sum)) << start << ".." << end;
+        }
+    }
+}
+
 TEST(Unscramble, IsItsOwnInverseAndTouchesOnlyLowBits) {
     std::vector<uint8_t> original;
     for (int i = 0; i < 300; ++i) original.push_back(static_cast<uint8_t>(i * 37));
@@ -159,6 +205,17 @@ TEST(DataFileReader, ReadsPastTheEndGiveZerosAndMarkTheFile) {
     OpenBytes(folder, Bytes({0xFF, 0xFF, 0xFF, 0x7F, 'a'}));  // a text that claims 2 GB
     EXPECT_EQ(r.ReadText(), "");
     EXPECT_TRUE(r.overrun);
+    r.Release();
+
+    // Reads that end exactly at the end are whole; the next one is not.
+    OpenBytes(folder, Bytes({1, 2, 3, 4, 5}));
+    EXPECT_EQ(r.ReadByte(), 1);
+    EXPECT_EQ(r.ReadInt(), 0x05040302);
+    EXPECT_FALSE(r.overrun);
+    EXPECT_EQ(r.ReadInt(), 0);
+    EXPECT_TRUE(r.overrun);
+    EXPECT_EQ(r.ReadByte(), 0);
+    EXPECT_EQ(r.ReadInt(), 0);
     r.Release();
 
     OpenBytes(folder, Bytes({1, 2, 3, 4}));

@@ -2,6 +2,7 @@
 // round trips in both text encodings, and damaged or hostile texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -192,6 +193,11 @@ TEST(DatabaseTextImport, RowsBeyondTheTypeAreNotWritten) {
     EXPECT_EQ(db.CountRows(0), 3);
     EXPECT_EQ(Num(db, 2, 0), 1);
     EXPECT_EQ(ParseDatabaseText(db, "h\n1,\n", 4, 0, 100, 1), 1);  // not a type: nothing stored
+    // Row numbers counted past the top of int neither wrap nor store.
+    const Database before = db;
+    EXPECT_EQ(ParseDatabaseText(db, "h\n1,\n2,\n3,\n", 0, INT_MAX - 1, 100, 1), 3);
+    EXPECT_EQ(ParseDatabaseText(db, "h\n1,\n2,\n3", 0, INT_MAX - 1, 100, 0), 2);
+    EXPECT_EQ(db.types[0].rows, before.types[0].rows);
 }
 
 TEST(DatabaseTextImport, SignedTextThatIsNotUtf8IsRefusedWhole) {
@@ -218,7 +224,7 @@ TEST(DatabaseTextImport, EveryTruncationKeepsTheCompleteRowsAndNothingElse) {
     for (int d = 0; d < 3; ++d) {
         source.WriteNumber(0, d, 0, 100 + d);
         source.WriteString(0, d, 1, "row \x01\x03\x02\x05 text\r\nmore");
-        source.WriteNumber(0, d, 2, -d);
+        source.WriteNumber(0, d, 2, -1 - d);  // differs from the blank value in every row
     }
     const std::string text = BuildDatabaseExportText(source, 0, 0, 3);
     for (size_t length = 0; length <= text.size(); ++length) {
@@ -228,14 +234,27 @@ TEST(DatabaseTextImport, EveryTruncationKeepsTheCompleteRowsAndNothingElse) {
         ParseDatabaseText(db, cut, 0, 0, 100, 1);
         const size_t header = cut.find('\n');
         int complete = 0;
+        size_t lineStart = cut.size();
         for (size_t p = header == std::string::npos ? cut.size() : header + 1; p < cut.size(); ++p) {
-            if (cut[p] == '\n' && p >= 2 && cut[p - 1] == '\r' && cut[p - 2] == ',') ++complete;
-        }
-        for (int d = 0; d < 3; ++d) {
-            const DatabaseRow& want = d < complete ? source.types[0].rows[d] : blank.types[0].rows[d];
-            if (d < complete) {
-                EXPECT_EQ(db.types[0].rows[d], want) << "length " << length << " row " << d;
+            if (cut[p] == '\n' && p >= 2 && cut[p - 1] == '\r' && cut[p - 2] == ',') {
+                ++complete;
+                lineStart = p + 1;
             }
+        }
+        if (complete == 0 && header != std::string::npos) lineStart = header + 1;
+        // The cut line keeps exactly the fields it ended: a number by its comma, the text by
+        // its closing quote (the text itself holds neither).
+        const std::string partial = cut.substr(std::min(lineStart, cut.size()));
+        const auto commas = std::count(partial.begin(), partial.end(), ',');
+        const auto quotes = std::count(partial.begin(), partial.end(), '"');
+        for (int d = 0; d < 3; ++d) {
+            DatabaseRow want = d < complete ? source.types[0].rows[d] : blank.types[0].rows[d];
+            if (d == complete) {
+                if (commas >= 1) want.numbers[0] = source.types[0].rows[d].numbers[0];
+                if (quotes >= 2) want.strings[0] = source.types[0].rows[d].strings[0];
+                if (commas >= 3) want.numbers[1] = source.types[0].rows[d].numbers[1];
+            }
+            EXPECT_EQ(db.types[0].rows[d], want) << "length " << length << " row " << d;
         }
     }
 }

@@ -140,6 +140,22 @@ TEST_F(MapFileTest, RoundTripOfEventsPagesAndRoutes) {
     }
 }
 
+TEST_F(MapFileTest, EventsAreOrderedByIdAndEqualIdsKeepFileOrder) {
+    MapData sample;
+    const std::pair<int32_t, const char*> stored[] = {{4, "a"}, {2, "b"}, {4, "c"}, {1, "d"}, {2, "e"}, {9, "f"}};
+    for (const auto& [id, name] : stored) {
+        MapEventDef event;
+        event.eventId = id;
+        event.name = name;
+        sample.events.push_back(event);
+    }
+    MapData map;
+    ASSERT_TRUE(Load(MapFileBytes(sample, FileForm()), map));
+    std::string order;
+    for (const MapEventDef& event : map.events) order += std::to_string(event.eventId) + event.name + " ";
+    EXPECT_EQ(order, "1d 2b 2e 4a 4c 9f ");
+}
+
 TEST_F(MapFileTest, NoTileDataKeepsLayersZero) {
     MapFileOptions options;
     options.tileData = false;

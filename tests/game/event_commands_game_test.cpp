@@ -108,4 +108,23 @@ TEST(EventCommandsGame, WritesWhatItsCommandsComputed) {
         << ReadFileText(folder.path() / "Game_ErrorLog.txt");
 }
 
+// Return to title resets the game in the same process: the autorun event starts again and finds
+// the file its first run left, and the reset history tells how the game was reset.
+TEST(EventCommandsGame, ReturnToTitleStartsTheGameAgain) {
+    const int32_t equals = StringVariable(1);  // string variable 1 equals the text
+    constexpr int32_t kResetHistory = 9000120;
+    GameDescription game = ResultGame(
+        {ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"), WriteStringToFile(2, "runs.txt"),
+         Code(kCodeStringCondition, {1, equals}, 0, {"<NoFile>"}), Code(kCodeCase, {1}),
+         Code(kCodeReturnToTitle, {}, 1), Code(kCodeBranchEnd), CalculateVariable(10, kResetHistory, kAdd, 0)},
+        "\\s[2] reset=\\v[10]");
+    TempFolder folder;
+    ASSERT_TRUE(WriteGame(folder.path().string(), game));
+    PlayerRun run = RunPlayer(folder.path());
+    ASSERT_FALSE(run.timedOut) << run.standardError;
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(ReadResult(folder.path()), "<NoFile>++ reset=2");
+}
+
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +346,41 @@ TEST_F(PartyTest, GroupOperations) {
     EXPECT_EQ(g_SystemState.partyOptionFlag, 0);
     Run({Party(4, 9, 0)});
     EXPECT_EQ(g_SystemState.partyOptionFlag, 1);
+}
+
+// Whatever the operation, and even when its member number is refused, every follower's mark is
+// reset and the party value copied in; the player's own fields are left alone.
+TEST_F(PartyTest, EveryRunResetsTheFollowersPartyFields) {
+    g_SystemState.partyValue = 7;
+    g_Player.partyResetMark = 12;
+    for (const EventCommand& command : {Party(0, 0, 0), Party(4, 9, 0)}) {
+        for (Game_Character& follower : g_Player.followers) {
+            follower.partyResetMark = 12;
+            follower.partyValue = 0;
+        }
+        Run({command});
+        for (const Game_Character& follower : g_Player.followers) {
+            EXPECT_EQ(follower.partyResetMark, -1);
+            EXPECT_EQ(follower.partyValue, 7);
+        }
+    }
+    EXPECT_EQ(g_Player.partyResetMark, 12);
+    EXPECT_EQ(g_Player.partyValue, 0);
+    EXPECT_NE(TakeErrorLog(), "") << "member 0 was reported";
+}
+
+TEST_F(PartyTest, FollowerGroupingAndGathering) {
+    g_Player.followerGroupingCounter = 9;
+    Run({Party(4, 3, 0)});
+    EXPECT_EQ(g_Player.followerGrouping, 1);
+    EXPECT_EQ(g_Player.followerGroupingCounter, 0);
+    g_Player.followerGroupingCounter = 9;
+    Run({Party(4, 4, 0)});
+    EXPECT_EQ(g_Player.followerGrouping, 0);
+    EXPECT_EQ(g_Player.followerGroupingCounter, 0);
+    EXPECT_EQ(std::count(g_Player.calls.begin(), g_Player.calls.end(), "GatherFollowers"), 0);
+    Run({Party(4, 2, 0)});
+    EXPECT_EQ(std::count(g_Player.calls.begin(), g_Player.calls.end(), "GatherFollowers"), 1);
 }
 
 // The party is drawn from the player's followers, which a game may hold fewer of.

@@ -5,6 +5,7 @@
 #include "data/game_info.h"
 
 #include "interpreter_fixture.h"
+#include "map_event_helpers.h"
 
 namespace {
 
@@ -229,6 +230,62 @@ TEST_F(StringFileTest, QueryTokens) {
          }) {
         EXPECT_EQ(Read(q.source), q.expected) << q.source;
     }
+}
+
+// Queries about the current map: its events by name and ID, their graphics, its tileset.
+TEST_F(StringFileTest, MapQueries) {
+    auto add = [](int32_t id, const std::string& name) -> Game_Event& {
+        Game_Event& event = AddMapEvent(id);
+        event.definition.name = name;
+        g_CurrentMap.map.events.back().name = name;
+        return event;
+    };
+    add(1, "Door");
+    add(2, "Chest").SetGraphic("chest.png");
+    g_CurrentMap.events.back().SetOverlayGraphic("lid.png", 2);
+    add(3, "A3");
+    add(3, "B3").SetGraphic("second.png");
+    add(5, "Door");
+    add(7, "");
+    add(8, "Tile").graphicTile = 5;
+    g_CurrentMap.tileset.imageFiles[0] = "base.png";
+    g_CurrentMap.tileset.imageFiles[31] = "last.png";
+    g_Player.SetGraphic("hero.png");
+    g_Player.SetOverlayGraphic("hat.png", 1);
+    g_Player.followers[1].SetGraphic("f2.png");
+    struct Query {
+        std::string source;
+        std::string expected;
+    };
+    for (const Query& q : std::vector<Query>{
+             {"<<GET_MAPEVENT_ID_FROM_NAME>>Chest", "2"},
+             {"<<GET_MAPEVENT_ID_FROM_NAME>>Door", "5"},  // a later event of the same name wins
+             {"<<GET_MAPEVENT_ID_FROM_NAME>>door", "-1"},
+             {"<<GET_MAPEVENT_ID_FROM_NAME>>Nobody", "-1"},
+             {"<<GET_MAPEVENT_ID_FROM_NAME>>", "7"},
+             {"<<GET_MAPEVENT_NAME_FROM_ID>>5", "Door"},
+             {"<<GET_MAPEVENT_NAME_FROM_ID>> 3", "B3"},  // the last event of that ID
+             {"<<GET_MAPEVENT_NAME_FROM_ID>>4", "<<NotFound>>"},
+             {"<<GET_MAPEVENT_NAME_FROM_ID>>-2", "<<NotFound>>"},
+             {"<<GET_TILE_FILENAME>>0", "base.png"},
+             {"<<GET_TILE_FILENAME>>31", "last.png"},
+             {"<<GET_TILE_FILENAME>>7", ""},
+             {"<<GET_TILE_FILENAME>>32", "<<NotFound>>"},
+             {"<<GET_TILE_FILENAME>>-1", "<<NotFound>>"},
+             {"<<GET_MAPEV_FILENAME>>8", "<TILE>37"},
+             {"<<GET_MAPEV_FILENAME>>2", "chest.png\n\nlid.png\n\n\n"},
+             {"<<GET_MAPEV_FILENAME>>3", "\n\n\n\n\n"},  // the first event of that ID
+             {"<<GET_MAPEV_FILENAME>>4", "<<NotFound>>"},
+             {"<<GET_MAPEV_FILENAME>>-2", "hero.png\nhat.png\n\n\n\n"},
+             {"<<GET_MAPEV_FILENAME>>-4", "f2.png\n\n\n\n\n"},
+             {"<<GET_MAPEV_FILENAME>>-5", "<<NotFound>>"},  // this game holds two followers
+         }) {
+        EXPECT_EQ(Read(q.source), q.expected) << q.source;
+    }
+    // Without a map nothing is found.
+    g_CurrentMap = CurrentMap();
+    EXPECT_EQ(Read("<<GET_MAPEVENT_ID_FROM_NAME>>Door"), "-1");
+    EXPECT_EQ(Read("<<GET_MAPEVENT_NAME_FROM_ID>>5"), "<<NotFound>>");
 }
 
 // Width queries see a backslash as one narrow character that starts no code.

@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"cut first character", "", "あいう", 0x401, {}, "あ", "いう"},
         OperationCase{"cut first character takes a whole token", "", kBs + "xy", 0x401, {}, kBs, "xy"},
         OperationCase{"cut first character of nothing", "", "", 0x401, {}, "", ""},
+        OperationCase{"cut first character of four bytes", "", "\xF0\x9F\x98\x80x", 0x401, {}, "\xF0\x9F\x98\x80", "x"},
+        OperationCase{"cut last character of four bytes", "", "x\xF0\x9F\x98\x80", 0x40101, {}, "\xF0\x9F\x98\x80", "x"},
         OperationCase{"cut last character", "", "abい", 0x40101, {}, "い", "ab"},
         OperationCase{"cut last character takes a whole token", "", "ab" + kBs, 0x40101, {}, kBs, "ab"},
         OperationCase{"strip display codes", "", "", 0x40000, {"\\c[3]hi<C>"}, "hi", ""},
@@ -82,6 +84,42 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"before a missing text", "key", "", 0xA00, {"="}, "<<NotFound>>", ""},
         OperationCase{"after an empty text", "key", "", 0xB00, {""}, "<<NotFound>>", ""},
         OperationCase{"backslash of the destination becomes a token", "a\\b", "", 0xB00, {"a"}, kBs + "b", ""}));
+
+// Bytes that form no UTF-8 character (broken sequences, or text still in the game's code page)
+// are cut one at a time with a report; a character cut short by the end of the text is taken
+// whole. No cut splits a character that is whole.
+TEST_F(StringCommandTest, CutsOfBrokenOrCodePageText) {
+    struct Case {
+        const char* name;
+        std::string source;
+        int32_t flags;
+        std::string cut;
+        std::string rest;
+        bool reported;
+    };
+    const std::string failure =
+        TranslateMessageUtf8(L"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)");
+    for (const Case& c : {
+             Case{"stray continuation byte", "\x81あ", 0x401, "\x81", "あ", true},
+             Case{"sequence broken by a letter", "\xE3\x81" "a", 0x401, "\xE3", "\x81" "a", true},
+             Case{"overlong lead", "\xC0\xAF", 0x401, "\xC0", "\xAF", true},
+             Case{"overlong three bytes", "\xE0\x9F\x82", 0x401, "\xE0", "\x9F\x82", true},
+             Case{"Shift-JIS text", "\x82\xA0\x82\xA2", 0x401, "\x82", "\xA0\x82\xA2", true},
+             Case{"truncated at the end", "\xE3\x81", 0x401, "\xE3\x81", "", false},
+             Case{"whole characters", "あい", 0x401, "あ", "い", false},
+             Case{"last: truncated at the end", "a\xE3\x81", 0x40101, "\xE3\x81", "a", false},
+             Case{"last: stray byte after a character", "あ\x81", 0x40101, "\x81", "あ", false},
+             Case{"last: broken lead before a character", "\xE3" "aい", 0x40101, "い", "\xE3" "a", false},
+         }) {
+        SetS(1, "unset");
+        SetS(2, c.source);
+        RunOne(StrOp(Str(1), c.flags, Str(2)));
+        EXPECT_EQ(S(1), c.cut) << c.name;
+        EXPECT_EQ(S(2), c.rest) << c.name;
+        const std::string log = TakeErrorLog();
+        EXPECT_EQ(log.find(failure) != std::string::npos, c.reported) << c.name << ": " << log;
+    }
+}
 
 TEST_F(StringCommandTest, NumberDestinationTakesTheLeadingNumber) {
     RunOne(StrOp(Var(2), 0, 0, {"12abc"}));

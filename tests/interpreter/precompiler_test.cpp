@@ -160,3 +160,37 @@ TEST_F(PrecompilerTest, DatabaseOperationsResolveNamesAndBecomeFast) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same addition past two billion as loaded (clamped) and precompiled (plain 32-bit wrap).
+TEST_F(PrecompilerTest, FastFormsWrapWhereTheGeneralFormClamps) {
+    const std::vector<EventCommand> list = {Op(Var(1), Var(2), Var(3), 0, 0), Op(Var(4), Var(4), Var(3), 3, 2)};
+    for (bool precompiled : {false, true}) {
+        Set(1, 0);
+        Set(2, 1500000000);
+        Set(3, 1500000000);
+        Set(4, 3);
+        EventInterpreter context;
+        if (precompiled) {
+            Commands(0) = WithEnd(list);
+            PrecompileCommonEvents();
+            ASSERT_EQ(CodeAt(0, 0), 210000);
+            ASSERT_EQ(CodeAt(0, 1), 210032);
+            context.commonId = 0;
+            context.StartList(&Commands(0));
+        } else {
+            Start(context, list);
+        }
+        Frame(context);
+        // v4 *= v4 x v3: both multiplications wrap in the fast form.
+        const int64_t sum = int64_t{1500000000} * 2;
+        const int64_t product = int64_t{3} * static_cast<int32_t>(static_cast<uint32_t>(int64_t{3} * 1500000000));
+        EXPECT_EQ(Get(1), precompiled ? static_cast<int32_t>(static_cast<uint32_t>(sum)) : 2000000000)
+            << "precompiled " << precompiled;
+        EXPECT_EQ(Get(4), precompiled ? static_cast<int32_t>(static_cast<uint32_t>(product)) : 2000000000)
+            << "precompiled " << precompiled;
+    }
+}
+
+}  // namespace

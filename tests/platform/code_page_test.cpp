@@ -48,6 +48,8 @@ const ConversionCase kCases[] = {
     // Faults in the input: replaced, reported, and the rest still converted.
     {"ShiftJisBadTrail", "\x81\x20" "A", 932, 65001, "? A", false},
     {"ShiftJisCutAtEnd", "A\x93", 932, 65001, "A?", false},
+    // Only the first byte of a bad pair is replaced; the second is read again on its own.
+    {"ShiftJisBadPairKeepsItsSecondByte", "\x81\x7F\x93\xFA", 932, 65001, "?\x7F\xE6\x97\xA5", false},
     {"ShiftJisUndefinedLead", "\xA0" "B", 932, 65001, "?B", false},
     {"Utf8Invalid", "a\xFF" "b", 65001, 932, "a?b", false},
     {"Utf8CutAtEnd", "a\xE3\x81", 65001, 932, "a?", false},
@@ -95,6 +97,23 @@ TEST(CodePage, TwoThreadsConvertAtOnce) {
     second.join();
     EXPECT_TRUE(firstOk);
     EXPECT_TRUE(secondOk);
+}
+
+TEST(CodePage, FirstAndLaterConversionsOfAThreadAgree) {
+    // Characters are looked up once per thread and remembered: a fresh thread meets every kind
+    // for the first time (a pair, a bad pair, a single byte, an undefined byte, a cut-off lead).
+    const std::string in = "A\x93\xFA\x81\x7F\xB1\xA0\x93";
+    const std::string expected = "A\xE6\x97\xA5?\x7F\xEF\xBD\xB1??";
+    std::vector<std::string> outs(3);
+    std::vector<bool> cleans(3, true);
+    std::thread fresh([&] {
+        for (size_t i = 0; i < outs.size(); ++i) cleans[i] = ConvertCodePage(in, 932, 65001, outs[i]);
+    });
+    fresh.join();
+    for (size_t i = 0; i < outs.size(); ++i) {
+        EXPECT_EQ(outs[i], expected) << "call " << i;
+        EXPECT_FALSE(cleans[i]) << "call " << i;
+    }
 }
 
 TEST(CodePage, StateDoesNotLeakFromAFailedCall) {
