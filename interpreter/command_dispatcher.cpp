@@ -111,6 +111,7 @@ int32_t RunFastCommands(EventInterpreter& context) {
     int32_t line = context.line;
     int32_t counter = g_Runtime.commandCounter;
     int32_t ran = 0;
+    int32_t last = line;  // the last command run: the execution point once the run stops
     while (line >= 0 && line < size) {
         EventCommand& command = list[line];
         if (command.args.empty()) break;
@@ -120,17 +121,14 @@ int32_t RunFastCommands(EventInterpreter& context) {
         if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
             const std::vector<int32_t*>& p = command.operandPointers;
             if (p.size() < 3) break;
-            context.currentCommand = &command;
             RunFastOperation(code, *p[0], *p[1], *p[2]);
         } else if (static_cast<uint32_t>(code - kFastConditionFirst) <= static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
             const std::vector<int32_t*>& p = command.operandPointers;
             if (p.size() < 2 || jumps.size() < 11) break;
-            context.currentCommand = &command;
             context.BranchSlot(command.indent) = kBranchDone;
             line = Compare(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
         } else if (code == kFastCountedLoopEnd) {
             if (jumps.empty() || context.loopCounts.empty()) break;
-            context.currentCommand = &command;
             if (context.loopCounts.back() <= 0) {
                 PopLoop(context);
             } else {
@@ -139,23 +137,22 @@ int32_t RunFastCommands(EventInterpreter& context) {
             }
         } else if (code == kFastEndlessLoopEnd || code == kFastCommentRun) {
             if (jumps.empty()) break;
-            context.currentCommand = &command;
             line = jumps[0];
         } else if (code == kCodeBranchEnd) {
-            context.currentCommand = &command;
             context.BranchSlot(command.indent) = kBranchDone;
         } else if ((code == kCodeCase || code == kCodeElseCase) && jumps.size() >= 2 && jumps[0] == 2) {
-            context.currentCommand = &command;
             line = jumps[1];
         } else {
             break;
         }
         ++ran;
-        RunningLine = at;
+        last = at;
         if (++counter >= kFrameCommandBudget) break;  // the line stays where the command left it
         ++line;
     }
     if (ran == 0) return 0;
+    context.currentCommand = &list[last];
+    RunningLine = last;
     // Stopped by the budget: `line` is where the command left it. Otherwise `line` is the first
     // command not run, and the dispatcher adds 1 before it runs a command.
     context.line = counter >= kFrameCommandBudget ? line : line - 1;

@@ -28,29 +28,27 @@ inline int32_t WrapMod(int32_t a, int32_t b) {
 
 // Codes 210000 + 10 x assignment (= += -= *=) + calculation (+ - x), 210040 and 210041.
 inline void RunFastOperation(int32_t code, int32_t& target, int32_t a, int32_t b) {
-    int32_t r;
-    switch (code) {
-        case 210040:
-        case 210041: {
-            int32_t divisor = code == 210040 ? WrapAdd(a, b) : WrapSub(a, b);
+    // One jump over every form: the hottest path of a precompiled list.
+    switch (code - 210000) {
+        case 0: target = WrapAdd(a, b); return;
+        case 1: target = WrapSub(a, b); return;
+        case 2: target = WrapMul(a, b); return;
+        case 10: target = WrapAdd(target, WrapAdd(a, b)); return;
+        case 11: target = WrapAdd(target, WrapSub(a, b)); return;
+        case 12: target = WrapAdd(target, WrapMul(a, b)); return;
+        case 20: target = WrapSub(target, WrapAdd(a, b)); return;
+        case 21: target = WrapSub(target, WrapSub(a, b)); return;
+        case 22: target = WrapSub(target, WrapMul(a, b)); return;
+        case 30: target = WrapMul(target, WrapAdd(a, b)); return;
+        case 31: target = WrapMul(target, WrapSub(a, b)); return;
+        case 32: target = WrapMul(target, WrapMul(a, b)); return;
+        case 40:
+        case 41: {
+            const int32_t divisor = code == 210040 ? WrapAdd(a, b) : WrapSub(a, b);
             if (divisor != 0) target = WrapDiv(target, divisor);
             return;
         }
-        default: break;
-    }
-    int offset = code - 210000;
-    switch (offset % 10) {
-        case 0: r = WrapAdd(a, b); break;
-        case 1: r = WrapSub(a, b); break;
-        case 2: r = WrapMul(a, b); break;
         default: return;
-    }
-    switch (offset / 10) {
-        case 0: target = r; break;
-        case 1: target = WrapAdd(target, r); break;
-        case 2: target = WrapSub(target, r); break;
-        case 3: target = WrapMul(target, r); break;
-        default: break;
     }
 }
 
