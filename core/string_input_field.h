@@ -8,5 +8,6 @@ struct StringInputFieldStyle {
     int fontType = 0x22;
 };
 
-// Draws the input field of `inputHandle` with its candidate list at (x, y) in screen pixels.
+// Draws the typed text of the input `inputHandle`, the input method's unfinished text and the
+// caret at (x, y) in screen pixels.
 void DrawStringInputField(int inputHandle, int x, int y, const StringInputFieldStyle& style);

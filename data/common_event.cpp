@@ -4,6 +4,7 @@
 
 #include "core/process_settings.h"
 #include "interpreter/game_variables.h"
+#include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
@@ -67,12 +68,8 @@ bool ReadSection1(DataFileReader& reader, CommonEvent& event) {
     event.name = reader.ReadText();
     int32_t commandCount = 0;
     if (!ReadCount(reader, commandCount, kMinEventCommandBytes) || commandCount == 0) return false;
-    event.commands.assign(commandCount, EventCommand());
-    for (EventCommand& command : event.commands) {
-        command.Read();
-        if (reader.overrun) return false;
-    }
-    if (!event.commands.back().args.empty()) event.commands.back().args[0] = -1;
+    DataFileIo io{reader};
+    if (!WalkEventCommandList(io, event.commands, static_cast<uint32_t>(commandCount)) || reader.overrun) return false;
     int32_t byteCount = 0;
     if (!ReadCount(reader, byteCount, 1)) return false;
     if (event.section1Bytes.size() < static_cast<size_t>(byteCount)) event.section1Bytes.resize(byteCount, 0);

@@ -49,18 +49,6 @@ void DataFileReader::Release() {
     overrun = false;
 }
 
-int64_t DataFileReader::Remaining() const {
-    return static_cast<int64_t>(buffer.size()) - cursor;
-}
-
-bool DataFileReader::CountFits(int64_t count, int64_t minBytesEach) {
-    if (count < 0 || count * minBytesEach > Remaining()) {
-        overrun = true;
-        return false;
-    }
-    return true;
-}
-
 void DataFileReader::ReadBlock(void* out, int32_t n) {
     if (n <= 0) return;
     int64_t available = Remaining();

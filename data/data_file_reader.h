@@ -71,10 +71,17 @@ public:
     // n bytes up to the first zero, never converted.
     std::string ReadRawText(int32_t n);
 
-    int64_t Remaining() const;
+    int64_t Remaining() const { return static_cast<int64_t>(buffer.size()) - cursor; }
     // Whether `count` elements of at least `minBytesEach` bytes can still follow. A declared count
     // that cannot marks the file as overrun, so that no list is sized from a damaged count.
-    bool CountFits(int64_t count, int64_t minBytesEach);
+    // Inline: every list of every record asks.
+    bool CountFits(int64_t count, int64_t minBytesEach) {
+        if (count < 0 || count * minBytesEach > Remaining()) {
+            overrun = true;
+            return false;
+        }
+        return true;
+    }
 
     // The usual header steps of a loader, after Open: skip the header, keep the seeds and the
     // check byte, unscramble when the magic is missing, set the UTF-8 flag from the header.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct MoveCommand {
@@ -33,13 +34,17 @@ struct RouteRecord {
 };
 
 struct EventCommand {
-    std::vector<int32_t> args{0};  // args[0] is the command code
+    std::vector<int32_t> args;  // args[0] is the command code
     int8_t indent = 0;
     std::vector<std::string> texts;
     std::vector<std::wstring> wideTexts;
     std::vector<RouteRecord> routes;  // empty, or the move-route command's route
     std::vector<int32_t> jumpTargets;
     std::vector<int32_t*> operandPointers;
+
+    EventCommand() : args{0} {}
+    // Commands about to be read take no default argument list: the read sizes it once.
+    explicit EventCommand(std::vector<int32_t> argList) : args(std::move(argList)) {}
 
     // Reads one command at the data-file reader's cursor.
     void Read();
@@ -101,6 +106,28 @@ bool WalkEventCommand(Io& io, EventCommand& command) {
     if (static_cast<int8_t>(routeFlag) >= 1) {
         if constexpr (Io::kReading) command.routes.resize(1);
         WalkRouteRecord(io, command.routes[0]);  // a failed route read is not reported
+    }
+    return true;
+}
+
+// A command list whose count was read and checked against the bytes left. Read lists end with
+// the code -1 of their last command; a damaged one keeps its declared length.
+template <class Io>
+bool WalkEventCommandList(Io& io, std::vector<EventCommand>& commands, uint32_t count) {
+    if constexpr (Io::kReading) {
+        commands.clear();
+        commands.reserve(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!WalkEventCommand(io, commands.emplace_back(std::vector<int32_t>()))) {
+                commands.resize(count);
+                return false;
+            }
+        }
+        if (!commands.empty() && !commands.back().args.empty()) commands.back().args[0] = -1;
+    } else {
+        for (EventCommand& command : commands) {
+            if (!WalkEventCommand(io, command)) return false;
+        }
     }
     return true;
 }

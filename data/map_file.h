@@ -113,21 +113,7 @@ bool WalkEventPage(Io& io, EventPage& page) {
     io.Count32(count);
     if (!io.Fits(count, kMinEventCommandBytes)) return false;
     page.commandCount = static_cast<int32_t>(count);
-    if constexpr (Io::kReading) {
-        // Each command's walk sizes its own argument list: blanks without one spare an
-        // allocation and a free per command.
-        EventCommand blank;
-        std::vector<int32_t>().swap(blank.args);
-        page.commands.clear();
-        page.commands.resize(count, blank);
-    }
-    for (EventCommand& command : page.commands) {
-        if (!WalkEventCommand(io, command)) return false;
-    }
-    // The list's end is signed by the code -1 of its last command.
-    if constexpr (Io::kReading) {
-        if (!page.commands.empty() && !page.commands.back().args.empty()) page.commands.back().args[0] = -1;
-    }
+    if (!WalkEventCommandList(io, page.commands, count)) return false;
     if (!WalkExtraBytes(io, page.extraBytes)) return false;
     io.Pad(1, 0x7A);
     return true;

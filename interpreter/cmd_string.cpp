@@ -8,6 +8,7 @@
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
@@ -17,6 +18,8 @@
 #include "interpreter/inline_commands.h"
 #include "interpreter/internal_codes.h"
 #include "interpreter/text_codes.h"
+#include "platform/graphics.h"
+#include "platform/text_entry.h"
 
 namespace {
 
@@ -61,13 +64,6 @@ std::string WithBackslashTokens(std::string text) {
     return text;
 }
 
-// The kit's key-input box. None exists yet: the run loop polls the handle and the kit's poll
-// answers it as cancelled, so the destination keeps the prefix text.
-int32_t OpenKeyInputBox(int length, bool cancellable, const std::string& initialText) {
-    (void)length, (void)cancellable, (void)initialText;
-    return 1;
-}
-
 // The byte length of the character at `position`, as the kit measures UTF-8: -1 where the bytes
 // form no character (a stray continuation byte, a bad or overlong lead, a sequence that breaks off
 // inside the text), so that no cut lands inside a character. A character cut short by the end of
@@ -108,6 +104,13 @@ bool StartStringInput(EventInterpreter& context, const EventCommand& command, in
     if (g_Runtime.stringInputOwner) return false;
     g_Runtime.stringInputOwner = 1;
     g_SystemState.stringInputActive = 1;
+    const bool interfaceFace = !g_SystemState.interfaceFace.empty() && g_SystemState.faceSlotStates.size() > 4 &&
+                               g_SystemState.faceSlotStates[4] != 0;
+    const bool smoothed = g_GameInfo.Options.size() <= 14 || g_GameInfo.Options[14] == 0;
+    // Without the interface face the platform's default face stands in for the text engine's.
+    SetTextEntryFont(interfaceFace ? g_SystemState.interfaceFace : std::string(),
+                     g_SystemState.defaultFontSize * std::max(1, ScreenScale), g_SystemState.fontThickness,
+                     smoothed ? FontTypeAntiAliased : 0);
     int64_t length = context.ReadValue(CommandArg(command, 3));
     if (GameDataVersion() < 230 || g_GameInfo.TextsAreUtf8 != 1) length = length * 3 / 2;
     length = std::clamp<int64_t>(length, 4, 5000);
@@ -115,7 +118,7 @@ bool StartStringInput(EventInterpreter& context, const EventCommand& command, in
     const bool cancellable = (flags & 0x1000) != 0;
     std::string initial;
     if (flags & 0x2000) initial = RestoreBackslashCodes(context.ReadString(destination));
-    context.stringInputHandle = OpenKeyInputBox(context.stringInputLength, cancellable, initial);
+    context.stringInputHandle = OpenTextEntry(context.stringInputLength, cancellable, initial);
     context.stringInputUncancellable = cancellable ? 0 : 1;
     context.stringInputDestination = destination;
     context.stringInputPrefix = current;

@@ -38,6 +38,7 @@ constexpr int kCreateFolder = 16;
 constexpr int kSaveScreen = 17;
 constexpr int kCopyFile = 18;
 constexpr int kMapSetting = 20;
+constexpr int kScreenJpegQuality = 95;
 // Entry indexes are chip numbers + 1; layer cells name no chip past this.
 constexpr int32_t kMapSettingEnd = 100033;
 
@@ -62,13 +63,13 @@ void CreateFolder(const std::string& path) {
     std::filesystem::create_directory(real, error);
 }
 
-// The whole screen as a PNG file.
+// The whole screen as a JPEG file.
 void SaveScreen(const std::string& path) {
     const std::string real = GameFolderPath(path);
     if (real.empty()) return;
     const int image = CreateImage(ScreenWidth, ScreenHeight);
     if (image == -1) return;
-    if (CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, image) == 0) SaveImagePng(image, real);
+    if (CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, image) == 0) SaveImageJpeg(image, real, kScreenJpegQuality);
     DeleteImage(image);
 }
 

@@ -1,7 +1,9 @@
 #include "interpreter/interpreter_links.h"
 
 #include "core/game_runtime.h"
+#include "core/input_state.h"
 #include "platform/clock.h"
+#include "platform/text_entry.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
@@ -48,12 +50,11 @@ void RestoreTileFlags() {}
 void SetTileFlag(int32_t, int32_t) {}
 bool SwitchTileset(int32_t) { return false; }
 
-// The kit offers no text input yet: an open input counts as cancelled.
-bool EscapePressedThisFrame() { return false; }
-bool EnterKeySimulated() { return false; }
-int PollStringInput(int32_t) { return -1; }
-std::string TakeStringInputText(int32_t) { return std::string(); }
-void DeleteStringInput(int32_t) {}
+bool EscapePressedThisFrame() { return InputState.escapePressed != 0; }
+bool EnterKeySimulated() { return InputState.simulatedEnterKept != 0; }
+int PollStringInput(int32_t handle) { return PollTextEntry(handle); }
+std::string TakeStringInputText(int32_t handle) { return GetTextEntryText(handle); }
+void DeleteStringInput(int32_t handle) { DeleteTextEntry(handle); }
 
 int64_t MicrosecondsIntoFrame() {
     int64_t frequency = GetHighResFrequency();

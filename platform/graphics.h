@@ -50,6 +50,9 @@ void SetImagePixel(int image, int x, int y, uint32_t argb);
 std::vector<uint32_t> GetImagePixels(int image);
 // Writes the image as PNG. 0 on success.
 int SaveImagePng(int image, const std::string& path);
+// Writes the image as JPEG of quality 1-100; a JPEG has no alpha, so the image is saved as
+// drawn on opaque black. 0 on success; a failed write leaves no file behind.
+int SaveImageJpeg(int image, const std::string& path, int quality);
 // Copies a rectangle of the current draw target into `image` at (0, 0). 0 on success.
 int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image);
 

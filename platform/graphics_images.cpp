@@ -313,6 +313,19 @@ int SaveImagePng(int image, const std::string& path) {
     return WritePngFile(path, pixels.data(), e->width, e->height) ? 0 : -1;
 }
 
+int SaveImageJpeg(int image, const std::string& path, int quality) {
+    ImageEntry* e = FindImage(image);
+    if (!e) return -1;
+    // The stored premultiplied channels are the image over black.
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(e->width) * e->height);
+    for (int y = 0; y < e->height; ++y) {
+        const uint32_t* row = PixelAt(*e, 0, y);
+        pixels.insert(pixels.end(), row, row + e->width);
+    }
+    return WriteJpegFile(path, pixels.data(), e->width, e->height, quality) ? 0 : -1;
+}
+
 int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image) {
     ImageEntry* t = CurrentTarget();
     ImageEntry* d = FindImage(image);

@@ -154,6 +154,65 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out) {
     return DecodeJpegInto(bytes, size, &out, &row);
 }
 
+namespace {
+// Kept free of C++ objects with destructors: longjmp leaves this frame. `row` holds width * 3 bytes.
+bool EncodeJpegTo(std::FILE* file, const uint32_t* pixels, int width, int height, int quality, uint8_t* row) {
+    jpeg_compress_struct info;
+    JpegError err;
+    std::memset(&info, 0, sizeof info);
+    info.err = jpeg_std_error(&err.manager);
+    err.manager.error_exit = JpegFail;
+    err.manager.emit_message = JpegMessage;
+    err.truncated = false;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    // Colour at full resolution: game screens are full of sharp coloured edges that halved
+    // chroma would smear.
+    for (int c = 0; c < info.num_components; ++c) {
+        info.comp_info[c].h_samp_factor = 1;
+        info.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        const uint32_t* src = pixels + static_cast<size_t>(info.next_scanline) * width;
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<uint8_t>(src[x] >> 16);
+            row[3 * x + 1] = static_cast<uint8_t>(src[x] >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(src[x]);
+        }
+        JSAMPROW rows[1] = {row};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+}  // namespace
+
+bool WriteJpegFile(const std::string& path, const uint32_t* pixels, int width, int height, int quality) {
+    if (!pixels || width <= 0 || height <= 0 || path.empty()) return false;
+    // Written under another name and renamed, so a failed write leaves no partial file.
+    const std::string temporary = path + ".writing";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return false;
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    bool ok = EncodeJpegTo(file, pixels, width, height, quality, row.data());
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temporary.c_str());
+    return ok;
+}
+
 // ---- TIFF ------------------------------------------------------------------------------------
 
 namespace {

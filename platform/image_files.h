@@ -1,5 +1,5 @@
 #pragma once
-// Image file codecs: PNG, JPEG, TIFF and BMP in, PNG out.
+// Image file codecs: PNG, JPEG, TIFF and BMP in, PNG and JPEG out.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +26,10 @@ bool DecodeBmp(const uint8_t* bytes, size_t size, DecodedImage& out);
 
 // `straight` holds non-premultiplied 0xAARRGGBB pixels. True on success.
 bool WritePngFile(const std::string& path, const uint32_t* straight, int width, int height);
+// `pixels` are 0xAARRGGBB whose alpha is ignored, so premultiplied pixels come out as drawn on
+// black. Quality 1-100 (the library holds others to the range). True on success; a failed write
+// leaves no file behind.
+bool WriteJpegFile(const std::string& path, const uint32_t* pixels, int width, int height, int quality);
 
 uint32_t PremultiplyPixel(uint32_t straight);
 uint32_t UnpremultiplyPixel(uint32_t premultiplied);

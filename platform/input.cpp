@@ -292,6 +292,7 @@ void CloseInputDevices() {
 }
 
 void HandleInputEvent(const SDL_Event& event) {
+    HandleTextEntryEvent(event);
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -429,6 +430,21 @@ bool InjectKeyEvent(int keyIndex, bool down) { return PushKeyEvent(ScancodeOfKey
 
 bool InjectNamedKeyEvent(const std::string& keyName, bool down) {
     return PushKeyEvent(SDL_GetScancodeFromName(keyName.c_str()), down);
+}
+
+bool InjectTextInput(const std::string& utf8) {
+    // An event carries a few bytes; longer text goes in several, split between characters.
+    for (size_t p = 0; p < utf8.size();) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = MainWindowId();
+        size_t end = std::min(utf8.size(), p + sizeof(event.text.text) - 1);
+        while (end < utf8.size() && end > p + 1 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+        std::memcpy(event.text.text, utf8.data() + p, end - p);
+        if (!PushEvent(event)) return false;
+        p = end;
+    }
+    return true;
 }
 
 bool InjectMouseMove(int windowX, int windowY) {

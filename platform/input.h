@@ -85,6 +85,8 @@ bool InjectKeyEvent(int keyIndex, bool down);
 // The same by the desktop's name of the physical key ("Return", "Up", "Left Shift", "F12",
 // "PrintScreen" ...), so that tests see the key numbering a real keyboard produces.
 bool InjectNamedKeyEvent(const std::string& keyName, bool down);
+// Text as the input method commits it (UTF-8).
+bool InjectTextInput(const std::string& utf8);
 // Window pixels, as a real cursor reports them.
 bool InjectMouseMove(int windowX, int windowY);
 // 0 left, 1 right, 2 middle.

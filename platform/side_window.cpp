@@ -159,16 +159,7 @@ void MoveSideWindow(int left, int top) {
     Blit();
 }
 
-ScreenRect GetSideWindowRect() {
-    ScreenRect rect;
-    if (!g_side.window) return rect;
-    int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(g_side.window, &x, &y);
-    SDL_GetWindowSize(g_side.window, &width, &height);
-    int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(g_side.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    return ScreenRect{x - left, y - top, x + width + right, y + height + bottom};
-}
+ScreenRect GetSideWindowRect() { return OuterWindowRect(g_side.window); }
 
 int PresentSideWindow(int image) {
     ImageEntry* entry = FindImage(image);

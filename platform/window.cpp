@@ -338,21 +338,23 @@ int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) 
     return 0;
 }
 
-ScreenRect GetMainWindowRect() {
+ScreenRect OuterWindowRect(SDL_Window* window) {
     ScreenRect rect;
-    if (!g_windowState.window) return rect;
+    if (!window) return rect;
     int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(g_windowState.window, &x, &y);
-    SDL_GetWindowSize(g_windowState.window, &width, &height);
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
     int top = 0, left = 0, bottom = 0, right = 0;
     // Drivers without decorations (headless) report no borders.
-    if (SDL_GetWindowBordersSize(g_windowState.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
     rect.left = x - left;
     rect.top = y - top;
     rect.right = x + width + right;
     rect.bottom = y + height + bottom;
     return rect;
 }
+
+ScreenRect GetMainWindowRect() { return OuterWindowRect(g_windowState.window); }
 
 void EnumerateDisplays(DisplayVisitor visit, void* userData) {
     if (!visit || !SDL_WasInit(SDL_INIT_VIDEO)) return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/event_command.h"
 #include "tools/gamedata/byte_writer.h"
@@ -123,6 +124,35 @@ TEST(EventCommand, WriterCutsLongMoveTextsAndRefusesLongLists) {
     EventCommand tooMany;
     tooMany.args.assign(128, 1);
     EXPECT_FALSE(WalkEventCommand(io, tooMany));
+}
+
+TEST(EventCommand, ListsEndWithMinusOneAndKeepTheirLengthWhenDamaged) {
+    const std::vector<uint8_t> two = {
+        1, 101, 0, 0, 0, 0, 0, 0,         // code 101, no texts, no route
+        2, 121, 0, 0, 0, 9, 0, 0, 0, 2,  // code 121 and 9, indent 2
+        0, 0};
+    UseBytes(two);
+    std::vector<EventCommand> list(5);
+    list[0].jumpTargets = {3};
+    DataFileIo io{g_DataFileReader};
+    EXPECT_TRUE(WalkEventCommandList(io, list, 2));
+    EXPECT_FALSE(g_DataFileReader.overrun);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].args, (std::vector<int32_t>{101}));
+    EXPECT_TRUE(list[0].jumpTargets.empty()) << "nothing of the list before is kept";
+    EXPECT_EQ(list[1].args, (std::vector<int32_t>{-1, 9}));
+    EXPECT_EQ(list[1].indent, 2);
+
+    // A negative argument count in the second of three commands: the list keeps three.
+    std::vector<uint8_t> damaged(two.begin(), two.begin() + 8);
+    damaged.insert(damaged.end(), {0x80, 0, 0, 0});
+    UseBytes(damaged);
+    EXPECT_FALSE(WalkEventCommandList(io, list, 3));
+    EXPECT_TRUE(g_DataFileReader.overrun);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].args, (std::vector<int32_t>{101}));
+    EXPECT_EQ(list[2].args, (std::vector<int32_t>{0}));
+    g_DataFileReader.Release();
 }
 
 TEST(EventCommand, DamagedBytesStayInsideTheBuffer) {

@@ -1,4 +1,5 @@
 #include "core/game_system_state.h"
+#include "core/input_state.h"
 #include "data/game_info.h"
 #include "interpreter/command_handlers.h"
 #include "interpreter/text_codes.h"
@@ -174,9 +175,14 @@ TEST_F(StringCommandTest, StringInputWaitsForAnotherInputThenOpens) {
     EXPECT_EQ(context.stringInputPrefix, "before");  // append keeps the old text in front
     EXPECT_EQ(S(1), "");
     ++context.line;  // as the run loop does after a finished command
-    // Without an input box the kit answers the input as cancelled: the prefix comes back and
-    // the list goes on.
+    // The box stays open until the player ends it; the simulated Enter key ends it with nothing
+    // typed, so the prefix comes back and the list goes on.
     Frame(context);
+    EXPECT_EQ(S(1), "");
+    EXPECT_EQ(Get(1), 0);
+    InputState.simulatedEnterKept = 1;
+    Frame(context);
+    InputState.simulatedEnterKept = 0;
     EXPECT_EQ(S(1), "before");
     EXPECT_EQ(g_Runtime.stringInputOwner, 0);
     EXPECT_EQ(Get(1), 1);

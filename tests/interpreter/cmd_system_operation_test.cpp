@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -84,7 +85,7 @@ TEST_F(SystemOperationTest, PathsOutsideTheGameFolderAreRefused) {
                                             name + "%"};
     for (const std::string& path : paths) {
         Run(kCreateFolder, path);
-        Run(kSaveScreen, path + ".png");
+        Run(kSaveScreen, path + ".jpg");
         Run(kCopyFile, "in.txt>>" + path);
         Run(kCopyFile, path + ">>copied.txt");
         const std::string log = TakeErrorLog();
@@ -105,40 +106,79 @@ TEST_F(SystemOperationTest, DeviceNamesArePlainNames) {
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
-TEST_F(SystemOperationTest, ScreenIsSavedAsPngOfTheFrame) {
-    ScreenWidth = 48;
-    ScreenHeight = 32;
+TEST_F(SystemOperationTest, ScreenIsSavedAsJpegOfTheFrame) {
+    ScreenWidth = 64;
+    ScreenHeight = 48;
     ASSERT_EQ(StartGraphics(ScreenWidth, ScreenHeight), 0);
     SetDrawTarget(GetBackScreen());
+    // Flat areas on and off the 8x8 block lines, with hard coloured edges between them.
     ClearDrawTarget(0x102030);
-    DrawBox(4, 4, 20, 12, 0xFF0000, true);
-    DrawLine(0, 31, 47, 0, 0x00FF80, 2);
-    DrawOval(36, 20, 8, 6, 0x3366CC, true);
+    DrawBox(8, 8, 24, 24, 0xFF0000, true);
+    DrawBox(30, 5, 50, 19, 0xF0F0F0, true);
+    DrawLine(0, 47, 63, 0, 0x00FF80, 2);
+    DrawOval(44, 34, 10, 8, 0x3366CC, true);
     const std::vector<uint32_t> frame = GetImagePixels(GetBackScreen());
     const int handles = CountImageHandles();
 
     Set(1, 12);
     fs::create_directory(folder.file("Shots"));
-    Run(kSaveScreen, "Shots\\\\frame\\v[1].png");
-    const std::string saved = folder.file("Shots/frame12.png");
-    ASSERT_TRUE(fs::exists(saved));
+    WriteFileText(folder.file("Shots/frame12.jpg"), "an older file");
+    Run(kSaveScreen, "Shots\\\\frame\\v[1].jpg");
+    const std::string saved = folder.file("Shots/frame12.jpg");
+    EXPECT_EQ(ReadFileText(saved).substr(0, 3), "\xFF\xD8\xFF");
     const int image = LoadImageFile(saved);
     ASSERT_NE(image, -1);
     int width = 0, height = 0;
     GetImageSize(image, width, height);
-    EXPECT_EQ(width, 48);
-    EXPECT_EQ(height, 32);
-    EXPECT_EQ(GetImagePixels(image), frame);
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 48);
+    const std::vector<uint32_t> pixels = GetImagePixels(image);
+    auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255); };
+    // Blocks of one colour come back within the rounding of quality 95; the edges within bounds
+    // that quality 90 already breaks.
+    int flatBlocks = 0, flatWorst = 0, edgeWorst = 0;
+    double sum = 0;
+    for (int by = 0; by < height; by += 8) {
+        for (int bx = 0; bx < width; bx += 8) {
+            bool flat = true;
+            int worst = 0;
+            for (int y = by; y < by + 8; ++y) {
+                for (int x = bx; x < bx + 8; ++x) {
+                    const size_t i = static_cast<size_t>(y) * width + x;
+                    flat = flat && frame[i] == frame[static_cast<size_t>(by) * width + bx];
+                    for (int shift : {0, 8, 16}) {
+                        const int error = std::abs(channel(pixels[i], shift) - channel(frame[i], shift));
+                        worst = std::max(worst, error);
+                        sum += error;
+                    }
+                }
+            }
+            edgeWorst = std::max(edgeWorst, worst);
+            if (!flat) continue;
+            ++flatBlocks;
+            flatWorst = std::max(flatWorst, worst);
+        }
+    }
+    EXPECT_GE(flatBlocks, 20);
+    EXPECT_LE(flatWorst, 3);
+    EXPECT_LE(edgeWorst, 32);
+    EXPECT_LE(sum / (3.0 * frame.size()), 2.0);
     EXPECT_EQ(GetImagePixels(GetBackScreen()), frame) << "saving leaves the frame alone";
     EXPECT_EQ(CountImageHandles(), handles + 1) << "only the loaded file's image is added";
 
-    // Unwritable targets fail silently and leave what is there.
-    fs::create_directory(folder.file("taken.png"));
-    Run(kSaveScreen, "taken.png");
-    Run(kSaveScreen, "NoFolder/x.png");
+    // Unwritable targets fail silently and leave what is there, and no temporary file.
+    fs::create_directory(folder.file("taken.jpg"));
+    Run(kSaveScreen, "taken.jpg");
+    Run(kSaveScreen, "NoFolder/x.jpg");
     Run(kSaveScreen, "");
-    EXPECT_TRUE(fs::is_directory(folder.file("taken.png")));
+    EXPECT_TRUE(fs::is_directory(folder.file("taken.jpg")));
+    EXPECT_TRUE(fs::is_empty(folder.file("taken.jpg")));
     EXPECT_FALSE(fs::exists(folder.file("NoFolder")));
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+        files.push_back(fs::relative(entry.path(), folder.path()).generic_string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Shots", "Shots/frame12.jpg", "taken.jpg"}));
     EXPECT_EQ(TakeErrorLog(), "");
     ShutdownGraphics();
 }
