@@ -11,6 +11,7 @@
 #include "data/database_walk.h"
 #include "data/event_command.h"
 #include "interpreter/game_variables.h"
+#include "platform/graphics.h"
 #include "save/save_buffer.h"
 #include "save/save_buffer_io.h"
 
@@ -47,5 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replay.ReadSave();
     CheckInside();
     buffer.Release();
+    // A record that turns its filters on makes its draw screen, as a loaded game does; the game
+    // frees every image at its next reset, and so does each run here.
+    DeleteAllImages();
     return 0;
 }
