@@ -28,7 +28,7 @@ MapData BenchMap(int number) {
     map.settings.name = "マップ" + std::to_string(number);
     map.settings.width = 40;
     map.settings.height = 30;
-    for (MapLayer& layer : map.layers) layer.assign(40, std::vector<int32_t>(30, number));
+    for (MapLayer& layer : map.layers) layer = MapLayer(40, 30, number);
     for (int e = 0; e < 20; ++e) {
         MapEventDef event;
         event.eventId = e;

@@ -1,9 +1,12 @@
 // Cost of the game-text conversions against the bare code-page conversion they wrap, measured
 // in alternating batches in the same run. "ratio" = wrapped time / bare time: the price of the
-// result rings, the internal-code walk and the UTF-8 handling around the converter.
+// result rings, the internal-code walk and the UTF-8 handling around the converter. The decoding
+// of a data file's text is measured against a copy of its bytes the same way.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "core/text_conversion.h"
@@ -60,6 +63,28 @@ void BM_Utf8ToCodePageRatio(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_Utf8ToCodePageRatio);
+
+// Decoding a typical line in the game's code page, per byte, against a plain copy of its bytes.
+void BM_GameTextToUtf8PerByte(benchmark::State& state) {
+    // Aligned to its size, so never across a page boundary: stores that straddle one cost
+    // several times more, and a buffer put anywhere would measure its place.
+    alignas(256) std::array<char, 256> copy;
+    if (kPlain.size() > copy.size()) {
+        state.SkipWithError("the line is longer than the copy buffer");
+        return;
+    }
+    MeasureRatio(
+        state, [] { benchmark::DoNotOptimize(GameTextToUtf8(kPlain)); },
+        [&copy] {
+            std::memcpy(copy.data(), kPlain.data(), kPlain.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+        });
+    const double bytes = static_cast<double>(kPlain.size());
+    state.counters["ns_per_byte"] = state.counters["wrapped_ns"] / bytes;
+    state.counters["memcpy_ns_per_byte"] = state.counters["bare_ns"] / bytes;
+}
+BENCHMARK(BM_GameTextToUtf8PerByte);
 
 }  // namespace
 

@@ -11,6 +11,7 @@ struct DataFileIo {
 
     void U8(uint8_t& value) { value = reader.ReadByte(); }
     void I32(int32_t& value) { value = reader.ReadInt(); }
+    void I32s(int32_t* values, uint32_t count) { reader.ReadInts(values, count); }
     void Text(std::string& text) { text = reader.ReadText(); }
     // One length byte (the terminating zero counted), then the raw bytes.
     void MoveText(std::string& text) { text = reader.ReadRawText(reader.ReadByte()); }

@@ -1,5 +1,6 @@
 #include "data/data_file_reader.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,57 +179,149 @@ std::string RenameWithSuffix(const std::string& path, const std::string& suffix)
 
 namespace {
 
-constexpr int kDrawLanes = 32;
+// The passes XOR with draws of their own seed: the first at every byte, the second at every
+// 2nd, the third at every 5th. They are done in one walk over blocks of kBlockBytes. Each 32-bit
+// word of a block takes its bytes' draws of all passes from lanes of its own, which jump a
+// block's draws at once: no long chain of dependent multiplications, no shuffles, one read and
+// write of each byte, and all words of a block computed side by side.
+constexpr int kBlockBytes = 320;  // whole 64-byte vectors and whole 20-byte cycles of the strides
+constexpr int kBlockWords = kBlockBytes / 4;
+constexpr int kStride[3] = {1, 2, 5};
+// Lanes of each word: bytes 0-3 of the first pass, bytes 0 and 2 of the second, one of the third.
+constexpr int kRows = 7;
+constexpr int kPassOfRow[kRows] = {0, 0, 0, 0, 1, 1, 2};
+constexpr int kRowsOfPasses[4] = {0, 4, 6, 7};
 
-// XORs byte start + k * stride with the top bits of draw k + 1 after `seed`, for every such
-// byte below end; returns the generator's state after the last draw. The draws come from
-// kDrawLanes interleaved generators, each stepping kDrawLanes draws at once: the same sequence
-// without one long chain of dependent multiplications, so that they are computed side by side.
-template <int stride>
-[[gnu::always_inline]] inline uint32_t XorWithDraws(uint8_t* buffer, int64_t start, int64_t end, uint32_t seed) {
-    if (end <= start) return seed;
-    const int64_t count = (end - start + stride - 1) / stride;
-    uint32_t lane[kDrawLanes];
-    uint32_t state = seed;
-    for (uint32_t& value : lane) value = state = state * kRandMultiplier + kRandIncrement;
-    // kDrawLanes steps as one: state * a^n + c * (a^(n-1) + ... + 1).
-    uint32_t jumpMultiplier = 1, jumpIncrement = 0;
-    for (int i = 0; i < kDrawLanes; ++i) {
-        jumpIncrement = jumpIncrement * kRandMultiplier + kRandIncrement;
-        jumpMultiplier *= kRandMultiplier;
+struct Jump {
+    uint32_t multiplier = 1;
+    uint32_t increment = 0;
+
+    constexpr Jump ThenOneDraw() const {
+        return {multiplier * kRandMultiplier, increment * kRandMultiplier + kRandIncrement};
     }
-    auto key = [](uint32_t value) { return static_cast<uint8_t>(value >> 28 & 7); };  // rand() >> 12
-    uint8_t* at = buffer + start;
-    int64_t done = 0;
-    // The last block is left to the tail loop, so that the final state is always one of the lanes.
-    for (; done + kDrawLanes < count; done += kDrawLanes, at += int64_t{kDrawLanes} * stride) {
-        uint8_t keys[kDrawLanes];
-        for (int j = 0; j < kDrawLanes; ++j) keys[j] = key(lane[j]);
-        for (uint32_t& value : lane) value = value * jumpMultiplier + jumpIncrement;
-        if constexpr (stride == 1) {
-            for (int j = 0; j < kDrawLanes; ++j) at[j] ^= keys[j];
-        } else {
-            // Spread into a block with zeros between, which is then XORed whole: wide reads and
-            // writes instead of one byte at a time.
-            uint8_t block[kDrawLanes * stride] = {};
-            for (int j = 0; j < kDrawLanes; ++j) block[j * stride] = keys[j];
-            for (int k = 0; k < kDrawLanes * stride; ++k) at[k] ^= block[k];
-        }
-    }
-    const int64_t left = count - done;
-    for (int64_t j = 0; j < left; ++j) at[j * stride] ^= key(lane[j]);
-    return lane[left - 1];
+};
+
+// `steps` draws as one: state * a^n + c * (a^(n-1) + ... + 1).
+constexpr Jump JumpOf(int steps) {
+    Jump jump;
+    for (int i = 0; i < steps; ++i) jump = jump.ThenOneDraw();
+    return jump;
 }
 
-// One pass over a whole file; built for wide vector units too where the processor has them.
+// Where byte b of a word sits in the word's value.
+constexpr int ByteShift(int b) { return std::endian::native == std::endian::little ? 8 * b : 24 - 8 * b; }
+
+// rand() >> 12 of a draw, moved to byte b of a word.
+constexpr uint32_t KeyAt(uint32_t draw, int b) { return draw >> (28 - ByteShift(b)) & 7u << ByteShift(b); }
+
+struct LaneTables {
+    // Each lane's first draw as one jump from its pass's seed, so that the lanes start side by
+    // side too: small files are not held up by hundreds of draws in a row.
+    uint32_t startMultiplier[kRows][kBlockWords];
+    uint32_t startIncrement[kRows][kBlockWords];
+    // Every 5th byte falls in four words out of five, at byte w % 5; the fifth word's lane runs
+    // unused, masked out.
+    uint32_t fifthMask[kBlockWords];
+};
+constexpr LaneTables kLaneTables = [] {
+    LaneTables tables{};
+    Jump draws[kBlockBytes];  // draws[k]: k + 1 draws
+    Jump jump;
+    for (Jump& draw : draws) draw = jump = jump.ThenOneDraw();
+    for (int w = 0; w < kBlockWords; ++w) {
+        const int drawOf[kRows] = {4 * w, 4 * w + 1, 4 * w + 2, 4 * w + 3, 2 * w, 2 * w + 1, w - w / 5};
+        for (int row = 0; row < kRows; ++row) {
+            tables.startMultiplier[row][w] = draws[drawOf[row]].multiplier;
+            tables.startIncrement[row][w] = draws[drawOf[row]].increment;
+        }
+        tables.fifthMask[w] = w % 5 < 4 ? 7u << ByteShift(w % 5) : 0;
+    }
+    return tables;
+}();
+
+template <int passes>
+struct KeyLanes {
+    static constexpr int kUsedRows = kRowsOfPasses[passes];
+    uint32_t lane[kUsedRows][kBlockWords];
+
+    explicit KeyLanes(const uint8_t* seeds) {
+        for (int row = 0; row < kUsedRows; ++row) {
+            const uint32_t seed = seeds[kPassOfRow[row]];
+            for (int w = 0; w < kBlockWords; ++w) {
+                lane[row][w] = seed * kLaneTables.startMultiplier[row][w] + kLaneTables.startIncrement[row][w];
+            }
+        }
+    }
+
+    // The block's key for word w; with advance, its lanes move on to the next block.
+    [[gnu::always_inline]] uint32_t Word(int w, bool advance) {
+        static constexpr Jump kBlockJump[3] = {JumpOf(kBlockBytes / kStride[0]), JumpOf(kBlockBytes / kStride[1]),
+                                               JumpOf(kBlockBytes / kStride[2])};
+        uint32_t key = 0;
+        for (int b = 0; b < 4; ++b) key ^= KeyAt(lane[b][w], b);
+        if constexpr (passes >= 2) key ^= KeyAt(lane[4][w], 0) ^ KeyAt(lane[5][w], 2);
+        // Copied to every byte and masked, not shifted by a shift per word: processors without
+        // AVX2 have no such shift and would work word by word.
+        if constexpr (passes >= 3) key ^= (lane[6][w] >> 28 & 7) * 0x01010101u & kLaneTables.fifthMask[w];
+        if (advance) {
+            for (int row = 0; row < kUsedRows; ++row) {
+                const Jump& jump = kBlockJump[kPassOfRow[row]];
+                lane[row][w] = lane[row][w] * jump.multiplier + jump.increment;
+            }
+        }
+        return key;
+    }
+
+    // The last pass's state after its last draw below byte `bytes` (> 0) of the block.
+    uint32_t LastState(int bytes) const {
+        constexpr int stride = kStride[passes - 1];
+        const int at = (bytes - 1) / stride * stride;
+        if constexpr (passes == 1) {
+            return lane[at % 4][at / 4];
+        } else if constexpr (passes == 2) {
+            return lane[4 + at % 4 / 2][at / 4];
+        } else {
+            return lane[6][at / 4];
+        }
+    }
+};
+
+// XORs buffer[start, end) with the keys of `passes` (1 to 3) passes; returns the last pass's
+// state after its last draw.
+template <int passes>
+[[gnu::always_inline]] inline uint32_t XorWithDraws(uint8_t* __restrict buffer, int64_t start, int64_t end,
+                                                    const uint8_t* seeds) {
+    if (end <= start) return seeds[passes - 1];
+    KeyLanes<passes> lanes(seeds);
+    uint8_t* at = buffer + start;
+    int64_t left = end - start;
+    // The last block is left to the tail, so that the lanes still hold the final state.
+    for (; left > kBlockBytes; left -= kBlockBytes, at += kBlockBytes) {
+        for (int w = 0; w < kBlockWords; ++w) {
+            uint32_t word;
+            std::memcpy(&word, at + 4 * w, 4);
+            word ^= lanes.Word(w, true);
+            std::memcpy(at + 4 * w, &word, 4);
+        }
+    }
+    uint8_t keys[kBlockBytes];
+    for (int w = 0; w < kBlockWords; ++w) {
+        const uint32_t key = lanes.Word(w, false);
+        std::memcpy(keys + 4 * w, &key, 4);
+    }
+    for (int64_t k = 0; k < left; ++k) at[k] ^= keys[k];
+    return lanes.LastState(static_cast<int>(left));
+}
+
+// The walk over a whole file; built for wide vector units too where the processor has them.
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target_clones("avx2", "default")]]
+[[gnu::target_clones("avx512f", "avx2", "sse4.1", "default")]]
 #endif
-uint32_t XorPass(uint8_t* buffer, int64_t start, int64_t end, int stride, uint32_t seed) {
-    switch (stride) {
-        case 1: return XorWithDraws<1>(buffer, start, end, seed);
-        case 2: return XorWithDraws<2>(buffer, start, end, seed);
-        default: return XorWithDraws<5>(buffer, start, end, seed);
+uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, const uint8_t* seeds) {
+    switch (passes) {
+        case 1: return XorWithDraws<1>(buffer, start, end, seeds);
+        case 2: return XorWithDraws<2>(buffer, start, end, seeds);
+        default: return XorWithDraws<3>(buffer, start, end, seeds);
     }
 }
 
@@ -256,8 +349,7 @@ void UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int
         if (allZero) return;
     }
     if (checksumMode < 0) checksumByte = DataFileByteSum(buffer, start, end);
-    // Passes step by 1, 2 and 5 bytes; the generator's state is handed back after each.
-    static constexpr int kStride[3] = {1, 2, 5};
-    for (int pass = 0; pass < passes; ++pass) RuntimeSrand(XorPass(buffer, start, end, kStride[pass], seeds[pass]));
+    // The generator is left where the last pass left it.
+    if (passes >= 1) RuntimeSrand(XorPasses(buffer, start, end, passes, seeds));
     if (checksumMode > 0 && DataFileByteSum(buffer, start, end) != checksumByte) EndProgramForBrokenFile(fileName);
 }

@@ -2,7 +2,9 @@
 // The shared whole-file reader of the game's data files, and the light XOR scrambling with its
 // byte sum that data files and save files share.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,19 @@ public:
                                     (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24));
     }
     uint32_t ReadUInt() { return static_cast<uint32_t>(ReadInt()); }
+    // `count` ints at once, as ReadInt would give them one by one.
+    void ReadInts(int32_t* out, uint32_t count) {
+        if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() / 4)) {
+            overrun = true;
+            return;
+        }
+        ReadBlock(out, static_cast<int32_t>(count * 4));
+        if constexpr (std::endian::native == std::endian::big) {
+            for (uint32_t i = 0; i < count; ++i) {
+                out[i] = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(out[i])));
+            }
+        }
+    }
     int16_t ReadShort();
     int32_t PeekInt();
     void ReadBlock(void* out, int32_t n);

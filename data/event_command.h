@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/inline_list.h"
+
 struct MoveCommand {
     uint8_t code = 0;
     std::vector<int32_t> args;
@@ -33,18 +35,25 @@ struct RouteRecord {
     bool WriteSave();
 };
 
+// Most commands have a few arguments and at most one text: those stay inside the command.
+using CommandArgs = InlineList<int32_t, 6>;
+using CommandTexts = InlineList<std::string, 1>;
+// Filled by the precompiler only.
+using CommandJumps = InlineList<int32_t, 0>;
+
 struct EventCommand {
-    std::vector<int32_t> args;  // args[0] is the command code
+    CommandArgs args;  // args[0] is the command code
     int8_t indent = 0;
-    std::vector<std::string> texts;
-    std::vector<std::wstring> wideTexts;
-    std::vector<RouteRecord> routes;  // empty, or the move-route command's route
-    std::vector<int32_t> jumpTargets;
-    std::vector<int32_t*> operandPointers;
+    CommandTexts texts;
+    // Nearly always empty: kept small, since every loaded command carries them.
+    InlineList<std::wstring, 0> wideTexts;
+    InlineList<RouteRecord, 0> routes;  // empty, or the move-route command's route
+    CommandJumps jumpTargets;
+    InlineList<int32_t*, 0> operandPointers;
 
     EventCommand() : args{0} {}
     // Commands about to be read take no default argument list: the read sizes it once.
-    explicit EventCommand(std::vector<int32_t> argList) : args(std::move(argList)) {}
+    explicit EventCommand(CommandArgs argList) : args(std::move(argList)) {}
 
     // Reads one command at the data-file reader's cursor.
     void Read();
@@ -92,8 +101,12 @@ template <class Io>
 bool WalkEventCommand(Io& io, EventCommand& command) {
     uint32_t argCount = static_cast<uint32_t>(command.args.size());
     if (!io.SignedCount8(argCount) || !io.Fits(argCount, 4)) return false;
-    if constexpr (Io::kReading) command.args.assign(argCount, 0);
-    for (int32_t& value : command.args) io.I32(value);
+    if constexpr (Io::kReading) {
+        command.args.resize_for_overwrite(argCount);
+        io.I32s(command.args.data(), argCount);
+    } else {
+        for (int32_t& value : command.args) io.I32(value);
+    }
     uint8_t indent = static_cast<uint8_t>(command.indent);
     io.U8(indent);
     command.indent = static_cast<int8_t>(indent);
@@ -118,7 +131,7 @@ bool WalkEventCommandList(Io& io, std::vector<EventCommand>& commands, uint32_t 
         commands.clear();
         commands.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            if (!WalkEventCommand(io, commands.emplace_back(std::vector<int32_t>()))) {
+            if (!WalkEventCommand(io, commands.emplace_back(CommandArgs()))) {
                 commands.resize(count);
                 return false;
             }

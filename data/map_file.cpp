@@ -13,10 +13,6 @@ MapSettings::MapSettings() : name(TranslateMessageUtf8(L"なし")) {}
 
 namespace {
 
-MapLayer ZeroLayer(int32_t width, int32_t height) {
-    return MapLayer(static_cast<size_t>(width), std::vector<int32_t>(static_cast<size_t>(height), 0));
-}
-
 std::string WithPath(const char* message, const std::string& path) {
     std::string text = message;
     size_t at = text.find("%s");
@@ -41,16 +37,14 @@ bool ReadLayers(DataFileReader& reader, MapData& map) {
         reader.overrun = true;
         return false;
     }
-    for (MapLayer& layer : map.layers) layer = ZeroLayer(width, height);
+    for (MapLayer& layer : map.layers) layer = MapLayer(width, height);
     if (reader.PeekInt() == -1) {
         reader.Skip(4);
         return true;
     }
     if (!reader.CountFits(int64_t{3} * width * height, 4)) return false;
     for (MapLayer& layer : map.layers) {
-        for (std::vector<int32_t>& column : layer) {
-            for (int32_t& tile : column) tile = reader.ReadInt();
-        }
+        reader.ReadInts(layer.Cells().data(), static_cast<uint32_t>(layer.Cells().size()));
     }
     return true;
 }
@@ -95,7 +89,7 @@ bool ReadEvents(DataFileReader& reader, MapData& map) {
 }  // namespace
 
 MapData::MapData() {
-    for (MapLayer& layer : layers) layer = ZeroLayer(20, 15);
+    for (MapLayer& layer : layers) layer = MapLayer(20, 15);
 }
 
 int MapData::FindEventIndex(int32_t eventId) const {
@@ -117,7 +111,7 @@ bool MapData::Load(const std::string& name) {
         return false;
     }
     settings = MapSettings();
-    for (MapLayer& layer : layers) layer.clear();
+    for (MapLayer& layer : layers) layer = MapLayer();
     events.clear();
 
     reader.BeginFile(kMapFileKind, path);

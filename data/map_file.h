@@ -47,8 +47,28 @@ struct MapEventDef {
     std::vector<EventPage> pages = std::vector<EventPage>(1);
 };
 
-// A layer is indexed [x][y].
-using MapLayer = std::vector<std::vector<int32_t>>;
+// One tile layer, indexed [x][y]. The cells lie column after column, as the file stores them,
+// in one block: a map's layers are three allocations, not one per column.
+class MapLayer {
+public:
+    MapLayer() = default;
+    MapLayer(int32_t width, int32_t height, int32_t fill = 0)
+        : width_(width), height_(height), cells_(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    int32_t* operator[](size_t x) { return cells_.data() + x * static_cast<size_t>(height_); }
+    const int32_t* operator[](size_t x) const { return cells_.data() + x * static_cast<size_t>(height_); }
+    // Every cell, column after column.
+    std::vector<int32_t>& Cells() { return cells_; }
+    const std::vector<int32_t>& Cells() const { return cells_; }
+    bool operator==(const MapLayer&) const = default;
+
+private:
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    std::vector<int32_t> cells_;
+};
 
 struct MapData {
     MapSettings settings;

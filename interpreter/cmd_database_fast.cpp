@@ -50,8 +50,8 @@ void Apply(int op, int32_t& target, int32_t value) {
 }  // namespace
 
 void RunFastDatabaseOperation(EventInterpreter&, EventCommand& command) {
-    const std::vector<int32_t>& jumps = command.jumpTargets;
-    const std::vector<int32_t*>& p = command.operandPointers;
+    const auto& jumps = command.jumpTargets;
+    const auto& p = command.operandPointers;
     if (jumps.size() < 6 || p.size() < 4 || p[1] == nullptr || p[2] == nullptr || p[3] == nullptr) return;
     Database* db = DatabaseOfNameIndex(jumps[5]);
     if (db == nullptr) return;

@@ -37,7 +37,7 @@ void ApplyChange(EventInterpreter& context, const LoopStackChange& change) {
 }
 
 // The precompiled form: [1, label line, n, then n pairs (-1, -1) leave or (indent, count) enter].
-bool JumpPrecompiled(EventInterpreter& context, const std::vector<int32_t>& jumps) {
+bool JumpPrecompiled(EventInterpreter& context, const CommandJumps& jumps) {
     if (jumps.size() < 3 || jumps[2] < 0) return false;
     const size_t pairs = static_cast<size_t>(jumps[2]);
     if (jumps.size() < 3 + 2 * pairs) return false;

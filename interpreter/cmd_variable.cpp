@@ -222,7 +222,7 @@ int32_t PrecompiledCalculation(int calc, int32_t a, int32_t b) {
 
 // The precompiled form: plain 32-bit arithmetic straight into the cached slot.
 void RunPrecompiledOperation(const EventCommand& command) {
-    const std::vector<int32_t>& jumps = command.jumpTargets;
+    const auto& jumps = command.jumpTargets;
     int32_t& target = *command.operandPointers[0];
     int32_t a = *command.operandPointers[1];
     int32_t b = jumps[0] == 2 ? 0 : *command.operandPointers[2];
@@ -249,8 +249,8 @@ void RunPrecompiledOperation(const EventCommand& command) {
 
 uint8_t CmdVariableCondition(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    const std::vector<int32_t>& jumps = command.jumpTargets;
-    const std::vector<int32_t*>& p = command.operandPointers;
+    const auto& jumps = command.jumpTargets;
+    const auto& p = command.operandPointers;
     if (jumps.size() >= 11) {
         int n = std::clamp(jumps[1], 0, 4);
         if (p.size() >= static_cast<size_t>(2 * n)) {
@@ -283,7 +283,7 @@ uint8_t CmdVariableCondition(EventInterpreter& context) {
 
 uint8_t CmdVariableOperation(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    const std::vector<int32_t>& jumps = command.jumpTargets;
+    const auto& jumps = command.jumpTargets;
     if (jumps.size() >= 3 && (jumps[0] == 1 || jumps[0] == 2) && command.operandPointers.size() >= 3 &&
         command.operandPointers[0] != nullptr && command.operandPointers[1] != nullptr &&
         command.operandPointers[2] != nullptr) {

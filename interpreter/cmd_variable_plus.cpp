@@ -69,8 +69,8 @@ int OldNumbering(int value) {
     return value;
 }
 
-int MapColumns() { return static_cast<int>(g_CurrentMap.map.layers[0].size()); }
-int MapRows() { return g_CurrentMap.map.layers[0].empty() ? 0 : static_cast<int>(g_CurrentMap.map.layers[0][0].size()); }
+int MapColumns() { return g_CurrentMap.map.layers[0].Width(); }
+int MapRows() { return g_CurrentMap.map.layers[0].Height(); }
 
 int TagOf(int tile) {
     const std::vector<uint8_t>& tags = g_CurrentMap.tileTags;

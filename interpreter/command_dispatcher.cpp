@@ -62,7 +62,7 @@ void RunCountedLoop(EventInterpreter& context, const EventCommand& command) {
 }
 
 void RunCase(EventInterpreter& context, const EventCommand& command) {
-    const std::vector<int32_t>& jumps = command.jumpTargets;
+    const auto& jumps = command.jumpTargets;
     bool linked = jumps.size() >= 2;
     if (linked && jumps[0] == 2) {
         context.line = jumps[1];
@@ -117,13 +117,13 @@ int32_t RunFastCommands(EventInterpreter& context) {
         if (command.args.empty()) break;
         const int32_t code = command.args[0];
         const int32_t at = line;
-        const std::vector<int32_t>& jumps = command.jumpTargets;
+        const auto& jumps = command.jumpTargets;
         if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
-            const std::vector<int32_t*>& p = command.operandPointers;
+            const auto& p = command.operandPointers;
             if (p.size() < 3) break;
             RunFastOperation(code, *p[0], *p[1], *p[2]);
         } else if (static_cast<uint32_t>(code - kFastConditionFirst) <= static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
-            const std::vector<int32_t*>& p = command.operandPointers;
+            const auto& p = command.operandPointers;
             if (p.size() < 2 || jumps.size() < 11) break;
             context.BranchSlot(command.indent) = kBranchDone;
             line = Compare(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
@@ -180,8 +180,8 @@ uint8_t EventInterpreter::ExecuteCommands() {
         EventCommand& command = (*list)[line];
         currentCommand = &command;
         const int32_t code = command.args.empty() ? 0 : command.args[0];
-        std::vector<int32_t>& jumps = command.jumpTargets;
-        std::vector<int32_t*>& p = command.operandPointers;
+        auto& jumps = command.jumpTargets;
+        auto& p = command.operandPointers;
 
         // Runs of precompiled commands are what hot common-event loops are made of.
         if (code >= kFastCommentRun && RunFastCommands(*this) > 0) {

@@ -312,7 +312,7 @@ bool FindName(const DatabaseNameMap& names, const std::string& name, int32_t& nu
 
 void ResolveDatabaseNames(EventCommand& command) {
     if (command.args.size() < 5) return;
-    std::vector<int32_t>& args = command.args;
+    CommandArgs& args = command.args;
     int which = (args[4] >> 8) & 0xF;
     Database* db = DatabaseOfNameIndex(which);
     if (db == nullptr) return;
@@ -339,7 +339,7 @@ void ResolveDatabaseNames(EventCommand& command) {
 }
 
 void PrecompileDatabaseOperation(EventCommand& command, int commonIndex) {
-    std::vector<int32_t>& args = command.args;
+    CommandArgs& args = command.args;
     if (args.size() < 6) return;
     if (!IsNumericVariableId(args[5]) || args[5] >= kPointerIdEnd) return;
     if (args[1] < 0 || args[1] >= kLiteralEnd || args[3] < 0 || args[3] >= kLiteralEnd || args[2] < 0) return;

@@ -4,12 +4,14 @@
 #include <iconv.h>
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,8 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+static_assert(std::endian::native == std::endian::little, "a table entry is stored as its bytes in order");
+
 // Code-page text to UTF-8 character by character, from a table that iconv fills as characters
 // are met: for the short texts of data files, iconv's work per call costs far more than the
 // characters do. It serves code pages of one- and two-byte characters; a byte the probes
@@ -52,90 +56,113 @@ bool IsAscii(std::string_view text) {
 class DecodeTable {
 public:
     explicit DecodeTable(iconv_t handle) : handle_(handle) {
-        for (Char& c : single_) c.length = kUnprobed;
+        single_.fill(Tagged(kUnprobed));
+        asciiKept_ = true;
+        for (unsigned char b = 0; b < 0x80; ++b) {
+            Learn(b);
+            asciiKept_ = asciiKept_ && single_[b] == Tagged(1, b);
+        }
     }
 
     // The UTF-8 form of `in` as the iconv loop would give it; false when iconv must do it.
     bool Decode(std::string_view in, std::string& out, bool& clean) {
         const auto* p = reinterpret_cast<const unsigned char*>(in.data());
         const size_t size = in.size();
-        // No byte gives more than four: a character of one byte at most four, of two at most four.
-        if (scratch_.size() < 4 * size + 4) scratch_.resize(4 * size + 4);
-        char* write = scratch_.data();
+        // A byte gives at most three bytes, and a character is written as its whole entry of four.
+        // The result is copied out at its exact size: it lives on in the loaded data, and a short
+        // one then needs no allocation at all.
+        if (scratch_.size() < 3 * size + 1) scratch_.resize(3 * size + 1);
+        char* const begin = scratch_.data();
+        char* write = begin;
+        const uint32_t* pairs = pairs_.data();
         size_t i = 0;
         while (i < size) {
-            const Char& first = Single(p[i]);
-            if (first.length == kOther) return false;
-            if (first.length != kLead) {
-                write = Put(write, first, clean);
+            uint32_t entry = single_[p[i]];
+            if (entry >= Tagged(kLead)) [[likely]] {
+                if (i + 1 == size) [[unlikely]] {  // a lead byte cut off at the end
+                    *write++ = '?';
+                    clean = false;
+                    break;
+                }
+                entry = pairs[Row(entry) + p[i + 1]];
+                if (IsChar(entry)) [[likely]] {
+                    write = Put(write, entry);
+                    // The step is not computed from the table: the next character's reads then
+                    // need not wait for this one's.
+                    i += 2;
+                    continue;
+                }
+                if (Tag(entry) == kUnprobed) {
+                    LearnPair(p[i], p[i + 1]);
+                    continue;
+                }
+                // An invalid pair: its first byte is skipped, the second read again on its own.
+            } else if (IsChar(entry)) {
+                uint64_t eight;
+                if (asciiKept_ && p[i] < 0x80 && size - i >= sizeof eight &&
+                    (std::memcpy(&eight, p + i, sizeof eight), (eight & 0x8080808080808080u) == 0)) {
+                    std::memcpy(write, &eight, sizeof eight);
+                    write += sizeof eight;
+                    i += sizeof eight;
+                    continue;
+                }
+                write = Put(write, entry);
                 ++i;
                 continue;
-            }
-            if (i + 1 == size) {  // a lead byte cut off at the end
-                *write++ = '?';
-                clean = false;
-                break;
-            }
-            const Char& pair = Pair(p[i], p[i + 1]);
-            if (pair.length == kOther) return false;
-            // The step is not computed from the table: the next character's reads then need not
-            // wait for this one's.
-            if (pair.length == 0) {  // an invalid pair: its first byte is skipped
-                write = Put(write, pair, clean);
-                ++i;
+            } else if (Tag(entry) == kUnprobed) {
+                Learn(p[i]);
+                pairs = pairs_.data();
                 continue;
             }
-            write = Put(write, pair, clean);
-            i += 2;
+            if (Tag(entry) != kInvalid) return false;
+            *write++ = '?';
+            clean = false;
+            ++i;
         }
-        out.assign(scratch_.data(), static_cast<size_t>(write - scratch_.data()));
+        out.assign(begin, static_cast<size_t>(write - begin));
         return true;
     }
 
 private:
-    // length 1-4: the character's UTF-8 bytes; 0: no character here (one "?").
-    static constexpr uint8_t kUnprobed = 0xFF, kOther = 0xFE, kLead = 0xFD;
-    struct Char {
-        uint8_t length = 0;
-        char bytes[4] = {};
-    };
-    using Row = std::array<Char, 256>;
+    // An entry is a character's UTF-8 bytes (at most three, as every character of the code
+    // pages served here is; a longer one is left to iconv) with their count in the top byte, or
+    // one of these tags there. A lead byte's entry holds the start of its row in pairs_; its tag
+    // is the highest, so that a lead is found with one compare.
+    static constexpr uint32_t kInvalid = 0x80,  // no character here: one "?"
+        kOther = 0x81,                          // left to iconv
+        kUnprobed = 0x82,
+        kLead = 0x83;
 
-    static char* Put(char* write, const Char& c, bool& clean) {
-        if (c.length == 0) {
-            *write = '?';
-            clean = false;
-            return write + 1;
-        }
-        std::memcpy(write, c.bytes, sizeof c.bytes);  // the room is there; only `length` count
-        return write + c.length;
+    static constexpr uint32_t Tagged(uint32_t tag, uint32_t low = 0) { return tag << 24 | low; }
+    static uint32_t Tag(uint32_t entry) { return entry >> 24; }
+    static bool IsChar(uint32_t entry) { return static_cast<int32_t>(entry) >= 0; }  // every tag has its top bit set
+
+    static char* Put(char* write, uint32_t entry) {
+        std::memcpy(write, &entry, sizeof entry);  // the room is there; only the count is kept
+        return write + Tag(entry);
     }
 
-    const Char& Single(unsigned char b) {
-        Char& c = single_[b];
-        if (c.length == kUnprobed) c = Probe(reinterpret_cast<const char*>(&b), 1);
-        return c;
+    static uint32_t Row(uint32_t leadEntry) { return leadEntry & 0xFFFFFF; }
+
+    void Learn(unsigned char b) {
+        uint32_t entry = Probe(b, 0, 1);
+        if (Tag(entry) == kLead) {  // its row of pairs, each probed when first met
+            entry = Tagged(kLead, static_cast<uint32_t>(pairs_.size()));
+            pairs_.resize(pairs_.size() + 256, Tagged(kUnprobed));
+        }
+        single_[b] = entry;
     }
 
-    const Char& Pair(unsigned char lead, unsigned char trail) {
-        std::unique_ptr<Row>& row = pairs_[lead];
-        if (!row) {
-            row = std::make_unique<Row>();
-            for (Char& c : *row) c.length = kUnprobed;
-        }
-        Char& c = (*row)[trail];
-        if (c.length == kUnprobed) {
-            const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-            c = Probe(bytes, 2);
-            if (c.length == kLead) c.length = kOther;  // a longer sequence
-        }
-        return c;
+    void LearnPair(unsigned char lead, unsigned char trail) {
+        uint32_t entry = Probe(lead, trail, 2);
+        if (Tag(entry) == kLead) entry = Tagged(kOther);  // a longer sequence
+        pairs_[Row(single_[lead]) + trail] = entry;
     }
 
     // What iconv makes of `n` bytes on their own: one whole character, an invalid sequence it
     // stops at, or the start of a longer one. Anything else is left to iconv itself.
-    Char Probe(const char* bytes, size_t n) {
-        char in[2] = {bytes[0], n > 1 ? bytes[1] : '\0'};
+    uint32_t Probe(unsigned char first, unsigned char second, size_t n) {
+        char in[2] = {static_cast<char>(first), static_cast<char>(second)};
         char* inPtr = in;
         size_t inLeft = n;
         char converted[16];
@@ -147,25 +174,25 @@ private:
         const bool flushed = iconv(handle_, nullptr, nullptr, &outPtr, &outLeft) != static_cast<size_t>(-1) &&
                              outPtr == converted + produced;
         iconv(handle_, nullptr, nullptr, nullptr, nullptr);
-        Char c;
-        c.length = kOther;
-        if (!flushed) return c;
+        if (!flushed) return Tagged(kOther);
         if (result != static_cast<size_t>(-1)) {
-            if (inLeft == 0 && produced >= 1 && produced <= sizeof c.bytes) {
-                c.length = static_cast<uint8_t>(produced);
-                std::memcpy(c.bytes, converted, produced);
-            }
-        } else if (inLeft == n && produced == 0) {
-            if (error == EILSEQ) c.length = 0;
-            else if (error == EINVAL) c.length = kLead;
+            if (inLeft != 0 || produced < 1 || produced > 3) return Tagged(kOther);
+            uint32_t bytes = 0;
+            std::memcpy(&bytes, converted, produced);
+            return Tagged(static_cast<uint32_t>(produced), bytes);
         }
-        return c;
+        if (inLeft == n && produced == 0) {
+            if (error == EILSEQ) return Tagged(kInvalid);
+            if (error == EINVAL) return Tagged(kLead);
+        }
+        return Tagged(kOther);
     }
 
     iconv_t handle_;
-    std::array<Char, 256> single_;
-    std::array<std::unique_ptr<Row>, 256> pairs_;
+    std::array<uint32_t, 256> single_;
+    std::vector<uint32_t> pairs_;  // a row of 256 entries per lead byte met
     std::string scratch_;
+    bool asciiKept_;  // every ASCII byte is itself on its own: runs of them are copied whole
 };
 
 // A converter between two code pages; whether it leaves ASCII bytes as they are (then a pure
@@ -188,6 +215,7 @@ public:
     Converter& Get(int from, int to) {
         // Data files convert text after text in one direction.
         if (last_ && lastFrom_ == from && lastTo_ == to) return *last_;
+        if (!IconvName(from) || !IconvName(to)) return unknown_;  // no entry for a code page nobody knows
         Converter& converter = Find(from, to);
         last_ = &converter;
         lastFrom_ = from;
@@ -226,6 +254,7 @@ private:
     }
 
     std::map<std::pair<int, int>, Converter> converters_;  // entries never move
+    Converter unknown_;  // no handle
     Converter* last_ = nullptr;
     int lastFrom_ = 0, lastTo_ = 0;
 };
@@ -294,20 +323,20 @@ bool SanitizeUtf8(std::string_view in, std::string& out) {
 
 bool ConvertCodePage(std::string_view in, int from, int to, std::string& out) {
     out.clear();
-    if (!IconvName(from) || !IconvName(to)) return false;
     if (from == 65001 && to == 65001) return SanitizeUtf8(in, out);
     Converter& converter = t_iconvCache.Get(from, to);
-    if (converter.handle == kNoHandle) return false;
+    if (converter.handle == kNoHandle) return false;  // a code page nobody knows, or iconv lacks
     iconv_t handle = converter.handle;
-    if (converter.asciiUnchanged && IsAscii(in)) {
-        out.assign(in);
-        return true;
-    }
     bool clean = true;
+    // The table takes ASCII as it comes; a text it leaves to iconv may still be plain ASCII.
     if (converter.table) {
         if (converter.table->Decode(in, out, clean)) return clean;
         out.clear();
         clean = true;
+    }
+    if (converter.asciiUnchanged && IsAscii(in)) {
+        out.assign(in);
+        return true;
     }
     std::string checked;
     if (from == 65001) clean = SanitizeUtf8(in, checked);

@@ -19,9 +19,9 @@ void CurrentMap::SetScroll(int dx, int dy, int speed) {
 int CurrentMap::GetTile(int x, int y, int layer) const {
     if (layer < 0 || layer > 2) return 0;
     const MapLayer& cells = map.layers[static_cast<size_t>(layer)];
-    int columns = static_cast<int>(cells.size());
-    if (columns == 0 || cells[0].empty()) return 0;
-    int rows = static_cast<int>(cells[0].size());
+    int columns = cells.Width();
+    int rows = cells.Height();
+    if (columns <= 0 || rows <= 0) return 0;
     int column = ((x / 2) % columns + columns) % columns;
     int row = ((y / 2) % rows + rows) % rows;
     int value = cells[static_cast<size_t>(column)][static_cast<size_t>(row)];

@@ -52,36 +52,47 @@ TEST(Unscramble, SecondAndThirdPassesStepByTwoAndFive) {
     EXPECT_EQ(buffer, expected);
 }
 
-TEST(Unscramble, LongRangesFollowTheGeneratorDrawByDraw) {
-    // Ranges around the widths in which the draws are computed side by side, starting at odd
-    // offsets: every byte takes the draw of its pass, and the generator continues from the
-    // last pass's last draw.
-    struct Range {
-        int32_t start;
-        int32_t end;
-    };
-    const Range ranges[] = {{3, 3}, {3, 4}, {1, 33}, {1, 34}, {1, 35}, {7, 64 + 7}, {7, 65 + 7},
-                            {10, 161}, {10, 170}, {5, 4101}};
-    const uint8_t seeds[3] = {12, 34, 56};
-    for (int passes = 1; passes <= 3; ++passes) {
-        for (const Range& range : ranges) {
-            SCOPED_TRACE(testing::Message() << passes << " passes over " << range.start << ".." << range.end);
-            std::vector<uint8_t> buffer(static_cast<size_t>(range.end) + 9);
-            for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i * 7 + 3);
-            std::vector<uint8_t> expected = buffer;
-            const int stride[3] = {1, 2, 5};
-            int afterPasses = 0;
-            for (int pass = 0; pass < passes; ++pass) {
-                RuntimeSrand(seeds[pass]);
-                for (int32_t i = range.start; i < range.end; i += stride[pass]) {
-                    expected[i] ^= static_cast<uint8_t>(RuntimeRand() >> 12);
+TEST(Unscramble, AnyRangeFollowsThePlainPassesDrawByDraw) {
+    // Every length up to 200 and lengths around the 320-byte blocks the passes are walked in,
+    // from even and odd starts, with 0 to 3 passes and some seeds zero: every byte takes the
+    // draw of each pass, bytes outside the range stay, and the generator continues from the
+    // last pass's last draw (or is left alone when nothing runs).
+    std::vector<int32_t> lengths;
+    for (int32_t length = 0; length <= 200; ++length) lengths.push_back(length);
+    for (int32_t length : {319, 320, 321, 639, 640, 641, 959, 960, 961, 4096}) lengths.push_back(length);
+    const uint8_t seedSets[][3] = {{12, 34, 56}, {0, 34, 56}, {12, 0, 0}, {0, 0, 7}, {0, 0, 0}, {255, 1, 255}};
+    for (const uint8_t* seeds : seedSets) {
+        for (int passes = 0; passes <= 3; ++passes) {
+            for (int32_t start : {0, 1, 7}) {
+                for (int32_t length : lengths) {
+                    const int32_t end = start + length;
+                    std::vector<uint8_t> buffer(static_cast<size_t>(end) + 9);
+                    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i * 7 + 3);
+                    std::vector<uint8_t> expected = buffer;
+                    RuntimeSrand(999);
+                    bool allZero = true;
+                    for (int pass = 0; pass < passes; ++pass) allZero = allZero && seeds[pass] == 0;
+                    if (passes == 0 || !allZero) {
+                        const int stride[3] = {1, 2, 5};
+                        for (int pass = 0; pass < passes; ++pass) {
+                            RuntimeSrand(seeds[pass]);
+                            for (int32_t i = start; i < end; i += stride[pass]) {
+                                expected[i] ^= static_cast<uint8_t>(RuntimeRand() >> 12);
+                            }
+                        }
+                    }
+                    const int nextDraw = RuntimeRand();
+
+                    RuntimeSrand(999);
+                    uint8_t sum = 0;
+                    UnscrambleAndCheckDataFile(buffer.data(), start, end, passes, seeds, 0, sum, "");
+                    const auto where = testing::Message() << passes << " passes, seeds " << int{seeds[0]} << ","
+                                                          << int{seeds[1]} << "," << int{seeds[2]} << " over "
+                                                          << start << ".." << end;
+                    ASSERT_EQ(buffer, expected) << where;
+                    ASSERT_EQ(RuntimeRand(), nextDraw) << where;
                 }
-                afterPasses = RuntimeRand();
             }
-            uint8_t sum = 0;
-            UnscrambleAndCheckDataFile(buffer.data(), range.start, range.end, passes, seeds, 0, sum, "");
-            EXPECT_EQ(buffer, expected);
-            EXPECT_EQ(RuntimeRand(), afterPasses);
         }
     }
 }

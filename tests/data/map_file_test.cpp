@@ -48,7 +48,7 @@ MapData SampleMap() {
     map.settings.width = 3;
     map.settings.height = 2;
     for (int l = 0; l < 3; ++l) {
-        map.layers[l].assign(3, std::vector<int32_t>(2, 0));
+        map.layers[l] = MapLayer(3, 2);
         for (int x = 0; x < 3; ++x)
             for (int y = 0; y < 2; ++y) map.layers[l][x][y] = 100 * l + 10 * x + y;
     }
@@ -95,14 +95,14 @@ TEST_F(MapFileTest, HandWrittenMapMatchesTheWriterAndLoads) {
     map.settings.settingValue = 7;
     map.settings.width = 1;
     map.settings.height = 1;
-    map.layers = {MapLayer{{1}}, MapLayer{{2}}, MapLayer{{3}}};
+    map.layers = {MapLayer(1, 1, 1), MapLayer(1, 1, 2), MapLayer(1, 1, 3)};
     EXPECT_EQ(MapFileBytes(map, FileForm()), hand);
 
     MapData read;
     ASSERT_TRUE(Load(hand, read));
     EXPECT_EQ(read.settings.name, "M");
     EXPECT_EQ(read.settings.settingValue, 7);
-    EXPECT_EQ(read.layers[2], (MapLayer{{3}}));
+    EXPECT_EQ(read.layers[2], MapLayer(1, 1, 3));
     EXPECT_TRUE(read.events.empty());
 }
 
@@ -161,7 +161,7 @@ TEST_F(MapFileTest, NoTileDataKeepsLayersZero) {
     options.tileData = false;
     MapData map;
     ASSERT_TRUE(Load(MapFileBytes(SampleMap(), FileForm(), options), map));
-    EXPECT_EQ(map.layers[0], MapLayer(3, std::vector<int32_t>(2, 0)));
+    EXPECT_EQ(map.layers[0], MapLayer(3, 2));
     EXPECT_EQ(map.events.size(), 2u);
 }
 

@@ -14,7 +14,7 @@ protected:
         InterpreterTest::SetUp();
         g_CurrentMap.widthTiles = 8;
         g_CurrentMap.heightTiles = 6;
-        for (MapLayer& layer : g_CurrentMap.map.layers) layer.assign(8, std::vector<int32_t>(6, kPlain));
+        for (MapLayer& layer : g_CurrentMap.map.layers) layer = MapLayer(8, 6, kPlain);
         g_CurrentMap.tileFlags.assign(100, 0);
         g_GameInfo.TextsAreUtf8 = 1;
     }
@@ -141,7 +141,7 @@ TEST_F(MapChipTest, TileModeOneAsksForTheTileCacheRebuild) {
 }
 
 TEST_F(MapChipTest, LayerSmallerThanTheDeclaredMapIsNotOverrun) {
-    for (MapLayer& layer : g_CurrentMap.map.layers) layer.assign(2, std::vector<int32_t>(2, kPlain));
+    for (MapLayer& layer : g_CurrentMap.map.layers) layer = MapLayer(2, 2, kPlain);
     Paint(1, 1, 1, 5, 5, 3);  // clipped to the one cell the layer has there
     EXPECT_EQ(Cell(0, 1, 1), 400214);
     EXPECT_EQ(Cell(0, 0, 0), kPlain);

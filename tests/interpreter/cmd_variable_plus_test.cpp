@@ -35,7 +35,7 @@ protected:
         g_CurrentMap.widthTiles = 20;
         g_CurrentMap.heightTiles = 15;
         // Empty cells hold autotile 1 with no quarter joined.
-        for (MapLayer& layer : g_CurrentMap.map.layers) layer.assign(20, std::vector<int32_t>(15, 100000));
+        for (MapLayer& layer : g_CurrentMap.map.layers) layer = MapLayer(20, 15, 100000);
         g_GameInfo.TextsAreUtf8 = 1;
         g_Player.id = -2;
         LastDrawingRenderer = nullptr;

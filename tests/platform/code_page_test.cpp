@@ -1,6 +1,8 @@
 #include "platform/code_page.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <ostream>
 #include <string>
@@ -37,6 +39,12 @@ const ConversionCase kCases[] = {
     {"ShiftJisBackslashTrail", "\x83\x5C\x95\x5C", 932, 65001, "\xE3\x82\xBD\xE8\xA1\xA8", true},
     {"ShiftJisAsciiKept", std::string("a\\b~\0c", 6), 932, 65001, std::string("a\\b~\0c", 6), true},
     {"HalfWidthKatakana", "\xB1", 932, 65001, "\xEF\xBD\xB1", true},
+    // Runs of ASCII longer than a word, ending at odd places among one- and two-byte characters.
+    {"ShiftJisAsciiOnly", "The quick brown fox jumps over 13 lazy dogs.", 932, 65001,
+     "The quick brown fox jumps over 13 lazy dogs.", true},
+    {"ShiftJisMixed", "Lv.12 \x93\xFA\x96\x7B\xB1\xB2HP 100/100 MP\x8C\xEA!", 932, 65001,
+     "Lv.12 \xE6\x97\xA5\xE6\x9C\xAC\xEF\xBD\xB1\xEF\xBD\xB2HP 100/100 MP\xE8\xAA\x9E!", true},
+    {"HalfWidthKatakanaInsideAsciiRun", "abcdefg\xB1hijklmnop", 932, 65001, "abcdefg\xEF\xBD\xB1hijklmnop", true},
     {"SystemDefaultIsJapanese", "\x93\xFA", 0, 65001, "\xE6\x97\xA5", true},
     {"Cp1252Euro", "\x80", 1252, 65001, "\xE2\x82\xAC", true},
     {"Cp949Hangul", "\xC7\xD1", 949, 65001, "\xED\x95\x9C", true},
@@ -48,9 +56,15 @@ const ConversionCase kCases[] = {
     // Faults in the input: replaced, reported, and the rest still converted.
     {"ShiftJisBadTrail", "\x81\x20" "A", 932, 65001, "? A", false},
     {"ShiftJisCutAtEnd", "A\x93", 932, 65001, "A?", false},
+    {"ShiftJisCutAtEndOfAsciiRun", "abcdefghij\x93", 932, 65001, "abcdefghij?", false},
     // Only the first byte of a bad pair is replaced; the second is read again on its own.
     {"ShiftJisBadPairKeepsItsSecondByte", "\x81\x7F\x93\xFA", 932, 65001, "?\x7F\xE6\x97\xA5", false},
     {"ShiftJisUndefinedLead", "\xA0" "B", 932, 65001, "?B", false},
+    // Letters that may take a following accent are left to iconv, which joins them: the whole
+    // text is then converted by it, whatever came before.
+    {"Cp1258JoinsAccent", "x\x80" "a\xEC", 1258, 65001, "x\xE2\x82\xAC\xC3\xA1", true},
+    {"Cp1258BadByteBeforeJoin", "\x81" "a\xEC", 1258, 65001, "?\xC3\xA1", false},
+    {"Cp1258Ascii", "plain text here", 1258, 65001, "plain text here", true},
     {"Utf8Invalid", "a\xFF" "b", 65001, 932, "a?b", false},
     {"Utf8CutAtEnd", "a\xE3\x81", 65001, 932, "a?", false},
     {"Utf8StrayContinuation", "\x80x", 65001, 65001, "?x", false},
@@ -81,6 +95,68 @@ TEST(CodePage, ShiftJisRoundTripOfLongText) {
     EXPECT_EQ(back, utf8);
 }
 
+// The plain iconv loop as reference: a byte iconv rejects becomes "?" and is skipped; a
+// character cut off at the end becomes "?" and ends the text.
+class PlainIconv {
+public:
+    explicit PlainIconv(const char* from) : handle_(iconv_open("UTF-8", from)) {}
+    ~PlainIconv() { iconv_close(handle_); }
+    bool Convert(const std::string& in, std::string& out) {
+        out.clear();
+        bool clean = true;
+        std::string room(4 * in.size() + 16, '\0');  // never too small: no E2BIG
+        char* inPtr = const_cast<char*>(in.data());
+        size_t inLeft = in.size();
+        while (inLeft > 0) {
+            char* outPtr = room.data();
+            size_t outLeft = room.size();
+            const size_t result = iconv(handle_, &inPtr, &inLeft, &outPtr, &outLeft);
+            const int error = errno;
+            out.append(room.data(), static_cast<size_t>(outPtr - room.data()));
+            if (result != static_cast<size_t>(-1)) break;
+            clean = false;
+            out += '?';
+            if (error == EINVAL || inLeft == 0) break;
+            ++inPtr;
+            --inLeft;
+            iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        }
+        iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+        return clean;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+TEST(CodePage, ShiftJisAgreesWithIconvForEveryByteAndPair) {
+    std::vector<std::string> texts;
+    for (int b = 0; b < 256; ++b) texts.push_back(std::string(1, static_cast<char>(b)));
+    std::string all;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead == 0xA0) lead = 0xE0;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            texts.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+            all += texts.back();
+        }
+    }
+    texts.push_back(all);
+    PlainIconv reference("CP932");
+    std::string expected;
+    // A fresh thread meets every byte and pair for the first time, then the long text once all
+    // are known.
+    std::thread fresh([&] {
+        for (const std::string& text : texts) {
+            std::string out;
+            const bool clean = ConvertCodePage(text, 932, 65001, out);
+            const bool expectedClean = reference.Convert(text, expected);
+            ASSERT_EQ(out, expected) << testing::PrintToString(text.substr(0, 2)) << " of " << text.size();
+            ASSERT_EQ(clean, expectedClean) << testing::PrintToString(text.substr(0, 2)) << " of " << text.size();
+        }
+    });
+    fresh.join();
+}
+
 TEST(CodePage, TwoThreadsConvertAtOnce) {
     // The download worker converts while the main thread does.
     auto work = [](int from, int to, std::string in, std::string expected, bool* ok) {
@@ -90,13 +166,18 @@ TEST(CodePage, TwoThreadsConvertAtOnce) {
             if (!ConvertCodePage(in, from, to, out) || out != expected) *ok = false;
         }
     };
-    bool firstOk = false, secondOk = false;
+    // Two of them fill their own decoding tables as they go.
+    bool firstOk = false, secondOk = false, thirdOk = false;
     std::thread first(work, 932, 65001, std::string("\x93\xFA\x96\x7B"), std::string("\xE6\x97\xA5\xE6\x9C\xAC"), &firstOk);
     std::thread second(work, 65001, 932, std::string("\xE8\xAA\x9E"), std::string("\x8C\xEA"), &secondOk);
+    std::thread third(work, 932, 65001, std::string("abcdefgh\x8C\xEA\xB1"),
+                      std::string("abcdefgh\xE8\xAA\x9E\xEF\xBD\xB1"), &thirdOk);
     first.join();
     second.join();
+    third.join();
     EXPECT_TRUE(firstOk);
     EXPECT_TRUE(secondOk);
+    EXPECT_TRUE(thirdOk);
 }
 
 TEST(CodePage, FirstAndLaterConversionsOfAThreadAgree) {

@@ -41,9 +41,9 @@ MapData EmptyMap(const std::string& name, int ground) {
     map.settings.settingValue = 0;  // tileset 0
     map.settings.width = kWidth;
     map.settings.height = kHeight;
-    map.layers[0] = MapLayer(kWidth, std::vector<int32_t>(kHeight, ground));
-    map.layers[1] = MapLayer(kWidth, std::vector<int32_t>(kHeight, kEmptyCell));
-    map.layers[2] = MapLayer(kWidth, std::vector<int32_t>(kHeight, kEmptyCell));
+    map.layers[0] = MapLayer(kWidth, kHeight, ground);
+    map.layers[1] = MapLayer(kWidth, kHeight, kEmptyCell);
+    map.layers[2] = MapLayer(kWidth, kHeight, kEmptyCell);
     return map;
 }
 

@@ -55,7 +55,7 @@ std::vector<uint8_t> MapFileBytes(const MapData& map, const FileForm& form, cons
         for (const MapLayer& layer : map.layers) {
             for (int32_t x = 0; x < settings.width; ++x) {
                 for (int32_t y = 0; y < settings.height; ++y) {
-                    bool stored = x < static_cast<int32_t>(layer.size()) && y < static_cast<int32_t>(layer[x].size());
+                    bool stored = x < layer.Width() && y < layer.Height();
                     out.I32(stored ? layer[x][y] : 0);
                 }
             }
