@@ -15,6 +15,7 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
+#include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 
 namespace {
@@ -68,15 +69,9 @@ void SetUpEffects() {
 
 void BM_FramePass(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    ScreenWidth = w, ScreenHeight = h, ScreenScale = 1, TileSize = 32, UpdateDivider = 1;
+    SetFrameScreen(w, h, 32);
     StartGraphics(w, h);
-    g_GameInfo.SetDefaults();
-    g_Runtime = Game_Runtime();
-    g_Runtime.scene = 1;
-    g_SystemState = Game_SystemState();
-    g_CurrentMap = CurrentMap();
-    g_CurrentMap.mapId = 1;
-    g_Runtime.MakeTransitionScreens();
+    StartFreshFrame();
     g_SystemState.mapShown = 0;  // the hidden-map screen stands in for the map layers
     PaintNoise(g_Runtime.hiddenMapScreen, w, h);
     PaintNoise(g_Runtime.transitionScreen, w, h);
@@ -94,8 +89,7 @@ void BM_FramePass(benchmark::State& state) {
     state.counters["x_memcpy"] = perFrame / copy;
     if (g_Runtime.transitionRunning != 1 || g_SystemState.flashFramesLeft <= 0) state.SkipWithError("effects ended");
     scene.reset();
-    g_SystemState = Game_SystemState();
-    g_Runtime = Game_Runtime();
+    EndFreshFrame();
     ShutdownGraphics();
 }
 

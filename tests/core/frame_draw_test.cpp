@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "tests/support/temp_folder.h"
 #include "world/current_map.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 
@@ -34,28 +35,19 @@ struct Rgb {
 class FrameDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = {ScreenWidth, ScreenHeight, ScreenScale, TileSize, UpdateDivider};
-        ScreenWidth = kWidth, ScreenHeight = kHeight, ScreenScale = 1, TileSize = 16, UpdateDivider = 1;
+        saved_ = SavedFrameScreen();
+        SetFrameScreen(kWidth, kHeight, 16);
         ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
-        g_GameInfo.SetDefaults();
-        g_Runtime = Game_Runtime();
-        g_Runtime.scene = 1;
-        g_SystemState = Game_SystemState();
-        g_CurrentMap = CurrentMap();
-        g_CurrentMap.mapId = 1;
-        g_Runtime.MakeTransitionScreens();
+        StartFreshFrame();
         g_SystemState.mapShown = 0;
         FillScreen(g_Runtime.hiddenMapScreen, 0xC86432);  // (200, 100, 50)
         scene_ = std::make_unique<GameScene>();
     }
     void TearDown() override {
         scene_.reset();
-        g_SystemState = Game_SystemState();
-        g_Runtime = Game_Runtime();
-        g_CurrentMap = CurrentMap();
+        EndFreshFrame();
         ShutdownGraphics();
-        ScreenWidth = saved_[0], ScreenHeight = saved_[1], ScreenScale = saved_[2], TileSize = saved_[3];
-        UpdateDivider = saved_[4];
+        saved_.Restore();
     }
     static void FillScreen(int screen, uint32_t color) {
         int target = GetDrawTarget();
@@ -84,7 +76,7 @@ protected:
     uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }
 
     std::unique_ptr<GameScene> scene_;
-    std::array<int, 5> saved_{};
+    SavedFrameScreen saved_;
 };
 
 TEST_F(FrameDraw, ScreenToneDarkensThenAddsLight) {

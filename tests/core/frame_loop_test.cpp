@@ -10,6 +10,7 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
 #include "world/current_map.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 
@@ -19,16 +20,10 @@ namespace {
 class FrameLoop : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = {ScreenWidth, ScreenHeight, ScreenScale, TileSize, UpdateDivider};
-        ScreenWidth = 32, ScreenHeight = 24, ScreenScale = 1, TileSize = 16, UpdateDivider = 1;
+        saved_ = SavedFrameScreen();
+        SetFrameScreen(32, 24, 16);
         ASSERT_EQ(StartGraphics(32, 24), 0);
-        g_GameInfo.SetDefaults();
-        g_Runtime = Game_Runtime();
-        g_Runtime.scene = 1;
-        g_SystemState = Game_SystemState();
-        g_CurrentMap = CurrentMap();
-        g_CurrentMap.mapId = 1;
-        g_Runtime.MakeTransitionScreens();
+        StartFreshFrame();
         scene_ = std::make_unique<GameScene>();
         // The frame-rate counter keeps its start across runs, so every run starts later.
         static int64_t start = 10000000;
@@ -46,15 +41,12 @@ protected:
         scene_.reset();
         ReplayPlaying = 0;
         ReplayStopRequested = 0;
-        g_SystemState = Game_SystemState();
-        g_Runtime = Game_Runtime();
-        g_CurrentMap = CurrentMap();
+        EndFreshFrame();
         ShutdownGraphics();
-        ScreenWidth = saved_[0], ScreenHeight = saved_[1], ScreenScale = saved_[2], TileSize = saved_[3];
-        UpdateDivider = saved_[4];
+        saved_.Restore();
     }
     std::unique_ptr<GameScene> scene_;
-    std::array<int, 5> saved_{};
+    SavedFrameScreen saved_;
     int64_t us_ = 0;
     int64_t end_ = 0;
 };

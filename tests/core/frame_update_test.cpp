@@ -14,25 +14,20 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
 #include "world/current_map.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 
 class FrameUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = {ScreenWidth, ScreenHeight, ScreenScale, TileSize, UpdateDivider};
-        ScreenWidth = 64, ScreenHeight = 48, ScreenScale = 1, TileSize = 16, UpdateDivider = 1;
+        saved_ = SavedFrameScreen();
+        SetFrameScreen(64, 48, 16);
         ASSERT_EQ(StartGraphics(64, 48), 0);
         savedDatabase_ = g_SystemDatabase;
-        g_GameInfo.SetDefaults();
-        g_Runtime = Game_Runtime();
-        g_Runtime.scene = 1;
-        g_SystemState = Game_SystemState();
-        g_CurrentMap = CurrentMap();
-        g_CurrentMap.mapId = 1;
+        StartFreshFrame();
         g_CurrentMap.widthTiles = 20;
         g_CurrentMap.heightTiles = 15;
-        g_Runtime.MakeTransitionScreens();
         scene_ = std::make_unique<GameScene>();
     }
     void TearDown() override {
@@ -40,15 +35,12 @@ protected:
         SkipRestOfFrame = 0;
         CommonEventList.clear();
         g_SystemDatabase = savedDatabase_;
-        g_SystemState = Game_SystemState();
-        g_Runtime = Game_Runtime();
-        g_CurrentMap = CurrentMap();
+        EndFreshFrame();
         ShutdownGraphics();
-        ScreenWidth = saved_[0], ScreenHeight = saved_[1], ScreenScale = saved_[2], TileSize = saved_[3];
-        UpdateDivider = saved_[4];
+        saved_.Restore();
     }
     std::unique_ptr<GameScene> scene_;
-    std::array<int, 5> saved_{};
+    SavedFrameScreen saved_;
     Database savedDatabase_;
 };
 

@@ -17,6 +17,7 @@
 #include "data/game_info.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "tests/support/fresh_frame.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 #include "world/current_map.h"
@@ -36,14 +37,8 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
     PlatformScreenSettings().userResizable = false;
     std::vector<std::vector<uint32_t>> frames;
     if (StartPlatform() != 0 || StartGraphics(kWidth, kHeight) != 0) return frames;
-    ScreenWidth = kWidth, ScreenHeight = kHeight, ScreenScale = 1, TileSize = 16, UpdateDivider = 1;
-    g_GameInfo.SetDefaults();
-    g_Runtime = Game_Runtime();
-    g_Runtime.scene = 1;
-    g_SystemState = Game_SystemState();
-    g_CurrentMap = CurrentMap();
-    g_CurrentMap.mapId = 1;
-    g_Runtime.MakeTransitionScreens();
+    SetFrameScreen(kWidth, kHeight, 16);
+    StartFreshFrame();
     g_SystemState.mapShown = 0;
     int target = GetDrawTarget();
     SetDrawTarget(g_Runtime.hiddenMapScreen);
@@ -79,9 +74,7 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
             frames.push_back(std::move(pixels));
         }
     }
-    g_SystemState = Game_SystemState();
-    g_Runtime = Game_Runtime();
-    g_CurrentMap = CurrentMap();
+    EndFreshFrame();
     ShutdownGraphics();
     ShutdownPlatform();
     return frames;
