@@ -90,8 +90,14 @@ public:
             size_ = static_cast<uint32_t>(count);
             return;
         }
-        reserve(count);
-        std::uninitialized_fill(end(), begin() + count, value);
+        if (count > capacity_) {
+            // The value may live in this list: copied before the elements move.
+            const T kept(value);
+            reserve(count);
+            std::uninitialized_fill(end(), begin() + count, kept);
+        } else {
+            std::uninitialized_fill(end(), begin() + count, value);
+        }
         size_ = static_cast<uint32_t>(count);
     }
     // For lists about to be overwritten whole: new places of a plain type are left as they are.
@@ -100,8 +106,9 @@ public:
         size_ = static_cast<uint32_t>(count);
     }
     void assign(size_t count, const T& value) {
+        const T kept(value);  // the value may live in this list
         clear();
-        resize(count, value);
+        resize(count, kept);
     }
     template <std::input_iterator It>
     void assign(It first, It last) {

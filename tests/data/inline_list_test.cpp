@@ -37,9 +37,13 @@ TEST(InlineList, GrowsPastItsPlacesAndBackThroughEveryOperation) {
     EXPECT_EQ(AsVector(list), std::vector<std::string>{expected[0]});
     list.resize(3, "x");
     EXPECT_EQ(AsVector(list), (std::vector<std::string>{expected[0], "x", "x"}));
-    // A value taken from the list itself while the list must grow.
+    // Values taken from the list itself while the list must grow or is emptied.
     list.push_back(list[0]);
     EXPECT_EQ(list.back(), expected[0]);
+    list.resize(40, list[1]);
+    EXPECT_EQ(list[39], "x");
+    list.assign(2, list[0]);
+    EXPECT_EQ(AsVector(list), (std::vector<std::string>{expected[0], expected[0]}));
     list.clear();
     EXPECT_TRUE(list.empty());
 }
