@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/memcpy_reference.h"
 #include "platform/graphics.h"
 
 namespace {
@@ -49,25 +50,6 @@ void DrawFrame(const Scene& s) {
     SetDrawBlendMode(BlendMode::Alpha, 100);
     DrawImage(0, 0, s.transition, false);
     SetDrawBlendMode(BlendMode::None, 255);
-}
-
-// Nanoseconds of one memcpy of a frame, measured here so that the ratio comes from this run; the
-// best of several batches, so that a noisy moment does not flatter the frame.
-double MemcpyNanoseconds(size_t bytes) {
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    double best = 1e300;
-    for (int batch = 0; batch < 10; ++batch) {
-        const int rounds = 50;
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            std::memcpy(b.data(), a.data(), bytes);
-            benchmark::DoNotOptimize(b.data());
-            benchmark::ClobberMemory();
-        }
-        best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                                  rounds);
-    }
-    return best;
 }
 
 void BM_Frame(benchmark::State& state) {

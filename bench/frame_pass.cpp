@@ -14,6 +14,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "bench/memcpy_reference.h"
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
@@ -30,25 +31,6 @@ void PaintNoise(int screen, int w, int h) {
         }
     }
     SetDrawTarget(GetBackScreen());
-}
-
-// The best of several batches of memcpy of one frame, so that a noisy moment does not flatter
-// the frame.
-double MemcpyNanoseconds(size_t bytes) {
-    std::vector<uint8_t> a(bytes, 1), b(bytes);
-    double best = 1e300;
-    for (int batch = 0; batch < 10; ++batch) {
-        const int rounds = 50;
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i) {
-            std::memcpy(b.data(), a.data(), bytes);
-            benchmark::DoNotOptimize(b.data());
-            benchmark::ClobberMemory();
-        }
-        double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-        best = std::min(best, ns / rounds);
-    }
-    return best;
 }
 
 void SetUpEffects() {
