@@ -102,15 +102,22 @@ void JpegMessage(j_common_ptr info, int level) {
     if (level < 0 && err->manager.msg_code == JWRN_JPEG_EOF) err->truncated = true;
 }
 
+// Errors jump back to the caller's setjmp (each reader and writer sets its own); warnings of a
+// file that ends early mark it truncated.
+jpeg_error_mgr* PrepareJpegErrors(JpegError& err) {
+    jpeg_error_mgr* manager = jpeg_std_error(&err.manager);
+    err.manager.error_exit = JpegFail;
+    err.manager.emit_message = JpegMessage;
+    err.truncated = false;
+    return manager;
+}
+
 // Kept free of C++ objects with destructors: longjmp leaves this frame.
 bool DecodeJpegInto(const uint8_t* bytes, size_t size, DecodedImage* out, std::vector<uint8_t>* row) {
     jpeg_decompress_struct info;
     JpegError err;
     std::memset(&info, 0, sizeof info);
-    info.err = jpeg_std_error(&err.manager);
-    err.manager.error_exit = JpegFail;
-    err.manager.emit_message = JpegMessage;
-    err.truncated = false;
+    info.err = PrepareJpegErrors(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -160,10 +167,7 @@ bool EncodeJpegTo(std::FILE* file, const uint32_t* pixels, int width, int height
     jpeg_compress_struct info;
     JpegError err;
     std::memset(&info, 0, sizeof info);
-    info.err = jpeg_std_error(&err.manager);
-    err.manager.error_exit = JpegFail;
-    err.manager.emit_message = JpegMessage;
-    err.truncated = false;
+    info.err = PrepareJpegErrors(err);
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&info);
         return false;
