@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/side_window.h"
 #include "platform/window.h"
+#include "tests/support/reference_image.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
@@ -127,19 +127,11 @@ TEST_F(DebugWindow, ShowsTheTailScrolledToItsLastLineAsStored) {
     const std::vector<uint32_t> shown = Shown();
     EXPECT_NE(shown, empty);
 
-    std::filesystem::path reference = std::filesystem::path(ZANT_SOURCE_DIR) / "tests/core/reference/debug_window.png";
     int image = CreateImage(kDebugWindowWidth, kDebugWindowHeight);
     for (int y = 0; y < kDebugWindowHeight; ++y)
         for (int x = 0; x < kDebugWindowWidth; ++x) SetImagePixel(image, x, y, shown[y * kDebugWindowWidth + x]);
-    const char* update = std::getenv("ZANT_UPDATE_REFERENCE");
-    if (update && std::string(update) == "1") {
-        ASSERT_EQ(SaveImagePng(image, reference.string()), 0);
-    }
-    std::string bytes = ReadFileText(reference);
-    ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";
-    int stored = LoadImageFromMemory(bytes.data(), bytes.size());
-    ASSERT_GT(stored, 0);
-    EXPECT_EQ(GetImagePixels(stored), GetImagePixels(image));
+    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "core/reference/debug_window.png"));
+    DeleteImage(image);
 
     // The scroll keys move the view and stay out of the game's input; End is back at the tail.
     ASSERT_TRUE(InjectSideWindowKey(SideWindowKey::Home));

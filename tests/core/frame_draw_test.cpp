@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "core/game_runtime.h"
 #include "core/game_scene.h"
@@ -9,9 +8,9 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
-#include "tests/support/temp_folder.h"
 #include "world/current_map.h"
 #include "tests/support/fresh_frame.h"
+#include "tests/support/reference_image.h"
 
 namespace {
 
@@ -222,18 +221,7 @@ TEST_F(FrameDraw, ScreenFilters) {
 // Compares the back screen with tests/core/reference/<name>.png exactly; ZANT_UPDATE_REFERENCE=1
 // writes the picture first.
 void ExpectBackScreenMatchesReference(const std::string& name) {
-    std::filesystem::path reference = std::filesystem::path(ZANT_SOURCE_DIR) / "tests/core/reference" / (name + ".png");
-    const char* update = std::getenv("ZANT_UPDATE_REFERENCE");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(reference.parent_path());
-        ASSERT_EQ(SaveImagePng(GetBackScreen(), reference.string()), 0);
-    }
-    std::string bytes = ReadFileText(reference);
-    ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";
-    int stored = LoadImageFromMemory(bytes.data(), bytes.size());
-    ASSERT_GT(stored, 0);
-    EXPECT_EQ(GetImagePixels(stored), GetImagePixels(GetBackScreen())) << name;
-    DeleteImage(stored);
+    ExpectImageMatchesReference(GetBackScreen(), "core/reference/" + name + ".png");
 }
 
 TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 
 #include "platform/graphics.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/reference_image.h"
 
 // Text pixels are pinned to Debian's IPA Gothic; ZANT_UPDATE_REFERENCE=1 rewrites the stored
 // reference images from the current output.
@@ -132,16 +130,6 @@ TEST_F(Text, MatchesStoredReference) {
     DrawString(4, 4, "ゲーム Test", 0xFFFFFF, font, 0x000000);
     SetDrawBlendMode(BlendMode::Alpha, 160);
     DrawString(4, 22, "文字 12", 0xFFD000, font, 0x800000);
-    std::filesystem::path reference = std::filesystem::path(ZANT_SOURCE_DIR) / "tests/platform/reference/graphics_text.png";
-    const char* update = std::getenv("ZANT_UPDATE_REFERENCE");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(reference.parent_path());
-        ASSERT_EQ(SaveImagePng(GetBackScreen(), reference.string()), 0);
-    }
-    std::string bytes = ReadFileText(reference);
-    ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";
-    int stored = LoadImageFromMemory(bytes.data(), bytes.size());
-    ASSERT_GT(stored, 0);
-    EXPECT_EQ(GetImagePixels(stored), GetImagePixels(GetBackScreen()));
+    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(GetBackScreen(), "platform/reference/graphics_text.png"));
 }
 }  // namespace
