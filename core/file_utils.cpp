@@ -6,6 +6,7 @@
 
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
+#include "platform/file_write.h"
 #include "platform/message_box.h"
 
 namespace fs = std::filesystem;
@@ -81,10 +82,7 @@ bool MoveFolderContents(const std::string& source, const std::string& target) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return (std::fclose(file) == 0) && written;
+    return WriteFileAtomically(path, bytes);
 }
 
 bool WriteTextFile(const std::string& text, const std::string& path) {

@@ -11,7 +11,8 @@ std::string CreateFoldersForPath(const std::string& path, const std::string& bas
 // files of the same name; the emptied sub-folders are removed, `source` itself stays.
 // False when a folder is missing, both name the same folder, or a move fails.
 bool MoveFolderContents(const std::string& source, const std::string& target);
-// Replaces the file at `path` with `bytes`; false when it cannot be written whole.
+// Replaces the file at `path` with `bytes` (through a temporary file and a rename); false when
+// it cannot be written whole, and then the old file stays as it was.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Writes `text` as the whole file; a failure shows a message box and gives false.
 bool WriteTextFile(const std::string& text, const std::string& path);

@@ -1,0 +1,10 @@
+#pragma once
+// Whole-file writes that never leave a file half-written: the bytes go to a temporary file in
+// the same folder, are checked and flushed, and only then replace the old file by a rename.
+#include <string>
+#include <string_view>
+
+// Replaces the file at `path` with `bytes`. On any failure the temporary file is removed, the
+// old file stays as it was, `error` (when given) says which step failed, and the result is
+// false. A symlink at `path` is replaced by the new file, never written through.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
