@@ -11,7 +11,7 @@
 #include "core/text_conversion.h"
 #include "devtools/function_keys.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "platform/clock.h"
 #include "platform/file_append.h"
 #include "platform/graphics.h"

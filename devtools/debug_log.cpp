@@ -6,7 +6,7 @@
 #include "core/file_utils.h"
 #include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/internal_codes.h"
+#include "core/internal_codes.h"
 #include "platform/desktop_open.h"
 #include "platform/message_box.h"
 

@@ -12,7 +12,7 @@
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
