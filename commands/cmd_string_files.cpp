@@ -40,8 +40,7 @@ void Report(const std::string& line1, const std::string& line2, const std::strin
     ShowErrorBox(true, line1, line2, line3);
 }
 
-// A name the reads refuse: ":" and ".." could leave the game folder, and so could a name that
-// starts at the root.
+// A name that could leave the game folder as written: ":" and "..", or a start at the root.
 bool LeavesGameFolder(const std::string& name) {
     return name.find(':') != std::string::npos || name.find("..") != std::string::npos ||
            (!name.empty() && (name[0] == '/' || name[0] == '\\'));
@@ -60,8 +59,7 @@ std::string InGameFolder(const std::string& name) {
     return ExeFolder + path;
 }
 
-// A name the reads refuse: one that could leave the game folder as written, or that leads out
-// of it through a link.
+// A name the reads refuse: one that leaves the game folder as written or through a link.
 bool ReadLeavesGameFolder(const std::string& name) {
     return LeavesGameFolder(name) || !IsInsideGameFolder(ResolveGamePath(InGameFolder(name)));
 }
