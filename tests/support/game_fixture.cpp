@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -79,6 +80,14 @@ std::string ListFolderTree(const std::filesystem::path& folder) {
     std::string tree;
     for (const std::string& line : lines) tree += line + "\n";
     return tree;
+}
+
+std::string EnglishMessage(const wchar_t* japanese) {
+    const int saved = UiLanguage;
+    UiLanguage = 1;
+    std::string text = TranslateMessageUtf8(japanese);
+    UiLanguage = saved;
+    return text;
 }
 
 bool ShowsCrash(const PlayerRun& run) {

@@ -45,5 +45,8 @@ std::string ReadResult(const std::filesystem::path& folder);
 // Every file below `folder` with its size, one per line in name order: compared before and
 // after a run, it shows what the run wrote.
 std::string ListFolderTree(const std::filesystem::path& folder);
+// The English text of an interface message (the language of ResultGame's interface), as the
+// player shows it.
+std::string EnglishMessage(const wchar_t* japanese);
 // Whether the player's standard error shows a sanitizer report or a crash.
 bool ShowsCrash(const PlayerRun& run);
