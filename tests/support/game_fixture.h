@@ -45,6 +45,9 @@ std::string ReadResult(const std::filesystem::path& folder);
 // Every file below `folder` with its size, one per line in name order: compared before and
 // after a run, it shows what the run wrote.
 std::string ListFolderTree(const std::filesystem::path& folder);
+// Every entry below `folder` with its whole contents (a link with where it points, not
+// followed), one per line in name order: equal before and after, nothing there was touched.
+std::string SnapshotFolderTree(const std::filesystem::path& folder);
 // The English text of an interface message (the language of ResultGame's interface), as the
 // player shows it.
 std::string EnglishMessage(const wchar_t* japanese);
