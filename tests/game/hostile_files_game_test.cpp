@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,36 @@ TEST_F(HostileFilesGame, TextDoubledFortyTimesStopsAtTheBoundAndTheGameGoesOn) {
     EXPECT_EQ(Count(ReadFileText(At("Game_ErrorLog.txt")), Lead(EnglishMessage(kStringTooLong))), 40 - 25);
 }
 
+constexpr uid_t kNobody = 65534;
+
+void BecomeNobody() {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+}
+
+// Makes `folder` of the game read-only for the player. Permissions do not stop root, so as root
+// the player runs as nobody in a game that nobody owns; false when nobody cannot run it here.
+bool MakeReadOnlyForThePlayer(const fs::path& game, const fs::path& folder, PlayerOptions& options) {
+    const fs::perms readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    if (geteuid() == 0) {
+        fs::permissions(game, readAndEnter | fs::perms::owner_write);
+        for (const auto& entry : fs::recursive_directory_iterator(game)) {
+            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+        }
+        if (lchown(game.c_str(), kNobody, kNobody) != 0) return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            BecomeNobody();
+            _exit(access(ZANT_PLAYER_PATH, X_OK) == 0 && access(game.c_str(), W_OK) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+        options.prepareChild = BecomeNobody;
+    }
+    fs::permissions(folder, readAndEnter);
+    return true;
+}
+
 // A damaged file ends the program (status 1) with a message that tells of a rename only where
 // there was one; the draw screens are released before the end (no leak report).
 TEST_F(HostileFilesGame, DamagedFileSaysRenamedOnlyWhenItWas) {
@@ -142,22 +173,8 @@ TEST_F(HostileFilesGame, DamagedFileSaysRenamedOnlyWhenItWas) {
         WriteFileText(file, bytes);
 
         PlayerOptions options;
-        if (readOnly) {
-            fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                                    fs::perms::group_exec | fs::perms::others_read |
-                                                    fs::perms::others_exec);
-            if (geteuid() == 0) {
-                // Permissions do not stop root: the player runs as nobody in a game it owns.
-                fs::permissions(game.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                 fs::perms::others_read | fs::perms::others_exec);
-                for (const auto& entry : fs::recursive_directory_iterator(game.path())) {
-                    ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0);
-                }
-                ASSERT_EQ(lchown(game.path().c_str(), 65534, 65534), 0);
-                options.prepareChild = [] {
-                    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
-                };
-            }
+        if (readOnly && !MakeReadOnlyForThePlayer(game.path(), file.parent_path(), options)) {
+            GTEST_SKIP() << "running as root, and the user nobody cannot run the player from here";
         }
         const PlayerRun run = RunPlayer(game.path(), options);
         EXPECT_FALSE(run.timedOut);
