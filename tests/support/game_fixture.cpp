@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "i18n/message_dictionary.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -99,6 +100,14 @@ std::string SnapshotFolderTree(const std::filesystem::path& folder) {
         if (entry.is_symlink(error)) return " -> " + std::filesystem::read_symlink(entry.path(), error).string();
         return entry.is_regular_file(error) ? " = " + ReadFileText(entry.path()) : std::string();
     });
+}
+
+std::string EnglishMessage(const wchar_t* japanese) {
+    const int saved = UiLanguage;
+    UiLanguage = 1;
+    std::string text = TranslateMessageUtf8(japanese);
+    UiLanguage = saved;
+    return text;
 }
 
 bool ShowsCrash(const PlayerRun& run) {

@@ -48,5 +48,8 @@ std::string ListFolderTree(const std::filesystem::path& folder);
 // Every entry below `folder` with its whole contents (a link with where it points, not
 // followed), one per line in name order: equal before and after, nothing there was touched.
 std::string SnapshotFolderTree(const std::filesystem::path& folder);
+// The English text of an interface message (the language of ResultGame's interface), as the
+// player shows it.
+std::string EnglishMessage(const wchar_t* japanese);
 // Whether the player's standard error shows a sanitizer report or a crash.
 bool ShowsCrash(const PlayerRun& run);
