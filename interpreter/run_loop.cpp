@@ -51,7 +51,7 @@ bool EventInterpreter::RunChildren() {
     EventInterpreter& child = children.front();
     child.parent = this;
     child.Run();
-    if (SkipRestOfFrame || g_Runtime.scene <= 0) return true;
+    if (LoadedThisFrame || g_Runtime.scene <= 0) return true;
     if (children.front().list == nullptr) {
         if (returnDestination != 0) {
             int slot = returnSource % 100;
@@ -142,7 +142,7 @@ bool EventInterpreter::HeldByWaits() {
 }
 
 void EventInterpreter::Run() {
-    if (SkipRestOfFrame) return;
+    if (LoadedThisFrame) return;
     PublishExecutionPoint(*this);
     for (;;) {
         if (++g_Runtime.commandCounter > kFrameCommandBudget) {
@@ -172,7 +172,7 @@ void EventInterpreter::Run() {
                          "", "");
             DatabaseOutOfRangeFlag = 0;
         }
-        if (SkipRestOfFrame) return;
+        if (LoadedThisFrame) return;
         ++line;
     }
 }
