@@ -4,7 +4,6 @@
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
-#include "core/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -12,8 +11,8 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_point.h"
-#include "interpreter/command_handlers.h"
+#include "core/execution_point.h"
+#include "commands/command_handlers.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"

@@ -8,7 +8,7 @@
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "interpreter/game_variables.h"
 #include "world/current_map.h"
 #include "world/game_player.h"

@@ -5,7 +5,7 @@
 #include "core/game_random.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
