@@ -36,14 +36,18 @@ void ScrollAxis(int32_t& view, int32_t& remain, int32_t speed, int32_t dir, int 
 
 void ShakeAxis(int32_t strength, int32_t speed, int32_t& frames, int32_t& position, int32_t& direction) {
     if (frames <= 0 && position == 0) return;
-    const int64_t step = int64_t{speed} * strength * direction * 64 / std::max(1, UpdateDivider) / 10;
+    // Strengths and speeds come as powers of two from commands; any stored value stays in range.
+    constexpr int64_t kLimit = int64_t{1} << 24;
+    const int64_t step = std::clamp<int64_t>(speed, -kLimit, kLimit) * std::clamp<int64_t>(strength, -kLimit, kLimit) *
+                         direction * 64 / std::max(1, UpdateDivider) / 10;
     const int64_t pos = position;
-    if (frames > 1 || pos * (pos + step) > 0) {
-        position = static_cast<int32_t>(std::clamp<int64_t>(pos + step, INT32_MIN, INT32_MAX));
+    const int64_t next = pos + step;
+    if (frames > 1 || (pos > 0 && next > 0) || (pos < 0 && next < 0)) {
+        position = static_cast<int32_t>(std::clamp<int64_t>(next, INT32_MIN, INT32_MAX));
     } else {
         position = 0;
     }
-    const int64_t bound = int64_t{strength} * 128;
+    const int64_t bound = std::clamp<int64_t>(strength, -kLimit, kLimit) * 128;
     if (position > bound) direction = -1;
     if (position < -bound) direction = 1;
     if (frames >= 1 && frames <= 99999) --frames;
