@@ -108,10 +108,14 @@ int32_t HeroDifferenceY(const Game_Character& c, int32_t targetY) {
 
 void Game_Character::SetCell(int32_t newX, int32_t newY) {
     if (!isPlayer && !isFollower && id >= 0) {
+        // Only the current map's events are in its column index; find this one by address.
         CurrentMap& map = g_CurrentMap;
-        const Game_Event* self = static_cast<const Game_Event*>(this);
-        if (!map.events.empty() && self >= map.events.data() && self < map.events.data() + map.events.size()) {
-            map.MoveEventColumn(self, x, newX);
+        const char* begin = reinterpret_cast<const char*>(map.events.data());
+        const char* self = reinterpret_cast<const char*>(this);
+        const size_t bytes = map.events.size() * sizeof(Game_Event);
+        if (!map.events.empty() && self >= begin && self < begin + bytes) {
+            const Game_Event& event = map.events[static_cast<size_t>(self - begin) / sizeof(Game_Event)];
+            if (static_cast<const Game_Character*>(&event) == this) map.MoveEventColumn(&event, x, newX);
         }
     }
     x = newX;
@@ -424,7 +428,7 @@ void Game_Character::TurnAwayFromPlayer() {
 void Game_Character::FaceVector(int32_t dx, int32_t dy) {
     static constexpr int16_t kSectors[9] = {8, 9, 6, 3, 2, 1, 4, 7, 8};
     if (directionFixed || !eightDirChip) return;
-    const int t = static_cast<int>(std::atan2(static_cast<double>(dx), -static_cast<double>(dy)) / 3.1415926535 * 1800 + 3600) % 3600;
+    const int t = static_cast<int>(std::atan2(static_cast<double>(dx), static_cast<double>(-int64_t{dy})) / 3.1415926535 * 1800 + 3600) % 3600;
     direction = kSectors[std::clamp((t + 225) / 450, 0, 8)];
     stopCount = 0;
 }

@@ -1,5 +1,7 @@
 // Characters: graphics, step tests, steps with the wall slide, jumps, turns, animation, pixel
 // moves and screen positions.
+#include "platform/graphics.h"
+#include "tests/support/temp_folder.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -109,14 +111,19 @@ TEST_F(CharacterTest, DiagonalStepsSlideAlongWalls) {
 }
 
 TEST_F(CharacterTest, MoveToOutsideTheMapIsReportedAndClamped) {
+    TempFolder folder;
+    ExeFolder = folder.path().string() + "/";
+    g_Runtime.scene = 1;  // reports are written while the game runs
     Game_Character c;
     c.id = 7;
-    testing::internal::CaptureStderr();
     c.MoveTo(20, 3, 0);
-    const std::string report = testing::internal::GetCapturedStderr();
+    const std::string report = ReadFileText(folder.file("Game_ErrorLog.txt"));
+    ShutdownGraphics();  // the report draws into a back screen it starts on demand
+    ExeFolder.clear();
     EXPECT_EQ(c.x, 38);
     EXPECT_EQ(c.y, 6);
-    EXPECT_NE(report.find("7"), std::string::npos);
+    EXPECT_NE(report.find("character 7 outside the map [X20 Y3](Map1)"), std::string::npos) << report;
+    EXPECT_NE(report.find("[19,14]"), std::string::npos) << report;
     EXPECT_EQ(c.realX, 38 * 64);
 }
 
