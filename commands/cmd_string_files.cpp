@@ -96,21 +96,23 @@ std::string CharacterGraphicText(EventInterpreter& context, int32_t n) {
     } else if (n >= 0) {
         for (const Game_Event& event : g_CurrentMap.events) {
             if (event.id != n) continue;
-            if (event.graphicTile >= 0) return "<TILE>" + std::to_string(event.graphicTile + 32);
+            if (event.tileGraphic >= 0) return "<TILE>" + std::to_string(event.tileGraphic + 32);
             character = &event;
             break;
         }
     }
     if (character == nullptr) return kNotFound;
-    std::string text = character->graphicFile;
-    for (const std::string& overlay : character->overlayGraphics) text += "\n" + overlay;
+    std::string text = character->graphicName;
+    // Always five overlay lines: the character's list drops its trailing empty names.
+    const std::vector<std::string>& overlays = character->overlayGraphics;
+    for (size_t i = 0; i < 5; ++i) text += "\n" + (i < overlays.size() ? overlays[i] : std::string());
     return text;
 }
 
 // The ID of the current map's event of that name; a later event of the same name wins, as in
 // the map's name index. -1 when none.
 int32_t MapEventIdOfName(const std::string& name) {
-    const std::vector<MapEventDef>& definitions = g_CurrentMap.map.events;
+    const std::vector<MapEventDef>& definitions = g_CurrentMap.mapData.events;
     for (auto definition = definitions.rbegin(); definition != definitions.rend(); ++definition) {
         if (definition->name == name) return definition->eventId;
     }

@@ -31,6 +31,8 @@ EventCommand WriteStringToFile(int n, const std::string& file);
 EventCommand CallCommonEvent(int index);
 EventCommand EndGame();
 
+// The one map of a result game, relative to its data folder.
+inline constexpr const char* kResultMapFile = "MapData/Result.mps";
 // The file a result game writes, in its game folder.
 inline constexpr const char* kResultFile = "result.txt";
 
