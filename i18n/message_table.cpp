@@ -724,4 +724,6 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"# 停止 変数監視=> %d", L"# End monitoring Val=> %d"},
     {L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。", L"* The ValWatch function is in use, so common event acceleration starts \"off\"."},
     {L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。", L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"},
+    {L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。",
+     L"No sound font (.sf2) for MIDI playback was found.\r\nInstall the package timgm6mb-soundfont or fluid-soundfont-gm, or put a .sf2 file in the game's folder.\r\nStarting without MIDI playback."},
 };
