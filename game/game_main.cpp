@@ -276,8 +276,8 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     if (g_GameInfo.Options[3] == 1) {
         if (LoadMidiSynthDll() == 1) {
             ShowMessageBox(TranslateMessageUtf8(L"初期化失敗"),
-                           TranslateMessageUtf8(L"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
-                           MessageBoxButtons::OkCancel);
+                           TranslateMessageUtf8(L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。"),
+                           MessageBoxButtons::Ok);
             MidiEnabled = 0;
         } else {
             CreateMidiPlayer();
