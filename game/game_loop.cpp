@@ -84,7 +84,7 @@ void Reinitialise(GameScene& scene) {
     g_SoundManager.UpdateFade();
 
     // 8-9: frame flag and input replay.
-    SkipRestOfFrame = 0;
+    LoadedThisFrame = 0;
     if (ReplayPlaying == 0) {
         g_InputReplay = InputReplay();
     } else {

@@ -6,7 +6,6 @@
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
-#include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -53,7 +52,7 @@ bool EventInterpreter::RunChildren() {
     EventInterpreter& child = children.front();
     child.parent = this;
     child.Run();
-    if (SkipRestOfFrame || g_Runtime.scene <= 0) return true;
+    if (LoadedThisFrame || g_Runtime.scene <= 0) return true;
     if (children.front().list == nullptr) {
         if (returnDestination != 0) {
             int slot = returnSource % 100;
@@ -152,7 +151,7 @@ void ReportCommandOutOfMemory() {
 }  // namespace
 
 void EventInterpreter::Run() {
-    if (SkipRestOfFrame) return;
+    if (LoadedThisFrame) return;
     PublishExecutionPoint(*this);
     for (;;) {
         if (++g_Runtime.commandCounter > kFrameCommandBudget) {
@@ -189,7 +188,7 @@ void EventInterpreter::Run() {
                          "", "");
             DatabaseOutOfRangeFlag = 0;
         }
-        if (SkipRestOfFrame) return;
+        if (LoadedThisFrame) return;
         ++line;
     }
 }

@@ -29,8 +29,19 @@ EventCommand ReadFileIntoString(int n, const std::string& file);
 // Writes string variable n into `file`, relative to the game folder.
 EventCommand WriteStringToFile(int n, const std::string& file);
 EventCommand CallCommonEvent(int index);
+
+// Comparisons of the variable condition.
+enum Comparison { kGreaterOrEqual = 1, kEqual = 2, kLess = 4 };
+EventCommand Indented(EventCommand command, int indent);
+// A command of `code` with its arguments, indent and texts.
+EventCommand Code(int32_t code, std::vector<int32_t> args = {}, int indent = 0, std::vector<std::string> texts = {});
+// `if v[n] comparison value { body }`, the body one indent deeper.
+std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body);
+void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more);
 EventCommand EndGame();
 
+// The one map of a result game, relative to its data folder.
+inline constexpr const char* kResultMapFile = "MapData/Result.mps";
 // The file a result game writes, in its game folder.
 inline constexpr const char* kResultFile = "result.txt";
 

@@ -23,6 +23,7 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions
         unsetenv("LC_MESSAGES");
         setenv("LANG", options.language.c_str(), 1);
         if (options.prepareChild) options.prepareChild();
+        for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> args{ZANT_PLAYER_PATH, gameFolder.string()};
         args.insert(args.end(), options.tokens.begin(), options.tokens.end());
         std::vector<char*> argv;

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PlayerRun {
@@ -14,6 +15,7 @@ struct PlayerOptions {
     std::vector<std::string> tokens;   // the game's command-line tokens after the folder
     int timeoutSeconds = 60;           // a run that takes longer is killed and reported
     std::string language = "C";        // LANG of the player: English unless "ja_JP.UTF-8"
+    std::vector<std::pair<std::string, std::string>> environment;  // further variables of the player
     // Polled with the standard error so far while the player runs; once it returns true the
     // window is closed (SIGTERM, which SDL turns into a quit request).
     std::function<bool(const std::string& standardError)> closeWhen;
