@@ -182,5 +182,6 @@ void ShutdownAndExit() {
     UnregisterPrivateFonts();
     ShutdownGraphics();
     ShutdownPlatform();
-    std::exit(0);
+    // A map that could not be loaded ended the game: the caller must not take that for success.
+    std::exit(g_CurrentMap.loadFailed ? 1 : 0);
 }
