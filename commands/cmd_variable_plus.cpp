@@ -17,6 +17,7 @@
 #include "interpreter/event_interpreter.h"
 #include "commands/inline_commands.h"
 #include "interpreter/interpreter_links.h"
+#include "interpreter/variable_links.h"
 #include "platform/input.h"
 #include "platform/system_memory.h"
 #include "screen/picture_list.h"
@@ -328,11 +329,10 @@ int OtherValue(EventInterpreter& context, int sub) {
         case 0: return g_Runtime.pendingTransfer != 0 ? g_Runtime.transferMap : g_CurrentMap.mapId;
         case 1: return g_SystemState.currentBgm < g_Runtime.spareSlotStart[0] ? g_SystemState.currentBgm : -1;
         case 2: return g_SystemState.currentBgs < g_Runtime.spareSlotStart[1] ? g_SystemState.currentBgs : -1;
-        // Play positions and lengths come from the sound output, which does not play yet.
-        case 3:
-        case 4:
-        case 5:
-        case 6: return 0;
+        case 3: return ReadSoundTime(0, false);
+        case 4: return ReadSoundTime(1, false);
+        case 5: return ReadSoundTime(0, true);
+        case 6: return ReadSoundTime(1, true);
         case 7: return MouseButton(in.mouseLeftPressed, in.mouseLeftHeld);
         case 8: return MouseButton(in.mouseRightPressed, in.mouseRightHeld);
         case 9: return MouseButton(in.mouseMiddlePressed, in.mouseMiddleHeld);

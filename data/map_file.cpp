@@ -109,7 +109,7 @@ bool MapData::Load(const std::string& name) {
         std::string message = name.empty()
                                   ? std::string(TranslateMessageUtf8(
                                         L"マップファイル名が設定されていないマップに移動しようとしました。"))
-                                  : WithPath(TranslateMessageUtf8(L"マップファイル %s がありません"), path);
+                                  : reader.DescribeUnopened(L"マップファイル %s がありません", path);
         ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
         return false;
     }

@@ -39,7 +39,9 @@ int RestoreSoundByName(int kind, int current, const std::string& fileName, const
     int type = kind + 1;
     g_SystemDatabase.WriteString(type, row, 0, fileName);
     for (int i = 0; i < 3; ++i) g_SystemDatabase.WriteNumber(type, row, i + 1, playValues[i]);
-    g_SoundManager.LoadSoundFile(kind, fileName, row);
+    // The spare row plays the handle the file now has (a MIDI file has none: its row is flagged).
+    const int handle = g_SoundManager.LoadSoundFile(kind, row, fileName);
+    if (handle != 0) g_SoundManager.handleByIndex[kind][row] = handle;
     ++g_Runtime.spareRingPosition[kind];
     return row;
 }

@@ -163,7 +163,9 @@ void RunGame(GameScene& scene) {
     }
 }
 
-void ShutdownAndExit() {
+namespace {
+
+void ReleaseGameResources() {
     if (DebugWindowOpen) CloseDebugWindow();
     AbortDownload();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
@@ -173,15 +175,30 @@ void ShutdownAndExit() {
     DeleteAllFontHandles();
     DeleteAllSounds();
     if (MidiEnabled == 1) MidiClearList();
-    // A start refused before "Game.ini" was read must not overwrite the player's settings.
-    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
-    WaitMilliseconds(100);
+}
+
+void ShutDownPlatformParts() {
     if (chdir(ExeFolder.c_str()) != 0) {
         // The folder may be gone; the fonts are released by the platform anyway.
     }
     UnregisterPrivateFonts();
     ShutdownGraphics();
     ShutdownPlatform();
+}
+
+}  // namespace
+
+void ReleaseEverythingForFatalEnd() {
+    ReleaseGameResources();
+    ShutDownPlatformParts();
+}
+
+void ShutdownAndExit() {
+    ReleaseGameResources();
+    // A start refused before "Game.ini" was read must not overwrite the player's settings.
+    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    WaitMilliseconds(100);
+    ShutDownPlatformParts();
     // A map that could not be loaded ended the game: the caller must not take that for success.
     std::exit(g_CurrentMap.loadFailed ? 1 : 0);
 }

@@ -8,6 +8,7 @@
 #include "devtools/function_keys.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
@@ -132,6 +133,7 @@ void GameScene::RunFrameLoop() {
         for (int i = 4; i > 0; --i) g_Runtime.timingHistory[i] = g_Runtime.timingHistory[i - 1];
         g_Runtime.timingHistory[0] = clock.microseconds();
         Frame();
+        AdvanceSoundFrame();
         if (g_Runtime.scene == -1) return;
         HandleFunctionKeys();
         // Every pass counts: the measured rate is the update rate that chooses the pacing mode.

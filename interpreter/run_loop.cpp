@@ -1,6 +1,8 @@
 // The per-frame run of one context: its child first, then its waits, then the next event for
 // an idle main context, then the dispatcher until a command yields.
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -140,6 +142,14 @@ bool EventInterpreter::HeldByWaits() {
     return false;
 }
 
+namespace {
+// The command that ran out of memory is passed over; the game goes on.
+void ReportCommandOutOfMemory() {
+    ShowErrorBox(true, TranslateMessageUtf8(L"メモリが足りないため、コマンドを実行できませんでした"), "",
+                 DescribeExecutionPoint());
+}
+}  // namespace
+
 void EventInterpreter::Run() {
     if (LoadedThisFrame) return;
     PublishExecutionPoint(*this);
@@ -161,7 +171,14 @@ void EventInterpreter::Run() {
         SetPageRefreshFlag();
         RunningInterpreter = this;
         g_Runtime.runningContext = this;
-        uint8_t finished = ExecuteCommands();
+        uint8_t finished = 1;
+        try {
+            finished = ExecuteCommands();
+        } catch (const std::bad_alloc&) {
+            ReportCommandOutOfMemory();
+        } catch (const std::length_error&) {
+            ReportCommandOutOfMemory();
+        }
         if (!finished) return;
         if (g_Runtime.scene <= 0) return;
         if (DatabaseOutOfRangeFlag >= 1) {

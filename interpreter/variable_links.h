@@ -72,6 +72,9 @@ std::string GetKeyConfigNameForVariables(int button, bool pad);
 int ReadSoundTempo(int kind);
 void ApplySoundVolume(int kind, int volumePercent, int correctionPercent);
 void ApplySoundTempo(int kind, int percent);
+// Play position (or with `length` the total time) in milliseconds of the current BGM (kind 0,
+// a MIDI BGM too) or BGS (kind 1); 0 when none plays.
+int ReadSoundTime(int kind, bool length);
 
 // Window, mouse and screen.
 int WindowActiveForVariables();

@@ -15,6 +15,9 @@
 #include "platform/graphics.h"
 #include "world/current_map.h"
 #include "tests/support/fresh_frame.h"
+#include "tests/support/sound_rows.h"
+#include "sound/sound_manager.h"
+#include "tools/gamedata/sound_writer.h"
 
 namespace {
 
@@ -130,6 +133,22 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     EXPECT_EQ(g_Runtime.spareRingPosition[1], 0);
     EXPECT_EQ(g_SystemDatabase.ReadString(2, 3, 0), "");
     EXPECT_EQ(g_SystemState.stringInputActive, -1);
+}
+
+TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
+    SoundRows rows;
+    rows.Write("BGM/loop.wav", WavBytes(SineTone(440, 22050, 22050, 0.3), 22050, 1));
+    g_SoundManager = SoundManager();
+    g_SystemState.currentBgm = -3;
+    g_SystemState.bgmFileName = "BGM/loop.wav";
+    g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 100, g_SystemState.bgmPlayValues[2] = 0;
+    g_SystemState.currentBgs = -1;
+    g_Runtime.reloadMark = true;
+    scene_->Frame();
+    EXPECT_EQ(g_SystemState.currentBgm, g_Runtime.spareSlotStart[0]);
+    EXPECT_EQ(g_SystemState.bgmFileName, "BGM/loop.wav");
+    EXPECT_EQ(SoundPlayingState(g_SoundManager.bgmHandle), 1);
+    g_SoundManager = SoundManager();
 }
 
 TEST_F(FrameUpdate, UpdateOrderFollowsTheDataVersion) {

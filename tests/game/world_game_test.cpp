@@ -18,21 +18,12 @@ int32_t EventInfo(int e, int field) { return 9100000 + 10 * e + field; }
 int32_t FollowerInfo(int m, int field) { return kHero + 10 * m + field; }
 constexpr int32_t kSystemValue = 9000000;
 
-EventCommand Code(int32_t code, std::vector<int32_t> args = {}, int indent = 0) {
-    args.insert(args.begin(), code);
-    return MakeCommand(std::move(args), {}, static_cast<int8_t>(indent));
-}
-EventCommand Indented(EventCommand command, int indent) {
-    command.indent = static_cast<int8_t>(indent);
-    return command;
-}
 EventCommand Copy(int n, int32_t id) { return CalculateVariable(n, id, kAdd, 0); }
 
-// `if v1 == frame { body }` or, with `last`, `if v1 >= frame { if v1 <= last { body } }`.
+// `if v1 == frame { body }` or, with `last`, `if v1 >= frame { if v1 < last + 1 { body } }`.
 void At(std::vector<EventCommand>& list, int frame, std::vector<EventCommand> body, int last = 0) {
-    constexpr int32_t kGreaterOrEqual = 1, kEqual = 2, kLessOrEqual = 3;
-    std::vector<std::pair<int32_t, int32_t>> tests = {{frame, last == 0 ? kEqual : kGreaterOrEqual}};
-    if (last != 0) tests.push_back({last, kLessOrEqual});
+    std::vector<std::pair<int32_t, Comparison>> tests = {{frame, last == 0 ? kEqual : kGreaterOrEqual}};
+    if (last != 0) tests.push_back({last + 1, kLess});
     int indent = 0;
     for (const auto& [value, comparison] : tests) {
         list.push_back(Code(kCodeVariableCondition, {1, NumberVariable(1), value, comparison}, indent));

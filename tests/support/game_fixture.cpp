@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "i18n/message_dictionary.h"
+#include "interpreter/command_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -41,6 +43,29 @@ EventCommand WriteStringToFile(int n, const std::string& file) {
 EventCommand CallCommonEvent(int index) { return MakeCommand({kCallEvent, kCommonEventCallBase + index, 0}); }
 
 EventCommand EndGame() { return MakeCommand({kEndGame}); }
+
+EventCommand Indented(EventCommand command, int indent) {
+    command.indent = static_cast<int8_t>(indent);
+    return command;
+}
+
+EventCommand Code(int32_t code, std::vector<int32_t> args, int indent, std::vector<std::string> texts) {
+    args.insert(args.begin(), code);
+    return MakeCommand(std::move(args), std::move(texts), static_cast<int8_t>(indent));
+}
+
+std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body) {
+    std::vector<EventCommand> list = {
+        MakeCommand({kCodeVariableCondition, 1, NumberVariable(n), value, comparison}, {}, static_cast<int8_t>(indent)),
+        Code(kCodeCase, {1}, indent)};
+    for (EventCommand& command : body) list.push_back(Indented(command, indent + 1));
+    list.push_back(Code(kCodeBranchEnd, {}, indent));
+    return list;
+}
+
+void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more) {
+    list.insert(list.end(), more.begin(), more.end());
+}
 
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText) {
     ResultWorld world;
@@ -116,6 +141,14 @@ std::string SnapshotFolderTree(const std::filesystem::path& folder) {
         if (entry.is_symlink(error)) return " -> " + std::filesystem::read_symlink(entry.path(), error).string();
         return entry.is_regular_file(error) ? " = " + ReadFileText(entry.path()) : std::string();
     });
+}
+
+std::string EnglishMessage(const wchar_t* japanese) {
+    const int saved = UiLanguage;
+    UiLanguage = 1;
+    std::string text = TranslateMessageUtf8(japanese);
+    UiLanguage = saved;
+    return text;
 }
 
 bool ShowsCrash(const PlayerRun& run) {
