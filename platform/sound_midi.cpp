@@ -82,6 +82,16 @@ void Silence() {
     fluid_synth_system_reset(g_midi.synth);
 }
 
+// Drops song `id`, stopping it first when it plays (the caller holds the lock).
+void ForgetSong(int id) {
+    if (g_midi.sequencer.songId == id) {
+        g_midi.sequencer = Sequencer();
+        g_midi.playing = false;
+        Silence();
+    }
+    g_midi.songs.erase(id);
+}
+
 // Sends the events up to the sequencer's position, going back to the loop point at the end.
 void SendDueEvents() {
     Sequencer& s = g_midi.sequencer;
@@ -171,24 +181,14 @@ bool AddMidiSong(int id, const void* bytes, size_t size) {
     std::string error;
     const bool ok = bytes && ReadMidiFile(static_cast<const uint8_t*>(bytes), size, song, error);
     std::lock_guard<std::mutex> guard(g_midi.lock);
-    if (g_midi.sequencer.songId == id) {
-        g_midi.sequencer = Sequencer();
-        g_midi.playing = false;
-        Silence();
-    }
-    g_midi.songs.erase(id);
+    ForgetSong(id);
     if (ok) g_midi.songs.emplace(id, std::move(song));
     return ok;
 }
 
 void DeleteMidiSong(int id) {
     std::lock_guard<std::mutex> guard(g_midi.lock);
-    if (g_midi.sequencer.songId == id) {
-        g_midi.sequencer = Sequencer();
-        g_midi.playing = false;
-        Silence();
-    }
-    g_midi.songs.erase(id);
+    ForgetSong(id);
 }
 
 void ClearMidiSongs() {

@@ -183,7 +183,6 @@ GameDescription DemoGame() {
         description.map = map;
         game.maps.push_back(description);
     }
-    AddDemoMusic(game);
     // Called by the villager: every greeting in the village sounds the same chime.
     CommonEvent greeting;
     greeting.index = kGreeting;
@@ -191,6 +190,7 @@ GameDescription DemoGame() {
     greeting.trigger = 0x20;  // started only by calls
     greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
     game.commonEvents = {greeting};
+    AddDemoMusic(game);
     DescribeDatabases(game);
 
     Tileset village;
