@@ -41,8 +41,7 @@ void Report(const std::string& line1, const std::string& line2, const std::strin
     ShowErrorBox(true, line1, line2, line3);
 }
 
-// A name the reads refuse: ":" and ".." could leave the game folder, and so could a name that
-// starts at the root.
+// A name that could leave the game folder as written: ":" and "..", or a start at the root.
 bool LeavesGameFolder(const std::string& name) {
     return name.find(':') != std::string::npos || name.find("..") != std::string::npos ||
            (!name.empty() && (name[0] == '/' || name[0] == '\\'));
@@ -61,8 +60,7 @@ std::string InGameFolder(const std::string& name) {
     return ExeFolder + path;
 }
 
-// A name the reads refuse: one that could leave the game folder as written, or that leads out
-// of it through a link.
+// A name the reads refuse: one that leaves the game folder as written or through a link.
 bool ReadLeavesGameFolder(const std::string& name) {
     return LeavesGameFolder(name) || !IsInsideGameFolder(ResolveGamePath(InGameFolder(name)));
 }
@@ -105,21 +103,23 @@ std::string CharacterGraphicText(EventInterpreter& context, int32_t n) {
     } else if (n >= 0) {
         for (const Game_Event& event : g_CurrentMap.events) {
             if (event.id != n) continue;
-            if (event.graphicTile >= 0) return "<TILE>" + std::to_string(event.graphicTile + 32);
+            if (event.tileGraphic >= 0) return "<TILE>" + std::to_string(event.tileGraphic + 32);
             character = &event;
             break;
         }
     }
     if (character == nullptr) return kNotFound;
-    std::string text = character->graphicFile;
-    for (const std::string& overlay : character->overlayGraphics) text += "\n" + overlay;
+    std::string text = character->graphicName;
+    // Always five overlay lines: the character's list drops its trailing empty names.
+    const std::vector<std::string>& overlays = character->overlayGraphics;
+    for (size_t i = 0; i < 5; ++i) text += "\n" + (i < overlays.size() ? overlays[i] : std::string());
     return text;
 }
 
 // The ID of the current map's event of that name; a later event of the same name wins, as in
 // the map's name index. -1 when none.
 int32_t MapEventIdOfName(const std::string& name) {
-    const std::vector<MapEventDef>& definitions = g_CurrentMap.map.events;
+    const std::vector<MapEventDef>& definitions = g_CurrentMap.mapData.events;
     for (auto definition = definitions.rbegin(); definition != definitions.rend(); ++definition) {
         if (definition->name == name) return definition->eventId;
     }

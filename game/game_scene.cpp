@@ -14,8 +14,8 @@
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/route_sound.h"
 
-int SkipRestOfFrame = 0;
 
 namespace {
 constexpr int kFollowerCount = 5;
@@ -23,6 +23,8 @@ constexpr int kFollowerCount = 5;
 
 GameScene::GameScene() : clock(PlatformPacingClock()) {
     InitMembers();
+    // A route's sound code plays a system-database sound effect.
+    RouteSoundPort = [](int32_t index) { g_SoundManager.Play(2, index, 1, 0, -1); };
     messageWindow_.LoadWaitCursor();
     choiceWindow_.LoadImages();
     pacing.speedCredit = g_SystemState.gameSpeedFactor;

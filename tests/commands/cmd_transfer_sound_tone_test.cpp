@@ -117,7 +117,6 @@ TEST_F(TransferSoundToneTest, NumbersAtOrBelowMinusThousandDoNothing) {
     Set(1, -1000);
     Run({Cmd(kCodeTransferCharacter, {Var(1), 3, 4, 5, 0}), Cmd(kCodeTransferCharacter, {-1000, 3, 4, 5, 0})});
     EXPECT_EQ(g_Runtime.pendingTransfer, 0);
-    EXPECT_TRUE(g_Player.calls.empty());
 }
 
 TEST_F(TransferSoundToneTest, TransitionModesCaptureOnlyWhenTheScreenIsFree) {

@@ -19,6 +19,11 @@ struct PlayerOptions {
     // Polled with the standard error so far while the player runs; once it returns true the
     // window is closed (SIGTERM, which SDL turns into a quit request).
     std::function<bool(const std::string& standardError)> closeWhen;
+    // When 0 or more: the player is killed (SIGKILL) that many milliseconds after its start.
+    int killAfterMilliseconds = -1;
+    // Runs in the child just before the player starts (resource limits, another user); only
+    // calls that are safe between fork and exec.
+    std::function<void()> prepareChild;
 };
 
 // Runs the real zant-player headless on `gameFolder` and waits for it to end.

@@ -8,6 +8,7 @@
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
 #include "tools/demo/demo_images.h"
+#include "tools/demo/demo_messages.h"
 #include "tools/demo/demo_music.h"
 #include "tools/demo/demo_sounds.h"
 #include "tools/gamedata/archive_writer.h"
@@ -157,8 +158,9 @@ void DescribeDatabases(GameDescription& game) {
     system.push_back(PlaceholderType("予備8"));
     system.push_back(DatabaseTypeDesc{"影画像", {{"ファイル名", true}}, {{"影なし", {std::string()}}}});
     system.push_back(DatabaseTypeDesc{"ウィンドウ画像", {{"ファイル名", true}, {"コマ数"}},
-                                      {{"カーソル", {std::string(), 1}}, {"選択肢", {std::string(), 1}},
-                                       {"選択カーソル", {std::string(), 1}}}});
+                                      {{"カーソル", {std::string(kDemoKeyWaitCursor), kDemoKeyWaitFrames}},
+                                       {"選択肢", {std::string(kDemoChoiceBox), 1}},
+                                       {"選択カーソル", {std::string(kDemoChoiceCursor), kDemoChoiceCursorFrames}}}});
     system.push_back(PlaceholderType("予備11"));
     system.push_back(DatabaseTypeDesc{"文字色", {{"赤"}, {"緑"}, {"青"}},
                                       {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}}}});
@@ -190,6 +192,7 @@ GameDescription DemoGame() {
     greeting.trigger = 0x20;  // started only by calls
     greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
     game.commonEvents = {greeting};
+    AddDemoMessages(game, kChimeSound);
     AddDemoMusic(game);
     DescribeDatabases(game);
 
@@ -222,7 +225,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[argc - 1];
     const std::string data = folder + "/Data/";
-    bool ok = WriteGame(folder, DemoGame()) && WriteDemoImages(data) && WriteDemoSounds(data) && WriteDemoMusic(data);
+    bool ok = WriteGame(folder, DemoGame()) && WriteDemoImages(data) && WriteDemoSounds(data) &&
+              WriteDemoMusic(data) && WriteDemoWindowImages(data);
     if (ok && packed) ok = PackDemo(folder);
     if (!ok) {
         std::cerr << "make-demo: cannot write the demo game into " << folder << "\n";
