@@ -4,6 +4,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "interpreter/variable_links.h"
 #include "sound/sound_manager.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/support/sound_rows.h"
@@ -269,6 +270,30 @@ TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {
     m.FreeUnused(true);
     EXPECT_EQ(CountSoundHandles(), 0);
     EXPECT_TRUE(musicFileHandles.empty() && seFileHandles.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundManagerTest, VariableReadsGivePositionAndLengthInMilliseconds) {
+    rows_.Set(0, 0, "tone.wav");
+    g_SoundManager.Play(0, 0, 0, 0, 0);
+    Frames(15);
+    EXPECT_EQ(ReadSoundTime(0, false), 250);
+    EXPECT_EQ(ReadSoundTime(0, true), 500);
+    ApplySoundTempo(0, 150);
+    EXPECT_EQ(ReadSoundTempo(0), 150);
+    Frames(5);
+    EXPECT_EQ(ReadSoundTime(0, false), 375);  // 5 frames at 1.5 times the speed
+    EXPECT_EQ(ReadSoundTime(1, false), 0);    // no BGS
+}
+
+TEST(SoundFont, TheGameFolderComesFirst) {
+    TempFolder game;
+    EXPECT_NE(FindSoundFont(game.path().string()), game.file("Own.SF2"));
+    WriteFileText(game.path() / "Own.SF2", "not really a sound font");
+    EXPECT_EQ(FindSoundFont(game.path().string()), game.file("Own.SF2"));
 }
 
 }  // namespace
