@@ -58,6 +58,10 @@ protected:
                   std::vector<std::string> tokens = {}) {
         EXPECT_TRUE(WriteGame(game.string(), description));
         addLinks();
+        return Play(std::move(tokens));
+    }
+
+    PlayerRun Play(std::vector<std::string> tokens = {}) {
         PlayerOptions options;
         options.tokens = std::move(tokens);
         PlayerRun run = RunPlayer(game, options);
@@ -151,6 +155,26 @@ TEST_F(GameFolderLinksGame, DanglingSettingsLinkAndLinkedMergeTarget) {
     EXPECT_FALSE(fs::exists(outside / "created.ini"));
     EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
     EXPECT_EQ(ReadFileText(game / "Data" / "_NetDownloadData" / "CharaChip" / "hero.png"), "downloaded hero");
+}
+
+// A packaged game keeps its data elsewhere behind a "Data" link: that folder is the game's own, so
+// it is read, written and merged into as if it stood in the game folder.
+TEST_F(GameFolderLinksGame, ADataFolderBehindALinkIsTheGamesOwn) {
+    const fs::path packaged = root.path() / "packaged";
+    ASSERT_TRUE(WriteGame(packaged.string(),
+                          ResultGame({ReadFileIntoString(1, "Data/readme.txt"), WriteStringToFile(1, "Data/copy.txt")},
+                                     "\\s[1]")));
+    WriteFileText(packaged / "Data" / "readme.txt", "packaged text");
+    WriteFileText(packaged / "Data" / "_NetDownloadData" / "Picture" / "new.png", "downloaded");
+    fs::create_directories(game);
+    fs::create_directory_symlink(packaged / "Data", game / "Data");
+    Play();
+
+    EXPECT_EQ(ReadResult(game), "packaged text");
+    EXPECT_EQ(ReadFileText(packaged / "Data" / "copy.txt"), "packaged text");
+    EXPECT_EQ(ReadFileText(packaged / "Data" / "Picture" / "new.png"), "downloaded");
+    EXPECT_FALSE(fs::exists(packaged / "Data" / "_NetDownloadData"));
+    EXPECT_EQ(SnapshotFolderTree(outside), untouched);
 }
 
 }  // namespace

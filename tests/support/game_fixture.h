@@ -40,6 +40,8 @@ std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int in
 void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more);
 EventCommand EndGame();
 
+// The one map of a result game, relative to its data folder.
+inline constexpr const char* kResultMapFile = "MapData/Result.mps";
 // The file a result game writes, in its game folder.
 inline constexpr const char* kResultFile = "result.txt";
 
@@ -57,5 +59,8 @@ std::string ListFolderTree(const std::filesystem::path& folder);
 // Every entry below `folder` with its whole contents (a link with where it points, not
 // followed), one per line in name order: equal before and after, nothing there was touched.
 std::string SnapshotFolderTree(const std::filesystem::path& folder);
+// The English text of an interface message (the language of ResultGame's interface), as the
+// player shows it.
+std::string EnglishMessage(const wchar_t* japanese);
 // Whether the player's standard error shows a sanitizer report or a crash.
 bool ShowsCrash(const PlayerRun& run);

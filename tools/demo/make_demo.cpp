@@ -9,6 +9,7 @@
 #include "data/archive_probe.h"
 #include "tools/demo/demo_images.h"
 #include "tools/demo/demo_messages.h"
+#include "tools/demo/demo_music.h"
 #include "tools/demo/demo_sounds.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
@@ -145,6 +146,9 @@ void DescribeDatabases(GameDescription& game) {
     for (const char* name : {"BGM", "BGS", "SE"}) {
         system.push_back(DatabaseTypeDesc{name, {{"ファイル名", true}, {"音量"}, {"ピッチ"}, {"ループ"}}, {}});
     }
+    for (int row = 0; row < kDemoMusicCount; ++row) {
+        system[1].rows.push_back({DemoMusicFile(row), {std::string(DemoMusicFile(row)), 80, 100, 0}});
+    }
     const char* seNames[kDemoSoundCount] = {"扉", "チャイム", "きらめき"};
     for (int sound = 0; sound < kDemoSoundCount; ++sound) {
         system.back().rows.push_back({seNames[sound], {std::string(DemoSoundFile(sound)), 80, 100, 0}});
@@ -181,6 +185,7 @@ GameDescription DemoGame() {
         description.map = map;
         game.maps.push_back(description);
     }
+    AddDemoMusic(game);
     // Called by the villager: every greeting in the village sounds the same chime.
     CommonEvent greeting;
     greeting.index = kGreeting;
@@ -221,7 +226,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[argc - 1];
     const std::string data = folder + "/Data/";
     bool ok = WriteGame(folder, DemoGame()) && WriteDemoImages(data) && WriteDemoSounds(data) &&
-              WriteDemoWindowImages(data);
+              WriteDemoMusic(data) && WriteDemoWindowImages(data);
     if (ok && packed) ok = PackDemo(folder);
     if (!ok) {
         std::cerr << "make-demo: cannot write the demo game into " << folder << "\n";
