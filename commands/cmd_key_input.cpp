@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/game_scene.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"
@@ -183,7 +183,7 @@ uint8_t CmdKeyInput(EventInterpreter& context) {
 }
 
 void EvaluateKeyInput(EventInterpreter& context) {
-    if (SkipRestOfFrame != 0 || g_SystemState.stringInputActive == 1) return;
+    if (LoadedThisFrame != 0 || g_SystemState.stringInputActive == 1) return;
     if (context.list == nullptr) return;
     const bool waiting = context.keyInputWait != 0;
     const int32_t line = waiting ? context.line - 1 : context.line;

@@ -15,3 +15,6 @@ bool FindGameData();
 void PreloadArchives();
 // Ends the process in order with exit status 0.
 [[noreturn]] void ShutdownAndExit();
+// What a fatal end (a damaged data file) releases before the exit: everything ShutdownAndExit
+// releases, without writing the settings.
+void ReleaseEverythingForFatalEnd();
