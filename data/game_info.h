@@ -17,9 +17,6 @@ struct GameInfo {
 
 extern GameInfo g_GameInfo;
 
-// The editor version the data was made with; older data keeps older behaviour.
-inline int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
-
 // Reads "Game.dat" at `path` (a full path) into g_GameInfo. 1 read, 0 missing or refused.
 // showMessages switches on the missing-file message and the newer-editor warning.
 int LoadGameDat(const std::string& path, bool showMessages);

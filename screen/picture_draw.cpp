@@ -4,7 +4,7 @@
 
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "data/game_info.h"
+#include "world/game_character.h"
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
 #include "screen/picture_images.h"
@@ -229,6 +229,6 @@ void Game_Picture::PlaceOnMap(double& left, double& right, double& top, double& 
             offset += static_cast<int>(shift);
         }
     };
-    wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.widthTiles, ScreenWidth, left, right, cx, corners, wrapOffsetX);
-    wrap(g_CurrentMap.loopVertical, g_CurrentMap.heightTiles, ScreenHeight, top, bottom, cy, corners + 4, wrapOffsetY);
+    wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), ScreenWidth, left, right, cx, corners, wrapOffsetX);
+    wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), ScreenHeight, top, bottom, cy, corners + 4, wrapOffsetY);
 }
