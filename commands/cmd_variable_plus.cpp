@@ -262,7 +262,8 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
                 }
             }
             if (LastDrawingRenderer == nullptr || !IsAutotile(value)) return -1;
-            int info = LastDrawingRenderer->GetTileInfo(sub - 11, value, x, y, layer, halfTiles ? 1 : 0);
+            // The renderer reads half-tile positions: a query in tiles asks about the same cell.
+            int info = LastDrawingRenderer->GetTileInfo(sub - 11, value, cx, cy, layer, halfTiles ? 1 : 0);
             return sub == 16 ? OldNumbering(info) : info;
         }
         case 17:

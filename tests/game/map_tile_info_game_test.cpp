@@ -1,0 +1,52 @@
+// The variable operation+ command asks the tile renderer about the autotile under a position:
+// the real player runs the game headless and writes the answers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "interpreter/command_codes.h"
+#include "platform/image_files.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr int32_t kHalf = 0x20;
+
+EventCommand TileInfo(int n, int sub, int x, int y, int32_t bits = 0) {
+    return Code(kCodeVariableOperationPlus, {NumberVariable(n), 2 << 12 | sub << 16 | bits, x, y});
+}
+
+TEST(MapTileInfoGame, AutotileAnswersComeFromTheRenderer) {
+    MapFileDescription file;
+    file.fileName = kResultMapFile;
+    file.map.settings.width = 20;
+    file.map.settings.height = 15;
+    file.map.layers[0] = MapLayer(20, 15);
+    file.map.layers[1] = MapLayer(20, 15, 100000);
+    file.map.layers[2] = MapLayer(20, 15, 100000);
+    file.map.layers[1][3][4] = 201234;  // autotile 1, quarter rows 1 2 3 4
+    ResultWorld world;
+    world.maps = {{file, 0}};
+    world.tileset.imageFiles[1] = "MapChip/water.png";
+    world.tileset.tileFlags.assign(40, 0);
+    world.tileset.tileTags.assign(40, 0);
+    // Wait until the renderer has drawn 25 updates: the animation is on its second frame.
+    const std::vector<EventCommand> commands = {
+        Code(kCodeWait, {25}), TileInfo(1, 11, 3, 4), TileInfo(2, 11, 7, 9, kHalf), TileInfo(3, 12, 3, 4),
+        TileInfo(4, 13, 3, 4), TileInfo(5, 14, 7, 9, kHalf), TileInfo(6, 15, 3, 4), TileInfo(7, 11, 5, 5)};
+    GameDescription game = ResultGame(commands, "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6] \\v[7]", world);
+    TempFolder folder;
+    ASSERT_TRUE(WriteGame(folder.path().string(), game));
+    // Three frames of 32-pixel tiles, five tile rows.
+    std::vector<uint32_t> pixels(96 * 160, 0xFF3C7DD9);
+    std::filesystem::create_directories(folder.path() / "Data" / "MapChip");
+    ASSERT_TRUE(WritePngFile((folder.path() / "Data" / "MapChip" / "water.png").string(), pixels.data(), 96, 160));
+    const PlayerRun run = RunPlayer(folder.path());
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    // Digits + 1111; the bottom-right digit + 1; frame 2 of 3; 3 frames; the bottom-right quarter
+    // piece of row 4 in frame 2 (9 x 6 + 2 x 1 + 2); 60 pieces; -1 on a cell without an autotile.
+    EXPECT_EQ(ReadResult(folder.path()), "2345 5 2 3 58 60 -1");
+}
+
+}  // namespace
