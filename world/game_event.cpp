@@ -6,6 +6,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/execution_point.h"
+#include "data/game_info.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
