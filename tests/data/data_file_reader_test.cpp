@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
 #include "tests/support/temp_folder.h"
@@ -151,6 +152,9 @@ TEST(Unscramble, NegativeModeStoresTheSumOfThePlainBytes) {
 
 TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
     TempFolder folder;
+    // Only a file inside the game folder is renamed.
+    const std::string savedExeFolder = ExeFolder;
+    ExeFolder = folder.path().string() + "/";
     std::string path = folder.file("Map.mps");
     WriteFileText(path, "data");
     WriteFileText(path + ".broken", "an older broken file");
@@ -161,6 +165,7 @@ TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadFileText(path + ".brokenx"), "data");
     EXPECT_EQ(ReadFileText(path + ".broken"), "an older broken file");
+    ExeFolder = savedExeFolder;
 }
 
 TEST(RenameWithSuffix, EndsWhenTheFileIsNotOnDisk) {
