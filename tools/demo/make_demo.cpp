@@ -185,7 +185,6 @@ GameDescription DemoGame() {
         description.map = map;
         game.maps.push_back(description);
     }
-    AddDemoMusic(game);
     // Called by the villager: every greeting in the village sounds the same chime.
     CommonEvent greeting;
     greeting.index = kGreeting;
@@ -194,6 +193,7 @@ GameDescription DemoGame() {
     greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
     game.commonEvents = {greeting};
     AddDemoMessages(game, kChimeSound);
+    AddDemoMusic(game);
     DescribeDatabases(game);
 
     Tileset village;
