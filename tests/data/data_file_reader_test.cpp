@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
+#include "tests/support/game_folder_scope.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/byte_writer.h"
 
@@ -152,9 +152,7 @@ TEST(Unscramble, NegativeModeStoresTheSumOfThePlainBytes) {
 
 TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
     TempFolder folder;
-    // Only a file inside the game folder is renamed.
-    const std::string savedExeFolder = ExeFolder;
-    ExeFolder = folder.path().string() + "/";
+    GameFolderScope gameFolder(folder.path());
     std::string path = folder.file("Map.mps");
     WriteFileText(path, "data");
     WriteFileText(path + ".broken", "an older broken file");
@@ -165,7 +163,6 @@ TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadFileText(path + ".brokenx"), "data");
     EXPECT_EQ(ReadFileText(path + ".broken"), "an older broken file");
-    ExeFolder = savedExeFolder;
 }
 
 TEST(RenameWithSuffix, EndsWhenTheFileIsNotOnDisk) {
@@ -287,6 +284,7 @@ TEST(DataFileReader, HeaderStepsFollowTheKind) {
 
 TEST(DataFileReaderDeathTest, PlainFileWithSeedsIsChecked) {
     TempFolder folder;
+    GameFolderScope gameFolder(folder.path());
     FileForm form;
     form.seeds = {1, 0, 0};
     std::vector<uint8_t> file = FinishDataFile(kTilesetFileKind, form, Bytes({1, 2, 3}));
