@@ -35,6 +35,15 @@ const wchar_t* const kBroken = L"ファイル %s が改竄されたか、破損�
 const wchar_t* const kGameIniUnwritten = L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。";
 const wchar_t* const kStringTooLong = L"文字列が上限の %d バイトを超えるため、操作を行いませんでした";
 
+// Runs the player on a game and checks that it ended by itself, without a crash, with `exitCode`.
+PlayerRun RunToTheEnd(const fs::path& game, const PlayerOptions& options, int exitCode) {
+    PlayerRun run = RunPlayer(game, options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    EXPECT_EQ(run.exitCode, exitCode) << run.standardError;
+    return run;
+}
+
 class HostileFilesGame : public testing::Test {
 protected:
     void WriteResultGame(std::vector<EventCommand> commands = {}, const FileForm& form = FileForm()) {
@@ -74,10 +83,7 @@ TEST_F(HostileFilesGame, FifoInPlaceOfAFileIsTakenAsMissingAtOnce) {
 
         PlayerOptions options;
         options.timeoutSeconds = 30;
-        const PlayerRun run = RunPlayer(game.path(), options);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        const PlayerRun run = RunToTheEnd(game.path(), options, 0);
         if (c.message) {
             EXPECT_NE(run.standardError.find(Lead(EnglishMessage(c.message))), std::string::npos) << run.standardError;
         }
@@ -112,10 +118,7 @@ TEST_F(HostileFilesGame, TextDoubledFortyTimesStopsAtTheBoundAndTheGameGoesOn) {
         MakeCommand({kCodeLoopEnd}),
         WriteStringToFile(1, "doubled.txt"),
     });
-    const PlayerRun run = RunPlayer(folder.path());
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0);
+    RunToTheEnd(folder.path(), PlayerOptions(), 0);
     EXPECT_EQ(ReadResult(folder.path()), "done");
     // The text stays as the last doubling within the bound left it.
     std::error_code error;
@@ -147,10 +150,7 @@ TEST_F(HostileFilesGame, FileReadsPastTheStringBoundAreRefusedUnread) {
 
     PlayerOptions options;
     options.timeoutSeconds = 60;
-    const PlayerRun run = RunPlayer(folder.path(), options);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    RunToTheEnd(folder.path(), options, 0);
     EXPECT_EQ(ReadResult(folder.path()), "kept|kept|kept|YWJj");
     const std::string errors = ReadFileText(At("Game_ErrorLog.txt"));
     EXPECT_EQ(CountOccurrences(errors, Lead(EnglishMessage(kStringTooLong))), 3) << errors;
@@ -224,10 +224,7 @@ TEST_F(HostileFilesGame, DamagedFileSaysRenamedOnlyWhenItWas) {
         if (readOnly && !MakeReadOnlyForThePlayer(game.path(), file.parent_path(), options)) {
             GTEST_SKIP() << "running as root, and the user nobody cannot run the player from here";
         }
-        const PlayerRun run = RunPlayer(game.path(), options);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-        EXPECT_EQ(run.exitCode, 1) << run.standardError;
+        const PlayerRun run = RunToTheEnd(game.path(), options, 1);
         const std::string tail = RenamedTail();
         const std::string plainTail = EnglishMessage(kBroken).substr(EnglishMessage(kBroken).find("%s") + 2);
         EXPECT_NE(run.standardError.find(plainTail), std::string::npos) << run.standardError;
@@ -259,10 +256,7 @@ TEST_F(HostileFilesGame, DamagedFileOutsideTheGameFolderIsNotRenamed) {
         const fs::path file = elsewhere / (c.renamed ? "BasicData/CommonEvent.dat" : "CommonEvent.dat");
         SpoilByteSum(file);
 
-        const PlayerRun run = RunPlayer(game);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-        EXPECT_EQ(run.exitCode, 1) << run.standardError;
+        const PlayerRun run = RunToTheEnd(game, PlayerOptions(), 1);
         EXPECT_NE(run.standardError.find("CommonEvent.dat"), std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardError.find(RenamedTail()) != std::string::npos, c.renamed) << run.standardError;
         EXPECT_EQ(fs::exists(file), !c.renamed);
