@@ -8,7 +8,6 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "data/game_info.h"
 #include "world/game_character.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
