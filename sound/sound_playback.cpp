@@ -13,7 +13,6 @@
 
 namespace {
 
-int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 
 int Item(int kind, int index, int item) { return g_SystemDatabase.ReadNumber(kind + 1, index, item); }
 int ItemOr100(int kind, int index, int item) {
