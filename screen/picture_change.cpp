@@ -7,6 +7,7 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "core/string_utils.h"
+#include "data/game_info.h"
 #include "world/game_character.h"
 #include "i18n/message_dictionary.h"
 #include "screen/game_picture.h"

@@ -11,6 +11,7 @@
 #include "screen/picture_images.h"
 #include "screen/screen_mask.h"
 #include "world/current_map.h"
+#include "data/game_info.h"
 
 namespace {
 

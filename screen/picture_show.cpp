@@ -16,6 +16,7 @@
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
 #include "world/current_map.h"
+#include "data/game_info.h"
 
 std::map<std::string, int> ReleasedImageNames;
 std::map<std::string, int> ReleasedImageOwners;
