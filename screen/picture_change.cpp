@@ -5,7 +5,6 @@
 #include "core/error_report.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
-#include "data/game_info.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
 #include "world/game_character.h"

@@ -7,7 +7,6 @@
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "data/game_info.h"
 #include "core/string_utils.h"
 #include "world/game_character.h"
 #include "i18n/message_dictionary.h"
