@@ -13,6 +13,7 @@
 
 namespace {
 
+
 int Item(int kind, int index, int item) { return g_SystemDatabase.ReadNumber(kind + 1, index, item); }
 int ItemOr100(int kind, int index, int item) {
     const int value = Item(kind, index, item);

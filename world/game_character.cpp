@@ -17,6 +17,7 @@ int GameOption(int index) {
     return index >= 0 && static_cast<size_t>(index) < g_GameInfo.Options.size() ? g_GameInfo.Options[index] : 0;
 }
 
+
 bool MainInterpreterBusy() { return g_SystemState.mainInterpreter.list != nullptr; }
 
 int CellQuarterPixels() { return 2 * TileSize; }

@@ -181,7 +181,7 @@ int GameScreenHeight();
 int SpeedTableValue(const Game_Character& character);
 // The animation threshold of an animation speed, clamped to 0-6.
 int AnimationThreshold(int animSpeed);
-// Game.dat option bytes, 0 when absent (the data version: DataVersion of data/game_info.h).
+// Game.dat option bytes, 0 when absent.
 int GameOption(int index);
 // True while the main interpreter runs a command list.
 bool MainInterpreterBusy();
