@@ -6,7 +6,7 @@
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "world/game_character.h"
+#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "screen/game_picture.h"
 #include "world/current_map.h"

@@ -4,7 +4,7 @@
 
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "world/game_character.h"
+#include "data/game_info.h"
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
 #include "screen/picture_images.h"

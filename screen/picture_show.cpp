@@ -8,7 +8,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "world/game_character.h"
+#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
