@@ -100,14 +100,15 @@ int MixRun(Voice& voice, const SoundData& data, float* out, int frames, int64_t 
     const int16_t* base = data.Frame(blockStart);
     const float gain = voice.gain * (1.0f / 32768.0f);
     uint64_t position = voice.position - (static_cast<uint64_t>(blockStart) << 32);
+    const uint64_t step = voice.step;
     for (int f = 0; f < count; ++f) {
         const int16_t* a = base + (position >> 32) * Channels;
-        const float t = static_cast<uint32_t>(position) * (1.0f / 4294967296.0f);
+        const float t = static_cast<float>(static_cast<uint32_t>(position) >> 8) * (1.0f / 16777216.0f);
         const float left = a[0] + (a[Channels] - a[0]) * t;
         const float right = Channels == 2 ? a[1] + (a[Channels + 1] - a[1]) * t : left;
         out[f * 2] += left * gain;
         out[f * 2 + 1] += right * gain;
-        position += voice.step;
+        position += step;
     }
     voice.position = position + (static_cast<uint64_t>(blockStart) << 32);
     return count;

@@ -193,8 +193,8 @@ GameDescription DemoGame() {
     greeting.trigger = 0x20;  // started only by calls
     greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
     game.commonEvents = {greeting};
+    AddDemoMusic(game);  // first: its music starts before the opening talk waits for the player
     AddDemoMessages(game, kChimeSound);
-    AddDemoMusic(game);
     DescribeDatabases(game);
 
     Tileset village;
