@@ -11,6 +11,7 @@
 #include "tools/demo/demo_messages.h"
 #include "tools/demo/demo_music.h"
 #include "tools/demo/demo_sounds.h"
+#include "tools/demo/demo_world.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -195,6 +196,7 @@ GameDescription DemoGame() {
     game.commonEvents = {greeting};
     AddDemoMessages(game, kChimeSound);
     DescribeDatabases(game);
+    AddWorldToDemo(game);
 
     Tileset village;
     village.name = "村";
