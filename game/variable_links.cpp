@@ -62,19 +62,31 @@ bool ReadCharacterProperty(PropertyTarget target, int field, int32_t& value) {
 bool WriteCharacterProperty(PropertyTarget target, int field, int32_t value) {
     Game_Character* c = PropertyCharacter(target);
     if (c == nullptr) return false;
-    if (target.mapEvent) c->Refresh(1);
-    const int64_t twice = int64_t{value} * 2;
-    const int32_t doubled = static_cast<int32_t>(std::clamp<int64_t>(twice, INT32_MIN, INT32_MAX));
+    const int32_t doubled = static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} * 2, INT32_MIN, INT32_MAX));
+    auto offsetMove = [](int32_t wanted, int32_t now) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{wanted} - now, INT32_MIN, INT32_MAX));
+    };
     switch (field) {
-    case 0: c->MoveTo(doubled, c->y, 1); break;
-    case 1: c->MoveTo(c->x, doubled, 1); break;
-    case 2: c->MoveTo(value, c->y, 1); break;
-    case 3: c->MoveTo(c->x, value, 1); break;
+    // The cell changes; the drawn position glides there as after a step.
+    case 0: c->SetCell(doubled, c->y); break;
+    case 1: c->SetCell(c->x, doubled); break;
+    case 2: c->SetCell(value, c->y); break;
+    case 3: c->SetCell(c->x, value); break;
     case 4: c->height = value; break;
-    case 5: c->shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF); break;
-    case 6: c->direction = static_cast<int16_t>(NormalisePropertyDirection(value, target.mapEvent, c->eightDirChip != 0)); break;
-    case 7: c->MoveByPixels(static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} - c->pixelOffsetX, INT32_MIN, INT32_MAX)), 0); break;
-    case 8: c->MoveByPixels(0, static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} - c->pixelOffsetY, INT32_MIN, INT32_MAX))); break;
+    case 5:
+        if (target.mapEvent) c->Refresh(1);
+        c->shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF);
+        if (!target.mapEvent && target.number == 0) g_SystemState.partyValue = static_cast<int16_t>(value);
+        if (!target.mapEvent && target.number >= 1 && static_cast<size_t>(target.number) <= g_SystemState.partyMembers.size()) {
+            g_SystemState.partyMembers[static_cast<size_t>(target.number - 1)] = value;
+        }
+        break;
+    case 6:
+        if (target.mapEvent) c->Refresh(1);
+        c->direction = static_cast<int16_t>(NormalisePropertyDirection(value, target.mapEvent, c->eightDirChip != 0));
+        break;
+    case 7: c->MoveByPixels(offsetMove(value, c->pixelOffsetX), 0); break;
+    case 8: c->MoveByPixels(0, offsetMove(value, c->pixelOffsetY)); break;
     default: break;
     }
     return true;

@@ -251,10 +251,8 @@ void Game_Character::CheckRouteVariables() {
 }
 
 void Game_Event::MoveRandom() {
-    static constexpr int kDirections[8] = {2, 4, 6, 8, 1, 3, 7, 9};
-    const int count = GameOption(2);
-    if (count != 8 && count != 4) return;
-    StepEvent(kDirections[GameRandom(kGameRandomNext) & (count - 1)], false);
+    const int dir = RandomStepDirection();
+    if (dir != 0) StepEvent(dir, false);
 }
 
 void Game_Event::MoveTowardPlayer() {

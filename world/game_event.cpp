@@ -15,9 +15,6 @@ namespace {
 
 bool Bit(uint8_t bits, int n) { return ((bits >> n) & 1) != 0; }
 
-int StepX(int dir, int32_t s) { return (dir == 3 || dir == 6 || dir == 9) ? s : (dir == 1 || dir == 4 || dir == 7) ? -s : 0; }
-int StepY(int dir, int32_t s) { return (dir >= 1 && dir <= 3) ? s : (dir >= 7 && dir <= 9) ? -s : 0; }
-
 EventInterpreter ParallelInterpreter() {
     EventInterpreter context;
     context.isMain = 0;
@@ -210,7 +207,7 @@ void Game_Event::CheckTriggers() {
 
 void Game_Event::StepEvent(int dir, bool turnFirst) {
     if (!CanPass(x, y, dir) || Widening(1) != 0 || Widening(2) != 0) {
-        CheckTouchAt(x + StepX(dir, stepSize), y + StepY(dir, stepSize));
+        CheckTouchAt(x + StepDeltaX(dir, stepSize), y + StepDeltaY(dir, stepSize));
     }
     StepInDirection(dir, turnFirst);
 }

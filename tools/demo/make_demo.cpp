@@ -12,6 +12,7 @@
 #include "tools/demo/demo_music.h"
 #include "tools/demo/demo_pictures.h"
 #include "tools/demo/demo_sounds.h"
+#include "tools/demo/demo_world.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -196,6 +197,7 @@ GameDescription DemoGame() {
     AddDemoMusic(game);  // first: its music starts before the opening talk waits for the player
     AddDemoMessages(game, kChimeSound);
     DescribeDatabases(game);
+    AddWorldToDemo(game);
 
     Tileset village;
     village.name = "村";
