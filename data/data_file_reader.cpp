@@ -10,6 +10,7 @@
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
+#include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -327,10 +328,9 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
 
 [[noreturn]] void EndProgramForBrokenFile(const std::string& fileName) {
     RenameWithSuffix(fileName, ".broken");
-    std::string message = TranslateMessageUtf8(
-        L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
-    size_t at = message.find("%s");
-    if (at != std::string::npos) message.replace(at, 2, fileName);
+    const std::string message = FillPlaceholder(
+        TranslateMessageUtf8(L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。"),
+        fileName);
     // The error report stays silent while no game is running (start-up, resets); the user must
     // still learn why the program ends.
     bool reportSilent = g_Runtime.reloadMark || g_Runtime.scene <= 0;

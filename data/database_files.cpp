@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/process_settings.h"
+#include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/database.h"
@@ -23,17 +24,10 @@ Database MakeDatabaseOfKind(int32_t kind) {
 
 bool IsDatabaseVersion(uint8_t version) { return version >= 0xC0 && version <= 0xC2; }
 
-std::string ReplaceFirst(std::string text, const std::string& placeholder, const std::string& value) {
-    size_t at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
-    return text;
-}
-
 [[noreturn]] void EndForMissingFile(const std::string& path) {
-    std::string text = ReplaceFirst(
+    std::string text = FillPlaceholder(
         TranslateMessageUtf8(
-            L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
-        "%s", path);
+            L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"), path);
     ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), text);
     ShutdownPlatform();
     std::exit(1);
@@ -41,8 +35,7 @@ std::string ReplaceFirst(std::string text, const std::string& placeholder, const
 
 void ShowDamagedFileMessage(const std::string& baseName) {
     ShowMessageBox("MsgBox",
-                   ReplaceFirst(TranslateMessageUtf8(L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
-                                "%s", baseName));
+                   FillPlaceholder(TranslateMessageUtf8(L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), baseName));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "data/data_file_reader.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/text_codes.h"
 
 namespace {
 
@@ -206,7 +205,7 @@ int32_t ImportDatabaseFromFile(Database& database, const std::string& path, int 
     if (!reader.Open(path)) {
         reader.Release();
         ShowErrorBox(true, TranslateMessageUtf8(L"読み込みエラー"),
-                     FormatString(TranslateMessageUtf8(L"データファイル %s がありません"), path.c_str()),
+                     FillPlaceholder(TranslateMessageUtf8(L"データファイル %s がありません"), path),
                      DescribeExecutionPoint());
         if (failed) *failed = true;
         return 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/string_utils.h"
 #include "interpreter/internal_codes.h"
 #include "interpreter/text_codes.h"
 

@@ -1,6 +1,7 @@
 // The move-route command: hands a route to a character, its arguments turned into values in
 // the moved character's own terms.
 #include "core/game_system_state.h"
+#include "data/game_info.h"
 #include "interpreter/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/inline_commands.h"
@@ -17,7 +18,7 @@ constexpr uint8_t kMoveSetVariable = 28;
 constexpr uint8_t kMoveSetVariableIndirect = 55;
 
 RouteRecord PrepareRoute(EventInterpreter& context, const RouteRecord& written, int32_t characterId) {
-    if (GameDataVersionForVariables() < 230) return written;
+    if (g_GameInfo.DataVersion() < kDataVersion2_30) return written;
     RouteRecord route = written;
     // Relative IDs in the route refer to the moved character.
     const int32_t ownEvent = context.eventId;

@@ -19,6 +19,7 @@
 #include "core/private_fonts.h"
 #include "core/process_settings.h"
 #include "core/startup_settings.h"
+#include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_handlers.h"
 #include "interpreter/event_interpreter.h"

@@ -10,8 +10,6 @@ struct Game_SystemState;
 
 // The current map's ID, -1 while none is loaded.
 int CurrentMapIdForVariables();
-// Data version of the game (Game.dat value 15).
-int GameDataVersionForVariables();
 
 // The next game random value (1 to 2,000,000,000).
 int32_t NextGameRandomForVariables();
