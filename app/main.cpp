@@ -1,4 +1,4 @@
-#include "core/game_main.h"
+#include "game/game_main.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Outside libraries keep caches for the life of the process; they are not our leaks.

@@ -8,7 +8,7 @@
 #include "core/text_conversion.h"
 #include "core/window_hooks.h"
 #include "devtools/debug_log.h"
-#include "interpreter/internal_codes.h"
+#include "core/internal_codes.h"
 #include "platform/graphics.h"
 #include "platform/side_window.h"
 #include "platform/window.h"

@@ -10,6 +10,7 @@
 #include "platform/window.h"
 
 Game_Runtime g_Runtime;
+int LoadedThisFrame = 0;
 
 Game_Runtime::Game_Runtime() {
     if (g_GameInfo.Values.size() > 15 && g_GameInfo.DataVersion() <= kDataVersion2_02) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/process_settings.h"
+#include "core/program_end.h"
 #include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
@@ -10,7 +11,6 @@
 #include "data/database_walk.h"
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
-#include "platform/window.h"
 
 int32_t DatabaseFormatVersion = 0xC1;
 
@@ -24,13 +24,11 @@ Database MakeDatabaseOfKind(int32_t kind) {
 
 bool IsDatabaseVersion(uint8_t version) { return version >= 0xC0 && version <= 0xC2; }
 
-[[noreturn]] void EndForMissingFile(const std::string& path) {
-    std::string text = FillPlaceholder(
-        TranslateMessageUtf8(
-            L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"), path);
+[[noreturn]] void EndForUnopenedFile(const DataFileReader& reader, const std::string& path) {
+    std::string text = reader.DescribeUnopened(
+        L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください", path);
     ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), text);
-    ShutdownPlatform();
-    std::exit(1);
+    EndProgram(1);
 }
 
 void ShowDamagedFileMessage(const std::string& baseName) {
@@ -79,7 +77,7 @@ bool DatabaseTypeDef::Read() {
 int32_t Database::LoadFiles(const std::string& baseName) {
     DataFileReader& reader = g_DataFileReader;
     std::string datPath = DataFolderName + baseName + ".dat";
-    if (!reader.Open(datPath)) EndForMissingFile(datPath);
+    if (!reader.Open(datPath)) EndForUnopenedFile(reader, datPath);
     reader.BeginFile(kDatabaseFileKind, datPath);
     DatabaseFormatVersion = 0xC0;
     uint8_t version = reader.ReadByte();
@@ -119,7 +117,7 @@ int32_t Database::LoadFiles(const std::string& baseName) {
 
     // The ".project" file has no header; its texts follow the ".dat" file's encoding.
     std::string projectPath = DataFolderName + baseName + ".project";
-    if (!reader.Open(projectPath)) EndForMissingFile(projectPath);
+    if (!reader.Open(projectPath)) EndForUnopenedFile(reader, projectPath);
     reader.textIsUtf8 = textIsUtf8;
     int32_t defCount = reader.ReadInt();
     std::vector<DatabaseTypeDef> defs;

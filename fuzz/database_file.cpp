@@ -7,6 +7,7 @@
 
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "fuzz/program_end_guard.h"
 #include "platform/file_layer.h"
 
 namespace {
@@ -19,10 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t split = 2 + ((data[0] | (data[1] << 8)) % (size - 1));
     datBytes.assign(data + 2, data + split);
     projectBytes.assign(data + split, data + size);
-    // Seeds stay zero: a byte-sum mismatch ends the program by design.
-    for (size_t at : {0, 3, 9}) {
-        if (at < datBytes.size()) datBytes[at] = 0;
-    }
     static bool installed = false;
     if (!installed) {
         installed = true;
@@ -38,11 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetArchivesEnabled(true);
     }
     Database db;
-    if (db.LoadFiles("db") == 1) {
-        for (int t = 0; t < 3; ++t) {
-            db.GetDataName(t, 0, 0);
-            db.EnsureRows(t, 2);
+    RunUntilProgramEnd([&] {
+        if (db.LoadFiles("db") == 1) {
+            for (int t = 0; t < 3; ++t) {
+                db.GetDataName(t, 0, 0);
+                db.EnsureRows(t, 2);
+            }
         }
-    }
+    });
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "core/process_settings.h"
 #include "data/tileset.h"
+#include "fuzz/program_end_guard.h"
 #include "platform/file_layer.h"
 
 namespace {
@@ -15,10 +16,6 @@ const std::string kPath = "fuzz/BasicData/TileSetData.dat";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fileBytes.assign(data, data + size);
-    // Seeds stay zero: a byte-sum mismatch ends the program by design.
-    for (size_t at : {0, 3, 9}) {
-        if (at < fileBytes.size()) fileBytes[at] = 0;
-    }
     static bool installed = false;
     if (!installed) {
         installed = true;
@@ -33,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetArchivesEnabled(true);
     }
     std::vector<Tileset> list = MakeTilesetList();
-    LoadTilesetFile(list);
+    RunUntilProgramEnd([&] { LoadTilesetFile(list); });
     return 0;
 }

@@ -4,11 +4,11 @@
 
 #include "core/game_runtime.h"
 #include "interpreter/command_codes.h"
-#include "interpreter/command_handlers.h"
+#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "interpreter/fast_arithmetic.h"
-#include "interpreter/inline_commands.h"
+#include "commands/inline_commands.h"
 
 namespace {
 

@@ -11,12 +11,6 @@ struct Game_SystemState;
 // The current map's ID, -1 while none is loaded.
 int CurrentMapIdForVariables();
 
-// The next game random value (1 to 2,000,000,000).
-int32_t NextGameRandomForVariables();
-// The generator's state (a state of 0 is seeded first) and its replacement (0 seeds).
-int32_t GetGameRandomState();
-void SetGameRandomState(int32_t state);
-
 // Who a property ID names: a map event of the current map by its event ID, or the party
 // (member 0 the hero, 1-5 the followers).
 struct PropertyTarget {
@@ -76,6 +70,9 @@ std::string GetKeyConfigNameForVariables(int button, bool pad);
 int ReadSoundTempo(int kind);
 void ApplySoundVolume(int kind, int volumePercent, int correctionPercent);
 void ApplySoundTempo(int kind, int percent);
+// Play position (or with `length` the total time) in milliseconds of the current BGM (kind 0,
+// a MIDI BGM too) or BGS (kind 1); 0 when none plays.
+int ReadSoundTime(int kind, bool length);
 
 // Window, mouse and screen.
 int WindowActiveForVariables();

@@ -4,7 +4,7 @@
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 
 std::map<int32_t, int32_t> ValWatchList;
 

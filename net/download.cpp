@@ -6,7 +6,7 @@
 #include "data/common_event.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "world/current_map.h"
 
 DownloadRequest g_DownloadRequest;

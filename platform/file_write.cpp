@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -68,3 +69,5 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     FlushFolder(FolderOf(path));
     return true;
 }
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }

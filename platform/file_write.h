@@ -8,3 +8,6 @@
 // old file stays as it was, `error` (when given) says which step failed, and the result is
 // false. A symlink at `path` is replaced by the new file, never written through.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// Makes a file-size limit (RLIMIT_FSIZE) fail the write that passes it, as a full disk does,
+// instead of killing the process. Called once at start.
+void IgnoreFileSizeLimitSignal();

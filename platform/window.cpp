@@ -8,6 +8,7 @@
 
 #include "platform/input.h"
 #include "platform/sdl_window.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -218,6 +219,7 @@ int StartPlatform() {
 }
 
 void ShutdownPlatform() {
+    CloseSoundOutput();
     if (!g_windowState.started) return;
     CloseInputDevices();
     if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/text_conversion.h"
-#include "interpreter/internal_codes.h"
+#include "core/internal_codes.h"
 #include "save/save_buffer_io.h"
 
 SaveBuffer g_SaveBuffer;

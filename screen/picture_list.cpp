@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/string_utils.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "world/current_map.h"
 
 Game_PictureList g_PictureList;

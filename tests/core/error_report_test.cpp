@@ -7,13 +7,13 @@
 
 #include "core/chip_number.h"
 #include "core/debug_text.h"
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -147,6 +147,21 @@ TEST_F(ErrorReportTest, ErrorLogIsRecreatedWhenItCannotBeAppended) {
     EXPECT_EQ(Log(), "entry\r\n");
     AppendErrorLog("next");
     EXPECT_EQ(Log(), "entry\r\nnext\r\n");
+
+    // A link (out of the game folder, or to a game file) or a FIFO in the log's place is never
+    // written through: it is replaced by a fresh log.
+    TempFolder outside;
+    WriteFileText(outside.path() / "diary.txt", "private");
+    WriteFileText(temp_.path() / "Data" / "Game.dat", "data");
+    for (const std::filesystem::path& target : {outside.path() / "diary.txt", temp_.path() / "Data" / "Game.dat"}) {
+        std::filesystem::remove_all(temp_.path() / "Game_ErrorLog.txt");
+        std::filesystem::create_symlink(target, temp_.path() / "Game_ErrorLog.txt");
+        AppendErrorLog("linked");
+        EXPECT_FALSE(std::filesystem::is_symlink(temp_.path() / "Game_ErrorLog.txt"));
+        EXPECT_EQ(Log(), "linked\r\n");
+    }
+    EXPECT_EQ(ReadFileText(outside.path() / "diary.txt"), "private");
+    EXPECT_EQ(ReadFileText(temp_.path() / "Data" / "Game.dat"), "data");
 
     // A folder that does not exist: the entry is skipped, nothing fails.
     ExeFolder = temp_.file("missing") + "/";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"

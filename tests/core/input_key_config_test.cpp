@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_recording.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/game_main.h"
+#include "game/game_main.h"
 #include "core/process_settings.h"
 #include "data/archive_reader.h"
 #include "platform/file_layer.h"

@@ -51,7 +51,7 @@ TEST(CallerKeys, EveryLiteralPassedToTheLookupIsAKey) {
 
     namespace fs = std::filesystem;
     int literals = 0;
-    for (const char* folder : {"app", "core", "data", "interpreter", "world", "screen", "sound", "save", "devtools",
+    for (const char* folder : {"app", "game", "commands", "core", "data", "interpreter", "world", "screen", "sound", "save", "devtools",
                                "net", "platform", "tools"}) {
         fs::path root = fs::path(ZANT_SOURCE_DIR) / folder;
         if (!fs::exists(root)) continue;

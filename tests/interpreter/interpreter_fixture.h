@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/game_runtime.h"
-#include "core/game_scene.h"
+#include "game/game_scene.h"
 #include "data/common_event.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/execution_point.h"
+#include "core/execution_point.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
 #include "variables_fixture.h"
@@ -52,7 +52,7 @@ protected:
         CommonEventList.assign(5, CommonEvent());
         for (int i = 0; i < 5; ++i) CommonEventList[i].index = i;
         g_Variables = Game_Variables();
-        SkipRestOfFrame = 0;
+        LoadedThisFrame = 0;
         UpdateDivider = 1;
     }
 

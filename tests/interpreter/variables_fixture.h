@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../support/temp_folder.h"
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"

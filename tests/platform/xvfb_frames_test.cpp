@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/game_runtime.h"
-#include "core/game_scene.h"
+#include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"

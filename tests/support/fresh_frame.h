@@ -2,7 +2,7 @@
 // The game records a frame works on, as a start leaves them, for the frame tests and benchmarks
 // that drive frames without a game. Header-only: the benchmarks include it without the test
 // libraries.
-#include "core/game_loop.h"
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"

@@ -1,7 +1,10 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "i18n/message_dictionary.h"
+#include "interpreter/command_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -41,6 +44,29 @@ EventCommand CallCommonEvent(int index) { return MakeCommand({kCallEvent, kCommo
 
 EventCommand EndGame() { return MakeCommand({kEndGame}); }
 
+EventCommand Indented(EventCommand command, int indent) {
+    command.indent = static_cast<int8_t>(indent);
+    return command;
+}
+
+EventCommand Code(int32_t code, std::vector<int32_t> args, int indent, std::vector<std::string> texts) {
+    args.insert(args.begin(), code);
+    return MakeCommand(std::move(args), std::move(texts), static_cast<int8_t>(indent));
+}
+
+std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body) {
+    std::vector<EventCommand> list = {
+        MakeCommand({kCodeVariableCondition, 1, NumberVariable(n), value, comparison}, {}, static_cast<int8_t>(indent)),
+        Code(kCodeCase, {1}, indent)};
+    for (EventCommand& command : body) list.push_back(Indented(command, indent + 1));
+    list.push_back(Code(kCodeBranchEnd, {}, indent));
+    return list;
+}
+
+void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more) {
+    list.insert(list.end(), more.begin(), more.end());
+}
+
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText) {
     GameDescription game;
     game.info.Options[20] = 1;  // English interface: the tests read the player's messages in English
@@ -57,6 +83,15 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
     // The system database sizes the variable store: type 14 holds the normal variables.
     std::vector<DatabaseTypeDesc> system;
     for (int type = 0; type < 24; ++type) system.push_back(DatabaseTypeDesc{"", {{"値"}}, {{"", {0}}}});
+    // Type 0 lists the maps: the hero starts on an open 20 x 15 map without events.
+    system[0] = DatabaseTypeDesc{"", {{"マップファイル", true}, {"BGM"}, {"BGS"}, {"ループ"}}, {{"", {std::string(kResultMapFile), 0, 0, 0}}}};
+    MapFileDescription map;
+    map.fileName = kResultMapFile;
+    game.maps.push_back(map);
+    Tileset open;
+    open.tileFlags.assign(64, 0);
+    open.tileTags.assign(64, 0);
+    game.tilesets.tilesets = {open};
     system[7] = DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {0, 0, 0}}}};
     system[14].rows.assign(kNormalVariables, DatabaseRowDesc{"", {0}});
     game.databases[2] = DescribeDatabase(system);
@@ -65,20 +100,47 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
 
 std::string ReadResult(const std::filesystem::path& folder) { return ReadFileText(folder / kResultFile); }
 
-std::string ListFolderTree(const std::filesystem::path& folder) {
+namespace {
+
+// One line per entry below `folder`: its relative name followed by what `describe` tells of it,
+// in name order.
+std::string DescribeFolderTree(const std::filesystem::path& folder,
+                               const std::function<std::string(const std::filesystem::directory_entry&)>& describe) {
     std::vector<std::string> lines;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        std::string line = std::filesystem::relative(it->path(), folder).generic_string();
-        std::error_code sizeError;
-        if (it->is_regular_file(sizeError)) line += " " + std::to_string(it->file_size(sizeError));
-        lines.push_back(line);
+        lines.push_back(std::filesystem::relative(it->path(), folder).generic_string() + describe(*it));
     }
     std::sort(lines.begin(), lines.end());
     std::string tree;
     for (const std::string& line : lines) tree += line + "\n";
     return tree;
+}
+
+}  // namespace
+
+std::string ListFolderTree(const std::filesystem::path& folder) {
+    return DescribeFolderTree(folder, [](const std::filesystem::directory_entry& entry) {
+        std::error_code error;
+        return entry.is_regular_file(error) ? " " + std::to_string(entry.file_size(error)) : std::string();
+    });
+}
+
+std::string SnapshotFolderTree(const std::filesystem::path& folder) {
+    return DescribeFolderTree(folder, [](const std::filesystem::directory_entry& entry) {
+        std::error_code error;
+        if (entry.is_symlink(error)) return " -> " + std::filesystem::read_symlink(entry.path(), error).string();
+        return entry.is_regular_file(error) ? " = " + ReadFileText(entry.path()) : std::string();
+    });
+}
+
+std::string EnglishMessage(const wchar_t* japanese) {
+    const int saved = UiLanguage;
+    UiLanguage = 1;
+    std::string text = TranslateMessageUtf8(japanese);
+    UiLanguage = saved;
+    return text;
 }
 
 bool ShowsCrash(const PlayerRun& run) {

@@ -1,0 +1,212 @@
+// Database commands on whole rows: a run of rows written to or read from a text file inside
+// the game folder, and rows of the variable database inserted, removed or copied.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "core/error_report.h"
+#include "core/file_utils.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "data/database.h"
+#include "data/database_loading.h"
+#include "data/database_text.h"
+#include "i18n/message_dictionary.h"
+#include "commands/command_handlers.h"
+#include "interpreter/event_interpreter.h"
+#include "commands/inline_commands.h"
+#include "core/internal_codes.h"
+#include "interpreter/text_codes.h"
+#include "platform/file_layer.h"
+
+namespace {
+
+// Rows per type: the variable database's limit, also where a file read stops growing a type.
+constexpr int32_t kRowLimit = 10000;
+
+std::string Tr(const wchar_t* text) { return TranslateMessageUtf8(text); }
+
+void Report(const std::string& line1, const std::string& line2, const std::string& line3) {
+    ShowErrorBox(true, line1, line2, line3);
+}
+
+// Database by its number in these commands: 0 variable, 1 system, 2 user.
+Database& DatabaseByNumber(int number) {
+    if (number == 1) return g_SystemDatabase;
+    if (number == 2) return g_UserDatabase;
+    return g_VariableDatabase;
+}
+
+struct Target {
+    int database = 0;
+    int32_t type = 0;
+    int32_t row = 0;
+};
+
+// Type and row from the arguments or by name; false when the command must end.
+bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int database, Target& target) {
+    target.database = database;
+    target.type = context.ReadValue(CommandArg(command, 1));
+    target.row = context.ReadValue(CommandArg(command, 2));
+    const int32_t options = CommandArg(command, 4);
+    if (command.texts.size() >= 4) {
+        if (options & 0x10000) {
+            const DatabaseNameMap& types = DatabaseTypeNameMaps[database];
+            auto found = types.find(command.texts[1]);
+            if (found == types.end()) {
+                Report(Tr(L"【DB操作】 以下のタイプ名は存在しません"), DescribeExecutionPoint(), command.texts[1]);
+                return false;
+            }
+            target.type = found->second;
+        }
+        if (options & 0x20000) {
+            const auto& rowMaps = DatabaseDataNameMaps[database];
+            bool known = false;
+            if (target.type >= 0 && static_cast<size_t>(target.type) < rowMaps.size()) {
+                auto found = rowMaps[target.type].find(command.texts[2]);
+                known = found != rowMaps[target.type].end();
+                if (known) target.row = found->second;
+            }
+            if (!known) {
+                Report(FormatString(Tr(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません").c_str(), target.type),
+                       DescribeExecutionPoint(), command.texts[2]);
+                return false;
+            }
+        }
+    }
+    if (target.type < 0) Report(Tr(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(), "");
+    if (target.row < 0) {
+        Report(FormatString(Tr(L"DB操作：データ番号がマイナスです！ => データ %d").c_str(), target.row),
+               DescribeExecutionPoint(), "");
+    }
+    return true;
+}
+
+// A game-folder path on disk for a name the game gave.
+std::string InGameFolder(const std::string& name) {
+    std::string path = ResolvePathKind(name, 2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return ResolveGamePath(ExeFolder + path);
+}
+
+// False, after the report, for a name that could leave the game folder as written or that leads
+// out of it through a link.
+bool StaysInGameFolder(const std::string& name) {
+    if (IsSafeGamePath(name, 1) && IsInsideGameFolder(InGameFolder(name))) return true;
+    Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+           DescribeExecutionPoint());
+    return false;
+}
+
+void WriteRowsToFile(Database& database, const Target& target, int64_t count, const std::string& name) {
+    const int64_t rest = static_cast<int64_t>(database.CountRows(target.type)) - target.row;
+    if (count >= rest) count = rest;
+    CreateFoldersForPath(name, ExeFolder);
+    ExportDatabaseToFile(database, InGameFolder(name), target.type, target.row, static_cast<int32_t>(count));
+}
+
+void ReadRowsFromFile(Database& database, const Target& target, int32_t count, const std::string& name) {
+    const std::string path = InGameFolder(name);
+    const int64_t rows = database.CountRows(target.type);
+    if (static_cast<int64_t>(target.row) + count >= rows) {
+        bool failed = false;
+        const int32_t held = ImportDatabaseFromFile(database, path, target.type, target.row, count, 0, &failed);
+        // The failure is reported once; the same file is not read again.
+        if (failed) return;
+        // A start row read from a variable may be huge: growth stops at the row limit, and
+        // rows beyond it are not read.
+        const int64_t wanted = std::min<int64_t>(static_cast<int64_t>(target.row) + held, kRowLimit);
+        if (target.row < kRowLimit && static_cast<int64_t>(target.row) + held >= rows && wanted > rows) {
+            database.EnsureRows(target.type, static_cast<int>(wanted));
+        }
+    }
+    ImportDatabaseFromFile(database, path, target.type, target.row, count, 1);
+}
+
+}  // namespace
+
+uint8_t CmdDatabaseCsv(EventInterpreter& context) {
+    if (context.currentCommand == nullptr) return 1;
+    const EventCommand& command = *context.currentCommand;
+    const int32_t options = CommandArg(command, 4);
+    const int database = (options >> 8) & 0xF;
+    if (database > 2) {
+        Report(Tr(L"DB操作：CSV読み書き　データベース指定がおかしいです"), DescribeExecutionPoint(), "");
+        return 1;
+    }
+    Target target;
+    if (!ResolveTarget(context, command, database, target)) return 1;
+    const int32_t count = context.ReadValue(CommandArg(command, 5));
+    if (count <= 0) return 1;
+    const std::string source = command.texts.empty() ? std::string() : command.texts[0];
+    const std::string name =
+        DecodeInternalCodes(ExpandTextCodes(source, context.eventId, context.commonId, context.mapId));
+    if (!StaysInGameFolder(name)) return 1;
+    // Negative indices were reported above; rows that cannot exist are neither written nor read.
+    if (target.type < 0 || target.row < 0) return 1;
+    Database& db = DatabaseByNumber(database);
+    const int direction = (options >> 12) & 0xF;
+    if (direction == 1) {
+        WriteRowsToFile(db, target, count, name);
+    } else if (direction == 0) {
+        ReadRowsFromFile(db, target, count, name);
+    }
+    return 1;
+}
+
+uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
+    if (context.currentCommand == nullptr) return 1;
+    const EventCommand& command = *context.currentCommand;
+    const int32_t options = CommandArg(command, 4);
+    if (((options >> 8) & 0xF) != 0) {
+        Report(Tr(L"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), DescribeExecutionPoint(), "");
+        return 1;
+    }
+    Target target;
+    if (!ResolveTarget(context, command, 0, target)) return 1;
+    Database& db = g_VariableDatabase;
+    const int32_t t = target.type;
+    const int32_t d = target.row;
+    int64_t n = context.ReadValue(CommandArg(command, 5));
+    const int64_t rows = db.CountRows(t);
+    switch ((options >> 12) & 0xF) {
+        case 0: {
+            if (n <= 0) break;
+            n = std::min<int64_t>(n, kRowLimit - rows);
+            if (n <= 0) break;
+            if (InsertVariableDbRows(t, d, static_cast<int>(n))) ShiftDatabaseIndices(0, t, d, static_cast<int>(n));
+            break;
+        }
+        case 1: {
+            if (n <= 0) break;
+            if (n >= rows - d) n = rows - d;
+            if (t < 0 || d < 0 || n < 0 || rows < 0 || rows <= d) break;
+            auto& table = db.types[t].rows;
+            table.erase(table.begin() + d, table.begin() + d + n);
+            // The removed rows' names go with them, as the name index below shifts them.
+            if (static_cast<size_t>(t) < db.typeDefs.size()) {
+                auto& names = db.typeDefs[t].dataNames;
+                const size_t from = std::min<size_t>(static_cast<size_t>(d), names.size());
+                const size_t to = std::min<size_t>(static_cast<size_t>(d + n), names.size());
+                names.erase(names.begin() + static_cast<std::ptrdiff_t>(from), names.begin() + static_cast<std::ptrdiff_t>(to));
+            }
+            ShiftDatabaseIndices(0, t, d, static_cast<int>(-n));
+            break;
+        }
+        case 2: {
+            const int64_t source = std::max<int64_t>(n, 0);
+            if (t < 0 || d < 0 || d >= kRowLimit || rows <= source) {
+                Report(Tr(L"「このイベント」のID番号のイベントが見つかりません。"), DescribeExecutionPoint(), "");
+                break;
+            }
+            if (rows <= d) db.EnsureRows(t, d + 1);
+            const DatabaseRow copy = db.types[t].rows[source];
+            db.types[t].rows[d] = copy;
+            break;
+        }
+        default:
+            break;
+    }
+    return 1;
+}

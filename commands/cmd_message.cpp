@@ -1,0 +1,98 @@
+// Message and choice commands: they draw nothing. Each expands its texts, hands them to the
+// message or choice window through the run-time record and makes the context wait until the
+// window closes; a choice right after a message is set up in the same frame.
+#include <string>
+
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/string_utils.h"
+#include "interpreter/command_codes.h"
+#include "commands/command_handlers.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/game_variables.h"
+#include "commands/inline_commands.h"
+#include "interpreter/text_codes.h"
+#include "interpreter/variable_id.h"
+#include "platform/clipboard.h"
+
+namespace {
+
+constexpr int kChoiceSlots = 10;
+
+const EventCommand* CurrentCommand(const EventInterpreter& context) {
+    if (context.currentCommand) return context.currentCommand;
+    if (!context.list || context.line < 0 || context.line >= static_cast<int32_t>(context.list->size())) return nullptr;
+    return &(*context.list)[context.line];
+}
+
+std::string ExpandForDisplay(const EventInterpreter& context, const std::string& text) {
+    return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
+}
+
+}  // namespace
+
+uint8_t CmdShowMessage(EventInterpreter& context) {
+    if (!g_Runtime.messageText.empty() || !g_Runtime.choiceText.empty()) return 0;
+    const EventCommand* command = CurrentCommand(context);
+    const std::string source = command && !command->texts.empty() ? command->texts[0] : std::string();
+    const std::string prefix = g_Variables.GetString(kSystemStringBase + 26);
+    const std::string suffix = g_Variables.GetString(kSystemStringBase + 27);
+    const std::string text =
+        ExpandTextCodes(source, context.eventId, context.commonId, context.mapId, false, true, &prefix, &suffix, true);
+
+    g_Runtime.messageText = text.empty() ? " " : text;
+    context.messageWait = 1;
+    g_Runtime.messageOwnerState = 1;
+    g_Runtime.messageOwner = &context;
+    g_Runtime.lastMessageText = text;
+    g_Runtime.messageWindowClose = 0;
+    g_Runtime.messageSettingCopy = g_Variables.GetSystemValue(10);
+    if (MainTextToClipboard >= 1 && ClipboardEnabled >= 1) SetClipboardText(StripTextCodes(text));
+    context.messageStep = 1;
+
+    // A choice right after the message opens with it; the line stays on the choice.
+    const int32_t next = context.line + 1;
+    if (context.list && next >= 0 && next < static_cast<int32_t>(context.list->size()) &&
+        CommandArg((*context.list)[next], 0) == kCodeChoices) {
+        context.line = next;
+        g_Runtime.choiceHandOver = 0;
+        g_Runtime.messageChoiceChaining = 1;
+        if (CmdShowChoices(context, (*context.list)[next]) == 0) g_Runtime.messageChoiceChaining = 0;
+    }
+    return 1;
+}
+
+uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command) {
+    const int32_t packed = CommandArg(command, 1);
+    g_Runtime.choiceCount = packed & 0xF;
+    g_Runtime.choiceWindowClose = 0;
+    for (std::string& slot : g_Runtime.choiceTexts) slot.clear();
+    bool allEmpty = true;
+    // Well-formed commands carry at most one text per slot; further texts are not shown.
+    const size_t count = std::min<size_t>(command.texts.size(), kChoiceSlots);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string text = ExpandForDisplay(context, command.texts[i]);
+        if (!text.empty()) allEmpty = false;
+        g_Runtime.choiceText += text;
+        g_Runtime.choiceText += '\n';
+        g_Runtime.choiceTexts[i] = text;
+    }
+    context.messageWait = 1;
+    g_Runtime.choiceCancelValue = ((packed >> 4) & 0xF) - 2;
+    g_Runtime.choiceOptions = (packed >> 8) & 0xF;
+
+    // The indent is the current command's: the message's when the choice is chained to it.
+    const EventCommand* current = CurrentCommand(context);
+    const int indent = current ? current->indent : command.indent;
+    g_Runtime.choiceIndent = indent;
+    g_Runtime.choiceOwner = &context;
+    if (allEmpty) {
+        g_Runtime.choiceWindowClose = 1;
+        g_Runtime.messageWindowClose = 0;
+        g_Runtime.choiceText.clear();
+        context.BranchSlot(indent) = (packed >> 4) & 0xF;
+        context.messageWait = 0;
+        return 0;
+    }
+    return 1;
+}

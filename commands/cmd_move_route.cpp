@@ -1,0 +1,66 @@
+// The move-route command: hands a route to a character, its arguments turned into values in
+// the moved character's own terms.
+#include "core/game_system_state.h"
+#include "commands/command_handlers.h"
+#include "data/game_info.h"
+#include "interpreter/event_interpreter.h"
+#include "commands/inline_commands.h"
+#include "interpreter/variable_links.h"
+#include "world/game_character.h"
+
+namespace {
+
+// Route option byte 5, bit 2: the list waits until the route is done.
+constexpr uint8_t kWaitUntilDone = 0x04;
+// Moves whose first argument is a variable ID kept as written and whose other arguments
+// name variables that hold the IDs of the values.
+constexpr uint8_t kMoveSetVariable = 28;
+constexpr uint8_t kMoveSetVariableIndirect = 55;
+
+RouteRecord PrepareRoute(EventInterpreter& context, const RouteRecord& written, int32_t characterId) {
+    if (g_GameInfo.DataVersion() < kDataVersion2_30) return written;
+    RouteRecord route = written;
+    // Relative IDs in the route refer to the moved character.
+    const int32_t ownEvent = context.eventId;
+    context.eventId = characterId;
+    for (MoveCommand& move : route.moves) {
+        const bool keepsFirst = move.code == kMoveSetVariable || move.code == kMoveSetVariableIndirect;
+        for (size_t i = 0; i < move.args.size(); ++i) {
+            if (keepsFirst) {
+                if (i > 0) move.args[i] = context.ReadValue(context.ReadValue(move.args[i]));
+            } else {
+                move.args[i] = context.ReadValue(move.args[i]);
+            }
+        }
+    }
+    context.eventId = ownEvent;
+    return route;
+}
+
+}  // namespace
+
+uint8_t CmdMoveRoute(EventInterpreter& context) {
+    if (context.currentCommand == nullptr) return 1;
+    const EventCommand& command = *context.currentCommand;
+    const int32_t who = CommandArg(command, 1);
+    Game_Character* character = context.ResolveCharacter(who);
+    if (character == nullptr) return 1;
+    if (character->id >= 0) character->Refresh(1);
+    const RouteRecord written = command.routes.empty() ? RouteRecord() : command.routes[0];
+    if (written.settings[5] & kWaitUntilDone) context.awaitedCharacter = who;
+
+    RouteRecord route = PrepareRoute(context, written, character->id);
+    if (character->savedRoute.moves.empty()) {
+        character->savedRoute = character->route;
+        character->savedRouteIndex = character->routeIndex;
+    }
+    character->route = std::move(route);
+    character->routeActive = 1;
+    character->routeIndex = 0;
+    character->routeWait = 0;
+    character->savedDirection = 0;
+    character->CheckRouteVariables();
+    character->UpdateMoveRoute();
+    if (g_SystemState.instantMoveRoutes != 0) character->UpdateMoveRoute();
+    return 1;
+}

@@ -1,0 +1,336 @@
+// The file, folder and query operations of the string operation command. Every name is taken
+// below the game folder: names that could leave it are refused before anything is touched.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/file_utils.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "core/text_conversion.h"
+#include "data/common_event.h"
+#include "data/game_info.h"
+#include "i18n/message_dictionary.h"
+#include "commands/cmd_string.h"
+#include "interpreter/event_interpreter.h"
+#include "core/internal_codes.h"
+#include "interpreter/text_codes.h"
+#include "platform/sound.h"
+#include "platform/file_layer.h"
+#include "screen/picture_file_name.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+
+namespace {
+
+const char kNoFile[] = "<NoFile>";
+const char kNotFound[] = "<<NotFound>>";
+const char kError[] = "<<ERROR>>";
+const char kUtf8Signature[] = "\xEF\xBB\xBF";
+
+std::string Tr(const wchar_t* key) { return TranslateMessageUtf8(key); }
+
+void Report(const std::string& line1, const std::string& line2, const std::string& line3) {
+    ShowErrorBox(true, line1, line2, line3);
+}
+
+// A name that could leave the game folder as written: ":" and "..", or a start at the root.
+bool LeavesGameFolder(const std::string& name) {
+    return name.find(':') != std::string::npos || name.find("..") != std::string::npos ||
+           (!name.empty() && (name[0] == '/' || name[0] == '\\'));
+}
+
+void ReportOutsideAccess() {
+    if (!IsTestPlay) return;
+    Report(Tr(L"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+           Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), DescribeExecutionPoint());
+}
+
+// The game path of a name below the game folder, with "/" separators.
+std::string InGameFolder(const std::string& name) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return ExeFolder + path;
+}
+
+// A name the reads refuse: one that leaves the game folder as written or through a link.
+bool ReadLeavesGameFolder(const std::string& name) {
+    return LeavesGameFolder(name) || !IsInsideGameFolder(ResolveGamePath(InGameFolder(name)));
+}
+
+bool ReadWholeFile(const std::string& name, std::string& bytes) {
+    std::vector<uint8_t> data;
+    if (!ReadWholeGameFile(InGameFolder(name), data)) return false;
+    bytes.assign(data.begin(), data.end());
+    return true;
+}
+
+bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
+
+bool IsFolder(const std::string& name) {
+    std::error_code error;
+    return std::filesystem::is_directory(ResolveGamePath(InGameFolder(name)), error);
+}
+
+// The length of a sound file; -1 when it cannot be read or decoded. The sound is released
+// again at once: the game only asked for its length.
+int SoundFileLengthMs(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    if (LeavesGameFolder(name) || !ReadWholeGameFile(InGameFolder(name), bytes)) return -1;
+    const int sound = CreateSoundFromMemory(bytes.data(), bytes.size(), false);
+    if (sound == -1) return -1;
+    const int length = GetSoundLengthMs(sound);
+    DeleteSound(sound);
+    return length;
+}
+
+// The graphic of character n (-2 the player, -3 to -7 the followers, 0 or more the first map
+// event of that ID) with one line per overlay graphic; a map event drawn with a tile answers
+// "<TILE>" and its tile value.
+std::string CharacterGraphicText(EventInterpreter& context, int32_t n) {
+    const Game_Character* character = nullptr;
+    if (n <= -2) {
+        // A game may hold fewer followers than the numbers reach.
+        const bool missingFollower = n <= -3 && n >= -7 && static_cast<size_t>(-3 - n) >= g_Player.followers.size();
+        if (!missingFollower) character = context.ResolveCharacter(n);
+    } else if (n >= 0) {
+        for (const Game_Event& event : g_CurrentMap.events) {
+            if (event.id != n) continue;
+            if (event.tileGraphic >= 0) return "<TILE>" + std::to_string(event.tileGraphic + 32);
+            character = &event;
+            break;
+        }
+    }
+    if (character == nullptr) return kNotFound;
+    std::string text = character->graphicName;
+    // Always five overlay lines: the character's list drops its trailing empty names.
+    const std::vector<std::string>& overlays = character->overlayGraphics;
+    for (size_t i = 0; i < 5; ++i) text += "\n" + (i < overlays.size() ? overlays[i] : std::string());
+    return text;
+}
+
+// The ID of the current map's event of that name; a later event of the same name wins, as in
+// the map's name index. -1 when none.
+int32_t MapEventIdOfName(const std::string& name) {
+    const std::vector<MapEventDef>& definitions = g_CurrentMap.mapData.events;
+    for (auto definition = definitions.rbegin(); definition != definitions.rend(); ++definition) {
+        if (definition->name == name) return definition->eventId;
+    }
+    return -1;
+}
+
+// The name of the last event of the current map with that ID.
+std::string MapEventNameOfId(int32_t id) {
+    for (auto event = g_CurrentMap.events.rbegin(); event != g_CurrentMap.events.rend(); ++event) {
+        if (event->id == id) return event->definition.name;
+    }
+    return kNotFound;
+}
+
+// Backslashes (plain or as tokens) become `stand` so that they count as one narrow character and
+// start no code; then the text is expanded and its codes and line ends dropped.
+std::string PlainTextForWidth(const std::string& text, char stand, const EventInterpreter& context) {
+    std::string prepared;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            prepared += stand;
+        } else if (text.compare(i, 3, kBackslashToken) == 0) {
+            prepared += stand;
+            i += 2;
+        } else {
+            prepared += text[i];
+        }
+    }
+    std::string plain =
+        StripTextCodes(ExpandTextCodes(prepared, context.eventId, context.commonId, context.mapId));
+    plain = ReplaceAll(plain, "\r\n", "");
+    plain.erase(std::remove(plain.begin(), plain.end(), '\n'), plain.end());
+    return plain;
+}
+
+// The answer of a query token that begins `source`; false when no token begins it.
+bool AnswerQuery(EventInterpreter& context, const std::string& source, std::string& result) {
+    auto argumentOf = [&source](const char* token) -> const char* {
+        return StartsWith(source, token) ? source.c_str() + std::char_traits<char>::length(token) : nullptr;
+    };
+    if (const char* argument = argumentOf("<<GET_SOUNDTIME>>")) {
+        result = std::to_string(SoundFileLengthMs(argument));
+    } else if (const char* argument = argumentOf("<<GET_FILE_EXIST>>")) {
+        result = !ReadLeavesGameFolder(argument) && GameFileExists(InGameFolder(argument)) ? "1" : "0";
+    } else if (const char* argument = argumentOf("<<GET_DIRECTORY_EXIST>>")) {
+        std::string name = argument;
+        if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
+        result = !ReadLeavesGameFolder(name) && IsFolder(name) ? "1" : "0";
+    } else if (const char* argument = argumentOf("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
+        result = std::to_string(MapEventIdOfName(argument));
+    } else if (const char* argument = argumentOf("<<GET_MAPEVENT_NAME_FROM_ID>>")) {
+        result = MapEventNameOfId(ReadLeadingNumber(argument));
+    } else if (const char* argument = argumentOf("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {
+        auto hit = CommonEventNameIndex.find(argument);
+        result = hit == CommonEventNameIndex.end() ? "-1" : std::to_string(hit->second);
+    } else if (const char* argument = argumentOf("<<GET_FILENAME_FROM_PICTURE>>")) {
+        result = GetPictureFileName(ReadLeadingNumber(argument));
+    } else if (const char* argument = argumentOf("<<GET_TILE_FILENAME>>")) {
+        const int32_t n = ReadLeadingNumber(argument);
+        const std::array<std::string, 32>& images = g_CurrentMap.tileset.imageFiles;
+        result = n >= 0 && static_cast<size_t>(n) < images.size() ? images[static_cast<size_t>(n)] : kNotFound;
+    } else if (const char* argument = argumentOf("<<GET_MAPEV_FILENAME>>")) {
+        result = CharacterGraphicText(context, ReadLeadingNumber(argument));
+    } else if (const char* argument = argumentOf("<<GET_STRING_WIDTH_COUNT>>")) {
+        result = std::to_string(MeasureTextWidth(PlainTextForWidth(argument, 'X', context)));
+    } else if (const char* argument = argumentOf("<<CUT_STRING_WIDTH_COUNT=")) {
+        const size_t close = source.find(">>");
+        if (close == std::string::npos) {
+            result = source;
+        } else {
+            std::string plain = PlainTextForWidth(source.substr(close + 2), '\x04', context);
+            std::replace(plain.begin(), plain.end(), '\x04', '\\');
+            result = CutTextToWidth(plain, ReadLeadingNumber(argument), false);
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, int encoding, std::string& result) {
+    if (StartsWith(source, "<<") && AnswerQuery(context, source, result)) return true;
+    const std::string name = DecodeInternalCodes(source);
+    if (ReadLeavesGameFolder(name)) {
+        ReportOutsideAccess();
+        return false;
+    }
+    std::string text;
+    if (!ReadWholeFile(name, text)) {
+        result = kNoFile;
+        return true;
+    }
+    text.resize(std::min(text.size(), text.find('\0')));
+    const bool signed8 = StartsWith(text, kUtf8Signature);
+    const bool codePage = encoding == 2 || (encoding == 0 && !IsValidUtf8(text.c_str()));
+    if ((!signed8 && codePage) || g_GameInfo.TextsAreUtf8 != 1) text = CodePageToUtf8(text, nullptr, GameLocale);
+    if (StartsWith(text, kUtf8Signature)) text.erase(0, 3);
+    result = text;
+    return true;
+}
+
+void WriteTextFileOperation(const std::string& source, const std::string& content, int encoding) {
+    if (source.empty()) {
+        if (IsTestPlay) {
+            Report(Tr(L"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
+                   DescribeExecutionPoint(), "");
+        }
+        return;
+    }
+    if (source.find(':') != std::string::npos || source.find("..") != std::string::npos) {
+        ReportOutsideAccess();
+        return;
+    }
+    const std::string name = DecodeInternalCodes(source);
+    if (!IsSafeGamePath(name, 1)) {
+        Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+               DescribeExecutionPoint());
+        return;
+    }
+    if (!IsInsideGameFolder(ResolveGamePath(InGameFolder(name)))) {
+        Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+               DescribeExecutionPoint());
+        return;
+    }
+    std::string upper = name;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const bool inBasicData = upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos;
+    if (inBasicData && (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos)) {
+        Report(Tr(L"【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
+               name, DescribeExecutionPoint());
+        return;
+    }
+    // Only a write that will be made creates its folders.
+    CreateFoldersForPath(name, ExeFolder);
+    std::string bytes = DecodeInternalCodes(content);
+    if (g_GameInfo.TextsAreUtf8 != 1) bytes = Utf8ToGameText(bytes);
+    if (encoding == 1 && !StartsWith(bytes, kUtf8Signature)) bytes = kUtf8Signature + bytes;
+    if (!WriteFileBytes(ResolveGamePath(InGameFolder(name)), WithCrLfLineEnds(bytes))) {
+        Report(Tr(L"【テキスト出力】 ファイルを出力できませんでした。"),
+               Tr(L"フォルダが存在しないか、アクセス制限されている可能性があります"), name);
+    }
+}
+
+std::string ListFolderOperation(const std::string& source) {
+    std::string name = DecodeInternalCodes(source);
+    // The empty name lists the game folder itself.
+    if (!name.empty() && !IsSafeGamePath(name, 1)) {
+        if (IsTestPlay) {
+            Report(Tr(L"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"), name,
+                   DescribeExecutionPoint());
+        }
+        name = kError;
+    }
+    std::error_code error;
+    const std::string path = name.empty() ? ExeFolder : ResolveGamePath(InGameFolder(name));
+    if (!IsInsideGameFolder(path)) {
+        ReportOutsideAccess();
+        return kError;
+    }
+    if (!name.empty() && !std::filesystem::exists(path, error)) {
+        if (IsTestPlay) {
+            Report(Tr(L"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
+                   name, DescribeExecutionPoint());
+        }
+        return kError;
+    }
+    if (!std::filesystem::is_directory(path, error)) return kError;
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    // Listed in name order without regard to case, as the game's own system lists them.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+            return std::tolower(x) < std::tolower(y);
+        });
+    });
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) list += '\n';
+        list += names[i];
+    }
+    return list;
+}
+
+bool Base64OfFileOperation(const std::string& source, std::string& result) {
+    const std::string name = DecodeInternalCodes(source);
+    if (ReadLeavesGameFolder(name)) {
+        ReportOutsideAccess();
+        return false;
+    }
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const char* const kRefused[] = {"commonevent.dat",  "database.dat",        "database.project",
+                                           "cdatabase.dat",    "cdatabase.project",   "sysdatabase.dat",
+                                           "sysdatabase.project", ".mps"};
+    for (const char* refused : kRefused) {
+        const std::string tail = refused;
+        if (lower.size() >= tail.size() && lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0) {
+            Report(Tr(L"【文字列操作】セキュリティの都合で、Base64読込では以下のファイルを読み込めません。"), name,
+                   DescribeExecutionPoint());
+            return false;
+        }
+    }
+    std::string bytes;
+    if (!ReadWholeFile(name, bytes)) {
+        result = kNoFile;
+        return true;
+    }
+    result = Base64Encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return true;
+}

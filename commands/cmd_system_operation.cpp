@@ -1,0 +1,203 @@
+// The system-operation command (code 10001): restarting the program, folder creation, saving the
+// screen as an image, file copy and the map settings that give tiles extra animated images.
+// Every path stays below the game folder.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/debug_text.h"
+#include "core/debug_window.h"
+#include "core/error_report.h"
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/path_utils.h"
+#include "core/private_fonts.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "game/startup_settings.h"
+#include "i18n/message_dictionary.h"
+#include "commands/command_handlers.h"
+#include "interpreter/event_interpreter.h"
+#include "commands/inline_commands.h"
+#include "core/internal_codes.h"
+#include "interpreter/text_codes.h"
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
+#include "platform/program_start.h"
+#include "platform/window.h"
+#include "sound/sound_manager.h"
+
+namespace {
+
+constexpr int kRestart = 14;
+constexpr int kCreateFolder = 16;
+constexpr int kSaveScreen = 17;
+constexpr int kCopyFile = 18;
+constexpr int kMapSetting = 20;
+constexpr int kScreenJpegQuality = 95;
+// Entry indexes are chip numbers + 1; layer cells name no chip past this.
+constexpr int32_t kMapSettingEnd = 100033;
+
+// The real path of a game path; empty for no path and, after the report, for one that could
+// leave the game folder as written or that leads out of it through a link.
+std::string GameFolderPath(const std::string& path) {
+    if (path.empty()) return std::string();
+    std::string relative = path;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string real = IsSafeGamePath(path, 1) ? ResolveGamePath(ExeFolder + relative) : std::string();
+    if (real.empty() || !IsInsideGameFolder(real)) {
+        ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                     path, DescribeExecutionPoint());
+        return std::string();
+    }
+    return real;
+}
+
+void CreateFolder(const std::string& path) {
+    const std::string real = GameFolderPath(path);
+    if (real.empty()) return;
+    std::error_code error;
+    std::filesystem::create_directory(real, error);
+}
+
+// The whole screen as a JPEG file.
+void SaveScreen(const std::string& path) {
+    const std::string real = GameFolderPath(path);
+    if (real.empty()) return;
+    const int image = CreateImage(ScreenWidth, ScreenHeight);
+    if (image == -1) return;
+    if (CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, image) == 0) SaveImageJpeg(image, real, kScreenJpegQuality);
+    DeleteImage(image);
+}
+
+// Copies through a temporary file, so a copy that fails leaves an existing destination whole.
+void CopyGameFile(const std::string& text) {
+    const size_t separator = text.find(">>");
+    if (separator == std::string::npos) {
+        ShowErrorBox(true, "[Copy Error] Not found \">>\"", DescribeExecutionPoint(), "");
+        return;
+    }
+    const std::string source = GameFolderPath(text.substr(0, separator));
+    if (source.empty()) return;
+    const std::string destination = GameFolderPath(text.substr(separator + 2));
+    if (destination.empty()) return;
+    const std::string temporary = destination + ".copying";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(source, error) ||
+        !std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
+        std::filesystem::remove(temporary, error);
+        return;
+    }
+    std::filesystem::rename(temporary, destination, error);
+    if (error) std::filesystem::remove(temporary, error);
+}
+
+// The text of one field: up to `separator` (or the end); `rest` becomes what follows it, or
+// stays whole or becomes empty when there is no separator.
+std::string TakeField(std::string& rest, char separator, bool keepWholeWhenMissing) {
+    const size_t end = rest.find(separator);
+    std::string field = rest.substr(0, end);
+    if (end != std::string::npos) {
+        rest = rest.substr(end + 1);
+    } else if (!keepWholeWhenMissing) {
+        rest.clear();
+    }
+    return field;
+}
+
+void ApplyMapSetting(const std::string& text) {
+    Game_SystemState& state = g_SystemState;
+    if (text == "RESET") {
+        state.mapSettingNames.clear();
+        state.mapSettingNumbers1.clear();
+        state.mapSettingNumbers2.clear();
+        state.effectList1.clear();
+        state.effectList2.clear();
+        return;
+    }
+    const size_t arrow = text.find("=>");
+    if (arrow == std::string::npos) {
+        ShowErrorBox(true, "[MapSetting Error] Not found \"=>\"", DescribeExecutionPoint(), "");
+        return;
+    }
+    const std::string name = text.substr(0, arrow);
+    std::string rest = text.substr(arrow + 2);
+    const int32_t n = ReadLeadingNumber(TakeField(rest, ',', true));
+    const int32_t x = ReadLeadingNumber(TakeField(rest, ',', true));
+    const int32_t y = ReadLeadingNumber(TakeField(rest, '/', false));
+    const int32_t frames = ReadLeadingNumber(TakeField(rest, ',', false));
+    const int32_t step = ReadLeadingNumber(TakeField(rest, ',', false));
+    if (n <= 0 || n >= kMapSettingEnd - 1) return;
+    const size_t i = static_cast<size_t>(n) + 1;
+    // The lists grow together; one left shorter by an older save is brought to the same length.
+    const size_t length = std::max(i + 1, state.mapSettingNames.size());
+    auto fit = [length](auto& list) {
+        if (list.size() < length) list.resize(length);
+    };
+    fit(state.mapSettingNames);
+    fit(state.mapSettingNumbers1);
+    fit(state.mapSettingNumbers2);
+    fit(state.effectList1);
+    fit(state.effectList2);
+    state.mapSettingNames[i] = name;
+    state.mapSettingNumbers1[i] = x;
+    state.mapSettingNumbers2[i] = y;
+    state.effectList1[i] = std::max(frames, 1);
+    state.effectList2[i] = std::max(step, 1);
+    g_Runtime.tileFlagRefresh = 1;
+}
+
+// Ends the program in order and starts it again on the same game with the same tokens.
+[[noreturn]] void RestartProgram() {
+    if (DebugWindowOpen) CloseDebugWindow();
+    DeleteMaskScreen();
+    DeleteAllImages();
+    DeleteAllFontHandles();
+    DeleteAllSounds();
+    ShutdownGraphics();
+    ShutdownPlatform();
+    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    std::error_code error;
+    std::filesystem::current_path(ExeFolder, error);
+    UnregisterPrivateFonts();
+    std::vector<std::string> arguments = {ExeFolder};
+    for (const std::string& token : ScanCommandTokens(CommandLine)) arguments.push_back(token);
+    // The new program runs on after this one has exited; if it cannot start, this one ends anyway.
+    StartThisProgram(arguments);
+    std::exit(0);
+}
+
+}  // namespace
+
+uint8_t CmdSystemOperation(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
+    const std::string text = command.texts.empty() ? std::string() : command.texts[0];
+    // Only variable codes are replaced; the path's backslash codes are turned back into backslashes.
+    auto expanded = [&] {
+        return DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, context.mapId, true));
+    };
+    switch (CommandArg(command, 1)) {
+        case kRestart:
+            RestartProgram();
+        case kCreateFolder:
+            CreateFolder(text);
+            break;
+        case kSaveScreen:
+            SaveScreen(expanded());
+            break;
+        case kCopyFile:
+            CopyGameFile(expanded());
+            break;
+        case kMapSetting:
+            ApplyMapSetting(expanded());
+            break;
+        default:
+            break;
+    }
+    return 1;
+}

@@ -1,0 +1,184 @@
+// Transfer (130), sound (140), screen colour tone (151) and execute transition (162).
+#include <cstdint>
+#include <string>
+
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "commands/command_handlers.h"
+#include "interpreter/event_interpreter.h"
+#include "commands/inline_commands.h"
+#include "core/internal_codes.h"
+#include "interpreter/text_codes.h"
+#include "platform/graphics.h"
+#include "sound/sound_manager.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+
+namespace {
+
+// System-database type of the stored places: item 0 map, 1 X, 2 Y (tiles).
+constexpr int kStoredPlaceType = 7;
+
+void CaptureScreen() { CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, g_Runtime.transitionScreen); }
+
+// Starts the prepared transition.
+void StartTransition() {
+    Game_Runtime& r = g_Runtime;
+    r.transitionPrepared = 0;
+    r.transitionRunning = 1;
+    r.transitionCountdown = r.transitionFrames;
+    if (r.wipeImageInUse != r.loadedWipeImage) {
+        if (r.wipeImageInUse > 0) DeleteImage(r.wipeImageInUse);
+    }
+    r.transitionFadeMode = r.plainFade;
+    r.wipeImageInUse = r.loadedWipeImage;
+    r.transitionCountdown2 = r.transitionFrames;
+    r.transitionTotal = r.transitionFrames;
+}
+
+uint8_t RunTransferTransition(const EventCommand& command) {
+    if (command.args.size() < 6) return 1;
+    int mode = (command.args[5] >> 4) & 0xf;
+    if (mode == 2) {
+        g_Runtime.capturePending = 1;
+        mode = 1;
+    }
+    if (mode == 1 && g_Runtime.messageOrChoiceActive == 0 && g_Runtime.transitionRunning == 0) {
+        CaptureScreen();
+        StartTransition();
+    }
+    return 1;
+}
+
+}  // namespace
+
+uint8_t CmdTransferCharacter(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
+    const int32_t who = CommandArg(command, 1);
+    const bool halfTiles = command.args.size() >= 6 && (command.args[5] & 1) != 0;
+    enum { kCharacter, kPlayer, kStoredPlace } target = kCharacter;
+    bool playerFromVariable = false;
+    int32_t character = -1;
+    if (who == -10001) {
+        target = kStoredPlace;
+    } else if (who == -1) {
+        target = kPlayer;
+    } else if (who != -2) {
+        int32_t v = context.ReadValue(who);
+        if (v <= -1000) return 1;
+        if (v == -2) {
+            target = kPlayer;
+            playerFromVariable = true;
+        } else {
+            character = v;
+        }
+    }
+
+    if (target == kCharacter) {
+        Game_Character* c = context.ResolveCharacter(character);
+        if (c == nullptr) return 1;
+        c->MoveTo(context.ReadValue(CommandArg(command, 2)), context.ReadValue(CommandArg(command, 3)),
+                  halfTiles ? 1 : 0);
+        return RunTransferTransition(command);
+    }
+
+    if (g_Runtime.pendingTransfer != 0 || g_Runtime.transitionRunning != 0) return 0;
+    g_Runtime.pendingTransfer = 1;
+    if (target == kPlayer) {
+        int32_t mapArg = CommandArg(command, 4);
+        g_Runtime.transferMap = mapArg == -1 || playerFromVariable ? g_CurrentMap.mapId : context.ReadValue(mapArg);
+        const int factor = halfTiles ? 1 : 2;
+        g_Runtime.transferX = context.ReadValue(CommandArg(command, 2)) * factor;
+        g_Runtime.transferY = context.ReadValue(CommandArg(command, 3)) * factor;
+    } else {
+        int32_t row = context.ReadValue(CommandArg(command, 2));
+        g_Runtime.transferMap = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 0));
+        g_Runtime.transferX = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
+        g_Runtime.transferY = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
+    }
+    g_Runtime.transferValues[0] = g_Player.direction;
+    context.waitCounter = 1;
+    return RunTransferTransition(command);
+}
+
+uint8_t CmdSound(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
+    const int32_t options = CommandArg(command, 1);
+    const int operation = options & 0xf;
+    const int kind = (options >> 4) & 0xf;
+    const int source = (options >> 24) & 0xf;
+    int32_t number = -1;
+    if (source == 0) {
+        number = (options >> 8) & 0xffff;
+        if (number == 0xffff) number = -1;
+    }
+    const int32_t start = command.args.size() >= 5 ? context.ReadValue(command.args[4]) : 0;
+    if (source == 1) {
+        number = context.ReadValue(CommandArg(command, 3));
+        if (operation == 2 && number == -1) return 1;
+    } else if (source == 2) {
+        std::string text = command.texts.empty() ? std::string() : command.texts[0];
+        std::string name =
+            DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, g_CurrentMap.mapId));
+        int32_t fade = context.ReadValue(CommandArg(command, 2));
+        int32_t volume = context.ReadValue(CommandArg(command, 5));
+        int32_t pitch = context.ReadValue(CommandArg(command, 6));
+        int32_t loopStart = kind == 0 || kind == 1 ? context.ReadValue(CommandArg(command, 7)) : 0;
+        number = g_SoundManager.PlayByFileName(kind, fade, loopStart, volume == 0 ? 100 : volume,
+                                               pitch == 0 ? 100 : pitch, start, name);
+        if (number == -10) return 1;
+    }
+    if (operation == 0 && number != -2) {
+        int32_t duplicate = kind == 2 && command.args.size() >= 8 ? context.ReadValue(command.args[7]) : 0;
+        g_SoundManager.Play(kind, number, context.ReadValue(CommandArg(command, 2)), start, duplicate);
+    } else if (operation == 1 && number != -2) {
+        g_SoundManager.LoadSound(kind, number);
+    } else if (operation == 2) {
+        g_SoundManager.UnloadSound(kind, number);
+    } else if (operation == 3) {
+        g_SoundManager.FreeUnused(0);
+    }
+    return 1;
+}
+
+uint8_t CmdScreenColorTone(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
+    const int32_t packed = CommandArg(command, 1);
+    const int32_t time = context.ReadValue(CommandArg(command, 2));
+    int32_t percent[3] = {packed & 0xff, (packed >> 8) & 0xff, (packed >> 16) & 0xff};
+    // The editor writes 3 or 6 arguments; a partial set of channel arguments reads only those present.
+    for (size_t i = 0; i < 3; ++i) {
+        if (command.args.size() >= 4 && command.args.size() > 3 + i) percent[i] = context.ReadValue(command.args[3 + i]);
+    }
+    int16_t channel[3];
+    for (int i = 0; i < 3; ++i) {
+        int64_t c = (static_cast<int64_t>(percent[i]) - 100) * 255 / 100;
+        channel[i] = static_cast<int16_t>(c < -32768 ? -32768 : c > 32767 ? 32767 : c);
+    }
+    const int64_t frames64 = static_cast<int64_t>(time) + 1;
+    const int16_t frames = static_cast<int16_t>(frames64 > 32767 ? 32767 : frames64 < -32768 ? -32768 : frames64);
+    Game_SystemState& s = g_SystemState;
+    if ((packed & (1 << 24)) == 0) {
+        for (int i = 0; i < 3; ++i) {
+            s.toneTarget[i] = channel[i];
+            s.toneOrigin[i] = s.screenTone[i];
+        }
+        s.toneFramesLeft = s.toneFramesTotal = frames;
+    } else {
+        for (int i = 0; i < 3; ++i) s.flashColor[i] = static_cast<int16_t>(255 + channel[i]);
+        s.flashFramesLeft = s.flashFramesTotal = frames;
+    }
+    return 1;
+}
+
+uint8_t CmdExecuteTransition(EventInterpreter&) {
+    if (g_Runtime.transitionPrepared == 0 && g_Runtime.messageOrChoiceActive == 0 && g_Runtime.transitionRunning == 0) {
+        g_Runtime.transitionPrepared = 1;
+        CaptureScreen();
+    }
+    if (g_Runtime.transitionRunning != 0) return 0;
+    StartTransition();
+    return 1;
+}

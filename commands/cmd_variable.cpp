@@ -1,0 +1,341 @@
+// The variable condition (111) and the variable operation (121): almost all of a game's
+// arithmetic and branching on numbers.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/game_random.h"
+#include "core/error_report.h"
+#include "core/string_utils.h"
+#include "i18n/message_dictionary.h"
+#include "commands/command_handlers.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/fast_arithmetic.h"
+#include "interpreter/game_variables.h"
+#include "commands/inline_commands.h"
+#include "interpreter/text_codes.h"
+#include "interpreter/interpreter_links.h"
+#include "interpreter/variable_links.h"
+
+namespace {
+
+// The value the editor's angle and trigonometry use.
+constexpr double kPi = 3.1415926535;
+constexpr int64_t kValueLimit = 2000000000;
+constexpr int32_t kDatabaseTargetForm = 1100000000;
+constexpr int32_t kOptionClamp = 0x1;
+constexpr int32_t kOptionReal = 0x2;
+constexpr int32_t kOptionLeftConstant = 0x4;
+constexpr int32_t kOptionRightConstant = 0x8;
+constexpr int32_t kOptionIndirectTarget = 0x10;
+constexpr int32_t kOptionIndirectLeft = 0x20;
+constexpr int32_t kOptionIndirectRight = 0x40;
+constexpr int32_t kOptionRange = 0x10000;
+constexpr int kAssignAngle = 9;
+// A range names at most this many further targets: one pass over a whole variable family.
+constexpr int32_t kMaxRangeTargets = 999999;
+
+int64_t ClampValue(int64_t value) { return std::clamp<int64_t>(value, -kValueLimit, kValueLimit); }
+
+int64_t TruncClamped(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int64_t>(std::trunc(std::clamp<double>(value, -static_cast<double>(kValueLimit),
+                                                                static_cast<double>(kValueLimit))));
+}
+
+int32_t ToInt32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int32_t AngleOf(int32_t x, int32_t y) {
+    double w = std::trunc(std::atan2(static_cast<double>(y), static_cast<double>(x)) / -kPi * 1800.0);
+    int64_t angle = (3600 - static_cast<int64_t>(w)) % 3600;
+    return static_cast<int32_t>(angle);
+}
+
+int32_t SinOf(double r) { return ToInt32(TruncClamped(std::sin(r * kPi / 1800.0) * 1000.0)); }
+int32_t CosOf(double r) { return ToInt32(TruncClamped(std::cos(r * kPi / 1800.0) * 1000.0)); }
+
+int64_t RandomBetween(int64_t a, int64_t b) {
+    int64_t span = std::llabs(a - b) + 1;
+    return GameRandom(kGameRandomNext) % span + std::min(a, b);
+}
+
+void ReportOperationError(const wchar_t* message, int32_t value) {
+    ShowErrorBox(true, FormatString(TranslateMessageUtf8(message), value), DescribeExecutionPoint(), "");
+}
+
+// An operand as the general path reads it: a number, or the integer at the start of a text.
+int32_t ReadOperand(EventInterpreter& context, int32_t id) {
+    if (IsNumericVariableId(id)) return context.ReadValue(id);
+    return ReadLeadingNumber(context.ReadString(id));
+}
+
+bool ReadSide(EventInterpreter& context, int32_t argument, bool constant, bool indirect,
+              const wchar_t* indirectError, int32_t& value) {
+    value = constant ? argument : ReadOperand(context, argument);
+    if (!indirect) return true;
+    if (value < 1000000) {
+        ReportOperationError(indirectError, value);
+        return false;
+    }
+    value = ReadOperand(context, value);
+    return true;
+}
+
+int64_t CalculateInteger(int calc, int64_t a, int64_t& b) {
+    switch (calc) {
+        case 0: return ClampValue(a + b);
+        case 1: return ClampValue(a - b);
+        case 2: return ClampValue(a * b);
+        case 3:
+            if (b == 0) b = 1;
+            return a / b;
+        case 4:
+            if (b == 0) b = 1;
+            return a % b;
+        case 5: return a & b;
+        case 6: return RandomBetween(a, b);
+        default: return 0;
+    }
+}
+
+double CalculateReal(int calc, int64_t a, int64_t& b) {
+    switch (calc) {
+        case 0: return static_cast<double>(a + b);
+        case 1: return static_cast<double>(a - b);
+        case 2: return std::clamp<double>(static_cast<double>(a) * static_cast<double>(b),
+                                          -static_cast<double>(kValueLimit), static_cast<double>(kValueLimit));
+        case 3:
+            if (b == 0) b = 1;
+            return static_cast<double>(a) / static_cast<double>(b);
+        case 4:
+            if (b == 0) b = 1;
+            return static_cast<double>(a % b);
+        case 5: return static_cast<double>(a & b);
+        default: return 0.0;
+    }
+}
+
+// False when the operator writes nothing.
+bool AssignInteger(int assign, int64_t v, int64_t r, int64_t a, int64_t b, int64_t& result) {
+    switch (assign) {
+        case 0: result = r; break;
+        case 1: result = ClampValue(v + r); break;
+        case 2: result = ClampValue(v - r); break;
+        case 3: result = ClampValue(v * r); break;
+        case 4: result = v / (r == 0 ? 1 : r); break;
+        case 5: result = v % (r == 0 ? 1 : r); break;
+        case 6: result = std::max(v, r); break;
+        case 7: result = std::min(v, r); break;
+        case 8: result = std::llabs(r); break;
+        case 9: result = AngleOf(ToInt32(a), ToInt32(b)); break;
+        case 10: result = SinOf(static_cast<double>(r)); break;
+        case 11: result = CosOf(static_cast<double>(r)); break;
+        default: return false;
+    }
+    return true;
+}
+
+bool AssignReal(int assign, int64_t v, double r, int64_t a, int64_t b, int64_t& result) {
+    double dv = static_cast<double>(v);
+    switch (assign) {
+        case 0: result = TruncClamped(r); break;
+        case 1: result = TruncClamped(dv + r); break;
+        case 2: result = TruncClamped(dv - r); break;
+        case 3: result = TruncClamped(dv * r); break;
+        case 4: result = TruncClamped(dv / (r == 0.0 ? 1.0 : r)); break;
+        case 5: {
+            int64_t divisor = TruncClamped(r);
+            result = v % (divisor == 0 ? 1 : divisor);
+            break;
+        }
+        case 6: result = r > dv ? TruncClamped(r) : v; break;
+        case 7: result = dv > r ? TruncClamped(r) : v; break;
+        case 8: result = std::llabs(TruncClamped(r)); break;
+        case 9: result = AngleOf(ToInt32(a), ToInt32(b)); break;
+        case 10: result = SinOf(r); break;
+        case 11: result = CosOf(r); break;
+        default: return false;
+    }
+    return true;
+}
+
+void RunStringTarget(EventInterpreter& context, const EventCommand& command, int32_t target) {
+    int32_t options = CommandArg(command, 4);
+    int assign = (options >> 8) & 0xF;
+    int calc = (options >> 12) & 0xF;
+    std::string text = assign == 1 ? context.ReadString(target) : std::string();
+    int32_t leftId = CommandArg(command, 2);
+    if (options & kOptionIndirectLeft) leftId = context.ReadValue(leftId);
+    int32_t rightId = CommandArg(command, 3);
+    if (options & kOptionIndirectRight) rightId = context.ReadValue(rightId);
+
+    std::string added;
+    if (leftId != 0) {
+        if (IsNumericVariableId(leftId) || (options & kOptionLeftConstant)) {
+            ShowErrorBox(true, TranslateMessageUtf8(L"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
+                         TranslateMessageUtf8(L"格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"),
+                         DescribeExecutionPoint());
+            return;
+        }
+        added = context.ReadString(leftId);
+        if (added == "<<ERROR>>") added.clear();
+    }
+    if (calc == 0 && rightId != 0) {
+        std::string right = context.ReadString(rightId);
+        if (right != "<<ERROR>>") added += right;
+    }
+    text += ExpandTextCodes(added, context.eventId, context.commonId, context.mapId);
+    context.SetString(target, text);
+}
+
+int32_t PrecompiledCalculation(int calc, int32_t a, int32_t b) {
+    switch (calc) {
+        case 0: return WrapAdd(a, b);
+        case 1: return WrapSub(a, b);
+        case 2: return WrapMul(a, b);
+        case 3: return b == 0 ? a : WrapDiv(a, b);
+        case 4: return b == 0 ? 0 : WrapMod(a, b);
+        case 5: return a & b;
+        case 6: return static_cast<int32_t>(RandomBetween(a, b));
+        default: return 0;
+    }
+}
+
+// The precompiled form: plain 32-bit arithmetic straight into the cached slot.
+void RunPrecompiledOperation(const EventCommand& command) {
+    const auto& jumps = command.jumpTargets;
+    int32_t& target = *command.operandPointers[0];
+    int32_t a = *command.operandPointers[1];
+    int32_t b = jumps[0] == 2 ? 0 : *command.operandPointers[2];
+    int32_t r = jumps[0] == 2 ? a : PrecompiledCalculation(jumps[2], a, b);
+    int32_t v = target;
+    switch (jumps[1]) {
+        case 0: target = r; break;
+        case 1: target = WrapAdd(v, r); break;
+        case 2: target = WrapSub(v, r); break;
+        case 3: target = WrapMul(v, r); break;
+        case 4: if (r != 0) target = WrapDiv(v, r); break;
+        case 5: target = r == 0 ? 0 : WrapMod(v, r); break;
+        case 6: target = std::max(v, r); break;
+        case 7: target = std::min(v, r); break;
+        case 8: target = r < 0 ? WrapSub(0, r) : r; break;
+        case 9: target = AngleOf(a, b); break;
+        case 10: target = SinOf(r); break;
+        case 11: target = CosOf(r); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+uint8_t CmdVariableCondition(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
+    const auto& jumps = command.jumpTargets;
+    const auto& p = command.operandPointers;
+    if (jumps.size() >= 11) {
+        int n = std::clamp(jumps[1], 0, 4);
+        if (p.size() >= static_cast<size_t>(2 * n)) {
+            context.BranchSlot(command.indent) = kBranchDone;
+            for (int i = 0; i < n; ++i) {
+                if (CompareVariables(jumps[2 + i], *p[2 * i], *p[2 * i + 1])) {
+                    context.line = jumps[6 + i];
+                    return 1;
+                }
+            }
+            context.line = jumps[10];
+            return 1;
+        }
+    }
+    int n = CommandArg(command, 1) & 0xF;
+    int32_t result = 0;
+    for (int i = 0; i < n; ++i) {
+        int32_t left = context.ReadValue(CommandArg(command, 2 + 3 * i));
+        int32_t flags = CommandArg(command, 4 + 3 * i);
+        int32_t right = CommandArg(command, 3 + 3 * i);
+        if (!(flags & 0x10)) right = context.ReadValue(right);
+        if (CompareVariables(flags & 0xF, left, right)) {
+            result = i + 1;
+            break;
+        }
+    }
+    context.BranchSlot(command.indent) = result;
+    return 1;
+}
+
+uint8_t CmdVariableOperation(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
+    const auto& jumps = command.jumpTargets;
+    if (jumps.size() >= 3 && (jumps[0] == 1 || jumps[0] == 2) && command.operandPointers.size() >= 3 &&
+        command.operandPointers[0] != nullptr && command.operandPointers[1] != nullptr &&
+        command.operandPointers[2] != nullptr) {
+        RunPrecompiledOperation(command);
+        return 1;
+    }
+
+    int32_t options = CommandArg(command, 4);
+    int assign = (options >> 8) & 0xF;
+    int calc = (options >> 12) & 0xF;
+    bool range = (options & kOptionRange) != 0;
+    int32_t count = range ? std::clamp(CommandArg(command, 5), 0, kMaxRangeTargets) : 0;
+    int32_t first = CommandArg(command, 1);
+
+    for (int32_t k = 0; k <= count; ++k) {
+        int32_t direct;
+        if (first == kDatabaseTargetForm) {
+            int64_t type = context.ReadValue(CommandArg(command, 5));
+            int64_t data = context.ReadValue(CommandArg(command, 6));
+            int64_t item = context.ReadValue(CommandArg(command, 7));
+            direct = ToInt32(kDatabaseTargetForm + type * 1000000 + data * 100 + item);
+        } else {
+            direct = static_cast<int32_t>(static_cast<int64_t>(first) + k);
+        }
+        int32_t target = direct;
+        if (options & kOptionIndirectTarget) target = context.ReadValue(direct);
+
+        if (!IsNumericVariableId(target)) {
+            if (range) continue;
+            RunStringTarget(context, command, target);
+            return 1;
+        }
+
+        int64_t v = context.ReadValue(direct);
+        if (options & kOptionIndirectTarget) {
+            if (v < 1000000) {
+                ReportOperationError(L"変数操作エラーD：999999以下の場所に格納しようとしました > %d", static_cast<int32_t>(v));
+                return 1;
+            }
+            v = context.ReadValue(target);
+        }
+
+        int32_t a32;
+        int32_t b32;
+        if (!ReadSide(context, CommandArg(command, 2), options & kOptionLeftConstant, options & kOptionIndirectLeft,
+                      L"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", a32)) {
+            return 1;
+        }
+        if (!ReadSide(context, CommandArg(command, 3), options & kOptionRightConstant, options & kOptionIndirectRight,
+                      L"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", b32)) {
+            return 1;
+        }
+        int64_t a = a32;
+        int64_t b = b32;
+
+        int64_t result = 0;
+        bool writes;
+        if (options & kOptionReal) {
+            double r = CalculateReal(calc, a, b);
+            writes = AssignReal(assign, v, r, a, b, result);
+        } else {
+            int64_t r = CalculateInteger(calc, a, b);
+            writes = AssignInteger(assign, v, r, a, b, result);
+        }
+        if (!writes) continue;
+        if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
+        context.SetVariable(target, ToInt32(result));
+        SetPageRefreshFlag();
+    }
+    return 1;
+}

@@ -1,0 +1,149 @@
+// One frame's draw half: screen filters, map layers with the screen tone, pictures, windows,
+// flash and transition, composed into the back screen.
+#include <algorithm>
+
+#include "core/game_runtime.h"
+#include "game/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "core/string_input_field.h"
+#include "data/database.h"
+#include "devtools/window_title.h"
+#include "interpreter/event_interpreter.h"
+#include "platform/graphics.h"
+#include "screen/picture_list.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+
+namespace {
+
+uint32_t FlashColor(const int16_t* c) {
+    auto channel = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    return (channel(c[0]) << 16) | (channel(c[1]) << 8) | channel(c[2]);
+}
+
+void DrawFlash() {
+    const Game_SystemState& s = g_SystemState;
+    if (s.flashFramesLeft <= 0) return;
+    // A flash of zero frames would divide by zero; it is shown at full strength instead.
+    int alpha = std::clamp(s.flashFramesLeft * 255 / std::max<int>(s.flashFramesTotal, 1), 0, 255);
+    SetDrawBlendMode(BlendMode::Alpha, alpha);
+    SetDrawBrightness(255, 255, 255);
+    DrawBox(0, 0, ScreenWidth, ScreenHeight, FlashColor(s.flashColor), true);
+}
+
+// The view's Y in pixels folded into the map, where the draw-order rows start.
+int RowBase() {
+    int y = g_CurrentMap.viewY / 4;
+    int h = g_CurrentMap.GetHeight() * TileSize;
+    if (h <= 0) return y;
+    int base = y % h;
+    if (g_SystemState.tileMode == 0) {
+        if (base < 0) base += h;
+    } else {
+        int tile = std::max(1, TileSize);
+        while (base > (g_CurrentMap.GetHeight() - ScreenHeight / tile) * tile) base -= h;
+    }
+    return base;
+}
+
+}  // namespace
+
+void GameScene::DrawPass() {
+    pacing.presentPending = true;
+    const int64_t started = clock.microseconds();
+    g_SystemState.ApplyScreenFilters(0);
+    ClearDrawTarget(0);
+    pacing.speedCredit = 0.0f;
+    SetDrawSampling(0);
+    if (g_Runtime.capturePending != 0) {
+        g_Runtime.DrawTransition();
+    } else {
+        g_SystemState.ApplyScreenTone(false, false);
+        if (g_SystemState.mapShown != 0) {
+            DrawLayers();
+        } else {
+            SetDrawBlendMode(BlendMode::None, 255);
+            DrawImage(0, 0, g_Runtime.hiddenMapScreen, false);
+        }
+        g_SystemState.ApplyScreenTone(true, false);
+        SetDrawBrightness(255, 255, 255);
+        SetDrawSampling(PictureDrawMode);
+        SetDrawBlendMode(BlendMode::None, 255);
+        g_SystemState.ApplyScreenFilters(1);
+        if (g_SystemState.CaptureScreenshot(1) == 1) ReloadPicturesUsingImage("<MAP_SCREENSHOT>");
+        DrawPictures(0);
+        SetDrawBrightness(255, 255, 255);
+        messageWindow_.Draw();
+        choiceWindow_.Draw();
+        DrawPictures(1);
+        SetDrawSampling(0);
+        DrawFlash();
+        g_Runtime.DrawTransition();
+        DrawStringInput(g_SystemState.mainInterpreter);
+        for (const ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
+            if (!slot.interpreters.empty()) DrawStringInput(slot.interpreters.front());
+        }
+    }
+    UpdateWindowTitle();
+    g_SystemState.ApplyScreenFilters(2);
+    g_Runtime.eventGraphicsReload = 0;
+    g_Runtime.drawTime = clock.microseconds() - started;
+}
+
+void GameScene::DrawLayers() {
+    Game_SystemState& s = g_SystemState;
+    s.ApplyScreenTone(false, false);
+    DrawPanorama(panoramaLayer_);
+    DrawPictures(-2);
+    if (IsMaskScreenCreated()) SetMaskUse(false);
+    s.ApplyScreenTone(false, false);
+    SetDrawSampling(s.mapDrawOption == 1 ? 2 : 0);
+    g_Runtime.rendererValues[0] = -99999;
+    tileRenderer_.DrawLayers(0, -1);
+    SetDrawSampling(PictureDrawMode);
+    DrawPictures(-1);
+    SetDrawSampling(s.mapDrawOption == 1 ? 1 : 0);
+    s.ApplyScreenTone(false, false);
+    drawOrderRows_.Build();
+    int darkening[3] = {255, 255, 255};
+    s.ApplyScreenTone(false, false, darkening);
+    const int base = RowBase();
+    for (;;) {
+        SetDrawBrightness(darkening[0], darkening[1], darkening[2]);
+        int code = drawOrderRows_.Next(base);
+        if (code >= 0) {
+            if (code < static_cast<int>(eventSprites_.size())) eventSprites_[code].Update();
+        } else if (code == DrawOrderRows::kPlayerCode) {
+            playerSprite_.Update();
+        } else if (code >= -15 && code <= -11) {
+            size_t follower = static_cast<size_t>(-11 - code);
+            if (follower < followerSprites_.size()) followerSprites_[follower].Update();
+        } else if (code <= -20) {
+            tileRenderer_.DrawLayers(1, -1000 - code);
+        } else if (code == DrawOrderRows::kEnd) {
+            tileRenderer_.DrawLayers(2, -1);
+            DrawFog(fogLayer_);
+            break;
+        }
+    }
+}
+
+void DrawStringInput(const EventInterpreter& interpreter) {
+    const EventInterpreter* innermost = &interpreter;
+    while (!innermost->children.empty()) innermost = &innermost->children.front();
+    if (innermost->stringInputHandle == 0) return;
+    StringInputFieldStyle style;
+    static const int kColorRows[7] = {12, 10, 12, 10, 11, 10, 10};
+    for (int i = 0; i < 7; ++i) {
+        int rgb[3];
+        for (int f = 0; f < 3; ++f) rgb[f] = std::max(0, g_SystemDatabase.ReadNumber(12, kColorRows[i], f));
+        style.colors[i] = (static_cast<uint32_t>(std::min(rgb[0], 255)) << 16) |
+                          (static_cast<uint32_t>(std::min(rgb[1], 255)) << 8) | static_cast<uint32_t>(std::min(rgb[2], 255));
+    }
+    static const int kFontTypes[4] = {0, 0x22, 1, 0x23};
+    style.fontType = kFontTypes[std::clamp(g_SystemState.stringInputFontStyle, 0, 3)];
+    int scale = std::max(1, ScreenScale);
+    DrawStringInputField(innermost->stringInputHandle, g_SystemState.stringInputBoxX * scale,
+                         g_SystemState.stringInputBoxY * scale, style);
+}

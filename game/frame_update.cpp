@@ -1,0 +1,221 @@
+// One frame's update half: the map transfer, the state applied after a load, the update pass of
+// the map world, the interpreters, the windows, the pictures and the sound.
+#include <algorithm>
+
+#include "core/debug_text.h"
+#include "core/game_runtime.h"
+#include "game/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/image_cache.h"
+#include "core/process_settings.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/database_loading.h"
+#include "data/game_info.h"
+#include "interpreter/common_event_precompiler.h"
+#include "interpreter/event_interpreter.h"
+#include "net/download.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "save/pending_save_writes.h"
+#include "screen/picture_list.h"
+#include "sound/sound_manager.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+
+namespace {
+
+constexpr int kResumeFadeFrames = 20;
+
+// A BGM or BGS played by file name is put back into the first spare row of its type.
+int RestoreSoundByName(int kind, int current, const std::string& fileName, const int32_t* playValues) {
+    int start = g_Runtime.spareSlotStart[kind];
+    if (current != -3 && current < start) return current;
+    if (fileName.empty()) return -1;
+    int row = start;
+    int type = kind + 1;
+    g_SystemDatabase.WriteString(type, row, 0, fileName);
+    for (int i = 0; i < 3; ++i) g_SystemDatabase.WriteNumber(type, row, i + 1, playValues[i]);
+    // The spare row plays the handle the file now has (a MIDI file has none: its row is flagged).
+    const int handle = g_SoundManager.LoadSoundFile(kind, row, fileName);
+    if (handle != 0) g_SoundManager.handleByIndex[kind][row] = handle;
+    ++g_Runtime.spareRingPosition[kind];
+    return row;
+}
+
+}  // namespace
+
+void GameScene::Frame() {
+    if (g_CurrentMap.mapId == -1) {
+        ProcessMapTransfer();
+        if (g_Runtime.scene == -1) return;
+    }
+    if (g_Runtime.reloadMark) ApplyLoadedState();
+    g_SystemState.elapsedFrames = (g_SystemState.elapsedFrames + 1) % 10000000;
+    if (g_Runtime.tileFlagRefresh != 0) {
+        g_Runtime.tileFlagRefresh = 0;
+        tileRenderer_.RefreshTileFlags();
+        if (g_SystemState.tileMode == 1) tileRenderer_.LoadTileset();
+    }
+    if (!UpdatePass()) return;
+    FlushPendingSaveWrites();
+    g_Runtime.timingHistory[0] = clock.microseconds() - g_Runtime.timingHistory[0];
+    tileRenderer_.viewX = g_CurrentMap.viewX / 4;
+    tileRenderer_.viewY = g_CurrentMap.viewY / 4;
+    if (g_Runtime.eventGraphicsReload != 0) {
+        for (CharacterSprite& sprite : eventSprites_) sprite.LoadGraphics();
+    }
+    pacing.presentPending = false;
+    if (pacing.drawThisFrame && g_Runtime.transitionPrepared == 0) DrawPass();
+    if (DebugTextChanged != 0) RefreshDebugWindow();
+}
+
+void GameScene::ApplyLoadedState() {
+    g_Runtime.stringInputOwner = 0;
+    g_SystemState.stringInputActive = -1;
+    choiceWindow_.Clear();
+    ReleaseCachedGraphics();
+    RebuildSprites();
+    choiceWindow_.LoadImages();
+    messageWindow_.Clear();
+    messageWindow_.LoadWaitCursor();
+    g_Runtime.reloadMark = false;
+    LoadedThisFrame = 0;
+
+    // Sound: the next play must not be taken for a repeat of the saved one.
+    int bgm = g_SystemState.currentBgm;
+    int bgs = g_SystemState.currentBgs;
+    g_SystemState.currentBgm = -100;
+    g_SystemState.currentBgs = -100;
+    bgm = RestoreSoundByName(0, bgm, g_SystemState.bgmFileName, g_SystemState.bgmPlayValues);
+    bgs = RestoreSoundByName(1, bgs, g_SystemState.bgsFileName, g_SystemState.bgsPlayValues);
+    g_SoundManager.Play(0, bgm, kResumeFadeFrames, 0, -1);
+    g_SoundManager.Play(1, bgs, kResumeFadeFrames, 0, -1);
+
+    ConnectDatabases();
+    if (CommonEventList.empty()) CommonEventList.emplace_back();
+    LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat");
+    PrecompileCommonEvents();
+
+    if (g_Runtime.reloadTiles != 0) g_CurrentMap.LoadTiles(g_CurrentMap.mapId);
+    g_SystemState.mainInterpreter.Reset(1);
+    KeepEventAppearance = 1;
+    g_CurrentMap.Update();
+    KeepEventAppearance = 0;
+    if (g_Runtime.clearScreenRequest != 0) {
+        SetDrawTarget(GetBackScreen());
+        ClearDrawTarget(0);
+        PresentScreen();
+        g_Runtime.clearScreenRequest = 0;
+    }
+}
+
+void GameScene::RunParallelCommonEvents() {
+    for (size_t i = 0; i < g_CurrentMap.parallelSlots.size(); ++i) {
+        ParallelCommonSlot& slot = g_CurrentMap.parallelSlots[i];
+        if (slot.interpreters.empty()) continue;
+        EventInterpreter& context = slot.interpreters.front();
+        if (context.list == nullptr) {
+            int index = slot.commonEventIndex;
+            if (index < 0 || index >= static_cast<int>(CommonEventList.size())) continue;
+            context.Clear();
+            context.mapId = g_CurrentMap.mapId;
+            context.list = &CommonEventList[index].commands;
+            context.eventId = -1;
+            context.commonId = index;
+            context.line = 0;
+            std::fill(context.branchSlots.begin(), context.branchSlots.begin() + 50, 0);
+        }
+        context.Run();
+    }
+}
+
+std::span<const UpdateStep> UpdatePassOrder(int dataVersion) {
+    using S = UpdateStep;
+    static constexpr UpdateStep kOldOrder[] = {
+        S::MapUpdate, S::MainInterpreter, S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStepAndMove,
+        S::MapTransfer, S::WindowsPicturesSound, S::TransitionCountdowns, S::MouseClip, S::Effects,
+        S::LayerScroll, S::PollDownload,
+    };
+    static constexpr UpdateStep kNewOrder[] = {
+        S::MapUpdate, S::PlayerMove, S::LayerScroll, S::PollDownload, S::MainInterpreter,
+        S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStep, S::MapTransfer, S::WindowsPicturesSound,
+        S::TransitionCountdowns, S::MouseClip, S::Effects,
+    };
+    if (dataVersion > kDataVersion2_30) return kNewOrder;
+    return kOldOrder;
+}
+
+bool GameScene::UpdatePass() {
+    for (UpdateStep step : UpdatePassOrder(g_GameInfo.DataVersion())) {
+        if (!RunUpdateStep(step)) return false;
+    }
+    return true;
+}
+
+bool GameScene::RunUpdateStep(UpdateStep step) {
+    switch (step) {
+    case UpdateStep::MapUpdate: g_CurrentMap.Update(); break;
+    case UpdateStep::PlayerMove: g_Player.Update(false, true); break;
+    case UpdateStep::LayerScroll:
+        UpdatePanoramaScroll(panoramaLayer_);
+        UpdateFogScroll(fogLayer_);
+        break;
+    case UpdateStep::PollDownload: PollDownload(); break;
+    case UpdateStep::MainInterpreter: g_SystemState.mainInterpreter.Run(); break;
+    case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
+    case UpdateStep::EarlyEnd: return LoadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
+    case UpdateStep::PlayerStep: g_Player.Update(true, false); break;
+    case UpdateStep::PlayerStepAndMove: g_Player.Update(true, true); break;
+    case UpdateStep::MapTransfer:
+        if (g_Runtime.pendingTransfer != 0) ProcessMapTransfer();
+        return g_Runtime.scene != -1;
+    case UpdateStep::WindowsPicturesSound:
+        choiceWindow_.Update();
+        messageWindow_.Update();
+        UpdatePictures();
+        g_SoundManager.UpdateFade();
+        break;
+    case UpdateStep::TransitionCountdowns:
+        // The second countdown follows the first one's new value.
+        g_Runtime.transitionCountdown = std::max(g_Runtime.transitionCountdown - UpdateDivider, -10);
+        g_Runtime.transitionCountdown2 = std::max(g_Runtime.transitionCountdown - UpdateDivider, -10);
+        break;
+    case UpdateStep::MouseClip:
+        if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
+        break;
+    case UpdateStep::Effects: g_SystemState.UpdateEffects(); break;
+    }
+    return true;
+}
+
+void GameScene::ProcessMapTransfer() {
+    g_Runtime.pendingTransfer = 0;
+    bool mapChanged = false;
+    if (g_Runtime.transferMap != g_CurrentMap.mapId) {
+        g_SoundManager.FreeUnused(0);
+        g_CurrentMap.Load(g_Runtime.transferMap);
+        if (g_Runtime.scene == -1) return;
+        g_CurrentMap.StartSound();
+        mapChanged = true;
+    }
+    g_Player.MoveTo(g_Runtime.transferX, g_Runtime.transferY, 1);
+    // The view centres on the player, kept inside the map on an axis that does not loop.
+    const int scale = std::max(1, ScreenScale);
+    const int width = ScreenWidth / scale;
+    const int height = ScreenHeight / scale;
+    int x = (2 * g_Runtime.transferX + 2) * TileSize - 2 * (width + 2 * g_SystemState.viewOffsetX);
+    int y = (2 * g_Runtime.transferY + 2) * TileSize - 2 * (height + 2 * g_SystemState.viewOffsetY);
+    if (!g_CurrentMap.loopHorizontal) x = std::clamp(x, 0, std::max(0, (g_CurrentMap.GetWidth() * TileSize - width) * 4));
+    if (!g_CurrentMap.loopVertical) y = std::clamp(y, 0, std::max(0, (g_CurrentMap.GetHeight() * TileSize - height) * 4));
+    g_CurrentMap.viewX = x;
+    g_CurrentMap.viewY = y;
+    g_Player.ResetStepState();
+    g_CurrentMap.refreshPages = 1;
+    g_CurrentMap.Update();
+    if (mapChanged) {
+        ReleaseCachedGraphics();
+        RebuildSprites();
+    }
+    g_Player.GatherFollowers();
+}

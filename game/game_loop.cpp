@@ -1,0 +1,209 @@
+#include "game/game_loop.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/debug_text.h"
+#include "core/debug_window.h"
+#include "game/game_main.h"
+#include "core/private_fonts.h"
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "game/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/image_cache.h"
+#include "core/input_replay.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "game/startup_title.h"
+#include "data/archive_reader.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/database_loading.h"
+#include "data/game_info.h"
+#include "data/tileset.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/common_event_precompiler.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/game_variables.h"
+#include "interpreter/system_values.h"
+#include "net/download.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "save/save_manager.h"
+#include "screen/font_cache.h"
+#include "screen/picture_list.h"
+#include "screen/screen_mask.h"
+#include "sound/midi_synth.h"
+#include "sound/sound_manager.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+
+namespace {
+
+bool firstPass = true;
+
+// Re-reads what a reset must re-read and replaces every long-lived game object by a fresh one,
+// so that nothing of the previous run is left behind.
+void Reinitialise(GameScene& scene) {
+    ReleaseGameGraphics(scene);
+
+    // 2-4: Game.dat again and the settings taken from it.
+    if (LoadGameDat(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", false) == 0) {
+        LoadGameDat(ExeFolder + "Game.dat", true);
+    }
+    if (!g_GameInfo.SystemLanguageName.empty() && g_GameInfo.SystemLanguageName != "Japanese") UiLanguage = 1;
+    PictureDrawMode = g_GameInfo.Options[18];
+    KeepRunningInactive = g_GameInfo.Options[19];
+    SetKeepRunningInactive(KeepRunningInactive != 0);
+    SetMouseCursorVisible(g_SystemState.mouseCursorShown != 0);
+
+    // 5-6: common events.
+    CommonEventNameIndex.clear();
+    AppendedCommonEventFiles.clear();
+    CommonEventList = MakeCommonEventList();
+    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") == 0) ShutdownAndExit();
+    RebuildCommonEventNameIndex();
+    SetStartupWindowTitle(2);
+
+    // 7: sound.
+    for (int kind = 0; kind < 3; ++kind) g_SoundManager.Play(kind, -1, 0, 0, -1);
+    for (int i = 0; i < 3; ++i) g_SoundManager.UpdateFade();
+    DeleteAllSounds();
+    g_SoundManager = SoundManager();
+    g_SoundManager.ResizeTables();
+    g_SoundManager.UpdateFade();
+
+    // 8-9: frame flag and input replay.
+    LoadedThisFrame = 0;
+    if (ReplayPlaying == 0) {
+        g_InputReplay = InputReplay();
+    } else {
+        g_InputReplay.RestoreStartSeed();
+    }
+
+    // 10-11: databases (already loaded by the start-up on the first pass outside test play).
+    if (!(firstPass && IsTestPlay == 0)) LoadDatabases(false);
+    firstPass = false;
+    SelectFontFaceByLanguage(g_FontCache);
+    LoadIconList();
+    g_Runtime.MakeTransitionScreens();
+
+    // 12: rebuild by value, then what the fresh objects take from the game's data.
+    ResetGameObjects();
+    g_Runtime.ResetSpareSoundSlots();
+    g_VariableDatabase.LoadFiles("BasicData/CDataBase");
+    g_Player.SetGraphic(g_GameInfo.Texts[7]);
+    for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
+    g_Player.ApplySystemSettings();
+    g_SystemState.frameSkipSetting = FrameSkip;
+    ApplyFrameSkip(FrameSkip);
+
+    // 13: the game starts at the system database's start position.
+    g_Runtime.scene = 1;
+    g_CurrentMap.mapId = -1;
+    g_Runtime.pendingTransfer = 0;
+    g_Runtime.transferMap = g_SystemDatabase.ReadNumber(7, 0, 0);
+    g_Runtime.transferX = g_SystemDatabase.ReadNumber(7, 0, 1) * 2;
+    g_Runtime.transferY = g_SystemDatabase.ReadNumber(7, 0, 2) * 2;
+    g_Runtime.MakeTransitionScreens();
+
+    // 14-18: tilesets, links, precompiled common events, the main interpreter.
+    LoadTilesetFile(g_CurrentMap.tilesets);
+    if (IsTestPlay == 1) {
+        LinkDatabases();
+        g_Runtime.windowTitleMode = 1;
+    } else {
+        g_Runtime.windowTitleMode = -10;
+    }
+    SetStartupWindowTitle(3);
+    PrecompileCommonEvents();
+    SetStartupWindowTitle(4);
+    g_SystemState.mainInterpreter.Reset(1);
+    ConnectDatabases();
+}
+
+}  // namespace
+
+void ResetGameObjects() {
+    g_Runtime = Game_Runtime();
+    g_VariableDatabase = Database();
+    g_VariableDatabase.kind = 1;
+    g_Variables = Game_Variables();
+    g_SystemState = Game_SystemState();
+    g_Player = Game_Player();
+    g_CurrentMap = CurrentMap();
+    g_PictureList = Game_PictureList();
+    ResetInputState();
+    g_SaveManager = SaveManager();
+    g_Variables.systemState = &g_SystemState;
+    ConnectDatabases();
+}
+
+void ReleaseGameGraphics(GameScene& scene) {
+    // A reset can come while the screen filters draw elsewhere; that screen is released below.
+    SetDrawTarget(GetBackScreen());
+    ReleaseCachedGraphics();
+    DeleteAllImages();
+    g_ScreenMask.Clear();
+    g_Runtime.MakeTransitionScreens();
+    g_PictureList.Clear(true);
+    scene.ReloadWindowImages();
+}
+
+void RunGame(GameScene& scene) {
+    for (;;) {
+        Reinitialise(scene);
+        for (;;) {
+            if (ProcessMessages() != 0) return;
+            scene.RunScene(g_Runtime.scene);
+            if (g_Runtime.scene == 0) {
+                g_Runtime.reloadMark = true;
+                break;
+            }
+            if (g_Runtime.scene == -1) return;
+        }
+    }
+}
+
+namespace {
+
+void ReleaseGameResources() {
+    if (DebugWindowOpen) CloseDebugWindow();
+    AbortDownload();
+    for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
+    PreloadedArchives.clear();
+    DeleteMaskScreen();
+    DeleteAllImages();
+    DeleteAllFontHandles();
+    DeleteAllSounds();
+    if (MidiEnabled == 1) MidiClearList();
+}
+
+void ShutDownPlatformParts() {
+    if (chdir(ExeFolder.c_str()) != 0) {
+        // The folder may be gone; the fonts are released by the platform anyway.
+    }
+    UnregisterPrivateFonts();
+    ShutdownGraphics();
+    ShutdownPlatform();
+}
+
+}  // namespace
+
+void ReleaseEverythingForFatalEnd() {
+    ReleaseGameResources();
+    ShutDownPlatformParts();
+}
+
+void ShutdownAndExit() {
+    ReleaseGameResources();
+    // A start refused before "Game.ini" was read must not overwrite the player's settings.
+    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    WaitMilliseconds(100);
+    ShutDownPlatformParts();
+    std::exit(0);
+}

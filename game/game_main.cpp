@@ -1,0 +1,298 @@
+#include "game/game_main.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/debug_window.h"
+#include "core/file_utils.h"
+#include "core/game_ini.h"
+#include "game/game_loop.h"
+#include "game/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "core/program_end.h"
+#include "game/screen_resource_reload.h"
+#include "game/startup_settings.h"
+#include "game/startup_title.h"
+#include "core/text_conversion.h"
+#include "core/window_hooks.h"
+#include "data/archive_key.h"
+#include "data/archive_probe.h"
+#include "data/archive_reader.h"
+#include "data/database_loading.h"
+#include "data/game_info.h"
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/file_layer.h"
+#include "platform/file_write.h"
+#include "platform/log.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+#include "save/pending_save_writes.h"
+#include "sound/midi_synth.h"
+#include "core/private_fonts.h"
+#include "platform/system_memory.h"
+#include "world/current_map.h"
+
+namespace {
+
+void ShowStartError(const char* translatedFormat, const std::string& detail1, const std::string& detail2 = "") {
+    char text[4096];
+    std::snprintf(text, sizeof text, translatedFormat, detail1.c_str(), detail2.c_str());
+    ShowMessageBox("Error!", text);
+}
+
+void WriteTestPlayLog(const wchar_t* japanese) {
+    if (IsTestPlay == 1) WriteLog(TranslateMessageUtf8(japanese));
+}
+
+std::string CurrentFolder() {
+    std::error_code ec;
+    std::string folder = std::filesystem::current_path(ec).string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// Moves what an earlier run downloaded into the data folder, then removes the download folder.
+// A download folder that is a link is never followed: the link itself is removed. After a merge
+// that stopped early the folder stays with what it still holds, so nothing downloaded is lost.
+void MergeDownloadFolderInto(const std::string& dataPath) {
+    std::string download = dataPath + "_NetDownloadData";
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(download, ec);
+    if (std::filesystem::is_symlink(status)) {
+        std::filesystem::remove(download, ec);
+        return;
+    }
+    if (!std::filesystem::is_directory(status)) return;
+    std::string target = dataPath.substr(0, dataPath.size() - 1);
+    if (MoveFolderContents(download, target)) std::filesystem::remove_all(download, ec);
+}
+
+// The size of a game file through the file layer, which finds it whatever the case of its
+// name; -1 when there is no such file.
+int64_t GameFileSizeOf(const std::string& path) {
+    const int handle = OpenGameFile(path);
+    if (handle == 0) return -1;
+    const int64_t size = GetGameFileSize(handle);
+    CloseGameFile(handle);
+    return size;
+}
+
+}  // namespace
+
+bool FindGameData() {
+    std::string keyText = FindAndReadKeyFile(-1, ArchiveExtension);
+    std::string wholeArchive = ExeFolder + DataFolderName.substr(0, DataFolderName.size() - 1) + ArchiveExtension;
+    std::string archivePath = wholeArchive;
+    int code = ProbeArchiveFile(wholeArchive);
+    if (code == -1) {
+        ShowStartError(TranslateMessageUtf8(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+                       ExeFolder + DataFolderName);
+        return false;
+    }
+    if (code == -3) {
+        ShowStartError(TranslateMessageUtf8(L"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
+                       wholeArchive);
+        return false;
+    }
+    std::string folderKeyText;
+    if (code == 0) {
+        folderKeyText = FindAndReadKeyFile(0, ArchiveExtension);
+        // The data folder may be written in another case than DataFolderName ("data/").
+        const std::string dataFolder = ResolveGamePath(DataPath);
+        std::vector<std::string> archives = ListFilesWithExtension(dataFolder, ArchiveExtension);
+        int rememberedCode = 0;
+        std::string rememberedName;
+        std::string lastName;
+        for (const std::string& name : archives) {
+            code = ProbeArchiveFile(dataFolder + name);
+            lastName = name;
+            if (code == -2) continue;
+            if (code >= 10 && code <= 1999) {
+                if (rememberedName.empty()) {
+                    rememberedCode = code;
+                    rememberedName = name;
+                } else if (code != rememberedCode) {
+                    ShowStartError(TranslateMessageUtf8(L"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s"),
+                                   rememberedName, name);
+                    return false;
+                }
+            } else if (code == -3) {
+                ShowStartError(TranslateMessageUtf8(L"以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s"),
+                               name);
+                return false;
+            } else if (code == 9) {
+                ShowStartError(TranslateMessageUtf8(L"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
+                               name);
+                return false;
+            }
+        }
+        if (archives.empty()) code = 0;
+        archivePath = DataFolderName + lastName;
+    }
+    if (code == -2 || code == 9) {
+        ShowStartError(TranslateMessageUtf8(L"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
+                       archivePath);
+        return false;
+    }
+    std::string chosenKey = ArchiveKeyForProbeCode(code, folderKeyText, keyText);
+    ConfigureArchiveReader(ArchiveExtension.substr(1), chosenKey, 0);
+    return true;
+}
+
+void PreloadArchives() {
+    int64_t budget = ArchivePreloadBudget(AvailablePhysicalMemory());
+    PreloadedArchives.clear();
+    std::string wholeArchive = ExeFolder + DataFolderName.substr(0, DataFolderName.size() - 1) + ArchiveExtension;
+    const int64_t wholeSize = GameFileSizeOf(wholeArchive);
+    if (wholeSize >= 0) {
+        if (ShouldPreloadArchive(budget, wholeSize) && PreloadArchive(wholeArchive) == 0) {
+            PreloadedArchives.push_back(wholeArchive);
+        }
+        return;
+    }
+    // The extension the key file chose: archives of any other extension are never read.
+    const std::string dataFolder = ResolveGamePath(DataPath);
+    for (const std::string& name : ListFilesWithExtension(dataFolder, ArchiveExtension)) {
+        std::string path = dataFolder + name;
+        int64_t size = GameFileSizeOf(path);
+        if (!ShouldPreloadArchive(budget, size)) continue;
+        budget -= size;
+        if (PreloadArchive(path) == 0) PreloadedArchives.push_back(path);
+        ProcessMessages();
+    }
+}
+
+int WinMainEntry(int argc, char** argv) {
+    IgnoreFileSizeLimitSignal();
+    SetProgramEndHandler(ReleaseEverythingForFatalEnd);
+    // The first argument names the game folder when it is an existing folder; every other
+    // argument is a token of the game's own command line.
+    int firstToken = 1;
+    std::string gameFolder;
+    std::error_code ec;
+    if (argc > 1 && std::filesystem::is_directory(argv[1], ec)) {
+        gameFolder = argv[1];
+        firstToken = 2;
+    }
+    std::string commandLine;
+    for (int i = firstToken; i < argc; ++i) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += argv[i];
+    }
+    if (GameMain(gameFolder.empty() ? nullptr : gameFolder.c_str(), commandLine) == 0) FlushPendingSaveWrites();
+    ShutdownAndExit();
+}
+
+int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
+    // 1-3: command line and version.
+    CommandLine = commandLine;
+    IsTestPlay = 0;
+    g_GameInfo.SetDefaults();
+    ProgramVersion = ZANT_VERSION_MAJOR * 100 + ZANT_VERSION_MINOR / 10;
+    std::vector<std::string> tokens = ScanCommandTokens(commandLine);
+    ApplyCommandTokens(tokens);
+
+    std::error_code ec;
+
+    // 4-5: log, language, folders.
+    SetLogEnabled(IsTestPlay == 1);
+    UiLanguage = UiLanguageFromLocale();
+    // Game.dat overwrites UiLanguage with the game's own language; the system language is the locale's.
+    const char* systemLanguageName = UiLanguage == 0 ? "Japanese" : "English";
+    DesktopColorDepth = 32;
+    if (gameFolderArgument != nullptr && chdir(gameFolderArgument) != 0) return -1;
+    ExeFolder = CurrentFolder();
+    SetLogFolder(ExeFolder);
+    WriteTestPlayLog(L"Main 初期化開始\n");
+    DataPath = ExeFolder + DataFolderName;
+    if (IsTestPlay == 1 && std::filesystem::exists(ExeFolder + "Game_PosErrorStop.txt", ec)) StartOptionFlags |= 1;
+
+    // 6-11: the game data and the archive settings.
+    SetArchivesEnabled(true);
+    MergeDownloadFolderInto(DataPath);
+    if (!FindGameData()) return -1;
+
+    // 12-13: Game.dat, tile size and screen mode.
+    LoadGameDat(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", true);
+    g_GameInfo.SystemLanguageName = systemLanguageName;
+    MidiEnabled = 1;
+    for (int i : {14, 15}) {
+        if (static_cast<int8_t>(g_GameInfo.Options[i]) < 4) g_GameInfo.Options[i] = 4;
+    }
+    WriteTestPlayLog(L"ゲーム基本情報ファイル読み込み完了\n");
+    ChooseScreenMode();
+
+    // 14-19: Game.ini with its crash marker, display and window mode.
+    g_SystemState.SetDefaults();
+    int startMarker = 0;
+    ReadGameIni(&startMarker, &SoftMode, &WindowMode, &SoundMode, &FrameSkip);
+    GameIniLoaded = true;
+    ScreenModeSettings& screen = PlatformScreenSettings();
+    screen.displayIndex = DisplayNumber >= 1 ? DisplayNumber - 1 : -1;
+    screen.windowed = WindowMode == 1;
+    if (startMarker == 1) {
+        WindowMode = 1;
+        screen.windowed = true;
+        ShowMessageBox(TranslateMessageUtf8(L"起動中です、初期化処理を行っています"),
+                       TranslateMessageUtf8(L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+    }
+    if (SoftMode != 1) WriteGameIni(1, 0);
+
+    // 20-22: the window.
+    SetStartupWindowTitle(-1);
+    if (StartPlatform() == -1) {
+        ShowMessageBox(TranslateMessageUtf8(L"エラー"),
+                       TranslateMessageUtf8(L"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
+        WriteGameIni(0, 0);
+        ShutdownAndExit();
+    }
+    SetStartupWindowTitle(0);
+    for (int i = 0; i < 11; ++i) WaitMilliseconds(16);
+    PrivateFontFiles.clear();
+
+    // 23: fonts shipped with the game.
+    RegisterPrivateFonts();
+
+    // 24-25: resident archives, error log.
+    PreloadArchives();
+    SetWindowCommandHook(WindowMessageHook);
+    if (DisplayNumber < 1) FindStartMonitor();
+    std::filesystem::remove(ExeFolder + "Game_ErrorLog.txt", ec);
+    SetStartupWindowTitle(1);
+
+    // 26: the debug window on request.
+    for (int i = 0; i < kTokensExamined && !tokens[i].empty(); ++i) {
+        if (tokens[i] == "Use_Debug_Window" && WindowMode != 0) OpenDebugWindow();
+    }
+
+    // 27: MIDI.
+    if (g_GameInfo.Options[3] == 1) {
+        if (LoadMidiSynthDll() == 1) {
+            ShowMessageBox(TranslateMessageUtf8(L"初期化失敗"),
+                           TranslateMessageUtf8(L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。"),
+                           MessageBoxButtons::Ok);
+            MidiEnabled = 0;
+        } else {
+            CreateMidiPlayer();
+            MidiOpenDevice(g_GameInfo.Options[6] == 0 ? -1 : -1100, 0);
+        }
+    }
+
+    // 28-31: marker cleared, databases, the scene, then the game.
+    WriteGameIni(0, 0);
+    LoadDatabases(false);
+    LinkDatabases();
+    GameScene scene;
+    SetGraphicsRestoreCallback(ReloadScreenResources);
+    WriteTestPlayLog(L"タイトル処理開始\n");
+    RunGame(scene);
+    // A map that could not be loaded ends the game; the caller must not take that for success.
+    return g_CurrentMap.loadFailed ? 1 : 0;
+}

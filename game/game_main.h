@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+// Process entry, start-up, the scene loop and the orderly shutdown.
+
+// Takes the process arguments: [GAME_DIR] [TOKEN...]. Never returns.
+[[noreturn]] int WinMainEntry(int argc, char** argv);
+// Runs the start-up and the scene loop. -1 when the start-up is refused.
+int GameMain(const char* gameFolderArgument, const std::string& commandLine);
+// Start-up steps of GameMain, kept apart so that they can be run alone.
+// Finds the game data (plain folder or archives, one format version), chooses the archive key
+// and gives the file layer its archive settings. False when the start is refused (reported).
+bool FindGameData();
+// Keeps archives resident in memory within 60 % of the available physical memory and lists
+// them in PreloadedArchives.
+void PreloadArchives();
+// Ends the process in order with exit status 0.
+[[noreturn]] void ShutdownAndExit();
+// What a fatal end (a damaged data file) releases before the exit: everything ShutdownAndExit
+// releases, without writing the settings.
+void ReleaseEverythingForFatalEnd();

@@ -1,0 +1,155 @@
+#include "game/game_scene.h"
+
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/input_replay.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "devtools/function_keys.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "sound/midi_synth.h"
+#include "sound/sound_manager.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+#include "world/route_sound.h"
+
+
+namespace {
+constexpr int kFollowerCount = 5;
+}  // namespace
+
+GameScene::GameScene() : clock(PlatformPacingClock()) {
+    InitMembers();
+    // A route's sound code plays a system-database sound effect.
+    RouteSoundPort = [](int32_t index) { g_SoundManager.Play(2, index, 1, 0, -1); };
+    messageWindow_.LoadWaitCursor();
+    choiceWindow_.LoadImages();
+    pacing.speedCredit = g_SystemState.gameSpeedFactor;
+    pacing.framePeriod = pacing.basePeriod = 16;
+    pacing.threePeriods = 49;
+    for (int& d : pacing.durations) d = 16;
+    pacing.lastFrameStartCounter = 0;
+    pacing.presentPending = false;
+    g_MessageWindow = &messageWindow_;
+    g_ChoiceWindow = &choiceWindow_;
+    sceneTable_[0] = nullptr;
+    sceneTable_[1] = &GameScene::RunFrameLoop;
+}
+
+GameScene::~GameScene() {
+    if (g_MessageWindow == &messageWindow_) g_MessageWindow = nullptr;
+    if (g_ChoiceWindow == &choiceWindow_) g_ChoiceWindow = nullptr;
+    if (g_Runtime.panoramaLayer == &panoramaLayer_) g_Runtime.panoramaLayer = nullptr;
+    if (g_Runtime.fogLayer == &fogLayer_) g_Runtime.fogLayer = nullptr;
+    DestroyMapMembers();
+}
+
+void GameScene::InitMembers() {
+    playerSprite_ = CharacterSprite();
+    followerSprites_.clear();
+    tileRenderer_ = MapTileRenderer();
+    panoramaLayer_ = MapLayerState();
+    fogLayer_ = MapLayerState();
+    eventSprites_.clear();
+    drawOrderRows_ = DrawOrderRows();
+    drawOrderRows_.SetTileSize(TileSize);
+    RebuildSprites();
+}
+
+void GameScene::DestroyMapMembers() {
+    eventSprites_.clear();
+    tileRenderer_ = MapTileRenderer();
+    followerSprites_.clear();
+    playerSprite_ = CharacterSprite();
+}
+
+void GameScene::RebuildSprites() {
+    playerSprite_ = CharacterSprite(&g_Player);
+    playerSprite_.Update();
+    g_Player.spriteRefresh = 1;
+    followerSprites_.resize(kFollowerCount);
+    for (int i = 0; i < kFollowerCount; ++i) {
+        if (i >= static_cast<int>(g_Player.followers.size())) {
+            followerSprites_[i] = CharacterSprite();
+            continue;
+        }
+        followerSprites_[i] = CharacterSprite(&g_Player.followers[i]);
+        followerSprites_[i].Update();
+        g_Player.followers[i].spriteRefresh = 1;
+    }
+    eventSprites_.clear();
+    eventSprites_.reserve(g_CurrentMap.events.size());
+    for (Game_Event& event : g_CurrentMap.events) eventSprites_.emplace_back(&event);
+    for (CharacterSprite& sprite : eventSprites_) sprite.Update();
+    tileRenderer_ = MapTileRenderer();
+    panoramaLayer_ = MapLayerState();
+    fogLayer_ = MapLayerState();
+    g_SystemState.panoramaSetting = 0;
+    g_Runtime.panoramaLayer = &panoramaLayer_;
+    g_Runtime.fogLayer = &fogLayer_;
+}
+
+void GameScene::ReloadWindowImages() {
+    messageWindow_.LoadWaitCursor();
+    choiceWindow_.LoadImages();
+    CreateMaskScreen();
+    SetMaskUse(false);
+}
+
+void GameScene::RunScene(int scene) {
+    if (scene == 1) (this->*sceneTable_[1])();
+}
+
+void GameScene::RunFrameLoop() {
+    pacing.speedCredit = 0.0f;
+    pacing.lastFrameStart = clock.milliseconds();
+    RebuildSprites();
+    pacing.Begin(UpdateDivider, pacing.lastFrameStart);
+    // A pad whose hat already points somewhere at the start is not trusted for directions.
+    clock.messageStep();
+    InputState.hatTrusted = 1;
+    clock.messageStep();
+    PadState pad;
+    if (GetPadState(0, pad) && pad.hats[0] != -1) InputState.hatTrusted = 0;
+
+    for (;;) {
+        if (clock.messageStep() != 0) return;
+        pacing.Pace(g_SystemState.gameSpeedFactor, g_SystemState.measuredFrameRate, g_Runtime.waitDebt, clock);
+        // The frame drawn in the previous pass becomes visible now, after the wait.
+        if (pacing.presentPending) PresentScreen();
+        g_Runtime.titleFrameValue = 0;
+        UpdateInput();
+        if (ReplayPlaying != 0 && ReplayStopRequested != 0) {
+            ReplayPlaying = 0;
+            ReplayStopRequested = 0;
+            g_Runtime.scene = 0;
+            messageWindow_.Clear();
+            choiceWindow_.Clear();
+            return;
+        }
+        for (int i = 4; i > 0; --i) g_Runtime.timingHistory[i] = g_Runtime.timingHistory[i - 1];
+        g_Runtime.timingHistory[0] = clock.microseconds();
+        Frame();
+        AdvanceSoundFrame();
+        if (g_Runtime.scene == -1) return;
+        HandleFunctionKeys();
+        // Every pass counts: the measured rate is the update rate that chooses the pacing mode.
+        CountFrameRate(true, clock.milliseconds());
+        if (g_Runtime.scene != 1) {
+            messageWindow_.Clear();
+            choiceWindow_.Clear();
+            CreateMidiPlayer();
+            MidiStop(0);
+            g_SoundManager.StopSE(0);
+            g_SoundManager.FreeUnused(1);
+            return;
+        }
+        bool replaying = ReplayPlaying != 0;
+        pacing.framePeriod = NextFramePeriod(pacing.basePeriod, replaying, InputState.decideHeld != 0,
+                                             InputState.subHeld != 0);
+        if (replaying && InputState.cancelHeld != 0) ReplayStopRequested = 1;
+    }
+}

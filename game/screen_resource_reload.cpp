@@ -1,0 +1,47 @@
+#include "game/screen_resource_reload.h"
+
+#include <filesystem>
+
+#include "core/game_runtime.h"
+#include "core/image_cache.h"
+#include "core/process_settings.h"
+#include "platform/graphics.h"
+#include "screen/font_cache.h"
+#include "screen/message_windows.h"
+
+namespace {
+
+// Our images are software pixels that a mode change leaves intact, so the transition and
+// hidden-map screens (a captured screen a running transition or a hidden map still shows) are
+// only made again when the screen size no longer matches them.
+void KeepOrRemakeTransitionScreens() {
+    const int scale = ScreenScale > 0 ? ScreenScale : 1;
+    const int width = ScreenWidth / scale * scale;
+    const int height = ScreenHeight / scale * scale;
+    for (int screen : {g_Runtime.transitionScreen, g_Runtime.hiddenMapScreen}) {
+        int w = 0, h = 0;
+        if (GetImageSize(screen, w, h) != 0 || w != width || h != height) {
+            g_Runtime.MakeTransitionScreens();
+            return;
+        }
+    }
+}
+
+void Reload(int recreate) {
+    // Relative paths resolve as during play.
+    std::error_code ec;
+    std::filesystem::current_path(ExeFolder, ec);
+    if (g_ChoiceWindow) g_ChoiceWindow->LoadImages();
+    if (g_MessageWindow) g_MessageWindow->LoadWaitCursor();
+    ReloadCachedGraphics(recreate);
+    LoadIconList();
+    KeepOrRemakeTransitionScreens();
+    g_Runtime.SetTransitionImage(-2, 0, 0);
+    g_Runtime.tileFlagRefresh = 1;
+}
+
+}  // namespace
+
+void ReloadScreenResources() { Reload(0); }
+
+void ReloadScreenResourcesAlt() { Reload(1); }

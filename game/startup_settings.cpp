@@ -1,0 +1,73 @@
+#include "game/startup_settings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "platform/window.h"
+
+namespace {
+constexpr int kTokenSlots = 50;
+constexpr int kTokenLength = 255;
+}  // namespace
+
+std::vector<std::string> ScanCommandTokens(const std::string& text) {
+    std::vector<std::string> tokens(kTokenSlots);
+    int count = 0;
+    size_t i = 0;
+    while (i < text.size() && count < kTokenSlots) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        size_t start = i;
+        while (i < text.size() && text[i] != ' ') ++i;
+        if (i > start) tokens[count++] = text.substr(start, std::min<size_t>(i - start, kTokenLength));
+    }
+    return tokens;
+}
+
+void ApplyCommandTokens(const std::vector<std::string>& tokens) {
+    for (int i = 0; i < kTokensExamined && !tokens[i].empty(); ++i) {
+        if (tokens[i] == "Test_Of_Main") IsTestPlay = 1;
+        if (tokens[i] == "-f") {
+            DataFolderName = tokens[i + 1] + "/";
+            ++i;
+        }
+    }
+}
+
+void ChooseScreenMode() {
+    int gameWidth = g_GameInfo.Values[16];
+    int gameHeight = g_GameInfo.Values[17];
+    int tile = g_GameInfo.Options[0];
+    if (tile == 48 || tile == 40 || tile == 32 || tile == 16) TileSize = tile;
+    ScreenScale = (gameWidth == 320 && gameHeight == 240) ? 2 : 1;
+    ScreenWidth = gameWidth * ScreenScale;
+    ScreenHeight = gameHeight * ScreenScale;
+    if (static_cast<int8_t>(g_GameInfo.Options[21]) >= 1) {
+        // The nearest preset wins; a later one must be strictly nearer.
+        static const int presets[11][2] = {{320, 240}, {640, 480}, {800, 600}, {848, 480}, {854, 480}, {960, 720},
+                                           {960, 540}, {1024, 768}, {1024, 576}, {1280, 960}, {1280, 720}};
+        int best = 0;
+        int bestDistance = -1;
+        for (int i = 0; i < 11; ++i) {
+            int distance = std::abs(presets[i][0] - gameWidth) + std::abs(presets[i][1] - gameHeight);
+            if (bestDistance < 0 || distance < bestDistance) {
+                best = i;
+                bestDistance = distance;
+            }
+        }
+        ScreenScale = best == 0 ? 2 : 1;
+        ScreenWidth = presets[best][0] * ScreenScale;
+        ScreenHeight = presets[best][1] * ScreenScale;
+    }
+    for (int i = 22; i <= 31; ++i) g_GameInfo.Options[i] = 1;
+    ScreenModeSettings& screen = PlatformScreenSettings();
+    screen.width = ScreenWidth;
+    screen.height = ScreenHeight;
+    screen.colorDepth = DesktopColorDepth == 16 ? 16 : 32;
+    screen.userResizable = true;
+    screen.smoothFullScreenScaling = g_GameInfo.Options[18] == 1;
+    // A rate above 60 would give a divider of 0 and frames of no length: never faster than 60.
+    UpdateDivider = std::max(1, 60 / std::max(1, static_cast<int>(static_cast<int8_t>(g_GameInfo.Options[4]))));
+}

@@ -1,0 +1,403 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/string_utils.h"
+#include "core/text_conversion.h"
+#include "data/game_info.h"
+#include "net/download.h"
+#include "world/game_player.h"
+
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+inline int32_t Str(int n) { return 3000000 + n; }
+
+constexpr int32_t kModeBit = 0x1;
+constexpr int32_t kWait = 0x2;
+
+EventCommand Download(int32_t flags, int32_t destination, std::vector<std::string> texts,
+                      std::vector<int32_t> options = {}) {
+    EventCommand command = Cmd(kCodeDownload, {flags, destination}, 0, std::move(texts));
+    command.args.insert(command.args.end(), options.begin(), options.end());
+    return command;
+}
+
+class DownloadTest : public InterpreterTest {
+protected:
+    EventInterpreter& main = g_SystemState.mainInterpreter;
+
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        g_GameInfo.TextsAreUtf8 = 1;
+        SetGameCharset(0);
+        g_DownloadRequest = DownloadRequest();
+    }
+    void TearDown() override {
+        AbortDownload();
+        InterpreterTest::TearDown();
+    }
+
+    // Runs one download command in a fresh list of the main context and returns the request.
+    const DownloadRequest& Send(const EventCommand& command) {
+        Start(main, {command});
+        Frame(main);
+        return g_DownloadRequest;
+    }
+};
+
+// The context waits for the download; the poll ends it (the least service has no worker, so
+// every request fails), reports the failure, and lets the list go on.
+TEST_F(DownloadTest, WaitingListHoldsUntilThePollEndsTheDownload) {
+    Set(1, 42);
+    main.eventId = 7;
+    main.commonId = -1;
+    main.mapId = 4;
+    Start(main, {Download(kModeBit | kWait, Var(9), {"http://example.com/f\\v[1].txt", "dl/f\\v[1].txt"}),
+                 Op(Var(2), 5, 0, 0, 0)});
+    Frame(main);
+    const DownloadRequest& request = g_DownloadRequest;
+    EXPECT_EQ(request.url, "http://example.com/f42.txt");
+    EXPECT_EQ(request.target, "dl/f42.txt");
+    EXPECT_EQ(request.modeBit, 1);
+    EXPECT_EQ(request.destination, Var(9));
+    EXPECT_EQ(request.wait, &main.downloadWait);
+    EXPECT_EQ(request.post, 0);
+    EXPECT_EQ(request.postBody, "");
+    EXPECT_EQ(request.receivedText, 1);
+    EXPECT_EQ(request.eventId, 7);
+    EXPECT_EQ(request.commonId, -1);
+    EXPECT_EQ(request.mapId, 4);
+    EXPECT_EQ(main.downloadWait, 1);
+    EXPECT_TRUE(IsDownloadBusy());
+    Frame(main);
+    EXPECT_EQ(Get(2), 0) << "held by the download wait";
+
+    PollDownload();
+    EXPECT_EQ(main.downloadWait, 0);
+    EXPECT_FALSE(IsDownloadBusy());
+    EXPECT_EQ(g_DownloadProgress[5], -1);
+    const std::string log = TakeErrorLog();
+    EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"ファイル %s のダウンロードに失敗しました"),
+                                    "http://example.com/f42.txt")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"マップEv %d "), 7)), std::string::npos) << log;
+    Frame(main);
+    EXPECT_EQ(Get(2), 5);
+}
+
+TEST_F(DownloadTest, WithoutTheWaitBitTheListGoesOn) {
+    Start(main, {Download(0, 0, {"http://a/", "x.bin"}), Op(Var(2), 5, 0, 0, 0)});
+    Frame(main);
+    EXPECT_EQ(Get(2), 5);
+    EXPECT_EQ(g_DownloadRequest.wait, nullptr);
+    EXPECT_EQ(g_DownloadRequest.modeBit, 0);
+    EXPECT_EQ(main.downloadWait, 0);
+    EXPECT_TRUE(IsDownloadBusy());
+}
+
+// A second download while one runs is refused and reported with the URL as written.
+TEST_F(DownloadTest, BusyServiceRefusesTheNextRequest) {
+    Set(1, 3);
+    Start(main, {Download(0, 0, {"http://first/", "a.txt"}), Download(0, 0, {"http://second/\\v[1]", "b.txt"})});
+    Frame(main);
+    EXPECT_EQ(g_DownloadRequest.url, "http://first/");
+    EXPECT_EQ(g_DownloadRequest.target, "a.txt");
+    const std::string log = TakeErrorLog();
+    EXPECT_NE(log.find(TranslateMessageUtf8(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("http://second/\\v[1]"), std::string::npos) << log;
+    PollDownload();
+    TakeErrorLog();
+    Send(Download(0, 0, {"http://third/", "c.txt"}));
+    EXPECT_EQ(g_DownloadRequest.url, "http://third/") << "a finished download frees the service";
+}
+
+// Option bits of args[3]: URL and body conversions, POST and the received-text flag.
+TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
+    struct Case {
+        int utf8;
+        std::vector<int32_t> options;  // empty: the command has three arguments
+        std::vector<std::string> texts;
+        std::string url;
+        uint8_t post;
+        std::string body;
+        uint8_t receivedText;
+    };
+    const std::string sjisA = "\x82\xA0";  // あ in the game's code page
+    const std::vector<Case> cases = {
+        {1, {}, {"http://h/あ", "t"}, "http://h/" + sjisA, 0, "", 1},
+        {1, {0x2}, {"http://h/あ", "t"}, "http://h/あ", 0, "", 1},
+        {0, {0x2}, {"http://h/あ", "t"}, "http://h/" + sjisA, 0, "", 1},
+        {1, {0x2 | 0x4}, {"http://h/a b?q=あ b&c/d", "t"}, "http://h/a b?q=%E3%81%82+b&c%2Fd", 0, "", 1},
+        {1, {0x4}, {"http://h/a b?q=あ", "t"}, "http://h/a b?q=%82%A0", 0, "", 1},
+        {1, {0x4}, {"http://h/a b", "t"}, "http://h/a b", 0, "", 1},
+        {1, {0x10}, {"http://h/", "t"}, "http://h/", 0, "", 1},
+        {1, {0x10}, {"http://h/", "t", "k=\\v[1] あ"}, "http://h/", 1, "k=7 " + sjisA, 1},
+        {1, {0x10 | 0x20}, {"http://h/", "t", "k=あ"}, "http://h/", 1, "k=あ", 1},
+        {0, {0x10 | 0x20}, {"http://h/", "t", "k=あ"}, "http://h/", 1, "k=" + sjisA, 1},
+        {1, {0x10 | 0x20 | 0x40}, {"http://h/", "t", "k=あ b"}, "http://h/", 1, "k=%E3%81%82+b", 1},
+        {1, {0x20 | 0x40}, {"http://h/", "t", "k=あ"}, "http://h/", 0, "", 1},
+        {1, {0x100}, {"http://h/", "t"}, "http://h/", 0, "", 0},
+        {0, {0x100}, {"http://h/", "t"}, "http://h/", 0, "", 1},
+    };
+    Set(1, 7);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        g_GameInfo.TextsAreUtf8 = c.utf8;
+        const DownloadRequest& request = Send(Download(0, 0, c.texts, c.options));
+        EXPECT_EQ(request.url, c.url) << i;
+        EXPECT_EQ(request.post, c.post) << i;
+        EXPECT_EQ(request.postBody, c.body) << i;
+        EXPECT_EQ(request.receivedText, c.receivedText) << i;
+        AbortDownload();
+    }
+    EXPECT_EQ(TakeErrorLog(), "");
+}
+
+TEST_F(DownloadTest, DestinationFormsAndTargets) {
+    // A common event's self variable is made absolute for the running common event.
+    main.commonId = 3;
+    Send(Download(0, 1600005, {"http://h/", "dir\\\\file.txt"}));
+    EXPECT_EQ(g_DownloadRequest.destination, 15000305);
+    EXPECT_EQ(g_DownloadRequest.target, "dir\\file.txt") << "the target's codes are decoded";
+    EXPECT_EQ(g_DownloadRequest.commonId, 3);
+    AbortDownload();
+    // An empty target keeps the download for the variable alone.
+    Send(Download(0, Str(2), {"http://h/", ""}));
+    EXPECT_TRUE(IsDownloadBusy());
+    EXPECT_EQ(g_DownloadRequest.destination, Str(2));
+    EXPECT_EQ(TakeErrorLog(), "");
+}
+
+TEST_F(DownloadTest, DestinationMinusFourSendsNothing) {
+    Send(Download(kWait, -4, {"http://h/", "../outside.txt"}, {0x10}));
+    EXPECT_FALSE(IsDownloadBusy());
+    EXPECT_EQ(g_DownloadRequest.url, "");
+    EXPECT_EQ(main.downloadWait, 0);
+    EXPECT_EQ(TakeErrorLog(), "") << "not even an unsafe target is looked at";
+}
+
+TEST_F(DownloadTest, TargetsOutsideTheGameFolderAreRefused) {
+    TempFolder outside;
+    std::filesystem::create_directory_symlink(outside.path(), ExeFolder + "Out");
+    for (const std::string target : {"../x.txt", "a/../../x.txt", "/etc/x", "C:\\x.txt", "a:b", "\\\\\\\\server\\\\x",
+                                     "./x", "100%", "Out/x.txt", "Out\\New\\x.txt"}) {
+        Start(main, {Download(kWait, 0, {"http://h/", target}), Op(Var(2), 1, 0, 0, 0)});
+        Set(2, 0);
+        Frame(main);
+        EXPECT_FALSE(IsDownloadBusy()) << target;
+        EXPECT_EQ(main.downloadWait, 0) << target;
+        EXPECT_EQ(Get(2), 1) << target << ": the command finishes";
+        const std::string log = TakeErrorLog();
+        EXPECT_NE(log.find(TranslateMessageUtf8(
+                      L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")),
+                  std::string::npos)
+            << target;
+    }
+    EXPECT_EQ(g_DownloadRequest.url, "");
+}
+
+// The waiting context may be gone by the time the download ends: the service must not write
+// into it, and an abort lets a waiting context go on.
+TEST_F(DownloadTest, EndedWaitingContextIsNotWrittenAndAbortReleasesTheWait) {
+    auto caller = std::make_unique<EventInterpreter>();
+    caller->children.emplace_back();
+    EventInterpreter& child = caller->children[0];
+    Start(child, {Download(kWait, 0, {"http://h/", "a.txt"})});
+    Frame(child);
+    EXPECT_EQ(child.downloadWait, 1);
+    caller.reset();
+    PollDownload();  // ASan catches a write into the destroyed child
+    EXPECT_FALSE(IsDownloadBusy());
+    TakeErrorLog();
+
+    Start(main, {Download(kWait, 0, {"http://h/", "a.txt"}), Op(Var(2), 5, 0, 0, 0)});
+    Frame(main);
+    EXPECT_EQ(main.downloadWait, 1);
+    AbortDownload();
+    EXPECT_EQ(main.downloadWait, 0);
+    EXPECT_EQ(g_DownloadProgress, (std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}));
+    Frame(main);
+    EXPECT_EQ(Get(2), 5);
+}
+
+// ---- Party -----------------------------------------------------------------------------------
+
+constexpr int32_t kFromVariable = 0x100;
+
+EventCommand Party(int operation, int sub, int32_t member, const std::string& graphic = "",
+                   int32_t flags = 0, int32_t variable = 0) {
+    return Cmd(kCodePartyOperation, {operation | (sub << 4) | flags, member, variable}, 0, {graphic});
+}
+
+class PartyTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        g_Player = Game_Player();
+    }
+
+    void Run(std::vector<EventCommand> list) {
+        EventInterpreter context;
+        Start(context, std::move(list));
+        Frame(context);
+    }
+
+    // Sets the six graphics; "" leaves a member empty.
+    void SetParty(const std::vector<std::string>& names) {
+        g_Player.SetGraphic(names[0]);
+        for (size_t i = 1; i < 6; ++i) g_Player.followers[i - 1].SetGraphic(names[i]);
+    }
+    std::vector<std::string> PartyNames() {
+        std::vector<std::string> names{g_Player.graphicName};
+        for (const Game_Character& follower : g_Player.followers) names.push_back(follower.graphicName);
+        return names;
+    }
+};
+
+TEST_F(PartyTest, MemberGraphicOperations) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        Names before;
+        EventCommand command;
+        Names after;
+    };
+    const std::vector<Case> cases = {
+        {{"P", "A", "B", "C", "D", "E"}, Party(0, 0, 1), {"", "A", "B", "C", "D", "E"}},
+        {{"P", "A", "B", "C", "D", "E"}, Party(0, 0, 6), {"P", "A", "B", "C", "D", ""}},
+        {{"P", "A", "B", "C", "D", "E"}, Party(1, 0, 2, "N"), {"P", "N", "A", "B", "C", "D"}},
+        {{"P", "A", "B", "C", "D", "E"}, Party(1, 0, 6, "N"), {"P", "A", "B", "C", "D", "N"}},
+        {{"P", "A", "", "", "", ""}, Party(2, 0, 3, "N"), {"P", "A", "N", "", "", ""}},
+        {{"P", "A", "P", "B", "P", ""}, Party(3, 0, 0, "P"), {"", "A", "", "B", "", ""}},
+        {{"P", "", "Q", "", "R", ""}, Party(4, 0, 0), {"P", "Q", "R", "", "", ""}},
+        {{"", "", "", "", "", "Z"}, Party(4, 0, 0), {"Z", "", "", "", "", ""}},
+        {{"P", "A", "B", "C", "D", "E"}, Party(4, 1, 0), {"", "", "", "", "", ""}},
+        // Escaped backslashes become one backslash, and so does each doubled one.
+        {{"P", "", "", "", "", ""}, Party(2, 0, 1, "a\x01\x02\x01" "b\\\\c\\d"), {"a\\b\\c\\d", "", "", "", "", ""}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SetParty(cases[i].before);
+        Run({cases[i].command});
+        EXPECT_EQ(PartyNames(), cases[i].after) << i;
+    }
+    EXPECT_EQ(TakeErrorLog(), "");
+}
+
+TEST_F(PartyTest, MemberNumberFromVariableAndGraphicFromStringVariable) {
+    SetParty({"P", "A", "B", "", "", ""});
+    Set(1, 2);
+    g_Variables.SetString(Str(4), nullptr, "FromVar");
+    Run({Party(2, 0, Var(1), "unused", kFromVariable, Str(4))});
+    EXPECT_EQ(PartyNames(), (std::vector<std::string>{"P", "FromVar", "B", "", "", ""}));
+    // A numeric variable names the string variable by its value.
+    Set(3, Str(4));
+    g_Variables.SetString(Str(4), nullptr, "Indirect");
+    Run({Party(2, 0, 3, "unused", kFromVariable, Var(3))});
+    EXPECT_EQ(PartyNames()[2], "Indirect");
+}
+
+TEST_F(PartyTest, MemberNumbersOutsideOneToSixAreReported) {
+    const std::vector<std::string> party{"P", "A", "B", "C", "D", "E"};
+    struct Case {
+        int32_t member;
+        const wchar_t* line1;
+        const wchar_t* line2;
+    };
+    for (const Case& c : {Case{0, L"キャラ操作エラー：「0」人目以下の値が指定されました", L"この指定は「1」人目以上でなければなりません"},
+                          Case{-3, L"キャラ操作エラー：「0」人目以下の値が指定されました", L"この指定は「1」人目以上でなければなりません"},
+                          Case{7, L"キャラ操作エラー：「7」人目以上の値が指定されました", L"この指定は「6」人目以下でなければなりません"}}) {
+        for (int operation = 0; operation <= 2; ++operation) {
+            SetParty(party);
+            Run({Party(operation, 0, c.member, "N")});
+            EXPECT_EQ(PartyNames(), party) << c.member << " " << operation;
+            const std::string log = TakeErrorLog();
+            EXPECT_NE(log.find(TranslateMessageUtf8(c.line1)), std::string::npos) << log;
+            EXPECT_NE(log.find(TranslateMessageUtf8(c.line2)), std::string::npos) << log;
+        }
+    }
+    // Operations without a member number take none.
+    SetParty(party);
+    Run({Party(3, 0, 99, "A")});
+    EXPECT_EQ(PartyNames()[1], "");
+    EXPECT_EQ(TakeErrorLog(), "");
+}
+
+TEST_F(PartyTest, GroupOperations) {
+    SetParty({"P", "A", "", "C", "", ""});
+    Run({Party(4, 5, 0)});
+    EXPECT_EQ(g_Player.opacity, 0);
+    for (const Game_Character& follower : g_Player.followers) EXPECT_EQ(follower.opacity, 0);
+    Run({Party(4, 6, 0)});
+    EXPECT_EQ(g_Player.opacity, 255);
+    for (const Game_Character& follower : g_Player.followers) EXPECT_EQ(follower.opacity, 255);
+
+    g_SystemState.partyNames = {"old"};
+    Run({Party(4, 7, 0)});
+    EXPECT_EQ(g_SystemState.partyNames, (std::vector<std::string>{"P", "A", "", "C", "", ""}));
+    SetParty({"X", "X", "X", "X", "X", "X"});
+    g_SystemState.partyNames = {"S1", "", "S3"};
+    Run({Party(4, 8, 0)});
+    EXPECT_EQ(PartyNames(), (std::vector<std::string>{"S1", "", "S3", "", "", ""})) << "empty beyond the list";
+
+    Run({Party(4, 10, 0)});
+    EXPECT_EQ(g_SystemState.partyOptionFlag, 0);
+    Run({Party(4, 9, 0)});
+    EXPECT_EQ(g_SystemState.partyOptionFlag, 1);
+}
+
+// Whatever the operation, and even when its member number is refused, every follower's mark is
+// reset and the party value copied in; the player's own fields are left alone.
+TEST_F(PartyTest, EveryRunResetsTheFollowersPartyFields) {
+    g_SystemState.partyValue = 7;
+    g_Player.loadedShadowIndex = 12;
+    for (const EventCommand& command : {Party(0, 0, 0), Party(4, 9, 0)}) {
+        for (Game_Character& follower : g_Player.followers) {
+            follower.loadedShadowIndex = 12;
+            follower.shadowIndex.at(0) = 0;
+        }
+        Run({command});
+        for (const Game_Character& follower : g_Player.followers) {
+            EXPECT_EQ(follower.loadedShadowIndex, -1);
+            EXPECT_EQ(follower.shadowIndex.at(0), 7);
+        }
+    }
+    EXPECT_EQ(g_Player.loadedShadowIndex, 12);
+    EXPECT_EQ(g_Player.shadowIndex.at(0), 0);
+    EXPECT_NE(TakeErrorLog(), "") << "member 0 was reported";
+}
+
+TEST_F(PartyTest, FollowerGroupingAndGathering) {
+    g_Player.formationDirection = 9;
+    Run({Party(4, 3, 0)});
+    EXPECT_EQ(g_Player.formationMove, 1);
+    EXPECT_EQ(g_Player.formationDirection, 0);
+    g_Player.formationDirection = 9;
+    Run({Party(4, 4, 0)});
+    EXPECT_EQ(g_Player.formationMove, 0);
+    EXPECT_EQ(g_Player.formationDirection, 0);
+    g_Player.x = 12;
+    EXPECT_EQ(g_Player.followers[0].x, 0);
+    Run({Party(4, 2, 0)});
+    // Gathered: every follower on the hero's cell, the step history refilled.
+    for (const Game_Character& follower : g_Player.followers) EXPECT_EQ(follower.x, 12);
+    EXPECT_EQ(g_Player.moveHistory.size(), 100u);
+}
+
+// The party is drawn from the player's followers, which a game may hold fewer of.
+TEST_F(PartyTest, MissingFollowersAreSkipped) {
+    g_Player.followers.resize(2);
+    g_Player.SetGraphic("P");
+    g_Player.followers[0].SetGraphic("A");
+    Run({Party(1, 0, 1, "N"), Party(2, 0, 6, "Z"), Party(4, 0, 0), Party(4, 7, 0)});
+    EXPECT_EQ(g_Player.graphicName, "N");
+    EXPECT_EQ(g_Player.followers[0].graphicName, "P");
+    EXPECT_EQ(g_Player.followers[1].graphicName, "A");
+    EXPECT_EQ(g_SystemState.partyNames, (std::vector<std::string>{"N", "P", "A", "", "", ""}));
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+#include "game/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/input_state.h"
+#include "platform/input.h"
+#include "platform/window.h"
+
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+constexpr int32_t kDecide = 0x10, kCancel = 0x20, kSub = 0x40, kWaitForInput = 0x80, kKeyCodeFollows = 0x1000;
+
+int32_t Device(int device, int mode = 0, int32_t bits = 0) { return device << 8 | mode | bits; }
+
+class KeyInputTest : public InterpreterTest {
+protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        ResetInputState();
+    }
+
+    // Reads once without waiting and gives back variable 1.
+    int32_t ReadNow(int32_t options, int32_t code = 0) {
+        Set(1, -99);
+        EventInterpreter context;
+        Start(context, {Cmd(kCodeKeyInput, {Var(1), options, code})});
+        Frame(context);
+        return Get(1);
+    }
+
+    void Run(int32_t code, std::initializer_list<int32_t> args) {
+        EventInterpreter context;
+        Start(context, {Cmd(code, args)});
+        Frame(context);
+    }
+};
+
+TEST_F(KeyInputTest, BasicKeysWithoutWaiting) {
+    EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel)), 0);  // nothing held stores 0
+    InputState.cancelHeld = 1;
+    InputState.subHeld = 1;
+    EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel | kSub)), 11);
+    InputState.decideHeld = 1;
+    EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel | kSub)), 10);
+    EXPECT_EQ(ReadNow(Device(0, 1, kSub)), 12);
+    InputState = InputStateRecord();
+    InputState.direction4 = 6;
+    InputState.direction8 = 9;
+    InputState.upHeld = 1;
+    InputState.verticalDirection = 8;
+    InputState.horizontalDirection = 4;
+    struct Case {
+        int mode, expected;
+    } cases[] = {{1, 6}, {2, 9}, {3, 8}, {4, 0}, {5, 0}, {6, 0}, {7, 8}, {8, 4}, {9, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ReadNow(Device(0, c.mode)), c.expected) << c.mode;
+}
+
+TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
+    InputState.decideHeld = 1;  // held, not newly pressed: does not count while waiting
+    EventInterpreter context;
+    Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 0, kDecide | kCancel | kWaitForInput)}),
+                    Op(Var(2), 1, 0, 0, 0)});
+    Frame(context);
+    EXPECT_EQ(context.keyInputWait, 1);
+    EXPECT_EQ(Get(2), 0);
+    Frame(context);
+    EXPECT_EQ(Get(1), 0);
+    InputState.cancelPressed = 1;
+    Frame(context);
+    EXPECT_EQ(Get(1), 11);
+    EXPECT_EQ(context.keyInputWait, 0);
+    Frame(context);
+    EXPECT_EQ(Get(2), 1);
+}
+
+TEST_F(KeyInputTest, WaitingDirectionsAndTheDecideRepeatOption) {
+    g_SystemState.keyInputOption1 = 1;
+    InputState.decideHeld = 1;
+    InputState.repeat4 = 2;
+    EventInterpreter context;
+    Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 1, kDecide | kWaitForInput)})});
+    Frame(context);
+    // The decide key held with option 1 blocks the directions; its repeat pulse is not set.
+    EXPECT_EQ(context.keyInputWait, 1);
+    InputState.decideRepeat = 1;
+    Frame(context);
+    EXPECT_EQ(Get(1), 10);
+
+    InputState = InputStateRecord();
+    InputState.downHeld = 1;
+    InputState.repeat4 = 2;
+    EventInterpreter second;
+    Start(second, {Cmd(kCodeKeyInput, {Var(1), Device(0, 4, kWaitForInput)})});
+    Frame(second);
+    EXPECT_EQ(Get(1), 2);  // held with a repeat pulse
+}
+
+TEST_F(KeyInputTest, WaitingPadInputIgnoresAButtonAlreadyHeld) {
+    InputState.padBits = PadButtonBit(2);
+    EventInterpreter context;
+    Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(2, 0, kWaitForInput)})});
+    Frame(context);
+    EXPECT_EQ(context.keyInputResult2, 302);
+    Frame(context);
+    EXPECT_EQ(context.keyInputWait, 1);
+    InputState.padBits = 0;
+    Frame(context);
+    InputState.padBits = PadButtonBit(2);
+    Frame(context);
+    EXPECT_EQ(Get(1), 302);
+    EXPECT_EQ(context.keyInputWait, 0);
+}
+
+TEST_F(KeyInputTest, KeyboardCodeAndTheStringInputHold) {
+    InputState.keyboard[44] = 1;
+    EXPECT_EQ(ReadNow(Device(1, 0, kKeyCodeFollows), 144), 144);
+    EXPECT_EQ(ReadNow(Device(1, 0, kKeyCodeFollows), 145), 0);
+    EXPECT_EQ(ReadNow(Device(1, 0), 145), 144);  // no code: the first held key
+    g_SystemState.stringInputActive = 1;
+    EXPECT_EQ(ReadNow(Device(1, 0), 0), -99);     // nothing read while the input box is open
+}
+
+TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
+    InputState.mouseRightHeld = 1;
+    InputState.mouseX = 123;
+    InputState.wheel = -2;
+    EXPECT_EQ(ReadNow(Device(3, 0, kDecide | kCancel | kSub)), 21);
+    EXPECT_EQ(ReadNow(Device(3, 0, kDecide)), 0);
+    EXPECT_EQ(ReadNow(Device(3, 1)), 123);
+    EXPECT_EQ(ReadNow(Device(3, 3)), -2);
+
+    struct Stick {
+        int x, y, angle;
+    } sticks[] = {{0, -1000, 2700}, {1000, 0, 0}, {0, 1000, 900}, {-1000, 0, 1800}, {0, 0, 0}};
+    for (const Stick& s : sticks) {
+        InputState.leftStickX = s.x;
+        InputState.leftStickY = s.y;
+        EXPECT_EQ(ReadNow(Device(4, 3)), s.angle) << s.x << " " << s.y;
+    }
+    InputState.rightStickX = 300;
+    InputState.rightStickY = -400;
+    EXPECT_EQ(ReadNow(Device(4, 8)), 500);
+    EXPECT_EQ(ReadNow(Device(4, 5)), -400);
+    EXPECT_EQ(ReadNow(Device(4, 6)), 300);
+
+    struct Hat {
+        int hat, mode, expected;
+    } hats[] = {{4500, 2, 9}, {4500, 3, 8}, {4500, 6, 6}, {4500, 4, 0}, {4500, 7, 8}, {22500, 7, 2},
+                {22500, 8, 4}, {9000, 8, 6}, {1000, 2, 0}, {-1, 3, 0}, {31500, 5, 4}};
+    for (const Hat& h : hats) {
+        InputState.rawHat = h.hat;
+        EXPECT_EQ(ReadNow(Device(5, h.mode)), h.expected) << h.hat << " mode " << h.mode;
+    }
+    InputState.rawHat = 0;
+    InputState.hat4Way = 27000;
+    EXPECT_EQ(ReadNow(Device(5, 1)), 4);
+    EXPECT_EQ(ReadNow(Device(6, 1), 3), -1);  // no touch number is reported
+}
+
+TEST_F(KeyInputTest, SimulatedInputsForTheNextUpdate) {
+    Set(5, 400);
+    Run(kCodeSimulateKeyInput, {0x1 | 0x4 | 0x20 | 0x80});
+    EXPECT_EQ(InputState.simulatedDecide, 1);
+    EXPECT_EQ(InputState.simulatedCancel, 0);
+    EXPECT_EQ(InputState.simulatedSub, 1);
+    EXPECT_EQ(InputState.simulatedLeft, 1);
+    EXPECT_EQ(InputState.simulatedUp, 1);
+    EXPECT_EQ(InputState.simulatedDown, 0);
+    Run(kCodeSimulateKeyInput, {1 << 28, Var(5)});
+    Run(kCodeSimulateKeyInput, {1 << 28, 7});
+    EXPECT_EQ(InputState.simulatedKeys[255], 1);
+    EXPECT_EQ(InputState.simulatedKeys[0], 1);
+    Run(kCodeSimulateKeyInput, {2 << 28 | 0x2 | 0x8 | 0x10, 40, 50});
+    EXPECT_EQ(InputState.simulatedMouseRight, 1);
+    EXPECT_EQ(InputState.simulatedMouseLeft, 0);
+    EXPECT_EQ(InputState.simulatedMouseX, 40);
+    EXPECT_EQ(InputState.simulatedMouseY, 50);
+    EXPECT_EQ(InputState.simulatedWheel, 40);
+}
+
+TEST_F(KeyInputTest, EnableSwitches) {
+    std::fill(std::begin(InputState.basicEnabled), std::end(InputState.basicEnabled), 0);
+    Run(kCodeSetKeyEnabled, {0x1 | 0x10});
+    EXPECT_EQ(InputState.basicEnabled[kSwitchDecide], 1);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchDecide2], 1);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchDown2], 1);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel], 0);
+    Run(kCodeSetKeyEnabled, {0x2 | 0x100});
+    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel], 1);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel2], 0);
+    Run(kCodeSetKeyEnabled, {0x80 | 0x200 | 0x1});
+    EXPECT_EQ(InputState.basicEnabled[kSwitchUp], 0);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchUp2], 0);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchDecide], 0);
+
+    Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, -1});
+    EXPECT_EQ(std::count(std::begin(InputState.keyEnabled), std::end(InputState.keyEnabled), 0), 256);
+    Run(kCodeSetKeyEnabled, {1 << 28, 130});
+    EXPECT_EQ(InputState.keyEnabled[30], 1);
+    Run(kCodeSetKeyEnabled, {1 << 28 | 1 | 0x100});
+    Run(kCodeSetKeyEnabled, {1 << 28 | 2 | 0x100});
+    EXPECT_EQ(InputState.basicEnabled[kSwitchMouse], 0);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchPad], 0);
+    Run(kCodeSetKeyEnabled, {1 << 28 | 3});
+    EXPECT_EQ(std::count(std::begin(InputState.keyEnabled), std::end(InputState.keyEnabled), 1), 256);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchMouse], 1);
+    EXPECT_EQ(InputState.basicEnabled[kSwitchPad], 1);
+    Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, 999});  // clamped to the last key
+    EXPECT_EQ(InputState.keyEnabled[255], 0);
+}
+
+// Touch numbers count the fingers down now, in the order they touched.
+TEST_F(KeyInputTest, TouchReadsTheFingersDown) {
+    PlatformScreenSettings() = ScreenModeSettings{};
+    ASSERT_EQ(StartPlatform(), 0);
+    InjectTouch(12, 0.5, 0.25, true);
+    InjectTouch(-40, 1.0, 1.0, true);
+    ProcessMessages();
+    EXPECT_EQ(ReadNow(Device(6, 1), 0), 320);
+    EXPECT_EQ(ReadNow(Device(6, 2), 0), 120);
+    EXPECT_EQ(ReadNow(Device(6, 3), 0), 12);
+    EXPECT_EQ(ReadNow(Device(6, 3), 1), 40);
+    EXPECT_EQ(ReadNow(Device(6, 1), 1), 640);  // clamped to the screen
+    EXPECT_EQ(ReadNow(Device(6, 1), 2), -1);
+    EXPECT_EQ(ReadNow(Device(6, 1), -1), -1);
+    ShutdownPlatform();
+}
+
+}  // namespace

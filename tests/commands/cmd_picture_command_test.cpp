@@ -1,0 +1,212 @@
+#include "core/debug_text.h"
+#include "core/text_conversion.h"
+#include "interpreter/picture_watch.h"
+#include "screen/picture_list.h"
+
+#include "tests/interpreter/interpreter_fixture.h"
+
+namespace {
+
+constexpr int32_t kRange = 1 << 24;
+constexpr int32_t kFollowScroll = 1 << 25;
+constexpr int32_t kCorners = 1 << 26;
+constexpr int32_t kSecondOption = 1 << 27;
+
+// A picture command with `count` integers: int i holds 100 + i unless given.
+EventCommand Picture(int32_t options, int32_t first, size_t count = 26,
+                     std::initializer_list<std::pair<size_t, int32_t>> set = {},
+                     std::vector<std::string> texts = {"pic.png"}) {
+    EventCommand command;
+    command.args.resize(count);
+    for (size_t i = 0; i < count; ++i) command.args[i] = static_cast<int32_t>(100 + i);
+    command.args[0] = kCodePicture;
+    command.args[1] = options;
+    command.args[2] = first;
+    for (const auto& [i, v] : set) {
+        if (i < count) command.args[i] = v;
+    }
+    command.texts = std::move(texts);
+    return command;
+}
+
+class PictureCommandTest : public InterpreterTest {
+protected:
+    int savedLanguage = 1;
+
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        g_PictureList = Game_PictureList();
+        PictureWatchList.clear();
+        DebugText.clear();
+        DebugWindowOpen = 0;
+        savedLanguage = UiLanguage;
+    }
+    void TearDown() override {
+        PictureWatchList.clear();
+        DebugWindowOpen = 0;
+        UiLanguage = savedLanguage;
+        InterpreterTest::TearDown();
+    }
+
+    void Run(std::vector<EventCommand> list, int eventId = -1) {
+        EventInterpreter context;
+        Start(context, std::move(list));
+        context.eventId = eventId;
+        Frame(context);
+    }
+
+    std::vector<int> Numbers() {
+        std::vector<int> numbers;
+        for (const Game_Picture& p : g_PictureList.pictures) numbers.push_back(p.number);
+        return numbers;
+    }
+
+    Game_Picture& Shown(int number) {
+        size_t i = static_cast<size_t>(FindPicturePosition(number));
+        return g_PictureList.pictures.at(i);
+    }
+};
+
+TEST_F(PictureCommandTest, ShowPassesEveryArgumentInItsPlace) {
+    Run({Picture(0x3 << 8 | 0x2 << 12 | 0x1 << 16, 5)});
+    ASSERT_EQ(g_PictureList.calls.size(), 1u);
+    // first last divX divY X Y cell opacity anchor time zoomX zoomY angle blend colour delay position source
+    EXPECT_EQ(g_PictureList.calls[0],
+              "ShowPictureRange 5 5 104 105 108 109 106 107 3 103 110 110 111 2 113 114 1 0 pic.png");
+    EXPECT_EQ(Numbers(), std::vector<int>{5});
+}
+
+TEST_F(PictureCommandTest, ShowAnchorAddsMapScrollOrTheSecondOption) {
+    Run({Picture(kFollowScroll | 0x4 << 8, 1, 14), Picture(kSecondOption | kFollowScroll, 2, 14),
+         Picture(kSecondOption, 3, 14)});
+    ASSERT_EQ(g_PictureList.calls.size(), 3u);
+    EXPECT_NE(g_PictureList.calls[0].find(" 107 260 103 "), std::string::npos) << g_PictureList.calls[0];
+    EXPECT_NE(g_PictureList.calls[1].find(" 107 512 103 "), std::string::npos) << g_PictureList.calls[1];
+    EXPECT_NE(g_PictureList.calls[2].find(" 107 512 103 "), std::string::npos) << g_PictureList.calls[2];
+}
+
+TEST_F(PictureCommandTest, ZoomFormsAndShortCommandsUseTheirDefaults) {
+    struct Case {
+        int form;
+        const char* zooms;
+    } cases[] = {{0, " 110 110 "}, {1, " 100 110 "}, {2, " 110 100 "}, {3, " 110 119 "},
+                 {4, " -1000000 -1000000 "}, {9, " 100 100 "}};
+    for (const Case& c : cases) {
+        g_PictureList = Game_PictureList();
+        Run({Picture(c.form << 20, 1)});
+        ASSERT_EQ(g_PictureList.calls.size(), 1u);
+        EXPECT_NE(g_PictureList.calls[0].find(std::string(" 103") + c.zooms + "111 "), std::string::npos)
+            << c.form << ": " << g_PictureList.calls[0];
+    }
+    // Without ints 13 and 14: colour 100 % each, no delay.
+    g_PictureList = Game_PictureList();
+    Run({Picture(0, 1, 13)});
+    EXPECT_NE(g_PictureList.calls[0].find(" 6579300 0 0 0 "), std::string::npos) << g_PictureList.calls[0];
+}
+
+TEST_F(PictureCommandTest, ColourFromVariablesIsClampedPerChannel) {
+    Set(1, 250);
+    Set(2, -5);
+    Set(3, 100);
+    Run({Picture(0, 1, 26, {{13, 1 << 25}, {16, Var(1)}, {17, Var(2)}, {18, Var(3)}})});
+    EXPECT_NE(g_PictureList.calls[0].find(" " + std::to_string(200 * 65536 + 0 * 256 + 100) + " 114 "),
+              std::string::npos)
+        << g_PictureList.calls[0];
+}
+
+TEST_F(PictureCommandTest, RangeRunsInEitherOrderAndNeedsItsEndArgument) {
+    Run({Picture(kRange, 20, 26, {{15, 10}})});
+    EXPECT_EQ(g_PictureList.calls[0].substr(0, 22), "ShowPictureRange 10 20");
+    EXPECT_EQ(Numbers().size(), 11u);
+    // With 15 integers the range end is absent: one picture.
+    g_PictureList = Game_PictureList();
+    Run({Picture(kRange, 30, 15)});
+    EXPECT_EQ(Numbers(), std::vector<int>{30});
+}
+
+TEST_F(PictureCommandTest, FourCornerShowKeepsZoomAndAngle) {
+    Run({Picture(kCorners, 4)});
+    EXPECT_EQ(g_PictureList.calls[0], "ShowPictureRange2 4 4 104 105 108 109 120 121 122 123 124 125 106 107 0 103 "
+                                      "-1000000 -1000000 -1000000 0 113 114 0 pic.png");
+}
+
+TEST_F(PictureCommandTest, ShowFormsChooseNameTextAndSourceKind) {
+    g_Variables.SetString(3000002, nullptr, "a\nb.png");
+    Run({Picture(1 << 4, 1, 26, {{12, 3000002}}), Picture(4 << 4, 2, 26, {{12, 3000002}}),
+         Picture(3 << 4, 3), Picture(2 << 4, 4, 26, {}, {"Hi \\v[1]"}), Picture(5 << 4, 5)});
+    ASSERT_EQ(g_PictureList.calls.size(), 4u);
+    auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    EXPECT_TRUE(endsWith(g_PictureList.calls[0], " 0 a\\nb.png")) << g_PictureList.calls[0];
+    EXPECT_TRUE(endsWith(g_PictureList.calls[1], " 1 a\nb.png")) << g_PictureList.calls[1];
+    EXPECT_TRUE(endsWith(g_PictureList.calls[2], " 1 pic.png")) << g_PictureList.calls[2];
+    EXPECT_EQ(g_PictureList.calls[3], "ShowPictureRange3 4 4 108 109 106 107 0 103 110 110 111 0 113 114 0 Hi 0");
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(PictureCommandTest, MoveTouchesOnlyShownPicturesInTheRange) {
+    Run({Picture(0, 2), Picture(0, 4), Picture(0, 9)});
+    Run({Picture(1 | kRange | 0x5 << 8 | kFollowScroll, 1, 26, {{15, 5}})}, 3);
+    EXPECT_EQ(Numbers(), (std::vector<int>{2, 4, 9}));
+    for (int n : {2, 4}) {
+        ASSERT_EQ(Shown(n).calls.size(), 1u);
+        // Move takes the anchor bits alone.
+        EXPECT_EQ(Shown(n).calls[0], "MoveEx 108 109 106 107 5 103 110 110 111 113 114 0");
+        EXPECT_EQ(Shown(n).lastEventId, 3);
+        EXPECT_EQ(Shown(n).lastLine, 0);
+        EXPECT_EQ(Shown(n).lastMapId, g_CurrentMap.mapId);
+    }
+    EXPECT_TRUE(Shown(9).calls.empty());
+    Run({Picture(1 | kCorners, 4)});
+    EXPECT_EQ(Shown(4).calls[1], "Move 108 109 120 121 122 123 124 125 106 107 0 103 -1000000 -1000000 -1000000 113 114 0");
+}
+
+TEST_F(PictureCommandTest, EraseUsesItsOwnDelayRangeAndKeepsTheColour) {
+    Run({Picture(0, 1), Picture(0, 2), Picture(0, 3)});
+    Run({Picture(2 | kRange, 3, 7, {{3, 30}, {4, 6}, {6, 2}})});
+    EXPECT_EQ(Shown(2).calls, std::vector<std::string>{"Erase 30 6 16777216"});
+    EXPECT_EQ(Shown(3).calls, std::vector<std::string>{"Erase 30 6 16777216"});
+    EXPECT_TRUE(Shown(1).calls.empty());
+    // Four integers: no delay.
+    Run({Picture(2, 1, 4, {{3, 5}})});
+    EXPECT_EQ(Shown(1).calls, std::vector<std::string>{"Erase 5 0 16777216"});
+}
+
+TEST_F(PictureCommandTest, DelayResetEmptiesBothQueues) {
+    Run({Picture(0, 1), Picture(0, 2)});
+    for (Game_Picture& p : g_PictureList.pictures) {
+        p.delayedOperations = {1};
+        p.delayedArguments = {{4, 5}};
+    }
+    Run({Picture(3 | kRange, 2, 4, {{3, 9}})});
+    EXPECT_FALSE(Shown(1).delayedOperations.empty());
+    EXPECT_TRUE(Shown(2).delayedOperations.empty());
+    EXPECT_TRUE(Shown(2).delayedArguments.empty());
+}
+
+TEST_F(PictureCommandTest, UnknownOperationsAndHugeRangesAreSafe) {
+    Run({Picture(7, 1), Picture(1 | kRange, INT32_MIN, 26, {{15, INT32_MAX}}),
+         Picture(2 | kRange, INT32_MAX, 7, {{6, INT32_MIN}}), Picture(3 | kRange, INT32_MIN, 4, {{3, INT32_MAX}})});
+    EXPECT_TRUE(g_PictureList.calls.empty());
+    EXPECT_TRUE(g_PictureList.pictures.empty());
+    Run({Picture(0 | kRange, -2, 26, {{15, -4}})});
+    EXPECT_EQ(Numbers(), (std::vector<int>{-4, -3, -2}));
+}
+
+TEST_F(PictureCommandTest, WatchedPicturesAreLoggedWhileTheDebugWindowIsOpen) {
+    UiLanguage = 0;
+    PictureWatchList = {7, 1, 50};
+    Run({Picture(0 | kRange, 1, 26, {{14, 30}, {15, 10}})}, 3);
+    EXPECT_EQ(DebugText, "");  // window closed
+    DebugWindowOpen = 1;
+    Run({Cmd(kCodeComment), Picture(0 | kRange, 1, 26, {{14, 30}, {15, 10}}), Picture(3, 7, 4)}, 3);
+    std::string expected = std::string(Utf8ToCodePage("# PictureWatch=> 1 <New(D30)>\r\n     -->[MapEv3/1行]", GameLocale)) +
+                           "\r\n" +
+                           Utf8ToCodePage("# PictureWatch=> 7 <New(D30)>\r\n     -->[MapEv3/1行]", GameLocale) + "\r\n" +
+                           Utf8ToCodePage("# PictureWatch=> 7 <Delay Reset>\r\n     -->[MapEv3/2行]", GameLocale) + "\r\n";
+    EXPECT_EQ(DebugText, expected);
+    EXPECT_EQ(DebugTextChanged, 1);
+}
+
+}  // namespace

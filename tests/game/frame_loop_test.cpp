@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "core/game_runtime.h"
+#include "core/frame_pacing.h"
+#include "game/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/input_replay.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "interpreter/command_codes.h"
+#include "interpreter/event_interpreter.h"
+#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "tests/support/fresh_frame.h"
+
+namespace {
+
+// The frame loop against a scripted clock: time passes in waits and spins, and by a microsecond at
+// each reading of the fine counter so that an update pass has a duration; the window "closes" once
+// the clock passes the end.
+class FrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = SavedFrameScreen();
+        SetFrameScreen(32, 24, 16);
+        ASSERT_EQ(StartGraphics(32, 24), 0);
+        StartFreshFrame();
+        g_FrameRateCounter = FrameRateCounter();  // as at process start
+        scene_ = std::make_unique<GameScene>();
+        us_ = 110000000;
+        end_ = us_;
+        scene_->clock = PacingClock{[this] { return static_cast<int>(us_ / 1000); }, [this] { return ++us_; },
+                                    [this](int ms) { us_ += static_cast<int64_t>(ms) * 1000; },
+                                    [this] {
+                                        us_ += 50;
+                                        return us_ > end_ ? 1 : 0;
+                                    }};
+    }
+    void TearDown() override {
+        scene_.reset();
+        ReplayPlaying = 0;
+        ReplayStopRequested = 0;
+        EndFreshFrame();
+        ShutdownGraphics();
+        saved_.Restore();
+    }
+    std::unique_ptr<GameScene> scene_;
+    SavedFrameScreen saved_;
+    int64_t us_ = 0;
+    int64_t end_ = 0;
+};
+
+TEST_F(FrameLoop, HoldsSixtyFramesPerSecondAndCountsPlayTime) {
+    end_ = us_ + 2200000;
+    scene_->RunFrameLoop();
+    EXPECT_EQ(g_Runtime.scene, 1);  // left through the closed window
+    EXPECT_EQ(g_SystemState.playSeconds, 2);
+    EXPECT_GE(g_SystemState.measuredFrameRate, 58);
+    EXPECT_LE(g_SystemState.measuredFrameRate, 61);
+    EXPECT_GE(g_SystemState.elapsedFrames, 128);
+    EXPECT_LE(g_SystemState.elapsedFrames, 134);
+    EXPECT_EQ(g_Runtime.waitDebt, 0);  // the exact mode, reached after the first second, spent it
+    EXPECT_GT(g_Runtime.timingHistory[1], 0);
+}
+
+TEST_F(FrameLoop, ReplayStopResetsTheGame) {
+    end_ = us_ + 1000000;
+    ReplayPlaying = 1;
+    ReplayStopRequested = 1;
+    scene_->RunFrameLoop();
+    EXPECT_EQ(g_Runtime.scene, 0);
+    EXPECT_EQ(ReplayPlaying, 0);
+    EXPECT_EQ(ReplayStopRequested, 0);
+    EXPECT_EQ(g_SystemState.elapsedFrames, 0);  // no frame ran
+}
+
+TEST_F(FrameLoop, SceneChangeEndsTheLoopAfterOneFrame) {
+    for (int scene : {0, -1}) {
+        SCOPED_TRACE(scene);
+        end_ = us_ + 1000000;
+        g_SystemState.elapsedFrames = 0;
+        g_Runtime.scene = scene;
+        scene_->RunFrameLoop();
+        EXPECT_EQ(g_Runtime.scene, scene);
+        EXPECT_EQ(g_SystemState.elapsedFrames, 1);
+        EXPECT_LT(us_, end_);  // returned by itself, not through the closed window
+    }
+}
+
+TEST_F(FrameLoop, ReturnToTitleDuringAFrameEndsTheLoopAfterThatWholeFrame) {
+    end_ = us_ + 1000000;
+    EventInterpreter& main = g_SystemState.mainInterpreter;
+    main.Reset(1);
+    main.ownList.assign(2, EventCommand());
+    main.ownList[0].args = {kCodeReturnToTitle};
+    main.ownList[1].args = {kCodeListEnd};
+    main.StartList(&main.ownList);
+    g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 4;
+    ClearDrawTarget(0x0000FF);
+    scene_->RunFrameLoop();
+    EXPECT_EQ(g_Runtime.scene, 0);
+    EXPECT_EQ(g_SystemState.elapsedFrames, 1);
+    EXPECT_LT(us_, end_);                           // returned by itself after one frame
+    EXPECT_EQ(g_SystemState.toneFramesLeft, 3);     // a reset, unlike a quit, lets the frame finish
+    EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);  // and draw
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <span>
+#include <vector>
+
+#include "core/game_runtime.h"
+#include "game/game_scene.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "data/common_event.h"
+#include "data/game_info.h"
+#include "interpreter/command_codes.h"
+#include "interpreter/event_interpreter.h"
+#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "tests/support/fresh_frame.h"
+#include "tests/support/sound_rows.h"
+#include "sound/sound_manager.h"
+#include "tools/gamedata/sound_writer.h"
+
+namespace {
+
+class FrameUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = SavedFrameScreen();
+        SetFrameScreen(64, 48, 16);
+        ASSERT_EQ(StartGraphics(64, 48), 0);
+        savedDatabase_ = g_SystemDatabase;
+        StartFreshFrame();
+        g_CurrentMap.mapData.settings.width = 20;
+        g_CurrentMap.mapData.settings.height = 15;
+        scene_ = std::make_unique<GameScene>();
+    }
+    void TearDown() override {
+        scene_.reset();
+        LoadedThisFrame = 0;
+        CommonEventList.clear();
+        g_SystemDatabase = savedDatabase_;
+        EndFreshFrame();
+        ShutdownGraphics();
+        saved_.Restore();
+    }
+    std::unique_ptr<GameScene> scene_;
+    SavedFrameScreen saved_;
+    Database savedDatabase_;
+};
+
+TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
+    struct Case {
+        int x, y, offsetX;
+        bool loop;
+        int viewX, viewY;
+    };
+    const Case cases[] = {
+        {10, 4, 0, false, 224, 64},     // (22 x 16 - 128, 10 x 16 - 96) quarter pixels
+        {10, 4, 10, false, 184, 64},    // the view offset moves the view
+        {0, 0, 0, false, 0, 0},         // kept inside the map
+        {0, 0, 0, true, -96, 0},        // a looping axis is not bounded
+        {39, 29, 0, false, 1024, 768},  // (20 x 16 - 64) x 4, (15 x 16 - 48) x 4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
+        g_CurrentMap.loopHorizontal = c.loop;
+        g_SystemState.viewOffsetX = c.offsetX;
+        g_Runtime.pendingTransfer = 1;
+        g_Runtime.transferMap = 1;
+        g_Runtime.transferX = c.x, g_Runtime.transferY = c.y;
+        g_Runtime.commandCounter = 99;
+        scene_->ProcessMapTransfer();
+        EXPECT_EQ(g_CurrentMap.viewX, c.viewX);
+        EXPECT_EQ(g_CurrentMap.viewY, c.viewY);
+        EXPECT_EQ(g_Runtime.pendingTransfer, 0);
+        EXPECT_EQ(g_Runtime.commandCounter, 0);  // the map update started a new budget
+    }
+}
+
+TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
+    g_CurrentMap.mapId = -1;
+    g_Runtime.transferMap = 6;
+    scene_->Frame();
+    EXPECT_EQ(g_CurrentMap.mapId, 6);
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_CurrentMap.loadFailed, 1);
+    EXPECT_EQ(g_SystemState.elapsedFrames, 0);
+}
+
+TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
+    g_Runtime.transitionCountdown = 5;
+    g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 3;
+    ClearDrawTarget(0x0000FF);
+    LoadedThisFrame = 1;
+    scene_->pacing.drawThisFrame = true;
+    scene_->Frame();
+    EXPECT_EQ(g_Runtime.transitionCountdown, 5);
+    EXPECT_EQ(g_SystemState.toneFramesLeft, 3);
+    EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
+    LoadedThisFrame = 0;
+    scene_->Frame();
+    EXPECT_EQ(g_Runtime.transitionCountdown, 4);
+    EXPECT_EQ(g_SystemState.toneFramesLeft, 2);
+    EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
+    // System-database type 1 (BGM): a name and three numbers per row, 13 rows, spare rows from 3.
+    DatabaseTypeTable bgm;
+    bgm.slotKinds = {2000, 1000, 1001, 1002};
+    DatabaseRow row;
+    row.numbers = {0, 0, 0};
+    row.strings = {std::string()};
+    bgm.rows.assign(13, row);
+    g_SystemDatabase.types.resize(3);
+    g_SystemDatabase.types[1] = bgm;
+    g_SystemDatabase.types[2] = bgm;
+    g_Runtime.ResetSpareSoundSlots();
+    ASSERT_EQ(g_Runtime.spareSlotStart[0], 3);
+    g_SystemState.currentBgm = -3;
+    g_SystemState.bgmFileName = "BGM/loop.ogg";
+    g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 110, g_SystemState.bgmPlayValues[2] = 5;
+    g_SystemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
+    g_Runtime.reloadMark = true;
+    LoadedThisFrame = 1;
+    scene_->Frame();
+    EXPECT_FALSE(g_Runtime.reloadMark);
+    EXPECT_EQ(LoadedThisFrame, 0);
+    EXPECT_EQ(g_SystemDatabase.ReadString(1, 3, 0), "BGM/loop.ogg");
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 1), 80);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 2), 110);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 3), 5);
+    EXPECT_EQ(g_Runtime.spareRingPosition[0], 1);
+    EXPECT_EQ(g_Runtime.spareRingPosition[1], 0);
+    EXPECT_EQ(g_SystemDatabase.ReadString(2, 3, 0), "");
+    EXPECT_EQ(g_SystemState.stringInputActive, -1);
+}
+
+TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
+    SoundRows rows;
+    rows.Write("BGM/loop.wav", WavBytes(SineTone(440, 22050, 22050, 0.3), 22050, 1));
+    g_SoundManager = SoundManager();
+    g_SystemState.currentBgm = -3;
+    g_SystemState.bgmFileName = "BGM/loop.wav";
+    g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 100, g_SystemState.bgmPlayValues[2] = 0;
+    g_SystemState.currentBgs = -1;
+    g_Runtime.reloadMark = true;
+    scene_->Frame();
+    EXPECT_EQ(g_SystemState.currentBgm, g_Runtime.spareSlotStart[0]);
+    EXPECT_EQ(g_SystemState.bgmFileName, "BGM/loop.wav");
+    EXPECT_EQ(SoundPlayingState(g_SoundManager.bgmHandle), 1);
+    g_SoundManager = SoundManager();
+}
+
+TEST_F(FrameUpdate, UpdateOrderFollowsTheDataVersion) {
+    using S = UpdateStep;
+    const std::vector<UpdateStep> oldOrder = {
+        S::MapUpdate, S::MainInterpreter, S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStepAndMove,
+        S::MapTransfer, S::WindowsPicturesSound, S::TransitionCountdowns, S::MouseClip, S::Effects,
+        S::LayerScroll, S::PollDownload};
+    // The player moves before the interpreters see it and takes its next step after them.
+    const std::vector<UpdateStep> newOrder = {
+        S::MapUpdate, S::PlayerMove, S::LayerScroll, S::PollDownload, S::MainInterpreter,
+        S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStep, S::MapTransfer, S::WindowsPicturesSound,
+        S::TransitionCountdowns, S::MouseClip, S::Effects};
+    struct Case {
+        int version;
+        const std::vector<UpdateStep>* order;
+    };
+    for (const Case& c : {Case{0, &oldOrder}, Case{230, &oldOrder}, Case{231, &newOrder}, Case{10000, &newOrder}}) {
+        SCOPED_TRACE(c.version);
+        std::span<const UpdateStep> order = UpdatePassOrder(c.version);
+        EXPECT_EQ(std::vector<UpdateStep>(order.begin(), order.end()), *c.order);
+    }
+}
+
+// Commands that do nothing, ended as the loaders end every list.
+std::vector<EventCommand> Comments(int count) {
+    std::vector<EventCommand> list(static_cast<size_t>(count));
+    for (EventCommand& command : list) command.args = {kCodeComment};
+    list.emplace_back();
+    list.back().args = {kCodeListEnd};
+    return list;
+}
+
+TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllContexts) {
+    for (int version : {230, 231}) {
+        SCOPED_TRACE(version);
+        g_GameInfo.Values[15] = static_cast<int16_t>(version);
+        EventInterpreter& main = g_SystemState.mainInterpreter;
+        main.Reset(1);
+        main.ownList = Comments(30);
+        main.StartList(&main.ownList);
+        CommonEventList.assign(1, CommonEvent());
+        CommonEventList[0].trigger = kCommonStartParallel;
+        CommonEventList[0].commands = Comments(5);
+        g_CurrentMap.parallelSlots.assign(1, ParallelCommonSlot());
+        g_CurrentMap.parallelSlots[0].interpreters.emplace_back();
+        // Last frame's budget was spent: without the map update's reset nothing would run.
+        g_Runtime.commandCounter = 5000000;
+        scene_->Frame();
+        EXPECT_EQ(main.list, nullptr);  // the whole list ran
+        EXPECT_EQ(main.waitCounter, 0);
+        EXPECT_EQ(g_CurrentMap.parallelSlots[0].interpreters.front().list, nullptr);
+        EXPECT_GE(g_Runtime.commandCounter, 35);  // both contexts counted into one budget
+        EXPECT_LT(g_Runtime.commandCounter, 1000);
+    }
+}
+
+TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
+    struct Case {
+        const char* name;
+        int scene;
+        int skip;
+    };
+    for (const Case& c : {Case{"quit", -1, 0}, Case{"skip", 1, 1}}) {
+        SCOPED_TRACE(c.name);
+        for (int version : {230, 231}) {
+            SCOPED_TRACE(version);
+            g_GameInfo.Values[15] = static_cast<int16_t>(version);
+            g_Runtime.scene = c.scene;
+            LoadedThisFrame = c.skip;
+            g_Runtime.transitionCountdown = 5;
+            g_Runtime.pendingTransfer = 1;
+            g_Runtime.transferMap = 1, g_Runtime.transferX = 30, g_Runtime.transferY = 20;
+            g_CurrentMap.viewX = g_CurrentMap.viewY = 0;
+            scene_->pacing.drawThisFrame = true;
+            scene_->pacing.presentPending = true;
+            scene_->Frame();
+            EXPECT_EQ(g_Runtime.pendingTransfer, 1);  // no transfer
+            EXPECT_EQ(g_CurrentMap.viewX, 0);
+            EXPECT_EQ(g_Runtime.transitionCountdown, 5);  // no countdown
+            EXPECT_TRUE(scene_->pacing.presentPending);   // no draw pass decided
+            LoadedThisFrame = 0;
+        }
+    }
+}
+
+}  // namespace

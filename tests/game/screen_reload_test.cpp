@@ -1,0 +1,201 @@
+#include "game/screen_resource_reload.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/game_runtime.h"
+#include "core/image_cache.h"
+#include "core/process_settings.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+// A game folder with a cell sheet and a grey wipe image, and the game's screen of 320 x 240
+// showing cached cells, a hidden-map capture and a wipe transition half way through.
+class ModeSwitch {
+public:
+    ModeSwitch() {
+        saved_ = {ExeFolder, DataPath, ScreenWidth, ScreenHeight, ScreenScale};
+        ExeFolder = folder_.path().string() + "/";
+        DataPath = ExeFolder + "Data/";
+        std::filesystem::create_directories(DataPath);
+        ScreenWidth = 320;
+        ScreenHeight = 240;
+        ScreenScale = 1;
+    }
+    ~ModeSwitch() {
+        ReleaseCachedGraphics();
+        g_Runtime = Game_Runtime();
+        ShutdownGraphics();
+        ExeFolder = saved_.exeFolder;
+        DataPath = saved_.dataPath;
+        ScreenWidth = saved_.width;
+        ScreenHeight = saved_.height;
+        ScreenScale = saved_.scale;
+        std::error_code ec;
+        std::filesystem::current_path(ZANT_BINARY_DIR, ec);
+    }
+
+    void Prepare() {
+        // The files the resources come from.
+        const int sheet = CreateImage(64, 64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) SetImagePixel(sheet, x, y, 0xFF000000u | (x * 4) << 16 | (y * 4) << 8 | 0x80);
+        ASSERT_EQ(SaveImagePng(sheet, DataPath + "sheet.png"), 0);
+        const int wipe = CreateImage(320, 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t grey = (x * 255 / 319 + y * 255 / 239) / 2;
+                SetImagePixel(wipe, x, y, 0xFF000000u | grey << 16 | grey << 8 | grey);
+            }
+        ASSERT_EQ(SaveImagePng(wipe, DataPath + "wipe.png"), 0);
+        DeleteImage(sheet);
+        DeleteImage(wipe);
+
+        ASSERT_TRUE(LoadGraphicFile(2, 2, 0, "sheet.png"));
+        g_Runtime = Game_Runtime();
+        g_Runtime.MakeTransitionScreens();
+        g_Runtime.reservedCommonEvent = 5;
+        // What SetTransitionImage leaves for a wipe image of the system database.
+        g_Runtime.wipeImagePath = DataPath + "wipe.png";
+        g_Runtime.loadedWipeImage = LoadImageFile(g_Runtime.wipeImagePath);
+        ASSERT_GT(g_Runtime.loadedWipeImage, 0);
+        g_Runtime.plainFade = 0;
+
+        ASSERT_EQ(SetDrawTarget(g_Runtime.hiddenMapScreen), 0);
+        ClearDrawTarget(0x208020);
+        DrawBox(40, 40, 200, 120, 0xE0E040, true);
+        SetDrawTarget(GetBackScreen());
+
+        // The screen the transition starts from, captured by the draw pass.
+        ClearDrawTarget(0x602020);
+        DrawOval(160, 120, 90, 60, 0x2060E0, true);
+        g_Runtime.transitionTotal = 20;
+        g_Runtime.capturePending = 1;
+        g_Runtime.DrawTransition();
+        ASSERT_EQ(g_Runtime.transitionRunning, 1);
+        g_Runtime.transitionFadeMode = 0;
+        g_Runtime.wipeImageInUse = g_Runtime.loadedWipeImage;
+        g_Runtime.transitionCountdown2 = 10;
+    }
+
+    std::vector<uint32_t> Frame() {
+        SetDrawTarget(GetBackScreen());
+        ClearDrawTarget(0x101828);
+        DrawImageStretched(0, 120, 160, 240, g_Runtime.hiddenMapScreen, false);
+        DrawImage(10, 10, GetCachedGraphic("sheet.png", 0), true);
+        DrawImage(200, 10, GetCachedGraphic("sheet.png", 4), true);
+        g_Runtime.DrawTransition();
+        EXPECT_EQ(PresentScreen(), 0);
+        return GetImagePixels(GetBackScreen());
+    }
+
+    // Switches to full screen and back as the game does, drawing and comparing a frame after
+    // each step.
+    void SwitchAndCompare(void (*reload)()) {
+        const std::vector<uint32_t> before = Frame();
+        for (bool windowed : {false, true}) {
+            TempFolder elsewhere;
+            std::filesystem::current_path(elsewhere.path());
+            ASSERT_EQ(SetWindowed(windowed), 0);
+            g_Runtime.tileFlagRefresh = 0;
+            reload();
+            EXPECT_EQ(ProcessMessages(), 0);
+            EXPECT_EQ(std::filesystem::current_path().string() + "/", ExeFolder);
+            EXPECT_EQ(IsWindowed(), windowed);
+            EXPECT_EQ(g_Runtime.tileFlagRefresh, 1);
+            EXPECT_EQ(g_Runtime.wipeImagePath, DataPath + "wipe.png");
+            EXPECT_GT(g_Runtime.loadedWipeImage, 0);
+            EXPECT_EQ(g_Runtime.reservedCommonEvent, 5) << "a mode change drops no reserved event";
+            EXPECT_TRUE(Frame() == before) << (windowed ? "back in the window" : "in full screen");
+        }
+    }
+
+private:
+    struct Saved {
+        std::string exeFolder, dataPath;
+        int width, height, scale;
+    } saved_;
+    TempFolder folder_;
+};
+
+class ScreenReload : public testing::Test {
+protected:
+    void SetUp() override {
+        PlatformScreenSettings() = ScreenModeSettings{};
+        PlatformScreenSettings().width = 320;
+        PlatformScreenSettings().height = 240;
+        ASSERT_EQ(StartPlatform(), 0);
+    }
+    void TearDown() override {
+        ShutdownPlatform();
+        PlatformScreenSettings() = ScreenModeSettings{};
+    }
+};
+
+TEST_F(ScreenReload, FullScreenAndBackKeepsEveryImage) {
+    ModeSwitch game;
+    game.Prepare();
+    game.SwitchAndCompare(ReloadScreenResourcesAlt);
+    // The cache made its images anew: the old handles are gone, the names still give pixels.
+    EXPECT_GT(GetCachedGraphic("sheet.png", 4), 0);
+}
+
+TEST_F(ScreenReload, DeviceRestoreKeepsTheCachedHandles) {
+    ModeSwitch game;
+    game.Prepare();
+    const int cell = GetCachedGraphic("sheet.png", 4);
+    game.SwitchAndCompare(ReloadScreenResources);
+    EXPECT_EQ(GetCachedGraphic("sheet.png", 4), cell);
+}
+
+TEST_F(ScreenReload, NoWipeImageStaysNone) {
+    ModeSwitch game;
+    g_Runtime = Game_Runtime();
+    g_Runtime.MakeTransitionScreens();
+    ReloadScreenResourcesAlt();
+    EXPECT_EQ(g_Runtime.loadedWipeImage, 0);
+    EXPECT_TRUE(g_Runtime.wipeImagePath.empty());
+}
+
+TEST_F(ScreenReload, ScreensOfAnotherSizeAreMadeAgain) {
+    ModeSwitch game;
+    g_Runtime = Game_Runtime();
+    g_Runtime.MakeTransitionScreens();
+    ScreenWidth = 640;
+    ScreenHeight = 480;
+    ReloadScreenResourcesAlt();
+    int w = 0, h = 0;
+    ASSERT_EQ(GetImageSize(g_Runtime.transitionScreen, w, h), 0);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    ASSERT_EQ(GetImageSize(g_Runtime.hiddenMapScreen, w, h), 0);
+    EXPECT_EQ(w, 640);
+}
+
+// The same switch on a real X display.
+TEST(XvfbScreenReload, FullScreenAndBackKeepsEveryImage) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server(1024, 768);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = server.RunWindowed([] {
+        PlatformScreenSettings() = ScreenModeSettings{};
+        PlatformScreenSettings().width = 320;
+        PlatformScreenSettings().height = 240;
+        ASSERT_EQ(StartPlatform(), 0);
+        ASSERT_FALSE(IsHeadless());
+        {
+            ModeSwitch game;
+            game.Prepare();
+            game.SwitchAndCompare(ReloadScreenResourcesAlt);
+        }
+        ShutdownPlatform();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
+}  // namespace
