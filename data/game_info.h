@@ -14,6 +14,7 @@ constexpr int kDataVersion2_28 = 228;
 constexpr int kDataVersion2_29 = 229;  // what code-page data of a newer editor counts as
 constexpr int kDataVersion2_30 = 230;  // UTF-8 data: new chip numbering, layouts and update order
 constexpr int kDataVersion3_06 = 306;
+constexpr int kDataVersion3_12 = 312;
 constexpr int kDataVersion3_15 = 315;
 constexpr int kDataVersion3_17 = 317;
 constexpr int kDataVersion3_19 = 319;  // reads of missing variable-database cells grow it no more

@@ -9,6 +9,8 @@
 #include "core/process_settings.h"
 #include "data/map_file.h"
 #include "fuzz/program_end_guard.h"
+#include "fuzz/writer_seeds.h"
+#include "tools/gamedata/game_writer.h"
 
 namespace {
 // Parallel fuzzing jobs must not share their scratch file.
@@ -17,6 +19,19 @@ const std::string& ThreadTag() {
     return tag;
 }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    MapData map;
+    map.settings.width = 2;
+    map.settings.height = 2;
+    for (MapLayer& layer : map.layers) layer = MapLayer(2, 2);
+    MapEventDef event;
+    event.eventId = 1;
+    event.pages[0].commands = {MakeCommand({121, 2000001, 5, 0, 0})};
+    map.events.push_back(event);
+    AddSeedsToCorpus(*argc, *argv, {MapFileBytes(map, ScrambledSeedForm()), MapFileBytes(map, FileForm())});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

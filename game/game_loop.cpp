@@ -205,5 +205,6 @@ void ShutdownAndExit() {
     if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
     WaitMilliseconds(100);
     ShutDownPlatformParts();
-    std::exit(0);
+    // A map that could not be loaded ended the game: the caller must not take that for success.
+    std::exit(g_CurrentMap.loadFailed ? 1 : 0);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "data/game_info.h"
 #include "core/error_report.h"
 #include "core/game_random.h"
 #include "core/string_utils.h"

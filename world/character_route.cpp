@@ -2,6 +2,7 @@
 // route, their argument mapping and the check of their variable references.
 #include <algorithm>
 
+#include "data/game_info.h"
 #include "core/error_report.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"

@@ -4,6 +4,7 @@
 
 #include "core/game_random.h"
 #include "core/game_system_state.h"
+#include "data/game_info.h"
 #include "core/process_settings.h"
 #include "core/execution_point.h"
 #include "data/game_info.h"

@@ -27,12 +27,6 @@ std::string Lead(const std::string& message) {
     return message.substr(0, std::min(message.find("%s"), message.find("%d")));
 }
 
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
-
 const wchar_t* const kTooLarge = L"データファイル %s は大きすぎるため読み込めません。";
 const wchar_t* const kGameDatMissing = L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。";
 const wchar_t* const kCommonEventsUnread = L"コモンイベントデータの読み込みに失敗しました";
@@ -122,7 +116,7 @@ TEST_F(HostileFilesGame, TextDoubledFortyTimesStopsAtTheBoundAndTheGameGoesOn) {
     // The text stays as the last doubling within the bound left it.
     std::error_code error;
     EXPECT_EQ(fs::file_size(At("doubled.txt"), error), uintmax_t{64} << 20);
-    EXPECT_EQ(Count(ReadFileText(At("Game_ErrorLog.txt")), Lead(EnglishMessage(kStringTooLong))), 40 - 25);
+    EXPECT_EQ(CountOccurrences(ReadFileText(At("Game_ErrorLog.txt")), Lead(EnglishMessage(kStringTooLong))), 40 - 25);
 }
 
 constexpr uid_t kNobody = 65534;

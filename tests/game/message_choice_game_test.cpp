@@ -110,7 +110,15 @@ TEST(MessageChoiceGame, SystemValuesFollowTheWindowsFrameByFrame) {
     ASSERT_FALSE(run.timedOut) << run.standardError;
     const std::string result = ReadResult(folder.path());
     const std::string log = result.substr(result.find('|') + 1);
-    EXPECT_EQ(log, "") << result;
+    // Two frames before the message shows; the choice opens with the cursor on its first row, moves a
+    // row after the down key and closes on decide, and the chosen branch's message then stays up.
+    std::string expected = "0:-1 0:-1 ";
+    for (int i = 0; i < 7; ++i) expected += "1:-1 ";
+    for (int i = 0; i < 12; ++i) expected += "1:0 ";
+    for (int i = 0; i < 5; ++i) expected += "1:1 ";
+    expected += "0:-1 ";
+    for (int i = 0; i < 34; ++i) expected += "1:-1 ";
+    EXPECT_EQ(log, expected) << result;
 }
 
 // v[n] = system value `value`.
