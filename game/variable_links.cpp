@@ -5,6 +5,7 @@
 #include "core/game_ini.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"
+#include "core/process_settings.h"
 #include "game/screen_resource_reload.h"
 #include "core/window_hooks.h"
 #include "core/game_runtime.h"
@@ -23,10 +24,6 @@
 #include "world/game_player.h"
 
 int CurrentMapIdForVariables() { return g_CurrentMap.mapId; }
-
-int GameDataVersionForVariables() {
-    return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0;
-}
 
 namespace {
 
@@ -203,7 +200,20 @@ int WindowActiveForVariables() { return IsPlatformStarted() && IsWindowActive() 
 int WindowScalePercent() {
     return IsPlatformStarted() ? static_cast<int>((GetWindowSizeRate() + 0.001) * 100) : 100;
 }
-void ApplyWindowScale(int) {}
+// At least 25 %, and no larger than the display the window stands on.
+void ApplyWindowScale(int percent) {
+    if (!IsPlatformStarted() || ScreenWidth <= 0 || ScreenHeight <= 0) return;
+    const ScreenRect window = GetMainWindowRect();
+    const ScreenRect display =
+        GetDisplayRectNearest((window.left + window.right) / 2, (window.top + window.bottom) / 2);
+    int p = std::max(percent, 25);
+    if (display.right > display.left && display.bottom > display.top) {
+        p = std::min({p, 100 * (display.right - display.left) / ScreenWidth,
+                      100 * (display.bottom - display.top) / ScreenHeight});
+    }
+    SendWindowCommand(WindowCommand::Restore);
+    SetWindowSizeRate(p / 100.0);
+}
 int ScreenModeForVariables() {
     if (WindowMode == 0) return 2;
     return WindowMaximized == 1 ? 1 : 0;
@@ -225,8 +235,9 @@ void ApplyScreenMode(int mode) {
 }
 int MouseXForVariables() { return InputState.mouseX; }
 int MouseYForVariables() { return InputState.mouseY; }
-// The platform cannot place the cursor yet; the game's copies take the position.
+// The cursor goes to the game point in screen pixels; the game's copies take the position.
 void MoveMouseForVariables(int x, int y) {
+    if (IsPlatformStarted()) SetMousePosition(x * ScreenScale, y * ScreenScale);
     InputState.mouseX = x;
     InputState.mouseY = y;
 }

@@ -278,7 +278,7 @@ void Game_Character::MoveAwayFromPlayer() {
     if (dx == 0 && dy == 0) return;
     const int64_t a0 = std::llabs(dx), b0 = std::llabs(dy);
     const int horizontal = dx > 0 ? 6 : 4, vertical = dy > 0 ? 2 : 8;
-    if (GameOption(2) == 8 && DataVersion() >= 220) {
+    if (GameOption(2) == 8 && g_GameInfo.DataVersion() >= kDataVersion2_20) {
         approachSlide = 1;
         if (a0 != 0 && b0 != 0 && 3 * a0 >= b0 && 3 * b0 >= a0) {
             StepInDirection(dy > 0 ? (dx > 0 ? 3 : 1) : (dx > 0 ? 9 : 7), true);
@@ -411,7 +411,7 @@ void Game_Character::TurnAwayFromPlayer() {
     if ((dx == 0 && dy == 0) || directionFixed) return;
     const int64_t a = std::llabs(dx), b = std::llabs(dy);
     int facing = 0;
-    if (GameOption(2) == 8 && DataVersion() >= 220 && a > 0 && b > 0 && 3 * a >= b && 3 * b >= a) {
+    if (GameOption(2) == 8 && g_GameInfo.DataVersion() >= kDataVersion2_20 && a > 0 && b > 0 && 3 * a >= b && 3 * b >= a) {
         if (dx <= 0 && dy <= 0) facing = eightDirChip ? 7 : (direction == 6 ? 4 : 8);
         else if (dx <= 0) facing = eightDirChip ? 1 : (direction == 6 ? 4 : 2);
         else if (dy <= 0) facing = eightDirChip ? 9 : (direction == 4 ? 6 : 8);

@@ -81,7 +81,7 @@ void Game_Event::ApplyPage(int result) {
         moveFrequency = p.route.settings[3];
         animSpeed = p.route.settings[1];
     }
-    if (DataVersion() >= 317) {
+    if (g_GameInfo.DataVersion() >= kDataVersion3_17) {
         if (direction != p.direction) savedDirection = 0;
         direction = pageDirection = p.direction;
         pattern = basePattern = p.pattern;
@@ -130,7 +130,7 @@ void Game_Event::Refresh(int mode) {
         return;
     }
     // An erased event has no page, even while the fade's count still stands.
-    if (DataVersion() >= 323 && eraseRemaining >= 0 && !erased) {
+    if (g_GameInfo.DataVersion() >= kDataVersion3_23 && eraseRemaining >= 0 && !erased) {
         result = activePage;
         if (result == appliedPage) return;
     } else if (result == activePage && result == appliedPage) {
