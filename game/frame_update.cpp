@@ -60,8 +60,8 @@ void GameScene::Frame() {
     if (!UpdatePass()) return;
     FlushPendingSaveWrites();
     g_Runtime.timingHistory[0] = clock.microseconds() - g_Runtime.timingHistory[0];
-    tileRenderer_.viewX = g_CurrentMap.viewX / 4;
-    tileRenderer_.viewY = g_CurrentMap.viewY / 4;
+    tileRenderer_.rendererViewX = g_CurrentMap.viewX / 4;
+    tileRenderer_.rendererViewY = g_CurrentMap.viewY / 4;
     if (g_Runtime.eventGraphicsReload != 0) {
         for (CharacterSprite& sprite : eventSprites_) sprite.LoadGraphics();
     }

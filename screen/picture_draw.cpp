@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/game_system_state.h"
+#include "data/game_info.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
