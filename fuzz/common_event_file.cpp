@@ -9,6 +9,8 @@
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "fuzz/program_end_guard.h"
+#include "fuzz/writer_seeds.h"
+#include "tools/gamedata/game_writer.h"
 
 namespace {
 // Parallel fuzzing jobs must not share their scratch file.
@@ -17,6 +19,14 @@ const std::string& ThreadTag() {
     return tag;
 }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    CommonEvent event;
+    event.name = "seed";
+    event.commands.push_back(MakeCommand({121, 2000001, 5, 0, 0}));
+    AddSeedsToCorpus(*argc, *argv, {CommonEventFileBytes({event}, ScrambledSeedForm()), CommonEventFileBytes({event}, FileForm())});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -8,12 +8,28 @@
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "fuzz/program_end_guard.h"
+#include "fuzz/writer_seeds.h"
+#include "tools/gamedata/database_writer.h"
 #include "platform/file_layer.h"
 
 namespace {
 std::vector<uint8_t> datBytes;
 std::vector<uint8_t> projectBytes;
 }  // namespace
+
+// The input form: two bytes that give where the ".dat" bytes end, then both files.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    DatabaseFiles files = DescribeDatabase(
+        {DatabaseTypeDesc{"type", {{"number"}, {"text", true}}, {{"row", {7, std::string("seven")}}}}});
+    files.form = ScrambledSeedForm();
+    const std::vector<uint8_t> dat = DatabaseDatBytes(files);
+    const std::vector<uint8_t> project = DatabaseProjectBytes(files);
+    std::vector<uint8_t> seed = {static_cast<uint8_t>(dat.size()), static_cast<uint8_t>(dat.size() >> 8)};
+    seed.insert(seed.end(), dat.begin(), dat.end());
+    seed.insert(seed.end(), project.begin(), project.end());
+    AddSeedsToCorpus(*argc, *argv, {seed});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

@@ -10,6 +10,8 @@
 #include "core/process_settings.h"
 #include "data/map_file.h"
 #include "fuzz/program_end_guard.h"
+#include "fuzz/writer_seeds.h"
+#include "tools/gamedata/game_writer.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
@@ -20,6 +22,33 @@ const std::string& ThreadTag() {
     return tag;
 }
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    MapData map;
+    map.settings.width = 2;
+    map.settings.height = 2;
+    for (MapLayer& layer : map.layers) layer = MapLayer(2, 2);
+    MapEventDef event;
+    event.eventId = 1;
+    event.pages[0].commands = {MakeCommand({121, 2000001, 5, 0, 0})};
+    map.events.push_back(event);
+    // A walker on a repeated route with a jump lacking its arguments, and a random mover.
+    MapEventDef walker = event;
+    walker.eventId = 2;
+    walker.x = 1;
+    walker.pages[0].route.settings = {1, 2, 4, 0, 3, 1};
+    walker.pages[0].route.moves.resize(3);
+    walker.pages[0].route.moves[0].code = 2;
+    walker.pages[0].route.moves[1].code = 21;
+    walker.pages[0].route.moves[2].code = 3;
+    MapEventDef mover = event;
+    mover.eventId = 3;
+    mover.pages[0].route.settings = {2, 2, 6, 0, 3, 0};
+    map.events.push_back(walker);
+    map.events.push_back(mover);
+    AddSeedsToCorpus(*argc, *argv, {MapFileBytes(map, ScrambledSeedForm()), MapFileBytes(map, FileForm())});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -49,6 +49,8 @@ TEST(GameIniKill, SettingsFileIsWholeAfterEveryKill) {
         ASSERT_TRUE(text == before || text == starting || text == started0 || text == atRest)
             << "round " << round << " killed after " << options.killAfterMilliseconds << " ms:\n" << text;
     }
+    // What a kill cut off is cleared by the next start: only the last kill may leave a temporary.
+    EXPECT_LE(CountOccurrences(ListFolderTree(folder.path()), "Game.ini."), 1) << ListFolderTree(folder.path());
     // Most kills must land while the player runs, or the test shows nothing.
     EXPECT_GT(killedWhileRunning, 50);
 }

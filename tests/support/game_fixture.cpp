@@ -151,6 +151,12 @@ std::string EnglishMessage(const wchar_t* japanese) {
     return text;
 }
 
+int CountOccurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 bool ShowsCrash(const PlayerRun& run) {
     for (const char* sign : {"AddressSanitizer", "runtime error:", "LeakSanitizer", "Segmentation fault"}) {
         if (run.standardError.find(sign) != std::string::npos) return true;

@@ -71,5 +71,7 @@ std::string SnapshotFolderTree(const std::filesystem::path& folder);
 // The English text of an interface message (the language of ResultGame's interface), as the
 // player shows it.
 std::string EnglishMessage(const wchar_t* japanese);
+// How often `part` stands in `text` (overlapping places counted).
+int CountOccurrences(const std::string& text, const std::string& part);
 // Whether the player's standard error shows a sanitizer report or a crash.
 bool ShowsCrash(const PlayerRun& run);
