@@ -32,6 +32,20 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     event.eventId = 1;
     event.pages[0].commands = {MakeCommand({121, 2000001, 5, 0, 0})};
     map.events.push_back(event);
+    // A walker on a repeated route with a jump lacking its arguments, and a random mover.
+    MapEventDef walker = event;
+    walker.eventId = 2;
+    walker.x = 1;
+    walker.pages[0].route.settings = {1, 2, 4, 0, 3, 1};
+    walker.pages[0].route.moves.resize(3);
+    walker.pages[0].route.moves[0].code = 2;
+    walker.pages[0].route.moves[1].code = 21;
+    walker.pages[0].route.moves[2].code = 3;
+    MapEventDef mover = event;
+    mover.eventId = 3;
+    mover.pages[0].route.settings = {2, 2, 6, 0, 3, 0};
+    map.events.push_back(walker);
+    map.events.push_back(mover);
     AddSeedsToCorpus(*argc, *argv, {MapFileBytes(map, ScrambledSeedForm()), MapFileBytes(map, FileForm())});
     return 0;
 }
