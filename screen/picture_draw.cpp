@@ -4,13 +4,12 @@
 
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "world/game_character.h"
+#include "data/game_info.h"
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
 #include "screen/picture_images.h"
 #include "screen/screen_mask.h"
 #include "world/current_map.h"
-#include "data/game_info.h"
 
 namespace {
 

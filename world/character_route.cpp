@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "core/execution_point.h"
+#include "data/game_info.h"
 #include "interpreter/game_variables.h"
 #include "world/current_map.h"
 #include "world/game_player.h"

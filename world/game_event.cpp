@@ -7,6 +7,7 @@
 #include "data/game_info.h"
 #include "core/process_settings.h"
 #include "core/execution_point.h"
+#include "data/game_info.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
