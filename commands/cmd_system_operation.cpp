@@ -18,6 +18,7 @@
 #include "core/path_utils.h"
 #include "core/private_fonts.h"
 #include "core/process_settings.h"
+#include "core/string_utils.h"
 #include "game/startup_settings.h"
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"

@@ -10,7 +10,6 @@
 #include "data/data_file_reader.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/text_codes.h"
 
 namespace {
 

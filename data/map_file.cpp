@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/process_settings.h"
+#include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
@@ -13,16 +14,9 @@ MapSettings::MapSettings() : name(TranslateMessageUtf8(L"なし")) {}
 
 namespace {
 
-std::string WithPath(const char* message, const std::string& path) {
-    std::string text = message;
-    size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, path);
-    return text;
-}
-
 bool RefuseDamagedMap(const std::string& name) {
     ShowMessageBox(TranslateMessageUtf8(L"マップ移動エラー"),
-                   WithPath(TranslateMessageUtf8(
+                   FillPlaceholder(TranslateMessageUtf8(
                                 L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
                             name));
     g_DataFileReader.Release();
@@ -142,8 +136,10 @@ bool CheckEventPageCondition(const EventPage& page, int32_t eventId) {
         int32_t right = page.conditionRight[i];
         if (right >= 1100000 && right <= 1199999) right = 1000000 + 10 * eventId + right % 10;
         else if (right >= 9190000 && right <= 9199999) right = 9100000 + 10 * eventId + right % 10;
-        const int32_t l = g_Variables.GetNumber(left);
-        const int32_t r = g_Variables.GetNumber(right);
+        // Literals read as themselves; most right-hand sides are literals, and pages are tested
+        // on nearly every frame.
+        const int32_t l = left < 1000000 ? left : g_Variables.GetNumber(left);
+        const int32_t r = right < 1000000 ? right : g_Variables.GetNumber(right);
         bool holds = false;
         switch (op >> 4) {
             case 0: holds = l > r; break;

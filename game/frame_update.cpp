@@ -10,6 +10,7 @@
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/database_loading.h"
 #include "data/game_info.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
@@ -25,10 +26,6 @@
 namespace {
 
 constexpr int kResumeFadeFrames = 20;
-// The old order (interpreters before the player) holds up to this data version.
-constexpr int kOldUpdateOrderVersion = 230;
-
-int GameDataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 
 // A BGM or BGS played by file name is put back into the first spare row of its type.
 int RestoreSoundByName(int kind, int current, const std::string& fileName, const int32_t* playValues) {
@@ -95,9 +92,7 @@ void GameScene::ApplyLoadedState() {
     g_SoundManager.Play(0, bgm, kResumeFadeFrames, 0, -1);
     g_SoundManager.Play(1, bgs, kResumeFadeFrames, 0, -1);
 
-    g_VariableDatabase.systemDb = &g_SystemDatabase;
-    g_VariableDatabase.userDb = &g_UserDatabase;
-    g_VariableDatabase.variableDb = &g_VariableDatabase;
+    ConnectDatabases();
     if (CommonEventList.empty()) CommonEventList.emplace_back();
     LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat");
     PrecompileCommonEvents();
@@ -147,12 +142,12 @@ std::span<const UpdateStep> UpdatePassOrder(int dataVersion) {
         S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStep, S::MapTransfer, S::WindowsPicturesSound,
         S::TransitionCountdowns, S::MouseClip, S::Effects,
     };
-    if (dataVersion > kOldUpdateOrderVersion) return kNewOrder;
+    if (dataVersion > kDataVersion2_30) return kNewOrder;
     return kOldOrder;
 }
 
 bool GameScene::UpdatePass() {
-    for (UpdateStep step : UpdatePassOrder(GameDataVersion())) {
+    for (UpdateStep step : UpdatePassOrder(g_GameInfo.DataVersion())) {
         if (!RunUpdateStep(step)) return false;
     }
     return true;

@@ -211,6 +211,12 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetLogFolder(ExeFolder);
     WriteTestPlayLog(L"Main 初期化開始\n");
     DataPath = ExeFolder + DataFolderName;
+    // Files of event commands that a killed run left half-written; a data folder kept elsewhere
+    // behind a link is the game's own too.
+    RemoveUnfinishedWritesWithin(ExeFolder);
+    if (std::filesystem::is_symlink(std::filesystem::path(DataPath).parent_path(), ec)) {
+        RemoveUnfinishedWritesWithin(DataPath);
+    }
     if (IsTestPlay == 1 && std::filesystem::exists(ExeFolder + "Game_PosErrorStop.txt", ec)) StartOptionFlags |= 1;
 
     // 6-11: the game data and the archive settings.

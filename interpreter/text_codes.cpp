@@ -137,25 +137,6 @@ size_t Utf8Length(uint8_t lead) {
     return 1;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The number at `i` of a text seen through `at`.
-template <class At>
-int32_t ParseNumber(At at, size_t i, size_t size) {
-    while (i < size && IsBlank(at(i))) ++i;
-    bool negative = false;
-    if (i < size && (at(i) == '-' || at(i) == '+')) {
-        negative = at(i) == '-';
-        ++i;
-    }
-    int64_t value = 0;
-    for (; i < size && at(i) >= '0' && at(i) <= '9'; ++i) {
-        if (value <= INT32_MAX) value = value * 10 + (at(i) - '0');
-    }
-    if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 int32_t SaturatedId(int64_t id) { return static_cast<int32_t>(std::clamp<int64_t>(id, INT32_MIN, INT32_MAX)); }
 
 // One pass's list of codes in text order.
@@ -251,7 +232,7 @@ public:
         return out;
     }
     int32_t Number(size_t from) const {
-        return ParseNumber([this](size_t i) { return at(i); }, from, size());
+        return ReadLeadingNumber([this](size_t i) { return at(i); }, from, size());
     }
     std::string Take() {
         std::string text(reversed_.rbegin(), reversed_.rend());
@@ -467,7 +448,7 @@ void TakeAtLine(std::string& text) {
     }
     int32_t n = 0;
     if (feed <= 10) {
-        n = ParseNumber([&text](size_t i) { return text[i]; }, 1, feed);
+        n = ReadLeadingNumber(std::string_view(text).substr(0, feed), 1);
     } else {
         Report(Translated(L"＠後に数字だけでなく、文字が入っている可能性があります"), "", "");
     }
@@ -476,10 +457,6 @@ void TakeAtLine(std::string& text) {
 }
 
 }  // namespace
-
-int32_t ReadLeadingNumber(const std::string& text, size_t start) {
-    return ParseNumber([&text](size_t i) { return text[i]; }, start, text.size());
-}
 
 size_t TextUnitLength(const std::string& text, size_t position) {
     if (position >= text.size()) return 0;

@@ -10,8 +10,6 @@ struct Game_SystemState;
 
 // The current map's ID, -1 while none is loaded.
 int CurrentMapIdForVariables();
-// Data version of the game (Game.dat value 15).
-int GameDataVersionForVariables();
 
 // Who a property ID names: a map event of the current map by its event ID, or the party
 // (member 0 the hero, 1-5 the followers).

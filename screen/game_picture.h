@@ -144,6 +144,8 @@ private:
     void ApplySettings(const PictureShowArgs& args, int blend);
     void StartNew(const PictureShowArgs& args, int blend);
     void CaptureCornerStarts();
+    void CaptureTurnZoomBrightness();
+    void SetStartsToTargets();
     void CaptureCorners(int x, int y, bool relative);
     void PlaceOnMap(double& left, double& right, double& top, double& bottom, double& cx, double& cy,
                     double (&corners)[8]);

@@ -7,7 +7,6 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
-#include "world/game_character.h"
 #include "i18n/message_dictionary.h"
 #include "screen/game_picture.h"
 #include "world/current_map.h"
@@ -101,19 +100,7 @@ void Game_Picture::RunDelayed(const std::vector<int>& ints, const std::string& t
 void Game_Picture::TakeOverChange() {
     remaining = std::max(remaining - UpdateDivider, -1);
     if (remaining < 1) {
-        xStart = xTarget;
-        yStart = yTarget;
-        patternStart = patternTarget;
-        opacityStart = opacityTarget;
-        blendKindStart = blendKind;
-        angleStart = angleTarget;
-        zoomXStart = zoomXTarget;
-        zoomYStart = zoomYTarget;
-        for (int k = 0; k < 3; ++k) brightStart[k] = brightTarget[k];
-        for (int k = 0; k < 4; ++k) {
-            cornerXStart[k] = cornerXTarget[k];
-            cornerYStart[k] = cornerYTarget[k];
-        }
+        SetStartsToTargets();
     } else if (!fourCorner) {
         xStart = std::trunc(TweenDouble(xTarget, xStart, remaining, total));
         yStart = std::trunc(TweenDouble(yTarget, yStart, remaining, total));
@@ -307,7 +294,7 @@ bool Game_Picture::ContainsPoint(int mx, int my) {
     const int r = std::max(remaining, 0), t = std::max(total, 1);
     const double a = TweenInt(angleTarget, angleStart, r, t) * 3.1415926535 / 1800;
     const double left = shownBox[0], right = shownBox[1], top = shownBox[2], bottom = shownBox[3];
-    if (DataVersion() >= 230 && !sizedPicture && (fourCorner || a != 0)) {
+    if (g_GameInfo.DataVersion() >= kDataVersion2_30 && !sizedPicture && (fourCorner || a != 0)) {
         if (fourCorner) {
             // Around the quadrilateral: top-left, top-right, bottom-right, bottom-left.
             const double x[4] = {shownCorners[0], shownCorners[1], shownCorners[3], shownCorners[2]};

@@ -135,7 +135,8 @@ void UpdatePictures() {
 
 void DropUnusedPictureImages() {
     if (ReleasedImageNames.empty()) return;
-    for (const auto& [name, one] : ReleasedImageNames) {
+    for (const auto& entry : ReleasedImageNames) {
+        const std::string& name = entry.first;
         auto owner = ReleasedImageOwners.find(name);
         bool used = std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(), [&](const Game_Picture& p) {
             bool releaser = owner != ReleasedImageOwners.end() && p.number == owner->second && p.erased;

@@ -9,7 +9,6 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
-#include "world/game_character.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
@@ -290,21 +289,9 @@ void Game_Picture::Show(PictureShowArgs a) {
         if (remaining > 0) {
             xStart = std::trunc(TweenDouble(xTarget, xStart, remaining, total));
             yStart = std::trunc(TweenDouble(yTarget, yStart, remaining, total));
-            zoomXStart = TweenDouble(zoomXTarget, zoomXStart, remaining, total);
-            zoomYStart = TweenDouble(zoomYTarget, zoomYStart, remaining, total);
-            angleStart = angleTarget + static_cast<int>(std::trunc((static_cast<double>(angleStart) - angleTarget) *
-                                                                   remaining / std::max(total, 1)));
-            for (int k = 0; k < 3; ++k) brightStart[k] = TweenInt(brightTarget[k], brightStart[k], remaining, total);
+            CaptureTurnZoomBrightness();
         } else {
-            xStart = xTarget;
-            yStart = yTarget;
-            patternStart = patternTarget;
-            opacityStart = opacityTarget;
-            blendKindStart = blendKind;
-            zoomXStart = zoomXTarget;
-            zoomYStart = zoomYTarget;
-            angleStart = angleTarget;
-            for (int k = 0; k < 3; ++k) brightStart[k] = brightTarget[k];
+            SetStartsToTargets();
         }
         xTarget = a.relative ? x + xStart : x;
         yTarget = a.relative ? y + yStart : y;
@@ -368,17 +355,25 @@ void Game_Picture::CaptureCornerStarts() {
             cornerXStart[k] = std::trunc(TweenDouble(cornerXTarget[k], cornerXStart[k], remaining, total));
             cornerYStart[k] = std::trunc(TweenDouble(cornerYTarget[k], cornerYStart[k], remaining, total));
         }
-        zoomXStart = TweenDouble(zoomXTarget, zoomXStart, remaining, total);
-        zoomYStart = TweenDouble(zoomYTarget, zoomYStart, remaining, total);
-        angleStart = angleTarget + static_cast<int>(std::trunc((static_cast<double>(angleStart) - angleTarget) *
-                                                               remaining / std::max(total, 1)));
-        for (int k = 0; k < 3; ++k) brightStart[k] = TweenInt(brightTarget[k], brightStart[k], remaining, total);
+        CaptureTurnZoomBrightness();
         return;
     }
-    for (int k = 0; k < 4; ++k) {
-        cornerXStart[k] = cornerXTarget[k];
-        cornerYStart[k] = cornerYTarget[k];
-    }
+    SetStartsToTargets();
+}
+
+// Zoom, angle and brightness starts frozen where the running change shows them now.
+void Game_Picture::CaptureTurnZoomBrightness() {
+    zoomXStart = TweenDouble(zoomXTarget, zoomXStart, remaining, total);
+    zoomYStart = TweenDouble(zoomYTarget, zoomYStart, remaining, total);
+    angleStart = angleTarget + static_cast<int>(std::trunc((static_cast<double>(angleStart) - angleTarget) *
+                                                           remaining / std::max(total, 1)));
+    for (int k = 0; k < 3; ++k) brightStart[k] = TweenInt(brightTarget[k], brightStart[k], remaining, total);
+}
+
+// No change running: every value starts where it ends.
+void Game_Picture::SetStartsToTargets() {
+    xStart = xTarget;
+    yStart = yTarget;
     patternStart = patternTarget;
     opacityStart = opacityTarget;
     blendKindStart = blendKind;
@@ -386,6 +381,10 @@ void Game_Picture::CaptureCornerStarts() {
     zoomYStart = zoomYTarget;
     angleStart = angleTarget;
     for (int k = 0; k < 3; ++k) brightStart[k] = brightTarget[k];
+    for (int k = 0; k < 4; ++k) {
+        cornerXStart[k] = cornerXTarget[k];
+        cornerYStart[k] = cornerYTarget[k];
+    }
 }
 
 // `Show` on a four-corner picture moves its quadrilateral as a whole.
@@ -451,7 +450,7 @@ void Game_Picture::ShowFourCorner(PictureShowArgs a) {
         cornerXTarget[k] = corners[k * 2] + (a.relative ? cornerXStart[k] : 0);
         cornerYTarget[k] = corners[k * 2 + 1] + (a.relative ? cornerYStart[k] : 0);
     }
-    if (DataVersion() >= 312) {
+    if (g_GameInfo.DataVersion() >= kDataVersion3_12) {
         a.angle = 0;
         a.zoomX = a.zoomY = 100;
     }

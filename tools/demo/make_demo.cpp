@@ -13,6 +13,7 @@
 #include "tools/demo/demo_music.h"
 #include "tools/demo/demo_pictures.h"
 #include "tools/demo/demo_sounds.h"
+#include "tools/demo/demo_world.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -194,9 +195,10 @@ GameDescription DemoGame() {
     greeting.trigger = 0x20;  // started only by calls
     greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
     game.commonEvents = {greeting};
+    AddDemoMusic(game);  // first: its music starts before the opening talk waits for the player
     AddDemoMessages(game, kChimeSound);
-    AddDemoMusic(game);
     DescribeDatabases(game);
+    AddWorldToDemo(game);
 
     Tileset village;
     village.name = "村";
