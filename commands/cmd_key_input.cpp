@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game/game_scene.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"

@@ -9,13 +9,13 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
-#include "devtools/function_keys.h"
 #include "i18n/message_dictionary.h"
 #include "core/execution_point.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "save/pending_save_writes.h"
+
+ErrorReportPorts g_ErrorReportPorts;
 
 namespace {
 
@@ -103,7 +103,7 @@ void AppendErrorLog(const std::string& text) {
 
 bool PollErrorBoxKeys(int& holdCount) {
     if (InputState.f12Held || InputState.f11Held) {
-        HandleFunctionKeys();
+        if (g_ErrorReportPorts.handleFunctionKeys) g_ErrorReportPorts.handleFunctionKeys();
         return true;
     }
     if (InputState.recordedDecidePressed || InputState.mouseLeftPressed) return true;
@@ -118,7 +118,7 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
     if (g_Runtime.reloadMark || g_Runtime.scene <= 0) return;
     // The report is drawn over everything, unmasked.
     if (IsMaskScreenCreated()) SetMaskUse(false);
-    if (flushFirst) FlushPendingSaveWrites();
+    if (flushFirst && g_ErrorReportPorts.flushPendingSaves) g_ErrorReportPorts.flushPendingSaves();
     RemoveFolder(line1, true);
     RemoveFolder(line2, false);
     RemoveFolder(line3, false);

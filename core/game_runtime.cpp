@@ -9,6 +9,8 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 
+int SkipRestOfFrame = 0;
+
 Game_Runtime g_Runtime;
 
 Game_Runtime::Game_Runtime() {

@@ -9,7 +9,7 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/variable_links.h"
-#include "save/save_buffer_io.h"
+#include "core/save_buffer_io.h"
 
 namespace {
 

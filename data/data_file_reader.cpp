@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -10,6 +9,7 @@
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
+#include "core/program_stop.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -336,7 +336,7 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
     bool reportSilent = g_Runtime.reloadMark || g_Runtime.scene <= 0;
     ShowErrorBox(true, message, "", "");
     if (reportSilent) ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
-    std::exit(1);
+    StopProgram(1);
 }
 }  // namespace
 

@@ -1,15 +1,14 @@
 // The database records and their two files: values from the scrambled ".dat" file, type
 // definitions from the plain ".project" file.
-#include <cstdlib>
 
 #include "core/process_settings.h"
+#include "core/program_stop.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/database.h"
 #include "data/database_walk.h"
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
-#include "platform/window.h"
 
 int32_t DatabaseFormatVersion = 0xC1;
 
@@ -35,8 +34,7 @@ std::string ReplaceFirst(std::string text, const std::string& placeholder, const
             L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
         "%s", path);
     ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), text);
-    ShutdownPlatform();
-    std::exit(1);
+    StopProgram(1);
 }
 
 void ShowDamagedFileMessage(const std::string& baseName) {

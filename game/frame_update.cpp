@@ -152,6 +152,8 @@ std::span<const UpdateStep> UpdatePassOrder(int dataVersion) {
 bool GameScene::UpdatePass() {
     for (UpdateStep step : UpdatePassOrder(GameDataVersion())) {
         if (!RunUpdateStep(step)) return false;
+        // An end asked for by a command: nothing more of this game runs.
+        if (g_Runtime.endRequest != ProgramEndRequest::None) return false;
     }
     return true;
 }

@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/debug_text.h"
-#include "core/debug_window.h"
+#include "devtools/debug_window.h"
 #include "game/game_main.h"
 #include "core/private_fonts.h"
 #include "core/game_ini.h"
+#include "core/command_tokens.h"
 #include "core/game_runtime.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
@@ -30,6 +34,7 @@
 #include "interpreter/game_variables.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
+#include "platform/program_start.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -163,7 +168,7 @@ void RunGame(GameScene& scene) {
     }
 }
 
-void ShutdownAndExit() {
+void ShutdownAndExit(int status) {
     if (DebugWindowOpen) CloseDebugWindow();
     AbortDownload();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
@@ -182,5 +187,24 @@ void ShutdownAndExit() {
     UnregisterPrivateFonts();
     ShutdownGraphics();
     ShutdownPlatform();
+    std::exit(status);
+}
+
+void RestartProgram() {
+    if (DebugWindowOpen) CloseDebugWindow();
+    DeleteMaskScreen();
+    DeleteAllImages();
+    DeleteAllFontHandles();
+    DeleteAllSounds();
+    ShutdownGraphics();
+    ShutdownPlatform();
+    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    std::error_code error;
+    std::filesystem::current_path(ExeFolder, error);
+    UnregisterPrivateFonts();
+    std::vector<std::string> arguments = {ExeFolder};
+    for (const std::string& token : ScanCommandTokens(CommandLine)) arguments.push_back(token);
+    // The new program runs on after this one has exited; if it cannot start, this one ends anyway.
+    StartThisProgram(arguments);
     std::exit(0);
 }

@@ -14,7 +14,6 @@
 #include "world/current_map.h"
 #include "world/game_player.h"
 
-int SkipRestOfFrame = 0;
 
 namespace {
 constexpr int kFollowerCount = 5;

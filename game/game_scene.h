@@ -33,8 +33,6 @@ enum class UpdateStep {
 // before the player, above it the player moves before the interpreters and steps after them.
 std::span<const UpdateStep> UpdatePassOrder(int dataVersion);
 
-// Set when the rest of the frame's update pass must be skipped (a save was just loaded).
-extern int SkipRestOfFrame;
 
 class GameScene {
 public:

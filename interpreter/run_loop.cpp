@@ -4,7 +4,6 @@
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
-#include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -153,7 +152,7 @@ void EventInterpreter::Run() {
         if (RunChildren()) return;
         if (HandleStringInput()) return;
         if (HeldByWaits()) return;
-        if (g_Runtime.scene == 0) return;
+        if (g_Runtime.scene == 0 || g_Runtime.endRequest != ProgramEndRequest::None) return;
         if (list == nullptr) {
             if (isMain && callDepth == 0) StartNextEvent();
             if (list == nullptr) return;

@@ -7,6 +7,7 @@
 #include "i18n/message_dictionary.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
+#include "game/service_ports.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ TEST_F(CommonEventTest, BrokenSumEndsTheProgram) {
     std::vector<uint8_t> bytes = CommonEventFileBytes({FullEvent()}, Scrambled());
     bytes[2] ^= 0x10;  // the stored check byte
     ASSERT_TRUE(WriteBytesToFile(folder.file("BasicData/CommonEvent.dat"), bytes));
+    InstallServicePorts();  // the ordered shutdown ends the process
     EXPECT_EXIT(
         {
             std::vector<CommonEvent> list;

@@ -9,6 +9,7 @@
 #include "world/current_map.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
+#include "game/service_ports.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ TEST_F(MapFileTest, DifferentFinalByteMakesAScrambledMapBroken) {
     std::vector<uint8_t> bytes = MapFileBytes(SampleMap(), Scrambled());
     bytes.back() ^= 0x01;
     ASSERT_TRUE(WriteBytesToFile(folder.file("Map.mps"), bytes));
+    InstallServicePorts();  // the ordered shutdown ends the process
     EXPECT_EXIT(
         {
             MapData map;
