@@ -90,6 +90,15 @@ std::string InGameFolder(const std::string& name) {
     return ResolveGamePath(ExeFolder + path);
 }
 
+// False, after the report, for a name that could leave the game folder as written or that leads
+// out of it through a link.
+bool StaysInGameFolder(const std::string& name) {
+    if (IsSafeGamePath(name, 1) && IsInsideGameFolder(InGameFolder(name))) return true;
+    Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+           DescribeExecutionPoint());
+    return false;
+}
+
 void WriteRowsToFile(Database& database, const Target& target, int64_t count, const std::string& name) {
     const int64_t rest = static_cast<int64_t>(database.CountRows(target.type)) - target.row;
     if (count >= rest) count = rest;
@@ -133,11 +142,7 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     const std::string source = command.texts.empty() ? std::string() : command.texts[0];
     const std::string name =
         DecodeInternalCodes(ExpandTextCodes(source, context.eventId, context.commonId, context.mapId));
-    if (!IsSafeGamePath(name, 1)) {
-        Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
-               DescribeExecutionPoint());
-        return 1;
-    }
+    if (!StaysInGameFolder(name)) return 1;
     // Negative indices were reported above; rows that cannot exist are neither written nor read.
     if (target.type < 0 || target.row < 0) return 1;
     Database& db = DatabaseByNumber(database);

@@ -7,6 +7,7 @@
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/path_utils.h"
+#include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/game_info.h"
@@ -17,6 +18,7 @@
 #include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
 #include "net/download.h"
+#include "platform/file_layer.h"
 #include "world/game_player.h"
 
 namespace {
@@ -149,7 +151,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
 
     if (destination == kNoDownload) return 1;
     // An empty target is no path: the download keeps its text for the variable alone.
-    if (!target.empty() && !IsSafeGamePath(target, 1)) {
+    if (!target.empty() && (!IsSafeGamePath(target, 1) || !IsInsideGameFolder(ResolveGamePath(ExeFolder + target)))) {
         ShowErrorBox(true, Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), target,
                      DescribeExecutionPoint());
         return 1;

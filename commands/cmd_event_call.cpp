@@ -22,6 +22,7 @@
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
 #include "interpreter/variable_links.h"
+#include "platform/file_layer.h"
 #include "world/current_map.h"
 
 namespace {
@@ -238,7 +239,7 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
     auto known = AppendedCommonEventFiles.find(fileName);
     if (known != AppendedCommonEventFiles.end()) return known->second;
     // Event commands read only inside the game folder.
-    if (!IsSafeGamePath(fileName, 1)) return -1;
+    if (!IsSafeGamePath(fileName, 1) || !IsInsideGameFolder(ResolveGamePath(ExeFolder + fileName))) return -1;
 
     std::vector<ListPlace> places = RememberCommonListPlaces(caller);
     const int32_t first = CommonEventCount();

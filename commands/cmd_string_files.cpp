@@ -40,8 +40,7 @@ void Report(const std::string& line1, const std::string& line2, const std::strin
     ShowErrorBox(true, line1, line2, line3);
 }
 
-// A name the reads refuse: ":" and ".." could leave the game folder, and so could a name that
-// starts at the root.
+// A name that could leave the game folder as written: ":" and "..", or a start at the root.
 bool LeavesGameFolder(const std::string& name) {
     return name.find(':') != std::string::npos || name.find("..") != std::string::npos ||
            (!name.empty() && (name[0] == '/' || name[0] == '\\'));
@@ -58,6 +57,11 @@ std::string InGameFolder(const std::string& name) {
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
     return ExeFolder + path;
+}
+
+// A name the reads refuse: one that leaves the game folder as written or through a link.
+bool ReadLeavesGameFolder(const std::string& name) {
+    return LeavesGameFolder(name) || !IsInsideGameFolder(ResolveGamePath(InGameFolder(name)));
 }
 
 bool ReadWholeFile(const std::string& name, std::string& bytes) {
@@ -150,11 +154,11 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
     if (const char* argument = argumentOf("<<GET_SOUNDTIME>>")) {
         result = std::to_string(SoundFileLengthMs(argument));
     } else if (const char* argument = argumentOf("<<GET_FILE_EXIST>>")) {
-        result = !LeavesGameFolder(argument) && GameFileExists(InGameFolder(argument)) ? "1" : "0";
+        result = !ReadLeavesGameFolder(argument) && GameFileExists(InGameFolder(argument)) ? "1" : "0";
     } else if (const char* argument = argumentOf("<<GET_DIRECTORY_EXIST>>")) {
         std::string name = argument;
         if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
-        result = !LeavesGameFolder(name) && IsFolder(name) ? "1" : "0";
+        result = !ReadLeavesGameFolder(name) && IsFolder(name) ? "1" : "0";
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
         result = std::to_string(MapEventIdOfName(argument));
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_NAME_FROM_ID>>")) {
@@ -192,7 +196,7 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
 bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, int encoding, std::string& result) {
     if (StartsWith(source, "<<") && AnswerQuery(context, source, result)) return true;
     const std::string name = DecodeInternalCodes(source);
-    if (LeavesGameFolder(name)) {
+    if (ReadLeavesGameFolder(name)) {
         ReportOutsideAccess();
         return false;
     }
@@ -228,7 +232,11 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
                DescribeExecutionPoint());
         return;
     }
-    CreateFoldersForPath(name, ExeFolder);
+    if (!IsInsideGameFolder(ResolveGamePath(InGameFolder(name)))) {
+        Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+               DescribeExecutionPoint());
+        return;
+    }
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
     const bool inBasicData = upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos;
@@ -237,6 +245,8 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
                name, DescribeExecutionPoint());
         return;
     }
+    // Only a write that will be made creates its folders.
+    CreateFoldersForPath(name, ExeFolder);
     std::string bytes = DecodeInternalCodes(content);
     if (g_GameInfo.TextsAreUtf8 != 1) bytes = Utf8ToGameText(bytes);
     if (encoding == 1 && !StartsWith(bytes, kUtf8Signature)) bytes = kUtf8Signature + bytes;
@@ -258,6 +268,10 @@ std::string ListFolderOperation(const std::string& source) {
     }
     std::error_code error;
     const std::string path = name.empty() ? ExeFolder : ResolveGamePath(InGameFolder(name));
+    if (!IsInsideGameFolder(path)) {
+        ReportOutsideAccess();
+        return kError;
+    }
     if (!name.empty() && !std::filesystem::exists(path, error)) {
         if (IsTestPlay) {
             Report(Tr(L"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
@@ -286,7 +300,7 @@ std::string ListFolderOperation(const std::string& source) {
 
 bool Base64OfFileOperation(const std::string& source, std::string& result) {
     const std::string name = DecodeInternalCodes(source);
-    if (LeavesGameFolder(name)) {
+    if (ReadLeavesGameFolder(name)) {
         ReportOutsideAccess();
         return false;
     }

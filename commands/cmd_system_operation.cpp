@@ -37,17 +37,18 @@ constexpr int kScreenJpegQuality = 95;
 constexpr int32_t kMapSettingEnd = 100033;
 
 // The real path of a game path; empty for no path and, after the report, for one that could
-// leave the game folder.
+// leave the game folder as written or that leads out of it through a link.
 std::string GameFolderPath(const std::string& path) {
     if (path.empty()) return std::string();
-    if (!IsSafeGamePath(path, 1)) {
+    std::string relative = path;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string real = IsSafeGamePath(path, 1) ? ResolveGamePath(ExeFolder + relative) : std::string();
+    if (real.empty() || !IsInsideGameFolder(real)) {
         ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                      path, DescribeExecutionPoint());
         return std::string();
     }
-    std::string relative = path;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    return ResolveGamePath(ExeFolder + relative);
+    return real;
 }
 
 void CreateFolder(const std::string& path) {

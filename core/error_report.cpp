@@ -1,17 +1,18 @@
 #include "core/error_report.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "core/debug_text.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
+#include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "core/execution_point.h"
 #include "platform/clock.h"
+#include "platform/file_append.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 
@@ -31,11 +32,7 @@ void RemoveFolder(std::string& line, bool anywhere) {
 }
 
 bool AppendBytes(const std::string& path, const std::string& bytes) {
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) return false;
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    return true;
+    return IsInsideGameFolder(path) && AppendToRegularFile(path, bytes);
 }
 
 // Cut point of a line too wide for the screen: the middle byte, moved back to the start of

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "core/path_utils.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_write.h"
@@ -32,6 +33,11 @@ bool SameFolder(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, ec);
 }
 
+bool IsLink(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
 bool MoveContents(const fs::path& source, const fs::path& target) {
     std::error_code ec;
     fs::create_directory(target, ec);
@@ -43,8 +49,15 @@ bool MoveContents(const fs::path& source, const fs::path& target) {
     for (const fs::directory_entry& entry : entries) {
         std::string name = entry.path().filename().string();
         if (!name.empty() && name[0] == '.') continue;
+        // A link is never followed, neither to read what it names nor to write there: the link
+        // itself is removed.
+        if (entry.is_symlink(ec)) {
+            if (!fs::remove(entry.path(), ec)) return false;
+            continue;
+        }
         fs::path destination = target / name;
-        if (entry.is_directory(ec) && !entry.is_symlink(ec)) {
+        if (!IsInsideGameFolder(destination.string())) return false;
+        if (entry.is_directory(ec)) {
             if (!MoveContents(entry.path(), destination)) return false;
             if (!fs::remove(entry.path(), ec)) return false;
         } else {
@@ -61,6 +74,8 @@ std::string CreateFoldersForPath(const std::string& path, const std::string& bas
     if (path.find(":\\") != std::string::npos) return std::string();
     std::string relative = ReplaceAll(ReplaceAll(path, "\\", "/"), "..", "");
     std::string folder = ReplaceAll(baseFolder, "//", "/");
+    // Decided for the whole path before anything is made, so a refused path creates nothing.
+    if (!IsInsideGameFolder(folder + relative)) return std::string();
     size_t segmentStart = 0;
     size_t slash;
     while ((slash = relative.find('/', segmentStart)) != std::string::npos) {
@@ -77,11 +92,18 @@ bool MoveFolderContents(const std::string& source, const std::string& target) {
     std::string from = WithTrailingSeparator(source);
     std::string to = WithTrailingSeparator(target);
     std::error_code ec;
+    // A linked source is refused even when it leads inside: its files are deleted after the copy.
+    if (IsLink(from.substr(0, from.size() - 1))) return false;
     if (!fs::is_directory(from, ec) || SameFolder(from, to)) return false;
+    if (!IsInsideGameFolder(from) || !IsInsideGameFolder(to)) return false;
     return MoveContents(from, to);
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    // The new file replaces whatever entry stands at `path` (a link included) by a rename, so
+    // only the folder it lands in has to lie inside the game folder.
+    const fs::path folder = fs::path(path).parent_path();
+    if (!IsInsideGameFolder(folder.empty() ? "." : folder.string())) return false;
     return WriteFileAtomically(path, bytes);
 }
 

@@ -4,15 +4,18 @@
 #include <vector>
 
 // Creates every folder named in `path` below `baseFolder` ("\" and "/" both separate; ".." is
-// removed) and returns the file name after the last "/". A path holding ":\" creates nothing
-// and gives an empty text.
+// removed) and returns the file name after the last "/". A path holding ":\", or one that would
+// lead out of the game folder through a link, creates nothing and gives an empty text.
 std::string CreateFoldersForPath(const std::string& path, const std::string& baseFolder);
 // Moves everything in `source` (names beginning with "." excepted) into `target`, replacing
-// files of the same name; the emptied sub-folders are removed, `source` itself stays.
-// False when a folder is missing, both name the same folder, or a move fails.
+// files of the same name; the emptied sub-folders are removed, `source` itself stays. Links are
+// never followed: one inside `source` is removed itself, a linked `source` is refused, and a
+// destination that leads out of the game folder ends the walk. False when a folder is missing,
+// both name the same folder, either lies outside the game folder, or a move fails.
 bool MoveFolderContents(const std::string& source, const std::string& target);
-// Replaces the file at `path` with `bytes` (through a temporary file and a rename); false when
-// it cannot be written whole, and then the old file stays as it was.
+// Replaces the file at `path` with `bytes` (through a temporary file and a rename, so a link at
+// `path` is replaced, never written through); false when it cannot be written whole or its
+// folder lies outside the game folder, and then the old file stays as it was.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Writes `text` as the whole file; a failure shows a message box and gives false.
 bool WriteTextFile(const std::string& text, const std::string& path);

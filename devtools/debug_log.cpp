@@ -1,11 +1,9 @@
 #include "devtools/debug_log.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <string>
 
 #include "core/debug_text.h"
+#include "core/file_utils.h"
 #include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
 #include "core/internal_codes.h"
@@ -35,14 +33,8 @@ std::string WithCrLf(const std::string& text) {
 void SaveDebugLog() {
     const std::string path = ExeFolder + "DebugLog.txt";
     const std::string text = WithCrLf(RestoreBackslashCodes(DebugText));
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file) {
-        // A log that was not written must not be reported as saved.
-        ShowMessageBox("Error!", path + "\r\n" + std::strerror(errno));
-        return;
-    }
+    // A log that was not written must not be reported as saved; the failure has its own box.
+    if (!WriteTextFile(text, path)) return;
     OpenWithDesktop(path);
     ShowMessageBox("DebugLog.txt", TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました"));
 }

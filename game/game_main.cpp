@@ -59,13 +59,19 @@ std::string CurrentFolder() {
 }
 
 // Moves what an earlier run downloaded into the data folder, then removes the download folder.
+// A download folder that is a link is never followed: the link itself is removed. After a merge
+// that stopped early the folder stays with what it still holds, so nothing downloaded is lost.
 void MergeDownloadFolderInto(const std::string& dataPath) {
     std::string download = dataPath + "_NetDownloadData";
     std::error_code ec;
-    if (!std::filesystem::is_directory(download, ec)) return;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(download, ec);
+    if (std::filesystem::is_symlink(status)) {
+        std::filesystem::remove(download, ec);
+        return;
+    }
+    if (!std::filesystem::is_directory(status)) return;
     std::string target = dataPath.substr(0, dataPath.size() - 1);
-    MoveFolderContents(download, target);
-    std::filesystem::remove_all(download, ec);
+    if (MoveFolderContents(download, target)) std::filesystem::remove_all(download, ec);
 }
 
 // The size of a game file through the file layer, which finds it whatever the case of its

@@ -1,7 +1,8 @@
 #include "platform/log.h"
 
-#include <cstdio>
 #include <mutex>
+
+#include "platform/file_append.h"
 
 namespace {
 std::mutex g_logMutex;
@@ -28,9 +29,7 @@ void SetLogFolder(const std::string& folder) {
 void WriteLog(const std::string& utf8Text) {
     std::lock_guard<std::mutex> lock(g_logMutex);
     if (!g_logEnabled || utf8Text.empty()) return;
-    // Opened per line so that a crash never loses what was already logged.
-    std::FILE* file = std::fopen((g_logFolder + "Log.txt").c_str(), "ab");
-    if (!file) return;
-    std::fwrite(utf8Text.data(), 1, utf8Text.size(), file);
-    std::fclose(file);
+    // Opened per line so that a crash never loses what was already logged; a link or a FIFO
+    // in the log's place is never written through.
+    AppendToRegularFile(g_logFolder + "Log.txt", utf8Text);
 }

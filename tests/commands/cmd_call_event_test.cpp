@@ -359,8 +359,12 @@ TEST_F(CommonFileCallTest, RefusedOutsideTheMainContextAndOutsideTheGameFolder) 
 
     EventInterpreter main;
     main.isMain = 1;
+    // A link out of the game folder is not read either.
+    TempFolder outside;
+    std::filesystem::copy_file(ExeFolder + "extra.common", outside.file("extra.common"));
+    std::filesystem::create_symlink(outside.file("extra.common"), ExeFolder + "linked.common");
     Start(main, {CallByName("../extra.common", 0), CallByName("/tmp/extra.common", 0), CallByName("none.common", 0),
-                 Op(Var(2), 1, 0, 0, 0)});
+                 CallByName("linked.common", 0), Op(Var(2), 1, 0, 0, 0)});
     Frame(main);
     EXPECT_EQ(CommonEventList.size(), 5u);
     EXPECT_EQ(Get(1), 0);

@@ -225,6 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DatabaseFilesTest, RefusedOrderChangesNothing) {
     WriteFileText(InFolder("ok.csv"), "h\n1,1,\"x\",\n");
+    // Links a game ships out of its folder, to rows of the user's.
+    TempFolder outside;
+    WriteFileText(outside.path() / "rows.csv", "h\n1,1,\"x\",\n");
+    std::filesystem::create_symlink(outside.path() / "rows.csv", InFolder("linked.csv"));
+    std::filesystem::create_directory_symlink(outside.path(), InFolder("Out"));
     const std::vector<DatabaseRow> before = RowsOf(g_VariableDatabase, 1);
     struct Refusal {
         EventCommand command;
@@ -236,6 +241,10 @@ TEST_F(DatabaseFilesTest, RefusedOrderChangesNothing) {
         {Csv(kVariableDb, kReadFile, 1, 0, 5, "C:\\ok.csv"),
          L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"},
         {Csv(kVariableDb, kReadFile, 1, 0, 5, "/tmp/ok.csv"),
+         L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"},
+        {Csv(kVariableDb, kReadFile, 1, 0, 5, "linked.csv"),
+         L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"},
+        {Csv(kVariableDb, kReadFile, 1, 0, 5, "Out/rows.csv"),
          L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"},
         {Csv(3, kReadFile, 1, 0, 5, "ok.csv"), L"DB操作：CSV読み書き　データベース指定がおかしいです"},
         {Csv(kVariableDb, kReadFile, -1, 0, 5, "ok.csv"), L"DB操作：タイプ番号がマイナスです！"},

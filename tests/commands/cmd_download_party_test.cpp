@@ -183,8 +183,10 @@ TEST_F(DownloadTest, DestinationMinusFourSendsNothing) {
 }
 
 TEST_F(DownloadTest, TargetsOutsideTheGameFolderAreRefused) {
+    TempFolder outside;
+    std::filesystem::create_directory_symlink(outside.path(), ExeFolder + "Out");
     for (const std::string target : {"../x.txt", "a/../../x.txt", "/etc/x", "C:\\x.txt", "a:b", "\\\\\\\\server\\\\x",
-                                     "./x", "100%"}) {
+                                     "./x", "100%", "Out/x.txt", "Out\\New\\x.txt"}) {
         Start(main, {Download(kWait, 0, {"http://h/", target}), Op(Var(2), 1, 0, 0, 0)});
         Set(2, 0);
         Frame(main);

@@ -134,6 +134,8 @@ TEST_F(StringFileTest, WriteRefusalsAndDeviceNames) {
     SetS(1, "x");
     Run(kWrite, "BasicData/x.dat");
     Run(kWrite, "basicdata\\\\y.PROJECT");
+    Run(kWrite, "Sub/BasicData/z.dat");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Sub"))) << "a refused write creates no folders";
     EXPECT_FALSE(std::filesystem::exists(folder.file("BasicData/x.dat")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("basicdata/y.PROJECT")));
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(

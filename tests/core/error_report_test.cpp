@@ -147,6 +147,21 @@ TEST_F(ErrorReportTest, ErrorLogIsRecreatedWhenItCannotBeAppended) {
     AppendErrorLog("next");
     EXPECT_EQ(Log(), "entry\r\nnext\r\n");
 
+    // A link (out of the game folder, or to a game file) or a FIFO in the log's place is never
+    // written through: it is replaced by a fresh log.
+    TempFolder outside;
+    WriteFileText(outside.path() / "diary.txt", "private");
+    WriteFileText(temp_.path() / "Data" / "Game.dat", "data");
+    for (const std::filesystem::path& target : {outside.path() / "diary.txt", temp_.path() / "Data" / "Game.dat"}) {
+        std::filesystem::remove_all(temp_.path() / "Game_ErrorLog.txt");
+        std::filesystem::create_symlink(target, temp_.path() / "Game_ErrorLog.txt");
+        AppendErrorLog("linked");
+        EXPECT_FALSE(std::filesystem::is_symlink(temp_.path() / "Game_ErrorLog.txt"));
+        EXPECT_EQ(Log(), "linked\r\n");
+    }
+    EXPECT_EQ(ReadFileText(outside.path() / "diary.txt"), "private");
+    EXPECT_EQ(ReadFileText(temp_.path() / "Data" / "Game.dat"), "data");
+
     // A folder that does not exist: the entry is skipped, nothing fails.
     ExeFolder = temp_.file("missing") + "/";
     AppendErrorLog("lost");

@@ -4,14 +4,31 @@
 
 #include <filesystem>
 
+#include "core/process_settings.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TEST(FileUtils, CreateFoldersForPath) {
+// Makes a temporary folder the game folder for the test's lifetime: the helpers act only there.
+class FileUtils : public testing::Test {
+protected:
     TempFolder temp;
+    std::string savedExeFolder = ExeFolder;
+    std::string savedDataPath = DataPath;
+    void SetUp() override {
+        ExeFolder = temp.path().string() + "/";
+        DataPath = ExeFolder + "Data/";
+    }
+    void TearDown() override {
+        ExeFolder = savedExeFolder;
+        DataPath = savedDataPath;
+    }
+};
+
+TEST_F(FileUtils, CreateFoldersForPath) {
     std::string base = temp.path().string() + "/";
     EXPECT_EQ(CreateFoldersForPath("Save/Sub/file.sav", base), "file.sav");
     EXPECT_TRUE(fs::is_directory(temp.path() / "Save" / "Sub"));
@@ -30,15 +47,13 @@ TEST(FileUtils, CreateFoldersForPath) {
     EXPECT_TRUE(fs::is_directory(temp.path() / "Dir"));
 }
 
-TEST(FileUtils, CreateFoldersWithAFileInTheWayDoesNotCrash) {
-    TempFolder temp;
+TEST_F(FileUtils, CreateFoldersWithAFileInTheWayDoesNotCrash) {
     WriteFileText(temp.path() / "Block", "x");
     EXPECT_EQ(CreateFoldersForPath("Block/Sub/f.txt", temp.path().string() + "/"), "f.txt");
     EXPECT_EQ(ReadFileText(temp.path() / "Block"), "x");
 }
 
-TEST(FileUtils, MoveFolderContentsMergesAndReplaces) {
-    TempFolder temp;
+TEST_F(FileUtils, MoveFolderContentsMergesAndReplaces) {
     fs::path source = temp.path() / "_NetDownloadData";
     fs::path target = temp.path() / "Data";
     WriteFileText(source / "a.txt", "new a");
@@ -57,8 +72,7 @@ TEST(FileUtils, MoveFolderContentsMergesAndReplaces) {
     EXPECT_TRUE(fs::exists(source / ".hidden"));
 }
 
-TEST(FileUtils, MoveFolderContentsRefusals) {
-    TempFolder temp;
+TEST_F(FileUtils, MoveFolderContentsRefusals) {
     fs::path source = temp.path() / "src";
     WriteFileText(source / "a.txt", "a");
     std::string folder = source.string();
@@ -73,8 +87,55 @@ TEST(FileUtils, MoveFolderContentsRefusals) {
     EXPECT_EQ(ReadFileText(source / "a.txt"), "a");
 }
 
-TEST(FileUtils, WriteTextFile) {
-    TempFolder temp;
+// Folders, writes and moves never pass through a link out of the game folder: what the user
+// keeps there stays byte for byte, and a refused write creates no folders.
+TEST_F(FileUtils, LinksOutOfTheGameFolderAreNeverFollowed) {
+    TempFolder outside;
+    WriteFileText(outside.path() / "diary.txt", "private");
+    WriteFileText(outside.path() / "charas" / "hero.png", "user's picture");
+    const std::string before = SnapshotFolderTree(outside.path());
+    fs::create_directory_symlink(outside.path(), temp.path() / "Out");
+    fs::create_symlink(outside.path() / "diary.txt", temp.path() / "note.txt");
+    const std::string base = ExeFolder;
+
+    EXPECT_EQ(CreateFoldersForPath("Out/New/f.txt", base), "");
+    EXPECT_EQ(CreateFoldersForPath("Fresh/Out/f.txt", base), "f.txt");
+    EXPECT_TRUE(fs::is_directory(temp.path() / "Fresh" / "Out"));
+    EXPECT_FALSE(WriteFileBytes(temp.file("Out/x.txt"), "x"));
+    // A write onto a link replaces the link in the game folder, never what it names.
+    EXPECT_TRUE(WriteFileBytes(temp.file("note.txt"), "new"));
+    EXPECT_FALSE(fs::is_symlink(temp.path() / "note.txt"));
+    EXPECT_EQ(ReadFileText(temp.path() / "note.txt"), "new");
+
+    // A linked download folder is refused whole.
+    fs::create_directories(temp.path() / "Data");
+    fs::create_directory_symlink(outside.path(), temp.path() / "Data" / "_NetDownloadData");
+    EXPECT_FALSE(MoveFolderContents(temp.file("Data/_NetDownloadData"), temp.file("Data")));
+    EXPECT_FALSE(MoveFolderContents(temp.file("Data/_NetDownloadData/"), temp.file("Data")));
+    fs::remove(temp.path() / "Data" / "_NetDownloadData");
+
+    // A link inside the source is removed itself; the files beside it move.
+    const fs::path download = temp.path() / "Data" / "_NetDownloadData";
+    WriteFileText(download / "a.txt", "downloaded");
+    fs::create_symlink(outside.path() / "diary.txt", download / "stolen.txt");
+    fs::create_directory_symlink(outside.path(), download / "Stolen");
+    EXPECT_TRUE(MoveFolderContents(download.string(), temp.file("Data")));
+    EXPECT_EQ(ReadFileText(temp.path() / "Data" / "a.txt"), "downloaded");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "Data" / "stolen.txt")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path() / "Data" / "Stolen")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(download / "stolen.txt")));
+
+    // A destination that leads out ends the move; the file stays where it was downloaded.
+    fs::create_directory_symlink(outside.path() / "charas", temp.path() / "Data" / "CharaChip");
+    WriteFileText(download / "CharaChip" / "hero.png", "downloaded hero");
+    EXPECT_FALSE(MoveFolderContents(download.string(), temp.file("Data")));
+    EXPECT_EQ(ReadFileText(download / "CharaChip" / "hero.png"), "downloaded hero");
+    EXPECT_FALSE(MoveFolderContents(download.string(), temp.file("Out")));
+
+    EXPECT_EQ(SnapshotFolderTree(outside.path()), before);
+}
+
+TEST_F(FileUtils, WriteTextFile) {
     std::string path = temp.file("out.txt");
     WriteFileText(path, "old contents that are longer");
     EXPECT_TRUE(WriteTextFile("line\r\n\x01 bytes", path));
@@ -85,8 +146,7 @@ TEST(FileUtils, WriteTextFile) {
     EXPECT_FALSE(WriteTextFile("x", temp.path().string()));
 }
 
-TEST(FileUtils, ListFilesWithExtension) {
-    TempFolder temp;
+TEST_F(FileUtils, ListFilesWithExtension) {
     WriteFileText(temp.path() / "b.zant", "");
     WriteFileText(temp.path() / "A.ZANT", "");
     WriteFileText(temp.path() / "c.zant.bak", "");

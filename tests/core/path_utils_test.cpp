@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/process_settings.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -68,6 +70,95 @@ TEST(PathUtils, GameFolderAndPathKinds) {
     ASSERT_FALSE(current.empty());
     EXPECT_EQ(current.back(), '/');
     ExeFolder = saved;
+}
+
+// A game folder beside a folder of the user's, with links of every kind a game could ship.
+class GameFolderLinks : public testing::Test {
+protected:
+    TempFolder root;
+    std::filesystem::path game = root.path() / "game";
+    std::filesystem::path outside = root.path() / "outside";
+    std::string savedExeFolder = ExeFolder;
+    std::string savedDataPath = DataPath;
+
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        WriteFileText(outside / "diary.txt", "private");
+        WriteFileText(game / "Inner" / "inside.txt", "game's own");
+        WriteFileText(root.path() / "packaged" / "Data" / "BasicData" / "Game.dat", "data");
+        fs::create_directories(root.path() / "game-other");
+        fs::create_directory_symlink(outside, game / "Out");
+        fs::create_directory_symlink("../outside", game / "Up");
+        fs::create_directory_symlink("Inner", game / "Alias");
+        fs::create_directory_symlink("Alias", game / "Chain");
+        fs::create_directory_symlink("../game/Inner", game / "Back");
+        fs::create_symlink(outside / "diary.txt", game / "note.txt");
+        fs::create_symlink(outside / "missing.ini", game / "dangling.ini");
+        fs::create_symlink("Inner/inside.txt", game / "inner-note.txt");
+        fs::create_symlink("loop2", game / "loop1");
+        fs::create_symlink("loop1", game / "loop2");
+        fs::create_directory_symlink(root.path() / "packaged" / "Data", game / "Data");
+        ExeFolder = game.string() + "/";
+        DataPath = ExeFolder + "Data/";
+    }
+    void TearDown() override {
+        ExeFolder = savedExeFolder;
+        DataPath = savedDataPath;
+    }
+};
+
+TEST_F(GameFolderLinks, IsInsideGameFolder) {
+    struct Case {
+        std::string path;  // below the game folder
+        bool inside;
+    } cases[] = {
+        {"", true},
+        {"Game.ini", true},
+        {"Inner/inside.txt", true},
+        {"Inner/new/deeper/file.txt", true},
+        {"Alias/x.txt", true},
+        {"Chain/x.txt", true},
+        {"Back/inside.txt", true},
+        {"inner-note.txt", true},
+        {"missing/../Inner", true},
+        {"missing/../Out/diary.txt", false},
+        // The data folder a packaged game keeps elsewhere behind a link.
+        {"Data/BasicData/Game.dat", true},
+        {"Data/_NetDownloadData/x.png", true},
+        {"Out", false},
+        {"Out/diary.txt", false},
+        {"Out/new/file.txt", false},
+        {"Up/diary.txt", false},
+        {"note.txt", false},
+        {"dangling.ini", false},
+        {"loop1", false},
+        {"loop1/x", false},
+        {"..", false},
+        {"../outside/diary.txt", false},
+        {"../game-other/x", false},
+        {"Inner/../../outside", false},
+        {"missing/../../outside", false},
+        // ".." after a link climbs from where the link leads.
+        {"Out/../game/Inner", true},
+        {"Out/../outside", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsInsideGameFolder(ExeFolder + c.path), c.inside) << c.path;
+    EXPECT_FALSE(IsInsideGameFolder(""));
+    EXPECT_FALSE(IsInsideGameFolder("/etc/passwd"));
+}
+
+TEST_F(GameFolderLinks, RelativePathsAndAGameFolderReachedThroughALink) {
+    std::filesystem::create_directory_symlink(game, root.path() / "linked-game");
+    ExeFolder = (root.path() / "linked-game").string() + "/";
+    EXPECT_TRUE(IsInsideGameFolder(ExeFolder + "Inner/inside.txt"));
+    EXPECT_TRUE(IsInsideGameFolder(game.string() + "/Inner/inside.txt"));
+    EXPECT_FALSE(IsInsideGameFolder(ExeFolder + "Out/diary.txt"));
+    // Relative paths start at the current folder, which the player sets to the game folder.
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(game);
+    EXPECT_TRUE(IsInsideGameFolder("Inner/x.txt"));
+    EXPECT_FALSE(IsInsideGameFolder("Up/diary.txt"));
+    std::filesystem::current_path(saved);
 }
 
 }  // namespace

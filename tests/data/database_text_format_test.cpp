@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../support/temp_folder.h"
+#include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "data/database.h"
 #include "data/database_text.h"
@@ -94,6 +95,9 @@ TEST(DatabaseTextRoundTrip, ExportedRowsComeBackUnchanged) {
 
 TEST(DatabaseTextRoundTrip, ThroughFilesInBothEncodings) {
     TempFolder folder;
+    // Files are written only inside the game folder.
+    const std::string savedExeFolder = ExeFolder;
+    ExeFolder = folder.path().string() + "/";
     Database source = MakeDatabase({1, 2}, 2);
     source.WriteNumber(0, 0, 0, 31);
     source.WriteString(0, 0, 1, "ポーション");
@@ -101,6 +105,7 @@ TEST(DatabaseTextRoundTrip, ThroughFilesInBothEncodings) {
     source.WriteString(0, 1, 1, "剣");
     const std::string path = folder.file("rows.csv");
     ExportDatabaseToFile(source, path, 0, 0, 2);
+    ExeFolder = savedExeFolder;
     const std::string utf8File = ReadFileText(path);
     ASSERT_EQ(utf8File.compare(0, 3, kBom), 0);
 

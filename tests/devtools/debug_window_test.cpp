@@ -182,12 +182,17 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     ASSERT_TRUE(InjectSideWindowClick(kDebugSaveButtonBox.x1 - 3, kDebugSaveButtonBox.y1 + 5));
     Pump();
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "DebugLog.txt"));
+    // A log that a game shipped as a link to a file of the user's is replaced, never written through.
+    TempFolder outside;
+    WriteFileText(outside.path() / "diary.txt", "private");
+    std::filesystem::create_symlink(outside.path() / "diary.txt", folder.path() / "DebugLog.txt");
     ASSERT_TRUE(InjectSideWindowClick((kDebugSaveButtonBox.x1 + kDebugSaveButtonBox.x2) / 2,
                                       (kDebugSaveButtonBox.y1 + kDebugSaveButtonBox.y2) / 2));
     Pump();
     const std::string err = testing::internal::GetCapturedStderr();
     ExeFolder = savedExeFolder;
     EXPECT_EQ(ReadFileText(folder.path() / "DebugLog.txt"), std::string(3000, 'x') + "\r\nC:\\dir\r\nlast");
+    EXPECT_EQ(ReadFileText(outside.path() / "diary.txt"), "private");
     EXPECT_NE(err.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")), std::string::npos)
         << err;
     EXPECT_FALSE(PlatformScreenSettings().keepRunningInactive) << "the game's own setting is back";
@@ -201,7 +206,7 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     Pump();
     const std::string failed = testing::internal::GetCapturedStderr();
     ExeFolder = savedExeFolder;
-    EXPECT_NE(failed.find("Error!"), std::string::npos) << failed;
+    EXPECT_NE(failed.find(TranslateMessageUtf8(L"書き込みエラー")), std::string::npos) << failed;
     EXPECT_EQ(failed.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")), std::string::npos);
 }
 

@@ -1,6 +1,7 @@
 #include "tests/support/game_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/support/temp_folder.h"
 
@@ -65,20 +66,39 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
 
 std::string ReadResult(const std::filesystem::path& folder) { return ReadFileText(folder / kResultFile); }
 
-std::string ListFolderTree(const std::filesystem::path& folder) {
+namespace {
+
+// One line per entry below `folder`: its relative name followed by what `describe` tells of it,
+// in name order.
+std::string DescribeFolderTree(const std::filesystem::path& folder,
+                               const std::function<std::string(const std::filesystem::directory_entry&)>& describe) {
     std::vector<std::string> lines;
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
          !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        std::string line = std::filesystem::relative(it->path(), folder).generic_string();
-        std::error_code sizeError;
-        if (it->is_regular_file(sizeError)) line += " " + std::to_string(it->file_size(sizeError));
-        lines.push_back(line);
+        lines.push_back(std::filesystem::relative(it->path(), folder).generic_string() + describe(*it));
     }
     std::sort(lines.begin(), lines.end());
     std::string tree;
     for (const std::string& line : lines) tree += line + "\n";
     return tree;
+}
+
+}  // namespace
+
+std::string ListFolderTree(const std::filesystem::path& folder) {
+    return DescribeFolderTree(folder, [](const std::filesystem::directory_entry& entry) {
+        std::error_code error;
+        return entry.is_regular_file(error) ? " " + std::to_string(entry.file_size(error)) : std::string();
+    });
+}
+
+std::string SnapshotFolderTree(const std::filesystem::path& folder) {
+    return DescribeFolderTree(folder, [](const std::filesystem::directory_entry& entry) {
+        std::error_code error;
+        if (entry.is_symlink(error)) return " -> " + std::filesystem::read_symlink(entry.path(), error).string();
+        return entry.is_regular_file(error) ? " = " + ReadFileText(entry.path()) : std::string();
+    });
 }
 
 bool ShowsCrash(const PlayerRun& run) {

@@ -45,5 +45,8 @@ std::string ReadResult(const std::filesystem::path& folder);
 // Every file below `folder` with its size, one per line in name order: compared before and
 // after a run, it shows what the run wrote.
 std::string ListFolderTree(const std::filesystem::path& folder);
+// Every entry below `folder` with its whole contents (a link with where it points, not
+// followed), one per line in name order: equal before and after, nothing there was touched.
+std::string SnapshotFolderTree(const std::filesystem::path& folder);
 // Whether the player's standard error shows a sanitizer report or a crash.
 bool ShowsCrash(const PlayerRun& run);

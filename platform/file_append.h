@@ -1,0 +1,8 @@
+#pragma once
+// Appending to the player's own log files.
+#include <string>
+#include <string_view>
+
+// Appends `bytes` to the regular file at `path`, creating it when missing. Refuses (false) a
+// symlink at `path`, and a FIFO, device or folder there, without waiting on it.
+bool AppendToRegularFile(const std::string& path, std::string_view bytes);

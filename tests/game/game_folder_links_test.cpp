@@ -1,0 +1,180 @@
+// Games that ship symlinks out of their folder, run headless by the real player: nothing outside
+// the game folder is written, created, deleted or read by an event command, and the user's
+// files there stay byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "interpreter/command_codes.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kListFolder = 0x700;
+constexpr int32_t kBase64 = 0xE00;
+constexpr int32_t kReadFile = 0x500;
+constexpr int32_t kWriteFile = 0x600;
+constexpr int32_t kCreateFolder = 16;
+constexpr int32_t kCopyFile = 18;
+constexpr int32_t kExportRows = 1 << 12;
+const char kRefusal[] = "Error: Files cannot be written or read outside the game folder";
+
+EventCommand StringFromFile(int n, int32_t operation, const std::string& name) {
+    return MakeCommand({kCodeStringOperation, StringVariable(n), operation, 0}, {name});
+}
+EventCommand SystemOperation(int32_t operation, const std::string& text) {
+    return MakeCommand({kCodeSystemOperation, operation}, {text});
+}
+// Rows 0 and 1 of the variable database's type 0 written to `name`.
+EventCommand ExportRows(const std::string& name) {
+    return MakeCommand({kCodeDatabaseCsv, 0, 0, 0, kExportRows, 2}, {name});
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A game folder and, beside it, a folder of the user's holding files the game must never touch.
+class GameFolderLinksGame : public testing::Test {
+protected:
+    TempFolder root;
+    fs::path game = root.path() / "game";
+    fs::path outside = root.path() / "documents";
+    std::string untouched;
+
+    void SetUp() override {
+        WriteFileText(outside / "diary.txt", "my diary");
+        WriteFileText(outside / "settings.ini", "SoftModeFlag=0\r\nWindowModeFlag=1\r\n");
+        WriteFileText(outside / "photos" / "hero.png", "my photo");
+        untouched = SnapshotFolderTree(outside);
+    }
+
+    PlayerRun Run(const GameDescription& description, const std::function<void()>& addLinks,
+                  std::vector<std::string> tokens = {}) {
+        EXPECT_TRUE(WriteGame(game.string(), description));
+        addLinks();
+        return Play(std::move(tokens));
+    }
+
+    PlayerRun Play(std::vector<std::string> tokens = {}) {
+        PlayerOptions options;
+        options.tokens = std::move(tokens);
+        PlayerRun run = RunPlayer(game, options);
+        EXPECT_FALSE(run.timedOut) << run.standardError;
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        return run;
+    }
+};
+
+// Event commands meet links leading out and a link that stays inside: what leads out is refused
+// with the command's own refusal; what stays inside works.
+TEST_F(GameFolderLinksGame, EventCommandsNeitherReadNorWriteThroughLinksOut) {
+    GameDescription description = ResultGame(
+        {SetStringVariable(1, "kept"), StringFromFile(1, kReadFile, "Out/diary.txt"),
+         SetStringVariable(2, "kept"), StringFromFile(2, kReadFile, "note.txt"),
+         SetStringVariable(3, "kept"), StringFromFile(3, kBase64, "note.txt"),
+         StringFromFile(4, kListFolder, "Out"),
+         StringFromFile(5, kReadFile, "<<GET_FILE_EXIST>>Out/diary.txt"),
+         StringFromFile(6, kReadFile, "<<GET_DIRECTORY_EXIST>>Out/photos"),
+         // A link that stays inside the game folder is followed.
+         StringFromFile(7, kReadFile, "Alias/inside.txt"),
+         StringFromFile(8, kListFolder, "Alias"),
+         // Writes: through a linked folder (with folders to create), onto a linked file.
+         SetStringVariable(9, "written by the game"),
+         MakeCommand({kCodeStringOperation, StringVariable(9), kWriteFile, 0}, {"Out/written.txt"}),
+         MakeCommand({kCodeStringOperation, StringVariable(9), kWriteFile, 0}, {"Out/New/Deeper/written.txt"}),
+         MakeCommand({kCodeStringOperation, StringVariable(9), kWriteFile, 0}, {"note.txt"}),
+         ExportRows("Out/rows.csv"), ExportRows("note.txt"),
+         SystemOperation(kCreateFolder, "Out/Made"),
+         SystemOperation(kCopyFile, "Alias/inside.txt>>Out/copied.txt"),
+         SystemOperation(kCopyFile, "note.txt>>copied.txt"),
+         // Inside, the same commands still work.
+         MakeCommand({kCodeStringOperation, StringVariable(9), kWriteFile, 0}, {"Alias/Made/written.txt"}),
+         ExportRows("Alias/rows.csv")},
+        "read=\\s[1]|\\s[2]|\\s[3]|list=\\s[4]|exists=\\s[5],\\s[6]|inside=\\s[7]|\\s[8]");
+    description.databases[1] = DescribeDatabase(
+        {DatabaseTypeDesc{"items", {{"price"}}, {{"potion", {int32_t{30}}}, {"sword", {int32_t{500}}}}}});
+
+    Run(description, [&] {
+        WriteFileText(game / "Inner" / "inside.txt", "game text");
+        fs::create_directory_symlink(outside, game / "Out");
+        fs::create_directory_symlink("Inner", game / "Alias");
+        fs::create_symlink(outside / "diary.txt", game / "note.txt");
+    });
+
+    EXPECT_EQ(ReadResult(game), "read=kept|kept|kept|list=<<ERROR>>|exists=0,0|inside=game text|inside.txt");
+    EXPECT_EQ(SnapshotFolderTree(outside), untouched);
+    EXPECT_TRUE(fs::is_symlink(game / "note.txt"));
+    EXPECT_FALSE(fs::exists(game / "copied.txt"));
+    EXPECT_EQ(ReadFileText(game / "Inner" / "Made" / "written.txt"), "written by the game");
+    EXPECT_EQ(ReadFileText(game / "Inner" / "rows.csv"), "\xEF\xBB\xBF\"price\",\r\n30,\r\n500,\r\n");
+    // Each refused write, export, folder and copy is reported once.
+    const std::string errors = ReadFileText(game / "Game_ErrorLog.txt");
+    EXPECT_EQ(CountOf(errors, kRefusal), 8u) << errors;
+}
+
+// At start-up: a download folder that is a link, "Game.ini" as a link to a file of the user's,
+// and the test-play log as a link. The links themselves go; what they name stays.
+TEST_F(GameFolderLinksGame, StartUpRemovesALinkedDownloadFolderAndWritesNothingThroughLinks) {
+    Run(ResultGame({}, "ran"),
+        [&] {
+            fs::create_directory_symlink(outside, game / "Data" / "_NetDownloadData");
+            fs::create_symlink(outside / "settings.ini", game / "Game.ini");
+            fs::create_symlink(outside / "diary.txt", game / "Log.txt");
+        },
+        {"Test_Of_Main"});
+
+    EXPECT_EQ(ReadResult(game), "ran");
+    EXPECT_EQ(SnapshotFolderTree(outside), untouched);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(game / "Data" / "_NetDownloadData")));
+    EXPECT_FALSE(fs::exists(game / "Data" / "diary.txt"));
+    EXPECT_FALSE(fs::exists(game / "Data" / "photos"));
+    // The settings were read through the link and are kept in the game folder from now on.
+    EXPECT_FALSE(fs::is_symlink(game / "Game.ini"));
+    EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(game / "Log.txt"));
+}
+
+// A dangling "Game.ini" creates no file where it points; a download merge meets a linked
+// "Data/CharaChip" and stops there, keeping the downloaded file for the next start.
+TEST_F(GameFolderLinksGame, DanglingSettingsLinkAndLinkedMergeTarget) {
+    Run(ResultGame({}, "ran"), [&] {
+        fs::create_symlink(outside / "created.ini", game / "Game.ini");
+        fs::create_directory_symlink(outside / "photos", game / "Data" / "CharaChip");
+        WriteFileText(game / "Data" / "_NetDownloadData" / "CharaChip" / "hero.png", "downloaded hero");
+    });
+
+    EXPECT_EQ(ReadResult(game), "ran");
+    EXPECT_EQ(SnapshotFolderTree(outside), untouched);
+    EXPECT_FALSE(fs::exists(outside / "created.ini"));
+    EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
+    EXPECT_EQ(ReadFileText(game / "Data" / "_NetDownloadData" / "CharaChip" / "hero.png"), "downloaded hero");
+}
+
+// A packaged game keeps its data elsewhere behind a "Data" link: that folder is the game's own, so
+// it is read, written and merged into as if it stood in the game folder.
+TEST_F(GameFolderLinksGame, ADataFolderBehindALinkIsTheGamesOwn) {
+    const fs::path packaged = root.path() / "packaged";
+    ASSERT_TRUE(WriteGame(packaged.string(),
+                          ResultGame({ReadFileIntoString(1, "Data/readme.txt"), WriteStringToFile(1, "Data/copy.txt")},
+                                     "\\s[1]")));
+    WriteFileText(packaged / "Data" / "readme.txt", "packaged text");
+    WriteFileText(packaged / "Data" / "_NetDownloadData" / "Picture" / "new.png", "downloaded");
+    fs::create_directories(game);
+    fs::create_directory_symlink(packaged / "Data", game / "Data");
+    Play();
+
+    EXPECT_EQ(ReadResult(game), "packaged text");
+    EXPECT_EQ(ReadFileText(packaged / "Data" / "copy.txt"), "packaged text");
+    EXPECT_EQ(ReadFileText(packaged / "Data" / "Picture" / "new.png"), "downloaded");
+    EXPECT_FALSE(fs::exists(packaged / "Data" / "_NetDownloadData"));
+    EXPECT_EQ(SnapshotFolderTree(outside), untouched);
+}
+
+}  // namespace
