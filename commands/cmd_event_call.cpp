@@ -45,7 +45,7 @@ EventInterpreter& NewChild(EventInterpreter& caller) {
     EventInterpreter& child = caller.children.front();
     for (size_t i = 1; i < caller.children.size(); ++i) caller.children[i].parent = &caller;
     child.Clear();
-    child.mapId = CurrentMapIdForVariables();
+    child.mapId = g_VariableLinks.CurrentMapIdForVariables();
     child.parent = &caller;
     child.parallelFlag = caller.parallelFlag;
     return child;
@@ -53,7 +53,7 @@ EventInterpreter& NewChild(EventInterpreter& caller) {
 
 // The page of a map-event call: version 323 on reads a page above 999,998 from a variable.
 int32_t CalledPage(EventInterpreter& caller, int32_t raw) {
-    if (GameDataVersionForVariables() < 323) return caller.ReadValue(raw);
+    if (g_VariableLinks.GameDataVersionForVariables() < 323) return caller.ReadValue(raw);
     if (raw < 999999) return raw;
     int64_t id = static_cast<int64_t>(raw) + 1;
     if (id > INT32_MAX) id = INT32_MAX;
@@ -82,7 +82,7 @@ void CallMapEventPage(EventInterpreter& caller, const EventCommand& command, int
         commands = event->definition.pages[static_cast<size_t>(page)].commands;
     } else {
         // Any negative page is the active one, chosen afresh on newer data.
-        if (GameDataVersionForVariables() >= 323) event->Refresh(0);
+        if (g_VariableLinks.GameDataVersionForVariables() >= 323) event->Refresh(0);
         commands = event->activeCommands;
     }
     if (commands.empty()) {

@@ -48,7 +48,7 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
         ++context.line;
         return 0;
     }
-    if (context.mapId != CurrentMapIdForVariables()) {
+    if (context.mapId != g_VariableLinks.CurrentMapIdForVariables()) {
         context.End();
         return 0;
     }

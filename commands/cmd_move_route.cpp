@@ -17,7 +17,7 @@ constexpr uint8_t kMoveSetVariable = 28;
 constexpr uint8_t kMoveSetVariableIndirect = 55;
 
 RouteRecord PrepareRoute(EventInterpreter& context, const RouteRecord& written, int32_t characterId) {
-    if (GameDataVersionForVariables() < 230) return written;
+    if (g_VariableLinks.GameDataVersionForVariables() < 230) return written;
     RouteRecord route = written;
     // Relative IDs in the route refer to the moved character.
     const int32_t ownEvent = context.eventId;

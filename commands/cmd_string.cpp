@@ -17,6 +17,7 @@
 #include "interpreter/game_variables.h"
 #include "commands/inline_commands.h"
 #include "core/internal_codes.h"
+#include "core/leading_number.h"
 #include "interpreter/text_codes.h"
 #include "platform/graphics.h"
 #include "platform/text_entry.h"

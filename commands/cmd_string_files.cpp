@@ -21,6 +21,7 @@
 #include "commands/cmd_string.h"
 #include "interpreter/event_interpreter.h"
 #include "core/internal_codes.h"
+#include "core/leading_number.h"
 #include "interpreter/text_codes.h"
 #include "platform/file_layer.h"
 #include "screen/picture_file_name.h"

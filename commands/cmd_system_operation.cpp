@@ -20,6 +20,7 @@
 #include "interpreter/event_interpreter.h"
 #include "commands/inline_commands.h"
 #include "core/internal_codes.h"
+#include "core/leading_number.h"
 #include "interpreter/text_codes.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"

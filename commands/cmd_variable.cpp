@@ -75,7 +75,7 @@ int32_t CosOf(double r) { return ToInt32(TruncClamped(std::cos(r * kPi / 1800.0)
 
 int64_t RandomBetween(int64_t a, int64_t b) {
     int64_t span = std::llabs(a - b) + 1;
-    return NextGameRandomForVariables() % span + std::min(a, b);
+    return g_VariableLinks.NextGameRandomForVariables() % span + std::min(a, b);
 }
 
 void ReportOperationError(const wchar_t* message, int32_t value) {
@@ -351,7 +351,7 @@ uint8_t CmdVariableOperation(EventInterpreter& context) {
         if (!writes) continue;
         if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
         context.SetVariable(target, ToInt32(result));
-        SetPageRefreshFlag();
+        g_InterpreterLinks.SetPageRefreshFlag();
     }
     return 1;
 }

@@ -397,7 +397,7 @@ uint8_t CmdVariableOperationPlus(EventInterpreter& context) {
         case 4: s = PictureProperty(context, command); break;
         default: return 1;
     }
-    SetPageRefreshFlag();
+    g_InterpreterLinks.SetPageRefreshFlag();
     const int op = (options >> 8) & 0xf;
     if (op > 8) return 1;
     int32_t result = Combine(op, v, s);

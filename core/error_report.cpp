@@ -133,7 +133,7 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
 
     AppendToDebugText(line1, line2, line3);
     g_Runtime.lastErrorText = line1 + "\n" + line2 + "\n" + line3;
-    RefreshDebugWindow();
+    if (g_ErrorReportPorts.refreshDebugWindow) g_ErrorReportPorts.refreshDebugWindow();
 
     // Headless nobody can confirm: the report ends once it is drawn.
     if (!IsHeadless()) {

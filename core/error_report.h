@@ -7,6 +7,7 @@
 struct ErrorReportPorts {
     void (*flushPendingSaves)() = nullptr;  // writes the save slots still pending
     void (*handleFunctionKeys)() = nullptr; // F11/F12 while the report waits
+    void (*refreshDebugWindow)() = nullptr; // shows the report's lines in the debug window
 };
 extern ErrorReportPorts g_ErrorReportPorts;
 

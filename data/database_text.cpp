@@ -5,12 +5,12 @@
 
 #include "core/error_report.h"
 #include "core/file_utils.h"
+#include "core/leading_number.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/text_codes.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug_text.h"
+#include "devtools/debug_window.h"
 #include "core/game_runtime.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"

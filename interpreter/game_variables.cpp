@@ -65,7 +65,7 @@ int32_t Game_Variables::ReadDatabaseNumber(int32_t id, Database* database) {
     DatabaseCellId cell = DecodeDatabaseCell(id);
     if (cell.which < 0) return 0;
     Database& db = DatabaseOfCell(cell, database);
-    if (cell.which == 1 && database == nullptr && GameDataVersionForVariables() < kVariableDbReadGrowthVersion) {
+    if (cell.which == 1 && database == nullptr && g_VariableLinks.GameDataVersionForVariables() < kVariableDbReadGrowthVersion) {
         int rows = db.CountRows(cell.type);
         if (rows >= 0 && rows <= cell.data) db.EnsureRows(cell.type, cell.data + 1);
     }
@@ -76,7 +76,7 @@ std::string Game_Variables::ReadDatabaseString(int32_t id, Database* database) {
     DatabaseCellId cell = DecodeDatabaseCell(id);
     if (cell.which < 0) return kErrorText;
     Database& db = DatabaseOfCell(cell, database);
-    if (cell.which == 1 && database == nullptr && GameDataVersionForVariables() < kVariableDbReadGrowthVersion) {
+    if (cell.which == 1 && database == nullptr && g_VariableLinks.GameDataVersionForVariables() < kVariableDbReadGrowthVersion) {
         int rows = db.CountRows(cell.type);
         if (rows >= 0 && rows <= cell.data) db.EnsureRows(cell.type, cell.data + 1);
     }
@@ -85,7 +85,7 @@ std::string Game_Variables::ReadDatabaseString(int32_t id, Database* database) {
 
 int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
     if (id >= kUserDbBase) return ReadDatabaseNumber(id, database);
-    int map = mapIdOverride >= 0 ? mapIdOverride : CurrentMapIdForVariables();
+    int map = mapIdOverride >= 0 ? mapIdOverride : g_VariableLinks.CurrentMapIdForVariables();
     mapIdOverride = -1;
 
     if (InIdRange(id, kOldCommonSelfBase, kOldCommonSelfEnd)) {
@@ -122,14 +122,14 @@ int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
     if (id < kRandomBase) return 0;
     if (id < kSystemValueBase) {
         uint32_t range = static_cast<uint32_t>(id - kRandomBase) + 1;
-        return static_cast<int32_t>(static_cast<uint32_t>(NextGameRandomForVariables()) % range);
+        return static_cast<int32_t>(static_cast<uint32_t>(g_VariableLinks.NextGameRandomForVariables()) % range);
     }
     if (id < kEventPropertyBase) return GetSystemValue(id - kSystemValueBase);
     if (id < kPropertyEnd) {
         PropertyTarget target = PropertyTargetOf(id);
         int field = id % 10;
         int32_t value = 0;
-        if (!ReadCharacterProperty(target, field == 9 ? 0 : field, value)) {
+        if (!g_VariableLinks.ReadCharacterProperty(target, field == 9 ? 0 : field, value)) {
             // A missing party member reads -1, a missing map event 0.
             return target.mapEvent ? 0 : -1;
         }
@@ -157,7 +157,7 @@ std::string Game_Variables::GetString(int32_t id, Database* database) {
     if (id >= kUserDbBase) return ReadDatabaseString(id, database);
     if (InIdRange(id, kEventPropertyBase, kPropertyEnd) && id % 10 == 9) {
         std::string fileName;
-        if (ReadCharacterGraphic(PropertyTargetOf(id), fileName)) return fileName;
+        if (g_VariableLinks.ReadCharacterGraphic(PropertyTargetOf(id), fileName)) return fileName;
     }
     return kErrorText;
 }

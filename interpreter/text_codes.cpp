@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/leading_number.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/variable_id.h"
-#include "screen/picture_file_name.h"
+#include "interpreter/variable_links.h"
 
 const char kBackslashToken[4] = {'\x01', '\x02', '\x01', '\0'};
 
@@ -137,25 +138,6 @@ size_t Utf8Length(uint8_t lead) {
     return 1;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-// The number at `i` of a text seen through `at`.
-template <class At>
-int32_t ParseNumber(At at, size_t i, size_t size) {
-    while (i < size && IsBlank(at(i))) ++i;
-    bool negative = false;
-    if (i < size && (at(i) == '-' || at(i) == '+')) {
-        negative = at(i) == '-';
-        ++i;
-    }
-    int64_t value = 0;
-    for (; i < size && at(i) >= '0' && at(i) <= '9'; ++i) {
-        if (value <= INT32_MAX) value = value * 10 + (at(i) - '0');
-    }
-    if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 int32_t SaturatedId(int64_t id) { return static_cast<int32_t>(std::clamp<int64_t>(id, INT32_MIN, INT32_MAX)); }
 
 // One pass's list of codes in text order.
@@ -251,7 +233,7 @@ public:
         return out;
     }
     int32_t Number(size_t from) const {
-        return ParseNumber([this](size_t i) { return at(i); }, from, size());
+        return ParseLeadingNumber([this](size_t i) { return at(i); }, from, size());
     }
     std::string Take() {
         std::string text(reversed_.rbegin(), reversed_.rend());
@@ -329,7 +311,7 @@ struct Expander {
             }
             case Code::Sys: return std::to_string(g_Variables.GetNumber(SaturatedId(kSystemValueBase + v)));
             case Code::SysS: return g_Variables.GetString(SaturatedId(kSystemStringBase + v));
-            case Code::Pic: return GetPictureFileName(n);
+            case Code::Pic: return g_VariableLinks.GetPictureFileName(n);
             default: {
                 const int k = static_cast<int>(code) - static_cast<int>(Code::V);  // \v1[ .. \v9[
                 return std::to_string(g_Variables.GetNumber(SaturatedId(kNumberedBase + int64_t{k} * 100000 + v)));
@@ -456,7 +438,7 @@ void TakeAtLine(std::string& text) {
     }
     int32_t n = 0;
     if (feed <= 10) {
-        n = ParseNumber([&text](size_t i) { return text[i]; }, 1, feed);
+        n = ParseLeadingNumber([&text](size_t i) { return text[i]; }, 1, feed);
     } else {
         Report(Translated(L"＠後に数字だけでなく、文字が入っている可能性があります"), "", "");
     }
@@ -465,10 +447,6 @@ void TakeAtLine(std::string& text) {
 }
 
 }  // namespace
-
-int32_t ReadLeadingNumber(const std::string& text, size_t start) {
-    return ParseNumber([&text](size_t i) { return text[i]; }, start, text.size());
-}
 
 size_t TextUnitLength(const std::string& text, size_t position) {
     if (position >= text.size()) return 0;

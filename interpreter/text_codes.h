@@ -58,10 +58,6 @@ std::string ExpandTextCodes(std::string text, int eventId, int commonId, int map
                             bool wrap = false, const std::string* prefix = nullptr,
                             const std::string* suffix = nullptr, bool atLine = false);
 
-// The decimal integer at `start` of `text`: blanks skipped, an optional sign, digits; 0 without
-// digits. Saturates at the int32 range instead of overflowing.
-int32_t ReadLeadingNumber(const std::string& text, size_t start = 0);
-
 // Byte length of the character or token starting at `position` (at least 1, never past the end):
 // a token counts L + 1 bytes, another character by its UTF-8 lead byte.
 size_t TextUnitLength(const std::string& text, size_t position);

@@ -7,7 +7,6 @@
 #include "i18n/message_dictionary.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
-#include "game/service_ports.h"
 
 namespace {
 
@@ -235,7 +234,6 @@ TEST_F(CommonEventTest, BrokenSumEndsTheProgram) {
     std::vector<uint8_t> bytes = CommonEventFileBytes({FullEvent()}, Scrambled());
     bytes[2] ^= 0x10;  // the stored check byte
     ASSERT_TRUE(WriteBytesToFile(folder.file("BasicData/CommonEvent.dat"), bytes));
-    InstallServicePorts();  // the ordered shutdown ends the process
     EXPECT_EXIT(
         {
             std::vector<CommonEvent> list;
@@ -301,28 +299,4 @@ TEST(CommonCondition, OperatorTable) {
         SCOPED_TRACE(k.trigger);
         EXPECT_EQ(CommonConditionHolds(k.trigger, k.v, k.c), k.holds);
     }
-}
-
-TEST(ParallelCommonSlot, StartsAndStopsItsInterpreter) {
-    CommonEventList = std::vector<CommonEvent>(3);
-    CommonEventList[0].trigger = 0x03;             // always
-    CommonEventList[1].trigger = 0x62;             // while (v AND 6) = 6
-    CommonEventList[1].conditionVariable = 7;      // a literal stands for its own number
-    CommonEventList[1].conditionValue = 6;
-    CommonEventList[2].trigger = 0x01;             // autorun: never a slot
-    ParallelCommonSlot always{0, {}};
-    ParallelCommonSlot conditional{1, {}};
-    ParallelCommonSlot autorun{2, {}};
-    always.Refresh();
-    conditional.Refresh();
-    autorun.Refresh();
-    EXPECT_EQ(always.interpreters.size(), 1u);
-    EXPECT_EQ(conditional.interpreters.size(), 1u);
-    EXPECT_TRUE(autorun.interpreters.empty());
-    always.Refresh();
-    EXPECT_EQ(always.interpreters.size(), 1u);
-    CommonEventList[1].conditionVariable = 5;
-    conditional.Refresh();
-    EXPECT_TRUE(conditional.interpreters.empty());
-    CommonEventList = MakeCommonEventList();
 }

@@ -6,7 +6,6 @@
 #include "data/data_file_reader.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/byte_writer.h"
-#include "game/service_ports.h"
 
 namespace {
 
@@ -157,7 +156,6 @@ TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
     WriteFileText(path + ".broken", "an older broken file");
     std::vector<uint8_t> buffer = Bytes({1, 2, 3});
     uint8_t sum = 7;
-    InstallServicePorts();  // the ordered shutdown ends the process
     EXPECT_EXIT(UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 0, nullptr, 3, sum, path),
                 ::testing::ExitedWithCode(1), "Map.mps");
     EXPECT_FALSE(std::filesystem::exists(path));
@@ -290,7 +288,6 @@ TEST(DataFileReaderDeathTest, PlainFileWithSeedsIsChecked) {
     file[11] ^= 0x40;  // a flipped bit the sum sees
     std::string path = folder.file("TileSetData.dat");
     ASSERT_TRUE(WriteBytesToFile(path, file));
-    InstallServicePorts();  // the ordered shutdown ends the process
     EXPECT_EXIT(
         {
             g_DataFileReader.Open(path);

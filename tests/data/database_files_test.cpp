@@ -7,7 +7,6 @@
 #include "data/database.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/database_writer.h"
-#include "game/service_ports.h"
 
 namespace {
 
@@ -325,7 +324,6 @@ TEST_F(DatabaseFilesTest, BrokenFileIsRenamedAndEndsTheProgram) {
     std::vector<uint8_t> bytes = DatabaseDatBytes(files);
     bytes[2] ^= 1;  // the stored sum
     WriteDat(bytes);
-    InstallServicePorts();  // the ordered shutdown ends the process
     EXPECT_EXIT(Database().LoadFiles("BasicData/DataBase"), ::testing::ExitedWithCode(1), "DataBase\\.dat");
     EXPECT_FALSE(std::filesystem::exists(DatPath()));
     EXPECT_TRUE(std::filesystem::exists(DatPath() + ".broken"));
@@ -334,7 +332,6 @@ TEST_F(DatabaseFilesTest, BrokenFileIsRenamedAndEndsTheProgram) {
 TEST_F(DatabaseFilesTest, MissingFilesEndTheProgramNamingThePath) {
     Write(SampleFiles());
     std::filesystem::remove(ProjectPath());
-    InstallServicePorts();  // the ordered shutdown ends the process
     EXPECT_EXIT(Database().LoadFiles("BasicData/DataBase"), ::testing::ExitedWithCode(1), "DataBase\\.project");
     std::filesystem::remove(DatPath());
     EXPECT_EXIT(Database().LoadFiles("BasicData/DataBase"), ::testing::ExitedWithCode(1), "DataBase\\.dat");

@@ -7,7 +7,6 @@
 #include "i18n/message_dictionary.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/tileset_writer.h"
-#include "game/service_ports.h"
 
 namespace {
 
@@ -255,7 +254,6 @@ TEST_F(TilesetFileTest, BrokenFileIsRenamedAndEndsTheProgram) {
     WriteRaw(bytes);
     WriteBytesToFile(FilePath() + ".broken", {1});
     std::vector<Tileset> list;
-    InstallServicePorts();  // the ordered shutdown ends the process
     EXPECT_EXIT(LoadTilesetFile(list), ::testing::ExitedWithCode(1), "TileSetData\\.dat");
     EXPECT_TRUE(std::filesystem::exists(FilePath() + ".brokenx"));
 }

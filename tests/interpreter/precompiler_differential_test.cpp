@@ -128,7 +128,7 @@ protected:
         for (const EventCommand& command : CommonEventList[0].commands) {
             if (command.args[0] >= 100000 || !command.jumpTargets.empty()) ++fastCommands;
         }
-        SetGameRandomState(static_cast<int32_t>(seed % 100000 + 1));
+        g_VariableLinks.SetGameRandomState(static_cast<int32_t>(seed % 100000 + 1));
 
         EventInterpreter context;
         context.commonId = 0;

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "core/leading_number.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/text_codes.h"
 #include "variables_fixture.h"
