@@ -43,7 +43,7 @@ Game_Character* Member(int i) {
 
 std::string GraphicOf(int i) {
     const Game_Character* member = Member(i);
-    return member != nullptr ? member->graphicFile : std::string();
+    return member != nullptr ? member->graphicName : std::string();
 }
 
 void SetGraphicOf(int i, const std::string& name) {
@@ -103,8 +103,8 @@ void RunPartyGroupOperation(int sub) {
         }
         case 3:
         case 4:
-            g_Player.followerGrouping = sub == 3 ? 1 : 0;
-            g_Player.followerGroupingCounter = 0;
+            g_Player.formationMove = sub == 3 ? 1 : 0;
+            g_Player.formationDirection = 0;
             break;
         case 9:
             g_SystemState.partyOptionFlag = 1;
@@ -172,8 +172,8 @@ uint8_t CmdPartyOperation(EventInterpreter& context) {
     const int operation = flags & 0xF;
     const int sub = (flags >> 4) & 0xF;
     for (Game_Character& follower : g_Player.followers) {
-        follower.partyResetMark = -1;
-        follower.partyValue = static_cast<uint8_t>(g_SystemState.partyValue);
+        follower.loadedShadowIndex = -1;
+        follower.shadowIndex.at(0) = static_cast<uint8_t>(g_SystemState.partyValue);
     }
 
     int m = 0;

@@ -64,7 +64,7 @@ int32_t CalledPage(EventInterpreter& caller, int32_t raw) {
 void CallMapEventPage(EventInterpreter& caller, const EventCommand& command, int32_t eventId) {
     if (eventId == -1) eventId = caller.eventId;
     const int32_t page = CalledPage(caller, CommandArg(command, 2));
-    const int index = g_CurrentMap.map.FindEventIndex(eventId);
+    const int index = g_CurrentMap.mapData.FindEventIndex(eventId);
     Game_Event* event = index >= 0 && static_cast<size_t>(index) < g_CurrentMap.events.size()
                             ? &g_CurrentMap.events[static_cast<size_t>(index)]
                             : nullptr;
@@ -83,7 +83,7 @@ void CallMapEventPage(EventInterpreter& caller, const EventCommand& command, int
     } else {
         // Any negative page is the active one, chosen afresh on newer data.
         if (g_VariableLinks.GameDataVersionForVariables() >= 323) event->Refresh(0);
-        commands = event->activeCommands;
+        commands = event->commands;
     }
     if (commands.empty()) {
         commands.emplace_back();

@@ -183,7 +183,7 @@ uint8_t CmdKeyInput(EventInterpreter& context) {
 }
 
 void EvaluateKeyInput(EventInterpreter& context) {
-    if (SkipRestOfFrame != 0 || g_SystemState.stringInputActive == 1) return;
+    if (LoadedThisFrame != 0 || g_SystemState.stringInputActive == 1) return;
     if (context.list == nullptr) return;
     const bool waiting = context.keyInputWait != 0;
     const int32_t line = waiting ? context.line - 1 : context.line;

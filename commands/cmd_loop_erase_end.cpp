@@ -11,7 +11,7 @@
 namespace {
 
 Game_Event* FindMapEvent(int32_t eventId) {
-    const int index = g_CurrentMap.map.FindEventIndex(eventId);
+    const int index = g_CurrentMap.mapData.FindEventIndex(eventId);
     if (index < 0 || static_cast<size_t>(index) >= g_CurrentMap.events.size()) return nullptr;
     return &g_CurrentMap.events[static_cast<size_t>(index)];
 }
@@ -19,8 +19,8 @@ Game_Event* FindMapEvent(int32_t eventId) {
 // Starts the fade: the event keeps drawing from its present opacity down over `frames`.
 void StartErase(Game_Event& event, int32_t frames) {
     event.eraseStartOpacity = event.opacity;
-    event.eraseFramesLeft = frames;
-    event.eraseFramesTotal = frames;
+    event.eraseRemaining = frames;
+    event.eraseFrames = frames;
     if (frames == 0) event.opacity = 0;
 }
 

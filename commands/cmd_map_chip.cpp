@@ -51,10 +51,10 @@ uint8_t CmdChangeMapChip(EventInterpreter& context) {
     CurrentMap& map = g_CurrentMap;
     if (layer < 1 || layer > 3) return 1;
     if (chip < 0 || chip >= static_cast<int>(map.tileFlags.size())) return 1;
-    MapLayer& cells = map.map.layers[static_cast<size_t>(layer - 1)];
+    MapLayer& cells = map.mapData.layers[static_cast<size_t>(layer - 1)];
     // The layer's own size bounds every index, whatever the map's declared size says.
-    const int width = std::min(map.widthTiles, static_cast<int>(cells.Width()));
-    const int height = std::min(map.heightTiles, static_cast<int>(cells.Height()));
+    const int width = std::min(map.GetWidth(), static_cast<int>(cells.Width()));
+    const int height = std::min(map.GetHeight(), static_cast<int>(cells.Height()));
     if (x < 0 || x >= width || y < 0 || y >= height) return 1;
     w = std::min(w, width - x);
     h = std::min(h, height - y);

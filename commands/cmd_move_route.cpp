@@ -50,19 +50,16 @@ uint8_t CmdMoveRoute(EventInterpreter& context) {
 
     RouteRecord route = PrepareRoute(context, written, character->id);
     if (character->savedRoute.moves.empty()) {
-        character->savedRoute = character->currentRoute;
+        character->savedRoute = character->route;
         character->savedRouteIndex = character->routeIndex;
     }
-    character->currentRoute = std::move(route);
-    character->routeMoving = 1;
+    character->route = std::move(route);
+    character->routeActive = 1;
     character->routeIndex = 0;
-    character->routeCounter = 0;
+    character->routeWait = 0;
     character->savedDirection = 0;
-    ResolveRouteSelfVariables(*character);
+    character->CheckRouteVariables();
     character->UpdateMoveRoute();
-    if (g_SystemState.instantMoveRoutes != 0) {
-        ResolveRouteSelfVariables(*character);
-        character->UpdateMoveRoute();
-    }
+    if (g_SystemState.instantMoveRoutes != 0) character->UpdateMoveRoute();
     return 1;
 }

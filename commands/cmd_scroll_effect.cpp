@@ -56,32 +56,32 @@ void CharacterEffect(EventInterpreter& context, const EventCommand& command, int
     switch (kind) {
         case 0:
             c->flashColor = FlashColor(context, command);
-            c->flashTotal = c->flashRemaining = t > 0 ? t : 0;
+            c->flashFrames = c->flashRemaining = t > 0 ? t : 0;
             break;
         case 1:
-            c->shakeX = value(5);
-            c->shakeY = value(6);
+            c->shakeAmpX = value(5);
+            c->shakeAmpY = value(6);
             c->shakeSwings = value(7);
-            c->shakeHalf = std::max(t, 1);
-            c->shakeCountdown = 2 * c->shakeHalf;
+            c->shakeHalfPeriod = std::max(t, 1);
+            c->shakeCounter = 2 * c->shakeHalfPeriod;
             break;
         case 2:
         case 3:
-            c->repeatFlashColor = FlashColor(context, command);
-            c->repeatFlashPeriod = t > 0 ? t : 0;
-            c->repeatFlashPhase = 0;
-            c->repeatFlashMode = kind == 2 ? 0 : 1;
+            c->blinkColor = FlashColor(context, command);
+            c->blinkPeriod = t > 0 ? t : 0;
+            c->blinkPhase = 0;
+            c->blinkMode = kind == 2 ? 0 : 1;
             break;
         case 4:
-            c->opacityOffsetStart =
-                Tween(c->opacityOffsetTarget, c->opacityOffsetStart, c->opacityOffsetRemaining, c->opacityOffsetTotal);
-            c->opacityOffsetTarget = value(5);
-            c->opacityOffsetRemaining = c->opacityOffsetTotal = t;
+            c->opacityStart =
+                Tween(c->opacityTarget, c->opacityStart, c->opacityRemaining, c->opacityFrames);
+            c->opacityTarget = value(5);
+            c->opacityRemaining = c->opacityFrames = t;
             break;
-        case 5: c->fixedCell = value(5); break;
-        case 6: c->drawHeight = value(5); break;
+        case 5: c->forcedCell = value(5); break;
+        case 6: c->height = value(5); break;
         case 7: c->MoveByPixels(value(5), value(6)); break;
-        case 8: c->animateInPlace = static_cast<uint8_t>(std::clamp(CommandArg(command, 5), 0, 1)); break;
+        case 8: c->animMode = static_cast<uint8_t>(std::clamp(CommandArg(command, 5), 0, 1)); break;
         case 50:
         case 51: {
             if (c->id >= 0 && AsMapEvent(c) != nullptr) c->Refresh(1);
@@ -110,33 +110,33 @@ void CharacterZoom(EventInterpreter& context, const EventCommand& command) {
     const int x = value(5);
     const int y = value(6);
     CurrentMap& m = g_CurrentMap;
-    m.zoomStart = Tween(m.zoomTarget, m.zoomStart, m.zoomFramesRemaining, m.zoomFramesTotal);
+    m.zoomStart = Tween(m.zoomTarget, m.zoomStart, m.zoomRemaining, m.zoomFrames);
     if (m.zoomStart == 100) {
         m.zoomCenterXStart = x;
         m.zoomCenterYStart = y;
     } else {
-        m.zoomCenterXStart = Tween(m.zoomCenterXTarget, m.zoomCenterXStart, m.zoomFramesRemaining, m.zoomFramesTotal);
-        m.zoomCenterYStart = Tween(m.zoomCenterYTarget, m.zoomCenterYStart, m.zoomFramesRemaining, m.zoomFramesTotal);
+        m.zoomCenterXStart = Tween(m.zoomCenterXTarget, m.zoomCenterXStart, m.zoomRemaining, m.zoomFrames);
+        m.zoomCenterYStart = Tween(m.zoomCenterYTarget, m.zoomCenterYStart, m.zoomRemaining, m.zoomFrames);
     }
     m.zoomCenterXTarget = x;
     m.zoomCenterYTarget = y;
     m.zoomTarget = z;
-    m.zoomFramesTotal = m.zoomFramesRemaining = t;
+    m.zoomFrames = m.zoomRemaining = t;
 }
 
 void SetCharacterMask(EventInterpreter& context, int lo, int hi, uint8_t flag) {
     for (int n = std::max(lo, -7); n <= std::min(hi, -3); ++n) {
         size_t i = static_cast<size_t>(-3 - n);
-        if (i < g_Player.followers.size()) g_Player.followers[i].maskFlag = flag;
+        if (i < g_Player.followers.size()) g_Player.followers[i].useMask = flag;
     }
-    if (lo <= -2 && -2 <= hi) g_Player.maskFlag = flag;
+    if (lo <= -2 && -2 <= hi) g_Player.useMask = flag;
     if (lo <= -1 && -1 <= hi && context.eventId != -1) {
         for (Game_Event& event : g_CurrentMap.events) {
-            if (event.id == context.eventId) event.maskFlag = flag;
+            if (event.id == context.eventId) event.useMask = flag;
         }
     }
     for (Game_Event& event : g_CurrentMap.events) {
-        if (event.id >= lo && event.id <= hi) event.maskFlag = flag;
+        if (event.id >= lo && event.id <= hi) event.useMask = flag;
     }
 }
 
@@ -209,8 +209,8 @@ uint8_t CmdScrollScreen(EventInterpreter& context) {
         const int gameHeight = ScreenHeight / Scale();
         int targetX = 2 * ((g_Player.x + 1) * TileSize - gameWidth - 2 * g_SystemState.viewOffsetX);
         int targetY = 2 * ((g_Player.y + 1) * TileSize - gameHeight - 2 * g_SystemState.viewOffsetY);
-        if (!g_CurrentMap.loopHorizontal) targetX = BoundTarget(targetX, g_CurrentMap.widthTiles, gameWidth);
-        if (!g_CurrentMap.loopVertical) targetY = BoundTarget(targetY, g_CurrentMap.heightTiles, gameHeight);
+        if (!g_CurrentMap.loopHorizontal) targetX = BoundTarget(targetX, g_CurrentMap.GetWidth(), gameWidth);
+        if (!g_CurrentMap.loopVertical) targetY = BoundTarget(targetY, g_CurrentMap.GetHeight(), gameHeight);
         g_CurrentMap.SetScroll(targetX - g_CurrentMap.viewX, targetY - g_CurrentMap.viewY, speed);
         context.scrollWait = wait;
     } else if (operation == 2) {

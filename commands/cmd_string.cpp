@@ -226,6 +226,10 @@ uint8_t CmdStringOperation(EventInterpreter& context) {
                     const std::string with = expand(command.texts.size() > 1 ? command.texts[1] : std::string());
                     for (int p = FindSubstring(current, source, 0); p >= 0;
                          p = FindSubstring(current, source, p + static_cast<int>(with.size()))) {
+                        if (current.size() - source.size() + with.size() > kMaxStringBytes) {
+                            ReportStringTooLong(current.size() - source.size() + with.size());
+                            return 1;
+                        }
                         current.replace(static_cast<size_t>(p), source.size(), with);
                     }
                 } else {
@@ -244,7 +248,14 @@ uint8_t CmdStringOperation(EventInterpreter& context) {
         }
     }
 
-    const std::string value = current + expand(result);
+    const std::string expanded = expand(result);
+    // Checked before the two are joined: a text appended to itself again and again would
+    // otherwise double until memory runs out.
+    if (current.size() + expanded.size() > kMaxStringBytes) {
+        ReportStringTooLong(current.size() + expanded.size());
+        return 1;
+    }
+    const std::string value = current + expanded;
     if (IsNumericVariableId(destination)) {
         context.SetVariable(destination, ReadLeadingNumber(value));
     } else {

@@ -23,6 +23,7 @@
 #include "core/internal_codes.h"
 #include "core/leading_number.h"
 #include "interpreter/text_codes.h"
+#include "platform/sound.h"
 #include "platform/file_layer.h"
 #include "screen/picture_file_name.h"
 #include "world/current_map.h"
@@ -79,10 +80,16 @@ bool IsFolder(const std::string& name) {
     return std::filesystem::is_directory(ResolveGamePath(InGameFolder(name)), error);
 }
 
-// Sound lengths need the sound decoders; until they can load a file the kit's answer is -1.
+// The length of a sound file; -1 when it cannot be read or decoded. The sound is released
+// again at once: the game only asked for its length.
 int SoundFileLengthMs(const std::string& name) {
-    (void)name;
-    return -1;
+    std::vector<uint8_t> bytes;
+    if (LeavesGameFolder(name) || !ReadWholeGameFile(InGameFolder(name), bytes)) return -1;
+    const int sound = CreateSoundFromMemory(bytes.data(), bytes.size(), false);
+    if (sound == -1) return -1;
+    const int length = GetSoundLengthMs(sound);
+    DeleteSound(sound);
+    return length;
 }
 
 // The graphic of character n (-2 the player, -3 to -7 the followers, 0 or more the first map
@@ -97,21 +104,23 @@ std::string CharacterGraphicText(EventInterpreter& context, int32_t n) {
     } else if (n >= 0) {
         for (const Game_Event& event : g_CurrentMap.events) {
             if (event.id != n) continue;
-            if (event.graphicTile >= 0) return "<TILE>" + std::to_string(event.graphicTile + 32);
+            if (event.tileGraphic >= 0) return "<TILE>" + std::to_string(event.tileGraphic + 32);
             character = &event;
             break;
         }
     }
     if (character == nullptr) return kNotFound;
-    std::string text = character->graphicFile;
-    for (const std::string& overlay : character->overlayGraphics) text += "\n" + overlay;
+    std::string text = character->graphicName;
+    // Always five overlay lines: the character's list drops its trailing empty names.
+    const std::vector<std::string>& overlays = character->overlayGraphics;
+    for (size_t i = 0; i < 5; ++i) text += "\n" + (i < overlays.size() ? overlays[i] : std::string());
     return text;
 }
 
 // The ID of the current map's event of that name; a later event of the same name wins, as in
 // the map's name index. -1 when none.
 int32_t MapEventIdOfName(const std::string& name) {
-    const std::vector<MapEventDef>& definitions = g_CurrentMap.map.events;
+    const std::vector<MapEventDef>& definitions = g_CurrentMap.mapData.events;
     for (auto definition = definitions.rbegin(); definition != definitions.rend(); ++definition) {
         if (definition->name == name) return definition->eventId;
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/game_random.h"
 #include "core/error_report.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
@@ -75,7 +76,7 @@ int32_t CosOf(double r) { return ToInt32(TruncClamped(std::cos(r * kPi / 1800.0)
 
 int64_t RandomBetween(int64_t a, int64_t b) {
     int64_t span = std::llabs(a - b) + 1;
-    return g_VariableLinks.NextGameRandomForVariables() % span + std::min(a, b);
+    return GameRandom(kGameRandomNext) % span + std::min(a, b);
 }
 
 void ReportOperationError(const wchar_t* message, int32_t value) {

@@ -17,6 +17,7 @@
 #include "interpreter/event_interpreter.h"
 #include "commands/inline_commands.h"
 #include "interpreter/interpreter_links.h"
+#include "interpreter/variable_links.h"
 #include "platform/input.h"
 #include "platform/system_memory.h"
 #include "screen/picture_list.h"
@@ -69,8 +70,8 @@ int OldNumbering(int value) {
     return value;
 }
 
-int MapColumns() { return g_CurrentMap.map.layers[0].Width(); }
-int MapRows() { return g_CurrentMap.map.layers[0].Height(); }
+int MapColumns() { return g_CurrentMap.mapData.layers[0].Width(); }
+int MapRows() { return g_CurrentMap.mapData.layers[0].Height(); }
 
 int TagOf(int tile) {
     const std::vector<uint8_t>& tags = g_CurrentMap.tileTags;
@@ -79,8 +80,8 @@ int TagOf(int tile) {
 
 int AnimationPattern(Game_Character& c) {
     Game_Event* event = AsMapEvent(c);
-    if (event != nullptr && event->selectedPage < 0) return 0;
-    bool moving = c.moving[0] != 0 || c.moving[1] != 0 || c.moving[2] != 0;
+    if (event != nullptr && event->activePage < 0) return 0;
+    bool moving = c.offGrid != 0 || c.offGridPrev != 0 || c.offGridPrev2 != 0;
     switch (c.chipKind) {
         case -1: return 0;
         case 1: return moving ? c.pattern + 1 : 0;
@@ -91,14 +92,14 @@ int AnimationPattern(Game_Character& c) {
 
 int IsMoving(Game_Character& c) {
     Game_Event* event = AsMapEvent(c);
-    if (event != nullptr && event->selectedPage < 0) return 0;
+    if (event != nullptr && event->activePage < 0) return 0;
     if (&c == &g_Player) {
-        bool flags = c.moving[0] != 0 || c.moving[1] != 0 || c.moving[2] != 0;
-        bool counters = c.moveCounters[0] != 0 || c.moveCounters[1] != 0 || c.moveCounters[2] != 0 ||
-                        c.moveCounters[3] != 0;
+        bool flags = c.offGrid != 0 || c.offGridPrev != 0 || c.offGridPrev2 != 0;
+        bool counters = c.lastPixelDoneX != 0 || c.lastPixelDoneY != 0 || c.prevPixelDoneX != 0 ||
+                        c.prevPixelDoneY != 0;
         return flags || counters ? 1 : 0;
     }
-    return c.UpdateOffGridFlag() || c.moveCounters[0] != 0 || c.moveCounters[1] != 0 ? 1 : 0;
+    return c.UpdateOffGridFlag() || c.lastPixelDoneX != 0 || c.lastPixelDoneY != 0 ? 1 : 0;
 }
 
 int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
@@ -108,11 +109,11 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
     Game_Character& c = *found;
     Game_Event* event = AsMapEvent(c);
     const int p = CommandArg(command, 4);
-    if (DataVersion() >= 321 && event != nullptr && c.pagelessFlag != 0 && (p == 12 || p == 13 || p == 16 || p == 20)) {
+    if (DataVersion() >= 321 && event != nullptr && c.erased != 0 && (p == 12 || p == 13 || p == 16 || p == 20)) {
         return -1;
     }
-    const int w = g_CurrentMap.widthTiles;
-    const int h = g_CurrentMap.heightTiles;
+    const int w = g_CurrentMap.GetWidth();
+    const int h = g_CurrentMap.GetHeight();
     const int t = TileSize;
     switch (p) {
         case 0: return Mod(c.x / 2 + w, w);
@@ -123,7 +124,7 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
         case 5: return c.direction;
         case 6: return c.ScreenX(g_CurrentMap.loopHorizontal);
         case 7: return c.ScreenY(g_CurrentMap.loopVertical);
-        case 8: return c.shadows.empty() ? -1 : c.shadows[0];
+        case 8: return c.shadowIndex.empty() ? -1 : c.shadowIndex[0];
         case 9: return g_CurrentMap.GetTileTag(c.x, c.y);
         case 10: return c.id;
         case 11: {
@@ -138,13 +139,13 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
             return event->appliedPage + 1;
         case 13:
             if (event == nullptr) return 0;
-            return event->selectedPage == -1 && DataVersion() >= 230 ? -1 : event->trigger;
+            return event->activePage == -1 && DataVersion() >= 230 ? -1 : event->trigger;
         case 14:
         case 15: {
-            if (event == nullptr || event->selectedPage < 0) return 0;
+            if (event == nullptr || event->activePage < 0) return 0;
             const std::vector<EventPage>& pages = event->definition.pages;
-            if (event->selectedPage >= static_cast<int>(pages.size())) return 0;
-            const std::vector<uint8_t>& bytes = pages[static_cast<size_t>(event->selectedPage)].extraBytes;
+            if (event->activePage >= static_cast<int>(pages.size())) return 0;
+            const std::vector<uint8_t>& bytes = pages[static_cast<size_t>(event->activePage)].extraBytes;
             return bytes.size() < 3 ? 0 : bytes[p == 14 ? 1 : 2];
         }
         case 16: return AnimationPattern(c);
@@ -227,7 +228,7 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
             return 0;
         case 1:
             for (const Game_Event& event : map.events) {
-                if (event.eraseFramesTotal != -1) continue;
+                if (event.eraseFrames != -1) continue;
                 bool here = halfTiles ? event.x == x && event.y == y : event.x / 2 == x && event.y / 2 == y;
                 if (here) return event.id;
             }
@@ -275,16 +276,16 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
 int EventUnderMouse() {
     if (g_CurrentMap.events.empty()) return -1;
     const int t = TileSize;
-    const int spanX = g_CurrentMap.widthTiles * t;
-    const int spanY = g_CurrentMap.heightTiles * t;
+    const int spanX = g_CurrentMap.GetWidth() * t;
+    const int spanY = g_CurrentMap.GetHeight() * t;
     int mx = Mod(g_CurrentMap.viewX / 4 + InputState.mouseX + spanX, spanX);
     int my = Mod(g_CurrentMap.viewY / 4 + InputState.mouseY + spanY, spanY);
     int best = -1;
     bool found = false;
     for (const Game_Event& event : g_CurrentMap.events) {
-        int top = event.halfTileOption == 1 ? 0 : t / 2;
-        int dx = mx - event.quarterX / 4;
-        int dy = my - event.quarterY / 4;
+        int top = event.tall == 1 ? 0 : t / 2;
+        int dx = mx - event.realX / 4;
+        int dy = my - event.realY / 4;
         if (dx >= 0 && dx < t && dy >= top && dy < t && (!found || event.id < best)) {
             best = event.id;
             found = true;
@@ -328,11 +329,10 @@ int OtherValue(EventInterpreter& context, int sub) {
         case 0: return g_Runtime.pendingTransfer != 0 ? g_Runtime.transferMap : g_CurrentMap.mapId;
         case 1: return g_SystemState.currentBgm < g_Runtime.spareSlotStart[0] ? g_SystemState.currentBgm : -1;
         case 2: return g_SystemState.currentBgs < g_Runtime.spareSlotStart[1] ? g_SystemState.currentBgs : -1;
-        // Play positions and lengths come from the sound output, which does not play yet.
-        case 3:
-        case 4:
-        case 5:
-        case 6: return 0;
+        case 3: return g_VariableLinks.ReadSoundTime(0, false);
+        case 4: return g_VariableLinks.ReadSoundTime(1, false);
+        case 5: return g_VariableLinks.ReadSoundTime(0, true);
+        case 6: return g_VariableLinks.ReadSoundTime(1, true);
         case 7: return MouseButton(in.mouseLeftPressed, in.mouseLeftHeld);
         case 8: return MouseButton(in.mouseRightPressed, in.mouseRightHeld);
         case 9: return MouseButton(in.mouseMiddlePressed, in.mouseMiddleHeld);
@@ -341,8 +341,8 @@ int OtherValue(EventInterpreter& context, int sub) {
         case 12: return in.mouseDY;
         case 13: return EventUnderMouse();
         case 14: return context.eventId;
-        case 15: return g_CurrentMap.widthTiles;
-        case 16: return g_CurrentMap.heightTiles;
+        case 15: return g_CurrentMap.GetWidth();
+        case 16: return g_CurrentMap.GetHeight();
         case 17: return context.commonId;
         case 18:
         case 19: {
@@ -356,7 +356,7 @@ int OtherValue(EventInterpreter& context, int sub) {
         case 22: return WorkingSetMiB();
         case 23: return static_cast<int>(AvailablePhysicalMemory() / 1048576);
         case 24: return TextLanguage();
-        case 25: return g_CurrentMap.map.settings.settingValue;
+        case 25: return g_CurrentMap.mapData.settings.settingValue;
         case 26: return static_cast<int>(g_CurrentMap.events.size());
         case 27: {
             int type = GetPadType(0);

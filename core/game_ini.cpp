@@ -8,6 +8,7 @@
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
+#include "platform/file_write.h"
 #include "platform/message_box.h"
 
 int SoftMode = 0;
@@ -77,6 +78,8 @@ std::string ReadLineValue(const std::string& text, const char* key) {
 }  // namespace
 
 void ReadGameIni(int* start, int* softMode, int* windowMode, int* soundMode, int* frameSkip) {
+    // Read once at start, before this run writes the file: what a killed run left is cleared.
+    RemoveUnfinishedWrites(GameIniPath());
     std::string text = ReplaceAll(ReadGameIniText(), " ", "");
     *start = ReadNumber(text, "Start=", std::string::npos, 0);
     *softMode = ReadNumber(text, "SoftModeFlag=", 1, 0);

@@ -9,9 +9,8 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 
-int SkipRestOfFrame = 0;
-
 Game_Runtime g_Runtime;
+int LoadedThisFrame = 0;
 
 Game_Runtime::Game_Runtime() {
     if (g_GameInfo.Values.size() > 15 && g_GameInfo.Values[15] <= 202) {

@@ -121,5 +121,6 @@ extern Game_Runtime g_Runtime;
 // Every interpreter context of one frame shares this many dispatched commands.
 constexpr int kFrameCommandBudget = 5000000;
 
-// Set when the rest of the frame's update pass must be skipped (a save was just loaded).
-extern int SkipRestOfFrame;
+// Set when a game was loaded during this frame's update: the rest of the frame's update pass
+// (the remaining map events included) is skipped.
+extern int LoadedThisFrame;

@@ -155,7 +155,7 @@ int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& f
     DataFileReader& reader = g_DataFileReader;
     if (!reader.Open(path)) {
         ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"),
-                       TranslateMessageUtf8(L"コモンイベントデータの読み込みに失敗しました"));
+                       reader.DescribeUnopened(L"コモンイベントデータの読み込みに失敗しました", path));
         return 0;
     }
     reader.BeginFile(kCommonEventFileKind, path);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -9,7 +10,7 @@
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
-#include "core/program_stop.h"
+#include "core/program_end.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -25,15 +26,23 @@ DataFileReader g_DataFileReader;
 
 bool DataFileReader::Open(const std::string& path) {
     Release();
-    if (!ReadWholeGameFile(path, buffer)) {
-        buffer.clear();
-        return false;
-    }
-    if (buffer.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    tooLarge = false;
+    // The cursor is 32-bit: a larger file is refused before it is read.
+    const WholeFileRead read = ReadWholeGameFileWithin(path, buffer, std::numeric_limits<int32_t>::max());
+    tooLarge = read == WholeFileRead::TooLarge;
+    if (read != WholeFileRead::Read) {
         Release();
         return false;
     }
     return true;
+}
+
+std::string DataFileReader::DescribeUnopened(const wchar_t* missingMessage, const std::string& path) const {
+    std::string message = tooLarge ? TranslateMessageUtf8(L"データファイル %s は大きすぎるため読み込めません。")
+                                   : TranslateMessageUtf8(missingMessage);
+    size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, path);
+    return message;
 }
 
 void DataFileReader::Release() {
@@ -169,10 +178,11 @@ std::string RenameWithSuffix(const std::string& path, const std::string& suffix)
     std::string source = ResolveGamePath(path);
     if (!std::filesystem::is_regular_file(source, error)) return {};
     std::string target = source + suffix;
-    // rename() here replaces an existing file silently, so a taken name is skipped beforehand.
+    // rename() here replaces an existing file silently, so a taken name is skipped beforehand;
+    // a failed rename (a read-only folder) would fail under every name.
     for (int attempt = 0; attempt < 256; ++attempt, target += 'x') {
         if (std::filesystem::exists(target, error)) continue;
-        if (std::rename(source.c_str(), target.c_str()) == 0) return target;
+        return std::rename(source.c_str(), target.c_str()) == 0 ? target : std::string();
     }
     return {};
 }
@@ -326,9 +336,13 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
 }
 
 [[noreturn]] void EndProgramForBrokenFile(const std::string& fileName) {
-    RenameWithSuffix(fileName, ".broken");
-    std::string message = TranslateMessageUtf8(
-        L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
+    // The player is told of a rename only when there was one (not in a read-only folder, nor for
+    // an archive member).
+    const bool renamed = !RenameWithSuffix(fileName, ".broken").empty();
+    std::string message =
+        renamed ? TranslateMessageUtf8(
+                      L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。")
+                : TranslateMessageUtf8(L"ファイル %s が改竄されたか、破損している可能性があります。");
     size_t at = message.find("%s");
     if (at != std::string::npos) message.replace(at, 2, fileName);
     // The error report stays silent while no game is running (start-up, resets); the user must
@@ -336,7 +350,7 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
     bool reportSilent = g_Runtime.reloadMark || g_Runtime.scene <= 0;
     ShowErrorBox(true, message, "", "");
     if (reportSilent) ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
-    StopProgram(1);
+    EndProgram(1);
 }
 }  // namespace
 

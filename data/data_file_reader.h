@@ -35,10 +35,15 @@ public:
     bool overrun = false;
     std::array<uint8_t, 3> seeds{};
     uint8_t checksumByte = 0;
+    // Set by Open when the file is there but too large for a 32-bit cursor.
+    bool tooLarge = false;
 
-    // Reads the whole file through the file layer; false when it cannot be opened (or is too
-    // large for a 32-bit cursor). The cursor starts at 0.
+    // Reads the whole file through the file layer; false when it cannot be opened or is too
+    // large (refused before it is read). The cursor starts at 0.
     bool Open(const std::string& path);
+    // After a failed Open: the loader's message for a missing file, with `path` in place of its
+    // "%s", or the message that the file is too large.
+    std::string DescribeUnopened(const wchar_t* missingMessage, const std::string& path) const;
     void Release();
 
     // The small reads are inline: a load spends most of its steps in them. Near the end of the

@@ -1,8 +1,9 @@
 // The database records and their two files: values from the scrambled ".dat" file, type
 // definitions from the plain ".project" file.
+#include <cstdlib>
 
 #include "core/process_settings.h"
-#include "core/program_stop.h"
+#include "core/program_end.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/database.h"
@@ -28,13 +29,11 @@ std::string ReplaceFirst(std::string text, const std::string& placeholder, const
     return text;
 }
 
-[[noreturn]] void EndForMissingFile(const std::string& path) {
-    std::string text = ReplaceFirst(
-        TranslateMessageUtf8(
-            L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください"),
-        "%s", path);
+[[noreturn]] void EndForUnopenedFile(const DataFileReader& reader, const std::string& path) {
+    std::string text = reader.DescribeUnopened(
+        L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください", path);
     ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), text);
-    StopProgram(1);
+    EndProgram(1);
 }
 
 void ShowDamagedFileMessage(const std::string& baseName) {
@@ -84,7 +83,7 @@ bool DatabaseTypeDef::Read() {
 int32_t Database::LoadFiles(const std::string& baseName) {
     DataFileReader& reader = g_DataFileReader;
     std::string datPath = DataFolderName + baseName + ".dat";
-    if (!reader.Open(datPath)) EndForMissingFile(datPath);
+    if (!reader.Open(datPath)) EndForUnopenedFile(reader, datPath);
     reader.BeginFile(kDatabaseFileKind, datPath);
     DatabaseFormatVersion = 0xC0;
     uint8_t version = reader.ReadByte();
@@ -124,7 +123,7 @@ int32_t Database::LoadFiles(const std::string& baseName) {
 
     // The ".project" file has no header; its texts follow the ".dat" file's encoding.
     std::string projectPath = DataFolderName + baseName + ".project";
-    if (!reader.Open(projectPath)) EndForMissingFile(projectPath);
+    if (!reader.Open(projectPath)) EndForUnopenedFile(reader, projectPath);
     reader.textIsUtf8 = textIsUtf8;
     int32_t defCount = reader.ReadInt();
     std::vector<DatabaseTypeDef> defs;

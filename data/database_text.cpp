@@ -206,8 +206,7 @@ int32_t ImportDatabaseFromFile(Database& database, const std::string& path, int 
     if (!reader.Open(path)) {
         reader.Release();
         ShowErrorBox(true, TranslateMessageUtf8(L"読み込みエラー"),
-                     FormatString(TranslateMessageUtf8(L"データファイル %s がありません"), path.c_str()),
-                     DescribeExecutionPoint());
+                     reader.DescribeUnopened(L"データファイル %s がありません", path), DescribeExecutionPoint());
         if (failed) *failed = true;
         return 0;
     }

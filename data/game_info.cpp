@@ -75,10 +75,10 @@ int LoadGameDat(const std::string& path, bool showMessages) {
     if (!reader.Open(path)) {
         if (showMessages) {
             ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"),
-                           ReplaceFirst(TranslateMessageUtf8(
-                                            L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。"
-                                            L"\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
-                                        "%s", path));
+                           reader.DescribeUnopened(
+                               L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。"
+                               L"\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。",
+                               path));
         }
         return 0;
     }

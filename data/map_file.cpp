@@ -31,7 +31,8 @@ bool RefuseDamagedMap(const std::string& name) {
 bool ReadLayers(DataFileReader& reader, MapData& map) {
     const int32_t width = map.settings.width;
     const int32_t height = map.settings.height;
-    if (width < 0 || height < 0 || width > kMaxMapSide || height > kMaxMapSide ||
+    // A map without cells is damage: every position on it would wrap into nothing.
+    if (width <= 0 || height <= 0 || width > kMaxMapSide || height > kMaxMapSide ||
         int64_t{width} * height > kMaxMapCells) {
         reader.overrun = true;
         return false;
@@ -55,6 +56,8 @@ bool ReadEventList(DataFileReader& reader, MapData& map) {
         map.events.emplace_back();
         MapEventDef& event = map.events.back();
         if (!WalkMapEventHeader(io, event)) return false;
+        // A definition without pages has no page (the record starts with one default page).
+        if (event.pageCount <= 0) event.pages.clear();
         // Every page takes at least 60 bytes, so the file's size bounds the reservation.
         if (event.pageCount > 1) {
             event.pages.reserve(static_cast<size_t>(std::min<int64_t>(event.pageCount, reader.Remaining() / 60 + 1)));
@@ -105,7 +108,7 @@ bool MapData::Load(const std::string& name) {
         std::string message = name.empty()
                                   ? std::string(TranslateMessageUtf8(
                                         L"マップファイル名が設定されていないマップに移動しようとしました。"))
-                                  : WithPath(TranslateMessageUtf8(L"マップファイル %s がありません"), path);
+                                  : reader.DescribeUnopened(L"マップファイル %s がありません", path);
         ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
         return false;
     }

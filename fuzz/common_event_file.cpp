@@ -1,5 +1,5 @@
 // CommonEvent.dat and appended common-event files from arbitrary bytes. The seed bytes of the
-// data file are cleared, since a byte-sum mismatch ends the program.
+// data file stay, so the unscrambling and the byte sum run too.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +8,9 @@
 
 #include "core/process_settings.h"
 #include "data/common_event.h"
+#include "fuzz/program_end_guard.h"
+#include "fuzz/writer_seeds.h"
+#include "tools/gamedata/game_writer.h"
 
 namespace {
 // Parallel fuzzing jobs must not share their scratch file.
@@ -17,6 +20,14 @@ const std::string& ThreadTag() {
 }
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    CommonEvent event;
+    event.name = "seed";
+    event.commands.push_back(MakeCommand({121, 2000001, 5, 0, 0}));
+    AddSeedsToCorpus(*argc, *argv, {CommonEventFileBytes({event}, ScrambledSeedForm()), CommonEventFileBytes({event}, FileForm())});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string appended =
@@ -25,13 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CommonEventList = MakeCommonEventList();
     LoadAppendedCommonEvents(appended, 1);
 
-    for (size_t at : {0, 3, 9}) {
-        if (at < bytes.size()) bytes[at] = 0;
-    }
     DataFolderName = std::filesystem::temp_directory_path().string() + "/";
     const std::string name = "zant_fuzz_common_" + ThreadTag() + ".dat";
     std::ofstream(DataFolderName + name, std::ios::binary) << bytes;
     std::vector<CommonEvent> list = MakeCommonEventList();
-    LoadCommonEventFile(list, name);
+    RunUntilProgramEnd([&] { LoadCommonEventFile(list, name); });
+    // A file that failed its byte sum was renamed aside.
+    std::error_code ignored;
+    std::filesystem::remove(DataFolderName + name + ".broken", ignored);
     return 0;
 }

@@ -7,6 +7,9 @@
 
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "fuzz/program_end_guard.h"
+#include "fuzz/writer_seeds.h"
+#include "tools/gamedata/database_writer.h"
 #include "platform/file_layer.h"
 
 namespace {
@@ -14,15 +17,25 @@ std::vector<uint8_t> datBytes;
 std::vector<uint8_t> projectBytes;
 }  // namespace
 
+// The input form: two bytes that give where the ".dat" bytes end, then both files.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    DatabaseFiles files = DescribeDatabase(
+        {DatabaseTypeDesc{"type", {{"number"}, {"text", true}}, {{"row", {7, std::string("seven")}}}}});
+    files.form = ScrambledSeedForm();
+    const std::vector<uint8_t> dat = DatabaseDatBytes(files);
+    const std::vector<uint8_t> project = DatabaseProjectBytes(files);
+    std::vector<uint8_t> seed = {static_cast<uint8_t>(dat.size()), static_cast<uint8_t>(dat.size() >> 8)};
+    seed.insert(seed.end(), dat.begin(), dat.end());
+    seed.insert(seed.end(), project.begin(), project.end());
+    AddSeedsToCorpus(*argc, *argv, {seed});
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     size_t split = 2 + ((data[0] | (data[1] << 8)) % (size - 1));
     datBytes.assign(data + 2, data + split);
     projectBytes.assign(data + split, data + size);
-    // Seeds stay zero: a byte-sum mismatch ends the program by design.
-    for (size_t at : {0, 3, 9}) {
-        if (at < datBytes.size()) datBytes[at] = 0;
-    }
     static bool installed = false;
     if (!installed) {
         installed = true;
@@ -38,11 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetArchivesEnabled(true);
     }
     Database db;
-    if (db.LoadFiles("db") == 1) {
-        for (int t = 0; t < 3; ++t) {
-            db.GetDataName(t, 0, 0);
-            db.EnsureRows(t, 2);
+    RunUntilProgramEnd([&] {
+        if (db.LoadFiles("db") == 1) {
+            for (int t = 0; t < 3; ++t) {
+                db.GetDataName(t, 0, 0);
+                db.EnsureRows(t, 2);
+            }
         }
-    }
+    });
     return 0;
 }

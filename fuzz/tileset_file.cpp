@@ -6,6 +6,9 @@
 
 #include "core/process_settings.h"
 #include "data/tileset.h"
+#include "fuzz/program_end_guard.h"
+#include "fuzz/writer_seeds.h"
+#include "tools/gamedata/tileset_writer.h"
 #include "platform/file_layer.h"
 
 namespace {
@@ -13,12 +16,23 @@ std::vector<uint8_t> fileBytes;
 const std::string kPath = "fuzz/BasicData/TileSetData.dat";
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    TilesetFile file;
+    file.form = ScrambledSeedForm();
+    Tileset tileset;
+    tileset.name = "seed";
+    tileset.tileTags.assign(8, 1);
+    tileset.tileFlags.assign(8, 2);
+    file.tilesets = {tileset};
+    std::vector<std::vector<uint8_t>> seeds = {TilesetFileBytes(file)};
+    file.tilesets.clear();
+    seeds.push_back(TilesetFileBytes(file));
+    AddSeedsToCorpus(*argc, *argv, seeds);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fileBytes.assign(data, data + size);
-    // Seeds stay zero: a byte-sum mismatch ends the program by design.
-    for (size_t at : {0, 3, 9}) {
-        if (at < fileBytes.size()) fileBytes[at] = 0;
-    }
     static bool installed = false;
     if (!installed) {
         installed = true;
@@ -33,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetArchivesEnabled(true);
     }
     std::vector<Tileset> list = MakeTilesetList();
-    LoadTilesetFile(list);
+    RunUntilProgramEnd([&] { LoadTilesetFile(list); });
     return 0;
 }

@@ -16,7 +16,7 @@ DrawOrderCharacter Describe(const Game_Character& c, int code) {
     d.sortY = c.ScreenSortY();
     d.heightValue = c.heightValue;
     d.below = c.belowFlag != 0;
-    d.above = c.aboveFlag != 0;
+    d.above = c.drawOnTop != 0;
     return d;
 }
 
@@ -30,7 +30,7 @@ void DrawOrderRows::Build() {
     DrawOrderView view;
     view.tileSize = TileSize;
     view.gameHeight = ScreenHeight / std::max(1, ScreenScale);
-    view.mapHeight = g_CurrentMap.heightTiles;
+    view.mapHeight = g_CurrentMap.GetHeight();
     view.loopVertical = g_CurrentMap.loopVertical;
     view.effectValue = g_SystemState.effectValue;
     view.tileMode = g_SystemState.tileMode;
@@ -45,7 +45,7 @@ void DrawOrderRows::Build() {
         group.push_back(Describe(g_Player.followers[n], -11 - n));
     }
     group.push_back(Describe(g_Player, kPlayerCode));
-    BuildFrom(view, events, group, g_Player.belowFlag != 0, g_Player.aboveFlag != 0, g_Runtime.rendererValues[1]);
+    BuildFrom(view, events, group, g_Player.belowFlag != 0, g_Player.drawOnTop != 0, g_Runtime.rendererValues[1]);
 }
 
 void DrawOrderRows::BuildFrom(const DrawOrderView& view, const std::vector<DrawOrderCharacter>& events,

@@ -35,14 +35,14 @@ void DrawFlash() {
 // The view's Y in pixels folded into the map, where the draw-order rows start.
 int RowBase() {
     int y = g_CurrentMap.viewY / 4;
-    int h = g_CurrentMap.heightTiles * TileSize;
+    int h = g_CurrentMap.GetHeight() * TileSize;
     if (h <= 0) return y;
     int base = y % h;
     if (g_SystemState.tileMode == 0) {
         if (base < 0) base += h;
     } else {
         int tile = std::max(1, TileSize);
-        while (base > (g_CurrentMap.heightTiles - ScreenHeight / tile) * tile) base -= h;
+        while (base > (g_CurrentMap.GetHeight() - ScreenHeight / tile) * tile) base -= h;
     }
     return base;
 }

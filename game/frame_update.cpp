@@ -40,7 +40,9 @@ int RestoreSoundByName(int kind, int current, const std::string& fileName, const
     int type = kind + 1;
     g_SystemDatabase.WriteString(type, row, 0, fileName);
     for (int i = 0; i < 3; ++i) g_SystemDatabase.WriteNumber(type, row, i + 1, playValues[i]);
-    g_SoundManager.LoadSoundFile(kind, fileName, row);
+    // The spare row plays the handle the file now has (a MIDI file has none: its row is flagged).
+    const int handle = g_SoundManager.LoadSoundFile(kind, row, fileName);
+    if (handle != 0) g_SoundManager.handleByIndex[kind][row] = handle;
     ++g_Runtime.spareRingPosition[kind];
     return row;
 }
@@ -82,7 +84,7 @@ void GameScene::ApplyLoadedState() {
     messageWindow_.Clear();
     messageWindow_.LoadWaitCursor();
     g_Runtime.reloadMark = false;
-    SkipRestOfFrame = 0;
+    LoadedThisFrame = 0;
 
     // Sound: the next play must not be taken for a repeat of the saved one.
     int bgm = g_SystemState.currentBgm;
@@ -103,9 +105,9 @@ void GameScene::ApplyLoadedState() {
 
     if (g_Runtime.reloadTiles != 0) g_CurrentMap.LoadTiles(g_CurrentMap.mapId);
     g_SystemState.mainInterpreter.Reset(1);
-    LoadRefreshFlag = 1;
+    KeepEventAppearance = 1;
     g_CurrentMap.Update();
-    LoadRefreshFlag = 0;
+    KeepEventAppearance = 0;
     if (g_Runtime.clearScreenRequest != 0) {
         SetDrawTarget(GetBackScreen());
         ClearDrawTarget(0);
@@ -170,7 +172,7 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
     case UpdateStep::PollDownload: PollDownload(); break;
     case UpdateStep::MainInterpreter: g_SystemState.mainInterpreter.Run(); break;
     case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
-    case UpdateStep::EarlyEnd: return SkipRestOfFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
+    case UpdateStep::EarlyEnd: return LoadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
     case UpdateStep::PlayerStep: g_Player.Update(true, false); break;
     case UpdateStep::PlayerStepAndMove: g_Player.Update(true, true); break;
     case UpdateStep::MapTransfer:
@@ -212,12 +214,12 @@ void GameScene::ProcessMapTransfer() {
     const int height = ScreenHeight / scale;
     int x = (2 * g_Runtime.transferX + 2) * TileSize - 2 * (width + 2 * g_SystemState.viewOffsetX);
     int y = (2 * g_Runtime.transferY + 2) * TileSize - 2 * (height + 2 * g_SystemState.viewOffsetY);
-    if (!g_CurrentMap.loopHorizontal) x = std::clamp(x, 0, std::max(0, (g_CurrentMap.widthTiles * TileSize - width) * 4));
-    if (!g_CurrentMap.loopVertical) y = std::clamp(y, 0, std::max(0, (g_CurrentMap.heightTiles * TileSize - height) * 4));
+    if (!g_CurrentMap.loopHorizontal) x = std::clamp(x, 0, std::max(0, (g_CurrentMap.GetWidth() * TileSize - width) * 4));
+    if (!g_CurrentMap.loopVertical) y = std::clamp(y, 0, std::max(0, (g_CurrentMap.GetHeight() * TileSize - height) * 4));
     g_CurrentMap.viewX = x;
     g_CurrentMap.viewY = y;
     g_Player.ResetStepState();
-    g_CurrentMap.refreshPending = 1;
+    g_CurrentMap.refreshPages = 1;
     g_CurrentMap.Update();
     if (mapChanged) {
         ReleaseCachedGraphics();

@@ -89,7 +89,7 @@ void Reinitialise(GameScene& scene) {
     g_SoundManager.UpdateFade();
 
     // 8-9: frame flag and input replay.
-    SkipRestOfFrame = 0;
+    LoadedThisFrame = 0;
     if (ReplayPlaying == 0) {
         g_InputReplay = InputReplay();
     } else {
@@ -168,7 +168,9 @@ void RunGame(GameScene& scene) {
     }
 }
 
-void ShutdownAndExit(int status) {
+namespace {
+
+void ReleaseGameResources() {
     if (DebugWindowOpen) CloseDebugWindow();
     AbortDownload();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
@@ -178,15 +180,25 @@ void ShutdownAndExit(int status) {
     DeleteAllFontHandles();
     DeleteAllSounds();
     if (MidiEnabled == 1) MidiClearList();
-    // A start refused before "Game.ini" was read must not overwrite the player's settings.
-    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
-    WaitMilliseconds(100);
+}
+
+void ShutDownPlatformParts() {
     if (chdir(ExeFolder.c_str()) != 0) {
         // The folder may be gone; the fonts are released by the platform anyway.
     }
     UnregisterPrivateFonts();
     ShutdownGraphics();
     ShutdownPlatform();
+}
+
+}  // namespace
+
+void ShutdownAndExit(int status) {
+    ReleaseGameResources();
+    // A start refused before "Game.ini" was read must not overwrite the player's settings.
+    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    WaitMilliseconds(100);
+    ShutDownPlatformParts();
     std::exit(status);
 }
 

@@ -31,6 +31,7 @@
 #include "i18n/message_dictionary.h"
 #include "platform/clock.h"
 #include "platform/file_layer.h"
+#include "platform/file_write.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -38,6 +39,7 @@
 #include "sound/midi_synth.h"
 #include "core/private_fonts.h"
 #include "platform/system_memory.h"
+#include "world/current_map.h"
 
 namespace {
 
@@ -170,6 +172,7 @@ void PreloadArchives() {
 }
 
 int WinMainEntry(int argc, char** argv) {
+    IgnoreFileSizeLimitSignal();
     InstallServicePorts();
     // The first argument names the game folder when it is an existing folder; every other
     // argument is a token of the game's own command line.
@@ -276,8 +279,8 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     if (g_GameInfo.Options[3] == 1) {
         if (LoadMidiSynthDll() == 1) {
             ShowMessageBox(TranslateMessageUtf8(L"初期化失敗"),
-                           TranslateMessageUtf8(L"実行ファイルの場所に「 GuruGuruSMF4.dll 」が見つかりませんでした。\r\nMIDI再生なしで起動します。"),
-                           MessageBoxButtons::OkCancel);
+                           TranslateMessageUtf8(L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。"),
+                           MessageBoxButtons::Ok);
             MidiEnabled = 0;
         } else {
             CreateMidiPlayer();
@@ -293,5 +296,6 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetGraphicsRestoreCallback(ReloadScreenResources);
     WriteTestPlayLog(L"タイトル処理開始\n");
     RunGame(scene);
-    return 0;
+    // A map that could not be loaded ends the game; the caller must not take that for success.
+    return g_CurrentMap.loadFailed ? 1 : 0;
 }

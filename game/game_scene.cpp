@@ -8,11 +8,13 @@
 #include "devtools/function_keys.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/route_sound.h"
 
 
 namespace {
@@ -21,6 +23,8 @@ constexpr int kFollowerCount = 5;
 
 GameScene::GameScene() : clock(PlatformPacingClock()) {
     InitMembers();
+    // A route's sound code plays a system-database sound effect.
+    RouteSoundPort = [](int32_t index) { g_SoundManager.Play(2, index, 1, 0, -1); };
     messageWindow_.LoadWaitCursor();
     choiceWindow_.LoadImages();
     pacing.speedCredit = g_SystemState.gameSpeedFactor;
@@ -129,6 +133,7 @@ void GameScene::RunFrameLoop() {
         for (int i = 4; i > 0; --i) g_Runtime.timingHistory[i] = g_Runtime.timingHistory[i - 1];
         g_Runtime.timingHistory[0] = clock.microseconds();
         Frame();
+        AdvanceSoundFrame();
         if (g_Runtime.scene == -1) return;
         HandleFunctionKeys();
         // Every pass counts: the measured rate is the update rate that chooses the pacing mode.

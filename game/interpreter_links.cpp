@@ -9,15 +9,38 @@
 
 namespace {
 
-void SetPageRefreshFlag() { g_CurrentMap.refreshPending = 1; }
-bool PageRefreshFlag() { return g_CurrentMap.refreshPending != 0; }
-// The map's events choose no pages yet: the request is consumed.
-void RefreshAllMapEvents() { g_CurrentMap.refreshPending = 0; }
+void SetPageRefreshFlag() { g_CurrentMap.refreshPages = 1; }
+bool PageRefreshFlag() { return g_CurrentMap.refreshPages != 0; }
+void RefreshAllMapEvents() { g_CurrentMap.RefreshAllEvents(); }
 
-// The current map has no events yet.
-bool TakeStartedMapEvent(int32_t&, std::vector<EventCommand>&) { return false; }
-bool ReleaseRunningMapEvent(int32_t) { return false; }
-void FlagMapEventStart(int32_t) {}
+bool TakeStartedMapEvent(int32_t& eventId, std::vector<EventCommand>& commands) {
+    for (Game_Event& event : g_CurrentMap.events) {
+        if (!event.startFlag || event.eraseFrames != -1) continue;
+        if (event.trigger != 1) event.startFlag = 0;
+        event.savedDirection = event.direction;
+        event.TurnTowardPlayer();
+        event.facedPlayer = 1;
+        eventId = event.definition.eventId;
+        commands = event.commands;
+        return true;
+    }
+    return false;
+}
+
+bool ReleaseRunningMapEvent(int32_t eventId) {
+    Game_Event* event = g_CurrentMap.FindEvent(eventId);
+    if (event == nullptr) return false;
+    if (event->facedPlayer && !event->directionFixed && event->savedDirection != 0) {
+        event->direction = static_cast<int16_t>(event->savedDirection);
+    }
+    event->facedPlayer = 0;
+    return true;
+}
+
+void FlagMapEventStart(int32_t eventId) {
+    Game_Event* event = g_CurrentMap.FindEvent(eventId);
+    if (event != nullptr && !event->commands.empty() && event->eraseFrames == -1) event->startFlag = 1;
+}
 
 Game_Character* FindCharacter(int32_t code, int32_t ownEventId) {
     if (code == -2) return &g_Player;
@@ -28,29 +51,47 @@ Game_Character* FindCharacter(int32_t code, int32_t ownEventId) {
     if (code < -7) return nullptr;
     const int32_t eventId = code == -1 ? ownEventId : code;
     if (eventId < 0) return nullptr;
-    const int index = g_CurrentMap.map.FindEventIndex(eventId);
-    if (index < 0 || index >= static_cast<int>(g_CurrentMap.events.size())) return nullptr;
-    return &g_CurrentMap.events[static_cast<size_t>(index)];
+    return g_CurrentMap.FindEvent(eventId);
 }
-bool CharacterMovesByRoute(Game_Character* character) { return character != nullptr && character->routeMoving != 0; }
+bool CharacterMovesByRoute(Game_Character* character) { return character != nullptr && character->routeActive != 0; }
 bool AnyCharacterMovesByRoute() {
-    if (g_Player.routeMoving != 0) return true;
+    if (g_Player.routeActive != 0) return true;
     for (const Game_Character& follower : g_Player.followers) {
-        if (follower.routeMoving != 0) return true;
+        if (follower.routeActive != 0) return true;
     }
     for (const Game_Event& event : g_CurrentMap.events) {
-        if (event.routeMoving != 0) return true;
+        if (event.routeActive != 0) return true;
     }
     return false;
 }
-bool MapScrollPending() { return false; }
+bool MapScrollPending() { return g_CurrentMap.scrollRemainX > 0 || g_CurrentMap.scrollRemainY > 0; }
 
-void StartScreenShake(int, int, int, int) {}
-void StopScreenShake() {}
+void StartScreenShake(int axis, int amplitude, int speed, int frames) {
+    CurrentMap& map = g_CurrentMap;
+    if (axis == 1) {
+        map.shakeStrengthX = amplitude, map.shakeSpeedX = speed, map.shakeDirX = 1, map.shakeFramesX = frames;
+    } else {
+        map.shakeStrengthY = amplitude, map.shakeSpeedY = speed, map.shakeDirY = 1, map.shakeFramesY = frames;
+    }
+}
+void StopScreenShake() { g_CurrentMap.shakeFramesX = g_CurrentMap.shakeFramesY = 0; }
 
-void RestoreTileFlags() {}
-void SetTileFlag(int32_t, int32_t) {}
-bool SwitchTileset(int32_t) { return false; }
+void RestoreTileFlags() { g_CurrentMap.tileFlags = g_CurrentMap.tilesetTileFlags; }
+void SetTileFlag(int32_t tileIndex, int32_t flags) {
+    std::vector<int32_t>& table = g_CurrentMap.tileFlags;
+    if (tileIndex >= 0 && static_cast<size_t>(tileIndex) < table.size()) table[static_cast<size_t>(tileIndex)] = flags;
+}
+bool SwitchTileset(int32_t t) {
+    CurrentMap& map = g_CurrentMap;
+    if (t < 0 || static_cast<size_t>(t) >= map.tilesets.size()) return false;
+    map.tileset = map.tilesets[static_cast<size_t>(t)];
+    map.tilesetImageName = map.tileset.imageFiles[0];
+    for (size_t i = 0; i < 31; ++i) map.autotileImageNames[i] = map.tileset.imageFiles[i + 1];
+    map.tileFlags = map.tileset.tileFlags;
+    map.tilesetTileFlags = map.tileFlags;
+    map.tileTags = map.tileset.tileTags;
+    return true;
+}
 
 bool EscapePressedThisFrame() { return InputState.escapePressed != 0; }
 bool EnterKeySimulated() { return InputState.simulatedEnterKept != 0; }

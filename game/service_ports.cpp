@@ -2,7 +2,7 @@
 
 #include "commands/command_port_install.h"
 #include "core/error_report.h"
-#include "core/program_stop.h"
+#include "core/program_end.h"
 #include "devtools/debug_window.h"
 #include "devtools/function_keys.h"
 #include "game/game_main.h"
@@ -12,7 +12,7 @@ void InstallServicePorts() {
     InstallCommandHandlers();
     InstallInterpreterLinks();
     InstallVariableLinks();
-    g_ProgramStopper = ShutdownAndExit;
+    SetProgramEndHandler([](int status) { ShutdownAndExit(status); });
     g_ErrorReportPorts.flushPendingSaves = FlushPendingSaveWrites;
     g_ErrorReportPorts.handleFunctionKeys = HandleFunctionKeys;
     g_ErrorReportPorts.refreshDebugWindow = RefreshDebugWindow;

@@ -14,25 +14,19 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/sound.h"
 #include "platform/window.h"
+#include "sound/midi_synth.h"
+#include "sound/sound_manager.h"
 #include "screen/picture_file_name.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
 namespace {
 
-namespace {
-
-// Stands in for the core's game random generator until the core offers it: the same
-// minimal-standard step, seeded from the millisecond clock.
-uint32_t RandomState = 0;
-
-uint32_t SeedFromClock() {
-    uint32_t seed = static_cast<uint32_t>(GetMilliseconds());
-    return seed == 0 ? 1 : seed;
-}
-
-}  // namespace
+// Used before their definitions below.
+int NormalisePropertyDirection(int value, bool mapEvent, bool hasEightDirectionChip);
+void ApplyMouseCursorShown(bool shown);
 
 int CurrentMapIdForVariables() { return g_CurrentMap.mapId; }
 
@@ -40,54 +34,70 @@ int GameDataVersionForVariables() {
     return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0;
 }
 
-int32_t NextGameRandomForVariables() {
-    if (RandomState == 0) RandomState = SeedFromClock();
-    uint64_t x = RandomState;
-    do {
-        x = x * 16807u % 2147483647u;
-    } while (x > 2000000000u);
-    RandomState = static_cast<uint32_t>(x);
-    if (RandomState == 0) RandomState = SeedFromClock();
-    return static_cast<int32_t>(RandomState);
-}
-
-int32_t GetGameRandomState() {
-    if (RandomState == 0) RandomState = SeedFromClock();
-    return static_cast<int32_t>(RandomState);
-}
-
-void SetGameRandomState(int32_t state) {
-    RandomState = state == 0 ? SeedFromClock() : static_cast<uint32_t>(state);
-}
-
 namespace {
 
-// The characters carry no positions, directions or graphics of their own yet: the hero's
-// graphic is the player's, and map events are not looked up until they hold their fields.
-bool PartyMemberExists(PropertyTarget target) {
-    if (target.mapEvent) return false;
-    return target.number >= 0 && static_cast<size_t>(target.number) <= g_Player.followers.size();
+Game_Character* PropertyCharacter(PropertyTarget target) {
+    if (target.mapEvent) return g_CurrentMap.FindEvent(target.number);
+    if (target.number == 0) return &g_Player;
+    if (target.number >= 1 && static_cast<size_t>(target.number) <= g_Player.followers.size()) {
+        return &g_Player.followers[static_cast<size_t>(target.number - 1)];
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-bool ReadCharacterProperty(PropertyTarget target, int, int32_t& value) {
-    if (!PartyMemberExists(target)) return false;
-    value = 0;
+bool ReadCharacterProperty(PropertyTarget target, int field, int32_t& value) {
+    Game_Character* c = PropertyCharacter(target);
+    if (c == nullptr) return false;
+    switch (field) {
+    case 0: value = c->x / 2; break;
+    case 1: value = c->y / 2; break;
+    case 2: value = c->x; break;
+    case 3: value = c->y; break;
+    case 4: value = c->height; break;
+    case 5: value = c->shadowIndex.empty() ? 0 : c->shadowIndex[0]; break;
+    case 6: value = c->direction; break;
+    case 7: value = c->pixelOffsetX; break;
+    case 8: value = c->pixelOffsetY; break;
+    default: value = 0; break;
+    }
     return true;
 }
 
-bool WriteCharacterProperty(PropertyTarget target, int, int32_t) { return PartyMemberExists(target); }
+bool WriteCharacterProperty(PropertyTarget target, int field, int32_t value) {
+    Game_Character* c = PropertyCharacter(target);
+    if (c == nullptr) return false;
+    if (target.mapEvent) c->Refresh(1);
+    const int64_t twice = int64_t{value} * 2;
+    const int32_t doubled = static_cast<int32_t>(std::clamp<int64_t>(twice, INT32_MIN, INT32_MAX));
+    switch (field) {
+    case 0: c->MoveTo(doubled, c->y, 1); break;
+    case 1: c->MoveTo(c->x, doubled, 1); break;
+    case 2: c->MoveTo(value, c->y, 1); break;
+    case 3: c->MoveTo(c->x, value, 1); break;
+    case 4: c->height = value; break;
+    case 5: c->shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF); break;
+    case 6: c->direction = static_cast<int16_t>(NormalisePropertyDirection(value, target.mapEvent, c->eightDirChip != 0)); break;
+    case 7: c->MoveByPixels(static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} - c->pixelOffsetX, INT32_MIN, INT32_MAX)), 0); break;
+    case 8: c->MoveByPixels(0, static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} - c->pixelOffsetY, INT32_MIN, INT32_MAX))); break;
+    default: break;
+    }
+    return true;
+}
 
 bool ReadCharacterGraphic(PropertyTarget target, std::string& fileName) {
-    if (!PartyMemberExists(target)) return false;
-    fileName = target.number == 0 ? g_Player.graphic : std::string();
+    Game_Character* c = PropertyCharacter(target);
+    if (c == nullptr) return false;
+    fileName = c->graphicName;
     return true;
 }
 
 bool WriteCharacterGraphic(PropertyTarget target, const std::string& fileName) {
-    if (!PartyMemberExists(target)) return false;
-    if (target.number == 0) g_Player.SetGraphic(fileName);
+    Game_Character* c = PropertyCharacter(target);
+    if (c == nullptr) return false;
+    if (target.mapEvent) c->Refresh(1);
+    c->SetGraphic(fileName);
     return true;
 }
 
@@ -112,13 +122,13 @@ void MarkCharacterGraphicsChanged() { g_Runtime.eventGraphicsReload = 1; }
 int MainInterpreterRunning() { return g_SystemState.mainInterpreter.list != nullptr ? 1 : 0; }
 int MillisecondsIntoSecond() { return std::min(GetMilliseconds() - g_Runtime.secondStart, 1999); }
 
-int HeroBetweenTiles() { return 0; }
+int HeroBetweenTiles() { return g_Player.UpdateOffGridFlag() ? 1 : 0; }
 
 bool ReadMapView(int& x, int& y, int& widthTiles, int& heightTiles, bool& loopX, bool& loopY) {
     x = g_CurrentMap.viewX;
     y = g_CurrentMap.viewY;
-    widthTiles = g_CurrentMap.widthTiles;
-    heightTiles = g_CurrentMap.heightTiles;
+    widthTiles = g_CurrentMap.GetWidth();
+    heightTiles = g_CurrentMap.GetHeight();
     loopX = g_CurrentMap.loopHorizontal;
     loopY = g_CurrentMap.loopVertical;
     return true;
@@ -144,9 +154,44 @@ void SetKeyConfigForVariables(int value, int button, bool pad, Game_SystemState&
 }
 std::string GetKeyConfigNameForVariables(int button, bool pad) { return GetKeyConfigName(button, !pad); }
 
-int ReadSoundTempo(int) { return 0; }
-void ApplySoundVolume(int, int, int) {}
-void ApplySoundTempo(int, int) {}
+int ReadSoundTempo(int kind) { return kind == 0 ? g_SoundManager.bgmPitch : g_SoundManager.bgsPitch; }
+
+// The new level fades in over 3 frames when no fade runs.
+void ApplySoundVolume(int kind, int volumePercent, int correctionPercent) {
+    SoundManager& m = g_SoundManager;
+    int& volume = kind == 0 ? m.bgmVolume : m.bgsVolume;
+    int& fadeInFrom = kind == 0 ? m.bgmFadeInFrom : m.bgsFadeInFrom;
+    int& counter = kind == 0 ? m.bgmFadeCounter : m.bgsFadeCounter;
+    int& length = kind == 0 ? m.bgmFadeLength : m.bgsFadeLength;
+    if (counter == -1) {
+        fadeInFrom = volume;
+        counter = length = 3;
+    }
+    volume = volumePercent * correctionPercent / 100;
+}
+
+void ApplySoundTempo(int kind, int percent) {
+    SoundManager& m = g_SoundManager;
+    (kind == 0 ? m.bgmPitch : m.bgsPitch) = percent;
+    if (kind == 0 && m.bgmIsMidi) {
+        MidiSetMasterTempo(static_cast<float>(percent * 0.01));
+        return;
+    }
+    const int handle = kind == 0 ? m.bgmHandle : m.bgsHandle;
+    auto base = m.baseFrequency.find(handle);
+    if (handle != 0 && base != m.baseFrequency.end()) SetSoundFrequency(handle, base->second * percent / 100);
+}
+
+int ReadSoundTime(int kind, bool length) {
+    const int current = kind == 0 ? g_SystemState.currentBgm : g_SystemState.currentBgs;
+    if (current == -1) return 0;
+    if (kind == 0 && g_SoundManager.bgmIsMidi) {
+        return length ? MidiGetSongLength(g_SoundManager.midiMusicId) : MidiGetPosition();
+    }
+    auto held = g_SoundManager.handleByIndex[kind].find(current);
+    if (held == g_SoundManager.handleByIndex[kind].end() || held->second == 0) return 0;
+    return std::max(0, length ? GetSoundLengthMs(held->second) : GetSoundPositionMs(held->second));
+}
 
 int WindowActiveForVariables() { return IsPlatformStarted() && IsWindowActive() ? 1 : 0; }
 int WindowScalePercent() {
@@ -159,10 +204,6 @@ int ScreenModeForVariables() {
 }
 // 2 full screen; 1 a maximised window (the virtual full screen); 0 a plain window. The window
 // scale of mode 0 is the platform's own: the window keeps the size it had.
-void ApplyMouseCursorShown(bool shown) {
-    if (IsPlatformStarted()) SetMouseCursorVisible(IsWindowActive() ? shown : true);
-}
-
 void ApplyScreenMode(int mode) {
     if (mode < 0 || mode > 2) return;
     const bool wasFullScreen = WindowMode == 0;
@@ -182,6 +223,9 @@ int MouseYForVariables() { return InputState.mouseY; }
 void MoveMouseForVariables(int x, int y) {
     InputState.mouseX = x;
     InputState.mouseY = y;
+}
+void ApplyMouseCursorShown(bool shown) {
+    if (IsPlatformStarted()) SetMouseCursorVisible(IsWindowActive() ? shown : true);
 }
 void ClearFontCacheForVariables() {}
 int DrawsInSoftware() { return SoftMode == 1 ? 1 : 0; }
@@ -204,9 +248,6 @@ std::string RunningCallChainOutermostFirst() { return std::string(); }
 void InstallVariableLinks() {
     g_VariableLinks.CurrentMapIdForVariables = CurrentMapIdForVariables;
     g_VariableLinks.GameDataVersionForVariables = GameDataVersionForVariables;
-    g_VariableLinks.NextGameRandomForVariables = NextGameRandomForVariables;
-    g_VariableLinks.GetGameRandomState = GetGameRandomState;
-    g_VariableLinks.SetGameRandomState = SetGameRandomState;
     g_VariableLinks.ReadCharacterProperty = ReadCharacterProperty;
     g_VariableLinks.WriteCharacterProperty = WriteCharacterProperty;
     g_VariableLinks.ReadCharacterGraphic = ReadCharacterGraphic;
@@ -238,6 +279,7 @@ void InstallVariableLinks() {
     g_VariableLinks.ReadSoundTempo = ReadSoundTempo;
     g_VariableLinks.ApplySoundVolume = ApplySoundVolume;
     g_VariableLinks.ApplySoundTempo = ApplySoundTempo;
+    g_VariableLinks.ReadSoundTime = ReadSoundTime;
     g_VariableLinks.WindowActiveForVariables = WindowActiveForVariables;
     g_VariableLinks.WindowScalePercent = WindowScalePercent;
     g_VariableLinks.ApplyWindowScale = ApplyWindowScale;

@@ -724,4 +724,10 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"# 停止 変数監視=> %d", L"# End monitoring Val=> %d"},
     {L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。", L"* The ValWatch function is in use, so common event acceleration starts \"off\"."},
     {L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。", L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"},
+    {L"データファイル %s は大きすぎるため読み込めません。", L"Data file %s is too large to be read."},
+    {L"ファイル %s が改竄されたか、破損している可能性があります。", L"File %s may have been tampered with or damaged."},
+    {L"文字列が上限の %d バイトを超えるため、操作を行いませんでした", L"The text would pass its limit of %d bytes; the operation was not done."},
+    {L"メモリが足りないため、コマンドを実行できませんでした", L"Out of memory: the command could not be run."},
+    {L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。",
+     L"No sound font (.sf2) for MIDI playback was found.\r\nInstall the package timgm6mb-soundfont or fluid-soundfont-gm, or put a .sf2 file in the game's folder.\r\nStarting without MIDI playback."},
 };

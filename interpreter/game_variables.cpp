@@ -1,5 +1,6 @@
 #include "interpreter/game_variables.h"
 
+#include "core/game_random.h"
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/string_utils.h"
@@ -122,7 +123,7 @@ int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
     if (id < kRandomBase) return 0;
     if (id < kSystemValueBase) {
         uint32_t range = static_cast<uint32_t>(id - kRandomBase) + 1;
-        return static_cast<int32_t>(static_cast<uint32_t>(g_VariableLinks.NextGameRandomForVariables()) % range);
+        return static_cast<int32_t>(static_cast<uint32_t>(GameRandom(kGameRandomNext)) % range);
     }
     if (id < kEventPropertyBase) return GetSystemValue(id - kSystemValueBase);
     if (id < kPropertyEnd) {

@@ -14,6 +14,13 @@ class Database;
 // override or map number) reads 0 and is not written, so no write allocates unbounded memory.
 constexpr int kMaxSelfVariableMaps = 100000;
 
+// The longest text a string variable holds, far above any real game's use: a runaway text (one
+// appended to itself again and again) is stopped here instead of taking all memory.
+constexpr size_t kMaxStringBytes = size_t{64} << 20;
+// Reports through the error report that a text would pass kMaxStringBytes; the caller then
+// leaves its target as it was.
+void ReportStringTooLong(size_t wantedBytes);
+
 struct Game_Variables {
     // The state record whose system values this store reads and writes: the live one, or a
     // save slot's own copy.

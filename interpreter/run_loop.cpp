@@ -1,6 +1,8 @@
 // The per-frame run of one context: its child first, then its waits, then the next event for
 // an idle main context, then the dispatcher until a command yields.
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -50,7 +52,7 @@ bool EventInterpreter::RunChildren() {
     EventInterpreter& child = children.front();
     child.parent = this;
     child.Run();
-    if (SkipRestOfFrame || g_Runtime.scene <= 0) return true;
+    if (LoadedThisFrame || g_Runtime.scene <= 0) return true;
     if (children.front().list == nullptr) {
         if (returnDestination != 0) {
             int slot = returnSource % 100;
@@ -140,8 +142,16 @@ bool EventInterpreter::HeldByWaits() {
     return false;
 }
 
+namespace {
+// The command that ran out of memory is passed over; the game goes on.
+void ReportCommandOutOfMemory() {
+    ShowErrorBox(true, TranslateMessageUtf8(L"メモリが足りないため、コマンドを実行できませんでした"), "",
+                 DescribeExecutionPoint());
+}
+}  // namespace
+
 void EventInterpreter::Run() {
-    if (SkipRestOfFrame) return;
+    if (LoadedThisFrame) return;
     PublishExecutionPoint(*this);
     for (;;) {
         if (++g_Runtime.commandCounter > kFrameCommandBudget) {
@@ -161,7 +171,14 @@ void EventInterpreter::Run() {
         g_InterpreterLinks.SetPageRefreshFlag();
         RunningInterpreter = this;
         g_Runtime.runningContext = this;
-        uint8_t finished = ExecuteCommands();
+        uint8_t finished = 1;
+        try {
+            finished = ExecuteCommands();
+        } catch (const std::bad_alloc&) {
+            ReportCommandOutOfMemory();
+        } catch (const std::length_error&) {
+            ReportCommandOutOfMemory();
+        }
         if (!finished) return;
         if (g_Runtime.scene <= 0) return;
         if (DatabaseOutOfRangeFlag >= 1) {
@@ -171,7 +188,7 @@ void EventInterpreter::Run() {
                          "", "");
             DatabaseOutOfRangeFlag = 0;
         }
-        if (SkipRestOfFrame) return;
+        if (LoadedThisFrame) return;
         ++line;
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "core/game_random.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -184,7 +185,7 @@ int32_t Game_Variables::GetSystemValue(int n) {
         return n == 104 ? ReadScroll(x, width, 10.0) : ReadScroll(y, height, 7.5);
     }
     case 108: return g_Runtime.commandCounter;
-    case 110: return g_VariableLinks.GetGameRandomState();
+    case 110: return GameRandom(kGameRandomGet);
     case 111: return g_VariableLinks.WindowActiveForVariables();
     case 112: return IsTestPlay;
     case 115: return ProgramVersion;
@@ -253,7 +254,7 @@ void Game_Variables::SetSystemValue(int n, int32_t value) {
         else g_VariableLinks.WriteMapViewY(4 * ClampScrollY(value, height, TileSize, loopY));
         return;
     }
-    case 110: g_VariableLinks.SetGameRandomState(value); return;
+    case 110: GameRandom(kGameRandomSet, value); return;
     case 125: {
         SystemStateField field = LocateSystemStateField(state, 125);
         int32_t stored = ClampSystemValueWrite(125, value);

@@ -294,6 +294,17 @@ struct Expander {
     int commonId;
     int mapId;
     int passLimit = 1;
+    bool reportedTooLong = false;
+
+    // A value that would make the text pass the string bound in place of the code's first
+    // `replaced` bytes is left out (reported once).
+    std::string WithinBound(const ProcessedTail& tail, size_t replaced, std::string value) {
+        const size_t length = tail.size() - std::min(replaced, tail.size()) + value.size();
+        if (length <= kMaxStringBytes) return value;
+        if (!reportedTooLong) ReportStringTooLong(length);
+        reportedTooLong = true;
+        return std::string();
+    }
 
     // The value or token of a numbered display code, or the value text of a value code.
     std::string ValueText(Code code, int32_t n) {
@@ -384,7 +395,7 @@ struct Expander {
                 passLimit = 2;
             }
         }
-        tail.Replace(close + 1, value);
+        tail.Replace(close + 1, WithinBound(tail, close + 1, std::move(value)));
     }
 
     void Process(ProcessedTail& tail, const Entry& entry, const CodeName* name) {
@@ -410,7 +421,7 @@ struct Expander {
         }
         const int32_t n = tail.Number(entry.nameLength);
         if (IsValueCode(code)) {
-            tail.Replace(close + 1, ValueText(code, n));
+            tail.Replace(close + 1, WithinBound(tail, close + 1, ValueText(code, n)));
             return;
         }
         if (code == Code::Color && n > 9999) {

@@ -22,12 +22,6 @@ struct VariableLinks {
     // Data version of the game (Game.dat value 15).
     int (*GameDataVersionForVariables)() = nullptr;
 
-    // The next game random value (1 to 2,000,000,000).
-    int32_t (*NextGameRandomForVariables)() = nullptr;
-    // The generator's state (a state of 0 is seeded first) and its replacement (0 seeds).
-    int32_t (*GetGameRandomState)() = nullptr;
-    void (*SetGameRandomState)(int32_t state) = nullptr;
-
     // Property field 0-8 of the target; false when the target does not exist.
     bool (*ReadCharacterProperty)(PropertyTarget target, int field, int32_t& value) = nullptr;
     // Applies a number write to field 0-8; false when the target does not exist.
@@ -81,6 +75,9 @@ struct VariableLinks {
     int (*ReadSoundTempo)(int kind) = nullptr;
     void (*ApplySoundVolume)(int kind, int volumePercent, int correctionPercent) = nullptr;
     void (*ApplySoundTempo)(int kind, int percent) = nullptr;
+    // Play position (or with `length` the total time) in milliseconds of the current BGM (kind 0,
+    // a MIDI BGM too) or BGS (kind 1); 0 when none plays.
+    int (*ReadSoundTime)(int kind, bool length) = nullptr;
 
     // Window, mouse and screen.
     int (*WindowActiveForVariables)() = nullptr;

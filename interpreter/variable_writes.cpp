@@ -121,6 +121,10 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Database* database) {
 
 void Game_Variables::SetString(int32_t id, Database* database, std::string value) {
     mapIdOverride = -1;
+    if (value.size() > kMaxStringBytes) {
+        ReportStringTooLong(value.size());
+        return;
+    }
 
     if (InIdRange(id, kOldCommonSelfBase, kOldCommonSelfEnd)) {
         ShowErrorBox(true, TranslateMessageUtf8(L"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"),
@@ -169,4 +173,11 @@ void Game_Variables::SetString(int32_t id, Database* database, std::string value
         L"システムDBの「変数」を格納すべき場所に「文字列」を代入しようとしました",
     };
     ShowErrorBox(true, TranslateMessageUtf8(kMessages[cell.which]), DescribeExecutionPoint(), TargetText(id));
+}
+
+void ReportStringTooLong(size_t wantedBytes) {
+    ShowErrorBox(true,
+                 FormatString(TranslateMessageUtf8(L"文字列が上限の %d バイトを超えるため、操作を行いませんでした"),
+                              static_cast<int>(kMaxStringBytes)),
+                 std::to_string(wantedBytes), DescribeExecutionPoint());
 }

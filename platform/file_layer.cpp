@@ -165,11 +165,14 @@ int AddFile(OpenFile file) {
 }
 
 int OpenPlain(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever. Only
+    // a regular file is kept, so the flag changes nothing for the reads that follow.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
+        errno = ENOENT;
         return -1;
     }
     return fd;
@@ -281,31 +284,40 @@ void CloseGameFile(int handle) {
     g_fileLayer.files.erase(found);
 }
 
-bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out) {
+WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes) {
     out.clear();
     const int handle = OpenGameFile(path);
-    if (handle == 0) return false;
-    bool ok = false;
+    if (handle == 0) return WholeFileRead::Missing;
+    WholeFileRead result = WholeFileRead::Unreadable;
+    bool inMemory = false;
     {
         std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
         OpenFile& file = g_fileLayer.files[handle];
         if (file.fd < 0) {
             out = std::move(file.memory);
-            ok = true;
+            inMemory = true;
         }
     }
-    if (!ok) {
-        const int64_t size = GetGameFileSize(handle);
+    const int64_t size = inMemory ? static_cast<int64_t>(out.size()) : GetGameFileSize(handle);
+    if (size > maxBytes) {
+        result = WholeFileRead::TooLarge;
+    } else if (inMemory) {
+        result = WholeFileRead::Read;
+    } else {
         try {
             out.resize(static_cast<size_t>(size));
-            ok = ReadGameFile(handle, out.data(), size) == size;
+            if (ReadGameFile(handle, out.data(), size) == size) result = WholeFileRead::Read;
         } catch (const std::bad_alloc&) {
-            ok = false;
+            result = WholeFileRead::Unreadable;
         }
-        if (!ok) out.clear();
     }
+    if (result != WholeFileRead::Read) std::vector<uint8_t>().swap(out);
     CloseGameFile(handle);
-    return ok;
+    return result;
+}
+
+bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out) {
+    return ReadWholeGameFileWithin(path, out, std::numeric_limits<int64_t>::max()) == WholeFileRead::Read;
 }
 
 bool GameFileExists(const std::string& path) {

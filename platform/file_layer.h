@@ -14,7 +14,12 @@ int64_t GetGameFileSize(int handle);
 int64_t ReadGameFile(int handle, void* buffer, int64_t size);
 int SeekGameFile(int handle, int64_t position);
 void CloseGameFile(int handle);
-// Whole file in one call; false when it cannot be opened or read.
+// How a whole-file read ended.
+enum class WholeFileRead { Read, Missing, TooLarge, Unreadable };
+// Whole file in one call. A file of more than `maxBytes` is refused before any of it is read.
+// Only regular files (and archive members) are read: a folder, FIFO or device is Missing.
+WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes);
+// The same without a size limit; false when it cannot be opened or read.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out);
 bool GameFileExists(const std::string& path);
 

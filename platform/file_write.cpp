@@ -1,10 +1,12 @@
 #include "platform/file_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -40,9 +42,14 @@ void FlushFolder(const std::string& folder) {
 }
 }  // namespace
 
+namespace {
+constexpr const char* kTemporarySuffix = ".writing";
+constexpr size_t kTemporaryStemLength = 7;  // "." and the six letters of mkstemps
+}  // namespace
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     if (path.empty() || path.back() == '/') return Fail(error, "no file name in", path, EINVAL);
-    std::string temporary = path + ".XXXXXX.writing";
+    std::string temporary = path + ".XXXXXX" + kTemporarySuffix;
     // mkstemps keeps the ".writing" suffix, so a leftover after a power cut is recognisable.
     int fd = ::mkstemps(temporary.data(), 8);
     if (fd < 0) return Fail(error, "cannot create a temporary file beside", path, errno);
@@ -67,4 +74,23 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     }
     FlushFolder(FolderOf(path));
     return true;
+}
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void RemoveUnfinishedWrites(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string suffix = kTemporarySuffix;
+    DIR* folder = ::opendir(FolderOf(path).c_str());
+    if (!folder) return;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        const std::string entryName = entry->d_name;
+        if (entryName.size() == name.size() + kTemporaryStemLength + suffix.size() &&
+            entryName.compare(0, name.size(), name) == 0 && entryName[name.size()] == '.' &&
+            entryName.compare(entryName.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            ::unlinkat(::dirfd(folder), entryName.c_str(), 0);
+        }
+    }
+    ::closedir(folder);
 }

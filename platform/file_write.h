@@ -8,3 +8,9 @@
 // old file stays as it was, `error` (when given) says which step failed, and the result is
 // false. A symlink at `path` is replaced by the new file, never written through.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+// Removes what writes of `path` left behind when they were cut off (a kill, a power cut): the
+// temporary files beside it. Only while no other write of the same file can be under way.
+void RemoveUnfinishedWrites(const std::string& path);
+// Makes a file-size limit (RLIMIT_FSIZE) fail the write that passes it, as a full disk does,
+// instead of killing the process. Called once at start.
+void IgnoreFileSizeLimitSignal();

@@ -1,5 +1,5 @@
-// Font handles: faces found through fontconfig, glyphs rendered by FreeType into a8 masks and
-// drawn through the compositor.
+// Font handles: faces found through fontconfig, glyphs rendered by FreeType into a8 coverage kept
+// in one cache shared by every handle, and drawn through the compositor.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -18,20 +18,51 @@ struct Glyph {
     int left = 0, top = 0, width = 0, height = 0;   // bitmap placement from the pen and baseline
     int advance = 0;
     std::vector<uint8_t> coverage;                   // width x height, 0-255
+    std::vector<uint8_t> edgeCoverage;               // (width + 2e) x (height + 2e): the glyph grown by e
+};
+
+// A font file opened once; handles of every size share it and set their size before rendering.
+struct FaceFile {
+    FT_Face face = nullptr;
+    int pixelSize = 0;
 };
 
 struct Font {
-    FT_Face face = nullptr;
+    int face = -1;        // index into FontState::faces
     int size = 16;
     int thickness = 5;
     int type = 0;
     int edge = 0;
     int ascent = 0;
-    std::unordered_map<uint32_t, Glyph> glyphs;
+    int descent = 0;
 };
+
+// Everything that changes a glyph's pixels: the face, size, boldness, smoothing, edge and character.
+struct GlyphKey {
+    int face, size, thickness, aa, edge;
+    uint32_t cp;
+    bool operator==(const GlyphKey&) const = default;
+};
+struct GlyphKeyHash {
+    size_t operator()(const GlyphKey& k) const {
+        uint64_t h = k.cp;
+        h = h * 1000003u ^ static_cast<uint64_t>(k.face);
+        h = h * 1000003u ^ static_cast<uint64_t>(k.size);
+        h = h * 1000003u ^ static_cast<uint64_t>(k.thickness * 64 + k.aa * 32 + k.edge);
+        return static_cast<size_t>(h ^ (h >> 29));
+    }
+};
+
+// Coverage bytes the glyph cache may hold before it starts over.
+constexpr size_t kGlyphCacheBytes = size_t{96} << 20;
 
 struct FontState {
     FT_Library library = nullptr;
+    std::vector<FaceFile> faces;
+    std::map<std::string, int> faceByFile;   // "file\nindex" -> index into faces
+    int fallbackFace = -2;                   // the Japanese face for missing characters; -2 not looked up
+    std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
+    size_t glyphBytes = 0;
     std::map<int, Font> fonts;
     int nextHandle = 1;
     int defaultFont = -1;
@@ -46,7 +77,8 @@ bool InitLibraries() {
 }
 
 // Finds a font file for the face name. Japanese faces are preferred where the name itself is not
-// installed, so the usual Windows face names land on an installed Japanese font.
+// installed, so the usual Windows face names ("ＭＳ ゴシック", "Meiryo") land on an installed
+// Japanese font, and an empty name gives the default Japanese face.
 bool ResolveFace(const std::string& faceUtf8, std::string& file, int& index) {
     if (!InitLibraries()) return false;
     FcPattern* pattern = FcPatternCreate();
@@ -72,6 +104,40 @@ bool ResolveFace(const std::string& faceUtf8, std::string& file, int& index) {
     return ok;
 }
 
+// The opened face for a face name; each font file is parsed once. -1 when nothing can be opened.
+int OpenFace(const std::string& faceUtf8) {
+    std::string file;
+    int index = 0;
+    if (!ResolveFace(faceUtf8, file, index)) return -1;
+    std::string key = file + "\n" + std::to_string(index);
+    auto it = g_Fonts.faceByFile.find(key);
+    if (it != g_Fonts.faceByFile.end()) return it->second;
+    FaceFile f;
+    if (FT_New_Face(g_Fonts.library, file.c_str(), index, &f.face) != 0) return -1;
+    g_Fonts.faces.push_back(f);
+    int id = static_cast<int>(g_Fonts.faces.size()) - 1;
+    g_Fonts.faceByFile.emplace(key, id);
+    return id;
+}
+
+FT_Face SizedFace(int id, int size) {
+    FaceFile& f = g_Fonts.faces[id];
+    if (f.pixelSize != size) {
+        if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size)) != 0) return nullptr;
+        f.pixelSize = size;
+    }
+    return f.face;
+}
+
+// The face that draws `cp` for a font: its own, or the Japanese face when its own lacks it.
+int FaceForCharacter(int face, uint32_t cp) {
+    if (cp < 128 || FT_Get_Char_Index(g_Fonts.faces[face].face, cp) != 0) return face;
+    if (g_Fonts.fallbackFace == -2) g_Fonts.fallbackFace = OpenFace("");
+    int fallback = g_Fonts.fallbackFace;
+    if (fallback >= 0 && fallback != face && FT_Get_Char_Index(g_Fonts.faces[fallback].face, cp) != 0) return fallback;
+    return face;
+}
+
 // Next code point of UTF-8 text; a broken sequence yields U+FFFD and skips one byte.
 uint32_t NextCodePoint(const std::string& s, size_t& i) {
     auto b = static_cast<uint8_t>(s[i]);
@@ -93,18 +159,31 @@ uint32_t NextCodePoint(const std::string& s, size_t& i) {
     return cp;
 }
 
-const Glyph& GetGlyph(Font& font, uint32_t cp) {
-    auto it = font.glyphs.find(cp);
-    if (it != font.glyphs.end()) return it->second;
-    Glyph& g = font.glyphs[cp];
+// The glyph mask grown by e pixels (the maximum over a square of 2e + 1), computed once per glyph.
+void GrowEdge(Glyph& g, int e) {
+    const int w = g.width + 2 * e, h = g.height + 2 * e;
+    g.edgeCoverage.assign(static_cast<size_t>(w) * h, 0);
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            uint8_t v = g.coverage[static_cast<size_t>(y) * g.width + x];
+            if (!v) continue;
+            for (int oy = y; oy <= y + 2 * e; ++oy) {
+                uint8_t* row = &g.edgeCoverage[static_cast<size_t>(oy) * w];
+                for (int ox = x; ox <= x + 2 * e; ++ox) row[ox] = std::max(row[ox], v);
+            }
+        }
+}
+
+void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
     const bool aa = font.type & FontTypeAntiAliased;
-    if (FT_Load_Char(font.face, cp, FT_LOAD_NO_BITMAP | (aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0)
-        return g;
-    FT_GlyphSlot slot = font.face->glyph;
+    FT_Face face = SizedFace(FaceForCharacter(font.face, cp), font.size);
+    if (!face || FT_Load_Char(face, cp, FT_LOAD_NO_BITMAP | (aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0)
+        return;
+    FT_GlyphSlot slot = face->glyph;
     if (font.thickness > 6 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(font.size) * (font.thickness - 5) * 2);
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return g;
+    if (FT_Render_Glyph(slot, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bm = slot->bitmap;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
@@ -118,6 +197,21 @@ const Glyph& GetGlyph(Font& font, uint32_t cp) {
             g.coverage[static_cast<size_t>(y) * g.width + x] = v;
         }
     }
+    if (font.edge > 0) GrowEdge(g, font.edge);
+}
+
+const Glyph& GetGlyph(const Font& font, uint32_t cp) {
+    GlyphKey key{font.face, font.size, font.thickness > 6 ? font.thickness : 0,
+                 (font.type & FontTypeAntiAliased) ? 1 : 0, font.edge, cp};
+    auto it = g_Fonts.glyphs.find(key);
+    if (it != g_Fonts.glyphs.end()) return it->second;
+    if (g_Fonts.glyphBytes > kGlyphCacheBytes) {
+        g_Fonts.glyphs.clear();
+        g_Fonts.glyphBytes = 0;
+    }
+    Glyph& g = g_Fonts.glyphs[key];
+    RasteriseGlyph(font, cp, g);
+    g_Fonts.glyphBytes += sizeof(Glyph) + g.coverage.size() + g.edgeCoverage.size();
     return g;
 }
 
@@ -132,7 +226,7 @@ Font* FindFont(int handle) {
     return it == g_Fonts.fonts.end() ? nullptr : &it->second;
 }
 
-int MeasureWidth(Font& font, const std::string& text) {
+int MeasureWidth(const Font& font, const std::string& text) {
     int width = 0;
     for (size_t i = 0; i < text.size();) {
         uint32_t cp = NextCodePoint(text, i);
@@ -145,6 +239,7 @@ int MeasureWidth(Font& font, const std::string& text) {
 
 void ResetFontState() {
     DeleteAllFontHandles();
+    for (FaceFile& f : g_Fonts.faces) FT_Done_Face(f.face);
     if (g_Fonts.library) FT_Done_FreeType(g_Fonts.library);
     if (g_Fonts.library) FcFini();   // fontconfig keeps its configuration until told to let go
     g_Fonts = FontState();
@@ -152,40 +247,38 @@ void ResetFontState() {
 
 int CreateFontHandle(const std::string& faceUtf8, int size, int thickness, int type, int edgeSize) {
     if (size <= 0 || size > 1024) return -1;
-    std::string file;
-    int index = 0;
-    if (!ResolveFace(faceUtf8, file, index)) return -1;
+    int faceId = OpenFace(faceUtf8);
+    if (faceId < 0) return -1;
+    FT_Face face = SizedFace(faceId, size);
+    if (!face) return -1;
     Font font;
-    if (FT_New_Face(g_Fonts.library, file.c_str(), index, &font.face) != 0) return -1;
-    if (FT_Set_Pixel_Sizes(font.face, 0, static_cast<FT_UInt>(size)) != 0) {
-        FT_Done_Face(font.face);
-        return -1;
-    }
+    font.face = faceId;
     font.size = size;
     font.thickness = std::clamp(thickness, 0, 9);
     font.type = type;
     font.edge = (type & FontTypeEdge) ? std::clamp(edgeSize < 0 ? 1 : edgeSize, 0, 16) : 0;
     // The line's top is the cell top: the ascent is scaled so that ascent + descent fill `size`.
-    FT_Pos asc = font.face->size->metrics.ascender, desc = -font.face->size->metrics.descender;
+    FT_Pos asc = face->size->metrics.ascender, desc = -face->size->metrics.descender;
     font.ascent = asc + desc > 0 ? static_cast<int>((asc * size + (asc + desc) / 2) / (asc + desc)) : size;
+    font.descent = static_cast<int>(desc >> 6);
     int handle = g_Fonts.nextHandle++;
-    g_Fonts.fonts.emplace(handle, std::move(font));
+    g_Fonts.fonts.emplace(handle, font);
     return handle;
 }
 
 void DeleteFontHandle(int font) {
-    auto it = g_Fonts.fonts.find(font);
-    if (it == g_Fonts.fonts.end()) return;
-    FT_Done_Face(it->second.face);
-    g_Fonts.fonts.erase(it);
+    if (!g_Fonts.fonts.erase(font)) return;
     if (font == g_Fonts.defaultFont) g_Fonts.defaultFont = -1;
 }
 
 void DeleteAllFontHandles() {
-    for (auto& [handle, font] : g_Fonts.fonts) FT_Done_Face(font.face);
     g_Fonts.fonts.clear();
     g_Fonts.defaultFont = -1;
 }
+
+int CountFontHandles() { return static_cast<int>(g_Fonts.fonts.size()); }
+
+size_t CountCachedGlyphs() { return g_Fonts.glyphs.size(); }
 
 bool IsFontFaceInstalled(const std::string& faceUtf8) {
     if (faceUtf8.empty() || !InitLibraries()) return false;
@@ -224,7 +317,7 @@ int GetStringWidth(const std::string& utf8, int handle) {
 
 namespace {
 // The a8 masks of one line of text: glyphs and (for edged fonts) the edge around them. Only the
-// part inside `limit` (target pixels) is rasterised.
+// part inside `limit` (target pixels) is filled.
 struct StringMasks {
     DrawRect box;
     pixman_image_t* glyphs = nullptr;
@@ -239,28 +332,41 @@ struct StringMasks {
 };
 
 // The line's full box with (x, y) as the top left of the line.
-DrawRect StringBox(Font& font, const std::string& utf8, int x, int y) {
+DrawRect StringBox(const Font& font, const std::string& utf8, int x, int y) {
     const int e = font.edge;
     int width = MeasureWidth(font, utf8);
-    int lineHeight = std::max(font.size, font.ascent + static_cast<int>(-font.face->size->metrics.descender >> 6));
+    int lineHeight = std::max(font.size, font.ascent + font.descent);
     // Room for glyphs that reach past their advance or the line (italics, accents, bold).
     return DrawRect{x - e - font.size, y - e - font.size / 2, x + width + e + font.size, y + lineHeight + e + font.size / 2};
 }
 
-bool RenderString(Font& font, const std::string& utf8, int x, int y, DrawRect limit, StringMasks& out) {
+// Lays cached coverage (w x h, its top left at (x, y) in mask pixels) into the mask by maximum.
+void MaxInto(pixman_image_t* mask, int mw, int mh, const uint8_t* src, int w, int h, int x, int y) {
+    auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(mask));
+    const int stride = pixman_image_get_stride(mask);
+    const int x0 = std::max(0, -x), x1 = std::min(w, mw - x);
+    for (int gy = std::max(0, -y); gy < std::min(h, mh - y); ++gy) {
+        uint8_t* row = bits + static_cast<ptrdiff_t>(y + gy) * stride + x;
+        const uint8_t* in = src + static_cast<size_t>(gy) * w;
+        for (int gx = x0; gx < x1; ++gx) row[gx] = std::max(row[gx], in[gx]);
+    }
+}
+
+bool RenderString(const Font& font, const std::string& utf8, int x, int y, DrawRect limit, StringMasks& out) {
     const int e = font.edge;
     DrawRect box = StringBox(font, utf8, x, y);
     DrawRect vis{std::max(box.x1, limit.x1), std::max(box.y1, limit.y1), std::min(box.x2, limit.x2),
                  std::min(box.y2, limit.y2)};
     if (vis.Empty()) return false;
-    // The edge reaches `e` pixels: glyph pixels just outside the visible part still count.
     box = DrawRect{std::max(box.x1, vis.x1 - e), std::max(box.y1, vis.y1 - e), std::min(box.x2, vis.x2 + e),
                    std::min(box.y2, vis.y2 + e)};
     out.box = box;
     out.glyphs = CreateCover(box);
     if (!out.glyphs) return false;
-    auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(out.glyphs));
-    const int stride = pixman_image_get_stride(out.glyphs);
+    if (e > 0) {
+        out.edge = CreateCover(box);
+        if (!out.edge) return false;
+    }
     const int mw = box.x2 - box.x1, mh = box.y2 - box.y1;
     int pen = x;
     const int baseline = y + font.ascent;
@@ -268,38 +374,18 @@ bool RenderString(Font& font, const std::string& utf8, int x, int y, DrawRect li
         uint32_t cp = NextCodePoint(utf8, i);
         if (cp < 32) continue;
         const Glyph& g = GetGlyph(font, cp);
-        for (int gy = 0; gy < g.height; ++gy) {
-            int my = baseline - g.top + gy - box.y1;
-            if (my < 0 || my >= mh) continue;
-            for (int gx = 0; gx < g.width; ++gx) {
-                int mx = pen + g.left + gx - box.x1;
-                if (mx < 0 || mx >= mw) continue;
-                uint8_t& m = bits[my * stride + mx];
-                m = std::max(m, g.coverage[static_cast<size_t>(gy) * g.width + gx]);
-            }
-        }
+        const int gx = pen + g.left - box.x1, gy = baseline - g.top - box.y1;
+        MaxInto(out.glyphs, mw, mh, g.coverage.data(), g.width, g.height, gx, gy);
+        if (out.edge && !g.edgeCoverage.empty())
+            MaxInto(out.edge, mw, mh, g.edgeCoverage.data(), g.width + 2 * e, g.height + 2 * e, gx - e, gy - e);
         pen += g.advance;
-    }
-    if (e > 0) {
-        // The edge is the glyph mask grown by `e` pixels.
-        out.edge = CreateCover(box);
-        if (!out.edge) return false;
-        auto* eb = reinterpret_cast<uint8_t*>(pixman_image_get_data(out.edge));
-        for (int my = 0; my < mh; ++my)
-            for (int mx = 0; mx < mw; ++mx) {
-                uint8_t v = bits[my * stride + mx];
-                if (!v) continue;
-                for (int oy = std::max(0, my - e); oy <= std::min(mh - 1, my + e); ++oy)
-                    for (int ox = std::max(0, mx - e); ox <= std::min(mw - 1, mx + e); ++ox)
-                        eb[oy * stride + ox] = std::max(eb[oy * stride + ox], v);
-            }
     }
     return true;
 }
 
 // The line as an image (edge under glyphs), for scaled and rotated drawing. Its top left lies
 // at (-originX, -originY) from the line's top left. The caller frees the entry.
-ImageEntry* StringImage(Font& font, const std::string& utf8, uint32_t color, uint32_t edgeColor, int& originX,
+ImageEntry* StringImage(const Font& font, const std::string& utf8, uint32_t color, uint32_t edgeColor, int& originX,
                         int& originY) {
     DrawRect box = StringBox(font, utf8, 0, 0);
     StringMasks masks;

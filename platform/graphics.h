@@ -136,10 +136,15 @@ bool IsMaskScreenCreated();
 enum FontTypeBits { FontTypeEdge = 1, FontTypeAntiAliased = 2 };
 
 // Face names go through fontconfig, preferring Japanese faces, so "ＭＳ ゴシック" or "Meiryo" resolve
-// to an installed Japanese font. Thickness 0-9 (above 6 is bold). -1 on failure.
+// to an installed Japanese font, and an empty name to the default Japanese face. A character the
+// face lacks is drawn with the Japanese face. Thickness 0-9 (above 6 is bold). -1 on failure.
 int CreateFontHandle(const std::string& faceUtf8, int size, int thickness, int type, int edgeSize = -1);
+// Deleting handles keeps the glyph cache that all handles share.
 void DeleteFontHandle(int font);
 void DeleteAllFontHandles();
+// Number of live font handles, and of glyphs in the shared cache (tests).
+int CountFontHandles();
+size_t CountCachedGlyphs();
 // True when an installed font carries this family name.
 bool IsFontFaceInstalled(const std::string& faceUtf8);
 // The font used when a draw is given font -1.

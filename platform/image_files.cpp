@@ -5,12 +5,17 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
 #include <algorithm>
 #include <cstring>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
+
+#include "platform/file_write.h"
 
 uint32_t PremultiplyPixel(uint32_t s) {
     uint32_t a = s >> 24;
@@ -80,9 +85,16 @@ bool WritePngFile(const std::string& path, const uint32_t* straight, int width, 
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
     image.format = PNG_FORMAT_BGRA;
-    int ok = png_image_write_to_file(&image, path.c_str(), 0, straight, 0, nullptr);
+    png_alloc_size_t size = 0;
+    // Encoded in memory first: the file is then replaced whole or not at all.
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight, 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    std::vector<uint8_t> bytes(size);
+    int ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, straight, 0, nullptr);
     png_image_free(&image);
-    return ok != 0;
+    return ok != 0 && WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), size));
 }
 
 // ---- JPEG ------------------------------------------------------------------------------------
@@ -163,7 +175,10 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out) {
 
 namespace {
 // Kept free of C++ objects with destructors: longjmp leaves this frame. `row` holds width * 3 bytes.
-bool EncodeJpegTo(std::FILE* file, const uint32_t* pixels, int width, int height, int quality, uint8_t* row) {
+// The encoded bytes land in *out (the library's allocation, which the caller frees, also after a
+// failure).
+bool EncodeJpegTo(unsigned char** out, unsigned long* outSize, const uint32_t* pixels, int width, int height,
+                  int quality, uint8_t* row) {
     jpeg_compress_struct info;
     JpegError err;
     std::memset(&info, 0, sizeof info);
@@ -173,7 +188,7 @@ bool EncodeJpegTo(std::FILE* file, const uint32_t* pixels, int width, int height
         return false;
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
+    jpeg_mem_dest(&info, out, outSize);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 3;
@@ -205,15 +220,12 @@ bool EncodeJpegTo(std::FILE* file, const uint32_t* pixels, int width, int height
 
 bool WriteJpegFile(const std::string& path, const uint32_t* pixels, int width, int height, int quality) {
     if (!pixels || width <= 0 || height <= 0 || path.empty()) return false;
-    // Written under another name and renamed, so a failed write leaves no partial file.
-    const std::string temporary = path + ".writing";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) return false;
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    bool ok = EncodeJpegTo(file, pixels, width, height, quality, row.data());
-    ok = std::fclose(file) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temporary.c_str());
+    unsigned char* encoded = nullptr;
+    unsigned long size = 0;
+    bool ok = EncodeJpegTo(&encoded, &size, pixels, width, height, quality, row.data());
+    ok = ok && WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(encoded), size));
+    std::free(encoded);
     return ok;
 }
 

@@ -24,11 +24,12 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out);
 bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out);
 bool DecodeBmp(const uint8_t* bytes, size_t size, DecodedImage& out);
 
+// Both writers replace the file whole (see WriteFileAtomically): a failed write leaves the old
+// file as it was.
 // `straight` holds non-premultiplied 0xAARRGGBB pixels. True on success.
 bool WritePngFile(const std::string& path, const uint32_t* straight, int width, int height);
 // `pixels` are 0xAARRGGBB whose alpha is ignored, so premultiplied pixels come out as drawn on
-// black. Quality 1-100 (the library holds others to the range). True on success; a failed write
-// leaves no file behind.
+// black. Quality 1-100 (the library holds others to the range). True on success.
 bool WriteJpegFile(const std::string& path, const uint32_t* pixels, int width, int height, int quality);
 
 uint32_t PremultiplyPixel(uint32_t straight);

@@ -7,6 +7,7 @@
 
 #include "platform/input.h"
 #include "platform/sdl_window.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ int StartPlatform() {
 }
 
 void ShutdownPlatform() {
+    CloseSoundOutput();
     if (!g_windowState.started) return;
     CloseInputDevices();
     if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);

@@ -1,32 +1,158 @@
-// The message window's hand-over: it shows the run-time record's message text until the player
-// confirms it, then releases the context that waits for it.
+// The message window: takes the message the message command left in the run-time record, waits
+// the display wait, reveals it at the message speed with its waits, shows the key-wait cursor and
+// closes on a key, by itself or with its chained choice, releasing the waiting context.
+#include <algorithm>
+#include <cmath>
+
 #include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/image_cache.h"
 #include "core/input_state.h"
+#include "core/process_settings.h"
+#include "core/game_ini.h"
+#include "data/database.h"
+#include "data/game_info.h"
 #include "interpreter/event_interpreter.h"
+#include "platform/graphics.h"
 #include "screen/message_windows.h"
 
+namespace {
+int DataVersionOfGame() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
+// Frames each cursor picture stays.
+constexpr int kCursorFrameUpdates = 5;
+// Speed that shows a whole text in one update.
+constexpr double kInstantSpeed = 1.5e9;
+}  // namespace
+
+MessageWindow::~MessageWindow() {
+    if (cursorImage != -1) DeleteImage(cursorImage);
+}
+
+void MessageWindow::LoadWaitCursor() {
+    if (cursorImage != -1) DeleteImage(cursorImage);
+    cursorImage = -1;
+    active = cursorShown = false;
+    placed = startDelay = 0;
+    const std::string name = WindowImageName(0);
+    cursorFrames = WindowImageFrames(0);
+    cursorImage = name.empty() ? -1 : LoadImageDivided(1, 1, nullptr, false, name);
+    cursorLoaded = cursorImage != -1;
+    cursorWidth = cursorHeight = 0;
+    if (cursorLoaded) GetImageSize(cursorImage, cursorWidth, cursorHeight);
+    cursorCounter = 0;
+    textObject.colorsDirty = true;
+}
+
 void MessageWindow::Update() {
+    g_Runtime.messageByte = 0;   // message revealed
+    g_Runtime.systemValueInts[0] = active ? 1 : 0;   // message shown (system value 12)
+    cursorCounter = (cursorCounter + 1) % (kCursorFrameUpdates * cursorFrames);
+    if (startDelay > 0) {
+        if (--startDelay == 0) Place();
+        return;
+    }
+    textObject.AdvanceReveal();
+    const bool choiceFollows = g_Runtime.messageChoiceChaining != 0;
+    const bool mouse = g_SystemState.windowKeyMode == 1;
+    const bool key = InputState.decidePressed || InputState.cancelPressed || (mouse && InputState.mouseLeftPressed);
+    if (active) {
+        if (!choiceFollows && g_Runtime.messageWindowClose) {
+            Clear();
+            return;
+        }
+        if (textObject.keyWaitActive) {
+            cursorShown = true;
+            if (key) textObject.keyWaitActive = false;
+            return;
+        }
+        if (!textObject.FullyRevealed()) return;
+        g_Runtime.messageByte = 1;
+        cursorShown = true;
+        if (!choiceFollows) {
+            if (key || textObject.autoClose) Clear();
+        } else {
+            cursorShown = false;
+            if (g_Runtime.choiceHandOver != 0) Clear();   // the chained choice was decided
+        }
+        return;
+    }
     if (g_Runtime.messageText.empty()) {
-        shownFrames = 0;
+        if (placed) {
+            placed = 0;
+            g_Runtime.messageOrChoiceActive = 0;
+        }
         return;
     }
-    // A chained choice keeps the message open until it is decided.
-    if (g_Runtime.messageChoiceChaining != 0) {
-        if (g_Runtime.choiceText.empty()) Clear();
-        return;
+    Start();
+}
+
+void MessageWindow::Start() {
+    active = true;
+    // A speed of 0 or below would never reveal the text and so never let it close: show it whole.
+    const int speed = g_SystemState.messageSpeed;
+    textObject.revealSpeed = speed > 0 ? static_cast<double>(static_cast<float>(speed)) : kInstantSpeed;
+    g_Runtime.messageOrChoiceActive = 1;
+    textObject.lastText.clear();
+    textObject.text = g_Runtime.messageText;
+    startDelay = DataVersionOfGame() >= 315 ? g_Runtime.messageSettingCopy : g_SystemState.messageValue;
+    textObject.Process(false, 0, 1.0, 1.0);
+    Place();
+}
+
+void MessageWindow::Place() {
+    const int x = g_SystemState.messageWindowX, y = g_SystemState.messageWindowY;
+    textObject.originX = x == -1 ? static_cast<float>(ScreenWidth / 2 / 20) : static_cast<float>(x * ScreenScale);
+    textObject.originY = y == -1 ? static_cast<float>(std::trunc(ScreenHeight * 9.5 / 15)) : static_cast<float>(y * ScreenScale);
+    placed = 1;
+}
+
+void MessageWindow::DrawCursor() {
+    SetDrawBlendMode(SoftMode ? BlendMode::Alpha : BlendMode::None, SoftMode ? 254 : 255);
+    const int fh = cursorHeight / cursorFrames;
+    const int frame = std::min(cursorCounter / kCursorFrameUpdates, cursorFrames - 1);
+    const int px = g_SystemState.messagePlacementX, py = g_SystemState.messagePlacementY;
+    const int left = px - cursorWidth / 2;
+    int top;
+    if (g_SystemState.messageWindowY == -1) {
+        top = static_cast<int>(std::trunc(ScreenHeight * 14.2 / 15));
+        if (ScreenScale < 2) {
+            DrawImageRect(left, top, 0, frame * fh, cursorWidth, fh, cursorImage, true);
+            return;
+        }
+    } else {
+        // The bound is in game pixels, like the position it limits.
+        top = std::max(0, std::min(static_cast<int>(std::trunc(ScreenHeight / ScreenScale * 14.5 / 15)),
+                                   g_SystemState.messageWindowY + py));
+        if (ScreenScale < 2) {
+            DrawImageRect(left, top, 0, frame * fh, cursorWidth, fh, cursorImage, true);
+            return;
+        }
+        top *= ScreenScale;
     }
-    // The key press that started the message must not also close it.
-    const bool confirmed = shownFrames > 0 && InputState.decidePressed;
-    ++shownFrames;
-    if (g_Runtime.messageWindowClose || confirmed) Clear();
+    const int piece = DeriveSubImage(cursorImage, 0, frame * fh, cursorWidth, fh);
+    DrawImageStretched(left * ScreenScale, top, (cursorWidth - cursorWidth / 2 + px) * ScreenScale,
+                       top + fh * ScreenScale, piece, true);
+    DeleteImage(piece);
+}
+
+void MessageWindow::Draw() {
+    if (cursorLoaded && cursorShown && cursorImage != -1) DrawCursor();
+    if (startDelay <= 0) {
+        SetDrawBlendMode(BlendMode::None, 255);
+        textObject.Process(true, 0, 1.0, 1.0);
+    }
 }
 
 void MessageWindow::Clear() {
-    g_Runtime.messageText.clear();
+    cursorShown = false;
+    textObject.text.clear();
+    active = false;
     if (g_Runtime.messageOwnerState == 1 && g_Runtime.messageOwner) g_Runtime.messageOwner->messageWait = 0;
+    g_Runtime.messageWindowClose = 0;
+    g_Runtime.messageText.clear();
     g_Runtime.messageOwnerState = -1;
     g_Runtime.messageOwner = nullptr;
-    g_Runtime.messageWindowClose = 0;
+    g_Runtime.messageOrChoiceActive = 0;
     g_Runtime.messageChoiceChaining = 0;
-    shownFrames = 0;
+    g_Runtime.choiceHandOver = 0;
 }

@@ -1,8 +1,27 @@
 #include "sound/midi_synth.h"
 
-// FluidSynth is linked in, so the synthesiser is always there; playing comes with the sound manager.
-int LoadMidiSynthDll() { return 0; }
+#include "core/process_settings.h"
+#include "platform/sound.h"
+
+int LoadMidiSynthDll() {
+    if (IsMidiSynthReady()) return 0;
+    const std::string font = FindSoundFont(ExeFolder);
+    return !font.empty() && StartMidiSynth(font) ? 0 : 1;
+}
+
 void CreateMidiPlayer() {}
-int MidiOpenDevice(int, int) { return 0; }
-void MidiClearList() {}
-void MidiStop(int) {}
+
+int MidiOpenDevice(int, int) { return IsMidiSynthReady() ? 0 : 15; }
+
+void MidiClearList() { ClearMidiSongs(); }
+
+void MidiAddListFromMemory(const void* image, size_t size, int musicId) { AddMidiSong(musicId, image, size); }
+void MidiDeleteListItem(int musicId) { DeleteMidiSong(musicId); }
+void MidiSetMasterVolume(int level) { SetMidiLevel(level); }
+void MidiSetMasterTempo(float factor) { SetMidiTempo(factor); }
+void MidiPlay(int, int musicId, int startMs, int, int keyShift) { PlayMidiSong(musicId, startMs, keyShift); }
+void MidiPause() { PauseMidiSong(); }
+void MidiRestart() { ResumeMidiSong(); }
+void MidiStop(int) { StopMidiSong(); }
+int MidiGetPosition() { return GetMidiPositionMs(); }
+int MidiGetSongLength(int musicId) { return GetMidiSongLengthMs(musicId); }

@@ -1,23 +1,294 @@
 #include "sound/sound_manager.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "core/error_report.h"
+#include "core/game_ini.h"
 #include "core/game_runtime.h"
+#include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "data/database.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "sound/midi_synth.h"
 
+std::map<std::string, int> musicFileHandles;
+std::map<std::string, int> seFileHandles;
 SoundManager g_SoundManager;
-void DeleteAllSounds() {}
 
-void SoundManager::Play(int kind, int row, int fadeFrames, int startPosition, int duplicateFlag) {
-    calls.push_back(FormatString("Play %d %d %d %d %d", kind, row, fadeFrames, startPosition, duplicateFlag));
+namespace {
+
+constexpr size_t kLoopTagWindow = 1000;
+
+std::map<std::string, int>& FileTable(int kind) { return kind / 2 == 0 ? musicFileHandles : seFileHandles; }
+
+bool EndsWithMidiName(const std::string& path) {
+    for (const char* tag : {".mid", ".MID"}) {
+        const size_t at = path.rfind(tag);
+        if (at != std::string::npos && at + 5 >= path.size()) return true;
+    }
+    return false;
 }
 
-int SoundManager::PlayByFileName(int kind, int fadeFrames, int loopStart, int volume, int pitch, int startPosition,
-                                 const std::string& fileName) {
-    calls.push_back(FormatString("PlayByFileName %d %d %d %d %d %d %s", kind, fadeFrames, loopStart, volume, pitch,
-                                 startPosition, fileName.c_str()));
-    if (fileName == "INITIALIZE") return -10;
-    return g_Runtime.spareSlotStart[kind >= 0 && kind <= 2 ? kind : 0];
+bool HoldsMidiName(const std::string& name) {
+    return name.find(".mid") != std::string::npos || name.find(".MID") != std::string::npos;
 }
 
-void SoundManager::LoadSound(int kind, int row) { calls.push_back(FormatString("LoadSound %d %d", kind, row)); }
+std::string BareName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
-void SoundManager::UnloadSound(int kind, int row) { calls.push_back(FormatString("UnloadSound %d %d", kind, row)); }
+void ReportWithPoint(const wchar_t* heading, const std::string& message) {
+    ShowErrorBox(true, TranslateMessageUtf8(heading), message, DescribeExecutionPoint());
+}
+
+// Digits after a tag, saturating instead of overflowing.
+int64_t ReadTagDigits(const uint8_t* at, const uint8_t* end) {
+    int64_t value = 0;
+    for (; at < end && *at >= '0' && *at <= '9'; ++at) value = std::min<int64_t>(value * 10 + (*at - '0'), INT_MAX);
+    return value;
+}
+
+int ModeAllowsMusic() { return SoundMode == 2 || SoundMode == 3; }
+
+}  // namespace
+
+SoundManager::SoundManager() {
+    musicFileHandles.clear();
+    seFileHandles.clear();
+}
+
+SoundManager::~SoundManager() {
+    DeleteAllSounds();
+    seQueue.clear();
+    musicFileHandles.clear();
+    seFileHandles.clear();
+}
+
+SoundManager& SoundManager::operator=(const SoundManager& other) {
+    if (this == &other) return *this;
+    for (int kind = 0; kind < 3; ++kind) handleByIndex[kind] = other.handleByIndex[kind];
+    baseFrequency = other.baseFrequency;
+    loopStartSample = other.loopStartSample;
+    loopEndSample = other.loopEndSample;
+    bgmPrevHandle = other.bgmPrevHandle, bgmHandle = other.bgmHandle;
+    bgsPrevHandle = other.bgsPrevHandle, bgsHandle = other.bgsHandle;
+    bgmFadeCounter = other.bgmFadeCounter, bgsFadeCounter = other.bgsFadeCounter;
+    bgmFadeLength = other.bgmFadeLength, bgsFadeLength = other.bgsFadeLength;
+    bgmVolume = other.bgmVolume, bgsVolume = other.bgsVolume;
+    bgmPitch = other.bgmPitch, bgsPitch = other.bgsPitch;
+    bgmFadeOutFrom = other.bgmFadeOutFrom, bgsFadeOutFrom = other.bgsFadeOutFrom;
+    bgmFadeInFrom = other.bgmFadeInFrom, bgsFadeInFrom = other.bgsFadeInFrom;
+    seQueue = other.seQueue;
+    midiFlag = other.midiFlag;
+    bgmIsMidi = other.bgmIsMidi, bgmPrevIsMidi = other.bgmPrevIsMidi;
+    seLoadCount = other.seLoadCount;
+    initialised = other.initialised;
+    midiMusicId = other.midiMusicId;
+    replacedSeHandles = other.replacedSeHandles;
+    volumeScale = other.volumeScale;
+    bgmVolumeItem = other.bgmVolumeItem, bgsVolumeItem = other.bgsVolumeItem;
+    lastNamedVolume = other.lastNamedVolume;
+    midiMusicNumber = other.midiMusicNumber;
+    midiPaused = other.midiPaused;
+    return *this;
+}
+
+bool SoundManager::ResizeTables() {
+    midiFlag.assign(static_cast<size_t>(std::max(g_SystemDatabase.CountRows(1) + 20, 0)), 0);
+    volumeScale = 2.5;
+    return true;
+}
+
+bool SoundManager::Reset() {
+    ResizeTables();
+    FreeUnused(true);
+    const bool keepPrevIsMidi = bgmPrevIsMidi;
+    const std::vector<int> flags = midiFlag;
+    *this = SoundManager();
+    midiFlag = flags;
+    bgmPrevIsMidi = keepPrevIsMidi;
+    return true;
+}
+
+void SoundManager::Initialize() {
+    if (midiFlag.empty()) ResizeTables();
+    for (int i = 0; i < g_Runtime.spareSlotStart[0] && i < static_cast<int>(midiFlag.size()); ++i) {
+        const std::string name = g_SystemDatabase.ReadString(1, i, 0);
+        const std::string path = DataFolderName + name;
+        if (!EndsWithMidiName(path)) continue;
+        std::vector<uint8_t> image;
+        if (!ReadWholeGameFile(path, image)) {
+            ShowErrorBox(true, TranslateMessageUtf8(L"MIDI読み込みエラー"),
+                         FormatString(TranslateMessageUtf8(L"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, i,
+                                      BareName(name).c_str()),
+                         "");
+            midiFlag[i] = -1;
+            continue;
+        }
+        if (MidiEnabled == 1) MidiAddListFromMemory(image.data(), image.size(), i + 1);
+        midiFlag[i] = 1;
+    }
+    initialised = true;
+}
+
+bool SoundManager::LoadSound(int kind, int index) {
+    if (index == -1) return true;
+    if ((kind == 0 || kind == 1) && !ModeAllowsMusic()) return true;
+    // The row number comes from the game's variables: outside the table it is no MIDI row.
+    if (kind == 0 && index >= 0 && index < static_cast<int>(midiFlag.size()) && midiFlag[index] == 1) return false;
+    if (kind == 2 && SoundMode != 1 && SoundMode != 3) return true;
+    if (kind < 0 || kind > 2 || index < 0 || index >= g_Runtime.spareSlotStart[kind]) return true;
+    if (handleByIndex[kind][index] != 0) return true;
+
+    const std::string name = g_SystemDatabase.ReadString(kind + 1, index, 0);
+    const std::string path = DataPath + name;
+    std::vector<uint8_t> image;
+    if (name.empty() || !ReadWholeGameFile(path, image)) {
+        const std::string message =
+            name.empty() ? FormatString(TranslateMessageUtf8(L"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"),
+                                        kind + 1, index)
+                         : FormatString(TranslateMessageUtf8(L"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), kind + 1, index, path.c_str());
+        ReportWithPoint(L"音声ファイル読み込みエラー", message);
+        return false;
+    }
+    if (kind != 0 && HoldsMidiName(BareName(name))) {
+        ReportWithPoint(kind == 1 ? L"音声ファイル読み込みエラー  BGSにMIDIが設定されています" : L"音声ファイル読み込みエラー　SEにMIDIが設定されています",
+                        BareName(name));
+        return false;
+    }
+    const int handle = CreateSoundFromMemory(image.data(), image.size(), kind == 2);
+    if (handle == -1) return false;
+    handleByIndex[kind][index] = handle;
+    baseFrequency[handle] = GetSoundFrequency(handle);
+    if (kind == 2) {
+        ++seLoadCount;
+    } else {
+        ReadLoopTags(handle, image.data(), image.size());
+    }
+    return true;
+}
+
+int SoundManager::LoadSoundFile(int kind, int slot, std::string fileName) {
+    if (kind < 0 || kind > 2) return 0;
+    const std::string path = DataFolderName + fileName;
+    const bool midi = EndsWithMidiName(path);
+    const bool slotInTable = slot >= 0 && slot < static_cast<int>(midiFlag.size());
+    if (kind == 0 && slotInTable) midiFlag[slot] = midi ? 1 : 0;
+    std::map<std::string, int>& table = FileTable(kind);
+    if (!(midi && kind <= 1) && table.count(path) != 0) return table[path];
+
+    for (const char* image : {".png", ".PNG", ".jpg", ".JPG"}) {
+        if (path.find(image) == std::string::npos) continue;
+        ReportWithPoint(L"音声ファイル読み込みエラー　強制終了の可能性があります",
+                        FormatString(TranslateMessageUtf8(L"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), path.c_str()));
+        break;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeGameFile(path, bytes)) {
+        ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"),
+                     FormatString(TranslateMessageUtf8(L"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
+        return 0;
+    }
+    if (kind == 0 && midi) {
+        if (MidiEnabled == 1) MidiAddListFromMemory(bytes.data(), bytes.size(), slot + 1);
+        return 0;
+    }
+    if (kind == 0) MidiDeleteListItem(slot + 1);
+    const int handle = CreateSoundFromMemory(bytes.data(), bytes.size(), kind == 2);
+    if (handle == -1) return 0;
+    table[path] = handle;
+    baseFrequency[handle] = GetSoundFrequency(handle);
+    if (kind == 0) ReadLoopTags(handle, bytes.data(), bytes.size());
+    return handle;
+}
+
+void SoundManager::ReadLoopTags(int handle, const uint8_t* image, size_t size) {
+    const uint8_t* end = image + std::min(size, kLoopTagWindow);
+    int64_t start = 0, length = 0;
+    for (const uint8_t* at = image; at < end; ++at) {
+        if (*at != 'L') continue;
+        const size_t left = static_cast<size_t>(end - at);
+        if (left >= 10 && std::memcmp(at, "LOOPSTART=", 10) == 0) start = ReadTagDigits(at + 10, end);
+        if (left >= 11 && std::memcmp(at, "LOOPLENGTH=", 11) == 0) length = ReadTagDigits(at + 11, end);
+    }
+    if (start != 0) loopStartSample[handle] = static_cast<int>(start);
+    if (length != 0) loopEndSample[handle] = static_cast<int>(std::min<int64_t>(start + length, INT_MAX));
+}
+
+bool SoundManager::UnloadSound(int kind, int index) {
+    if (kind < 0 || kind > 2 || index < 0) return false;
+    auto it = handleByIndex[kind].find(index);
+    if (it == handleByIndex[kind].end() || it->second == 0) return false;
+    const int handle = it->second;
+    if (handle == bgmHandle || handle == bgsHandle) return false;
+    StopSound(handle);
+    DeleteSound(handle);
+    baseFrequency[handle] = 0;
+    it->second = 0;
+    if (index >= g_Runtime.spareSlotStart[kind]) {
+        std::map<std::string, int>& table = FileTable(kind);
+        auto entry = table.find(DataFolderName + g_SystemDatabase.ReadString(kind + 1, index, 0));
+        if (entry != table.end()) {
+            if (entry->second != handle) DeleteSound(entry->second);
+            table.erase(entry);
+        }
+    }
+    return true;
+}
+
+void SoundManager::ReleaseHandle(int kind, int handle) {
+    if (handle == 0 || kind < 0 || kind > 2) return;
+    if ((kind == 0 && handle == bgmHandle) || (kind == 1 && handle == bgsHandle)) return;
+    if (kind == 2) {
+        for (const SeQueueEntry& entry : seQueue) {
+            if (entry.handle == handle) return;
+        }
+    }
+    const int rows = g_SystemDatabase.CountRows(kind + 1);
+    for (auto& [index, held] : handleByIndex[kind]) {
+        if (index >= rows || held != handle) continue;
+        baseFrequency[handle] = 0;
+        held = 0;
+        StopSound(handle);
+        DeleteSound(handle);
+        break;
+    }
+    std::map<std::string, int>& table = FileTable(kind);
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (it->second == handle) {
+            table.erase(it);
+            break;
+        }
+    }
+}
+
+bool SoundManager::FreeUnused(bool all) {
+    for (int kind = 0; kind < 3; ++kind) {
+        const int rows = g_SystemDatabase.CountRows(kind + 1);
+        for (auto& [index, handle] : handleByIndex[kind]) {
+            if (index >= rows || handle == 0) continue;
+            if (!all) {
+                if (SoundPlayingState(handle) != 0) continue;
+                if (kind == 2 && std::any_of(seQueue.begin(), seQueue.end(),
+                                             [h = handle](const SeQueueEntry& e) { return e.handle == h; })) {
+                    continue;
+                }
+            }
+            const int gone = handle;
+            DeleteSound(gone);
+            baseFrequency[gone] = 0;
+            handle = 0;
+            std::erase_if(FileTable(kind), [gone](const auto& entry) { return entry.second == gone; });
+        }
+    }
+    if (all) {
+        DeleteAllSounds();
+        musicFileHandles.clear();
+        seFileHandles.clear();
+    }
+    return true;
+}

@@ -1,32 +1,84 @@
 #pragma once
+// The sound manager: BGM (kind 0), BGS (1) and SE (2) by system-database row or by file name,
+// with loop tags, fades, volumes and pitches; MIDI BGM through the synthesiser.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
-// The sound manager: BGM (kind 0), BGS (1) and SE (2). Until sound plays for real it records
-// what it was asked.
-struct SoundManager {
-    std::vector<std::string> calls;
+#include "platform/sound.h"
 
-    // Plays (or with row -1 stops) a sound of the kind by system-database row.
-    void Play(int kind, int row, int fadeFrames, int startPosition, int duplicateFlag);
-    // Puts the file into a spare row of the kind and returns the row to play; -10 when the
-    // caller has nothing more to do ("INITIALIZE" stops BGM and BGS and resets the manager).
-    int PlayByFileName(int kind, int fadeFrames, int loopStart, int volume, int pitch, int startPosition,
-                       const std::string& fileName);
-    void LoadSound(int kind, int row);
-    void UnloadSound(int kind, int row);
-    void UpdateFade() {}
-    void ResizeTables() {}
-    void StopSE(int number) { (void)number; }
-    void FreeUnused(int all) { calls.push_back(all != 0 ? "FreeUnused 1" : "FreeUnused 0"); }
-    // Reads the file and keeps its sound for the kind's system-database row. The handle, or
-    // -1 when the file is missing or unreadable (reported).
-    int LoadSoundFile(int kind, const std::string& fileName, int row) {
-        (void)kind, (void)fileName, (void)row;
-        return -1;
-    }
+struct SeQueueEntry {
+    int handle = 0;  // -1: a delayed stop
+    int delay = 0;   // frames to the start; -1 once started
+    int tag = 0;     // 0 plays the loaded handle itself; any other a duplicate, and names a group
 };
 
+struct SoundManager {
+    std::map<int, int> handleByIndex[3];   // system-database row -> sound handle (0 none)
+    std::map<int, int> baseFrequency;      // handle -> rate right after loading
+    std::map<int, int> loopStartSample;    // handle -> LOOPSTART
+    std::map<int, int> loopEndSample;      // handle -> LOOPSTART + LOOPLENGTH
+    int bgmPrevHandle = 0, bgmHandle = 0, bgsPrevHandle = 0, bgsHandle = 0;
+    int bgmFadeCounter = -1, bgsFadeCounter = -1;
+    int bgmFadeLength = -1, bgsFadeLength = -1;
+    int bgmVolume = 100, bgsVolume = 100;  // after the master volume
+    int bgmPitch = 100, bgsPitch = 100;
+    int bgmFadeOutFrom = 0, bgsFadeOutFrom = 0;
+    int bgmFadeInFrom = 0, bgsFadeInFrom = 0;
+    std::vector<SeQueueEntry> seQueue;
+    std::vector<int> midiFlag;             // by BGM row: 0 ordinary, 1 MIDI, -1 MIDI file missing
+    bool bgmIsMidi = false, bgmPrevIsMidi = false;
+    int seLoadCount = 0;
+    bool initialised = false;
+    int midiMusicId = 0;
+    std::vector<int> replacedSeHandles;
+    double volumeScale = 2.5;
+    // Kept with the manager, rebuilt with it at restart.
+    int bgmVolumeItem = 100, bgsVolumeItem = 100, lastNamedVolume = 100;
+    int midiMusicNumber = 0;
+    bool midiPaused = false;
+
+    SoundManager();
+    ~SoundManager();
+    SoundManager(const SoundManager&) = default;
+    SoundManager& operator=(const SoundManager& other);
+
+    bool ResizeTables();
+    bool Reset();
+    void Initialize();
+    bool LoadSound(int kind, int index);
+    // Returns the handle the file now has in its kind's file-handle table (0 none), so that a
+    // restore after loading a save can give it to the spare row it plays from.
+    int LoadSoundFile(int kind, int slot, std::string fileName);
+    void ReadLoopTags(int handle, const uint8_t* image, size_t size);
+    bool UnloadSound(int kind, int index);
+    void ReleaseHandle(int kind, int handle);
+    bool FreeUnused(bool all);
+
+    void Play(int kind, int index, int fade, int start, int tag);
+    void StopSE(int tag);
+    void UpdateFade();
+    int PlayByFileName(int kind, int fade, int loop, int volume, int pitch, int start, std::string text);
+
+private:
+    void PlayBgm(int index, int fade, int start);
+    void PlayBgmMidi(int index, int fade, int start);
+    void StopBgm(int fade);
+    void PlayBgs(int index, int fade, int start);
+    void PlaySe(int index, int delay, int tag);
+    void UpdateBgmFade();
+    void UpdateBgsFade();
+    void UpdateSeQueue();
+    bool RetuneIfPlaying(int kind, int handle, const std::string& fileName, int fade, int volume, int pitch, int start);
+    void DeleteIfUnheld(int handle);
+};
+
+// The two file-handle tables: full path (DataFolderName + file name) -> handle; BGM and BGS
+// share the first, SE use the second.
+extern std::map<std::string, int> musicFileHandles;
+extern std::map<std::string, int> seFileHandles;
 extern SoundManager g_SoundManager;
-// Deletes every sound handle of the platform.
-void DeleteAllSounds();
+
+// Plays the SE of a system-database row, when the row names a file.
+void PlaySEByIndex(int unused1, int index, int unused3, int unused4);

@@ -1,13 +1,265 @@
-// Routes handed to characters by the move-route command. Until the map world walks them, a step
-// only advances the route index, so that the waits on a route can end.
-#include "core/string_utils.h"
-#include "world/game_character.h"
+// Move routes: the executor of forced routes (any character) and of a map event's own custom
+// route, their argument mapping and the check of their variable references.
+#include <algorithm>
 
-void Game_Character::UpdateMoveRoute() {
-    calls.push_back(FormatString("UpdateMoveRoute %d", routeIndex));
-    if (!routeMoving) return;
-    if (routeIndex < static_cast<int>(currentRoute.moves.size())) ++routeIndex;
-    if (routeIndex >= static_cast<int>(currentRoute.moves.size())) routeMoving = 0;
+#include "core/error_report.h"
+#include "core/game_random.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "i18n/message_dictionary.h"
+#include "core/execution_point.h"
+#include "interpreter/game_variables.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+#include "world/route_sound.h"
+
+void (*RouteSoundPort)(int32_t index) = nullptr;
+
+namespace {
+
+constexpr int32_t kSelfFirst = 1100000, kSelfLast = 1199999;
+constexpr int32_t kCommonSelfFirst = 1600000, kCommonSelfLast = 1699999;
+constexpr int32_t kInfoFirst = 9190000, kInfoLast = 9199999;
+constexpr uint8_t kRouteRepeat = 0x1;
+constexpr uint8_t kRouteSkipBlocked = 0x2;
+
+bool InRange(int32_t v, int32_t first, int32_t last) { return v >= first && v <= last; }
+
+void RouteError(const wchar_t* message) {
+    ShowErrorBox(true, TranslateMessageUtf8(message), DescribeExecutionPoint(), "");
 }
 
-void ResolveRouteSelfVariables(Game_Character& character) { character.calls.push_back("ResolveRouteSelfVariables"); }
+int32_t SelfVariable(const Game_Character& c, int32_t v) {
+    return static_cast<int32_t>(1000000 + int64_t{c.id} * 10 + v % 10);
+}
+
+// The command with its arguments mapped for this character.
+MoveCommand MapArguments(const Game_Character& c, const MoveCommand& command, bool pageRoute) {
+    MoveCommand mapped = command;
+    const bool party = c.isPlayer || c.isFollower;
+    for (int32_t& v : mapped.args) {
+        if (pageRoute) {
+            if (InRange(v, kSelfFirst, kSelfLast)) {
+                v = SelfVariable(c, v);
+            } else if (InRange(v, kCommonSelfFirst, kCommonSelfLast)) {
+                RouteError(L"[動作指定]ではコモンセルフ変数を利用できません。");
+                v = 0;
+            }
+            continue;
+        }
+        if (InRange(v, kSelfFirst, kSelfLast)) v = party ? 0 : SelfVariable(c, v);
+        if (InRange(v, kInfoFirst, kInfoLast)) v = static_cast<int32_t>(9100000 + int64_t{c.id} * 10 + v % 10);
+        if (InRange(v, kCommonSelfFirst, kCommonSelfLast)) v = 0;
+    }
+    return mapped;
+}
+
+int32_t Arg(const MoveCommand& command, size_t i) { return i < command.args.size() ? command.args[i] : 0; }
+int32_t Value(const MoveCommand& command, size_t i) { return g_Variables.GetNumber(Arg(command, i)); }
+
+bool ShowFollowersOnce = true;
+
+}  // namespace
+
+// Runs one command; returns true when the loop goes on with the next command in this call.
+// `moved` tells a move code apart, whose advance depends on the move test.
+bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute) {
+    Game_Event* event = pageRoute ? static_cast<Game_Event*>(this) : nullptr;
+    auto step = [&](int dir, bool turnFirst) {
+        if (event) {
+            event->StepEvent(dir, turnFirst);
+        } else {
+            StepInDirection(dir, turnFirst);
+        }
+    };
+    auto advance = [&] { ++routeIndex; };
+    auto turned = [&](int dir) {
+        if (!directionFixed) direction = static_cast<int16_t>(dir), stopCount = 0;
+        advance();
+        return false;
+    };
+    const int code = command.code;
+    static constexpr int kSteps[8] = {2, 4, 6, 8, 1, 3, 7, 9};
+    bool isMove = true;
+    switch (code) {
+    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: step(kSteps[code], true); break;
+    case 8: return turned(2);
+    case 9: return turned(4);
+    case 10: return turned(6);
+    case 11: return turned(8);
+    case 12: case 13: case 14: case 15: {
+        static constexpr int kDiagonals[4] = {1, 3, 7, 9};
+        FaceDiagonal(kDiagonals[code - 12]);
+        advance();
+        return false;
+    }
+    case 16: event ? event->MoveRandom() : MoveRandom(); break;
+    case 17: event ? event->MoveTowardPlayer() : MoveTowardPlayer(); break;
+    case 18: MoveAwayFromPlayer(); break;
+    case 19:
+        if (event) {
+            event->MoveForward();
+        } else if (direction >= 1 && direction <= 9 && direction != 5) {
+            StepInDirection(direction, false);
+        }
+        break;
+    case 20: MoveBackward(); break;
+    case 21: Jump(Value(command, 0), Value(command, 1)); break;
+    case 22: TurnRight(), advance(); return false;
+    case 23: TurnLeft(), advance(); return false;
+    case 24:
+        (GameRandom(kGameRandomNext) % 2 == 0) ? TurnRight() : TurnLeft();
+        advance();
+        return false;
+    case 25: {
+        static constexpr int kFacings[8] = {8, 6, 4, 2, 1, 3, 7, 9};
+        const int count = GameOption(2);
+        if (count == 8 || count == 4) {
+            const int facing = kFacings[GameRandom(kGameRandomNext) % count];
+            if (facing % 2 == 0) {
+                if (!directionFixed) direction = static_cast<int16_t>(facing), stopCount = 0;
+            } else {
+                FaceDiagonal(facing);
+            }
+        }
+        advance();
+        return false;
+    }
+    case 26: TurnTowardPlayer(), advance(); return false;
+    case 27: TurnAwayFromPlayer(), advance(); return false;
+    case 53:
+    case 54: {
+        const bool moved = code == 53 ? MoveTowardCharacter(1, Value(command, 0), 0)
+                                      : MoveTowardCharacter(0, Value(command, 0), Value(command, 1));
+        if (!moved) {
+            advance();
+            return false;
+        }
+        break;
+    }
+    default: isMove = false; break;
+    }
+    if (isMove) {
+        const bool skip = (route.settings[5] & kRouteSkipBlocked) != 0;
+        bool left = false;
+        if (!skip) {
+            if (pageRoute) {
+                left = UpdateOffGridFlag();
+            } else {
+                left = realX - 4 * pixelOffsetX != x * CellQuarterPixels() || realY - 4 * pixelOffsetY != y * CellQuarterPixels();
+                offGrid = left ? 1 : 0;
+            }
+        }
+        if (skip || left || jumpFrames > 0) advance();
+        return false;
+    }
+    switch (code) {
+    case 28:
+        g_Variables.SetNumber(Arg(command, 0), Value(command, 1));
+        g_CurrentMap.refreshPages = 1;
+        break;
+    case 29: speed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
+    case 30: moveFrequency = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
+    case 31: animSpeed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
+    case 32: stepAnimation = 1; break;
+    case 33: stepAnimation = 0; break;
+    case 34: walkAnimation = 1; break;
+    case 35: walkAnimation = 0; break;
+    case 36: directionFixed = 1; break;
+    case 37: directionFixed = 0; break;
+    case 38: through = 1; break;
+    case 39: through = 0; break;
+    case 40: drawOnTop = 1; break;
+    case 41: drawOnTop = 0; break;
+    case 44: SetGraphic(g_SystemDatabase.ReadString(8, Value(command, 0), 0)); break;
+    case 45: opacity = static_cast<int16_t>(std::clamp(Value(command, 0), 0, 255)); break;
+    case 46:
+        if (RouteSoundPort) RouteSoundPort(Value(command, 0));
+        break;
+    case 47: routeWait = Value(command, 0); break;
+    case 48: stepSize = 1; break;
+    case 49: stepSize = 2; break;
+    case 50: case 51: case 52: case 56: case 57: {
+        const int16_t base = static_cast<int16_t>(code <= 52 ? code - 50 : code - 53);
+        basePattern = base;
+        if (DataVersion() >= 306) pattern = base;
+        break;
+    }
+    case 55: {
+        const int32_t id = Arg(command, 0);
+        g_Variables.SetNumber(id, static_cast<int32_t>(static_cast<uint32_t>(g_Variables.GetNumber(id)) + static_cast<uint32_t>(Value(command, 1))));
+        g_CurrentMap.refreshPages = 1;
+        break;
+    }
+    case 58: height = Value(command, 0); break;
+    default: break;
+    }
+    advance();
+    return true;
+}
+
+namespace {
+
+void RunRoute(Game_Character& c, bool pageRoute) {
+    const bool noWait = !pageRoute && g_SystemState.instantMoveRoutes != 0;
+    if (!noWait && (c.jumpFrames > 0 || c.UpdateOffGridFlag())) return;
+    if (c.routeIndex < 0 || static_cast<size_t>(c.routeIndex) > c.route.moves.size()) return;
+    for (;;) {
+        if (c.routeWait > 0) return;
+        if (static_cast<size_t>(c.routeIndex) == c.route.moves.size()) {
+            if (c.route.settings[5] & kRouteRepeat) {
+                c.routeIndex = 0;
+            } else if (c.routeActive) {
+                c.routeActive = 0;
+                c.route = c.savedRoute;
+                c.routeIndex = c.savedRouteIndex;
+                c.savedRoute.moves.clear();
+                c.stopCount = 0;
+            } else {
+                c.stopCount = 0;
+            }
+            return;
+        }
+        const MoveCommand command = MapArguments(c, c.route.moves[static_cast<size_t>(c.routeIndex)], pageRoute);
+        if (!c.RunRouteCommand(command, pageRoute)) return;
+    }
+}
+
+}  // namespace
+
+void Game_Character::UpdateMoveRoute() { RunRoute(*this, false); }
+
+void Game_Event::StepCustomRoute() { RunRoute(*this, true); }
+
+void Game_Character::CheckRouteVariables() {
+    const bool party = isPlayer || isFollower;
+    for (const MoveCommand& command : route.moves) {
+        for (int32_t v : command.args) {
+            if (party && InRange(v, kSelfFirst, kSelfLast)) {
+                RouteError(L"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。");
+            }
+            if (InRange(v, kCommonSelfFirst, kCommonSelfLast)) RouteError(L"[動作指定]ではコモンセルフ変数を利用できません。");
+        }
+        if (IsTestPlay && isFollower && command.code == 29 && g_SystemState.partyOptionFlag && ShowFollowersOnce) {
+            RouteError(L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
+            ShowFollowersOnce = false;
+        }
+    }
+}
+
+void Game_Event::MoveRandom() {
+    static constexpr int kDirections[8] = {2, 4, 6, 8, 1, 3, 7, 9};
+    const int count = GameOption(2);
+    if (count != 8 && count != 4) return;
+    StepEvent(kDirections[GameRandom(kGameRandomNext) & (count - 1)], false);
+}
+
+void Game_Event::MoveTowardPlayer() {
+    StepToward(LoopDifference(x - g_Player.x, 2 * g_CurrentMap.GetWidth(), g_CurrentMap.loopHorizontal),
+               LoopDifference(y - g_Player.y, 2 * g_CurrentMap.GetHeight(), g_CurrentMap.loopVertical), true);
+}
+
+void Game_Event::MoveForward() {
+    if (direction >= 1 && direction <= 9 && direction != 5) StepEvent(direction, false);
+}

@@ -1,61 +1,237 @@
 #include "world/current_map.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/error_report.h"
 #include "core/game_runtime.h"
+#include "core/game_system_state.h"
 #include "core/string_utils.h"
+#include "data/database.h"
+#include "i18n/message_dictionary.h"
 
 CurrentMap g_CurrentMap;
-int LoadRefreshFlag = 0;
+int KeepEventAppearance = 0;
 
-void CurrentMap::Update() {
-    g_Runtime.commandCounter = 0;
+namespace {
+
+// The first line and three numbers of a panorama setting text.
+void ApplyPanoramaText(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size() && lines.size() < 4) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    auto number = [&](size_t i) { return i < lines.size() ? std::atoi(lines[i].c_str()) : 0; };
+    g_SystemState.panoramaFileName = text.empty() ? std::string() : lines[0];
+    g_SystemState.panoramaScrollX = number(1);
+    g_SystemState.panoramaScrollY = number(2);
+    g_SystemState.panoramaSetting = number(3);
+    g_SystemState.panoramaNumber = -2;
+    g_Runtime.panoramaChange = 1;
+    if (g_SystemState.panoramaFileName.empty()) {
+        g_Runtime.panoramaChange = 0;
+        g_SystemState.panoramaNumber = -1;
+    }
 }
 
-void CurrentMap::SetScroll(int dx, int dy, int speed) {
-    calls.push_back(FormatString("SetScroll %d %d %d", dx, dy, speed));
-    scrollRemainingX = dx < 0 ? -dx : dx;
-    scrollRemainingY = dy < 0 ? -dy : dy;
+void ApplyMapPanorama(int32_t id) {
+    if (g_SystemDatabase.CountFields(0) < 5) return;
+    const int32_t v = g_SystemDatabase.ReadNumber(0, id, 4);
+    if (v >= -1) {
+        g_SystemState.panoramaNumber = v;
+    } else if (v == -3 && g_SystemDatabase.CountFields(0) >= 8) {
+        ApplyPanoramaText(g_SystemDatabase.ReadString(0, id, 7));
+    }
 }
 
-int CurrentMap::GetTile(int x, int y, int layer) const {
+void ReportDamagedMap(const std::string& name) {
+    ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"), name.c_str()),
+                 "", "");
+}
+
+}  // namespace
+
+int32_t WrapInto(int64_t v, int32_t span) {
+    if (span <= 0) return static_cast<int32_t>(v);
+    int64_t r = v % span;
+    return static_cast<int32_t>(r < 0 ? r + span : r);
+}
+
+int32_t LoopDifference(int32_t d, int32_t span, bool loops) {
+    if (!loops) return d;
+    int64_t best = d;
+    for (int64_t candidate : {int64_t{d} - span, int64_t{d} + span}) {
+        if (std::llabs(candidate) < std::llabs(best)) best = candidate;
+    }
+    return static_cast<int32_t>(best);
+}
+
+CurrentMap::CurrentMap() {
+    tilesets.emplace_back();
+    Reset();
+}
+
+void CurrentMap::Reset() {
+    mapId = -1;
+    viewX = viewY = 0;
+    zoomTarget = zoomStart = zoomPercent = 100;
+    zoomCenterXTarget = zoomCenterXStart = zoomCenterYTarget = zoomCenterYStart = 0;
+    zoomFrames = zoomRemaining = zoomCenterX = zoomCenterY = 0;
+    refreshPages = 0;
+    frameCounter = 0;
+    shakeStrengthX = shakeSpeedX = shakeStrengthY = shakeSpeedY = shakeFramesX = shakeFramesY = 0;
+    shakePosX = shakePosY = shakeDirX = shakeDirY = 0;
+    events.clear();
+    parallelSlots.clear();
+    savedIntList.clear();
+    eventColumnsData = nullptr;
+}
+
+bool CurrentMap::Load(int32_t id) {
+    mapId = id;
+    const std::string fileName = g_SystemDatabase.ReadString(0, id, 0);
+    MapData loaded;
+    if (!loaded.Load(fileName)) {
+        g_Runtime.scene = -1;
+        loadFailed = 1;
+        return false;
+    }
+    const int32_t number = loaded.settings.settingValue;
+    if (number < 0 || static_cast<size_t>(number) >= tilesets.size()) {
+        // A tileset that does not exist is damage of the map, not a reason to read past the list.
+        ReportDamagedMap(fileName);
+        g_Runtime.scene = -1;
+        loadFailed = 1;
+        return false;
+    }
+    mapData = std::move(loaded);
+    tileset = tilesets[static_cast<size_t>(number)];
+    tilesetImageName = tileset.imageFiles[0];
+    for (size_t i = 0; i < 31; ++i) autotileImageNames[i] = tileset.imageFiles[i + 1];
+    autotileImageNames[31].clear();
+    tileFlags = tileset.tileFlags;
+    tilesetTileFlags = tileFlags;
+    tileTags = tileset.tileTags;
+    viewX = viewY = 0;
+    refreshPages = 0;
+    // The events' constructors read the loop flags and the size through the global map.
+    loopHorizontal = loopVertical = 0;
+    const int32_t loop = g_SystemDatabase.ReadNumber(0, id, 3);
+    if (loop == 1 || loop == 3) loopHorizontal = 1;
+    if (loop == 2 || loop == 3) loopVertical = 1;
+    events.clear();
+    events.reserve(mapData.events.size());
+    eventColumnsData = nullptr;
+    for (const MapEventDef& definition : mapData.events) events.emplace_back(id, definition);
+    RebuildEventColumns();
+    if (parallelSlots.empty()) {
+        for (size_t i = 0; i < CommonEventList.size(); ++i) {
+            const int start = CommonEventList[i].trigger & 0x0F;
+            if (start != 2 && start != 3) continue;
+            ParallelCommonSlot slot;
+            slot.commonEventIndex = static_cast<int32_t>(i);
+            slot.Refresh();
+            parallelSlots.push_back(std::move(slot));
+        }
+    }
+    scrollDirX = scrollDirY = 0;
+    scrollRemainX = scrollRemainY = 0;
+    scrollSpeedX = scrollSpeedY = 4;
+    ApplyMapPanorama(id);
+    eventIdByName.clear();
+    for (const MapEventDef& definition : mapData.events) eventIdByName[definition.name] = definition.eventId;
+    return true;
+}
+
+void CurrentMap::LoadTiles(int32_t id) {
+    mapId = id;
+    MapData loaded;
+    if (!loaded.Load(g_SystemDatabase.ReadString(0, id, 0))) {
+        g_Runtime.scene = -1;
+        loadFailed = 1;
+        return;
+    }
+    // The size comes with the layers: the file may have been resized since the save.
+    mapData.settings.width = loaded.settings.width;
+    mapData.settings.height = loaded.settings.height;
+    mapData.layers = std::move(loaded.layers);
+}
+
+int32_t CurrentMap::GetTile(int32_t x, int32_t y, int layer) const {
     if (layer < 0 || layer > 2) return 0;
-    const MapLayer& cells = map.layers[static_cast<size_t>(layer)];
-    int columns = cells.Width();
-    int rows = cells.Height();
-    if (columns <= 0 || rows <= 0) return 0;
-    int column = ((x / 2) % columns + columns) % columns;
-    int row = ((y / 2) % rows + rows) % rows;
-    int value = cells[static_cast<size_t>(column)][static_cast<size_t>(row)];
+    const MapLayer& cells = mapData.layers[static_cast<size_t>(layer)];
+    const int32_t w2 = 2 * cells.Width();
+    const int32_t h2 = 2 * cells.Height();
+    if (w2 <= 0 || h2 <= 0) return 0;
+    const int32_t column = WrapInto(x, w2) / 2;
+    const int32_t row = WrapInto(y, h2) / 2;
+    const int32_t value = cells[static_cast<size_t>(column)][row];
+    if (value < 0) return -1;  // no tile index: passability refuses it, the other queries see 0
     return value < 100000 ? value + 32 : value / 100000 - 1;
 }
 
-uint8_t CurrentMap::GetTileTag(int x, int y) const {
-    if (mapId < 0) return 0;
-    for (int layer = 2; layer >= 0; --layer) {
-        uint8_t best = 0;
-        for (int dx = 0; dx < 2; ++dx) {
-            int tile = GetTile(x + dx, y + 1, layer);
-            if (tile >= 0 && tile < static_cast<int>(tileTags.size()) && tileTags[static_cast<size_t>(tile)] > best) {
-                best = tileTags[static_cast<size_t>(tile)];
-            }
+int32_t CurrentMap::FlagsOf(int32_t tile) const {
+    return tile >= 0 && static_cast<size_t>(tile) < tileFlags.size() ? tileFlags[static_cast<size_t>(tile)] : 0;
+}
+
+Game_Event* CurrentMap::FindEvent(int32_t eventId) {
+    const int index = mapData.FindEventIndex(eventId);
+    if (index < 0 || static_cast<size_t>(index) >= events.size()) return nullptr;
+    return &events[static_cast<size_t>(index)];
+}
+
+void CurrentMap::RebuildEventColumns() {
+    const int32_t w2 = std::max(1, 2 * GetWidth());
+    eventColumns.assign(static_cast<size_t>(w2), {});
+    for (size_t i = 0; i < events.size(); ++i) {
+        eventColumns[static_cast<size_t>(WrapInto(events[i].x, w2))].push_back(static_cast<int32_t>(i));
+    }
+    eventColumnsData = events.data();
+    eventColumnsCount = events.size();
+}
+
+void CurrentMap::MoveEventColumn(const Game_Event* event, int32_t oldX, int32_t newX) {
+    if (eventColumnsData != events.data() || eventColumnsCount != events.size()) return;
+    const int32_t w2 = static_cast<int32_t>(eventColumns.size());
+    const int32_t from = WrapInto(oldX, w2), to = WrapInto(newX, w2);
+    if (from == to) return;
+    const int32_t index = static_cast<int32_t>(event - events.data());
+    std::vector<int32_t>& old = eventColumns[static_cast<size_t>(from)];
+    auto found = std::find(old.begin(), old.end(), index);
+    if (found == old.end()) {
+        eventColumnsData = nullptr;  // out of step: rebuilt at the next query
+        return;
+    }
+    old.erase(found);
+    eventColumns[static_cast<size_t>(to)].push_back(index);
+}
+
+const std::vector<int32_t>& CurrentMap::EventsInColumn(int32_t x) {
+    if (eventColumnsData != events.data() || eventColumnsCount != events.size() ||
+        eventColumns.size() != static_cast<size_t>(std::max(1, 2 * GetWidth()))) {
+        RebuildEventColumns();
+    }
+    return eventColumns[static_cast<size_t>(WrapInto(x, static_cast<int32_t>(eventColumns.size())))];
+}
+
+bool IsCellFreeOfEvents(int32_t x, int32_t y) {
+    CurrentMap& map = g_CurrentMap;
+    const int32_t w2 = 2 * map.GetWidth(), h2 = 2 * map.GetHeight();
+    if (w2 <= 0 || h2 <= 0) return true;
+    for (int32_t column : {WrapInto(int64_t{x} - 1, w2), WrapInto(x, w2)}) {
+        for (int32_t index : map.EventsInColumn(column)) {
+            const Game_Event& e = map.events[static_cast<size_t>(index)];
+            if (e.through || (e.graphicName.empty() && e.tileGraphic == -1)) continue;
+            if (WrapInto(e.x, w2) != column) continue;
+            const int32_t ey = WrapInto(e.y, h2);
+            if (ey == WrapInto(y, h2) || (e.tall && ey == y - 1)) return false;
         }
-        if (best != 0) return best;
+        if (WrapInto(int64_t{x} - 1, w2) == WrapInto(x, w2)) break;
     }
-    return 0;
-}
-
-uint8_t CurrentMap::IsPassable(int x, int y, int direction, int mode, uint8_t lastFlag) {
-    calls.push_back(FormatString("IsPassable %d %d %d %d %d", x, y, direction, mode, lastFlag));
-    return blockedCells.count({x, y}) != 0 ? 0 : 1;
-}
-
-uint8_t CurrentMap::IsCellPassable(int x, int y) {
-    calls.push_back(FormatString("IsCellPassable %d %d", x, y));
-    return blockedCells.count({x, y}) != 0 ? 0 : 1;
-}
-
-uint8_t IsCellFreeOfEvents(int x, int y) {
-    for (const Game_Event& event : g_CurrentMap.events) {
-        if (event.x == x && event.y == y) return 0;
-    }
-    return 1;
+    return true;
 }

@@ -1,69 +1,102 @@
 #pragma once
-#include <set>
+#include <cstdint>
+#include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "data/common_event.h"
 #include "interpreter/parallel_common_slot.h"
 #include "data/map_file.h"
 #include "data/tileset.h"
-#include "world/game_character.h"
+#include "world/game_event.h"
+
+// Tile attribute bits of CurrentMap::tileFlags.
+constexpr int32_t kTileBlockDown = 0x1;
+constexpr int32_t kTileBlockLeft = 0x2;
+constexpr int32_t kTileBlockRight = 0x4;
+constexpr int32_t kTileBlockUp = 0x8;
+constexpr int32_t kTileClosed = 0xF;
+constexpr int32_t kTileBelowDecides = 0x10;
+constexpr int32_t kTileQuarter = 0x20;
+constexpr int32_t kTileBush = 0x40;
+constexpr int32_t kTileCounter = 0x80;
+constexpr int32_t kTileTestBelow = 0x200;
 
 // The loaded current map.
 struct CurrentMap {
-    int mapId = -1;
-    std::vector<Tileset> tilesets;
-    std::vector<Game_Event> events;                   // in the order of the map's event definitions
+    Tileset tileset;
+    MapData mapData;
+    int32_t mapId = -1;
+    int32_t viewX = 0, viewY = 0;                 // quarter pixels
+    int32_t scrollDirX = 0, scrollDirY = 0;
+    int32_t scrollRemainX = 0, scrollRemainY = 0;
+    int32_t scrollSpeedX = 4, scrollSpeedY = 4;
+    std::string tilesetImageName;
+    std::vector<std::string> autotileImageNames = std::vector<std::string>(32);
+    uint8_t refreshPages = 0;
+    std::vector<uint8_t> tileTags;
+    std::vector<int32_t> tileFlags;
+    std::vector<int32_t> tilesetTileFlags;
+    std::vector<Game_Event> events;               // in the order of the map's event definitions
     std::vector<ParallelCommonSlot> parallelSlots;
-    int viewX = 0;                                    // view position in quarter pixels
-    int viewY = 0;
-    int widthTiles = 0;
-    int heightTiles = 0;
-    bool loopHorizontal = false;
-    bool loopVertical = false;
-    int zoomPercent = 100;                            // the characters' shown zoom
-    uint8_t refreshPending = 0;                       // page refresh of every event is due
+    int32_t frameCounter = 0;
+    uint8_t loopHorizontal = 0, loopVertical = 0;
+    int32_t shakeOffsetX = 0, shakeOffsetY = 0;
+    int32_t shakeStrengthX = 0, shakeSpeedX = 0, shakeStrengthY = 0, shakeSpeedY = 0;
+    int32_t shakeFramesX = 0, shakeFramesY = 0;
+    int32_t shakePosX = 0, shakePosY = 0;
+    int32_t shakeDirX = 0, shakeDirY = 0;
+    std::vector<int32_t> savedIntList;
+    std::vector<Tileset> tilesets;
+    int32_t zoomCenterXTarget = 0, zoomCenterXStart = 0, zoomCenterYTarget = 0, zoomCenterYStart = 0;
+    int32_t zoomTarget = 100, zoomStart = 100, zoomFrames = 0, zoomRemaining = 0;
+    int32_t zoomCenterX = 0, zoomCenterY = 0, zoomPercent = 100;
+    std::map<std::string, int32_t> eventIdByName;
+    // Map events by wrapped cell column, so that a step test looks at three columns instead of
+    // every event; rebuilt whenever it no longer matches `events`.
+    std::vector<std::vector<int32_t>> eventColumns;
+    const Game_Event* eventColumnsData = nullptr;
+    size_t eventColumnsCount = 0;
+    // 1 once a map failed to load: the program ends with a failure status.
+    uint8_t loadFailed = 0;
 
-    MapData map;                                      // tile layers, settings, event definitions
-    Tileset tileset;                                  // the current tileset record
-    std::vector<int32_t> tileFlags;                   // one word per chip
-    std::vector<uint8_t> tileTags;                    // one tag per tile value
-    int scrollRemainingX = 0;                         // quarter pixels still to scroll
-    int scrollRemainingY = 0;
-    // Character zoom: shown = target - (target - start) x remaining / total.
-    int zoomCenterXTarget = 0, zoomCenterXStart = 0;
-    int zoomCenterYTarget = 0, zoomCenterYStart = 0;
-    int zoomTarget = 100, zoomStart = 100;
-    int zoomFramesTotal = 0, zoomFramesRemaining = 0;
-    // Half-tile cells the tile flags block, until passability reads the flags itself.
-    std::set<std::pair<int, int>> blockedCells;
-    // What the operations below were asked, in order.
-    std::vector<std::string> calls;
+    CurrentMap();
+    void Reset();
+    // False when the map could not be loaded (the scene value is then -1).
+    bool Load(int32_t id);
+    void LoadTiles(int32_t id);
+    int32_t GetWidth() const { return mapData.settings.width; }
+    int32_t GetHeight() const { return mapData.settings.height; }
+    int32_t GetTile(int32_t x, int32_t y, int layer) const;
+    // Flags and tag of a tile index; 0 beyond the tables.
+    int32_t FlagsOf(int32_t tile) const;
 
-    // Starts a view scroll by quarter pixels (positive right, down) at speed 0-15.
-    void SetScroll(int dx, int dy, int speed);
-    // Tile value at a half-tile cell, wrapping: a tileset cell + 32, an autotile number - 1.
-    int GetTile(int x, int y, int layer) const;
-    // The larger tag of the two lower neighbours' tiles, from layer 2 down; 0 without a map.
-    uint8_t GetTileTag(int x, int y) const;
-    uint8_t IsPassable(int x, int y, int direction, int mode, uint8_t lastFlag);
-    uint8_t IsCellPassable(int x, int y);
+    bool IsPassable(int32_t x, int32_t y, int direction, int stepMode, uint8_t tall) const;
+    bool IsCellPassable(int32_t x, int32_t y) const;
+    bool IsCounterAt(int32_t x, int32_t y) const;
+    uint8_t GetTileTag(int32_t x, int32_t y) const;
 
-    // Loads the map file and builds its events; records the map's ID. A failure sets the
-    // scene value to -1.
-    void Load(int mapNumber) { mapId = mapNumber; }
-    // Loads only the map's tile layers.
-    void LoadTiles(int mapNumber) { (void)mapNumber; }
-    // Starts the map's BGM and BGS.
-    void StartSound() {}
-    // Once per frame before any interpreter runs: starts the frame's command budget, refreshes
-    // pages, advances scroll and shake, updates every event.
     void Update();
+    void RefreshAllEvents();
+    void SetScroll(int32_t dx, int32_t dy, int32_t speed);
+    void UpdateShake();
+    // Starts the map's BGM and BGS (the sound side comes with the map music).
+    void StartSound() {}
+
+    // The event index by cell column (see eventColumns).
+    void RebuildEventColumns();
+    void MoveEventColumn(const Game_Event* event, int32_t oldX, int32_t newX);
+    const std::vector<int32_t>& EventsInColumn(int32_t x);
+    // The event whose definition has `eventId`, or null.
+    Game_Event* FindEvent(int32_t eventId);
 };
 
 extern CurrentMap g_CurrentMap;
-// 1 when no map event blocks the half-tile cell.
-uint8_t IsCellFreeOfEvents(int x, int y);
-// Set for one CurrentMap::Update after a save was applied: every page is refreshed.
-extern int LoadRefreshFlag;
+// Set while the map update applies a loaded game: pages keep the characters' appearance.
+extern int KeepEventAppearance;
+// True when no map event that shows a graphic and is not through occupies the cell.
+bool IsCellFreeOfEvents(int32_t x, int32_t y);
+// Wraps v into 0 .. span - 1 (span > 0).
+int32_t WrapInto(int64_t v, int32_t span);
+// The loop-shortest difference on an axis of `span` cells (plain difference when not looping).
+int32_t LoopDifference(int32_t d, int32_t span, bool loops);

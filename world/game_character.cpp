@@ -1,68 +1,74 @@
 #include "world/game_character.h"
 
+#include <algorithm>
+
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "core/string_utils.h"
-#include "world/current_map.h"
+#include "data/game_info.h"
 
 namespace {
 
-bool EndsWith(const std::string& text, const char* suffix) {
-    std::string tail(suffix);
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-int Wrap(int position, int span) {
-    if (span <= 0) return position;
-    position %= span;
-    return position < 0 ? position + span : position;
-}
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
-void Game_Character::Refresh(int mode) { calls.push_back(FormatString("Refresh %d", mode)); }
-
-void Game_Character::MoveTo(int toX, int toY, int unit) {
-    calls.push_back(FormatString("MoveTo %d %d %d", toX, toY, unit));
-    x = unit == 0 ? toX * 2 : toX;
-    y = unit == 0 ? toY * 2 : toY;
+int GameOption(int index) {
+    return index >= 0 && static_cast<size_t>(index) < g_GameInfo.Options.size() ? g_GameInfo.Options[index] : 0;
 }
 
-void Game_Character::MoveByPixels(int dx, int dy) { calls.push_back(FormatString("MoveByPixels %d %d", dx, dy)); }
+int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 
-void Game_Character::SetGraphic(const std::string& fileName) {
-    calls.push_back("SetGraphic " + fileName);
-    graphicFile = fileName;
-    if (EndsWith(fileName, "TX.png") || EndsWith(fileName, "TX.PNG")) {
-        chipKind = 2;
-    } else if (EndsWith(fileName, "T.png") || EndsWith(fileName, "T.PNG")) {
-        chipKind = 1;
-    } else if (EndsWith(fileName, "$.png") || EndsWith(fileName, "$.PNG")) {
-        chipKind = -1;
-    } else {
-        chipKind = 0;
-    }
+bool MainInterpreterBusy() { return g_SystemState.mainInterpreter.list != nullptr; }
+
+int CellQuarterPixels() { return 2 * TileSize; }
+int TileSizeQuarter() { return TileSize / 4; }
+int GameScreenWidth() { return ScreenWidth / std::max(1, ScreenScale); }
+int GameScreenHeight() { return ScreenHeight / std::max(1, ScreenScale); }
+
+int SpeedTableValue(const Game_Character& character) {
+    const int index = std::clamp<int>(character.speed, 0, 6);
+    const size_t slot = static_cast<size_t>((character.isPlayer || character.isFollower) ? 1 + 2 * index : 2 + 2 * index);
+    if (slot < g_GameInfo.Values.size() && g_GameInfo.Values[slot] > 0) return g_GameInfo.Values[slot];
+    return 1 << index;
 }
 
-void Game_Character::SetOverlayGraphic(const std::string& fileName, int slot) {
-    calls.push_back(FormatString("SetOverlayGraphic %s %d", fileName.c_str(), slot));
-    if (slot >= 1 && slot <= static_cast<int>(overlayGraphics.size())) overlayGraphics[slot - 1] = fileName;
+int AnimationThreshold(int animSpeed) {
+    static constexpr int kThresholds[7] = {0, 6, 10, 16, 24, 60, 84};
+    static constexpr int kFivePatterns[7] = {0, 3, 5, 8, 12, 40, 63};
+    const int index = std::clamp(animSpeed, 0, 6);
+    return GameOption(7) == 5 ? kFivePatterns[index] : kThresholds[index];
 }
 
-int Game_Character::ScreenX(bool wrap) const {
-    int screen = (quarterX - g_CurrentMap.viewX) / 4;
-    if (wrap && g_CurrentMap.loopHorizontal) screen = Wrap(screen, g_CurrentMap.widthTiles * TileSize);
-    return screen;
+Game_Character::Game_Character() {
+    pattern = GameOption(7) == 5 ? 2 : 1;
+    eightDirChip = GameOption(1) == 8 ? 1 : 0;
+    SetGraphic("");
+    ApplySystemSettings();
 }
 
-int Game_Character::ScreenY(bool wrap) const {
-    int screen = (quarterY - g_CurrentMap.viewY) / 4;
-    if (wrap && g_CurrentMap.loopVertical) screen = Wrap(screen, g_CurrentMap.heightTiles * TileSize);
-    return screen;
+void Game_Character::ApplySystemSettings() {
+    tall = GameOption(9) == 1 ? 1 : 0;
+    stepSize = GameOption(8) == 1 ? 2 : 1;
+    if (GameOption(7) == 3) animBase = basePattern = 1;
+    if (GameOption(7) == 5) animBase = basePattern = 2;
 }
 
-bool Game_Character::UpdateOffGridFlag() {
-    int cell = 2 * TileSize;  // quarter pixels per half tile
-    bool off = (quarterX - pixelOffsetX * 4) != x * cell || (quarterY - pixelOffsetY * 4) != y * cell;
-    offGrid = off ? 1 : 0;
-    return off;
+void Game_Character::SetGraphic(const std::string& name) {
+    if (erased && !isPlayer && !isFollower) return;
+    graphicName = name;
+    chipKind = 0;
+    if (Contains(name, "T.png") || Contains(name, "T.PNG")) chipKind = 1;
+    if (Contains(name, "TX.png") || Contains(name, "TX.PNG")) chipKind = 2;
+    if (Contains(name, "$.png") || Contains(name, "$.PNG")) chipKind = -1;
+    g_Runtime.eventGraphicsReload = 1;
+}
+
+void Game_Character::SetOverlayGraphic(const std::string& name, int slot) {
+    if (erased && !isPlayer && !isFollower) return;
+    slot = std::clamp(slot, 1, 5);
+    if (overlayGraphics.size() < static_cast<size_t>(slot)) overlayGraphics.resize(static_cast<size_t>(slot));
+    overlayGraphics[static_cast<size_t>(slot - 1)] = name;
+    overlaysChanged = 1;
+    while (!overlayGraphics.empty() && overlayGraphics.back().empty()) overlayGraphics.pop_back();
 }

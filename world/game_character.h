@@ -1,109 +1,188 @@
 #pragma once
-// Everything that stands on the map: the player, the followers and the map events. The map world
-// gives them positions, movement and pages; until then a character carries what the frame and the
-// event commands read and write, and its operations record what they were asked.
+// Everything that stands on the map: the hero, the five followers and the map events. Cells are
+// half tiles, drawn positions quarter pixels, directions keypad numbers (2 down, 4 left, 6 right,
+// 8 up, 1 3 7 9 the diagonals).
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "data/map_file.h"
+#include "data/event_command.h"
 
 struct CharacterSprite;
 
 class Game_Character {
 public:
-    int id = 0;                  // -2 the player, -3 - i follower i, else the map event's ID
-    uint8_t belowFlag = 0;       // drawn in the row list below the normal characters
-    uint8_t aboveFlag = 0;       // drawn in the row list above them
-    int heightValue = 0;         // read by the draw order's row limit
-    uint8_t spriteRefresh = 0;   // set when a sprite is bound
-    uint8_t patternHold1 = 0;    // while either is set a transfer puts the pattern at rest
+    std::string graphicName;                 // chip image; empty = none
+    int32_t id = -2;                         // -2 the hero, -3 - i follower i, else the event ID
+    int32_t x = 0, y = 0;                    // cell, half tiles
+    int32_t realX = 0, realY = 0;            // drawn position, quarter pixels
+    int32_t tileGraphic = -1;                // tileset cell shown instead of a chip; -1 none
+    int16_t opacity = 255;
+    int16_t blendMode = 0;
+    int16_t direction = 2;
+    int16_t pattern = 1;
+    int16_t basePattern = 0;
+    int16_t pageDirection = 2;
+    int16_t chipKind = 0;                    // 0 plain, 1 "T", 2 "TX", -1 "$"
+    uint8_t routeActive = 0;                 // a forced route runs
+    uint8_t through = 0;
+    uint8_t isPlayer = 0;
+    uint8_t eightDirChip = 1;
+    int16_t moveType = 0;                    // 0 none, 1 custom route, 2 random, 3 approach
+    int16_t speed = 3;                       // kept as set; table reads clamp it to 0-6
+    int16_t animSpeed = 2;
+    int16_t moveFrequency = 6;
+    int16_t animStep = 0;
+    int16_t animBase = 0;
+    int32_t stopCount = 0;
+    int32_t jumpFrames = 0;
+    int32_t jumpPeak = 0;
+    int32_t routeWait = 0;
+    int32_t savedDirection = 0;
+    RouteRecord route;
+    RouteRecord savedRoute;
+    // Routes may hold up to 65,536 moves: a 16-bit index would wrap.
+    int32_t routeIndex = 0;
+    int32_t savedRouteIndex = 0;
+    uint8_t walkAnimation = 1;
+    uint8_t stepAnimation = 0;
+    uint8_t directionFixed = 0;
+    uint8_t drawOnTop = 0;
+    uint8_t facedPlayer = 0;
+    int32_t stepSize = 1;                    // 1 half tile, 2 whole tile
+    uint8_t tall = 0;                        // occupies its row and the row above
+    uint8_t slideAlongWalls = 0;
+    uint8_t approachSlide = 0;
+    int16_t loadedShadowIndex = -1;
+    uint8_t erased = 0;
+    uint8_t isFollower = 0;
+    uint8_t stepped = 0;
+    uint8_t offGrid = 0;
+    uint8_t offGridPrev = 0;
+    int32_t height = 0;                      // altitude in pixels
+    std::vector<int32_t> extraInts;
+    int32_t chipWidth = 0, chipHeight = 0;
+    int32_t flashColor = 0;                  // three bytes R, G, B, each 100 + value
+    int32_t flashFrames = 1;
+    int32_t flashRemaining = 0;
+    int32_t shakeAmpX = 0, shakeAmpY = 0;
+    int32_t shakeSwings = 0;
+    int32_t shakeHalfPeriod = 1;
+    int32_t shakeCounter = 0;
+    int32_t shakeDisplaceX = 0, shakeDisplaceY = 0;
+    int32_t blinkColor = 0;
+    int32_t blinkPeriod = 0;
+    int32_t blinkPhase = 0;
+    int32_t blinkMode = 0;
+    int32_t lastStepDirection = 0;
+    uint8_t offGridPrev2 = 0;
+    std::vector<uint8_t> shadowIndex{0};     // entry 0 is the shadow number, 255 none
+    std::vector<int32_t> moveHistory;        // hero only: directions of grid steps, newest first
+    int32_t opacityTarget = 0, opacityStart = 0;
+    int32_t opacityRemaining = 0, opacityFrames = 0;
+    std::vector<std::string> overlayGraphics;
+    int32_t forcedCell = 0;
+    int32_t animMode = 0;
+    int32_t overlaysChanged = 0;
+    uint8_t useMask = 0;
+    CharacterSprite* sprite = nullptr;       // not owned
+    int32_t pixelOffsetX = 0, pixelOffsetY = 0;
+    int32_t pixelMoved = 0;
+    int32_t cellCrossed = 0;
+    int32_t pixelRequestX = 0, pixelRequestY = 0;
+    int32_t pixelDoneX = 0, pixelDoneY = 0;
+    int32_t lastPixelDoneX = 0, prevPixelDoneX = 0;
+    int32_t lastPixelDoneY = 0, prevPixelDoneY = 0;
+    std::vector<int32_t> pixelHistoryX, pixelHistoryY;  // hero only, newest first
+    uint8_t pixelHistoryPushed = 0;
+    double animCounter = 0.0;
+
+    // Read by the draw order of the scene.
+    uint8_t belowFlag = 0;
+    int heightValue = 0;
+    uint8_t spriteRefresh = 0;
+    uint8_t patternHold1 = 0;
     uint8_t patternHold2 = 0;
 
-    // Position and appearance.
-    int x = 0, y = 0;                        // half tiles
-    int quarterX = 0, quarterY = 0;          // quarter pixels
-    int pixelOffsetX = 0, pixelOffsetY = 0;  // inside the half tile
-    int height = 0;
-    uint8_t offGrid = 0;
-    uint8_t halfTileOption = 0;              // copy of Game.dat option 9 being 1
-    std::vector<uint8_t> shadows{0};         // shadow number first; 255 none
-    int16_t direction = 2;
-    uint8_t directionFix = 0;
-    int16_t savedDirection = 0;
-    int16_t pattern = 1;
-    int16_t opacity = 255;
-    std::string graphicFile;
-    int graphicTile = -1;                    // 0 or more: the graphic is a map tile
-    int16_t chipKind = 0;                    // -1 "$", 0 plain, 1 "T", 2 "TX"
-    std::vector<std::string> overlayGraphics = std::vector<std::string>(5);
-    uint8_t playerFlag = 0;
-    uint8_t followerFlag = 0;
-    uint8_t pagelessFlag = 0;
-    // On followers: the party command resets the mark and copies the state's party value in.
-    int16_t partyResetMark = -1;
-    uint8_t partyValue = 0;
-    uint8_t moving[3] = {0, 0, 0};           // this frame, the previous frame, the one before
-    int moveCounters[4] = {0, 0, 0, 0};      // X, Y of this frame, X, Y of the previous one
-    uint8_t routeMoving = 0;
-    RouteRecord currentRoute;                // the route handed by a command, and the one it
-    RouteRecord savedRoute;                  // interrupted, with their move indexes
-    int16_t routeIndex = 0;
-    int16_t savedRouteIndex = 0;
-    int routeCounter = 0;
-    CharacterSprite* sprite = nullptr;       // none while the character has no sprite
-
-    // Effects the event commands start; the drawing runs them down.
-    int flashColor = 0x646464;               // R, G, B percentages, 100 = no change
-    int flashTotal = 0, flashRemaining = 0;
-    int shakeX = 0, shakeY = 0, shakeSwings = 0, shakeHalf = 0, shakeCountdown = 0;
-    int repeatFlashColor = 0x646464, repeatFlashPeriod = 0, repeatFlashPhase = 0, repeatFlashMode = 0;
-    int opacityOffsetTarget = 0, opacityOffsetStart = 0, opacityOffsetRemaining = 0, opacityOffsetTotal = 0;
-    int fixedCell = 0;
-    int drawHeight = 0;
-    uint8_t animateInPlace = 0;
-    uint8_t maskFlag = 0;
-
-    // What the operations below were asked, in order, for the map world to take over.
-    std::vector<std::string> calls;
-
+    Game_Character();
+    Game_Character(const Game_Character&) = default;
+    Game_Character(Game_Character&&) = default;
+    Game_Character& operator=(const Game_Character&) = default;
+    Game_Character& operator=(Game_Character&&) = default;
     virtual ~Game_Character() = default;
-    // Re-selects a map event's page; nothing on the player and the followers.
-    virtual void Refresh(int mode);
-    // The Y that orders characters for drawing (may be negative).
-    int ScreenSortY() const { return 0; }
-    // Places the character at once (unit 0 tiles, 1 half tiles).
-    void MoveTo(int toX, int toY, int unit);
-    // Moves by pixels at once, crossing half-tile borders where the way is open.
-    void MoveByPixels(int dx, int dy);
-    // Sets the graphic and the chip kind from the name's ending.
-    void SetGraphic(const std::string& fileName);
-    void SetOverlayGraphic(const std::string& fileName, int slot);
-    // Screen position in pixels; `wrap` folds a position off one edge of a looping map.
+
+    // Re-selects a map event's page. Mode 1 applies the appearance only: the active page, its
+    // commands and the start flag stay (a running parallel page keeps its interpreter).
+    virtual void Refresh(int mode) { (void)mode; }
+    void ApplySystemSettings();
+    // The chip kind from what the name contains; the last match wins.
+    void SetGraphic(const std::string& name);
+    void SetOverlayGraphic(const std::string& name, int slot);
+
+    // Movement (character_movement.cpp).
+    bool CanPass(int32_t fromX, int32_t fromY, int dir);
+    void MoveTo(int32_t toX, int32_t toY, int halfTiles);
+    void MoveDown(bool turnFirst) { StepStraight(2, turnFirst); }
+    void MoveLeft(bool turnFirst) { StepStraight(4, turnFirst); }
+    void MoveRight(bool turnFirst) { StepStraight(6, turnFirst); }
+    void MoveUp(bool turnFirst) { StepStraight(8, turnFirst); }
+    void MoveDownLeft(bool turnFirst) { StepDiagonal(1, turnFirst); }
+    void MoveDownRight(bool turnFirst) { StepDiagonal(3, turnFirst); }
+    void MoveUpLeft(bool turnFirst) { StepDiagonal(7, turnFirst); }
+    void MoveUpRight(bool turnFirst) { StepDiagonal(9, turnFirst); }
+    // The step primitive of direction 1-9 (5 and others: nothing).
+    void StepInDirection(int dir, bool turnFirst);
+    void MoveRandom();
+    void MoveTowardPlayer();
+    void MoveAwayFromPlayer();
+    void MoveBackward();
+    bool MoveTowardCharacter(uint8_t byCharacter, int32_t a, int32_t b);
+    void Jump(int32_t dx, int32_t dy);
+    void TurnRight();
+    void TurnLeft();
+    void TurnTowardPlayer();
+    void TurnAwayFromPlayer();
+    void FaceVector(int32_t dx, int32_t dy);
+    // Turns by the diagonal facing rule (without an eight-direction chip the nearest straight).
+    void FaceDiagonal(int dir);
+    void UpdateMovement();
+    void UpdateSmoothStep();
+
+    // Pixel movement and screen position (pixel_movement.cpp).
+    bool UpdateOffGridFlag();
+    void MoveByPixels(int32_t dx, int32_t dy);
     int ScreenX(bool wrap) const;
     int ScreenY(bool wrap) const;
-    // True, with the off-grid byte set, while the character stands between half-tile cells.
-    bool UpdateOffGridFlag();
-    // Runs the next step of the current route; the route-moving flag clears when it is done.
+    int ScreenSortY() const;
+
+    // Routes (character_route.cpp).
     void UpdateMoveRoute();
+    void CheckRouteVariables();
+    // Runs one route command (arguments mapped); false when the executor stops for this call.
+    bool RunRouteCommand(const MoveCommand& command, bool pageRoute);
+
+    // The cell changes only here, so that the map's index of event cells stays true.
+    void SetCell(int32_t newX, int32_t newY);
+
+protected:
+    void StepStraight(int dir, bool turnFirst);
+    void StepDiagonal(int dir, bool turnFirst);
+    // The choice of step toward a cell difference (dx, dy) shared by the approach moves.
+    void StepToward(int32_t dx, int32_t dy, bool eventStep);
 };
 
-// Rewrites the self-variable references in the character's current route into its own.
-void ResolveRouteSelfVariables(Game_Character& character);
-
-// A map event.
-class Game_Event : public Game_Character {
-public:
-    uint8_t startFlag = 0;
-    int trigger = 0;
-    int selectedPage = -1;       // -1 none
-    int appliedPage = -1;
-    int eraseFramesTotal = -1;   // -1 while the event is not being erased
-    int eraseFramesLeft = 0;
-    int eraseStartOpacity = 0;
-    std::vector<EventCommand> activeCommands;  // the active page's command list
-    MapEventDef definition;      // the event's copy of its definition with its pages
-
-    // Once per frame: erase fade and the event's own interpreter.
-    void Update() {}
-};
+// Quarter pixels per half-tile cell; a quarter tile in pixels.
+int CellQuarterPixels();
+int TileSizeQuarter();
+// The game screen in pixels (the window size over the screen scale).
+int GameScreenWidth();
+int GameScreenHeight();
+// The table speed of a character (quarter pixels per frame); the index is clamped to 0-6.
+int SpeedTableValue(const Game_Character& character);
+// The animation threshold of an animation speed, clamped to 0-6.
+int AnimationThreshold(int animSpeed);
+// Game.dat option bytes and the data version, 0 when absent.
+int GameOption(int index);
+int DataVersion();
+// True while the main interpreter runs a command list.
+bool MainInterpreterBusy();

@@ -1,5 +1,5 @@
 #pragma once
-#include <string>
+#include <cstdint>
 #include <vector>
 
 #include "world/game_character.h"
@@ -7,23 +7,32 @@
 // The hero with its five followers.
 class Game_Player : public Game_Character {
 public:
-    std::string graphic;
-    std::vector<Game_Character> followers = std::vector<Game_Character>(5);
-    uint8_t followerGrouping = 0;     // set and cleared by the party command
-    int followerGroupingCounter = 0;  // zeroed whenever the party command sets or clears the byte
+    uint8_t cellChanged = 0;
+    uint8_t formationMove = 0;        // followers copy each hero step at once
+    int32_t formationDirection = 0;
+    std::vector<Game_Character> followers;
 
-    void SetGraphic(const std::string& fileName) {
-        graphic = fileName;
-        Game_Character::SetGraphic(fileName);
-    }
-    void ApplySystemSettings() {}
-    // The per-frame update: `step` starts input-driven steps and touch triggers, `move` moves.
-    void Update(bool step, bool move) { (void)step, (void)move; }
-    // What a map transfer resets: the pattern at rest while held, the step counter, the
-    // pixel-move accumulator and the short step state.
-    void ResetStepState() {}
-    // Every follower onto the player's cell; the move history refilled with zeros.
-    void GatherFollowers() { calls.push_back("GatherFollowers"); }
+    Game_Player();
+    // takeInput: the input step and the action key; advance: movement, followers, view, touch.
+    void Update(int takeInput, int advance);
+    void PushMoveHistory(int32_t direction);
+    void GatherFollowers();
+    void UpdateFollowers();
+    bool CheckTriggersHere(const uint8_t allowed[5]);
+    bool CheckActionTrigger(const uint8_t allowed[5]);
+    bool CheckEventTouchAt(int32_t cellX, int32_t cellY, int dirKind);
+    // A map transfer puts the hero at rest: pattern, stop counter and pixel state.
+    void ResetStepState();
+    // The view follows the hero's movement (dx, dy) in quarter pixels.
+    void FollowView(int32_t dx, int32_t dy);
+
+private:
+    void InputStep();
+    void TryStep(int dir);
+    bool InputAllowed() const;
+    void WrapOnLoopingMap();
 };
 
 extern Game_Player g_Player;
+// The longest move history kept: followers read at most spacing x 5 entries back.
+constexpr size_t kMoveHistoryKept = 100;

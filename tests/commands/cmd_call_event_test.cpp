@@ -223,7 +223,7 @@ protected:
     void SetUp() override {
         CallEventTest::SetUp();
         AddMapEvent(5, {{Op(Var(1), 10, 0, 0, 0)}, {Op(Var(1), 11, 0, 0, 0), Cmd(kCodeWait, {2})}});
-        g_CurrentMap.events.back().activeCommands = WithEnd({Op(Var(1), 12, 0, 0, 0)});
+        g_CurrentMap.events.back().commands = WithEnd({Op(Var(1), 12, 0, 0, 0)});
     }
 };
 
@@ -258,15 +258,17 @@ TEST_F(MapEventCallTest, ThisEventAndTheActivePage) {
     g_GameInfo.Values[15] = 323;
     for (int32_t page : {-1, -7}) {
         Set(1, 0);
-        g_CurrentMap.events.back().calls.clear();
+        // Forgotten page: only choosing it afresh brings its commands back.
+        g_CurrentMap.events.back().activePage = -1;
+        g_CurrentMap.events.back().appliedPage = -1;
+        g_CurrentMap.events.back().commands.clear();
         EventInterpreter active;
         Start(active, {Call(5, page)});
         Frame(active);
-        EXPECT_EQ(Get(1), 12) << page;
-        EXPECT_EQ(g_CurrentMap.events.back().calls, (std::vector<std::string>{"Refresh 0"})) << page;
+        EXPECT_EQ(Get(1), 11) << page;  // page 1, the highest whose conditions hold
     }
     // An empty active page runs as a lone end command.
-    g_CurrentMap.events.back().activeCommands.clear();
+    g_CurrentMap.events.back().commands.clear();
     EventInterpreter empty;
     Start(empty, {Call(5, -1), Op(Var(3), 1, 0, 0, 0)});
     Frame(empty);

@@ -28,6 +28,10 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         AddMapEvent(5);
+        // An open 20 x 15 map: both characters can step every way from the middle.
+        g_CurrentMap.tileFlags.assign(64, 0);
+        Event().MoveTo(10, 7, 0);
+        g_Player.MoveTo(4, 4, 0);
         g_Player.id = -2;
         g_Variables.SetNumber(1000052, 9);  // map 4, event 5, self variable 2
         Set(3, 14);
@@ -49,13 +53,13 @@ protected:
 TEST_F(MoveRouteTest, AMapEventGetsTheRouteWithItsArgumentsAsValues) {
     Event().direction = 4;
     Event().savedDirection = 6;
-    Event().routeCounter = 17;
-    Event().currentRoute.moves = {Move(1, {})};
+    Event().routeWait = 17;
+    Event().route.moves = {Move(1, {})};
     Event().routeIndex = 1;
     g_GameInfo.Values[15] = 230;
     RunCommands({MoveRoute(5, {Move(3, {Var(3), 1100002, 7}), Move(28, {Var(3), Var(4), 1100002}),
                                Move(55, {1100002, Var(4)})})});
-    const RouteRecord& route = Event().currentRoute;
+    const RouteRecord& route = Event().route;
     ASSERT_EQ(route.moves.size(), 3u);
     // Relative IDs name the moved event's own self variables.
     EXPECT_EQ(route.moves[0].args, (std::vector<int32_t>{14, 9, 7}));
@@ -65,18 +69,19 @@ TEST_F(MoveRouteTest, AMapEventGetsTheRouteWithItsArgumentsAsValues) {
     // The interrupted route is kept, the new one starts from its beginning.
     ASSERT_EQ(Event().savedRoute.moves.size(), 1u);
     EXPECT_EQ(Event().savedRouteIndex, 1);
-    EXPECT_EQ(Event().routeCounter, 0);
+    EXPECT_EQ(Event().routeWait, 0);
     EXPECT_EQ(Event().savedDirection, 0);
-    EXPECT_EQ(Event().routeMoving, 1);
-    EXPECT_EQ(Event().calls,
-              (std::vector<std::string>{"Refresh 1", "ResolveRouteSelfVariables", "UpdateMoveRoute 0"}));
+    EXPECT_EQ(Event().routeActive, 1);
+    // The first move (a step up) is made at once.
+    EXPECT_EQ(Event().y, 13);
+    EXPECT_EQ(Event().routeIndex, 1);
     EXPECT_EQ(awaited, kNoAwaitedCharacter);
 }
 
 TEST_F(MoveRouteTest, OlderDataUsesTheRouteAsWritten) {
     g_GameInfo.Values[15] = 229;
     RunCommands({MoveRoute(5, {Move(3, {Var(3), 1100002})})});
-    EXPECT_EQ(Event().currentRoute.moves[0].args, (std::vector<int32_t>{Var(3), 1100002}));
+    EXPECT_EQ(Event().route.moves[0].args, (std::vector<int32_t>{Var(3), 1100002}));
 }
 
 TEST_F(MoveRouteTest, ASavedRouteIsNotReplacedAndInstantRoutesStepTwice) {
@@ -86,36 +91,47 @@ TEST_F(MoveRouteTest, ASavedRouteIsNotReplacedAndInstantRoutesStepTwice) {
     RunCommands({MoveRoute(5, {Move(1, {}), Move(1, {}), Move(1, {})})});
     EXPECT_EQ(Event().savedRoute.moves.size(), 2u);
     EXPECT_EQ(Event().savedRouteIndex, 1);
-    EXPECT_EQ(Event().calls, (std::vector<std::string>{"Refresh 1", "ResolveRouteSelfVariables", "UpdateMoveRoute 0",
-                                                       "ResolveRouteSelfVariables", "UpdateMoveRoute 1"}));
+    // Without waiting for the glide, two steps left are made at hand-over.
+    EXPECT_EQ(Event().x, 18);
+    EXPECT_EQ(Event().routeIndex, 2);
 }
 
 TEST_F(MoveRouteTest, ThisEventThePlayerAndTheWaitOption) {
     // Two moves: the route still runs after the step taken at hand-over, so the list waits.
     RunCommands({MoveRoute(-1, {Move(1, {}), Move(1, {})}, true)}, 5);
-    EXPECT_EQ(Event().currentRoute.moves.size(), 2u);
-    EXPECT_EQ(Event().routeMoving, 1);
+    EXPECT_EQ(Event().route.moves.size(), 2u);
+    EXPECT_EQ(Event().routeActive, 1);
     EXPECT_EQ(awaited, -1);  // the argument as written
 
     RunCommands({MoveRoute(-2, {Move(1, {}), Move(2, {})}, true)});
-    EXPECT_EQ(g_Player.currentRoute.moves.size(), 2u);
-    EXPECT_EQ(g_Player.routeMoving, 1);
-    EXPECT_EQ(g_Player.calls, (std::vector<std::string>{"ResolveRouteSelfVariables", "UpdateMoveRoute 0"}));
+    EXPECT_EQ(g_Player.route.moves.size(), 2u);
+    EXPECT_EQ(g_Player.routeActive, 1);
+    EXPECT_EQ(g_Player.x, 7);
+    EXPECT_EQ(g_Player.routeIndex, 1);
     EXPECT_EQ(awaited, -2);
 }
 
 TEST_F(MoveRouteTest, ThePlayersListWaitsUntilTheRouteIsDone) {
-    // The route steps once per frame in the map world's update; here once when handed over.
+    // The route steps in the map world's update once the hero is at rest; here once when handed
+    // over. The call after the last step ends the route.
+    auto arriveAndStep = [] {
+        g_Player.realX = g_Player.x * CellQuarterPixels();
+        g_Player.UpdateMoveRoute();
+    };
     EventInterpreter context;
     Start(context, {MoveRoute(-2, {Move(1, {}), Move(1, {}), Move(1, {})}, true), Op(Var(1), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_Player.UpdateMoveRoute();
+    g_Player.UpdateMoveRoute();  // still gliding: nothing
+    EXPECT_EQ(g_Player.routeIndex, 1);
+    arriveAndStep();
+    arriveAndStep();
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_Player.UpdateMoveRoute();
+    arriveAndStep();
     Frame(context);
     EXPECT_EQ(Get(1), 1);
+    EXPECT_EQ(g_Player.x, 5);
     EXPECT_EQ(context.awaitedCharacter, kNoAwaitedCharacter);
 }
 
@@ -125,8 +141,8 @@ TEST_F(MoveRouteTest, CharactersThatDoNotExistGetNothing) {
         EXPECT_EQ(Get(1), who);
         EXPECT_EQ(awaited, kNoAwaitedCharacter) << who;
     }
-    EXPECT_TRUE(Event().calls.empty());
-    EXPECT_TRUE(Event().currentRoute.moves.empty());
+    EXPECT_TRUE(Event().route.moves.empty());
+    EXPECT_EQ(Event().x, 20);
 }
 
 }  // namespace

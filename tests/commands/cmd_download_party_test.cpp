@@ -254,8 +254,8 @@ protected:
         for (size_t i = 1; i < 6; ++i) g_Player.followers[i - 1].SetGraphic(names[i]);
     }
     std::vector<std::string> PartyNames() {
-        std::vector<std::string> names{g_Player.graphicFile};
-        for (const Game_Character& follower : g_Player.followers) names.push_back(follower.graphicFile);
+        std::vector<std::string> names{g_Player.graphicName};
+        for (const Game_Character& follower : g_Player.followers) names.push_back(follower.graphicName);
         return names;
     }
 };
@@ -354,35 +354,38 @@ TEST_F(PartyTest, GroupOperations) {
 // reset and the party value copied in; the player's own fields are left alone.
 TEST_F(PartyTest, EveryRunResetsTheFollowersPartyFields) {
     g_SystemState.partyValue = 7;
-    g_Player.partyResetMark = 12;
+    g_Player.loadedShadowIndex = 12;
     for (const EventCommand& command : {Party(0, 0, 0), Party(4, 9, 0)}) {
         for (Game_Character& follower : g_Player.followers) {
-            follower.partyResetMark = 12;
-            follower.partyValue = 0;
+            follower.loadedShadowIndex = 12;
+            follower.shadowIndex.at(0) = 0;
         }
         Run({command});
         for (const Game_Character& follower : g_Player.followers) {
-            EXPECT_EQ(follower.partyResetMark, -1);
-            EXPECT_EQ(follower.partyValue, 7);
+            EXPECT_EQ(follower.loadedShadowIndex, -1);
+            EXPECT_EQ(follower.shadowIndex.at(0), 7);
         }
     }
-    EXPECT_EQ(g_Player.partyResetMark, 12);
-    EXPECT_EQ(g_Player.partyValue, 0);
+    EXPECT_EQ(g_Player.loadedShadowIndex, 12);
+    EXPECT_EQ(g_Player.shadowIndex.at(0), 0);
     EXPECT_NE(TakeErrorLog(), "") << "member 0 was reported";
 }
 
 TEST_F(PartyTest, FollowerGroupingAndGathering) {
-    g_Player.followerGroupingCounter = 9;
+    g_Player.formationDirection = 9;
     Run({Party(4, 3, 0)});
-    EXPECT_EQ(g_Player.followerGrouping, 1);
-    EXPECT_EQ(g_Player.followerGroupingCounter, 0);
-    g_Player.followerGroupingCounter = 9;
+    EXPECT_EQ(g_Player.formationMove, 1);
+    EXPECT_EQ(g_Player.formationDirection, 0);
+    g_Player.formationDirection = 9;
     Run({Party(4, 4, 0)});
-    EXPECT_EQ(g_Player.followerGrouping, 0);
-    EXPECT_EQ(g_Player.followerGroupingCounter, 0);
-    EXPECT_EQ(std::count(g_Player.calls.begin(), g_Player.calls.end(), "GatherFollowers"), 0);
+    EXPECT_EQ(g_Player.formationMove, 0);
+    EXPECT_EQ(g_Player.formationDirection, 0);
+    g_Player.x = 12;
+    EXPECT_EQ(g_Player.followers[0].x, 0);
     Run({Party(4, 2, 0)});
-    EXPECT_EQ(std::count(g_Player.calls.begin(), g_Player.calls.end(), "GatherFollowers"), 1);
+    // Gathered: every follower on the hero's cell, the step history refilled.
+    for (const Game_Character& follower : g_Player.followers) EXPECT_EQ(follower.x, 12);
+    EXPECT_EQ(g_Player.moveHistory.size(), 100u);
 }
 
 // The party is drawn from the player's followers, which a game may hold fewer of.
@@ -391,9 +394,9 @@ TEST_F(PartyTest, MissingFollowersAreSkipped) {
     g_Player.SetGraphic("P");
     g_Player.followers[0].SetGraphic("A");
     Run({Party(1, 0, 1, "N"), Party(2, 0, 6, "Z"), Party(4, 0, 0), Party(4, 7, 0)});
-    EXPECT_EQ(g_Player.graphicFile, "N");
-    EXPECT_EQ(g_Player.followers[0].graphicFile, "P");
-    EXPECT_EQ(g_Player.followers[1].graphicFile, "A");
+    EXPECT_EQ(g_Player.graphicName, "N");
+    EXPECT_EQ(g_Player.followers[0].graphicName, "P");
+    EXPECT_EQ(g_Player.followers[1].graphicName, "A");
     EXPECT_EQ(g_SystemState.partyNames, (std::vector<std::string>{"N", "P", "A", "", "", ""}));
 }
 

@@ -27,18 +27,18 @@ TEST_F(EraseEventTest, AnotherEventFadesAndTheListGoesOnInTheNextFrame) {
     EXPECT_EQ(Get(1), 0);
     EXPECT_EQ(Event(1).opacity, 0);  // fade 0 hides it at once
     EXPECT_EQ(Event(1).eraseStartOpacity, 200);
-    EXPECT_EQ(Event(1).eraseFramesTotal, 0);
-    EXPECT_EQ(Event(1).eraseFramesLeft, 0);
+    EXPECT_EQ(Event(1).eraseFrames, 0);
+    EXPECT_EQ(Event(1).eraseRemaining, 0);
 
     Frame(context);
     EXPECT_EQ(Get(1), 1);
     EXPECT_EQ(Event(0).opacity, 255);  // a fade keeps the opacity for the event's own update
-    EXPECT_EQ(Event(0).eraseFramesTotal, 30);
-    EXPECT_EQ(Event(0).eraseFramesLeft, 30);
+    EXPECT_EQ(Event(0).eraseFrames, 30);
+    EXPECT_EQ(Event(0).eraseRemaining, 30);
 
     Frame(context);
     EXPECT_EQ(Get(1), 2);
-    EXPECT_EQ(Event(0).eraseFramesTotal, 0);  // a negative fade is none
+    EXPECT_EQ(Event(0).eraseFrames, 0);  // a negative fade is none
     Frame(context);
     EXPECT_EQ(Get(1), 3);
     EXPECT_EQ(context.list, nullptr);
@@ -52,7 +52,7 @@ TEST_F(EraseEventTest, EventsThatDoNotExistAreLeftAlone) {
     Frame(context);
     Frame(context);
     EXPECT_EQ(Get(1), 1);
-    for (Game_Event& event : g_CurrentMap.events) EXPECT_EQ(event.eraseFramesTotal, -1);
+    for (Game_Event& event : g_CurrentMap.events) EXPECT_EQ(event.eraseFrames, -1);
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
@@ -85,8 +85,8 @@ TEST_F(EraseEventTest, TheRunningEventEndsItsListAndTheNextEventStarts) {
     g_Runtime.reservedCommonEvent = 2;
 
     Frame(main);
-    EXPECT_EQ(Event(1).eraseFramesTotal, 12);
-    EXPECT_EQ(Event(1).eraseFramesLeft, 12);
+    EXPECT_EQ(Event(1).eraseFrames, 12);
+    EXPECT_EQ(Event(1).eraseRemaining, 12);
     EXPECT_EQ(Event(1).eraseStartOpacity, 200);
     EXPECT_EQ(Get(1), 0);
     // The reserved event was started at once and runs from the next frame on.
@@ -118,7 +118,7 @@ TEST_F(EraseEventTest, AListStartedOnAnotherMapEndsWithoutErasing) {
     Start(context, {Erase(-1, 0), Op(Var(1), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(context.list, nullptr);
-    EXPECT_EQ(Event(1).eraseFramesTotal, -1);
+    EXPECT_EQ(Event(1).eraseFrames, -1);
     EXPECT_EQ(Event(1).opacity, 200);
 }
 

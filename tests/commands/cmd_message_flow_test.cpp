@@ -17,9 +17,14 @@ protected:
         InputState.decidePressed = decide;
         InputState.cancelPressed = cancel;
         InputState.downPressed = down;
+        InputState.repeat4 = down ? 2 : 0;
         choiceWindow.Update();
         messageWindow.Update();
         InputState = InputStateRecord();
+    }
+    // Frames without keys until a shown message is revealed and a choice has opened.
+    void SettleWindows() {
+        for (int i = 0; i < 10; ++i) WindowFrame();
     }
 };
 
@@ -43,6 +48,9 @@ TEST_F(MessageCommandTest, MessageHoldsTheListUntilTheWindowCloses) {
     EXPECT_EQ(Get(1), 3);
 
     WindowFrame(true);  // the opening key press closes nothing
+    WindowFrame(true);  // nor does a key during the reveal
+    EXPECT_EQ(g_Runtime.messageText, "hello 3");
+    SettleWindows();
     EXPECT_EQ(g_Runtime.messageText, "hello 3");
     WindowFrame(true);
     EXPECT_EQ(g_Runtime.messageText, "");
@@ -101,7 +109,7 @@ TEST_F(MessageCommandTest, ChainedChoiceOpensWithTheMessageAndSelectsItsCase) {
     EXPECT_EQ(g_Runtime.messageChoiceChaining, 1);
     EXPECT_EQ(g_Runtime.choiceOwner, &context);
 
-    WindowFrame();
+    SettleWindows();
     WindowFrame(false, false, true);  // cursor to the second line
     WindowFrame(true);                // the message stays while the choice is open, then both close
     EXPECT_EQ(g_Runtime.choiceText, "");
@@ -124,7 +132,7 @@ TEST_F(MessageCommandTest, CancelCodes) {
         Start(context, {Choices(2, c.cancelCode, {"x", "y"})});
         Frame(context);
         EXPECT_EQ(g_Runtime.choiceCancelValue, c.expectedCancelValue) << c.cancelCode;
-        WindowFrame();
+        SettleWindows();
         WindowFrame(false, true);
         if (c.expectedCancelValue == -1) {
             EXPECT_EQ(g_Runtime.choiceText, "x\ny\n") << "cancel is disabled";
@@ -164,7 +172,7 @@ TEST_F(MessageCommandTest, ForcedCloseDecidesTheCursorOrOneHundred) {
         Start(context, {Choices(2, 0, {"x", "y"}, options)});
         Frame(context);
         g_Runtime.choiceWindowClose = 1;
-        WindowFrame();
+        SettleWindows();
         EXPECT_EQ(context.BranchSlot(0), options ? 102 : 2) << options;
         EXPECT_EQ(g_Runtime.choiceIndent, -1);
     }

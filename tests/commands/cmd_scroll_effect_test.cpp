@@ -22,8 +22,8 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         TileSize = 32;
-        g_CurrentMap.widthTiles = 20;
-        g_CurrentMap.heightTiles = 15;
+        g_CurrentMap.mapData.settings.width = 20;
+        g_CurrentMap.mapData.settings.height = 15;
         g_Player.id = -2;
         g_Player.followers.assign(5, Game_Character());
         for (int i = 0; i < 5; ++i) g_Player.followers[i].id = -3 - i;
@@ -48,6 +48,13 @@ protected:
 
     // The event's definition goes into the map too: characters are found through it.
     void AddEvent(int id) { AddMapEvent(id); }
+    // The scroll request of the map as "dx dy" in quarter pixels.
+    static std::string ScrollRequest() {
+        const CurrentMap& map = g_CurrentMap;
+        const int dx = map.scrollDirX == 6 ? map.scrollRemainX : -map.scrollRemainX;
+        const int dy = map.scrollDirY == 2 ? map.scrollRemainY : -map.scrollRemainY;
+        return std::to_string(dx) + " " + std::to_string(dy);
+    }
     Game_Event& Event(int id) {
         for (Game_Event& event : g_CurrentMap.events) {
             if (event.id == id) return event;
@@ -58,8 +65,15 @@ protected:
 
 TEST_F(ScrollEffectTest, ScrollByTilesOrPixels) {
     Set(1, -2);
-    Run({Cmd(kCodeScrollScreen, {0 | 5 << 4 | kWait, 3, Var(1)}), Cmd(kCodeScrollScreen, {0 | kPixels | 15 << 4, 3, 0})});
-    EXPECT_EQ(g_CurrentMap.calls, (std::vector<std::string>{"SetScroll 384 -256 5", "SetScroll 12 0 15"}));
+    Run({Cmd(kCodeScrollScreen, {0 | 5 << 4 | kWait, 3, Var(1)})});
+    EXPECT_EQ(ScrollRequest(), "384 -256");
+    // Speed 5 is 64 quarter pixels per update along the diagonal: 64 x 384 / 461.5 and 64 x 256 / 461.5.
+    EXPECT_EQ(g_CurrentMap.scrollSpeedX, 53);
+    EXPECT_EQ(g_CurrentMap.scrollSpeedY, 35);
+    Run({Cmd(kCodeScrollScreen, {0 | kPixels | 15 << 4, 3, 0})});
+    EXPECT_EQ(ScrollRequest(), "12 0");
+    EXPECT_EQ(g_CurrentMap.scrollSpeedX, 32768);
+    EXPECT_EQ(g_CurrentMap.scrollSpeedY, 1);
 }
 
 // The run loop lets a scroll wait go as soon as no scroll is left, so the handler is looked at alone.
@@ -81,23 +95,23 @@ TEST_F(ScrollEffectTest, ScrollBackToThePlayerIsBoundedUnlessTheMapLoops) {
     g_Player.x = 20;
     g_Player.y = 15;
     Run({Cmd(kCodeScrollScreen, {1})});
-    EXPECT_EQ(g_CurrentMap.calls.back(), "SetScroll -100 -50 0");
+    EXPECT_EQ(ScrollRequest(), "-100 -50");
 
-    g_CurrentMap.widthTiles = 40;
+    g_CurrentMap.mapData.settings.width = 40;
     g_CurrentMap.viewX = 0;
     g_CurrentMap.viewY = 0;
     g_Player.x = 79;
     Run({Cmd(kCodeScrollScreen, {1 | kWait})});
-    EXPECT_EQ(g_CurrentMap.calls.back(), "SetScroll 2560 0 0");  // the map's right edge
+    EXPECT_EQ(ScrollRequest(), "2560 0");  // the map's right edge
     g_CurrentMap.loopHorizontal = true;
     Run({Cmd(kCodeScrollScreen, {1})});
-    EXPECT_EQ(g_CurrentMap.calls.back(), "SetScroll 3840 0 0");
+    EXPECT_EQ(ScrollRequest(), "3840 0");
     g_Player.x = 0;
     Run({Cmd(kCodeScrollScreen, {1})});
-    EXPECT_EQ(g_CurrentMap.calls.back(), "SetScroll -1216 0 0");
+    EXPECT_EQ(ScrollRequest(), "-1216 0");
     g_SystemState.viewOffsetX = 10;  // the view offset moves the target
     Run({Cmd(kCodeScrollScreen, {1})});
-    EXPECT_EQ(g_CurrentMap.calls.back(), "SetScroll -1256 0 0");
+    EXPECT_EQ(ScrollRequest(), "-1256 0");
 }
 
 TEST_F(ScrollEffectTest, LockAndUnlockLeaveTheScrollWait) {
@@ -111,7 +125,7 @@ TEST_F(ScrollEffectTest, LockAndUnlockLeaveTheScrollWait) {
     Run({Cmd(kCodeScrollScreen, {3})});
     EXPECT_EQ(g_SystemState.scrollLock, 0);
     Run({Cmd(kCodeScrollScreen, {7, 3, 3})});
-    EXPECT_TRUE(g_CurrentMap.calls.empty());
+    EXPECT_EQ(ScrollRequest(), "0 0");
 }
 
 TEST_F(ScrollEffectTest, PictureEffectsTakeTheRangeInEitherOrder) {
@@ -135,50 +149,51 @@ TEST_F(ScrollEffectTest, PictureEffectIsWatched) {
 TEST_F(ScrollEffectTest, CharacterFlashesShakeAndOpacity) {
     Run({Cmd(kCodeEffect, {1 | 0 << 4, 30, -2, 0, 150, -150, 0})});
     EXPECT_EQ(g_Player.flashColor, 200 << 16 | 0 << 8 | 100);
-    EXPECT_EQ(g_Player.flashTotal, 30);
+    EXPECT_EQ(g_Player.flashFrames, 30);
     EXPECT_EQ(g_Player.flashRemaining, 30);
     Run({Cmd(kCodeEffect, {1 | 0 << 4, 0, -2, 0, 0, 0, 0})});
     EXPECT_EQ(g_Player.flashRemaining, 0);
 
     Run({Cmd(kCodeEffect, {1 | 1 << 4, 5, -3, 0, 3, 4, 100000})});
-    EXPECT_EQ(g_Player.followers[0].shakeX, 3);
-    EXPECT_EQ(g_Player.followers[0].shakeY, 4);
+    EXPECT_EQ(g_Player.followers[0].shakeAmpX, 3);
+    EXPECT_EQ(g_Player.followers[0].shakeAmpY, 4);
     EXPECT_EQ(g_Player.followers[0].shakeSwings, 100000);
-    EXPECT_EQ(g_Player.followers[0].shakeHalf, 5);
-    EXPECT_EQ(g_Player.followers[0].shakeCountdown, 10);
+    EXPECT_EQ(g_Player.followers[0].shakeHalfPeriod, 5);
+    EXPECT_EQ(g_Player.followers[0].shakeCounter, 10);
     Run({Cmd(kCodeEffect, {1 | 1 << 4, 0, -3, 0, 3, 4, 3})});
-    EXPECT_EQ(g_Player.followers[0].shakeHalf, 1);
+    EXPECT_EQ(g_Player.followers[0].shakeHalfPeriod, 1);
 
     Run({Cmd(kCodeEffect, {1 | 3 << 4, 12, -7, 0, -100, 100, 20})});
-    EXPECT_EQ(g_Player.followers[4].repeatFlashColor, 0 << 16 | 200 << 8 | 120);
-    EXPECT_EQ(g_Player.followers[4].repeatFlashPeriod, 12);
-    EXPECT_EQ(g_Player.followers[4].repeatFlashMode, 1);
+    EXPECT_EQ(g_Player.followers[4].blinkColor, 0 << 16 | 200 << 8 | 120);
+    EXPECT_EQ(g_Player.followers[4].blinkPeriod, 12);
+    EXPECT_EQ(g_Player.followers[4].blinkMode, 1);
 
-    g_Player.opacityOffsetTarget = 100;
-    g_Player.opacityOffsetStart = 0;
-    g_Player.opacityOffsetRemaining = 5;
-    g_Player.opacityOffsetTotal = 10;
+    g_Player.opacityTarget = 100;
+    g_Player.opacityStart = 0;
+    g_Player.opacityRemaining = 5;
+    g_Player.opacityFrames = 10;
     Run({Cmd(kCodeEffect, {1 | 4 << 4, 8, -2, 0, -255})});
-    EXPECT_EQ(g_Player.opacityOffsetStart, 50);
-    EXPECT_EQ(g_Player.opacityOffsetTarget, -255);
-    EXPECT_EQ(g_Player.opacityOffsetRemaining, 8);
-    EXPECT_EQ(g_Player.opacityOffsetTotal, 8);
+    EXPECT_EQ(g_Player.opacityStart, 50);
+    EXPECT_EQ(g_Player.opacityTarget, -255);
+    EXPECT_EQ(g_Player.opacityRemaining, 8);
+    EXPECT_EQ(g_Player.opacityFrames, 8);
 }
 
 TEST_F(ScrollEffectTest, CharacterCellHeightMoveAndAnimation) {
     Set(1, 6);
     Run({Cmd(kCodeEffect, {1 | 5 << 4, 0, -2, 0, Var(1)}), Cmd(kCodeEffect, {1 | 6 << 4, 0, -2, 0, 12}),
          Cmd(kCodeEffect, {1 | 7 << 4, 0, -2, 0, 3, -4}), Cmd(kCodeEffect, {1 | 8 << 4, 0, -2, 0, 5})});
-    EXPECT_EQ(g_Player.fixedCell, 6);
-    EXPECT_EQ(g_Player.drawHeight, 12);
-    EXPECT_EQ(g_Player.calls.back(), "MoveByPixels 3 -4");
-    EXPECT_EQ(g_Player.animateInPlace, 1);
+    EXPECT_EQ(g_Player.forcedCell, 6);
+    EXPECT_EQ(g_Player.height, 12);
+    EXPECT_EQ(g_Player.pixelRequestX, 3);
+    EXPECT_EQ(g_Player.pixelRequestY, -4);
+    EXPECT_EQ(g_Player.animMode, 1);
     Run({Cmd(kCodeEffect, {1 | 8 << 4, 0, -2, 0, Var(1)})});  // a literal: an ID clamps to 1
-    EXPECT_EQ(g_Player.animateInPlace, 1);
+    EXPECT_EQ(g_Player.animMode, 1);
     Run({Cmd(kCodeEffect, {1 | 8 << 4, 0, -2, 0, -3})});
-    EXPECT_EQ(g_Player.animateInPlace, 0);
+    EXPECT_EQ(g_Player.animMode, 0);
     Run({Cmd(kCodeEffect, {1 | 9 << 4, 0, -2, 0, 4}), Cmd(kCodeEffect, {1 | 5 << 4, 0, 77, 0, 4})});
-    EXPECT_EQ(g_Player.fixedCell, 6);  // unknown kind and missing character: nothing
+    EXPECT_EQ(g_Player.forcedCell, 6);  // unknown kind and missing character: nothing
 }
 
 TEST_F(ScrollEffectTest, GraphicChangesRefreshEventsAndReloadSprites) {
@@ -187,14 +202,13 @@ TEST_F(ScrollEffectTest, GraphicChangesRefreshEventsAndReloadSprites) {
     g_CurrentMap.events[0].sprite = &sprite;
     Set(1, 9);
     Run({Cmd(kCodeEffect, {1 | 50 << 4, 0, 4}, 0, {"chara\\v[1]T.png"})});
-    EXPECT_EQ(Event(4).calls, (std::vector<std::string>{"Refresh 1", "SetGraphic chara9T.png"}));
+    EXPECT_EQ(Event(4).graphicName, "chara9T.png");
     EXPECT_EQ(Event(4).chipKind, 1);
     EXPECT_EQ(sprite.loadCount, 1);
     Run({Cmd(kCodeEffect, {1 | 51 << 4, 0, -2, 0, 2}, 0, {"over.png"})});
-    EXPECT_EQ(g_Player.calls.back(), "SetOverlayGraphic over.png 2");
     EXPECT_EQ(g_Player.overlayGraphics[1], "over.png");
     Run({Cmd(kCodeEffect, {1 | 50 << 4, 0, -2}, 0, {"hero$.png"})});
-    EXPECT_EQ(g_Player.graphic, "hero$.png");
+    EXPECT_EQ(g_Player.graphicName, "hero$.png");
     EXPECT_EQ(g_Player.chipKind, -1);
 }
 
@@ -204,9 +218,9 @@ TEST_F(ScrollEffectTest, CharacterZoomJumpsFromRestAndGlidesWhenZoomed) {
     EXPECT_EQ(g_CurrentMap.zoomCenterYStart, 50);
     EXPECT_EQ(g_CurrentMap.zoomStart, 100);
     EXPECT_EQ(g_CurrentMap.zoomTarget, 200);
-    EXPECT_EQ(g_CurrentMap.zoomFramesTotal, 10);
-    EXPECT_EQ(g_CurrentMap.zoomFramesRemaining, 10);
-    g_CurrentMap.zoomFramesRemaining = 5;  // half-way: zoom 150
+    EXPECT_EQ(g_CurrentMap.zoomFrames, 10);
+    EXPECT_EQ(g_CurrentMap.zoomRemaining, 10);
+    g_CurrentMap.zoomRemaining = 5;  // half-way: zoom 150
     Run({Cmd(kCodeEffect, {2, 4, 0, 0, 300, 10, 0})});
     EXPECT_EQ(g_CurrentMap.zoomStart, 150);
     EXPECT_EQ(g_CurrentMap.zoomCenterXStart, 100);
@@ -240,18 +254,18 @@ TEST_F(ScrollEffectTest, MaskPicturesFillAndImages) {
 TEST_F(ScrollEffectTest, MaskFlagOnACharacterRange) {
     for (int id : {0, 4, 10, 11, 30}) AddEvent(id);
     Run({Cmd(kCodeEffect, {3 | 7 << 4, 0, 10, -10})}, 4);
-    for (const Game_Character& f : g_Player.followers) EXPECT_EQ(f.maskFlag, 1);
-    EXPECT_EQ(g_Player.maskFlag, 1);
-    for (int id : {0, 4, 10}) EXPECT_EQ(Event(id).maskFlag, 1) << id;
-    for (int id : {11, 30}) EXPECT_EQ(Event(id).maskFlag, 0) << id;
-    Event(11).maskFlag = 1;
+    for (const Game_Character& f : g_Player.followers) EXPECT_EQ(f.useMask, 1);
+    EXPECT_EQ(g_Player.useMask, 1);
+    for (int id : {0, 4, 10}) EXPECT_EQ(Event(id).useMask, 1) << id;
+    for (int id : {11, 30}) EXPECT_EQ(Event(id).useMask, 0) << id;
+    Event(11).useMask = 1;
     Run({Cmd(kCodeEffect, {3 | 8 << 4, 0, -1, -4})}, 11);
-    EXPECT_EQ(Event(11).maskFlag, 0);  // -1 is this event
-    EXPECT_EQ(Event(4).maskFlag, 1);
-    EXPECT_EQ(g_Player.maskFlag, 0);
-    EXPECT_EQ(g_Player.followers[0].maskFlag, 0);
-    EXPECT_EQ(g_Player.followers[1].maskFlag, 0);
-    EXPECT_EQ(g_Player.followers[2].maskFlag, 1);
+    EXPECT_EQ(Event(11).useMask, 0);  // -1 is this event
+    EXPECT_EQ(Event(4).useMask, 1);
+    EXPECT_EQ(g_Player.useMask, 0);
+    EXPECT_EQ(g_Player.followers[0].useMask, 0);
+    EXPECT_EQ(g_Player.followers[1].useMask, 0);
+    EXPECT_EQ(g_Player.followers[2].useMask, 1);
 }
 
 }  // namespace

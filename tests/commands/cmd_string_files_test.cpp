@@ -239,7 +239,7 @@ TEST_F(StringFileTest, MapQueries) {
     auto add = [](int32_t id, const std::string& name) -> Game_Event& {
         Game_Event& event = AddMapEvent(id);
         event.definition.name = name;
-        g_CurrentMap.map.events.back().name = name;
+        g_CurrentMap.mapData.events.back().name = name;
         return event;
     };
     add(1, "Door");
@@ -249,7 +249,7 @@ TEST_F(StringFileTest, MapQueries) {
     add(3, "B3").SetGraphic("second.png");
     add(5, "Door");
     add(7, "");
-    add(8, "Tile").graphicTile = 5;
+    add(8, "Tile").tileGraphic = 5;
     g_CurrentMap.tileset.imageFiles[0] = "base.png";
     g_CurrentMap.tileset.imageFiles[31] = "last.png";
     g_Player.SetGraphic("hero.png");

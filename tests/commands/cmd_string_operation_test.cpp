@@ -1,5 +1,6 @@
 #include "core/game_system_state.h"
 #include "core/input_state.h"
+#include "core/string_utils.h"
 #include "data/game_info.h"
 #include "commands/command_handlers.h"
 #include "interpreter/text_codes.h"
@@ -120,6 +121,38 @@ TEST_F(StringCommandTest, CutsOfBrokenOrCodePageText) {
         const std::string log = TakeErrorLog();
         EXPECT_EQ(log.find(failure) != std::string::npos, c.reported) << c.name << ": " << log;
     }
+}
+
+// A text that would pass the bound of a string variable is reported and not stored; the
+// destination keeps what it held. Text codes whose values would pass it are left out.
+TEST_F(StringCommandTest, TextsPastTheBoundAreReportedAndNotStored) {
+    const std::string tooLong =
+        FormatString(TranslateMessageUtf8(L"文字列が上限の %d バイトを超えるため、操作を行いませんでした"),
+                     static_cast<int>(kMaxStringBytes));
+    const std::string big(kMaxStringBytes / 2 + 1, 'b');
+    struct Case {
+        const char* name;
+        EventCommand command;
+        size_t lengthAfter;  // of string variable 1, which holds "xx" before
+    };
+    const Case cases[] = {
+        {"append of a value code", StrOp(Str(1), 0x100, 0, {"\\s[3]"}), 2},
+        {"append from a variable", StrOp(Str(1), 0x101, Str(3)), 2},
+        {"replace, the second time", StrOp(Str(1), 0x900, 0, {"x", "\\s[3]"}), 2},
+        {"set of two values, one left out", StrOp(Str(1), 0x000, 0, {"\\s[2]\\s[2]"}), big.size()},
+    };
+    for (const Case& c : cases) {
+        SetS(1, "xx");
+        SetS(2, big);
+        SetS(3, std::string(kMaxStringBytes - 1, 'c'));
+        RunOne(c.command);
+        EXPECT_EQ(S(1).size(), c.lengthAfter) << c.name;
+        EXPECT_NE(TakeErrorLog().find(tooLong), std::string::npos) << c.name;
+    }
+    SetS(1, "kept");
+    SetS(1, std::string(kMaxStringBytes + 1, 'c'));
+    EXPECT_EQ(S(1), "kept");
+    EXPECT_NE(TakeErrorLog().find(tooLong), std::string::npos);
 }
 
 TEST_F(StringCommandTest, NumberDestinationTakesTheLeadingNumber) {

@@ -2,6 +2,8 @@
 #include "core/game_system_state.h"
 #include "commands/command_handlers.h"
 #include "sound/sound_manager.h"
+#include "tests/support/sound_rows.h"
+#include "tools/gamedata/sound_writer.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
@@ -18,6 +20,7 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         g_SoundManager = SoundManager();
+        g_SystemState.currentBgm = g_SystemState.currentBgs = -1;
         g_Runtime.transitionFrames = 30;
         g_Runtime.plainFade = 1;
         g_Runtime.loadedWipeImage = -1;
@@ -114,7 +117,6 @@ TEST_F(TransferSoundToneTest, NumbersAtOrBelowMinusThousandDoNothing) {
     Set(1, -1000);
     Run({Cmd(kCodeTransferCharacter, {Var(1), 3, 4, 5, 0}), Cmd(kCodeTransferCharacter, {-1000, 3, 4, 5, 0})});
     EXPECT_EQ(g_Runtime.pendingTransfer, 0);
-    EXPECT_TRUE(g_Player.calls.empty());
 }
 
 TEST_F(TransferSoundToneTest, TransitionModesCaptureOnlyWhenTheScreenIsFree) {
@@ -152,30 +154,60 @@ TEST_F(TransferSoundToneTest, ExecuteTransitionCapturesOnceAndWaitsForTheRunning
 }
 
 TEST_F(TransferSoundToneTest, SoundByNumberPlaysPreloadsAndReleases) {
+    SoundRows rows;
+    const std::vector<uint8_t> tone = WavBytes(SineTone(440, 8000, 16000, 0.3), 8000, 1);
+    for (const char* file : {"a.wav", "b.wav", "c.wav", "s.wav"}) rows.Write(file, tone);
+    rows.Set(0, 5, "a.wav");
+    rows.Set(0, 3, "b.wav");
+    rows.Set(1, 4, "c.wav");
+    rows.Set(2, 7, "s.wav");
     Run({Cmd(kCodeSound, {0 | 0 << 4 | 5 << 8, 30, 0, 1200}),
-         Cmd(kCodeSound, {0 | 2 << 4 | 7 << 8, 0, 0, 0, 0, 0, 1}),   // SE duplicate flag from int 7
-         Cmd(kCodeSound, {0 | 1 << 4 | 0xffff << 8, 10}),            // 0xffff stops
-         Cmd(kCodeSound, {1 | 0 << 4 | 3 << 8}),
-         Cmd(kCodeSound, {2 | 1 << 4 | 4 << 8}),
-         Cmd(kCodeSound, {3 | 2 << 4}),
-         Cmd(kCodeSound, {9 | 2 << 4 | 4 << 8})});
-    EXPECT_EQ(g_SoundManager.calls, (std::vector<std::string>{"Play 0 5 30 1200 0", "Play 2 7 0 0 1", "Play 1 -1 10 0 0",
-                                                              "LoadSound 0 3", "UnloadSound 1 4", "FreeUnused 0"}));
+         Cmd(kCodeSound, {0 | 2 << 4 | 7 << 8, 0, 0, 0, 0, 0, 1}),  // SE duplicate flag from int 7
+         Cmd(kCodeSound, {0 | 1 << 4 | 4 << 8, 10}),
+         Cmd(kCodeSound, {0 | 1 << 4 | 0xffff << 8, 10}),  // 0xffff stops
+         Cmd(kCodeSound, {1 | 0 << 4 | 3 << 8})});
+    EXPECT_EQ(g_SystemState.currentBgm, 5);
+    EXPECT_EQ(g_SoundManager.bgmFadeLength, 31);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgmHandle), 1200);
+    ASSERT_EQ(g_SoundManager.seQueue.size(), 1u);
+    EXPECT_EQ(g_SoundManager.seQueue[0].tag, 1);
+    EXPECT_NE(g_SoundManager.seQueue[0].handle, g_SoundManager.handleByIndex[2][7]);  // a duplicate
+    EXPECT_EQ(g_SystemState.currentBgs, -1);
+    EXPECT_EQ(g_SoundManager.bgsFadeLength, 11);
+    const int preloaded = g_SoundManager.handleByIndex[0][3];
+    EXPECT_EQ(SoundPlayingState(preloaded), 0);
+    Run({Cmd(kCodeSound, {2 | 1 << 4 | 4 << 8}), Cmd(kCodeSound, {2 | 0 << 4 | 5 << 8}),
+         Cmd(kCodeSound, {3 | 2 << 4})});
+    EXPECT_EQ(g_SoundManager.handleByIndex[0][5], g_SoundManager.bgmHandle);  // the playing BGM stays
+    EXPECT_EQ(g_SoundManager.handleByIndex[0][3], 0);                       // freed: not playing
+    EXPECT_EQ(SoundPlayingState(preloaded), -1);
 }
 
 TEST_F(TransferSoundToneTest, SoundByVariableAndByFileName) {
+    SoundRows rows;
+    const std::vector<uint8_t> tone = WavBytes(SineTone(440, 8000, 8000, 0.3), 8000, 1);
+    rows.Write("bgs6.ogg", tone);
+    rows.Write("se.wav", tone);
+    rows.Set(2, 6, "se.wav");
     Set(1, 6);
     Set(2, -1);
-    g_Runtime.spareSlotStart[1] = 90;
     Run({Cmd(kCodeSound, {0 | 2 << 4 | 1 << 24, 5, Var(1)}),
          Cmd(kCodeSound, {2 | 0 << 4 | 1 << 24, 0, Var(2)}),  // release of -1 by variable: nothing
          Cmd(kCodeSound, {0 | 1 << 4 | 2 << 24, 20, 0, 300, 0, 0, 44}, 0, {"bgs\\v[1].ogg"}),
-         Cmd(kCodeSound, {0 | 2 << 4 | 2 << 24, 0, 0, 0, 80, 120, 7}, 0, {"se.wav"}),
-         Cmd(kCodeSound, {0 | 0 << 4 | 2 << 24, 0}, 0, {"INITIALIZE"})});
-    EXPECT_EQ(g_SoundManager.calls,
-              (std::vector<std::string>{"Play 2 6 5 0 0", "PlayByFileName 1 20 44 100 100 300 bgs6.ogg", "Play 1 90 20 300 0",
-                                        "PlayByFileName 2 0 0 80 120 0 se.wav", "Play 2 0 0 0 7",
-                                        "PlayByFileName 0 0 0 100 100 0 INITIALIZE"}));
+         Cmd(kCodeSound, {0 | 2 << 4 | 2 << 24, 0, 0, 0, 80, 120, 7}, 0, {"se.wav"})});
+    ASSERT_EQ(g_SoundManager.seQueue.size(), 2u);
+    EXPECT_EQ(g_SoundManager.seQueue[0].delay, 5);
+    EXPECT_EQ(g_SoundManager.seQueue[1].tag, 7);
+    const int spareBgs = g_Runtime.spareSlotStart[1];
+    EXPECT_EQ(g_SystemState.currentBgs, spareBgs);
+    EXPECT_EQ(g_SystemDatabase.ReadString(2, spareBgs, 0), "bgs6.ogg");
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(2, spareBgs, 3), 44);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgsHandle), 300);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(3, g_Runtime.spareSlotStart[2], 2), 120);
+    Run({Cmd(kCodeSound, {0 | 0 << 4 | 2 << 24, 0}, 0, {"INITIALIZE"})});
+    EXPECT_EQ(g_SystemState.currentBgs, -1);
+    EXPECT_TRUE(g_SoundManager.seQueue.empty());
+    EXPECT_EQ(CountSoundHandles(), 0);
 }
 
 TEST_F(TransferSoundToneTest, ToneAndFlashChannels) {

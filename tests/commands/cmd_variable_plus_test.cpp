@@ -32,10 +32,10 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         g_PictureList = Game_PictureList();
-        g_CurrentMap.widthTiles = 20;
-        g_CurrentMap.heightTiles = 15;
+        g_CurrentMap.mapData.settings.width = 20;
+        g_CurrentMap.mapData.settings.height = 15;
         // Empty cells hold autotile 1 with no quarter joined.
-        for (MapLayer& layer : g_CurrentMap.map.layers) layer = MapLayer(20, 15, 100000);
+        for (MapLayer& layer : g_CurrentMap.mapData.layers) layer = MapLayer(20, 15, 100000);
         g_GameInfo.TextsAreUtf8 = 1;
         g_Player.id = -2;
         LastDrawingRenderer = nullptr;
@@ -88,7 +88,7 @@ TEST_F(VariablePlusTest, AssignmentOperators) {
     for (const Case& c : cases) {
         Set(1, c.start);
         // Source: "other" sub 15, the map width; set it to the case's value.
-        g_CurrentMap.widthTiles = c.source;
+        g_CurrentMap.mapData.settings.width = c.source;
         EXPECT_EQ(Eval(Options(3, c.op, 0, c.bits), 15), c.expected) << c.op << " " << c.start;
     }
 }
@@ -96,21 +96,21 @@ TEST_F(VariablePlusTest, AssignmentOperators) {
 TEST_F(VariablePlusTest, KindsOutsideOneToFourReadButNeitherWriteNorRefresh) {
     for (int kind : {0, 5, 15}) {
         Set(1, 7);
-        g_CurrentMap.refreshPending = 0;
+        g_CurrentMap.refreshPages = 0;
         EventInterpreter context;
         Start(context, {Plus(Var(1), Options(kind), 15)});
         // Run the command alone: the run loop sets the refresh flag before every dispatch.
         context.currentCommand = &context.ownList[0];
         CmdVariableOperationPlus(context);
-        EXPECT_EQ(g_CurrentMap.refreshPending, 0) << kind;
+        EXPECT_EQ(g_CurrentMap.refreshPages, 0) << kind;
         EXPECT_EQ(Get(1), 7);
     }
-    g_CurrentMap.refreshPending = 0;
+    g_CurrentMap.refreshPages = 0;
     EventInterpreter context;
     Start(context, {Plus(Var(1), Options(3, 9), 15)});
     context.currentCommand = &context.ownList[0];
     CmdVariableOperationPlus(context);
-    EXPECT_EQ(g_CurrentMap.refreshPending, 1);  // operator 9: refresh requested, nothing written
+    EXPECT_EQ(g_CurrentMap.refreshPages, 1);  // operator 9: refresh requested, nothing written
     EXPECT_EQ(Get(1), 7);
 }
 
@@ -140,29 +140,35 @@ TEST_F(VariablePlusTest, CharacterPositionsWrapAroundTheMap) {
 TEST_F(VariablePlusTest, CharacterPropertiesOfThePlayerAndEvents) {
     g_Player.height = 3;
     g_Player.direction = 8;
-    g_Player.shadows = {4};
+    g_Player.shadowIndex = {4};
     EXPECT_EQ(Eval(Options(1), -2, 4), 3);
     EXPECT_EQ(Eval(Options(1), -2, 5), 8);
     EXPECT_EQ(Eval(Options(1), -2, 8), 4);
     EXPECT_EQ(Eval(Options(1), -2, 10), -2);
     EXPECT_EQ(Eval(Options(1), -2, 12), 0);
     EXPECT_EQ(Eval(Options(1), -2, 23), 0);
-    g_Player.shadows.clear();
+    g_Player.shadowIndex.clear();
     EXPECT_EQ(Eval(Options(1), -2, 8), -1);
 
-    Game_Event& event = AddEvent(4, 6, 6);
+    // Two pages whose conditions hold: the appearance follows page 1, the running page stays 0.
+    Game_Event& event = AddMapEvent(4, {{}, {}});
+    event.x = 6;
+    event.y = 6;
     event.trigger = 2;
-    event.selectedPage = 0;
+    event.activePage = 0;
     event.appliedPage = 1;
     event.definition.pages[0].extraBytes = {9, 8, 7};
     EXPECT_EQ(Eval(Options(1), 4, 12), 2);
-    EXPECT_EQ(g_CurrentMap.events[0].calls.back(), "Refresh 1");
+    EXPECT_EQ(g_CurrentMap.events[0].appliedPage, 1);
+    EXPECT_EQ(g_CurrentMap.events[0].activePage, 0);
     EXPECT_EQ(Eval(Options(1), 4, 13), 2);
     EXPECT_EQ(Eval(Options(1), 4, 14), 8);
     EXPECT_EQ(Eval(Options(1), 4, 15), 7);
     g_CurrentMap.events[0].definition.pages[0].extraBytes = {9, 8};
     EXPECT_EQ(Eval(Options(1), 4, 14), 0);
-    g_CurrentMap.events[0].selectedPage = -1;
+    // No page left to choose: nothing is applied.
+    g_CurrentMap.events[0].definition.pages.clear();
+    g_CurrentMap.events[0].activePage = -1;
     g_CurrentMap.events[0].appliedPage = -1;
     EXPECT_EQ(Eval(Options(1), 4, 12), 0);
     EXPECT_EQ(Eval(Options(1), 4, 13), -1);
@@ -173,8 +179,8 @@ TEST_F(VariablePlusTest, CharacterPropertiesOfThePlayerAndEvents) {
 
 TEST_F(VariablePlusTest, PagelessEventsHideSomePropertiesFromNewData) {
     Game_Event& event = AddEvent(2, 0, 0);
-    event.pagelessFlag = 1;
-    event.selectedPage = 0;
+    event.erased = 1;
+    event.activePage = 0;
     event.trigger = 3;
     g_GameInfo.Values[15] = 321;
     EXPECT_EQ(Eval(Options(1), 2, 13), -1);
@@ -193,20 +199,20 @@ TEST_F(VariablePlusTest, AnimationPatternByChipKind) {
     for (const Case& c : cases) {
         g_Player.SetGraphic(c.graphic);
         g_Player.pattern = 2;
-        g_Player.moving[2] = c.moving ? 1 : 0;
+        g_Player.offGridPrev2 = c.moving ? 1 : 0;
         EXPECT_EQ(Eval(Options(1), -2, 16), c.expected) << c.graphic;
     }
 }
 
 TEST_F(VariablePlusTest, MovingAndSpriteProperties) {
-    g_Player.moveCounters[3] = 1;
+    g_Player.prevPixelDoneY = 1;
     EXPECT_EQ(Eval(Options(1), -2, 17), 1);
-    g_Player.moveCounters[3] = 0;
+    g_Player.prevPixelDoneY = 0;
     EXPECT_EQ(Eval(Options(1), -2, 17), 0);
     Game_Event& event = AddEvent(1, 4, 4);
-    event.selectedPage = 0;
-    event.quarterX = 4 * 2 * TileSize + 3;  // off the cell
-    event.quarterY = 4 * 2 * TileSize;
+    event.activePage = 0;
+    event.realX = 4 * 2 * TileSize + 3;  // off the cell
+    event.realY = 4 * 2 * TileSize;
     EXPECT_EQ(Eval(Options(1), 1, 17), 1);
     EXPECT_EQ(g_CurrentMap.events[0].offGrid, 1);
 
@@ -228,25 +234,26 @@ TEST_F(VariablePlusTest, MovingAndSpriteProperties) {
 }
 
 TEST_F(VariablePlusTest, OnScreenTest) {
-    // 640 x 480 screen, 16-pixel tiles; the view at the origin.
+    // 640 x 480 screen, 16-pixel tiles; the view at the origin. The screen position is the
+    // character's foot centre: half a tile right of its drawn X, a tile below its drawn Y.
     struct Case {
         int qx, qy, expected;
-    } cases[] = {{0, 0, 1}, {4 * -15, 0, 1}, {4 * -16, 0, 0}, {4 * 655, 0, 1}, {4 * 656, 0, 0}, {0, 4 * 511, 1},
-                 {0, 4 * 512, 0}};
-    g_CurrentMap.widthTiles = 100;
-    g_CurrentMap.heightTiles = 100;
+    } cases[] = {{0, 0, 1}, {4 * -23, 0, 1}, {4 * -24, 0, 0}, {4 * 647, 0, 1}, {4 * 648, 0, 0}, {0, 4 * 495, 1},
+                 {0, 4 * 496, 0}};
+    g_CurrentMap.mapData.settings.width = 100;
+    g_CurrentMap.mapData.settings.height = 100;
     for (const Case& c : cases) {
-        g_Player.quarterX = c.qx;
-        g_Player.quarterY = c.qy;
+        g_Player.realX = c.qx;
+        g_Player.realY = c.qy;
         EXPECT_EQ(Eval(Options(1), -2, 11), c.expected) << c.qx << " " << c.qy;
     }
 }
 
 TEST_F(VariablePlusTest, PositionQueriesOnTiles) {
     g_CurrentMap.mapId = 4;
-    g_CurrentMap.map.layers[0][2][3] = 5;       // cell 5 -> tile 37
-    g_CurrentMap.map.layers[1][2][3] = 300000;  // autotile 3 -> 2
-    g_CurrentMap.map.layers[0][4][4] = 20;      // tile 52
+    g_CurrentMap.mapData.layers[0][2][3] = 5;       // cell 5 -> tile 37
+    g_CurrentMap.mapData.layers[1][2][3] = 300000;  // autotile 3 -> 2
+    g_CurrentMap.mapData.layers[0][4][4] = 20;      // tile 52
     g_GameInfo.TextsAreUtf8 = 1;
     EXPECT_EQ(Eval(Options(2, 0, 5), 2, 3), 37);
     EXPECT_EQ(Eval(Options(2, 0, 6), 2, 3), 2);
@@ -255,7 +262,7 @@ TEST_F(VariablePlusTest, PositionQueriesOnTiles) {
     g_GameInfo.TextsAreUtf8 = 0;                   // old numbering
     EXPECT_EQ(Eval(Options(2, 0, 5), 2, 3), 21);
     EXPECT_EQ(Eval(Options(2, 0, 5), 4, 4), 36);
-    g_CurrentMap.map.layers[0][5][5] = 100000 * 17;  // autotile 17 -> 16 -> -1
+    g_CurrentMap.mapData.layers[0][5][5] = 100000 * 17;  // autotile 17 -> 16 -> -1
     EXPECT_EQ(Eval(Options(2, 0, 5), 5, 5), -1);
     EXPECT_EQ(Eval(Options(2, 0, 20), 5, 5), 0);
 }
@@ -265,8 +272,8 @@ TEST_F(VariablePlusTest, PositionTagsAndTileFlags) {
     g_CurrentMap.tileTags.assign(64, 0);
     g_CurrentMap.tileTags[37] = 6;
     g_CurrentMap.tileTags[40] = 9;
-    g_CurrentMap.map.layers[0][2][3] = 5;
-    g_CurrentMap.map.layers[2][2][3] = 8;
+    g_CurrentMap.mapData.layers[0][2][3] = 5;
+    g_CurrentMap.mapData.layers[2][2][3] = 8;
     g_GameInfo.Values[15] = 320;
     EXPECT_EQ(Eval(Options(2, 0, 8), 2, 3), 6);
     EXPECT_EQ(Eval(Options(2, 0, 10), 2, 3), 9);
@@ -281,7 +288,7 @@ TEST_F(VariablePlusTest, PositionTagsAndTileFlags) {
 }
 
 TEST_F(VariablePlusTest, EventOnAPositionSkipsErasedEvents) {
-    AddEvent(3, 5, 7).eraseFramesTotal = 10;  // being erased
+    AddEvent(3, 5, 7).eraseFrames = 10;  // being erased
     AddEvent(8, 5, 7);
     AddEvent(2, 4, 6);
     EXPECT_EQ(Eval(Options(2, 0, 1), 2, 3), 8);  // tile (2, 3) holds half tiles 4-5, 6-7
@@ -290,22 +297,25 @@ TEST_F(VariablePlusTest, EventOnAPositionSkipsErasedEvents) {
 }
 
 TEST_F(VariablePlusTest, BlockedQueriesAskThePassabilityOfTheRightCells) {
-    g_CurrentMap.blockedCells = {{4, 5}};
+    // Tile (2, 3) is a quarter tile whose top-left quarter, half-tile cell (4, 6), is closed.
+    g_CurrentMap.mapData.layers[0] = MapLayer(20, 15);
+    g_CurrentMap.mapData.layers[0][2][3] = 1;
+    g_CurrentMap.tileFlags.assign(64, 0);
+    g_CurrentMap.tileFlags[33] = kTileQuarter | 0x8;
     g_GameInfo.Options[9] = 0;
-    EXPECT_EQ(Eval(Options(2, 0, 2), 2, 3), 0);
-    EXPECT_EQ(g_CurrentMap.calls.back(), "IsPassable 4 6 0 0 0");
+    EXPECT_EQ(Eval(Options(2, 0, 2), 2, 3), 0);  // the footprint's lower row is the open bottom half
     g_GameInfo.Options[9] = 1;
-    EXPECT_EQ(Eval(Options(2, 0, 2), 2, 3), 1);  // (4, 5) above is blocked
-    EXPECT_EQ(Eval(Options(2, 0, 2, kHalf), 4, 5), 1);
-    EXPECT_EQ(g_CurrentMap.calls.back(), "IsCellPassable 4 5");
+    EXPECT_EQ(Eval(Options(2, 0, 2), 2, 3), 1);  // a tall footprint reaches the closed quarter
+    EXPECT_EQ(Eval(Options(2, 0, 2, kHalf), 4, 6), 1);
+    EXPECT_EQ(Eval(Options(2, 0, 2, kHalf), 5, 6), 0);
     g_GameInfo.Options[9] = 0;
-    AddEvent(1, 8, 8);
+    AddEvent(1, 8, 8).graphicName = "npc.png";
     EXPECT_EQ(Eval(Options(2, 0, 3), 4, 4), 1);  // an event on (8, 8)
     EXPECT_EQ(Eval(Options(2, 0, 2), 4, 4), 0);
 }
 
 TEST_F(VariablePlusTest, AutotileQueriesNeedARendererAndAnAutotile) {
-    g_CurrentMap.map.layers[0][1][1] = 300000;
+    g_CurrentMap.mapData.layers[0][1][1] = 300000;
     EXPECT_EQ(Eval(Options(2, 0, 15), 1, 1), -1);  // nothing drawn yet
     MapTileRenderer renderer;
     renderer.DrawLayers(0, 0);
@@ -313,7 +323,7 @@ TEST_F(VariablePlusTest, AutotileQueriesNeedARendererAndAnAutotile) {
     EXPECT_EQ(renderer.calls.back(), "GetTileInfo 5 2 1 1 0 0");
     EXPECT_EQ(Eval(Options(2, 0, 12, kHalf), 3, 2), 0);
     EXPECT_EQ(renderer.calls.back(), "GetTileInfo 1 2 3 2 0 1");
-    g_CurrentMap.map.layers[0][1][1] = 5;
+    g_CurrentMap.mapData.layers[0][1][1] = 5;
     EXPECT_EQ(Eval(Options(2, 0, 11), 1, 1), -1);
     LastDrawingRenderer = nullptr;
 }
@@ -367,7 +377,7 @@ TEST_F(VariablePlusTest, OtherValues) {
     EXPECT_EQ(Eval(Options(3), 8), 2);
     EXPECT_EQ(Eval(Options(3), 9), 0);
     EXPECT_EQ(Eval(Options(3), 14, 0, 6), 6);
-    g_CurrentMap.map.settings.settingValue = 77;
+    g_CurrentMap.mapData.settings.settingValue = 77;
     EXPECT_EQ(Eval(Options(3), 25), 77);
     EXPECT_EQ(Eval(Options(3), 28), 0);
     struct Lang {
@@ -402,16 +412,16 @@ TEST_F(VariablePlusTest, InnermostMainContext) {
 TEST_F(VariablePlusTest, EventUnderTheMouse) {
     EXPECT_EQ(Eval(Options(3), 13), -1);
     Game_Event& a = AddEvent(7, 0, 0);
-    a.quarterX = 4 * 32;
-    a.quarterY = 4 * 32;
+    a.realX = 4 * 32;
+    a.realY = 4 * 32;
     Game_Event& b = AddEvent(3, 0, 0);
-    b.quarterX = 4 * 32;
-    b.quarterY = 4 * 32;
-    b.halfTileOption = 1;
+    b.realX = 4 * 32;
+    b.realY = 4 * 32;
+    b.tall = 1;
     InputState.mouseX = 40;
     InputState.mouseY = 34;  // upper half of the tile: only b counts there
     EXPECT_EQ(Eval(Options(3), 13), 3);
-    g_CurrentMap.events[1].halfTileOption = 0;
+    g_CurrentMap.events[1].tall = 0;
     EXPECT_EQ(Eval(Options(3), 13), -1);
     InputState.mouseY = 45;
     EXPECT_EQ(Eval(Options(3), 13), 3);  // the smallest ID of both

@@ -163,7 +163,7 @@ TEST_F(MapFileTest, NoTileDataKeepsLayersZero) {
     EXPECT_EQ(map.events.size(), 2u);
 }
 
-TEST_F(MapFileTest, StoredPageCountZeroKeepsTheDefaultPage) {
+TEST_F(MapFileTest, StoredPageCountZeroGivesNoPage) {
     MapData sample;
     MapEventDef event;
     event.eventId = 0;
@@ -171,8 +171,7 @@ TEST_F(MapFileTest, StoredPageCountZeroKeepsTheDefaultPage) {
     sample.events = {event};
     MapData map;
     ASSERT_TRUE(Load(MapFileBytes(sample, FileForm()), map));
-    ASSERT_EQ(map.events[0].pages.size(), 1u);
-    EXPECT_EQ(map.events[0].pages[0].opacity, 255);
+    EXPECT_TRUE(map.events[0].pages.empty());
 }
 
 TEST_F(MapFileTest, RefusalsAndTheirMessages) {
@@ -223,6 +222,11 @@ TEST_F(MapFileTest, DamagedFilesAreRefusedWithoutCrashing) {
         EXPECT_FALSE(Load(huge, map)) << field;
         huge[field + 3] = 0xFF;  // negative
         EXPECT_FALSE(Load(huge, map)) << field;
+    }
+    for (size_t field : {widthAt, widthAt + 4}) {  // a map without cells
+        std::vector<uint8_t> empty = good;
+        std::fill(empty.begin() + static_cast<long>(field), empty.begin() + static_cast<long>(field) + 4, 0);
+        EXPECT_FALSE(Load(empty, map)) << field;
     }
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(std::filesystem::exists(folder.file("Map.mps.broken")));

@@ -17,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string English(const wchar_t* key) {
-    const int saved = UiLanguage;
-    UiLanguage = 1;
-    std::string text = TranslateMessageUtf8(key);
-    UiLanguage = saved;
-    return text;
-}
-
 std::string Format(const std::string& format, const std::string& a, const std::string& b = "") {
     char text[4096];
     std::snprintf(text, sizeof text, format.c_str(), a.c_str(), b.c_str());
@@ -69,7 +61,7 @@ void WriteGameFolders(const fs::path& game) { ASSERT_TRUE(WriteGame(game.string(
 const RefusalCase kCases[] = {
     {"UnreadableWholeArchive",
      [](const fs::path& game) { WriteArchive(game / "Data.zant", kArchiveVersion, 77); },
-     [](const std::string& game) { return std::vector<std::string>{Format(English(kUnreadable), game + "Data.zant")}; },
+     [](const std::string& game) { return std::vector<std::string>{Format(EnglishMessage(kUnreadable), game + "Data.zant")}; },
      0, false},
     {"MixedVariantsInTheDataFolder",
      [](const fs::path& game) {
@@ -78,7 +70,7 @@ const RefusalCase kCases[] = {
          // MapData sorts after BasicData and is packed again with another variant.
          ASSERT_TRUE(WriteArchiveFile((game / "Data/MapData.zant").string(), {{"x", {1}}}, Variant(kProbeVariant300)));
      },
-     [](const std::string&) { return std::vector<std::string>{Format(English(kMixed), "BasicData.zant", "MapData.zant")}; },
+     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kMixed), "BasicData.zant", "MapData.zant")}; },
      0, false},
     {"UnknownVariantInTheDataFolder",
      [](const fs::path& game) {
@@ -86,18 +78,18 @@ const RefusalCase kCases[] = {
          WriteArchive(game / "Data/BasicData.zant", kArchiveVersion, 0);
          WriteArchive(game / "Data/Picture.zant", kArchiveVersion, 301);
      },
-     [](const std::string&) { return std::vector<std::string>{Format(English(kUnknown), "Picture.zant")}; },
+     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kUnknown), "Picture.zant")}; },
      0, false},
     {"TooOldVersionInTheDataFolder",
      [](const fs::path& game) {
          fs::create_directories(game / "Data");
          WriteArchive(game / "Data/BasicData.zant", 7, 0);
      },
-     [](const std::string&) { return std::vector<std::string>{Format(English(kTooOld), "BasicData.zant")}; },
+     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kTooOld), "BasicData.zant")}; },
      0, false},
     {"WholeArchiveIsNotAnArchive",
      [](const fs::path& game) { WriteFileText(game / "Data.zant", "PK\3\4 not ours"); },
-     [](const std::string& game) { return std::vector<std::string>{Format(English(kNotGameData), game + "Data.zant")}; },
+     [](const std::string& game) { return std::vector<std::string>{Format(EnglishMessage(kNotGameData), game + "Data.zant")}; },
      0, false},
     {"LastArchiveOfTheDataFolderIsNotAnArchive",
      [](const fs::path& game) {
@@ -105,7 +97,7 @@ const RefusalCase kCases[] = {
          WriteArchive(game / "Data/BasicData.zant", kArchiveVersion, 0);
          WriteFileText(game / "Data/Zz.zant", "just text");
      },
-     [](const std::string&) { return std::vector<std::string>{Format(English(kNotGameData), "Data/Zz.zant")}; },
+     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kNotGameData), "Data/Zz.zant")}; },
      0, false},
     {"WholeArchiveOfAnotherKey",
      [](const fs::path& game) {
@@ -117,8 +109,8 @@ const RefusalCase kCases[] = {
      // Nothing can be read: Game.dat is reported missing, then the system database ends the start.
      [](const std::string& game) {
          return std::vector<std::string>{
-             Format(English(kGameDatMissing), game + "Data/BasicData/Game.dat"),
-             Format(English(kDatabaseMissing), "Data/BasicData/SysDataBase.dat")};
+             Format(EnglishMessage(kGameDatMissing), game + "Data/BasicData/Game.dat"),
+             Format(EnglishMessage(kDatabaseMissing), "Data/BasicData/SysDataBase.dat")};
      },
      1, true},
 };

@@ -9,37 +9,13 @@
 
 namespace {
 
-// Variable-operation forms: assign = left calc right, compared as the condition command does.
-enum Comparison { kGreaterOrEqual = 1, kLess = 4 };
 constexpr int32_t kReturnWanted = 1 << 24;
 constexpr int32_t kCommonEvent = 500000;
 // Self variable k of the running common event.
 inline int32_t OwnSelf(int k) { return 1600000 + k; }
 
-EventCommand Indented(EventCommand command, int indent) {
-    command.indent = static_cast<int8_t>(indent);
-    return command;
-}
 EventCommand Add(int n, int32_t value, int indent = 0) {
     return Indented(CalculateVariable(n, NumberVariable(n), kAdd, value), indent);
-}
-EventCommand When(int n, int32_t value, Comparison comparison, int indent) {
-    return MakeCommand({kCodeVariableCondition, 1, NumberVariable(n), value, comparison}, {},
-                       static_cast<int8_t>(indent));
-}
-EventCommand Code(int32_t code, std::vector<int32_t> args = {}, int indent = 0, std::vector<std::string> texts = {}) {
-    args.insert(args.begin(), code);
-    return MakeCommand(std::move(args), std::move(texts), static_cast<int8_t>(indent));
-}
-// `if v[n] comparison value { body }`, the body one indent deeper.
-std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body) {
-    std::vector<EventCommand> list = {When(n, value, comparison, indent), Code(kCodeCase, {1}, indent)};
-    for (EventCommand& command : body) list.push_back(Indented(command, indent + 1));
-    list.push_back(Code(kCodeBranchEnd, {}, indent));
-    return list;
-}
-void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more) {
-    list.insert(list.end(), more.begin(), more.end());
 }
 
 // Database operation on the variable database: direction 0 writes `value` into the cell, 1 reads

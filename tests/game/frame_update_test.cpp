@@ -15,6 +15,9 @@
 #include "platform/graphics.h"
 #include "world/current_map.h"
 #include "tests/support/fresh_frame.h"
+#include "tests/support/sound_rows.h"
+#include "sound/sound_manager.h"
+#include "tools/gamedata/sound_writer.h"
 
 namespace {
 
@@ -26,13 +29,13 @@ protected:
         ASSERT_EQ(StartGraphics(64, 48), 0);
         savedDatabase_ = g_SystemDatabase;
         StartFreshFrame();
-        g_CurrentMap.widthTiles = 20;
-        g_CurrentMap.heightTiles = 15;
+        g_CurrentMap.mapData.settings.width = 20;
+        g_CurrentMap.mapData.settings.height = 15;
         scene_ = std::make_unique<GameScene>();
     }
     void TearDown() override {
         scene_.reset();
-        SkipRestOfFrame = 0;
+        LoadedThisFrame = 0;
         CommonEventList.clear();
         g_SystemDatabase = savedDatabase_;
         EndFreshFrame();
@@ -73,25 +76,27 @@ TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
     }
 }
 
-TEST_F(FrameUpdate, FirstFrameLoadsTheStartMap) {
+TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
     g_CurrentMap.mapId = -1;
     g_Runtime.transferMap = 6;
     scene_->Frame();
     EXPECT_EQ(g_CurrentMap.mapId, 6);
-    EXPECT_EQ(g_SystemState.elapsedFrames, 1);
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_CurrentMap.loadFailed, 1);
+    EXPECT_EQ(g_SystemState.elapsedFrames, 0);
 }
 
 TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
     g_Runtime.transitionCountdown = 5;
     g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 3;
     ClearDrawTarget(0x0000FF);
-    SkipRestOfFrame = 1;
+    LoadedThisFrame = 1;
     scene_->pacing.drawThisFrame = true;
     scene_->Frame();
     EXPECT_EQ(g_Runtime.transitionCountdown, 5);
     EXPECT_EQ(g_SystemState.toneFramesLeft, 3);
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
-    SkipRestOfFrame = 0;
+    LoadedThisFrame = 0;
     scene_->Frame();
     EXPECT_EQ(g_Runtime.transitionCountdown, 4);
     EXPECT_EQ(g_SystemState.toneFramesLeft, 2);
@@ -116,10 +121,10 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 110, g_SystemState.bgmPlayValues[2] = 5;
     g_SystemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
     g_Runtime.reloadMark = true;
-    SkipRestOfFrame = 1;
+    LoadedThisFrame = 1;
     scene_->Frame();
     EXPECT_FALSE(g_Runtime.reloadMark);
-    EXPECT_EQ(SkipRestOfFrame, 0);
+    EXPECT_EQ(LoadedThisFrame, 0);
     EXPECT_EQ(g_SystemDatabase.ReadString(1, 3, 0), "BGM/loop.ogg");
     EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 1), 80);
     EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 2), 110);
@@ -128,6 +133,22 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     EXPECT_EQ(g_Runtime.spareRingPosition[1], 0);
     EXPECT_EQ(g_SystemDatabase.ReadString(2, 3, 0), "");
     EXPECT_EQ(g_SystemState.stringInputActive, -1);
+}
+
+TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
+    SoundRows rows;
+    rows.Write("BGM/loop.wav", WavBytes(SineTone(440, 22050, 22050, 0.3), 22050, 1));
+    g_SoundManager = SoundManager();
+    g_SystemState.currentBgm = -3;
+    g_SystemState.bgmFileName = "BGM/loop.wav";
+    g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 100, g_SystemState.bgmPlayValues[2] = 0;
+    g_SystemState.currentBgs = -1;
+    g_Runtime.reloadMark = true;
+    scene_->Frame();
+    EXPECT_EQ(g_SystemState.currentBgm, g_Runtime.spareSlotStart[0]);
+    EXPECT_EQ(g_SystemState.bgmFileName, "BGM/loop.wav");
+    EXPECT_EQ(SoundPlayingState(g_SoundManager.bgmHandle), 1);
+    g_SoundManager = SoundManager();
 }
 
 TEST_F(FrameUpdate, UpdateOrderFollowsTheDataVersion) {
@@ -170,6 +191,7 @@ TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllConte
         main.ownList = Comments(30);
         main.StartList(&main.ownList);
         CommonEventList.assign(1, CommonEvent());
+        CommonEventList[0].trigger = kCommonStartParallel;
         CommonEventList[0].commands = Comments(5);
         g_CurrentMap.parallelSlots.assign(1, ParallelCommonSlot());
         g_CurrentMap.parallelSlots[0].interpreters.emplace_back();
@@ -196,7 +218,7 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             SCOPED_TRACE(version);
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
             g_Runtime.scene = c.scene;
-            SkipRestOfFrame = c.skip;
+            LoadedThisFrame = c.skip;
             g_Runtime.transitionCountdown = 5;
             g_Runtime.pendingTransfer = 1;
             g_Runtime.transferMap = 1, g_Runtime.transferX = 30, g_Runtime.transferY = 20;
@@ -208,7 +230,7 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             EXPECT_EQ(g_CurrentMap.viewX, 0);
             EXPECT_EQ(g_Runtime.transitionCountdown, 5);  // no countdown
             EXPECT_TRUE(scene_->pacing.presentPending);   // no draw pass decided
-            SkipRestOfFrame = 0;
+            LoadedThisFrame = 0;
         }
     }
 }

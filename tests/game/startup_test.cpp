@@ -3,19 +3,12 @@
 #include <filesystem>
 
 #include "i18n/message_dictionary.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
 
 namespace {
-
-std::string English(const wchar_t* key) {
-    int saved = UiLanguage;
-    UiLanguage = 1;
-    std::string text = TranslateMessageUtf8(key);
-    UiLanguage = saved;
-    return text;
-}
 
 // The first line of a translated message, enough to recognise it on standard error.
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\r')); }
@@ -40,7 +33,7 @@ TEST(Startup, MissingDataFolderIsReportedAndEndsCleanly) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_NE(run.standardError.find("Error!"), std::string::npos) << run.standardError;
-    EXPECT_NE(run.standardError.find(FirstLine(English(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"))),
+    EXPECT_NE(run.standardError.find(FirstLine(EnglishMessage(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"))),
               std::string::npos)
         << run.standardError;
     EXPECT_NE(run.standardError.find((game.path() / "Data/").string()), std::string::npos);
@@ -82,7 +75,7 @@ TEST_F(StartedGame, CrashMarkerBringsAdviceAndIsCleared) {
     WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nStart=1\r\nWindowModeFlag=0\r\nFrameSkip=2\r\n");
     PlayerRun run = RunPlayer(game.path(), CloseAfterStart(game));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    std::string advice = FirstLine(English(L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+    std::string advice = FirstLine(EnglishMessage(L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
     EXPECT_NE(run.standardError.find(advice), std::string::npos) << run.standardError;
     std::string ini = ReadFileText(game.path() / "Game.ini");
     EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos) << ini;
@@ -104,7 +97,7 @@ TEST_F(StartedGame, GarbageGameIniGivesDefaults) {
 
 TEST_F(StartedGame, UnwritableGameIniIsReportedAndTheGameStillRuns) {
     std::filesystem::create_directory(game.path() / "Game.ini");
-    std::string failure = FirstLine(English(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
+    std::string failure = FirstLine(EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
     PlayerOptions options;
     // The start-up writes the file before and after the window opens: close after the second.
     options.closeWhen = [failure](const std::string& err) {
@@ -139,6 +132,6 @@ TEST(Startup, EnglishSystemLanguageOutlastsAJapaneseGame) {
     PlayerRun run = RunPlayer(game.path(), options);
     EXPECT_FALSE(run.timedOut) << run.standardError;
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    std::string english = FirstLine(English(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
+    std::string english = FirstLine(EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
     EXPECT_NE(run.standardError.find(english), std::string::npos) << run.standardError;
 }

@@ -77,7 +77,7 @@ TEST(MessageTable, EveryRowIsCompleteAndEveryKeyUnique) {
             }
         }
     }
-    EXPECT_EQ(keys.size(), 721u);
+    EXPECT_EQ(keys.size(), MessageCount);
 }
 
 // A formatted English text takes the arguments of its key's placeholders: any difference in

@@ -52,7 +52,7 @@ protected:
         CommonEventList.assign(5, CommonEvent());
         for (int i = 0; i < 5; ++i) CommonEventList[i].index = i;
         g_Variables = Game_Variables();
-        SkipRestOfFrame = 0;
+        LoadedThisFrame = 0;
         UpdateDivider = 1;
     }
 

@@ -183,10 +183,10 @@ TEST_F(RunLoopTest, MessageStepZeroStepsPastTheCurrentLineOnce) {
 TEST_F(RunLoopTest, SkipRestOfFrameAndSceneZeroStopTheRun) {
     EventInterpreter context;
     Start(context, {Op(Var(1), 1, 0, 1, 0)});
-    SkipRestOfFrame = 1;
+    LoadedThisFrame = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    SkipRestOfFrame = 0;
+    LoadedThisFrame = 0;
     g_Runtime.scene = 0;
     Frame(context);
     EXPECT_EQ(Get(1), 0);

@@ -6,7 +6,7 @@
 #include "data/map_file.h"
 #include "world/current_map.h"
 
-// Adds event `id` whose pages hold the given command lists (each ended with code -1).
+// Adds event `id` at tile (0, 0) whose pages hold the given command lists (each ended with code -1).
 inline Game_Event& AddMapEvent(int32_t id, const std::vector<std::vector<EventCommand>>& pages = {}) {
     MapEventDef definition;
     definition.eventId = id;
@@ -21,10 +21,8 @@ inline Game_Event& AddMapEvent(int32_t id, const std::vector<std::vector<EventCo
     }
     if (definition.pages.empty()) definition.pages.emplace_back();
     definition.pageCount = static_cast<int32_t>(definition.pages.size());
-    g_CurrentMap.map.events.push_back(definition);
-    Game_Event event;
-    event.id = id;
-    event.definition = definition;
-    g_CurrentMap.events.push_back(event);
+    g_CurrentMap.mapData.events.push_back(definition);
+    // Built as the map's loader builds it: placed, its page chosen and applied.
+    g_CurrentMap.events.emplace_back(g_CurrentMap.mapId, definition);
     return g_CurrentMap.events.back();
 }

@@ -1,6 +1,7 @@
 // Random common events run as loaded and run precompiled must leave the same variables.
 #include <random>
 
+#include "core/game_random.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/variable_links.h"
 #include "interpreter_fixture.h"
@@ -128,7 +129,7 @@ protected:
         for (const EventCommand& command : CommonEventList[0].commands) {
             if (command.args[0] >= 100000 || !command.jumpTargets.empty()) ++fastCommands;
         }
-        g_VariableLinks.SetGameRandomState(static_cast<int32_t>(seed % 100000 + 1));
+        GameRandom(kGameRandomSet, static_cast<int32_t>(seed % 100000 + 1));
 
         EventInterpreter context;
         context.commonId = 0;

@@ -253,8 +253,8 @@ TEST_F(SystemValuesTest, ScrollWritesStayInsideTheMap) {
 }
 
 TEST_F(SystemValuesTest, ScrollValuesMoveTheMapView) {
-    g_CurrentMap.widthTiles = 50;
-    g_CurrentMap.heightTiles = 40;
+    g_CurrentMap.mapData.settings.width = 50;
+    g_CurrentMap.mapData.settings.height = 40;
     g_Variables.SetNumber(9000104, 10000);
     EXPECT_EQ(g_CurrentMap.viewX, 4 * 480);
     EXPECT_EQ(g_Variables.GetNumber(9000104), 480);
@@ -356,7 +356,7 @@ TEST_F(SystemValuesTest, SystemStrings) {
 
     // The internal backslash code between folder names becomes one "/".
     g_Variables.SetString(9900010, nullptr, "CharaChip" + std::string("\x01\x02\x01\x01\x02\x01", 6) + "hero.png");
-    EXPECT_EQ(g_Player.graphic, "CharaChip/hero.png");
+    EXPECT_EQ(g_Player.graphicName, "CharaChip/hero.png");
     EXPECT_EQ(g_Variables.GetString(9900010), "CharaChip/hero.png");
     g_Variables.SetString(9900008, nullptr, "ignored");
     EXPECT_EQ(g_Variables.GetString(9900008), "");

@@ -336,10 +336,10 @@ TEST_F(VariableStoreTest, HeroPropertiesReachThePlayer) {
     EXPECT_EQ(g_Variables.GetString(9180009), "CharaChip/hero.png");
     EXPECT_EQ(g_Variables.GetNumber(9180009), 0);
     g_Variables.SetString(9180009, nullptr, "CharaChip/other.png");
-    EXPECT_EQ(g_Player.graphic, "CharaChip/other.png");
+    EXPECT_EQ(g_Player.graphicName, "CharaChip/other.png");
     g_Variables.SetString(9180008, nullptr, "ignored.png");
     g_Variables.SetString(9180019, nullptr, "no follower.png");
-    EXPECT_EQ(g_Player.graphic, "CharaChip/other.png");
+    EXPECT_EQ(g_Player.graphicName, "CharaChip/other.png");
     EXPECT_EQ(TakeErrorLog(), "");
 }
 

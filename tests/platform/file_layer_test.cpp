@@ -1,6 +1,7 @@
 #include "platform/file_layer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -119,6 +120,50 @@ TEST_F(FileLayerTest, EmptyFileReadsWholeAsEmpty) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_FALSE(ReadWholeGameFile(root() + "missing.txt", bytes));
     EXPECT_TRUE(bytes.empty());
+}
+
+// Only regular files are read: whatever else stands at a path is missing at once (a FIFO without
+// a writer, a device that never ends), and a file past the limit is refused before it is read.
+TEST_F(FileLayerTest, OnlyRegularFilesWithinTheLimitAreRead) {
+    ASSERT_EQ(mkfifo(folder.file("pipe.dat").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "zero.dat");
+    std::filesystem::create_symlink(folder.path() / "Data" / "Map.mps", folder.path() / "link.mps");
+    struct Case {
+        std::string path;
+        int64_t limit;
+        WholeFileRead result;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"pipe.dat", 100, WholeFileRead::Missing, ""},
+        {"zero.dat", 100, WholeFileRead::Missing, ""},
+        {"Data", 100, WholeFileRead::Missing, ""},
+        {"link.mps", 100, WholeFileRead::Read, "plain map"},
+        {"Data/Map.mps", 9, WholeFileRead::Read, "plain map"},
+        {"Data/Map.mps", 8, WholeFileRead::TooLarge, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " within " + std::to_string(c.limit));
+        std::vector<uint8_t> bytes{1};
+        EXPECT_EQ(ReadWholeGameFileWithin(root() + c.path, bytes, c.limit), c.result);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.content);
+        EXPECT_EQ(GameFileExists(root() + c.path), c.result != WholeFileRead::Missing);
+    }
+}
+
+TEST_F(FileLayerTest, ArchiveMemberPastTheLimitIsTooLarge) {
+    SetArchiveReader(
+        [](const std::string&, std::vector<uint8_t>& out) {
+            out.assign(10, 7);
+            return 1;
+        },
+        [](const std::string&) { return true; });
+    SetArchivesEnabled(true);
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(ReadWholeGameFileWithin(root() + "member.dat", bytes, 9), WholeFileRead::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(ReadWholeGameFileWithin(root() + "member.dat", bytes, 10), WholeFileRead::Read);
+    EXPECT_EQ(bytes.size(), 10u);
 }
 
 // Plain files and archive members behave the same behind a handle.

@@ -2,6 +2,7 @@
 
 
 #include "platform/graphics.h"
+#include "platform/private_fonts.h"
 #include "tests/support/reference_image.h"
 
 // Text pixels are pinned to Debian's IPA Gothic; ZANT_UPDATE_REFERENCE=1 rewrites the stored
@@ -131,5 +132,41 @@ TEST_F(Text, MatchesStoredReference) {
     SetDrawBlendMode(BlendMode::Alpha, 160);
     DrawString(4, 22, "文字 12", 0xFFD000, font, 0x800000);
     ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(GetBackScreen(), "platform/reference/graphics_text.png"));
+}
+
+TEST_F(Text, GlyphsAreSharedByHandlesAndOutliveThem) {
+    DeleteAllFontHandles();
+    const size_t before = CountCachedGlyphs();
+    int a = CreateFontHandle("ＭＳ ゴシック", 18, 5, FontTypeEdge, 2);
+    int b = CreateFontHandle("Meiryo", 18, 5, FontTypeEdge, 2);
+    EXPECT_EQ(CountFontHandles(), 2);
+    ASSERT_EQ(DrawString(2, 2, "共有", 0xFFFFFF, a, 0x0000FF), 0);
+    const std::vector<uint32_t> first = GetImagePixels(GetBackScreen());
+    const size_t cached = CountCachedGlyphs();
+    EXPECT_EQ(cached, before + 2);
+    DeleteAllFontHandles();
+    EXPECT_EQ(CountFontHandles(), 0);
+    EXPECT_EQ(CountCachedGlyphs(), cached) << "deleting handles keeps the glyphs";
+    ClearDrawTarget(0);
+    int c = CreateFontHandle("", 18, 5, FontTypeEdge, 2);
+    ASSERT_EQ(DrawString(2, 2, "共有", 0xFFFFFF, c, 0x0000FF), 0);
+    EXPECT_EQ(CountCachedGlyphs(), cached) << "the same face and style reuse the cached glyphs";
+    EXPECT_EQ(GetImagePixels(GetBackScreen()), first) << "Windows names and the empty name draw the same face";
+    EXPECT_EQ(GetStringWidth("a", b), -1);
+}
+
+TEST_F(Text, CharactersAFaceLacksComeFromTheJapaneseFace) {
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!AddPrivateFontFile(dejavu)) GTEST_SKIP() << "DejaVu Sans is not installed";
+    int latin = CreateFontHandle("DejaVu Sans", 20, 5, 0);
+    ASSERT_GE(latin, 0);
+    EXPECT_NE(GetStringWidth("a", latin), 10) << "Latin letters stay DejaVu's own";
+    EXPECT_EQ(GetStringWidth("あ", latin), 20) << "kana come from IPA Gothic, full width";
+    ASSERT_EQ(DrawString(0, 0, "あ", 0xFFFFFF, latin), 0);
+    int x1, y1, x2, y2;
+    InkBox(x1, y1, x2, y2);
+    EXPECT_GT(x2 - x1, 10) << "a real glyph, not an empty box";
+    DeleteFontHandle(latin);
+    RemovePrivateFontFiles();
 }
 }  // namespace

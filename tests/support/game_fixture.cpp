@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "i18n/message_dictionary.h"
+#include "interpreter/command_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -42,6 +44,29 @@ EventCommand CallCommonEvent(int index) { return MakeCommand({kCallEvent, kCommo
 
 EventCommand EndGame() { return MakeCommand({kEndGame}); }
 
+EventCommand Indented(EventCommand command, int indent) {
+    command.indent = static_cast<int8_t>(indent);
+    return command;
+}
+
+EventCommand Code(int32_t code, std::vector<int32_t> args, int indent, std::vector<std::string> texts) {
+    args.insert(args.begin(), code);
+    return MakeCommand(std::move(args), std::move(texts), static_cast<int8_t>(indent));
+}
+
+std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body) {
+    std::vector<EventCommand> list = {
+        MakeCommand({kCodeVariableCondition, 1, NumberVariable(n), value, comparison}, {}, static_cast<int8_t>(indent)),
+        Code(kCodeCase, {1}, indent)};
+    for (EventCommand& command : body) list.push_back(Indented(command, indent + 1));
+    list.push_back(Code(kCodeBranchEnd, {}, indent));
+    return list;
+}
+
+void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more) {
+    list.insert(list.end(), more.begin(), more.end());
+}
+
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText) {
     GameDescription game;
     game.info.Options[20] = 1;  // English interface: the tests read the player's messages in English
@@ -58,6 +83,15 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
     // The system database sizes the variable store: type 14 holds the normal variables.
     std::vector<DatabaseTypeDesc> system;
     for (int type = 0; type < 24; ++type) system.push_back(DatabaseTypeDesc{"", {{"値"}}, {{"", {0}}}});
+    // Type 0 lists the maps: the hero starts on an open 20 x 15 map without events.
+    system[0] = DatabaseTypeDesc{"", {{"マップファイル", true}, {"BGM"}, {"BGS"}, {"ループ"}}, {{"", {std::string(kResultMapFile), 0, 0, 0}}}};
+    MapFileDescription map;
+    map.fileName = kResultMapFile;
+    game.maps.push_back(map);
+    Tileset open;
+    open.tileFlags.assign(64, 0);
+    open.tileTags.assign(64, 0);
+    game.tilesets.tilesets = {open};
     system[7] = DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {0, 0, 0}}}};
     system[14].rows.assign(kNormalVariables, DatabaseRowDesc{"", {0}});
     game.databases[2] = DescribeDatabase(system);
@@ -99,6 +133,20 @@ std::string SnapshotFolderTree(const std::filesystem::path& folder) {
         if (entry.is_symlink(error)) return " -> " + std::filesystem::read_symlink(entry.path(), error).string();
         return entry.is_regular_file(error) ? " = " + ReadFileText(entry.path()) : std::string();
     });
+}
+
+std::string EnglishMessage(const wchar_t* japanese) {
+    const int saved = UiLanguage;
+    UiLanguage = 1;
+    std::string text = TranslateMessageUtf8(japanese);
+    UiLanguage = saved;
+    return text;
+}
+
+int CountOccurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 bool ShowsCrash(const PlayerRun& run) {

@@ -29,8 +29,19 @@ EventCommand ReadFileIntoString(int n, const std::string& file);
 // Writes string variable n into `file`, relative to the game folder.
 EventCommand WriteStringToFile(int n, const std::string& file);
 EventCommand CallCommonEvent(int index);
+
+// Comparisons of the variable condition.
+enum Comparison { kGreaterOrEqual = 1, kEqual = 2, kLess = 4 };
+EventCommand Indented(EventCommand command, int indent);
+// A command of `code` with its arguments, indent and texts.
+EventCommand Code(int32_t code, std::vector<int32_t> args = {}, int indent = 0, std::vector<std::string> texts = {});
+// `if v[n] comparison value { body }`, the body one indent deeper.
+std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body);
+void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more);
 EventCommand EndGame();
 
+// The one map of a result game, relative to its data folder.
+inline constexpr const char* kResultMapFile = "MapData/Result.mps";
 // The file a result game writes, in its game folder.
 inline constexpr const char* kResultFile = "result.txt";
 
@@ -48,5 +59,10 @@ std::string ListFolderTree(const std::filesystem::path& folder);
 // Every entry below `folder` with its whole contents (a link with where it points, not
 // followed), one per line in name order: equal before and after, nothing there was touched.
 std::string SnapshotFolderTree(const std::filesystem::path& folder);
+// The English text of an interface message (the language of ResultGame's interface), as the
+// player shows it.
+std::string EnglishMessage(const wchar_t* japanese);
+// How often `part` stands in `text` (overlapping places counted).
+int CountOccurrences(const std::string& text, const std::string& part);
 // Whether the player's standard error shows a sanitizer report or a crash.
 bool ShowsCrash(const PlayerRun& run);

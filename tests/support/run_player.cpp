@@ -22,6 +22,8 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
         setenv("LANG", options.language.c_str(), 1);
+        if (options.prepareChild) options.prepareChild();
+        for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> args{ZANT_PLAYER_PATH, gameFolder.string()};
         args.insert(args.end(), options.tokens.begin(), options.tokens.end());
         std::vector<char*> argv;
@@ -32,7 +34,10 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions
     }
     close(errPipe[1]);
     fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    const auto started = std::chrono::steady_clock::now();
+    auto deadline = started + std::chrono::seconds(options.timeoutSeconds);
+    const bool killed = options.killAfterMilliseconds >= 0;
+    const auto killAt = started + std::chrono::milliseconds(options.killAfterMilliseconds);
     int status = 0;
     bool closeSent = false;
     char buf[4096];
@@ -44,13 +49,18 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions
             kill(pid, SIGTERM);
             closeSent = true;
         }
+        if (killed && std::chrono::steady_clock::now() >= killAt) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             run.timedOut = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(killed ? 1 : 5));
     }
     ssize_t n;
     while ((n = read(errPipe[0], buf, sizeof buf)) > 0) run.standardError.append(buf, n);

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PlayerRun {
@@ -14,9 +15,15 @@ struct PlayerOptions {
     std::vector<std::string> tokens;   // the game's command-line tokens after the folder
     int timeoutSeconds = 60;           // a run that takes longer is killed and reported
     std::string language = "C";        // LANG of the player: English unless "ja_JP.UTF-8"
+    std::vector<std::pair<std::string, std::string>> environment;  // further variables of the player
     // Polled with the standard error so far while the player runs; once it returns true the
     // window is closed (SIGTERM, which SDL turns into a quit request).
     std::function<bool(const std::string& standardError)> closeWhen;
+    // When 0 or more: the player is killed (SIGKILL) that many milliseconds after its start.
+    int killAfterMilliseconds = -1;
+    // Runs in the child just before the player starts (resource limits, another user); only
+    // calls that are safe between fork and exec.
+    std::function<void()> prepareChild;
 };
 
 // Runs the real zant-player headless on `gameFolder` and waits for it to end.

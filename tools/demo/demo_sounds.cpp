@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/sound_writer.h"
 
 namespace {
 
@@ -42,35 +43,6 @@ std::vector<int16_t> Render(const std::vector<Note>& notes, double totalSeconds)
     return samples;
 }
 
-// A 16-bit mono PCM WAV file.
-std::vector<uint8_t> WavBytes(const std::vector<int16_t>& samples) {
-    std::vector<uint8_t> out;
-    auto u32 = [&out](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&out](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    auto tag = [&out](const char* text) { out.insert(out.end(), text, text + 4); };
-    const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
-    tag("RIFF");
-    u32(36 + dataSize);
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    tag("data");
-    u32(dataSize);
-    for (int16_t s : samples) u16(static_cast<uint16_t>(s));
-    return out;
-}
-
 std::vector<int16_t> SoundSamples(int sound) {
     switch (sound) {
     case kDoorSound:  // a low creak sliding down
@@ -94,7 +66,7 @@ const char* DemoSoundFile(int sound) {
 bool WriteDemoSounds(const std::string& dataFolder) {
     bool ok = true;
     for (int sound = 0; sound < kDemoSoundCount; ++sound) {
-        ok = WriteBytesToFile(dataFolder + DemoSoundFile(sound), WavBytes(SoundSamples(sound))) && ok;
+        ok = WriteBytesToFile(dataFolder + DemoSoundFile(sound), WavBytes(SoundSamples(sound), kRate, 1)) && ok;
     }
     return ok;
 }

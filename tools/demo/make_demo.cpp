@@ -8,6 +8,8 @@
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
 #include "tools/demo/demo_images.h"
+#include "tools/demo/demo_messages.h"
+#include "tools/demo/demo_music.h"
 #include "tools/demo/demo_sounds.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
@@ -144,6 +146,9 @@ void DescribeDatabases(GameDescription& game) {
     for (const char* name : {"BGM", "BGS", "SE"}) {
         system.push_back(DatabaseTypeDesc{name, {{"ファイル名", true}, {"音量"}, {"ピッチ"}, {"ループ"}}, {}});
     }
+    for (int row = 0; row < kDemoMusicCount; ++row) {
+        system[1].rows.push_back({DemoMusicFile(row), {std::string(DemoMusicFile(row)), 80, 100, 0}});
+    }
     const char* seNames[kDemoSoundCount] = {"扉", "チャイム", "きらめき"};
     for (int sound = 0; sound < kDemoSoundCount; ++sound) {
         system.back().rows.push_back({seNames[sound], {std::string(DemoSoundFile(sound)), 80, 100, 0}});
@@ -153,8 +158,9 @@ void DescribeDatabases(GameDescription& game) {
     system.push_back(PlaceholderType("予備8"));
     system.push_back(DatabaseTypeDesc{"影画像", {{"ファイル名", true}}, {{"影なし", {std::string()}}}});
     system.push_back(DatabaseTypeDesc{"ウィンドウ画像", {{"ファイル名", true}, {"コマ数"}},
-                                      {{"カーソル", {std::string(), 1}}, {"選択肢", {std::string(), 1}},
-                                       {"選択カーソル", {std::string(), 1}}}});
+                                      {{"カーソル", {std::string(kDemoKeyWaitCursor), kDemoKeyWaitFrames}},
+                                       {"選択肢", {std::string(kDemoChoiceBox), 1}},
+                                       {"選択カーソル", {std::string(kDemoChoiceCursor), kDemoChoiceCursorFrames}}}});
     system.push_back(PlaceholderType("予備11"));
     system.push_back(DatabaseTypeDesc{"文字色", {{"赤"}, {"緑"}, {"青"}},
                                       {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}}}});
@@ -179,6 +185,7 @@ GameDescription DemoGame() {
         description.map = map;
         game.maps.push_back(description);
     }
+    AddDemoMusic(game);
     // Called by the villager: every greeting in the village sounds the same chime.
     CommonEvent greeting;
     greeting.index = kGreeting;
@@ -186,6 +193,7 @@ GameDescription DemoGame() {
     greeting.trigger = 0x20;  // started only by calls
     greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
     game.commonEvents = {greeting};
+    AddDemoMessages(game, kChimeSound);
     DescribeDatabases(game);
 
     Tileset village;
@@ -217,7 +225,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[argc - 1];
     const std::string data = folder + "/Data/";
-    bool ok = WriteGame(folder, DemoGame()) && WriteDemoImages(data) && WriteDemoSounds(data);
+    bool ok = WriteGame(folder, DemoGame()) && WriteDemoImages(data) && WriteDemoSounds(data) &&
+              WriteDemoMusic(data) && WriteDemoWindowImages(data);
     if (ok && packed) ok = PackDemo(folder);
     if (!ok) {
         std::cerr << "make-demo: cannot write the demo game into " << folder << "\n";

@@ -1,0 +1,77 @@
+#pragma once
+// Sound output: sounds are integer handles, 1 or above and never reused (-1 failure). Calls on
+// 0 or a deleted handle do nothing. Output is 48 kHz stereo: through the SDL device, or, when the
+// variable ZANT_SOUND_CAPTURE names a WAV file, a capture that mixes one game frame (800
+// samples) per AdvanceSoundFrame and appends it to the file; with no device at all the same
+// frame mixing runs and its output is dropped, so sound state advances the same way.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr int kSoundOutputRate = 48000;
+constexpr int kSamplesPerGameFrame = kSoundOutputRate / 60;
+
+// ---- Output ------------------------------------------------------------------------------------
+// Opens the output once (also done by the first sound made); later calls do nothing.
+void OpenSoundOutput();
+// Closes the output, finishes the capture file and deletes every sound.
+void CloseSoundOutput();
+// One game frame of sound in capture and silent mode; nothing when a device plays.
+void AdvanceSoundFrame();
+// "device", "capture" or "silent" once the output is open; "" before.
+std::string SoundOutputMode();
+
+// ---- Sounds ------------------------------------------------------------------------------------
+// Ogg Vorbis, Ogg Opus, MP3 or WAV bytes, recognised by their content (the bytes are copied).
+// `decodeFully` decodes everything now (sound effects); otherwise decoding runs ahead on the
+// sound thread while the sound plays. -1 for bytes of no known kind or that do not decode.
+int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully);
+// A second handle playing the same decoded data, with its own position, volume and pitch.
+int DuplicateSound(int sound);
+void DeleteSound(int sound);
+void DeleteAllSounds();
+int CountSoundHandles();
+
+// Plays once or looping, from the top or from the current position.
+void PlaySound(int sound, bool loop, bool fromTop);
+void StopSound(int sound);
+// 1 playing, 0 stopped, -1 no such handle.
+int SoundPlayingState(int sound);
+// 0..255 (values outside are clamped); changes glide over a few milliseconds, never click.
+void SetSoundVolume(int sound, int volume);
+int GetSoundVolume(int sound);
+// Playback rate in Hz; pitch by resampling. -1 restores the rate of the data.
+void SetSoundFrequency(int sound, int hertz);
+int GetSoundFrequency(int sound);
+// Position and length in milliseconds of the data (pitch does not change them).
+void SetSoundPositionMs(int sound, int milliseconds);
+int GetSoundPositionMs(int sound);
+int GetSoundLengthMs(int sound);
+// Where a looping sound goes back to at its loop end (the end of the data unless set).
+void SetSoundLoopStartMs(int sound, int milliseconds);
+void SetSoundLoopStartSamples(int sound, int64_t samples);
+void SetSoundLoopEndSamples(int sound, int64_t samples);
+
+// ---- MIDI --------------------------------------------------------------------------------------
+// The sound font MIDI plays with: a ".sf2" in `gameFolder`, then Debian's General MIDI fonts.
+// Empty when none is installed.
+std::string FindSoundFont(const std::string& gameFolder);
+// Starts the synthesiser with the sound font. false when it cannot be loaded.
+bool StartMidiSynth(const std::string& soundFontPath);
+bool IsMidiSynthReady();
+// Keeps a copy of a standard MIDI file under `id`. false (nothing kept) when it is not one.
+bool AddMidiSong(int id, const void* bytes, size_t size);
+void DeleteMidiSong(int id);
+void ClearMidiSongs();
+// Plays song `id` from `startMs`, looping (back to the controller-111 mark when the song has
+// one), transposed by `keyShift` semitones (drums stay). Replaces any song playing.
+void PlayMidiSong(int id, int startMs, int keyShift);
+void StopMidiSong();
+void PauseMidiSong();
+void ResumeMidiSong();
+// Tempo factor (1.0 the song's own) and output level (-127 silent .. 0 full .. up to 127 louder).
+void SetMidiTempo(float factor);
+void SetMidiLevel(int level);
+// Position of the song playing and length of song `id`, in milliseconds of song time.
+int GetMidiPositionMs();
+int GetMidiSongLengthMs(int id);

@@ -1,0 +1,287 @@
+#include "platform/sound_decode.h"
+
+#include <mpg123.h>
+#include <opusfile.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+int16_t ToSample(float value) { return static_cast<int16_t>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f)); }
+
+// More than two channels: even channels to the left, odd ones to the right.
+void MixDown(float** channels, int count, int frames, int16_t* out) {
+    for (int f = 0; f < frames; ++f) {
+        float sum[2] = {0, 0};
+        for (int c = 0; c < count; ++c) sum[c & 1] += channels[c][f];
+        const int perSide = (count + 1) / 2;
+        out[f * 2] = ToSample(sum[0] / perSide);
+        out[f * 2 + 1] = ToSample(sum[1] / std::max(1, count / 2));
+    }
+}
+
+class WavDecoder : public SoundDecoder {
+public:
+    WavDecoder(const uint8_t* bytes, const WavLayout& layout) : layout_(layout), data_(bytes + layout.dataOffset) {
+        rate_ = layout.rate;
+        channels_ = std::min(layout.channels, 2);
+        declaredFrames_ = static_cast<int64_t>(layout.dataSize / FrameBytes());
+    }
+    int Read(int16_t* out, int frames) override {
+        const size_t frameBytes = FrameBytes();
+        const int count = static_cast<int>(std::min<size_t>(frames, (layout_.dataSize - at_) / frameBytes));
+        float values[8];
+        float* channels[8];
+        for (int f = 0; f < count; ++f) {
+            const uint8_t* p = data_ + at_ + f * frameBytes;
+            for (int c = 0; c < layout_.channels; ++c) values[c] = SampleAt(p + c * (layout_.bitsPerSample / 8));
+            if (layout_.channels <= 2) {
+                for (int c = 0; c < layout_.channels; ++c) out[f * channels_ + c] = ToSample(values[c]);
+            } else {
+                for (int c = 0; c < layout_.channels; ++c) channels[c] = &values[c];
+                MixDown(channels, layout_.channels, 1, out + f * 2);
+            }
+        }
+        at_ += count * frameBytes;
+        return count;
+    }
+
+private:
+    size_t FrameBytes() const { return static_cast<size_t>(layout_.channels) * (layout_.bitsPerSample / 8); }
+    float SampleAt(const uint8_t* p) const {
+        switch (layout_.bitsPerSample) {
+        case 8: return (p[0] - 128) / 128.0f;
+        case 16: return static_cast<int16_t>(p[0] | p[1] << 8) / 32768.0f;
+        case 24: return static_cast<int32_t>(static_cast<uint32_t>(p[0] << 8 | p[1] << 16 | p[2] << 24)) / 2147483648.0f;
+        default: {
+            const uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+            if (!layout_.isFloat) return static_cast<int32_t>(bits) / 2147483648.0f;
+            float value;
+            std::memcpy(&value, &bits, 4);
+            return std::isfinite(value) ? value : 0.0f;
+        }
+        }
+    }
+    WavLayout layout_;
+    const uint8_t* data_;
+    size_t at_ = 0;
+};
+
+// Reading an Ogg file from memory through vorbisfile's callbacks.
+struct MemoryStream {
+    const uint8_t* bytes;
+    size_t size;
+    size_t at = 0;
+};
+
+size_t StreamRead(void* out, size_t size, size_t count, void* source) {
+    auto* s = static_cast<MemoryStream*>(source);
+    if (size == 0) return 0;
+    const size_t n = std::min(count, (s->size - s->at) / size);
+    std::memcpy(out, s->bytes + s->at, n * size);
+    s->at += n * size;
+    return n;
+}
+int StreamSeek(void* source, ogg_int64_t offset, int whence) {
+    auto* s = static_cast<MemoryStream*>(source);
+    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->at) : static_cast<int64_t>(s->size);
+    const int64_t target = base + offset;
+    if (target < 0 || target > static_cast<int64_t>(s->size)) return -1;
+    s->at = static_cast<size_t>(target);
+    return 0;
+}
+long StreamTell(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->at); }
+
+class VorbisDecoder : public SoundDecoder {
+public:
+    bool Open(const uint8_t* bytes, size_t size) {
+        stream_ = {bytes, size};
+        const ov_callbacks callbacks = {StreamRead, StreamSeek, nullptr, StreamTell};
+        if (ov_open_callbacks(&stream_, &file_, nullptr, 0, callbacks) != 0) return false;
+        open_ = true;
+        const vorbis_info* info = ov_info(&file_, -1);
+        if (!info || info->channels < 1 || info->rate < 1000 || info->rate > 384000) return false;
+        rate_ = static_cast<int>(info->rate);
+        sourceChannels_ = info->channels;
+        channels_ = std::min(info->channels, 2);
+        const ogg_int64_t total = ov_pcm_total(&file_, -1);
+        declaredFrames_ = total >= 0 ? total : -1;
+        return true;
+    }
+    ~VorbisDecoder() override {
+        if (open_) ov_clear(&file_);
+    }
+    int Read(int16_t* out, int frames) override {
+        int done = 0;
+        int holes = 0;
+        while (done < frames) {
+            float** pcm = nullptr;
+            int section = 0;
+            const long got = ov_read_float(&file_, &pcm, frames - done, &section);
+            if (got == OV_HOLE && ++holes < 64) continue;  // a damaged page: skip the gap
+            if (got <= 0) break;
+            const int current = ChannelsNow();
+            if (current > 2) {
+                MixDown(pcm, current, static_cast<int>(got), out + done * channels_);
+            } else {
+                for (long f = 0; f < got; ++f) {
+                    for (int c = 0; c < channels_; ++c) {
+                        out[(done + f) * channels_ + c] = ToSample(pcm[std::min(c, current - 1)][f]);
+                    }
+                }
+            }
+            done += static_cast<int>(got);
+        }
+        return done;
+    }
+
+private:
+    // A chained stream may change its channel count; the output keeps the first link's.
+    int ChannelsNow() {
+        const vorbis_info* info = ov_info(&file_, -1);
+        return info ? std::max(1, info->channels) : sourceChannels_;
+    }
+    MemoryStream stream_{};
+    OggVorbis_File file_{};
+    bool open_ = false;
+    int sourceChannels_ = 1;
+};
+
+class OpusStreamDecoder : public SoundDecoder {
+public:
+    bool Open(const uint8_t* bytes, size_t size) {
+        int error = 0;
+        file_ = op_open_memory(bytes, size, &error);
+        if (!file_) return false;
+        rate_ = 48000;
+        channels_ = 2;
+        const ogg_int64_t total = op_pcm_total(file_, -1);
+        declaredFrames_ = total >= 0 ? total : -1;
+        return true;
+    }
+    ~OpusStreamDecoder() override {
+        if (file_) op_free(file_);
+    }
+    int Read(int16_t* out, int frames) override {
+        int done = 0;
+        int holes = 0;
+        while (done < frames) {
+            const int got = op_read_stereo(file_, out + done * 2, (frames - done) * 2);
+            if (got == OP_HOLE && ++holes < 64) continue;
+            if (got <= 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+private:
+    OggOpusFile* file_ = nullptr;
+};
+
+class Mp3Decoder : public SoundDecoder {
+public:
+    bool Open(const uint8_t* bytes, size_t size) {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { mpg123_init(); });
+        handle_ = mpg123_new(nullptr, nullptr);
+        if (!handle_) return false;
+        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        mpg123_format_none(handle_);
+        for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L}) {
+            mpg123_format(handle_, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        }
+        if (mpg123_open_feed(handle_) != MPG123_OK) return false;
+        if (mpg123_feed(handle_, bytes, size) != MPG123_OK) return false;
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        off_t frameNumber = 0;
+        unsigned char* audio = nullptr;
+        size_t got = 0;
+        // The first decode call finds the first frame and its format.
+        const int result = mpg123_decode_frame(handle_, &frameNumber, &audio, &got);
+        if (result != MPG123_NEW_FORMAT || mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) {
+            return false;
+        }
+        rate_ = static_cast<int>(rate);
+        channels_ = channels;
+        return rate_ > 0 && (channels_ == 1 || channels_ == 2);
+    }
+    ~Mp3Decoder() override {
+        if (handle_) mpg123_delete(handle_);
+    }
+    int Read(int16_t* out, int frames) override {
+        const size_t wanted = static_cast<size_t>(frames) * channels_ * sizeof(int16_t);
+        size_t done = 0;
+        while (done < wanted && !ended_) {
+            size_t got = 0;
+            const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(out) + done, wanted - done, &got);
+            done += got;
+            // A format change mid-stream is not followed: the sound ends there.
+            if (result != MPG123_OK) ended_ = true;
+        }
+        return static_cast<int>(done / (channels_ * sizeof(int16_t)));
+    }
+
+private:
+    mpg123_handle* handle_ = nullptr;
+    bool ended_ = false;
+};
+
+bool HasText(const uint8_t* bytes, size_t size, const char* text, size_t within) {
+    const size_t length = std::strlen(text);
+    for (size_t i = 0; i + length <= std::min(size, within); ++i) {
+        if (std::memcmp(bytes + i, text, length) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SoundFormat SniffSoundFormat(const uint8_t* bytes, size_t size) {
+    if (size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WAVE", 4) == 0) {
+        return SoundFormat::Wav;
+    }
+    if (size >= 4 && std::memcmp(bytes, "OggS", 4) == 0) {
+        if (HasText(bytes, size, "\x01vorbis", 80)) return SoundFormat::OggVorbis;
+        if (HasText(bytes, size, "OpusHead", 80)) return SoundFormat::OggOpus;
+        return SoundFormat::Unknown;  // Theora alone, or not Ogg after all
+    }
+    if (size >= 3 && std::memcmp(bytes, "ID3", 3) == 0) return SoundFormat::Mp3;
+    // An MPEG audio frame header: sync bits, a known version and layer.
+    if (size >= 4 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 && (bytes[1] & 0x06) != 0 && (bytes[1] & 0x18) != 0x08 &&
+        (bytes[2] & 0xF0) != 0xF0) {
+        return SoundFormat::Mp3;
+    }
+    return SoundFormat::Unknown;
+}
+
+std::unique_ptr<SoundDecoder> OpenSoundDecoder(const uint8_t* bytes, size_t size) {
+    switch (SniffSoundFormat(bytes, size)) {
+    case SoundFormat::Wav: {
+        const WavLayout layout = ReadWavLayout(bytes, size);
+        if (!layout.ok) return nullptr;
+        return std::make_unique<WavDecoder>(bytes, layout);
+    }
+    case SoundFormat::OggVorbis: {
+        auto decoder = std::make_unique<VorbisDecoder>();
+        if (!decoder->Open(bytes, size)) return nullptr;
+        return decoder;
+    }
+    case SoundFormat::OggOpus: {
+        auto decoder = std::make_unique<OpusStreamDecoder>();
+        if (!decoder->Open(bytes, size)) return nullptr;
+        return decoder;
+    }
+    case SoundFormat::Mp3: {
+        auto decoder = std::make_unique<Mp3Decoder>();
+        if (!decoder->Open(bytes, size)) return nullptr;
+        return decoder;
+    }
+    case SoundFormat::Unknown: break;
+    }
+    return nullptr;
+}

@@ -1,0 +1,302 @@
+// MIDI music: our sequencer plays songs read by our MIDI reader on a FluidSynth synthesiser,
+// used as a synthesiser only. With a device the sound thread renders ahead into a ring that the
+// device callback drains; with game-frame output each frame renders what it mixes.
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "platform/midi_file.h"
+#include "platform/sound.h"
+#include "platform/sound_mixer.h"
+
+namespace {
+
+constexpr int kStepFrames = 64;        // events are placed to within 1.3 ms
+constexpr int kRingFrames = 8192;      // about 170 ms rendered ahead
+constexpr int kAheadFrames = 4096;
+constexpr int kDrumChannel = 9;
+
+struct Sequencer {
+    const MidiSong* song = nullptr;
+    int songId = 0;
+    size_t next = 0;        // next event to send
+    double positionMs = 0;  // song time
+    double tempo = 1.0;
+    int keyShift = 0;
+};
+
+struct Midi {
+    std::mutex lock;  // synthesiser, songs and sequencer; never taken by the device callback
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    std::map<int, MidiSong> songs;
+    Sequencer sequencer;
+    std::atomic<bool> playing{false};
+    std::atomic<bool> paused{false};
+    std::atomic<float> gain{0.0f};
+    // The ring between the sound thread and the device callback.
+    float ring[kRingFrames * 2] = {};
+    std::atomic<uint64_t> written{0};
+    std::atomic<uint64_t> read{0};
+    std::atomic<uint64_t> discardUpTo{0};
+    float left[kStepFrames] = {};
+    float right[kStepFrames] = {};
+};
+// Never destroyed: the sound thread may still render while the program exits.
+Midi& g_midi = *new Midi;
+
+void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
+    const int channel = event.status & 0x0F;
+    fluid_synth_t* synth = g_midi.synth;
+    switch (event.status & 0xF0) {
+    case 0x80:
+    case 0x90: {
+        if (!notes) return;
+        const int key = event.data1 + (channel == kDrumChannel ? 0 : keyShift);
+        if (key < 0 || key > 127) return;
+        if ((event.status & 0xF0) == 0x90 && event.data2 > 0) {
+            fluid_synth_noteon(synth, channel, key, event.data2);
+        } else {
+            fluid_synth_noteoff(synth, channel, key);
+        }
+        return;
+    }
+    case 0xA0: fluid_synth_key_pressure(synth, channel, event.data1, event.data2); return;
+    case 0xB0: fluid_synth_cc(synth, channel, event.data1, event.data2); return;
+    case 0xC0: fluid_synth_program_change(synth, channel, event.data1); return;
+    case 0xD0: fluid_synth_channel_pressure(synth, channel, event.data1); return;
+    case 0xE0: fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << 7); return;
+    default: return;
+    }
+}
+
+// Every voice ends at once (no release tails) and the channels start over.
+void Silence() {
+    if (!g_midi.synth) return;
+    fluid_synth_all_sounds_off(g_midi.synth, -1);
+    fluid_synth_system_reset(g_midi.synth);
+}
+
+// Sends the events up to the sequencer's position, going back to the loop point at the end.
+void SendDueEvents() {
+    Sequencer& s = g_midi.sequencer;
+    const MidiSong& song = *s.song;
+    for (int guard = 0; guard < 4; ++guard) {
+        while (s.next < song.events.size() && song.events[s.next].ms <= s.positionMs) {
+            SendEvent(song.events[s.next++], s.keyShift, true);
+        }
+        if (s.positionMs < song.lengthMs || song.lengthMs - song.loopMs < 1) return;
+        s.positionMs = song.loopMs + (s.positionMs - song.lengthMs);
+        s.next = std::lower_bound(song.events.begin(), song.events.end(), song.loopMs,
+                                  [](const MidiSongEvent& e, double ms) { return e.ms < ms; }) -
+                 song.events.begin();
+    }
+}
+
+// Renders `frames` stereo frames into `out` (interleaved), advancing the song.
+void Render(float* out, int frames) {
+    for (int done = 0; done < frames; done += kStepFrames) {
+        const int count = std::min(kStepFrames, frames - done);
+        if (g_midi.sequencer.song) {
+            SendDueEvents();
+            g_midi.sequencer.positionMs += count * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo;
+        }
+        fluid_synth_write_float(g_midi.synth, count, g_midi.left, 0, 1, g_midi.right, 0, 1);
+        for (int i = 0; i < count; ++i) {
+            out[(done + i) * 2] = g_midi.left[i];
+            out[(done + i) * 2 + 1] = g_midi.right[i];
+        }
+    }
+}
+
+// Drops what was rendered ahead (after a change the listener must hear at once).
+void DropRenderedAhead() { g_midi.discardUpTo.store(g_midi.written.load()); }
+
+float GainOfLevel(int level) {
+    if (level <= -127) return 0.0f;
+    // The level the game gives a full-volume song (-12) is unity; each step is 0.35 dB.
+    return std::min(4.0f, static_cast<float>(std::pow(10.0, (level + 12) * 0.35 / 20.0)));
+}
+
+}  // namespace
+
+std::string FindSoundFont(const std::string& gameFolder) {
+    std::error_code error;
+    std::vector<std::string> own;
+    for (const auto& entry : std::filesystem::directory_iterator(gameFolder.empty() ? "." : gameFolder, error)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (extension == ".sf2" && entry.is_regular_file(error)) own.push_back(entry.path().string());
+    }
+    std::sort(own.begin(), own.end());
+    if (!own.empty()) return own.front();
+    for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                             "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+        if (std::filesystem::is_regular_file(path, error)) return path;
+    }
+    return "";
+}
+
+bool StartMidiSynth(const std::string& soundFontPath) {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    if (g_midi.synth) return true;
+    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+    g_midi.settings = new_fluid_settings();
+    fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kSoundOutputRate);
+    fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // our lock guards it
+    fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
+    g_midi.synth = new_fluid_synth(g_midi.settings);
+    if (!g_midi.synth || fluid_synth_sfload(g_midi.synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+        if (g_midi.synth) delete_fluid_synth(g_midi.synth);
+        delete_fluid_settings(g_midi.settings);
+        g_midi.synth = nullptr;
+        g_midi.settings = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool IsMidiSynthReady() {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    return g_midi.synth != nullptr;
+}
+
+bool AddMidiSong(int id, const void* bytes, size_t size) {
+    MidiSong song;
+    std::string error;
+    const bool ok = bytes && ReadMidiFile(static_cast<const uint8_t*>(bytes), size, song, error);
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    if (g_midi.sequencer.songId == id) {
+        g_midi.sequencer = Sequencer();
+        g_midi.playing = false;
+        Silence();
+    }
+    g_midi.songs.erase(id);
+    if (ok) g_midi.songs.emplace(id, std::move(song));
+    return ok;
+}
+
+void DeleteMidiSong(int id) {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    if (g_midi.sequencer.songId == id) {
+        g_midi.sequencer = Sequencer();
+        g_midi.playing = false;
+        Silence();
+    }
+    g_midi.songs.erase(id);
+}
+
+void ClearMidiSongs() {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    g_midi.sequencer = Sequencer();
+    g_midi.playing = false;
+    g_midi.songs.clear();
+    Silence();
+}
+
+void PlayMidiSong(int id, int startMs, int keyShift) {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    auto it = g_midi.songs.find(id);
+    if (!g_midi.synth || it == g_midi.songs.end()) return;
+    Silence();
+    // The effects' tails of the song before are run out unheard, so the new one starts clean.
+    g_midi.sequencer.song = nullptr;
+    float discard[kStepFrames * 2];
+    for (int i = 0; i < kSoundOutputRate / 2 / kStepFrames; ++i) Render(discard, kStepFrames);
+    const double tempo = g_midi.sequencer.tempo;
+    Sequencer& s = g_midi.sequencer = Sequencer();
+    s.song = &it->second;
+    s.songId = id;
+    s.tempo = tempo;
+    s.keyShift = std::clamp(keyShift, -24, 24);
+    const MidiSong& song = it->second;
+    s.positionMs = song.lengthMs > 0 ? std::fmod(std::max(startMs, 0), song.lengthMs + 1) : 0;
+    // Programs, controllers and bends before the start take effect; their notes do not sound.
+    while (s.next < song.events.size() && song.events[s.next].ms < s.positionMs) {
+        SendEvent(song.events[s.next++], 0, false);
+    }
+    g_midi.paused = false;
+    g_midi.playing = true;
+    DropRenderedAhead();
+    if (SoundOutputMode() == "device") WakeSoundThread();
+}
+
+void StopMidiSong() {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    g_midi.playing = false;
+    g_midi.sequencer.song = nullptr;
+    g_midi.sequencer.songId = 0;
+    Silence();
+    DropRenderedAhead();
+}
+
+void PauseMidiSong() { g_midi.paused = true; }
+void ResumeMidiSong() { g_midi.paused = false; }
+
+void SetMidiTempo(float factor) {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    g_midi.sequencer.tempo = std::clamp(static_cast<double>(factor), 0.05, 20.0);
+}
+
+void SetMidiLevel(int level) { g_midi.gain = GainOfLevel(level); }
+
+int GetMidiPositionMs() {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    if (!g_midi.sequencer.song) return 0;
+    const double buffered = static_cast<double>(g_midi.written.load() - g_midi.read.load());
+    return std::max(0, static_cast<int>(g_midi.sequencer.positionMs -
+                                        buffered * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo));
+}
+
+int GetMidiSongLengthMs(int id) {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    auto it = g_midi.songs.find(id);
+    return it == g_midi.songs.end() ? 0 : static_cast<int>(it->second.lengthMs);
+}
+
+void MixMidi(float* out, int frames, bool ahead) {
+    if (!g_midi.playing || g_midi.paused) return;
+    const float gain = g_midi.gain;
+    if (!ahead) {
+        static float block[kSoundOutputRate / 60 * 2];
+        std::lock_guard<std::mutex> guard(g_midi.lock);
+        if (!g_midi.synth) return;
+        for (int done = 0; done < frames; done += kSoundOutputRate / 60) {
+            const int count = std::min(frames - done, kSoundOutputRate / 60);
+            Render(block, count);
+            for (int i = 0; i < count * 2; ++i) out[done * 2 + i] += block[i] * gain;
+        }
+        return;
+    }
+    uint64_t read = std::max(g_midi.read.load(), g_midi.discardUpTo.load());
+    const uint64_t written = g_midi.written.load(std::memory_order_acquire);
+    const int count = static_cast<int>(std::min<uint64_t>(frames, written - std::min(read, written)));
+    for (int i = 0; i < count; ++i, ++read) {
+        const float* frame = g_midi.ring + (read % kRingFrames) * 2;
+        out[i * 2] += frame[0] * gain;
+        out[i * 2 + 1] += frame[1] * gain;
+    }
+    g_midi.read.store(read, std::memory_order_release);
+}
+
+bool RenderMidiAhead() {
+    if (!g_midi.playing || g_midi.paused || SoundOutputMode() != "device") return false;
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    const uint64_t written = g_midi.written.load();
+    const uint64_t read = std::max(g_midi.read.load(), g_midi.discardUpTo.load());
+    if (written - std::min(read, written) >= kAheadFrames || !g_midi.synth) return false;
+    float block[kStepFrames * 2];
+    Render(block, kStepFrames);
+    for (int i = 0; i < kStepFrames; ++i) {
+        float* frame = g_midi.ring + ((written + i) % kRingFrames) * 2;
+        frame[0] = block[i * 2];
+        frame[1] = block[i * 2 + 1];
+    }
+    g_midi.written.store(written + kStepFrames, std::memory_order_release);
+    return true;
+}

@@ -1,0 +1,342 @@
+#include "platform/sound_mixer.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <thread>
+
+#include "platform/sound.h"
+
+std::mutex g_MixLock;
+
+namespace {
+
+constexpr int kRampFrames = 96;  // 2 ms: volume steps glide instead of clicking
+constexpr int64_t kFirstDecodeFrames = 48000 / 2;
+constexpr int64_t kDecodeChunkFrames = 48000;
+
+// Never destroyed: the sound manager may delete its sounds from a static destructor.
+std::map<int, Voice>& g_voices = *new std::map<int, Voice>;
+int g_lastHandle = 0;
+
+Voice* Find(int sound) {
+    auto it = g_voices.find(sound);
+    return it == g_voices.end() ? nullptr : &it->second;
+}
+
+uint64_t StepFor(const Voice& voice) {
+    const int hertz = voice.hertz > 0 ? voice.hertz : voice.data->rate();
+    return (static_cast<uint64_t>(hertz) << 32) / kSoundOutputRate;
+}
+
+void SetTargetGain(Voice& voice, int volume) {
+    voice.volume = std::clamp(volume, 0, 255);
+    voice.targetGain = voice.volume / 255.0f;
+    if (!voice.playing) {
+        voice.gain = voice.targetGain;
+        voice.rampLeft = 0;
+        return;
+    }
+    voice.rampLeft = kRampFrames;
+    voice.gainStep = (voice.targetGain - voice.gain) / kRampFrames;
+}
+
+// Sound thread: decodes every sound that is not complete yet, a chunk at a time in turn.
+struct DecodeThread {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<SoundData>> pending;
+    std::thread thread;
+    bool stopping = false;
+};
+// Never destroyed: the thread is joined by CloseSoundOutput, and an exit that skips it must
+// not meet a joinable thread in a static destructor.
+DecodeThread& g_decode = *new DecodeThread;
+
+void DecodeLoop() {
+    std::unique_lock<std::mutex> guard(g_decode.lock);
+    for (;;) {
+        g_decode.wake.wait_for(guard, std::chrono::milliseconds(3),
+                               [] { return g_decode.stopping || !g_decode.pending.empty(); });
+        if (g_decode.stopping) return;
+        if (!g_decode.pending.empty()) {
+            std::shared_ptr<SoundData> data = g_decode.pending.front();
+            g_decode.pending.pop_front();
+            guard.unlock();
+            const bool more = data.use_count() > 1 && data->DecodeMore(kDecodeChunkFrames);
+            guard.lock();
+            if (more) g_decode.pending.push_back(std::move(data));
+        }
+        guard.unlock();
+        while (RenderMidiAhead()) {
+        }
+        guard.lock();
+    }
+}
+
+void EnsureDecodeThread() {
+    if (g_decode.thread.joinable()) return;
+    g_decode.stopping = false;
+    g_decode.thread = std::thread(DecodeLoop);
+}
+
+float Interpolate(const SoundData& data, int64_t index, int64_t next, uint32_t fraction, int channel) {
+    const float a = data.Frame(index)[channel];
+    const float b = data.Frame(next)[channel];
+    return (a + (b - a) * (fraction * (1.0f / 4294967296.0f))) * (1.0f / 32768.0f);
+}
+
+void MixVoice(Voice& voice, float* out, int frames) {
+    const SoundData& data = *voice.data;
+    const bool complete = data.complete();
+    const int64_t available = data.decodedFrames();
+    const int64_t total = complete ? available : std::max(data.totalFrames(), available);
+    const int64_t end = voice.loopEnd > 0 && voice.loopEnd <= total ? voice.loopEnd : total;
+    const int64_t loopStart = voice.loopStart < end ? voice.loopStart : 0;
+    const bool stereo = data.channels() == 2;
+    for (int f = 0; f < frames; ++f) {
+        int64_t index = static_cast<int64_t>(voice.position >> 32);
+        if (index >= end) {
+            if (!voice.looping || end - loopStart <= 0) {
+                if (!complete && index < total) return;  // not decoded yet
+                voice.playing = false;
+                voice.position = 0;
+                return;
+            }
+            index = loopStart + (index - end) % (end - loopStart);
+            voice.position = (static_cast<uint64_t>(index) << 32) | (voice.position & 0xFFFFFFFFu);
+        }
+        if (index >= available) return;  // decoding has not got this far: wait, do not skip
+        int64_t next = index + 1;
+        if (next >= end && voice.looping) next = loopStart;
+        if (next >= available) next = index;
+        const uint32_t fraction = static_cast<uint32_t>(voice.position);
+        const float left = Interpolate(data, index, next, fraction, 0);
+        const float right = stereo ? Interpolate(data, index, next, fraction, 1) : left;
+        if (voice.rampLeft > 0) {
+            voice.gain = --voice.rampLeft == 0 ? voice.targetGain : voice.gain + voice.gainStep;
+        }
+        out[f * 2] += left * voice.gain;
+        out[f * 2 + 1] += right * voice.gain;
+        voice.position += voice.step;
+    }
+}
+
+}  // namespace
+
+// ---- SoundData ---------------------------------------------------------------------------------
+
+bool SoundData::Open(std::vector<uint8_t> bytes) {
+    bytes_ = std::move(bytes);
+    decoder_ = OpenSoundDecoder(bytes_.data(), bytes_.size());
+    if (!decoder_) return false;
+    rate_ = decoder_->rate();
+    channels_ = decoder_->channels();
+    declared_ = decoder_->declaredFrames();
+    blocks_.resize(kMaxBlocks);
+    return true;
+}
+
+bool SoundData::DecodeMore(int64_t frames) {
+    if (complete()) return false;
+    int64_t done = decoded_.load(std::memory_order_relaxed);
+    const int64_t goal = done + frames;
+    while (done < goal) {
+        const int64_t block = done >> kBlockShift;
+        if (block >= kMaxBlocks) break;
+        if (!blocks_[block]) blocks_[block] = std::make_unique<int16_t[]>(kBlockFrames * channels_);
+        const int64_t offset = done & (kBlockFrames - 1);
+        const int want = static_cast<int>(std::min(goal - done, kBlockFrames - offset));
+        const int got = decoder_->Read(blocks_[block].get() + offset * channels_, want);
+        if (got <= 0) break;
+        done += got;
+        decoded_.store(done, std::memory_order_release);
+    }
+    if (done >= goal && (done >> kBlockShift) < kMaxBlocks) return true;
+    decoder_.reset();
+    bytes_ = {};
+    complete_.store(true, std::memory_order_release);
+    return false;
+}
+
+int64_t SoundData::totalFrames() const {
+    if (complete()) return decodedFrames();
+    return declared_ >= 0 ? std::min(declared_, kMaxBlocks * kBlockFrames) : decodedFrames();
+}
+
+// ---- Mixing ------------------------------------------------------------------------------------
+
+void MixVoices(float* out, int frames) {
+    for (auto& entry : g_voices) {
+        if (entry.second.playing) MixVoice(entry.second, out, frames);
+    }
+}
+
+void DecodeAhead(std::shared_ptr<SoundData> data) {
+    std::lock_guard<std::mutex> guard(g_decode.lock);
+    EnsureDecodeThread();
+    g_decode.pending.push_back(std::move(data));
+    g_decode.wake.notify_one();
+}
+
+void WakeSoundThread() {
+    std::lock_guard<std::mutex> guard(g_decode.lock);
+    EnsureDecodeThread();
+    g_decode.wake.notify_one();
+}
+
+void StopSoundThread() {
+    {
+        std::lock_guard<std::mutex> guard(g_decode.lock);
+        g_decode.stopping = true;
+        g_decode.pending.clear();
+        g_decode.wake.notify_one();
+    }
+    if (g_decode.thread.joinable()) g_decode.thread.join();
+}
+
+// ---- Handles -----------------------------------------------------------------------------------
+
+int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully) {
+    if (!bytes || size == 0) return -1;
+    OpenSoundOutput();
+    auto data = std::make_shared<SoundData>();
+    const auto* first = static_cast<const uint8_t*>(bytes);
+    if (!data->Open(std::vector<uint8_t>(first, first + size))) return -1;
+    // Frame-driven output decodes now, so that every run sounds the same.
+    const bool now = decodeFully || SoundOutputMode() != "device";
+    while (data->DecodeMore(now ? kDecodeChunkFrames * 8 : kFirstDecodeFrames) && now) {
+    }
+    if (data->complete() && data->decodedFrames() == 0) return -1;
+    if (!data->complete()) DecodeAhead(data);
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    Voice voice;
+    voice.data = std::move(data);
+    voice.step = StepFor(voice);
+    const int handle = ++g_lastHandle;
+    g_voices.emplace(handle, std::move(voice));
+    return handle;
+}
+
+int DuplicateSound(int sound) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    const Voice* source = Find(sound);
+    if (!source) return -1;
+    Voice voice;
+    voice.data = source->data;
+    voice.step = StepFor(voice);
+    const int handle = ++g_lastHandle;
+    g_voices.emplace(handle, std::move(voice));
+    return handle;
+}
+
+void DeleteSound(int sound) {
+    std::shared_ptr<SoundData> keep;  // freed outside the lock
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    auto it = g_voices.find(sound);
+    if (it == g_voices.end()) return;
+    keep = std::move(it->second.data);
+    g_voices.erase(it);
+}
+
+void DeleteAllSounds() {
+    std::map<int, Voice> gone;
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    gone.swap(g_voices);
+}
+
+int CountSoundHandles() {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    return static_cast<int>(g_voices.size());
+}
+
+void PlaySound(int sound, bool loop, bool fromTop) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    Voice* voice = Find(sound);
+    if (!voice) return;
+    if (fromTop) voice->position = 0;
+    voice->looping = loop;
+    if (!voice->playing) {
+        voice->gain = voice->targetGain;
+        voice->rampLeft = 0;
+    }
+    voice->playing = true;
+}
+
+void StopSound(int sound) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    if (Voice* voice = Find(sound)) voice->playing = false;
+}
+
+int SoundPlayingState(int sound) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    const Voice* voice = Find(sound);
+    return voice ? (voice->playing ? 1 : 0) : -1;
+}
+
+void SetSoundVolume(int sound, int volume) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    if (Voice* voice = Find(sound)) SetTargetGain(*voice, volume);
+}
+
+int GetSoundVolume(int sound) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    const Voice* voice = Find(sound);
+    return voice ? voice->volume : -1;
+}
+
+void SetSoundFrequency(int sound, int hertz) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    Voice* voice = Find(sound);
+    if (!voice) return;
+    voice->hertz = hertz > 0 ? std::min(hertz, 1 << 20) : 0;
+    voice->step = StepFor(*voice);
+}
+
+int GetSoundFrequency(int sound) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    const Voice* voice = Find(sound);
+    if (!voice) return -1;
+    return voice->hertz > 0 ? voice->hertz : voice->data->rate();
+}
+
+void SetSoundPositionMs(int sound, int milliseconds) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    Voice* voice = Find(sound);
+    if (!voice) return;
+    int64_t frame = static_cast<int64_t>(std::max(milliseconds, 0)) * voice->data->rate() / 1000;
+    frame = std::min(frame, voice->data->totalFrames());
+    voice->position = static_cast<uint64_t>(frame) << 32;
+}
+
+int GetSoundPositionMs(int sound) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    const Voice* voice = Find(sound);
+    if (!voice) return -1;
+    return static_cast<int>(static_cast<int64_t>(voice->position >> 32) * 1000 / voice->data->rate());
+}
+
+int GetSoundLengthMs(int sound) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    const Voice* voice = Find(sound);
+    if (!voice) return -1;
+    return static_cast<int>(voice->data->totalFrames() * 1000 / voice->data->rate());
+}
+
+void SetSoundLoopStartMs(int sound, int milliseconds) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    if (Voice* voice = Find(sound)) {
+        voice->loopStart = static_cast<int64_t>(std::max(milliseconds, 0)) * voice->data->rate() / 1000;
+    }
+}
+
+void SetSoundLoopStartSamples(int sound, int64_t samples) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    if (Voice* voice = Find(sound)) voice->loopStart = std::max<int64_t>(samples, 0);
+}
+
+void SetSoundLoopEndSamples(int sound, int64_t samples) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    if (Voice* voice = Find(sound)) voice->loopEnd = std::max<int64_t>(samples, 0);
+}

@@ -1,0 +1,142 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/sound.h"
+#include "platform/sound_mixer.h"
+
+namespace {
+
+enum class OutputMode { Closed, Device, Capture, Silent };
+
+struct Output {
+    OutputMode mode = OutputMode::Closed;
+    SDL_AudioDeviceID device = 0;
+    std::FILE* capture = nullptr;
+    uint32_t capturedFrames = 0;
+    float block[kSamplesPerGameFrame * 2] = {};
+    int16_t pcm[kSamplesPerGameFrame * 2] = {};
+} g_output;
+
+void MixBlock(float* out, int frames, bool midiAhead) {
+    std::memset(out, 0, sizeof(float) * 2 * frames);
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    MixVoices(out, frames);
+    MixMidi(out, frames, midiAhead);
+}
+
+void DeviceCallback(void*, Uint8* stream, int length) {
+    float* out = reinterpret_cast<float*>(stream);
+    const int frames = length / static_cast<int>(2 * sizeof(float));
+    MixBlock(out, frames, true);
+    for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void PutLittle(uint8_t* at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// The header of a 16-bit stereo 48 kHz WAV file holding `frames` frames.
+void WriteCaptureHeader(std::FILE* file, uint32_t frames) {
+    uint8_t header[44];
+    const uint32_t dataBytes = frames * 4;
+    std::memcpy(header, "RIFF", 4);
+    PutLittle(header + 4, 36 + dataBytes, 4);
+    std::memcpy(header + 8, "WAVEfmt ", 8);
+    PutLittle(header + 16, 16, 4);
+    PutLittle(header + 20, 1, 2);
+    PutLittle(header + 22, 2, 2);
+    PutLittle(header + 24, kSoundOutputRate, 4);
+    PutLittle(header + 28, kSoundOutputRate * 4, 4);
+    PutLittle(header + 32, 4, 2);
+    PutLittle(header + 34, 16, 2);
+    std::memcpy(header + 36, "data", 4);
+    PutLittle(header + 40, dataBytes, 4);
+    std::fseek(file, 0, SEEK_SET);
+    std::fwrite(header, 1, sizeof header, file);
+}
+
+bool OpenDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = kSoundOutputRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 512;  // about 11 ms: effects start without a noticeable delay
+    want.callback = DeviceCallback;
+    g_output.device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (g_output.device == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(g_output.device, 0);
+    return true;
+}
+
+}  // namespace
+
+void OpenSoundOutput() {
+    if (g_output.mode != OutputMode::Closed) return;
+    const char* capture = std::getenv("ZANT_SOUND_CAPTURE");
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    if (capture && *capture) {
+        g_output.capture = std::fopen(capture, "wb");
+        if (g_output.capture) {
+            WriteCaptureHeader(g_output.capture, 0);
+            std::fflush(g_output.capture);
+            g_output.capturedFrames = 0;
+            g_output.mode = OutputMode::Capture;
+            return;
+        }
+        std::fprintf(stderr, "Sound capture file %s cannot be written; sound plays silently.\n", capture);
+    }
+    // SDL's dummy driver would play in wall-clock time; game-frame time keeps headless runs the same.
+    const bool dummy = driver && std::strcmp(driver, "dummy") == 0;
+    g_output.mode = !dummy && OpenDevice() ? OutputMode::Device : OutputMode::Silent;
+}
+
+void CloseSoundOutput() {
+    if (g_output.mode == OutputMode::Device) {
+        SDL_CloseAudioDevice(g_output.device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_output.device = 0;
+    }
+    StopSoundThread();
+    DeleteAllSounds();
+    ClearMidiSongs();
+    if (g_output.capture) {
+        std::fclose(g_output.capture);
+        g_output.capture = nullptr;
+    }
+    g_output.mode = OutputMode::Closed;
+}
+
+void AdvanceSoundFrame() {
+    OpenSoundOutput();
+    if (g_output.mode == OutputMode::Device) return;
+    MixBlock(g_output.block, kSamplesPerGameFrame, false);
+    if (!g_output.capture) return;
+    for (int i = 0; i < kSamplesPerGameFrame * 2; ++i) {
+        g_output.pcm[i] = static_cast<int16_t>(std::lround(std::clamp(g_output.block[i], -1.0f, 1.0f) * 32767.0f));
+    }
+    std::fseek(g_output.capture, 0, SEEK_END);
+    std::fwrite(g_output.pcm, sizeof(int16_t), kSamplesPerGameFrame * 2, g_output.capture);
+    g_output.capturedFrames += kSamplesPerGameFrame;
+    // The header always tells the length so far: a run that ends abruptly leaves a whole file.
+    WriteCaptureHeader(g_output.capture, g_output.capturedFrames);
+    std::fflush(g_output.capture);
+}
+
+std::string SoundOutputMode() {
+    switch (g_output.mode) {
+    case OutputMode::Device: return "device";
+    case OutputMode::Capture: return "capture";
+    case OutputMode::Silent: return "silent";
+    case OutputMode::Closed: break;
+    }
+    return "";
+}

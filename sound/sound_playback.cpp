@@ -1,0 +1,552 @@
+// Playing, stopping and fading BGM, BGS and SE, and sounds given by file name.
+#include <algorithm>
+#include <cmath>
+
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "data/game_info.h"
+#include "sound/midi_synth.h"
+#include "sound/sound_manager.h"
+
+namespace {
+
+int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
+
+int Item(int kind, int index, int item) { return g_SystemDatabase.ReadNumber(kind + 1, index, item); }
+int ItemOr100(int kind, int index, int item) {
+    const int value = Item(kind, index, item);
+    return value == 0 ? 100 : value;
+}
+
+int HandleOf(const SoundManager& manager, int kind, int index) {
+    auto it = manager.handleByIndex[kind].find(index);
+    return it == manager.handleByIndex[kind].end() ? 0 : it->second;
+}
+
+int KitVolume(double value) { return static_cast<int>(value); }
+
+// Levels of a fade at counter c of length L.
+int FadeOutVolume(int c, int length, int from, double scale) {
+    return KitVolume(static_cast<int>(static_cast<double>(c) / length * from) * scale);
+}
+int FadeInVolume(int c, int length, int target, int from, double scale) {
+    return KitVolume((static_cast<int>(static_cast<double>(length - c) / length * target) + from * c / length) * scale);
+}
+
+int AdjustMidiLevel(int v) {
+    if (DataVersion() <= 210) return v <= 0 ? v / 2 : v;
+    return v < -110 ? v - (v + 110) / 2 : v;
+}
+int MidiFadeOutLevel(int c, int length, int from) {
+    return AdjustMidiLevel(static_cast<int>((from - 110) * 1.27 - static_cast<double>(length - c) * 127 / length));
+}
+int MidiFadeInLevel(int c, int length, int target, int from) {
+    const double level = static_cast<double>(length - c) / length * target + from * c / length;
+    return AdjustMidiLevel(static_cast<int>((level - 110) * 1.27));
+}
+
+void ApplyLoop(const SoundManager& manager, int handle, int loopMs, bool withEnd) {
+    if (loopMs != 0) {
+        SetSoundLoopStartMs(handle, loopMs);
+    } else {
+        auto start = manager.loopStartSample.find(handle);
+        if (start != manager.loopStartSample.end() && start->second != 0) {
+            SetSoundLoopStartSamples(handle, start->second);
+        } else {
+            SetSoundLoopStartMs(handle, 0);
+        }
+    }
+    if (!withEnd) return;
+    auto end = manager.loopEndSample.find(handle);
+    if (end != manager.loopEndSample.end() && end->second != 0) SetSoundLoopEndSamples(handle, end->second);
+}
+
+int BaseFrequencyOf(const SoundManager& manager, int handle) {
+    auto it = manager.baseFrequency.find(handle);
+    return it == manager.baseFrequency.end() ? 0 : it->second;
+}
+
+// Reads a decimal integer with an optional sign; 0 without digits.
+int ReadNumberText(const std::string& text) {
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+    long long value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) value = std::min(value * 10 + (text[at] - '0'), 2147483647LL);
+    return static_cast<int>(negative ? -value : value);
+}
+
+}  // namespace
+
+void SoundManager::Play(int kind, int index, int fade, int start, int tag) {
+    if (kind == 0 || kind == 1) {
+        if (SoundMode != 2 && SoundMode != 3) {
+            if (index >= -1) (kind == 0 ? g_SystemState.currentBgm : g_SystemState.currentBgs) = index;
+            return;
+        }
+    } else if (kind == 2) {
+        if (SoundMode != 1 && SoundMode != 3) return;
+    } else {
+        return;
+    }
+    if (index == 65535) index = -1;
+    if (!initialised) Initialize();
+    if (kind == 0) {
+        PlayBgm(index, fade, start);
+    } else if (kind == 1) {
+        PlayBgs(index, fade, start);
+    } else {
+        PlaySe(index, fade, tag);
+    }
+}
+
+void SoundManager::PlayBgm(int index, int fade, int start) {
+    if (index == g_SystemState.currentBgm) {
+        if (index < 0) return;
+        if (start != 0) {
+            if (bgmIsMidi) {
+                MidiStop(0);
+                MidiPlay(1, midiMusicId, start, 0, 0);
+            } else {
+                StopSound(bgmHandle);
+                SetSoundPositionMs(bgmHandle, start);
+                PlaySound(bgmHandle, true, false);
+            }
+        }
+        bgmVolumeItem = ItemOr100(0, index, 1);
+        return;
+    }
+    const int loaded = index >= 0 ? HandleOf(*this, 0, index) : 0;
+    if (bgmPrevHandle != 0 && bgmPrevHandle != loaded) {
+        SetSoundVolume(bgmPrevHandle, 0);
+        ReleaseHandle(0, bgmPrevHandle);
+        DeleteIfUnheld(bgmPrevHandle);
+    }
+    if (bgmPrevIsMidi && !bgmIsMidi) MidiStop(0);
+    bgmPrevIsMidi = bgmIsMidi;
+    bgmPrevHandle = bgmHandle;
+    if (index == -1) return StopBgm(fade);
+    g_SystemState.currentBgm = index;
+    if (index < 0) return;
+    const int flag = index < static_cast<int>(midiFlag.size()) ? midiFlag[index] : 0;
+    if (flag == 1) return PlayBgmMidi(index, fade, start);
+    if (flag == -1) return;
+
+    bgmIsMidi = false;
+    if (bgmPrevHandle != 0) ReleaseHandle(1, bgmPrevHandle);
+    if (!LoadSound(0, index)) {
+        bgmFadeCounter = bgmFadeLength = fade + 1;
+        bgmVolume = Item(0, index, 1);
+        g_SystemState.bgmPlayValues[0] = Item(0, index, 1);
+        g_SystemState.bgmPlayValues[1] = bgmPitch;
+        g_SystemState.bgmPlayValues[2] = Item(0, index, 3);
+        return;
+    }
+    const int handle = HandleOf(*this, 0, index);
+    if (handle == 0) {
+        // Nothing to play: the old music fades out as for a stop, so it does not go on
+        // sounding while the state says none.
+        g_SystemState.currentBgm = -1;
+        bgmFadeOutFrom = bgmVolume;
+        bgmVolume = 0;
+        bgmHandle = 0;
+        bgmFadeInFrom = 0;
+        bgmVolumeItem = 0;
+        bgmFadeCounter = bgmFadeLength = fade + 1;
+        g_SystemState.bgmFileName.clear();
+        return;
+    }
+    bgmHandle = handle;
+    bgmFadeOutFrom = bgmVolume;
+    const int volume = ItemOr100(0, index, 1);
+    bgmVolume = volume * g_SystemState.bgmVolume / 100;
+    bgmVolumeItem = volume;
+    bgmFadeInFrom = 0;
+    bgmFadeCounter = bgmFadeLength = fade + 1;
+    ApplyLoop(*this, handle, Item(0, index, 3), true);
+    const int pitch = Item(0, index, 2);
+    bgmPitch = pitch > 0 ? pitch : 100;
+    SetSoundFrequency(handle, pitch > 0 ? BaseFrequencyOf(*this, handle) * pitch / 100 : -1);
+    if (handle != bgmPrevHandle) SetSoundVolume(handle, 0);
+    if (start >= 1) {
+        SetSoundPositionMs(handle, start);
+        PlaySound(handle, true, false);
+    } else if (handle != bgmPrevHandle) {
+        PlaySound(handle, true, true);
+    }
+    g_SystemState.bgmFileName = g_SystemDatabase.ReadString(1, index, 0);
+    g_SystemState.bgmPlayValues[0] = volume;
+    g_SystemState.bgmPlayValues[1] = bgmPitch;
+    g_SystemState.bgmPlayValues[2] = Item(0, index, 3);
+}
+
+void SoundManager::StopBgm(int fade) {
+    bgmFadeOutFrom = bgmVolume;
+    bgmIsMidi = false;
+    bgmVolume = 0;
+    const int number = g_SystemState.currentBgm;
+    if (fade == 0 && number >= 0) {
+        if (number < g_Runtime.spareSlotStart[0]) {
+            DeleteSound(bgmHandle);
+        }
+        const int held = HandleOf(*this, 0, number);
+        baseFrequency[held] = 0;
+        handleByIndex[0][number] = 0;
+    }
+    g_SystemState.currentBgm = -1;
+    bgmHandle = 0;
+    bgmFadeCounter = bgmFadeLength = fade + 1;
+    bgmFadeInFrom = 0;
+    g_SystemState.bgmFileName.clear();
+}
+
+void SoundManager::PlayBgmMidi(int index, int fade, int start) {
+    if (MidiEnabled != 1) return;
+    bgmIsMidi = true;
+    bgmFadeOutFrom = bgmVolume;
+    bgmHandle = 0;
+    MidiSetMasterVolume(-127);
+    bgmPitch = ItemOr100(0, index, 2);
+    MidiSetMasterTempo(static_cast<float>(bgmPitch * 0.01));
+    const int volume = ItemOr100(0, index, 1);
+    bgmVolume = volume * g_SystemState.bgmVolume / 100;
+    bgmVolumeItem = volume;
+    bgmFadeInFrom = 0;
+    bgmFadeCounter = bgmFadeLength = fade + 1;
+    midiMusicId = index + 1;
+    MidiPlay(1, index + 1, start, 0, std::clamp(Item(0, index, 3), -24, 24));
+    midiPaused = bgmVolume == 0;
+    if (midiPaused) MidiPause();
+    g_SystemState.bgmFileName = g_SystemDatabase.ReadString(1, index, 0);
+    g_SystemState.bgmPlayValues[0] = volume;
+    g_SystemState.bgmPlayValues[1] = bgmPitch;
+    g_SystemState.bgmPlayValues[2] = 0;
+    midiMusicNumber = index + 1;
+}
+
+void SoundManager::PlayBgs(int index, int fade, int start) {
+    if (index == g_SystemState.currentBgs) return;
+    if (bgsPrevHandle != 0) {
+        const bool other = index >= 0 ? HandleOf(*this, 1, index) != bgsPrevHandle : index == -1;
+        if (other) {
+            SetSoundVolume(bgsPrevHandle, 0);
+            ReleaseHandle(1, bgsPrevHandle);
+            DeleteIfUnheld(bgsPrevHandle);
+        }
+    }
+    bgsPrevHandle = bgsHandle;
+    auto silence = [&] {
+        g_SystemState.currentBgs = -1;
+        bgsFadeOutFrom = bgsVolume;
+        bgsFadeCounter = bgsFadeLength = fade + 1;
+        bgsVolume = 0;
+        bgsHandle = 0;
+        bgsFadeInFrom = 0;
+        g_SystemState.bgsFileName.clear();
+    };
+    if (index == -1) {
+        const int number = g_SystemState.currentBgs;
+        if (fade == 0 && number >= 0) {
+            if (number < g_Runtime.spareSlotStart[1]) DeleteSound(bgsHandle);
+            handleByIndex[1][number] = 0;
+        }
+        return silence();
+    }
+    if (index < 0) {
+        silence();
+        bgsVolumeItem = g_SystemState.bgsPlayValues[0];
+        return;
+    }
+    if (!LoadSound(1, index)) {
+        bgsFadeCounter = bgsFadeLength = fade + 1;
+        bgsVolume = Item(1, index, 1);
+        g_SystemState.bgsPlayValues[0] = Item(1, index, 1);
+        g_SystemState.bgsPlayValues[1] = bgsPitch;
+        g_SystemState.bgsPlayValues[2] = Item(1, index, 3);
+        return;
+    }
+    const int handle = HandleOf(*this, 1, index);
+    if (handle == 0) {
+        silence();
+        bgsVolumeItem = g_SystemState.bgsPlayValues[0];
+        return;
+    }
+    g_SystemState.currentBgs = index;
+    bgsHandle = handle;
+    bgsFadeOutFrom = bgsVolume;
+    const int volume = ItemOr100(1, index, 1);
+    bgsFadeInFrom = 0;
+    bgsVolume = std::max(1, volume * g_SystemState.bgsVolume / 100);
+    bgsFadeCounter = bgsFadeLength = fade + 1;
+    bgsVolumeItem = volume;
+    ApplyLoop(*this, handle, Item(1, index, 3), false);
+    const int pitch = Item(1, index, 2);
+    bgsPitch = pitch != 0 ? pitch : 100;
+    SetSoundFrequency(handle, pitch != 0 ? BaseFrequencyOf(*this, handle) * pitch / 100 : -1);
+    if (start >= 1) SetSoundPositionMs(handle, start);
+    PlaySound(handle, true, start < 1);
+    SetSoundVolume(handle, 0);
+    g_SystemState.bgsFileName = g_SystemDatabase.ReadString(2, index, 0);
+    g_SystemState.bgsPlayValues[0] = Item(1, index, 1);
+    g_SystemState.bgsPlayValues[1] = bgsPitch;
+    g_SystemState.bgsPlayValues[2] = Item(1, index, 3);
+}
+
+void SoundManager::PlaySe(int index, int delay, int tag) {
+    if (g_SystemState.seVolume <= 0) return;
+    if (index >= 0) LoadSound(2, index);
+    if (index == -1) {
+        if (delay == 0) return StopSE(tag);
+        seQueue.push_back({-1, delay, tag});
+        return;
+    }
+    const int loaded = index >= 0 ? HandleOf(*this, 2, index) : 0;
+    // A sound that did not load is not queued: a handle of -1 would read as a delayed stop.
+    if (loaded == 0) return;
+    const int handle = tag != 0 ? DuplicateSound(loaded) : loaded;
+    if (handle <= 0) return;
+    seQueue.push_back({handle, delay, tag});
+    const int item = Item(2, index, 1);
+    const int volume = item != 0 ? std::max(1, item * g_SystemState.seVolume / 100) : g_SystemState.seVolume;
+    SetSoundVolume(handle, KitVolume(volume * volumeScale));
+    const int pitch = Item(2, index, 2);
+    SetSoundFrequency(handle, pitch != 0 ? BaseFrequencyOf(*this, loaded) * pitch / 100 : -1);
+}
+
+void SoundManager::StopSE(int tag) {
+    std::erase_if(seQueue, [tag](const SeQueueEntry& entry) {
+        if (tag != -1 && entry.tag != tag) return false;
+        if (entry.handle > 0) {
+            StopSound(entry.handle);
+            if (entry.tag != 0) DeleteSound(entry.handle);
+        }
+        return true;
+    });
+    if (tag != 0 && tag != -1) return;
+    const int rows = g_SystemDatabase.CountRows(3);
+    for (const auto& [index, handle] : handleByIndex[2]) {
+        if (index < rows && handle != 0) StopSound(handle);
+    }
+    for (int handle : replacedSeHandles) {
+        if (SoundPlayingState(handle) != 0) StopSound(handle);
+    }
+    replacedSeHandles.clear();
+}
+
+void SoundManager::UpdateFade() {
+    volumeScale = DataVersion() > 210 ? 2.5 : 1.0;
+    if (bgmFadeCounter != -1) UpdateBgmFade();
+    if (bgsFadeCounter != -1) UpdateBgsFade();
+    UpdateSeQueue();
+}
+
+void SoundManager::UpdateBgmFade() {
+    const int c = bgmFadeCounter;
+    const int length = std::max(bgmFadeLength, 1);
+    auto fadeOutPrevious = [&] {
+        if (bgmPrevIsMidi) {
+            MidiSetMasterVolume(MidiFadeOutLevel(c, length, bgmFadeOutFrom));
+            if (c == 0) MidiStop(0);
+        } else if (bgmPrevHandle != 0) {
+            SetSoundVolume(bgmPrevHandle, FadeOutVolume(c, length, bgmFadeOutFrom, volumeScale));
+            if (c == 0) StopSound(bgmPrevHandle);
+        }
+    };
+    if (g_SystemState.currentBgm == -1) {
+        fadeOutPrevious();
+    } else {
+        if (bgmPrevIsMidi && !bgmIsMidi) {
+            MidiSetMasterVolume(MidiFadeOutLevel(c, length, bgmFadeOutFrom));
+            if (c == 0) MidiStop(0);
+        }
+        if (!bgmPrevIsMidi) {
+            if (bgmPrevHandle == bgmHandle) bgmPrevHandle = 0;
+            if (bgmPrevHandle != 0) SetSoundVolume(bgmPrevHandle, FadeOutVolume(c, length, bgmFadeOutFrom, volumeScale));
+        }
+        if (bgmIsMidi) {
+            if ((bgmVolume == 0 || g_SystemState.bgmVolume == 0) && c == 0) {
+                if (!midiPaused) MidiPause();
+                midiPaused = true;
+            } else {
+                if (midiPaused && bgmVolume != 0) {
+                    midiPaused = false;
+                    MidiRestart();
+                }
+                MidiSetMasterVolume(MidiFadeInLevel(c, length, bgmVolume, bgmFadeInFrom));
+            }
+        } else if (bgmHandle != 0) {
+            SetSoundVolume(bgmHandle, FadeInVolume(c, length, bgmVolume, bgmFadeInFrom, volumeScale));
+        }
+    }
+    if (c == 0 && bgmPrevHandle != 0) {
+        const int previous = bgmPrevHandle;
+        ReleaseHandle(0, previous);
+        DeleteIfUnheld(previous);
+        bgmPrevHandle = 0;
+    }
+    bgmFadeCounter = c <= 0 ? -1 : std::max(0, c - UpdateDivider);
+}
+
+void SoundManager::UpdateBgsFade() {
+    const int c = bgsFadeCounter;
+    const int length = std::max(bgsFadeLength, 1);
+    if (bgsPrevHandle == bgsHandle) bgsPrevHandle = 0;
+    if (bgsPrevHandle != 0) SetSoundVolume(bgsPrevHandle, FadeOutVolume(c, length, bgsFadeOutFrom, volumeScale));
+    if (bgsHandle != 0) SetSoundVolume(bgsHandle, FadeInVolume(c, length, bgsVolume, bgsFadeInFrom, volumeScale));
+    if (c == 0 && bgsPrevHandle != 0) {
+        const int previous = bgsPrevHandle;
+        StopSound(previous);
+        ReleaseHandle(1, previous);
+        DeleteIfUnheld(previous);
+        bgsPrevHandle = 0;
+    }
+    bgsFadeCounter = c <= 0 ? -1 : std::max(0, c - UpdateDivider);
+}
+
+void SoundManager::UpdateSeQueue() {
+    for (size_t i = 0; i < seQueue.size(); ++i) {
+        if (seQueue[i].delay != 0) continue;
+        if (seQueue[i].handle == -1) {
+            StopSE(seQueue[i].tag);
+            break;
+        }
+        PlaySound(seQueue[i].handle, false, true);
+    }
+    for (size_t i = 0; i < seQueue.size();) {
+        SeQueueEntry& entry = seQueue[i];
+        if (entry.delay == -1 && SoundPlayingState(entry.handle) != 1) {
+            const SeQueueEntry finished = entry;
+            // Every duplicate is deleted when done, whatever its tag.
+            if (finished.tag != 0) {
+                StopSound(finished.handle);
+                DeleteSound(finished.handle);
+            }
+            seQueue.erase(seQueue.begin() + static_cast<long>(i));
+            if (finished.tag == 0) ReleaseHandle(2, finished.handle);
+            continue;
+        }
+        entry.delay = entry.delay <= 0 ? -1 : std::max(0, entry.delay - UpdateDivider);
+        ++i;
+    }
+}
+
+// A handle that no table holds any more is gone for good once its fade has ended.
+void SoundManager::DeleteIfUnheld(int handle) {
+    if (handle <= 0 || handle == bgmHandle || handle == bgsHandle) return;
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const auto& entry : handleByIndex[kind]) {
+            if (entry.second == handle) return;
+        }
+    }
+    for (const auto* table : {&musicFileHandles, &seFileHandles}) {
+        for (const auto& entry : *table) {
+            if (entry.second == handle) return;
+        }
+    }
+    DeleteSound(handle);
+}
+
+int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int pitch, int start, std::string text) {
+    if (text == "INITIALIZE") {
+        Play(0, -1, 0, 0, -1);
+        Play(1, -1, 0, 0, -1);
+        Reset();
+        return -10;
+    }
+    if (kind < 0 || kind > 2) return -1;
+    lastNamedVolume = volume;
+    const int slot = g_Runtime.spareSlotStart[kind] + g_Runtime.spareRingPosition[kind];
+    if (g_SystemDatabase.CountRows(kind + 1) <= slot) g_SystemDatabase.EnsureRows(kind + 1, slot + 1);
+    std::erase(text, '\r');
+    if (text.empty()) return -1;
+    std::string fileName = text;
+    const size_t firstBreak = text.find('\n');
+    if (firstBreak != std::string::npos) {
+        if (firstBreak < 2) return -1;
+        fileName = text.substr(0, firstBreak);
+        std::vector<std::string> lines;
+        size_t at = firstBreak + 1;
+        for (int line = 0; line < 3 && at <= text.size(); ++line) {
+            const size_t next = line == 2 ? std::string::npos : text.find('\n', at);
+            lines.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+            if (next == std::string::npos) break;
+            at = next + 1;
+        }
+        if (lines.size() > 0) lastNamedVolume = volume = ReadNumberText(lines[0]);
+        if (lines.size() > 1) pitch = ReadNumberText(lines[1]);
+        if (lines.size() > 2) loop = ReadNumberText(lines[2]);
+    }
+    const std::string path = DataFolderName + fileName;
+    if (start != 0) {
+        for (auto* table : {&musicFileHandles, &seFileHandles}) {
+            auto entry = table->find(path);
+            if (entry == table->end()) continue;
+            DeleteSound(entry->second);
+            table->erase(entry);
+        }
+    }
+    LoadSoundFile(kind, slot, fileName);
+    std::map<std::string, int>& table = kind / 2 == 0 ? musicFileHandles : seFileHandles;
+    auto found = table.find(path);
+    const int handle = found == table.end() ? 0 : found->second;
+    if (RetuneIfPlaying(kind, handle, fileName, fade, volume, pitch, start)) return -10;
+
+    if (kind == 2) {
+        const int old = HandleOf(*this, 2, slot);
+        if (old != 0 && SoundPlayingState(old) == 1 &&
+            std::find(replacedSeHandles.begin(), replacedSeHandles.end(), old) == replacedSeHandles.end()) {
+            replacedSeHandles.push_back(old);
+        }
+    }
+    handleByIndex[kind][slot] = handle;
+    g_SystemDatabase.WriteString(kind + 1, slot, 0, fileName);
+    g_SystemDatabase.WriteNumber(kind + 1, slot, 1, volume);
+    g_SystemDatabase.WriteNumber(kind + 1, slot, 2, pitch);
+    if (kind != 2) g_SystemDatabase.WriteNumber(kind + 1, slot, 3, loop);
+    const int previous = g_Runtime.spareSlotStart[kind] + (g_Runtime.spareRingPosition[kind] + 9) % 10;
+    g_SystemDatabase.WriteString(kind + 1, previous, 0, "");
+    g_Runtime.spareRingPosition[kind] = (g_Runtime.spareRingPosition[kind] + 1) % 10;
+    return slot;
+}
+
+bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& fileName, int fade, int volume, int pitch,
+                                   int start) {
+    if (kind == 0) {
+        const bool same = bgmIsMidi ? g_SystemState.bgmFileName == fileName : handle != 0 && handle == bgmHandle;
+        if (!same) return false;
+        bgmFadeCounter = bgmFadeLength = std::max(1, fade + 1);
+        bgmFadeInFrom = bgmFadeOutFrom = bgmVolume;
+        bgmVolume = volume * g_SystemState.bgmVolume / 100;
+        bgmPitch = pitch;
+        if (bgmIsMidi) {
+            MidiSetMasterTempo(static_cast<float>(pitch * 0.01));
+            if (start != 0) {
+                MidiStop(0);
+                MidiPlay(1, midiMusicId, start, 0, 0);
+            }
+        } else {
+            SetSoundFrequency(bgmHandle, BaseFrequencyOf(*this, bgmHandle) * pitch / 100);
+        }
+        g_SystemState.bgmPlayValues[0] = bgmVolume;
+        g_SystemState.bgmPlayValues[1] = bgmPitch;
+        return true;
+    }
+    if (kind == 1 && handle != 0 && handle == bgsHandle) {
+        bgsFadeCounter = bgsFadeLength = std::max(1, fade + 1);
+        bgsFadeInFrom = bgsFadeOutFrom = bgsVolume;
+        bgsVolume = volume * g_SystemState.bgsVolume / 100;
+        bgsPitch = pitch;
+        SetSoundFrequency(bgsHandle, BaseFrequencyOf(*this, bgsHandle) * pitch / 100);
+        g_SystemState.bgsPlayValues[0] = bgsVolume;
+        g_SystemState.bgsPlayValues[1] = bgsPitch;
+        return true;
+    }
+    return false;
+}
+
+void PlaySEByIndex(int, int index, int, int) {
+    if (index >= 0 && !g_SystemDatabase.ReadString(3, index, 0).empty()) g_SoundManager.Play(2, index, 0, 0, -1);
+}

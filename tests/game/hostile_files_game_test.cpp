@@ -1,0 +1,210 @@
+// Games that hold what a hostile or broken download would: FIFOs and oversized files where data
+// files belong, a text that doubles itself, a damaged file in a read-only folder, a disk that
+// refuses writes. The real player, headless, neither hangs nor crashes, says what happened and
+// keeps the player's "Game.ini" whole.
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "i18n/message_dictionary.h"
+#include "interpreter/command_codes.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The part of a message before its first "%s" or "%d".
+std::string Lead(const std::string& message) {
+    return message.substr(0, std::min(message.find("%s"), message.find("%d")));
+}
+
+const wchar_t* const kTooLarge = L"データファイル %s は大きすぎるため読み込めません。";
+const wchar_t* const kGameDatMissing = L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。";
+const wchar_t* const kCommonEventsUnread = L"コモンイベントデータの読み込みに失敗しました";
+const wchar_t* const kBrokenRenamed = L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。";
+const wchar_t* const kBroken = L"ファイル %s が改竄されたか、破損している可能性があります。";
+const wchar_t* const kGameIniUnwritten = L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。";
+const wchar_t* const kStringTooLong = L"文字列が上限の %d バイトを超えるため、操作を行いませんでした";
+
+class HostileFilesGame : public testing::Test {
+protected:
+    void WriteResultGame(std::vector<EventCommand> commands = {}, const FileForm& form = FileForm()) {
+        GameDescription game = ResultGame(std::move(commands), "done");
+        game.form = form;
+        ASSERT_TRUE(WriteGame(folder.path().string(), game));
+    }
+    fs::path At(const std::string& relative) const { return folder.path() / relative; }
+
+    TempFolder folder;
+};
+
+// A FIFO where a file is expected is no file: opened without waiting for a writer, it takes the
+// outcome of a missing file at once.
+TEST_F(HostileFilesGame, FifoInPlaceOfAFileIsTakenAsMissingAtOnce) {
+    struct Case {
+        const char* file;
+        const wchar_t* message;  // shown when the file cannot be read; null: read silently
+        bool endsTheGameNormally;
+    };
+    const Case cases[] = {
+        {"Game.ini", nullptr, true},
+        {"Data/BasicData/Game.dat", kGameDatMissing, true},
+        {"Data/BasicData/CommonEvent.dat", kCommonEventsUnread, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder game;
+        GameDescription description = ResultGame({}, "done");
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        fs::remove(game.path() / c.file);
+        ASSERT_EQ(mkfifo((game.path() / c.file).c_str(), 0644), 0);
+
+        PlayerOptions options;
+        options.timeoutSeconds = 30;
+        const PlayerRun run = RunPlayer(game.path(), options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        if (c.message) {
+            EXPECT_NE(run.standardError.find(Lead(EnglishMessage(c.message))), std::string::npos) << run.standardError;
+        }
+        EXPECT_EQ(ReadResult(game.path()), c.endsTheGameNormally ? "done" : "");
+    }
+}
+
+TEST_F(HostileFilesGame, OversizedGameDatIsRefusedUnreadAsTooLarge) {
+    WriteResultGame();
+    // Sparse: 8 GiB of nothing. Read whole it would take the memory of the machine.
+    fs::resize_file(At("Data/BasicData/Game.dat"), (uintmax_t{1} << 33) + 1);
+    PlayerOptions options;
+    options.timeoutSeconds = 30;
+    const PlayerRun run = RunPlayer(folder.path(), options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    EXPECT_NE(run.standardError.find(Lead(EnglishMessage(kTooLarge))), std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find("Data/BasicData/Game.dat is too large"), std::string::npos) << run.standardError;
+    // Not "not found": the file is there. (A reset then looks for a "Game.dat" beside "Game.ini",
+    // which is missing indeed.)
+    std::string missing = EnglishMessage(kGameDatMissing);
+    missing.replace(missing.find("%s"), 2, At("Data/BasicData/Game.dat").string());
+    EXPECT_EQ(run.standardError.find(missing.substr(0, missing.find('\r'))), std::string::npos) << run.standardError;
+}
+
+TEST_F(HostileFilesGame, TextDoubledFortyTimesStopsAtTheBoundAndTheGameGoesOn) {
+    // s1 = "ab", then s1 += s1 forty times: the 26th doubling would pass 64 MiB.
+    WriteResultGame({
+        SetStringVariable(1, "ab"),
+        MakeCommand({kCodeCountedLoop, 40}),
+        MakeCommand({kCodeStringOperation, StringVariable(1), 0x100 | 1, StringVariable(1)}, {}, 1),
+        MakeCommand({kCodeLoopEnd}),
+        WriteStringToFile(1, "doubled.txt"),
+    });
+    const PlayerRun run = RunPlayer(folder.path());
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(ReadResult(folder.path()), "done");
+    // The text stays as the last doubling within the bound left it.
+    std::error_code error;
+    EXPECT_EQ(fs::file_size(At("doubled.txt"), error), uintmax_t{64} << 20);
+    EXPECT_EQ(CountOccurrences(ReadFileText(At("Game_ErrorLog.txt")), Lead(EnglishMessage(kStringTooLong))), 40 - 25);
+}
+
+constexpr uid_t kNobody = 65534;
+
+void BecomeNobody() {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+}
+
+// Makes `folder` of the game read-only for the player. Permissions do not stop root, so as root
+// the player runs as nobody in a game that nobody owns; false when nobody cannot run it here.
+bool MakeReadOnlyForThePlayer(const fs::path& game, const fs::path& folder, PlayerOptions& options) {
+    const fs::perms readAndEnter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    if (geteuid() == 0) {
+        fs::permissions(game, readAndEnter | fs::perms::owner_write);
+        for (const auto& entry : fs::recursive_directory_iterator(game)) {
+            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+        }
+        if (lchown(game.c_str(), kNobody, kNobody) != 0) return false;
+        const pid_t child = fork();
+        if (child == 0) {
+            BecomeNobody();
+            _exit(access(ZANT_PLAYER_PATH, X_OK) == 0 && access(game.c_str(), W_OK) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+        options.prepareChild = BecomeNobody;
+    }
+    fs::permissions(folder, readAndEnter);
+    return true;
+}
+
+// A damaged file ends the program (status 1) with a message that tells of a rename only where
+// there was one; the draw screens are released before the end (no leak report).
+TEST_F(HostileFilesGame, DamagedFileSaysRenamedOnlyWhenItWas) {
+    FileForm scrambled;
+    scrambled.scrambled = true;
+    scrambled.seeds = {11, 22, 33};
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only folder" : "writable folder");
+        TempFolder game;
+        GameDescription description = ResultGame({}, "done");
+        description.form = scrambled;
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        const fs::path file = game.path() / "Data/BasicData/CommonEvent.dat";
+        std::string bytes = ReadFileText(file);
+        bytes[2] = static_cast<char>(bytes[2] ^ 0x5A);  // the byte sum
+        WriteFileText(file, bytes);
+
+        PlayerOptions options;
+        if (readOnly && !MakeReadOnlyForThePlayer(game.path(), file.parent_path(), options)) {
+            GTEST_SKIP() << "running as root, and the user nobody cannot run the player from here";
+        }
+        const PlayerRun run = RunPlayer(game.path(), options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+        EXPECT_EQ(run.exitCode, 1) << run.standardError;
+        const std::string renamed = EnglishMessage(kBrokenRenamed);
+        const std::string tail = renamed.substr(renamed.find("%s") + 2);  // " may have been ...\nThe file has been renamed."
+        const std::string plainTail = EnglishMessage(kBroken).substr(EnglishMessage(kBroken).find("%s") + 2);
+        EXPECT_NE(run.standardError.find(plainTail), std::string::npos) << run.standardError;
+        EXPECT_EQ(run.standardError.find(tail) != std::string::npos, !readOnly) << run.standardError;
+        EXPECT_EQ(fs::exists(file), readOnly);
+        EXPECT_EQ(fs::exists(file.string() + ".broken"), !readOnly);
+        fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+// A write that the disk refuses (here a file-size limit, which without care kills the process)
+// is reported, and the settings file keeps what it held.
+TEST_F(HostileFilesGame, RefusedWriteLeavesGameIniWhole) {
+    WriteResultGame();
+    const std::string settings =
+        "[DEFAULT]\r\nStart=0\r\nSoftModeFlag=0\r\nWindowModeFlag=1\r\nSEandBGM=2\r\nFrameSkip=1\r\nProxy=proxy.example\r\n"
+        "ProxyPort=8080\r\n";
+    WriteFileText(At("Game.ini"), settings);
+    PlayerOptions options;
+    options.prepareChild = [] {
+        // Room for the game's short result, not for the settings file.
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const PlayerRun run = RunPlayer(folder.path(), options);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(ReadResult(folder.path()), "done");
+    EXPECT_NE(run.standardError.find(EnglishMessage(kGameIniUnwritten)), std::string::npos) << run.standardError;
+    EXPECT_EQ(ReadFileText(At("Game.ini")), settings);
+}
+
+}  // namespace

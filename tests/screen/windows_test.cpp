@@ -1,0 +1,318 @@
+// The message and choice windows driven frame by frame in process: reveal, waits, the key-wait
+// cursor, closing, the choice box with its cursor, keys and results, and stored frames.
+#include <memory>
+
+#include "core/input_state.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/game_variables.h"
+#include "screen/message_windows.h"
+#include "tests/screen/text_fixture.h"
+#include "tests/support/reference_image.h"
+
+namespace {
+
+class Windows : public TextTest {
+protected:
+    EventInterpreter waiter;
+    std::unique_ptr<MessageWindow> message;
+    std::unique_ptr<ChoiceWindow> choice;
+
+    void SetUp() override {
+        TextTest::SetUp();
+        StartScreen(320, 240);
+        TileSize = 16;
+        g_SystemState.messageSpeed = 240;
+        g_SystemState.messageValue = 0;   // no display wait
+        InputState = InputStateRecord();
+        message = std::make_unique<MessageWindow>();
+        choice = std::make_unique<ChoiceWindow>();
+        message->textObject.colorsDirty = false;
+        message->textObject.colorTable = {0xFFFFFF, 0xFF4040};
+        choice->textObject.colorsDirty = false;
+        choice->textObject.colorTable = {0xFFFFFF, 0xFF4040};
+    }
+    void TearDown() override {
+        message.reset();
+        choice.reset();
+        InputState = InputStateRecord();
+        TextTest::TearDown();
+    }
+    void ShowMessage(const std::string& source) {
+        g_Runtime.messageText = ExpandTextCodes(source, -1, -1, 0);
+        g_Runtime.messageOwnerState = 1;
+        g_Runtime.messageOwner = &waiter;
+        g_Runtime.messageSettingCopy = g_SystemState.messageValue;   // as the message command copies it
+        waiter.messageWait = 1;
+    }
+    void ShowChoice(const std::vector<std::string>& lines, int cancelValue = -1, int options = 0) {
+        g_Runtime.choiceText.clear();
+        for (const std::string& line : lines) g_Runtime.choiceText += ExpandTextCodes(line, -1, -1, 0) + "\n";
+        g_Runtime.choiceCount = static_cast<int>(lines.size());
+        g_Runtime.choiceCancelValue = cancelValue;
+        g_Runtime.choiceOptions = options;
+        g_Runtime.choiceIndent = 0;
+        g_Runtime.choiceOwner = &waiter;
+        waiter.messageWait = 1;
+    }
+    // One frame as the scene runs it: choice before message, then both drawn.
+    void Frame() {
+        choice->Update();
+        message->Update();
+        SetDrawTarget(GetBackScreen());
+        ClearDrawTarget(0x182040);
+        message->Draw();
+        choice->Draw();
+        InputState = InputStateRecord();
+    }
+    // An image of `frames` frames stacked vertically, each a framed square in its own colour.
+    static int MakeFramedImage(int side, int frames, uint32_t fill) {
+        int image = CreateDrawScreen(side, side * frames, true);
+        int target = GetDrawTarget();
+        SetDrawTarget(image);
+        for (int f = 0; f < frames; ++f) {
+            DrawBox(0, f * side, side, (f + 1) * side, 0xFFFFFF, true);
+            DrawBox(2, f * side + 2, side - 2, (f + 1) * side - 2, fill + 0x303000 * f, true);
+        }
+        SetDrawTarget(target);
+        return image;
+    }
+    void GiveChoiceImages() {
+        int box = MakeFramedImage(24, 1, 0x204080);
+        choice->frameImages = {box};
+        DivideImage(box, 3, 3, choice->frameImages);
+        choice->framePieceWidth = choice->framePieceHeight = 8;
+        choice->frameLoaded = true;
+        choice->cursorFrames = 2;
+        choice->cursorImage = MakeFramedImage(12, 2, 0x806020);
+        choice->cursorImages = {choice->cursorImage};
+        DivideImage(choice->cursorImage, 3, 6, choice->cursorImages);
+        choice->cursorPieceWidth = choice->cursorPieceHeight = 4;
+        choice->cursorLoaded = true;
+    }
+    void GiveMessageCursor() {
+        message->cursorImage = MakeFramedImage(12, 4, 0xC04040);
+        message->cursorFrames = 4;
+        message->cursorWidth = 12;
+        message->cursorHeight = 48;
+        message->cursorLoaded = true;
+    }
+    bool ScreenHasInk() {
+        for (uint32_t p : GetImagePixels(GetBackScreen()))
+            if (p != 0xFF182040u) return true;
+        return false;
+    }
+};
+
+TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
+    GiveMessageCursor();
+    g_SystemState.messagePlacementX = 300;
+    ShowMessage("あいうえおかきくけこ");
+    Frame();
+    EXPECT_EQ(g_Runtime.systemValueInts[0], 0) << "shown from the next update on";
+    EXPECT_EQ(message->textObject.originX, 8.0f);
+    EXPECT_EQ(message->textObject.originY, 152.0f);
+    Frame();
+    EXPECT_EQ(g_Runtime.systemValueInts[0], 1);
+    EXPECT_EQ(message->textObject.revealPos, 8.0);
+    ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_reveal_4.png");
+    InputState.decidePressed = 1;
+    Frame();
+    EXPECT_FALSE(g_Runtime.messageText.empty()) << "decide does nothing during the reveal";
+    Frame();
+    EXPECT_TRUE(message->cursorShown);
+    EXPECT_EQ(g_Runtime.messageByte, 1) << "revealed";
+    ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_revealed.png");
+    for (int i = 0; i < 5; ++i) Frame();
+    ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_cursor_frame2.png");
+    InputState.decidePressed = 1;
+    Frame();
+    EXPECT_TRUE(g_Runtime.messageText.empty());
+    EXPECT_EQ(waiter.messageWait, 0) << "the waiting context goes on";
+    EXPECT_FALSE(ScreenHasInk());
+    Frame();
+    EXPECT_EQ(g_Runtime.systemValueInts[0], 0);
+}
+
+TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
+    g_SystemState.messageValue = 30;
+    ShowMessage("あ");
+    for (int i = 0; i < 30; ++i) {
+        Frame();
+        EXPECT_FALSE(ScreenHasInk()) << "frame " << i;
+    }
+    Frame();
+    Frame();
+    EXPECT_TRUE(ScreenHasInk());
+    message->Clear();
+
+    g_SystemState.messageValue = 0;
+    ShowMessage("あ\\!い");
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_TRUE(message->textObject.keyWaitActive);
+    EXPECT_TRUE(message->cursorShown);
+    InputState.cancelPressed = 1;
+    Frame();
+    EXPECT_FALSE(message->textObject.keyWaitActive);
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_FALSE(g_Runtime.messageText.empty()) << "the key that ended the key wait does not close";
+    message->Clear();
+
+    ShowMessage("あい\\^");
+    int frames = 0;
+    while (!g_Runtime.messageText.empty() && frames < 20) Frame(), ++frames;
+    EXPECT_EQ(frames, 3) << "auto-close in the update after the pass that reached the code";
+
+    // A speed of 0 or below would never reveal the text: it shows whole at once.
+    for (int speed : {0, -50}) {
+        g_SystemState.messageSpeed = speed;
+        ShowMessage("あいうえおかきくけこさしすせそ");
+        Frame();
+        Frame();
+        EXPECT_TRUE(message->textObject.FullyRevealed()) << speed;
+        InputState.decidePressed = 1;
+        Frame();
+        EXPECT_TRUE(g_Runtime.messageText.empty()) << speed;
+    }
+}
+
+TEST_F(Windows, KeyWaitCursorStaysOnTheDoubledScreen) {
+    StartScreen(640, 480, 2);
+    GiveMessageCursor();
+    g_SystemState.messageWindowY = 200;   // game pixels
+    g_SystemState.messagePlacementX = 100;
+    g_SystemState.messagePlacementY = 100;
+    ShowMessage("a");
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_TRUE(message->cursorShown);
+    bool red = false;
+    for (uint32_t p : GetImagePixels(GetBackScreen())) red = red || p == 0xFFC04040u;
+    EXPECT_TRUE(red) << "the cursor is clamped in game pixels, then doubled";
+}
+
+TEST_F(Windows, ChoiceOpensFadesInAndMovesItsBlinkingCursor) {
+    GiveChoiceImages();
+    ShowChoice({"はい", "いいえ", "たぶん"});
+    Frame();
+    EXPECT_EQ(choice->startDelay, 4);
+    EXPECT_EQ(choice->boxX, 160 - choice->boxWidth / 2);
+    EXPECT_EQ(choice->boxWidth, 72);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(choice->boxAlpha, 64) << "four updates of delay, then the fade";
+    ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_fading_in.png");
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(choice->boxAlpha, 255);
+    EXPECT_EQ(g_Runtime.choiceResult, 0);
+    ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_open.png");
+    InputState.repeat4 = 2;
+    Frame();
+    EXPECT_EQ(g_Runtime.choiceResult, 1);
+    ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_moved.png");
+    const int alpha = choice->blinkAlpha;
+    for (int i = 0; i < 10; ++i) Frame();
+    EXPECT_NE(choice->blinkAlpha, alpha) << "the cursor blinks";
+    InputState.repeat4 = 8;
+    Frame();
+    InputState.repeat4 = 8;
+    Frame();
+    EXPECT_EQ(g_Runtime.choiceResult, 2) << "up from the first line wraps to the last";
+    InputState.decidePressed = 1;
+    Frame();
+    EXPECT_EQ(waiter.BranchSlot(0), 4);
+    EXPECT_EQ(waiter.messageWait, 0);
+    Frame();
+    EXPECT_EQ(g_Runtime.choiceResult, -1);
+}
+
+TEST_F(Windows, KeysDecideTheValuesTheBranchesExpect) {
+    struct Case {
+        const char* name;
+        int cancelValue, options;
+        void (*press)(InputStateRecord&);
+        int slot;   // -1: still open
+    } cases[] = {
+        {"decide", -1, 0, [](InputStateRecord& s) { s.decidePressed = 1; }, 2},
+        {"cancel", 2, 0, [](InputStateRecord& s) { s.cancelPressed = 1; }, 4},
+        {"cancel not allowed", -1, 0, [](InputStateRecord& s) { s.cancelPressed = 1; }, -1},
+        {"left exit", -1, 1, [](InputStateRecord& s) { s.leftHeld = 1; }, 100},
+        {"right exit", -1, 2, [](InputStateRecord& s) { s.rightHeld = 1; }, 101},
+        {"left without option", -1, 2, [](InputStateRecord& s) { s.leftHeld = 1; }, -1},
+    };
+    for (const Case& c : cases) {
+        ShowChoice({"a", "b"}, c.cancelValue, c.options);
+        waiter.BranchSlot(0) = -7;
+        for (int i = 0; i < 6; ++i) Frame();
+        c.press(InputState);
+        Frame();
+        EXPECT_EQ(waiter.BranchSlot(0), c.slot == -1 ? -7 : c.slot) << c.name;
+        EXPECT_EQ(g_Runtime.choiceText.empty(), c.slot != -1) << c.name;
+        choice->Clear();
+        Frame();
+    }
+    ShowChoice({"a", "b"}, -1, 4);
+    for (int i = 0; i < 6; ++i) Frame();
+    g_Runtime.choiceWindowClose = 1;
+    Frame();
+    EXPECT_EQ(waiter.BranchSlot(0), 102) << "an abort request with option 4";
+}
+
+TEST_F(Windows, EmptyLinesAreSkippedAndTheInitialCursorIsBounded) {
+    ShowChoice({"a", "", "c"});
+    g_Variables.SetSystemValue(7, 5);
+    for (int i = 0; i < 6; ++i) Frame();
+    EXPECT_EQ(g_Runtime.choiceResult, 2) << "initial cursor 5 of 3 choices is the last";
+    EXPECT_EQ(g_Variables.GetSystemValue(7), 0);
+    InputState.repeat4 = 8;
+    Frame();
+    EXPECT_EQ(g_Runtime.choiceResult, 0) << "the empty middle line is skipped";
+    InputState.repeat4 = 2;
+    Frame();
+    EXPECT_EQ(g_Runtime.choiceResult, 2);
+    choice->Clear();
+    Frame();
+
+    // A choice count of 0 with text: keys move nothing and decide still answers.
+    ShowChoice({"a", "b"});
+    g_Runtime.choiceCount = 0;
+    for (int i = 0; i < 6; ++i) Frame();
+    InputState.repeat4 = 2;
+    Frame();
+    InputState.decidePressed = 1;
+    Frame();
+    EXPECT_EQ(waiter.BranchSlot(0), 2);
+
+    // Tokens only: no line, closed at once with the cancel value.
+    g_Runtime.choiceText = ExpandTextCodes("\\c[1]", -1, -1, 0);
+    g_Runtime.choiceCount = 1;
+    g_Runtime.choiceCancelValue = 3;
+    g_Runtime.choiceIndent = 0;
+    g_Runtime.choiceOwner = &waiter;
+    Frame();
+    EXPECT_EQ(waiter.BranchSlot(0), 5);
+    EXPECT_TRUE(g_Runtime.choiceText.empty());
+}
+
+TEST_F(Windows, ChoiceAfterAMessageOpensOnceItIsRevealedAndClosesBoth) {
+    GiveMessageCursor();
+    ShowMessage("どちら？");
+    g_Runtime.messageChoiceChaining = 1;
+    g_Runtime.choiceHandOver = 0;
+    ShowChoice({"右", "左"});
+    g_SystemState.messageValue = 0;
+    Frame();
+    EXPECT_EQ(g_Runtime.choiceResult, -1);
+    EXPECT_FALSE(choice->active) << "the choice waits for the message";
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_TRUE(choice->active);
+    EXPECT_FALSE(message->cursorShown) << "no key-wait cursor while a choice follows";
+    EXPECT_FALSE(g_Runtime.messageText.empty());
+    InputState.repeat4 = 2;
+    Frame();
+    InputState.decidePressed = 1;
+    Frame();
+    EXPECT_EQ(waiter.BranchSlot(0), 3);
+    Frame();
+    EXPECT_TRUE(g_Runtime.messageText.empty()) << "the decided choice closes its message";
+    EXPECT_EQ(waiter.messageWait, 0);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Whole games run headless by the real player with the sound captured: what a player hears.
+#include <gtest/gtest.h>
+
+#include "interpreter/command_codes.h"
+#include "tests/sound/sound_capture.h"
+#include "tests/support/game_fixture.h"
+#include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/sound_writer.h"
+
+namespace {
+
+// The sound command playing a sound effect given by file name, `delay` frames later.
+EventCommand PlaySeFile(const std::string& file, int delay) {
+    return MakeCommand({kCodeSound, (2 << 4) | (2 << 24), delay, 0, 0, 100, 100, 0}, {file});
+}
+
+std::vector<int> CapturedLeft(const std::string& path) {
+    const std::string bytes = ReadFileText(path);
+    std::vector<int> out;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 4) {
+        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+    }
+    return out;
+}
+
+TEST(SoundGame, DelayedEffectStartsOnItsFrameInEveryRun) {
+    TempFolder game;
+    GameDescription description = ResultGame(
+        {PlaySeFile("SE/first.wav", 0), PlaySeFile("SE/second.wav", 10), MakeCommand({kCodeWait, 30})}, "done");
+    ASSERT_TRUE(WriteGame(game.path().string(), description));
+    // 100 ms each: the first one is over well before the second begins.
+    WriteBytesToFile(game.file("Data/SE/first.wav"), WavBytes(SineTone(500, 48000, 4800, 0.4), 48000, 1));
+    WriteBytesToFile(game.file("Data/SE/second.wav"), WavBytes(SineTone(2000, 48000, 4800, 0.4), 48000, 1));
+    std::vector<std::vector<int>> runs;
+    for (int run = 0; run < 2; ++run) {
+        PlayerOptions options;
+        options.environment = {{"ZANT_SOUND_CAPTURE", game.file("capture.wav")}};
+        const PlayerRun result = RunPlayer(game.path(), options);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        ASSERT_EQ(ReadResult(game.path()), "done");
+        runs.push_back(CapturedLeft(game.file("capture.wav")));
+    }
+    const std::vector<int>& out = runs[0];
+    ASSERT_EQ(out.size() % 800, 0u);
+    int first = -1;
+    for (size_t f = 0; f * 800 < out.size() && first < 0; ++f) {
+        if (Rms(out, f * 800, 800) > 1000) first = static_cast<int>(f);
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(MeasuredHertz(out, first * 800, 4800), 500, 3);
+    for (int f = first + 7; f < first + 10; ++f) EXPECT_EQ(Rms(out, f * 800, 800), 0) << "frame " << f;
+    EXPECT_GT(Rms(out, (first + 10) * 800, 800), 1000);
+    EXPECT_NEAR(MeasuredHertz(out, (first + 10) * 800, 4800), 2000, 5);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The sound manager on rows of a system database and files of our own, heard through the capture.
+#include <cmath>
+
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "sound/sound_manager.h"
+#include "tests/sound/sound_capture.h"
+#include "tests/support/sound_rows.h"
+#include "tools/gamedata/sound_writer.h"
+
+namespace {
+
+class SoundManagerTest : public SoundCaptureTest {
+protected:
+    void SetUp() override {
+        SoundCaptureTest::SetUp();
+        g_SystemState = Game_SystemState();
+        g_GameInfo.Values.assign(16, 0);
+        g_GameInfo.Values[15] = 250;
+        UpdateDivider = 1;
+        g_SoundManager = SoundManager();
+        g_SoundManager.ResizeTables();
+        rows_.Write("tone.wav", WavBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1));
+        rows_.Write("short.wav", WavBytes(SineTone(1000, 48000, 1600, 0.5), 48000, 1));
+    }
+    void TearDown() override {
+        g_SoundManager = SoundManager();
+        UpdateDivider = 1;
+        SoundCaptureTest::TearDown();
+    }
+    // One game frame: the manager's update and the frame's sound.
+    std::vector<int> Frames(int count) {
+        std::vector<int> all;
+        for (int i = 0; i < count; ++i) {
+            g_SoundManager.UpdateFade();
+            const std::vector<int> one = RunFrames(1);
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        return all;
+    }
+    SoundRows rows_;
+};
+
+TEST_F(SoundManagerTest, LoadSoundSkipsSpareRowsMinusOneAndSwitchedOffKinds) {
+    rows_.Set(2, 1, "tone.wav");
+    SoundManager& m = g_SoundManager;
+    EXPECT_TRUE(m.LoadSound(2, -1));
+    EXPECT_TRUE(m.LoadSound(2, g_Runtime.spareSlotStart[2]));
+    SoundMode = 2;
+    EXPECT_TRUE(m.LoadSound(2, 1));
+    EXPECT_EQ(CountSoundHandles(), 0);
+    SoundMode = 3;
+    EXPECT_TRUE(m.LoadSound(2, 1));
+    EXPECT_EQ(CountSoundHandles(), 1);
+    EXPECT_EQ(m.baseFrequency[m.handleByIndex[2][1]], 48000);
+    m.midiFlag[2] = 1;
+    EXPECT_FALSE(m.LoadSound(0, 2));
+    EXPECT_TRUE(m.LoadSound(0, 100000));  // a row number from a variable, beyond every table
+}
+
+TEST_F(SoundManagerTest, MidiNamesAreTestedAsThePartsSay) {
+    rows_.Write("a.mid.ogg", WavBytes(SineTone(500, 8000, 800, 0.5), 8000, 1));
+    rows_.Set(1, 0, "a.mid.ogg");
+    EXPECT_FALSE(g_SoundManager.LoadSound(1, 0));  // substring test: refused as MIDI
+    EXPECT_GE(g_SoundManager.LoadSoundFile(1, g_Runtime.spareSlotStart[1], "a.mid.ogg"), 1);  // end test: plain
+    EXPECT_EQ(musicFileHandles.size(), 1u);
+}
+
+TEST_F(SoundManagerTest, LoopTagsAreReadWithinTheFirst1000Bytes) {
+    struct Case {
+        std::string bytes;
+        int start, end;  // 0: nothing stored
+    } cases[] = {
+        {"xxLOOPSTART=4800yyLOOPLENGTH=9600", 4800, 14400},
+        {"LOOPSTART=0 LOOPLENGTH=50", 0, 50},
+        {"LOOPSTART=7 LOOPSTART=9", 9, 0},
+        {"LOOPSTART=99999999999999999999999 LOOPLENGTH=99999999999", 2147483647, 2147483647},
+        {std::string(995, ' ') + "LOOPSTART=12", 0, 0},  // the tag runs past the window
+        {"LOOPSTART=-5", 0, 0},
+    };
+    int handle = 100;
+    for (const Case& c : cases) {
+        ++handle;
+        g_SoundManager.ReadLoopTags(handle, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(g_SoundManager.loopStartSample.count(handle) ? g_SoundManager.loopStartSample[handle] : 0, c.start) << c.bytes;
+        EXPECT_EQ(g_SoundManager.loopEndSample.count(handle) ? g_SoundManager.loopEndSample[handle] : 0, c.end) << c.bytes;
+    }
+}
+
+TEST_F(SoundManagerTest, BgmFromAnOggLoopsAtItsTagsWithoutAClick) {
+    rows_.Write("loop.ogg", OggVorbisBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1, {"LOOPSTART=4800", "LOOPLENGTH=9600"}));
+    rows_.Set(0, 0, "loop.ogg");
+    g_SoundManager.Play(0, 0, 0, 0, 0);
+    const std::vector<int> out = Frames(40);
+    const int smooth = LargestStep(out, 4000, 4000);
+    EXPECT_LE(LargestStep(out, 14400 - 100, 200), smooth + 300);
+    EXPECT_LE(LargestStep(out, 24000 - 100, 200), smooth + 300);
+    EXPECT_NEAR(MeasuredHertz(out, 2000, 30000), 1000, 2);
+    EXPECT_NEAR(Rms(out, 30000, 800), 0.5 * 32767 / std::sqrt(2.0), 300);
+}
+
+TEST_F(SoundManagerTest, FadeReachesItsEndAtUpdate32OrAt17WithFrameStep2) {
+    for (int step : {1, 2}) {
+        g_SoundManager = SoundManager();
+        g_SoundManager.ResizeTables();
+        g_SystemState = Game_SystemState();
+        UpdateDivider = step;
+        rows_.Set(0, 0, "tone.wav");
+        g_SoundManager.Play(0, 0, 30, 0, 0);
+        const int handle = g_SoundManager.bgmHandle;
+        int updates = 0;
+        while (g_SoundManager.bgmFadeCounter != -1 && updates < 100) {
+            g_SoundManager.UpdateFade();
+            ++updates;
+            if (GetSoundVolume(handle) == 250) break;
+        }
+        EXPECT_EQ(updates, step == 1 ? 32 : 17);
+    }
+}
+
+TEST_F(SoundManagerTest, FadeEnvelopeIsHeardFrameByFrame) {
+    rows_.Set(0, 0, "tone.wav");
+    g_SoundManager.Play(0, 0, 10, 0, 0);
+    const std::vector<int> out = Frames(14);
+    double previous = -1;
+    for (int f = 1; f < 12; ++f) {
+        const double level = Rms(out, f * 800 + 400, 400);
+        EXPECT_GT(level, previous) << "frame " << f;
+        previous = level;
+    }
+    EXPECT_NEAR(Rms(out, 12 * 800, 800), 250 / 255.0 * 0.5 * 32767 / std::sqrt(2.0), 200);
+}
+
+TEST_F(SoundManagerTest, SeVolumeFollowsTheDataVersion) {
+    rows_.Set(2, 0, "tone.wav", 100);
+    for (auto [version, volume] : {std::pair{210, 100}, std::pair{211, 250}}) {
+        g_GameInfo.Values[15] = version;
+        g_SoundManager.UpdateFade();
+        g_SoundManager.Play(2, 0, 0, 0, 0);
+        EXPECT_EQ(GetSoundVolume(g_SoundManager.handleByIndex[2][0]), volume);
+    }
+}
+
+TEST_F(SoundManagerTest, DelayedSeStartsOnItsFrameAndTagsStopTheirGroup) {
+    rows_.Set(2, 0, "tone.wav");
+    g_SoundManager.Play(2, 0, 10, 0, 3);
+    ASSERT_EQ(g_SoundManager.seQueue.size(), 1u);
+    const int duplicate = g_SoundManager.seQueue[0].handle;
+    EXPECT_NE(duplicate, g_SoundManager.handleByIndex[2][0]);
+    const std::vector<int> out = Frames(12);
+    for (int f = 0; f < 10; ++f) EXPECT_EQ(Rms(out, f * 800, 800), 0) << "frame " << f;
+    EXPECT_GT(Rms(out, 10 * 800, 800), 5000);
+    g_SoundManager.StopSE(0);  // tag-0 entries and loaded handles only
+    EXPECT_EQ(SoundPlayingState(duplicate), 1);
+    g_SoundManager.StopSE(3);
+    EXPECT_EQ(SoundPlayingState(duplicate), -1);
+    EXPECT_TRUE(g_SoundManager.seQueue.empty());
+
+    g_SoundManager.Play(2, 0, 0, 0, 5);
+    g_SoundManager.Play(2, -1, 30, 0, 5);
+    Frames(30);
+    EXPECT_EQ(g_SoundManager.seQueue.size(), 2u);
+    Frames(1);
+    EXPECT_TRUE(g_SoundManager.seQueue.empty());
+}
+
+TEST_F(SoundManagerTest, ChoiceWindowSoundsLeaveNoDuplicatesAndAMissingOneCutsNothing) {
+    rows_.Set(2, 0, "short.wav");
+    rows_.Set(2, 1, "missing.wav");
+    rows_.Set(2, 2, "tone.wav");
+    g_SoundManager.Play(2, 2, 0, 0, 0);  // a long effect already playing
+    Frames(1);
+    const int before = CountSoundHandles();
+    for (int press = 0; press < 5; ++press) PlaySEByIndex(0, 0, 0, 0);
+    PlaySEByIndex(0, 1, 0, 0);  // its file is missing
+    Frames(1);
+    EXPECT_EQ(CountSoundHandles(), before + 1 + 5);  // short.wav loaded, five duplicates playing
+    Frames(3);
+    EXPECT_EQ(SoundPlayingState(g_SoundManager.handleByIndex[2][2]), 1);
+    EXPECT_EQ(CountSoundHandles(), before + 1);  // the finished duplicates are gone
+}
+
+TEST_F(SoundManagerTest, MissingBgmByFileNameFadesTheOldOneOut) {
+    rows_.Set(0, 0, "tone.wav");
+    g_SoundManager.Play(0, 0, 0, 0, 0);
+    Frames(3);
+    const int old = g_SoundManager.bgmHandle;
+    const int slot = g_SoundManager.PlayByFileName(0, 5, 0, 100, 100, 0, "nothing.ogg");
+    g_SoundManager.Play(0, slot, 5, 0, 0);
+    EXPECT_EQ(g_SystemState.currentBgm, -1);
+    Frames(8);
+    EXPECT_NE(SoundPlayingState(old), 1);
+    EXPECT_EQ(Rms(Frames(1), 0, 800), 0);
+}
+
+TEST_F(SoundManagerTest, StopWithoutFadeLeavesNoHandleBehind) {
+    rows_.Set(0, 0, "tone.wav");
+    rows_.Set(1, 0, "tone.wav");
+    g_SoundManager.Play(0, 0, 0, 0, 0);
+    g_SoundManager.Play(1, 0, 0, 0, 0);
+    const int slot = g_SoundManager.PlayByFileName(0, 0, 0, 100, 100, 0, "short.wav");
+    g_SoundManager.Play(0, slot, 0, 0, 0);
+    Frames(3);
+    g_SoundManager.Play(0, -1, 0, 0, 0);
+    g_SoundManager.Play(1, -1, 0, 0, 0);
+    Frames(3);
+    EXPECT_EQ(CountSoundHandles(), 0);
+    EXPECT_EQ(Rms(Frames(1), 0, 800), 0);
+}
+
+TEST_F(SoundManagerTest, SameBgmAgainChangesOnlyTheVolumeItemOrRestartsAtItsStart) {
+    rows_.Set(0, 0, "tone.wav", 80);
+    g_SoundManager.Play(0, 0, 0, 0, 0);
+    Frames(30);
+    const int position = GetSoundPositionMs(g_SoundManager.bgmHandle);
+    rows_.Set(0, 0, "tone.wav", 60);
+    g_SoundManager.Play(0, 0, 20, 0, 0);
+    EXPECT_EQ(g_SoundManager.bgmVolumeItem, 60);
+    EXPECT_EQ(g_SoundManager.bgmFadeCounter, -1);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgmHandle), position);
+    g_SoundManager.Play(0, 0, 20, 200, 0);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgmHandle), 200);
+    EXPECT_EQ(g_SoundManager.bgmFadeCounter, -1);
+
+    SoundMode = 1;
+    g_SoundManager.Play(0, 65535, 0, 0, 0);
+    EXPECT_EQ(g_SystemState.currentBgm, 65535);
+    g_SoundManager.Play(0, -2, 0, 0, 0);
+    EXPECT_EQ(g_SystemState.currentBgm, 65535);
+    SoundMode = 3;
+}
+
+TEST_F(SoundManagerTest, PlayByFileNameReadsItsLinesRetunesAndGoesRoundTheRing) {
+    SoundManager& m = g_SoundManager;
+    EXPECT_EQ(m.PlayByFileName(0, 0, 0, 100, 100, 0, "x\n80"), -1);
+    EXPECT_EQ(m.PlayByFileName(0, 0, 0, 100, 100, 0, ""), -1);
+    const int slot = m.PlayByFileName(0, 0, 0, 100, 100, 0, "tone.wav\r\n80\n120\n5000");
+    EXPECT_EQ(slot, g_Runtime.spareSlotStart[0]);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, slot, 1), 80);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, slot, 2), 120);
+    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, slot, 3), 5000);
+    m.Play(0, slot, 0, 0, 0);
+    EXPECT_EQ(GetSoundFrequency(m.bgmHandle), 57600);
+    EXPECT_EQ(m.PlayByFileName(0, 0, 0, 50, 150, 0, "tone.wav"), -10);
+    EXPECT_EQ(GetSoundFrequency(m.bgmHandle), 72000);
+    EXPECT_EQ(m.bgmVolume, 50);
+    for (int i = 0; i < 9; ++i) m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav");
+    EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_Runtime.spareSlotStart[2] + 9);
+    EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_Runtime.spareSlotStart[2]);
+}
+
+TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {
+    rows_.Set(0, 0, "tone.wav");
+    rows_.Set(0, 1, "tone.wav");
+    rows_.Set(2, 0, "tone.wav");
+    SoundManager& m = g_SoundManager;
+    m.Play(0, 0, 0, 0, 0);
+    m.LoadSound(0, 1);
+    m.Play(2, 0, 50, 0, 0);  // queued, not started
+    EXPECT_FALSE(m.UnloadSound(0, 0));
+    m.FreeUnused(false);
+    EXPECT_NE(m.handleByIndex[0][0], 0);
+    EXPECT_EQ(m.handleByIndex[0][1], 0);
+    EXPECT_NE(m.handleByIndex[2][0], 0);
+    const int slot = m.PlayByFileName(1, 0, 0, 100, 100, 0, "short.wav");
+    EXPECT_TRUE(m.UnloadSound(1, slot));
+    EXPECT_TRUE(musicFileHandles.empty());
+    m.FreeUnused(true);
+    EXPECT_EQ(CountSoundHandles(), 0);
+    EXPECT_TRUE(musicFileHandles.empty() && seFileHandles.empty());
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// Sound tests in one process: a system database whose BGM, BGS and SE types hold `rows` rows
+// plus the ten spare rows, and a data folder in a temporary folder for the sound files.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "tests/support/temp_folder.h"
+#include "tools/gamedata/byte_writer.h"
+
+class SoundRows {
+public:
+    explicit SoundRows(int rows = 10) : savedFolder_(DataFolderName), savedPath_(DataPath) {
+        DataFolderName = folder_.path().string() + "/Data/";
+        DataPath = DataFolderName;
+        DatabaseTypeTable type;
+        type.slotKinds = {2000, 1000, 1001, 1002};
+        DatabaseRow row;
+        row.numbers = {0, 0, 0};
+        row.strings = {std::string()};
+        type.rows.assign(rows + 10, row);
+        if (g_SystemDatabase.types.size() < 4) g_SystemDatabase.types.resize(4);
+        for (int t = 1; t <= 3; ++t) g_SystemDatabase.types[t] = type;
+        g_Runtime.ResetSpareSoundSlots();
+        SoundMode = 3;
+    }
+    ~SoundRows() {
+        DataFolderName = savedFolder_;
+        DataPath = savedPath_;
+    }
+    // Row `index` of the kind's type (0 BGM, 1 BGS, 2 SE) names `file` (and writes it when given).
+    void Set(int kind, int index, const std::string& file, int volume = 0, int pitch = 0, int loop = 0) {
+        g_SystemDatabase.WriteString(kind + 1, index, 0, file);
+        g_SystemDatabase.WriteNumber(kind + 1, index, 1, volume);
+        g_SystemDatabase.WriteNumber(kind + 1, index, 2, pitch);
+        g_SystemDatabase.WriteNumber(kind + 1, index, 3, loop);
+    }
+    void Write(const std::string& file, const std::vector<uint8_t>& bytes) const {
+        WriteBytesToFile(DataFolderName + file, bytes);
+    }
+
+private:
+    TempFolder folder_;
+    std::string savedFolder_, savedPath_;
+};

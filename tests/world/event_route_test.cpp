@@ -1,0 +1,323 @@
+// Map events (pages, triggers, erase, their own interpreter) and move routes.
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+using EventTest = WorldTest;
+
+MoveCommand Move(uint8_t code, std::vector<int32_t> args = {}) {
+    MoveCommand move;
+    move.code = code;
+    move.args = std::move(args);
+    return move;
+}
+
+RouteRecord Route(std::vector<MoveCommand> moves, uint8_t flags = 0) {
+    RouteRecord route;
+    route.moves = std::move(moves);
+    route.settings[5] = flags;
+    return route;
+}
+
+EventPage PageWith(int trigger, std::vector<EventCommand> commands = {EventCommand()}) {
+    EventPage page = HoldingPage();
+    page.startTrigger = static_cast<uint8_t>(trigger);
+    page.commands = std::move(commands);
+    return page;
+}
+
+TEST_F(EventTest, TheHighestHoldingPageIsActive) {
+    Game_Event& e = AddEvent(1, 3, 3, {HoldingPage(), FailingPage(), HoldingPage()});
+    EXPECT_EQ(e.activePage, 2);
+    EXPECT_EQ(e.appliedPage, 2);
+    Game_Event& none = AddEvent(2, 4, 4, {FailingPage()});
+    EXPECT_EQ(none.activePage, -1);
+    EXPECT_EQ(none.through, 1);
+    EXPECT_EQ(none.trigger, 0);
+    EXPECT_TRUE(none.commands.empty());
+    Game_Event& pageless = AddEvent(3, 5, 5, {});
+    EXPECT_EQ(pageless.activePage, -1);
+    EXPECT_EQ(pageless.x, 10);
+}
+
+TEST_F(EventTest, PageOptionsAndPlacement) {
+    EventPage page = HoldingPage();
+    page.route.settings[4] = 0x01 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;
+    page.graphicFile = "npcT.png";
+    page.direction = 4;
+    page.opacity = 100;
+    page.extraBytes = {7, 0, 0};
+    Game_Event& e = AddEvent(1, 3, 3, {page});
+    EXPECT_EQ(e.x, 5);  // half a tile left and up
+    EXPECT_EQ(e.y, 5);
+    EXPECT_EQ(e.stepAnimation, 1);
+    EXPECT_EQ(e.walkAnimation, 0);
+    EXPECT_EQ(e.directionFixed, 1);
+    EXPECT_EQ(e.through, 1);
+    EXPECT_EQ(e.tall, 1);
+    EXPECT_EQ(e.chipKind, 1);
+    EXPECT_EQ(e.direction, 4);
+    EXPECT_EQ(e.opacity, 100);
+    EXPECT_EQ(e.shadowIndex.at(0), 7);
+}
+
+TEST_F(EventTest, PageChangesClearTheStartFlagAndAutorunSetsItAgain) {
+    Game_Event& e = AddEvent(1, 3, 3, {PageWith(0), FailingPage()});
+    e.startFlag = 1;
+    g_CurrentMap.events[0].definition.pages[1] = PageWith(1);
+    e.Refresh(0);
+    EXPECT_EQ(e.activePage, 1);
+    EXPECT_EQ(e.startFlag, 1);  // autorun with commands
+    g_CurrentMap.events[0].definition.pages[1] = FailingPage();
+    g_CurrentMap.events[0].definition.pages[0] = PageWith(3);
+    e.Refresh(0);
+    EXPECT_EQ(e.activePage, 0);
+    EXPECT_EQ(e.startFlag, 0);
+}
+
+TEST_F(EventTest, EventTouchByOverlapWithWidenedArea) {
+    struct Case {
+        int heroX, heroY;
+        bool starts;
+    };
+    // Event at half cell (20, 20), extra bytes {0, 2, 1}: 3 half tiles each side, 1 above or below.
+    const Case cases[] = {{17, 20, true}, {23, 21, true}, {16, 20, false}, {20, 22, false}, {20, 19, true}};
+    for (const Case& c : cases) {
+        g_CurrentMap.events.clear();
+        g_CurrentMap.mapData.events.clear();
+        EventPage page = PageWith(4);
+        page.extraBytes = {0, 2, 1};
+        Game_Event& e = AddEvent(1, 10, 10, {page});
+        g_Player.MoveTo(c.heroX, c.heroY, 1);
+        e.startFlag = 0;
+        e.CheckTriggers();
+        EXPECT_EQ(e.startFlag, c.starts ? 1 : 0) << c.heroX << "," << c.heroY;
+    }
+}
+
+TEST_F(EventTest, ASolidEventTouchEventStartsWhenItBumpsIntoTheHero) {
+    EventPage page = PageWith(4);
+    page.graphicFile = "npc.png";
+    Game_Event& e = AddEvent(1, 5, 5, {page});
+    g_Player.MoveTo(12, 10, 1);
+    e.CheckTriggers();
+    EXPECT_EQ(e.startFlag, 0);  // a solid one does not start by overlap
+    e.MoveRight(true);
+    EXPECT_EQ(e.x, 10);         // the hero blocks it
+    e.StepEvent(6, true);
+    EXPECT_EQ(e.startFlag, 1);
+}
+
+TEST_F(EventTest, EraseFadesThenDropsThePage) {
+    for (int version : {300, 323}) {
+        SCOPED_TRACE(version);
+        g_GameInfo.Values[15] = static_cast<int16_t>(version);
+        g_CurrentMap.events.clear();
+        g_CurrentMap.mapData.events.clear();
+        EventPage page = PageWith(2);
+        page.graphicFile = "npc.png";
+        Game_Event& e = AddEvent(1, 3, 3, {page});
+        ASSERT_EQ(e.interpreters.size(), 1u);
+        e.eraseStartOpacity = e.opacity;
+        e.eraseRemaining = e.eraseFrames = 4;
+        e.Update();
+        EXPECT_EQ(e.opacity, 255 * 3 / 4);
+        e.Refresh(0);  // a refresh during the fade
+        if (version >= 323) EXPECT_EQ(e.eraseFrames, 4);
+        for (int i = 0; i < 6; ++i) e.Update();
+        if (version >= 323) {
+            EXPECT_EQ(e.erased, 1);
+            EXPECT_EQ(e.activePage, -1);  // an erased event keeps no page
+            EXPECT_TRUE(e.graphicName.empty());
+            EXPECT_TRUE(e.interpreters.empty());
+        }
+        EXPECT_GE(e.opacity, 0);
+    }
+    // An instant erase never leaves a negative opacity.
+    Game_Event& e = g_CurrentMap.events[0];
+    e.erased = 0;
+    e.eraseStartOpacity = 255;
+    e.eraseRemaining = e.eraseFrames = 0;
+    e.Update();
+    EXPECT_EQ(e.erased, 1);
+    EXPECT_EQ(e.opacity, 0);
+    e.startFlag = 0;
+    e.Refresh(0);
+    e.CheckTriggers();
+    EXPECT_EQ(e.startFlag, 0);
+}
+
+TEST_F(EventTest, AParallelPageComesBackWithAFreshInterpreter) {
+    Game_Event& e = AddEvent(1, 3, 3, {PageWith(2), FailingPage()});
+    e.Update();
+    ASSERT_EQ(e.interpreters.size(), 1u);
+    e.interpreters[0].line = 5;
+    g_CurrentMap.events[0].definition.pages[1] = PageWith(0);
+    e.Refresh(0);
+    EXPECT_TRUE(e.interpreters.empty());
+    g_CurrentMap.events[0].definition.pages[1] = FailingPage();
+    e.Refresh(0);
+    ASSERT_EQ(e.interpreters.size(), 1u);
+    EXPECT_EQ(e.interpreters[0].list, nullptr);
+}
+
+TEST_F(EventTest, AnInterpreterIsNeverDestroyedWhileItRuns) {
+    Game_Event& e = AddEvent(1, 3, 3, {PageWith(2), FailingPage()});
+    EventInterpreter* running = &e.interpreters.at(0);
+    e.running = 1;  // as while its own interpreter runs
+    g_CurrentMap.events[0].definition.pages[1] = PageWith(0);
+    e.Refresh(0);
+    EXPECT_EQ(&e.interpreters.at(0), running);
+    EXPECT_EQ(e.dropInterpreter, 1);
+    e.Refresh(1);  // the appearance mode never touches what runs
+    EXPECT_EQ(e.activePage, 1);
+    e.running = 0;
+}
+
+TEST_F(EventTest, ACopiedEventRunsItsOwnList) {
+    Game_Event& e = AddEvent(1, 3, 3, {PageWith(2, {EventCommand(), EventCommand()})});
+    e.Update();
+    ASSERT_NE(e.interpreters.at(0).list, nullptr);
+    Game_Event copy = e;
+    EXPECT_EQ(copy.interpreters.at(0).list, &copy.interpreters.at(0).ownList);
+    Game_Event moved = std::move(copy);
+    EXPECT_EQ(moved.interpreters.at(0).list, &moved.interpreters.at(0).ownList);
+}
+
+using RouteTest = WorldTest;
+
+TEST_F(RouteTest, BlockedStepsWaitOrAreSkipped) {
+    for (uint8_t flags : {0, 2}) {
+        Game_Character c;
+        c.MoveTo(0, 4, 1);
+        c.route = Route({Move(1), Move(2)}, flags);  // left into the edge, then right
+        c.routeActive = 1;
+        c.UpdateMoveRoute();
+        EXPECT_EQ(c.routeIndex, flags ? 1 : 0) << int(flags);
+        c.UpdateMoveRoute();
+        EXPECT_EQ(c.x, flags ? 1 : 0) << int(flags);
+    }
+}
+
+TEST_F(RouteTest, SettingsRunInOneCallWithTheStep) {
+    Game_Character c;
+    c.MoveTo(4, 4, 1);
+    c.route = Route({Move(29, {5}), Move(38), Move(0)});
+    c.routeActive = 1;
+    c.UpdateMoveRoute();
+    EXPECT_EQ(c.speed, 5);
+    EXPECT_EQ(c.through, 1);
+    EXPECT_EQ(c.y, 5);
+    EXPECT_EQ(c.routeIndex, 3);
+}
+
+TEST_F(RouteTest, SettingCodes) {
+    struct Case {
+        MoveCommand move;
+        int16_t Game_Character::*field;
+        int expected;
+    };
+    const Case cases[] = {{Move(45, {300}), &Game_Character::opacity, 255}, {Move(45, {-5}), &Game_Character::opacity, 0},
+                          {Move(30, {9}), &Game_Character::moveFrequency, 9}, {Move(31, {7}), &Game_Character::animSpeed, 7},
+                          {Move(52), &Game_Character::basePattern, 2}, {Move(57), &Game_Character::pattern, 4},
+                          {Move(11), &Game_Character::direction, 8}, {Move(14), &Game_Character::direction, 7}};
+    for (const Case& c : cases) {
+        Game_Character ch;
+        ch.route = Route({c.move});
+        ch.routeActive = 1;
+        ch.UpdateMoveRoute();
+        EXPECT_EQ(ch.*c.field, c.expected) << int(c.move.code);
+    }
+    Game_Character ch;
+    ch.route = Route({Move(47, {30}), Move(49), Move(58, {12})});
+    ch.routeActive = 1;
+    ch.UpdateMoveRoute();
+    EXPECT_EQ(ch.routeWait, 30);
+    EXPECT_EQ(ch.stepSize, 1);  // waits before the next command
+    int updates = 0;
+    while (ch.routeWait > 0 && updates < 100) ch.UpdateMovement(), ++updates;
+    EXPECT_EQ(updates, 30);
+    ch.UpdateMoveRoute();
+    EXPECT_EQ(ch.stepSize, 2);
+    EXPECT_EQ(ch.height, 12);
+    // A route with missing arguments reads 0; unknown codes do nothing.
+    ch.route = Route({Move(21), Move(45), Move(200)});
+    ch.routeIndex = 0;
+    ch.routeActive = 1;
+    ch.UpdateMoveRoute();  // a jump in place
+    for (int i = 0; i < 20; ++i) ch.UpdateMovement();
+    EXPECT_EQ(ch.opacity, 0);
+    EXPECT_EQ(ch.routeActive, 0);
+}
+
+TEST_F(RouteTest, AForcedRouteRestoresThePageRoute) {
+    EventPage page = HoldingPage();
+    page.route = Route({Move(2), Move(2), Move(2)}, 0);
+    page.route.settings[0] = 1;  // custom route
+    Game_Event& e = AddEvent(1, 3, 3, {page});
+    e.moveFrequency = 0;
+    e.StepCustomRoute();
+    EXPECT_EQ(e.routeIndex, 1);
+    // The forced route takes over, an empty one ends at once.
+    e.savedRoute = e.route;
+    e.savedRouteIndex = e.routeIndex;
+    e.route = Route({});
+    e.routeActive = 1;
+    e.routeIndex = 0;
+    Settle(e);  // the movement update runs the forced route once the event is at rest
+    EXPECT_EQ(e.routeActive, 0);
+    EXPECT_EQ(e.route.moves.size(), 3u);
+    EXPECT_EQ(e.routeIndex, 1);
+    EXPECT_TRUE(e.savedRoute.moves.empty());
+}
+
+TEST_F(RouteTest, RepeatingRoutesStartAgain) {
+    Game_Character c;
+    c.MoveTo(4, 4, 1);
+    c.route = Route({Move(2), Move(1)}, 1);
+    c.routeActive = 1;
+    for (int i = 0; i < 5; ++i) {
+        Settle(c);
+        c.UpdateMoveRoute();
+    }
+    EXPECT_EQ(c.routeActive, 1);
+    EXPECT_EQ(c.x, 5);
+}
+
+TEST_F(RouteTest, ApproachCodesWithoutATargetAdvance) {
+    Game_Character c;
+    c.MoveTo(4, 4, 1);
+    c.route = Route({Move(53, {-1}), Move(54, {2, 2}), Move(54, {2, 2})});
+    c.routeActive = 1;
+    c.UpdateMoveRoute();
+    EXPECT_EQ(c.routeIndex, 1);  // no character -1
+    EXPECT_EQ(c.x, 4);
+    c.UpdateMoveRoute();         // already on cell (4, 4)
+    EXPECT_EQ(c.routeIndex, 2);
+}
+
+TEST_F(RouteTest, RandomMoversFollowTheSeed) {
+    std::vector<int> first;
+    for (int run = 0; run < 2; ++run) {
+        GameRandom(kGameRandomSet, 777);
+        g_CurrentMap.events.clear();
+        g_CurrentMap.mapData.events.clear();
+        std::vector<int> cells;
+        for (int i = 0; i < 5; ++i) {
+            EventPage page = HoldingPage();
+            page.route.settings[0] = 2;  // random
+            page.route.settings[3] = 0;  // frequency 0
+            page.graphicFile = "npc.png";
+            AddEvent(i, 4 + 2 * i, 7, {page});
+        }
+        for (int frame = 0; frame < 300; ++frame) g_CurrentMap.Update();
+        for (const Game_Event& e : g_CurrentMap.events) cells.push_back(e.x * 1000 + e.y);
+        if (run == 0) first = cells;
+        else EXPECT_EQ(cells, first);
+    }
+    int moved = 0;
+    for (size_t i = 0; i < first.size(); ++i) moved += first[i] != (8 + 4 * static_cast<int>(i)) * 1000 + 14;
+    EXPECT_GT(moved, 0);
+}
+
+}  // namespace

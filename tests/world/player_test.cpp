@@ -1,0 +1,153 @@
+// The hero: input steps, touch and action checks, the view on a looping map, and followers.
+#include "tests/world/world_fixture.h"
+
+namespace {
+
+class PlayerTest : public WorldTest {
+protected:
+    // One frame's two hero updates, as the frame function makes them.
+    static void Frame() {
+        g_Player.Update(0, 1);
+        g_Player.Update(1, 0);
+    }
+    // A step of the hero in `dir`, then frames until it is at rest again.
+    static void Walk(int dir) {
+        g_Player.StepInDirection(dir, true);
+        for (int i = 0; i < 100; ++i) {
+            g_Player.Update(0, 1);
+            if (!g_Player.UpdateOffGridFlag()) break;
+        }
+    }
+    static std::vector<int> FollowerXs() {
+        std::vector<int> xs;
+        for (const Game_Character& f : g_Player.followers) xs.push_back(f.x);
+        return xs;
+    }
+};
+
+TEST_F(PlayerTest, InputStepsFollowTheEnabledKeys) {
+    struct Case {
+        int direction;
+        int disabled;  // a key switch turned off, or -1
+        int dx, dy;
+    };
+    const Case cases[] = {{6, -1, 1, 0}, {1, kSwitchLeft2, 0, 1}, {1, kSwitchDown2, -1, 0}, {3, -1, 1, 1},
+                          {8, kSwitchUp2, 0, 0}, {5, -1, 0, 0}};
+    for (const Case& c : cases) {
+        g_Player = Game_Player();
+        g_Player.MoveTo(10, 10, 1);
+        for (uint8_t& enabled : InputState.basicEnabled) enabled = 1;
+        if (c.disabled >= 0) InputState.basicEnabled[c.disabled] = 0;
+        InputState.direction8 = c.direction;
+        g_Player.Update(1, 0);
+        EXPECT_EQ(g_Player.x - 10, c.dx) << c.direction << " " << c.disabled;
+        EXPECT_EQ(g_Player.y - 10, c.dy) << c.direction << " " << c.disabled;
+    }
+    // No input while an event runs or the hero is still moving.
+    InputState.direction8 = 6;
+    std::vector<EventCommand> running(1);
+    g_SystemState.mainInterpreter.list = &running;
+    const int x = g_Player.x;
+    g_Player.Update(1, 0);
+    EXPECT_EQ(g_Player.x, x);
+    g_SystemState.mainInterpreter.list = nullptr;
+}
+
+TEST_F(PlayerTest, FollowersRepeatTheHerosStepsAtTheirSpacing) {
+    g_Player.MoveTo(4, 10, 1);
+    Walk(6);
+    EXPECT_EQ(FollowerXs(), (std::vector<int>{0, 0, 0, 0, 0}));  // not gathered yet: nobody steps
+    g_Player.MoveTo(4, 10, 1);
+    g_Player.GatherFollowers();
+    for (int dir : {6, 6, 6, 6, 6, 6, 2, 2}) Walk(dir);
+    // Spacing 2: follower k repeats the step made 2k steps earlier.
+    EXPECT_EQ(FollowerXs(), (std::vector<int>{10, 8, 6, 4, 4}));
+    EXPECT_EQ(g_Player.followers[0].y, 10);
+    EXPECT_EQ(g_Player.moveHistory.size(), 100u);
+
+    g_SystemState.followerSpacing = 20;
+    g_Player.MoveTo(4, 4, 1);
+    g_Player.GatherFollowers();
+    for (int i = 0; i < 30; ++i) Walk(6);
+    EXPECT_EQ(g_Player.followers[0].x, 14);  // the last 10 of 30 steps
+    EXPECT_EQ(g_Player.followers[4].x, 4);   // index 100 of a 100-step history: never
+}
+
+TEST_F(PlayerTest, TheMoveHistoryStaysBounded) {
+    g_Player.GatherFollowers();
+    for (int i = 0; i < 5; ++i) g_Player.PushMoveHistory(6);  // several steps in one frame
+    g_Player.Update(0, 1);
+    EXPECT_EQ(g_Player.moveHistory.size(), 100u);
+}
+
+TEST_F(PlayerTest, TouchStartsOnArrivalEventTouchEveryFrame) {
+    EventPage touch = HoldingPage();
+    touch.startTrigger = 3;
+    Game_Event& hero = AddEvent(1, 5, 5, {touch});
+    EventPage eventTouch = HoldingPage();
+    eventTouch.startTrigger = 4;
+    Game_Event& other = AddEvent(2, 5, 5, {eventTouch});
+    g_Player.MoveTo(10, 11, 1);
+    Walk(8);  // onto (10, 10)
+    EXPECT_EQ(hero.startFlag, 1);
+    EXPECT_EQ(other.startFlag, 1);
+    hero.startFlag = other.startFlag = 0;
+    Frame();
+    EXPECT_EQ(hero.startFlag, 0);   // standing there does not start it again
+    EXPECT_EQ(other.startFlag, 1);  // offered every frame
+}
+
+TEST_F(PlayerTest, TheActionKeyReachesAcrossACounter) {
+    EventPage talk = HoldingPage();
+    talk.graphicFile = "clerk.png";
+    talk.route.settings[4] = 0x40;                   // half a tile up: half cell (10, 7)
+    Game_Event& clerk = AddEvent(1, 5, 4, {talk});
+    SetTile(1, 5, 4, 1);                             // the counter: half cells (10-11, 8-9)
+    g_CurrentMap.tileFlags[kTileA] = kTileCounter | 0xF;
+    g_Player.MoveTo(10, 10, 1);
+    g_Player.direction = 8;
+    InputState.decidePressed = 1;
+    g_Player.Update(1, 0);
+    EXPECT_EQ(clerk.startFlag, 1);
+    clerk.startFlag = 0;
+    g_CurrentMap.tileFlags[kTileA] = 0xF;  // a plain wall does not reach
+    g_Player.Update(1, 0);
+    EXPECT_EQ(clerk.startFlag, 0);
+    InputState.decidePressed = 0;
+}
+
+TEST_F(PlayerTest, WalkingOffALoopingMapKeepsThePicture) {
+    g_CurrentMap.loopHorizontal = 1;
+    g_Player.MoveTo(39, 10, 1);
+    g_CurrentMap.viewX = 39 * 64 - 600 * 4;
+    const int screenX = g_Player.ScreenX(true);
+    Walk(6);
+    EXPECT_EQ(g_Player.x, 0);
+    EXPECT_EQ(g_Player.realX, 0);
+    // The view followed the half tile and went back by the map's width: the same picture.
+    EXPECT_EQ(g_CurrentMap.viewX, 39 * 64 - 600 * 4 + 64 - 20 * 32 * 4);
+    EXPECT_EQ(g_Player.ScreenX(true), screenX);
+    g_SystemState.scrollLock = 1;
+    const int view = g_CurrentMap.viewX;
+    g_Player.MoveTo(39, 10, 1);
+    Walk(6);
+    EXPECT_EQ(g_Player.x, 0);
+    EXPECT_EQ(g_CurrentMap.viewX, view);  // the view stays, the hero jumps
+}
+
+TEST_F(PlayerTest, TheViewFollowsAWalkingHero) {
+    OpenMap(60, 40);
+    g_Player.MoveTo(20, 15, 0);
+    // The hero on its target place: (640 - 32) x 2 quarter pixels from the view's left edge.
+    const int view = 40 * 64 - (640 - 32) * 2;
+    g_CurrentMap.viewX = view;
+    for (int i = 0; i < 4; ++i) Walk(6);
+    EXPECT_EQ(g_CurrentMap.viewX, view + 4 * 64);
+    Walk(4);
+    EXPECT_EQ(g_CurrentMap.viewX, view + 3 * 64);
+    g_SystemState.scrollLock = 1;
+    Walk(6);
+    EXPECT_EQ(g_CurrentMap.viewX, view + 3 * 64);
+}
+
+}  // namespace

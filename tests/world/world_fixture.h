@@ -1,0 +1,87 @@
+#pragma once
+// A map world in memory for the unit tests: an open map of any size with 32-pixel tiles on a
+// 640 x 480 screen, a fresh hero and fresh game records.
+#include <gtest/gtest.h>
+
+#include "core/game_random.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "tests/support/fresh_frame.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+
+// Tile indices of the tileset cells 1 to 4 (cell value n is tile index 32 + n).
+constexpr int32_t kTileA = 33, kTileB = 34, kTileC = 35, kTileD = 36;
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetFrameScreen(640, 480, 32);
+        g_GameInfo.SetDefaults();
+        g_Runtime = Game_Runtime();
+        g_SystemState = Game_SystemState();
+        ResetInputState();
+        for (uint8_t& enabled : InputState.basicEnabled) enabled = 1;
+        OpenMap(20, 15);
+        g_Player = Game_Player();
+        GameRandom(kGameRandomSet, 12345);
+    }
+    void TearDown() override {
+        EndFreshFrame();
+        g_Player = Game_Player();
+        saved_.Restore();
+    }
+
+    // An open map of w x h tiles: layer 0 the tileset's cell 0 (tile index 32, no flags), the
+    // upper layers empty.
+    static void OpenMap(int w, int h) {
+        g_CurrentMap = CurrentMap();
+        g_CurrentMap.mapId = 1;
+        g_CurrentMap.mapData.settings.width = w;
+        g_CurrentMap.mapData.settings.height = h;
+        g_CurrentMap.mapData.layers[0] = MapLayer(w, h);
+        g_CurrentMap.mapData.layers[1] = MapLayer(w, h, 100000);
+        g_CurrentMap.mapData.layers[2] = MapLayer(w, h, 100000);
+        g_CurrentMap.tileFlags.assign(64, 0);
+        g_CurrentMap.tileTags.assign(64, 0);
+    }
+    // Tile (tx, ty) of `layer` holds cell value `value`.
+    static void SetTile(int layer, int tx, int ty, int32_t value) {
+        g_CurrentMap.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(tx)][ty] = value;
+    }
+    // A map event with the given pages, built as the map's loader builds it.
+    static Game_Event& AddEvent(int32_t id, int tileX, int tileY, std::vector<EventPage> pages = {EventPage()}) {
+        MapEventDef definition;
+        definition.eventId = id;
+        definition.x = tileX;
+        definition.y = tileY;
+        definition.pages = std::move(pages);
+        definition.pageCount = static_cast<int32_t>(definition.pages.size());
+        g_CurrentMap.mapData.events.push_back(definition);
+        g_CurrentMap.events.reserve(16);
+        g_CurrentMap.events.emplace_back(g_CurrentMap.mapId, definition);
+        return g_CurrentMap.events.back();
+    }
+    // Glides a character to rest on its cell with its own movement updates.
+    static void Settle(Game_Character& c, int updates = 200) {
+        for (int i = 0; i < updates && c.UpdateOffGridFlag(); ++i) c.UpdateMovement();
+    }
+
+    SavedFrameScreen saved_;
+};
+
+// Page conditions: one that holds (0 == 0) and one that does not (0 > 5).
+inline EventPage HoldingPage() {
+    EventPage page;
+    page.conditionOperators[0] = 0x21;
+    return page;
+}
+inline EventPage FailingPage() {
+    EventPage page;
+    page.conditionOperators[0] = 0x01;
+    page.conditionRight[0] = 5;
+    return page;
+}

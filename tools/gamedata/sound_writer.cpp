@@ -1,0 +1,172 @@
+#include "tools/gamedata/sound_writer.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+void Put(std::vector<uint8_t>& out, uint32_t value, int bytes, bool bigEndian) {
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
+        out.push_back(static_cast<uint8_t>(value >> shift));
+    }
+}
+
+void Tag(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + 4); }
+
+void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+void VariableLength(std::vector<uint8_t>& out, uint32_t value) {
+    uint8_t groups[5];
+    int count = 0;
+    do {
+        groups[count++] = value & 0x7F;
+        value >>= 7;
+    } while (value != 0);
+    while (count-- > 0) out.push_back(static_cast<uint8_t>(groups[count] | (count > 0 ? 0x80 : 0)));
+}
+
+}  // namespace
+
+std::vector<int16_t> SineTone(double hertz, int rate, int64_t frames, double amplitude, int channels) {
+    std::vector<int16_t> samples(static_cast<size_t>(frames * channels));
+    for (int64_t i = 0; i < frames; ++i) {
+        const double value = amplitude * std::sin(2 * 3.14159265358979323846 * hertz * i / rate);
+        for (int c = 0; c < channels; ++c) samples[i * channels + c] = static_cast<int16_t>(std::lround(value * 32767));
+    }
+    return samples;
+}
+
+std::vector<uint8_t> WavBytes(const std::vector<int16_t>& samples, int rate, int channels) {
+    std::vector<uint8_t> out;
+    const uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
+    Tag(out, "RIFF");
+    Put(out, 36 + dataSize, 4, false);
+    Tag(out, "WAVE");
+    Tag(out, "fmt ");
+    Put(out, 16, 4, false);
+    Put(out, 1, 2, false);  // PCM
+    Put(out, channels, 2, false);
+    Put(out, rate, 4, false);
+    Put(out, rate * channels * 2, 4, false);
+    Put(out, channels * 2, 2, false);
+    Put(out, 16, 2, false);
+    Tag(out, "data");
+    Put(out, dataSize, 4, false);
+    for (int16_t s : samples) Put(out, static_cast<uint16_t>(s), 2, false);
+    return out;
+}
+
+std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rate, int channels,
+                                    const std::vector<std::string>& comments, float quality) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    std::vector<uint8_t> out;
+    if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    for (const std::string& text : comments) vorbis_comment_add(&comment, text.c_str());
+    vorbis_dsp_state dsp;
+    vorbis_block block;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);  // a fixed serial number keeps the bytes the same in every run
+    ogg_packet header, commentPacket, codebooks;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &commentPacket);
+    ogg_stream_packetin(&stream, &codebooks);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+
+    const size_t frames = samples.size() / channels;
+    constexpr size_t kChunk = 4096;
+    for (size_t at = 0; at <= frames; at += kChunk) {
+        const size_t count = std::min(kChunk, frames - std::min(at, frames));
+        if (count == 0) {
+            vorbis_analysis_wrote(&dsp, 0);  // end of stream
+        } else {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
+            for (size_t i = 0; i < count; ++i) {
+                for (int c = 0; c < channels; ++c) buffer[c][i] = samples[(at + i) * channels + c] / 32768.0f;
+            }
+            vorbis_analysis_wrote(&dsp, static_cast<int>(count));
+        }
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0) AppendPage(out, page);
+            }
+        }
+        if (count == 0) break;
+    }
+    while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+MidiEvent MidiNoteOn(uint32_t tick, int channel, int key, int velocity) {
+    return {tick, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)}};
+}
+MidiEvent MidiNoteOff(uint32_t tick, int channel, int key) {
+    return {tick, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0}};
+}
+MidiEvent MidiController(uint32_t tick, int channel, int controller, int value) {
+    return {tick, {static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(controller), static_cast<uint8_t>(value)}};
+}
+MidiEvent MidiProgram(uint32_t tick, int channel, int program) {
+    return {tick, {static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(program)}};
+}
+MidiEvent MidiTempo(uint32_t tick, uint32_t microsecondsPerQuarter) {
+    return {tick, {0xFF, 0x51, 3, static_cast<uint8_t>(microsecondsPerQuarter >> 16),
+                   static_cast<uint8_t>(microsecondsPerQuarter >> 8), static_cast<uint8_t>(microsecondsPerQuarter)}};
+}
+
+std::vector<uint8_t> MidiFileBytes(int division, const std::vector<MidiTrack>& tracks) {
+    std::vector<uint8_t> out;
+    Tag(out, "MThd");
+    Put(out, 6, 4, true);
+    Put(out, tracks.size() == 1 ? 0 : 1, 2, true);
+    Put(out, static_cast<uint32_t>(tracks.size()), 2, true);
+    Put(out, division, 2, true);
+    for (const MidiTrack& track : tracks) {
+        std::vector<uint8_t> body;
+        uint32_t last = 0;
+        for (const MidiEvent& event : track.events) {
+            VariableLength(body, event.tick - std::min(event.tick, last));
+            last = std::max(last, event.tick);
+            if (event.bytes.size() >= 2 && event.bytes[0] == 0xFF) {
+                // meta: FF type, then the length as a variable-length number
+                body.push_back(0xFF);
+                body.push_back(event.bytes[1]);
+                VariableLength(body, static_cast<uint32_t>(event.bytes.size() - 3));
+                body.insert(body.end(), event.bytes.begin() + 3, event.bytes.end());
+            } else {
+                body.insert(body.end(), event.bytes.begin(), event.bytes.end());
+            }
+        }
+        const uint8_t end[] = {1, 0xFF, 0x2F, 0};
+        body.insert(body.end(), end, end + 4);
+        Tag(out, "MTrk");
+        Put(out, static_cast<uint32_t>(body.size()), 4, true);
+        out.insert(out.end(), body.begin(), body.end());
+    }
+    return out;
+}
