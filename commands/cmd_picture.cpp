@@ -1,5 +1,7 @@
-// The picture command (code 150): show, move, erase and delay reset of numbered pictures.
+// The picture command (code 150): show, move, erase and delay reset of numbered pictures. String
+// pictures (form 2) are not shown yet.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -63,8 +65,8 @@ uint8_t CmdPicture(EventInterpreter& context) {
     const int32_t options = CommandArg(command, 1);
     const int operation = options & 0xf;
     const int form = (options >> 4) & 0xf;
-    const int anchorBits = (options >> 8) & 0xf;
-    const int blend = (options >> 12) & 0xf;
+    const int flagBits = (options >> 8) & 0xf;
+    const int anchor = (options >> 12) & 0xf;
     const bool positionFlag = ((options >> 16) & 0xf) == 1;
     const int zoomForm = (options >> 20) & 0xf;
     const bool range = (options & (1 << 24)) != 0;
@@ -107,46 +109,66 @@ uint8_t CmdPicture(EventInterpreter& context) {
 
     LogWatchedPictures(context, first, last, WatchWord(operation, delay));
 
-    if (operation == 0) {
-        int anchor = anchorBits + ((options & (1 << 27)) != 0 ? 512 : (options & (1 << 25)) != 0 ? 256 : 0);
-        if (form == 2) {
-            std::string text = ExpandTextCodes(command.texts.empty() ? std::string() : command.texts[0],
-                                               context.eventId, context.commonId, g_CurrentMap.mapId);
-            ShowPictureRange3(first, last, text, value(8), value(9), value(6), value(7), anchor, value(3), zoomX, zoomY,
-                              value(11), blend, color, delay, positionFlag);
-        } else if (form <= 4) {
-            std::string name;
-            if (form == 0 || form == 3) {
-                name = command.texts.empty() ? std::string() : command.texts[0];
-            } else {
-                name = DecodeInternalCodes(context.ReadString(CommandArg(command, 12)));
-                if (form == 1) name = ReplaceAll(name, "\n", "\\n");
-            }
-            if (!corners) {
-                ShowPictureRange(first, last, name, value(4), value(5), value(8), value(9), value(6), value(7), anchor,
-                                 value(3), zoomX, zoomY, value(11), blend, color, delay, positionFlag,
-                                 form >= 3 ? 1 : 0);
-            } else {
-                const int points[8] = {value(8), value(9), value(20), value(21), value(22), value(23), value(24), value(25)};
-                ShowPictureRange2(first, last, name, value(4), value(5), points, value(6), value(7), anchor, value(3),
-                                  kKeepPictureValue, kKeepPictureValue, kKeepPictureValue, blend, color, delay,
-                                  positionFlag);
-            }
+    auto corner = [&](int k) { return value(std::array<size_t, 8>{8, 9, 20, 21, 22, 23, 24, 25}[k]); };
+    if (operation == 0 && form != 2 && form <= 4) {
+        // Bits 8-11 of the options reach the show as its flags word (blend kind, map-fixed, tile
+        // flag); bits 12-15 as its anchor. Forms 3 and 4 make sized pictures.
+        PictureShowArgs args;
+        args.flags = flagBits + ((options & (1 << 27)) != 0 ? 512 : (options & (1 << 25)) != 0 ? 256 : 0);
+        args.anchor = anchor;
+        args.columns = value(4);
+        args.rows = value(5);
+        args.x = value(8);
+        args.y = value(9);
+        args.pattern = value(6);
+        args.opacity = value(7);
+        args.time = value(3);
+        args.zoomX = zoomX;
+        args.zoomY = zoomY;
+        args.angle = value(11);
+        args.color = color;
+        args.delay = delay;
+        args.relative = positionFlag;
+        args.kind = form >= 3 ? 4 : 0;
+        if (form == 0 || form == 3) {
+            args.source = command.texts.empty() ? std::string() : command.texts[0];
+        } else {
+            args.source = DecodeInternalCodes(context.ReadString(CommandArg(command, 12)));
+            if (form == 1) args.source = ReplaceAll(args.source, "\n", "\\n");
+        }
+        if (!corners) {
+            ShowPictureRange(first, last, args);
+        } else {
+            for (int k = 0; k < 8; ++k) args.corners[k] = corner(k);
+            args.zoomX = args.zoomY = args.angle = kKeepPictureValue;
+            ShowPictureRange2(first, last, args);
         }
     } else if (operation == 1) {
+        PictureMoveArgs args;
+        args.x = value(8);
+        args.y = value(9);
+        args.pattern = value(6);
+        args.opacity = value(7);
+        args.blendKind = flagBits;
+        args.time = value(3);
+        args.zoomX = zoomX;
+        args.zoomY = zoomY;
+        args.angle = value(11);
+        args.color = color;
+        args.delay = delay;
+        args.relative = positionFlag;
         ForEachShown(first, last, [&](Game_Picture& picture) {
             if (!corners) {
-                picture.MoveEx(value(8), value(9), value(6), value(7), anchorBits, value(3), zoomX, zoomY, value(11),
-                               color, delay, positionFlag);
+                picture.MoveEx(args);
             } else {
-                const int points[8] = {value(8), value(9), value(20), value(21), value(22), value(23), value(24), value(25)};
-                picture.Move(points, value(6), value(7), anchorBits, value(3), kKeepPictureValue, kKeepPictureValue,
-                             kKeepPictureValue, color, delay, positionFlag);
+                for (int k = 0; k < 8; ++k) args.corners[k] = corner(k);
+                args.zoomX = args.zoomY = args.angle = kKeepPictureValue;
+                picture.Move(args);
             }
-            picture.lastMapId = g_CurrentMap.mapId;
-            picture.lastEventId = context.eventId;
-            picture.lastCommonId = context.commonId;
-            picture.lastLine = context.line;
+            picture.movedByMap = g_CurrentMap.mapId;
+            picture.movedByEvent = context.eventId;
+            picture.movedByCommon = context.commonId;
+            picture.movedByLine = context.line;
         });
     } else if (operation == 2) {
         const int32_t time = value(3);
@@ -154,7 +176,7 @@ uint8_t CmdPicture(EventInterpreter& context) {
     } else if (operation == 3) {
         ForEachShown(first, last, [](Game_Picture& picture) {
             picture.delayedOperations.clear();
-            picture.delayedArguments.clear();
+            picture.delayedTexts.clear();
         });
     }
     return 1;

@@ -20,6 +20,7 @@
 #include "i18n/message_dictionary.h"
 #include "commands/cmd_string.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/game_variables.h"
 #include "core/internal_codes.h"
 #include "core/leading_number.h"
 #include "interpreter/text_codes.h"
@@ -66,12 +67,19 @@ bool ReadLeavesGameFolder(const std::string& name) {
     return LeavesGameFolder(name) || !IsInsideGameFolder(ResolveGamePath(InGameFolder(name)));
 }
 
-bool ReadWholeFile(const std::string& name, std::string& bytes) {
+// The bytes of a file below the game folder. A file of more than `maxBytes` is refused before
+// it is read; `size` then tells how large it is.
+WholeFileRead ReadWholeFile(const std::string& name, int64_t maxBytes, std::string& bytes, int64_t& size) {
     std::vector<uint8_t> data;
-    if (!ReadWholeGameFile(InGameFolder(name), data)) return false;
+    const WholeFileRead read = ReadWholeGameFileWithin(InGameFolder(name), data, maxBytes, &size);
     bytes.assign(data.begin(), data.end());
-    return true;
+    return read;
 }
+
+// The largest file whose Base64 text stays within the string bound.
+constexpr int64_t kMaxBase64FileBytes = kMaxStringBytes / 4 * 3;
+
+size_t Base64Length(int64_t bytes) { return static_cast<size_t>((bytes + 2) / 3 * 4); }
 
 bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
@@ -211,7 +219,13 @@ bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, i
         return false;
     }
     std::string text;
-    if (!ReadWholeFile(name, text)) {
+    int64_t size = 0;
+    const WholeFileRead read = ReadWholeFile(name, static_cast<int64_t>(kMaxStringBytes), text, size);
+    if (read == WholeFileRead::TooLarge) {
+        ReportStringTooLong(static_cast<size_t>(size));
+        return false;
+    }
+    if (read != WholeFileRead::Read) {
         result = kNoFile;
         return true;
     }
@@ -328,7 +342,13 @@ bool Base64OfFileOperation(const std::string& source, std::string& result) {
         }
     }
     std::string bytes;
-    if (!ReadWholeFile(name, bytes)) {
+    int64_t size = 0;
+    const WholeFileRead read = ReadWholeFile(name, kMaxBase64FileBytes, bytes, size);
+    if (read == WholeFileRead::TooLarge) {
+        ReportStringTooLong(Base64Length(size));
+        return false;
+    }
+    if (read != WholeFileRead::Read) {
         result = kNoFile;
         return true;
     }

@@ -29,7 +29,6 @@ uint8_t PositionErrorPending = 1;
 
 namespace {
 
-int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 int Option(size_t i) { return i < g_GameInfo.Options.size() ? g_GameInfo.Options[i] : 0; }
 
 // Remainder with a non-negative result for a positive span.

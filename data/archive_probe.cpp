@@ -17,13 +17,8 @@ const std::vector<std::string> kArchiveKeyFileBaseNames = {"Game", "List", "Data
 
 namespace {
 
-bool IsFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 bool ReadDiskFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
-    std::FILE* file = IsFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+    std::FILE* file = OpenRegularFileStream(path);
     if (file == nullptr) return false;
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     long size = ok ? std::ftell(file) : -1;
@@ -43,7 +38,7 @@ constexpr size_t kKeyFileLimit = 1 << 20;
 
 int ProbeArchiveFile(const std::string& path) {
     const std::string real = ResolveGamePath(path);
-    std::FILE* file = IsFile(real) ? std::fopen(real.c_str(), "rb") : nullptr;
+    std::FILE* file = OpenRegularFileStream(real);
     if (file == nullptr) {
         const size_t separator = path.find_last_of("/\\");
         const size_t dot = path.find_last_of('.');
@@ -110,7 +105,7 @@ std::string FindAndReadKeyFile(int mode, std::string& extension) {
     for (const std::string& base : kArchiveKeyFileBaseNames) {
         for (const std::string& candidateExtension : kArchiveKeyFileExtensions) {
             const std::string path = ResolveGamePath(folder + base + candidateExtension);
-            if (!IsFile(path) || ProbeArchiveFile(path) != kProbeNotArchive) continue;
+            if (ProbeArchiveFile(path) != kProbeNotArchive) continue;
             std::vector<uint8_t> bytes;
             if (!ReadDiskFile(path, bytes, kKeyFileLimit)) return {};
             std::string keyText;

@@ -101,11 +101,8 @@ int FindOpenArchive(const std::string& upperPath) {
 
 // Reads the archive file at `path` (matched without regard to case) into a new record.
 std::unique_ptr<OpenArchive> LoadArchiveFile(const std::string& path, bool intoMemory) {
-    std::string real = ResolveGamePath(path);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(real, error)) return nullptr;
     auto archive = std::make_unique<OpenArchive>();
-    archive->file = std::fopen(real.c_str(), "rb");
+    archive->file = OpenRegularFileStream(ResolveGamePath(path));
     if (archive->file == nullptr) return nullptr;
     if (std::fseek(archive->file, 0, SEEK_END) != 0) return nullptr;
     long size = std::ftell(archive->file);

@@ -10,6 +10,7 @@
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
+#include "core/path_utils.h"
 #include "core/program_end.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
@@ -337,8 +338,10 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
 
 [[noreturn]] void EndProgramForBrokenFile(const std::string& fileName) {
     // The player is told of a rename only when there was one (not in a read-only folder, nor for
-    // an archive member).
-    const bool renamed = !RenameWithSuffix(fileName, ".broken").empty();
+    // an archive member). A file that lies outside the game folder (through a linked folder) is
+    // not the player's to rename.
+    const bool renamed =
+        IsInsideGameFolder(ResolveGamePath(fileName)) && !RenameWithSuffix(fileName, ".broken").empty();
     std::string message =
         renamed ? TranslateMessageUtf8(
                       L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。")

@@ -132,3 +132,5 @@ int LoadGameDat(const std::string& path, bool showMessages) {
     FixUp(info);
     return 1;
 }
+
+int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }

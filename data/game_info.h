@@ -17,6 +17,9 @@ struct GameInfo {
 
 extern GameInfo g_GameInfo;
 
+// The data version (value 15), by which the player keeps the behaviour older game data expects.
+int DataVersion();
+
 // Reads "Game.dat" at `path` (a full path) into g_GameInfo. 1 read, 0 missing or refused.
 // showMessages switches on the missing-file message and the newer-editor warning.
 int LoadGameDat(const std::string& path, bool showMessages);

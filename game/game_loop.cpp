@@ -199,7 +199,8 @@ void ShutdownAndExit(int status) {
     if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
     WaitMilliseconds(100);
     ShutDownPlatformParts();
-    std::exit(status);
+    // A map that could not be loaded ended the game: the caller must not take that for success.
+    std::exit(status != 0 ? status : (g_CurrentMap.loadFailed ? 1 : 0));
 }
 
 void RestartProgram() {

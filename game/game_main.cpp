@@ -39,7 +39,6 @@
 #include "sound/midi_synth.h"
 #include "core/private_fonts.h"
 #include "platform/system_memory.h"
-#include "world/current_map.h"
 
 namespace {
 
@@ -215,6 +214,12 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetLogFolder(ExeFolder);
     WriteTestPlayLog(L"Main 初期化開始\n");
     DataPath = ExeFolder + DataFolderName;
+    // Files of event commands that a killed run left half-written; a data folder kept elsewhere
+    // behind a link is the game's own too.
+    RemoveUnfinishedWritesWithin(ExeFolder);
+    if (std::filesystem::is_symlink(std::filesystem::path(DataPath).parent_path(), ec)) {
+        RemoveUnfinishedWritesWithin(DataPath);
+    }
     if (IsTestPlay == 1 && std::filesystem::exists(ExeFolder + "Game_PosErrorStop.txt", ec)) StartOptionFlags |= 1;
 
     // 6-11: the game data and the archive settings.
@@ -296,6 +301,5 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetGraphicsRestoreCallback(ReloadScreenResources);
     WriteTestPlayLog(L"タイトル処理開始\n");
     RunGame(scene);
-    // A map that could not be loaded ends the game; the caller must not take that for success.
-    return g_CurrentMap.loadFailed ? 1 : 0;
+    return 0;
 }

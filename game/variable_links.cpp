@@ -16,6 +16,7 @@
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "screen/font_cache.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
 #include "screen/picture_file_name.h"
@@ -227,7 +228,8 @@ void MoveMouseForVariables(int x, int y) {
 void ApplyMouseCursorShown(bool shown) {
     if (IsPlatformStarted()) SetMouseCursorVisible(IsWindowActive() ? shown : true);
 }
-void ClearFontCacheForVariables() {}
+// The thickness is not part of the cache key: a new thickness needs new fonts.
+void ClearFontCacheForVariables() { g_FontCache.Clear(); }
 int DrawsInSoftware() { return SoftMode == 1 ? 1 : 0; }
 
 std::string FirstPadName() { return GetPadCount() > 0 ? GetPadName(0) : std::string(); }

@@ -164,7 +164,9 @@ int AddFile(OpenFile file) {
     return handle;
 }
 
-int OpenPlain(const std::string& path) {
+}  // namespace
+
+int OpenRegularFile(const std::string& path) {
     // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever. Only
     // a regular file is kept, so the flag changes nothing for the reads that follow.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -178,7 +180,13 @@ int OpenPlain(const std::string& path) {
     return fd;
 }
 
-}  // namespace
+std::FILE* OpenRegularFileStream(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
+    return file;
+}
 
 void SetArchiveReader(ArchiveMemberReader reader, ArchiveMemberLookup lookup) {
     std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
@@ -220,11 +228,11 @@ int OpenGameFile(const std::string& path) {
             return AddFile(std::move(member));
         }
     }
-    int fd = OpenPlain(slashed);
+    int fd = OpenRegularFile(slashed);
     if (fd < 0 && errno != EMFILE && errno != ENFILE) {
         std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
         const std::string resolved = ResolveLocked(slashed);
-        if (resolved != slashed) fd = OpenPlain(resolved);
+        if (resolved != slashed) fd = OpenRegularFile(resolved);
     }
     if (fd < 0) return 0;
     OpenFile file;
@@ -284,7 +292,8 @@ void CloseGameFile(int handle) {
     g_fileLayer.files.erase(found);
 }
 
-WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes) {
+WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes,
+                                      int64_t* size) {
     out.clear();
     const int handle = OpenGameFile(path);
     if (handle == 0) return WholeFileRead::Missing;
@@ -298,15 +307,16 @@ WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8
             inMemory = true;
         }
     }
-    const int64_t size = inMemory ? static_cast<int64_t>(out.size()) : GetGameFileSize(handle);
-    if (size > maxBytes) {
+    const int64_t fileSize = inMemory ? static_cast<int64_t>(out.size()) : GetGameFileSize(handle);
+    if (size != nullptr) *size = fileSize;
+    if (fileSize > maxBytes) {
         result = WholeFileRead::TooLarge;
     } else if (inMemory) {
         result = WholeFileRead::Read;
     } else {
         try {
-            out.resize(static_cast<size_t>(size));
-            if (ReadGameFile(handle, out.data(), size) == size) result = WholeFileRead::Read;
+            out.resize(static_cast<size_t>(fileSize));
+            if (ReadGameFile(handle, out.data(), fileSize) == fileSize) result = WholeFileRead::Read;
         } catch (const std::bad_alloc&) {
             result = WholeFileRead::Unreadable;
         }

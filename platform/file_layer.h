@@ -3,6 +3,7 @@
 // (when an archive reader is installed), then plain files. Game paths use "\" or "/" and are
 // matched case-insensitively, since games are made on a case-insensitive system.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,11 +15,19 @@ int64_t GetGameFileSize(int handle);
 int64_t ReadGameFile(int handle, void* buffer, int64_t size);
 int SeekGameFile(int handle, int64_t position);
 void CloseGameFile(int handle);
+// Opens a file on disk (no archive lookup, no case matching) for reading, checking the opened
+// file itself: a descriptor, or -1 when it is missing or is no regular file (a FIFO, device or
+// folder is refused at once, without waiting for a writer).
+int OpenRegularFile(const std::string& path);
+// The same as a stream, for readers that seek and read with stdio; nullptr on failure.
+std::FILE* OpenRegularFileStream(const std::string& path);
 // How a whole-file read ended.
 enum class WholeFileRead { Read, Missing, TooLarge, Unreadable };
 // Whole file in one call. A file of more than `maxBytes` is refused before any of it is read.
 // Only regular files (and archive members) are read: a folder, FIFO or device is Missing.
-WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes);
+// `size` (when given) receives the file's size whenever it was opened.
+WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes,
+                                      int64_t* size = nullptr);
 // The same without a size limit; false when it cannot be opened or read.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out);
 bool GameFileExists(const std::string& path);

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 std::string FolderOf(const std::string& path) {
@@ -78,19 +80,44 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
+namespace {
+// True for the name mkstemps gives a temporary file of this module: a name of at least one
+// character, "." and six letters or digits, then ".writing".
+bool IsTemporaryName(std::string_view name) {
+    const std::string_view suffix = kTemporarySuffix;
+    if (name.size() <= kTemporaryStemLength + suffix.size() || !name.ends_with(suffix)) return false;
+    const std::string_view stem = name.substr(name.size() - suffix.size() - kTemporaryStemLength, kTemporaryStemLength);
+    return stem[0] == '.' && std::all_of(stem.begin() + 1, stem.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+}  // namespace
+
 void RemoveUnfinishedWrites(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string suffix = kTemporarySuffix;
     DIR* folder = ::opendir(FolderOf(path).c_str());
     if (!folder) return;
     while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string entryName = entry->d_name;
-        if (entryName.size() == name.size() + kTemporaryStemLength + suffix.size() &&
-            entryName.compare(0, name.size(), name) == 0 && entryName[name.size()] == '.' &&
-            entryName.compare(entryName.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            ::unlinkat(::dirfd(folder), entryName.c_str(), 0);
+        const std::string_view entryName = entry->d_name;
+        if (entryName.size() == name.size() + kTemporaryStemLength + std::strlen(kTemporarySuffix) &&
+            entryName.starts_with(name) && IsTemporaryName(entryName)) {
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
         }
     }
     ::closedir(folder);
+}
+
+void RemoveUnfinishedWritesWithin(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    // Links are neither followed nor removed: what they lead to is not this folder's.
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        std::error_code statusError;
+        if (IsTemporaryName(it->path().filename().native()) && it->is_regular_file(statusError) &&
+            !it->is_symlink(statusError)) {
+            fs::remove(it->path(), statusError);
+        }
+    }
 }

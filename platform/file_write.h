@@ -11,6 +11,9 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 // Removes what writes of `path` left behind when they were cut off (a kill, a power cut): the
 // temporary files beside it. Only while no other write of the same file can be under way.
 void RemoveUnfinishedWrites(const std::string& path);
+// The same for every file written below `folder` (links are not followed): each file named as
+// those temporary files are is removed. Only at start, before any write.
+void RemoveUnfinishedWritesWithin(const std::string& folder);
 // Makes a file-size limit (RLIMIT_FSIZE) fail the write that passes it, as a full disk does,
 // instead of killing the process. Called once at start.
 void IgnoreFileSizeLimitSignal();

@@ -340,6 +340,28 @@ DrawRect StringBox(const Font& font, const std::string& utf8, int x, int y) {
     return DrawRect{x - e - font.size, y - e - font.size / 2, x + width + e + font.size, y + lineHeight + e + font.size / 2};
 }
 
+// The box the line's glyphs and edge actually cover, with (x, y) as the top left of the line;
+// empty when nothing is inked.
+DrawRect InkBox(const Font& font, const std::string& utf8, int x, int y) {
+    const int e = font.edge;
+    DrawRect box{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    int pen = x;
+    const int baseline = y + font.ascent;
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = NextCodePoint(utf8, i);
+        if (cp < 32) continue;
+        const Glyph& g = GetGlyph(font, cp);
+        if (g.width > 0 && g.height > 0) {
+            box.x1 = std::min(box.x1, pen + g.left - e);
+            box.y1 = std::min(box.y1, baseline - g.top - e);
+            box.x2 = std::max(box.x2, pen + g.left + g.width + e);
+            box.y2 = std::max(box.y2, baseline - g.top + g.height + e);
+        }
+        pen += g.advance;
+    }
+    return box;
+}
+
 // Lays cached coverage (w x h, its top left at (x, y) in mask pixels) into the mask by maximum.
 void MaxInto(pixman_image_t* mask, int mw, int mh, const uint8_t* src, int w, int h, int x, int y) {
     auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(mask));
@@ -352,9 +374,10 @@ void MaxInto(pixman_image_t* mask, int mw, int mh, const uint8_t* src, int w, in
     }
 }
 
-bool RenderString(const Font& font, const std::string& utf8, int x, int y, DrawRect limit, StringMasks& out) {
+// `box` holds every pixel the line may touch; only its part inside `limit` is filled.
+bool RenderString(const Font& font, const std::string& utf8, int x, int y, DrawRect box, DrawRect limit,
+                  StringMasks& out) {
     const int e = font.edge;
-    DrawRect box = StringBox(font, utf8, x, y);
     DrawRect vis{std::max(box.x1, limit.x1), std::max(box.y1, limit.y1), std::min(box.x2, limit.x2),
                  std::min(box.y2, limit.y2)};
     if (vis.Empty()) return false;
@@ -389,7 +412,7 @@ ImageEntry* StringImage(const Font& font, const std::string& utf8, uint32_t colo
                         int& originY) {
     DrawRect box = StringBox(font, utf8, 0, 0);
     StringMasks masks;
-    if (!RenderString(font, utf8, 0, 0, box, masks)) return nullptr;
+    if (!RenderString(font, utf8, 0, 0, box, box, masks)) return nullptr;
     const int w = box.x2 - box.x1, h = box.y2 - box.y1;
     if (w > kMaxImageSide || h > kMaxImageSide) return nullptr;
     ImageEntry* e = NewEntry(MakeStore(w, h, true, 0), 0, 0, w, h);
@@ -415,7 +438,7 @@ int DrawString(int x, int y, const std::string& utf8, uint32_t color, int handle
     if (FarAway(x) || FarAway(y)) return 0;
     // The whole line goes into one mask, so a blended string touches each pixel once.
     StringMasks masks;
-    if (!RenderString(*font, utf8, x, y, TargetClip(), masks)) return 0;
+    if (!RenderString(*font, utf8, x, y, InkBox(*font, utf8, x, y), TargetClip(), masks)) return 0;
     DrawLayer layer;
     layer.solid = true;
     layer.box = masks.box;

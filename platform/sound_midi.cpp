@@ -39,6 +39,7 @@ struct Midi {
     std::atomic<bool> playing{false};
     std::atomic<bool> paused{false};
     std::atomic<float> gain{0.0f};
+    std::atomic<float> appliedGain{0.0f};  // the level the last block ended at
     // The ring between the sound thread and the device callback.
     float ring[kRingFrames * 2] = {};
     std::atomic<uint64_t> written{0};
@@ -80,6 +81,16 @@ void Silence() {
     if (!g_midi.synth) return;
     fluid_synth_all_sounds_off(g_midi.synth, -1);
     fluid_synth_system_reset(g_midi.synth);
+}
+
+// Drops song `id`, stopping it first when it plays (the caller holds the lock).
+void ForgetSong(int id) {
+    if (g_midi.sequencer.songId == id) {
+        g_midi.sequencer = Sequencer();
+        g_midi.playing = false;
+        Silence();
+    }
+    g_midi.songs.erase(id);
 }
 
 // Sends the events up to the sequencer's position, going back to the loop point at the end.
@@ -171,24 +182,14 @@ bool AddMidiSong(int id, const void* bytes, size_t size) {
     std::string error;
     const bool ok = bytes && ReadMidiFile(static_cast<const uint8_t*>(bytes), size, song, error);
     std::lock_guard<std::mutex> guard(g_midi.lock);
-    if (g_midi.sequencer.songId == id) {
-        g_midi.sequencer = Sequencer();
-        g_midi.playing = false;
-        Silence();
-    }
-    g_midi.songs.erase(id);
+    ForgetSong(id);
     if (ok) g_midi.songs.emplace(id, std::move(song));
     return ok;
 }
 
 void DeleteMidiSong(int id) {
     std::lock_guard<std::mutex> guard(g_midi.lock);
-    if (g_midi.sequencer.songId == id) {
-        g_midi.sequencer = Sequencer();
-        g_midi.playing = false;
-        Silence();
-    }
-    g_midi.songs.erase(id);
+    ForgetSong(id);
 }
 
 void ClearMidiSongs() {
@@ -221,6 +222,7 @@ void PlayMidiSong(int id, int startMs, int keyShift) {
         SendEvent(song.events[s.next++], 0, false);
     }
     g_midi.paused = false;
+    g_midi.appliedGain = g_midi.gain.load();  // a new song starts at its level, with no glide from the old
     g_midi.playing = true;
     DropRenderedAhead();
     if (SoundOutputMode() == "device") WakeSoundThread();
@@ -261,7 +263,10 @@ int GetMidiSongLengthMs(int id) {
 
 void MixMidi(float* out, int frames, bool ahead) {
     if (!g_midi.playing || g_midi.paused) return;
-    const float gain = g_midi.gain;
+    // A new level glides over the block, so the per-frame fade steps do not click.
+    const float target = g_midi.gain;
+    const float from = g_midi.appliedGain.exchange(target);
+    auto gainAt = [&](int i) { return from + (target - from) * static_cast<float>(i) / static_cast<float>(frames); };
     if (!ahead) {
         static float block[kSoundOutputRate / 60 * 2];
         std::lock_guard<std::mutex> guard(g_midi.lock);
@@ -269,7 +274,11 @@ void MixMidi(float* out, int frames, bool ahead) {
         for (int done = 0; done < frames; done += kSoundOutputRate / 60) {
             const int count = std::min(frames - done, kSoundOutputRate / 60);
             Render(block, count);
-            for (int i = 0; i < count * 2; ++i) out[done * 2 + i] += block[i] * gain;
+            for (int i = 0; i < count; ++i) {
+                const float gain = gainAt(done + i);
+                out[(done + i) * 2] += block[i * 2] * gain;
+                out[(done + i) * 2 + 1] += block[i * 2 + 1] * gain;
+            }
         }
         return;
     }
@@ -278,8 +287,8 @@ void MixMidi(float* out, int frames, bool ahead) {
     const int count = static_cast<int>(std::min<uint64_t>(frames, written - std::min(read, written)));
     for (int i = 0; i < count; ++i, ++read) {
         const float* frame = g_midi.ring + (read % kRingFrames) * 2;
-        out[i * 2] += frame[0] * gain;
-        out[i * 2 + 1] += frame[1] * gain;
+        out[i * 2] += frame[0] * gainAt(i);
+        out[i * 2 + 1] += frame[1] * gainAt(i);
     }
     g_midi.read.store(read, std::memory_order_release);
 }

@@ -87,6 +87,33 @@ float Interpolate(const SoundData& data, int64_t index, int64_t next, uint32_t f
     return (a + (b - a) * (fraction * (1.0f / 4294967296.0f))) * (1.0f / 32768.0f);
 }
 
+// The common case: a run of output frames whose source frames and their neighbours all lie in
+// one decoded block before the loop end; no checks inside. Returns the frames mixed.
+template <int Channels>
+int MixRun(Voice& voice, const SoundData& data, float* out, int frames, int64_t limit) {
+    const int64_t index = static_cast<int64_t>(voice.position >> 32);
+    const int64_t blockStart = index & ~(SoundData::kBlockFrames - 1);
+    const int64_t last = std::min(limit, blockStart + SoundData::kBlockFrames) - 1;  // `next` must stay below
+    if (index >= last || voice.rampLeft > 0) return 0;
+    const uint64_t room = ((static_cast<uint64_t>(last) << 32) - voice.position + voice.step - 1) / voice.step;
+    const int count = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(frames)));
+    const int16_t* base = data.Frame(blockStart);
+    const float gain = voice.gain * (1.0f / 32768.0f);
+    uint64_t position = voice.position - (static_cast<uint64_t>(blockStart) << 32);
+    const uint64_t step = voice.step;
+    for (int f = 0; f < count; ++f) {
+        const int16_t* a = base + (position >> 32) * Channels;
+        const float t = static_cast<float>(static_cast<uint32_t>(position) >> 8) * (1.0f / 16777216.0f);
+        const float left = a[0] + (a[Channels] - a[0]) * t;
+        const float right = Channels == 2 ? a[1] + (a[Channels + 1] - a[1]) * t : left;
+        out[f * 2] += left * gain;
+        out[f * 2 + 1] += right * gain;
+        position += step;
+    }
+    voice.position = position + (static_cast<uint64_t>(blockStart) << 32);
+    return count;
+}
+
 void MixVoice(Voice& voice, float* out, int frames) {
     const SoundData& data = *voice.data;
     const bool complete = data.complete();
@@ -95,7 +122,13 @@ void MixVoice(Voice& voice, float* out, int frames) {
     const int64_t end = voice.loopEnd > 0 && voice.loopEnd <= total ? voice.loopEnd : total;
     const int64_t loopStart = voice.loopStart < end ? voice.loopStart : 0;
     const bool stereo = data.channels() == 2;
+    const int64_t limit = std::min(end, available);
     for (int f = 0; f < frames; ++f) {
+        if (voice.step != 0) {
+            f += stereo ? MixRun<2>(voice, data, out + f * 2, frames - f, limit)
+                        : MixRun<1>(voice, data, out + f * 2, frames - f, limit);
+            if (f >= frames) return;
+        }
         int64_t index = static_cast<int64_t>(voice.position >> 32);
         if (index >= end) {
             if (!voice.looping || end - loopStart <= 0) {

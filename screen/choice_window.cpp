@@ -23,7 +23,6 @@ MessageWindow* g_MessageWindow = nullptr;
 ChoiceWindow* g_ChoiceWindow = nullptr;
 
 namespace {
-int DataVersionOfGame() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 int Sv(int n) { return g_Variables.GetSystemValue(n); }
 void PlayChoiceSound(int systemValue) { g_SoundManager.Play(2, Sv(systemValue), 0, 0, -1); }
 // Tile class of old data geometry, and its two measures.
@@ -150,13 +149,13 @@ void ChoiceWindow::Open() {
     const int lastHeight = last < textObject.lineHeights.size() ? textObject.lineHeights[last] : 0;
     boxWidth = widest;
     boxHeight = textObject.lineTops[last] + lastHeight;
-    if (DataVersionOfGame() < 230) boxWidth += 26, boxHeight += 26;
+    if (DataVersion() < 230) boxWidth += 26, boxHeight += 26;
 }
 
 void ChoiceWindow::LineRect(int line, int& left, int& top, int& right, int& bottom) const {
     const int lt = line < static_cast<int>(textObject.lineTops.size()) ? textObject.lineTops[line] : 0;
     const int lh = line < static_cast<int>(textObject.lineHeights.size()) ? textObject.lineHeights[line] : 0;
-    if (DataVersionOfGame() >= 230) {
+    if (DataVersion() >= 230) {
         const int m = std::min(Sv(26), 4) / ScreenScale, t = 3 / ScreenScale;
         left = boxX - m;
         right = boxX + boxWidth + m;
@@ -213,7 +212,7 @@ void ChoiceWindow::Start() {
     const int x = Sv(3), y = Sv(4);
     boxX = (x == -1 ? TileSize * 10 : x) - boxWidth / 2;
     boxY = y == -1 ? 170 / ScreenScale - boxHeight / 2 : y;
-    if (DataVersionOfGame() >= 230) {
+    if (DataVersion() >= 230) {
         textObject.originX = static_cast<float>(boxX * ScreenScale);
         textObject.originY = static_cast<float>((boxY + Sv(27)) * ScreenScale);
     } else {
@@ -286,7 +285,7 @@ void ChoiceWindow::Draw() {
         if (boxAlpha == 255) SetDrawBlendMode(BlendMode::None, 255);
         else SetDrawBlendMode(BlendMode::Alpha, boxAlpha);
         int L, R, T = boxY, B;
-        if (DataVersionOfGame() >= 230) {
+        if (DataVersion() >= 230) {
             L = boxX - s26;
             R = boxX + boxWidth + s26;
             B = boxY + boxHeight + 2 * s27;
@@ -295,7 +294,7 @@ void ChoiceWindow::Draw() {
             L = boxX - (k < 1 ? 1 : 0);
             R = boxX + boxWidth + 16 - (k < 1 ? 11 : 0) - (k < 2 ? 10 : 0) - (k < 3 ? 3 : 0);
             B = boxY + boxHeight + 12 - (k < 1 ? 12 : 0) - (k < 3 ? 10 : 0);
-            const int dv = DataVersionOfGame();
+            const int dv = DataVersion();
             if ((dv == 228 || dv == 229) && k == 2) B += 6;
         }
         DrawNinePieces(frameImages, 1, L, T, R, B, framePieceWidth, framePieceHeight);

@@ -49,11 +49,15 @@ int CreateFor(const std::string& face, int size, int thickness, int outline, int
 }  // namespace
 
 void FontCache::Clear() {
-    DeleteAllFontHandles();
-    createdCount = 0;
+    // Only the cache's own handles: the string-input box and the debug window keep theirs.
     for (auto& slot : fontHandles)
         for (auto& outline : slot)
-            for (auto& list : outline) list.assign(kInitialSizes, 0);
+            for (auto& list : outline) {
+                for (int handle : list)
+                    if (handle > 0) DeleteFontHandle(handle);
+                list.assign(kInitialSizes, 0);
+            }
+    createdCount = 0;
 }
 
 void FontCache::GetFontHandle(int face, int size, int thickness, int outline, int mode) {

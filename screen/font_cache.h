@@ -23,7 +23,7 @@ struct FontCache {
     void GetFontHandle(int face, int size, int thickness, int outline, int mode);
     // The anti-alias index the mode stands for.
     int AntiAliasIndex(int mode) const { return mode == 0 || mode == 1 ? mode : defaultAntiAlias; }
-    // Deletes every platform font handle and empties the lists (200 entries each).
+    // Deletes the cache's platform font handles and empties the lists (200 entries each).
     void Clear();
 };
 

@@ -17,7 +17,6 @@
 #include "screen/message_windows.h"
 
 namespace {
-int DataVersionOfGame() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 // Frames each cursor picture stays.
 constexpr int kCursorFrameUpdates = 5;
 // Speed that shows a whole text in one update.
@@ -94,7 +93,7 @@ void MessageWindow::Start() {
     g_Runtime.messageOrChoiceActive = 1;
     textObject.lastText.clear();
     textObject.text = g_Runtime.messageText;
-    startDelay = DataVersionOfGame() >= 315 ? g_Runtime.messageSettingCopy : g_SystemState.messageValue;
+    startDelay = DataVersion() >= 315 ? g_Runtime.messageSettingCopy : g_SystemState.messageValue;
     textObject.Process(false, 0, 1.0, 1.0);
     Place();
 }

@@ -1,4 +1,8 @@
 #include "screen/picture_file_name.h"
 
-// No picture can be shown until the picture system exists.
-std::string GetPictureFileName(int) { return "<<NotFound>>"; }
+#include "screen/picture_list.h"
+
+std::string GetPictureFileName(int number) {
+    const Game_Picture* picture = FindPicture(number);
+    return picture ? picture->fileName : "<<NotFound>>";
+}

@@ -1,45 +1,74 @@
 #include "screen/picture_list.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-#include "core/string_utils.h"
+#include "core/error_report.h"
 #include "core/execution_point.h"
+#include "core/string_utils.h"
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "screen/picture_images.h"
+#include "screen/screen_mask.h"
 #include "world/current_map.h"
 
 Game_PictureList g_PictureList;
 
 namespace {
 
-std::string Join(const char* name, std::initializer_list<int> values) {
-    std::string text = name;
-    for (int value : values) text += FormatString(" %d", value);
-    return text;
+// A range this long is warned about; a longer one than the hard bound would only fill memory
+// with records no game can show (each number needs at least one sprite of 32000), so it is
+// refused after the warning.
+constexpr long long kWarnedRange = 10000;
+constexpr long long kMaxRange = 100000;
+
+void NoteCaller(Game_Picture& p) {
+    p.shownByMap = g_CurrentMap.mapId;
+    p.shownByEvent = RunningMapEventId;
+    p.shownByCommon = RunningCommonEventId;
+    p.shownByLine = RunningLine;
 }
 
-// Finds or inserts the picture `number` and records the running command as its last shower.
-Game_Picture& ShownPicture(int number) {
+// False when the range is refused; a long range is warned about.
+bool CheckRange(int first, int last) {
+    long long span = std::llabs(static_cast<long long>(last) - first);
+    if (span < kWarnedRange) return true;
+    ShowErrorBox(true,
+                 TranslateMessageUtf8(
+                     L"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+                 FormatString("%d - %d", first, last), DescribeExecutionPoint());
+    return span < kMaxRange;
+}
+
+template <class Show>
+void ShowRange(int first, int last, Show show) {
     std::vector<Game_Picture>& pictures = g_PictureList.pictures;
-    size_t i = static_cast<size_t>(FindPicturePosition(number));
-    if (i == pictures.size() || pictures[i].number != number) {
-        Game_Picture picture;
-        picture.number = number;
-        pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(i), picture);
+    if (!CheckRange(first, last)) return;
+    size_t p = static_cast<size_t>(FindPicturePosition(first));
+    for (long long n = first; n <= last; ++n, ++p) {
+        if (p >= pictures.size() || pictures[p].number != n) {
+            Game_Picture picture;
+            picture.number = static_cast<int>(n);
+            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(p), std::move(picture));
+        }
+        show(pictures[p]);
+        NoteCaller(pictures[p]);
     }
-    Game_Picture& picture = pictures[i];
-    picture.lastMapId = g_CurrentMap.mapId;
-    picture.lastEventId = RunningMapEventId;
-    picture.lastCommonId = RunningCommonEventId;
-    picture.lastLine = RunningLine;
-    return picture;
 }
 
-// Every number first..last, without overflow at the ends of the int range.
-template <class F>
-void ForEachNumber(int first, int last, F f) {
-    for (long long n = first; n <= last; ++n) f(static_cast<int>(n));
+int LayerOf(int number) {
+    if (number <= -100000) return -2;
+    if (number < 0) return -1;
+    if (number < 100000) return 0;
+    return 1;
 }
 
 }  // namespace
+
+void Game_PictureList::Clear(bool releaseImages) {
+    pictures.clear();
+    if (releaseImages) ClearPictureImages();
+}
 
 int FindPicturePosition(int number) {
     const std::vector<Game_Picture>& pictures = g_PictureList.pictures;
@@ -48,65 +77,90 @@ int FindPicturePosition(int number) {
     return static_cast<int>(it - pictures.begin());
 }
 
-void ShowPictureRange(int first, int last, const std::string& fileName, int divisionX, int divisionY, int x, int y,
-                      int cell, int opacity, int anchor, int time, int zoomX, int zoomY, int angle, int blend,
-                      int color, int delay, bool positionFlag, int sourceKind) {
-    g_PictureList.calls.push_back(
-        Join("ShowPictureRange", {first, last, divisionX, divisionY, x, y, cell, opacity, anchor, time, zoomX,
-                                  zoomY, angle, blend, color, delay, positionFlag ? 1 : 0, sourceKind}) +
-        " " + fileName);
-    ForEachNumber(first, last, [](int n) { ShownPicture(n); });
+Game_Picture* FindPicture(int number) {
+    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    size_t i = static_cast<size_t>(FindPicturePosition(number));
+    return i < pictures.size() && pictures[i].number == number ? &pictures[i] : nullptr;
 }
 
-void ShowPictureRange2(int first, int last, const std::string& fileName, int divisionX, int divisionY,
-                       const int corners[8], int cell, int opacity, int anchor, int time, int zoomX, int zoomY,
-                       int angle, int blend, int color, int delay, bool positionFlag) {
-    g_PictureList.calls.push_back(
-        Join("ShowPictureRange2", {first, last, divisionX, divisionY, corners[0], corners[1], corners[2], corners[3],
-                                   corners[4], corners[5], corners[6], corners[7], cell, opacity, anchor, time,
-                                   zoomX, zoomY, angle, blend, color, delay, positionFlag ? 1 : 0}) +
-        " " + fileName);
-    ForEachNumber(first, last, [](int n) { ShownPicture(n); });
+void ShowPictureRange(int first, int last, const PictureShowArgs& args) {
+    ShowRange(first, last, [&](Game_Picture& p) { p.Show(args); });
 }
 
-void ShowPictureRange3(int first, int last, const std::string& text, int x, int y, int cell, int opacity,
-                       int anchor, int time, int zoomX, int zoomY, int angle, int blend, int color, int delay,
-                       bool positionFlag) {
-    g_PictureList.calls.push_back(Join("ShowPictureRange3", {first, last, x, y, cell, opacity, anchor, time, zoomX,
-                                                             zoomY, angle, blend, color, delay, positionFlag ? 1 : 0}) +
-                                  " " + text);
-    ForEachNumber(first, last, [](int n) { ShownPicture(n); });
+void ShowPictureRange2(int first, int last, const PictureShowArgs& args) {
+    ShowRange(first, last, [&](Game_Picture& p) { p.ShowFourCorner(args); });
 }
 
-void OperatePictureRange(int first, int last, int kind, int a, int b, int c, int time) {
-    g_PictureList.calls.push_back(Join("OperatePictureRange", {first, last, kind, a, b, c, time}));
-    if (kind != 1001 && kind != 1002) return;
-    for (Game_Picture& picture : g_PictureList.pictures) {
-        if (picture.number >= first && picture.number <= last) picture.maskFlag = kind == 1001 ? 1 : 0;
+void OperatePictureRange(int first, int last, int code, int a1, int, int, int) {
+    if (code == 15 || code == 16) {
+        CopyPictureToRange(first, last, a1, code == 16);
+        return;
+    }
+    if (code != 1001 && code != 1002) return;
+    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size(); ++i) {
+        if (pictures[i].number <= last) pictures[i].maskFlag = code == 1001 ? 1 : 0;
     }
 }
 
-void Game_Picture::MoveEx(int x, int y, int cell, int opacity, int anchor, int time, int zoomX, int zoomY, int angle,
-                          int color, int delay, bool positionFlag) {
-    calls.push_back(Join("MoveEx", {x, y, cell, opacity, anchor, time, zoomX, zoomY, angle, color, delay,
-                                    positionFlag ? 1 : 0}));
+void CopyPictureToRange(int first, int last, int source, bool move) {
+    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    Game_Picture* found = FindPicture(source);
+    if (!found || (first == last && first == source)) return;
+    if (first > last) std::swap(first, last);
+    if (!CheckRange(first, last)) return;
+    Game_Picture copy = *found;
+    if (move) pictures.erase(pictures.begin() + FindPicturePosition(source));
+    size_t p = static_cast<size_t>(FindPicturePosition(first));
+    for (long long n = first; n <= last; ++n, ++p) {
+        if (p < pictures.size() && pictures[p].number == n) {
+            pictures[p] = copy;
+        } else {
+            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(p), copy);
+        }
+        pictures[p].number = static_cast<int>(n);
+        NoteCaller(pictures[p]);
+    }
 }
 
-void Game_Picture::Move(const int corners[8], int cell, int opacity, int anchor, int time, int zoomX, int zoomY,
-                        int angle, int color, int delay, bool positionFlag) {
-    calls.push_back(Join("Move", {corners[0], corners[1], corners[2], corners[3], corners[4], corners[5], corners[6],
-                                  corners[7], cell, opacity, anchor, time, zoomX, zoomY, angle, color, delay,
-                                  positionFlag ? 1 : 0}));
+void UpdatePictures() {
+    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    for (Game_Picture& p : pictures) p.Update();
+    // Records keep their order; runs of removable ones go in one pass.
+    pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
+                                  [](const Game_Picture& p) { return p.erased && p.delayedOperations.empty(); }),
+                   pictures.end());
+    DropUnusedPictureImages();
 }
 
-void Game_Picture::Erase(int time, int delay, int color) { calls.push_back(Join("Erase", {time, delay, color})); }
-
-int Game_Picture::GetProperty(int property) {
-    calls.push_back(Join("GetProperty", {property}));
-    return number * 100 + property;
+void DropUnusedPictureImages() {
+    if (ReleasedImageNames.empty()) return;
+    for (const auto& entry : ReleasedImageNames) {
+        const std::string& name = entry.first;
+        auto owner = ReleasedImageOwners.find(name);
+        bool used = std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(), [&](const Game_Picture& p) {
+            bool releaser = owner != ReleasedImageOwners.end() && p.number == owner->second && p.erased;
+            return p.fileName == name && !releaser && !p.erased;
+        });
+        if (!used) ReleasePictureImages(name);
+    }
+    ReleasedImageNames.clear();
+    ReleasedImageOwners.clear();
 }
 
-// No picture can be drawn until the picture system exists.
-void UpdatePictures() {}
-void DrawPictures(int) {}
-void ReloadPicturesUsingImage(const std::string&) {}
+void DrawPictures(int layer) {
+    for (Game_Picture& p : g_PictureList.pictures)
+        if (LayerOf(p.number) == layer) p.DrawPicture(true);
+    if (g_ScreenMask.created) SetMaskUse(false);
+}
+
+void ReloadPicturesUsingImage(const std::string& fileName) {
+    ReleasePictureImages(fileName);
+    for (Game_Picture& p : g_PictureList.pictures) {
+        if (p.fileName != fileName || p.erased) continue;
+        int columns = p.columns, rows = p.rows;
+        std::vector<int> previous = p.previousSubImages;
+        p.LoadImage(columns, rows, fileName);
+        p.previousSubImages = std::move(previous);
+    }
+}

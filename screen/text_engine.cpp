@@ -21,7 +21,6 @@
 namespace {
 constexpr int kNoGapOverride = -1000000;
 
-int DataVersionOfGame() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 int OptionByte(size_t i) { return i < g_GameInfo.Options.size() ? g_GameInfo.Options[i] : 0; }
 
 // Values that live for one pass only.
@@ -354,7 +353,7 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     if (text != lastText || workText.empty()) Restart();
     PassState p;
     p.draw = draw;
-    p.dataVersion = DataVersionOfGame();
+    p.dataVersion = DataVersion();
     p.angle = p.dataVersion >= 230 ? angle : 0;
     const int pct = g_FontCache.fontResolutionPercent / 100;
     p.sX = scaleX * pct;

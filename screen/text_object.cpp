@@ -13,7 +13,6 @@ namespace {
 // A reveal position never runs past this many units, so the arithmetic stays exact.
 constexpr double kRevealCap = 50000000.0;
 
-int DataVersionOfGame() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 
 // The speed token's header: code 12 with L = 6.
 constexpr char kSpeedHeader[] = {'\x01', '\x06', '\x0C'};
@@ -86,7 +85,7 @@ void TextObject::AdvanceReveal() {
 }
 
 int ClampFontSize(int s) {
-    const bool oldData = DataVersionOfGame() < 220;
+    const bool oldData = DataVersion() < 220;
     const bool notNt = g_Runtime.osPlatformId < 2;
     if (ScreenScale >= 2) {
         if (oldData) s = std::min(s, 80);

@@ -13,7 +13,6 @@
 
 namespace {
 
-int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 
 int Item(int kind, int index, int item) { return g_SystemDatabase.ReadNumber(kind + 1, index, item); }
 int ItemOr100(int kind, int index, int item) {
@@ -24,6 +23,13 @@ int ItemOr100(int kind, int index, int item) {
 int HandleOf(const SoundManager& manager, int kind, int index) {
     auto it = manager.handleByIndex[kind].find(index);
     return it == manager.handleByIndex[kind].end() ? 0 : it->second;
+}
+
+// Volume, pitch and loop position that play the music again after a save is loaded.
+void KeepSettings(int32_t (&values)[3], int volume, int pitch, int loop) {
+    values[0] = volume;
+    values[1] = pitch;
+    values[2] = loop;
 }
 
 int KitVolume(double value) { return static_cast<int>(value); }
@@ -140,9 +146,7 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
     if (!LoadSound(0, index)) {
         bgmFadeCounter = bgmFadeLength = fade + 1;
         bgmVolume = Item(0, index, 1);
-        g_SystemState.bgmPlayValues[0] = Item(0, index, 1);
-        g_SystemState.bgmPlayValues[1] = bgmPitch;
-        g_SystemState.bgmPlayValues[2] = Item(0, index, 3);
+        KeepSettings(g_SystemState.bgmPlayValues, Item(0, index, 1), bgmPitch, Item(0, index, 3));
         return;
     }
     const int handle = HandleOf(*this, 0, index);
@@ -178,9 +182,7 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
         PlaySound(handle, true, true);
     }
     g_SystemState.bgmFileName = g_SystemDatabase.ReadString(1, index, 0);
-    g_SystemState.bgmPlayValues[0] = volume;
-    g_SystemState.bgmPlayValues[1] = bgmPitch;
-    g_SystemState.bgmPlayValues[2] = Item(0, index, 3);
+    KeepSettings(g_SystemState.bgmPlayValues, volume, bgmPitch, Item(0, index, 3));
 }
 
 void SoundManager::StopBgm(int fade) {
@@ -221,9 +223,7 @@ void SoundManager::PlayBgmMidi(int index, int fade, int start) {
     midiPaused = bgmVolume == 0;
     if (midiPaused) MidiPause();
     g_SystemState.bgmFileName = g_SystemDatabase.ReadString(1, index, 0);
-    g_SystemState.bgmPlayValues[0] = volume;
-    g_SystemState.bgmPlayValues[1] = bgmPitch;
-    g_SystemState.bgmPlayValues[2] = 0;
+    KeepSettings(g_SystemState.bgmPlayValues, volume, bgmPitch, 0);
     midiMusicNumber = index + 1;
 }
 
@@ -263,9 +263,7 @@ void SoundManager::PlayBgs(int index, int fade, int start) {
     if (!LoadSound(1, index)) {
         bgsFadeCounter = bgsFadeLength = fade + 1;
         bgsVolume = Item(1, index, 1);
-        g_SystemState.bgsPlayValues[0] = Item(1, index, 1);
-        g_SystemState.bgsPlayValues[1] = bgsPitch;
-        g_SystemState.bgsPlayValues[2] = Item(1, index, 3);
+        KeepSettings(g_SystemState.bgsPlayValues, Item(1, index, 1), bgsPitch, Item(1, index, 3));
         return;
     }
     const int handle = HandleOf(*this, 1, index);
@@ -290,9 +288,7 @@ void SoundManager::PlayBgs(int index, int fade, int start) {
     PlaySound(handle, true, start < 1);
     SetSoundVolume(handle, 0);
     g_SystemState.bgsFileName = g_SystemDatabase.ReadString(2, index, 0);
-    g_SystemState.bgsPlayValues[0] = Item(1, index, 1);
-    g_SystemState.bgsPlayValues[1] = bgsPitch;
-    g_SystemState.bgsPlayValues[2] = Item(1, index, 3);
+    KeepSettings(g_SystemState.bgsPlayValues, Item(1, index, 1), bgsPitch, Item(1, index, 3));
 }
 
 void SoundManager::PlaySe(int index, int delay, int tag) {

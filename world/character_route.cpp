@@ -2,6 +2,7 @@
 // route, their argument mapping and the check of their variable references.
 #include <algorithm>
 
+#include "data/game_info.h"
 #include "core/error_report.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"
@@ -9,6 +10,7 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "core/execution_point.h"
+#include "data/game_info.h"
 #include "interpreter/game_variables.h"
 #include "world/current_map.h"
 #include "world/game_player.h"

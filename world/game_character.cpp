@@ -17,7 +17,6 @@ int GameOption(int index) {
     return index >= 0 && static_cast<size_t>(index) < g_GameInfo.Options.size() ? g_GameInfo.Options[index] : 0;
 }
 
-int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 
 bool MainInterpreterBusy() { return g_SystemState.mainInterpreter.list != nullptr; }
 

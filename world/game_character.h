@@ -181,8 +181,7 @@ int GameScreenHeight();
 int SpeedTableValue(const Game_Character& character);
 // The animation threshold of an animation speed, clamped to 0-6.
 int AnimationThreshold(int animSpeed);
-// Game.dat option bytes and the data version, 0 when absent.
+// Game.dat option bytes, 0 when absent.
 int GameOption(int index);
-int DataVersion();
 // True while the main interpreter runs a command list.
 bool MainInterpreterBusy();

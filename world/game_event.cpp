@@ -4,8 +4,10 @@
 
 #include "core/game_random.h"
 #include "core/game_system_state.h"
+#include "data/game_info.h"
 #include "core/process_settings.h"
 #include "core/execution_point.h"
+#include "data/game_info.h"
 #include "interpreter/event_page_condition.h"
 #include "world/current_map.h"
 #include "world/game_player.h"

@@ -67,41 +67,45 @@ protected:
     }
 };
 
-TEST_F(PictureCommandTest, ShowPassesEveryArgumentInItsPlace) {
-    Run({Picture(0x3 << 8 | 0x2 << 12 | 0x1 << 16, 5)});
-    ASSERT_EQ(g_PictureList.calls.size(), 1u);
-    // first last divX divY X Y cell opacity anchor time zoomX zoomY angle blend colour delay position source
-    EXPECT_EQ(g_PictureList.calls[0],
-              "ShowPictureRange 5 5 104 105 108 109 106 107 3 103 110 110 111 2 113 114 1 0 pic.png");
-    EXPECT_EQ(Numbers(), std::vector<int>{5});
+// A queued show holds its arguments as the show form reads them: delay, kind, columns, rows, x, y,
+// pattern, opacity, flags, time, zoom X, zoom Y, angle, anchor, colour, relative.
+std::vector<int> Queued(int flags, int anchor, int relative, int zoomX = 110, int zoomY = 110, int kind = 0) {
+    return {114, kind, 104, 105, 108, 109, 106, 107, flags, 103, zoomX, zoomY, 111, anchor, 113, relative};
 }
 
-TEST_F(PictureCommandTest, ShowAnchorAddsMapScrollOrTheSecondOption) {
-    Run({Picture(kFollowScroll | 0x4 << 8, 1, 14), Picture(kSecondOption | kFollowScroll, 2, 14),
-         Picture(kSecondOption, 3, 14)});
-    ASSERT_EQ(g_PictureList.calls.size(), 3u);
-    EXPECT_NE(g_PictureList.calls[0].find(" 107 260 103 "), std::string::npos) << g_PictureList.calls[0];
-    EXPECT_NE(g_PictureList.calls[1].find(" 107 512 103 "), std::string::npos) << g_PictureList.calls[1];
-    EXPECT_NE(g_PictureList.calls[2].find(" 107 512 103 "), std::string::npos) << g_PictureList.calls[2];
+TEST_F(PictureCommandTest, ShowPassesEveryArgumentInItsPlace) {
+    // Int 14 (the delay) is 114, so every show waits in its picture's queue with its arguments.
+    Run({Picture(0x3 << 8 | 0x2 << 12 | 0x1 << 16, 5)});
+    ASSERT_EQ(Numbers(), std::vector<int>{5});
+    ASSERT_EQ(Shown(5).delayedOperations.size(), 1u);
+    EXPECT_EQ(Shown(5).delayedOperations[0], Queued(3, 2, 1));
+    EXPECT_EQ(Shown(5).delayedTexts[0], std::vector<std::string>{"pic.png"});
+}
+
+TEST_F(PictureCommandTest, ShowFlagsAddMapFixingOrTheTileFlag) {
+    Run({Picture(kFollowScroll | 0x4 << 8, 1, 26), Picture(kSecondOption | kFollowScroll, 2, 26),
+         Picture(kSecondOption, 3, 26)});
+    EXPECT_EQ(Shown(1).delayedOperations[0][8], 260);
+    EXPECT_EQ(Shown(2).delayedOperations[0][8], 512);
+    EXPECT_EQ(Shown(3).delayedOperations[0][8], 512);
 }
 
 TEST_F(PictureCommandTest, ZoomFormsAndShortCommandsUseTheirDefaults) {
     struct Case {
-        int form;
-        const char* zooms;
-    } cases[] = {{0, " 110 110 "}, {1, " 100 110 "}, {2, " 110 100 "}, {3, " 110 119 "},
-                 {4, " -1000000 -1000000 "}, {9, " 100 100 "}};
+        int form, zoomX, zoomY;
+    } cases[] = {{0, 110, 110}, {1, 100, 110}, {2, 110, 100}, {3, 110, 119}, {4, kKeepPictureValue, kKeepPictureValue},
+                 {9, 100, 100}};
     for (const Case& c : cases) {
         g_PictureList = Game_PictureList();
         Run({Picture(c.form << 20, 1)});
-        ASSERT_EQ(g_PictureList.calls.size(), 1u);
-        EXPECT_NE(g_PictureList.calls[0].find(std::string(" 103") + c.zooms + "111 "), std::string::npos)
-            << c.form << ": " << g_PictureList.calls[0];
+        EXPECT_EQ(Shown(1).delayedOperations.at(0), Queued(0, 0, 0, c.zoomX, c.zoomY)) << c.form;
     }
-    // Without ints 13 and 14: colour 100 % each, no delay.
+    // Without ints 13 and 14: colour 100 % each, no delay: the show runs at once (and, with no
+    // such file, erases the picture).
     g_PictureList = Game_PictureList();
     Run({Picture(0, 1, 13)});
-    EXPECT_NE(g_PictureList.calls[0].find(" 6579300 0 0 0 "), std::string::npos) << g_PictureList.calls[0];
+    EXPECT_TRUE(Shown(1).delayedOperations.empty());
+    EXPECT_EQ(Shown(1).erased, 1);
 }
 
 TEST_F(PictureCommandTest, ColourFromVariablesIsClampedPerChannel) {
@@ -109,15 +113,13 @@ TEST_F(PictureCommandTest, ColourFromVariablesIsClampedPerChannel) {
     Set(2, -5);
     Set(3, 100);
     Run({Picture(0, 1, 26, {{13, 1 << 25}, {16, Var(1)}, {17, Var(2)}, {18, Var(3)}})});
-    EXPECT_NE(g_PictureList.calls[0].find(" " + std::to_string(200 * 65536 + 0 * 256 + 100) + " 114 "),
-              std::string::npos)
-        << g_PictureList.calls[0];
+    EXPECT_EQ(Shown(1).delayedOperations[0][14], 200 * 65536 + 0 * 256 + 100);
 }
 
 TEST_F(PictureCommandTest, RangeRunsInEitherOrderAndNeedsItsEndArgument) {
     Run({Picture(kRange, 20, 26, {{15, 10}})});
-    EXPECT_EQ(g_PictureList.calls[0].substr(0, 22), "ShowPictureRange 10 20");
     EXPECT_EQ(Numbers().size(), 11u);
+    EXPECT_EQ(Numbers().front(), 10);
     // With 15 integers the range end is absent: one picture.
     g_PictureList = Game_PictureList();
     Run({Picture(kRange, 30, 15)});
@@ -126,23 +128,23 @@ TEST_F(PictureCommandTest, RangeRunsInEitherOrderAndNeedsItsEndArgument) {
 
 TEST_F(PictureCommandTest, FourCornerShowKeepsZoomAndAngle) {
     Run({Picture(kCorners, 4)});
-    EXPECT_EQ(g_PictureList.calls[0], "ShowPictureRange2 4 4 104 105 108 109 120 121 122 123 124 125 106 107 0 103 "
-                                      "-1000000 -1000000 -1000000 0 113 114 0 pic.png");
+    EXPECT_EQ(Shown(4).delayedOperations[0],
+              (std::vector<int>{114, 5, 104, 105, 108, 109, 120, 121, 122, 123, 124, 125, 106, 107, 0, 103,
+                                kKeepPictureValue, kKeepPictureValue, kKeepPictureValue, 0, 113, 0}));
 }
 
 TEST_F(PictureCommandTest, ShowFormsChooseNameTextAndSourceKind) {
     g_Variables.SetString(3000002, nullptr, "a\nb.png");
     Run({Picture(1 << 4, 1, 26, {{12, 3000002}}), Picture(4 << 4, 2, 26, {{12, 3000002}}),
          Picture(3 << 4, 3), Picture(2 << 4, 4, 26, {}, {"Hi \\v[1]"}), Picture(5 << 4, 5)});
-    ASSERT_EQ(g_PictureList.calls.size(), 4u);
-    auto endsWith = [](const std::string& text, const std::string& tail) {
-        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    EXPECT_TRUE(endsWith(g_PictureList.calls[0], " 0 a\\nb.png")) << g_PictureList.calls[0];
-    EXPECT_TRUE(endsWith(g_PictureList.calls[1], " 1 a\nb.png")) << g_PictureList.calls[1];
-    EXPECT_TRUE(endsWith(g_PictureList.calls[2], " 1 pic.png")) << g_PictureList.calls[2];
-    EXPECT_EQ(g_PictureList.calls[3], "ShowPictureRange3 4 4 108 109 106 107 0 103 110 110 111 0 113 114 0 Hi 0");
-    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Shown(1).delayedTexts[0][0], "a\\nb.png");
+    EXPECT_EQ(Shown(1).delayedOperations[0][1], 0);
+    EXPECT_EQ(Shown(2).delayedTexts[0][0], "a\nb.png");
+    EXPECT_EQ(Shown(2).delayedOperations[0][1], 4);  // forms 3 and 4 make sized pictures
+    EXPECT_EQ(Shown(3).delayedTexts[0][0], "pic.png");
+    EXPECT_EQ(Shown(3).delayedOperations[0][1], 4);
+    // String pictures (form 2) and unknown forms show nothing yet.
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3}));
 }
 
 TEST_F(PictureCommandTest, MoveTouchesOnlyShownPicturesInTheRange) {
@@ -150,45 +152,45 @@ TEST_F(PictureCommandTest, MoveTouchesOnlyShownPicturesInTheRange) {
     Run({Picture(1 | kRange | 0x5 << 8 | kFollowScroll, 1, 26, {{15, 5}})}, 3);
     EXPECT_EQ(Numbers(), (std::vector<int>{2, 4, 9}));
     for (int n : {2, 4}) {
-        ASSERT_EQ(Shown(n).calls.size(), 1u);
-        // Move takes the anchor bits alone.
-        EXPECT_EQ(Shown(n).calls[0], "MoveEx 108 109 106 107 5 103 110 110 111 113 114 0");
-        EXPECT_EQ(Shown(n).lastEventId, 3);
-        EXPECT_EQ(Shown(n).lastLine, 0);
-        EXPECT_EQ(Shown(n).lastMapId, g_CurrentMap.mapId);
+        ASSERT_EQ(Shown(n).delayedOperations.size(), 2u);
+        // delay, code 2, x, y, pattern, opacity, blend kind (the flag bits alone), time, zooms, angle,
+        // colour, relative
+        EXPECT_EQ(Shown(n).delayedOperations[1],
+                  (std::vector<int>{114, 2, 108, 109, 106, 107, 5, 103, 110, 110, 111, 113, 0}));
+        EXPECT_EQ(Shown(n).movedByEvent, 3);
+        EXPECT_EQ(Shown(n).movedByLine, 0);
+        EXPECT_EQ(Shown(n).movedByMap, g_CurrentMap.mapId);
     }
-    EXPECT_TRUE(Shown(9).calls.empty());
+    EXPECT_EQ(Shown(9).delayedOperations.size(), 1u);
     Run({Picture(1 | kCorners, 4)});
-    EXPECT_EQ(Shown(4).calls[1], "Move 108 109 120 121 122 123 124 125 106 107 0 103 -1000000 -1000000 -1000000 113 114 0");
+    EXPECT_EQ(Shown(4).delayedOperations[2],
+              (std::vector<int>{114, 6, 108, 109, 120, 121, 122, 123, 124, 125, 106, 107, 0, 103, kKeepPictureValue,
+                                kKeepPictureValue, kKeepPictureValue, 113, 0}));
 }
 
 TEST_F(PictureCommandTest, EraseUsesItsOwnDelayRangeAndKeepsTheColour) {
     Run({Picture(0, 1), Picture(0, 2), Picture(0, 3)});
     Run({Picture(2 | kRange, 3, 7, {{3, 30}, {4, 6}, {6, 2}})});
-    EXPECT_EQ(Shown(2).calls, std::vector<std::string>{"Erase 30 6 16777216"});
-    EXPECT_EQ(Shown(3).calls, std::vector<std::string>{"Erase 30 6 16777216"});
-    EXPECT_TRUE(Shown(1).calls.empty());
-    // Four integers: no delay.
+    EXPECT_EQ(Shown(2).delayedOperations.back(), (std::vector<int>{6, 3, 30, 16777216}));
+    EXPECT_EQ(Shown(3).delayedOperations.back(), (std::vector<int>{6, 3, 30, 16777216}));
+    EXPECT_EQ(Shown(1).delayedOperations.size(), 1u);
+    // Four integers: no delay, so the erase runs now.
     Run({Picture(2, 1, 4, {{3, 5}})});
-    EXPECT_EQ(Shown(1).calls, std::vector<std::string>{"Erase 5 0 16777216"});
+    EXPECT_EQ(Shown(1).fadingOut, 1);
+    EXPECT_EQ(Shown(1).total, 5);
 }
 
 TEST_F(PictureCommandTest, DelayResetEmptiesBothQueues) {
     Run({Picture(0, 1), Picture(0, 2)});
-    for (Game_Picture& p : g_PictureList.pictures) {
-        p.delayedOperations = {1};
-        p.delayedArguments = {{4, 5}};
-    }
     Run({Picture(3 | kRange, 2, 4, {{3, 9}})});
     EXPECT_FALSE(Shown(1).delayedOperations.empty());
     EXPECT_TRUE(Shown(2).delayedOperations.empty());
-    EXPECT_TRUE(Shown(2).delayedArguments.empty());
+    EXPECT_TRUE(Shown(2).delayedTexts.empty());
 }
 
 TEST_F(PictureCommandTest, UnknownOperationsAndHugeRangesAreSafe) {
     Run({Picture(7, 1), Picture(1 | kRange, INT32_MIN, 26, {{15, INT32_MAX}}),
          Picture(2 | kRange, INT32_MAX, 7, {{6, INT32_MIN}}), Picture(3 | kRange, INT32_MIN, 4, {{3, INT32_MAX}})});
-    EXPECT_TRUE(g_PictureList.calls.empty());
     EXPECT_TRUE(g_PictureList.pictures.empty());
     Run({Picture(0 | kRange, -2, 26, {{15, -4}})});
     EXPECT_EQ(Numbers(), (std::vector<int>{-4, -3, -2}));

@@ -129,9 +129,18 @@ TEST_F(ScrollEffectTest, LockAndUnlockLeaveTheScrollWait) {
 }
 
 TEST_F(ScrollEffectTest, PictureEffectsTakeTheRangeInEitherOrder) {
+    // Code 15 copies picture 7 onto the range 4..9.
+    PictureShowArgs show;
+    show.delay = 50;
+    ShowPictureRange(7, 7, show);
     Set(1, 4);
     Run({Cmd(kCodeEffect, {0 | 15 << 4, 20, 9, Var(1), 7, 8, 9})});
-    EXPECT_EQ(g_PictureList.calls, std::vector<std::string>{"OperatePictureRange 4 9 15 7 8 9 20"});
+    std::vector<int> numbers;
+    for (const Game_Picture& p : g_PictureList.pictures) {
+        numbers.push_back(p.number);
+        EXPECT_EQ(p.delayedOperations.size(), 1u);
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{4, 5, 6, 7, 8, 9}));
 }
 
 TEST_F(ScrollEffectTest, PictureEffectIsWatched) {
@@ -232,11 +241,21 @@ TEST_F(ScrollEffectTest, CharacterZoomJumpsFromRestAndGlidesWhenZoomed) {
 }
 
 TEST_F(ScrollEffectTest, MaskPicturesFillAndImages) {
-    Run({Cmd(kCodeEffect, {3 | 1 << 4, 0, 9, 2}), Cmd(kCodeEffect, {3 | 2 << 4, 0, 2, 9}),
-         Cmd(kCodeEffect, {3 | 0 << 4})});
-    EXPECT_EQ(g_PictureList.calls,
-              (std::vector<std::string>{"OperatePictureRange 2 9 1001 0 0 0 0", "OperatePictureRange 2 9 1002 0 0 0 0",
-                                        "OperatePictureRange -2147483647 2147483646 1002 0 0 0 0"}));
+    PictureShowArgs show;
+    show.delay = 50;
+    ShowPictureRange(1, 3, show);
+    ShowPictureRange(9, 10, show);
+    auto flags = [] {
+        std::vector<int> list;
+        for (const Game_Picture& p : g_PictureList.pictures) list.push_back(p.maskFlag);
+        return list;
+    };
+    Run({Cmd(kCodeEffect, {3 | 1 << 4, 0, 9, 2})});
+    EXPECT_EQ(flags(), (std::vector<int>{0, 1, 1, 1, 0}));  // pictures 1, 2, 3, 9, 10
+    Run({Cmd(kCodeEffect, {3 | 2 << 4, 0, 2, 2})});
+    EXPECT_EQ(flags(), (std::vector<int>{0, 0, 1, 1, 0}));
+    Run({Cmd(kCodeEffect, {3 | 0 << 4})});
+    EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0, 0, 0}));
     EXPECT_EQ(g_ScreenMask.calls, std::vector<std::string>{"Clear"});
     g_ScreenMask = ScreenMask();
     Set(1, 3);

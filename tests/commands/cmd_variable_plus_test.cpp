@@ -430,13 +430,18 @@ TEST_F(VariablePlusTest, EventUnderTheMouse) {
 TEST_F(VariablePlusTest, PictureProperties) {
     EXPECT_EQ(Eval(Options(4), 5, 9), 0);
     EXPECT_EQ(Eval(Options(4), 5, 0), -1);
-    ShowPictureRange(5, 5, "a.png", 1, 1, 0, 0, 0, 255, 0, 0, 100, 100, 0, 0, 0x646464, 0, false, 0);
-    ShowPictureRange(9, 9, "a.png", 1, 1, 0, 0, 0, 255, 0, 0, 100, 100, 0, 0, 0x646464, 0, false, 0);
-    EXPECT_EQ(Eval(Options(4), 5, 3), 503);
+    // Queued shows: the pictures exist, with their constructed values.
+    PictureShowArgs show;
+    show.delay = 5;
+    ShowPictureRange(5, 5, show);
+    ShowPictureRange(9, 9, show);
+    EXPECT_EQ(Eval(Options(4), 5, 4), 1);
+    EXPECT_EQ(Eval(Options(4), 5, 11), 100);
     EXPECT_EQ(Eval(Options(4), 7, 9), 0);
     EXPECT_EQ(Eval(Options(4), 10, 2), -1);
     Set(2, 9);
-    EXPECT_EQ(Eval(Options(4), Var(2), 22), 922);
+    EXPECT_EQ(Eval(Options(4), Var(2), 9), 1);
+    EXPECT_EQ(Eval(Options(4), Var(2), 22), -1);
 }
 
 }  // namespace

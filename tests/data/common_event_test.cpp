@@ -5,6 +5,7 @@
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "i18n/message_dictionary.h"
+#include "tests/support/game_folder_scope.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -231,6 +232,7 @@ TEST_F(CommonEventTest, DamagedFilesFailCleanly) {
 }
 
 TEST_F(CommonEventTest, BrokenSumEndsTheProgram) {
+    GameFolderScope gameFolder(folder.path());
     std::vector<uint8_t> bytes = CommonEventFileBytes({FullEvent()}, Scrambled());
     bytes[2] ^= 0x10;  // the stored check byte
     ASSERT_TRUE(WriteBytesToFile(folder.file("BasicData/CommonEvent.dat"), bytes));

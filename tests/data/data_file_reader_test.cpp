@@ -4,6 +4,7 @@
 
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
+#include "tests/support/game_folder_scope.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/byte_writer.h"
 
@@ -151,6 +152,7 @@ TEST(Unscramble, NegativeModeStoresTheSumOfThePlainBytes) {
 
 TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
     TempFolder folder;
+    GameFolderScope gameFolder(folder.path());
     std::string path = folder.file("Map.mps");
     WriteFileText(path, "data");
     WriteFileText(path + ".broken", "an older broken file");
@@ -282,6 +284,7 @@ TEST(DataFileReader, HeaderStepsFollowTheKind) {
 
 TEST(DataFileReaderDeathTest, PlainFileWithSeedsIsChecked) {
     TempFolder folder;
+    GameFolderScope gameFolder(folder.path());
     FileForm form;
     form.seeds = {1, 0, 0};
     std::vector<uint8_t> file = FinishDataFile(kTilesetFileKind, form, Bytes({1, 2, 3}));

@@ -5,6 +5,7 @@
 
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "tests/support/game_folder_scope.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/database_writer.h"
 
@@ -317,6 +318,7 @@ TEST_F(DatabaseFilesTest, ByteSumCoversTheParsedDataOnly) {
 }
 
 TEST_F(DatabaseFilesTest, BrokenFileIsRenamedAndEndsTheProgram) {
+    GameFolderScope gameFolder(game_.path());
     DatabaseFiles files = SampleFiles();
     files.form.scrambled = true;
     files.form.seeds = {3, 4, 5};

@@ -157,6 +157,32 @@ TEST_F(GameFolderLinksGame, DanglingSettingsLinkAndLinkedMergeTarget) {
     EXPECT_EQ(ReadFileText(game / "Data" / "_NetDownloadData" / "CharaChip" / "hero.png"), "downloaded hero");
 }
 
+// What a killed run left half-written beside files of event commands is cleared at the next
+// start: only regular files named exactly as those temporary files are, only inside the game
+// folder (a linked folder is not entered, a link is not removed).
+TEST_F(GameFolderLinksGame, UnfinishedWritesAreClearedAtStartInsideTheGameFolderOnly) {
+    const std::vector<std::string> leftovers = {"note.txt.Ab12Cd.writing", "Save/rows.csv.q1W2e3.writing",
+                                                "Data/Picture/x.png.abcdef.writing", "Game.ini.ZZZZZZ.writing"};
+    const std::vector<std::string> kept = {
+        "note.writing",          "note.txt.Ab12C.writing", "note.txt.Ab12Cde.writing", "note.txt.Ab-2Cd.writing",
+        ".abcdef.writing",       "note.txt.Ab12Cd.writing.txt", "note.txt.Ab12Cd.Writing",
+        "Folder.abcdef.writing/inside.txt"};
+    WriteFileText(outside / "x.txt.Ab12Cd.writing", "the user's own");
+    untouched = SnapshotFolderTree(outside);
+    Run(ResultGame({}, "ran"), [&] {
+        for (const std::string& name : leftovers) WriteFileText(game / name, "half");
+        for (const std::string& name : kept) WriteFileText(game / name, "kept");
+        fs::create_directory_symlink(outside, game / "Out");
+        fs::create_symlink(outside / "x.txt.Ab12Cd.writing", game / "link.abcdef.writing");
+    });
+
+    EXPECT_EQ(ReadResult(game), "ran");
+    for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(game / name)) << name;
+    for (const std::string& name : kept) EXPECT_EQ(ReadFileText(game / name), "kept") << name;
+    EXPECT_TRUE(fs::is_symlink(game / "link.abcdef.writing"));
+    EXPECT_EQ(SnapshotFolderTree(outside), untouched);
+}
+
 // A packaged game keeps its data elsewhere behind a "Data" link: that folder is the game's own, so
 // it is read, written and merged into as if it stood in the game folder.
 TEST_F(GameFolderLinksGame, ADataFolderBehindALinkIsTheGamesOwn) {

@@ -35,6 +35,15 @@ const wchar_t* const kBroken = L"ファイル %s が改竄されたか、破損�
 const wchar_t* const kGameIniUnwritten = L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。";
 const wchar_t* const kStringTooLong = L"文字列が上限の %d バイトを超えるため、操作を行いませんでした";
 
+// Runs the player on a game and checks that it ended by itself, without a crash, with `exitCode`.
+PlayerRun RunToTheEnd(const fs::path& game, const PlayerOptions& options, int exitCode) {
+    PlayerRun run = RunPlayer(game, options);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    EXPECT_EQ(run.exitCode, exitCode) << run.standardError;
+    return run;
+}
+
 class HostileFilesGame : public testing::Test {
 protected:
     void WriteResultGame(std::vector<EventCommand> commands = {}, const FileForm& form = FileForm()) {
@@ -59,6 +68,10 @@ TEST_F(HostileFilesGame, FifoInPlaceOfAFileIsTakenAsMissingAtOnce) {
         {"Game.ini", nullptr, true},
         {"Data/BasicData/Game.dat", kGameDatMissing, true},
         {"Data/BasicData/CommonEvent.dat", kCommonEventsUnread, false},
+        // Archives and key files are probed by opening them once, as regular files only.
+        {"Data.zant", nullptr, true},
+        {"Game.zant", nullptr, true},
+        {"Data/Picture.zant", nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -70,10 +83,7 @@ TEST_F(HostileFilesGame, FifoInPlaceOfAFileIsTakenAsMissingAtOnce) {
 
         PlayerOptions options;
         options.timeoutSeconds = 30;
-        const PlayerRun run = RunPlayer(game.path(), options);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        const PlayerRun run = RunToTheEnd(game.path(), options, 0);
         if (c.message) {
             EXPECT_NE(run.standardError.find(Lead(EnglishMessage(c.message))), std::string::npos) << run.standardError;
         }
@@ -108,15 +118,45 @@ TEST_F(HostileFilesGame, TextDoubledFortyTimesStopsAtTheBoundAndTheGameGoesOn) {
         MakeCommand({kCodeLoopEnd}),
         WriteStringToFile(1, "doubled.txt"),
     });
-    const PlayerRun run = RunPlayer(folder.path());
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0);
+    RunToTheEnd(folder.path(), PlayerOptions(), 0);
     EXPECT_EQ(ReadResult(folder.path()), "done");
     // The text stays as the last doubling within the bound left it.
     std::error_code error;
     EXPECT_EQ(fs::file_size(At("doubled.txt"), error), uintmax_t{64} << 20);
     EXPECT_EQ(CountOccurrences(ReadFileText(At("Game_ErrorLog.txt")), Lead(EnglishMessage(kStringTooLong))), 40 - 25);
+}
+
+// Files read into a string variable past the bound are refused before they are read: the string
+// keeps what it held and the bound's report tells how long the text would have been. A file is
+// bounded by the text it becomes, so Base64 takes smaller files.
+TEST_F(HostileFilesGame, FileReadsPastTheStringBoundAreRefusedUnread) {
+    constexpr int32_t kReadFile = 0x500;
+    constexpr int32_t kBase64 = 0xE00;
+    auto fromFile = [](int n, int32_t operation, const std::string& name) {
+        return MakeCommand({kCodeStringOperation, StringVariable(n), operation, 0}, {name});
+    };
+    GameDescription game = ResultGame({SetStringVariable(1, "kept"), fromFile(1, kReadFile, "huge.bin"),
+                                       SetStringVariable(2, "kept"), fromFile(2, kBase64, "huge.bin"),
+                                       SetStringVariable(3, "kept"), fromFile(3, kBase64, "base64 bound.bin"),
+                                       fromFile(4, kBase64, "small.bin")},
+                                      "\\s[1]|\\s[2]|\\s[3]|\\s[4]");
+    ASSERT_TRUE(WriteGame(folder.path().string(), game));
+    // Sparse: 8 GiB of nothing, which read whole would take the memory of the machine.
+    WriteFileText(At("huge.bin"), "");
+    fs::resize_file(At("huge.bin"), (uintmax_t{1} << 33) + 1);
+    WriteFileText(At("base64 bound.bin"), "");
+    fs::resize_file(At("base64 bound.bin"), (uintmax_t{48} << 20) + 1);
+    WriteFileText(At("small.bin"), "abc");
+
+    PlayerOptions options;
+    options.timeoutSeconds = 60;
+    RunToTheEnd(folder.path(), options, 0);
+    EXPECT_EQ(ReadResult(folder.path()), "kept|kept|kept|YWJj");
+    const std::string errors = ReadFileText(At("Game_ErrorLog.txt"));
+    EXPECT_EQ(CountOccurrences(errors, Lead(EnglishMessage(kStringTooLong))), 3) << errors;
+    for (const char* wanted : {"8589934593", "11453246124", "67108868"}) {
+        EXPECT_NE(errors.find(wanted), std::string::npos) << wanted << "\n" << errors;
+    }
 }
 
 constexpr uid_t kNobody = 65534;
@@ -149,39 +189,79 @@ bool MakeReadOnlyForThePlayer(const fs::path& game, const fs::path& folder, Play
     return true;
 }
 
-// A damaged file ends the program (status 1) with a message that tells of a rename only where
-// there was one; the draw screens are released before the end (no leak report).
-TEST_F(HostileFilesGame, DamagedFileSaysRenamedOnlyWhenItWas) {
+FileForm ScrambledForm() {
     FileForm scrambled;
     scrambled.scrambled = true;
     scrambled.seeds = {11, 22, 33};
+    return scrambled;
+}
+
+void SpoilByteSum(const fs::path& file) {
+    std::string bytes = ReadFileText(file);
+    bytes[2] = static_cast<char>(bytes[2] ^ 0x5A);
+    WriteFileText(file, bytes);
+}
+
+// The tail of the damaged-file message that tells of a rename.
+std::string RenamedTail() {
+    const std::string renamed = EnglishMessage(kBrokenRenamed);
+    return renamed.substr(renamed.find("%s") + 2);  // " may have been ...\nThe file has been renamed."
+}
+
+// A damaged file ends the program (status 1) with a message that tells of a rename only where
+// there was one; the draw screens are released before the end (no leak report).
+TEST_F(HostileFilesGame, DamagedFileSaysRenamedOnlyWhenItWas) {
     for (const bool readOnly : {false, true}) {
         SCOPED_TRACE(readOnly ? "read-only folder" : "writable folder");
         TempFolder game;
         GameDescription description = ResultGame({}, "done");
-        description.form = scrambled;
+        description.form = ScrambledForm();
         ASSERT_TRUE(WriteGame(game.path().string(), description));
         const fs::path file = game.path() / "Data/BasicData/CommonEvent.dat";
-        std::string bytes = ReadFileText(file);
-        bytes[2] = static_cast<char>(bytes[2] ^ 0x5A);  // the byte sum
-        WriteFileText(file, bytes);
+        SpoilByteSum(file);
 
         PlayerOptions options;
         if (readOnly && !MakeReadOnlyForThePlayer(game.path(), file.parent_path(), options)) {
             GTEST_SKIP() << "running as root, and the user nobody cannot run the player from here";
         }
-        const PlayerRun run = RunPlayer(game.path(), options);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-        EXPECT_EQ(run.exitCode, 1) << run.standardError;
-        const std::string renamed = EnglishMessage(kBrokenRenamed);
-        const std::string tail = renamed.substr(renamed.find("%s") + 2);  // " may have been ...\nThe file has been renamed."
+        const PlayerRun run = RunToTheEnd(game.path(), options, 1);
+        const std::string tail = RenamedTail();
         const std::string plainTail = EnglishMessage(kBroken).substr(EnglishMessage(kBroken).find("%s") + 2);
         EXPECT_NE(run.standardError.find(plainTail), std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardError.find(tail) != std::string::npos, !readOnly) << run.standardError;
         EXPECT_EQ(fs::exists(file), readOnly);
         EXPECT_EQ(fs::exists(file.string() + ".broken"), !readOnly);
         fs::permissions(file.parent_path(), fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
+// A damaged file reached through a linked "Data/BasicData" lies outside the game folder and is
+// not the player's to rename; a data folder that is itself a link is the game's own, and its
+// damaged file is renamed.
+TEST_F(HostileFilesGame, DamagedFileOutsideTheGameFolderIsNotRenamed) {
+    const struct {
+        const char* linked;
+        bool renamed;
+    } cases[] = {{"Data/BasicData", false}, {"Data", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linked);
+        TempFolder root;
+        const fs::path game = root.path() / "game";
+        const fs::path elsewhere = root.path() / "elsewhere";
+        GameDescription description = ResultGame({}, "done");
+        description.form = ScrambledForm();
+        ASSERT_TRUE(WriteGame(game.string(), description));
+        fs::rename(game / c.linked, elsewhere);
+        fs::create_directory_symlink(elsewhere, game / c.linked);
+        const fs::path file = elsewhere / (c.renamed ? "BasicData/CommonEvent.dat" : "CommonEvent.dat");
+        SpoilByteSum(file);
+
+        const PlayerRun run = RunToTheEnd(game, PlayerOptions(), 1);
+        EXPECT_NE(run.standardError.find("CommonEvent.dat"), std::string::npos) << run.standardError;
+        EXPECT_EQ(run.standardError.find(RenamedTail()) != std::string::npos, c.renamed) << run.standardError;
+        EXPECT_EQ(fs::exists(file), !c.renamed);
+        EXPECT_EQ(fs::exists(file.string() + ".broken"), c.renamed);
+        EXPECT_TRUE(fs::is_symlink(game / c.linked));
     }
 }
 

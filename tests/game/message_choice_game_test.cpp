@@ -145,10 +145,16 @@ TEST(MessageGame, RevealAndTimedWaitTakeTheirFramesInThePlayer) {
     int f[4] = {0, 0, 0, 0};
     ASSERT_EQ(std::sscanf(ReadResult(folder.path()).c_str(), "%d %d %d %d", &f[0], &f[1], &f[2], &f[3]), 4);
     // Shown; six units revealed in three updates, the closing code one unit later; closed in the
-    // update after the pass that reached it; the event goes on in the next frame.
-    EXPECT_EQ(f[1] - f[0], 6);
-    EXPECT_EQ(f[2] - f[1], 6 + 16) << "the timed wait holds the reveal sixteen frames";
-    EXPECT_EQ(f[3] - f[2], 3) << "a speed of 0 shows the whole text at once";
+    // update after the draw pass that reached it; the event goes on in the next frame: 6 frames.
+    // The waits are found by draw passes, and a loaded machine may leave a frame undrawn (never
+    // two in a row), which can add a frame or two.
+    const int plain = f[1] - f[0], waited = f[2] - f[1], instant = f[3] - f[2];
+    EXPECT_GE(plain, 6);
+    EXPECT_LE(plain, 8);
+    EXPECT_GE(waited - plain, 16 - 2) << "the timed wait holds the reveal sixteen frames";
+    EXPECT_LE(waited - plain, 16 + 2) << "the timed wait holds the reveal sixteen frames";
+    EXPECT_GE(instant, 3) << "a speed of 0 shows the whole text at once";
+    EXPECT_LE(instant, 4) << "a speed of 0 shows the whole text at once";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Font faces by language, face slots and the handle cache.
+#include "interpreter/game_variables.h"
 #include "tests/screen/text_fixture.h"
 
 namespace {
@@ -49,12 +50,28 @@ TEST_F(Fonts, HandlesAreCachedUntilMoreThanAHundredWereCreated) {
     EXPECT_EQ(g_FontCache.createdCount, 1);
     for (int size = 21; size <= 120; ++size) g_FontCache.GetFontHandle(0, size, 5, 0, 1);
     EXPECT_EQ(g_FontCache.createdCount, 101);
-    EXPECT_EQ(CountFontHandles(), 101);
+    const int before = CountFontHandles();
     g_FontCache.GetFontHandle(0, 20, 5, 0, 1);
-    EXPECT_EQ(CountFontHandles(), 1) << "the request after 101 creations empties the whole cache first";
+    EXPECT_EQ(CountFontHandles(), before - 100) << "the request after 101 creations empties the whole cache first";
     EXPECT_EQ(g_FontCache.createdCount, 1);
     g_FontCache.GetFontHandle(2, 250, 5, 3, -1);
     EXPECT_EQ(g_FontCache.fontHandles[2][3][g_FontCache.defaultAntiAlias].size(), 251u);
+}
+
+TEST_F(Fonts, ClearingTheCacheLeavesOtherHandlesAlone) {
+    const int entryBox = CreateFontHandle("IPAGothic", 16, 5, 0);
+    g_FontCache.GetFontHandle(0, 20, 5, 0, 1);
+    const int cached = g_FontCache.fontHandles[0][0][1][20];
+    ASSERT_TRUE(IsFontHandleValid(cached));
+    g_FontCache.Clear();
+    EXPECT_FALSE(IsFontHandleValid(cached));
+    EXPECT_TRUE(IsFontHandleValid(entryBox)) << "the string-input box keeps its font";
+    EXPECT_EQ(g_FontCache.fontHandles[0][0][1].size(), 200u);
+    // A new font thickness (system value 125) is not part of the key: it empties the cache.
+    g_FontCache.GetFontHandle(0, 20, 5, 0, 1);
+    g_Variables.SetSystemValue(125, 8);
+    EXPECT_EQ(g_FontCache.fontHandles[0][0][1][20], 0);
+    EXPECT_EQ(g_SystemState.fontThickness, 8);
 }
 
 TEST_F(Fonts, SlotRequestsUseInstalledFacesAndFallBackOtherwise) {

@@ -291,6 +291,17 @@ TEST_F(Windows, EmptyLinesAreSkippedAndTheInitialCursorIsBounded) {
     EXPECT_TRUE(g_Runtime.choiceText.empty());
 }
 
+TEST_F(Windows, CursorFramesStayWithinTheImageAfterAReload) {
+    GiveChoiceImages();
+    ShowChoice({"a", "b"});
+    for (int i = 0; i < 9; ++i) Frame();
+    EXPECT_EQ(choice->cursorCounter, 9) << "the second of two frames";
+    // A reload finds no cursor image (one frame): the counter starts again.
+    choice->LoadImages();
+    EXPECT_EQ(choice->cursorFrames, 1);
+    EXPECT_EQ(choice->cursorCounter, 0) << "so its frame never lies past the pieces";
+}
+
 TEST_F(Windows, ChoiceAfterAMessageOpensOnceItIsRevealedAndClosesBoth) {
     GiveMessageCursor();
     ShowMessage("どちら？");

@@ -4,6 +4,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "interpreter/variable_links.h"
 #include "sound/sound_manager.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/support/sound_rows.h"
@@ -269,6 +270,62 @@ TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {
     m.FreeUnused(true);
     EXPECT_EQ(CountSoundHandles(), 0);
     EXPECT_TRUE(musicFileHandles.empty() && seFileHandles.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundManagerTest, VariableReadsGivePositionAndLengthInMilliseconds) {
+    rows_.Set(0, 0, "tone.wav");
+    g_SoundManager.Play(0, 0, 0, 0, 0);
+    Frames(15);
+    EXPECT_EQ(g_VariableLinks.ReadSoundTime(0, false), 250);
+    EXPECT_EQ(g_VariableLinks.ReadSoundTime(0, true), 500);
+    g_VariableLinks.ApplySoundTempo(0, 150);
+    EXPECT_EQ(g_VariableLinks.ReadSoundTempo(0), 150);
+    Frames(5);
+    EXPECT_EQ(g_VariableLinks.ReadSoundTime(0, false), 375);  // 5 frames at 1.5 times the speed
+    EXPECT_EQ(g_VariableLinks.ReadSoundTime(1, false), 0);    // no BGS
+}
+
+TEST(SoundFont, TheGameFolderComesFirst) {
+    TempFolder game;
+    EXPECT_NE(FindSoundFont(game.path().string()), game.file("Own.SF2"));
+    WriteFileText(game.path() / "Own.SF2", "not really a sound font");
+    EXPECT_EQ(FindSoundFont(game.path().string()), game.file("Own.SF2"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
+    const std::string font = FindSoundFont("");
+    if (font.empty() || !StartMidiSynth(font)) GTEST_SKIP() << "no General MIDI sound font installed";
+    MidiEnabled = 1;
+    MidiTrack track;
+    track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110), MidiNoteOff(1900, 0, 69)};  // a flute: nearly a sine
+    rows_.Write("BGM/song.mid", MidiFileBytes(480, {track}));
+    rows_.Set(0, 0, "BGM/song.mid");
+    rows_.Set(0, 1, "BGM/gone.mid");
+    rows_.Set(0, 2, "BGM/song.mid", 0);  // volume item 0 reads as 100
+    g_SoundManager.Play(0, 0, 0, 0, 0);
+    EXPECT_EQ(g_SoundManager.midiFlag[0], 1);
+    EXPECT_EQ(g_SoundManager.midiFlag[1], -1);
+    EXPECT_TRUE(g_SoundManager.bgmIsMidi);
+    EXPECT_EQ(g_SoundManager.midiMusicId, 1);
+    const std::vector<int> out = Frames(20);
+    EXPECT_LT(Rms(out, 0, 800), 300);  // the first update holds the fade's start: -127
+    EXPECT_GT(Rms(out, 2 * 800, 800), 200);
+    EXPECT_NEAR(MeasuredHertz(out, 2 * 800, 4000), 440, 10);
+    EXPECT_NEAR(g_VariableLinks.ReadSoundTime(0, false), 333, 20);
+    g_SoundManager.Play(0, 1, 0, 0, 0);  // its file is missing: the song goes on
+    EXPECT_EQ(g_SystemState.currentBgm, 1);
+    g_SoundManager.Play(0, -1, 10, 0, 0);
+    Frames(12);
+    EXPECT_EQ(Rms(Frames(2), 800, 800), 0);
+    MidiEnabled = 0;
 }
 
 }  // namespace

@@ -68,6 +68,16 @@ void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& mo
 }
 
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText) {
+    ResultWorld world;
+    MapFileDescription map;
+    map.fileName = kResultMapFile;
+    world.maps.push_back({map, 0});
+    world.tileset.tileFlags.assign(64, 0);
+    world.tileset.tileTags.assign(64, 0);
+    return ResultGame(std::move(commands), resultText, world);
+}
+
+GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText, const ResultWorld& world) {
     GameDescription game;
     game.info.Options[20] = 1;  // English interface: the tests read the player's messages in English
     CommonEvent main;
@@ -83,16 +93,14 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
     // The system database sizes the variable store: type 14 holds the normal variables.
     std::vector<DatabaseTypeDesc> system;
     for (int type = 0; type < 24; ++type) system.push_back(DatabaseTypeDesc{"", {{"値"}}, {{"", {0}}}});
-    // Type 0 lists the maps: the hero starts on an open 20 x 15 map without events.
-    system[0] = DatabaseTypeDesc{"", {{"マップファイル", true}, {"BGM"}, {"BGS"}, {"ループ"}}, {{"", {std::string(kResultMapFile), 0, 0, 0}}}};
-    MapFileDescription map;
-    map.fileName = kResultMapFile;
-    game.maps.push_back(map);
-    Tileset open;
-    open.tileFlags.assign(64, 0);
-    open.tileTags.assign(64, 0);
-    game.tilesets.tilesets = {open};
-    system[7] = DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {0, 0, 0}}}};
+    // Type 0 lists the maps with their loop setting.
+    system[0] = DatabaseTypeDesc{"", {{"マップファイル", true}, {"BGM"}, {"BGS"}, {"ループ"}}, {}};
+    for (const auto& [map, loop] : world.maps) {
+        system[0].rows.push_back({"", {map.fileName, 0, 0, loop}});
+        game.maps.push_back(map);
+    }
+    game.tilesets.tilesets = {world.tileset};
+    system[7] = DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {0, world.startX, world.startY}}}};
     system[14].rows.assign(kNormalVariables, DatabaseRowDesc{"", {0}});
     game.databases[2] = DescribeDatabase(system);
     return game;

@@ -50,6 +50,15 @@ inline constexpr const char* kResultFile = "result.txt";
 // the game. Further common events can be appended to its list.
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText);
 
+// The maps of a result game (with their loop setting: 1 across, 2 down, 3 both), its one
+// tileset and the hero's start on map 0, in tiles.
+struct ResultWorld {
+    std::vector<std::pair<MapFileDescription, int>> maps;
+    Tileset tileset;
+    int startX = 0, startY = 0;
+};
+GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText, const ResultWorld& world);
+
 // What the game wrote into kResultFile; empty when it wrote nothing.
 std::string ReadResult(const std::filesystem::path& folder);
 

@@ -13,7 +13,9 @@ namespace {
 constexpr int kRate = 22050;
 constexpr int32_t kSound = 140;
 constexpr int32_t kTransfer = 130;
-constexpr int32_t kEraseEvent = 173;
+constexpr int32_t kVariableOperation = 121;
+constexpr uint8_t kAutorunWhileEqual = 0x21;  // runs by itself while its condition variable equals the value
+constexpr int32_t kOwnFirstVariable = 1600000;  // a common event's own variable 0
 constexpr int kFadeFrames = 30;
 constexpr double kBeat = 0.4;  // seconds
 
@@ -97,14 +99,14 @@ void AddDemoMusic(GameDescription& game) {
             }
         }
     }
-    // The first map starts its music by itself, once each time it is entered.
-    if (game.maps.empty()) return;
-    MapEventDef start;
-    start.eventId = static_cast<int32_t>(game.maps[0].map.events.size()) + 100;
+    // The game starts with the village's music: a common event that runs by itself while its
+    // own first variable is 0, and sets it.
+    CommonEvent start;
+    start.index = static_cast<int32_t>(game.commonEvents.size());
     start.name = "BGM";
-    EventPage page;
-    page.startTrigger = 2;  // parallel
-    page.commands = {PlayBgm(0), MakeCommand({kEraseEvent, -1, 0})};
-    start.pages = {page};
-    game.maps[0].map.events.push_back(start);
+    start.trigger = kAutorunWhileEqual;
+    start.conditionVariable = kOwnFirstVariable;
+    start.conditionValue = 0;
+    start.commands = {PlayBgm(0), MakeCommand({kVariableOperation, kOwnFirstVariable, 1, 0, 0})};
+    game.commonEvents.push_back(start);
 }

@@ -10,6 +10,6 @@ constexpr int kDemoMusicCount = 2;
 const char* DemoMusicFile(int row);
 // Writes the music files under `dataFolder`. False on failure.
 bool WriteDemoMusic(const std::string& dataFolder);
-// Fills the BGM rows of the system database and starts each map's music: when the game starts
-// and before every transfer, with a fade of half a second.
+// Starts each map's music with a fade of half a second before every transfer, and the first
+// map's music when the game starts (a common event appended to the game's).
 void AddDemoMusic(GameDescription& game);

@@ -10,6 +10,7 @@
 #include "tools/demo/demo_images.h"
 #include "tools/demo/demo_messages.h"
 #include "tools/demo/demo_music.h"
+#include "tools/demo/demo_pictures.h"
 #include "tools/demo/demo_sounds.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
@@ -185,7 +186,6 @@ GameDescription DemoGame() {
         description.map = map;
         game.maps.push_back(description);
     }
-    AddDemoMusic(game);
     // Called by the villager: every greeting in the village sounds the same chime.
     CommonEvent greeting;
     greeting.index = kGreeting;
@@ -193,6 +193,7 @@ GameDescription DemoGame() {
     greeting.trigger = 0x20;  // started only by calls
     greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
     game.commonEvents = {greeting};
+    AddDemoMusic(game);  // first: its music starts before the opening talk waits for the player
     AddDemoMessages(game, kChimeSound);
     DescribeDatabases(game);
 
@@ -225,7 +226,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[argc - 1];
     const std::string data = folder + "/Data/";
-    bool ok = WriteGame(folder, DemoGame()) && WriteDemoImages(data) && WriteDemoSounds(data) &&
+    GameDescription game = DemoGame();
+    bool ok = AddDemoPictures(game, data) && WriteGame(folder, game) && WriteDemoImages(data) && WriteDemoSounds(data) &&
               WriteDemoMusic(data) && WriteDemoWindowImages(data);
     if (ok && packed) ok = PackDemo(folder);
     if (!ok) {

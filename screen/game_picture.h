@@ -1,0 +1,172 @@
+#pragma once
+// One numbered picture: an image cut into cells, a screen capture, a shape or a framed window,
+// with its running change toward target values, its four free corners and its queue of delayed
+// operations. Records hold image handles but never own them: the shared images belong to the
+// picture image registry.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A value that tells the picture services to keep that property as it is.
+constexpr int kKeepPictureValue = -1000000;
+// Blend kind that keeps the blend kind.
+constexpr int kKeepBlendKind = 15;
+// Bit of a packed colour that keeps the brightness.
+constexpr int kKeepBrightnessBit = 1 << 24;
+constexpr int kNeutralPictureColor = 0x646464;
+
+// The arguments of the show forms. `Show` reads x, y; `ShowFourCorner` reads the corners
+// (top-left, top-right, bottom-left, bottom-right, x then y each).
+struct PictureShowArgs {
+    int columns = 1, rows = 1;  // cells across and down; width and height of a sized picture
+    int x = 0, y = 0;
+    int corners[8] = {};
+    int pattern = 1;
+    int opacity = 255;
+    int flags = 0;  // bits 0-3 blend kind (15 keeps), +256 map-fixed, +512 tile flag
+    int time = 0;
+    int zoomX = 100, zoomY = 100;
+    int angle = 0;
+    int anchor = 0;
+    int color = kNeutralPictureColor;
+    int delay = 0;
+    bool relative = false;
+    int kind = 0;  // 4 a sized picture, 5 the four-corner form
+    std::string source;
+};
+
+// The arguments of the moves; `MoveEx` reads x, y, `Move` the corners.
+struct PictureMoveArgs {
+    int x = 0, y = 0;
+    int corners[8] = {};
+    int pattern = kKeepPictureValue;
+    int opacity = kKeepPictureValue;
+    int blendKind = kKeepBlendKind;
+    int time = 0;
+    int zoomX = kKeepPictureValue, zoomY = kKeepPictureValue;
+    int angle = kKeepPictureValue;
+    int color = kKeepBrightnessBit;
+    int delay = 0;
+    bool relative = false;
+};
+
+struct Game_Picture {
+    int imageHandle = 0;
+    int previousImageHandle = 0;
+    std::vector<int> subImages;
+    std::vector<int> previousSubImages;
+    std::string heldFileName;
+    std::string fileName;
+    double xTarget = 0, xStart = 0;
+    double yTarget = 0, yStart = 0;
+    int patternTarget = 1, patternStart = 1;
+    int opacityTarget = 0, opacityStart = 0;
+    int blendKind = 0, blendKindStart = 0;
+    int remaining = 0;
+    int total = 0;
+    int angleTarget = 0, angleStart = 0;
+    int cellWidth = 0, previousCellWidth = 0;
+    int cellHeight = 0, previousCellHeight = 0;
+    double zoomXTarget = 100, zoomXStart = 100;
+    double zoomYTarget = 100, zoomYStart = 100;
+    int brightTarget[3] = {0, 0, 0};
+    int brightStart[3] = {0, 0, 0};
+    int wrapOffsetX = 0, wrapOffsetY = 0;
+    double cornerXTarget[4] = {0, 0, 0, 0};
+    double cornerXStart[4] = {0, 0, 0, 0};
+    double cornerYTarget[4] = {0, 0, 0, 0};
+    double cornerYStart[4] = {0, 0, 0, 0};
+    uint8_t fourCorner = 0;
+    std::vector<std::vector<std::string>> delayedTexts;
+    std::vector<std::vector<int>> delayedOperations;
+    uint8_t stringPicture = 0;
+    uint8_t sizedPicture = 0;
+    uint8_t mapFixed = 0;
+    uint8_t tileFlag = 0;
+    int16_t anchor = 0;
+    int16_t previousAnchor = 0;
+    int number = -1;
+    int columns = 1, rows = 1;
+    uint8_t fadingOut = 0;
+    uint8_t erased = 0;
+    uint8_t hidden = 1;
+    double shownBox[4] = {-100, -100, -100, -100};  // left, right, top, bottom
+    double shownCorners[8] = {};                    // four x, then four y
+    int shownByMap = -1, shownByEvent = -1, shownByCommon = -1, shownByLine = -1;
+    int movedByMap = -1, movedByEvent = -1, movedByCommon = -1, movedByLine = -1;
+    int shapeKind = -1;
+    int shapeParameter = -1;
+    int shapeFill = 1;
+    int nearestFilter = 0;
+    int moviePosition = -1;
+    int playing = -1;
+    int loop = 0;
+    int imageWidth = 0, imageHeight = 0;
+    int maskFlag = 0;
+    int screenshotKind = 0;
+    int cutSwitch = 0;
+    int cutX = 0, cutWidth = 0, cutY = 0, cutHeight = 0;
+    int movie = 0;
+    int currentOpacity = -1;
+
+    // Copies share handles; a move takes over the lists and strings.
+    Game_Picture() = default;
+    Game_Picture(const Game_Picture&) = default;
+    Game_Picture(Game_Picture&&) noexcept = default;
+    Game_Picture& operator=(const Game_Picture&) = default;
+    Game_Picture& operator=(Game_Picture&&) noexcept = default;
+
+    void Show(PictureShowArgs args);
+    void ShowFourCorner(PictureShowArgs args);
+    void MoveEx(const PictureMoveArgs& args);
+    void Move(const PictureMoveArgs& args);
+    void Erase(int time, int delay, int color);
+    void FinishPictureErase();
+    // Property 0-22 with the running change applied; -1 where it does not apply.
+    int GetProperty(int type);
+    // Loads fileName cut into columns x rows cells through the shared registry. False (after a
+    // report where the game should know) leaves the image fields as they were.
+    bool LoadImage(int columns, int rows, const std::string& fileName);
+    // Places the picture for this frame; with draw false only the displayed box is refreshed.
+    void DrawPicture(bool draw);
+    // Runs the delayed-operation queue, then counts the change down.
+    void Update();
+    // True when (x, y) in game pixels lies on the picture as last placed.
+    bool ContainsPoint(int x, int y);
+
+private:
+    void Queue(const std::string& text, std::vector<int> ints);
+    void RunDelayed(const std::vector<int>& ints, const std::string& text);
+    void TakeOverChange();
+    bool ApplySource(PictureShowArgs& args, int columns, int rows);
+    bool CheckPattern();
+    void ApplySettings(const PictureShowArgs& args, int blend);
+    void StartNew(const PictureShowArgs& args, int blend);
+    void CaptureCornerStarts();
+    void CaptureTurnZoomBrightness();
+    void SetStartsToTargets();
+    void CaptureCorners(int x, int y, bool relative);
+    void PlaceOnMap(double& left, double& right, double& top, double& bottom, double& cx, double& cy,
+                    double (&corners)[8]);
+};
+
+// A queued show rebuilt from its delayed-operation entry.
+PictureShowArgs ShowArgsFromQueue(const std::vector<int>& ints, const std::string& source);
+// Length of a queued show entry: delay, code, arguments, relative.
+size_t ShowQueueLength(bool fourCorner);
+
+// Names of images that a picture stopped showing since the last purge, and who released them.
+extern std::map<std::string, int> ReleasedImageNames;
+extern std::map<std::string, int> ReleasedImageOwners;
+
+// The shown value of a change: target + (start - target) x r / t, in 64 bits so that large
+// values and long times cannot overflow.
+inline int TweenInt(int target, int start, int remaining, int total) {
+    long long r = remaining > 0 ? remaining : 0, t = total > 1 ? total : 1;
+    return static_cast<int>(target + (static_cast<long long>(start) - target) * r / t);
+}
+inline double TweenDouble(double target, double start, int remaining, int total) {
+    double r = remaining > 0 ? remaining : 0, t = total > 1 ? total : 1;
+    return target + (start - target) * r / t;
+}

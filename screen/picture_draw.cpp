@@ -1,0 +1,234 @@
+// Placing and drawing one picture for the current frame.
+#include <algorithm>
+#include <cmath>
+
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "platform/graphics.h"
+#include "screen/game_picture.h"
+#include "screen/picture_images.h"
+#include "screen/screen_mask.h"
+#include "world/current_map.h"
+
+namespace {
+
+double AnchorX(int anchor) {
+    switch (anchor) {
+        case 1: case 5: case 6: return 0.5;
+        case 3: case 4: return 1;
+        default: return 0;
+    }
+}
+double AnchorY(int anchor) {
+    switch (anchor) {
+        case 1: return 0.5;
+        case 2: case 4: case 6: return 1;
+        default: return 0;
+    }
+}
+
+BlendMode PictureBlendModes(int kind) {
+    switch (kind) {
+        case 1: return BlendMode::Add;
+        case 2: return BlendMode::Sub;
+        case 3: return BlendMode::MulAlpha;
+        case 4: return BlendMode::InvSrc;
+        default: return BlendMode::Alpha;
+    }
+}
+
+// Where the picture lies this frame, in game pixels.
+struct Placement {
+    double left = 0, right = 0, top = 0, bottom = 0;
+    double corners[8] = {};  // four x, then four y: top-left, top-right, bottom-left, bottom-right
+    double centerX = 0, centerY = 0;
+    bool rotated = false;
+};
+
+}  // namespace
+
+void Game_Picture::DrawPicture(bool draw) {
+    if (hidden || erased) return;
+    if (total < 1) total = 1;
+    const int r = std::max(0, remaining), t = total;
+    if (fadingOut) {
+        xStart = xTarget;
+        yStart = yTarget;
+        zoomXStart = zoomXTarget;
+        zoomYStart = zoomYTarget;
+        angleStart = angleTarget;
+        for (int k = 0; k < 4; ++k) {
+            cornerXStart[k] = cornerXTarget[k];
+            cornerYStart[k] = cornerYTarget[k];
+        }
+    }
+    const double zx = TweenDouble(zoomXTarget, zoomXStart, r, t), zy = TweenDouble(zoomYTarget, zoomYStart, r, t);
+    const int angle = TweenInt(angleTarget, angleStart, r, t);
+    const double radians = angle * 3.1415926535 / 1800;
+    Placement at;
+    at.rotated = !(angleTarget == angleStart && angleTarget % 3600 == 0);
+    const long long x1 = static_cast<long long>(xTarget), y1 = static_cast<long long>(yTarget);
+    const long long x0 = static_cast<long long>(xStart), y0 = static_cast<long long>(yStart);
+    // The unrotated box; rotated pictures keep it as their displayed box.
+    const long long off1x = static_cast<long long>(AnchorX(anchor) * cellWidth * zoomXTarget / 100);
+    const long long off0x = static_cast<long long>(AnchorX(previousAnchor) * previousCellWidth * zoomXStart / 100);
+    const long long off1y = static_cast<long long>(AnchorY(anchor) * cellHeight * zoomYTarget / 100);
+    const long long off0y = static_cast<long long>(AnchorY(previousAnchor) * previousCellHeight * zoomYStart / 100);
+    at.left = static_cast<double>((x1 - off1x) + ((x0 - off0x) - (x1 - off1x)) * r / t);
+    at.top = static_cast<double>((y1 - off1y) + ((y0 - off0y) - (y1 - off1y)) * r / t);
+    at.right = at.left + zx * cellWidth / 100;
+    at.bottom = at.top + zy * cellHeight / 100;
+    if (at.rotated) {
+        auto centre = [&](double x, double y, int a, int w, int h, double zX, double zY, double& cx, double& cy) {
+            cx = x + (0.5 - AnchorX(a)) * w * zX / 100;
+            cy = y + (0.5 - AnchorY(a)) * h * zY / 100;
+        };
+        double c1x, c1y, c0x, c0y;
+        centre(static_cast<double>(x1), static_cast<double>(y1), anchor, cellWidth, cellHeight, zoomXTarget,
+               zoomYTarget, c1x, c1y);
+        centre(static_cast<double>(x0), static_cast<double>(y0), previousAnchor, previousCellWidth,
+               previousCellHeight, zoomXStart, zoomYStart, c0x, c0y);
+        at.centerX = TweenDouble(c1x, c0x, r, t);
+        at.centerY = TweenDouble(c1y, c0y, r, t);
+    }
+    if (fourCorner) {
+        long long cx = 0, cy = 0;
+        long long xs[4], ys[4];
+        for (int k = 0; k < 4; ++k) {
+            xs[k] = static_cast<long long>(TweenDouble(std::trunc(cornerXTarget[k]), std::trunc(cornerXStart[k]), r, t));
+            ys[k] = static_cast<long long>(TweenDouble(std::trunc(cornerYTarget[k]), std::trunc(cornerYStart[k]), r, t));
+            cx += xs[k];
+            cy += ys[k];
+        }
+        cx /= 4;
+        cy /= 4;
+        for (int k = 0; k < 4; ++k) {
+            double dx = static_cast<double>(xs[k] - cx), dy = static_cast<double>(ys[k] - cy);
+            double rx = std::trunc(cx + dx * std::cos(radians) - dy * std::sin(radians));
+            double ry = std::trunc(cy + dx * std::sin(radians) + dy * std::cos(radians));
+            at.corners[k] = std::trunc(cx + (rx - cx) * zx / 100);
+            at.corners[k + 4] = std::trunc(cy + (ry - cy) * zy / 100);
+        }
+    }
+    wrapOffsetX = wrapOffsetY = 0;
+    std::copy(std::begin(at.corners), std::end(at.corners), shownCorners);
+    shownBox[0] = at.left;
+    shownBox[1] = at.right;
+    shownBox[2] = at.top;
+    shownBox[3] = at.bottom;
+    if (mapFixed) PlaceOnMap(at.left, at.right, at.top, at.bottom, at.centerX, at.centerY, at.corners);
+    if (!at.rotated && !fourCorner) {
+        shownBox[0] = at.left;
+        shownBox[1] = at.right;
+        shownBox[2] = at.top;
+        shownBox[3] = at.bottom;
+    }
+    if (fourCorner) std::copy(std::begin(at.corners), std::end(at.corners), shownCorners);
+
+    // Visibility.
+    const size_t cells = subImages.size();
+    unsigned pattern = static_cast<unsigned>(patternTarget);
+    if (pattern > cells) pattern = static_cast<unsigned>(cells);
+    if (pattern < 1) return;
+    const int opacity = TweenInt(opacityTarget, opacityStart, r, t);
+    if (opacity < 1) return;
+    const int s = std::max(ScreenScale, 1);
+    // Large pictures are clipped by the drawing layer, never squeezed into a clamped box.
+    if (!at.rotated && !fourCorner &&
+        (std::min(at.left, at.right) > ScreenWidth / s || std::min(at.top, at.bottom) > ScreenHeight / s ||
+         std::max(at.left, at.right) < 0 || std::max(at.top, at.bottom) < -10))
+        return;
+    if (!draw) return;
+
+    if (g_ScreenMask.created) {
+        if (maskFlag == -1 || maskFlag == 0) SetMaskUse(false);
+        if (maskFlag == 1) SetMaskUse(true);
+    }
+    const int savedSampling = GetDrawSampling();
+    if (nearestFilter == 1) SetDrawSampling(0);
+    int param = static_cast<int>((static_cast<double>(opacityStart) - opacityTarget) * r / t + opacityTarget);
+    if (fadingOut) param = static_cast<int>(static_cast<long long>(r) * opacityTarget / t);
+    currentOpacity = param;
+    int base[3], first[3];
+    bool secondPass = false;
+    for (int k = 0; k < 3; ++k) {
+        base[k] = static_cast<int>(brightTarget[k] + (static_cast<double>(brightStart[k]) - brightTarget[k]) * r / t);
+        first[k] = std::min(base[k] + 255, 255);
+        if (number < 0 && DataVersion() >= 306) {
+            int tone = g_SystemState.screenTone[k];
+            first[k] = first[k] * (tone <= 0 ? tone + 255 : 255) / 255;
+        }
+        if (brightTarget[k] >= 1 || brightStart[k] >= 1) secondPass = true;
+    }
+    int cell = subImages[pattern - 1];
+    if (cutSwitch == 1) cell = CutPictureCell(cell, cutX, cutY, cutWidth, cutHeight);
+    auto drawCell = [&]() {
+        if (fourCorner) {
+            DrawImageQuad(s * at.corners[0], s * at.corners[4], s * at.corners[1], s * at.corners[5],
+                          s * at.corners[3], s * at.corners[7], s * at.corners[2], s * at.corners[6], cell, true);
+        } else if (!at.rotated) {
+            if (std::abs(at.right - at.left) < 1 || std::abs(at.bottom - at.top) < 1) return;
+            auto clampPx = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
+            DrawImageStretched(clampPx(s * at.left), clampPx(s * at.top), clampPx(s * at.right),
+                               clampPx(s * at.bottom), cell, true);
+        } else if (DataVersion() < 230) {
+            double z1 = zoomXTarget == 100 ? zoomYTarget : zoomXTarget;
+            double z0 = zoomXStart == 100 ? zoomYStart : zoomXStart;
+            double zoom = TweenDouble(z1, z0, r, t) * 0.01 * s;
+            DrawImageRotated(s * at.centerX, s * at.centerY, zoom, angle * 0.0017453292519444446, cell, true);
+        } else {
+            double zoomX = zx * 0.01 * s, zoomY = zy * 0.01 * s;
+            double ox = 0, oy = 0;
+            if (anchor == 5 || anchor == 6) {
+                ox = std::trunc(-cellWidth * zoomX * 0.5);
+                oy = std::trunc(cellHeight * zoomY * 0.5);
+            }
+            DrawImageRotatedAt(std::trunc(s * at.centerX + ox), std::trunc(s * at.centerY + oy), cellWidth / 2,
+                               cellHeight / 2, zoomX, zoomY, angle * 0.0017453292519444446, cell, true);
+        }
+    };
+    SetDrawBlendMode(PictureBlendModes(blendKind), std::clamp(param, 0, 255));
+    SetDrawBrightness(first[0], first[1], first[2]);
+    drawCell();
+    if (secondPass) {
+        SetDrawBrightness(std::max(0, base[0]), std::max(0, base[1]), std::max(0, base[2]));
+        SetDrawBlendMode(BlendMode::Add, std::clamp(param, 0, 255));
+        drawCell();
+    }
+    SetDrawBlendMode(BlendMode::None, 255);
+    SetDrawBrightness(255, 255, 255);
+    if (nearestFilter == 1) SetDrawSampling(savedSampling);
+}
+
+// Map-fixed pictures scroll with the view and, on a looping map, wrap around to stay in sight.
+void Game_Picture::PlaceOnMap(double& left, double& right, double& top, double& bottom, double& cx, double& cy,
+                              double (&corners)[8]) {
+    const double vx = g_CurrentMap.viewX / 4, vy = g_CurrentMap.viewY / 4;
+    left -= vx;
+    right -= vx;
+    top -= vy;
+    bottom -= vy;
+    cx -= vx;
+    cy -= vy;
+    for (int k = 0; k < 4; ++k) {
+        corners[k] -= vx;
+        corners[k + 4] -= vy;
+    }
+    auto wrap = [&](bool loop, int tiles, int screen, double& lo, double& hi, double& centre, double* cs, int& offset) {
+        if (!loop || tiles <= 0) return;
+        const double size = static_cast<double>(tiles) * TileSize;
+        const double margin = std::max(0.0, (screen - size) / 2);
+        for (int pass = 0; pass < 2; ++pass) {
+            double probe = fourCorner ? (cs[0] + cs[1] + cs[2] + cs[3]) / 4 : lo;
+            double shift = probe < -margin ? size : probe > screen ? -size : 0;
+            lo += shift;
+            hi += shift;
+            centre += shift;
+            for (int k = 0; k < 4; ++k) cs[k] += shift;
+            offset += static_cast<int>(shift);
+        }
+    };
+    wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), ScreenWidth, left, right, cx, corners, wrapOffsetX);
+    wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), ScreenHeight, top, bottom, cy, corners + 4, wrapOffsetY);
+}

@@ -1,0 +1,146 @@
+#include "screen/picture_images.h"
+
+#include <algorithm>
+
+#include "core/error_report.h"
+#include "core/game_system_state.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
+#include "screen/game_picture.h"
+
+PictureImageRegistry g_PictureImageRegistry;
+
+namespace {
+
+void ReleaseEntry(PictureImageEntry& entry) {
+    for (const PictureImageEntry::Cut& cut : entry.cuts) DeleteImage(cut.handle);
+    for (int cell : entry.cells) DeleteImage(cell);
+    if (entry.ownsImage && entry.image > 0) DeleteImage(entry.image);
+}
+
+void ReportLoad(const wchar_t* what, const std::string& path) {
+    ShowErrorBox(true, TranslateMessageUtf8(L"【ピクチャ表示】ファイル読み込みエラー"),
+                 ReplaceAll(TranslateMessageUtf8(what), "%s", path), DescribeExecutionPoint());
+}
+
+// Loads the file of a picture source; -1 after the report the game shows.
+int LoadPictureFile(const std::string& fileName) {
+    if (fileName.empty() || fileName == "<<ERROR>>") return -1;
+    std::string path = PicturePath(fileName);
+    if (!GameFileExists(path)) {
+        ReportLoad(L"%s が見つかりません", path);
+        return -1;
+    }
+    int image = LoadImageFile(path);
+    if (image == -1) ReportLoad(L"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", path);
+    return image;
+}
+
+// The capture named by a source, or 0 when the name is no capture.
+int CaptureHandle(const std::string& fileName) {
+    if (fileName == "<SCREENSHOT>") return g_SystemState.screenCapture;
+    if (fileName == "<MAP_SCREENSHOT>") return g_SystemState.mapCapture;
+    return 0;
+}
+
+bool IsCaptureOrReservedName(const std::string& fileName) {
+    return !fileName.empty() && fileName[0] == '<' && fileName.compare(0, 2, "<<") != 0;
+}
+
+PictureImageEntry MakeEntry(const std::string& fileName, int columns, int rows, int image, bool owned) {
+    PictureImageEntry entry;
+    entry.fileName = fileName;
+    entry.columns = columns;
+    entry.rows = rows;
+    entry.image = image;
+    entry.ownsImage = owned;
+    if (GetImageSize(image, entry.width, entry.height) != 0) entry.width = entry.height = 0;
+    entry.usedColumns = columns;
+    entry.usedRows = rows;
+    if (entry.width > 0 && (columns > entry.width || rows > entry.height)) {
+        ShowErrorBox(true,
+                     FormatString(TranslateMessageUtf8(L"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
+                                  columns, rows, entry.width, entry.height),
+                     DescribeExecutionPoint(), "");
+        entry.usedColumns = entry.usedRows = 1;
+    }
+    entry.usedColumns = std::max(entry.usedColumns, 1);
+    entry.usedRows = std::max(entry.usedRows, 1);
+    entry.cellWidth = entry.width / entry.usedColumns;
+    entry.cellHeight = entry.height / entry.usedRows;
+    if (entry.width > 0) DivideImage(image, entry.usedColumns, entry.usedRows, entry.cells);
+    return entry;
+}
+
+}  // namespace
+
+std::string PicturePath(const std::string& fileName) {
+    return (fileName.compare(0, 2, "<<") == 0 ? ExeFolder : DataPath) + fileName;
+}
+
+int FindPictureImage(const std::string& fileName, int columns, int rows) {
+    const std::vector<PictureImageEntry>& entries = g_PictureImageRegistry.entries;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].columns == columns && entries[i].rows == rows && entries[i].fileName == fileName)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ReleasePictureImages(const std::string& fileName) {
+    std::vector<PictureImageEntry>& entries = g_PictureImageRegistry.entries;
+    auto named = [&](PictureImageEntry& e) { return e.fileName == fileName; };
+    for (PictureImageEntry& e : entries)
+        if (named(e)) ReleaseEntry(e);
+    entries.erase(std::remove_if(entries.begin(), entries.end(), named), entries.end());
+}
+
+void ClearPictureImages() {
+    for (PictureImageEntry& e : g_PictureImageRegistry.entries) ReleaseEntry(e);
+    g_PictureImageRegistry.entries.clear();
+}
+
+int CutPictureCell(int cell, int x, int y, int width, int height) {
+    for (PictureImageEntry& e : g_PictureImageRegistry.entries) {
+        if (std::find(e.cells.begin(), e.cells.end(), cell) == e.cells.end()) continue;
+        for (const PictureImageEntry::Cut& c : e.cuts)
+            if (c.cell == cell && c.x == x && c.y == y && c.width == width && c.height == height) return c.handle;
+        int handle = DeriveSubImage(cell, x, y, width, height);
+        if (handle != -1) e.cuts.push_back({cell, x, y, width, height, handle});
+        return handle;
+    }
+    return -1;
+}
+
+bool Game_Picture::LoadImage(int columns, int rows, const std::string& fileName) {
+    int found = FindPictureImage(fileName, columns, rows);
+    if (found < 0) {
+        bool capture = IsCaptureOrReservedName(fileName);
+        int image = capture ? CaptureHandle(fileName) : LoadPictureFile(fileName);
+        if (!capture && image == -1) return false;
+        g_PictureImageRegistry.entries.push_back(MakeEntry(fileName, columns, rows, image, !capture));
+        found = static_cast<int>(g_PictureImageRegistry.entries.size() - 1);
+    }
+    const PictureImageEntry& entry = g_PictureImageRegistry.entries[static_cast<size_t>(found)];
+    imageHandle = entry.image;
+    previousSubImages = std::move(subImages);
+    subImages = entry.cells;
+    previousCellWidth = cellWidth;
+    previousCellHeight = cellHeight;
+    imageWidth = entry.width;
+    imageHeight = entry.height;
+    cellWidth = entry.cellWidth;
+    cellHeight = entry.cellHeight;
+    movie = entry.kindBits & 1;
+    loop = (entry.kindBits >> 1) & 1;
+    shapeKind = -1;
+    shapeFill = 1;
+    // The counts the cells were really cut by, so that no later cut divides a cell again.
+    this->columns = entry.usedColumns;
+    this->rows = entry.usedRows;
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The images that pictures show, shared between pictures: one entry per (file name, columns,
+// rows), holding the whole image and one derived handle per cell.
+#include <string>
+#include <vector>
+
+struct PictureImageEntry {
+    std::string fileName;  // exactly as the show passed it
+    int columns = 1, rows = 1;  // as requested: part of the key
+    int usedColumns = 1, usedRows = 1;  // 1 x 1 after a division error
+    std::vector<int> cells;
+    int kindBits = 0;  // 1 movie, 2 looping movie
+    int image = -1;
+    bool ownsImage = true;  // false for the screen captures, which the game state owns
+    int width = 0, height = 0;
+    int cellWidth = 0, cellHeight = 0;
+    // Cut rectangles of cells derived once and kept until the entry goes.
+    struct Cut {
+        int cell, x, y, width, height, handle;
+    };
+    std::vector<Cut> cuts;
+};
+
+struct PictureImageRegistry {
+    std::vector<PictureImageEntry> entries;
+};
+
+extern PictureImageRegistry g_PictureImageRegistry;
+
+// Position of the entry with that key, or -1.
+int FindPictureImage(const std::string& fileName, int columns, int rows);
+// Releases the handles of every entry named fileName and removes them.
+void ReleasePictureImages(const std::string& fileName);
+// Releases every entry's handles and empties the registry.
+void ClearPictureImages();
+// A handle showing the rectangle of `cell`, derived once per registry entry; -1 when the cell
+// belongs to no entry.
+int CutPictureCell(int cell, int x, int y, int width, int height);
+// The data-folder path of a picture source; names beginning with "<<" lie in the game folder.
+std::string PicturePath(const std::string& fileName);

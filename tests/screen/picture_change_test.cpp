@@ -1,0 +1,180 @@
+// Changes over time, range operations and the queue of one picture, read through its properties.
+#include <climits>
+
+#include "tests/screen/picture_fixture.h"
+
+namespace {
+
+PictureMoveArgs MoveTo(int x, int y, int time) {
+    PictureMoveArgs m;
+    m.x = x;
+    m.y = y;
+    m.time = time;
+    return m;
+}
+
+TEST_F(PictureTest, RangesAtTheEndsOfTheIntRangeStayBounded) {
+    PictureShowArgs a = Image("a.png");
+    a.delay = 9;  // queued: no image work, only records
+    ShowPictureRange(INT_MIN, INT_MAX, a);  // billions of numbers: warned and refused
+    EXPECT_TRUE(g_PictureList.pictures.empty());
+    ShowPictureRange(INT_MAX - 2, INT_MAX, a);
+    ShowPictureRange(INT_MIN, INT_MIN + 1, a);
+    ASSERT_EQ(g_PictureList.pictures.size(), 5u);
+    EXPECT_EQ(g_PictureList.pictures.front().number, INT_MIN);
+    EXPECT_EQ(g_PictureList.pictures.back().number, INT_MAX);
+    ShowPictureRange(1, 10001, a);  // warned, still shown in full
+    EXPECT_EQ(g_PictureList.pictures.size(), 5u + 10001u);
+    CopyPictureToRange(INT_MIN, INT_MAX, INT_MAX, false);
+    EXPECT_EQ(g_PictureList.pictures.size(), 5u + 10001u);
+    EXPECT_EQ(FindPicture(9)->GetProperty(9), 1);
+    EXPECT_EQ(FindPicture(10002), nullptr);
+    EXPECT_EQ(FindPicture(10002 - 1)->number, 10001);
+}
+
+TEST_F(PictureTest, LongChangesOfLargeValuesDoNotOverflow) {
+    PictureShowArgs a = Image("a.png");
+    a.angle = 2000000000;
+    Game_Picture& p = Show(1, a);
+    a.angle = -2000000000;
+    a.time = INT_MAX;
+    p.Show(a);
+    Frames(1);
+    // Two frames of INT_MAX taken (the show's take-over and one update): still at the start.
+    const long long expected = -2000000000LL + (2000000000LL + 2000000000LL) * (INT_MAX - 1LL) / INT_MAX;
+    EXPECT_EQ(p.GetProperty(6), static_cast<int>(expected));
+    EXPECT_GT(p.GetProperty(6), 1999999990);
+    EXPECT_EQ(p.GetProperty(5), TweenInt(255, 255, INT_MAX - 1, INT_MAX));
+}
+
+TEST_F(PictureTest, DelayedMovesCountDownByTheFrameStep) {
+    for (int step : {1, 2}) {
+        UpdateDivider = step;
+        Game_Picture& p = Show(1, Image("a.png"));
+        PictureMoveArgs m = MoveTo(50, 0, 0);
+        m.delay = 3;
+        p.MoveEx(m);
+        int frames = 0;
+        while (FindPicture(1)->GetProperty(0) != 50 && frames < 10) {
+            UpdatePictures();
+            ++frames;
+        }
+        // Step 1: the updates see 3, 2, 1, 0; step 2: 3, 1, -1.
+        EXPECT_EQ(frames, step == 1 ? 4 : 3) << step;
+    }
+}
+
+TEST_F(PictureTest, MovesTakeOverAndKeepWhatTheyAreToldToKeep) {
+    Game_Picture& p = Show(1, Image("a.png", 100, 0));
+    p.MoveEx(MoveTo(300, 0, 60));
+    Frames(40);  // 20 of 60 left
+    p.MoveEx(MoveTo(0, 0, 30));
+    EXPECT_EQ(p.GetProperty(0), static_cast<int>(300 + (100.0 - 300) * 19 / 60));
+    // Keep values: zoom applies only with both parts, blend 15 keeps, x has no keep value.
+    PictureMoveArgs keep = MoveTo(kKeepPictureValue, 0, 0);
+    keep.zoomX = 150;
+    keep.blendKind = 2;
+    p.MoveEx(keep);
+    keep.blendKind = kKeepBlendKind;
+    p.MoveEx(keep);
+    EXPECT_EQ(p.GetProperty(0), kKeepPictureValue);
+    EXPECT_EQ(p.GetProperty(11), 100);
+    EXPECT_EQ(p.blendKind, 2);
+    // Colours: neutral, darkest, the 2.55 rounding and 150 %.
+    struct Case {
+        int color, red, green;
+    } cases[] = {{0x646464, 0, 0}, {0, -254, -254}, {200 * 65536 + 100 * 256 + 100, 254, 0}, {150 * 65536 + 25600, 127, 0}};
+    for (const Case& c : cases) {
+        PictureMoveArgs colour = MoveTo(0, 0, 0);
+        colour.color = c.color;
+        p.MoveEx(colour);
+        EXPECT_EQ(p.brightTarget[0], c.red) << c.color;
+        EXPECT_EQ(p.brightTarget[1], c.green) << c.color;
+    }
+    // A pattern past the cells keeps the old timing.
+    PictureMoveArgs pattern = MoveTo(10, 0, 25);
+    pattern.pattern = 2;
+    p.MoveEx(pattern);
+    EXPECT_EQ(p.total, 0);
+    EXPECT_EQ(p.patternTarget, 2);
+}
+
+TEST_F(PictureTest, PropertiesOfMapFixedFourCornerAndZoomedPictures) {
+    g_CurrentMap.viewX = 800 * 4;
+    PictureShowArgs fixed = Image("a.png", 100, 0);
+    fixed.flags = 256;  // the show's x is a screen position: map x 900
+    Game_Picture& p = Show(1, fixed);
+    EXPECT_EQ(p.xTarget, 900);
+    EXPECT_EQ(p.GetProperty(0), 100);
+    g_CurrentMap.viewX = 0;
+    EXPECT_EQ(p.GetProperty(0), 900);
+
+    PictureShowArgs corners = Image("a.png");
+    int xy[8] = {10, 0, 20, 0, 10, 30, 21, 30};
+    std::copy(xy, xy + 8, corners.corners);
+    Game_Picture& q = *(ShowPictureRange2(2, 2, corners), FindPicture(2));
+    EXPECT_EQ(q.GetProperty(0), 15);
+    EXPECT_EQ(q.GetProperty(20), 30);
+    Game_Picture& plain = *FindPicture(1);  // the list has grown since
+    EXPECT_EQ(plain.GetProperty(13), -1);
+    EXPECT_EQ(plain.GetProperty(23), -1);
+    EXPECT_EQ(plain.GetProperty(-1), -1);
+
+    PictureShowArgs zoom = Image("a.png");
+    zoom.zoomX = 100;
+    zoom.zoomY = 250;
+    EXPECT_EQ(Show(3, zoom).GetProperty(7), 250);
+    zoom.zoomX = 120;
+    EXPECT_EQ(Show(3, zoom).GetProperty(7), 120);
+}
+
+TEST_F(PictureTest, TheMouseIsOverAPictureAlsoOnItsCorners) {
+    g_GameInfo.Values[15] = 300;
+    PictureShowArgs a = Image("a.png", 20, 10);
+    a.angle = 900;  // a quarter turn: the rotated test of the displayed box
+    Game_Picture& p = Show(1, a);
+    struct Case {
+        int x, y;
+        bool over;
+    } cases[] = {{36, 26, true}, {20, 10, true}, {52, 42, true}, {52, 10, true}, {60, 26, false}, {10, 5, false}};
+    for (const Case& c : cases) EXPECT_EQ(p.ContainsPoint(c.x, c.y), c.over) << c.x << "," << c.y;
+}
+
+TEST_F(PictureTest, ErasesFadeOnceAndTheQueueKeepsAnErasedPicture) {
+    Game_Picture& p = Show(1, Image("a.png"));
+    p.Erase(30, 0, kKeepBrightnessBit);
+    p.Erase(0, 0, kKeepBrightnessBit);  // ignored while the first fades
+    Frames(29);
+    EXPECT_EQ(FindPicture(1)->GetProperty(9), 1);
+    Frames(1);
+    EXPECT_EQ(FindPicture(1), nullptr);
+    // An erase queued before a show, both due in one frame: shown afterwards.
+    Game_Picture& q = Show(2, Image("a.png"));
+    q.Erase(0, 2, kKeepBrightnessBit);
+    PictureShowArgs again = Image("a.png", 7, 0);
+    again.delay = 2;
+    q.Show(again);
+    Frames(3);
+    ASSERT_NE(FindPicture(2), nullptr);
+    EXPECT_EQ(FindPicture(2)->erased, 0);
+    EXPECT_EQ(FindPicture(2)->GetProperty(0), 7);
+}
+
+TEST_F(PictureTest, CopiesAndMovesBetweenNumbers) {
+    Game_Picture& p = Show(3, Image("a.png", 4, 5));
+    p.delayedOperations.push_back({99, 2});
+    p.delayedTexts.push_back({""});
+    OperatePictureRange(10, 12, 15, 3, 0, 0, 0);
+    OperatePictureRange(20, 20, 16, 11, 0, 0, 0);
+    std::vector<int> numbers;
+    for (const Game_Picture& q : g_PictureList.pictures) numbers.push_back(q.number);
+    EXPECT_EQ(numbers, (std::vector<int>{3, 10, 12, 20}));
+    EXPECT_EQ(FindPicture(20)->GetProperty(1), 5);
+    EXPECT_EQ(FindPicture(12)->delayedOperations.size(), 1u);
+    Game_Picture moved = std::move(*FindPicture(3));
+    EXPECT_TRUE(FindPicture(3)->fileName.empty());
+    EXPECT_TRUE(FindPicture(3)->delayedOperations.empty());
+    EXPECT_EQ(moved.fileName, "a.png");
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// In-process pictures: a game folder with images, a small started screen, fresh picture records.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "platform/graphics.h"
+#include "screen/picture_images.h"
+#include "screen/picture_list.h"
+#include "world/current_map.h"
+#include "tests/screen/picture_commands.h"
+#include "tests/support/fresh_frame.h"
+#include "tests/support/temp_folder.h"
+
+class PictureTest : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 96;
+    static constexpr int kHeight = 64;
+
+    void SetUp() override {
+        savedFolder_ = ExeFolder;
+        savedData_ = DataPath;
+        ExeFolder = folder_.path().string() + "/";
+        DataPath = ExeFolder + "Data/";
+        std::filesystem::create_directories(DataPath);
+        SetFrameScreen(kWidth, kHeight, 16);
+        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+        g_GameInfo.SetDefaults();
+        g_SystemState = Game_SystemState();
+        g_CurrentMap = CurrentMap();
+        g_Runtime = Game_Runtime();  // scene 0: reports are logged, never waited for
+        g_PictureList = Game_PictureList();
+        ReleasedImageNames.clear();
+        ReleasedImageOwners.clear();
+        ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "a.png", 32, 32, 0xFF0000, 0x0000FF));
+        ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "b.png", 16, 8, 0x00FF00, 0xFFFF00));
+        baseHandles_ = CountImageHandles();
+    }
+    void TearDown() override {
+        g_PictureList.Clear(true);
+        g_SystemState = Game_SystemState();
+        g_CurrentMap = CurrentMap();
+        ShutdownGraphics();
+        saved_.Restore();
+        ExeFolder = savedFolder_;
+        DataPath = savedData_;
+    }
+
+    // Shows picture `number` now (no delay) from `args`.
+    Game_Picture& Show(int number, PictureShowArgs args) {
+        ShowPictureRange(number, number, args);
+        return *FindPicture(number);
+    }
+    static PictureShowArgs Image(const std::string& name, int x = 0, int y = 0) {
+        PictureShowArgs a;
+        a.source = name;
+        a.x = x;
+        a.y = y;
+        return a;
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) UpdatePictures();
+    }
+
+    TempFolder folder_;
+    SavedFrameScreen saved_;
+    std::string savedFolder_, savedData_;
+    int baseHandles_ = 0;
+};

@@ -1,0 +1,139 @@
+// Images shared between pictures through the registry, released when no picture shows them, and
+// the loader's answers to missing, damaged and oversized input.
+#include <fstream>
+
+#include "tests/screen/picture_fixture.h"
+
+namespace {
+
+TEST_F(PictureTest, PicturesShareImagesAndReleaseThemWhenNoneShowsThem) {
+    PictureShowArgs cells = Image("a.png");
+    cells.columns = cells.rows = 2;
+    Game_Picture first = Show(1, cells);
+    Game_Picture second = Show(2, cells);
+    EXPECT_EQ(first.imageHandle, second.imageHandle);
+    EXPECT_EQ(first.subImages, second.subImages);
+    EXPECT_EQ(first.subImages.size(), 4u);
+    EXPECT_EQ(first.cellWidth, 16);
+    const int shared = CountImageHandles();
+    EXPECT_EQ(shared, baseHandles_ + 5);  // one image and four cells for both pictures
+    Show(3, Image("a.png"));              // other counts: an entry of its own
+    EXPECT_EQ(g_PictureImageRegistry.entries.size(), 2u);
+
+    // A fading erase of one user keeps the image for the other.
+    FindPicture(1)->Erase(5, 0, kKeepBrightnessBit);
+    Frames(6);
+    EXPECT_EQ(FindPicture(1), nullptr);
+    EXPECT_EQ(CountImageHandles(), shared + 2);
+    // Erasing at once frees the images as well, once no picture shows them.
+    FindPicture(2)->Erase(0, 0, kKeepBrightnessBit);
+    FindPicture(3)->Erase(0, 0, kKeepBrightnessBit);
+    Frames(1);
+    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_EQ(CountImageHandles(), baseHandles_);
+    EXPECT_TRUE(g_PictureImageRegistry.entries.empty());
+}
+
+TEST_F(PictureTest, ShowingAndErasingAtOnceNeverRunsOutOfSprites) {
+    // Each round loads a new file; pictures erased with time 0 must not keep their images.
+    for (int round = 0; round < 40; ++round) {
+        std::string name = "n" + std::to_string(round) + ".png";
+        ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + name, 100, 100, 0, 0xFFFFFF));
+        PictureShowArgs many = Image(name);
+        many.columns = many.rows = 99;  // 9801 cells each: 4 such pictures would pass 32000
+        Game_Picture& p = Show(1, many);
+        ASSERT_EQ(p.erased, 0) << round;
+        p.Erase(0, 0, kKeepBrightnessBit);
+        Frames(1);
+    }
+    EXPECT_EQ(CountImageHandles(), baseHandles_);
+}
+
+TEST_F(PictureTest, PurgeLeavesTheCaptureTheGameStateOwns) {
+    g_SystemState.screenCaptureRefresh = 1;
+    Game_Picture& p = Show(1, Image("<SCREENSHOT>"));
+    ASSERT_NE(g_SystemState.screenCapture, -1);
+    EXPECT_EQ(p.imageHandle, g_SystemState.screenCapture);
+    EXPECT_EQ(p.screenshotKind, 2);
+    p.Erase(1, 0, kKeepBrightnessBit);
+    Frames(2);
+    int w = 0, h = 0;
+    EXPECT_EQ(GetImageSize(g_SystemState.screenCapture, w, h), 0) << "the capture must stay alive";
+    EXPECT_EQ(w, kWidth);
+}
+
+TEST_F(PictureTest, NamesBeginningWithTwoAnglesLoadFromTheGameFolder) {
+    ASSERT_TRUE(picture_test::WriteTwoColourPng(ExeFolder + "<<top.png", 8, 8, 0, 0));
+    Game_Picture& p = Show(1, Image("<<top.png"));
+    EXPECT_EQ(p.erased, 0);
+    EXPECT_EQ(p.cellWidth, 8);
+}
+
+TEST_F(PictureTest, MoreCellsThanPixelsFallBackToOneCellForEveryUser) {
+    PictureShowArgs a = Image("b.png");  // 16 x 8
+    a.columns = 4;
+    a.rows = 16;
+    Game_Picture first = Show(1, a);
+    Game_Picture second = Show(2, a);  // found in the registry, no second report
+    for (const Game_Picture& p : {first, second}) {
+        EXPECT_EQ(p.subImages.size(), 1u);
+        EXPECT_EQ(p.columns, 1);
+        EXPECT_EQ(p.rows, 1);
+        EXPECT_EQ(p.cellWidth, 16);
+    }
+}
+
+TEST_F(PictureTest, BadSourcesEraseThePictureAndLeaveNothingBehind) {
+    std::ofstream(DataPath + "broken.png") << "\x89PNG\r\n\x1a\n not really";
+    std::ofstream(DataPath + "empty.png");
+    struct Case {
+        const char* name;
+        int columns, rows;
+    } cases[] = {{"missing.png", 1, 1}, {"broken.png", 1, 1}, {"empty.png", 1, 1}, {"", 1, 1},
+                 {"a.png", 100, 100},    // 10000 cells
+                 {"a.png", 65536, 65536},  // a product that wraps to 0 in 32 bits
+                 {"a.png", INT32_MAX, 2}};
+    for (const Case& c : cases) {
+        PictureShowArgs a = Image(c.name);
+        a.columns = c.columns;
+        a.rows = c.rows;
+        EXPECT_EQ(Show(5, a).erased, 1) << c.name << " " << c.columns;
+    }
+    Frames(1);
+    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_EQ(CountImageHandles(), baseHandles_);
+    // A short "<CUT/X" is no cut and no capture: shown, with nothing to draw.
+    Game_Picture& odd = Show(6, Image("<CUT/X"));
+    EXPECT_EQ(odd.erased, 0);
+    EXPECT_TRUE(odd.subImages.empty());
+    odd.DrawPicture(true);
+}
+
+TEST_F(PictureTest, CellsBelowOneAreRaised) {
+    PictureShowArgs a = Image("a.png");
+    a.columns = 0;
+    a.rows = -3;
+    Game_Picture& p = Show(1, a);
+    EXPECT_EQ(p.erased, 0);
+    EXPECT_EQ(p.subImages.size(), 1u);
+}
+
+TEST_F(PictureTest, CutPicturesDrawnManyTimesMakeNoNewHandles) {
+    Game_Picture& p = Show(1, Image("<CUT/X4-20/Y2-12>a.png", 10, 10));
+    EXPECT_EQ(p.cellWidth, 16);
+    EXPECT_EQ(p.cellHeight, 10);
+    EXPECT_EQ(p.fileName, "<CUT/X4-20/Y2-12>a.png");
+    p.DrawPicture(true);
+    const int after = CountImageHandles();
+    for (int i = 0; i < 10000; ++i) p.DrawPicture(true);
+    EXPECT_EQ(CountImageHandles(), after);
+    // A cut larger than the cell is reduced to it.
+    // Numbers past the int range saturate.
+    Game_Picture& big = Show(2, Image("<CUT/X30-99/Y2-2000000000000>a.png"));
+    EXPECT_EQ(big.cutX, 30);
+    EXPECT_EQ(big.cutWidth, 2);
+    EXPECT_EQ(big.cutHeight, 30);
+    EXPECT_EQ(big.cellHeight, 30);
+}
+
+}  // namespace

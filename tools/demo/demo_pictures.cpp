@@ -1,0 +1,133 @@
+#include "tools/demo/demo_pictures.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <utility>
+
+#include "tools/demo/demo_images.h"
+
+namespace {
+
+constexpr int32_t kPicture = 150;
+constexpr int32_t kWait = 180;
+constexpr int32_t kEraseEvent = 173;
+constexpr int32_t kMessage = 101;
+enum Operation { kShow = 0, kMove = 1, kErase = 2 };
+constexpr int32_t kCentre = 1 << 12;  // anchor 1
+constexpr int32_t kAdditive = 1 << 8;  // blend kind 1
+enum Arg { kTime = 3, kPattern = 6, kOpacity = 7, kX = 8, kY = 9, kZoom = 10, kAngle = 11, kColor = 13,
+           kRangeEnd = 15 };
+constexpr int32_t kRange = 1 << 24;
+
+const char* const kTitle = "Picture/demo_title.png";
+const char* const kPetal = "Picture/demo_petal.png";
+const char* const kPanel = "Picture/demo_panel.png";
+
+EventCommand Picture(int32_t options, int32_t number, std::initializer_list<std::pair<int, int32_t>> set,
+                     const std::string& name = std::string()) {
+    std::vector<int32_t> args(20, 0);
+    args[0] = kPicture;
+    args[1] = options;
+    args[2] = number;
+    args[4] = args[5] = args[kPattern] = 1;
+    args[kOpacity] = 255;
+    args[kZoom] = args[19] = 100;
+    args[kColor] = 0x646464;
+    args[kRangeEnd] = number;
+    for (const auto& [i, v] : set) args[static_cast<size_t>(i)] = v;
+    return MakeCommand(std::move(args), {name});
+}
+EventCommand Wait(int frames) { return MakeCommand({kWait, frames}); }
+EventCommand Erase(int32_t first, int32_t last, int time) {
+    return MakeCommand({kPicture, kErase | kRange, first, time, 0, 0, last});
+}
+
+bool WriteImages(const std::string& data) {
+    Canvas title(200, 56);
+    for (int y = 0; y < 56; ++y)
+        for (int x = 0; x < 200; ++x) {
+            bool border = x < 3 || y < 3 || x > 196 || y > 52;
+            uint32_t shade = static_cast<uint32_t>(60 + y * 2);
+            title.Set(x, y, border ? 0xFFF0D890u : (0xE0000000u | shade << 16 | (shade / 2 + 40) << 8 | 120u));
+        }
+    // A row of little houses and a sun: the village at dawn.
+    title.Disc(170, 20, 10, 0xFFFFD060u);
+    for (int i = 0; i < 5; ++i) {
+        title.Rect(20 + i * 28, 34, 20, 14, 0xFFC08050u);
+        for (int j = 0; j < 10; ++j) title.Rect(20 + i * 28 + j, 34 - j, 20 - 2 * j, 1, 0xFFA03020u);
+    }
+    Canvas petal(24, 24);
+    for (int k = 0; k < 5; ++k) {
+        double a = k * 2 * 3.14159265 / 5;
+        petal.Disc(12 + static_cast<int>(6 * std::cos(a)), 12 + static_cast<int>(6 * std::sin(a)), 5, 0xFFF090C0u);
+    }
+    petal.Disc(12, 12, 3, 0xFFFFE040u);
+    Canvas panel(56, 20);
+    panel.Rect(0, 0, 56, 20, 0xFFF0E0B0u);
+    panel.Rect(2, 2, 52, 16, 0xFF304870u);
+    return title.Save(data + kTitle) && petal.Save(data + kPetal) && panel.Save(data + kPanel);
+}
+
+// The title fades in over the village when the game starts, stays a while and fades away.
+MapEventDef TitleEvent(int id) {
+    MapEventDef event;
+    event.eventId = id;
+    event.name = "タイトル";
+    EventPage page;
+    page.startTrigger = 2;  // parallel
+    page.commands = {Picture(kShow | kCentre, 1, {{kX, 160}, {kY, 64}, {kTime, 60}}, kTitle), Wait(150),
+                     Erase(1, 1, 40), MakeCommand({kEraseEvent, -1, 0})};
+    event.pages = {page};
+    return event;
+}
+
+// Petals fly out in a ring, turning and growing, fade, and three panels and a cursor make a
+// small picture menu.
+MapEventDef FlowerBed(int id) {
+    MapEventDef event;
+    event.eventId = id;
+    event.name = "花畑";
+    event.x = 12;
+    event.y = 9;
+    EventPage page;
+    std::vector<EventCommand>& c = page.commands;
+    c.push_back(MakeCommand({kMessage}, {"花びらが風に舞いあがった！"}));
+    for (int i = 0; i < 8; ++i) {
+        double a = i * 2 * 3.14159265 / 8;
+        c.push_back(Picture(kShow | kCentre, 10 + i, {{kX, 160}, {kY, 150}, {kZoom, 50}, {kTime, 20}}, kPetal));
+        c.push_back(Picture(kMove | kCentre, 10 + i,
+                            {{kX, 160 + static_cast<int>(90 * std::cos(a))}, {kY, 120 + static_cast<int>(70 * std::sin(a))},
+                             {kZoom, 150}, {kAngle, 3600 + i * 450}, {kTime, 90}, {kOpacity, 255}}));
+    }
+    c.push_back(Wait(100));
+    // Up and away, brightening as they fade.
+    c.push_back(Picture(kMove | 1 << 16 | kRange, 10, {{kRangeEnd, 17}, {kX, 0}, {kY, -40}, {kOpacity, 0}, {kTime, 60},
+                                                       {kZoom, -1000000}, {kAngle, -1000000},
+                                                       {kColor, 150 * 65536 + 150 * 256 + 100}}));
+    c.push_back(Wait(60));
+    c.push_back(Erase(10, 17, 0));
+    // The menu: three panels, and a glowing cursor that visits each.
+    for (int i = 0; i < 3; ++i)
+        c.push_back(Picture(kShow | kCentre, 30 + i, {{kX, 100 + i * 60}, {kY, 200}, {kTime, 20 + i * 10}}, kPanel));
+    c.push_back(Picture(kShow | kCentre | kAdditive, 40, {{kX, 100}, {kY, 200}, {kTime, 20}, {kOpacity, 160}}, kPanel));
+    for (int i = 1; i < 3; ++i) {
+        c.push_back(Wait(40));
+        c.push_back(Picture(kMove | kCentre | kAdditive, 40, {{kX, 100 + i * 60}, {kY, 200}, {kTime, 15}, {kOpacity, 160},
+                                                              {kZoom, -1000000}, {kAngle, -1000000}}));
+    }
+    c.push_back(Wait(40));
+    c.push_back(Erase(30, 40, 30));
+    event.pages = {page};
+    return event;
+}
+
+}  // namespace
+
+bool AddDemoPictures(GameDescription& game, const std::string& dataFolder) {
+    if (game.maps.size() < 3) return false;
+    std::vector<MapEventDef>& village = game.maps[0].map.events;
+    village.push_back(TitleEvent(static_cast<int>(village.size()) + 200));
+    std::vector<MapEventDef>& forest = game.maps[2].map.events;
+    forest.push_back(FlowerBed(static_cast<int>(forest.size())));
+    return dataFolder.empty() || WriteImages(dataFolder);
+}
