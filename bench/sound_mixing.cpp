@@ -2,6 +2,7 @@
 // sums 32 buffers of the same length with a constant gain, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -42,13 +43,15 @@ void BM_MixVoices(benchmark::State& state) {
         PlaySound(voice, true, true);
     }
     const double reference = PlainSumNanoseconds();
-    const auto start = std::chrono::steady_clock::now();
+    // The best second, like the reference: on a shared machine an average mostly measures the others.
+    double best = 1e300;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < kFrames / kSamplesPerGameFrame; ++frame) AdvanceSoundFrame();
+        best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
-    const double perSecond = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                             static_cast<double>(state.iterations());
-    state.counters["x_plain_sum"] = perSecond / reference;
+    state.counters["x_plain_sum"] = best / reference;
+    state.counters["plain_sum_ms"] = reference / 1e6;
     CloseSoundOutput();
 }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/error_report.h"
-#include "core/leading_number.h"
 #include "core/string_utils.h"
 #include "data/database.h"
 #include "data/database_loading.h"

@@ -6,7 +6,6 @@
 
 #include "core/debug_text.h"
 #include "core/error_report.h"
-#include "core/leading_number.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"

@@ -12,6 +12,7 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/common_event.h"
+#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
 #include "commands/command_handlers.h"
@@ -53,7 +54,7 @@ EventInterpreter& NewChild(EventInterpreter& caller) {
 
 // The page of a map-event call: version 323 on reads a page above 999,998 from a variable.
 int32_t CalledPage(EventInterpreter& caller, int32_t raw) {
-    if (g_VariableLinks.GameDataVersionForVariables() < 323) return caller.ReadValue(raw);
+    if (g_GameInfo.DataVersion() < kDataVersion3_23) return caller.ReadValue(raw);
     if (raw < 999999) return raw;
     int64_t id = static_cast<int64_t>(raw) + 1;
     if (id > INT32_MAX) id = INT32_MAX;
@@ -82,7 +83,7 @@ void CallMapEventPage(EventInterpreter& caller, const EventCommand& command, int
         commands = event->definition.pages[static_cast<size_t>(page)].commands;
     } else {
         // Any negative page is the active one, chosen afresh on newer data.
-        if (g_VariableLinks.GameDataVersionForVariables() >= 323) event->Refresh(0);
+        if (g_GameInfo.DataVersion() >= kDataVersion3_23) event->Refresh(0);
         commands = event->commands;
     }
     if (commands.empty()) {

@@ -8,8 +8,10 @@
 #include "core/input_key_config.h"
 #include "core/input_state.h"
 #include "commands/command_handlers.h"
-#include "interpreter/event_interpreter.h"
 #include "commands/inline_commands.h"
+#include "core/process_settings.h"
+#include "interpreter/event_interpreter.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -159,6 +161,22 @@ int LowestPadButton() {
     return 0;
 }
 
+// Finger n of the touch screen: 1 its X, 2 its Y in game pixels, 3 its ID; -1 without finger n.
+int TouchValue(int32_t n, int mode) {
+    TouchPoint touch;
+    if (!GetTouch(n, touch)) return -1;
+    const int scale = std::max(1, ScreenScale);
+    switch (mode) {
+        case 1: return std::clamp(touch.x / scale, 0, ScreenWidth / scale);
+        case 2: return std::clamp(touch.y / scale, 0, ScreenHeight / scale);
+        case 3: {
+            const uint64_t magnitude = touch.id < 0 ? 0 - static_cast<uint64_t>(touch.id) : static_cast<uint64_t>(touch.id);
+            return static_cast<int>(std::min<uint64_t>(magnitude, INT32_MAX));
+        }
+        default: return 0;
+    }
+}
+
 int ClampKeyCode(int32_t code) { return std::clamp(code, 100, 355); }
 
 }  // namespace
@@ -204,8 +222,7 @@ void EvaluateKeyInput(EventInterpreter& context) {
         case kDeviceMouse: v = MouseValue(options, waiting); break;
         case kDeviceSticks: v = StickValue(mode); break;
         case kDeviceHat: v = HatValue(mode); break;
-        // No touch screen is read: every touch number reads as absent.
-        case kDeviceTouch: v = -1; break;
+        case kDeviceTouch: v = TouchValue(context.ReadValue(CommandArg(command, 3)), mode); break;
         case kDeviceBasic: v = BasicKeys(options, waiting); break;
         default: break;
     }

@@ -44,8 +44,7 @@ uint8_t CmdChangeMapChip(EventInterpreter& context) {
     if (CommandArg(command, 6) < 1000000) {
         chip = ConvertChipNumber(chip);
     } else {
-        int version = g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0;
-        if ((version < 230 || g_GameInfo.TextsAreUtf8 == 0) && chip >= 16) chip += 16;
+        if (g_GameInfo.OldVariableChipNumbering() && chip >= 16) chip += 16;
     }
 
     CurrentMap& map = g_CurrentMap;

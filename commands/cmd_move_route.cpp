@@ -2,6 +2,7 @@
 // the moved character's own terms.
 #include "core/game_system_state.h"
 #include "commands/command_handlers.h"
+#include "data/game_info.h"
 #include "interpreter/event_interpreter.h"
 #include "commands/inline_commands.h"
 #include "interpreter/variable_links.h"
@@ -17,7 +18,7 @@ constexpr uint8_t kMoveSetVariable = 28;
 constexpr uint8_t kMoveSetVariableIndirect = 55;
 
 RouteRecord PrepareRoute(EventInterpreter& context, const RouteRecord& written, int32_t characterId) {
-    if (g_VariableLinks.GameDataVersionForVariables() < 230) return written;
+    if (g_GameInfo.DataVersion() < kDataVersion2_30) return written;
     RouteRecord route = written;
     // Relative IDs in the route refer to the moved character.
     const int32_t ownEvent = context.eventId;

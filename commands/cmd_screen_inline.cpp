@@ -8,6 +8,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
+#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
@@ -88,7 +89,7 @@ void RunChangeTileFlags(EventInterpreter& context, const EventCommand& command) 
         int32_t index = context.ReadValue(argument);
         if (argument < 1000000) {
             index = ConvertChipNumber(index);
-        } else if (g_VariableLinks.GameDataVersionForVariables() < 230 && index >= 16) {
+        } else if (g_GameInfo.OldVariableChipNumbering() && index >= 16) {
             index += 16;
         }
         if (g_SystemState.tileMode == 1) index += 1;

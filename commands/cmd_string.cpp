@@ -17,7 +17,6 @@
 #include "interpreter/game_variables.h"
 #include "commands/inline_commands.h"
 #include "core/internal_codes.h"
-#include "core/leading_number.h"
 #include "interpreter/text_codes.h"
 #include "platform/graphics.h"
 #include "platform/text_entry.h"
@@ -97,8 +96,6 @@ int CharacterLength(const std::string& text, size_t position) {
     return static_cast<int>(end - position);
 }
 
-int GameDataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
-
 // Source kind 3: opens the input box; false while another context's input is open.
 bool StartStringInput(EventInterpreter& context, const EventCommand& command, int32_t flags, int32_t destination,
                       const std::string& current) {
@@ -113,7 +110,7 @@ bool StartStringInput(EventInterpreter& context, const EventCommand& command, in
                      g_SystemState.defaultFontSize * std::max(1, ScreenScale), g_SystemState.fontThickness,
                      smoothed ? FontTypeAntiAliased : 0);
     int64_t length = context.ReadValue(CommandArg(command, 3));
-    if (GameDataVersion() < 230 || g_GameInfo.TextsAreUtf8 != 1) length = length * 3 / 2;
+    if (g_GameInfo.DataVersion() < kDataVersion2_30 || g_GameInfo.TextsAreUtf8 != 1) length = length * 3 / 2;
     length = std::clamp<int64_t>(length, 4, 5000);
     context.stringInputLength = static_cast<int32_t>(length);
     const bool cancellable = (flags & 0x1000) != 0;

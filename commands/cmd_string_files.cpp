@@ -22,11 +22,11 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "core/internal_codes.h"
-#include "core/leading_number.h"
 #include "interpreter/text_codes.h"
 #include "platform/sound.h"
 #include "platform/file_layer.h"
 #include "screen/picture_file_name.h"
+#include "sound/sound_file_read.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
@@ -92,7 +92,7 @@ bool IsFolder(const std::string& name) {
 // again at once: the game only asked for its length.
 int SoundFileLengthMs(const std::string& name) {
     std::vector<uint8_t> bytes;
-    if (LeavesGameFolder(name) || !ReadWholeGameFile(InGameFolder(name), bytes)) return -1;
+    if (LeavesGameFolder(name) || ReadSoundFile(InGameFolder(name), bytes) != WholeFileRead::Read) return -1;
     const int sound = CreateSoundFromMemory(bytes.data(), bytes.size(), false);
     if (sound == -1) return -1;
     const int length = GetSoundLengthMs(sound);

@@ -48,23 +48,6 @@ int32_t ToInt32(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The leading decimal integer of a text: blanks and a sign accepted, 0 when there is none.
-int32_t LeadingInteger(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t value = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        value = std::min<int64_t>(value * 10 + (text[i] - '0'), int64_t{INT32_MAX} + 1);
-        ++i;
-    }
-    return ToInt32(negative ? -value : value);
-}
-
 int32_t AngleOf(int32_t x, int32_t y) {
     double w = std::trunc(std::atan2(static_cast<double>(y), static_cast<double>(x)) / -kPi * 1800.0);
     int64_t angle = (3600 - static_cast<int64_t>(w)) % 3600;
@@ -86,7 +69,7 @@ void ReportOperationError(const wchar_t* message, int32_t value) {
 // An operand as the general path reads it: a number, or the integer at the start of a text.
 int32_t ReadOperand(EventInterpreter& context, int32_t id) {
     if (IsNumericVariableId(id)) return context.ReadValue(id);
-    return LeadingInteger(context.ReadString(id));
+    return ReadLeadingNumber(context.ReadString(id));
 }
 
 bool ReadSide(EventInterpreter& context, int32_t argument, bool constant, bool indirect,

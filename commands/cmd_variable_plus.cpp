@@ -63,7 +63,7 @@ Game_Event* AsMapEvent(Game_Character& c) {
 
 // Old tile numbering of games before the renumbering.
 int OldNumbering(int value) {
-    if (DataVersion() >= 230 && g_GameInfo.TextsAreUtf8 != 0) return value;
+    if (!g_GameInfo.OldVariableChipNumbering()) return value;
     if (value >= 32) return value - 16;
     if (value >= 16) return -1;
     return value;
@@ -108,7 +108,7 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
     Game_Character& c = *found;
     Game_Event* event = AsMapEvent(c);
     const int p = CommandArg(command, 4);
-    if (DataVersion() >= 321 && event != nullptr && c.erased != 0 && (p == 12 || p == 13 || p == 16 || p == 20)) {
+    if (g_GameInfo.DataVersion() >= kDataVersion3_21 && event != nullptr && c.erased != 0 && (p == 12 || p == 13 || p == 16 || p == 20)) {
         return -1;
     }
     const int w = g_CurrentMap.GetWidth();
@@ -138,7 +138,7 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
             return event->appliedPage + 1;
         case 13:
             if (event == nullptr) return 0;
-            return event->activePage == -1 && DataVersion() >= 230 ? -1 : event->trigger;
+            return event->activePage == -1 && g_GameInfo.DataVersion() >= kDataVersion2_30 ? -1 : event->trigger;
         case 14:
         case 15: {
             if (event == nullptr || event->activePage < 0) return 0;
@@ -197,7 +197,7 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
     if (IsTestPlay == 1 && PositionErrorPending == 1 && (StartOptionFlags & 1) == 0) {
         bool inside = x >= 0 && x < m * MapColumns() && y >= 0 && y < m * MapRows();
         if (!inside) {
-            if (DataVersion() >= 230) {
+            if (g_GameInfo.DataVersion() >= kDataVersion2_30) {
                 std::string detail = FormatString(TranslateMessageUtf8(L"指定した位置 X %d Y %d  （マップ限界 X %d  Y %d）"),
                                                   x, y, m * MapColumns() - 1, m * MapRows() - 1);
                 ShowErrorBox(true,
@@ -219,7 +219,7 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
     switch (sub) {
         case 0:
             if (!halfTiles) return map.GetTileTag(2 * x, 2 * y);
-            if (DataVersion() >= 203 && DataVersion() <= 317) return map.GetTileTag(x, y);
+            if (g_GameInfo.DataVersion() >= kDataVersion2_03 && g_GameInfo.DataVersion() <= kDataVersion3_17) return map.GetTileTag(x, y);
             for (int layer = 2; layer >= 0; --layer) {
                 int tag = TagOf(map.GetTile(x, y, layer));
                 if (tag != 0 || layer == 0) return tag;

@@ -20,9 +20,9 @@ int64_t PlatformMicroseconds() {
     return counter / frequency * 1000000 + counter % frequency * 1000000 / frequency;
 }
 
-FrameRateCounter g_FrameRateCounter;
-
 }  // namespace
+
+FrameRateCounter g_FrameRateCounter;
 
 PacingClock PlatformPacingClock() {
     return PacingClock{GetMilliseconds, PlatformMicroseconds, WaitMilliseconds, ProcessMessages};

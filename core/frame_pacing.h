@@ -59,6 +59,9 @@ struct FrameRateResult {
     int measuredFrameRate = 0;       // frames in the last two half-second windows
 };
 
+// The counter of CountFrameRate: it runs from process start, and a reset keeps it.
+extern FrameRateCounter g_FrameRateCounter;
+
 FrameRateResult CountFrameRateAt(FrameRateCounter& counter, bool count, int nowMs);
 // Once per pass: counts a frame when `count` is set and brings the play seconds, the second
 // fraction and the measured frame rate of the state records up to date.

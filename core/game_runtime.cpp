@@ -13,7 +13,7 @@ Game_Runtime g_Runtime;
 int LoadedThisFrame = 0;
 
 Game_Runtime::Game_Runtime() {
-    if (g_GameInfo.Values.size() > 15 && g_GameInfo.Values[15] <= 202) {
+    if (g_GameInfo.Values.size() > 15 && g_GameInfo.DataVersion() <= kDataVersion2_02) {
         oldTextMode = 1;
         oldTextValue = -1;
     }

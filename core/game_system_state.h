@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interpreter/event_interpreter.h"
+#include "platform/owned_image.h"
 
 // Hue, saturation and brightness filter with its blur for one pass of the draw (map or screen).
 struct ScreenFilterPass {
@@ -138,8 +139,8 @@ struct Game_SystemState {
     int32_t filtersOn = 0;
     ScreenFilterPass mapFilter;        // applied after the map layers
     ScreenFilterPass screenFilter;     // applied at the end of the draw pass
-    int32_t mapCaptureSoft = -1;       // owned: never shared with a copy of the record
-    int32_t screenCaptureSoft = -1;
+    OwnedImage mapCaptureSoft;         // never shared with a copy of the record
+    OwnedImage screenCaptureSoft;
     int32_t mapCapture = -1;           // shown by the picture source "<MAP_SCREENSHOT>"
     int32_t screenCapture = -1;        // shown by "<SCREENSHOT>"
     int32_t mapCaptureRefresh = 0;
@@ -160,11 +161,6 @@ struct Game_SystemState {
     int32_t padSelection = 1;          // sys 146
 
     Game_SystemState();
-    ~Game_SystemState();
-    // Copies are member-wise except the two capture soft images, which stay with their owner:
-    // a copy starts without them and an assignment releases the target's own.
-    Game_SystemState(const Game_SystemState& other);
-    Game_SystemState& operator=(const Game_SystemState& other);
 
     // Defaults that depend on the screen size and on "Game.ini".
     void SetDefaults();
@@ -184,9 +180,6 @@ struct Game_SystemState {
     // the reader every older one; false on a damaged record, which is then left as it was.
     bool WriteSave();
     bool ReadSave();
-
-private:
-    void ReleaseCaptureSoftImages();
 };
 
 extern Game_SystemState g_SystemState;

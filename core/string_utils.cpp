@@ -32,6 +32,12 @@ Text ReplaceAllIn(const Text& text, const Text& search, const Text& replacement)
 
 }  // namespace
 
+std::string FillPlaceholder(std::string message, const std::string& value) {
+    size_t at = message.find("%s");
+    if (at != std::string::npos) message.replace(at, 2, value);
+    return message;
+}
+
 std::string FormatString(const char* format, ...) {
     va_list args;
     va_start(args, format);

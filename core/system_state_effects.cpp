@@ -113,12 +113,12 @@ int Game_SystemState::CaptureScreenshot(int kind) {
         return 0;
     }
     if (kind != 1 && kind != 2) return 0;
-    int32_t& soft = kind == 1 ? mapCaptureSoft : screenCaptureSoft;
+    OwnedImage& soft = kind == 1 ? mapCaptureSoft : screenCaptureSoft;
     int32_t& image = kind == 1 ? mapCapture : screenCapture;
     int32_t& refresh = kind == 1 ? mapCaptureRefresh : screenCaptureRefresh;
     uint8_t& taken = kind == 1 ? mapCapturedThisFrame : screenCapturedThisFrame;
     if (image != -1 && !(refresh == 1 && taken == 0)) return 0;
-    if (soft == -1) soft = CreateImage(ScreenWidth, ScreenHeight);
+    if (soft == -1) soft.Reset(CreateImage(ScreenWidth, ScreenHeight));
     if (soft == -1) return 0;
     CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, soft);
     if (image != -1) DeleteImage(image);

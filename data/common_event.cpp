@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/process_settings.h"
+#include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
@@ -172,10 +173,7 @@ int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& f
         list[i].index = i;
     }
     if (!readable) {
-        std::string message = TranslateMessageUtf8(L"コモンイベントファイル \"%s\"が破損しています。");
-        size_t at = message.find("%s");
-        if (at != std::string::npos) message.replace(at, 2, path);
-        ShowMessageBox("Error", message);
+        ShowMessageBox("Error", FillPlaceholder(TranslateMessageUtf8(L"コモンイベントファイル \"%s\"が破損しています。"), path));
         reader.Release();
         return 0;
     }

@@ -12,6 +12,7 @@
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
 #include "core/program_end.h"
+#include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -41,9 +42,7 @@ bool DataFileReader::Open(const std::string& path) {
 std::string DataFileReader::DescribeUnopened(const wchar_t* missingMessage, const std::string& path) const {
     std::string message = tooLarge ? TranslateMessageUtf8(L"データファイル %s は大きすぎるため読み込めません。")
                                    : TranslateMessageUtf8(missingMessage);
-    size_t at = message.find("%s");
-    if (at != std::string::npos) message.replace(at, 2, path);
-    return message;
+    return FillPlaceholder(message, path);
 }
 
 void DataFileReader::Release() {
@@ -342,12 +341,11 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
     // not the player's to rename.
     const bool renamed =
         IsInsideGameFolder(ResolveGamePath(fileName)) && !RenameWithSuffix(fileName, ".broken").empty();
-    std::string message =
+    const std::string message = FillPlaceholder(
         renamed ? TranslateMessageUtf8(
                       L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。")
-                : TranslateMessageUtf8(L"ファイル %s が改竄されたか、破損している可能性があります。");
-    size_t at = message.find("%s");
-    if (at != std::string::npos) message.replace(at, 2, fileName);
+                : TranslateMessageUtf8(L"ファイル %s が改竄されたか、破損している可能性があります。"),
+        fileName);
     // The error report stays silent while no game is running (start-up, resets); the user must
     // still learn why the program ends.
     bool reportSilent = g_Runtime.reloadMark || g_Runtime.scene <= 0;

@@ -4,6 +4,7 @@
 
 #include "core/process_settings.h"
 #include "core/program_end.h"
+#include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/database.h"
@@ -23,12 +24,6 @@ Database MakeDatabaseOfKind(int32_t kind) {
 
 bool IsDatabaseVersion(uint8_t version) { return version >= 0xC0 && version <= 0xC2; }
 
-std::string ReplaceFirst(std::string text, const std::string& placeholder, const std::string& value) {
-    size_t at = text.find(placeholder);
-    if (at != std::string::npos) text.replace(at, placeholder.size(), value);
-    return text;
-}
-
 [[noreturn]] void EndForUnopenedFile(const DataFileReader& reader, const std::string& path) {
     std::string text = reader.DescribeUnopened(
         L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください", path);
@@ -38,8 +33,7 @@ std::string ReplaceFirst(std::string text, const std::string& placeholder, const
 
 void ShowDamagedFileMessage(const std::string& baseName) {
     ShowMessageBox("MsgBox",
-                   ReplaceFirst(TranslateMessageUtf8(L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
-                                "%s", baseName));
+                   FillPlaceholder(TranslateMessageUtf8(L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), baseName));
 }
 
 }  // namespace

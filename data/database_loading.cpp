@@ -69,12 +69,16 @@ void LoadDatabases(bool keepVariableDb) {
     RebuildVariableDbSnapshot();
 }
 
-void LinkDatabases() {
+void ConnectDatabases() {
     for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
         db->systemDb = &g_SystemDatabase;
         db->userDb = &g_UserDatabase;
         db->variableDb = &g_VariableDatabase;
     }
+}
+
+void LinkDatabases() {
+    ConnectDatabases();
     IndexDatabaseNames(0, g_VariableDatabase);
     IndexDatabaseNames(1, g_SystemDatabase);
     IndexDatabaseNames(2, g_UserDatabase);

@@ -20,7 +20,9 @@ extern std::vector<int32_t> VariableDbRowCounts;
 
 // Loads the system and user databases and, unless keepVariableDb, the variable database.
 void LoadDatabases(bool keepVariableDb);
-// Links the three databases to each other and rebuilds the name indexes.
+// Gives each of the three global databases the addresses of all three.
+void ConnectDatabases();
+// Connects the three databases and rebuilds the name indexes.
 void LinkDatabases();
 // Shifts the row numbers of one type's row-name index after rows were inserted (delta > 0)
 // or removed (delta < 0) at `position`.

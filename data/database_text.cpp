@@ -5,7 +5,6 @@
 
 #include "core/error_report.h"
 #include "core/file_utils.h"
-#include "core/leading_number.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"

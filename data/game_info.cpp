@@ -5,6 +5,7 @@
 
 #include "core/error_report.h"
 #include "core/process_settings.h"
+#include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
@@ -35,12 +36,6 @@ void GameInfo::SetDefaults() {
 
 namespace {
 
-std::string ReplaceFirst(std::string text, const std::string& what, const std::string& with) {
-    size_t at = text.find(what);
-    if (at != std::string::npos) text.replace(at, what.size(), with);
-    return text;
-}
-
 std::string VersionText(int version) {
     char text[32];
     std::snprintf(text, sizeof text, "%d.%02d", version / 100, version % 100);
@@ -65,7 +60,7 @@ void FixUp(GameInfo& info) {
         info.Values[16] = static_cast<int16_t>(20 * info.Options[0]);
         info.Values[17] = static_cast<int16_t>(15 * info.Options[0]);
     }
-    if (info.TextsAreUtf8 != 1 && info.Values[15] >= 10000) info.Values[15] = 229;
+    if (info.TextsAreUtf8 != 1 && info.Values[15] >= 10000) info.Values[15] = kDataVersion2_29;
 }
 
 }  // namespace
@@ -115,12 +110,12 @@ int LoadGameDat(const std::string& path, bool showMessages) {
 
     if (showMessages && info.Values[18] > ProgramVersion) {
         ShowMessageBox(TranslateMessageUtf8(L"エラー"),
-                       ReplaceFirst(ReplaceFirst(TranslateMessageUtf8(
+                       FillPlaceholder(FillPlaceholder(TranslateMessageUtf8(
                                                      L"編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n"
                                                      L"古いため、クラッシュする可能性があります。\r\nその場合は新しいGame.exeを使用してください。"
                                                      L"\r\n\r\nゲームデータのバージョン:%s\r\nGame.exeのバージョン:%s"),
-                                                 "%s", VersionText(info.Values[18])),
-                                    "%s", VersionText(ProgramVersion)));
+                                                 VersionText(info.Values[18])),
+                                    VersionText(ProgramVersion)));
     }
     reader.Skip(8);  // the two tables that locate text 2
 
@@ -132,5 +127,3 @@ int LoadGameDat(const std::string& path, bool showMessages) {
     FixUp(info);
     return 1;
 }
-
-int DataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/process_settings.h"
+#include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
@@ -12,16 +13,9 @@ MapSettings::MapSettings() : name(TranslateMessageUtf8(L"なし")) {}
 
 namespace {
 
-std::string WithPath(const char* message, const std::string& path) {
-    std::string text = message;
-    size_t at = text.find("%s");
-    if (at != std::string::npos) text.replace(at, 2, path);
-    return text;
-}
-
 bool RefuseDamagedMap(const std::string& name) {
     ShowMessageBox(TranslateMessageUtf8(L"マップ移動エラー"),
-                   WithPath(TranslateMessageUtf8(
+                   FillPlaceholder(TranslateMessageUtf8(
                                 L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
                             name));
     g_DataFileReader.Release();

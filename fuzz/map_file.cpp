@@ -1,5 +1,6 @@
 // Map files from arbitrary bytes: the reader must refuse or read them without touching memory
-// outside the file. The seed bytes stay, so the unscrambling and the byte sum run too.
+// outside the file. The seed bytes stay, so the unscrambling and the byte sum run too. A map
+// that was read is also entered and played for 60 updates.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 #include "fuzz/program_end_guard.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/game_writer.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
 
 namespace {
 // Parallel fuzzing jobs must not share their scratch file.
@@ -29,6 +32,20 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     event.eventId = 1;
     event.pages[0].commands = {MakeCommand({121, 2000001, 5, 0, 0})};
     map.events.push_back(event);
+    // A walker on a repeated route with a jump lacking its arguments, and a random mover.
+    MapEventDef walker = event;
+    walker.eventId = 2;
+    walker.x = 1;
+    walker.pages[0].route.settings = {1, 2, 4, 0, 3, 1};
+    walker.pages[0].route.moves.resize(3);
+    walker.pages[0].route.moves[0].code = 2;
+    walker.pages[0].route.moves[1].code = 21;
+    walker.pages[0].route.moves[2].code = 3;
+    MapEventDef mover = event;
+    mover.eventId = 3;
+    mover.pages[0].route.settings = {2, 2, 6, 0, 3, 0};
+    map.events.push_back(walker);
+    map.events.push_back(mover);
     AddSeedsToCorpus(*argc, *argv, {MapFileBytes(map, ScrambledSeedForm()), MapFileBytes(map, FileForm())});
     return 0;
 }
@@ -39,7 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = "zant_fuzz_map_" + ThreadTag() + ".mps";
     std::ofstream(DataPath + name, std::ios::binary) << bytes;
     MapData map;
-    RunUntilProgramEnd([&] { map.Load(name); });
+    bool loaded = false;
+    RunUntilProgramEnd([&] { loaded = map.Load(name); });
+    if (loaded) {
+        // What was read must also be safe to play: enter it and run a second of updates.
+        TileSize = 32, UpdateDivider = 1, ScreenWidth = 640, ScreenHeight = 480, ScreenScale = 1;
+        g_CurrentMap = CurrentMap();
+        g_CurrentMap.tilesets.front().tileFlags.assign(64, 0x20 | 0x4);
+        g_Player = Game_Player();
+        if (g_CurrentMap.Enter(1, map, name)) {
+            g_Player.MoveTo(1, 1, 0);
+            g_Player.GatherFollowers();
+            for (int frame = 0; frame < 60; ++frame) {
+                g_CurrentMap.Update();
+                g_Player.Update(1, 1);
+            }
+        }
+        g_CurrentMap = CurrentMap();
+    }
     // A file that failed its byte sum was renamed aside.
     std::error_code ignored;
     std::filesystem::remove(DataPath + name + ".broken", ignored);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/internal_codes.h"
-#include "core/leading_number.h"
+#include "core/string_utils.h"
 #include "interpreter/text_codes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

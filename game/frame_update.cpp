@@ -11,6 +11,7 @@
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/database_loading.h"
 #include "data/game_info.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
@@ -26,10 +27,6 @@
 namespace {
 
 constexpr int kResumeFadeFrames = 20;
-// The old order (interpreters before the player) holds up to this data version.
-constexpr int kOldUpdateOrderVersion = 230;
-
-int GameDataVersion() { return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0; }
 
 // A BGM or BGS played by file name is put back into the first spare row of its type.
 int RestoreSoundByName(int kind, int current, const std::string& fileName, const int32_t* playValues) {
@@ -64,8 +61,8 @@ void GameScene::Frame() {
     if (!UpdatePass()) return;
     FlushPendingSaveWrites();
     g_Runtime.timingHistory[0] = clock.microseconds() - g_Runtime.timingHistory[0];
-    tileRenderer_.viewX = g_CurrentMap.viewX / 4;
-    tileRenderer_.viewY = g_CurrentMap.viewY / 4;
+    tileRenderer_.rendererViewX = g_CurrentMap.viewX / 4;
+    tileRenderer_.rendererViewY = g_CurrentMap.viewY / 4;
     if (g_Runtime.eventGraphicsReload != 0) {
         for (CharacterSprite& sprite : eventSprites_) sprite.LoadGraphics();
     }
@@ -96,9 +93,7 @@ void GameScene::ApplyLoadedState() {
     g_SoundManager.Play(0, bgm, kResumeFadeFrames, 0, -1);
     g_SoundManager.Play(1, bgs, kResumeFadeFrames, 0, -1);
 
-    g_VariableDatabase.systemDb = &g_SystemDatabase;
-    g_VariableDatabase.userDb = &g_UserDatabase;
-    g_VariableDatabase.variableDb = &g_VariableDatabase;
+    ConnectDatabases();
     if (CommonEventList.empty()) CommonEventList.emplace_back();
     LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat");
     PrecompileCommonEvents();
@@ -148,12 +143,12 @@ std::span<const UpdateStep> UpdatePassOrder(int dataVersion) {
         S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStep, S::MapTransfer, S::WindowsPicturesSound,
         S::TransitionCountdowns, S::MouseClip, S::Effects,
     };
-    if (dataVersion > kOldUpdateOrderVersion) return kNewOrder;
+    if (dataVersion > kDataVersion2_30) return kNewOrder;
     return kOldOrder;
 }
 
 bool GameScene::UpdatePass() {
-    for (UpdateStep step : UpdatePassOrder(GameDataVersion())) {
+    for (UpdateStep step : UpdatePassOrder(g_GameInfo.DataVersion())) {
         if (!RunUpdateStep(step)) return false;
         // An end asked for by a command: nothing more of this game runs.
         if (g_Runtime.endRequest != ProgramEndRequest::None) return false;

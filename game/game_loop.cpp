@@ -54,13 +54,7 @@ bool firstPass = true;
 // Re-reads what a reset must re-read and replaces every long-lived game object by a fresh one,
 // so that nothing of the previous run is left behind.
 void Reinitialise(GameScene& scene) {
-    // 1: graphics.
-    ReleaseCachedGraphics();
-    DeleteAllImages();
-    g_ScreenMask.Clear();
-    g_Runtime.MakeTransitionScreens();
-    g_PictureList.Clear(true);
-    scene.ReloadWindowImages();
+    ReleaseGameGraphics(scene);
 
     // 2-4: Game.dat again and the settings taken from it.
     if (LoadGameDat(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", false) == 0) {
@@ -103,25 +97,15 @@ void Reinitialise(GameScene& scene) {
     LoadIconList();
     g_Runtime.MakeTransitionScreens();
 
-    // 12: rebuild by value.
-    g_Runtime = Game_Runtime();
+    // 12: rebuild by value, then what the fresh objects take from the game's data.
+    ResetGameObjects();
     g_Runtime.ResetSpareSoundSlots();
-    g_VariableDatabase = Database();
-    g_VariableDatabase.kind = 1;
     g_VariableDatabase.LoadFiles("BasicData/CDataBase");
-    g_Variables = Game_Variables();
-    g_SystemState = Game_SystemState();
-    g_Player = Game_Player();
     g_Player.SetGraphic(g_GameInfo.Texts[7]);
-    g_CurrentMap = CurrentMap();
-    g_PictureList = Game_PictureList();
-    ResetInputState();
-    g_Variables.systemState = &g_SystemState;
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
     g_Player.ApplySystemSettings();
     g_SystemState.frameSkipSetting = FrameSkip;
     ApplyFrameSkip(FrameSkip);
-    g_SaveManager = SaveManager();
 
     // 13: the game starts at the system database's start position.
     g_Runtime.scene = 1;
@@ -144,14 +128,36 @@ void Reinitialise(GameScene& scene) {
     PrecompileCommonEvents();
     SetStartupWindowTitle(4);
     g_SystemState.mainInterpreter.Reset(1);
-    for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
-        db->systemDb = &g_SystemDatabase;
-        db->userDb = &g_UserDatabase;
-        db->variableDb = &g_VariableDatabase;
-    }
+    ConnectDatabases();
 }
 
 }  // namespace
+
+void ResetGameObjects() {
+    g_Runtime = Game_Runtime();
+    g_VariableDatabase = Database();
+    g_VariableDatabase.kind = 1;
+    g_Variables = Game_Variables();
+    g_SystemState = Game_SystemState();
+    g_Player = Game_Player();
+    g_CurrentMap = CurrentMap();
+    g_PictureList = Game_PictureList();
+    ResetInputState();
+    g_SaveManager = SaveManager();
+    g_Variables.systemState = &g_SystemState;
+    ConnectDatabases();
+}
+
+void ReleaseGameGraphics(GameScene& scene) {
+    // A reset can come while the screen filters draw elsewhere; that screen is released below.
+    SetDrawTarget(GetBackScreen());
+    ReleaseCachedGraphics();
+    DeleteAllImages();
+    g_ScreenMask.Clear();
+    g_Runtime.MakeTransitionScreens();
+    g_PictureList.Clear(true);
+    scene.ReloadWindowImages();
+}
 
 void RunGame(GameScene& scene) {
     for (;;) {

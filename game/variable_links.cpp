@@ -5,6 +5,7 @@
 #include "core/game_ini.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"
+#include "core/process_settings.h"
 #include "game/screen_resource_reload.h"
 #include "core/window_hooks.h"
 #include "core/game_runtime.h"
@@ -30,10 +31,6 @@ int NormalisePropertyDirection(int value, bool mapEvent, bool hasEightDirectionC
 void ApplyMouseCursorShown(bool shown);
 
 int CurrentMapIdForVariables() { return g_CurrentMap.mapId; }
-
-int GameDataVersionForVariables() {
-    return g_GameInfo.Values.size() > 15 ? g_GameInfo.Values[15] : 0;
-}
 
 namespace {
 
@@ -69,19 +66,31 @@ bool ReadCharacterProperty(PropertyTarget target, int field, int32_t& value) {
 bool WriteCharacterProperty(PropertyTarget target, int field, int32_t value) {
     Game_Character* c = PropertyCharacter(target);
     if (c == nullptr) return false;
-    if (target.mapEvent) c->Refresh(1);
-    const int64_t twice = int64_t{value} * 2;
-    const int32_t doubled = static_cast<int32_t>(std::clamp<int64_t>(twice, INT32_MIN, INT32_MAX));
+    const int32_t doubled = static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} * 2, INT32_MIN, INT32_MAX));
+    auto offsetMove = [](int32_t wanted, int32_t now) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{wanted} - now, INT32_MIN, INT32_MAX));
+    };
     switch (field) {
-    case 0: c->MoveTo(doubled, c->y, 1); break;
-    case 1: c->MoveTo(c->x, doubled, 1); break;
-    case 2: c->MoveTo(value, c->y, 1); break;
-    case 3: c->MoveTo(c->x, value, 1); break;
+    // The cell changes; the drawn position glides there as after a step.
+    case 0: c->SetCell(doubled, c->y); break;
+    case 1: c->SetCell(c->x, doubled); break;
+    case 2: c->SetCell(value, c->y); break;
+    case 3: c->SetCell(c->x, value); break;
     case 4: c->height = value; break;
-    case 5: c->shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF); break;
-    case 6: c->direction = static_cast<int16_t>(NormalisePropertyDirection(value, target.mapEvent, c->eightDirChip != 0)); break;
-    case 7: c->MoveByPixels(static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} - c->pixelOffsetX, INT32_MIN, INT32_MAX)), 0); break;
-    case 8: c->MoveByPixels(0, static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} - c->pixelOffsetY, INT32_MIN, INT32_MAX))); break;
+    case 5:
+        if (target.mapEvent) c->Refresh(1);
+        c->shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF);
+        if (!target.mapEvent && target.number == 0) g_SystemState.partyValue = static_cast<int16_t>(value);
+        if (!target.mapEvent && target.number >= 1 && static_cast<size_t>(target.number) <= g_SystemState.partyMembers.size()) {
+            g_SystemState.partyMembers[static_cast<size_t>(target.number - 1)] = value;
+        }
+        break;
+    case 6:
+        if (target.mapEvent) c->Refresh(1);
+        c->direction = static_cast<int16_t>(NormalisePropertyDirection(value, target.mapEvent, c->eightDirChip != 0));
+        break;
+    case 7: c->MoveByPixels(offsetMove(value, c->pixelOffsetX), 0); break;
+    case 8: c->MoveByPixels(0, offsetMove(value, c->pixelOffsetY)); break;
     default: break;
     }
     return true;
@@ -198,7 +207,20 @@ int WindowActiveForVariables() { return IsPlatformStarted() && IsWindowActive() 
 int WindowScalePercent() {
     return IsPlatformStarted() ? static_cast<int>((GetWindowSizeRate() + 0.001) * 100) : 100;
 }
-void ApplyWindowScale(int) {}
+// At least 25 %, and no larger than the display the window stands on.
+void ApplyWindowScale(int percent) {
+    if (!IsPlatformStarted() || ScreenWidth <= 0 || ScreenHeight <= 0) return;
+    const ScreenRect window = GetMainWindowRect();
+    const ScreenRect display =
+        GetDisplayRectNearest((window.left + window.right) / 2, (window.top + window.bottom) / 2);
+    int p = std::max(percent, 25);
+    if (display.right > display.left && display.bottom > display.top) {
+        p = std::min({p, 100 * (display.right - display.left) / ScreenWidth,
+                      100 * (display.bottom - display.top) / ScreenHeight});
+    }
+    SendWindowCommand(WindowCommand::Restore);
+    SetWindowSizeRate(p / 100.0);
+}
 int ScreenModeForVariables() {
     if (WindowMode == 0) return 2;
     return WindowMaximized == 1 ? 1 : 0;
@@ -220,8 +242,9 @@ void ApplyScreenMode(int mode) {
 }
 int MouseXForVariables() { return InputState.mouseX; }
 int MouseYForVariables() { return InputState.mouseY; }
-// The platform cannot place the cursor yet; the game's copies take the position.
+// The cursor goes to the game point in screen pixels; the game's copies take the position.
 void MoveMouseForVariables(int x, int y) {
+    if (IsPlatformStarted()) SetMousePosition(x * ScreenScale, y * ScreenScale);
     InputState.mouseX = x;
     InputState.mouseY = y;
 }
@@ -249,7 +272,6 @@ std::string RunningCallChainOutermostFirst() { return std::string(); }
 
 void InstallVariableLinks() {
     g_VariableLinks.CurrentMapIdForVariables = CurrentMapIdForVariables;
-    g_VariableLinks.GameDataVersionForVariables = GameDataVersionForVariables;
     g_VariableLinks.ReadCharacterProperty = ReadCharacterProperty;
     g_VariableLinks.WriteCharacterProperty = WriteCharacterProperty;
     g_VariableLinks.ReadCharacterGraphic = ReadCharacterGraphic;

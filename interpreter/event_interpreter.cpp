@@ -5,6 +5,7 @@
 #include "core/game_system_state.h"
 #include "core/string_utils.h"
 #include "data/common_event.h"
+#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_links.h"
@@ -174,7 +175,7 @@ int32_t RemapRelative(int32_t id, int32_t eventId, int32_t commonId, bool number
 
 // Common events of newer games keep the map the last map-event access chose.
 static void SetMapOverride(const EventInterpreter& context) {
-    if (context.commonId != -1 && g_VariableLinks.GameDataVersionForVariables() >= 317) return;
+    if (context.commonId != -1 && g_GameInfo.DataVersion() >= kDataVersion3_17) return;
     g_Variables.mapIdOverride = context.mapId;
 }
 

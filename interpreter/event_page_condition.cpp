@@ -12,8 +12,10 @@ bool CheckEventPageCondition(const EventPage& page, int32_t eventId) {
         int32_t right = page.conditionRight[i];
         if (right >= 1100000 && right <= 1199999) right = 1000000 + 10 * eventId + right % 10;
         else if (right >= 9190000 && right <= 9199999) right = 9100000 + 10 * eventId + right % 10;
-        const int32_t l = g_Variables.GetNumber(left);
-        const int32_t r = g_Variables.GetNumber(right);
+        // Literals read as themselves; most right-hand sides are literals, and pages are tested
+        // on nearly every frame.
+        const int32_t l = left < 1000000 ? left : g_Variables.GetNumber(left);
+        const int32_t r = right < 1000000 ? right : g_Variables.GetNumber(right);
         bool holds = false;
         switch (op >> 4) {
             case 0: holds = l > r; break;

@@ -6,6 +6,7 @@
 #include "core/string_utils.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/system_values.h"
 #include "interpreter/variable_id.h"
@@ -21,7 +22,6 @@ constexpr int kCommonSelfValueSlots = 100;
 constexpr int kCommonSelfTextSlots = 5;
 constexpr int kNumberedSets = 10;
 constexpr int kFirstNumberedSetType = 14;
-constexpr int kVariableDbReadGrowthVersion = 319;
 
 template <typename List>
 bool Has(const List& list, int index) {
@@ -66,7 +66,7 @@ int32_t Game_Variables::ReadDatabaseNumber(int32_t id, Database* database) {
     DatabaseCellId cell = DecodeDatabaseCell(id);
     if (cell.which < 0) return 0;
     Database& db = DatabaseOfCell(cell, database);
-    if (cell.which == 1 && database == nullptr && g_VariableLinks.GameDataVersionForVariables() < kVariableDbReadGrowthVersion) {
+    if (cell.which == 1 && database == nullptr && g_GameInfo.DataVersion() < kDataVersion3_19) {
         int rows = db.CountRows(cell.type);
         if (rows >= 0 && rows <= cell.data) db.EnsureRows(cell.type, cell.data + 1);
     }
@@ -77,7 +77,7 @@ std::string Game_Variables::ReadDatabaseString(int32_t id, Database* database) {
     DatabaseCellId cell = DecodeDatabaseCell(id);
     if (cell.which < 0) return kErrorText;
     Database& db = DatabaseOfCell(cell, database);
-    if (cell.which == 1 && database == nullptr && g_VariableLinks.GameDataVersionForVariables() < kVariableDbReadGrowthVersion) {
+    if (cell.which == 1 && database == nullptr && g_GameInfo.DataVersion() < kDataVersion3_19) {
         int rows = db.CountRows(cell.type);
         if (rows >= 0 && rows <= cell.data) db.EnsureRows(cell.type, cell.data + 1);
     }

@@ -11,6 +11,7 @@
 #include "core/string_utils.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_port.h"
 #include "interpreter/event_interpreter.h"
@@ -74,7 +75,7 @@ bool EventInterpreter::RunChildren() {
 bool EventInterpreter::HandleStringInput() {
     if (stringInputHandle == 0) return false;
     bool escape = g_InterpreterLinks.EscapePressedThisFrame();
-    bool escapeCancels = escape && (g_VariableLinks.GameDataVersionForVariables() <= 202 || stringInputUncancellable == 0);
+    bool escapeCancels = escape && (g_GameInfo.DataVersion() <= kDataVersion2_02 || stringInputUncancellable == 0);
     int state = 0;
     if (!escapeCancels && !g_InterpreterLinks.EnterKeySimulated()) {
         state = g_InterpreterLinks.PollStringInput(stringInputHandle);

@@ -23,7 +23,6 @@ int ResetHistory = 0;
 namespace {
 
 constexpr int kLastSystemValue = 146;
-constexpr int kMessageTextsVersion = 230;
 
 int Tile() { return TileSize; }
 int Scale() { return ScreenScale > 0 ? ScreenScale : 1; }
@@ -209,7 +208,7 @@ void Game_Variables::SetSystemValue(int n, int32_t value) {
     bool live = systemState == &g_SystemState;
     switch (n) {
     case 26: case 27:
-        if (g_VariableLinks.GameDataVersionForVariables() < kMessageTextsVersion) return;
+        if (g_GameInfo.DataVersion() < kDataVersion2_30) return;
         break;
     case 30: state.secondFraction = value; return;
     case 33: WriteFrameSkip(state, value); return;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/error_report.h"
-#include "core/leading_number.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/database.h"
@@ -233,7 +232,7 @@ public:
         return out;
     }
     int32_t Number(size_t from) const {
-        return ParseLeadingNumber([this](size_t i) { return at(i); }, from, size());
+        return ReadLeadingNumber([this](size_t i) { return at(i); }, from, size());
     }
     std::string Take() {
         std::string text(reversed_.rbegin(), reversed_.rend());
@@ -449,7 +448,7 @@ void TakeAtLine(std::string& text) {
     }
     int32_t n = 0;
     if (feed <= 10) {
-        n = ParseLeadingNumber([&text](size_t i) { return text[i]; }, 1, feed);
+        n = ReadLeadingNumber(std::string_view(text).substr(0, feed), 1);
     } else {
         Report(Translated(L"＠後に数字だけでなく、文字が入っている可能性があります"), "", "");
     }

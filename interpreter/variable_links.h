@@ -19,8 +19,6 @@ struct PropertyTarget {
 struct VariableLinks {
     // The current map's ID, -1 while none is loaded.
     int (*CurrentMapIdForVariables)() = nullptr;
-    // Data version of the game (Game.dat value 15).
-    int (*GameDataVersionForVariables)() = nullptr;
 
     // Property field 0-8 of the target; false when the target does not exist.
     bool (*ReadCharacterProperty)(PropertyTarget target, int field, int32_t& value) = nullptr;

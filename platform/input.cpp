@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "platform/sdl_window.h"
 #include "platform/window.h"
@@ -74,8 +75,14 @@ struct Pad {
     double deadZone = 0.35;
 };
 
+struct Finger {
+    int64_t id = 0;
+    float x = 0, y = 0;  // fractions of the window
+};
+
 struct InputDevices {
     std::array<uint8_t, kKeyIndexCount> keys{};
+    std::vector<Finger> fingers;
     int mouseWindowX = 0, mouseWindowY = 0;
     int mouseButtons = 0;
     int wheel = 0;
@@ -289,7 +296,27 @@ void OpenInputDevices() {
 void CloseInputDevices() {
     for (size_t id = 0; id < g_virtualPads.size(); ++id) DetachVirtualPad(static_cast<int>(id));
     ClosePads();
+    g_input.fingers.clear();
 }
+
+namespace {
+
+void TrackFinger(const SDL_TouchFingerEvent& event, bool lifted) {
+    auto& fingers = g_input.fingers;
+    auto found = std::find_if(fingers.begin(), fingers.end(),
+                              [&event](const Finger& f) { return f.id == static_cast<int64_t>(event.fingerId); });
+    if (lifted) {
+        if (found != fingers.end()) fingers.erase(found);
+        return;
+    }
+    // A lost lift must not let the list grow without end.
+    if (found == fingers.end() && fingers.size() >= 64) return;
+    if (found == fingers.end()) found = fingers.insert(fingers.end(), Finger{static_cast<int64_t>(event.fingerId)});
+    found->x = event.x;
+    found->y = event.y;
+}
+
+}  // namespace
 
 void HandleInputEvent(const SDL_Event& event) {
     HandleTextEntryEvent(event);
@@ -310,6 +337,9 @@ void HandleInputEvent(const SDL_Event& event) {
         else g_input.mouseButtons &= ~bit;
         break;
     }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: TrackFinger(event.tfinger, event.type == SDL_FINGERUP); break;
     case SDL_MOUSEWHEEL:
         g_input.wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
         break;
@@ -376,6 +406,30 @@ void SetPadDeadZone(int pad, double zone) {
     g_input.pads[pad].deadZone = std::clamp(zone, 0.0, 1.0);
 }
 
+namespace {
+
+// Window pixels to game-screen pixels through the presentation rect; floor division, so that
+// the pixels left of and above the image map below 0.
+void WindowToScreen(int windowX, int windowY, int& x, int& y) {
+    int rectX, rectY, rectWidth, rectHeight, screenWidth, screenHeight;
+    GetPresentationRect(rectX, rectY, rectWidth, rectHeight);
+    GetGameScreenSize(screenWidth, screenHeight);
+    if (rectWidth <= 0 || rectHeight <= 0) {
+        x = windowX;
+        y = windowY;
+        return;
+    }
+    auto map = [](int window, int origin, int size, int screen) {
+        const int64_t scaled = static_cast<int64_t>(window - origin) * screen;
+        return static_cast<int>(scaled >= 0 ? scaled / size : -((-scaled + size - 1) / size));
+    };
+    x = map(windowX, rectX, rectWidth, screenWidth);
+    y = map(windowY, rectY, rectHeight, screenHeight);
+}
+
+}  // namespace
+
+
 void GetMousePosition(int& x, int& y) {
     SDL_Window* window = MainSdlWindow();
     if (window && !IsHeadless() && SDL_GetMouseFocus() != window) {
@@ -386,21 +440,34 @@ void GetMousePosition(int& x, int& y) {
         SDL_GetWindowPosition(window, &windowX, &windowY);
         SetMouseFromWindow(globalX - windowX, globalY - windowY);
     }
+    WindowToScreen(g_input.mouseWindowX, g_input.mouseWindowY, x, y);
+}
+
+int GetTouchCount() { return static_cast<int>(g_input.fingers.size()); }
+
+bool GetTouch(int index, TouchPoint& out) {
+    out = TouchPoint{};
+    if (index < 0 || index >= GetTouchCount()) return false;
+    const Finger& finger = g_input.fingers[static_cast<size_t>(index)];
+    int windowWidth = 0, windowHeight = 0;
+    if (SDL_Window* window = MainSdlWindow()) SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    out.id = finger.id;
+    WindowToScreen(static_cast<int>(finger.x * windowWidth), static_cast<int>(finger.y * windowHeight), out.x, out.y);
+    return true;
+}
+
+void SetMousePosition(int x, int y) {
     int rectX, rectY, rectWidth, rectHeight, screenWidth, screenHeight;
     GetPresentationRect(rectX, rectY, rectWidth, rectHeight);
     GetGameScreenSize(screenWidth, screenHeight);
-    if (rectWidth <= 0 || rectHeight <= 0) {
-        x = g_input.mouseWindowX;
-        y = g_input.mouseWindowY;
-        return;
+    int windowX = x, windowY = y;
+    if (screenWidth > 0 && screenHeight > 0) {
+        windowX = rectX + static_cast<int>(static_cast<int64_t>(x) * rectWidth / screenWidth);
+        windowY = rectY + static_cast<int>(static_cast<int64_t>(y) * rectHeight / screenHeight);
     }
-    // Floor division, so that the pixels left of and above the image map below 0.
-    auto map = [](int window, int origin, int size, int screen) {
-        const int64_t scaled = static_cast<int64_t>(window - origin) * screen;
-        return static_cast<int>(scaled >= 0 ? scaled / size : -((-scaled + size - 1) / size));
-    };
-    x = map(g_input.mouseWindowX, rectX, rectWidth, screenWidth);
-    y = map(g_input.mouseWindowY, rectY, rectHeight, screenHeight);
+    if (SDL_Window* window = MainSdlWindow()) SDL_WarpMouseInWindow(window, windowX, windowY);
+    // The warp's motion event may come late or, headless, never.
+    SetMouseFromWindow(windowX, windowY);
 }
 
 int GetMouseButtons() { return g_input.mouseButtons; }
@@ -453,6 +520,17 @@ bool InjectMouseMove(int windowX, int windowY) {
     event.motion.windowID = MainWindowId();
     event.motion.x = windowX;
     event.motion.y = windowY;
+    return PushEvent(event);
+}
+
+bool InjectTouch(int64_t fingerId, double x, double y, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+    event.tfinger.windowID = MainWindowId();
+    event.tfinger.fingerId = fingerId;
+    event.tfinger.x = static_cast<float>(x);
+    event.tfinger.y = static_cast<float>(y);
+    event.tfinger.pressure = down ? 1.0f : 0.0f;
     return PushEvent(event);
 }
 

@@ -74,10 +74,22 @@ void SetPadDeadZone(int pad, double zone);
 // Mouse position in game-screen pixels (through the presentation rect); it may lie
 // outside the screen when the cursor is over the window's borders.
 void GetMousePosition(int& x, int& y);
+// Moves the mouse cursor to the game-screen point (x, y); GetMousePosition reads it from now on.
+void SetMousePosition(int x, int y);
 // Bit 0 left, bit 1 right, bit 2 middle.
 int GetMouseButtons();
 // Wheel rotation since the previous call, positive away from the user.
 int TakeMouseWheel();
+
+// A finger on a touch screen, in game-screen pixels (through the presentation rect).
+struct TouchPoint {
+    int64_t id = 0;
+    int x = 0, y = 0;
+};
+// Fingers down now, in the order they touched.
+int GetTouchCount();
+// False (and a cleared point) when fewer fingers are down.
+bool GetTouch(int index, TouchPoint& out);
 
 // Fake event source for tests: each call posts the event the window system would send;
 // the next ProcessMessages applies it through the same path. False before StartPlatform.
@@ -92,6 +104,8 @@ bool InjectMouseMove(int windowX, int windowY);
 // 0 left, 1 right, 2 middle.
 bool InjectMouseButton(int button, bool down);
 bool InjectMouseWheel(int amount);
+// A finger going down, moving or (down false) lifting at (x, y), fractions 0..1 of the window.
+bool InjectTouch(int64_t fingerId, double x, double y, bool down);
 bool InjectFocusEvent(bool focused);
 // The user closing the game window.
 bool InjectWindowCloseEvent();

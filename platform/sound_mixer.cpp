@@ -6,6 +6,10 @@
 #include <map>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/sound.h"
 
 std::mutex g_MixLock;
@@ -87,6 +91,37 @@ float Interpolate(const SoundData& data, int64_t index, int64_t next, uint32_t f
     return (a + (b - a) * (fraction * (1.0f / 4294967296.0f))) * (1.0f / 32768.0f);
 }
 
+#if defined(__SSE2__)
+// Two output frames at a time, both channels in one vector: the same operations in the same order
+// as the one-frame loop, so the samples are identical. Returns the frames mixed (even).
+int MixStereoPairs(const int16_t* base, float* out, int count, uint64_t& position, uint64_t step, float gain) {
+    const __m128 gains = _mm_set1_ps(gain);
+    const __m128 scale = _mm_set1_ps(1.0f / 16777216.0f);
+    // The fractions wrap as the low halves of the positions do.
+    const auto low = [](uint64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); };
+    __m128i fractions = _mm_set_epi32(low(position + step), low(position + step), low(position), low(position));
+    const __m128i advance = _mm_set1_epi32(low(step * 2));
+    int f = 0;
+    for (; f + 2 <= count; f += 2) {
+        const uint64_t second = position + step;
+        // Each load holds a frame and its neighbour: left, right, next left, next right.
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (position >> 32) * 2));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + (second >> 32) * 2));
+        const __m128i both = _mm_unpacklo_epi32(a, b);
+        const __m128 now = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(both, both), 16));
+        const __m128 next = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(both, both), 16));
+        const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 8)), scale);
+        fractions = _mm_add_epi32(fractions, advance);
+        const __m128 value = _mm_add_ps(now, _mm_mul_ps(_mm_sub_ps(next, now), t));
+        _mm_storeu_ps(out + f * 2, _mm_add_ps(_mm_loadu_ps(out + f * 2), _mm_mul_ps(value, gains)));
+        position = second + step;
+    }
+    return f;
+}
+#else
+int MixStereoPairs(const int16_t*, float*, int, uint64_t&, uint64_t, float) { return 0; }
+#endif
+
 // The common case: a run of output frames whose source frames and their neighbours all lie in
 // one decoded block before the loop end; no checks inside. Returns the frames mixed.
 template <int Channels>
@@ -101,7 +136,8 @@ int MixRun(Voice& voice, const SoundData& data, float* out, int frames, int64_t 
     const float gain = voice.gain * (1.0f / 32768.0f);
     uint64_t position = voice.position - (static_cast<uint64_t>(blockStart) << 32);
     const uint64_t step = voice.step;
-    for (int f = 0; f < count; ++f) {
+    int f = Channels == 2 ? MixStereoPairs(base, out, count, position, step, gain) : 0;
+    for (; f < count; ++f) {
         const int16_t* a = base + (position >> 32) * Channels;
         const float t = static_cast<float>(static_cast<uint32_t>(position) >> 8) * (1.0f / 16777216.0f);
         const float left = a[0] + (a[Channels] - a[0]) * t;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -320,6 +321,15 @@ double GetWindowSizeRate() {
     int screenWidth, screenHeight;
     GetGameScreenSize(screenWidth, screenHeight);
     return screenWidth > 0 ? static_cast<double>(width) / screenWidth : 1.0;
+}
+
+void SetWindowSizeRate(double rate) {
+    if (!g_windowState.window || !g_windowState.settings.windowed) return;
+    int screenWidth, screenHeight;
+    GetGameScreenSize(screenWidth, screenHeight);
+    const int width = std::max(1, static_cast<int>(screenWidth * rate));
+    const int height = std::max(1, static_cast<int>(screenHeight * rate));
+    SDL_SetWindowSize(g_windowState.window, width, height);
 }
 
 int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) {

@@ -50,6 +50,8 @@ void SetKeepRunningInactive(bool keepRunning);
 void GetPresentationRect(int& x, int& y, int& width, int& height);
 // Window pixels per game-screen pixel of the presented image (1.0 at the game's own size).
 double GetWindowSizeRate();
+// Sizes a window (not full screen) to the game screen times `rate`, at least one pixel.
+void SetWindowSizeRate(double rate);
 
 // Shows a frame: uploads the back screen (32-bit ARGB rows `strideBytes` apart) and presents
 // it scaled to the window, keeping its aspect, nearest or smooth by the settings. 0 on

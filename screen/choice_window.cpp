@@ -149,13 +149,13 @@ void ChoiceWindow::Open() {
     const int lastHeight = last < textObject.lineHeights.size() ? textObject.lineHeights[last] : 0;
     boxWidth = widest;
     boxHeight = textObject.lineTops[last] + lastHeight;
-    if (DataVersion() < 230) boxWidth += 26, boxHeight += 26;
+    if (g_GameInfo.DataVersion() < kDataVersion2_30) boxWidth += 26, boxHeight += 26;
 }
 
 void ChoiceWindow::LineRect(int line, int& left, int& top, int& right, int& bottom) const {
     const int lt = line < static_cast<int>(textObject.lineTops.size()) ? textObject.lineTops[line] : 0;
     const int lh = line < static_cast<int>(textObject.lineHeights.size()) ? textObject.lineHeights[line] : 0;
-    if (DataVersion() >= 230) {
+    if (g_GameInfo.DataVersion() >= kDataVersion2_30) {
         const int m = std::min(Sv(26), 4) / ScreenScale, t = 3 / ScreenScale;
         left = boxX - m;
         right = boxX + boxWidth + m;
@@ -212,7 +212,7 @@ void ChoiceWindow::Start() {
     const int x = Sv(3), y = Sv(4);
     boxX = (x == -1 ? TileSize * 10 : x) - boxWidth / 2;
     boxY = y == -1 ? 170 / ScreenScale - boxHeight / 2 : y;
-    if (DataVersion() >= 230) {
+    if (g_GameInfo.DataVersion() >= kDataVersion2_30) {
         textObject.originX = static_cast<float>(boxX * ScreenScale);
         textObject.originY = static_cast<float>((boxY + Sv(27)) * ScreenScale);
     } else {
@@ -285,7 +285,7 @@ void ChoiceWindow::Draw() {
         if (boxAlpha == 255) SetDrawBlendMode(BlendMode::None, 255);
         else SetDrawBlendMode(BlendMode::Alpha, boxAlpha);
         int L, R, T = boxY, B;
-        if (DataVersion() >= 230) {
+        if (g_GameInfo.DataVersion() >= kDataVersion2_30) {
             L = boxX - s26;
             R = boxX + boxWidth + s26;
             B = boxY + boxHeight + 2 * s27;
@@ -294,8 +294,8 @@ void ChoiceWindow::Draw() {
             L = boxX - (k < 1 ? 1 : 0);
             R = boxX + boxWidth + 16 - (k < 1 ? 11 : 0) - (k < 2 ? 10 : 0) - (k < 3 ? 3 : 0);
             B = boxY + boxHeight + 12 - (k < 1 ? 12 : 0) - (k < 3 ? 10 : 0);
-            const int dv = DataVersion();
-            if ((dv == 228 || dv == 229) && k == 2) B += 6;
+            const int dv = g_GameInfo.DataVersion();
+            if ((dv == kDataVersion2_28 || dv == kDataVersion2_29) && k == 2) B += 6;
         }
         DrawNinePieces(frameImages, 1, L, T, R, B, framePieceWidth, framePieceHeight);
     }

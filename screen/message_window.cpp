@@ -93,7 +93,7 @@ void MessageWindow::Start() {
     g_Runtime.messageOrChoiceActive = 1;
     textObject.lastText.clear();
     textObject.text = g_Runtime.messageText;
-    startDelay = DataVersion() >= 315 ? g_Runtime.messageSettingCopy : g_SystemState.messageValue;
+    startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.messageSettingCopy : g_SystemState.messageValue;
     textObject.Process(false, 0, 1.0, 1.0);
     Place();
 }

@@ -294,7 +294,7 @@ bool Game_Picture::ContainsPoint(int mx, int my) {
     const int r = std::max(remaining, 0), t = std::max(total, 1);
     const double a = TweenInt(angleTarget, angleStart, r, t) * 3.1415926535 / 1800;
     const double left = shownBox[0], right = shownBox[1], top = shownBox[2], bottom = shownBox[3];
-    if (DataVersion() >= 230 && !sizedPicture && (fourCorner || a != 0)) {
+    if (g_GameInfo.DataVersion() >= kDataVersion2_30 && !sizedPicture && (fourCorner || a != 0)) {
         if (fourCorner) {
             // Around the quadrilateral: top-left, top-right, bottom-right, bottom-left.
             const double x[4] = {shownCorners[0], shownCorners[1], shownCorners[3], shownCorners[2]};

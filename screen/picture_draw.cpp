@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/game_system_state.h"
+#include "data/game_info.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
@@ -155,7 +156,7 @@ void Game_Picture::DrawPicture(bool draw) {
     for (int k = 0; k < 3; ++k) {
         base[k] = static_cast<int>(brightTarget[k] + (static_cast<double>(brightStart[k]) - brightTarget[k]) * r / t);
         first[k] = std::min(base[k] + 255, 255);
-        if (number < 0 && DataVersion() >= 306) {
+        if (number < 0 && g_GameInfo.DataVersion() >= kDataVersion3_06) {
             int tone = g_SystemState.screenTone[k];
             first[k] = first[k] * (tone <= 0 ? tone + 255 : 255) / 255;
         }
@@ -172,7 +173,7 @@ void Game_Picture::DrawPicture(bool draw) {
             auto clampPx = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
             DrawImageStretched(clampPx(s * at.left), clampPx(s * at.top), clampPx(s * at.right),
                                clampPx(s * at.bottom), cell, true);
-        } else if (DataVersion() < 230) {
+        } else if (g_GameInfo.DataVersion() < kDataVersion2_30) {
             double z1 = zoomXTarget == 100 ? zoomYTarget : zoomXTarget;
             double z0 = zoomXStart == 100 ? zoomYStart : zoomXStart;
             double zoom = TweenDouble(z1, z0, r, t) * 0.01 * s;

@@ -450,7 +450,7 @@ void Game_Picture::ShowFourCorner(PictureShowArgs a) {
         cornerXTarget[k] = corners[k * 2] + (a.relative ? cornerXStart[k] : 0);
         cornerYTarget[k] = corners[k * 2 + 1] + (a.relative ? cornerYStart[k] : 0);
     }
-    if (DataVersion() >= 312) {
+    if (g_GameInfo.DataVersion() >= kDataVersion3_12) {
         a.angle = 0;
         a.zoomX = a.zoomY = 100;
     }

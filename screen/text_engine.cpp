@@ -126,7 +126,7 @@ bool Engine::Token(int length, int code) {
     const bool layout = !p_.draw;
     const int pct = std::max(g_FontCache.fontResolutionPercent, 1);
     auto moved = [&] {
-        if (p_.dataVersion < 203) ++p_.itemsPlaced;
+        if (p_.dataVersion < kDataVersion2_03) ++p_.itemsPlaced;
         if (layout) t_.RecordLineMetrics(p_.lineHeight);
     };
     switch (code) {
@@ -197,7 +197,7 @@ bool Engine::Token(int length, int code) {
         if (code == 28 || code == kTokenAddX) t_.penX = d;
         if (code == kTokenAddY) {
             t_.penY = d;
-            if (p_.dataVersion >= 220) p_.lineHeight = 0;
+            if (p_.dataVersion >= kDataVersion2_20) p_.lineHeight = 0;
         }
         moved();
         return true;
@@ -316,8 +316,8 @@ void Engine::DrawGlyph(const std::string& chars, int handle) {
 
 void Engine::LineBreak() {
     t_.penX = p_.lineStartX;
-    if (p_.dataVersion > 202 || p_.itemsPlaced > 0) {
-        if (!t_.choiceMode && p_.lineHeight == 0 && p_.dataVersion > 202) p_.lineHeight = t_.fontSize;
+    if (p_.dataVersion > kDataVersion2_02 || p_.itemsPlaced > 0) {
+        if (!t_.choiceMode && p_.lineHeight == 0 && p_.dataVersion > kDataVersion2_02) p_.lineHeight = t_.fontSize;
         t_.penY += (p_.lineHeight * t_.unitScale) / 2;
     }
     const int tile = std::min(OptionByte(0), 32);
@@ -353,8 +353,8 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     if (text != lastText || workText.empty()) Restart();
     PassState p;
     p.draw = draw;
-    p.dataVersion = DataVersion();
-    p.angle = p.dataVersion >= 230 ? angle : 0;
+    p.dataVersion = g_GameInfo.DataVersion();
+    p.angle = p.dataVersion >= kDataVersion2_30 ? angle : 0;
     const int pct = g_FontCache.fontResolutionPercent / 100;
     p.sX = scaleX * pct;
     p.sY = scaleY * pct;
@@ -375,7 +375,7 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     unitScale = 2 * ScreenScale / (doubleResolution ? 2 : 1);
     p.antiAlias = g_FontCache.defaultAntiAlias;
     p.letterSpacing = static_cast<int8_t>(OptionByte(10));
-    p.lineFactor = (p.dataVersion <= 202 ? 2 : 2 * ScreenScale) / (doubleResolution ? 2 : 1);
+    p.lineFactor = (p.dataVersion <= kDataVersion2_02 ? 2 : 2 * ScreenScale) / (doubleResolution ? 2 : 1);
     p.shadow = g_SystemState.textEngineValue;
     Engine engine(*this, p);
     while (position < static_cast<int>(workText.size()))

@@ -85,7 +85,7 @@ void TextObject::AdvanceReveal() {
 }
 
 int ClampFontSize(int s) {
-    const bool oldData = DataVersion() < 220;
+    const bool oldData = g_GameInfo.DataVersion() < kDataVersion2_20;
     const bool notNt = g_Runtime.osPlatformId < 2;
     if (ScreenScale >= 2) {
         if (oldData) s = std::min(s, 80);

@@ -13,6 +13,7 @@
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "sound/midi_synth.h"
+#include "sound/sound_file_read.h"
 
 std::map<std::string, int> musicFileHandles;
 std::map<std::string, int> seFileHandles;
@@ -121,8 +122,9 @@ void SoundManager::Initialize() {
         const std::string path = DataFolderName + name;
         if (!EndsWithMidiName(path)) continue;
         std::vector<uint8_t> image;
-        if (!ReadWholeGameFile(path, image)) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"MIDI読み込みエラー"),
+        const WholeFileRead read = ReadSoundFile(path, image);
+        if (read != WholeFileRead::Read) {
+            if (read != WholeFileRead::TooLarge) ShowErrorBox(true, TranslateMessageUtf8(L"MIDI読み込みエラー"),
                          FormatString(TranslateMessageUtf8(L"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, i,
                                       BareName(name).c_str()),
                          "");
@@ -147,7 +149,9 @@ bool SoundManager::LoadSound(int kind, int index) {
     const std::string name = g_SystemDatabase.ReadString(kind + 1, index, 0);
     const std::string path = DataPath + name;
     std::vector<uint8_t> image;
-    if (name.empty() || !ReadWholeGameFile(path, image)) {
+    const WholeFileRead read = name.empty() ? WholeFileRead::Missing : ReadSoundFile(path, image);
+    if (read == WholeFileRead::TooLarge) return false;
+    if (read != WholeFileRead::Read) {
         const std::string message =
             name.empty() ? FormatString(TranslateMessageUtf8(L"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"),
                                         kind + 1, index)
@@ -188,8 +192,9 @@ int SoundManager::LoadSoundFile(int kind, int slot, std::string fileName) {
         break;
     }
     std::vector<uint8_t> bytes;
-    if (!ReadWholeGameFile(path, bytes)) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"),
+    const WholeFileRead read = ReadSoundFile(path, bytes);
+    if (read != WholeFileRead::Read) {
+        if (read != WholeFileRead::TooLarge) ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"),
                      FormatString(TranslateMessageUtf8(L"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
         return 0;
     }

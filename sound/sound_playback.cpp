@@ -43,7 +43,7 @@ int FadeInVolume(int c, int length, int target, int from, double scale) {
 }
 
 int AdjustMidiLevel(int v) {
-    if (DataVersion() <= 210) return v <= 0 ? v / 2 : v;
+    if (g_GameInfo.DataVersion() <= kDataVersion2_10) return v <= 0 ? v / 2 : v;
     return v < -110 ? v - (v + 110) / 2 : v;
 }
 int MidiFadeOutLevel(int c, int length, int from) {
@@ -333,7 +333,7 @@ void SoundManager::StopSE(int tag) {
 }
 
 void SoundManager::UpdateFade() {
-    volumeScale = DataVersion() > 210 ? 2.5 : 1.0;
+    volumeScale = g_GameInfo.DataVersion() > kDataVersion2_10 ? 2.5 : 1.0;
     if (bgmFadeCounter != -1) UpdateBgmFade();
     if (bgsFadeCounter != -1) UpdateBgsFade();
     UpdateSeQueue();

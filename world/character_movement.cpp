@@ -19,9 +19,6 @@ namespace {
 // and the arc arithmetic stays within 32 bits.
 constexpr int64_t kMaxJumpCells = 100000;
 
-int StepX(int dir, int32_t s) { return (dir == 3 || dir == 6 || dir == 9) ? s : (dir == 1 || dir == 4 || dir == 7) ? -s : 0; }
-int StepY(int dir, int32_t s) { return (dir >= 1 && dir <= 3) ? s : (dir >= 7 && dir <= 9) ? -s : 0; }
-
 bool ShowsGraphic(const Game_Character& c) { return !c.graphicName.empty() || c.tileGraphic != -1; }
 
 bool OverlapsColumn(int32_t ex, int32_t tx, int32_t w2) {
@@ -33,8 +30,8 @@ bool CanPassOnce(Game_Character& mover, int32_t x, int32_t y, int dir) {
     CurrentMap& map = g_CurrentMap;
     const int32_t w2 = 2 * map.GetWidth(), h2 = 2 * map.GetHeight();
     if (w2 <= 0 || h2 <= 0) return false;
-    int32_t tx = x + StepX(dir, mover.stepSize);
-    int32_t ty = y + StepY(dir, mover.stepSize);
+    int32_t tx = x + StepDeltaX(dir, mover.stepSize);
+    int32_t ty = y + StepDeltaY(dir, mover.stepSize);
     if (map.loopHorizontal) {
         tx = WrapInto(tx, w2);
     } else if (tx < 0 || tx >= w2 - 1) {
@@ -159,7 +156,7 @@ void Game_Character::StepStraight(int dir, bool turnFirst) {
         return;
     }
     if (!directionFixed) direction = static_cast<int16_t>(dir), stopCount = 0;
-    SetCell(x + StepX(dir, stepSize), y + StepY(dir, stepSize));
+    SetCell(x + StepDeltaX(dir, stepSize), y + StepDeltaY(dir, stepSize));
     stopCount = 0;
     if (isPlayer) static_cast<Game_Player*>(this)->PushMoveHistory(dir);
     lastStepDirection = dir;
@@ -188,7 +185,7 @@ void Game_Character::FaceDiagonal(int dir) {
 void Game_Character::StepDiagonal(int dir, bool turnFirst) {
     const int v = dir <= 3 ? 2 : 8;
     const int h = (dir == 1 || dir == 7) ? 4 : 6;
-    const int32_t vs = StepY(v, stepSize), hs = StepX(h, stepSize);
+    const int32_t vs = StepDeltaY(v, stepSize), hs = StepDeltaX(h, stepSize);
     if (turnFirst) FaceDiagonal(dir);
     if (CanPass(x, y, v) && CanPass(x, y + vs, h) && CanPass(x, y, h) && CanPass(x + hs, y, v)) {
         lastStepDirection = dir;
@@ -211,7 +208,7 @@ void Game_Character::StepDiagonal(int dir, bool turnFirst) {
     if (straight == 0) return;
     lastStepDirection = straight;
     FaceDiagonal(dir);
-    SetCell(x + StepX(straight, stepSize), y + StepY(straight, stepSize));
+    SetCell(x + StepDeltaX(straight, stepSize), y + StepDeltaY(straight, stepSize));
     stopCount = 0;
     if (isPlayer) static_cast<Game_Player*>(this)->PushMoveHistory(straight);
     DiagonalOffsets(*this, dir, straight == v ? 1 : 2);
@@ -225,13 +222,14 @@ void Game_Character::StepInDirection(int dir, bool turnFirst) {
     }
 }
 
-void Game_Character::MoveRandom() {
+int RandomStepDirection() {
     static constexpr int kDirections[8] = {2, 4, 6, 8, 1, 3, 7, 9};
     const int count = GameOption(2);
-    if (count != 8 && count != 4) return;
-    const int32_t r = GameRandom(kGameRandomNext);
-    StepInDirection(kDirections[r & (count - 1)], false);
+    if (count != 8 && count != 4) return 0;
+    return kDirections[GameRandom(kGameRandomNext) & (count - 1)];
 }
+
+void Game_Character::MoveRandom() { StepInDirection(RandomStepDirection(), false); }
 
 void Game_Character::StepToward(int32_t dx, int32_t dy, bool eventStep) {
     eventStep = eventStep && !isPlayer && !isFollower && id >= 0;
@@ -280,7 +278,7 @@ void Game_Character::MoveAwayFromPlayer() {
     if (dx == 0 && dy == 0) return;
     const int64_t a0 = std::llabs(dx), b0 = std::llabs(dy);
     const int horizontal = dx > 0 ? 6 : 4, vertical = dy > 0 ? 2 : 8;
-    if (GameOption(2) == 8 && DataVersion() >= 220) {
+    if (GameOption(2) == 8 && g_GameInfo.DataVersion() >= kDataVersion2_20) {
         approachSlide = 1;
         if (a0 != 0 && b0 != 0 && 3 * a0 >= b0 && 3 * b0 >= a0) {
             StepInDirection(dy > 0 ? (dx > 0 ? 3 : 1) : (dx > 0 ? 9 : 7), true);
@@ -413,7 +411,7 @@ void Game_Character::TurnAwayFromPlayer() {
     if ((dx == 0 && dy == 0) || directionFixed) return;
     const int64_t a = std::llabs(dx), b = std::llabs(dy);
     int facing = 0;
-    if (GameOption(2) == 8 && DataVersion() >= 220 && a > 0 && b > 0 && 3 * a >= b && 3 * b >= a) {
+    if (GameOption(2) == 8 && g_GameInfo.DataVersion() >= kDataVersion2_20 && a > 0 && b > 0 && 3 * a >= b && 3 * b >= a) {
         if (dx <= 0 && dy <= 0) facing = eightDirChip ? 7 : (direction == 6 ? 4 : 8);
         else if (dx <= 0) facing = eightDirChip ? 1 : (direction == 6 ? 4 : 2);
         else if (dy <= 0) facing = eightDirChip ? 9 : (direction == 4 ? 6 : 8);

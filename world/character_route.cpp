@@ -8,6 +8,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "core/execution_point.h"
 #include "data/game_info.h"
@@ -185,7 +186,7 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
     case 50: case 51: case 52: case 56: case 57: {
         const int16_t base = static_cast<int16_t>(code <= 52 ? code - 50 : code - 53);
         basePattern = base;
-        if (DataVersion() >= 306) pattern = base;
+        if (g_GameInfo.DataVersion() >= kDataVersion3_06) pattern = base;
         break;
     }
     case 55: {
@@ -251,10 +252,8 @@ void Game_Character::CheckRouteVariables() {
 }
 
 void Game_Event::MoveRandom() {
-    static constexpr int kDirections[8] = {2, 4, 6, 8, 1, 3, 7, 9};
-    const int count = GameOption(2);
-    if (count != 8 && count != 4) return;
-    StepEvent(kDirections[GameRandom(kGameRandomNext) & (count - 1)], false);
+    const int dir = RandomStepDirection();
+    if (dir != 0) StepEvent(dir, false);
 }
 
 void Game_Event::MoveTowardPlayer() {

@@ -101,6 +101,11 @@ bool CurrentMap::Load(int32_t id) {
         loadFailed = 1;
         return false;
     }
+    return Enter(id, std::move(loaded), fileName);
+}
+
+bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) {
+    mapId = id;
     const int32_t number = loaded.settings.settingValue;
     if (number < 0 || static_cast<size_t>(number) >= tilesets.size()) {
         // A tileset that does not exist is damage of the map, not a reason to read past the list.

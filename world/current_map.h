@@ -64,6 +64,8 @@ struct CurrentMap {
     void Reset();
     // False when the map could not be loaded (the scene value is then -1).
     bool Load(int32_t id);
+    // The rest of Load once the file `fileName` was read into `loaded`.
+    bool Enter(int32_t id, MapData loaded, const std::string& fileName);
     void LoadTiles(int32_t id);
     int32_t GetWidth() const { return mapData.settings.width; }
     int32_t GetHeight() const { return mapData.settings.height; }

@@ -171,6 +171,13 @@ protected:
     void StepToward(int32_t dx, int32_t dy, bool eventStep);
 };
 
+// The cells a step of `s` in keypad direction `dir` moves along X and Y.
+inline int32_t StepDeltaX(int dir, int32_t s) {
+    return (dir == 3 || dir == 6 || dir == 9) ? s : (dir == 1 || dir == 4 || dir == 7) ? -s : 0;
+}
+inline int32_t StepDeltaY(int dir, int32_t s) { return (dir >= 1 && dir <= 3) ? s : (dir >= 7 && dir <= 9) ? -s : 0; }
+// A random step direction by the game's number of movement directions; 0 for none.
+int RandomStepDirection();
 // Quarter pixels per half-tile cell; a quarter tile in pixels.
 int CellQuarterPixels();
 int TileSizeQuarter();

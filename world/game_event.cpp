@@ -16,9 +16,6 @@ namespace {
 
 bool Bit(uint8_t bits, int n) { return ((bits >> n) & 1) != 0; }
 
-int StepX(int dir, int32_t s) { return (dir == 3 || dir == 6 || dir == 9) ? s : (dir == 1 || dir == 4 || dir == 7) ? -s : 0; }
-int StepY(int dir, int32_t s) { return (dir >= 1 && dir <= 3) ? s : (dir >= 7 && dir <= 9) ? -s : 0; }
-
 EventInterpreter ParallelInterpreter() {
     EventInterpreter context;
     context.isMain = 0;
@@ -85,7 +82,7 @@ void Game_Event::ApplyPage(int result) {
         moveFrequency = p.route.settings[3];
         animSpeed = p.route.settings[1];
     }
-    if (DataVersion() >= 317) {
+    if (g_GameInfo.DataVersion() >= kDataVersion3_17) {
         if (direction != p.direction) savedDirection = 0;
         direction = pageDirection = p.direction;
         pattern = basePattern = p.pattern;
@@ -134,7 +131,7 @@ void Game_Event::Refresh(int mode) {
         return;
     }
     // An erased event has no page, even while the fade's count still stands.
-    if (DataVersion() >= 323 && eraseRemaining >= 0 && !erased) {
+    if (g_GameInfo.DataVersion() >= kDataVersion3_23 && eraseRemaining >= 0 && !erased) {
         result = activePage;
         if (result == appliedPage) return;
     } else if (result == activePage && result == appliedPage) {
@@ -211,7 +208,7 @@ void Game_Event::CheckTriggers() {
 
 void Game_Event::StepEvent(int dir, bool turnFirst) {
     if (!CanPass(x, y, dir) || Widening(1) != 0 || Widening(2) != 0) {
-        CheckTouchAt(x + StepX(dir, stepSize), y + StepY(dir, stepSize));
+        CheckTouchAt(x + StepDeltaX(dir, stepSize), y + StepDeltaY(dir, stepSize));
     }
     StepInDirection(dir, turnFirst);
 }

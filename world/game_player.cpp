@@ -13,9 +13,6 @@ Game_Player g_Player;
 
 namespace {
 
-int StepX(int dir, int32_t s) { return (dir == 3 || dir == 6 || dir == 9) ? s : (dir == 1 || dir == 4 || dir == 7) ? -s : 0; }
-int StepY(int dir, int32_t s) { return (dir >= 1 && dir <= 3) ? s : (dir >= 7 && dir <= 9) ? -s : 0; }
-
 bool KeyEnabled(int dir) {
     switch (dir) {
     case 2: return InputState.basicEnabled[kSwitchDown2] != 0;
@@ -64,7 +61,7 @@ bool Game_Player::InputAllowed() const {
 }
 
 void Game_Player::TryStep(int dir) {
-    CheckEventTouchAt(x + StepX(dir, stepSize), y + StepY(dir, stepSize), 0);
+    CheckEventTouchAt(x + StepDeltaX(dir, stepSize), y + StepDeltaY(dir, stepSize), 0);
     StepInDirection(dir, !directionFixed);
 }
 

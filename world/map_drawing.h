@@ -1,10 +1,11 @@
 #pragma once
 // The drawables of the map world: character sprites, the tile-layer renderer and the panorama
-// and fog layers. Until the map world draws them they draw nothing.
+// and fog layers.
 #include <string>
 #include <vector>
 
 #include "world/game_character.h"
+#include "world/map_tile_renderer.h"
 
 struct CharacterSprite {
     Game_Character* character = nullptr;
@@ -20,26 +21,6 @@ struct CharacterSprite {
     // (Re)loads the chip image, tile graphic and overlays from the character's names.
     void LoadGraphics() { ++loadCount; }
 };
-
-struct MapTileRenderer {
-    int viewX = 0;   // view position in pixels, set every frame
-    int viewY = 0;
-
-    // Reloads the tileset graphics and derives the tiles' draw classes.
-    void RefreshTileFlags() {}
-    void LoadTileset() {}
-    // Part 0 the lower layers, 1 one row of the upper layer, 2 the topmost layer.
-    // Records this renderer as the one that draws the map.
-    void DrawLayers(int part, int row);
-    // Kind 0-5 of autotile value 1-31 at (x, y) of a layer: 0 quarter digits, 1 animation frame,
-    // 2 frame count, 3 quarter chip (half-tile flag only), 4 frame count x 20, 5 the value.
-    int GetTileInfo(int kind, int value, int x, int y, int layer, int halfTile);
-    // What GetTileInfo was asked, in order.
-    std::vector<std::string> calls;
-};
-
-// The renderer that drew the map layers last; none before the first draw.
-extern MapTileRenderer* LastDrawingRenderer;
 
 // A panorama or fog layer: image and number -1 when there is none.
 struct MapLayerState {

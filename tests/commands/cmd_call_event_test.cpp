@@ -335,8 +335,8 @@ TEST_F(CommonFileCallTest, AppendsOnceAndKeepsRunningListsValid) {
     main = EventInterpreter();
     main.isMain = 1;
     main.commonId = 0;
-    main.StartList(&CommonEventList[0].commands);
     CommonEventList.shrink_to_fit();  // no spare room: the append must move the list
+    main.StartList(&CommonEventList[0].commands);
     Frame(main);
     ASSERT_EQ(CommonEventList.size(), 7u);
     EXPECT_EQ(AppendedCommonEventFiles.at("extra.common"), 5);

@@ -2,6 +2,7 @@
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "platform/input.h"
+#include "platform/window.h"
 
 #include "tests/interpreter/interpreter_fixture.h"
 
@@ -206,6 +207,23 @@ TEST_F(KeyInputTest, EnableSwitches) {
     EXPECT_EQ(InputState.basicEnabled[kSwitchPad], 1);
     Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, 999});  // clamped to the last key
     EXPECT_EQ(InputState.keyEnabled[255], 0);
+}
+
+// Touch numbers count the fingers down now, in the order they touched.
+TEST_F(KeyInputTest, TouchReadsTheFingersDown) {
+    PlatformScreenSettings() = ScreenModeSettings{};
+    ASSERT_EQ(StartPlatform(), 0);
+    InjectTouch(12, 0.5, 0.25, true);
+    InjectTouch(-40, 1.0, 1.0, true);
+    ProcessMessages();
+    EXPECT_EQ(ReadNow(Device(6, 1), 0), 320);
+    EXPECT_EQ(ReadNow(Device(6, 2), 0), 120);
+    EXPECT_EQ(ReadNow(Device(6, 3), 0), 12);
+    EXPECT_EQ(ReadNow(Device(6, 3), 1), 40);
+    EXPECT_EQ(ReadNow(Device(6, 1), 1), 640);  // clamped to the screen
+    EXPECT_EQ(ReadNow(Device(6, 1), 2), -1);
+    EXPECT_EQ(ReadNow(Device(6, 1), -1), -1);
+    ShutdownPlatform();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/text_conversion.h"
 #include "data/common_event.h"
 #include "data/game_info.h"
+#include "sound/sound_file_read.h"
 
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/interpreter/map_event_helpers.h"
@@ -232,6 +233,17 @@ TEST_F(StringFileTest, QueryTokens) {
          }) {
         EXPECT_EQ(Read(q.source), q.expected) << q.source;
     }
+}
+
+// A sound file past the size bound is refused without being read, and the refusal is reported.
+TEST_F(StringFileTest, SoundTimeRefusesAnOversizedFile) {
+    WriteFile("huge.wav", "RIFF");
+    std::filesystem::resize_file(folder.file("huge.wav"), kMaxSoundFileBytes + 1);  // sparse: no disk used
+    TakeErrorLog();
+    EXPECT_EQ(Read("<<GET_SOUNDTIME>>huge.wav"), "-1");
+    const std::string log = TakeErrorLog();
+    EXPECT_NE(log.find(TranslateMessageUtf8(L"音声ファイル読み込みエラー")), std::string::npos) << log;
+    EXPECT_NE(log.find("huge.wav"), std::string::npos) << log;
 }
 
 // Queries about the current map: its events by name and ID, their graphics, its tileset.

@@ -320,9 +320,7 @@ TEST_F(VariablePlusTest, AutotileQueriesNeedARendererAndAnAutotile) {
     MapTileRenderer renderer;
     renderer.DrawLayers(0, 0);
     EXPECT_EQ(Eval(Options(2, 0, 16), 1, 1), 2);
-    EXPECT_EQ(renderer.calls.back(), "GetTileInfo 5 2 1 1 0 0");
-    EXPECT_EQ(Eval(Options(2, 0, 12, kHalf), 3, 2), 0);
-    EXPECT_EQ(renderer.calls.back(), "GetTileInfo 1 2 3 2 0 1");
+    EXPECT_EQ(Eval(Options(2, 0, 12, kHalf), 3, 2), 1);  // the first frame of an autotile without an image
     g_CurrentMap.mapData.layers[0][1][1] = 5;
     EXPECT_EQ(Eval(Options(2, 0, 11), 1, 1), -1);
     LastDrawingRenderer = nullptr;

@@ -7,6 +7,7 @@
 
 #include "core/chip_number.h"
 #include "core/debug_text.h"
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
@@ -30,7 +31,7 @@ protected:
         ExeFolder = temp_.path().string() + "/";
         UiLanguage = 0;
         SetGameCharset(0);
-        g_Runtime = Game_Runtime();
+        ResetGameObjects();
         g_Runtime.scene = 1;
         DebugText.clear();
         DebugTextChanged = 1;
@@ -38,15 +39,15 @@ protected:
         RunningMapEventId = -1;
         RunningCommonEventId = -1;
         RunningLine = 0;
-        InputState = InputStateRecord();
+        PlatformScreenSettings() = ScreenModeSettings{};
         ASSERT_EQ(StartPlatform(), 0);
     }
     void TearDown() override {
+        ResetGameObjects();
         ShutdownPlatform();
         ShutdownGraphics();
         ExeFolder = savedFolder_;
         UiLanguage = savedLanguage_;
-        g_Runtime = Game_Runtime();
     }
     std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
 

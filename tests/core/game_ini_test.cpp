@@ -30,7 +30,24 @@ protected:
     void TearDown() override {
         ExeFolder = savedFolder_;
         UiLanguage = savedLanguage_;
+        savedSettings_.Restore();
     }
+
+    // The settings the reader overwrites, put back for the tests that follow in the process.
+    struct SavedSettings {
+        int soft = SoftMode, window = WindowMode, sound = SoundMode, frameSkip = FrameSkip;
+        std::string proxy = ProxyHost, proxyPort = ProxyPort;
+        int screenShot = ScreenShotEnabled, f12 = F12ResetEnabled, display = DisplayNumber;
+        int oldDirectX = OldDirectXUse, clipboard = ClipboardEnabled, mainText = MainTextToClipboard;
+        int selectedText = SelectedTextToClipboardF2;
+        void Restore() const {
+            SoftMode = soft, WindowMode = window, SoundMode = sound, FrameSkip = frameSkip;
+            ProxyHost = proxy, ProxyPort = proxyPort;
+            ScreenShotEnabled = screenShot, F12ResetEnabled = f12, DisplayNumber = display;
+            OldDirectXUse = oldDirectX, ClipboardEnabled = clipboard, MainTextToClipboard = mainText;
+            SelectedTextToClipboardF2 = selectedText;
+        }
+    } savedSettings_;
 
     // Reads the file after scribbling over every value, so that a value the reader does not
     // set shows.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -25,17 +26,17 @@ protected:
         std::filesystem::create_directories(temp_.path() / "Data/img");
         UiLanguage = 0;
         IsTestPlay = 0;
-        g_Runtime = Game_Runtime();
+        ResetGameObjects();
         g_Runtime.scene = 1;
         ASSERT_EQ(StartPlatform(), 0);
     }
     void TearDown() override {
         ReleaseCachedGraphics();
+        ResetGameObjects();
         ShutdownPlatform();
         ShutdownGraphics();
         ExeFolder = savedFolder_, DataPath = savedDataPath_;
         IsTestPlay = 0;
-        g_Runtime = Game_Runtime();
     }
     // A PNG whose pixel (x, y) is 0xFF000000 | x << 8 | y, so every pixel tells where it lies.
     void WriteImage(const std::string& relative, int width, int height, int tint = 0) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_recording.h"
@@ -23,16 +24,13 @@ protected:
     void SetUp() override {
         savedFolder_ = ExeFolder;
         ExeFolder = temp_.path().string() + "/";
-        g_SystemState = Game_SystemState();
-        ResetInputState();
+        ResetGameObjects();
         UiLanguage = 0;
     }
     void TearDown() override {
         ExeFolder = savedFolder_;
         IsTestPlay = 0;
-        g_SystemState = Game_SystemState();
-        ResetInputState();
-        g_Runtime = Game_Runtime();
+        ResetGameObjects();
     }
     std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_loop.h"
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
 #include "core/input_replay.h"
@@ -18,19 +19,18 @@ namespace {
 class InputStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetInputState();
-        g_SystemState = Game_SystemState();
+        ResetGameObjects();
         ScreenWidth = 640, ScreenHeight = 480, ScreenScale = 1, UpdateDivider = 1;
         ReplayPlaying = 0, ReplayStopRequested = 0;
+        PlatformScreenSettings() = ScreenModeSettings{};
         ASSERT_EQ(StartPlatform(), 0);
         Frame();
     }
     void TearDown() override {
         if (pad_ != -1) DetachVirtualPad(pad_);
+        ResetGameObjects();
         ShutdownPlatform();
         ShutdownGraphics();
-        ResetInputState();
-        g_SystemState = Game_SystemState();
         ScreenScale = 1;
     }
     void Frame() {

@@ -27,6 +27,7 @@ TEST(SaveBuffer, WritersStoreLittleEndianItemsAndTextsWithTheirZero) {
 }
 
 TEST(SaveBuffer, MeasuringStoresNothingAndWritingGetsSpareZeroBytes) {
+    g_SaveBuffer = SaveBuffer();  // no bytes left by an earlier read
     g_SaveBuffer.BeginMeasure();
     g_SaveBuffer.WriteInt(7);
     g_SaveBuffer.WriteText32("abc");

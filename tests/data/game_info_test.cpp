@@ -233,3 +233,23 @@ TEST_F(GameDatTest, DamagedFilesFailCleanly) {
     EXPECT_EQ(Load(longer), 1);
     EXPECT_FALSE(std::filesystem::exists(path + ".broken"));
 }
+
+// Chips read from variables skip 16 slots for editors before 2.30 and for code-page data; the
+// tile-flag and map-chip commands both follow this.
+TEST(GameInfoVersion, VariableChipNumberingFollowsVersionAndEncoding) {
+    struct Case {
+        int version;
+        int utf8;
+        bool old;
+    } cases[] = {{230, 1, false}, {229, 1, true}, {320, 0, true}, {320, -1, false}, {10000, 1, false}};
+    GameInfo info;
+    EXPECT_EQ(info.DataVersion(), 0);  // no values before the defaults
+    info.SetDefaults();
+    EXPECT_EQ(info.DataVersion(), 10000);
+    for (const Case& c : cases) {
+        info.Values[15] = static_cast<int16_t>(c.version);
+        info.TextsAreUtf8 = c.utf8;
+        EXPECT_EQ(info.DataVersion(), c.version);
+        EXPECT_EQ(info.OldVariableChipNumbering(), c.old) << c.version << " " << c.utf8;
+    }
+}

@@ -33,6 +33,8 @@ protected:
         MonitorRect = ScreenRect{};
         ShutdownGraphics();
         ShutdownPlatform();
+        PlatformScreenSettings() = ScreenModeSettings{};
+        KeepRunningInactive = 0;
     }
     void Start(int width, int height) {
         PlatformScreenSettings() = ScreenModeSettings{};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_runtime.h"
+#include "core/frame_pacing.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/input_replay.h"
@@ -24,12 +25,10 @@ protected:
         SetFrameScreen(32, 24, 16);
         ASSERT_EQ(StartGraphics(32, 24), 0);
         StartFreshFrame();
+        g_FrameRateCounter = FrameRateCounter();  // as at process start
         scene_ = std::make_unique<GameScene>();
-        // The frame-rate counter keeps its start across runs, so every run starts later.
-        static int64_t start = 10000000;
-        start += 100000000;
-        us_ = start;
-        end_ = start;
+        us_ = 110000000;
+        end_ = us_;
         scene_->clock = PacingClock{[this] { return static_cast<int>(us_ / 1000); }, [this] { return ++us_; },
                                     [this](int ms) { us_ += static_cast<int64_t>(ms) * 1000; },
                                     [this] {

@@ -131,7 +131,10 @@ protected:
         PlatformScreenSettings().height = 240;
         ASSERT_EQ(StartPlatform(), 0);
     }
-    void TearDown() override { ShutdownPlatform(); }
+    void TearDown() override {
+        ShutdownPlatform();
+        PlatformScreenSettings() = ScreenModeSettings{};
+    }
 };
 
 TEST_F(ScreenReload, FullScreenAndBackKeepsEveryImage) {

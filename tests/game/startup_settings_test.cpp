@@ -4,6 +4,7 @@
 #include "core/command_tokens.h"
 #include "game/startup_settings.h"
 #include "data/game_info.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ struct ScreenCase {
 class ScreenMode : public testing::TestWithParam<ScreenCase> {
 protected:
     void SetUp() override { g_GameInfo.SetDefaults(); }
+    void TearDown() override { saved_.Restore(); }
+    SavedFrameScreen saved_;  // the chosen mode stays with this test
 };
 
 TEST_P(ScreenMode, ChoosesSizeScaleAndDivider) {

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/leading_number.h"
+#include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/text_codes.h"
 #include "variables_fixture.h"

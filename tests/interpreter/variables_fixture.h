@@ -7,12 +7,14 @@
 #include <string>
 
 #include "../support/temp_folder.h"
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/database_loading.h"
 #include "data/game_info.h"
 #include "interpreter/game_variables.h"
 #include "platform/graphics.h"
@@ -44,13 +46,9 @@ protected:
         ScreenHeight = 480;
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
-        g_Runtime = Game_Runtime();
+        ResetGameObjects();
         g_Runtime.scene = 1;  // reports are shown only while the game runs
-        g_SystemState = Game_SystemState();
-        g_CurrentMap = CurrentMap();
-        InputState = InputStateRecord();
         g_CurrentMap.mapId = 4;
-        g_Player = Game_Player();
         g_Player.followers.resize(2);
         CommonEventList.assign(2, CommonEvent());
 
@@ -63,21 +61,15 @@ protected:
         g_UserDatabase = Database();
         g_UserDatabase.kind = 0;
         g_UserDatabase.types.assign(4, MakeCellType(10));
-        g_VariableDatabase = Database();
-        g_VariableDatabase.kind = 1;
         g_VariableDatabase.types.assign(2, MakeCellType(3));
-        for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
-            db->systemDb = &g_SystemDatabase;
-            db->userDb = &g_UserDatabase;
-            db->variableDb = &g_VariableDatabase;
-        }
+        ConnectDatabases();
         g_Variables = Game_Variables();
     }
 
     void TearDown() override {
+        ResetGameObjects();  // before the graphics stop: the records may hold images
         ShutdownGraphics();  // the error report draws into a back screen it starts on demand
         ExeFolder.clear();
-        g_Runtime = Game_Runtime();
     }
 
     // Everything reported since the last call.

@@ -130,6 +130,39 @@ TEST_F(HeadlessInput, MouseButtonsAndWheel) {
     EXPECT_EQ(TakeMouseWheel(), 0);  // taken once
 }
 
+// Fingers are listed in the order they touched, at their game-screen point, until lifted; a
+// cursor placed by the game is where the mouse reads.
+TEST_F(HeadlessInput, TouchesAndThePlacedCursor) {
+    EXPECT_EQ(GetTouchCount(), 0);
+    ASSERT_TRUE(InjectTouch(7, 0.5, 0.25, true));
+    ASSERT_TRUE(InjectTouch(-9, 0.1, 1.0, true));
+    ProcessMessages();
+    ASSERT_EQ(GetTouchCount(), 2);
+    TouchPoint touch;
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.id, 7);
+    EXPECT_EQ(touch.x, 320);
+    EXPECT_EQ(touch.y, 120);
+    ASSERT_TRUE(GetTouch(1, touch));
+    EXPECT_EQ(touch.id, -9);
+    EXPECT_EQ(touch.x, 64);
+    EXPECT_EQ(touch.y, 480);
+    InjectTouch(7, 0.5, 0.25, false);
+    ProcessMessages();
+    ASSERT_EQ(GetTouchCount(), 1);
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(touch.id, -9);
+    EXPECT_FALSE(GetTouch(1, touch));
+    EXPECT_FALSE(GetTouch(-1, touch));
+
+    SetMousePosition(100, 50);
+    ProcessMessages();
+    int x = -1, y = -1;
+    GetMousePosition(x, y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 50);
+}
+
 TEST(InputWithoutWindow, InjectionNeedsAStartedPlatform) {
     EXPECT_FALSE(InjectKeyEvent(28, true));
     EXPECT_FALSE(InjectMouseMove(1, 1));

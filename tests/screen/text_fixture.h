@@ -7,6 +7,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "game/game_loop.h"
 #include "interpreter/text_codes.h"
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
@@ -31,17 +32,15 @@ protected:
         StartScreen(640, 480);
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
-        g_Runtime = Game_Runtime();
+        ResetGameObjects();
         g_Runtime.scene = 1;
-        g_SystemState = Game_SystemState();
         g_SystemState.defaultFontSize = 24;
         g_FontCache = FontCache();
         SelectFontFaceByLanguage(g_FontCache);
     }
     void TearDown() override {
         g_FontCache.Clear();
-        g_SystemState = Game_SystemState();
-        g_Runtime = Game_Runtime();
+        ResetGameObjects();
         ShutdownGraphics();
         saved_.Restore();
     }

@@ -169,4 +169,33 @@ TEST_F(SoundMixer, StereoAndEveryWavSampleFormatDecode) {
     }
 }
 
+// Stereo data takes a faster path than mono: each of its channels, resampled and looped, must
+// come out sample for sample as the same channel played alone as mono.
+TEST_F(SoundMixer, StereoChannelsMatchTheSameDataPlayedAsMono) {
+    const std::vector<int16_t> left = Ramp(4000);
+    std::vector<int16_t> right(left.size()), both;
+    for (size_t i = 0; i < left.size(); ++i) {
+        right[i] = static_cast<int16_t>(-left[(i * 7) % left.size()] / 2);
+        both.push_back(left[i]);
+        both.push_back(right[i]);
+    }
+    auto play = [&](const std::vector<int16_t>& samples, int channels, int outputChannel) {
+        const int sound = CreateSound(WavBytes(samples, 48000, channels));
+        EXPECT_GE(sound, 1);
+        SetSoundFrequency(sound, 37013);  // a step with a fraction that never repeats soon
+        SetSoundVolume(sound, 200);
+        SetSoundLoopStartSamples(sound, 1000);
+        SetSoundLoopEndSamples(sound, 3001);
+        PlaySound(sound, true, true);
+        std::vector<int> out = RunFrames(7, outputChannel);
+        DeleteSound(sound);
+        return out;
+    };
+    const std::vector<int> monoLeft = play(left, 1, 0);
+    const std::vector<int> monoRight = play(right, 1, 0);
+    EXPECT_GT(LargestStep(monoLeft, 0, monoLeft.size()), 0);
+    EXPECT_EQ(play(both, 2, 0), monoLeft);
+    EXPECT_EQ(play(both, 2, 1), monoRight);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // The game records a frame works on, as a start leaves them, for the frame tests and benchmarks
 // that drive frames without a game. Header-only: the benchmarks include it without the test
 // libraries.
+#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -16,20 +17,14 @@ inline void SetFrameScreen(int width, int height, int tileSize) {
 // Fresh records on map 1 with the transition screens made. Graphics must be started.
 inline void StartFreshFrame() {
     g_GameInfo.SetDefaults();
-    g_Runtime = Game_Runtime();
+    ResetGameObjects();
     g_Runtime.scene = 1;
-    g_SystemState = Game_SystemState();
-    g_CurrentMap = CurrentMap();
     g_CurrentMap.mapId = 1;
     g_Runtime.MakeTransitionScreens();
 }
 
 // Empty records again; before graphics stop, since the records hold screens.
-inline void EndFreshFrame() {
-    g_SystemState = Game_SystemState();
-    g_Runtime = Game_Runtime();
-    g_CurrentMap = CurrentMap();
-}
+inline void EndFreshFrame() { ResetGameObjects(); }
 
 // The screen settings as they were before a test changed them, put back when it ends.
 struct SavedFrameScreen {

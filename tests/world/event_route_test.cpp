@@ -123,7 +123,9 @@ TEST_F(EventTest, EraseFadesThenDropsThePage) {
         e.Update();
         EXPECT_EQ(e.opacity, 255 * 3 / 4);
         e.Refresh(0);  // a refresh during the fade
-        if (version >= 323) EXPECT_EQ(e.eraseFrames, 4);
+        if (version >= 323) {
+            EXPECT_EQ(e.eraseFrames, 4);
+        }
         for (int i = 0; i < 6; ++i) e.Update();
         if (version >= 323) {
             EXPECT_EQ(e.erased, 1);
@@ -312,8 +314,11 @@ TEST_F(RouteTest, RandomMoversFollowTheSeed) {
         }
         for (int frame = 0; frame < 300; ++frame) g_CurrentMap.Update();
         for (const Game_Event& e : g_CurrentMap.events) cells.push_back(e.x * 1000 + e.y);
-        if (run == 0) first = cells;
-        else EXPECT_EQ(cells, first);
+        if (run == 0) {
+            first = cells;
+        } else {
+            EXPECT_EQ(cells, first);
+        }
     }
     int moved = 0;
     for (size_t i = 0; i < first.size(); ++i) moved += first[i] != (8 + 4 * static_cast<int>(i)) * 1000 + 14;

@@ -1,4 +1,5 @@
 // The hero: input steps, touch and action checks, the view on a looping map, and followers.
+#include "interpreter/game_variables.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -148,6 +149,22 @@ TEST_F(PlayerTest, TheViewFollowsAWalkingHero) {
     g_SystemState.scrollLock = 1;
     Walk(6);
     EXPECT_EQ(g_CurrentMap.viewX, view + 3 * 64);
+}
+
+TEST_F(PlayerTest, CharacterInformationWritesMoveTheHero) {
+    g_Player.MoveTo(2, 2, 1);
+    g_Variables.SetNumber(9180000, 3);  // tile X 3
+    EXPECT_EQ(g_Player.x, 6);
+    Settle(g_Player);
+    g_Player.pixelOffsetX = 2;
+    g_Player.realX += 8;
+    g_Variables.SetNumber(9180007, 5);  // pixel offset 5: three pixels to the right
+    EXPECT_EQ(g_Player.pixelOffsetX, 5);
+    EXPECT_EQ(g_Player.realX, 6 * 64 + 20);
+    g_Variables.SetNumber(9180006, 7);  // a diagonal on an eight-direction chip stays
+    EXPECT_EQ(g_Player.direction, 7);
+    EXPECT_EQ(g_Variables.GetNumber(9180002), 6);
+    EXPECT_EQ(g_Variables.GetNumber(9180012), 0);  // follower 1 still where it was made
 }
 
 }  // namespace

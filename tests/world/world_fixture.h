@@ -9,6 +9,7 @@
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "game/game_loop.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
@@ -21,17 +22,13 @@ protected:
     void SetUp() override {
         SetFrameScreen(640, 480, 32);
         g_GameInfo.SetDefaults();
-        g_Runtime = Game_Runtime();
-        g_SystemState = Game_SystemState();
-        ResetInputState();
+        ResetGameObjects();
         for (uint8_t& enabled : InputState.basicEnabled) enabled = 1;
         OpenMap(20, 15);
-        g_Player = Game_Player();
         GameRandom(kGameRandomSet, 12345);
     }
     void TearDown() override {
         EndFreshFrame();
-        g_Player = Game_Player();
         saved_.Restore();
     }
 

@@ -8,10 +8,12 @@
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
 #include "tools/demo/demo_images.h"
+#include "tools/demo/demo_map_look.h"
 #include "tools/demo/demo_messages.h"
 #include "tools/demo/demo_music.h"
 #include "tools/demo/demo_pictures.h"
 #include "tools/demo/demo_sounds.h"
+#include "tools/demo/demo_world.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -196,6 +198,7 @@ GameDescription DemoGame() {
     AddDemoMusic(game);  // first: its music starts before the opening talk waits for the player
     AddDemoMessages(game, kChimeSound);
     DescribeDatabases(game);
+    AddWorldToDemo(game);
 
     Tileset village;
     village.name = "村";
@@ -227,7 +230,7 @@ int main(int argc, char** argv) {
     const std::string folder = argv[argc - 1];
     const std::string data = folder + "/Data/";
     GameDescription game = DemoGame();
-    bool ok = AddDemoPictures(game, data) && WriteGame(folder, game) && WriteDemoImages(data) && WriteDemoSounds(data) &&
+    bool ok = AddDemoPictures(game, data) && AddDemoMapLook(game, data) && WriteGame(folder, game) && WriteDemoImages(data) && WriteDemoSounds(data) &&
               WriteDemoMusic(data) && WriteDemoWindowImages(data);
     if (ok && packed) ok = PackDemo(folder);
     if (!ok) {

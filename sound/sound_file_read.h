@@ -1,0 +1,14 @@
+#pragma once
+// Sound files named by the game are read through here, so that none is read past a sane size.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_layer.h"
+
+// Twelve minutes of 96 kHz 16-bit stereo WAV, more than the mixer keeps of any sound.
+constexpr int64_t kMaxSoundFileBytes = int64_t{280} << 20;
+
+// The bytes of a sound file; a file larger than kMaxSoundFileBytes is refused before it is read
+// and reported as a sound load error. The caller reports a missing file in its own words.
+WholeFileRead ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes);

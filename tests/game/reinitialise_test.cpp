@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "game/game_loop.h"
+#include "game/game_scene.h"
+#include "core/game_system_state.h"
+#include "data/database.h"
+#include "interpreter/game_variables.h"
+#include "world/current_map.h"
+#include "platform/graphics.h"
+#include "tests/support/fresh_frame.h"
+
+namespace {
+
+// A reset that comes while the screen filters draw into their own screen must leave drawing on
+// the whole back screen, not on what is left of the released filter screen's settings.
+TEST(ReinitialiseGraphics, DrawingGoesBackToTheWholeBackScreen) {
+    SavedFrameScreen saved;
+    SetFrameScreen(32, 24, 16);
+    ASSERT_EQ(StartGraphics(32, 24), 0);
+    StartFreshFrame();
+    {
+        GameScene scene;
+        g_SystemState.filtersOn = 1;
+        g_SystemState.ApplyScreenFilters(0);
+        ASSERT_NE(GetDrawTarget(), GetBackScreen());
+        SetDrawArea(0, 0, 4, 4);
+
+        ReleaseGameGraphics(scene);
+        EXPECT_EQ(GetDrawTarget(), GetBackScreen());
+        SetDrawBlendMode(BlendMode::None, 255);
+        SetDrawBrightness(255, 255, 255);
+        DrawBox(0, 0, 32, 24, 0x00FF00, true);
+        EXPECT_EQ(GetImagePixel(GetBackScreen(), 20, 20) & 0xFFFFFF, 0x00FF00u);
+    }
+    EndFreshFrame();
+    ShutdownGraphics();
+    saved.Restore();
+}
+
+// A reset leaves the live objects wired to each other even when the previous run pointed them
+// elsewhere (a save slot's store, a database read alone).
+TEST(ResetGameObjects, WiresTheFreshObjectsTogether) {
+    Game_SystemState slot;
+    g_Variables.systemState = &slot;
+    g_UserDatabase.variableDb = nullptr;
+    g_SystemDatabase.userDb = nullptr;
+    g_CurrentMap.mapId = 12;
+    ResetGameObjects();
+    EXPECT_EQ(g_Variables.systemState, &g_SystemState);
+    for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
+        EXPECT_EQ(db->systemDb, &g_SystemDatabase);
+        EXPECT_EQ(db->userDb, &g_UserDatabase);
+        EXPECT_EQ(db->variableDb, &g_VariableDatabase);
+    }
+    EXPECT_EQ(g_VariableDatabase.kind, 1);
+    EXPECT_EQ(g_CurrentMap.mapId, CurrentMap().mapId);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#pragma once
+// Draws the three tile layers of the current map in three passes: pass 0 below the characters,
+// pass 1 one tile row at a time between them, pass 2 above them.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What a cell value of a tile layer draws.
+struct AutotileCell {
+    int32_t code = 0;     // value / 100000: 1 empty, 2-32 autotile slot code - 2
+    int32_t digits[4] = {0, 0, 0, 0};  // quarter rows: top-left, top-right, bottom-left, bottom-right
+};
+AutotileCell SplitAutotileCell(int32_t value);
+
+// Quarter piece number (from 1) of an autotile image with `frames` columns of tiles: quarter q
+// (0 top-left .. 3 bottom-right) of tile row `digit` in animation frame `frame`.
+int32_t AutotileQuarterPiece(int quarter, int32_t digit, int32_t frames, int32_t frame);
+
+// The visible cells of one frame, shared by its passes (Game_Runtime's rendererValues).
+struct MapDrawRange {
+    int32_t firstColumn, firstRow, columnEnd, rowEnd, columnOffset, rowOffset;
+};
+// The tile-mode range for the screen size, scale and tile size.
+MapDrawRange ComputeMapDrawRange(int screenWidth, int screenHeight, int screenScale, int tileSize);
+
+class MapTileRenderer {
+public:
+    static constexpr int kGridSide = 200;
+
+    MapTileRenderer();
+    // A renderer that goes away is no longer the one the tile query asks.
+    ~MapTileRenderer();
+    MapTileRenderer(const MapTileRenderer&) = default;
+    MapTileRenderer& operator=(const MapTileRenderer&) = default;
+    MapTileRenderer(MapTileRenderer&&) = default;
+    MapTileRenderer& operator=(MapTileRenderer&&) = default;
+    // Loads the graphics again, then rebuilds the draw classes from the tile flags.
+    void RefreshTileFlags();
+    // Copies the image names from the current map and loads them.
+    void LoadTileset();
+    // One pass (0, 1 or 2); `row` is the map row of pass 1, -1 for the others.
+    void DrawLayers(int pass, int row);
+    // Kind 0-5 of autotile index `index` at half-tile (x, y) of `layer`: 0 quarter digits + 1,
+    // 1 animation frame from 1, 2 frame count, 3 quarter piece, 4 frame count x 20, 5 the index.
+    int GetTileInfo(int kind, int index, int x, int y, int layer, int perQuarter) const;
+
+    int32_t rendererViewX = 0;  // left and top edge of the view in pixels, set every frame
+    int32_t rendererViewY = 0;
+
+    // What the draws read, open to tests.
+    int32_t tilesetGraphic = -1;  // GraphicCache entry, -1 none
+    std::array<int32_t, 31> autotileGraphics{};
+    std::array<int32_t, 31> autotileFrames{};
+    std::array<uint8_t, 31> autotilePresent{};
+    std::vector<uint8_t> drawClass;
+    int32_t animCounter = 0;
+
+private:
+    struct PassView;
+    // False when the pass ends (a row outside the grid or a damaged cell).
+    bool DrawRow(const PassView& view, int r);
+    bool DrawCell(const PassView& view, int r, int c, int k);
+    void DrawPiece(int handle, int x, int y, int size) const;
+    void DrawAutotile(const AutotileCell& cell, int x, int y) const;
+    void ReportNegativeCell(int32_t value, int layer, int column, int row) const;
+    uint8_t ClassOf(size_t index) const { return index < drawClass.size() ? drawClass[index] : 0; }
+
+    std::string tilesetImageName_;
+    std::array<std::string, 31> autotileImageNames_;
+    std::vector<int32_t> resumeGrid_;
+};
+
+// The renderer that drew the map layers last; none before the first draw.
+extern MapTileRenderer* LastDrawingRenderer;
