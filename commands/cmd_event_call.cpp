@@ -46,7 +46,7 @@ EventInterpreter& NewChild(EventInterpreter& caller) {
     EventInterpreter& child = caller.children.front();
     for (size_t i = 1; i < caller.children.size(); ++i) caller.children[i].parent = &caller;
     child.Clear();
-    child.mapId = CurrentMapIdForVariables();
+    child.mapId = g_VariableLinks.CurrentMapIdForVariables();
     child.parent = &caller;
     child.parallelFlag = caller.parallelFlag;
     return child;

@@ -1,6 +1,5 @@
 // Erasing a map event for the rest of the map visit, and ending the game.
 #include "core/error_report.h"
-#include "game/game_main.h"
 #include "core/game_runtime.h"
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
@@ -49,7 +48,7 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
         ++context.line;
         return 0;
     }
-    if (context.mapId != CurrentMapIdForVariables()) {
+    if (context.mapId != g_VariableLinks.CurrentMapIdForVariables()) {
         context.End();
         return 0;
     }
@@ -61,7 +60,9 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
 }
 
 uint8_t CmdEndGame(EventInterpreter& context) {
+    // The game ends the program once the interpreters have stopped for this frame.
     g_Runtime.scene = -1;
+    g_Runtime.endRequest = ProgramEndRequest::End;
     context.End();
-    ShutdownAndExit();
+    return 1;
 }

@@ -66,7 +66,7 @@ void RunUnfreezeScreen() { g_SystemState.mapShown = 1; }
 void RunReserveEvent(EventInterpreter& context, const EventCommand& command) {
     int32_t v = context.ReadValue(CommandArg(command, 1));
     if (v < 500000) {
-        FlagMapEventStart(v);
+        g_InterpreterLinks.FlagMapEventStart(v);
         return;
     }
     if (v < 600000) {
@@ -84,7 +84,7 @@ void RunMoveDuringEvents(bool on) { g_SystemState.moveDuringEvents = on ? 1 : 0;
 void RunChangeTileFlags(EventInterpreter& context, const EventCommand& command) {
     int32_t argument = CommandArg(command, 1);
     if (argument == -1000000) {
-        RestoreTileFlags();
+        g_InterpreterLinks.RestoreTileFlags();
     } else {
         int32_t index = context.ReadValue(argument);
         if (argument < 1000000) {
@@ -93,14 +93,14 @@ void RunChangeTileFlags(EventInterpreter& context, const EventCommand& command) 
             index += 16;
         }
         if (g_SystemState.tileMode == 1) index += 1;
-        SetTileFlag(index, CommandArg(command, 2));
+        g_InterpreterLinks.SetTileFlag(index, CommandArg(command, 2));
     }
     g_Runtime.tileFlagRefresh = 1;
 }
 
 void RunSwitchTileset(EventInterpreter& context, const EventCommand& command) {
     int32_t t = context.ReadValue(CommandArg(command, 1));
-    if (!SwitchTileset(t)) return;
+    if (!g_InterpreterLinks.SwitchTileset(t)) return;
     g_Runtime.eventGraphicsReload = 1;
     g_Runtime.tileFlagRefresh = 1;
     if (g_SystemState.tileMode == 1) g_Runtime.tileCacheRebuild = 1;
@@ -110,11 +110,11 @@ void RunScreenShake(EventInterpreter& context, const EventCommand& command) {
     int32_t f = CommandArg(command, 1);
     int kind = (f >> 8) & 0xF;
     if (kind == 2) {
-        StopScreenShake();
+        g_InterpreterLinks.StopScreenShake();
         return;
     }
     if (kind > 1) return;
     int32_t duration = context.ReadValue(CommandArg(command, 2));
     int64_t frames = static_cast<int64_t>(duration) + 1;
-    StartScreenShake(kind, 1 << (f & 0xF), 1 << ((f >> 4) & 0xF), static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
+    g_InterpreterLinks.StartScreenShake(kind, 1 << (f & 0xF), 1 << ((f >> 4) & 0xF), static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
 }

@@ -10,16 +10,12 @@
 #include <vector>
 
 #include "core/debug_text.h"
-#include "core/debug_window.h"
 #include "core/error_report.h"
-#include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/path_utils.h"
-#include "core/private_fonts.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "game/startup_settings.h"
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
@@ -28,9 +24,7 @@
 #include "interpreter/text_codes.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
-#include "platform/program_start.h"
 #include "platform/window.h"
-#include "sound/sound_manager.h"
 
 namespace {
 
@@ -152,26 +146,6 @@ void ApplyMapSetting(const std::string& text) {
     g_Runtime.tileFlagRefresh = 1;
 }
 
-// Ends the program in order and starts it again on the same game with the same tokens.
-[[noreturn]] void RestartProgram() {
-    if (DebugWindowOpen) CloseDebugWindow();
-    DeleteMaskScreen();
-    DeleteAllImages();
-    DeleteAllFontHandles();
-    DeleteAllSounds();
-    ShutdownGraphics();
-    ShutdownPlatform();
-    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
-    std::error_code error;
-    std::filesystem::current_path(ExeFolder, error);
-    UnregisterPrivateFonts();
-    std::vector<std::string> arguments = {ExeFolder};
-    for (const std::string& token : ScanCommandTokens(CommandLine)) arguments.push_back(token);
-    // The new program runs on after this one has exited; if it cannot start, this one ends anyway.
-    StartThisProgram(arguments);
-    std::exit(0);
-}
-
 }  // namespace
 
 uint8_t CmdSystemOperation(EventInterpreter& context) {
@@ -183,7 +157,10 @@ uint8_t CmdSystemOperation(EventInterpreter& context) {
     };
     switch (CommandArg(command, 1)) {
         case kRestart:
-            RestartProgram();
+            // The game ends this program and starts the new one once the interpreters have stopped.
+            g_Runtime.scene = -1;
+            g_Runtime.endRequest = ProgramEndRequest::Restart;
+            return 1;
         case kCreateFolder:
             CreateFolder(text);
             break;

@@ -335,7 +335,7 @@ uint8_t CmdVariableOperation(EventInterpreter& context) {
         if (!writes) continue;
         if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
         context.SetVariable(target, ToInt32(result));
-        SetPageRefreshFlag();
+        g_InterpreterLinks.SetPageRefreshFlag();
     }
     return 1;
 }

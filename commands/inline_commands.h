@@ -6,11 +6,6 @@
 
 class EventInterpreter;
 
-// Argument i of a command, 0 when the command has fewer.
-inline int32_t CommandArg(const EventCommand& command, size_t i) {
-    return i < command.args.size() ? command.args[i] : 0;
-}
-
 void RunCloseChoiceWindow();
 void RunCloseMessageWindow();
 void RunClearDebugText();

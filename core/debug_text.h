@@ -5,6 +5,3 @@
 extern std::string DebugText;
 extern int DebugTextChanged;   // set by writers that check DebugWindowOpen; cleared by the refresh
 extern int DebugWindowOpen;    // 1 while the debug window exists
-
-// Shows the tail of DebugText in the debug window and clears DebugTextChanged.
-void RefreshDebugWindow();

@@ -9,14 +9,14 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
-#include "devtools/function_keys.h"
 #include "i18n/message_dictionary.h"
 #include "core/execution_point.h"
 #include "platform/clock.h"
 #include "platform/file_append.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "save/pending_save_writes.h"
+
+ErrorReportPorts g_ErrorReportPorts;
 
 namespace {
 
@@ -100,7 +100,7 @@ void AppendErrorLog(const std::string& text) {
 
 bool PollErrorBoxKeys(int& holdCount) {
     if (InputState.f12Held || InputState.f11Held) {
-        HandleFunctionKeys();
+        if (g_ErrorReportPorts.handleFunctionKeys) g_ErrorReportPorts.handleFunctionKeys();
         return true;
     }
     if (InputState.recordedDecidePressed || InputState.mouseLeftPressed) return true;
@@ -115,7 +115,7 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
     if (g_Runtime.reloadMark || g_Runtime.scene <= 0) return;
     // The report is drawn over everything, unmasked.
     if (IsMaskScreenCreated()) SetMaskUse(false);
-    if (flushFirst) FlushPendingSaveWrites();
+    if (flushFirst && g_ErrorReportPorts.flushPendingSaves) g_ErrorReportPorts.flushPendingSaves();
     RemoveFolder(line1, true);
     RemoveFolder(line2, false);
     RemoveFolder(line3, false);
@@ -133,7 +133,7 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
 
     AppendToDebugText(line1, line2, line3);
     g_Runtime.lastErrorText = line1 + "\n" + line2 + "\n" + line3;
-    RefreshDebugWindow();
+    if (g_ErrorReportPorts.refreshDebugWindow) g_ErrorReportPorts.refreshDebugWindow();
 
     // Headless nobody can confirm: the report ends once it is drawn.
     if (!IsHeadless()) {

@@ -3,6 +3,14 @@
 // a band over the game screen and confirmed by the player; the game then goes on.
 #include <string>
 
+// What the report reaches above it, installed by the game at start-up; empty ones are skipped.
+struct ErrorReportPorts {
+    void (*flushPendingSaves)() = nullptr;  // writes the save slots still pending
+    void (*handleFunctionKeys)() = nullptr; // F11/F12 while the report waits
+    void (*refreshDebugWindow)() = nullptr; // shows the report's lines in the debug window
+};
+extern ErrorReportPorts g_ErrorReportPorts;
+
 // Logs and shows three lines and waits for confirmation. Silent during a reset, while a save is
 // applied and outside the running scene. `flushFirst` writes pending save slots first.
 void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::string line3);

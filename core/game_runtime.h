@@ -6,8 +6,13 @@
 class EventInterpreter;
 struct MapLayerState;
 
+enum class ProgramEndRequest : uint8_t { None, End, Restart };
+
 struct Game_Runtime {
     int scene = 0;                   // 1 runs, 0 resets to the beginning, -1 quits
+    // A command's request to end the program, carried out by the game once the interpreters have
+    // stopped; no interpreter runs while one stands.
+    ProgramEndRequest endRequest = ProgramEndRequest::None;
     std::string text1;
     std::string messageText;         // hand-over of the message command to the message window
     std::string messageText2;

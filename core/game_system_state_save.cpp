@@ -9,7 +9,7 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/variable_links.h"
-#include "save/save_buffer_io.h"
+#include "core/save_buffer_io.h"
 
 namespace {
 
@@ -244,7 +244,7 @@ bool Game_SystemState::ReadSave() {
     SaveReadIo io{buffer};
     WalkSystemState(io, *this);
 
-    if (io.Since(109)) ApplyMouseCursorShown(mouseCursorShown != 0);
+    if (io.Since(109)) g_VariableLinks.ApplyMouseCursorShown(mouseCursorShown != 0);
     if (io.Since(137) && filtersOn != 0 && filterScreen == -1) MakeFilterScreen();
     if (io.Since(138) && savedUiLanguage != -1) UiLanguage = savedUiLanguage > 0 ? 1 : 0;
     return true;

@@ -4,7 +4,7 @@
 #include "core/game_random.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 
 InputReplay g_InputReplay{InputReplay::Empty{}};
 int ReplayPlaying = 0;

@@ -1,18 +1,18 @@
 #include "core/program_end.h"
 
 #include <cstdlib>
-#include <utility>
 
 namespace {
-std::function<void()> g_releaseResources;
+// A plain pointer: set by static initialisers of the programs, so it must need none itself.
+ProgramEndHandler g_endProgram = nullptr;
 }  // namespace
 
-void SetProgramEndHandler(std::function<void()> releaseResources) { g_releaseResources = std::move(releaseResources); }
+void SetProgramEndHandler(ProgramEndHandler endProgram) { g_endProgram = endProgram; }
 
 void EndProgram(int status) {
     // Taken out first: a failure inside the handler must not run it again.
-    std::function<void()> release = std::move(g_releaseResources);
-    g_releaseResources = nullptr;
-    if (release) release();
-    std::exit(status);
+    ProgramEndHandler end = g_endProgram;
+    g_endProgram = nullptr;
+    if (end) end(status);
+    std::abort();
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Ending the program on a fatal error found below the game layer (a damaged data file). The game
-// installs what must be released first (draw screens, sounds, the window); without a handler the
-// process just exits.
-#include <functional>
+// Ending the program on a fatal error found below the game layer (a damaged or missing data
+// file). The game installs its ordered shutdown, which writes "Game.ini" and exits with the
+// status; only the game ends the process.
+using ProgramEndHandler = void (*)(int status);
 
-void SetProgramEndHandler(std::function<void()> releaseResources);
-// Runs the handler, then exits with `status`.
+void SetProgramEndHandler(ProgramEndHandler endProgram);
+// Runs the handler with `status` (non-zero for an error). A handler that returns, or none at
+// all, aborts: nobody could end the program in order.
 [[noreturn]] void EndProgram(int status);

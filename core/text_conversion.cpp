@@ -18,7 +18,6 @@ const char* GameLocale = CharsetLocaleTable[0];
 namespace {
 
 constexpr int kUtf8CodePage = 65001;
-constexpr char32_t kReplacement = 0xFFFD;
 
 // Each conversion keeps its own ring per thread, so the download worker never overwrites a
 // result the main thread still holds.
@@ -34,83 +33,6 @@ struct ResultRing {
 
 // 0, the system's code page, is left to the platform: the games' home system is Japanese.
 int EffectiveCodePage(const char* locale) { return CodePageOfLocale(locale); }
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c >= 0x110000 || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Strict decoding: every malformed, overlong or surrogate sequence gives one U+FFFD.
-std::wstring DecodeUtf8(std::string_view in) {
-    std::wstring out;
-    out.reserve(in.size());
-    size_t i = 0;
-    const size_t n = in.size();
-    while (i < n) {
-        unsigned char b = static_cast<unsigned char>(in[i]);
-        if (b < 0x80) {
-            out += static_cast<wchar_t>(b);
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        char32_t c = 0;
-        char32_t minimum = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-            c = b & 0x1F;
-            minimum = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            c = b & 0x0F;
-            minimum = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            c = b & 0x07;
-            minimum = 0x10000;
-        } else {
-            out += static_cast<wchar_t>(kReplacement);
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        int taken = 0;
-        while (taken < extra && j < n && (static_cast<unsigned char>(in[j]) & 0xC0) == 0x80) {
-            c = (c << 6) | (static_cast<unsigned char>(in[j]) & 0x3F);
-            ++j;
-            ++taken;
-        }
-        if (taken < extra || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            out += static_cast<wchar_t>(kReplacement);
-            i = j;
-            continue;
-        }
-        out += static_cast<wchar_t>(c);
-        i = j;
-    }
-    return out;
-}
-
-std::string EncodeUtf8(const std::wstring& in) {
-    std::string out;
-    out.reserve(in.size());
-    for (wchar_t w : in) AppendUtf8(out, static_cast<char32_t>(w));
-    return out;
-}
 
 // UTF-8 to the code page; unmappable characters come out as "?", an unknown code page as "".
 std::string FromUtf8(const std::string& utf8, int codePage) {

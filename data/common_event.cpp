@@ -4,7 +4,6 @@
 
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "interpreter/game_variables.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
@@ -233,27 +232,3 @@ bool CommonConditionHolds(uint8_t trigger, int32_t v, int32_t c) {
     }
 }
 
-void ParallelCommonSlot::Refresh() {
-    bool shouldRun = false;
-    if (commonEventIndex >= 0 && static_cast<size_t>(commonEventIndex) < CommonEventList.size()) {
-        const CommonEvent& event = CommonEventList[commonEventIndex];
-        const int startType = event.trigger & 0x0F;
-        if (startType == kCommonStartParallel) {
-            shouldRun = true;
-        } else if (startType == kCommonStartParallelIf) {
-            int32_t id = event.conditionVariable;
-            if (id >= 1600000 && id <= 1699999) id = 15000000 + commonEventIndex * 100 + id % 100;
-            shouldRun = CommonConditionHolds(event.trigger, g_Variables.GetNumber(id), event.conditionValue);
-        }
-    }
-    if (!shouldRun) {
-        interpreters.clear();
-    } else if (interpreters.empty()) {
-        interpreters.emplace_back();
-        EventInterpreter& interpreter = interpreters.back();
-        interpreter.Reset(0);
-        interpreter.Clear();
-        interpreter.list = nullptr;
-        interpreter.parallelFlag = 1;
-    }
-}

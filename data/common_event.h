@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "data/event_command.h"
-#include "interpreter/event_interpreter.h"
 
 struct CommonEvent {
     int32_t index = 0;
@@ -72,10 +71,3 @@ void RebuildCommonEventNameIndex();
 // Whether the comparison of a trigger's high 4 bits holds for v and c.
 bool CommonConditionHolds(uint8_t trigger, int32_t v, int32_t c);
 
-// One parallel common event of the current map: idle (no interpreter) or running (one).
-struct ParallelCommonSlot {
-    int32_t commonEventIndex = 0;
-    std::vector<EventInterpreter> interpreters;
-
-    void Refresh();
-};

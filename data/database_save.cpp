@@ -9,7 +9,7 @@
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "data/database_walk.h"
-#include "save/save_buffer_io.h"
+#include "core/save_buffer_io.h"
 
 namespace {
 

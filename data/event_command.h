@@ -144,3 +144,8 @@ bool WalkEventCommandList(Io& io, std::vector<EventCommand>& commands, uint32_t 
     }
     return true;
 }
+
+// Argument i of a command, 0 when the command has fewer.
+inline int32_t CommandArg(const EventCommand& command, size_t i) {
+    return i < command.args.size() ? command.args[i] : 0;
+}

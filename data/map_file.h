@@ -81,9 +81,6 @@ struct MapData {
     int FindEventIndex(int32_t eventId) const;
 };
 
-// Whether the page's conditions hold for the live event `eventId`.
-bool CheckEventPageCondition(const EventPage& page, int32_t eventId);
-
 // Header bytes of a map file before its settings: the int at 20 is not read; then the format byte.
 constexpr uint8_t kMapFormatE = 'e';
 constexpr uint8_t kMapFormatF = 'f';

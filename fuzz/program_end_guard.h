@@ -8,7 +8,7 @@ struct ProgramEnded {};
 // Runs `load`; a program end inside it returns to the caller instead.
 template <class Load>
 void RunUntilProgramEnd(Load load) {
-    SetProgramEndHandler([] { throw ProgramEnded{}; });
+    SetProgramEndHandler([](int) { throw ProgramEnded{}; });
     try {
         load();
     } catch (const ProgramEnded&) {

@@ -12,8 +12,8 @@
 #include "data/event_command.h"
 #include "interpreter/game_variables.h"
 #include "platform/graphics.h"
-#include "save/save_buffer.h"
-#include "save/save_buffer_io.h"
+#include "core/save_buffer.h"
+#include "core/save_buffer_io.h"
 
 namespace {
 

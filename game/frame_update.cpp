@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug_text.h"
+#include "devtools/debug_window.h"
 #include "core/game_runtime.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
@@ -149,6 +150,8 @@ std::span<const UpdateStep> UpdatePassOrder(int dataVersion) {
 bool GameScene::UpdatePass() {
     for (UpdateStep step : UpdatePassOrder(g_GameInfo.DataVersion())) {
         if (!RunUpdateStep(step)) return false;
+        // An end asked for by a command: nothing more of this game runs.
+        if (g_Runtime.endRequest != ProgramEndRequest::None) return false;
     }
     return true;
 }

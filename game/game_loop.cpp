@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "core/debug_text.h"
-#include "core/debug_window.h"
+#include "devtools/debug_window.h"
 #include "game/game_main.h"
 #include "core/private_fonts.h"
 #include "core/game_ini.h"
+#include "core/command_tokens.h"
 #include "core/game_runtime.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
@@ -30,6 +34,7 @@
 #include "interpreter/game_variables.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
+#include "platform/program_start.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -194,17 +199,31 @@ void ShutDownPlatformParts() {
 
 }  // namespace
 
-void ReleaseEverythingForFatalEnd() {
-    ReleaseGameResources();
-    ShutDownPlatformParts();
-}
-
-void ShutdownAndExit() {
+void ShutdownAndExit(int status) {
     ReleaseGameResources();
     // A start refused before "Game.ini" was read must not overwrite the player's settings.
     if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
     WaitMilliseconds(100);
     ShutDownPlatformParts();
     // A map that could not be loaded ended the game: the caller must not take that for success.
-    std::exit(g_CurrentMap.loadFailed ? 1 : 0);
+    std::exit(status != 0 ? status : (g_CurrentMap.loadFailed ? 1 : 0));
+}
+
+void RestartProgram() {
+    if (DebugWindowOpen) CloseDebugWindow();
+    DeleteMaskScreen();
+    DeleteAllImages();
+    DeleteAllFontHandles();
+    DeleteAllSounds();
+    ShutdownGraphics();
+    ShutdownPlatform();
+    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    std::error_code error;
+    std::filesystem::current_path(ExeFolder, error);
+    UnregisterPrivateFonts();
+    std::vector<std::string> arguments = {ExeFolder};
+    for (const std::string& token : ScanCommandTokens(CommandLine)) arguments.push_back(token);
+    // The new program runs on after this one has exited; if it cannot start, this one ends anyway.
+    StartThisProgram(arguments);
+    std::exit(0);
 }

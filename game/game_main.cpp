@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "core/debug_window.h"
+#include "core/command_tokens.h"
+#include "core/game_runtime.h"
+#include "devtools/debug_window.h"
 #include "core/file_utils.h"
 #include "core/game_ini.h"
 #include "game/game_loop.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "core/program_end.h"
 #include "game/screen_resource_reload.h"
+#include "game/service_ports.h"
 #include "game/startup_settings.h"
 #include "game/startup_title.h"
 #include "core/text_conversion.h"
@@ -170,7 +172,7 @@ void PreloadArchives() {
 
 int WinMainEntry(int argc, char** argv) {
     IgnoreFileSizeLimitSignal();
-    SetProgramEndHandler(ReleaseEverythingForFatalEnd);
+    InstallServicePorts();
     // The first argument names the game folder when it is an existing folder; every other
     // argument is a token of the game's own command line.
     int firstToken = 1;
@@ -186,6 +188,7 @@ int WinMainEntry(int argc, char** argv) {
         commandLine += argv[i];
     }
     if (GameMain(gameFolder.empty() ? nullptr : gameFolder.c_str(), commandLine) == 0) FlushPendingSaveWrites();
+    if (g_Runtime.endRequest == ProgramEndRequest::Restart) RestartProgram();
     ShutdownAndExit();
 }
 

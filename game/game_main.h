@@ -13,8 +13,8 @@ bool FindGameData();
 // Keeps archives resident in memory within 60 % of the available physical memory and lists
 // them in PreloadedArchives.
 void PreloadArchives();
-// Ends the process in order with exit status 0.
-[[noreturn]] void ShutdownAndExit();
-// What a fatal end (a damaged data file) releases before the exit: everything ShutdownAndExit
-// releases, without writing the settings.
-void ReleaseEverythingForFatalEnd();
+// Ends the process in order: pending work released, "Game.ini" written when it was read, exit
+// with `status` (non-zero when an error stops the program). The only place the process ends.
+[[noreturn]] void ShutdownAndExit(int status = 0);
+// Ends the program in order and starts it again on the same game with the same tokens.
+[[noreturn]] void RestartProgram();

@@ -7,6 +7,8 @@
 #include "world/current_map.h"
 #include "world/game_player.h"
 
+namespace {
+
 void SetPageRefreshFlag() { g_CurrentMap.refreshPages = 1; }
 bool PageRefreshFlag() { return g_CurrentMap.refreshPages != 0; }
 void RefreshAllMapEvents() { g_CurrentMap.RefreshAllEvents(); }
@@ -105,3 +107,28 @@ int64_t MicrosecondsIntoFrame() {
     return now - g_Runtime.timingHistory[0];
 }
 
+}  // namespace
+
+void InstallInterpreterLinks() {
+    g_InterpreterLinks.SetPageRefreshFlag = SetPageRefreshFlag;
+    g_InterpreterLinks.PageRefreshFlag = PageRefreshFlag;
+    g_InterpreterLinks.RefreshAllMapEvents = RefreshAllMapEvents;
+    g_InterpreterLinks.TakeStartedMapEvent = TakeStartedMapEvent;
+    g_InterpreterLinks.ReleaseRunningMapEvent = ReleaseRunningMapEvent;
+    g_InterpreterLinks.FlagMapEventStart = FlagMapEventStart;
+    g_InterpreterLinks.FindCharacter = FindCharacter;
+    g_InterpreterLinks.CharacterMovesByRoute = CharacterMovesByRoute;
+    g_InterpreterLinks.AnyCharacterMovesByRoute = AnyCharacterMovesByRoute;
+    g_InterpreterLinks.MapScrollPending = MapScrollPending;
+    g_InterpreterLinks.StartScreenShake = StartScreenShake;
+    g_InterpreterLinks.StopScreenShake = StopScreenShake;
+    g_InterpreterLinks.RestoreTileFlags = RestoreTileFlags;
+    g_InterpreterLinks.SetTileFlag = SetTileFlag;
+    g_InterpreterLinks.SwitchTileset = SwitchTileset;
+    g_InterpreterLinks.EscapePressedThisFrame = EscapePressedThisFrame;
+    g_InterpreterLinks.EnterKeySimulated = EnterKeySimulated;
+    g_InterpreterLinks.PollStringInput = PollStringInput;
+    g_InterpreterLinks.TakeStringInputText = TakeStringInputText;
+    g_InterpreterLinks.DeleteStringInput = DeleteStringInput;
+    g_InterpreterLinks.MicrosecondsIntoFrame = MicrosecondsIntoFrame;
+}

@@ -8,34 +8,6 @@
 #include "data/game_info.h"
 #include "platform/window.h"
 
-namespace {
-constexpr int kTokenSlots = 50;
-constexpr int kTokenLength = 255;
-}  // namespace
-
-std::vector<std::string> ScanCommandTokens(const std::string& text) {
-    std::vector<std::string> tokens(kTokenSlots);
-    int count = 0;
-    size_t i = 0;
-    while (i < text.size() && count < kTokenSlots) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        size_t start = i;
-        while (i < text.size() && text[i] != ' ') ++i;
-        if (i > start) tokens[count++] = text.substr(start, std::min<size_t>(i - start, kTokenLength));
-    }
-    return tokens;
-}
-
-void ApplyCommandTokens(const std::vector<std::string>& tokens) {
-    for (int i = 0; i < kTokensExamined && !tokens[i].empty(); ++i) {
-        if (tokens[i] == "Test_Of_Main") IsTestPlay = 1;
-        if (tokens[i] == "-f") {
-            DataFolderName = tokens[i + 1] + "/";
-            ++i;
-        }
-    }
-}
-
 void ChooseScreenMode() {
     int gameWidth = g_GameInfo.Values[16];
     int gameHeight = g_GameInfo.Values[17];

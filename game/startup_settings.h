@@ -1,14 +1,5 @@
 #pragma once
-// Start-up decisions that depend only on their inputs: the command-line tokens and the screen mode.
-#include <string>
-#include <vector>
+// The start-up decision of the screen mode, which depends only on the game information.
 
-// Only this many tokens of the command line are examined.
-constexpr int kTokensExamined = 40;
-
-// The command line as a table of 50 blank-separated tokens of up to 255 bytes (unused slots empty).
-std::vector<std::string> ScanCommandTokens(const std::string& text);
-// "Test_Of_Main" switches test play on; "-f" names the data folder by the next token.
-void ApplyCommandTokens(const std::vector<std::string>& tokens);
 // Tile size, screen size and scale, update divider and the platform's screen settings from GameInfo.
 void ChooseScreenMode();

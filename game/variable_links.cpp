@@ -20,8 +20,15 @@
 #include "screen/font_cache.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
+#include "screen/picture_file_name.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+
+namespace {
+
+// Used before their definitions below.
+int NormalisePropertyDirection(int value, bool mapEvent, bool hasEightDirectionChip);
+void ApplyMouseCursorShown(bool shown);
 
 int CurrentMapIdForVariables() { return g_CurrentMap.mapId; }
 
@@ -260,3 +267,56 @@ std::string FirstPadTypeName() {
     return type >= 0 && type <= 9 ? kTypeNames[type] : "?????";
 }
 std::string RunningCallChainOutermostFirst() { return std::string(); }
+
+}  // namespace
+
+void InstallVariableLinks() {
+    g_VariableLinks.CurrentMapIdForVariables = CurrentMapIdForVariables;
+    g_VariableLinks.ReadCharacterProperty = ReadCharacterProperty;
+    g_VariableLinks.WriteCharacterProperty = WriteCharacterProperty;
+    g_VariableLinks.ReadCharacterGraphic = ReadCharacterGraphic;
+    g_VariableLinks.WriteCharacterGraphic = WriteCharacterGraphic;
+    g_VariableLinks.NormalisePropertyDirection = NormalisePropertyDirection;
+    g_VariableLinks.RuntimeMessageShown = RuntimeMessageShown;
+    g_VariableLinks.RuntimeChoiceCursor = RuntimeChoiceCursor;
+    g_VariableLinks.RuntimeMessageText = RuntimeMessageText;
+    g_VariableLinks.RuntimeChoiceText = RuntimeChoiceText;
+    g_VariableLinks.MarkPanoramaChanged = MarkPanoramaChanged;
+    g_VariableLinks.MarkFogChanged = MarkFogChanged;
+    g_VariableLinks.MarkCharacterGraphicsChanged = MarkCharacterGraphicsChanged;
+    g_VariableLinks.MainInterpreterRunning = MainInterpreterRunning;
+    g_VariableLinks.MillisecondsIntoSecond = MillisecondsIntoSecond;
+    g_VariableLinks.HeroBetweenTiles = HeroBetweenTiles;
+    g_VariableLinks.ReadMapView = ReadMapView;
+    g_VariableLinks.WriteMapViewX = WriteMapViewX;
+    g_VariableLinks.WriteMapViewY = WriteMapViewY;
+    g_VariableLinks.ReloadFogByNumber = ReloadFogByNumber;
+    g_VariableLinks.ReloadPanoramaByNumber = ReloadPanoramaByNumber;
+    g_VariableLinks.DownloadProgress = DownloadProgress;
+    g_VariableLinks.DownloadStatusCode = DownloadStatusCode;
+    g_VariableLinks.StopDownloadForVariables = StopDownloadForVariables;
+    g_VariableLinks.ProxyAddressText = ProxyAddressText;
+    g_VariableLinks.ProxyPortText = ProxyPortText;
+    g_VariableLinks.GetKeyConfigForVariables = GetKeyConfigForVariables;
+    g_VariableLinks.SetKeyConfigForVariables = SetKeyConfigForVariables;
+    g_VariableLinks.GetKeyConfigNameForVariables = GetKeyConfigNameForVariables;
+    g_VariableLinks.ReadSoundTempo = ReadSoundTempo;
+    g_VariableLinks.ApplySoundVolume = ApplySoundVolume;
+    g_VariableLinks.ApplySoundTempo = ApplySoundTempo;
+    g_VariableLinks.ReadSoundTime = ReadSoundTime;
+    g_VariableLinks.WindowActiveForVariables = WindowActiveForVariables;
+    g_VariableLinks.WindowScalePercent = WindowScalePercent;
+    g_VariableLinks.ApplyWindowScale = ApplyWindowScale;
+    g_VariableLinks.ScreenModeForVariables = ScreenModeForVariables;
+    g_VariableLinks.ApplyScreenMode = ApplyScreenMode;
+    g_VariableLinks.MouseXForVariables = MouseXForVariables;
+    g_VariableLinks.MouseYForVariables = MouseYForVariables;
+    g_VariableLinks.MoveMouseForVariables = MoveMouseForVariables;
+    g_VariableLinks.ApplyMouseCursorShown = ApplyMouseCursorShown;
+    g_VariableLinks.ClearFontCacheForVariables = ClearFontCacheForVariables;
+    g_VariableLinks.DrawsInSoftware = DrawsInSoftware;
+    g_VariableLinks.FirstPadName = FirstPadName;
+    g_VariableLinks.FirstPadTypeName = FirstPadTypeName;
+    g_VariableLinks.RunningCallChainOutermostFirst = RunningCallChainOutermostFirst;
+    g_VariableLinks.GetPictureFileName = GetPictureFileName;
+}

@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/text_conversion.h"
 #include "i18n/message_table.h"
+#include "platform/code_page.h"
 
 int UiLanguage = 1;
 
@@ -35,8 +35,8 @@ const Dictionary& GetDictionary() {
         d.englishUtf8.reserve(MessageCount);
         for (std::size_t row = 0; row < MessageCount; ++row) {
             d.rowByKey.emplace(MessageTable[row].japanese, row);
-            d.japaneseUtf8.push_back(WideToUtf8(MessageTable[row].japanese));
-            d.englishUtf8.push_back(WideToUtf8(MessageTable[row].english));
+            d.japaneseUtf8.push_back(EncodeUtf8(MessageTable[row].japanese));
+            d.englishUtf8.push_back(EncodeUtf8(MessageTable[row].english));
         }
         return d;
     }();

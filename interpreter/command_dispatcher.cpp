@@ -4,11 +4,10 @@
 
 #include "core/game_runtime.h"
 #include "interpreter/command_codes.h"
-#include "commands/command_handlers.h"
+#include "interpreter/command_port.h"
 #include "interpreter/event_interpreter.h"
 #include "core/execution_point.h"
 #include "interpreter/fast_arithmetic.h"
-#include "commands/inline_commands.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ void RunLoopEnd(EventInterpreter& context, const EventCommand& command) {
 void RunContinueLoop(EventInterpreter& context) {
     if (context.loopCounts.empty()) return;
     if (context.loopCounts.back() <= 0) {
-        CmdBreakLoop(context);
+        g_CommandHandlers.CmdBreakLoop(context);
         return;
     }
     context.loopCounts.back() -= 1;
@@ -58,7 +57,7 @@ void RunContinueLoop(EventInterpreter& context) {
 void RunCountedLoop(EventInterpreter& context, const EventCommand& command) {
     int32_t count = context.ReadValue(CommandArg(command, 1));
     PushLoop(context, command.indent, static_cast<int32_t>(static_cast<int64_t>(count) - (count > INT32_MIN ? 1 : 0)));
-    if (context.ReadValue(CommandArg(command, 1)) <= 0) CmdBreakLoop(context);
+    if (context.ReadValue(CommandArg(command, 1)) <= 0) g_CommandHandlers.CmdBreakLoop(context);
 }
 
 void RunCase(EventInterpreter& context, const EventCommand& command) {
@@ -200,88 +199,88 @@ uint8_t EventInterpreter::ExecuteCommands() {
                 End();
                 return 1;
             case kCodeMessage:
-                return CmdShowMessage(*this);
+                return g_CommandHandlers.CmdShowMessage(*this);
             case kCodeChoices:
                 if (!g_Runtime.messageText.empty() || !g_Runtime.choiceText.empty()) return 0;
                 g_Runtime.choiceHandOver = 0;
                 g_Runtime.messageChoiceChaining = 0;
-                CmdShowChoices(*this, command);
+                g_CommandHandlers.CmdShowChoices(*this, command);
                 return 1;
             case kCodeCloseChoice:
-                RunCloseChoiceWindow();
+                g_CommandHandlers.RunCloseChoiceWindow();
                 return 1;
             case kCodeCloseMessage:
-                RunCloseMessageWindow();
+                g_CommandHandlers.RunCloseMessageWindow();
                 return 1;
             case kCodeDebugText:
-                CmdDebugText(*this);
+                g_CommandHandlers.CmdDebugText(*this);
                 break;
             case kCodeClearDebugText:
-                RunClearDebugText();
+                g_CommandHandlers.RunClearDebugText();
                 break;
             case kCodeVariableCondition:
-                CmdVariableCondition(*this);
+                g_CommandHandlers.CmdVariableCondition(*this);
                 break;
             case kCodeStringCondition:
-                CmdStringCondition(*this);
+                g_CommandHandlers.CmdStringCondition(*this);
                 break;
             case kCodeVariableOperation:
-                CmdVariableOperation(*this);
+                g_CommandHandlers.CmdVariableOperation(*this);
                 break;
             case kCodeStringOperation:
-                return CmdStringOperation(*this);
+                return g_CommandHandlers.CmdStringOperation(*this);
             case kCodeKeyInput:
-                return CmdKeyInput(*this);
+                return g_CommandHandlers.CmdKeyInput(*this);
             case kCodeVariableOperationPlus:
-                CmdVariableOperationPlus(*this);
+                g_CommandHandlers.CmdVariableOperationPlus(*this);
                 break;
             case kCodeSimulateKeyInput:
-                CmdSimulateKeyInput(*this);
+                g_CommandHandlers.CmdSimulateKeyInput(*this);
                 break;
             case kCodeSetKeyEnabled:
-                CmdSetKeyEnabled(*this);
+                g_CommandHandlers.CmdSetKeyEnabled(*this);
                 break;
             case kCodeTransferCharacter:
-                return CmdTransferCharacter(*this);
+                return g_CommandHandlers.CmdTransferCharacter(*this);
             case kCodeSound:
-                CmdSound(*this);
+                g_CommandHandlers.CmdSound(*this);
                 break;
             case kCodeSyntheticVoice:
-                RunSyntheticVoice();
+                g_CommandHandlers.RunSyntheticVoice();
                 break;
             case kCodePicture:
-                CmdPicture(*this);
+                g_CommandHandlers.CmdPicture(*this);
                 break;
             case kCodeScreenColorTone:
-                return CmdScreenColorTone(*this);
+                return g_CommandHandlers.CmdScreenColorTone(*this);
             case kCodeTransitionSettings:
-                RunTransitionSettings(*this, command);
+                g_CommandHandlers.RunTransitionSettings(*this, command);
                 return 1;
             case kCodePrepareTransition:
-                return RunPrepareTransition();
+                return g_CommandHandlers.RunPrepareTransition();
             case kCodeExecuteTransition:
-                return CmdExecuteTransition(*this);
+                return g_CommandHandlers.CmdExecuteTransition(*this);
             case kCodeLoopStart:
                 PushLoop(*this, command.indent, kEndlessLoopCount);
                 break;
             case kCodeBreakLoop:
-                CmdBreakLoop(*this);
+                g_CommandHandlers.CmdBreakLoop(*this);
                 break;
             case kCodeEraseEvent:
-                return CmdEraseEvent(*this);
+                return g_CommandHandlers.CmdEraseEvent(*this);
             case kCodeReturnToTitle:
-                RunReturnToTitle(*this);
+                g_CommandHandlers.RunReturnToTitle(*this);
                 return 1;
             case kCodeEndGame:
-                return CmdEndGame(*this);
+                return g_CommandHandlers.CmdEndGame(*this);
             case kCodeContinueLoop:
                 RunContinueLoop(*this);
                 break;
             case kCodeFreezeScreen:
-                RunFreezeScreen();
+                g_CommandHandlers.RunFreezeScreen();
                 return 1;
             case kCodeUnfreezeScreen:
-                RunUnfreezeScreen();
+                g_CommandHandlers.RunUnfreezeScreen();
                 return 1;
             case kCodeCountedLoop:
                 RunCountedLoop(*this, command);
@@ -290,60 +289,60 @@ uint8_t EventInterpreter::ExecuteCommands() {
                 waitCounter = ReadValue(CommandArg(command, 1)) < 0 ? 0 : ReadValue(CommandArg(command, 1));
                 return 1;
             case kCodeMoveRoute:
-                return CmdMoveRoute(*this);
+                return g_CommandHandlers.CmdMoveRoute(*this);
             case kCodeWaitAllMoves:
                 allMovesWait = 1;
                 return 1;
             case kCodeCallEvent:
-                return CmdCallEvent(*this);
+                return g_CommandHandlers.CmdCallEvent(*this);
             case kCodeReserveEvent:
-                RunReserveEvent(*this, command);
+                g_CommandHandlers.RunReserveEvent(*this, command);
                 return 1;
             case kCodeJumpToLabel:
-                CmdJumpToLabel(*this);
+                g_CommandHandlers.CmdJumpToLabel(*this);
                 break;
             case kCodeSaveLoad:
-                return CmdSaveLoad(*this);
+                return g_CommandHandlers.CmdSaveLoad(*this);
             case kCodeReadSaveData:
-                return CmdReadSaveData(*this);
+                return g_CommandHandlers.CmdReadSaveData(*this);
             case kCodeWriteSaveData:
-                return CmdWriteSaveData(*this);
+                return g_CommandHandlers.CmdWriteSaveData(*this);
             case kCodeMoveDuringEventsOn:
-                RunMoveDuringEvents(true);
+                g_CommandHandlers.RunMoveDuringEvents(true);
                 return 1;
             case kCodeMoveDuringEventsOff:
-                RunMoveDuringEvents(false);
+                g_CommandHandlers.RunMoveDuringEvents(false);
                 return 1;
             case kCodeTileFlags:
-                RunChangeTileFlags(*this, command);
+                g_CommandHandlers.RunChangeTileFlags(*this, command);
                 return 1;
             case kCodeSwitchTileset:
-                RunSwitchTileset(*this, command);
+                g_CommandHandlers.RunSwitchTileset(*this, command);
                 return 1;
             case kCodeChangeMapChip:
-                return CmdChangeMapChip(*this);
+                return g_CommandHandlers.CmdChangeMapChip(*this);
             case kCodeDatabaseOperation:
-                CmdDatabaseOperation(*this);
+                g_CommandHandlers.CmdDatabaseOperation(*this);
                 break;
             case kCodeDatabaseCsv:
-                CmdDatabaseCsv(*this);
+                g_CommandHandlers.CmdDatabaseCsv(*this);
                 break;
             case kCodeDatabaseInsertRemove:
-                CmdDatabaseInsertRemove(*this);
+                g_CommandHandlers.CmdDatabaseInsertRemove(*this);
                 break;
             case kCodeDownload:
-                return CmdDownload(*this);
+                return g_CommandHandlers.CmdDownload(*this);
             case kCodePartyOperation:
-                return CmdPartyOperation(*this);
+                return g_CommandHandlers.CmdPartyOperation(*this);
             case kCodeScreenShake:
-                RunScreenShake(*this, command);
+                g_CommandHandlers.RunScreenShake(*this, command);
                 return 1;
             case kCodeScrollScreen:
-                return CmdScrollScreen(*this);
+                return g_CommandHandlers.CmdScrollScreen(*this);
             case kCodeEffect:
-                return CmdEffect(*this);
+                return g_CommandHandlers.CmdEffect(*this);
             case kCodeCallCommonByName:
-                return CmdCallCommonByName(*this);
+                return g_CommandHandlers.CmdCallCommonByName(*this);
             case kCodeCase:
             case kCodeElseCase:
                 RunCase(*this, command);
@@ -361,7 +360,7 @@ uint8_t EventInterpreter::ExecuteCommands() {
             case kCodeYield:
                 return 1;
             case kCodeSystemOperation:
-                return CmdSystemOperation(*this);
+                return g_CommandHandlers.CmdSystemOperation(*this);
 
             case kFastBreakLoop:
                 if (!jumps.empty()) {
@@ -392,7 +391,7 @@ uint8_t EventInterpreter::ExecuteCommands() {
                 break;
             case kFastDatabaseWrite:
             case kFastDatabaseRead:
-                RunFastDatabaseOperation(*this, command);
+                g_CommandHandlers.RunFastDatabaseOperation(*this, command);
                 break;
             default:
                 // Every other code does nothing.

@@ -8,6 +8,7 @@
 #include "data/database_loading.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
+#include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/variable_id.h"
 #include "platform/clock.h"

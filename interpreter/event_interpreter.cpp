@@ -77,7 +77,7 @@ void EventInterpreter::CopyFrom(const EventInterpreter& other) {
 
 void EventInterpreter::CloseStringInputCancelled() {
     g_Runtime.stringInputOwner = 0;
-    DeleteStringInput(stringInputHandle);
+    g_InterpreterLinks.DeleteStringInput(stringInputHandle);
     stringInputHandle = 0;
     g_SystemState.stringInputActive = -1;
     SetString(stringInputDestination, stringInputPrefix);
@@ -124,7 +124,7 @@ void EventInterpreter::End() {
     loopIndents.clear();
     loopCounts.clear();
     if (g_Runtime.reloadMark) return;
-    if (isMain && callDepth == 0 && eventId >= 0 && ReleaseRunningMapEvent(eventId)) eventId = -1;
+    if (isMain && callDepth == 0 && eventId >= 0 && g_InterpreterLinks.ReleaseRunningMapEvent(eventId)) eventId = -1;
 }
 
 void EventInterpreter::StartList(std::vector<EventCommand>* commands) {
@@ -148,7 +148,7 @@ Game_Character* EventInterpreter::ResolveCharacter(int32_t argument) {
     int32_t code = ReadValue(argument);
     if (code < -7) return nullptr;
     if (code == -1 && eventId == -1) return nullptr;
-    return FindCharacter(code, eventId);
+    return g_InterpreterLinks.FindCharacter(code, eventId);
 }
 
 namespace {

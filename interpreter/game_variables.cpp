@@ -86,7 +86,7 @@ std::string Game_Variables::ReadDatabaseString(int32_t id, Database* database) {
 
 int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
     if (id >= kUserDbBase) return ReadDatabaseNumber(id, database);
-    int map = mapIdOverride >= 0 ? mapIdOverride : CurrentMapIdForVariables();
+    int map = mapIdOverride >= 0 ? mapIdOverride : g_VariableLinks.CurrentMapIdForVariables();
     mapIdOverride = -1;
 
     if (InIdRange(id, kOldCommonSelfBase, kOldCommonSelfEnd)) {
@@ -130,7 +130,7 @@ int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
         PropertyTarget target = PropertyTargetOf(id);
         int field = id % 10;
         int32_t value = 0;
-        if (!ReadCharacterProperty(target, field == 9 ? 0 : field, value)) {
+        if (!g_VariableLinks.ReadCharacterProperty(target, field == 9 ? 0 : field, value)) {
             // A missing party member reads -1, a missing map event 0.
             return target.mapEvent ? 0 : -1;
         }
@@ -158,7 +158,7 @@ std::string Game_Variables::GetString(int32_t id, Database* database) {
     if (id >= kUserDbBase) return ReadDatabaseString(id, database);
     if (InIdRange(id, kEventPropertyBase, kPropertyEnd) && id % 10 == 9) {
         std::string fileName;
-        if (ReadCharacterGraphic(PropertyTargetOf(id), fileName)) return fileName;
+        if (g_VariableLinks.ReadCharacterGraphic(PropertyTargetOf(id), fileName)) return fileName;
     }
     return kErrorText;
 }

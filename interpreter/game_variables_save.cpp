@@ -9,7 +9,7 @@
 #include "core/game_random.h"
 #include "data/common_event.h"
 #include "interpreter/game_variables.h"
-#include "save/save_buffer_io.h"
+#include "core/save_buffer_io.h"
 
 namespace {
 

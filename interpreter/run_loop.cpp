@@ -13,9 +13,9 @@
 #include "data/database.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
+#include "interpreter/command_port.h"
 #include "interpreter/event_interpreter.h"
 #include "core/execution_point.h"
-#include "commands/command_handlers.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
@@ -31,7 +31,7 @@ void PublishExecutionPoint(const EventInterpreter& context) {
 }
 
 void ReportBudgetOverrun() {
-    int64_t elapsedMs = MicrosecondsIntoFrame() / 1000;
+    int64_t elapsedMs = g_InterpreterLinks.MicrosecondsIntoFrame() / 1000;
     std::string timing;
     if (elapsedMs >= 17 * FrameStep()) {
         timing = FormatString(
@@ -74,11 +74,11 @@ bool EventInterpreter::RunChildren() {
 // True while the open string input holds the list.
 bool EventInterpreter::HandleStringInput() {
     if (stringInputHandle == 0) return false;
-    bool escape = EscapePressedThisFrame();
+    bool escape = g_InterpreterLinks.EscapePressedThisFrame();
     bool escapeCancels = escape && (g_GameInfo.DataVersion() <= kDataVersion2_02 || stringInputUncancellable == 0);
     int state = 0;
-    if (!escapeCancels && !EnterKeySimulated()) {
-        state = PollStringInput(stringInputHandle);
+    if (!escapeCancels && !g_InterpreterLinks.EnterKeySimulated()) {
+        state = g_InterpreterLinks.PollStringInput(stringInputHandle);
         if (state == 0) return true;
     }
     g_Runtime.stringInputOwner = 0;
@@ -88,8 +88,8 @@ bool EventInterpreter::HandleStringInput() {
         return false;
     }
     g_SystemState.stringInputActive = 0;
-    std::string typed = TakeStringInputText(stringInputHandle);
-    DeleteStringInput(stringInputHandle);
+    std::string typed = g_InterpreterLinks.TakeStringInputText(stringInputHandle);
+    g_InterpreterLinks.DeleteStringInput(stringInputHandle);
     std::string text;
     for (char c : typed) {
         if (c == '\x01') continue;
@@ -120,26 +120,26 @@ bool EventInterpreter::HeldByWaits() {
         if (currentCommand != nullptr && currentCommand->args.size() > 1) {
             character = ResolveCharacter(currentCommand->args[1]);
         }
-        if (character != nullptr && CharacterMovesByRoute(character)) return true;
+        if (character != nullptr && g_InterpreterLinks.CharacterMovesByRoute(character)) return true;
         awaitedCharacter = kNoAwaitedCharacter;
     }
     if (allMovesWait) {
-        if (AnyCharacterMovesByRoute()) return true;
+        if (g_InterpreterLinks.AnyCharacterMovesByRoute()) return true;
         allMovesWait = 0;
     }
     if (scrollWait) {
-        if (MapScrollPending()) return true;
+        if (g_InterpreterLinks.MapScrollPending()) return true;
         scrollWait = 0;
     }
     if (keyInputWait) {
-        EvaluateKeyInput(*this);
+        g_CommandHandlers.EvaluateKeyInput(*this);
         return true;
     }
     if (waitCounter > 0) {
         waitCounter -= FrameStep();
         return true;
     }
-    if (g_Runtime.pendingTransfer && g_Runtime.transferMap != CurrentMapIdForVariables()) return true;
+    if (g_Runtime.pendingTransfer && g_Runtime.transferMap != g_VariableLinks.CurrentMapIdForVariables()) return true;
     return false;
 }
 
@@ -163,13 +163,13 @@ void EventInterpreter::Run() {
         if (RunChildren()) return;
         if (HandleStringInput()) return;
         if (HeldByWaits()) return;
-        if (g_Runtime.scene == 0) return;
+        if (g_Runtime.scene == 0 || g_Runtime.endRequest != ProgramEndRequest::None) return;
         if (list == nullptr) {
             if (isMain && callDepth == 0) StartNextEvent();
             if (list == nullptr) return;
         }
         PublishExecutionPoint(*this);
-        SetPageRefreshFlag();
+        g_InterpreterLinks.SetPageRefreshFlag();
         RunningInterpreter = this;
         g_Runtime.runningContext = this;
         uint8_t finished = 1;
@@ -195,8 +195,8 @@ void EventInterpreter::Run() {
 }
 
 void EventInterpreter::StartNextEvent() {
-    if (PageRefreshFlag()) RefreshAllMapEvents();
-    int32_t mapNow = CurrentMapIdForVariables();
+    if (g_InterpreterLinks.PageRefreshFlag()) g_InterpreterLinks.RefreshAllMapEvents();
+    int32_t mapNow = g_VariableLinks.CurrentMapIdForVariables();
 
     int32_t reserved = g_Runtime.reservedCommonEvent;
     if (reserved >= 0) {
@@ -216,7 +216,7 @@ void EventInterpreter::StartNextEvent() {
 
     int32_t startedEvent = -1;
     std::vector<EventCommand> pageCommands;
-    if (TakeStartedMapEvent(startedEvent, pageCommands)) {
+    if (g_InterpreterLinks.TakeStartedMapEvent(startedEvent, pageCommands)) {
         ownList = std::move(pageCommands);
         Clear();
         mapId = mapNow;

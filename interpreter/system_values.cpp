@@ -153,39 +153,39 @@ int32_t Game_Variables::GetSystemValue(int n) {
     if (n < 0 || n > kLastSystemValue) return -1;
     Game_SystemState& state = *systemState;
     switch (n) {
-    case 12: return RuntimeMessageShown();
-    case 13: return MainInterpreterRunning();
-    case 20: return RuntimeChoiceCursor();
-    case 30: return MillisecondsIntoSecond();
-    case 35: return HeroBetweenTiles();
-    case 43: case 44: case 45: case 46: case 47: case 48: return DownloadProgress(n - 43);
-    case 51: return DownloadStatusCode();
-    case 55: case 56: return GetKeyConfigForVariables(n - 55, true, state);
+    case 12: return g_VariableLinks.RuntimeMessageShown();
+    case 13: return g_VariableLinks.MainInterpreterRunning();
+    case 20: return g_VariableLinks.RuntimeChoiceCursor();
+    case 30: return g_VariableLinks.MillisecondsIntoSecond();
+    case 35: return g_VariableLinks.HeroBetweenTiles();
+    case 43: case 44: case 45: case 46: case 47: case 48: return g_VariableLinks.DownloadProgress(n - 43);
+    case 51: return g_VariableLinks.DownloadStatusCode();
+    case 55: case 56: return g_VariableLinks.GetKeyConfigForVariables(n - 55, true, state);
     case 57: return PadMaskToButtonCode(ReadSystemStateField(LocateSystemStateField(state, 57)));
     case 69: case 70: case 113: case 114: case 143: return 0;
-    case 71: return MouseXForVariables();
-    case 72: return MouseYForVariables();
+    case 71: return g_VariableLinks.MouseXForVariables();
+    case 72: return g_VariableLinks.MouseYForVariables();
     case 74: return ReadSystemStateField(LocateSystemStateField(state, 74)) != 0 ? 1 : 0;
     case 75: return SystemClockBasis;
     case 83: return SystemClockOffset;
     case 76: case 77: case 78: case 79: case 80: case 81: case 82: return ReadClock(n);
     case 84: return ScreenSizeCode();
-    case 85: return DrawsInSoftware();
+    case 85: return g_VariableLinks.DrawsInSoftware();
     case 87: case 88: case 89: case 90: case 91: {
         int32_t* entry = FollowerShadowEntry(state, n - 87);
         return entry != nullptr ? *entry : -1;
     }
-    case 96: return ReadSoundTempo(0);
-    case 98: return ReadSoundTempo(1);
+    case 96: return g_VariableLinks.ReadSoundTempo(0);
+    case 98: return g_VariableLinks.ReadSoundTempo(1);
     case 104: case 105: {
         int x, y, width, height;
         bool loopX, loopY;
-        if (!ReadMapView(x, y, width, height, loopX, loopY)) return 0;
+        if (!g_VariableLinks.ReadMapView(x, y, width, height, loopX, loopY)) return 0;
         return n == 104 ? ReadScroll(x, width, 10.0) : ReadScroll(y, height, 7.5);
     }
     case 108: return g_Runtime.commandCounter;
     case 110: return GameRandom(kGameRandomGet);
-    case 111: return WindowActiveForVariables();
+    case 111: return g_VariableLinks.WindowActiveForVariables();
     case 112: return IsTestPlay;
     case 115: return ProgramVersion;
     case 116: return ScreenWidth / Scale();
@@ -193,8 +193,8 @@ int32_t Game_Variables::GetSystemValue(int n) {
     case 118: return TileSize;
     case 119: return ScreenScale;
     case 120: return ResetHistory;
-    case 137: return WindowScalePercent();
-    case 138: return ScreenModeForVariables();
+    case 137: return g_VariableLinks.WindowScalePercent();
+    case 138: return g_VariableLinks.ScreenModeForVariables();
     default: break;
     }
     SystemStateField field = LocateSystemStateField(state, n);
@@ -213,21 +213,21 @@ void Game_Variables::SetSystemValue(int n, int32_t value) {
     case 30: state.secondFraction = value; return;
     case 33: WriteFrameSkip(state, value); return;
     case 48:
-        if (value == -1) StopDownloadForVariables();
+        if (value == -1) g_VariableLinks.StopDownloadForVariables();
         return;
-    case 52: SetKeyConfigForVariables(value, 0, false, state); return;
+    case 52: g_VariableLinks.SetKeyConfigForVariables(value, 0, false, state); return;
     case 53: case 54: WriteKeyboardKey(state, n, value); return;
-    case 55: case 56: case 57: SetKeyConfigForVariables(value, n - 55, true, state); return;
+    case 55: case 56: case 57: g_VariableLinks.SetKeyConfigForVariables(value, n - 55, true, state); return;
     case 61: case 66:
         WriteSystemStateField(LocateSystemStateField(state, n), value);
-        if (n == 61) ReloadFogByNumber();
-        else ReloadPanoramaByNumber();
+        if (n == 61) g_VariableLinks.ReloadFogByNumber();
+        else g_VariableLinks.ReloadPanoramaByNumber();
         return;
-    case 71: MoveMouseForVariables(value, MouseYForVariables()); return;
-    case 72: MoveMouseForVariables(MouseXForVariables(), value); return;
+    case 71: g_VariableLinks.MoveMouseForVariables(value, g_VariableLinks.MouseYForVariables()); return;
+    case 72: g_VariableLinks.MoveMouseForVariables(g_VariableLinks.MouseXForVariables(), value); return;
     case 74:
         WriteSystemStateField(LocateSystemStateField(state, 74), value != 0 ? 1 : 0);
-        ApplyMouseCursorShown(value != 0);
+        g_VariableLinks.ApplyMouseCursorShown(value != 0);
         return;
     case 75: SystemClockBasis = value; return;
     case 83: SystemClockOffset = value; return;
@@ -236,21 +236,21 @@ void Game_Variables::SetSystemValue(int n, int32_t value) {
         return;
     case 95: case 97:
         WriteSystemStateField(LocateSystemStateField(state, n), value);
-        ApplySoundVolume(n == 95 ? 0 : 1, value, ReadSystemStateField(LocateSystemStateField(state, n == 95 ? 100 : 101)));
+        g_VariableLinks.ApplySoundVolume(n == 95 ? 0 : 1, value, ReadSystemStateField(LocateSystemStateField(state, n == 95 ? 100 : 101)));
         return;
-    case 96: ApplySoundTempo(0, value); return;
-    case 98: ApplySoundTempo(1, value); return;
+    case 96: g_VariableLinks.ApplySoundTempo(0, value); return;
+    case 98: g_VariableLinks.ApplySoundTempo(1, value); return;
     case 100: case 101:
         if (live) {
-            ApplySoundVolume(n - 100, ReadSystemStateField(LocateSystemStateField(state, n == 100 ? 95 : 97)), value);
+            g_VariableLinks.ApplySoundVolume(n - 100, ReadSystemStateField(LocateSystemStateField(state, n == 100 ? 95 : 97)), value);
         }
         break;
     case 104: case 105: {
         int x, y, width, height;
         bool loopX, loopY;
-        if (!live || !ReadMapView(x, y, width, height, loopX, loopY)) return;
-        if (n == 104) WriteMapViewX(4 * ClampScrollX(value, width, TileSize, loopX));
-        else WriteMapViewY(4 * ClampScrollY(value, height, TileSize, loopY));
+        if (!live || !g_VariableLinks.ReadMapView(x, y, width, height, loopX, loopY)) return;
+        if (n == 104) g_VariableLinks.WriteMapViewX(4 * ClampScrollX(value, width, TileSize, loopX));
+        else g_VariableLinks.WriteMapViewY(4 * ClampScrollY(value, height, TileSize, loopY));
         return;
     }
     case 110: GameRandom(kGameRandomSet, value); return;
@@ -259,13 +259,13 @@ void Game_Variables::SetSystemValue(int n, int32_t value) {
         int32_t stored = ClampSystemValueWrite(125, value);
         if (ReadSystemStateField(field) != stored) {
             WriteSystemStateField(field, stored);
-            ClearFontCacheForVariables();
+            g_VariableLinks.ClearFontCacheForVariables();
         }
         return;
     }
     case 120: ResetHistory = ClampSystemValueWrite(120, value); return;
-    case 137: ApplyWindowScale(value); return;
-    case 138: ApplyScreenMode(value); return;
+    case 137: g_VariableLinks.ApplyWindowScale(value); return;
+    case 138: g_VariableLinks.ApplyScreenMode(value); return;
     default: break;
     }
     if (IsReadOnlyField(n)) return;
@@ -278,42 +278,42 @@ void SetSystemValue(Game_Variables& store, int id, int value) { store.SetSystemV
 
 std::string GetSystemString(int n) {
     switch (n) {
-    case 1: case 2: case 3: return GetKeyConfigNameForVariables(n - 1, false);
-    case 4: case 5: case 6: return GetKeyConfigNameForVariables(n - 4, true);
+    case 1: case 2: case 3: return g_VariableLinks.GetKeyConfigNameForVariables(n - 1, false);
+    case 4: case 5: case 6: return g_VariableLinks.GetKeyConfigNameForVariables(n - 4, true);
     case 10: case 11: case 12: case 13: case 14: case 15: {
         std::string fileName;
-        ReadCharacterGraphic(PropertyTarget{false, n - 10}, fileName);
+        g_VariableLinks.ReadCharacterGraphic(PropertyTarget{false, n - 10}, fileName);
         return fileName;
     }
-    case 20: return ProxyAddressText();
-    case 21: return ProxyPortText();
-    case 25: return RuntimeMessageText();
+    case 20: return g_VariableLinks.ProxyAddressText();
+    case 21: return g_VariableLinks.ProxyPortText();
+    case 25: return g_VariableLinks.RuntimeMessageText();
     case 26: case 27: case 30: case 31: case 33: case 34: {
         std::string* text = LocateSystemStateText(g_SystemState, n);
         return text != nullptr ? *text : std::string();
     }
     case 52: return DataFolderName;
     case 54: return g_Runtime.lastErrorText;
-    case 55: return RunningCallChainOutermostFirst();
-    case 70: return FirstPadName();
-    case 71: return FirstPadTypeName();
+    case 55: return g_VariableLinks.RunningCallChainOutermostFirst();
+    case 70: return g_VariableLinks.FirstPadName();
+    case 71: return g_VariableLinks.FirstPadTypeName();
     default: break;
     }
-    if (n >= 40 && n <= 49) return RuntimeChoiceText(n - 40);
+    if (n >= 40 && n <= 49) return g_VariableLinks.RuntimeChoiceText(n - 40);
     return std::string();
 }
 
 std::string SetSystemString(int n, std::string value) {
     switch (n) {
     case 10: case 11: case 12: case 13: case 14: case 15:
-        WriteCharacterGraphic(PropertyTarget{false, n - 10}, NormaliseGraphicPath(std::move(value)));
+        g_VariableLinks.WriteCharacterGraphic(PropertyTarget{false, n - 10}, NormaliseGraphicPath(std::move(value)));
         break;
-    case 20: ProxyAddressText() = std::move(value); break;
-    case 21: ProxyPortText() = std::move(value); break;
+    case 20: g_VariableLinks.ProxyAddressText() = std::move(value); break;
+    case 21: g_VariableLinks.ProxyPortText() = std::move(value); break;
     case 26: case 27: case 30: case 31:
         if (std::string* text = LocateSystemStateText(g_SystemState, n)) *text = std::move(value);
-        if (n == 30) MarkPanoramaChanged();
-        if (n == 31) MarkFogChanged();
+        if (n == 30) g_VariableLinks.MarkPanoramaChanged();
+        if (n == 31) g_VariableLinks.MarkFogChanged();
         break;
     default: break;
     }

@@ -8,6 +8,7 @@
 #include "core/process_settings.h"
 #include "core/execution_point.h"
 #include "data/game_info.h"
+#include "interpreter/event_page_condition.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 

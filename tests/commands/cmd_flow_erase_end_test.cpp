@@ -124,16 +124,20 @@ TEST_F(EraseEventTest, AListStartedOnAnotherMapEndsWithoutErasing) {
 
 using EndGameTest = InterpreterTest;
 
-TEST_F(EndGameTest, EndsTheProcessWithStatusZero) {
-    EXPECT_EXIT(
-        {
-            EventInterpreter context;
-            Start(context, {Op(Var(1), 1, 0, 0, 0), Cmd(kCodeEndGame), Op(Var(1), 2, 0, 0, 0)});
-            Frame(context);
-            std::fprintf(stderr, "still running");
-            std::exit(3);
-        },
-        testing::ExitedWithCode(0), "");
+// The command asks the game to end: the list stops at once and every run of an interpreter
+// stops while the request stands; the process itself goes on until the game ends it.
+TEST_F(EndGameTest, StopsTheListAndRequestsTheEnd) {
+    EventInterpreter context;
+    Start(context, {Op(Var(1), 1, 0, 0, 0), Cmd(kCodeEndGame), Op(Var(1), 2, 0, 0, 0)});
+    Frame(context);
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::End);
+    EXPECT_EQ(context.list, nullptr);
+    EXPECT_EQ(Get(1), 1);
+    EventInterpreter other;
+    Start(other, {Op(Var(1), 3, 0, 0, 0)});
+    Frame(other);
+    EXPECT_EQ(Get(1), 1);
 }
 
 }  // namespace

@@ -312,6 +312,17 @@ TEST_F(MapSettingTest, EntriesThatStoreNothing) {
     EXPECT_EQ(g_Runtime.tileFlagRefresh, 0);
 }
 
+// Restart is carried out by the game after the command: the list stops and the request stands.
+TEST_F(SystemOperationTest, RestartStopsTheListAndRequestsIt) {
+    EventInterpreter context;
+    Start(context, {Cmd(kCodeSystemOperation, {14}, 0, {""}), Op(Var(90), 1, 0, 0, 0)});
+    Set(90, 0);
+    Frame(context);
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::Restart);
+    EXPECT_EQ(Get(90), 0);
+}
+
 TEST_F(SystemOperationTest, OtherOperationsDoNothing) {
     for (int operation : {0, 13, 15, 19, 21, -14, 1000}) {
         Run(operation, "Made=>1,1,1/1,1>>x");

@@ -6,7 +6,7 @@
 #include "core/game_random.h"
 #include "core/input_recording.h"
 #include "core/input_replay.h"
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

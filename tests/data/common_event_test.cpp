@@ -302,27 +302,3 @@ TEST(CommonCondition, OperatorTable) {
         EXPECT_EQ(CommonConditionHolds(k.trigger, k.v, k.c), k.holds);
     }
 }
-
-TEST(ParallelCommonSlot, StartsAndStopsItsInterpreter) {
-    CommonEventList = std::vector<CommonEvent>(3);
-    CommonEventList[0].trigger = 0x03;             // always
-    CommonEventList[1].trigger = 0x62;             // while (v AND 6) = 6
-    CommonEventList[1].conditionVariable = 7;      // a literal stands for its own number
-    CommonEventList[1].conditionValue = 6;
-    CommonEventList[2].trigger = 0x01;             // autorun: never a slot
-    ParallelCommonSlot always{0, {}};
-    ParallelCommonSlot conditional{1, {}};
-    ParallelCommonSlot autorun{2, {}};
-    always.Refresh();
-    conditional.Refresh();
-    autorun.Refresh();
-    EXPECT_EQ(always.interpreters.size(), 1u);
-    EXPECT_EQ(conditional.interpreters.size(), 1u);
-    EXPECT_TRUE(autorun.interpreters.empty());
-    always.Refresh();
-    EXPECT_EQ(always.interpreters.size(), 1u);
-    CommonEventList[1].conditionVariable = 5;
-    conditional.Refresh();
-    EXPECT_TRUE(conditional.interpreters.empty());
-    CommonEventList = MakeCommonEventList();
-}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/process_settings.h"
+#include "core/command_tokens.h"
 #include "game/startup_settings.h"
 #include "data/game_info.h"
 #include "tests/support/fresh_frame.h"

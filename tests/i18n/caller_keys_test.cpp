@@ -9,6 +9,7 @@
 
 #include "i18n/message_table.h"
 #include "tests/i18n/utf8_decode.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -49,16 +50,10 @@ TEST(CallerKeys, EveryLiteralPassedToTheLookupIsAKey) {
     std::set<std::wstring> keys;
     for (const MessageEntry& e : MessageTable) keys.insert(e.japanese);
 
-    namespace fs = std::filesystem;
     int literals = 0;
-    for (const char* folder : {"app", "game", "commands", "core", "data", "interpreter", "world", "screen", "sound", "save", "devtools",
-                               "net", "platform", "tools"}) {
-        fs::path root = fs::path(ZANT_SOURCE_DIR) / folder;
-        if (!fs::exists(root)) continue;
-        for (const auto& entry : fs::recursive_directory_iterator(root)) {
-            auto ext = entry.path().extension();
-            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-            std::string source = ReadFileText(entry.path());
+    for (const std::filesystem::path& folder : ProgramSourceFolders()) {
+        for (const std::filesystem::path& file : SourceFilesBelow(folder)) {
+            std::string source = ReadFileText(file);
             for (const char* call : {"TranslateMessageUtf8(", "TranslateMessageWide("}) {
                 for (size_t at = source.find(call); at != std::string::npos; at = source.find(call, at + 1)) {
                     std::string literal;
@@ -66,7 +61,7 @@ TEST(CallerKeys, EveryLiteralPassedToTheLookupIsAKey) {
                     ++literals;
                     size_t line = 1 + std::count(source.begin(), source.begin() + at, '\n');
                     EXPECT_TRUE(keys.count(DecodeUtf8(literal)))
-                        << entry.path().string() << ":" << line << " passes a text that is no key: " << literal;
+                        << file.string() << ":" << line << " passes a text that is no key: " << literal;
                 }
             }
         }

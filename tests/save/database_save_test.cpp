@@ -8,7 +8,7 @@
 #include "core/text_conversion.h"
 #include "data/database.h"
 #include "data/database_loading.h"
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 #include "tests/save/save_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/database_writer.h"

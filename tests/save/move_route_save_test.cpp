@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "data/event_command.h"
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

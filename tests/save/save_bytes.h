@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 
 struct SaveBytes {
     std::vector<uint8_t> bytes;

@@ -14,8 +14,8 @@
 #include "data/database_walk.h"
 #include "data/event_command.h"
 #include "interpreter/game_variables.h"
-#include "save/save_buffer.h"
-#include "save/save_buffer_io.h"
+#include "core/save_buffer.h"
+#include "core/save_buffer_io.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

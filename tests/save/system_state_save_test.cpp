@@ -8,7 +8,7 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/text_conversion.h"
 #include "data/common_event.h"
 #include "interpreter/game_variables.h"
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 
 // Older saves hold internal text codes in their two-byte form; read texts that may carry codes
 // are widened to the current form.

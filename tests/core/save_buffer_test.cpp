@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/text_conversion.h"
-#include "save/save_buffer.h"
-#include "save/save_buffer_io.h"
+#include "core/save_buffer.h"
+#include "core/save_buffer_io.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

@@ -24,3 +24,5 @@ struct DebugWindowBox {
 constexpr DebugWindowBox kDebugTextViewBox{0, 0, 198, 438};
 constexpr DebugWindowBox kDebugHintBox{0, 443, 141, 470};
 constexpr DebugWindowBox kDebugSaveButtonBox{141, 445, 196, 474};
+// Shows the tail of DebugText in the debug window and clears DebugTextChanged.
+void RefreshDebugWindow();

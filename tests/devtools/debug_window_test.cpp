@@ -1,4 +1,4 @@
-#include "core/debug_window.h"
+#include "devtools/debug_window.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,7 @@ TEST_F(DebugWindow, ShowsTheTailScrolledToItsLastLineAsStored) {
     int image = CreateImage(kDebugWindowWidth, kDebugWindowHeight);
     for (int y = 0; y < kDebugWindowHeight; ++y)
         for (int x = 0; x < kDebugWindowWidth; ++x) SetImagePixel(image, x, y, shown[y * kDebugWindowWidth + x]);
-    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "core/reference/debug_window.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/debug_window.png"));
     DeleteImage(image);
 
     // The scroll keys move the view and stay out of the game's input; End is back at the tail.

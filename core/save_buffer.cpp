@@ -1,11 +1,11 @@
-#include "save/save_buffer.h"
+#include "core/save_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/text_conversion.h"
 #include "core/internal_codes.h"
-#include "save/save_buffer_io.h"
+#include "core/save_buffer_io.h"
 
 SaveBuffer g_SaveBuffer;
 

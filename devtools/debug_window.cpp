@@ -1,4 +1,4 @@
-#include "core/debug_window.h"
+#include "devtools/debug_window.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "interpreter/event_page_condition.h"
+#include "interpreter/game_variables.h"
+#include "world/current_map.h"
+
+namespace {
+
+TEST(CheckEventPageCondition, OperatorTable) {
+    struct Case {
+        const char* name;
+        uint8_t op;
+        int32_t left, right;
+        bool holds;
+    };
+    // Operands below 1,000,000 are their own values.
+    const Case cases[] = {
+        {"greater", 0x01, 5, 4, true},   {"greater fails", 0x01, 4, 4, false}, {"at least", 0x11, 4, 4, true},
+        {"equal", 0x21, 4, 4, true},     {"at most", 0x31, 5, 4, false},       {"less", 0x41, 3, 4, true},
+        {"differs", 0x51, 3, 4, true},   {"bits 0 and 2 set", 0x61, 7, 5, true},
+        {"bit 2 missing", 0x61, 3, 5, false}, {"operator 7 never", 0x71, 1, 1, false},
+        {"negative literals", 0x41, -5, -4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventPage page;
+        page.conditionOperators[0] = c.op;
+        page.conditionLeft[0] = c.left;
+        page.conditionRight[0] = c.right;
+        EXPECT_EQ(CheckEventPageCondition(page, 1), c.holds);
+    }
+}
+
+TEST(CheckEventPageCondition, StopsAtTheFirstUnusedCondition) {
+    EventPage page;
+    page.conditionOperators = {0x21, 0x20, 0x01, 0x01};  // the third would fail, but 1 is unused
+    page.conditionLeft = {3, 0, 0, 0};
+    page.conditionRight = {3, 0, 9, 9};
+    EXPECT_TRUE(CheckEventPageCondition(page, 0));
+    page.conditionOperators[1] = 0x21;
+    EXPECT_FALSE(CheckEventPageCondition(page, 0));
+    page.conditionOperators = {0x20, 0x01, 0x01, 0x01};
+    EXPECT_TRUE(CheckEventPageCondition(page, 0));
+}
+
+TEST(CheckEventPageCondition, SelfVariablesAreThoseOfTheEvent) {
+    Game_Variables saved = g_Variables;
+    const int savedMap = g_CurrentMap.mapId;
+    g_CurrentMap.mapId = 1;
+    g_Variables.SetNumber(1000073, 9);  // self variable 3 of event 7
+    g_Variables.SetNumber(1000523, 4);  // self variable 3 of event 52
+    EventPage page;
+    page.conditionOperators[0] = 0x21;  // equal
+    page.conditionLeft[0] = 1000523;    // on event 7's page: its own slot 3
+    page.conditionRight[0] = 9;
+    EXPECT_TRUE(CheckEventPageCondition(page, 7));
+    page.conditionLeft[0] = 4;
+    page.conditionRight[0] = 1000523;   // outside 1,100,000-1,199,999: read as it stands
+    EXPECT_TRUE(CheckEventPageCondition(page, 7));
+    g_Variables = saved;
+    g_CurrentMap.mapId = savedMap;
+}
+
+}  // namespace

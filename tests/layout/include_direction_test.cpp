@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/source_tree.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The layers from the ground up: a folder includes only its own folder and lower layers. The
+// dictionary stands on the platform, whose code-page layer turns its texts into UTF-8; the
+// windows of screen/ play their sounds through sound/.
+const std::map<std::string, int> kLayerOf = {
+    {"platform", 0}, {"i18n", 1},   {"core", 2},     {"data", 3},  {"interpreter", 4},
+    {"world", 5},    {"sound", 6},  {"screen", 7},   {"save", 8},  {"net", 8},
+    {"devtools", 8}, {"commands", 9}, {"game", 10},  {"app", 11},
+};
+// Programs built on the whole player: they may include any layer.
+const std::set<std::string> kProgramFolders = {"bench", "fuzz", "tools", "scripts"};
+
+struct AllowedInclude {
+    const char* file;
+    const char* header;
+    const char* reason;
+};
+// The only includes that point up. Keep this list short: every other need of a higher layer
+// goes through a port that the lower layer declares and the game installs.
+const AllowedInclude kAllowed[] = {
+    {"core/game_system_state.h", "interpreter/event_interpreter.h",
+     "the state record holds the main interpreter context by value"},
+    {"core/game_system_state.cpp", "data/game_info.h", "the data version that the records follow is read from the game information here"},
+    {"core/game_system_state_save.cpp", "data/database.h",
+     "a saved sound is stored by index only while it is a row of the system database"},
+    {"core/game_system_state_save.cpp", "interpreter/variable_links.h",
+     "loading the state record shows or hides the mouse cursor as it was saved"},
+    {"core/game_runtime.cpp", "data/database.h", "the run-time record takes transition images from the database"},
+    {"core/game_runtime.cpp", "data/game_info.h", "the run-time record's text mode follows the data version"},
+};
+
+struct Include {
+    std::string file;    // relative to the source tree
+    std::string header;  // as written
+    int line = 0;
+};
+
+// The header of a line `#include "..."`; empty for any other line.
+std::string QuotedHeader(const std::string& text) {
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos || text[at] != '#') return {};
+    at = text.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || text.compare(at, 7, "include") != 0) return {};
+    at = text.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || text[at] != '"') return {};
+    const size_t end = text.find('"', at + 1);
+    return end == std::string::npos ? std::string() : text.substr(at + 1, end - at - 1);
+}
+
+std::vector<Include> QuotedIncludes(const fs::path& file) {
+    std::vector<Include> out;
+    std::istringstream in(ReadFileText(file));
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+        std::string header = QuotedHeader(text);
+        if (!header.empty()) out.push_back({fs::relative(file, ZANT_SOURCE_DIR).generic_string(), header, line});
+    }
+    return out;
+}
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.find('/')); }
+
+bool IsAllowed(const Include& include) {
+    for (const AllowedInclude& a : kAllowed) {
+        if (include.file == a.file && include.header == a.header) return true;
+    }
+    return false;
+}
+
+TEST(IncludeDirection, EveryIncludePointsToTheSameOrALowerLayer) {
+    int upward = 0;
+    std::set<std::string> allowedSeen;
+    for (const fs::path& folder : ProgramSourceFolders()) {
+        const std::string name = folder.filename().string();
+        if (kProgramFolders.count(name)) continue;
+        const auto layer = kLayerOf.find(name);
+        const std::vector<fs::path> files = SourceFilesBelow(folder);
+        if (layer == kLayerOf.end()) {
+            EXPECT_TRUE(files.empty()) << name << "/ holds code but has no place in the layers";
+            continue;
+        }
+        for (const fs::path& file : files) {
+            for (const Include& include : QuotedIncludes(file)) {
+                const std::string target = FolderOf(include.header);
+                const auto targetLayer = kLayerOf.find(target);
+                if (target == name || targetLayer == kLayerOf.end()) continue;
+                if (targetLayer->second < layer->second) continue;
+                ++upward;
+                if (IsAllowed(include)) {
+                    allowedSeen.insert(include.file + " " + include.header);
+                    continue;
+                }
+                ADD_FAILURE() << include.file << ":" << include.line << " includes \"" << include.header
+                              << "\", which is not below " << name << "/";
+            }
+        }
+    }
+    // A stale entry would let a new include of the same name through unseen.
+    for (const AllowedInclude& a : kAllowed) {
+        EXPECT_TRUE(allowedSeen.count(std::string(a.file) + " " + a.header))
+            << a.file << " no longer includes " << a.header << ": drop it from the allowed list";
+    }
+    std::printf("includes pointing up: %d (allowed: %zu)\n", upward, std::size(kAllowed));
+    RecordProperty("upward_includes", upward);
+}
+
+}  // namespace
