@@ -1,21 +1,36 @@
 #include "interpreter/event_page_condition.h"
 
 #include "interpreter/game_variables.h"
+#include "interpreter/variable_id.h"
+
+namespace {
+
+// A self-variable or event-property reference in the given range names the live event's own.
+int32_t ForEvent(int32_t id, int32_t selfFirst, int32_t eventId) {
+    if (id >= selfFirst && id <= 1199999) return kSelfVariableBase + 10 * eventId + id % 10;
+    if (id >= 9190000 && id <= 9199999) return kEventPropertyBase + 10 * eventId + id % 10;
+    return id;
+}
+
+// Pages are tested on nearly every frame, so literals and the normal numbered variables are
+// read here directly; every other range goes through the store.
+int32_t Operand(int32_t id) {
+    if (id < kSelfVariableBase) return id;
+    if (id >= kNumberedBase && id < kStringBase) {
+        g_Variables.mapIdOverride = -1;  // as the store's read leaves it
+        return g_Variables.NumberedValue(id);
+    }
+    return g_Variables.GetNumber(id);
+}
+
+}  // namespace
 
 bool CheckEventPageCondition(const EventPage& page, int32_t eventId) {
     for (int i = 0; i < 4; ++i) {
         const uint8_t op = page.conditionOperators[i];
         if ((op & 1) == 0) return true;
-        int32_t left = page.conditionLeft[i];
-        if (left >= 1000000 && left <= 1199999) left = 1000000 + 10 * eventId + left % 10;
-        else if (left >= 9190000 && left <= 9199999) left = 9100000 + 10 * eventId + left % 10;
-        int32_t right = page.conditionRight[i];
-        if (right >= 1100000 && right <= 1199999) right = 1000000 + 10 * eventId + right % 10;
-        else if (right >= 9190000 && right <= 9199999) right = 9100000 + 10 * eventId + right % 10;
-        // Literals read as themselves; most right-hand sides are literals, and pages are tested
-        // on nearly every frame.
-        const int32_t l = left < 1000000 ? left : g_Variables.GetNumber(left);
-        const int32_t r = right < 1000000 ? right : g_Variables.GetNumber(right);
+        const int32_t l = Operand(ForEvent(page.conditionLeft[i], kSelfVariableBase, eventId));
+        const int32_t r = Operand(ForEvent(page.conditionRight[i], 1100000, eventId));
         bool holds = false;
         switch (op >> 4) {
             case 0: holds = l > r; break;

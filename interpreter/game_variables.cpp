@@ -109,12 +109,7 @@ int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
         return commonSelfValues[common][slot];
     }
     if (id < kNumberedBase) return 0;
-    if (id < kStringBase) {
-        int set = (id - kNumberedBase) / 100000;
-        int index = id % 100000;
-        if (!Has(numberedSets, set) || !Has(numberedSets[set], index)) return 0;
-        return numberedSets[set][index];
-    }
+    if (id < kStringBase) return NumberedValue(id);
     if (id < kStringEnd) {
         ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id),
                      DescribeExecutionPoint(), "");

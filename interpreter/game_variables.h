@@ -51,6 +51,14 @@ struct Game_Variables {
     std::string GetString(int32_t id, Database* database = nullptr);
     void SetNumber(int32_t id, int32_t value, Database* database = nullptr);
     void SetString(int32_t id, Database* database, std::string value);
+    // The normal or spare numbered variable `id` (2,000,000-2,999,999); 0 past a set's end.
+    // Inline: page conditions read these on nearly every frame.
+    int32_t NumberedValue(int32_t id) const {
+        const uint32_t set = static_cast<uint32_t>(id - 2000000) / 100000;
+        const uint32_t index = static_cast<uint32_t>(id) % 100000;
+        if (set >= numberedSets.size() || index >= numberedSets[set].size()) return 0;
+        return numberedSets[set][index];
+    }
     // The slot holding the ID's number for the common-event precompiler, or null.
     int32_t* GetNumberPointer(int32_t id, int commonEventIndex);
 

@@ -61,4 +61,32 @@ TEST(CheckEventPageCondition, SelfVariablesAreThoseOfTheEvent) {
     g_CurrentMap.mapId = savedMap;
 }
 
+TEST(CheckEventPageCondition, NumberedVariablesReadAsTheStoreReadsThem) {
+    Game_Variables saved = g_Variables;
+    g_Variables.numberedSets.assign(3, std::vector<int32_t>(10, 0));
+    g_Variables.numberedSets[0][4] = 11;
+    g_Variables.numberedSets[2][9] = -6;
+    // Set 0, a spare set, an index past the set's end, a set past the last one.
+    for (const int32_t id : {2000004, 2200009, 2000010, 2999999, 2000000}) {
+        SCOPED_TRACE(id);
+        const int32_t value = g_Variables.GetNumber(id);
+        EventPage page;
+        page.conditionOperators[0] = 0x21;  // equal
+        page.conditionLeft[0] = id;
+        page.conditionRight[0] = value;
+        EXPECT_TRUE(CheckEventPageCondition(page, 0));
+        page.conditionRight[0] = value + 1;
+        EXPECT_FALSE(CheckEventPageCondition(page, 0));
+    }
+    // A pending map override is spent by the read, as any read of the store spends it.
+    g_Variables.mapIdOverride = 3;
+    EventPage page;
+    page.conditionOperators[0] = 0x21;
+    page.conditionLeft[0] = 2000004;
+    page.conditionRight[0] = 11;
+    EXPECT_TRUE(CheckEventPageCondition(page, 0));
+    EXPECT_EQ(g_Variables.mapIdOverride, -1);
+    g_Variables = saved;
+}
+
 }  // namespace
