@@ -13,6 +13,9 @@ struct Game_Runtime {
     // A command's request to end the program, carried out by the game once the interpreters have
     // stopped; no interpreter runs while one stands.
     ProgramEndRequest endRequest = ProgramEndRequest::None;
+    // A command's change of screen mode (0-2), carried out by the game once the frame's interpreters
+    // have run; -1 none.
+    int screenModeRequest = -1;
     std::string text1;
     std::string messageText;         // hand-over of the message command to the message window
     std::string messageText2;

@@ -6,6 +6,7 @@
 #include "devtools/debug_window.h"
 #include "core/game_runtime.h"
 #include "game/game_scene.h"
+#include "game/screen_mode.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
@@ -58,7 +59,9 @@ void GameScene::Frame() {
         tileRenderer_.RefreshTileFlags();
         if (g_SystemState.tileMode == 1) tileRenderer_.LoadTileset();
     }
-    if (!UpdatePass()) return;
+    const bool updated = UpdatePass();
+    CarryOutScreenModeRequest();
+    if (!updated) return;
     FlushPendingSaveWrites();
     g_Runtime.timingHistory[0] = clock.microseconds() - g_Runtime.timingHistory[0];
     tileRenderer_.rendererViewX = g_CurrentMap.viewX / 4;

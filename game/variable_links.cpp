@@ -6,6 +6,7 @@
 #include "core/input_key_config.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
+#include "game/screen_mode.h"
 #include "game/screen_resource_reload.h"
 #include "core/window_hooks.h"
 #include "core/game_runtime.h"
@@ -221,25 +222,6 @@ void ApplyWindowScale(int percent) {
     SendWindowCommand(WindowCommand::Restore);
     SetWindowSizeRate(p / 100.0);
 }
-int ScreenModeForVariables() {
-    if (WindowMode == 0) return 2;
-    return WindowMaximized == 1 ? 1 : 0;
-}
-// 2 full screen; 1 a maximised window (the virtual full screen); 0 a plain window. The window
-// scale of mode 0 is the platform's own: the window keeps the size it had.
-void ApplyScreenMode(int mode) {
-    if (mode < 0 || mode > 2) return;
-    const bool wasFullScreen = WindowMode == 0;
-    WindowMode = mode == 2 ? 0 : 1;
-    if (IsPlatformStarted()) {
-        SetWindowed(mode != 2);
-        SetDrawTarget(GetBackScreen());
-        if (mode == 1) SendWindowCommand(WindowCommand::Maximize);
-        if (mode == 0) SendWindowCommand(WindowCommand::Restore);
-    }
-    ApplyMouseCursorShown(g_SystemState.mouseCursorShown != 0);
-    if (mode == 2 || wasFullScreen) ReloadScreenResourcesAlt();
-}
 int MouseXForVariables() { return InputState.mouseX; }
 int MouseYForVariables() { return InputState.mouseY; }
 // The cursor goes to the game point in screen pixels; the game's copies take the position.
@@ -308,7 +290,6 @@ void InstallVariableLinks() {
     g_VariableLinks.WindowScalePercent = WindowScalePercent;
     g_VariableLinks.ApplyWindowScale = ApplyWindowScale;
     g_VariableLinks.ScreenModeForVariables = ScreenModeForVariables;
-    g_VariableLinks.ApplyScreenMode = ApplyScreenMode;
     g_VariableLinks.MouseXForVariables = MouseXForVariables;
     g_VariableLinks.MouseYForVariables = MouseYForVariables;
     g_VariableLinks.MoveMouseForVariables = MoveMouseForVariables;

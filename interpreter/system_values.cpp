@@ -265,7 +265,10 @@ void Game_Variables::SetSystemValue(int n, int32_t value) {
     }
     case 120: ResetHistory = ClampSystemValueWrite(120, value); return;
     case 137: g_VariableLinks.ApplyWindowScale(value); return;
-    case 138: g_VariableLinks.ApplyScreenMode(value); return;
+    case 138:
+        // The game switches the window once the frame's interpreters have run.
+        if (value >= 0 && value <= 2) g_Runtime.screenModeRequest = value;
+        return;
     default: break;
     }
     if (IsReadOnlyField(n)) return;

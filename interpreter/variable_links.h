@@ -82,7 +82,6 @@ struct VariableLinks {
     int (*WindowScalePercent)() = nullptr;
     void (*ApplyWindowScale)(int percent) = nullptr;
     int (*ScreenModeForVariables)() = nullptr;
-    void (*ApplyScreenMode)(int mode) = nullptr;
     int (*MouseXForVariables)() = nullptr;
     int (*MouseYForVariables)() = nullptr;
     void (*MoveMouseForVariables)(int x, int y) = nullptr;

@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
@@ -204,6 +205,24 @@ TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllConte
         EXPECT_GE(g_Runtime.commandCounter, 35);  // both contexts counted into one budget
         EXPECT_LT(g_Runtime.commandCounter, 1000);
     }
+}
+
+// The command only asks; the mode is switched once the interpreters have run, before the draw.
+TEST_F(FrameUpdate, ScreenModeChangesAfterTheCommandAndBeforeTheDraw) {
+    EventInterpreter& main = g_SystemState.mainInterpreter;
+    main.Reset(1);
+    main.ownList = Comments(0);
+    main.ownList.insert(main.ownList.begin(), {EventCommand{}, EventCommand{}});
+    main.ownList[0].args = {kCodeVariableOperation, 9000138, 2, 0, 0};
+    main.ownList[1].args = {kCodeWait, 1};
+    main.StartList(&main.ownList);
+    ASSERT_EQ(WindowMode, 1);
+    scene_->pacing.drawThisFrame = true;
+    scene_->Frame();
+    EXPECT_NE(main.list, nullptr);  // still waiting: the switch did not wait for the list's end
+    EXPECT_EQ(WindowMode, 0);
+    EXPECT_EQ(g_Runtime.screenModeRequest, -1);
+    WindowMode = 1;
 }
 
 TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {

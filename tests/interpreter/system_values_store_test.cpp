@@ -4,6 +4,7 @@
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "core/input_state.h"
+#include "game/screen_mode.h"
 #include "interpreter/system_values.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -429,14 +430,17 @@ TEST_F(SystemValuesWithWindow, FirstPadNameAndType) {
 
 TEST_F(SystemValuesWithWindow, ScreenModeSwitchesBetweenWindowAndFullScreen) {
     g_Variables.SetNumber(9000138, 2);
+    CarryOutScreenModeRequest();
     EXPECT_EQ(WindowMode, 0);
     EXPECT_FALSE(IsWindowed());
     EXPECT_EQ(g_Variables.GetNumber(9000138), 2);
     g_Variables.SetNumber(9000138, 0);
+    CarryOutScreenModeRequest();
     EXPECT_EQ(WindowMode, 1);
     EXPECT_TRUE(IsWindowed());
     EXPECT_EQ(g_Variables.GetNumber(9000138), 0);
     g_Variables.SetNumber(9000138, 3);  // no such mode
+    CarryOutScreenModeRequest();
     EXPECT_EQ(WindowMode, 1);
 }
 

@@ -1,0 +1,38 @@
+#include "game/screen_mode.h"
+
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/window_hooks.h"
+#include "game/screen_resource_reload.h"
+#include "interpreter/variable_links.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+
+int ScreenModeForVariables() {
+    if (g_Runtime.screenModeRequest != -1) return g_Runtime.screenModeRequest;
+    if (WindowMode == 0) return 2;
+    return WindowMaximized == 1 ? 1 : 0;
+}
+
+// The window scale of mode 0 is the platform's own: the window keeps the size it had.
+void ApplyScreenMode(int mode) {
+    if (mode < 0 || mode > 2) return;
+    const bool wasFullScreen = WindowMode == 0;
+    WindowMode = mode == 2 ? 0 : 1;
+    if (IsPlatformStarted()) {
+        SetWindowed(mode != 2);
+        SetDrawTarget(GetBackScreen());
+        if (mode == 1) SendWindowCommand(WindowCommand::Maximize);
+        if (mode == 0) SendWindowCommand(WindowCommand::Restore);
+    }
+    g_VariableLinks.ApplyMouseCursorShown(g_SystemState.mouseCursorShown != 0);
+    if (mode == 2 || wasFullScreen) ReloadScreenResourcesAlt();
+}
+
+void CarryOutScreenModeRequest() {
+    const int mode = g_Runtime.screenModeRequest;
+    if (mode == -1) return;
+    g_Runtime.screenModeRequest = -1;
+    ApplyScreenMode(mode);
+}
