@@ -130,9 +130,13 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
         }
         auto middle = Clock::now();
         LoadGameDat(DataPath + "BasicData/Game.dat", false);
-        LoadDatabases(false);
-        LoadCommonEventFile(events, "BasicData/CommonEvent.dat");
-        LoadTilesetFile(tilesets);
+        const bool loaded = LoadDatabases(false) == kLoadRead &&
+                            LoadCommonEventFile(events, "BasicData/CommonEvent.dat") == kLoadRead &&
+                            LoadTilesetFile(tilesets) == kLoadRead;
+        if (!loaded) {
+            state.SkipWithError("the game's data did not load");
+            break;
+        }
         for (size_t m = 0; m < maps.size(); ++m) {
             mapsLoaded += maps[m].Load(mapNames[m]) ? 1 : 0;
             benchmark::DoNotOptimize(maps[m].events.data());
