@@ -143,7 +143,7 @@ void ApplyMapSetting(const std::string& text) {
     state.mapSettingNumbers2[i] = y;
     state.effectList1[i] = std::max(frames, 1);
     state.effectList2[i] = std::max(step, 1);
-    g_Runtime.tileFlagRefresh = 1;
+    g_Runtime.tileChangedFlag = 1;
 }
 
 }  // namespace
