@@ -183,8 +183,8 @@ void MaskEffect(EventInterpreter& context, const EventCommand& command, int kind
             range(lo, hi);
             SetCharacterMask(context, lo, hi, kind == 7 ? 1 : 0);
             break;
-        case 9: g_SystemState.effectValue = 1; break;
-        case 10: g_SystemState.effectValue = 0; break;
+        case 9: g_SystemState.MapMaskSetting = 1; break;
+        case 10: g_SystemState.MapMaskSetting = 0; break;
         default: break;
     }
 }

@@ -57,7 +57,7 @@ void GameScene::Frame() {
     if (g_Runtime.tileChangedFlag != 0) {
         g_Runtime.tileChangedFlag = 0;
         tileRenderer_.RefreshTileFlags();
-        if (g_SystemState.tileMode == 1) tileRenderer_.LoadTileset();
+        if (g_SystemState.ImageChipMode == 1) tileRenderer_.LoadTileset();
     }
     const bool updated = UpdatePass();
     CarryOutScreenModeRequest();

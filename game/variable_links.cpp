@@ -127,8 +127,8 @@ std::string RuntimeMessageText() { return g_Runtime.lastMessageText; }
 std::string RuntimeChoiceText(int index) {
     return index >= 0 && index < 10 ? g_Runtime.choiceTexts[index] : std::string();
 }
-void MarkPanoramaChanged() { g_Runtime.panoramaChange = 1; }
-void MarkFogChanged() { g_Runtime.fogChange = 1; }
+void MarkPanoramaChanged() { g_Runtime.panoramaPending = 1; }
+void MarkFogChanged() { g_Runtime.fogPending = 1; }
 void MarkCharacterGraphicsChanged() { g_Runtime.eventGraphicsReload = 1; }
 int MainInterpreterRunning() { return g_SystemState.mainInterpreter.list != nullptr ? 1 : 0; }
 int MillisecondsIntoSecond() { return std::min(GetMilliseconds() - g_Runtime.secondStart, 1999); }
