@@ -20,6 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "save/pending_save_writes.h"
+#include "screen/icon_table.h"
 #include "screen/picture_list.h"
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
@@ -83,6 +84,7 @@ void GameScene::ApplyLoadedState() {
     choiceWindow_.LoadImages();
     messageWindow_.Clear();
     messageWindow_.LoadWaitCursor();
+    LoadIconList();
     g_Runtime.reloadMark = false;
     LoadedThisFrame = 0;
 

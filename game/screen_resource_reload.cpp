@@ -7,6 +7,7 @@
 #include "core/process_settings.h"
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
+#include "screen/icon_table.h"
 #include "screen/message_windows.h"
 
 namespace {
