@@ -8,6 +8,7 @@
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
 #include "screen/message_windows.h"
+#include "screen/screen_mask.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void Reload(int recreate) {
     KeepOrRemakeTransitionScreens();
     g_Runtime.SetTransitionImage(-2, 0, 0);
     g_Runtime.tileFlagRefresh = 1;
+    g_ScreenMask.Rebuild();
 }
 
 }  // namespace
