@@ -109,7 +109,7 @@ TEST_F(ScrollEffectTest, ScrollBackToThePlayerIsBoundedUnlessTheMapLoops) {
     g_Player.x = 0;
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-1216 0");
-    g_SystemState.viewOffsetX = 10;  // the view offset moves the target
+    g_SystemState.cameraOffsetX = 10;  // the view offset moves the target
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-1256 0");
 }
@@ -269,9 +269,9 @@ TEST_F(ScrollEffectTest, MaskPicturesFillAndImages) {
     EXPECT_EQ(g_ScreenMask.names, (std::vector<std::string>{"", "m3.png"}));
     EXPECT_EQ(g_ScreenMask.images.at("m3.png"), -1);
     Run({Cmd(kCodeEffect, {3 | 9 << 4})});
-    EXPECT_EQ(g_SystemState.effectValue, 1);
+    EXPECT_EQ(g_SystemState.MapMaskSetting, 1);
     Run({Cmd(kCodeEffect, {3 | 10 << 4})});
-    EXPECT_EQ(g_SystemState.effectValue, 0);
+    EXPECT_EQ(g_SystemState.MapMaskSetting, 0);
 }
 
 TEST_F(ScrollEffectTest, MaskFlagOnACharacterRange) {
