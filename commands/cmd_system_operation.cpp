@@ -143,7 +143,7 @@ void ApplyMapSetting(const std::string& text) {
     state.chipOffsetY[i] = y;
     state.chipFrameCounts[i] = std::max(frames, 1);
     state.chipFrameWaits[i] = std::max(step, 1);
-    g_Runtime.tileFlagRefresh = 1;
+    g_Runtime.tileChangedFlag = 1;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct Game_Runtime {
     int choiceIndent = -1;           // indent of the shown choice command; -1 after closing
     int messageChoiceValues[4] = {-1, 99, 0, 0};
     int reservedCommonEvent = -1;    // common event to start next; -1 none
-    uint8_t messageOrChoiceActive = 0;
+    uint8_t windowOpen = 0;
     uint8_t spareBytes[4] = {0, 0, 0, 0};
     uint8_t pendingTransfer = 0;     // a map transfer waits for the frame
     uint8_t transitionRunning = 0;
@@ -60,7 +60,7 @@ struct Game_Runtime {
     uint8_t choiceByte = 0;
     uint8_t choiceWindowClose = 0;
     int titleFrameValue = 0;
-    uint8_t tileFlagRefresh = 0;
+    uint8_t tileChangedFlag = 0;
     int64_t timingHistory[5] = {0, 0, 0, 0, 0};  // counter readings, newest first; [0] ends as the update time
     int64_t drawTime = 0;            // µs of the last draw pass
     int64_t spareTimes[3] = {0, 0, 0};

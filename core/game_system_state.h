@@ -61,7 +61,7 @@ struct Game_SystemState {
     int32_t fogSpeedY = 0;            // sys 63
     int32_t fogBlend = 0;             // sys 64
     int32_t fogOpacity = 255;           // sys 65
-    int16_t partyValue = 0;            // sys 36
+    int16_t heroShadowIndex = 0;            // sys 36
     int32_t keyRepeatDelay = 16;       // sys 15
     int32_t keyRepeatInterval = 5;     // sys 16
     int32_t saveFileSelector = -1;     // sys 25
@@ -84,7 +84,7 @@ struct Game_SystemState {
     int32_t transitionValue = 20;
     uint8_t transitionFlag = 0;
     std::vector<std::string> partyNames;
-    std::vector<int32_t> partyMembers = std::vector<int32_t>(5, -1);  // sys 75, 83, 87, 88-91
+    std::vector<int32_t> followerShadowIndices = std::vector<int32_t>(5, -1);  // sys 87-91; -1 the hero's, -2 none
     int32_t choiceLayout = 0;          // sys 22
     int32_t panoramaParallax = 0;      // view divisor of the panorama scroll; 0 fixes it to the screen
     int32_t fogParallax = 0;
@@ -110,10 +110,10 @@ struct Game_SystemState {
     std::string fogSetting;
     std::string spareTexts[3];
     uint8_t mouseCursorShown = 1;      // sys 74
-    uint8_t partyOptionFlag = 1;
-    int32_t characterDrawOffset = 0;   // sys 49 (read)
+    uint8_t followersShown = 1;
+    int32_t characterYShift = 0;       // sys 49 (read): pixels every character is drawn lower
     int32_t stringInputFontStyle = 1;  // sys 42
-    int32_t instantMoveRoutes = 0;     // sys 50 (read)
+    int32_t routeNoWait = 0;           // sys 50 (read): forced routes step without waiting
     int32_t textObjectValue = 10;      // sys 23
     int32_t ImageChipMode = 0;         // sys 121 (read)
     std::vector<std::string> chipImageNames;
@@ -123,11 +123,11 @@ struct Game_SystemState {
     int32_t pictureOption = 0;         // sys 123
     int32_t SubPixelDrawing = 0;       // sys 122
     int32_t fontThickness = 5;         // sys 125
-    int32_t mapSaveOption = 0;         // sys 127
-    int32_t characterZoomX = 100;      // sys 129
-    int32_t characterZoomY = 100;      // sys 130
-    int32_t viewOffsetX = 0;           // sys 131
-    int32_t viewOffsetY = 0;           // sys 132
+    int32_t layersLeftOut = 0;         // sys 127: the map save leaves the tile layers out
+    int32_t diagonalSpeedPercentX = 100;  // sys 129: speed of diagonal steps along X
+    int32_t diagonalSpeedPercentY = 100;  // sys 130
+    int32_t cameraOffsetX = 0;         // sys 131: pixels the view centre is shifted from the hero
+    int32_t cameraOffsetY = 0;         // sys 132
     uint8_t hatSwitchOn = 1;           // sys 134
     uint8_t stickSwitchOn = 1;         // sys 135
     std::vector<int32_t> chipFrameCounts;

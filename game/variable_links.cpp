@@ -82,9 +82,9 @@ bool WriteCharacterProperty(PropertyTarget target, int field, int32_t value) {
     case 5:
         if (target.mapEvent) c->Refresh(1);
         c->shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF);
-        if (!target.mapEvent && target.number == 0) g_SystemState.partyValue = static_cast<int16_t>(value);
-        if (!target.mapEvent && target.number >= 1 && static_cast<size_t>(target.number) <= g_SystemState.partyMembers.size()) {
-            g_SystemState.partyMembers[static_cast<size_t>(target.number - 1)] = value;
+        if (!target.mapEvent && target.number == 0) g_SystemState.heroShadowIndex = static_cast<int16_t>(value);
+        if (!target.mapEvent && target.number >= 1 && static_cast<size_t>(target.number) <= g_SystemState.followerShadowIndices.size()) {
+            g_SystemState.followerShadowIndices[static_cast<size_t>(target.number - 1)] = value;
         }
         break;
     case 6:

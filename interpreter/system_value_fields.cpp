@@ -42,14 +42,14 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 31: return Field(&state.measuredFrameRate);
     case 32: return Field(&state.drawnFrameRate);
     case 33: return Field(&state.frameSkipSetting);
-    case 36: return Field(&state.partyValue);
+    case 36: return Field(&state.heroShadowIndex);
     case 37: return Field(&state.followerSpacing);
     case 39: return Field(&state.stringInputActive);
     case 40: return Field(&state.stringInputBoxX);
     case 41: return Field(&state.stringInputBoxY);
     case 42: return Field(&state.stringInputFontStyle);
-    case 49: return Field(&state.characterDrawOffset);
-    case 50: return Field(&state.instantMoveRoutes);
+    case 49: return Field(&state.characterYShift);
+    case 50: return Field(&state.routeNoWait);
     case 52: return Field(&state.decideKey);
     case 53: return Field(&state.cancelKey);
     case 54: return Field(&state.subKey);
@@ -77,11 +77,11 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 122: return Field(&state.SubPixelDrawing);
     case 123: return Field(&state.pictureOption);
     case 125: return Field(&state.fontThickness);
-    case 127: return Field(&state.mapSaveOption);
-    case 129: return Field(&state.characterZoomX);
-    case 130: return Field(&state.characterZoomY);
-    case 131: return Field(&state.viewOffsetX);
-    case 132: return Field(&state.viewOffsetY);
+    case 127: return Field(&state.layersLeftOut);
+    case 129: return Field(&state.diagonalSpeedPercentX);
+    case 130: return Field(&state.diagonalSpeedPercentY);
+    case 131: return Field(&state.cameraOffsetX);
+    case 132: return Field(&state.cameraOffsetY);
     case 134: return Field(&state.hatSwitchOn);
     case 135: return Field(&state.stickSwitchOn);
     case 146: return Field(&state.padSelection);
@@ -120,8 +120,8 @@ void WriteSystemStateField(const SystemStateField& field, int32_t value) {
 }
 
 int32_t* FollowerShadowEntry(Game_SystemState& state, int entry) {
-    if (entry < 0 || static_cast<size_t>(entry) >= state.partyMembers.size()) return nullptr;
-    return &state.partyMembers[static_cast<size_t>(entry)];
+    if (entry < 0 || static_cast<size_t>(entry) >= state.followerShadowIndices.size()) return nullptr;
+    return &state.followerShadowIndices[static_cast<size_t>(entry)];
 }
 
 std::string* LocateSystemStateText(Game_SystemState& state, int n) {

@@ -109,7 +109,7 @@ TEST_F(ScrollEffectTest, ScrollBackToThePlayerIsBoundedUnlessTheMapLoops) {
     g_Player.x = 0;
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-1216 0");
-    g_SystemState.viewOffsetX = 10;  // the view offset moves the target
+    g_SystemState.cameraOffsetX = 10;  // the view offset moves the target
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-1256 0");
 }

@@ -258,12 +258,12 @@ TEST_F(MapSettingTest, EntriesAreSplitIntoTheirFields) {
     };
     for (const Case& c : cases) {
         g_SystemState = Game_SystemState();
-        g_Runtime.tileFlagRefresh = 0;
+        g_Runtime.tileChangedFlag = 0;
         Run(kMapSetting, c.text);
         ExpectLength(c.index + 1);
         EXPECT_EQ(At(c.index), c.entry) << c.text;
         EXPECT_EQ(At(0), (Entry{"", 0, 0, 0, 0})) << c.text;
-        EXPECT_EQ(g_Runtime.tileFlagRefresh, 1) << c.text;
+        EXPECT_EQ(g_Runtime.tileChangedFlag, 1) << c.text;
     }
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -283,12 +283,12 @@ TEST_F(MapSettingTest, ListsGrowTogetherAndReset) {
     EXPECT_EQ(At(6), (Entry{"Mid.png", 1, 1, 1, 6}));
     EXPECT_EQ(g_SystemState.chipFrameWaits.size(), 11u);
 
-    g_Runtime.tileFlagRefresh = 0;
+    g_Runtime.tileChangedFlag = 0;
     g_SystemState.chipPieceSizes = {7};
     Run(kMapSetting, "RESET");
     ExpectLength(0);
     EXPECT_EQ(g_SystemState.chipPieceSizes, std::vector<int32_t>{7}) << "only the command's five lists";
-    EXPECT_EQ(g_Runtime.tileFlagRefresh, 0);
+    EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
@@ -298,7 +298,7 @@ TEST_F(MapSettingTest, EntriesThatStoreNothing) {
                                    "a=>b.png=>2,1,1/1,1"}) {
         Run(kMapSetting, text);
         ExpectLength(0);
-        EXPECT_EQ(g_Runtime.tileFlagRefresh, 0) << text;
+        EXPECT_EQ(g_Runtime.tileChangedFlag, 0) << text;
     }
     EXPECT_EQ(TakeErrorLog(), "");
     // Lower case is not "RESET": it lacks the arrow and is reported.
@@ -309,7 +309,7 @@ TEST_F(MapSettingTest, EntriesThatStoreNothing) {
         EXPECT_NE(log.find("[MapSetting Error] Not found \"=>\""), std::string::npos) << text << log;
     }
     EXPECT_EQ(g_SystemState.chipImageNames, (std::vector<std::string>{"", "keep"}));
-    EXPECT_EQ(g_Runtime.tileFlagRefresh, 0);
+    EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
 }
 
 // Restart is carried out by the game after the command: the list stops and the request stands.

@@ -214,7 +214,7 @@ TEST_F(SystemValuesTest, RunTimeStatesReadThroughTheRunTimeRecord) {
 TEST_F(SystemValuesTest, FollowerShadowNumbersAreThePartyList) {
     EXPECT_EQ(g_Variables.GetNumber(9000087), -1);
     g_Variables.SetNumber(9000091, 12);
-    EXPECT_EQ(g_SystemState.partyMembers[4], 12);
+    EXPECT_EQ(g_SystemState.followerShadowIndices[4], 12);
     EXPECT_EQ(g_Variables.GetNumber(9000091), 12);
 }
 
