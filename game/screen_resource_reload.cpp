@@ -38,7 +38,7 @@ void Reload(int recreate) {
     LoadIconList();
     KeepOrRemakeTransitionScreens();
     g_Runtime.SetTransitionImage(-2, 0, 0);
-    g_Runtime.tileFlagRefresh = 1;
+    g_Runtime.tileChangedFlag = 1;
 }
 
 }  // namespace
