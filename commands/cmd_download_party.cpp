@@ -107,10 +107,10 @@ void RunPartyGroupOperation(int sub) {
             g_Player.formationDirection = 0;
             break;
         case 9:
-            g_SystemState.partyOptionFlag = 1;
+            g_SystemState.followersShown = 1;
             break;
         case 10:
-            g_SystemState.partyOptionFlag = 0;
+            g_SystemState.followersShown = 0;
             break;
         default:
             break;
@@ -173,7 +173,7 @@ uint8_t CmdPartyOperation(EventInterpreter& context) {
     const int sub = (flags >> 4) & 0xF;
     for (Game_Character& follower : g_Player.followers) {
         follower.loadedShadowIndex = -1;
-        follower.shadowIndex.at(0) = static_cast<uint8_t>(g_SystemState.partyValue);
+        follower.shadowIndex.at(0) = static_cast<uint8_t>(g_SystemState.heroShadowIndex);
     }
 
     int m = 0;

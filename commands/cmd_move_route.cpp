@@ -61,6 +61,6 @@ uint8_t CmdMoveRoute(EventInterpreter& context) {
     character->savedDirection = 0;
     character->CheckRouteVariables();
     character->UpdateMoveRoute();
-    if (g_SystemState.instantMoveRoutes != 0) character->UpdateMoveRoute();
+    if (g_SystemState.routeNoWait != 0) character->UpdateMoveRoute();
     return 1;
 }

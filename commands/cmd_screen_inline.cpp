@@ -44,7 +44,7 @@ void RunTransitionSettings(EventInterpreter& context, const EventCommand& comman
 }
 
 uint8_t RunPrepareTransition() {
-    if (g_Runtime.messageOrChoiceActive || g_Runtime.transitionRunning) return 0;
+    if (g_Runtime.windowOpen || g_Runtime.transitionRunning) return 0;
     g_Runtime.transitionPrepared = 1;
     CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, g_Runtime.transitionScreen);
     return 1;
@@ -92,18 +92,18 @@ void RunChangeTileFlags(EventInterpreter& context, const EventCommand& command) 
         } else if (g_GameInfo.OldVariableChipNumbering() && index >= 16) {
             index += 16;
         }
-        if (g_SystemState.tileMode == 1) index += 1;
+        if (g_SystemState.ImageChipMode == 1) index += 1;
         g_InterpreterLinks.SetTileFlag(index, CommandArg(command, 2));
     }
-    g_Runtime.tileFlagRefresh = 1;
+    g_Runtime.tileChangedFlag = 1;
 }
 
 void RunSwitchTileset(EventInterpreter& context, const EventCommand& command) {
     int32_t t = context.ReadValue(CommandArg(command, 1));
     if (!g_InterpreterLinks.SwitchTileset(t)) return;
     g_Runtime.eventGraphicsReload = 1;
-    g_Runtime.tileFlagRefresh = 1;
-    if (g_SystemState.tileMode == 1) g_Runtime.tileCacheRebuild = 1;
+    g_Runtime.tileChangedFlag = 1;
+    if (g_SystemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
 }
 
 void RunScreenShake(EventInterpreter& context, const EventCommand& command) {

@@ -183,8 +183,8 @@ void MaskEffect(EventInterpreter& context, const EventCommand& command, int kind
             range(lo, hi);
             SetCharacterMask(context, lo, hi, kind == 7 ? 1 : 0);
             break;
-        case 9: g_SystemState.effectValue = 1; break;
-        case 10: g_SystemState.effectValue = 0; break;
+        case 9: g_SystemState.MapMaskSetting = 1; break;
+        case 10: g_SystemState.MapMaskSetting = 0; break;
         default: break;
     }
 }
@@ -207,8 +207,8 @@ uint8_t CmdScrollScreen(EventInterpreter& context) {
     } else if (operation == 1) {
         const int gameWidth = ScreenWidth / Scale();
         const int gameHeight = ScreenHeight / Scale();
-        int targetX = 2 * ((g_Player.x + 1) * TileSize - gameWidth - 2 * g_SystemState.viewOffsetX);
-        int targetY = 2 * ((g_Player.y + 1) * TileSize - gameHeight - 2 * g_SystemState.viewOffsetY);
+        int targetX = 2 * ((g_Player.x + 1) * TileSize - gameWidth - 2 * g_SystemState.cameraOffsetX);
+        int targetY = 2 * ((g_Player.y + 1) * TileSize - gameHeight - 2 * g_SystemState.cameraOffsetY);
         if (!g_CurrentMap.loopHorizontal) targetX = BoundTarget(targetX, g_CurrentMap.GetWidth(), gameWidth);
         if (!g_CurrentMap.loopVertical) targetY = BoundTarget(targetY, g_CurrentMap.GetHeight(), gameHeight);
         g_CurrentMap.SetScroll(targetX - g_CurrentMap.viewX, targetY - g_CurrentMap.viewY, speed);

@@ -45,7 +45,7 @@ uint8_t RunTransferTransition(const EventCommand& command) {
         g_Runtime.capturePending = 1;
         mode = 1;
     }
-    if (mode == 1 && g_Runtime.messageOrChoiceActive == 0 && g_Runtime.transitionRunning == 0) {
+    if (mode == 1 && g_Runtime.windowOpen == 0 && g_Runtime.transitionRunning == 0) {
         CaptureScreen();
         StartTransition();
     }
@@ -174,7 +174,7 @@ uint8_t CmdScreenColorTone(EventInterpreter& context) {
 }
 
 uint8_t CmdExecuteTransition(EventInterpreter&) {
-    if (g_Runtime.transitionPrepared == 0 && g_Runtime.messageOrChoiceActive == 0 && g_Runtime.transitionRunning == 0) {
+    if (g_Runtime.transitionPrepared == 0 && g_Runtime.windowOpen == 0 && g_Runtime.transitionRunning == 0) {
         g_Runtime.transitionPrepared = 1;
         CaptureScreen();
     }

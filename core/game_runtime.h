@@ -4,7 +4,7 @@
 #include <string>
 
 class EventInterpreter;
-struct MapLayerState;
+struct ScrollingLayer;
 
 enum class ProgramEndRequest : uint8_t { None, End, Restart };
 
@@ -29,7 +29,7 @@ struct Game_Runtime {
     int choiceIndent = -1;           // indent of the shown choice command; -1 after closing
     int messageChoiceValues[4] = {-1, 99, 0, 0};
     int reservedCommonEvent = -1;    // common event to start next; -1 none
-    uint8_t messageOrChoiceActive = 0;
+    uint8_t windowOpen = 0;
     uint8_t spareBytes[4] = {0, 0, 0, 0};
     uint8_t pendingTransfer = 0;     // a map transfer waits for the frame
     uint8_t transitionRunning = 0;
@@ -60,7 +60,7 @@ struct Game_Runtime {
     uint8_t choiceByte = 0;
     uint8_t choiceWindowClose = 0;
     int titleFrameValue = 0;
-    uint8_t tileFlagRefresh = 0;
+    uint8_t tileChangedFlag = 0;
     int64_t timingHistory[5] = {0, 0, 0, 0, 0};  // counter readings, newest first; [0] ends as the update time
     int64_t drawTime = 0;            // µs of the last draw pass
     int64_t spareTimes[3] = {0, 0, 0};
@@ -77,8 +77,8 @@ struct Game_Runtime {
     int systemValueInts[2] = {0, 0};
     int spareSlotStart[3] = {0, 0, 0};     // BGM, BGS, SE: first of the 10 spare rows
     int spareRingPosition[3] = {0, 0, 0};
-    uint8_t panoramaChange = 0;
-    uint8_t fogChange = 0;
+    uint8_t panoramaPending = 0;
+    uint8_t fogPending = 0;
     int mapSoundValues[2] = {0, 0};
     int commandCounter = 0;          // commands dispatched this frame by all interpreters
     int oldTextMode = 0;
@@ -89,7 +89,7 @@ struct Game_Runtime {
     int downloadValue = 0;
     uint8_t reloadTiles = 0;
     std::string lastErrorText;       // the last error report's three lines
-    uint8_t tileCacheRebuild = 1;
+    uint8_t chipSkipRebuild = 1;
     EventInterpreter* runningContext = nullptr;
     std::string text2;
     int spareInt = 0;
@@ -101,8 +101,8 @@ struct Game_Runtime {
     int transitionCountdown2 = -1;   // frames left as the drawing sees them, floor -10
     int transitionTotal = -1;
     int clearScreenRequest = 0;
-    MapLayerState* panoramaLayer = nullptr;
-    MapLayerState* fogLayer = nullptr;
+    ScrollingLayer* panoramaLayer = nullptr;
+    ScrollingLayer* fogLayer = nullptr;
     int messageSettingCopy = 0;
 
     Game_Runtime();

@@ -51,5 +51,5 @@ void Game_SystemState::SetDefaults() {
     std::memset(savedKeyboardKeyEnable, 1, sizeof savedKeyboardKeyEnable);
     std::memset(savedBasicKeyEnable2, 1, sizeof savedBasicKeyEnable2);
     padSelection = 1;
-    characterDrawOffset = 0;
+    characterYShift = 0;
 }

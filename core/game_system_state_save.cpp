@@ -97,15 +97,15 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
     io.I16(s.flashFramesTotal);
     io.I32(s.defaultFontSize);
     io.I32(s.panoramaNumber);
-    io.I32(s.panoramaScrollX);
-    io.I32(s.panoramaScrollY);
+    io.I32(s.panoramaSpeedX);
+    io.I32(s.panoramaSpeedY);
     io.I32(s.fogNumber);
-    io.I32(s.fogScrollX);
-    io.I32(s.fogScrollY);
-    io.I32(s.fogValue4);
-    io.I32(s.fogValue5);
+    io.I32(s.fogSpeedX);
+    io.I32(s.fogSpeedY);
+    io.I32(s.fogBlend);
+    io.I32(s.fogOpacity);
     io.U8(s.moveDuringEvents);
-    io.I16(s.partyValue);
+    io.I16(s.heroShadowIndex);
     io.I32(s.keyRepeatDelay);
     io.I32(s.keyRepeatInterval);
     io.I16(s.messagePlacementX);
@@ -127,10 +127,10 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
         io.I32(s.transitionValue);
         io.U8(s.transitionFlag);
         WalkSavedList(io, s.partyNames, 4, text32);
-        WalkSavedList(io, s.partyMembers, 4, number);
+        WalkSavedList(io, s.followerShadowIndices, 4, number);
         io.I32(s.choiceLayout);
-        io.I32(s.panoramaSetting);
-        io.I32(s.fogSetting);
+        io.I32(s.panoramaParallax);
+        io.I32(s.fogParallax);
         io.I32(s.keyInputOption1);
         io.I32(s.keyInputOption2);
     }
@@ -162,12 +162,12 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
     // Only these five texts may carry internal text codes.
     io.codedTexts = true;
     if (io.Since(109)) {
-        io.Text16(s.panoramaFileName);
-        io.Text16(s.fogFileName);
+        io.Text16(s.panoramaSetting);
+        io.Text16(s.fogSetting);
     }
     io.codedTexts = false;
     if (io.Since(109)) io.U8(s.mouseCursorShown);
-    if (io.Since(110)) io.U8(s.partyOptionFlag);
+    if (io.Since(110)) io.U8(s.followersShown);
     io.codedTexts = true;
     if (io.Since(119)) {
         io.Text16(s.spareTexts[0]);
@@ -175,22 +175,22 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
         io.Text16(s.spareTexts[1]);
     }
     io.codedTexts = false;
-    if (io.Since(121)) io.I32(s.characterDrawOffset);
+    if (io.Since(121)) io.I32(s.characterYShift);
     if (io.Since(122)) io.I32(s.stringInputFontStyle);
-    if (io.Since(124)) io.I32(s.instantMoveRoutes);
+    if (io.Since(124)) io.I32(s.routeNoWait);
     if (io.Since(126)) io.I32(s.textObjectValue);
-    if (io.Since(128)) io.I32(s.tileMode);
+    if (io.Since(128)) io.I32(s.ImageChipMode);
     if (io.Since(129)) {
         io.I32(s.pictureOption);
         io.I32(s.fontThickness);
     }
-    if (io.Since(130)) io.I32(s.mapDrawOption);
-    if (io.Since(131)) io.I32(s.mapSaveOption);
+    if (io.Since(130)) io.I32(s.SubPixelDrawing);
+    if (io.Since(131)) io.I32(s.layersLeftOut);
     if (io.Since(132)) {
-        io.I32(s.characterZoomX);
-        io.I32(s.characterZoomY);
-        io.I32(s.viewOffsetX);
-        io.I32(s.viewOffsetY);
+        io.I32(s.diagonalSpeedPercentX);
+        io.I32(s.diagonalSpeedPercentY);
+        io.I32(s.cameraOffsetX);
+        io.I32(s.cameraOffsetY);
     }
     if (io.Since(134)) io.U8(s.hatSwitchOn);
     if (io.Since(136)) io.U8(s.stickSwitchOn);
@@ -205,7 +205,7 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
         WalkFilterOrigins(io, s.screenFilter);
     }
     if (io.Since(138)) {
-        io.I32(s.effectValue);
+        io.I32(s.MapMaskSetting);
         io.I32(s.choiceLayoutX);
         io.I32(s.choiceLayoutY);
         io.I32(s.savedUiLanguage);

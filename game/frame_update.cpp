@@ -20,6 +20,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "save/pending_save_writes.h"
+#include "screen/icon_table.h"
 #include "screen/picture_list.h"
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
@@ -54,10 +55,10 @@ void GameScene::Frame() {
     }
     if (g_Runtime.reloadMark) ApplyLoadedState();
     g_SystemState.elapsedFrames = (g_SystemState.elapsedFrames + 1) % 10000000;
-    if (g_Runtime.tileFlagRefresh != 0) {
-        g_Runtime.tileFlagRefresh = 0;
+    if (g_Runtime.tileChangedFlag != 0) {
+        g_Runtime.tileChangedFlag = 0;
         tileRenderer_.RefreshTileFlags();
-        if (g_SystemState.tileMode == 1) tileRenderer_.LoadTileset();
+        if (g_SystemState.ImageChipMode == 1) tileRenderer_.LoadTileset();
     }
     const bool updated = UpdatePass();
     CarryOutScreenModeRequest();
@@ -83,6 +84,7 @@ void GameScene::ApplyLoadedState() {
     choiceWindow_.LoadImages();
     messageWindow_.Clear();
     messageWindow_.LoadWaitCursor();
+    LoadIconList();
     g_Runtime.reloadMark = false;
     LoadedThisFrame = 0;
 
@@ -210,8 +212,8 @@ void GameScene::ProcessMapTransfer() {
     const int scale = std::max(1, ScreenScale);
     const int width = ScreenWidth / scale;
     const int height = ScreenHeight / scale;
-    int x = (2 * g_Runtime.transferX + 2) * TileSize - 2 * (width + 2 * g_SystemState.viewOffsetX);
-    int y = (2 * g_Runtime.transferY + 2) * TileSize - 2 * (height + 2 * g_SystemState.viewOffsetY);
+    int x = (2 * g_Runtime.transferX + 2) * TileSize - 2 * (width + 2 * g_SystemState.cameraOffsetX);
+    int y = (2 * g_Runtime.transferY + 2) * TileSize - 2 * (height + 2 * g_SystemState.cameraOffsetY);
     if (!g_CurrentMap.loopHorizontal) x = std::clamp(x, 0, std::max(0, (g_CurrentMap.GetWidth() * TileSize - width) * 4));
     if (!g_CurrentMap.loopVertical) y = std::clamp(y, 0, std::max(0, (g_CurrentMap.GetHeight() * TileSize - height) * 4));
     g_CurrentMap.viewX = x;

@@ -41,6 +41,7 @@
 #include "save/pending_save_writes.h"
 #include "save/save_manager.h"
 #include "screen/font_cache.h"
+#include "screen/icon_table.h"
 #include "screen/picture_list.h"
 #include "screen/screen_mask.h"
 #include "sound/midi_synth.h"

@@ -7,6 +7,7 @@
 #include "core/process_settings.h"
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
+#include "screen/icon_table.h"
 #include "screen/message_windows.h"
 
 namespace {
@@ -37,7 +38,7 @@ void Reload(int recreate) {
     LoadIconList();
     KeepOrRemakeTransitionScreens();
     g_Runtime.SetTransitionImage(-2, 0, 0);
-    g_Runtime.tileFlagRefresh = 1;
+    g_Runtime.tileChangedFlag = 1;
 }
 
 }  // namespace

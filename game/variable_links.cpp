@@ -81,9 +81,9 @@ bool WriteCharacterProperty(PropertyTarget target, int field, int32_t value) {
     case 5:
         if (target.mapEvent) c->Refresh(1);
         c->shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF);
-        if (!target.mapEvent && target.number == 0) g_SystemState.partyValue = static_cast<int16_t>(value);
-        if (!target.mapEvent && target.number >= 1 && static_cast<size_t>(target.number) <= g_SystemState.partyMembers.size()) {
-            g_SystemState.partyMembers[static_cast<size_t>(target.number - 1)] = value;
+        if (!target.mapEvent && target.number == 0) g_SystemState.heroShadowIndex = static_cast<int16_t>(value);
+        if (!target.mapEvent && target.number >= 1 && static_cast<size_t>(target.number) <= g_SystemState.followerShadowIndices.size()) {
+            g_SystemState.followerShadowIndices[static_cast<size_t>(target.number - 1)] = value;
         }
         break;
     case 6:
@@ -127,8 +127,8 @@ std::string RuntimeMessageText() { return g_Runtime.lastMessageText; }
 std::string RuntimeChoiceText(int index) {
     return index >= 0 && index < 10 ? g_Runtime.choiceTexts[index] : std::string();
 }
-void MarkPanoramaChanged() { g_Runtime.panoramaChange = 1; }
-void MarkFogChanged() { g_Runtime.fogChange = 1; }
+void MarkPanoramaChanged() { g_Runtime.panoramaPending = 1; }
+void MarkFogChanged() { g_Runtime.fogPending = 1; }
 void MarkCharacterGraphicsChanged() { g_Runtime.eventGraphicsReload = 1; }
 int MainInterpreterRunning() { return g_SystemState.mainInterpreter.list != nullptr ? 1 : 0; }
 int MillisecondsIntoSecond() { return std::min(GetMilliseconds() - g_Runtime.secondStart, 1999); }

@@ -42,14 +42,14 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 31: return Field(&state.measuredFrameRate);
     case 32: return Field(&state.drawnFrameRate);
     case 33: return Field(&state.frameSkipSetting);
-    case 36: return Field(&state.partyValue);
+    case 36: return Field(&state.heroShadowIndex);
     case 37: return Field(&state.followerSpacing);
     case 39: return Field(&state.stringInputActive);
     case 40: return Field(&state.stringInputBoxX);
     case 41: return Field(&state.stringInputBoxY);
     case 42: return Field(&state.stringInputFontStyle);
-    case 49: return Field(&state.characterDrawOffset);
-    case 50: return Field(&state.instantMoveRoutes);
+    case 49: return Field(&state.characterYShift);
+    case 50: return Field(&state.routeNoWait);
     case 52: return Field(&state.decideKey);
     case 53: return Field(&state.cancelKey);
     case 54: return Field(&state.subKey);
@@ -59,13 +59,13 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 59: return Field(&state.keyInputOption1);
     case 60: return Field(&state.keyInputOption2);
     case 61: return Field(&state.fogNumber);
-    case 62: return Field(&state.fogScrollX);
-    case 63: return Field(&state.fogScrollY);
-    case 64: return Field(&state.fogValue4);
-    case 65: return Field(&state.fogValue5);
+    case 62: return Field(&state.fogSpeedX);
+    case 63: return Field(&state.fogSpeedY);
+    case 64: return Field(&state.fogBlend);
+    case 65: return Field(&state.fogOpacity);
     case 66: return Field(&state.panoramaNumber);
-    case 67: return Field(&state.panoramaScrollX);
-    case 68: return Field(&state.panoramaScrollY);
+    case 67: return Field(&state.panoramaSpeedX);
+    case 68: return Field(&state.panoramaSpeedY);
     case 73: return Field(&state.windowKeyMode);
     case 74: return Field(&state.mouseCursorShown);
     case 95: return Field(&state.bgmPlayValues[0]);
@@ -73,15 +73,15 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 100: return Field(&state.bgmVolume);
     case 101: return Field(&state.bgsVolume);
     case 102: return Field(&state.seVolume);
-    case 121: return Field(&state.tileMode);
-    case 122: return Field(&state.mapDrawOption);
+    case 121: return Field(&state.ImageChipMode);
+    case 122: return Field(&state.SubPixelDrawing);
     case 123: return Field(&state.pictureOption);
     case 125: return Field(&state.fontThickness);
-    case 127: return Field(&state.mapSaveOption);
-    case 129: return Field(&state.characterZoomX);
-    case 130: return Field(&state.characterZoomY);
-    case 131: return Field(&state.viewOffsetX);
-    case 132: return Field(&state.viewOffsetY);
+    case 127: return Field(&state.layersLeftOut);
+    case 129: return Field(&state.diagonalSpeedPercentX);
+    case 130: return Field(&state.diagonalSpeedPercentY);
+    case 131: return Field(&state.cameraOffsetX);
+    case 132: return Field(&state.cameraOffsetY);
     case 134: return Field(&state.hatSwitchOn);
     case 135: return Field(&state.stickSwitchOn);
     case 146: return Field(&state.padSelection);
@@ -120,16 +120,16 @@ void WriteSystemStateField(const SystemStateField& field, int32_t value) {
 }
 
 int32_t* FollowerShadowEntry(Game_SystemState& state, int entry) {
-    if (entry < 0 || static_cast<size_t>(entry) >= state.partyMembers.size()) return nullptr;
-    return &state.partyMembers[static_cast<size_t>(entry)];
+    if (entry < 0 || static_cast<size_t>(entry) >= state.followerShadowIndices.size()) return nullptr;
+    return &state.followerShadowIndices[static_cast<size_t>(entry)];
 }
 
 std::string* LocateSystemStateText(Game_SystemState& state, int n) {
     switch (n) {
     case 26: return &state.messageText1;
     case 27: return &state.messageText2;
-    case 30: return &state.panoramaFileName;
-    case 31: return &state.fogFileName;
+    case 30: return &state.panoramaSetting;
+    case 31: return &state.fogSetting;
     case 33: return &state.bgmFileName;
     case 34: return &state.bgsFileName;
     default: return nullptr;

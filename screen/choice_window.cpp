@@ -192,7 +192,7 @@ void ChoiceWindow::Update() {
     if (g_Runtime.choiceText.empty()) {
         if (opened) {
             opened = 0;
-            g_Runtime.messageOrChoiceActive = 0;
+            g_Runtime.windowOpen = 0;
         }
         g_Runtime.choiceResult = -1;
         return;
@@ -202,7 +202,7 @@ void ChoiceWindow::Update() {
 
 void ChoiceWindow::Start() {
     active = true;
-    g_Runtime.messageOrChoiceActive = 1;
+    g_Runtime.windowOpen = 1;
     opened = 1;
     startDelay = 4;
     Open();
@@ -324,7 +324,7 @@ void ChoiceWindow::Clear() {
     g_Runtime.choiceText.clear();
     g_Runtime.choiceIndent = -1;
     g_Runtime.choiceOwner = nullptr;
-    g_Runtime.messageOrChoiceActive = 0;
+    g_Runtime.windowOpen = 0;
     g_Runtime.choiceWindowClose = 0;
     g_Runtime.messageWindowClose = 0;
     g_Runtime.choiceHandOver = g_Runtime.messageChoiceChaining != 0 ? 1 : 0;   // choice done

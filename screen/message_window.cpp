@@ -78,7 +78,7 @@ void MessageWindow::Update() {
     if (g_Runtime.messageText.empty()) {
         if (placed) {
             placed = 0;
-            g_Runtime.messageOrChoiceActive = 0;
+            g_Runtime.windowOpen = 0;
         }
         return;
     }
@@ -90,7 +90,7 @@ void MessageWindow::Start() {
     // A speed of 0 or below would never reveal the text and so never let it close: show it whole.
     const int speed = g_SystemState.messageSpeed;
     textObject.revealSpeed = speed > 0 ? static_cast<double>(static_cast<float>(speed)) : kInstantSpeed;
-    g_Runtime.messageOrChoiceActive = 1;
+    g_Runtime.windowOpen = 1;
     textObject.lastText.clear();
     textObject.text = g_Runtime.messageText;
     startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.messageSettingCopy : g_SystemState.messageValue;
@@ -151,7 +151,7 @@ void MessageWindow::Clear() {
     g_Runtime.messageText.clear();
     g_Runtime.messageOwnerState = -1;
     g_Runtime.messageOwner = nullptr;
-    g_Runtime.messageOrChoiceActive = 0;
+    g_Runtime.windowOpen = 0;
     g_Runtime.messageChoiceChaining = 0;
     g_Runtime.choiceHandOver = 0;
 }

@@ -205,7 +205,7 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
 namespace {
 
 void RunRoute(Game_Character& c, bool pageRoute) {
-    const bool noWait = !pageRoute && g_SystemState.instantMoveRoutes != 0;
+    const bool noWait = !pageRoute && g_SystemState.routeNoWait != 0;
     if (!noWait && (c.jumpFrames > 0 || c.UpdateOffGridFlag())) return;
     if (c.routeIndex < 0 || static_cast<size_t>(c.routeIndex) > c.route.moves.size()) return;
     for (;;) {
@@ -244,7 +244,7 @@ void Game_Character::CheckRouteVariables() {
             }
             if (InRange(v, kCommonSelfFirst, kCommonSelfLast)) RouteError(L"[動作指定]ではコモンセルフ変数を利用できません。");
         }
-        if (IsTestPlay && isFollower && command.code == 29 && g_SystemState.partyOptionFlag && ShowFollowersOnce) {
+        if (IsTestPlay && isFollower && command.code == 29 && g_SystemState.followersShown && ShowFollowersOnce) {
             RouteError(L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
             ShowFollowersOnce = false;
         }

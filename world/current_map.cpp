@@ -27,14 +27,14 @@ void ApplyPanoramaText(std::string text) {
         start = end + 1;
     }
     auto number = [&](size_t i) { return i < lines.size() ? std::atoi(lines[i].c_str()) : 0; };
-    g_SystemState.panoramaFileName = text.empty() ? std::string() : lines[0];
-    g_SystemState.panoramaScrollX = number(1);
-    g_SystemState.panoramaScrollY = number(2);
-    g_SystemState.panoramaSetting = number(3);
+    g_SystemState.panoramaSetting = text.empty() ? std::string() : lines[0];
+    g_SystemState.panoramaSpeedX = number(1);
+    g_SystemState.panoramaSpeedY = number(2);
+    g_SystemState.panoramaParallax = number(3);
     g_SystemState.panoramaNumber = -2;
-    g_Runtime.panoramaChange = 1;
-    if (g_SystemState.panoramaFileName.empty()) {
-        g_Runtime.panoramaChange = 0;
+    g_Runtime.panoramaPending = 1;
+    if (g_SystemState.panoramaSetting.empty()) {
+        g_Runtime.panoramaPending = 0;
         g_SystemState.panoramaNumber = -1;
     }
 }

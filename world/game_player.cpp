@@ -42,7 +42,7 @@ Game_Player::Game_Player() {
     graphicName.clear();
     isPlayer = 1;
     slideAlongWalls = 1;
-    shadowIndex.assign(1, static_cast<uint8_t>(g_SystemState.partyValue & 0xFF));
+    shadowIndex.assign(1, static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF));
     loadedShadowIndex = -1;
     route.moves.clear();
     followers.resize(5);
@@ -56,7 +56,7 @@ Game_Player::Game_Player() {
 
 bool Game_Player::InputAllowed() const {
     Game_Player& self = const_cast<Game_Player&>(*this);
-    return !self.UpdateOffGridFlag() && !MainInterpreterBusy() && !routeActive && !g_Runtime.messageOrChoiceActive &&
+    return !self.UpdateOffGridFlag() && !MainInterpreterBusy() && !routeActive && !g_Runtime.windowOpen &&
            g_Runtime.transitionPrepared == 0;
 }
 
@@ -93,8 +93,8 @@ void Game_Player::InputStep() {
 void Game_Player::FollowView(int32_t dx, int32_t dy) {
     CurrentMap& map = g_CurrentMap;
     const int64_t w4 = int64_t{map.GetWidth()} * TileSize * 4, h4 = int64_t{map.GetHeight()} * TileSize * 4;
-    const int64_t tx = (int64_t{GameScreenWidth()} + 2 * g_SystemState.viewOffsetX - TileSize) * 2;
-    const int64_t ty = (int64_t{GameScreenHeight()} + 2 * g_SystemState.viewOffsetY - TileSize) * 2;
+    const int64_t tx = (int64_t{GameScreenWidth()} + 2 * g_SystemState.cameraOffsetX - TileSize) * 2;
+    const int64_t ty = (int64_t{GameScreenHeight()} + 2 * g_SystemState.cameraOffsetY - TileSize) * 2;
     int64_t px = 4 * (int64_t{realX} / 4 - map.viewX / 4), py = 4 * (int64_t{realY} / 4 - map.viewY / 4);
     if (map.loopHorizontal && w4 > 0 && px < 0) px += (-px + w4 - 1) / w4 * w4;
     if (map.loopVertical && h4 > 0 && py < 0) py += (-py + h4 - 1) / h4 * h4;
@@ -153,7 +153,7 @@ void Game_Player::Update(int takeInput, int advance) {
     const int32_t oldX = x, oldY = y;
     if (takeInput && InputAllowed()) InputStep();
     if (advance) {
-        if (g_SystemState.partyValue != loadedShadowIndex) shadowIndex[0] = static_cast<uint8_t>(g_SystemState.partyValue & 0xFF);
+        if (g_SystemState.heroShadowIndex != loadedShadowIndex) shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
         const int32_t rx = realX, ry = realY;
         if (x != oldX || y != oldY) cellChanged = 1;
         UpdateMovement();
@@ -218,7 +218,7 @@ void Game_Player::GatherFollowers() {
 }
 
 void Game_Player::UpdateFollowers() {
-    const bool enabled = g_SystemState.partyOptionFlag != 0;
+    const bool enabled = g_SystemState.followersShown != 0;
     const int32_t s = g_SystemState.followerSpacing;
     const int32_t w2 = 2 * g_CurrentMap.GetWidth(), h2 = 2 * g_CurrentMap.GetHeight();
     const int32_t cell = CellQuarterPixels();
@@ -226,8 +226,8 @@ void Game_Player::UpdateFollowers() {
         Game_Character& f = followers[i];
         const int64_t k = static_cast<int64_t>(i) + 1;
         if (enabled) f.speed = speed;
-        const int32_t v = i < g_SystemState.partyMembers.size() ? g_SystemState.partyMembers[i] : -1;
-        f.shadowIndex[0] = v == -1 ? static_cast<uint8_t>(g_SystemState.partyValue & 0xFF) : v <= -2 ? 255 : static_cast<uint8_t>(v & 0xFF);
+        const int32_t v = i < g_SystemState.followerShadowIndices.size() ? g_SystemState.followerShadowIndices[i] : -1;
+        f.shadowIndex[0] = v == -1 ? static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF) : v <= -2 ? 255 : static_cast<uint8_t>(v & 0xFF);
         if (enabled && stepped) {
             int32_t d = 0;
             const int64_t at = std::max<int64_t>(1, s) * k;

@@ -23,13 +23,13 @@ struct CharacterSprite {
 };
 
 // A panorama or fog layer: image and number -1 when there is none.
-struct MapLayerState {
+struct ScrollingLayer {
     int image = -1;
     int number = -1;
     int values[6] = {0, 0, 0, 0, 0, 0};
 };
 
-void UpdatePanoramaScroll(MapLayerState& layer);
-void UpdateFogScroll(MapLayerState& layer);
-void DrawPanorama(MapLayerState& layer);
-void DrawFog(MapLayerState& layer);
+void UpdatePanoramaScroll(ScrollingLayer& layer);
+void UpdateFogScroll(ScrollingLayer& layer);
+void DrawPanorama(ScrollingLayer& layer);
+void DrawFog(ScrollingLayer& layer);

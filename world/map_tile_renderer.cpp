@@ -108,7 +108,7 @@ void MapTileRenderer::RefreshTileFlags() {
 }
 
 void MapTileRenderer::LoadTileset() {
-    if (g_SystemState.tileMode == 1) return;  // image-chip maps have no tileset graphics
+    if (g_SystemState.ImageChipMode == 1) return;  // image-chip maps have no tileset graphics
     tilesetImageName_ = g_CurrentMap.tilesetImageName;
     for (size_t i = 0; i < autotileImageNames_.size(); ++i)
         autotileImageNames_[i] = i < g_CurrentMap.autotileImageNames.size() ? g_CurrentMap.autotileImageNames[i] : "";
@@ -145,11 +145,11 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
     CurrentMap& map = g_CurrentMap;
     if (map.loadFailed) return;
     if (IsMaskScreenCreated()) {
-        const int32_t setting = g_SystemState.effectValue;
+        const int32_t setting = g_SystemState.MapMaskSetting;
         if (setting == -1 || setting == 0) SetMaskUse(false);
         else if (setting == 1) SetMaskUse(true);
     }
-    if (g_SystemState.tileMode == 1) return;
+    if (g_SystemState.ImageChipMode == 1) return;
     if (tilesetImageName_ != map.tilesetImageName) RefreshTileFlags();
     if (map.zoomPercent <= 0) return;
     const std::vector<int>* base = CachedHandles(tilesetGraphic);
@@ -263,7 +263,7 @@ void MapTileRenderer::DrawPiece(int handle, int x, int y, int size) const {
     auto moveX = [&](int v) { return v * s + (v * s - cx) * factor; };
     auto moveY = [&](int v) { return v * s + (v * s - cy) * factor; };
     const double x1 = moveX(x), y1 = moveY(y), x2 = moveX(x + size), y2 = moveY(y + size);
-    if (g_SystemState.mapDrawOption == 1) {
+    if (g_SystemState.SubPixelDrawing == 1) {
         DrawImageStretchedF(x1, y1, x2, y2 + 0.5 * s * zoom / 100.0, handle, true);
     } else {
         DrawImageStretched(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2), handle,

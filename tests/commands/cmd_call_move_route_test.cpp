@@ -87,7 +87,7 @@ TEST_F(MoveRouteTest, OlderDataUsesTheRouteAsWritten) {
 TEST_F(MoveRouteTest, ASavedRouteIsNotReplacedAndInstantRoutesStepTwice) {
     Event().savedRoute.moves = {Move(9, {}), Move(9, {})};
     Event().savedRouteIndex = 1;
-    g_SystemState.instantMoveRoutes = 1;
+    g_SystemState.routeNoWait = 1;
     RunCommands({MoveRoute(5, {Move(1, {}), Move(1, {}), Move(1, {})})});
     EXPECT_EQ(Event().savedRoute.moves.size(), 2u);
     EXPECT_EQ(Event().savedRouteIndex, 1);

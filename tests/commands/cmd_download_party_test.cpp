@@ -345,15 +345,15 @@ TEST_F(PartyTest, GroupOperations) {
     EXPECT_EQ(PartyNames(), (std::vector<std::string>{"S1", "", "S3", "", "", ""})) << "empty beyond the list";
 
     Run({Party(4, 10, 0)});
-    EXPECT_EQ(g_SystemState.partyOptionFlag, 0);
+    EXPECT_EQ(g_SystemState.followersShown, 0);
     Run({Party(4, 9, 0)});
-    EXPECT_EQ(g_SystemState.partyOptionFlag, 1);
+    EXPECT_EQ(g_SystemState.followersShown, 1);
 }
 
 // Whatever the operation, and even when its member number is refused, every follower's mark is
 // reset and the party value copied in; the player's own fields are left alone.
 TEST_F(PartyTest, EveryRunResetsTheFollowersPartyFields) {
-    g_SystemState.partyValue = 7;
+    g_SystemState.heroShadowIndex = 7;
     g_Player.loadedShadowIndex = 12;
     for (const EventCommand& command : {Party(0, 0, 0), Party(4, 9, 0)}) {
         for (Game_Character& follower : g_Player.followers) {

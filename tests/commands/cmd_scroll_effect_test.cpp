@@ -109,7 +109,7 @@ TEST_F(ScrollEffectTest, ScrollBackToThePlayerIsBoundedUnlessTheMapLoops) {
     g_Player.x = 0;
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-1216 0");
-    g_SystemState.viewOffsetX = 10;  // the view offset moves the target
+    g_SystemState.cameraOffsetX = 10;  // the view offset moves the target
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-1256 0");
 }
@@ -265,9 +265,9 @@ TEST_F(ScrollEffectTest, MaskPicturesFillAndImages) {
               (std::vector<std::string>{"Create", "Rebuild -1 -1 -1 0 ", "Fill 0", "Rebuild -1 -1 -1 0 ", "Fill 1",
                                         "Rebuild -1 -1 -1 1 ", "Add 10 20 1 1 m3.png"}));
     Run({Cmd(kCodeEffect, {3 | 9 << 4})});
-    EXPECT_EQ(g_SystemState.effectValue, 1);
+    EXPECT_EQ(g_SystemState.MapMaskSetting, 1);
     Run({Cmd(kCodeEffect, {3 | 10 << 4})});
-    EXPECT_EQ(g_SystemState.effectValue, 0);
+    EXPECT_EQ(g_SystemState.MapMaskSetting, 0);
 }
 
 TEST_F(ScrollEffectTest, MaskFlagOnACharacterRange) {

@@ -230,15 +230,15 @@ protected:
     const Game_SystemState& s = g_SystemState;
 
     Entry At(size_t i) {
-        return {s.mapSettingNames.at(i), s.mapSettingNumbers1.at(i), s.mapSettingNumbers2.at(i), s.effectList1.at(i),
-                s.effectList2.at(i)};
+        return {s.chipImageNames.at(i), s.chipOffsetX.at(i), s.chipOffsetY.at(i), s.chipFrameCounts.at(i),
+                s.chipFrameWaits.at(i)};
     }
     void ExpectLength(size_t n) {
-        EXPECT_EQ(s.mapSettingNames.size(), n);
-        EXPECT_EQ(s.mapSettingNumbers1.size(), n);
-        EXPECT_EQ(s.mapSettingNumbers2.size(), n);
-        EXPECT_EQ(s.effectList1.size(), n);
-        EXPECT_EQ(s.effectList2.size(), n);
+        EXPECT_EQ(s.chipImageNames.size(), n);
+        EXPECT_EQ(s.chipOffsetX.size(), n);
+        EXPECT_EQ(s.chipOffsetY.size(), n);
+        EXPECT_EQ(s.chipFrameCounts.size(), n);
+        EXPECT_EQ(s.chipFrameWaits.size(), n);
     }
 };
 
@@ -258,12 +258,12 @@ TEST_F(MapSettingTest, EntriesAreSplitIntoTheirFields) {
     };
     for (const Case& c : cases) {
         g_SystemState = Game_SystemState();
-        g_Runtime.tileFlagRefresh = 0;
+        g_Runtime.tileChangedFlag = 0;
         Run(kMapSetting, c.text);
         ExpectLength(c.index + 1);
         EXPECT_EQ(At(c.index), c.entry) << c.text;
         EXPECT_EQ(At(0), (Entry{"", 0, 0, 0, 0})) << c.text;
-        EXPECT_EQ(g_Runtime.tileFlagRefresh, 1) << c.text;
+        EXPECT_EQ(g_Runtime.tileChangedFlag, 1) << c.text;
     }
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -278,17 +278,17 @@ TEST_F(MapSettingTest, ListsGrowTogetherAndReset) {
     EXPECT_EQ(At(3), (Entry{"Small.png", 5, 6, 7, 8}));
     EXPECT_EQ(At(10).name, "Big9.png");
     // A shorter list, as an older save may hold, is lengthened with the others.
-    g_SystemState.effectList2.resize(2);
+    g_SystemState.chipFrameWaits.resize(2);
     Run(kMapSetting, "Mid.png=>5,1,1/1,6");
     EXPECT_EQ(At(6), (Entry{"Mid.png", 1, 1, 1, 6}));
-    EXPECT_EQ(g_SystemState.effectList2.size(), 11u);
+    EXPECT_EQ(g_SystemState.chipFrameWaits.size(), 11u);
 
-    g_Runtime.tileFlagRefresh = 0;
-    g_SystemState.mapSettingNumbers3 = {7};
+    g_Runtime.tileChangedFlag = 0;
+    g_SystemState.chipPieceSizes = {7};
     Run(kMapSetting, "RESET");
     ExpectLength(0);
-    EXPECT_EQ(g_SystemState.mapSettingNumbers3, std::vector<int32_t>{7}) << "only the command's five lists";
-    EXPECT_EQ(g_Runtime.tileFlagRefresh, 0);
+    EXPECT_EQ(g_SystemState.chipPieceSizes, std::vector<int32_t>{7}) << "only the command's five lists";
+    EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
@@ -298,18 +298,18 @@ TEST_F(MapSettingTest, EntriesThatStoreNothing) {
                                    "a=>b.png=>2,1,1/1,1"}) {
         Run(kMapSetting, text);
         ExpectLength(0);
-        EXPECT_EQ(g_Runtime.tileFlagRefresh, 0) << text;
+        EXPECT_EQ(g_Runtime.tileChangedFlag, 0) << text;
     }
     EXPECT_EQ(TakeErrorLog(), "");
     // Lower case is not "RESET": it lacks the arrow and is reported.
-    g_SystemState.mapSettingNames = {"", "keep"};
+    g_SystemState.chipImageNames = {"", "keep"};
     for (const std::string text : {"reset", "W.png=3,1", ""}) {
         Run(kMapSetting, text);
         const std::string log = TakeErrorLog();
         EXPECT_NE(log.find("[MapSetting Error] Not found \"=>\""), std::string::npos) << text << log;
     }
-    EXPECT_EQ(g_SystemState.mapSettingNames, (std::vector<std::string>{"", "keep"}));
-    EXPECT_EQ(g_Runtime.tileFlagRefresh, 0);
+    EXPECT_EQ(g_SystemState.chipImageNames, (std::vector<std::string>{"", "keep"}));
+    EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
 }
 
 // Restart is carried out by the game after the command: the list stops and the request stands.
@@ -326,7 +326,7 @@ TEST_F(SystemOperationTest, RestartStopsTheListAndRequestsIt) {
 TEST_F(SystemOperationTest, OtherOperationsDoNothing) {
     for (int operation : {0, 13, 15, 19, 21, -14, 1000}) {
         Run(operation, "Made=>1,1,1/1,1>>x");
-        EXPECT_TRUE(g_SystemState.mapSettingNames.empty());
+        EXPECT_TRUE(g_SystemState.chipImageNames.empty());
     }
     EXPECT_FALSE(fs::exists(folder.file("Made=>1,1,1")));
     EXPECT_EQ(TakeErrorLog(), "");

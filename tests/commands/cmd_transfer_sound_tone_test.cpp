@@ -120,7 +120,7 @@ TEST_F(TransferSoundToneTest, NumbersAtOrBelowMinusThousandDoNothing) {
 }
 
 TEST_F(TransferSoundToneTest, TransitionModesCaptureOnlyWhenTheScreenIsFree) {
-    g_Runtime.messageOrChoiceActive = 1;
+    g_Runtime.windowOpen = 1;
     Run({Cmd(kCodeTransferCharacter, {-1, 1, 1, 2, kTransition})});
     EXPECT_EQ(g_Runtime.transitionRunning, 0);  // a message is open: nothing captured
     g_Runtime = Game_Runtime();

@@ -57,7 +57,7 @@ TEST_F(SystemStateRecord, TileDependentDefaultsAndChoiceLayoutByDataVersion) {
     g_GameInfo.Values[15] = 229;
     state.SetDefaults();
     EXPECT_EQ(state.choiceLayoutY, -999);
-    EXPECT_EQ(state.partyMembers, std::vector<int32_t>(5, -1));
+    EXPECT_EQ(state.followerShadowIndices, std::vector<int32_t>(5, -1));
     EXPECT_EQ(state.savedKeyboardKeyEnable[255], 1);
     EXPECT_EQ(state.fontFaceSlots.size(), 5u);
 }

@@ -64,7 +64,7 @@ TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
         g_CurrentMap.loopHorizontal = c.loop;
-        g_SystemState.viewOffsetX = c.offsetX;
+        g_SystemState.cameraOffsetX = c.offsetX;
         g_Runtime.pendingTransfer = 1;
         g_Runtime.transferMap = 1;
         g_Runtime.transferX = c.x, g_Runtime.transferY = c.y;

@@ -102,12 +102,12 @@ public:
             TempFolder elsewhere;
             std::filesystem::current_path(elsewhere.path());
             ASSERT_EQ(SetWindowed(windowed), 0);
-            g_Runtime.tileFlagRefresh = 0;
+            g_Runtime.tileChangedFlag = 0;
             reload();
             EXPECT_EQ(ProcessMessages(), 0);
             EXPECT_EQ(std::filesystem::current_path().string() + "/", ExeFolder);
             EXPECT_EQ(IsWindowed(), windowed);
-            EXPECT_EQ(g_Runtime.tileFlagRefresh, 1);
+            EXPECT_EQ(g_Runtime.tileChangedFlag, 1);
             EXPECT_EQ(g_Runtime.wipeImagePath, DataPath + "wipe.png");
             EXPECT_GT(g_Runtime.loadedWipeImage, 0);
             EXPECT_EQ(g_Runtime.reservedCommonEvent, 5) << "a mode change drops no reserved event";

@@ -50,10 +50,10 @@ void Generate(Generator& g, Game_SystemState& s) {
     s.currentBgm = g.Int(-3, 40);
     s.screenTone[1] = static_cast<int16_t>(g.Int(-255, 255));
     s.partyNames = g.List<std::string>(6, [&] { return g.Text(40); });
-    s.partyMembers = g.List<int32_t>(8, [&] { return g.Any(); });
+    s.followerShadowIndices = g.List<int32_t>(8, [&] { return g.Any(); });
     s.messageText1 = g.Text(300);
     s.bgmFileName = g.Text(60);
-    s.panoramaFileName = g.Text(60);
+    s.panoramaSetting = g.Text(60);
     s.spareTexts[2] = g.Text(10);
     s.spareText = g.Text(500);
     s.fontFaceSlots = g.List<std::string>(7, [&] { return g.Text(20); });
@@ -151,7 +151,7 @@ TEST(SaveSizeProperty, MeasuringAndWritingAgreeAndReadingRestoresTheSameBytes) {
 
         // Lists the reader only enlarges start empty, so that their saved length shows.
         Body loaded;
-        loaded.state.partyMembers.clear();
+        loaded.state.followerShadowIndices.clear();
         loaded.state.fontFaceSlots.clear();
         BeginReading(image);
         ASSERT_TRUE(loaded.Read());

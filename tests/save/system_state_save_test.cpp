@@ -30,30 +30,30 @@ void FillSavedFields(Game_SystemState& s, int32_t seed) {
     for (int16_t* list : {s.screenTone, s.toneTarget, s.toneOrigin, s.flashColor})
         for (int i = 0; i < 3; ++i) list[i] = small();
     s.toneFramesLeft = small(), s.toneFramesTotal = small(), s.flashFramesLeft = small(), s.flashFramesTotal = small();
-    for (int32_t* v : {&s.defaultFontSize, &s.panoramaNumber, &s.panoramaScrollX, &s.panoramaScrollY, &s.fogNumber,
-                       &s.fogScrollX, &s.fogScrollY, &s.fogValue4, &s.fogValue5, &s.keyRepeatDelay,
+    for (int32_t* v : {&s.defaultFontSize, &s.panoramaNumber, &s.panoramaSpeedX, &s.panoramaSpeedY, &s.fogNumber,
+                       &s.fogSpeedX, &s.fogSpeedY, &s.fogBlend, &s.fogOpacity, &s.keyRepeatDelay,
                        &s.keyRepeatInterval, &s.messageSpeed, &s.stringPictureSpeed, &s.messageValue, &s.scrollLock,
                        &s.textEngineValue, &s.windowKeyMode, &s.transitionImage, &s.transitionValue, &s.choiceLayout,
-                       &s.panoramaSetting, &s.fogSetting, &s.keyInputOption1, &s.keyInputOption2, &s.decideKey,
+                       &s.panoramaParallax, &s.fogParallax, &s.keyInputOption1, &s.keyInputOption2, &s.decideKey,
                        &s.decidePad, &s.cancelKey, &s.cancelPad, &s.subKey, &s.subPad, &s.elapsedFrames,
-                       &s.bgmVolume, &s.bgsVolume, &s.seVolume, &s.characterDrawOffset, &s.stringInputFontStyle,
-                       &s.instantMoveRoutes, &s.textObjectValue, &s.tileMode, &s.pictureOption, &s.fontThickness,
-                       &s.mapDrawOption, &s.mapSaveOption, &s.characterZoomX, &s.characterZoomY, &s.viewOffsetX,
-                       &s.viewOffsetY, &s.mapYOffset, &s.effectValue, &s.choiceLayoutX, &s.choiceLayoutY,
+                       &s.bgmVolume, &s.bgsVolume, &s.seVolume, &s.characterYShift, &s.stringInputFontStyle,
+                       &s.routeNoWait, &s.textObjectValue, &s.ImageChipMode, &s.pictureOption, &s.fontThickness,
+                       &s.SubPixelDrawing, &s.layersLeftOut, &s.diagonalSpeedPercentX, &s.diagonalSpeedPercentY, &s.cameraOffsetX,
+                       &s.cameraOffsetY, &s.mapYOffset, &s.MapMaskSetting, &s.choiceLayoutX, &s.choiceLayoutY,
                        &s.padSelection})
         *v = next();
     for (int32_t* list : {s.bgmPlayValues, s.bgsPlayValues})
         for (int i = 0; i < 3; ++i) list[i] = next();
     s.moveDuringEvents = byte(), s.choiceOption = byte(), s.transitionFlag = byte();
-    s.mouseCursorShown = byte(), s.partyOptionFlag = byte(), s.hatSwitchOn = byte(), s.stickSwitchOn = byte();
-    s.partyValue = small(), s.messagePlacementX = small(), s.messagePlacementY = small();
+    s.mouseCursorShown = byte(), s.followersShown = byte(), s.hatSwitchOn = byte(), s.stickSwitchOn = byte();
+    s.heroShadowIndex = small(), s.messagePlacementX = small(), s.messagePlacementY = small();
     s.stringInputBoxX = small(), s.stringInputBoxY = small(), s.followerSpacing = small();
     s.partyNames = {"hero " + std::to_string(next()), "", "メイジ"};
-    s.partyMembers = {next(), next(), next(), next(), next(), next()};
+    s.followerShadowIndices = {next(), next(), next(), next(), next(), next()};
     s.messageText1 = "m1-" + std::to_string(next());
     s.messageText2 = "m2";
     s.bgmFileName = "BGM/field.ogg", s.bgsFileName = "BGS/rain.ogg";
-    s.panoramaFileName = "Picture/sky.png", s.fogFileName = "Fog/fog.png";
+    s.panoramaSetting = "Picture/sky.png", s.fogSetting = "Fog/fog.png";
     s.spareTexts[0] = "first", s.spareTexts[1] = "second", s.spareTexts[2] = "third";
     for (ScreenFilterPass* pass : {&s.mapFilter, &s.screenFilter}) {
         pass->hueMode = next();
@@ -142,7 +142,7 @@ TEST_F(SystemStateSaveTest, Version100SaveLaidByHand) {
     b.I32s({3, 100, 200, 1, 2});                            // item 27
     BeginReading(b.bytes, 100);
     Game_SystemState s;
-    s.partyMembers = {-1, -1, -1, -1, -1};
+    s.followerShadowIndices = {-1, -1, -1, -1, -1};
     ASSERT_TRUE(s.ReadSave());
     EXPECT_EQ(g_SaveBuffer.position, b.size());
     EXPECT_EQ(s.spareByte1, 7);
@@ -158,9 +158,9 @@ TEST_F(SystemStateSaveTest, Version100SaveLaidByHand) {
     EXPECT_EQ(s.flashColor[1], 128);
     EXPECT_EQ(s.flashFramesTotal, 10);
     EXPECT_EQ(s.defaultFontSize, 24);
-    EXPECT_EQ(s.fogValue5, 8);
+    EXPECT_EQ(s.fogOpacity, 8);
     EXPECT_EQ(s.moveDuringEvents, 1);
-    EXPECT_EQ(s.partyValue, 77);
+    EXPECT_EQ(s.heroShadowIndex, 77);
     EXPECT_EQ(s.keyRepeatInterval, 6);
     EXPECT_EQ(s.stringInputBoxY, 70);
     EXPECT_EQ(s.messageValue, 2);
@@ -171,7 +171,7 @@ TEST_F(SystemStateSaveTest, Version100SaveLaidByHand) {
     EXPECT_EQ(s.transitionFlag, 1);
     EXPECT_EQ(s.partyNames, (std::vector<std::string>{"Alice", ""}));
     // Three saved members leave entries 3 and 4 of the record as they were.
-    EXPECT_EQ(s.partyMembers, (std::vector<int32_t>{5, 6, 7, -1, -1}));
+    EXPECT_EQ(s.followerShadowIndices, (std::vector<int32_t>{5, 6, 7, -1, -1}));
     EXPECT_EQ(s.keyInputOption2, 2);
     // The key configuration came with version 101: the defaults stay.
     EXPECT_EQ(s.decideKey, 144);
@@ -251,7 +251,7 @@ TEST_F(SystemStateSaveTest, SoundsInTheSpareRowsAreSavedAsPlayedByFileName) {
 
 TEST_F(SystemStateSaveTest, FileNamesOfSavesBefore125AreWidenedButMessageTextsAreNot) {
     Game_SystemState s;
-    s.panoramaFileName = "\x01\x01pic";
+    s.panoramaSetting = "\x01\x01pic";
     s.spareTexts[1] = "\x01\x01";
     s.messageText1 = "\x01\x01msg";
     std::vector<uint8_t> image = WriteState(s);
@@ -261,7 +261,7 @@ TEST_F(SystemStateSaveTest, FileNamesOfSavesBefore125AreWidenedButMessageTextsAr
         BeginReading(image, version);
         Game_SystemState loaded;
         ASSERT_TRUE(loaded.ReadSave());
-        EXPECT_EQ(loaded.panoramaFileName, version < 125 ? std::string("\x01\x02\x01pic") : s.panoramaFileName);
+        EXPECT_EQ(loaded.panoramaSetting, version < 125 ? std::string("\x01\x02\x01pic") : s.panoramaSetting);
         EXPECT_EQ(loaded.spareTexts[1], version < 125 ? std::string("\x01\x02\x01") : s.spareTexts[1]);
         EXPECT_EQ(loaded.messageText1, s.messageText1);
     }

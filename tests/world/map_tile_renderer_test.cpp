@@ -187,7 +187,7 @@ TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
     for (const Case& c : {Case{150, 0, 1, "zoom150.png"}, Case{50, 0, 1, "zoom50.png"}, Case{150, 1, 1, "zoom150_subpixel.png"},
                           Case{50, 1, 1, "zoom50_subpixel.png"}, Case{100, 0, 2, "doubled.png"}}) {
         g_CurrentMap.zoomPercent = c.zoom;
-        g_SystemState.mapDrawOption = c.subPixel;
+        g_SystemState.SubPixelDrawing = c.subPixel;
         ScreenScale = c.scale;
         MapTileRenderer renderer;
         DrawFrame(renderer);

@@ -1,0 +1,137 @@
+// Icons and inline images in text: frames compared with stored pictures (ZANT_UPDATE_REFERENCE=1
+// renews them), the pen, the line height, the reveal and the reports of missing files.
+#include "core/game_system_state.h"
+#include "core/string_utils.h"
+#include "i18n/message_dictionary.h"
+#include "tests/support/game_fixture.h"
+#include "tests/screen/inline_fixture.h"
+
+namespace {
+
+class InlineImages : public InlineTextTest {
+protected:
+    // A new screen takes the images with it: the icons and cached images are made again.
+    void Screen(int width, int height, int scale = 1) {
+        StartScreen(width, height, scale);
+        ReleaseCachedGraphics();
+        LoadIconList();
+    }
+    void SetUp() override {
+        InlineTextTest::SetUp();
+        WriteIcon("BasicData/icon001.png", 24);
+        WriteIcon("sheet.png", 32);
+        // Four frames of 16 x 16 side by side: red, green, blue, yellow, each with a dark dot.
+        WritePng("anim.png", 64, 16, [](int x, int y) -> uint32_t {
+            static const uint32_t frames[4] = {0xFFE03030, 0xFF30C030, 0xFF3050E0, 0xFFE0D030};
+            return (x % 16 == 4 && y == 4) ? 0xFF000000 : frames[x / 16];
+        });
+        WritePng("tall.png", 10, 40, [](int, int y) -> uint32_t { return 0xFF000000u | (y * 6) << 16 | 0x80; });
+        LoadIconList();
+    }
+};
+
+TEST_F(InlineImages, IconsAtFullAndHalfScaleSmoothAndNearest) {
+    Screen(200, 64);
+    // 9999 and 2 are no icons: they draw nothing and leave the pen where it is.
+    DrawAndCompare("字\\i[1]字\\isize[50]\\i[1]\\iS[1]\\isize[100]\\i[9999]\\i[2]字\\iS[1]", "inline_icons.png");
+}
+
+TEST_F(InlineImages, CutDividedAndTallImagesOnTheLine) {
+    Screen(240, 72);
+    // The cut of 0-99 is larger than the image and keeps its size; piece 3 of 2 x 2 is the
+    // lower left one; the tall image raises the line, and what follows it sits on the new bottom.
+    DrawAndCompare("あ\\img[<CUT/X4-20/Y4-20>sheet.png]\\img[<CUT/X0-99/Y0-99>sheet.png]"
+                   "\\img[<DIV/X0002/Y0002/0003>sheet.png]\\imgS[tall.png]い",
+                   "inline_cut_div.png");
+}
+
+TEST_F(InlineImages, RotatedAndScaledWithTheText) {
+    Screen(220, 150);
+    DrawAndCompare("回\\i[1]\\img[<CUT/X0-16/Y0-16>sheet.png]転\n\\iS[1]二行", "inline_rotated.png", 0.3, 1.5, 30);
+}
+
+TEST_F(InlineImages, SmallGameShownDoubled) {
+    Screen(240, 96, 2);
+    DrawAndCompare("Hi\\i[1]\\isize[50]\\iS[1]あ", "inline_doubled.png");
+}
+
+TEST_F(InlineImages, AnimationFollowsTheFrameCounter) {
+    Screen(64, 40);
+    auto frameAt = [&](int elapsed) {
+        g_SystemState.elapsedFrames = elapsed;
+        SetDrawTarget(GetBackScreen());
+        ClearDrawTarget(0x202020);
+        TextObject t = Text("\\img[<ANIME/X0004/Y0001/0015>anim.png]");
+        t.Process(false, 0, 1.0, 1.0);
+        t.revealPos = 1e6;
+        t.Process(true, 0, 1.0, 1.0);
+        return GetImagePixel(GetBackScreen(), 10, 10) & 0xFFFFFF;
+    };
+    frameAt(0);
+    const int handles = CountImageHandles();
+    const uint32_t red = 0xE03030, green = 0x30C030, blue = 0x3050E0, yellow = 0xE0D030;
+    const std::pair<int, uint32_t> cases[] = {{0, red},     {14, red},   {15, green}, {29, green}, {30, blue},
+                                              {45, yellow}, {59, yellow}, {60, red},  {9999990, blue}};
+    for (const auto& [elapsed, colour] : cases) EXPECT_EQ(frameAt(elapsed), colour) << "frame " << elapsed;
+    g_SystemState.elapsedFrames = 15;
+    frameAt(15);
+    ExpectImageMatchesReference(GetBackScreen(), "screen/reference/inline_anime_frame15.png");
+    EXPECT_EQ(CountImageHandles(), handles) << "each frame's sub-image is released";
+}
+
+TEST_F(InlineImages, PenLineHeightAndRevealUnits) {
+    struct Case {
+        const char* source;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"\\i[1]", 24, 24},
+        {"\\isize[50]\\i[1]", 12, 12},     // a line is as tall as what stands on it
+        {"\\i[9999]\\i[2]", 0, 0},          // no icon: no advance, no line
+        {"あ\\img[tall.png]", 34, 40},
+        {"\\img[<CUT/X4-20/Y4-20>sheet.png]", 16, 16},
+        {"\\img[<DIV/X0002/Y0002/0009>sheet.png]", 16, 16},
+        {"\\img[<CUT/X20-4/Y0-8>sheet.png]", 0, 0},   // an empty cut places nothing
+    };
+    for (const Case& c : cases) {
+        TextObject t = LaidOut(c.source);
+        int w = 0, h = 0;
+        t.Measure(w, h);
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height)) << c.source;
+    }
+    // An icon counts three units, an image its file text and bracket ("tall.png]": 9).
+    for (const auto& [source, units] : {std::pair<const char*, int>{"\\i[1]あ", 5}, {"\\img[tall.png]あ", 11}}) {
+        TextObject t = LaidOut(source);
+        t.revealPos = units - 1;
+        t.Process(true, 0, 1.0, 1.0);
+        EXPECT_FALSE(t.FullyRevealed()) << source;
+        t.revealPos = units;
+        t.Process(true, 0, 1.0, 1.0);
+        EXPECT_TRUE(t.FullyRevealed()) << source;
+    }
+}
+
+TEST_F(InlineImages, MissingImageDrawsNothingAndIsReportedOncePerPass) {
+    Screen(64, 40);
+    // Another image is cached first: a missing one must not show it in its place.
+    ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "sheet.png"));
+    SetDrawTarget(GetBackScreen());
+    ClearDrawTarget(0x202020);
+    TextObject t = Text("\\img[gone.png]\\imgS[gone.png]\\img[<ANIME/X0002/Y0001/0001>gone.png]");
+    t.errorCommonEvent = 3;
+    t.errorLine = 7;
+    t.Process(false, 0, 1.0, 1.0);
+    t.revealPos = 1e6;
+    t.Process(true, 0, 1.0, 1.0);
+    for (uint32_t pixel : GetImagePixels(GetBackScreen())) ASSERT_EQ(pixel & 0xFFFFFF, 0x202020u);
+    // Layout and draw pass: one report each, naming the file and where the text came from.
+    const std::string log = ErrorLog();
+    EXPECT_EQ(CountOccurrences(log, "gone.png"), 2) << log;
+    EXPECT_EQ(CountOccurrences(log, TranslateMessageUtf8(L"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！")), 2) << log;
+    EXPECT_EQ(CountOccurrences(log, FormatString(TranslateMessageUtf8(L"コモンEv %d "), 3) +
+                                        FormatString(TranslateMessageUtf8(L"行 %d 】"), 7)),
+              2)
+        << log;
+}
+
+}  // namespace
