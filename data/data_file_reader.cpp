@@ -1,6 +1,7 @@
 #include "data/data_file_reader.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
+#include "platform/file_write.h"
 #include "platform/message_box.h"
 
 const DataFileKind kMapFileKind{20, "ZANTM", {10, 11, 12, 13, 14}, {0, 3, 9}, 16, 2};
@@ -172,16 +174,21 @@ uint8_t DataFileByteSum(const uint8_t* buffer, int32_t start, int32_t end) {
     return static_cast<uint8_t>(sum);
 }
 
+namespace {
+constexpr int kMaxRenameAttempts = 256;
+}  // namespace
+
 std::string RenameWithSuffix(const std::string& path, const std::string& suffix) {
     std::error_code error;
     std::string source = ResolveGamePath(path);
     if (!std::filesystem::is_regular_file(source, error)) return {};
     std::string target = source + suffix;
-    // rename() here replaces an existing file silently, so a taken name is skipped beforehand;
-    // a failed rename (a read-only folder) would fail under every name.
-    for (int attempt = 0; attempt < 256; ++attempt, target += 'x') {
-        if (std::filesystem::exists(target, error)) continue;
-        return std::rename(source.c_str(), target.c_str()) == 0 ? target : std::string();
+    // A taken name (an older ".broken" among them) is never replaced; any other failure (a
+    // read-only folder) would fail under every name.
+    for (int attempt = 0; attempt < kMaxRenameAttempts; ++attempt, target += 'x') {
+        int code = 0;
+        if (RenameWithoutReplacing(source, target, &code)) return target;
+        if (code != EEXIST) return {};
     }
     return {};
 }

@@ -38,6 +38,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "save/pending_save_writes.h"
 #include "save/save_manager.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
@@ -136,6 +137,8 @@ void Reinitialise(GameScene& scene) {
 }  // namespace
 
 void ResetGameObjects() {
+    // Variable writes into saves made in the frame that reset the game still reach their files.
+    FlushPendingSaveWrites();
     g_Runtime = Game_Runtime();
     g_VariableDatabase = Database();
     g_VariableDatabase.kind = 1;
@@ -202,6 +205,7 @@ void ShutDownPlatformParts() {
 }  // namespace
 
 void ShutdownAndExit(int status) {
+    FlushPendingSaveWrites();
     ReleaseGameResources();
     // A start refused before "Game.ini" was read must not overwrite the player's settings.
     if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
