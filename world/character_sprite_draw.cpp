@@ -130,8 +130,8 @@ void CharacterSprite::Draw(bool bush) {
     if (at.x + width < -tile || at.x - width > GameScreenWidth() + tile || sortKey < -4 * tile ||
         at.y - tall > GameScreenHeight() + tile)
         return;
-    at.y += g_SystemState.characterDrawOffset;
-    sortKey += g_SystemState.characterDrawOffset;
+    at.y += g_SystemState.characterYShift;
+    sortKey += g_SystemState.characterYShift;
 
     if (shadowImageSet != -1 && GameOption(5) == 1) {
         const std::vector<int>* shadows = Handles(shadowImageSet);
