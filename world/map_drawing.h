@@ -5,23 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "world/character_sprite.h"
 #include "world/game_character.h"
 #include "world/map_tile_renderer.h"
-
-struct CharacterSprite {
-    Game_Character* character = nullptr;
-    int shownTile = -1;      // the tile number shown; -1 for a chip image
-    int frameColumns = 3;    // frame columns of the chip image
-    int tileValue = 0;       // the shown tile's number + 1 (tile graphics only)
-    int loadCount = 0;       // LoadGraphics calls, until the images are loaded for real
-
-    CharacterSprite() = default;
-    explicit CharacterSprite(Game_Character* bound) : character(bound) {}
-    // Computes the chip cell and screen position and draws the sprite.
-    void Update() {}
-    // (Re)loads the chip image, tile graphic and overlays from the character's names.
-    void LoadGraphics() { ++loadCount; }
-};
 
 // A panorama or fog: the shown image, tiled over the screen with its scroll and wrap offsets.
 struct ScrollingLayer {
