@@ -58,6 +58,14 @@ TEST_F(InlineImages, SmallGameShownDoubled) {
     DrawAndCompare("Hi\\i[1]\\isize[50]\\iS[1]あ", "inline_doubled.png");
 }
 
+TEST_F(InlineImages, DoubleResolutionFontMode) {
+    // A small game shown doubled, its glyphs made at the screen's size and drawn at half scale.
+    Screen(240, 128, 2);
+    g_FontCache.fontResolutionPercent = 200;
+    DrawAndCompare("字\\i[1]字\\isize[50]\\iS[1]字\n\\img[<CUT/X0-16/Y0-16>sheet.png]字", "inline_double_resolution.png");
+    g_FontCache.fontResolutionPercent = 100;
+}
+
 TEST_F(InlineImages, AnimationFollowsTheFrameCounter) {
     Screen(64, 40);
     auto frameAt = [&](int elapsed) {
