@@ -35,8 +35,10 @@ protected:
 
 TEST_F(InlineImages, IconsAtFullAndHalfScaleSmoothAndNearest) {
     Screen(200, 64);
+    SetDrawSampling(1);   // smooth, as a picture may draw: \iS keeps its icon sharp
     // 9999 and 2 are no icons: they draw nothing and leave the pen where it is.
     DrawAndCompare("字\\i[1]字\\isize[50]\\i[1]\\iS[1]\\isize[100]\\i[9999]\\i[2]字\\iS[1]", "inline_icons.png");
+    EXPECT_EQ(GetDrawSampling(), 1) << "the sampling comes back after a nearest-neighbour icon";
 }
 
 TEST_F(InlineImages, CutDividedAndTallImagesOnTheLine) {
