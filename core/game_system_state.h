@@ -50,7 +50,7 @@ struct Game_SystemState {
     int16_t flashColor[3] = {0, 0, 0};
     int16_t flashFramesLeft = -1;
     int16_t flashFramesTotal = -1;
-    int32_t systemValue24 = 0;         // sys 24 (read)
+    int32_t savedDataFlag = 0;         // sys 24 (read): written to or read from a save file; never saved
     int32_t frameSkipSetting = 0;      // sys 33
     int32_t defaultFontSize = 22;      // sys 8
     int32_t panoramaNumber = -1;       // sys 66
@@ -64,7 +64,7 @@ struct Game_SystemState {
     int16_t heroShadowIndex = 0;            // sys 36
     int32_t keyRepeatDelay = 16;       // sys 15
     int32_t keyRepeatInterval = 5;     // sys 16
-    int32_t saveFileSelector = -1;     // sys 25
+    int32_t lastSaveSlot = -1;         // sys 25: slot of the last save or load; never saved
     uint8_t moveDuringEvents = 0;
     int16_t messagePlacementX = 0;     // sys 5
     int16_t messagePlacementY = 0;     // sys 6

@@ -245,7 +245,8 @@ bool Game_SystemState::ReadSave() {
     WalkSystemState(io, *this);
 
     if (io.Since(109)) g_VariableLinks.ApplyMouseCursorShown(mouseCursorShown != 0);
-    if (io.Since(137) && filtersOn != 0 && filterScreen == -1) MakeFilterScreen();
+    // Only the live record draws: a save slot's copy holding a screen would leak it.
+    if (io.Since(137) && filtersOn != 0 && filterScreen == -1 && this == &g_SystemState) MakeFilterScreen();
     if (io.Since(138) && savedUiLanguage != -1) UiLanguage = savedUiLanguage > 0 ? 1 : 0;
     return true;
 }

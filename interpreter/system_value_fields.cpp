@@ -33,8 +33,8 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 21: return Field(&state.textEngineValue);
     case 22: return Field(&state.choiceLayout);
     case 23: return Field(&state.textObjectValue);
-    case 24: return Field(&state.systemValue24);
-    case 25: return Field(&state.saveFileSelector);
+    case 24: return Field(&state.savedDataFlag);
+    case 25: return Field(&state.lastSaveSlot);
     case 26: return Field(&state.choiceLayoutX);
     case 27: return Field(&state.choiceLayoutY);
     case 28: return Field(&state.elapsedFrames);

@@ -275,7 +275,7 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
 
     UiLanguage = 0;
     BeginReading(image);
-    Game_SystemState loaded;
+    Game_SystemState& loaded = g_SystemState;
     ASSERT_TRUE(loaded.ReadSave());
     EXPECT_NE(loaded.filterScreen, -1);
     EXPECT_EQ(UiLanguage, 1);
@@ -285,6 +285,13 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
     ASSERT_TRUE(loaded.ReadSave());
     EXPECT_EQ(loaded.filterScreen, screen);
     DeleteImage(screen);
+    g_SystemState = Game_SystemState();
+
+    // Only the live record draws: a save slot's copy would hold a screen nobody frees.
+    BeginReading(image);
+    Game_SystemState slotCopy;
+    ASSERT_TRUE(slotCopy.ReadSave());
+    EXPECT_EQ(slotCopy.filterScreen, -1);
 
     s.filtersOn = 0;
     s.savedUiLanguage = 0;
