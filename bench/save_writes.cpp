@@ -1,6 +1,6 @@
 // Cost of writing saves. A whole save of a large game (a 10,000-row variable database, 2,000
 // string variables) written by WriteSaveFile, against writing the same bytes with one write(2)
-// into a temporary file, fsync and rename in the same folder; the fsync is measured apart. And
+// into a temporary file, fsync, rename and folder fsync; the flushes are measured apart. And
 // one frame's 100 variable writes into 20 saves with the frame-end flush, against the 16.7 ms of
 // a frame.
 #include <benchmark/benchmark.h>
@@ -58,7 +58,8 @@ LargeGame& Game() {
     return game;
 }
 
-// The reference: the same bytes in one write(2), then (when asked) fsync, and the rename.
+// The reference: the same bytes in one write(2) and the rename; with `flush` the file and its
+// folder are flushed to disk as a save's are.
 void WriteOnce(const std::string& path, const std::vector<uint8_t>& bytes, bool flush) {
     const std::string temporary = path + ".reference";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -66,6 +67,11 @@ void WriteOnce(const std::string& path, const std::vector<uint8_t>& bytes, bool 
     if (flush) ::fsync(fd);
     ::close(fd);
     std::rename(temporary.c_str(), path.c_str());
+    if (flush) {
+        const int folder = ::open(std::filesystem::path(path).parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 void BM_SaveWriteRatio(benchmark::State& state) {
@@ -93,8 +99,8 @@ void BM_SaveWriteRatio(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["save_ms"] = Milliseconds(save) / n;
-    state.counters["write_fsync_rename_ms"] = Milliseconds(reference) / n;
-    state.counters["fsync_ms"] = (Milliseconds(reference) - Milliseconds(unflushed)) / n;
+    state.counters["write_flush_rename_ms"] = Milliseconds(reference) / n;
+    state.counters["flush_ms"] = (Milliseconds(reference) - Milliseconds(unflushed)) / n;
     state.counters["image_build_ms"] = Milliseconds(build) / n;
     state.counters["ratio"] = Milliseconds(save) / Milliseconds(reference);
     state.counters["ratio_unflushed"] =
