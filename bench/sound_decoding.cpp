@@ -10,6 +10,7 @@
 
 #include "platform/sound.h"
 #include "tools/gamedata/sound_writer.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ void BM_DecodeOggMinute(benchmark::State& state) {
     }
     const double each = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                         static_cast<double>(state.iterations());
-    state.counters["x_copy"] = each / reference;
-    state.counters["x_realtime"] = 60e9 / each;
+    ReportRatio(state, "x_copy", each, reference);
+    ReportRatio(state, "x_realtime", 60e9, each);
     CloseSoundOutput();
 }
 
@@ -69,7 +70,7 @@ void BM_RenderMidiMinute(benchmark::State& state) {
     }
     const double each = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                         static_cast<double>(state.iterations());
-    state.counters["x_realtime"] = 60e9 / each;
+    ReportRatio(state, "x_realtime", 60e9, each);
     CloseSoundOutput();
 }
 

@@ -6,7 +6,9 @@
 class EventInterpreter;
 struct ScrollingLayer;
 
-enum class ProgramEndRequest : uint8_t { None, End, Restart };
+// Error: a fatal data failure (reported) found where no caller can stop the program; it ends
+// with status 1.
+enum class ProgramEndRequest : uint8_t { None, End, Restart, Error };
 
 struct Game_Runtime {
     int scene = 0;                   // 1 runs, 0 resets to the beginning, -1 quits

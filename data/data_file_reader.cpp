@@ -12,7 +12,6 @@
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
-#include "core/program_end.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
@@ -143,10 +142,10 @@ void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path
     textIsUtf8 = HeaderByte(kind.utf8FlagAt) == 'U' ? 1 : 0;
 }
 
-void DataFileReader::CheckFileSum(const DataFileKind& kind, const std::string& path) {
-    if (kind.checksumAt < 0 || (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0)) return;
+bool DataFileReader::CheckFileSum(const DataFileKind& kind, const std::string& path) {
+    if (kind.checksumAt < 0 || (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0)) return true;
     int32_t end = cursor < static_cast<int32_t>(buffer.size()) ? cursor : static_cast<int32_t>(buffer.size());
-    UnscrambleAndCheckDataFile(buffer.data(), kind.headerLength, end, 0, nullptr, 3, checksumByte, path);
+    return UnscrambleAndCheckDataFile(buffer.data(), kind.headerLength, end, 0, nullptr, 3, checksumByte, path);
 }
 
 namespace {
@@ -342,7 +341,7 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
     }
 }
 
-[[noreturn]] void EndProgramForBrokenFile(const std::string& fileName) {
+void ReportBrokenFile(const std::string& fileName) {
     // The player is told of a rename only when there was one (not in a read-only folder, nor for
     // an archive member). A file that lies outside the game folder (through a linked folder) is
     // not the player's to rename.
@@ -358,20 +357,23 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
     bool reportSilent = g_Runtime.reloadMark || g_Runtime.scene <= 0;
     ShowErrorBox(true, message, "", "");
     if (reportSilent) ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
-    EndProgram(1);
 }
 }  // namespace
 
-void UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
+bool UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
                                 int checksumMode, uint8_t& checksumByte, const std::string& fileName) {
     if (passes > 3) passes = 3;
     if (passes >= 1) {
         bool allZero = true;
         for (int i = 0; i < passes; ++i) allZero = allZero && seeds[i] == 0;
-        if (allZero) return;
+        if (allZero) return true;
     }
     if (checksumMode < 0) checksumByte = DataFileByteSum(buffer, start, end);
     // The generator is left where the last pass left it.
     if (passes >= 1) RuntimeSrand(XorPasses(buffer, start, end, passes, seeds));
-    if (checksumMode > 0 && DataFileByteSum(buffer, start, end) != checksumByte) EndProgramForBrokenFile(fileName);
+    if (checksumMode > 0 && DataFileByteSum(buffer, start, end) != checksumByte) {
+        ReportBrokenFile(fileName);
+        return false;
+    }
+    return true;
 }

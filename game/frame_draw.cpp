@@ -12,6 +12,7 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
 #include "screen/picture_list.h"
+#include "screen/screen_mask.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
@@ -96,7 +97,7 @@ void GameScene::DrawLayers() {
     s.ApplyScreenTone(false, false);
     DrawPanorama(panoramaLayer_);
     DrawPictures(-2);
-    if (IsMaskScreenCreated()) SetMaskUse(false);
+    if (g_ScreenMask.active == 1) SetMaskUse(false);
     s.ApplyScreenTone(false, false);
     SetDrawSampling(s.SubPixelDrawing == 1 ? 2 : 0);
     g_Runtime.rendererValues[0] = -99999;

@@ -5,6 +5,7 @@
 #include "core/debug_text.h"
 #include "devtools/debug_window.h"
 #include "core/game_runtime.h"
+#include "game/game_main.h"
 #include "game/game_scene.h"
 #include "game/screen_mode.h"
 #include "core/game_system_state.h"
@@ -100,7 +101,7 @@ void GameScene::ApplyLoadedState() {
 
     ConnectDatabases();
     if (CommonEventList.empty()) CommonEventList.emplace_back();
-    LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat");
+    StopOnFatalLoad(LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat"));
     PrecompileCommonEvents();
 
     if (g_Runtime.reloadTiles != 0) g_CurrentMap.LoadTiles(g_CurrentMap.mapId);

@@ -72,7 +72,8 @@ void Reinitialise(GameScene& scene) {
     CommonEventNameIndex.clear();
     AppendedCommonEventFiles.clear();
     CommonEventList = MakeCommonEventList();
-    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") == 0) ShutdownAndExit();
+    // The game cannot run without its common events; the loader has said why.
+    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) ShutdownAndExit(1);
     RebuildCommonEventNameIndex();
     SetStartupWindowTitle(2);
 
@@ -93,7 +94,7 @@ void Reinitialise(GameScene& scene) {
     }
 
     // 10-11: databases (already loaded by the start-up on the first pass outside test play).
-    if (!(firstPass && IsTestPlay == 0)) LoadDatabases(false);
+    if (!(firstPass && IsTestPlay == 0)) StopOnFatalLoad(LoadDatabases(false));
     firstPass = false;
     SelectFontFaceByLanguage(g_FontCache);
     LoadIconList();
@@ -102,7 +103,7 @@ void Reinitialise(GameScene& scene) {
     // 12: rebuild by value, then what the fresh objects take from the game's data.
     ResetGameObjects();
     g_Runtime.ResetSpareSoundSlots();
-    g_VariableDatabase.LoadFiles("BasicData/CDataBase");
+    StopOnFatalLoad(g_VariableDatabase.LoadFiles("BasicData/CDataBase"));
     g_Player.SetGraphic(g_GameInfo.Texts[7]);
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
     g_Player.ApplySystemSettings();
@@ -119,7 +120,7 @@ void Reinitialise(GameScene& scene) {
     g_Runtime.MakeTransitionScreens();
 
     // 14-18: tilesets, links, precompiled common events, the main interpreter.
-    LoadTilesetFile(g_CurrentMap.tilesets);
+    StopOnFatalLoad(LoadTilesetFile(g_CurrentMap.tilesets));
     if (IsTestPlay == 1) {
         LinkDatabases();
         g_Runtime.windowTitleMode = 1;
@@ -212,6 +213,10 @@ void ShutdownAndExit(int status) {
     ShutDownPlatformParts();
     // A map that could not be loaded ended the game: the caller must not take that for success.
     std::exit(status != 0 ? status : (g_CurrentMap.loadFailed ? 1 : 0));
+}
+
+void StopOnFatalLoad(int32_t loadResult) {
+    if (loadResult == kLoadFatal) ShutdownAndExit(1);
 }
 
 void RestartProgram() {

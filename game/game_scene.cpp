@@ -87,7 +87,6 @@ void GameScene::RebuildSprites() {
     tileRenderer_ = MapTileRenderer();
     panoramaLayer_ = ScrollingLayer();
     fogLayer_ = ScrollingLayer();
-    g_SystemState.panoramaParallax = 0;
     g_Runtime.panoramaLayer = &panoramaLayer_;
     g_Runtime.fogLayer = &fogLayer_;
 }

@@ -349,10 +349,7 @@ TEST(SystemOperationGame, RestartRunsTheGameAgain) {
     fs::rename(game.path() / "Data", game.path() / "Other");
     PlayerOptions options;
     options.tokens = {"-f", "Other"};
-    const PlayerRun run = RunPlayer(game.path(), options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    RunToTheEnd(game.path(), options, 0);
     std::string result;
     for (int i = 0; i < 300 && result.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

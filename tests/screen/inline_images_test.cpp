@@ -3,6 +3,7 @@
 #include "core/game_system_state.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
+#include "screen/inline_image_options.h"
 #include "tests/support/game_fixture.h"
 #include "tests/screen/inline_fixture.h"
 
@@ -132,6 +133,44 @@ TEST_F(InlineImages, MissingImageDrawsNothingAndIsReportedOncePerPass) {
                                         FormatString(TranslateMessageUtf8(L"行 %d 】"), 7)),
               2)
         << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InlineImageOptionsText, PrefixesAndMalformedOptions) {
+    using O = InlineImageOptions;
+    struct Case {
+        const char* text;
+        O::Mode mode;
+        std::vector<int> numbers;   // cut: x1 x2 y1 y2; else columns rows wait-or-piece
+        const char* name;
+    };
+    const Case cases[] = {
+        {"face.png", O::kWhole, {}, "face.png"},
+        {"<CUT/X4-20/Y8-30>a.png", O::kCut, {4, 20, 8, 30}, "a.png"},
+        {"<CUT/X20-4/Y0-8>a.png", O::kCut, {20, 4, 0, 8}, "a.png"},             // read as written
+        {"<ANIME/X0004/Y0001/0015>b.png", O::kAnimation, {4, 1, 15}, "b.png"},
+        {"<ANIME/X0000/Y-003/0000>b.png", O::kAnimation, {1, 1, 1}, "b.png"},   // below 1 becomes 1
+        {"<DIV/X2/Y2/3>c.png", O::kDivision, {2, 2, 3}, "c.png"},
+        {"<DIV/Xab/Ycd/ef>c.png", O::kDivision, {1, 1, 1}, "c.png"},            // no digits
+        {"<CUT/X1-2/Y3-4>", O::kCut, {1, 2, 3, 4}, ""},
+        {"<CUT/X1-2/Y3-4 a.png", O::kWhole, {}, "<CUT/X1-2/Y3-4 a.png"},          // no ">"
+        {"<CUT/X1/Y3-4>a.png", O::kWhole, {}, "<CUT/X1/Y3-4>a.png"},              // no "-" before "/Y"... found later
+        {"<DIV/X2/Y2>", O::kWhole, {}, "<DIV/X2/Y2>"},                            // too short
+        {"<ANIME/X99999999999/Y1/1>d.png", O::kAnimation, {2147483647, 1, 1}, "d.png"},
+        {"<cut/X1-2/Y3-4>a.png", O::kWhole, {}, "<cut/X1-2/Y3-4>a.png"},          // prefixes are exact
+    };
+    for (const Case& c : cases) {
+        const O o = ParseInlineImageOptions(c.text);
+        EXPECT_EQ(o.mode, c.mode) << c.text;
+        EXPECT_EQ(o.fileName, c.name) << c.text;
+        const std::vector<int> numbers = c.mode == O::kCut ? std::vector<int>{o.x1, o.x2, o.y1, o.y2}
+                                         : c.mode == O::kWhole ? std::vector<int>{}
+                                                               : std::vector<int>{o.columns, o.rows, o.waitOrPiece};
+        EXPECT_EQ(numbers, c.numbers) << c.text;
+    }
 }
 
 }  // namespace

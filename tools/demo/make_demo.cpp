@@ -7,7 +7,9 @@
 
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
+#include "tools/demo/demo_icons.h"
 #include "tools/demo/demo_images.h"
+#include "tools/demo/demo_map_characters.h"
 #include "tools/demo/demo_map_look.h"
 #include "tools/demo/demo_messages.h"
 #include "tools/demo/demo_music.h"
@@ -230,7 +232,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[argc - 1];
     const std::string data = folder + "/Data/";
     GameDescription game = DemoGame();
-    bool ok = AddDemoPictures(game, data) && AddDemoMapLook(game, data) && WriteGame(folder, game) && WriteDemoImages(data) && WriteDemoSounds(data) &&
+    bool ok = AddDemoPictures(game, data) && AddDemoIcons(game, data) && AddDemoMapLook(game, data) &&
+              AddDemoCharacters(game, data) && WriteGame(folder, game) && WriteDemoImages(data) && WriteDemoSounds(data) &&
               WriteDemoMusic(data) && WriteDemoWindowImages(data);
     if (ok && packed) ok = PackDemo(folder);
     if (!ok) {
