@@ -9,6 +9,7 @@
 
 #include "data/archive_reader.h"
 #include "tools/gamedata/archive_writer.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void ReadAll(benchmark::State& state, bool resident) {
         state.SetIterationTime(readTime);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMemberSize * kMembers));
-    state.counters["ratio_to_memcpy"] = copySeconds > 0 ? readSeconds / copySeconds : 0;
+    ReportRatio(state, "ratio_to_memcpy", readSeconds, copySeconds);
 }
 
 void BM_ReadResidentArchive(benchmark::State& state) { ReadAll(state, true); }

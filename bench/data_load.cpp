@@ -18,6 +18,7 @@
 #include "data/tileset.h"
 #include "platform/file_layer.h"
 #include "tools/gamedata/game_writer.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -130,9 +131,13 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
         }
         auto middle = Clock::now();
         LoadGameDat(DataPath + "BasicData/Game.dat", false);
-        LoadDatabases(false);
-        LoadCommonEventFile(events, "BasicData/CommonEvent.dat");
-        LoadTilesetFile(tilesets);
+        const bool loaded = LoadDatabases(false) == kLoadRead &&
+                            LoadCommonEventFile(events, "BasicData/CommonEvent.dat") == kLoadRead &&
+                            LoadTilesetFile(tilesets) == kLoadRead;
+        if (!loaded) {
+            state.SkipWithError("the game's data did not load");
+            break;
+        }
         for (size_t m = 0; m < maps.size(); ++m) {
             mapsLoaded += maps[m].Load(mapNames[m]) ? 1 : 0;
             benchmark::DoNotOptimize(maps[m].events.data());
@@ -146,7 +151,7 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
         }
     }
     state.SetBytesProcessed(bytes);
-    state.counters["load_to_read_ratio"] = loadSeconds / readSeconds;
+    ReportRatio(state, "load_to_read_ratio", loadSeconds, readSeconds);
     // A load that silently failed would make the figure meaningless.
     state.counters["maps_loaded_per_pass"] = static_cast<double>(mapsLoaded) / static_cast<double>(state.iterations());
     state.counters["database_rows_per_pass"] =

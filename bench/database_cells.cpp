@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -53,15 +54,6 @@ Cells& TheCells() {
     return cells;
 }
 
-void ReportRatio(benchmark::State& state, std::chrono::steady_clock::duration cellTime,
-                 std::chrono::steady_clock::duration referenceTime, double reads) {
-    double cellNs = std::chrono::duration<double, std::nano>(cellTime).count() / reads;
-    double referenceNs = std::chrono::duration<double, std::nano>(referenceTime).count() / reads;
-    state.counters["cell_ns"] = cellNs;
-    state.counters["vector_ns"] = referenceNs;
-    state.counters["ratio"] = referenceNs > 0 ? cellNs / referenceNs : 0;
-}
-
 void BM_NumberCellReadRatio(benchmark::State& state) {
     Cells& cells = TheCells();
     const size_t count = cells.types.size();
@@ -80,7 +72,7 @@ void BM_NumberCellReadRatio(benchmark::State& state) {
         cellTime += t1 - t0;
         referenceTime += t2 - t1;
     }
-    ReportRatio(state, cellTime, referenceTime, static_cast<double>(state.iterations()) * count);
+    ReportRatio(state, {"cell_ns", "vector_ns"}, cellTime, referenceTime, static_cast<double>(state.iterations()) * count);
 }
 BENCHMARK(BM_NumberCellReadRatio);
 
@@ -105,7 +97,7 @@ void BM_TextCellReadRatio(benchmark::State& state) {
         cellTime += t1 - t0;
         referenceTime += t2 - t1;
     }
-    ReportRatio(state, cellTime, referenceTime, static_cast<double>(state.iterations()) * count);
+    ReportRatio(state, {"cell_ns", "vector_ns"}, cellTime, referenceTime, static_cast<double>(state.iterations()) * count);
 }
 BENCHMARK(BM_TextCellReadRatio);
 

@@ -9,6 +9,7 @@
 
 #include "bench/memcpy_reference.h"
 #include "platform/graphics.h"
+#include "bench/ratio_report.h"
 
 namespace {
 int MakeNoiseImage(int w, int h, bool alpha) {
@@ -63,8 +64,8 @@ void BM_Frame(benchmark::State& state) {
     for (auto _ : state) DrawFrame(s);
     double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                       static_cast<double>(state.iterations());
-    state.counters["of_16.7ms"] = perFrame / 16.7e6;
-    state.counters["x_memcpy"] = perFrame / copy;
+    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
+    ReportRatio(state, "x_memcpy", perFrame, copy);
     ShutdownGraphics();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ void BM_FramePass(benchmark::State& state) {
     }
     double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                       static_cast<double>(state.iterations());
-    state.counters["of_16.7ms"] = perFrame / 16.7e6;
-    state.counters["x_memcpy"] = perFrame / copy;
+    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
+    ReportRatio(state, "x_memcpy", perFrame, copy);
     if (g_Runtime.transitionRunning != 1 || g_SystemState.flashFramesLeft <= 0) state.SkipWithError("effects ended");
     scene.reset();
     EndFreshFrame();

@@ -12,6 +12,7 @@
 
 #include "core/path_utils.h"
 #include "core/process_settings.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -71,12 +72,7 @@ void BM_CheckRatio(benchmark::State& state) {
         checkTime += t1 - t0;
         compareTime += t2 - t1;
     }
-    const double checks = static_cast<double>(state.iterations()) * kBatch;
-    const double checkNs = std::chrono::duration<double, std::nano>(checkTime).count() / checks;
-    const double compareNs = std::chrono::duration<double, std::nano>(compareTime).count() / checks;
-    state.counters["check_ns"] = checkNs;
-    state.counters["compare_ns"] = compareNs;
-    state.counters["ratio"] = checkNs / compareNs;
+    ReportRatio(state, {"check_ns", "compare_ns"}, checkTime, compareTime, static_cast<double>(state.iterations()) * kBatch);
 }
 BENCHMARK(BM_CheckRatio);
 

@@ -14,6 +14,7 @@
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ void RunInterpreterLoop(benchmark::State& state, bool precompile) {
     state.counters["ns_per_command"] = interpreterNs / static_cast<double>(commands);
     state.counters["ns_per_operation"] = interpreterNs / operations;
     state.counters["plain_ns_per_operation"] = plainNs / operations;
-    state.counters["ratio"] = interpreterNs / plainNs;
+    ReportRatio(state, "ratio", interpreterNs, plainNs);
 }
 
 void BM_PrecompiledLoop(benchmark::State& state) { RunInterpreterLoop(state, true); }

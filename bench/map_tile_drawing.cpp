@@ -15,6 +15,7 @@
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 #include "world/map_tile_renderer.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ void BM_MapTiles(benchmark::State& state) {
         for (auto _ : state) DrawMap(renderer);
         const double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                                 static_cast<double>(state.iterations());
-        state.counters["x_memcpy"] = perFrame / copy;
-        state.counters["of_16.7ms"] = perFrame / 16.7e6;
+        ReportRatio(state, "x_memcpy", perFrame, copy);
+        ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
     }
     ReleaseCachedGraphics();
     EndFreshFrame();

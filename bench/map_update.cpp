@@ -17,6 +17,7 @@
 #include "interpreter/game_variables.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ void BM_MapUpdateGrowth(benchmark::State& state) {
     const double n = static_cast<double>(state.iterations());
     state.counters["ns_per_update_100"] = smallNs / n;
     state.counters["ns_per_update_1000"] = largeNs / n;
-    state.counters["growth"] = largeNs / smallNs;
+    ReportRatio(state, "growth", largeNs, smallNs);
 }
 
 constexpr int kRefreshEvents = 1000;
@@ -158,7 +159,7 @@ void BM_PageRefresh(benchmark::State& state) {
         plainNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
     state.counters["refresh_us"] = refreshNs / static_cast<double>(state.iterations()) / 1000;
-    state.counters["ratio"] = refreshNs / plainNs;
+    ReportRatio(state, "ratio", refreshNs, plainNs);
     g_CurrentMap = CurrentMap();
 }
 

@@ -9,6 +9,7 @@
 
 #include "i18n/message_dictionary.h"
 #include "i18n/message_table.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -78,12 +79,7 @@ void BM_LookupRatio(benchmark::State& state) {
         lookupTime += t1 - t0;
         referenceTime += t2 - t1;
     }
-    double lookups = static_cast<double>(state.iterations()) * Batch;
-    double lookupNs = std::chrono::duration<double, std::nano>(lookupTime).count() / lookups;
-    double referenceNs = std::chrono::duration<double, std::nano>(referenceTime).count() / lookups;
-    state.counters["lookup_ns"] = lookupNs;
-    state.counters["map_ns"] = referenceNs;
-    state.counters["ratio"] = lookupNs / referenceNs;
+    ReportRatio(state, {"lookup_ns", "map_ns"}, lookupTime, referenceTime, static_cast<double>(state.iterations()) * Batch);
 }
 BENCHMARK(BM_LookupRatio);
 

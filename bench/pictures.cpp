@@ -14,6 +14,7 @@
 #include "data/game_info.h"
 #include "platform/graphics.h"
 #include "screen/picture_list.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ void Measure(benchmark::State& state, int w, int h, const std::function<void()>&
     for (auto _ : state) work();
     double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                       static_cast<double>(state.iterations());
-    state.counters["of_16.7ms"] = perFrame / 16.7e6;
-    state.counters["x_memcpy"] = perFrame / copy;
+    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
+    ReportRatio(state, "x_memcpy", perFrame, copy);
 }
 
 void BM_FullScreenAlphaPictures(benchmark::State& state) {

@@ -10,6 +10,7 @@
 
 #include "platform/sound.h"
 #include "tools/gamedata/sound_writer.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -38,16 +39,16 @@ void BM_DecodeOggMinute(benchmark::State& state) {
     }
     const double each = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                         static_cast<double>(state.iterations());
-    state.counters["x_copy"] = each / reference;
-    state.counters["x_realtime"] = 60e9 / each;
+    ReportRatio(state, "x_copy", each, reference);
+    ReportRatio(state, "x_realtime", 60e9, each);
     CloseSoundOutput();
 }
 
 void BM_RenderMidiMinute(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     OpenSoundOutput();
-    const std::string font = FindSoundFont("");
-    if (font.empty() || !StartMidiSynth(font)) {
+    const std::vector<std::string> fonts = FindSoundFonts("");
+    if (fonts.empty() || !StartMidiSynth(fonts.front())) {
         state.SkipWithError("no sound font");
         return;
     }
@@ -69,7 +70,7 @@ void BM_RenderMidiMinute(benchmark::State& state) {
     }
     const double each = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                         static_cast<double>(state.iterations());
-    state.counters["x_realtime"] = 60e9 / each;
+    ReportRatio(state, "x_realtime", 60e9, each);
     CloseSoundOutput();
 }
 

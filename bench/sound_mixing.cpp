@@ -9,6 +9,7 @@
 
 #include "platform/sound.h"
 #include "tools/gamedata/sound_writer.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void BM_MixVoices(benchmark::State& state) {
         for (int frame = 0; frame < kFrames / kSamplesPerGameFrame; ++frame) AdvanceSoundFrame();
         best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["x_plain_sum"] = best / reference;
+    ReportRatio(state, "x_plain_sum", best, reference);
     state.counters["plain_sum_ms"] = reference / 1e6;
     CloseSoundOutput();
 }

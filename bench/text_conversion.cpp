@@ -11,6 +11,7 @@
 
 #include "core/text_conversion.h"
 #include "platform/code_page.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -33,12 +34,7 @@ void MeasureRatio(benchmark::State& state, Wrapped wrapped, Bare bare) {
         wrappedTime += t1 - t0;
         bareTime += t2 - t1;
     }
-    double calls = static_cast<double>(state.iterations()) * kBatch;
-    double wrappedNs = std::chrono::duration<double, std::nano>(wrappedTime).count() / calls;
-    double bareNs = std::chrono::duration<double, std::nano>(bareTime).count() / calls;
-    state.counters["wrapped_ns"] = wrappedNs;
-    state.counters["bare_ns"] = bareNs;
-    state.counters["ratio"] = wrappedNs / bareNs;
+    ReportRatio(state, {"wrapped_ns", "bare_ns"}, wrappedTime, bareTime, static_cast<double>(state.iterations()) * kBatch);
 }
 
 void BM_ConvertStoredTextRatio(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
 #include "screen/text_object.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ void BM_MessageWindowDraw(benchmark::State& state) {
     for (auto _ : state) t.Process(true, 0, 1.0, 1.0);
     const double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
                             static_cast<double>(state.iterations());
-    state.counters["x_memcpy"] = perFrame / copy;
-    state.counters["of_16.7ms"] = perFrame / 16.7e6;
+    ReportRatio(state, "x_memcpy", perFrame, copy);
+    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
     ShutdownGraphics();
 }
 
@@ -103,7 +104,7 @@ void BM_FirstDrawOfThousandGlyphs(benchmark::State& state) {
         g_FontCache.Clear();
         state.ResumeTiming();
     }
-    state.counters["x_cached_draw"] = coldNs / warmNs;
+    ReportRatio(state, "x_cached_draw", coldNs, warmNs);
     state.counters["ms_first_draw"] = coldNs / static_cast<double>(state.iterations()) / 1e6;
     ShutdownGraphics();
 }

@@ -9,6 +9,7 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "interpreter/game_variables.h"
+#include "bench/ratio_report.h"
 
 namespace {
 
@@ -48,12 +49,7 @@ void BM_VariableReadRatio(benchmark::State& state) {
         storeTime += t1 - t0;
         referenceTime += t2 - t1;
     }
-    double reads = static_cast<double>(state.iterations()) * Batch;
-    double storeNs = std::chrono::duration<double, std::nano>(storeTime).count() / reads;
-    double referenceNs = std::chrono::duration<double, std::nano>(referenceTime).count() / reads;
-    state.counters["store_ns"] = storeNs;
-    state.counters["vector_ns"] = referenceNs;
-    state.counters["ratio"] = storeNs / referenceNs;
+    ReportRatio(state, {"store_ns", "vector_ns"}, storeTime, referenceTime, static_cast<double>(state.iterations()) * Batch);
 }
 BENCHMARK(BM_VariableReadRatio);
 

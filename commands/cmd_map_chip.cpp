@@ -88,6 +88,6 @@ uint8_t CmdChangeMapChip(EventInterpreter& context) {
             cell(i, j) = a * kAutotileUnit + ComposeTileId(same);
         }
     }
-    if (g_SystemState.tileMode == 1) g_Runtime.tileCacheRebuild = 1;
+    if (g_SystemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
     return 1;
 }

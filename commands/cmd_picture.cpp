@@ -18,13 +18,10 @@
 
 namespace {
 
-constexpr int32_t kKeepColor = 1 << 24;
-constexpr int32_t kDefaultColor = 0x646464;
-
 bool Has(const EventCommand& command, size_t i) { return command.args.size() > i; }
 
 int32_t ColorWord(EventInterpreter& context, const EventCommand& command) {
-    if (!Has(command, 13)) return kDefaultColor;
+    if (!Has(command, 13)) return kNeutralPictureColor;
     int32_t word = command.args[13];
     if ((word & (1 << 25)) == 0) return word;
     int32_t r = std::clamp(context.ReadValue(CommandArg(command, 16)), 0, 200);
@@ -47,6 +44,61 @@ std::string WatchWord(int operation, int delay) {
     return text;
 }
 
+// Zoom, colour and delay, which the command reads before the picture numbers.
+struct LeadingValues {
+    int32_t zoomX = 100, zoomY = 100;
+    int32_t color = kNeutralPictureColor;
+    int32_t delay = 0;
+};
+
+LeadingValues ReadLeadingValues(EventInterpreter& context, const EventCommand& command, int operation) {
+    auto value = [&](size_t i) { return context.ReadValue(CommandArg(command, i)); };
+    LeadingValues leading;
+    if (operation == 0 || operation == 1) {
+        leading.color = ColorWord(context, command);
+        if (Has(command, 14)) leading.delay = value(14);
+        switch ((CommandArg(command, 1) >> 20) & 0xf) {
+            case 0: leading.zoomX = leading.zoomY = value(10); break;
+            case 1: leading.zoomY = value(10); break;
+            case 2: leading.zoomX = value(10); break;
+            case 3:
+                leading.zoomX = value(10);
+                leading.zoomY = value(19);
+                break;
+            case 4: leading.zoomX = leading.zoomY = kKeepPictureValue; break;
+            default: break;
+        }
+    } else if (operation == 2) {
+        if (Has(command, 4)) leading.delay = value(4);
+        leading.color = kKeepBrightnessBit;
+    }
+    return leading;
+}
+
+// What a show and a move read alike, in the command's order of reads.
+void FillPictureTarget(EventInterpreter& context, const EventCommand& command, const LeadingValues& leading,
+                       PictureTargetArgs& args) {
+    auto value = [&](size_t i) { return context.ReadValue(CommandArg(command, i)); };
+    args.x = value(8);
+    args.y = value(9);
+    args.pattern = value(6);
+    args.opacity = value(7);
+    args.time = value(3);
+    args.zoomX = leading.zoomX;
+    args.zoomY = leading.zoomY;
+    args.angle = value(11);
+    args.color = leading.color;
+    args.delay = leading.delay;
+    args.relative = ((CommandArg(command, 1) >> 16) & 0xf) == 1;
+}
+
+// The four-corner forms take the corners in place of the zoom and the angle.
+void FillPictureCorners(EventInterpreter& context, const EventCommand& command, PictureTargetArgs& args) {
+    constexpr std::array<size_t, 8> kCornerArgs = {8, 9, 20, 21, 22, 23, 24, 25};
+    for (size_t k = 0; k < kCornerArgs.size(); ++k) args.corners[k] = context.ReadValue(CommandArg(command, kCornerArgs[k]));
+    args.zoomX = args.zoomY = args.angle = kKeepPictureValue;
+}
+
 // Calls f on every existing picture numbered first..last, in number order.
 template <class F>
 void ForEachShown(int first, int last, F f) {
@@ -67,33 +119,10 @@ uint8_t CmdPicture(EventInterpreter& context) {
     const int form = (options >> 4) & 0xf;
     const int flagBits = (options >> 8) & 0xf;
     const int anchor = (options >> 12) & 0xf;
-    const bool positionFlag = ((options >> 16) & 0xf) == 1;
-    const int zoomForm = (options >> 20) & 0xf;
     const bool range = (options & (1 << 24)) != 0;
     const bool corners = (options & (1 << 26)) != 0;
 
-    int32_t color = kDefaultColor;
-    int32_t zoomX = 100;
-    int32_t zoomY = 100;
-    int32_t delay = 0;
-    if (operation == 0 || operation == 1) {
-        color = ColorWord(context, command);
-        if (Has(command, 14)) delay = value(14);
-        switch (zoomForm) {
-            case 0: zoomX = zoomY = value(10); break;
-            case 1: zoomY = value(10); break;
-            case 2: zoomX = value(10); break;
-            case 3:
-                zoomX = value(10);
-                zoomY = value(19);
-                break;
-            case 4: zoomX = zoomY = kKeepPictureValue; break;
-            default: break;
-        }
-    } else if (operation == 2) {
-        if (Has(command, 4)) delay = value(4);
-        color = kKeepColor;
-    }
+    const LeadingValues leading = ReadLeadingValues(context, command, operation);
 
     int32_t first = value(2);
     int32_t last = first;
@@ -107,9 +136,8 @@ uint8_t CmdPicture(EventInterpreter& context) {
         }
     }
 
-    LogWatchedPictures(context, first, last, WatchWord(operation, delay));
+    LogWatchedPictures(context, first, last, WatchWord(operation, leading.delay));
 
-    auto corner = [&](int k) { return value(std::array<size_t, 8>{8, 9, 20, 21, 22, 23, 24, 25}[k]); };
     if (operation == 0 && form != 2 && form <= 4) {
         // Bits 8-11 of the options reach the show as its flags word (blend kind, map-fixed, tile
         // flag); bits 12-15 as its anchor. Forms 3 and 4 make sized pictures.
@@ -118,17 +146,7 @@ uint8_t CmdPicture(EventInterpreter& context) {
         args.anchor = anchor;
         args.columns = value(4);
         args.rows = value(5);
-        args.x = value(8);
-        args.y = value(9);
-        args.pattern = value(6);
-        args.opacity = value(7);
-        args.time = value(3);
-        args.zoomX = zoomX;
-        args.zoomY = zoomY;
-        args.angle = value(11);
-        args.color = color;
-        args.delay = delay;
-        args.relative = positionFlag;
+        FillPictureTarget(context, command, leading, args);
         args.kind = form >= 3 ? 4 : 0;
         if (form == 0 || form == 3) {
             args.source = command.texts.empty() ? std::string() : command.texts[0];
@@ -139,30 +157,18 @@ uint8_t CmdPicture(EventInterpreter& context) {
         if (!corners) {
             ShowPictureRange(first, last, args);
         } else {
-            for (int k = 0; k < 8; ++k) args.corners[k] = corner(k);
-            args.zoomX = args.zoomY = args.angle = kKeepPictureValue;
+            FillPictureCorners(context, command, args);
             ShowPictureRange2(first, last, args);
         }
     } else if (operation == 1) {
         PictureMoveArgs args;
-        args.x = value(8);
-        args.y = value(9);
-        args.pattern = value(6);
-        args.opacity = value(7);
+        FillPictureTarget(context, command, leading, args);
         args.blendKind = flagBits;
-        args.time = value(3);
-        args.zoomX = zoomX;
-        args.zoomY = zoomY;
-        args.angle = value(11);
-        args.color = color;
-        args.delay = delay;
-        args.relative = positionFlag;
         ForEachShown(first, last, [&](Game_Picture& picture) {
             if (!corners) {
                 picture.MoveEx(args);
             } else {
-                for (int k = 0; k < 8; ++k) args.corners[k] = corner(k);
-                args.zoomX = args.zoomY = args.angle = kKeepPictureValue;
+                FillPictureCorners(context, command, args);
                 picture.Move(args);
             }
             picture.movedByMap = g_CurrentMap.mapId;
@@ -172,7 +178,7 @@ uint8_t CmdPicture(EventInterpreter& context) {
         });
     } else if (operation == 2) {
         const int32_t time = value(3);
-        ForEachShown(first, last, [&](Game_Picture& picture) { picture.Erase(time, delay, color); });
+        ForEachShown(first, last, [&](Game_Picture& picture) { picture.Erase(time, leading.delay, leading.color); });
     } else if (operation == 3) {
         ForEachShown(first, last, [](Game_Picture& picture) {
             picture.delayedOperations.clear();

@@ -92,7 +92,7 @@ void RunChangeTileFlags(EventInterpreter& context, const EventCommand& command) 
         } else if (g_GameInfo.OldVariableChipNumbering() && index >= 16) {
             index += 16;
         }
-        if (g_SystemState.tileMode == 1) index += 1;
+        if (g_SystemState.ImageChipMode == 1) index += 1;
         g_InterpreterLinks.SetTileFlag(index, CommandArg(command, 2));
     }
     g_Runtime.tileChangedFlag = 1;
@@ -103,7 +103,7 @@ void RunSwitchTileset(EventInterpreter& context, const EventCommand& command) {
     if (!g_InterpreterLinks.SwitchTileset(t)) return;
     g_Runtime.eventGraphicsReload = 1;
     g_Runtime.tileChangedFlag = 1;
-    if (g_SystemState.tileMode == 1) g_Runtime.tileCacheRebuild = 1;
+    if (g_SystemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
 }
 
 void RunScreenShake(EventInterpreter& context, const EventCommand& command) {

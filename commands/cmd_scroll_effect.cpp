@@ -140,15 +140,6 @@ void SetCharacterMask(EventInterpreter& context, int lo, int hi, uint8_t flag) {
     }
 }
 
-void MaskFill(int value) {
-    if (!g_ScreenMask.created) {
-        g_ScreenMask.Create();
-        g_ScreenMask.Rebuild(-1, -1, -1, 0, std::string());
-    }
-    g_ScreenMask.Fill(value);
-    g_ScreenMask.Rebuild(-1, -1, -1, value, std::string());
-}
-
 void MaskEffect(EventInterpreter& context, const EventCommand& command, int kind) {
     auto value = [&](size_t i) { return context.ReadValue(CommandArg(command, i)); };
     auto range = [&](int& lo, int& hi) {
@@ -170,7 +161,7 @@ void MaskEffect(EventInterpreter& context, const EventCommand& command, int kind
             OperatePictureRange(lo, hi, kind == 1 ? 1001 : 1002, 0, 0, 0, 0);
             break;
         case 3:
-        case 4: MaskFill(kind - 3); break;
+        case 4: g_ScreenMask.Fill(kind - 3); break;
         case 5:
         case 6: {
             std::string name = ExpandTextCodes(command.texts.empty() ? std::string() : command.texts[0],
@@ -183,8 +174,8 @@ void MaskEffect(EventInterpreter& context, const EventCommand& command, int kind
             range(lo, hi);
             SetCharacterMask(context, lo, hi, kind == 7 ? 1 : 0);
             break;
-        case 9: g_SystemState.effectValue = 1; break;
-        case 10: g_SystemState.effectValue = 0; break;
+        case 9: g_SystemState.MapMaskSetting = 1; break;
+        case 10: g_SystemState.MapMaskSetting = 0; break;
         default: break;
     }
 }

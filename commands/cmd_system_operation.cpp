@@ -107,11 +107,11 @@ std::string TakeField(std::string& rest, char separator, bool keepWholeWhenMissi
 void ApplyMapSetting(const std::string& text) {
     Game_SystemState& state = g_SystemState;
     if (text == "RESET") {
-        state.mapSettingNames.clear();
-        state.mapSettingNumbers1.clear();
-        state.mapSettingNumbers2.clear();
-        state.effectList1.clear();
-        state.effectList2.clear();
+        state.chipImageNames.clear();
+        state.chipOffsetX.clear();
+        state.chipOffsetY.clear();
+        state.chipFrameCounts.clear();
+        state.chipFrameWaits.clear();
         return;
     }
     const size_t arrow = text.find("=>");
@@ -129,20 +129,20 @@ void ApplyMapSetting(const std::string& text) {
     if (n <= 0 || n >= kMapSettingEnd - 1) return;
     const size_t i = static_cast<size_t>(n) + 1;
     // The lists grow together; one left shorter by an older save is brought to the same length.
-    const size_t length = std::max(i + 1, state.mapSettingNames.size());
+    const size_t length = std::max(i + 1, state.chipImageNames.size());
     auto fit = [length](auto& list) {
         if (list.size() < length) list.resize(length);
     };
-    fit(state.mapSettingNames);
-    fit(state.mapSettingNumbers1);
-    fit(state.mapSettingNumbers2);
-    fit(state.effectList1);
-    fit(state.effectList2);
-    state.mapSettingNames[i] = name;
-    state.mapSettingNumbers1[i] = x;
-    state.mapSettingNumbers2[i] = y;
-    state.effectList1[i] = std::max(frames, 1);
-    state.effectList2[i] = std::max(step, 1);
+    fit(state.chipImageNames);
+    fit(state.chipOffsetX);
+    fit(state.chipOffsetY);
+    fit(state.chipFrameCounts);
+    fit(state.chipFrameWaits);
+    state.chipImageNames[i] = name;
+    state.chipOffsetX[i] = x;
+    state.chipOffsetY[i] = y;
+    state.chipFrameCounts[i] = std::max(frames, 1);
+    state.chipFrameWaits[i] = std::max(step, 1);
     g_Runtime.tileChangedFlag = 1;
 }
 

@@ -155,11 +155,10 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
             if (c.sprite == nullptr) return 0;
             CharacterSprite& sprite = *c.sprite;
             sprite.LoadGraphics();
-            bool chip = sprite.shownTile < 0;
-            if (p == 18) return chip ? sprite.frameColumns : 1;
+            const bool chip = sprite.loadedTileGraphic < 0;
+            if (p == 18) return chip ? sprite.columns : 1;
             if (p == 19) return chip ? 4 : 1;
-            // A chip image shows no tile: its tile value is the one left by the last tile shown.
-            return sprite.tileValue;
+            return sprite.loadedTileGraphic + 1;
         }
         case 21: return c.sprite == nullptr ? 0 : c.pixelOffsetX;
         case 22: return c.sprite == nullptr ? 0 : c.pixelOffsetY;

@@ -4,9 +4,11 @@
 #include <string>
 
 class EventInterpreter;
-struct MapLayerState;
+struct ScrollingLayer;
 
-enum class ProgramEndRequest : uint8_t { None, End, Restart };
+// Error: a fatal data failure (reported) found where no caller can stop the program; it ends
+// with status 1.
+enum class ProgramEndRequest : uint8_t { None, End, Restart, Error };
 
 struct Game_Runtime {
     int scene = 0;                   // 1 runs, 0 resets to the beginning, -1 quits
@@ -77,8 +79,8 @@ struct Game_Runtime {
     int systemValueInts[2] = {0, 0};
     int spareSlotStart[3] = {0, 0, 0};     // BGM, BGS, SE: first of the 10 spare rows
     int spareRingPosition[3] = {0, 0, 0};
-    uint8_t panoramaChange = 0;
-    uint8_t fogChange = 0;
+    uint8_t panoramaPending = 0;
+    uint8_t fogPending = 0;
     int mapSoundValues[2] = {0, 0};
     int commandCounter = 0;          // commands dispatched this frame by all interpreters
     int oldTextMode = 0;
@@ -89,7 +91,7 @@ struct Game_Runtime {
     int downloadValue = 0;
     uint8_t reloadTiles = 0;
     std::string lastErrorText;       // the last error report's three lines
-    uint8_t tileCacheRebuild = 1;
+    uint8_t chipSkipRebuild = 1;
     EventInterpreter* runningContext = nullptr;
     std::string text2;
     int spareInt = 0;
@@ -101,8 +103,8 @@ struct Game_Runtime {
     int transitionCountdown2 = -1;   // frames left as the drawing sees them, floor -10
     int transitionTotal = -1;
     int clearScreenRequest = 0;
-    MapLayerState* panoramaLayer = nullptr;
-    MapLayerState* fogLayer = nullptr;
+    ScrollingLayer* panoramaLayer = nullptr;
+    ScrollingLayer* fogLayer = nullptr;
     int messageSettingCopy = 0;
 
     Game_Runtime();

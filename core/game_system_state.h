@@ -50,21 +50,21 @@ struct Game_SystemState {
     int16_t flashColor[3] = {0, 0, 0};
     int16_t flashFramesLeft = -1;
     int16_t flashFramesTotal = -1;
-    int32_t systemValue24 = 0;         // sys 24 (read)
+    int32_t savedDataFlag = 0;         // sys 24 (read): written to or read from a save file; never saved
     int32_t frameSkipSetting = 0;      // sys 33
     int32_t defaultFontSize = 22;      // sys 8
     int32_t panoramaNumber = -1;       // sys 66
-    int32_t panoramaScrollX = 0;       // sys 67
-    int32_t panoramaScrollY = 0;       // sys 68
+    int32_t panoramaSpeedX = 0;       // sys 67
+    int32_t panoramaSpeedY = 0;       // sys 68
     int32_t fogNumber = -1;            // sys 61
-    int32_t fogScrollX = 0;            // sys 62
-    int32_t fogScrollY = 0;            // sys 63
-    int32_t fogValue4 = 0;             // sys 64
-    int32_t fogValue5 = 255;           // sys 65
-    int16_t heroShadowIndex = 0;       // sys 36
+    int32_t fogSpeedX = 0;            // sys 62
+    int32_t fogSpeedY = 0;            // sys 63
+    int32_t fogBlend = 0;             // sys 64
+    int32_t fogOpacity = 255;           // sys 65
+    int16_t heroShadowIndex = 0;            // sys 36
     int32_t keyRepeatDelay = 16;       // sys 15
     int32_t keyRepeatInterval = 5;     // sys 16
-    int32_t saveFileSelector = -1;     // sys 25
+    int32_t lastSaveSlot = -1;         // sys 25: slot of the last save or load; never saved
     uint8_t moveDuringEvents = 0;
     int16_t messagePlacementX = 0;     // sys 5
     int16_t messagePlacementY = 0;     // sys 6
@@ -86,8 +86,8 @@ struct Game_SystemState {
     std::vector<std::string> partyNames;
     std::vector<int32_t> followerShadowIndices = std::vector<int32_t>(5, -1);  // sys 87-91; -1 the hero's, -2 none
     int32_t choiceLayout = 0;          // sys 22
-    int32_t panoramaSetting = 0;
-    int32_t fogSetting = 0;
+    int32_t panoramaParallax = 0;      // view divisor of the panorama scroll; 0 fixes it to the screen
+    int32_t fogParallax = 0;
     int32_t keyInputOption1 = 0;       // sys 59
     int32_t keyInputOption2 = 0;       // sys 60
     int32_t decideKey = 144;           // sys 52
@@ -106,8 +106,8 @@ struct Game_SystemState {
     std::string bgsFileName;
     int32_t bgmPlayValues[3] = {0, 0, 0};  // sys 95 (first)
     int32_t bgsPlayValues[3] = {0, 0, 0};  // sys 97 (first)
-    std::string panoramaFileName;
-    std::string fogFileName;
+    std::string panoramaSetting;
+    std::string fogSetting;
     std::string spareTexts[3];
     uint8_t mouseCursorShown = 1;      // sys 74
     uint8_t followersShown = 1;
@@ -115,15 +115,13 @@ struct Game_SystemState {
     int32_t stringInputFontStyle = 1;  // sys 42
     int32_t routeNoWait = 0;           // sys 50 (read): forced routes step without waiting
     int32_t textObjectValue = 10;      // sys 23
-    int32_t tileMode = 0;              // sys 121 (read)
-    std::vector<std::string> mapSettingNames;
-    std::vector<int32_t> mapSettingNumbers1;
-    std::vector<int32_t> mapSettingNumbers2;
-    std::vector<int32_t> mapSettingNumbers3;
-    std::vector<int32_t> mapSettingNumbers4;
-    std::vector<int32_t> mapSettingNumbers5;
+    int32_t ImageChipMode = 0;         // sys 121 (read)
+    std::vector<std::string> chipImageNames;
+    std::vector<int32_t> chipOffsetX;
+    std::vector<int32_t> chipOffsetY;
+    std::vector<int32_t> chipPieceSizes;
     int32_t pictureOption = 0;         // sys 123
-    int32_t mapDrawOption = 0;         // sys 122
+    int32_t SubPixelDrawing = 0;       // sys 122
     int32_t fontThickness = 5;         // sys 125
     int32_t layersLeftOut = 0;         // sys 127: the map save leaves the tile layers out
     int32_t diagonalSpeedPercentX = 100;  // sys 129: speed of diagonal steps along X
@@ -132,8 +130,8 @@ struct Game_SystemState {
     int32_t cameraOffsetY = 0;         // sys 132
     uint8_t hatSwitchOn = 1;           // sys 134
     uint8_t stickSwitchOn = 1;         // sys 135
-    std::vector<int32_t> effectList1;
-    std::vector<int32_t> effectList2;
+    std::vector<int32_t> chipFrameCounts;
+    std::vector<int32_t> chipFrameWaits;
     int32_t mapYOffset = 0;
     int32_t filterScreen = -1;         // draw screen the draw pass renders into while filters are on
     int32_t filtersOn = 0;
@@ -147,7 +145,7 @@ struct Game_SystemState {
     int32_t screenCaptureRefresh = 0;
     uint8_t mapCapturedThisFrame = 0;
     uint8_t screenCapturedThisFrame = 0;
-    int32_t effectValue = 0;
+    int32_t MapMaskSetting = 0;        // mask use of the tile layers: 0 off, 1 on
     int32_t choiceLayoutX = -999;      // sys 26
     int32_t choiceLayoutY = -999;      // sys 27
     std::string spareText;

@@ -97,13 +97,13 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
     io.I16(s.flashFramesTotal);
     io.I32(s.defaultFontSize);
     io.I32(s.panoramaNumber);
-    io.I32(s.panoramaScrollX);
-    io.I32(s.panoramaScrollY);
+    io.I32(s.panoramaSpeedX);
+    io.I32(s.panoramaSpeedY);
     io.I32(s.fogNumber);
-    io.I32(s.fogScrollX);
-    io.I32(s.fogScrollY);
-    io.I32(s.fogValue4);
-    io.I32(s.fogValue5);
+    io.I32(s.fogSpeedX);
+    io.I32(s.fogSpeedY);
+    io.I32(s.fogBlend);
+    io.I32(s.fogOpacity);
     io.U8(s.moveDuringEvents);
     io.I16(s.heroShadowIndex);
     io.I32(s.keyRepeatDelay);
@@ -129,8 +129,8 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
         WalkSavedList(io, s.partyNames, 4, text32);
         WalkSavedList(io, s.followerShadowIndices, 4, number);
         io.I32(s.choiceLayout);
-        io.I32(s.panoramaSetting);
-        io.I32(s.fogSetting);
+        io.I32(s.panoramaParallax);
+        io.I32(s.fogParallax);
         io.I32(s.keyInputOption1);
         io.I32(s.keyInputOption2);
     }
@@ -162,8 +162,8 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
     // Only these five texts may carry internal text codes.
     io.codedTexts = true;
     if (io.Since(109)) {
-        io.Text16(s.panoramaFileName);
-        io.Text16(s.fogFileName);
+        io.Text16(s.panoramaSetting);
+        io.Text16(s.fogSetting);
     }
     io.codedTexts = false;
     if (io.Since(109)) io.U8(s.mouseCursorShown);
@@ -179,12 +179,12 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
     if (io.Since(122)) io.I32(s.stringInputFontStyle);
     if (io.Since(124)) io.I32(s.routeNoWait);
     if (io.Since(126)) io.I32(s.textObjectValue);
-    if (io.Since(128)) io.I32(s.tileMode);
+    if (io.Since(128)) io.I32(s.ImageChipMode);
     if (io.Since(129)) {
         io.I32(s.pictureOption);
         io.I32(s.fontThickness);
     }
-    if (io.Since(130)) io.I32(s.mapDrawOption);
+    if (io.Since(130)) io.I32(s.SubPixelDrawing);
     if (io.Since(131)) io.I32(s.layersLeftOut);
     if (io.Since(132)) {
         io.I32(s.diagonalSpeedPercentX);
@@ -205,7 +205,7 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
         WalkFilterOrigins(io, s.screenFilter);
     }
     if (io.Since(138)) {
-        io.I32(s.effectValue);
+        io.I32(s.MapMaskSetting);
         io.I32(s.choiceLayoutX);
         io.I32(s.choiceLayoutY);
         io.I32(s.savedUiLanguage);
@@ -245,7 +245,8 @@ bool Game_SystemState::ReadSave() {
     WalkSystemState(io, *this);
 
     if (io.Since(109)) g_VariableLinks.ApplyMouseCursorShown(mouseCursorShown != 0);
-    if (io.Since(137) && filtersOn != 0 && filterScreen == -1) MakeFilterScreen();
+    // Only the live record draws: a save slot's copy holding a screen would leak it.
+    if (io.Since(137) && filtersOn != 0 && filterScreen == -1 && this == &g_SystemState) MakeFilterScreen();
     if (io.Since(138) && savedUiLanguage != -1) UiLanguage = savedUiLanguage > 0 ? 1 : 0;
     return true;
 }

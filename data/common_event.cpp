@@ -157,13 +157,13 @@ int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& f
     if (!reader.Open(path)) {
         ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"),
                        reader.DescribeUnopened(L"コモンイベントデータの読み込みに失敗しました", path));
-        return 0;
+        return kLoadRefused;
     }
     reader.BeginFile(kCommonEventFileKind, path);
     uint8_t version = reader.ReadByte();
     if (version != 0x8F && version != 0x90 && version != 0xC9) {
         reader.Release();
-        return 0;
+        return kLoadRefused;
     }
     int32_t count = reader.ReadInt();
     bool readable = reader.CountFits(count, kMinCommonEventBytes);
@@ -175,16 +175,16 @@ int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& f
     if (!readable) {
         ShowMessageBox("Error", FillPlaceholder(TranslateMessageUtf8(L"コモンイベントファイル \"%s\"が破損しています。"), path));
         reader.Release();
-        return 0;
+        return kLoadRefused;
     }
     uint8_t trailer = reader.ReadByte();
     if (reader.overrun || (trailer != 0x8F && trailer != 0x90)) {
         reader.Release();
-        return 0;
+        return kLoadRefused;
     }
-    reader.CheckFileSum(kCommonEventFileKind, path);
+    const bool intact = reader.CheckFileSum(kCommonEventFileKind, path);
     reader.Release();
-    return 1;
+    return intact ? kLoadRead : kLoadFatal;
 }
 
 int32_t LoadAppendedCommonEvents(const std::string& path, int32_t startIndex) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/event_command.h"
+#include "data/load_result.h"
 
 struct CommonEvent {
     int32_t index = 0;
@@ -60,8 +61,9 @@ extern std::map<std::string, int> AppendedCommonEventFiles;
 
 std::vector<CommonEvent> MakeCommonEventList();
 void ResizeCommonEventList(std::vector<CommonEvent>& list, int32_t count);
-// Reads DataFolderName + fileName into `list`. 1 read, 0 refused or missing.
-int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& fileName);
+// Reads DataFolderName + fileName into `list`. kLoadRead, kLoadRefused (also when missing) or
+// kLoadFatal (broken).
+[[nodiscard]] int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& fileName);
 // Events of the appended file at `path` go to CommonEventList from startIndex on. The number
 // read, or -1 when the file is missing or not of this kind.
 int32_t LoadAppendedCommonEvents(const std::string& path, int32_t startIndex);

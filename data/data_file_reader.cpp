@@ -1,6 +1,7 @@
 #include "data/data_file_reader.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +12,11 @@
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
-#include "core/program_end.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
+#include "platform/file_write.h"
 #include "platform/message_box.h"
 
 const DataFileKind kMapFileKind{20, "ZANTM", {10, 11, 12, 13, 14}, {0, 3, 9}, 16, 2};
@@ -141,10 +142,10 @@ void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path
     textIsUtf8 = HeaderByte(kind.utf8FlagAt) == 'U' ? 1 : 0;
 }
 
-void DataFileReader::CheckFileSum(const DataFileKind& kind, const std::string& path) {
-    if (kind.checksumAt < 0 || (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0)) return;
+bool DataFileReader::CheckFileSum(const DataFileKind& kind, const std::string& path) {
+    if (kind.checksumAt < 0 || (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0)) return true;
     int32_t end = cursor < static_cast<int32_t>(buffer.size()) ? cursor : static_cast<int32_t>(buffer.size());
-    UnscrambleAndCheckDataFile(buffer.data(), kind.headerLength, end, 0, nullptr, 3, checksumByte, path);
+    return UnscrambleAndCheckDataFile(buffer.data(), kind.headerLength, end, 0, nullptr, 3, checksumByte, path);
 }
 
 namespace {
@@ -173,16 +174,21 @@ uint8_t DataFileByteSum(const uint8_t* buffer, int32_t start, int32_t end) {
     return static_cast<uint8_t>(sum);
 }
 
+namespace {
+constexpr int kMaxRenameAttempts = 256;
+}  // namespace
+
 std::string RenameWithSuffix(const std::string& path, const std::string& suffix) {
     std::error_code error;
     std::string source = ResolveGamePath(path);
     if (!std::filesystem::is_regular_file(source, error)) return {};
     std::string target = source + suffix;
-    // rename() here replaces an existing file silently, so a taken name is skipped beforehand;
-    // a failed rename (a read-only folder) would fail under every name.
-    for (int attempt = 0; attempt < 256; ++attempt, target += 'x') {
-        if (std::filesystem::exists(target, error)) continue;
-        return std::rename(source.c_str(), target.c_str()) == 0 ? target : std::string();
+    // A taken name (an older ".broken" among them) is never replaced; any other failure (a
+    // read-only folder) would fail under every name.
+    for (int attempt = 0; attempt < kMaxRenameAttempts; ++attempt, target += 'x') {
+        int code = 0;
+        if (RenameWithoutReplacing(source, target, &code)) return target;
+        if (code != EEXIST) return {};
     }
     return {};
 }
@@ -335,7 +341,7 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
     }
 }
 
-[[noreturn]] void EndProgramForBrokenFile(const std::string& fileName) {
+void ReportBrokenFile(const std::string& fileName) {
     // The player is told of a rename only when there was one (not in a read-only folder, nor for
     // an archive member). A file that lies outside the game folder (through a linked folder) is
     // not the player's to rename.
@@ -351,20 +357,23 @@ uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, cons
     bool reportSilent = g_Runtime.reloadMark || g_Runtime.scene <= 0;
     ShowErrorBox(true, message, "", "");
     if (reportSilent) ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
-    EndProgram(1);
 }
 }  // namespace
 
-void UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
+bool UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
                                 int checksumMode, uint8_t& checksumByte, const std::string& fileName) {
     if (passes > 3) passes = 3;
     if (passes >= 1) {
         bool allZero = true;
         for (int i = 0; i < passes; ++i) allZero = allZero && seeds[i] == 0;
-        if (allZero) return;
+        if (allZero) return true;
     }
     if (checksumMode < 0) checksumByte = DataFileByteSum(buffer, start, end);
     // The generator is left where the last pass left it.
     if (passes >= 1) RuntimeSrand(XorPasses(buffer, start, end, passes, seeds));
-    if (checksumMode > 0 && DataFileByteSum(buffer, start, end) != checksumByte) EndProgramForBrokenFile(fileName);
+    if (checksumMode > 0 && DataFileByteSum(buffer, start, end) != checksumByte) {
+        ReportBrokenFile(fileName);
+        return false;
+    }
+    return true;
 }

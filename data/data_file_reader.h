@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "data/load_result.h"
+
 // Where the header fields of one data-file kind stand. The bytes before `headerLength` are never
 // scrambled, so they can be read before unscrambling.
 struct DataFileKind {
@@ -107,8 +109,8 @@ public:
     // check byte, unscramble when the magic is missing, set the UTF-8 flag from the header.
     void BeginFile(const DataFileKind& kind, const std::string& path);
     // After the body: the byte sum over the header's end up to the cursor, when any seed is set
-    // and the kind has a sum. A mismatch ends the program (see UnscrambleAndCheckDataFile).
-    void CheckFileSum(const DataFileKind& kind, const std::string& path);
+    // and the kind has a sum. False for a broken file (see UnscrambleAndCheckDataFile).
+    [[nodiscard]] bool CheckFileSum(const DataFileKind& kind, const std::string& path);
 
 private:
     // Whether n more bytes stand at the cursor.
@@ -128,9 +130,10 @@ int RuntimeRand();
 
 // Works on buffer[start, end). checksumMode < 0 stores the byte sum (before the passes) in
 // checksumByte, 0 computes none, > 0 compares the sum after the passes with checksumByte; a
-// mismatch renames the file (".broken"), reports it and ends the program with status 1.
+// mismatch renames the file (".broken"), reports it and gives false: the caller's load then
+// fails with kLoadFatal.
 // With passes >= 1 and all used seeds zero nothing happens at all.
-void UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
+bool UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
                                 int checksumMode, uint8_t& checksumByte, const std::string& fileName);
 
 // Renames a file on disk to path + suffix, appending "x" while that name is taken. Returns the

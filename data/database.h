@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/load_result.h"
+
 // One data row: the number cells and the text cells of its type, in slot order.
 struct DatabaseRow {
     std::vector<int32_t> numbers;
@@ -65,9 +67,10 @@ public:
 
     Database();
 
-    // Loads DataFolderName + baseName + ".dat" and ".project". 1 when both were read, 0 when
-    // the ".dat" file was refused. A missing file ends the process with status 1.
-    int32_t LoadFiles(const std::string& baseName);
+    // Loads DataFolderName + baseName + ".dat" and ".project". kLoadRead when both were read,
+    // kLoadRefused when a file was refused, kLoadFatal when one is missing or broken (reported;
+    // the program must stop).
+    [[nodiscard]] int32_t LoadFiles(const std::string& baseName);
 
     int32_t CountRows(int t) const;
     int32_t CountFields(int t) const;

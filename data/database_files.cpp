@@ -1,9 +1,6 @@
 // The database records and their two files: values from the scrambled ".dat" file, type
 // definitions from the plain ".project" file.
-#include <cstdlib>
-
 #include "core/process_settings.h"
-#include "core/program_end.h"
 #include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
@@ -24,11 +21,12 @@ Database MakeDatabaseOfKind(int32_t kind) {
 
 bool IsDatabaseVersion(uint8_t version) { return version >= 0xC0 && version <= 0xC2; }
 
-[[noreturn]] void EndForUnopenedFile(const DataFileReader& reader, const std::string& path) {
+// The message of a database file that cannot be opened, which the program does not outlive.
+int32_t ReportUnopenedFile(const DataFileReader& reader, const std::string& path) {
     std::string text = reader.DescribeUnopened(
         L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください", path);
     ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), text);
-    EndProgram(1);
+    return kLoadFatal;
 }
 
 void ShowDamagedFileMessage(const std::string& baseName) {
@@ -77,13 +75,13 @@ bool DatabaseTypeDef::Read() {
 int32_t Database::LoadFiles(const std::string& baseName) {
     DataFileReader& reader = g_DataFileReader;
     std::string datPath = DataFolderName + baseName + ".dat";
-    if (!reader.Open(datPath)) EndForUnopenedFile(reader, datPath);
+    if (!reader.Open(datPath)) return ReportUnopenedFile(reader, datPath);
     reader.BeginFile(kDatabaseFileKind, datPath);
     DatabaseFormatVersion = 0xC0;
     uint8_t version = reader.ReadByte();
     if (reader.overrun || !IsDatabaseVersion(version)) {
         reader.Release();
-        return 0;
+        return kLoadRefused;
     }
     DatabaseFormatVersion = version;
 
@@ -103,21 +101,24 @@ int32_t Database::LoadFiles(const std::string& baseName) {
     if (reader.overrun) {
         reader.Release();
         ShowDamagedFileMessage(baseName);
-        return 0;
+        return kLoadRefused;
     }
     types = std::move(tables);
     if (!IsDatabaseVersion(trailer)) {
         reader.Release();
         ShowDamagedFileMessage(baseName);
-        return 0;
+        return kLoadRefused;
     }
-    reader.CheckFileSum(kDatabaseFileKind, datPath);
+    if (!reader.CheckFileSum(kDatabaseFileKind, datPath)) {
+        reader.Release();
+        return kLoadFatal;
+    }
     int32_t textIsUtf8 = reader.textIsUtf8;
     reader.Release();
 
     // The ".project" file has no header; its texts follow the ".dat" file's encoding.
     std::string projectPath = DataFolderName + baseName + ".project";
-    if (!reader.Open(projectPath)) EndForUnopenedFile(reader, projectPath);
+    if (!reader.Open(projectPath)) return ReportUnopenedFile(reader, projectPath);
     reader.textIsUtf8 = textIsUtf8;
     int32_t defCount = reader.ReadInt();
     std::vector<DatabaseTypeDef> defs;
@@ -132,8 +133,8 @@ int32_t Database::LoadFiles(const std::string& baseName) {
     reader.Release();
     if (!projectIntact) {
         ShowDamagedFileMessage(baseName + ".project");
-        return 0;
+        return kLoadRefused;
     }
     typeDefs = std::move(defs);
-    return 1;
+    return kLoadRead;
 }

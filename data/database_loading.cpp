@@ -50,23 +50,24 @@ void IndexDatabaseNames(int number, const Database& db) {
 
 }  // namespace
 
-void LoadDatabases(bool keepVariableDb) {
+int32_t LoadDatabases(bool keepVariableDb) {
     g_SystemDatabase = Database();
     g_UserDatabase = Database();
     g_UserDatabase.kind = 0;
     g_SystemDatabase.kind = 2;
-    g_SystemDatabase.LoadFiles("BasicData/SysDataBase");
-    g_UserDatabase.LoadFiles("BasicData/DataBase");
+    if (g_SystemDatabase.LoadFiles("BasicData/SysDataBase") == kLoadFatal) return kLoadFatal;
+    if (g_UserDatabase.LoadFiles("BasicData/DataBase") == kLoadFatal) return kLoadFatal;
     // Ten spare rows for the sounds played by file name (BGM, BGS, SE).
     for (int t = 1; t <= 3; ++t) {
         int rows = static_cast<int>(g_SystemDatabase.types.size()) > t ? g_SystemDatabase.CountRows(t) : -1;
         g_SystemDatabase.EnsureRows(t, rows + kSpareSoundRows);
     }
-    if (keepVariableDb) return;
+    if (keepVariableDb) return kLoadRead;
     g_VariableDatabase = Database();
     g_VariableDatabase.kind = 1;
-    g_VariableDatabase.LoadFiles("BasicData/CDataBase");
+    if (g_VariableDatabase.LoadFiles("BasicData/CDataBase") == kLoadFatal) return kLoadFatal;
     RebuildVariableDbSnapshot();
+    return kLoadRead;
 }
 
 void ConnectDatabases() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/load_result.h"
+
 // Database numbers of the name indexes: 0 variable, 1 system, 2 user.
 using DatabaseNameMap = std::map<std::string, int>;
 extern std::array<DatabaseNameMap, 3> DatabaseTypeNameMaps;
@@ -19,7 +21,9 @@ extern std::vector<std::vector<int32_t>> VariableDbFieldDefaults; // per type: d
 extern std::vector<int32_t> VariableDbRowCounts;
 
 // Loads the system and user databases and, unless keepVariableDb, the variable database.
-void LoadDatabases(bool keepVariableDb);
+// kLoadFatal as soon as one of their files is missing or broken (reported); else kLoadRead,
+// also when a file was refused.
+[[nodiscard]] int32_t LoadDatabases(bool keepVariableDb);
 // Gives each of the three global databases the addresses of all three.
 void ConnectDatabases();
 // Connects the three databases and rebuilds the name indexes.

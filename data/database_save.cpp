@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "data/database_walk.h"
+#include "core/game_runtime.h"
 #include "core/save_buffer_io.h"
 
 namespace {
@@ -63,7 +64,13 @@ bool Database::ReadSave() {
     // The definitions come from the game's own files, read as the start-up reads them.
     Database game;
     game.kind = 1;
-    if (game.LoadFiles("BasicData/CDataBase") == 1) typeDefs = std::move(game.typeDefs);
+    const int32_t loaded = game.LoadFiles("BasicData/CDataBase");
+    if (loaded == kLoadRead) typeDefs = std::move(game.typeDefs);
+    // The save is whole; the game's own files are not, and nothing more of this game may run.
+    if (loaded == kLoadFatal) {
+        g_Runtime.scene = -1;
+        g_Runtime.endRequest = ProgramEndRequest::Error;
+    }
     const size_t definedTypes = typeDefs.size();
     if (savedTypes == 0) return true;
 

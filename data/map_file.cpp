@@ -120,8 +120,8 @@ bool MapData::Load(const std::string& name) {
     if (!ReadLayers(reader, *this) || !ReadEvents(reader, *this)) return RefuseDamagedMap(name);
     reader.Skip(1);
     if (reader.overrun) return RefuseDamagedMap(name);
-    reader.CheckFileSum(kMapFileKind, path);
+    const bool intact = reader.CheckFileSum(kMapFileKind, path);
     reader.Release();
-    return true;
+    return intact;
 }
 

@@ -76,8 +76,9 @@ struct MapData {
     std::vector<MapEventDef> events;  // ascending event ID
 
     MapData();
-    // Reads the map file `name` (relative to the data folder). False when it was refused.
-    bool Load(const std::string& name);
+    // Reads the map file `name` (relative to the data folder). False when it was refused or is
+    // broken (reported either way): the map cannot be entered.
+    [[nodiscard]] bool Load(const std::string& name);
     int FindEventIndex(int32_t eventId) const;
 };
 

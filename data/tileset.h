@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "data/load_result.h"
+
 struct Tileset {
     std::string name;
     std::array<std::string, 32> imageFiles;
@@ -61,5 +63,5 @@ extern int TilesetFormatLevel;
 
 std::vector<Tileset> MakeTilesetList();
 // Reads DataPath + "BasicData/TileSetData.dat" into `list`. A missing file or an unknown
-// version leaves the list as it was.
-void LoadTilesetFile(std::vector<Tileset>& list);
+// version leaves the list as it was (kLoadRefused); a broken one gives kLoadFatal.
+[[nodiscard]] int32_t LoadTilesetFile(std::vector<Tileset>& list);

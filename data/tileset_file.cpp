@@ -64,15 +64,15 @@ bool Tileset::Read() {
 
 std::vector<Tileset> MakeTilesetList() { return std::vector<Tileset>(1); }
 
-void LoadTilesetFile(std::vector<Tileset>& list) {
+int32_t LoadTilesetFile(std::vector<Tileset>& list) {
     DataFileReader& reader = g_DataFileReader;
     std::string path = DataPath + "BasicData/TileSetData.dat";
-    if (!reader.Open(path)) return;
+    if (!reader.Open(path)) return kLoadRefused;
     reader.BeginFile(kTilesetFileKind, path);
     int level = LevelOfVersion(reader.ReadByte());
     if (level == 0 || reader.overrun) {
         reader.Release();
-        return;
+        return kLoadRefused;
     }
     TilesetFormatLevel = level;
     int32_t count = reader.ReadInt();
@@ -90,8 +90,9 @@ void LoadTilesetFile(std::vector<Tileset>& list) {
         reader.Release();
         ShowMessageBox(TranslateMessageUtf8(L"ファイル読み込みエラー"),
                        TranslateMessageUtf8(L"タイルセットデータの読み込みに失敗しました"), MessageBoxButtons::OkCancel);
-        return;
+        return kLoadRefused;
     }
-    reader.CheckFileSum(kTilesetFileKind, path);
+    const bool intact = reader.CheckFileSum(kTilesetFileKind, path);
     reader.Release();
+    return intact ? kLoadRead : kLoadFatal;
 }

@@ -8,7 +8,6 @@
 
 #include "core/process_settings.h"
 #include "data/common_event.h"
-#include "fuzz/program_end_guard.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -40,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = "zant_fuzz_common_" + ThreadTag() + ".dat";
     std::ofstream(DataFolderName + name, std::ios::binary) << bytes;
     std::vector<CommonEvent> list = MakeCommonEventList();
-    RunUntilProgramEnd([&] { LoadCommonEventFile(list, name); });
+    (void)LoadCommonEventFile(list, name);
     // A file that failed its byte sum was renamed aside.
     std::error_code ignored;
     std::filesystem::remove(DataFolderName + name + ".broken", ignored);

@@ -7,7 +7,6 @@
 
 #include "core/process_settings.h"
 #include "data/database.h"
-#include "fuzz/program_end_guard.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/database_writer.h"
 #include "platform/file_layer.h"
@@ -51,13 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetArchivesEnabled(true);
     }
     Database db;
-    RunUntilProgramEnd([&] {
-        if (db.LoadFiles("db") == 1) {
-            for (int t = 0; t < 3; ++t) {
-                db.GetDataName(t, 0, 0);
-                db.EnsureRows(t, 2);
-            }
+    if (db.LoadFiles("db") == kLoadRead) {
+        for (int t = 0; t < 3; ++t) {
+            db.GetDataName(t, 0, 0);
+            db.EnsureRows(t, 2);
         }
-    });
+    }
     return 0;
 }

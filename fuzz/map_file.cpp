@@ -9,7 +9,6 @@
 
 #include "core/process_settings.h"
 #include "data/map_file.h"
-#include "fuzz/program_end_guard.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/game_writer.h"
 #include "world/current_map.h"
@@ -56,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string name = "zant_fuzz_map_" + ThreadTag() + ".mps";
     std::ofstream(DataPath + name, std::ios::binary) << bytes;
     MapData map;
-    bool loaded = false;
-    RunUntilProgramEnd([&] { loaded = map.Load(name); });
+    const bool loaded = map.Load(name);
     if (loaded) {
         // What was read must also be safe to play: enter it and run a second of updates.
         TileSize = 32, UpdateDivider = 1, ScreenWidth = 640, ScreenHeight = 480, ScreenScale = 1;

@@ -6,7 +6,6 @@
 
 #include "core/process_settings.h"
 #include "data/tileset.h"
-#include "fuzz/program_end_guard.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/tileset_writer.h"
 #include "platform/file_layer.h"
@@ -47,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetArchivesEnabled(true);
     }
     std::vector<Tileset> list = MakeTilesetList();
-    RunUntilProgramEnd([&] { LoadTilesetFile(list); });
+    (void)LoadTilesetFile(list);
     return 0;
 }

@@ -32,8 +32,8 @@ void DrawOrderRows::Build() {
     view.gameHeight = ScreenHeight / std::max(1, ScreenScale);
     view.mapHeight = g_CurrentMap.GetHeight();
     view.loopVertical = g_CurrentMap.loopVertical;
-    view.effectValue = g_SystemState.effectValue;
-    view.tileMode = g_SystemState.tileMode;
+    view.effectValue = g_SystemState.MapMaskSetting;
+    view.tileMode = g_SystemState.ImageChipMode;
     view.zoomPercent = g_CurrentMap.zoomPercent;
     std::vector<DrawOrderCharacter> events;
     events.reserve(g_CurrentMap.events.size());

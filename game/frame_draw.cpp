@@ -12,6 +12,7 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
 #include "screen/picture_list.h"
+#include "screen/screen_mask.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
@@ -38,7 +39,7 @@ int RowBase() {
     int h = g_CurrentMap.GetHeight() * TileSize;
     if (h <= 0) return y;
     int base = y % h;
-    if (g_SystemState.tileMode == 0) {
+    if (g_SystemState.ImageChipMode == 0) {
         if (base < 0) base += h;
     } else {
         int tile = std::max(1, TileSize);
@@ -96,14 +97,14 @@ void GameScene::DrawLayers() {
     s.ApplyScreenTone(false, false);
     DrawPanorama(panoramaLayer_);
     DrawPictures(-2);
-    if (IsMaskScreenCreated()) SetMaskUse(false);
+    if (g_ScreenMask.active == 1) SetMaskUse(false);
     s.ApplyScreenTone(false, false);
-    SetDrawSampling(s.mapDrawOption == 1 ? 2 : 0);
+    SetDrawSampling(s.SubPixelDrawing == 1 ? 2 : 0);
     g_Runtime.rendererValues[0] = -99999;
     tileRenderer_.DrawLayers(0, -1);
     SetDrawSampling(PictureDrawMode);
     DrawPictures(-1);
-    SetDrawSampling(s.mapDrawOption == 1 ? 1 : 0);
+    SetDrawSampling(s.SubPixelDrawing == 1 ? 1 : 0);
     s.ApplyScreenTone(false, false);
     drawOrderRows_.Build();
     int darkening[3] = {255, 255, 255};

@@ -5,6 +5,7 @@
 #include "core/debug_text.h"
 #include "devtools/debug_window.h"
 #include "core/game_runtime.h"
+#include "game/game_main.h"
 #include "game/game_scene.h"
 #include "game/screen_mode.h"
 #include "core/game_system_state.h"
@@ -20,6 +21,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "save/pending_save_writes.h"
+#include "screen/icon_table.h"
 #include "screen/picture_list.h"
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
@@ -57,7 +59,7 @@ void GameScene::Frame() {
     if (g_Runtime.tileChangedFlag != 0) {
         g_Runtime.tileChangedFlag = 0;
         tileRenderer_.RefreshTileFlags();
-        if (g_SystemState.tileMode == 1) tileRenderer_.LoadTileset();
+        if (g_SystemState.ImageChipMode == 1) tileRenderer_.LoadTileset();
     }
     const bool updated = UpdatePass();
     CarryOutScreenModeRequest();
@@ -83,6 +85,7 @@ void GameScene::ApplyLoadedState() {
     choiceWindow_.LoadImages();
     messageWindow_.Clear();
     messageWindow_.LoadWaitCursor();
+    LoadIconList();
     g_Runtime.reloadMark = false;
     LoadedThisFrame = 0;
 
@@ -98,7 +101,7 @@ void GameScene::ApplyLoadedState() {
 
     ConnectDatabases();
     if (CommonEventList.empty()) CommonEventList.emplace_back();
-    LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat");
+    StopOnFatalLoad(LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat"));
     PrecompileCommonEvents();
 
     if (g_Runtime.reloadTiles != 0) g_CurrentMap.LoadTiles(g_CurrentMap.mapId);

@@ -38,8 +38,10 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "save/pending_save_writes.h"
 #include "save/save_manager.h"
 #include "screen/font_cache.h"
+#include "screen/icon_table.h"
 #include "screen/picture_list.h"
 #include "screen/screen_mask.h"
 #include "sound/midi_synth.h"
@@ -70,7 +72,8 @@ void Reinitialise(GameScene& scene) {
     CommonEventNameIndex.clear();
     AppendedCommonEventFiles.clear();
     CommonEventList = MakeCommonEventList();
-    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") == 0) ShutdownAndExit();
+    // The game cannot run without its common events; the loader has said why.
+    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) ShutdownAndExit(1);
     RebuildCommonEventNameIndex();
     SetStartupWindowTitle(2);
 
@@ -91,7 +94,7 @@ void Reinitialise(GameScene& scene) {
     }
 
     // 10-11: databases (already loaded by the start-up on the first pass outside test play).
-    if (!(firstPass && IsTestPlay == 0)) LoadDatabases(false);
+    if (!(firstPass && IsTestPlay == 0)) StopOnFatalLoad(LoadDatabases(false));
     firstPass = false;
     SelectFontFaceByLanguage(g_FontCache);
     LoadIconList();
@@ -100,7 +103,7 @@ void Reinitialise(GameScene& scene) {
     // 12: rebuild by value, then what the fresh objects take from the game's data.
     ResetGameObjects();
     g_Runtime.ResetSpareSoundSlots();
-    g_VariableDatabase.LoadFiles("BasicData/CDataBase");
+    StopOnFatalLoad(g_VariableDatabase.LoadFiles("BasicData/CDataBase"));
     g_Player.SetGraphic(g_GameInfo.Texts[7]);
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
     g_Player.ApplySystemSettings();
@@ -117,7 +120,7 @@ void Reinitialise(GameScene& scene) {
     g_Runtime.MakeTransitionScreens();
 
     // 14-18: tilesets, links, precompiled common events, the main interpreter.
-    LoadTilesetFile(g_CurrentMap.tilesets);
+    StopOnFatalLoad(LoadTilesetFile(g_CurrentMap.tilesets));
     if (IsTestPlay == 1) {
         LinkDatabases();
         g_Runtime.windowTitleMode = 1;
@@ -134,6 +137,8 @@ void Reinitialise(GameScene& scene) {
 }  // namespace
 
 void ResetGameObjects() {
+    // Variable writes into saves made in the frame that reset the game still reach their files.
+    FlushPendingSaveWrites();
     g_Runtime = Game_Runtime();
     g_VariableDatabase = Database();
     g_VariableDatabase.kind = 1;
@@ -200,6 +205,7 @@ void ShutDownPlatformParts() {
 }  // namespace
 
 void ShutdownAndExit(int status) {
+    FlushPendingSaveWrites();
     ReleaseGameResources();
     // A start refused before "Game.ini" was read must not overwrite the player's settings.
     if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
@@ -207,6 +213,10 @@ void ShutdownAndExit(int status) {
     ShutDownPlatformParts();
     // A map that could not be loaded ended the game: the caller must not take that for success.
     std::exit(status != 0 ? status : (g_CurrentMap.loadFailed ? 1 : 0));
+}
+
+void StopOnFatalLoad(int32_t loadResult) {
+    if (loadResult == kLoadFatal) ShutdownAndExit(1);
 }
 
 void RestartProgram() {

@@ -189,7 +189,7 @@ int WinMainEntry(int argc, char** argv) {
     }
     if (GameMain(gameFolder.empty() ? nullptr : gameFolder.c_str(), commandLine) == 0) FlushPendingSaveWrites();
     if (g_Runtime.endRequest == ProgramEndRequest::Restart) RestartProgram();
-    ShutdownAndExit();
+    ShutdownAndExit(g_Runtime.endRequest == ProgramEndRequest::Error ? 1 : 0);
 }
 
 int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
@@ -295,7 +295,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
 
     // 28-31: marker cleared, databases, the scene, then the game.
     WriteGameIni(0, 0);
-    LoadDatabases(false);
+    StopOnFatalLoad(LoadDatabases(false));
     LinkDatabases();
     GameScene scene;
     SetGraphicsRestoreCallback(ReloadScreenResources);

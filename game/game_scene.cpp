@@ -51,8 +51,8 @@ void GameScene::InitMembers() {
     playerSprite_ = CharacterSprite();
     followerSprites_.clear();
     tileRenderer_ = MapTileRenderer();
-    panoramaLayer_ = MapLayerState();
-    fogLayer_ = MapLayerState();
+    panoramaLayer_ = ScrollingLayer();
+    fogLayer_ = ScrollingLayer();
     eventSprites_.clear();
     drawOrderRows_ = DrawOrderRows();
     drawOrderRows_.SetTileSize(TileSize);
@@ -85,9 +85,8 @@ void GameScene::RebuildSprites() {
     for (Game_Event& event : g_CurrentMap.events) eventSprites_.emplace_back(&event);
     for (CharacterSprite& sprite : eventSprites_) sprite.Update();
     tileRenderer_ = MapTileRenderer();
-    panoramaLayer_ = MapLayerState();
-    fogLayer_ = MapLayerState();
-    g_SystemState.panoramaSetting = 0;
+    panoramaLayer_ = ScrollingLayer();
+    fogLayer_ = ScrollingLayer();
     g_Runtime.panoramaLayer = &panoramaLayer_;
     g_Runtime.fogLayer = &fogLayer_;
 }

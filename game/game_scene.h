@@ -74,8 +74,8 @@ private:
     CharacterSprite playerSprite_;
     std::vector<CharacterSprite> followerSprites_;
     MapTileRenderer tileRenderer_;
-    MapLayerState panoramaLayer_;
-    MapLayerState fogLayer_;
+    ScrollingLayer panoramaLayer_;
+    ScrollingLayer fogLayer_;
     std::vector<CharacterSprite> eventSprites_;
     DrawOrderRows drawOrderRows_;
     MessageWindow messageWindow_;

@@ -7,7 +7,9 @@
 #include "core/process_settings.h"
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
+#include "screen/icon_table.h"
 #include "screen/message_windows.h"
+#include "screen/screen_mask.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ void Reload(int recreate) {
     KeepOrRemakeTransitionScreens();
     g_Runtime.SetTransitionImage(-2, 0, 0);
     g_Runtime.tileChangedFlag = 1;
+    g_ScreenMask.Rebuild();
 }
 
 }  // namespace

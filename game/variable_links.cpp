@@ -24,6 +24,7 @@
 #include "screen/picture_file_name.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/map_drawing.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ std::string RuntimeMessageText() { return g_Runtime.lastMessageText; }
 std::string RuntimeChoiceText(int index) {
     return index >= 0 && index < 10 ? g_Runtime.choiceTexts[index] : std::string();
 }
-void MarkPanoramaChanged() { g_Runtime.panoramaChange = 1; }
-void MarkFogChanged() { g_Runtime.fogChange = 1; }
+void MarkPanoramaChanged() { g_Runtime.panoramaPending = 1; }
+void MarkFogChanged() { g_Runtime.fogPending = 1; }
 void MarkCharacterGraphicsChanged() { g_Runtime.eventGraphicsReload = 1; }
 int MainInterpreterRunning() { return g_SystemState.mainInterpreter.list != nullptr ? 1 : 0; }
 int MillisecondsIntoSecond() { return std::min(GetMilliseconds() - g_Runtime.secondStart, 1999); }
@@ -146,8 +147,12 @@ bool ReadMapView(int& x, int& y, int& widthTiles, int& heightTiles, bool& loopX,
 }
 void WriteMapViewX(int quarterPixels) { g_CurrentMap.viewX = quarterPixels; }
 void WriteMapViewY(int quarterPixels) { g_CurrentMap.viewY = quarterPixels; }
-void ReloadFogByNumber() {}
-void ReloadPanoramaByNumber() {}
+void ReloadFogByNumber() {
+    if (g_Runtime.fogLayer) ChangeFogByNumber(*g_Runtime.fogLayer);
+}
+void ReloadPanoramaByNumber() {
+    if (g_Runtime.panoramaLayer) ChangePanoramaByNumber(*g_Runtime.panoramaLayer);
+}
 
 int DownloadProgress(int index) {
     return index >= 0 && index < static_cast<int>(g_DownloadProgress.size()) ? g_DownloadProgress[static_cast<size_t>(index)] : 0;

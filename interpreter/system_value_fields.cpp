@@ -33,8 +33,8 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 21: return Field(&state.textEngineValue);
     case 22: return Field(&state.choiceLayout);
     case 23: return Field(&state.textObjectValue);
-    case 24: return Field(&state.systemValue24);
-    case 25: return Field(&state.saveFileSelector);
+    case 24: return Field(&state.savedDataFlag);
+    case 25: return Field(&state.lastSaveSlot);
     case 26: return Field(&state.choiceLayoutX);
     case 27: return Field(&state.choiceLayoutY);
     case 28: return Field(&state.elapsedFrames);
@@ -59,13 +59,13 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 59: return Field(&state.keyInputOption1);
     case 60: return Field(&state.keyInputOption2);
     case 61: return Field(&state.fogNumber);
-    case 62: return Field(&state.fogScrollX);
-    case 63: return Field(&state.fogScrollY);
-    case 64: return Field(&state.fogValue4);
-    case 65: return Field(&state.fogValue5);
+    case 62: return Field(&state.fogSpeedX);
+    case 63: return Field(&state.fogSpeedY);
+    case 64: return Field(&state.fogBlend);
+    case 65: return Field(&state.fogOpacity);
     case 66: return Field(&state.panoramaNumber);
-    case 67: return Field(&state.panoramaScrollX);
-    case 68: return Field(&state.panoramaScrollY);
+    case 67: return Field(&state.panoramaSpeedX);
+    case 68: return Field(&state.panoramaSpeedY);
     case 73: return Field(&state.windowKeyMode);
     case 74: return Field(&state.mouseCursorShown);
     case 95: return Field(&state.bgmPlayValues[0]);
@@ -73,8 +73,8 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 100: return Field(&state.bgmVolume);
     case 101: return Field(&state.bgsVolume);
     case 102: return Field(&state.seVolume);
-    case 121: return Field(&state.tileMode);
-    case 122: return Field(&state.mapDrawOption);
+    case 121: return Field(&state.ImageChipMode);
+    case 122: return Field(&state.SubPixelDrawing);
     case 123: return Field(&state.pictureOption);
     case 125: return Field(&state.fontThickness);
     case 127: return Field(&state.layersLeftOut);
@@ -128,8 +128,8 @@ std::string* LocateSystemStateText(Game_SystemState& state, int n) {
     switch (n) {
     case 26: return &state.messageText1;
     case 27: return &state.messageText2;
-    case 30: return &state.panoramaFileName;
-    case 31: return &state.fogFileName;
+    case 30: return &state.panoramaSetting;
+    case 31: return &state.fogSetting;
     case 33: return &state.bgmFileName;
     case 34: return &state.bgsFileName;
     default: return nullptr;

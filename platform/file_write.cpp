@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +31,8 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool Fail(std::string* error, const char* step, const std::string& path, int code) {
-    if (error) *error = std::string(step) + " " + path + ": " + std::strerror(code);
+bool Fail(FileWriteError* error, const char* step, const std::string& path, int code) {
+    if (error) *error = {std::string(step) + " " + path + ": " + std::strerror(code), code};
     return false;
 }
 
@@ -49,7 +50,7 @@ constexpr const char* kTemporarySuffix = ".writing";
 constexpr size_t kTemporaryStemLength = 7;  // "." and the six letters of mkstemps
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileWriteError* error) {
     if (path.empty() || path.back() == '/') return Fail(error, "no file name in", path, EINVAL);
     std::string temporary = path + ".XXXXXX" + kTemporarySuffix;
     // mkstemps keeps the ".writing" suffix, so a leftover after a power cut is recognisable.
@@ -79,6 +80,34 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 }
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+int64_t FreeBytesBeside(const std::string& path) {
+    struct statvfs info {};
+    if (::statvfs(FolderOf(path).c_str(), &info) != 0) return -1;
+    return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
+bool MayReplaceFile(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        return S_ISREG(info.st_mode) && ::access(path.c_str(), W_OK) == 0 &&
+               ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
+    }
+    return errno == ENOENT && ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
+}
+
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode) {
+    int code = 0;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        code = errno;
+        // File systems without the flag: a hard link is refused for a taken name just the same.
+        if (code == EINVAL || code == ENOSYS) {
+            code = ::link(from.c_str(), to.c_str()) == 0 ? (::unlink(from.c_str()) == 0 ? 0 : errno) : errno;
+        }
+    }
+    if (errorCode) *errorCode = code;
+    return code == 0;
+}
 
 namespace {
 // True for the name mkstemps gives a temporary file of this module: a name of at least one

@@ -1,13 +1,29 @@
 #pragma once
 // Whole-file writes that never leave a file half-written: the bytes go to a temporary file in
 // the same folder, are checked and flushed, and only then replace the old file by a rename.
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+// Why a write failed: which step, and the system's error number (ENOSPC, EACCES ...).
+struct FileWriteError {
+    std::string text;
+    int code = 0;
+};
 
 // Replaces the file at `path` with `bytes`. On any failure the temporary file is removed, the
 // old file stays as it was, `error` (when given) says which step failed, and the result is
 // false. A symlink at `path` is replaced by the new file, never written through.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileWriteError* error = nullptr);
+// Bytes free to this process on the file system that holds `path`'s folder; -1 when unknown.
+int64_t FreeBytesBeside(const std::string& path);
+// Whether a file may be put at `path` without harming what is there: an existing regular file
+// this process may write, or no entry at all in a folder it may write. Opens nothing, so an
+// existing file keeps its bytes.
+bool MayReplaceFile(const std::string& path);
+// Renames `from` to `to` only when no entry is named `to`; an existing one is never replaced.
+// False with `errorCode` (when given) set to the system's error number, EEXIST for a taken name.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode = nullptr);
 // Removes what writes of `path` left behind when they were cut off (a kill, a power cut): the
 // temporary files beside it. Only while no other write of the same file can be under way.
 void RemoveUnfinishedWrites(const std::string& path);

@@ -45,8 +45,11 @@ struct Midi {
     std::atomic<uint64_t> written{0};
     std::atomic<uint64_t> read{0};
     std::atomic<uint64_t> discardUpTo{0};
+    // The synthesiser renders whole steps only, so an event always lands on the start of one of
+    // its blocks; `stepUsed` frames of the current step have been handed out.
     float left[kStepFrames] = {};
     float right[kStepFrames] = {};
+    int stepUsed = kStepFrames;
 };
 // Never destroyed: the sound thread may still render while the program exits.
 Midi& g_midi = *new Midi;
@@ -83,6 +86,21 @@ void Silence() {
     fluid_synth_system_reset(g_midi.synth);
 }
 
+// Silence, and the reverb and chorus emptied too: a reset keeps their delay lines and modulation,
+// so the tail of a song was heard under the start of the next and each song sounded a little
+// different after each song before it. Setting the rate again is the synthesiser's one way to
+// rebuild them (well under a millisecond); the block rendered unheard frees the voices just ended.
+void StartOver() {
+    Silence();
+    if (!g_midi.synth) return;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(g_midi.synth, kSoundOutputRate);
+#pragma GCC diagnostic pop
+    fluid_synth_write_float(g_midi.synth, kStepFrames, g_midi.left, 0, 1, g_midi.right, 0, 1);
+    g_midi.stepUsed = kStepFrames;
+}
+
 // Drops song `id`, stopping it first when it plays (the caller holds the lock).
 void ForgetSong(int id) {
     if (g_midi.sequencer.songId == id) {
@@ -109,19 +127,23 @@ void SendDueEvents() {
     }
 }
 
-// Renders `frames` stereo frames into `out` (interleaved), advancing the song.
+// Renders `frames` stereo frames into `out` (interleaved), advancing the song a step at a time.
 void Render(float* out, int frames) {
-    for (int done = 0; done < frames; done += kStepFrames) {
-        const int count = std::min(kStepFrames, frames - done);
-        if (g_midi.sequencer.song) {
-            SendDueEvents();
-            g_midi.sequencer.positionMs += count * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo;
+    for (int done = 0; done < frames;) {
+        if (g_midi.stepUsed == kStepFrames) {
+            if (g_midi.sequencer.song) {
+                SendDueEvents();
+                g_midi.sequencer.positionMs += kStepFrames * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo;
+            }
+            fluid_synth_write_float(g_midi.synth, kStepFrames, g_midi.left, 0, 1, g_midi.right, 0, 1);
+            g_midi.stepUsed = 0;
         }
-        fluid_synth_write_float(g_midi.synth, count, g_midi.left, 0, 1, g_midi.right, 0, 1);
-        for (int i = 0; i < count; ++i) {
-            out[(done + i) * 2] = g_midi.left[i];
-            out[(done + i) * 2 + 1] = g_midi.right[i];
+        const int count = std::min(kStepFrames - g_midi.stepUsed, frames - done);
+        for (int i = 0; i < count; ++i, ++done) {
+            out[done * 2] = g_midi.left[g_midi.stepUsed + i];
+            out[done * 2 + 1] = g_midi.right[g_midi.stepUsed + i];
         }
+        g_midi.stepUsed += count;
     }
 }
 
@@ -136,21 +158,20 @@ float GainOfLevel(int level) {
 
 }  // namespace
 
-std::string FindSoundFont(const std::string& gameFolder) {
+std::vector<std::string> FindSoundFonts(const std::string& gameFolder) {
     std::error_code error;
-    std::vector<std::string> own;
+    std::vector<std::string> fonts;
     for (const auto& entry : std::filesystem::directory_iterator(gameFolder.empty() ? "." : gameFolder, error)) {
         std::string extension = entry.path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (extension == ".sf2" && entry.is_regular_file(error)) own.push_back(entry.path().string());
+        if (extension == ".sf2" && entry.is_regular_file(error)) fonts.push_back(entry.path().string());
     }
-    std::sort(own.begin(), own.end());
-    if (!own.empty()) return own.front();
+    std::sort(fonts.begin(), fonts.end());
     for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
                              "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
-        if (std::filesystem::is_regular_file(path, error)) return path;
+        if (std::filesystem::is_regular_file(path, error)) fonts.push_back(path);
     }
-    return "";
+    return fonts;
 }
 
 bool StartMidiSynth(const std::string& soundFontPath) {
@@ -204,11 +225,7 @@ void PlayMidiSong(int id, int startMs, int keyShift) {
     std::lock_guard<std::mutex> guard(g_midi.lock);
     auto it = g_midi.songs.find(id);
     if (!g_midi.synth || it == g_midi.songs.end()) return;
-    Silence();
-    // The effects' tails of the song before are run out unheard, so the new one starts clean.
-    g_midi.sequencer.song = nullptr;
-    float discard[kStepFrames * 2];
-    for (int i = 0; i < kSoundOutputRate / 2 / kStepFrames; ++i) Render(discard, kStepFrames);
+    StartOver();  // nothing of the song before is heard, and the same song always sounds the same
     const double tempo = g_midi.sequencer.tempo;
     Sequencer& s = g_midi.sequencer = Sequencer();
     s.song = &it->second;
@@ -250,7 +267,8 @@ void SetMidiLevel(int level) { g_midi.gain = GainOfLevel(level); }
 int GetMidiPositionMs() {
     std::lock_guard<std::mutex> guard(g_midi.lock);
     if (!g_midi.sequencer.song) return 0;
-    const double buffered = static_cast<double>(g_midi.written.load() - g_midi.read.load());
+    const double buffered = static_cast<double>(g_midi.written.load() - g_midi.read.load() +
+                                                (kStepFrames - g_midi.stepUsed));
     return std::max(0, static_cast<int>(g_midi.sequencer.positionMs -
                                         buffered * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo));
 }

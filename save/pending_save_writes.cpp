@@ -1,4 +1,17 @@
 #include "save/pending_save_writes.h"
 
-// No save file can be cached for writing until the save manager exists.
-void FlushPendingSaveWrites() {}
+#include "core/save_buffer.h"
+#include "save/save_files.h"
+#include "save/save_manager.h"
+
+void FlushPendingSaveWrites() {
+    // A load holds the one save buffer (its report may ask for a flush): the writes wait for
+    // the next flush instead of overwriting the file being read.
+    if (!g_SaveBuffer.data.empty()) return;
+    SaveManager& manager = g_SaveManager;
+    // In path order; a write only clears its own flag, so the walk stays valid.
+    for (auto& [path, flag] : manager.pending) {
+        if (flag == 1) WriteSaveFile(SaveWriteMode::FrameEndFlush, path);
+    }
+    manager.pending.clear();
+}

@@ -153,5 +153,3 @@ bool SetFontFaceSlot(int slot, std::string name) {
     cache.Clear();
     return true;
 }
-
-void LoadIconList() {}

@@ -34,5 +34,3 @@ void SelectFontFaceByLanguage(FontCache& cache);
 // Records a face request for a slot (0..3 text faces, 4 the string-input face); an uninstalled
 // face falls back to the game's face of the slot or the default face. Always true.
 bool SetFontFaceSlot(int slot, std::string name);
-// Builds the icon table from the game's icon files.
-void LoadIconList();

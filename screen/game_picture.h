@@ -16,39 +16,38 @@ constexpr int kKeepBlendKind = 15;
 constexpr int kKeepBrightnessBit = 1 << 24;
 constexpr int kNeutralPictureColor = 0x646464;
 
-// The arguments of the show forms. `Show` reads x, y; `ShowFourCorner` reads the corners
-// (top-left, top-right, bottom-left, bottom-right, x then y each).
-struct PictureShowArgs {
-    int columns = 1, rows = 1;  // cells across and down; width and height of a sized picture
+// What the shows and the moves of a picture share. `Show` and `MoveEx` read x, y; the
+// four-corner forms read the corners (top-left, top-right, bottom-left, bottom-right, x then y
+// each). The defaults are a show's.
+struct PictureTargetArgs {
     int x = 0, y = 0;
     int corners[8] = {};
     int pattern = 1;
     int opacity = 255;
-    int flags = 0;  // bits 0-3 blend kind (15 keeps), +256 map-fixed, +512 tile flag
     int time = 0;
     int zoomX = 100, zoomY = 100;
     int angle = 0;
-    int anchor = 0;
     int color = kNeutralPictureColor;
     int delay = 0;
     bool relative = false;
+};
+
+// The arguments of the show forms.
+struct PictureShowArgs : PictureTargetArgs {
+    int columns = 1, rows = 1;  // cells across and down; width and height of a sized picture
+    int flags = 0;  // bits 0-3 blend kind (15 keeps), +256 map-fixed, +512 tile flag
+    int anchor = 0;
     int kind = 0;  // 4 a sized picture, 5 the four-corner form
     std::string source;
 };
 
-// The arguments of the moves; `MoveEx` reads x, y, `Move` the corners.
-struct PictureMoveArgs {
-    int x = 0, y = 0;
-    int corners[8] = {};
-    int pattern = kKeepPictureValue;
-    int opacity = kKeepPictureValue;
+// The arguments of the moves: by default every property keeps its value.
+struct PictureMoveArgs : PictureTargetArgs {
     int blendKind = kKeepBlendKind;
-    int time = 0;
-    int zoomX = kKeepPictureValue, zoomY = kKeepPictureValue;
-    int angle = kKeepPictureValue;
-    int color = kKeepBrightnessBit;
-    int delay = 0;
-    bool relative = false;
+    PictureMoveArgs() {
+        pattern = opacity = zoomX = zoomY = angle = kKeepPictureValue;
+        color = kKeepBrightnessBit;
+    }
 };
 
 struct Game_Picture {

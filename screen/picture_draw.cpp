@@ -142,7 +142,7 @@ void Game_Picture::DrawPicture(bool draw) {
         return;
     if (!draw) return;
 
-    if (g_ScreenMask.created) {
+    if (g_ScreenMask.active == 1) {
         if (maskFlag == -1 || maskFlag == 0) SetMaskUse(false);
         if (maskFlag == 1) SetMaskUse(true);
     }

@@ -151,7 +151,7 @@ void DropUnusedPictureImages() {
 void DrawPictures(int layer) {
     for (Game_Picture& p : g_PictureList.pictures)
         if (LayerOf(p.number) == layer) p.DrawPicture(true);
-    if (g_ScreenMask.created) SetMaskUse(false);
+    if (g_ScreenMask.active == 1) SetMaskUse(false);
 }
 
 void ReloadPicturesUsingImage(const std::string& fileName) {

@@ -16,31 +16,13 @@
 #include "interpreter/text_codes.h"
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
+#include "screen/text_engine_pass.h"
 #include "screen/text_object.h"
 
+namespace text_engine {
 namespace {
-constexpr int kNoGapOverride = -1000000;
 
 int OptionByte(size_t i) { return i < g_GameInfo.Options.size() ? g_GameInfo.Options[i] : 0; }
-
-// Values that live for one pass only.
-struct PassState {
-    bool draw = false;
-    double angle = 0, sX = 1, sY = 1;
-    int dataVersion = 0;
-    int lineHeight = 0;
-    int antiAlias = 1;
-    int charSpacing = 0;
-    int letterSpacing = 0;
-    int gapOverride = kNoGapOverride;
-    int alignment = 0;
-    bool instant = false;
-    int itemsPlaced = 0;
-    int lineFactor = 2;
-    int shadow = 0;
-    int imageScale = 100;
-    int lineStartX = 0;
-};
 
 int ColorFromRow(int r) {
     int c[3] = {0, 0, 0};
@@ -57,23 +39,7 @@ bool ReadDigits(const std::string& s, int at, int count, int& value) {
     return true;
 }
 
-class Engine {
-public:
-    Engine(TextObject& t, PassState& p) : t_(t), p_(p) {}
-    // False ends the pass.
-    bool Step();
-
-private:
-    bool Token(int length, int code);
-    bool Argument(int count, int& value, int skip);
-    void Character(const std::string& chars, int units);
-    void DrawGlyph(const std::string& chars, int handle);
-    void LineBreak();
-    int FontHandle(int& size);
-
-    TextObject& t_;
-    PassState& p_;
-};
+}  // namespace
 
 int Engine::FontHandle(int& size) {
     size = t_.fontSize * t_.unitScale / 2;
@@ -228,23 +194,13 @@ bool Engine::Token(int length, int code) {
         return true;
     case kTokenShadowOn: p_.shadow = std::max(1, g_SystemState.textEngineValue); return true;
     case kTokenShadowOff: p_.shadow = 0; return true;
-    case kTokenIcon: case kTokenIconS:
-        // Icons count as revealed characters; their drawing comes with the icon table.
-        if (t_.position + 3 > static_cast<int>(t_.workText.size())) return false;
-        t_.position += 3;
-        return true;
-    case kTokenImage: case kTokenImageS: {
-        // The file text up to "]" belongs to the image, not to the shown text.
-        size_t close = t_.workText.find(']', t_.position);
-        int end = close == std::string::npos ? static_cast<int>(t_.workText.size()) : static_cast<int>(close) + 1;
-        t_.uncountedBytes += end - t_.position;
-        t_.position = end;
-        return true;
-    }
+    case kTokenIcon: return Icon(false);
+    case kTokenIconS: return Icon(true);
+    case kTokenImage: return Image(false);
+    case kTokenImageS: return Image(true);
+    case kTokenRuby: return Ruby();
     default: {
-        // Codes the expansion never writes (ruby included until it is drawn) are stepped over
-        // by their length byte.
-        if (code == kTokenRuby) return true;
+        // Codes the expansion never writes are stepped over by their length byte.
         const int skip = std::min(std::max(length - 2, 0), static_cast<int>(t_.workText.size()) - t_.position);
         t_.position += skip;
         t_.uncountedBytes += skip;
@@ -281,15 +237,15 @@ void Engine::Character(const std::string& chars, int units) {
     if (t_.choiceMode) t_.lineHeights.resize(std::max(g_Runtime.choiceCount, 0), 0);
 }
 
-void Engine::DrawGlyph(const std::string& chars, int handle) {
+double Engine::AlignmentOffset() const {
     const int line = t_.lineIndex;
     const int widthHere = line < static_cast<int>(t_.lineWidthsScaled.size()) ? t_.lineWidthsScaled[line] : t_.maxLineWidthScaled;
-    const double a = std::trunc(p_.sX * (t_.maxLineWidthScaled - widthHere) * p_.alignment * 0.5);
-    const double X = a + p_.sX * t_.penX;
+    return std::trunc(p_.sX * (t_.maxLineWidthScaled - widthHere) * p_.alignment * 0.5);
+}
+
+void Engine::DrawGlyph(const std::string& chars, int handle) {
+    const double X = AlignmentOffset() + p_.sX * t_.penX;
     const double Y = p_.sY * (t_.penY + (p_.lineFactor * (p_.lineHeight - t_.fontSize)) / 2);
-    const uint32_t color = static_cast<uint32_t>(t_.ColorOrBlack(t_.colorIndex));
-    const uint32_t edge = static_cast<uint32_t>(t_.ColorOrBlack(t_.edgeColorIndex));
-    const uint32_t shadow = static_cast<uint32_t>(t_.ColorOrBlack(t_.shadowColorIndex));
     if (p_.angle == 0) {
         const double x = t_.originX + X;
         const double cullY = t_.originY + std::trunc(p_.sY * (t_.penY - t_.fontSize + p_.lineHeight));
@@ -299,6 +255,13 @@ void Engine::DrawGlyph(const std::string& chars, int handle) {
             x >= (ScreenWidth / ScreenScale) * ScreenScale)
             return;
     }
+    DrawText(X, Y, chars, handle);
+}
+
+void Engine::DrawText(double X, double Y, const std::string& chars, int handle) {
+    const uint32_t color = static_cast<uint32_t>(t_.ColorOrBlack(t_.colorIndex));
+    const uint32_t edge = static_cast<uint32_t>(t_.ColorOrBlack(t_.edgeColorIndex));
+    const uint32_t shadow = static_cast<uint32_t>(t_.ColorOrBlack(t_.shadowColorIndex));
     auto draw = [&](double dx, double dy, uint32_t c, uint32_t outline) {
         if (p_.angle != 0) {
             const double ca = std::cos(p_.angle), sa = std::sin(p_.angle);
@@ -341,12 +304,17 @@ void Engine::LineBreak() {
     }
 }
 
+namespace {
 void RebuildColorTable(TextObject& t) {
     t.colorTable.clear();
     const int rows = g_SystemDatabase.CountRows(12);
     for (int r = 0; r < rows; ++r) t.colorTable.push_back(ColorFromRow(r));
 }
 }  // namespace
+}  // namespace text_engine
+
+using text_engine::Engine;
+using text_engine::PassState;
 
 void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) {
     if (text.empty()) return;
@@ -360,7 +328,7 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     p.sY = scaleY * pct;
     if (colorsDirty) {
         colorsDirty = false;
-        RebuildColorTable(*this);
+        text_engine::RebuildColorTable(*this);
     }
     position = 0;
     colorIndex = 0;
@@ -374,7 +342,7 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     const bool doubleResolution = g_FontCache.fontResolutionPercent == 200;
     unitScale = 2 * ScreenScale / (doubleResolution ? 2 : 1);
     p.antiAlias = g_FontCache.defaultAntiAlias;
-    p.letterSpacing = static_cast<int8_t>(OptionByte(10));
+    p.letterSpacing = static_cast<int8_t>(text_engine::OptionByte(10));
     p.lineFactor = (p.dataVersion <= kDataVersion2_02 ? 2 : 2 * ScreenScale) / (doubleResolution ? 2 : 1);
     p.shadow = g_SystemState.textEngineValue;
     Engine engine(*this, p);

@@ -9,6 +9,7 @@
 #include "core/string_utils.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
+#include "world/map_drawing.h"
 
 CurrentMap g_CurrentMap;
 int KeepEventAppearance = 0;
@@ -16,25 +17,17 @@ int KeepEventAppearance = 0;
 namespace {
 
 // The first line and three numbers of a panorama setting text.
-void ApplyPanoramaText(std::string text) {
-    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size() && lines.size() < 4) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    auto number = [&](size_t i) { return i < lines.size() ? std::atoi(lines[i].c_str()) : 0; };
-    g_SystemState.panoramaFileName = text.empty() ? std::string() : lines[0];
-    g_SystemState.panoramaScrollX = number(1);
-    g_SystemState.panoramaScrollY = number(2);
-    g_SystemState.panoramaSetting = number(3);
+void ApplyPanoramaText(const std::string& text) {
+    const std::vector<std::string> lines = SplitLayerSetting(text);
+    auto number = [&](size_t i) { return i < lines.size() ? ReadLeadingNumber(lines[i]) : 0; };
+    g_SystemState.panoramaSetting = lines[0];
+    g_SystemState.panoramaSpeedX = number(1);
+    g_SystemState.panoramaSpeedY = number(2);
+    g_SystemState.panoramaParallax = number(3);
     g_SystemState.panoramaNumber = -2;
-    g_Runtime.panoramaChange = 1;
-    if (g_SystemState.panoramaFileName.empty()) {
-        g_Runtime.panoramaChange = 0;
+    g_Runtime.panoramaPending = 1;
+    if (g_SystemState.panoramaSetting.empty()) {
+        g_Runtime.panoramaPending = 0;
         g_SystemState.panoramaNumber = -1;
     }
 }

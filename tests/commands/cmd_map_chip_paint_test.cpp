@@ -132,12 +132,12 @@ TEST_F(MapChipTest, ZeroSizeStillReshapesTheGrownArea) {
 }
 
 TEST_F(MapChipTest, TileModeOneAsksForTheTileCacheRebuild) {
-    g_Runtime.tileCacheRebuild = 0;
+    g_Runtime.chipSkipRebuild = 0;
     Paint(1, 1, 1, 1, 1, 3);
-    EXPECT_EQ(g_Runtime.tileCacheRebuild, 0);
-    g_SystemState.tileMode = 1;
+    EXPECT_EQ(g_Runtime.chipSkipRebuild, 0);
+    g_SystemState.ImageChipMode = 1;
     Paint(1, 1, 1, 1, 1, 3);
-    EXPECT_EQ(g_Runtime.tileCacheRebuild, 1);
+    EXPECT_EQ(g_Runtime.chipSkipRebuild, 1);
 }
 
 TEST_F(MapChipTest, LayerSmallerThanTheDeclaredMapIsNotOverrun) {

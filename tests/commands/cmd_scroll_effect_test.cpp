@@ -213,7 +213,8 @@ TEST_F(ScrollEffectTest, GraphicChangesRefreshEventsAndReloadSprites) {
     Run({Cmd(kCodeEffect, {1 | 50 << 4, 0, 4}, 0, {"chara\\v[1]T.png"})});
     EXPECT_EQ(Event(4).graphicName, "chara9T.png");
     EXPECT_EQ(Event(4).chipKind, 1);
-    EXPECT_EQ(sprite.loadCount, 1);
+    EXPECT_EQ(sprite.loadedName, "chara9T.png");  // the sprite reloaded for the new name
+    EXPECT_EQ(sprite.loadedKind, 1);
     Run({Cmd(kCodeEffect, {1 | 51 << 4, 0, -2, 0, 2}, 0, {"over.png"})});
     EXPECT_EQ(g_Player.overlayGraphics[1], "over.png");
     Run({Cmd(kCodeEffect, {1 | 50 << 4, 0, -2}, 0, {"hero$.png"})});
@@ -256,18 +257,21 @@ TEST_F(ScrollEffectTest, MaskPicturesFillAndImages) {
     EXPECT_EQ(flags(), (std::vector<int>{0, 0, 1, 1, 0}));
     Run({Cmd(kCodeEffect, {3 | 0 << 4})});
     EXPECT_EQ(flags(), (std::vector<int>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(g_ScreenMask.calls, std::vector<std::string>{"Clear"});
+    EXPECT_EQ(g_ScreenMask.active, 0);  // clearing a mask never drawn makes none
+    EXPECT_TRUE(g_ScreenMask.entries.empty());
     g_ScreenMask = ScreenMask();
     Set(1, 3);
     Run({Cmd(kCodeEffect, {3 | 3 << 4}), Cmd(kCodeEffect, {3 | 4 << 4}),
          Cmd(kCodeEffect, {3 | 6 << 4, 0, 0, 0, 10, 20, 1}, 0, {"m\\v[1].png"}), Cmd(kCodeEffect, {3 | 11 << 4})});
-    EXPECT_EQ(g_ScreenMask.calls,
-              (std::vector<std::string>{"Create", "Rebuild -1 -1 -1 0 ", "Fill 0", "Rebuild -1 -1 -1 0 ", "Fill 1",
-                                        "Rebuild -1 -1 -1 1 ", "Add 10 20 1 1 m3.png"}));
+    EXPECT_EQ(g_ScreenMask.active, 1);
+    // The fill with 1 started the record afresh; the missing image is recorded uncentred.
+    EXPECT_EQ(g_ScreenMask.entries, (std::vector<std::array<int, 3>>{{-9999, -1, 1}, {10, 20, 1}}));
+    EXPECT_EQ(g_ScreenMask.names, (std::vector<std::string>{"", "m3.png"}));
+    EXPECT_EQ(g_ScreenMask.images.at("m3.png"), -1);
     Run({Cmd(kCodeEffect, {3 | 9 << 4})});
-    EXPECT_EQ(g_SystemState.effectValue, 1);
+    EXPECT_EQ(g_SystemState.MapMaskSetting, 1);
     Run({Cmd(kCodeEffect, {3 | 10 << 4})});
-    EXPECT_EQ(g_SystemState.effectValue, 0);
+    EXPECT_EQ(g_SystemState.MapMaskSetting, 0);
 }
 
 TEST_F(ScrollEffectTest, MaskFlagOnACharacterRange) {

@@ -230,15 +230,15 @@ protected:
     const Game_SystemState& s = g_SystemState;
 
     Entry At(size_t i) {
-        return {s.mapSettingNames.at(i), s.mapSettingNumbers1.at(i), s.mapSettingNumbers2.at(i), s.effectList1.at(i),
-                s.effectList2.at(i)};
+        return {s.chipImageNames.at(i), s.chipOffsetX.at(i), s.chipOffsetY.at(i), s.chipFrameCounts.at(i),
+                s.chipFrameWaits.at(i)};
     }
     void ExpectLength(size_t n) {
-        EXPECT_EQ(s.mapSettingNames.size(), n);
-        EXPECT_EQ(s.mapSettingNumbers1.size(), n);
-        EXPECT_EQ(s.mapSettingNumbers2.size(), n);
-        EXPECT_EQ(s.effectList1.size(), n);
-        EXPECT_EQ(s.effectList2.size(), n);
+        EXPECT_EQ(s.chipImageNames.size(), n);
+        EXPECT_EQ(s.chipOffsetX.size(), n);
+        EXPECT_EQ(s.chipOffsetY.size(), n);
+        EXPECT_EQ(s.chipFrameCounts.size(), n);
+        EXPECT_EQ(s.chipFrameWaits.size(), n);
     }
 };
 
@@ -278,16 +278,16 @@ TEST_F(MapSettingTest, ListsGrowTogetherAndReset) {
     EXPECT_EQ(At(3), (Entry{"Small.png", 5, 6, 7, 8}));
     EXPECT_EQ(At(10).name, "Big9.png");
     // A shorter list, as an older save may hold, is lengthened with the others.
-    g_SystemState.effectList2.resize(2);
+    g_SystemState.chipFrameWaits.resize(2);
     Run(kMapSetting, "Mid.png=>5,1,1/1,6");
     EXPECT_EQ(At(6), (Entry{"Mid.png", 1, 1, 1, 6}));
-    EXPECT_EQ(g_SystemState.effectList2.size(), 11u);
+    EXPECT_EQ(g_SystemState.chipFrameWaits.size(), 11u);
 
     g_Runtime.tileChangedFlag = 0;
-    g_SystemState.mapSettingNumbers3 = {7};
+    g_SystemState.chipPieceSizes = {7};
     Run(kMapSetting, "RESET");
     ExpectLength(0);
-    EXPECT_EQ(g_SystemState.mapSettingNumbers3, std::vector<int32_t>{7}) << "only the command's five lists";
+    EXPECT_EQ(g_SystemState.chipPieceSizes, std::vector<int32_t>{7}) << "only the command's five lists";
     EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -302,13 +302,13 @@ TEST_F(MapSettingTest, EntriesThatStoreNothing) {
     }
     EXPECT_EQ(TakeErrorLog(), "");
     // Lower case is not "RESET": it lacks the arrow and is reported.
-    g_SystemState.mapSettingNames = {"", "keep"};
+    g_SystemState.chipImageNames = {"", "keep"};
     for (const std::string text : {"reset", "W.png=3,1", ""}) {
         Run(kMapSetting, text);
         const std::string log = TakeErrorLog();
         EXPECT_NE(log.find("[MapSetting Error] Not found \"=>\""), std::string::npos) << text << log;
     }
-    EXPECT_EQ(g_SystemState.mapSettingNames, (std::vector<std::string>{"", "keep"}));
+    EXPECT_EQ(g_SystemState.chipImageNames, (std::vector<std::string>{"", "keep"}));
     EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
 }
 
@@ -326,7 +326,7 @@ TEST_F(SystemOperationTest, RestartStopsTheListAndRequestsIt) {
 TEST_F(SystemOperationTest, OtherOperationsDoNothing) {
     for (int operation : {0, 13, 15, 19, 21, -14, 1000}) {
         Run(operation, "Made=>1,1,1/1,1>>x");
-        EXPECT_TRUE(g_SystemState.mapSettingNames.empty());
+        EXPECT_TRUE(g_SystemState.chipImageNames.empty());
     }
     EXPECT_FALSE(fs::exists(folder.file("Made=>1,1,1")));
     EXPECT_EQ(TakeErrorLog(), "");
@@ -349,10 +349,7 @@ TEST(SystemOperationGame, RestartRunsTheGameAgain) {
     fs::rename(game.path() / "Data", game.path() / "Other");
     PlayerOptions options;
     options.tokens = {"-f", "Other"};
-    const PlayerRun run = RunPlayer(game.path(), options);
-    ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    RunToTheEnd(game.path(), options, 0);
     std::string result;
     for (int i = 0; i < 300 && result.empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -218,18 +218,16 @@ TEST_F(VariablePlusTest, MovingAndSpriteProperties) {
 
     EXPECT_EQ(Eval(Options(1), -2, 18), 0);  // no sprite
     CharacterSprite sprite(&g_Player);
-    g_Player.sprite = &sprite;
-    sprite.frameColumns = 5;
     g_Player.pixelOffsetX = 3;
-    EXPECT_EQ(Eval(Options(1), -2, 18), 5);
+    g_Player.eightDirChip = 1;  // a plain chip of three patterns and eight directions: 6 columns
+    EXPECT_EQ(Eval(Options(1), -2, 18), 6);
     EXPECT_EQ(Eval(Options(1), -2, 19), 4);
-    sprite.shownTile = 9;
-    sprite.tileValue = 10;
+    EXPECT_EQ(Eval(Options(1), -2, 20), 0);
+    g_Player.tileGraphic = 9;   // the sprite reloads for the tile it now shows
     EXPECT_EQ(Eval(Options(1), -2, 18), 1);
     EXPECT_EQ(Eval(Options(1), -2, 19), 1);
     EXPECT_EQ(Eval(Options(1), -2, 20), 10);
     EXPECT_EQ(Eval(Options(1), -2, 21), 3);
-    EXPECT_EQ(sprite.loadCount, 5);
     g_Player.sprite = nullptr;
 }
 

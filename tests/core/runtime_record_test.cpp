@@ -16,7 +16,7 @@ TEST(RuntimeRecord, OldDataSelectsTheOldTextMode) {
         EXPECT_EQ(runtime.oldTextMode, version <= 202 ? 1 : 0);
         EXPECT_EQ(runtime.oldTextValue, version <= 202 ? -1 : 0);
         EXPECT_EQ(runtime.rendererValues[1], -99999);
-        EXPECT_EQ(runtime.tileCacheRebuild, 1);
+        EXPECT_EQ(runtime.chipSkipRebuild, 1);
     }
     g_GameInfo.SetDefaults();
 }

@@ -231,17 +231,15 @@ TEST_F(CommonEventTest, DamagedFilesFailCleanly) {
     EXPECT_EQ(Load(longer, list), 1);
 }
 
-TEST_F(CommonEventTest, BrokenSumEndsTheProgram) {
+TEST_F(CommonEventTest, BrokenSumIsFatal) {
     GameFolderScope gameFolder(folder.path());
     std::vector<uint8_t> bytes = CommonEventFileBytes({FullEvent()}, Scrambled());
     bytes[2] ^= 0x10;  // the stored check byte
     ASSERT_TRUE(WriteBytesToFile(folder.file("BasicData/CommonEvent.dat"), bytes));
-    EXPECT_EXIT(
-        {
-            std::vector<CommonEvent> list;
-            LoadCommonEventFile(list, "BasicData/CommonEvent.dat");
-        },
-        ::testing::ExitedWithCode(1), "CommonEvent.dat");
+    std::vector<CommonEvent> list;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadCommonEventFile(list, "BasicData/CommonEvent.dat"), kLoadFatal);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("CommonEvent.dat"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.file("BasicData/CommonEvent.dat.broken")));
 }
 

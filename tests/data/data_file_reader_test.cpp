@@ -134,7 +134,7 @@ TEST(Unscramble, ZeroSeedsDoNothingNotEvenTheSum) {
     uint8_t sum = 99;
     UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 3, seeds, -3, sum, "");
     EXPECT_EQ(sum, 99);
-    UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 3, seeds, 3, sum, "never/renamed");
+    EXPECT_TRUE(UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 3, seeds, 3, sum, "never/renamed"));
     EXPECT_EQ(buffer, Bytes({1, 2, 3}));
 }
 
@@ -146,11 +146,11 @@ TEST(Unscramble, NegativeModeStoresTheSumOfThePlainBytes) {
     EXPECT_EQ(sum, (200 + 100 + 7) % 256);
     // The stored sum checks out after unscrambling.
     UnscrambleAndCheckDataFile(buffer.data(), 1, 4, 3, seeds, 0, sum, "");
-    UnscrambleAndCheckDataFile(buffer.data(), 1, 4, 0, nullptr, 3, sum, "");
+    EXPECT_TRUE(UnscrambleAndCheckDataFile(buffer.data(), 1, 4, 0, nullptr, 3, sum, ""));
     EXPECT_EQ(buffer, Bytes({0, 200, 100, 7}));
 }
 
-TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
+TEST(Unscramble, SumMismatchRenamesAndReportsTheFileAndFails) {
     TempFolder folder;
     GameFolderScope gameFolder(folder.path());
     std::string path = folder.file("Map.mps");
@@ -158,8 +158,9 @@ TEST(UnscrambleDeathTest, SumMismatchRenamesTheFileAndEndsWithStatusOne) {
     WriteFileText(path + ".broken", "an older broken file");
     std::vector<uint8_t> buffer = Bytes({1, 2, 3});
     uint8_t sum = 7;
-    EXPECT_EXIT(UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 0, nullptr, 3, sum, path),
-                ::testing::ExitedWithCode(1), "Map.mps");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 0, nullptr, 3, sum, path));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Map.mps"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadFileText(path + ".brokenx"), "data");
     EXPECT_EQ(ReadFileText(path + ".broken"), "an older broken file");
@@ -277,12 +278,12 @@ TEST(DataFileReader, HeaderStepsFollowTheKind) {
         std::vector<uint8_t> read(4);
         r.ReadBlock(read.data(), 4);
         EXPECT_EQ(read, body);
-        r.CheckFileSum(kDatabaseFileKind, folder.file("file.dat"));
+        EXPECT_TRUE(r.CheckFileSum(kDatabaseFileKind, folder.file("file.dat")));
         r.Release();
     }
 }
 
-TEST(DataFileReaderDeathTest, PlainFileWithSeedsIsChecked) {
+TEST(DataFileReader, PlainFileWithSeedsIsChecked) {
     TempFolder folder;
     GameFolderScope gameFolder(folder.path());
     FileForm form;
@@ -291,14 +292,13 @@ TEST(DataFileReaderDeathTest, PlainFileWithSeedsIsChecked) {
     file[11] ^= 0x40;  // a flipped bit the sum sees
     std::string path = folder.file("TileSetData.dat");
     ASSERT_TRUE(WriteBytesToFile(path, file));
-    EXPECT_EXIT(
-        {
-            g_DataFileReader.Open(path);
-            g_DataFileReader.BeginFile(kTilesetFileKind, path);
-            g_DataFileReader.Skip(3);
-            g_DataFileReader.CheckFileSum(kTilesetFileKind, path);
-        },
-        ::testing::ExitedWithCode(1), "TileSetData.dat");
+    ASSERT_TRUE(g_DataFileReader.Open(path));
+    g_DataFileReader.BeginFile(kTilesetFileKind, path);
+    g_DataFileReader.Skip(3);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(g_DataFileReader.CheckFileSum(kTilesetFileKind, path));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("TileSetData.dat"), std::string::npos);
+    g_DataFileReader.Release();
     EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
 }
 

@@ -317,7 +317,7 @@ TEST_F(DatabaseFilesTest, ByteSumCoversTheParsedDataOnly) {
     EXPECT_EQ(db.types, files.types);
 }
 
-TEST_F(DatabaseFilesTest, BrokenFileIsRenamedAndEndsTheProgram) {
+TEST_F(DatabaseFilesTest, BrokenFileIsRenamedAndFatal) {
     GameFolderScope gameFolder(game_.path());
     DatabaseFiles files = SampleFiles();
     files.form.scrambled = true;
@@ -326,15 +326,20 @@ TEST_F(DatabaseFilesTest, BrokenFileIsRenamedAndEndsTheProgram) {
     std::vector<uint8_t> bytes = DatabaseDatBytes(files);
     bytes[2] ^= 1;  // the stored sum
     WriteDat(bytes);
-    EXPECT_EXIT(Database().LoadFiles("BasicData/DataBase"), ::testing::ExitedWithCode(1), "DataBase\\.dat");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Database().LoadFiles("BasicData/DataBase"), kLoadFatal);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("DataBase.dat"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(DatPath()));
     EXPECT_TRUE(std::filesystem::exists(DatPath() + ".broken"));
 }
 
-TEST_F(DatabaseFilesTest, MissingFilesEndTheProgramNamingThePath) {
+TEST_F(DatabaseFilesTest, MissingFilesAreFatalNamingThePath) {
     Write(SampleFiles());
-    std::filesystem::remove(ProjectPath());
-    EXPECT_EXIT(Database().LoadFiles("BasicData/DataBase"), ::testing::ExitedWithCode(1), "DataBase\\.project");
-    std::filesystem::remove(DatPath());
-    EXPECT_EXIT(Database().LoadFiles("BasicData/DataBase"), ::testing::ExitedWithCode(1), "DataBase\\.dat");
+    for (const std::string& missing : {ProjectPath(), DatPath()}) {
+        SCOPED_TRACE(missing);
+        std::filesystem::remove(missing);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Database().LoadFiles("BasicData/DataBase"), kLoadFatal);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(missing), std::string::npos);
+    }
 }

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(DatabaseLoading, LoadsAllThreeWithSpareSoundRows) {
     WriteAll();
-    LoadDatabases(false);
+    ASSERT_EQ(LoadDatabases(false), kLoadRead);
     EXPECT_EQ(g_SystemDatabase.kind, 2);
     EXPECT_EQ(g_UserDatabase.kind, 0);
     EXPECT_EQ(g_VariableDatabase.kind, 1);
@@ -65,7 +65,7 @@ TEST_F(DatabaseLoading, MissingSoundTypesAreReportedAndSkipped) {
     system_.types.resize(2);
     system_.typeDefs.resize(2);
     WriteAll();
-    LoadDatabases(false);
+    ASSERT_EQ(LoadDatabases(false), kLoadRead);
     ASSERT_EQ(g_SystemDatabase.types.size(), 2u);
     EXPECT_EQ(g_SystemDatabase.CountRows(1), 14);
 }
@@ -75,7 +75,7 @@ TEST_F(DatabaseLoading, SnapshotOfTheVariableDatabase) {
     variable_.typeDefs[0].fieldDefaults.resize(3);
     variable_.typeDefs.resize(1);
     WriteAll();
-    LoadDatabases(false);
+    ASSERT_EQ(LoadDatabases(false), kLoadRead);
     EXPECT_EQ(VariableDbSlotClasses, (std::vector<std::vector<int32_t>>{{2, 1, 1, 1}, {2, 1}}));
     EXPECT_EQ(VariableDbFieldDefaults, (std::vector<std::vector<int32_t>>{{0, 100, 5, 0}, {0, 0}}));
     EXPECT_EQ(VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
@@ -84,12 +84,12 @@ TEST_F(DatabaseLoading, SnapshotOfTheVariableDatabase) {
 
 TEST_F(DatabaseLoading, KeepingTheVariableDatabase) {
     WriteAll();
-    LoadDatabases(false);
+    ASSERT_EQ(LoadDatabases(false), kLoadRead);
     g_VariableDatabase.WriteNumber(0, 0, 1, 77);
     const auto classes = VariableDbSlotClasses;
     variable_ = DescribeDatabase({TypeWithRows("other", 9)});
     WriteAll();
-    LoadDatabases(true);
+    ASSERT_EQ(LoadDatabases(true), kLoadRead);
     EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 0, 1), 77);
     EXPECT_EQ(g_VariableDatabase.CountRows(0), 2);
     EXPECT_EQ(VariableDbSlotClasses, classes);
@@ -101,7 +101,7 @@ TEST_F(DatabaseLoading, LinkingBuildsNameIndexes) {
     user_.typeDefs[0].dataNames = {"a", "b", "c", "d", "twin", "e", "f", "g", "h", "twin"};
     user_.typeDefs[0].fieldNames = {"file", "file"};
     WriteAll();
-    LoadDatabases(false);
+    ASSERT_EQ(LoadDatabases(false), kLoadRead);
     LinkDatabases();
     for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
         EXPECT_EQ(db->systemDb, &g_SystemDatabase);

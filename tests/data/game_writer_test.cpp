@@ -45,7 +45,7 @@ TEST(WriteGame, WholeFolderLoads) {
     EXPECT_TRUE(loaded.Load("MapData/First.mps"));
     EXPECT_EQ(loaded.settings.name, "最初の部屋");
     std::vector<Tileset> tilesets = MakeTilesetList();
-    LoadTilesetFile(tilesets);
+    EXPECT_EQ(LoadTilesetFile(tilesets), kLoadRead);
     ASSERT_FALSE(tilesets.empty());
     EXPECT_EQ(tilesets[0].name, "基本");
     DataFolderName = savedFolder;
@@ -64,7 +64,7 @@ TEST(DemoGame, GeneratedFolderLoads) {
     EXPECT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
     std::vector<CommonEvent> events = MakeCommonEventList();
     EXPECT_EQ(LoadCommonEventFile(events, "BasicData/CommonEvent.dat"), 1);
-    LoadDatabases(false);
+    ASSERT_EQ(LoadDatabases(false), kLoadRead);
     const int maps = g_SystemDatabase.CountRows(0);
     EXPECT_EQ(maps, 3);
     for (int row = 0; row < maps; ++row) {

@@ -236,11 +236,9 @@ TEST_F(MapFileTest, DifferentFinalByteMakesAScrambledMapBroken) {
     std::vector<uint8_t> bytes = MapFileBytes(SampleMap(), Scrambled());
     bytes.back() ^= 0x01;
     ASSERT_TRUE(WriteBytesToFile(folder.file("Map.mps"), bytes));
-    EXPECT_EXIT(
-        {
-            MapData map;
-            map.Load("Map.mps");
-        },
-        ::testing::ExitedWithCode(1), "Map.mps");
+    MapData map;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(map.Load("Map.mps"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Map.mps"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.file("Map.mps.broken")));
 }

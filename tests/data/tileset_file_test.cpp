@@ -66,7 +66,7 @@ TEST_F(TilesetFileTest, CurrentLevelRoundTripsUnchanged) {
         file.form.utf8 = !scrambled;
         Write(file);
         std::vector<Tileset> list = MakeTilesetList();
-        LoadTilesetFile(list);
+        ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
         EXPECT_EQ(TilesetFormatLevel, 4);
         EXPECT_EQ(list, file.tilesets);
     }
@@ -83,7 +83,7 @@ TEST_F(TilesetFileTest, OlderLevelsAreBroughtUpToDate) {
     file.tilesets = {stored};
     Write(file);
     std::vector<Tileset> list;
-    LoadTilesetFile(list);
+    ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
     ASSERT_EQ(list.size(), 1u);
     const Tileset& tileset = list[0];
     EXPECT_EQ(tileset.imageFiles[7], "img7.png");
@@ -108,7 +108,7 @@ TEST_F(TilesetFileTest, OlderLevelsAreBroughtUpToDate) {
     stored.tileFlags[0] = 0x100;
     file.tilesets = {stored};
     Write(file);
-    LoadTilesetFile(list);
+    ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
     EXPECT_EQ(list[0].imageFiles[15], "img15.png");
     EXPECT_EQ(list[0].imageFiles[16], "");
     ASSERT_EQ(list[0].tileTags.size(), 64u);
@@ -124,7 +124,7 @@ TEST_F(TilesetFileTest, ShortListsOfOlderLevelsStayInBounds) {
     file.tilesets = {StoredTileset("tiny", 3)};
     Write(file);
     std::vector<Tileset> list;
-    LoadTilesetFile(list);
+    ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].tileTags, (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                       0, 0, 0, 0, 0, 0, 0}));
@@ -138,7 +138,7 @@ TEST_F(TilesetFileTest, HandLaidLevelTwoFile) {
     bytes.insert(bytes.end(), {0xFF, 1, 0, 0, 0, 5, 0xEE, 1, 0, 0, 0, 0x10, 0x01, 0, 0, 0xCF});
     WriteRaw(bytes);
     std::vector<Tileset> list;
-    LoadTilesetFile(list);
+    ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].name, "n");
     EXPECT_EQ(list[0].tileTags.size(), 25u);
@@ -157,7 +157,7 @@ TEST_F(TilesetFileTest, HandLaidLevelTwoFile) {
     EXPECT_EQ(written.size(), bytes.size() + 8);
     Write(same);
     std::vector<Tileset> again;
-    LoadTilesetFile(again);
+    ASSERT_EQ(LoadTilesetFile(again), kLoadRead);
     EXPECT_EQ(again, list);
 }
 
@@ -166,14 +166,14 @@ TEST_F(TilesetFileTest, ListTakesTheFileCount) {
     file.tilesets = {StoredTileset("a", 64), StoredTileset("b", 64), StoredTileset("c", 64)};
     Write(file);
     std::vector<Tileset> list(5);
-    LoadTilesetFile(list);
+    ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
     EXPECT_EQ(list.size(), 3u);
 }
 
 TEST_F(TilesetFileTest, MissingFileOrUnknownVersionKeepsTheList) {
     std::vector<Tileset> list = {StoredTileset("kept", 64)};
     const std::vector<Tileset> before = list;
-    LoadTilesetFile(list);
+    EXPECT_EQ(LoadTilesetFile(list), kLoadRefused);
     EXPECT_EQ(list, before);
     TilesetFile file;
     file.tilesets = {StoredTileset("new", 64)};
@@ -181,7 +181,7 @@ TEST_F(TilesetFileTest, MissingFileOrUnknownVersionKeepsTheList) {
     for (uint8_t version : {0xCE, 0xD3, 0x00}) {
         bytes[10] = version;
         WriteRaw(bytes);
-        LoadTilesetFile(list);
+        EXPECT_EQ(LoadTilesetFile(list), kLoadRefused);
         EXPECT_EQ(list, before);
     }
 }
@@ -193,7 +193,7 @@ TEST_F(TilesetFileTest, BadSeparatorIsReportedAndReadingGoesOn) {
     Write(file);
     std::vector<Tileset> list;
     testing::internal::CaptureStderr();
-    LoadTilesetFile(list);
+    ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(list, file.tilesets);
     EXPECT_NE(messages.find("タイルセットのロードに失敗しました"), std::string::npos) << messages;
@@ -209,7 +209,7 @@ TEST_F(TilesetFileTest, BadTrailerKeepsWhatWasRead) {
     WriteRaw(bytes);
     std::vector<Tileset> list;
     testing::internal::CaptureStderr();
-    LoadTilesetFile(list);
+    EXPECT_EQ(LoadTilesetFile(list), kLoadRefused);
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(list, file.tilesets);
     EXPECT_NE(messages.find("タイルセットデータの読み込みに失敗しました"), std::string::npos) << messages;
@@ -238,13 +238,13 @@ TEST_F(TilesetFileTest, DamagedFilesLeaveTheListAsItWas) {
         WriteRaw(damaged[i]);
         std::vector<Tileset> list = before;
         testing::internal::CaptureStderr();
-        LoadTilesetFile(list);
+        EXPECT_EQ(LoadTilesetFile(list), kLoadRefused);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(list, before);
     }
 }
 
-TEST_F(TilesetFileTest, BrokenFileIsRenamedAndEndsTheProgram) {
+TEST_F(TilesetFileTest, BrokenFileIsRenamedAndFatal) {
     TilesetFile file;
     file.form.scrambled = true;
     file.form.seeds = {4, 0, 0};
@@ -254,6 +254,8 @@ TEST_F(TilesetFileTest, BrokenFileIsRenamedAndEndsTheProgram) {
     WriteRaw(bytes);
     WriteBytesToFile(FilePath() + ".broken", {1});
     std::vector<Tileset> list;
-    EXPECT_EXIT(LoadTilesetFile(list), ::testing::ExitedWithCode(1), "TileSetData\\.dat");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(LoadTilesetFile(list), kLoadFatal);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("TileSetData.dat"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(FilePath() + ".brokenx"));
 }

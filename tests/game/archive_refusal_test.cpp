@@ -127,10 +127,7 @@ TEST_P(ArchiveRefusal, ShowsItsMessageAndWritesNothing) {
     const std::string gameBefore = ListFolderTree(game);
     const std::string parentBefore = ListFolderTree(parent.path());
 
-    PlayerRun run = RunPlayer(game);
-    ASSERT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, c.exitCode) << run.standardError;
+    PlayerRun run = RunToTheEnd(game, PlayerOptions(), c.exitCode);
     for (const std::string& message : c.messages(game.string() + "/")) {
         EXPECT_NE(run.standardError.find(message), std::string::npos) << "expected: " << message << "\ngot: " << run.standardError;
     }

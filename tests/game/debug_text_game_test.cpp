@@ -21,10 +21,7 @@ TEST(DebugTextGame, WatchesAndMessagesReachWhatThePlayerSees) {
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     PlayerOptions options;
     options.tokens = {"Test_Of_Main", "Use_Debug_Window"};
-    PlayerRun run = RunPlayer(folder.path(), options);
-    ASSERT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    PlayerRun run = RunToTheEnd(folder.path(), options, 0);
 
     EXPECT_NE(run.standardError.find("Message: watched 42"), std::string::npos) << run.standardError;
     const std::string log = ReadFileText(folder.path() / "Log.txt");

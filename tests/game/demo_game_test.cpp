@@ -39,10 +39,7 @@ TEST_P(DemoRun, StartsAndClosesCleanly) {
     const fs::path ini = demo.path() / "Game.ini";
     // Closed like a player closing the window, once the start-up has loaded everything.
     options.closeWhen = [ini](const std::string&) { return ReadFileText(ini).find("Start=0") != std::string::npos; };
-    PlayerRun run = RunPlayer(demo.path(), options);
-    ASSERT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    RunToTheEnd(demo.path(), options, 0);
     EXPECT_FALSE(fs::exists(demo.path() / "Game_ErrorLog.txt")) << ReadFileText(demo.path() / "Game_ErrorLog.txt");
 }
 
@@ -64,7 +61,7 @@ TEST(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
     DataFolderName = demo.path().string() + "/Data/";
     DataPath = DataFolderName;
     ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
-    LoadDatabases(false);
+    ASSERT_EQ(LoadDatabases(false), kLoadRead);
 
     constexpr int kSeType = 3;
     int named = 0;

@@ -75,10 +75,7 @@ TEST(EventCommandsGame, WritesWhatItsCommandsComputed) {
 
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
-    PlayerRun run = RunPlayer(folder.path());
-    ASSERT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    RunToTheEnd(folder.path(), PlayerOptions(), 0);
     EXPECT_EQ(ReadResult(folder.path()), "loop=12 counted=40 label=5 call=41 db=77,16 text=sum=12+5");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "Game_ErrorLog.txt"))
         << ReadFileText(folder.path() / "Game_ErrorLog.txt");
@@ -96,10 +93,7 @@ TEST(EventCommandsGame, ReturnToTitleStartsTheGameAgain) {
         "\\s[2] reset=\\v[10]");
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
-    PlayerRun run = RunPlayer(folder.path());
-    ASSERT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    RunToTheEnd(folder.path(), PlayerOptions(), 0);
     EXPECT_EQ(ReadResult(folder.path()), "<NoFile>++ reset=2");
 }
 

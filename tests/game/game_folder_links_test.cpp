@@ -64,10 +64,7 @@ protected:
     PlayerRun Play(std::vector<std::string> tokens = {}) {
         PlayerOptions options;
         options.tokens = std::move(tokens);
-        PlayerRun run = RunPlayer(game, options);
-        EXPECT_FALSE(run.timedOut) << run.standardError;
-        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        PlayerRun run = RunToTheEnd(game, options, 0);
         return run;
     }
 };

@@ -35,15 +35,6 @@ const wchar_t* const kBroken = L"ファイル %s が改竄されたか、破損�
 const wchar_t* const kGameIniUnwritten = L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。";
 const wchar_t* const kStringTooLong = L"文字列が上限の %d バイトを超えるため、操作を行いませんでした";
 
-// Runs the player on a game and checks that it ended by itself, without a crash, with `exitCode`.
-PlayerRun RunToTheEnd(const fs::path& game, const PlayerOptions& options, int exitCode) {
-    PlayerRun run = RunPlayer(game, options);
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, exitCode) << run.standardError;
-    return run;
-}
-
 class HostileFilesGame : public testing::Test {
 protected:
     void WriteResultGame(std::vector<EventCommand> commands = {}, const FileForm& form = FileForm()) {
@@ -83,7 +74,8 @@ TEST_F(HostileFilesGame, FifoInPlaceOfAFileIsTakenAsMissingAtOnce) {
 
         PlayerOptions options;
         options.timeoutSeconds = 30;
-        const PlayerRun run = RunToTheEnd(game.path(), options, 0);
+        // A game that cannot start says so in its exit status too.
+        const PlayerRun run = RunToTheEnd(game.path(), options, c.endsTheGameNormally ? 0 : 1);
         if (c.message) {
             EXPECT_NE(run.standardError.find(Lead(EnglishMessage(c.message))), std::string::npos) << run.standardError;
         }
@@ -262,6 +254,48 @@ TEST_F(HostileFilesGame, DamagedFileOutsideTheGameFolderIsNotRenamed) {
         EXPECT_EQ(fs::exists(file), !c.renamed);
         EXPECT_EQ(fs::exists(file.string() + ".broken"), c.renamed);
         EXPECT_TRUE(fs::is_symlink(game / c.linked));
+    }
+}
+
+// A damaged database at start-up and a damaged map entered mid-game stop the program in order:
+// the damaged-file message names the file, the status is 1, the file is set aside and
+// "Game.ini" is written with the start marker cleared. The game ran up to the damaged map only.
+TEST_F(HostileFilesGame, DamagedDataFileStopsTheProgramInOrder) {
+    const struct {
+        const char* file;
+        const char* result;  // what the game wrote before the stop
+    } cases[] = {{"Data/BasicData/DataBase.dat", ""}, {"Data/MapData/Second.mps", "before"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempFolder game;
+        ResultWorld world;
+        for (const char* name : {"MapData/First.mps", "MapData/Second.mps"}) {
+            MapFileDescription map;
+            map.fileName = name;
+            map.form = ScrambledForm();
+            world.maps.push_back({map, 0});
+        }
+        world.tileset.tileFlags.assign(64, 0);
+        world.tileset.tileTags.assign(64, 0);
+        GameDescription description = ResultGame({SetStringVariable(1, "before"), WriteStringToFile(1, kResultFile),
+                                                  Code(kCodeTransferCharacter, {-1, 1, 1, 1}), Code(kCodeWait, {5})},
+                                                 "after", world);
+        description.databases[0].form = ScrambledForm();
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        const fs::path file = game.path() / c.file;
+        SpoilByteSum(file);
+
+        const PlayerRun run = RunToTheEnd(game.path(), PlayerOptions(), 1);
+        // At start-up in a message box, in a running game in the error report (whose log ends
+        // lines with CR LF and shows a path from the game folder on).
+        std::string shown = run.standardError + ReadFileText(game.path() / "Game_ErrorLog.txt");
+        std::erase(shown, '\r');
+        EXPECT_NE(shown.find(fs::path(c.file).lexically_relative("Data").string() + RenamedTail()), std::string::npos)
+            << shown;
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(fs::exists(file.string() + ".broken"));
+        EXPECT_EQ(ReadResult(game.path()), c.result);
+        EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("Start=0"), std::string::npos);
     }
 }
 

@@ -28,10 +28,7 @@ TEST(WindowValuesGame, MouseAndWindowScaleTakeEffect) {
         "mouse=\\v[1],\\v[2] scale=\\v[3],\\v[4],\\v[5]");
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
-    PlayerRun run = RunPlayer(folder.path());
-    ASSERT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    RunToTheEnd(folder.path(), PlayerOptions(), 0);
     // SDL's dummy display is 1024 x 768: a 640 x 480 game fits at most 160 %.
     EXPECT_EQ(ReadResult(folder.path()), "mouse=40,30 scale=150,160,25");
 }

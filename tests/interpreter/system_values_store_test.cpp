@@ -138,7 +138,7 @@ TEST_F(SystemValuesTest, ReadOnlyFieldsIgnoreWrites) {
         g_Variables.SetSystemValue(n, before + 17);
         EXPECT_EQ(g_Variables.GetSystemValue(n), before) << n;
     }
-    g_SystemState.tileMode = 1;
+    g_SystemState.ImageChipMode = 1;
     EXPECT_EQ(g_Variables.GetNumber(9000121), 1);
 }
 
@@ -204,9 +204,9 @@ TEST_F(SystemValuesTest, RunTimeStatesReadThroughTheRunTimeRecord) {
     EXPECT_LE(fraction, 1999);
 
     g_Variables.SetString(9900030, nullptr, "Panorama/sky.png");
-    EXPECT_EQ(g_SystemState.panoramaFileName, "Panorama/sky.png");
-    EXPECT_EQ(g_Runtime.panoramaChange, 1);
-    EXPECT_EQ(g_Runtime.fogChange, 0);
+    EXPECT_EQ(g_SystemState.panoramaSetting, "Panorama/sky.png");
+    EXPECT_EQ(g_Runtime.panoramaPending, 1);
+    EXPECT_EQ(g_Runtime.fogPending, 0);
     g_Variables.SetString(9180009, nullptr, "CharaChip/a.png");
     EXPECT_EQ(g_Runtime.eventGraphicsReload, 1);
 }

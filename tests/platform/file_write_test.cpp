@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -27,9 +28,10 @@ TEST(FileWrite, ReplacesWholeOrLeavesTheOldFile) {
     // A folder in the way cannot be replaced: the write fails and leaves nothing behind.
     fs::create_directory(folder.path() / "taken");
     WriteFileText(folder.path() / "taken" / "inside", "x");
-    std::string error;
+    FileWriteError error;
     EXPECT_FALSE(WriteFileAtomically(folder.file("taken"), "new", &error));
-    EXPECT_NE(error.find("taken"), std::string::npos) << error;
+    EXPECT_NE(error.text.find("taken"), std::string::npos) << error.text;
+    EXPECT_NE(error.code, 0);
     EXPECT_FALSE(WriteFileAtomically(folder.file("missing/a.txt"), "new"));
     EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"a.txt", "taken"}));
     EXPECT_EQ(ReadFileText(folder.path() / "taken" / "inside"), "x");
@@ -46,6 +48,35 @@ TEST(FileWrite, UnfinishedWritesOfTheFileAreRemovedAndNothingElse) {
     EXPECT_EQ(Names(folder.path()),
               (std::set<std::string>{"Game.ini", "Game.ini.writing", "Game.ini.abc.writing", "Game.ini.a1B2c3.writing2",
                                      "Other.ini.a1B2c3.writing", "xGame.ini.a1B2c3.writing"}));
+}
+
+// A rename to a taken name fails and leaves both files as they were; a free name is taken.
+TEST(FileWrite, RenameNeverReplaces) {
+    TempFolder folder;
+    WriteFileText(folder.path() / "a", "A");
+    WriteFileText(folder.path() / "b", "B");
+    int code = 0;
+    EXPECT_FALSE(RenameWithoutReplacing(folder.file("a"), folder.file("b"), &code));
+    EXPECT_EQ(code, EEXIST);
+    EXPECT_EQ(ReadFileText(folder.path() / "a"), "A");
+    EXPECT_EQ(ReadFileText(folder.path() / "b"), "B");
+    EXPECT_TRUE(RenameWithoutReplacing(folder.file("a"), folder.file("c"), &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"b", "c"}));
+    EXPECT_FALSE(RenameWithoutReplacing(folder.file("gone"), folder.file("d"), &code));
+    EXPECT_EQ(code, ENOENT);
+}
+
+TEST(FileWrite, MayReplaceOnlyWritableFilesAndFreeNames) {
+    TempFolder folder;
+    WriteFileText(folder.path() / "a", "A");
+    fs::create_directory(folder.path() / "dir");
+    EXPECT_TRUE(MayReplaceFile(folder.file("a")));
+    EXPECT_TRUE(MayReplaceFile(folder.file("new")));
+    EXPECT_FALSE(MayReplaceFile(folder.file("dir")));
+    EXPECT_FALSE(MayReplaceFile(folder.file("missing/new")));
+    EXPECT_EQ(ReadFileText(folder.path() / "a"), "A");
+    EXPECT_GT(FreeBytesBeside(folder.file("a")), 0);
 }
 
 }  // namespace

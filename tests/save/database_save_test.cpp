@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "data/database.h"
@@ -198,6 +200,25 @@ TEST_F(DatabaseSaveTest, DamagedPartsFailAndLeaveTheDatabaseAsItWas) {
         EXPECT_EQ(slot.types, std::vector<DatabaseTypeTable>{DatabaseTypeTable()});
         EXPECT_EQ(slot.typeDefs[0].typeName, "before");
     }
+}
+
+// The save is whole but the game's own variable database is gone: the save's values are read,
+// and the game is asked to end with an error before anything more of it runs.
+TEST_F(DatabaseSaveTest, MissingGameDatabaseAsksTheGameToEndWithAnError) {
+    std::vector<DatabaseTypeTable> saved = files_.types;
+    std::vector<uint8_t> image = WriteDatabasePart(saved);
+    std::filesystem::remove(DataFolderName + "BasicData/CDataBase.project");
+    g_Runtime = Game_Runtime();
+    g_Runtime.scene = 1;
+    Database slot;
+    BeginReading(image);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(slot.ReadSave());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("CDataBase.project"), std::string::npos);
+    EXPECT_EQ(slot.types, saved);
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::Error);
+    g_Runtime = Game_Runtime();
 }
 
 }  // namespace

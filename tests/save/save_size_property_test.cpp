@@ -53,7 +53,7 @@ void Generate(Generator& g, Game_SystemState& s) {
     s.followerShadowIndices = g.List<int32_t>(8, [&] { return g.Any(); });
     s.messageText1 = g.Text(300);
     s.bgmFileName = g.Text(60);
-    s.panoramaFileName = g.Text(60);
+    s.panoramaSetting = g.Text(60);
     s.spareTexts[2] = g.Text(10);
     s.spareText = g.Text(500);
     s.fontFaceSlots = g.List<std::string>(7, [&] { return g.Text(20); });

@@ -30,16 +30,16 @@ void FillSavedFields(Game_SystemState& s, int32_t seed) {
     for (int16_t* list : {s.screenTone, s.toneTarget, s.toneOrigin, s.flashColor})
         for (int i = 0; i < 3; ++i) list[i] = small();
     s.toneFramesLeft = small(), s.toneFramesTotal = small(), s.flashFramesLeft = small(), s.flashFramesTotal = small();
-    for (int32_t* v : {&s.defaultFontSize, &s.panoramaNumber, &s.panoramaScrollX, &s.panoramaScrollY, &s.fogNumber,
-                       &s.fogScrollX, &s.fogScrollY, &s.fogValue4, &s.fogValue5, &s.keyRepeatDelay,
+    for (int32_t* v : {&s.defaultFontSize, &s.panoramaNumber, &s.panoramaSpeedX, &s.panoramaSpeedY, &s.fogNumber,
+                       &s.fogSpeedX, &s.fogSpeedY, &s.fogBlend, &s.fogOpacity, &s.keyRepeatDelay,
                        &s.keyRepeatInterval, &s.messageSpeed, &s.stringPictureSpeed, &s.messageValue, &s.scrollLock,
                        &s.textEngineValue, &s.windowKeyMode, &s.transitionImage, &s.transitionValue, &s.choiceLayout,
-                       &s.panoramaSetting, &s.fogSetting, &s.keyInputOption1, &s.keyInputOption2, &s.decideKey,
+                       &s.panoramaParallax, &s.fogParallax, &s.keyInputOption1, &s.keyInputOption2, &s.decideKey,
                        &s.decidePad, &s.cancelKey, &s.cancelPad, &s.subKey, &s.subPad, &s.elapsedFrames,
                        &s.bgmVolume, &s.bgsVolume, &s.seVolume, &s.characterYShift, &s.stringInputFontStyle,
-                       &s.routeNoWait, &s.textObjectValue, &s.tileMode, &s.pictureOption, &s.fontThickness,
-                       &s.mapDrawOption, &s.layersLeftOut, &s.diagonalSpeedPercentX, &s.diagonalSpeedPercentY, &s.cameraOffsetX,
-                       &s.cameraOffsetY, &s.mapYOffset, &s.effectValue, &s.choiceLayoutX, &s.choiceLayoutY,
+                       &s.routeNoWait, &s.textObjectValue, &s.ImageChipMode, &s.pictureOption, &s.fontThickness,
+                       &s.SubPixelDrawing, &s.layersLeftOut, &s.diagonalSpeedPercentX, &s.diagonalSpeedPercentY, &s.cameraOffsetX,
+                       &s.cameraOffsetY, &s.mapYOffset, &s.MapMaskSetting, &s.choiceLayoutX, &s.choiceLayoutY,
                        &s.padSelection})
         *v = next();
     for (int32_t* list : {s.bgmPlayValues, s.bgsPlayValues})
@@ -53,7 +53,7 @@ void FillSavedFields(Game_SystemState& s, int32_t seed) {
     s.messageText1 = "m1-" + std::to_string(next());
     s.messageText2 = "m2";
     s.bgmFileName = "BGM/field.ogg", s.bgsFileName = "BGS/rain.ogg";
-    s.panoramaFileName = "Picture/sky.png", s.fogFileName = "Fog/fog.png";
+    s.panoramaSetting = "Picture/sky.png", s.fogSetting = "Fog/fog.png";
     s.spareTexts[0] = "first", s.spareTexts[1] = "second", s.spareTexts[2] = "third";
     for (ScreenFilterPass* pass : {&s.mapFilter, &s.screenFilter}) {
         pass->hueMode = next();
@@ -158,7 +158,7 @@ TEST_F(SystemStateSaveTest, Version100SaveLaidByHand) {
     EXPECT_EQ(s.flashColor[1], 128);
     EXPECT_EQ(s.flashFramesTotal, 10);
     EXPECT_EQ(s.defaultFontSize, 24);
-    EXPECT_EQ(s.fogValue5, 8);
+    EXPECT_EQ(s.fogOpacity, 8);
     EXPECT_EQ(s.moveDuringEvents, 1);
     EXPECT_EQ(s.heroShadowIndex, 77);
     EXPECT_EQ(s.keyRepeatInterval, 6);
@@ -251,7 +251,7 @@ TEST_F(SystemStateSaveTest, SoundsInTheSpareRowsAreSavedAsPlayedByFileName) {
 
 TEST_F(SystemStateSaveTest, FileNamesOfSavesBefore125AreWidenedButMessageTextsAreNot) {
     Game_SystemState s;
-    s.panoramaFileName = "\x01\x01pic";
+    s.panoramaSetting = "\x01\x01pic";
     s.spareTexts[1] = "\x01\x01";
     s.messageText1 = "\x01\x01msg";
     std::vector<uint8_t> image = WriteState(s);
@@ -261,7 +261,7 @@ TEST_F(SystemStateSaveTest, FileNamesOfSavesBefore125AreWidenedButMessageTextsAr
         BeginReading(image, version);
         Game_SystemState loaded;
         ASSERT_TRUE(loaded.ReadSave());
-        EXPECT_EQ(loaded.panoramaFileName, version < 125 ? std::string("\x01\x02\x01pic") : s.panoramaFileName);
+        EXPECT_EQ(loaded.panoramaSetting, version < 125 ? std::string("\x01\x02\x01pic") : s.panoramaSetting);
         EXPECT_EQ(loaded.spareTexts[1], version < 125 ? std::string("\x01\x02\x01") : s.spareTexts[1]);
         EXPECT_EQ(loaded.messageText1, s.messageText1);
     }
@@ -275,7 +275,7 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
 
     UiLanguage = 0;
     BeginReading(image);
-    Game_SystemState loaded;
+    Game_SystemState& loaded = g_SystemState;
     ASSERT_TRUE(loaded.ReadSave());
     EXPECT_NE(loaded.filterScreen, -1);
     EXPECT_EQ(UiLanguage, 1);
@@ -285,6 +285,13 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
     ASSERT_TRUE(loaded.ReadSave());
     EXPECT_EQ(loaded.filterScreen, screen);
     DeleteImage(screen);
+    g_SystemState = Game_SystemState();
+
+    // Only the live record draws: a save slot's copy would hold a screen nobody frees.
+    BeginReading(image);
+    Game_SystemState slotCopy;
+    ASSERT_TRUE(slotCopy.ReadSave());
+    EXPECT_EQ(slotCopy.filterScreen, -1);
 
     s.filtersOn = 0;
     s.savedUiLanguage = 0;

@@ -117,10 +117,7 @@ TEST(PictureGame, BadPicturesAreReportedAndTheGameGoesOn) {
     ASSERT_TRUE(WriteTwoColourPng((folder.path() / "Data" / "a.png").string(), 64, 64, 0xFF0000, 0x0000FF));
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};
-    PlayerRun run = RunPlayer(folder.path(), options);
-    ASSERT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    RunToTheEnd(folder.path(), options, 0);
     // Missing and too finely cut: erased; cells below 1 raised; a pattern past the cells shown.
     EXPECT_EQ(ReadResult(folder.path()), "0 0 32 1 0 1");
     const std::string errors = ReadFileText(folder.path() / "Game_ErrorLog.txt");

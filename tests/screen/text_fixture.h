@@ -13,6 +13,7 @@
 #include "screen/font_cache.h"
 #include "screen/text_object.h"
 #include "tests/support/fresh_frame.h"
+#include "tests/support/reference_image.h"
 
 class TextTest : public ::testing::Test {
 protected:
@@ -51,6 +52,20 @@ protected:
         t.colorsDirty = false;
         t.colorTable = {0xFFFFFF, 0xFF4040, 0x40FF40, 0x4080FF, 0xFFFF40};
         return t;
+    }
+    // Draws `source` fully revealed at (origin, origin) of a cleared screen after a layout pass and
+    // compares the screen with tests/screen/reference/<picture>.
+    void DrawAndCompare(const std::string& source, const std::string& picture, double angle = 0, double scale = 1.0,
+                        float origin = 4) {
+        SetDrawTarget(GetBackScreen());
+        ClearDrawTarget(0x202020);
+        TextObject t = Text(source);
+        t.originX = origin;
+        t.originY = origin;
+        t.Process(false, 0, 1.0, 1.0);
+        t.revealPos = 1e6;
+        t.Process(true, angle, scale, scale);
+        ExpectImageMatchesReference(GetBackScreen(), "screen/reference/" + picture);
     }
     static TextObject LaidOut(const std::string& source) {
         TextObject t = Text(source);

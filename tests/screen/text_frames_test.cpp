@@ -1,45 +1,29 @@
 // Text drawn by the engine compared with stored pictures (ZANT_UPDATE_REFERENCE=1 renews them).
 #include "tests/screen/text_fixture.h"
-#include "tests/support/reference_image.h"
 
 namespace {
 
-class TextFrames : public TextTest {
-protected:
-    // Draws `source` fully revealed at (4, 4) (or `origin`) of a cleared screen and compares the screen.
-    void Expect(const std::string& source, const std::string& picture, double angle = 0, double scale = 1.0,
-                float origin = 4) {
-        SetDrawTarget(GetBackScreen());
-        ClearDrawTarget(0x202020);
-        TextObject t = Text(source);
-        t.originX = origin;
-        t.originY = origin;
-        t.Process(false, 0, 1.0, 1.0);
-        t.revealPos = 1e6;
-        t.Process(true, angle, scale, scale);
-        ExpectImageMatchesReference(GetBackScreen(), "screen/reference/" + picture);
-    }
-};
+using TextFrames = TextTest;
 
 TEST_F(TextFrames, PlainColoursSizesOutlinesShadowsAndAlignment) {
     StartScreen(200, 64);
-    Expect("Hello あいう\n漢字とABC", "text_plain.png");
-    Expect("\\c[1]赤\\c[2]緑\\c[3]青\\c[4]黄\\c[0]白", "text_colours.png");
-    Expect("\\f[12]小\\f[24]中\\f[40]大", "text_sizes.png");
+    DrawAndCompare("Hello あいう\n漢字とABC", "text_plain.png");
+    DrawAndCompare("\\c[1]赤\\c[2]緑\\c[3]青\\c[4]黄\\c[0]白", "text_colours.png");
+    DrawAndCompare("\\f[12]小\\f[24]中\\f[40]大", "text_sizes.png");
     g_SystemState.textEngineValue = 2;
-    Expect("\\E\\cE[2]縁取り\\N \\sh+\\cS[4]影つき", "text_outline_shadow.png");
+    DrawAndCompare("\\E\\cE[2]縁取り\\N \\sh+\\cS[4]影つき", "text_outline_shadow.png");
     StartScreen(200, 96);
-    Expect("<C>中央\n長い行の文字\n<R>右", "text_alignment.png");
+    DrawAndCompare("<C>中央\n長い行の文字\n<R>右", "text_alignment.png");
 }
 
 TEST_F(TextFrames, SmallGameShownDoubled) {
     StartScreen(240, 128, 2);
-    Expect("Hi あい\n\\c[3]二倍", "text_doubled.png");
+    DrawAndCompare("Hi あい\n\\c[3]二倍", "text_doubled.png");
 }
 
 TEST_F(TextFrames, RotatedAndScaledAsStringPicturesDrawIt) {
     StartScreen(220, 150);
-    Expect("回転 abc\n\\c[2]二行目", "text_rotated.png", 0.3, 1.5, 30);
+    DrawAndCompare("回転 abc\n\\c[2]二行目", "text_rotated.png", 0.3, 1.5, 30);
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ class MidiRender : public SoundCaptureTest {
 protected:
     void SetUp() override {
         SoundCaptureTest::SetUp();
-        const std::string font = FindSoundFont("");
-        if (font.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
-        ASSERT_TRUE(StartMidiSynth(font));
+        const std::vector<std::string> fonts = FindSoundFonts("");
+        if (fonts.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+        ASSERT_TRUE(StartMidiSynth(fonts.front()));
         SetMidiLevel(-12);
         SetMidiTempo(1.0f);
     }
@@ -122,6 +122,30 @@ TEST_F(MidiRender, SeekTempoKeyShiftPauseAndStop) {
     StopMidiSong();
     EXPECT_LT(FirstLoudFrame(FrameLevels(10), 2), 0);
     EXPECT_EQ(GetMidiPositionMs(), 0);
+}
+
+TEST_F(MidiRender, ANewSongStartsCleanOfTheSongBefore) {
+    const std::vector<uint8_t> tune = NoteSong(240);  // the note at frame 15
+    MidiTrack chords;
+    chords.events = {MidiTempo(0, 500000), MidiProgram(0, 0, 48), MidiController(0, 0, 91, 127),
+                     MidiController(0, 0, 93, 127)};  // full reverb and chorus: long tails
+    for (int key = 40; key < 80; key += 3) chords.events.push_back(MidiNoteOn(0, 0, key, 120));
+    const std::vector<uint8_t> loud = MidiFileBytes(480, {chords});
+    ASSERT_TRUE(AddMidiSong(5, tune.data(), tune.size()));
+    ASSERT_TRUE(AddMidiSong(6, loud.data(), loud.size()));
+    PlayMidiSong(5, 0, 12);
+    const std::vector<int> first = RunFrames(40);
+    PlayMidiSong(6, 0, 0);
+    RunFrames(37);  // an odd count of frames: half a synthesiser block apart from before
+    PlayMidiSong(5, 0, 12);
+    const std::vector<int> again = RunFrames(40);
+    ASSERT_EQ(first.size(), again.size());
+    EXPECT_EQ(Rms(again, 0, 15 * 800), 0);  // no tail of the chords
+    std::vector<int> difference(first.size());
+    for (size_t i = 0; i < first.size(); ++i) difference[i] = first[i] - again[i];
+    // Only the note's first frame may differ a little: its synthesiser voice played before.
+    EXPECT_LT(Rms(difference, 16 * 800, 24 * 800), Rms(first, 16 * 800, 24 * 800) / 50);
+    EXPECT_NEAR(MeasuredHertz(again, 20 * 800, 10 * 800), 880, 5);
 }
 
 TEST_F(MidiRender, LoopsBackToController111) {

@@ -1,5 +1,7 @@
 #include "tests/support/game_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -162,4 +164,12 @@ bool ShowsCrash(const PlayerRun& run) {
         if (run.standardError.find(sign) != std::string::npos) return true;
     }
     return run.exitCode >= 128;
+}
+
+PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& options, int exitCode) {
+    PlayerRun run = RunPlayer(game, options);
+    EXPECT_FALSE(run.timedOut) << run.standardError;
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    EXPECT_EQ(run.exitCode, exitCode) << run.standardError;
+    return run;
 }

@@ -75,3 +75,5 @@ std::string EnglishMessage(const wchar_t* japanese);
 int CountOccurrences(const std::string& text, const std::string& part);
 // Whether the player's standard error shows a sanitizer report or a crash.
 bool ShowsCrash(const PlayerRun& run);
+// Runs the player on a game and checks that it ended by itself, without a crash, with `exitCode`.
+PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& options, int exitCode);

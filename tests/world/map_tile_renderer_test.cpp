@@ -187,7 +187,7 @@ TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
     for (const Case& c : {Case{150, 0, 1, "zoom150.png"}, Case{50, 0, 1, "zoom50.png"}, Case{150, 1, 1, "zoom150_subpixel.png"},
                           Case{50, 1, 1, "zoom50_subpixel.png"}, Case{100, 0, 2, "doubled.png"}}) {
         g_CurrentMap.zoomPercent = c.zoom;
-        g_SystemState.mapDrawOption = c.subPixel;
+        g_SystemState.SubPixelDrawing = c.subPixel;
         ScreenScale = c.scale;
         MapTileRenderer renderer;
         DrawFrame(renderer);
@@ -221,6 +221,24 @@ TEST_F(MapTileRendererTest, ShakeMovesTheLayers) {
     DrawFrame(renderer);
     EXPECT_EQ(Pixel(2 * kTile + 5 + 1, 2 * kTile + 8), kRed);
     EXPECT_NE(Pixel(2 * kTile + 2, 2 * kTile + 8), kRed);
+}
+
+TEST_F(MapTileRendererTest, AutotileWiderThanItsFramesKeepsItsQuarters) {
+    // Half a tile more than three frames: the spare piece column must not shift the quarter rows.
+    int image = CreateImage(3 * kTile + kTile / 2, 5 * kTile);
+    PaintAutotile(image, 3);
+    ASSERT_EQ(SaveImagePng(image, DataPath + "wide.png"), 0);
+    DeleteImage(image);
+    for (int x = 1; x < 5; ++x) SetTile(1, x, 2, 201234 + (x % 2) * 3030);
+    g_CurrentMap.frameCounter = 20;
+    MapTileRenderer exact;
+    DrawFrame(exact);
+    const std::vector<uint32_t> want = GetImagePixels(GetBackScreen());
+    g_CurrentMap.autotileImageNames[0] = "wide.png";
+    MapTileRenderer wide;
+    EXPECT_EQ(wide.autotileFrames[0], 3);
+    DrawFrame(wide);
+    EXPECT_EQ(GetImagePixels(GetBackScreen()), want);
 }
 
 TEST_F(MapTileRendererTest, TileInfoDescribesTheAutotileUnderAPosition) {

@@ -1,0 +1,40 @@
+#pragma once
+// The ".sav" file layout: a 21-byte prologue with three key bytes, a check byte and a text
+// tag; the header (game title, save version); the body records; the end tag. Everything from
+// byte 20 on is scrambled with the key bytes.
+#include <cstdint>
+#include <random>
+#include <vector>
+
+struct SaveSlot;
+
+inline constexpr int32_t kSaveScrambleStart = 20;   // the start tag, the first scrambled byte
+inline constexpr int32_t kSaveMinimumBytes = 21;
+inline constexpr int kSaveKeyOffsets[3] = {0, 3, 9};
+inline constexpr int kSaveCheckOffset = 2;
+inline constexpr int kSaveTextTagOffset = 6;
+inline constexpr int kSaveReservedOffset = 8;
+inline constexpr uint8_t kSaveUtf8Tag = 0x55;
+inline constexpr uint8_t kSaveStartTag = 0x19;
+inline constexpr uint8_t kSaveEndTag = 0x19;
+inline constexpr uint8_t kSaveDatabaseTag = 0x6F;
+inline constexpr uint8_t kSaveNoReplayTag = 0;
+// A reader accepts fewer bytes than this after the end tag.
+inline constexpr int32_t kSaveMaxTrailingBytes = 200;
+// Saves of this version and above come from a newer program.
+inline constexpr int16_t kFirstUnreadableSaveVersion = 143;
+
+// The source of key and filler bytes. Never the game's random generator: saving must not change
+// the game's random sequence, nor an input replay.
+extern std::mt19937 SaveKeyGenerator;
+
+// Title (Text16) and version 142; sets the buffer's version.
+bool WriteSaveHeader();
+// The body records of `slot` in file order, the end tag included.
+void WriteSaveBody(SaveSlot& slot);
+// Reads the body records (not the end tag) into `slot`. A plain read only: the slot is filled
+// and the running game keeps its records. Always true: a damaged body shows in the buffer's
+// overrun flag and position.
+bool ReadSaveBody(SaveSlot& slot, bool apply, bool startReplay);
+// The whole file image of `slot`, scrambled under fresh key bytes.
+std::vector<uint8_t> BuildSaveImage(SaveSlot& slot);

@@ -1,0 +1,150 @@
+// Loading a save file into its cached slot, with every test of the file in order.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/game_runtime.h"
+#include "core/input_replay.h"
+#include "core/save_buffer.h"
+#include "core/string_utils.h"
+#include "data/data_file_reader.h"
+#include "data/game_info.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "save/save_file_format.h"
+#include "save/save_files.h"
+#include "save/save_manager.h"
+
+namespace {
+
+// Far above any real save; a larger file is not read at all.
+constexpr int64_t kMaxSaveFileBytes = int64_t{256} << 20;
+
+enum class BrokenCase { A, B };
+
+// Gives the file a free name with `suffix` ("x" added while taken); the new name, or the old
+// one when it cannot be renamed.
+std::string RenameAside(const std::string& fullPath, const char* suffix) {
+    std::string renamed = RenameWithSuffix(fullPath, suffix);
+    return renamed.empty() ? fullPath : renamed;
+}
+
+bool RefuseBrokenFile(SaveSlot& slot, const std::string& fullPath, BrokenCase which) {
+    slot = SaveSlot();
+    RenameAside(fullPath, ".broken");
+    // Released before the report: a report may flush pending writes through the same buffer.
+    g_SaveBuffer.Release();
+    ShowErrorBox(true, TranslateMessageUtf8(L"セーブデータが破損しています、.brokenファイルに置き換えました"),
+                 which == BrokenCase::B ? fullPath : std::string(), std::string());
+    return false;
+}
+
+bool AnyKey(const uint8_t keys[3]) { return keys[0] != 0 || keys[1] != 0 || keys[2] != 0; }
+
+// The byte sum over the plain bytes from the start tag to the end tag. A mismatch ends the
+// program (the file is renamed ".broken" first); the buffer is given up before, so that the
+// report's flush of pending writes finds it free.
+void CheckByteSum(const uint8_t keys[3], uint8_t check, const std::string& fullPath) {
+    if (!AnyKey(keys)) return;
+    const int32_t end = g_SaveBuffer.position;
+    std::vector<uint8_t> image = std::move(g_SaveBuffer.data);
+    g_SaveBuffer.Release();
+    UnscrambleAndCheckDataFile(image.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath);
+}
+
+void StartReplay(const SaveSlot& slot) {
+    g_Runtime.scene = 0;
+    ReplayPlaying = 1;
+    ReplayStopRequested = 0;
+    g_InputReplay = slot.replay;
+}
+
+}  // namespace
+
+bool ReadSaveHeader() {
+    SaveBuffer& buffer = g_SaveBuffer;
+    std::string title;
+    int16_t version = 0;
+    if (!buffer.ReadText16(title) || !buffer.ReadShort(version)) return false;
+    buffer.version = version;
+    const std::string& gameTitle = g_GameInfo.Texts.empty() ? std::string() : g_GameInfo.Texts[0];
+    const bool otherGame = title != gameTitle;
+    if (!otherGame && version < kFirstUnreadableSaveVersion) return true;
+
+    const std::string renamed = RenameAside(g_SaveManager.lastFileName, ".anotherGame");
+    buffer.Release();
+    const std::string line2 =
+        otherGame ? FillPlaceholder(TranslateMessageUtf8(
+                                        L"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
+                                    title)
+                  : TranslateMessageUtf8(L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n"
+                                         L"読み込めないためセーブファイル名を変更します。");
+    ShowErrorBox(true, TranslateMessageUtf8(L"【セーブエラー】"), line2,
+                 FillPlaceholder(TranslateMessageUtf8(L"ファイル 「%s」 を削除して下さい"), renamed));
+    return false;
+}
+
+bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::string& prefixOrName) {
+    SaveManager& manager = g_SaveManager;
+    const SaveFilePath path = MakeSaveFilePath(slotNumber, prefixOrName);
+    if (!apply && !startReplay) {
+        if (manager.IsLoaded(path.key)) return true;
+        if (manager.IsMissing(path.key)) return false;
+    }
+    manager.lastFileName = path.fullPath;
+    SaveBuffer& buffer = g_SaveBuffer;
+    buffer.overrun = 0;
+
+    std::vector<uint8_t> bytes;
+    int64_t size = 0;
+    if (ReadWholeGameFileWithin(path.fullPath, bytes, kMaxSaveFileBytes, &size) != WholeFileRead::Read) {
+        manager.missing[path.key] = 1;
+        return false;
+    }
+    manager.missing[path.key] = 0;
+
+    // A load into the running game is first read whole into a slot of its own: nothing of the
+    // running game is touched before the file has passed every test.
+    SaveSlot scratch;
+    SaveSlot& slot = apply ? scratch : manager.Slot(path.key);
+    slot.ResetRecords();
+    if (size < kSaveMinimumBytes) return false;
+    buffer.BeginRead(std::move(bytes), static_cast<int32_t>(size));
+    buffer.position = kSaveScrambleStart;
+
+    const uint8_t keys[3] = {buffer.data[kSaveKeyOffsets[0]], buffer.data[kSaveKeyOffsets[1]],
+                             buffer.data[kSaveKeyOffsets[2]]};
+    uint8_t check = buffer.data[kSaveCheckOffset];
+    uint8_t unusedCheck = 0;
+    UnscrambleAndCheckDataFile(buffer.data.data(), kSaveScrambleStart, buffer.size, 3, keys, 0, unusedCheck,
+                               path.fullPath);
+    buffer.utf8Text = buffer.data[kSaveTextTagOffset] == kSaveUtf8Tag ? 1 : 0;
+
+    uint8_t tag = 0;
+    buffer.ReadByte(tag);
+    if (tag != kSaveStartTag) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::A);
+    if (!ReadSaveHeader()) {
+        buffer.Release();
+        return false;
+    }
+    ReadSaveBody(slot, false, startReplay);
+    if (buffer.overrun != 0 || buffer.size - buffer.position > kSaveMaxTrailingBytes) {
+        return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
+    }
+    if (!buffer.ReadByte(tag)) {
+        buffer.Release();
+        return false;
+    }
+    if (tag != kSaveEndTag) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::A);
+    CheckByteSum(keys, check, path.fullPath);
+    buffer.Release();
+
+    slot.Relink();
+    slot.state.savedDataFlag = 1;
+    if (apply) return false;  // carrying a checked save into the running game comes with the load command
+    manager.loaded[path.key] = 1;
+    if (startReplay) StartReplay(slot);
+    return true;
+}

@@ -1,0 +1,92 @@
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/file_utils.h"
+#include "core/game_runtime.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/file_write.h"
+#include "save/save_file_format.h"
+#include "save/save_files.h"
+#include "save/save_manager.h"
+
+namespace {
+
+// The free space asked for leaves this much room, as the original check does.
+constexpr int64_t kFreeSpaceAllowance = 200;
+
+std::string LastLineOf(SaveWriteMode mode) {
+    return mode == SaveWriteMode::SaveCommand
+               ? DescribeExecutionPoint()
+               : TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)");
+}
+
+void ReportDiskFull(SaveWriteMode mode) {
+    ReportSaveFailure(TranslateMessageUtf8(L"セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                      TranslateMessageUtf8(L"不要なデータを削除して、ファイル容量を増やしてください"),
+                      LastLineOf(mode));
+}
+
+void ReportNoAccess(SaveWriteMode mode, const std::string& path) {
+    ReportSaveFailure(
+        TranslateMessageUtf8(L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+        path, LastLineOf(mode));
+}
+
+bool IsDiskFull(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
+
+// The folders the file needs, below the game folder only; the real names of existing folders
+// are used whatever their case.
+void CreateSaveFolders(const std::string& target) {
+    if (target.starts_with(ExeFolder)) CreateFoldersForPath(target.substr(ExeFolder.size()), ExeFolder);
+}
+
+}  // namespace
+
+void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3) {
+    if (g_Runtime.reloadMark || g_Runtime.scene <= 0) {
+        for (const std::string& line : {line1, line2, line3, std::string("--------------------")}) AppendErrorLog(line);
+        return;
+    }
+    ShowErrorBox(false, line1, line2, line3);
+}
+
+bool WriteSaveFile(SaveWriteMode mode, const std::string& fullPath) {
+    SaveManager& manager = g_SaveManager;
+    const std::string key = SaveKeyOf(fullPath);
+    manager.pending[fullPath] = 0;
+    SaveSlot& slot = manager.Slot(key);
+    const std::vector<uint8_t> image = BuildSaveImage(slot);
+    auto fail = [&](bool diskFull) {
+        if (diskFull) {
+            ReportDiskFull(mode);
+        } else {
+            ReportNoAccess(mode, fullPath);
+        }
+        // A save command's slot now holds what the file lacks: it is read from disk again.
+        if (mode == SaveWriteMode::SaveCommand) manager.loaded[key] = 0;
+        return false;
+    };
+
+    // The existing folders and file are matched whatever their case, so one save is one file.
+    const std::string target = ResolveGamePath(fullPath);
+    CreateSaveFolders(target);
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    if (!IsInsideGameFolder(folder.empty() ? "." : folder) || !MayReplaceFile(target)) return fail(false);
+    const int64_t freeBytes = FreeBytesBeside(target);
+    if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size()) - kFreeSpaceAllowance) return fail(true);
+    FileWriteError error;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (!WriteFileAtomically(target, bytes, &error)) return fail(IsDiskFull(error.code));
+    slot.state.savedDataFlag = 1;
+    manager.loaded[key] = 1;
+    manager.missing[key] = 0;
+    return true;
+}

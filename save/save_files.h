@@ -1,0 +1,23 @@
+#pragma once
+// Writing a save slot to its file and loading a file into its slot.
+#include <cstdint>
+#include <string>
+
+// Who writes, which decides the last line of a failure report.
+enum class SaveWriteMode { SaveCommand = 1, FrameEndFlush = 2 };
+
+// Writes the cached slot of `fullPath` whole: a temporary file beside it, checked, flushed and
+// renamed over the old file. On failure the old file stays as it was and the failure is
+// reported. Either way the path's pending flag is cleared.
+bool WriteSaveFile(SaveWriteMode mode, const std::string& fullPath);
+// Reads a save into its cached slot, answered from the cache when it holds the file. With
+// `startReplay` the game then restarts and plays the file's input recording. A damaged file is
+// renamed aside (".broken", ".anotherGame") and reported; the result says whether the file
+// was read and accepted. `apply` (a load into the running game) is checked as a plain read.
+bool LoadSaveFile(int32_t slot, bool apply, bool startReplay, const std::string& prefixOrName);
+// Reads the header at the buffer's position; false for a short header, another game's save or
+// a newer program's (those two are renamed aside and reported).
+bool ReadSaveHeader();
+// Shows a save failure in the error report; while the report is silent (a reset, the program's
+// end) it still reaches the error log.
+void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3);

@@ -1,0 +1,16 @@
+#pragma once
+// The records of the map world and of the pictures inside a save body: the current map
+// (record 1), the party (record 4) and the picture list (record 5). Their codecs belong to
+// world/ and screen/; until those land, the map and the party are left out of the file and the
+// picture list is written as an empty one, and a body that holds pictures is refused.
+struct CurrentMap;
+class Game_Player;
+struct Game_PictureList;
+
+void WriteMapRecord(CurrentMap& map);
+bool ReadMapRecord(CurrentMap& map, bool loadMap);
+void WritePartyRecord(Game_Player& party);
+bool ReadPartyRecord(Game_Player& party);
+// The uint16 count, then each picture.
+void WritePictureRecords(Game_PictureList& pictures);
+bool ReadPictureRecords(Game_PictureList& pictures, bool loadImages);

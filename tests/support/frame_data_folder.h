@@ -1,0 +1,44 @@
+#pragma once
+// A frame test's world: the screen settings, started graphics, fresh game records on map 1 and a
+// data folder of its own in a temporary folder; all put back when the scope ends.
+#include <filesystem>
+#include <string>
+
+#include "core/image_cache.h"
+#include "core/process_settings.h"
+#include "platform/graphics.h"
+#include "tests/support/fresh_frame.h"
+#include "tests/support/temp_folder.h"
+
+class FrameDataFolder {
+public:
+    FrameDataFolder(int width, int height, int tileSize) : exeFolder_(ExeFolder), dataPath_(DataPath) {
+        SetFrameScreen(width, height, tileSize);
+        started_ = StartGraphics(width, height) == 0;
+        StartFreshFrame();
+        ExeFolder = temp_.path().string() + "/";
+        DataPath = ExeFolder + "Data/";
+        std::filesystem::create_directories(temp_.path() / "Data");
+    }
+    ~FrameDataFolder() {
+        ReleaseCachedGraphics();
+        EndFreshFrame();
+        ShutdownGraphics();
+        ExeFolder = exeFolder_;
+        DataPath = dataPath_;
+        screen_.Restore();
+    }
+    FrameDataFolder(const FrameDataFolder&) = delete;
+    FrameDataFolder& operator=(const FrameDataFolder&) = delete;
+
+    bool started() const { return started_; }
+    const std::filesystem::path& path() const { return temp_.path(); }
+    // What the error reports of the run said.
+    std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
+
+private:
+    SavedFrameScreen screen_;
+    std::string exeFolder_, dataPath_;
+    TempFolder temp_;
+    bool started_ = false;
+};
