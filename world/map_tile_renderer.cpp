@@ -16,12 +16,6 @@ MapTileRenderer* LastDrawingRenderer = nullptr;
 
 namespace {
 
-int32_t Wrap(int64_t value, int32_t size) {
-    if (size <= 0) return 0;
-    int64_t m = value % size;
-    return static_cast<int32_t>(m < 0 ? m + size : m);
-}
-
 // The cache entry's handles, or none for an image that did not load.
 const std::vector<int>* CachedHandles(int32_t entry) {
     if (entry < 0 || static_cast<size_t>(entry) >= GraphicCache.handles.size()) return nullptr;
@@ -70,6 +64,14 @@ int32_t AutotileQuarterPiece(int quarter, int32_t digit, int32_t frames, int32_t
     return pieceRow * 2 * frames + 2 * frame + 1 + (quarter % 2);
 }
 
+ZoomedRect ZoomAboutCentre(double x1, double y1, double x2, double y2) {
+    const CurrentMap& map = g_CurrentMap;
+    const double s = std::max(1, ScreenScale), factor = (map.zoomPercent - 100) / 100.0;
+    const double cx = map.zoomCenterX * s, cy = map.zoomCenterY * s;
+    // Every edge moves away from the zoom centre, so neighbouring pieces stay joined.
+    return {x1 + (x1 - cx) * factor, y1 + (y1 - cy) * factor, x2 + (x2 - cx) * factor, y2 + (y2 - cy) * factor};
+}
+
 MapDrawRange ComputeMapDrawRange(int screenWidth, int screenHeight, int screenScale, int tileSize) {
     const int scale = std::max(1, screenScale), tile = std::max(1, tileSize);
     auto end = [&](int size) {
@@ -90,7 +92,8 @@ struct MapTileRenderer::PassView {
     MapDrawRange range;
 };
 
-MapTileRenderer::MapTileRenderer() : resumeGrid_(kGridSide * kGridSide, -1) {
+MapTileRenderer::MapTileRenderer()
+    : resumeGrid_(kGridSide * kGridSide, -1), chipResumeGrid_(kGridSide * kGridSide, -1), skipGrid_(kGridSide * kGridSide, 0) {
     autotileGraphics.fill(-1);
     drawClass.assign(g_CurrentMap.tileFlags.size(), 0);
     RefreshTileFlags();
@@ -108,7 +111,10 @@ void MapTileRenderer::RefreshTileFlags() {
 }
 
 void MapTileRenderer::LoadTileset() {
-    if (g_SystemState.ImageChipMode == 1) return;  // image-chip maps have no tileset graphics
+    if (g_SystemState.ImageChipMode == 1) {
+        LoadImageChips();
+        return;
+    }
     tilesetImageName_ = g_CurrentMap.tilesetImageName;
     for (size_t i = 0; i < autotileImageNames_.size(); ++i)
         autotileImageNames_[i] = i < g_CurrentMap.autotileImageNames.size() ? g_CurrentMap.autotileImageNames[i] : "";
@@ -149,7 +155,10 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
         if (setting == -1 || setting == 0) SetMaskUse(false);
         else if (setting == 1) SetMaskUse(true);
     }
-    if (g_SystemState.ImageChipMode == 1) return;
+    if (g_SystemState.ImageChipMode == 1) {
+        DrawImageChips(pass, row);
+        return;
+    }
     if (tilesetImageName_ != map.tilesetImageName) RefreshTileFlags();
     if (map.zoomPercent <= 0) return;
     const std::vector<int>* base = CachedHandles(tilesetGraphic);
@@ -213,7 +222,7 @@ bool MapTileRenderer::DrawCell(const PassView& view, int r, int c, int k) {
     const int tile = std::max(1, TileSize);
     const int32_t mapColumn = view.viewColumn + c;
     if (!map.loopHorizontal && (mapColumn < 0 || mapColumn >= view.width)) return true;
-    const int32_t x = Wrap(mapColumn, view.width), y = Wrap(int64_t{view.viewRow} + r, view.height);
+    const int32_t x = WrapInto(mapColumn, view.width), y = WrapInto(int64_t{view.viewRow} + r, view.height);
     const int px = c * tile - rendererViewX % tile, py = r * tile - rendererViewY % tile;
     for (int layer = resumeGrid_[static_cast<size_t>(k)] + 1; layer <= 2; ++layer) {
         const int32_t v = map.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][y];
@@ -242,8 +251,12 @@ void MapTileRenderer::DrawAutotile(const AutotileCell& cell, int x, int y) const
     const int32_t frames = autotileFrames[slot];
     const int32_t frame = animCounter % frames;
     const int half = std::max(1, TileSize) / 2;
+    // An image whose width is not a whole number of tiles has a spare piece column per row.
+    const int32_t entry = autotileGraphics[slot];
+    const int32_t columns = GraphicCache.columns[static_cast<size_t>(entry)];
     for (int q = 0; q < 4; ++q) {
-        const int handle = PieceHandle(autotileGraphics[slot], AutotileQuarterPiece(q, cell.digits[q], frames, frame));
+        const int32_t piece = AutotileQuarterPiece(q, cell.digits[q], frames, frame) + (columns - 2 * frames) * (2 * cell.digits[q] + q / 2);
+        const int handle = PieceHandle(entry, piece);
         DrawPiece(handle, x + (q % 2) * half, y + (q / 2) * half, half);
     }
 }
@@ -256,18 +269,17 @@ void MapTileRenderer::DrawPiece(int handle, int x, int y, int size) const {
         DrawImage(x, y, handle, true);
         return;
     }
-    const double factor = (zoom - 100) / 100.0;
-    const double cx = static_cast<double>(g_CurrentMap.zoomCenterX) * s;
-    const double cy = static_cast<double>(g_CurrentMap.zoomCenterY) * s;
-    // Every edge moves away from the zoom centre, so neighbouring tiles stay joined.
-    auto moveX = [&](int v) { return v * s + (v * s - cx) * factor; };
-    auto moveY = [&](int v) { return v * s + (v * s - cy) * factor; };
-    const double x1 = moveX(x), y1 = moveY(y), x2 = moveX(x + size), y2 = moveY(y + size);
-    if (g_SystemState.SubPixelDrawing == 1) {
-        DrawImageStretchedF(x1, y1, x2, y2 + 0.5 * s * zoom / 100.0, handle, true);
+    const double ds = s;
+    ZoomedRect r = ZoomAboutCentre(x * ds, y * ds, (x + size) * ds, (y + size) * ds);
+    const bool subPixel = g_SystemState.SubPixelDrawing == 1;
+    if (subPixel) r.y2 += 0.5 * s * zoom / 100.0;
+    // Zoomed in, many pieces of the range fall wholly outside the surface.
+    if (r.x2 <= 0 || r.y2 <= 0 || r.x1 >= ScreenWidth || r.y1 >= ScreenHeight) return;
+    if (subPixel) {
+        DrawImageStretchedF(r.x1, r.y1, r.x2, r.y2, handle, true);
     } else {
-        DrawImageStretched(static_cast<int>(x1), static_cast<int>(y1), static_cast<int>(x2), static_cast<int>(y2), handle,
-                           true);
+        DrawImageStretched(static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2), static_cast<int>(r.y2),
+                           handle, true);
     }
 }
 
@@ -286,11 +298,11 @@ int MapTileRenderer::GetTileInfo(int kind, int index, int x, int y, int layer, i
     if (kind < 0 || kind > 4) return kind;
     const int32_t w = map.GetWidth(), h = map.GetHeight();
     if (w <= 0 || h <= 0 || layer < 0 || layer > 2) return 0;
-    const int32_t v = map.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(Wrap(x / 2, w))][Wrap(y / 2, h)];
+    const int32_t v = map.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(WrapInto(x / 2, w))][WrapInto(y / 2, h)];
     const AutotileCell cell = SplitAutotileCell(v);
     const bool autotile = cell.code >= 2 && cell.code <= 32;
     const int32_t frames = autotile ? autotileFrames[static_cast<size_t>(cell.code - 2)] : 0;
-    const int quarter = Wrap(x, 2) + 2 * Wrap(y, 2);
+    const int quarter = WrapInto(x, 2) + 2 * WrapInto(y, 2);
     const int32_t digit = cell.digits[quarter];
     switch (kind) {
         case 0: return perQuarter ? digit + 1 : v % 10000 + 1111;

@@ -17,12 +17,28 @@ AutotileCell SplitAutotileCell(int32_t value);
 // (0 top-left .. 3 bottom-right) of tile row `digit` in animation frame `frame`.
 int32_t AutotileQuarterPiece(int quarter, int32_t digit, int32_t frames, int32_t frame);
 
+// A piece's rectangle in surface pixels moved away from the map's zoom centre by the map zoom.
+struct ZoomedRect {
+    double x1, y1, x2, y2;
+};
+ZoomedRect ZoomAboutCentre(double x1, double y1, double x2, double y2);
+
 // The visible cells of one frame, shared by its passes (Game_Runtime's rendererValues).
 struct MapDrawRange {
     int32_t firstColumn, firstRow, columnEnd, rowEnd, columnOffset, rowOffset;
 };
 // The tile-mode range for the screen size, scale and tile size.
 MapDrawRange ComputeMapDrawRange(int screenWidth, int screenHeight, int screenScale, int tileSize);
+
+// What the image-chip range depends on: the screen, the tile size and the map zoom.
+struct ChipRangeView {
+    int screenWidth, screenHeight, screenScale, tileSize;
+    int32_t zoomPercent, zoomCenterX, zoomCenterY;  // zoom above 0
+};
+// The image-chip range: zoom-aware, at most 150 cells each way, with ten extra rows above.
+MapDrawRange ComputeChipDrawRange(const ChipRangeView& view);
+// Chip number of a cell value of an image-chip map; -1 for the two empty values.
+int32_t ChipNumberOfCell(int32_t value);
 
 class MapTileRenderer {
 public:
@@ -41,6 +57,8 @@ public:
     void LoadTileset();
     // One pass (0, 1 or 2); `row` is the map row of pass 1, -1 for the others.
     void DrawLayers(int pass, int row);
+    // One pass of an image-chip map, drawn from the chip table instead of a tileset.
+    void DrawImageChips(int pass, int row);
     // Kind 0-5 of autotile index `index` at half-tile (x, y) of `layer`: 0 quarter digits + 1,
     // 1 animation frame from 1, 2 frame count, 3 quarter piece, 4 frame count x 20, 5 the index.
     int GetTileInfo(int kind, int index, int x, int y, int layer, int perQuarter) const;
@@ -55,6 +73,9 @@ public:
     std::array<uint8_t, 31> autotilePresent{};
     std::vector<uint8_t> drawClass;
     int32_t animCounter = 0;
+    // Image-chip maps: per chip table entry the whole image (-1 none) and its frames, top first.
+    std::vector<int32_t> chipImageHandles;
+    std::vector<std::vector<int32_t>> chipFrameHandles;
 
 private:
     struct PassView;
@@ -65,10 +86,19 @@ private:
     void DrawAutotile(const AutotileCell& cell, int x, int y) const;
     void ReportNegativeCell(int32_t value, int layer, int column, int row) const;
     uint8_t ClassOf(size_t index) const { return index < drawClass.size() ? drawClass[index] : 0; }
+    void LoadImageChips();
+    struct ChipPass;
+    MapDrawRange ChipRange() const;
+    void RebuildSkipGrid(const ChipPass& view);
+    void DrawChipRow(const ChipPass& view, int r);
+    void DrawChip(int32_t chip, int32_t frame, int x, int y) const;
 
     std::string tilesetImageName_;
     std::array<std::string, 31> autotileImageNames_;
     std::vector<int32_t> resumeGrid_;
+    std::vector<int32_t> chipResumeGrid_;
+    std::vector<int32_t> skipGrid_;  // per range row: links from column to the next non-empty column
+    int32_t skipOriginX_ = -1, skipOriginY_ = -1;  // map cell of the range's corner at the last rebuild
 };
 
 // The renderer that drew the map layers last; none before the first draw.

@@ -223,6 +223,24 @@ TEST_F(MapTileRendererTest, ShakeMovesTheLayers) {
     EXPECT_NE(Pixel(2 * kTile + 2, 2 * kTile + 8), kRed);
 }
 
+TEST_F(MapTileRendererTest, AutotileWiderThanItsFramesKeepsItsQuarters) {
+    // Half a tile more than three frames: the spare piece column must not shift the quarter rows.
+    int image = CreateImage(3 * kTile + kTile / 2, 5 * kTile);
+    PaintAutotile(image, 3);
+    ASSERT_EQ(SaveImagePng(image, DataPath + "wide.png"), 0);
+    DeleteImage(image);
+    for (int x = 1; x < 5; ++x) SetTile(1, x, 2, 201234 + (x % 2) * 3030);
+    g_CurrentMap.frameCounter = 20;
+    MapTileRenderer exact;
+    DrawFrame(exact);
+    const std::vector<uint32_t> want = GetImagePixels(GetBackScreen());
+    g_CurrentMap.autotileImageNames[0] = "wide.png";
+    MapTileRenderer wide;
+    EXPECT_EQ(wide.autotileFrames[0], 3);
+    DrawFrame(wide);
+    EXPECT_EQ(GetImagePixels(GetBackScreen()), want);
+}
+
 TEST_F(MapTileRendererTest, TileInfoDescribesTheAutotileUnderAPosition) {
     SetTile(1, 2, 3, 201234);
     MapTileRenderer renderer;

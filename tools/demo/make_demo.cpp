@@ -11,6 +11,7 @@
 #include "tools/demo/demo_images.h"
 #include "tools/demo/demo_map_characters.h"
 #include "tools/demo/demo_map_look.h"
+#include "tools/demo/demo_map_sky.h"
 #include "tools/demo/demo_messages.h"
 #include "tools/demo/demo_music.h"
 #include "tools/demo/demo_pictures.h"
@@ -169,7 +170,7 @@ void DescribeDatabases(GameDescription& game) {
     system.push_back(PlaceholderType("予備11"));
     system.push_back(DatabaseTypeDesc{"文字色", {{"赤"}, {"緑"}, {"青"}},
                                       {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}}}});
-    system.push_back(DatabaseTypeDesc{"遠景・フォグ", {{"画像", true}, {"速度X"}, {"速度Y"}, {"視差"}}, {}});
+    system.push_back(DemoPanoramaFogType());
     game.databases[2] = DescribeDatabase(system);
     game.databases[0] = DescribeDatabase({DatabaseTypeDesc{
         "アイテム", {{"名前", true}, {"価格"}}, {{"薬草", {std::string("薬草"), 10}}, {"花の種", {std::string("花の種"), 5}}}}});
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
     const std::string data = folder + "/Data/";
     GameDescription game = DemoGame();
     bool ok = AddDemoPictures(game, data) && AddDemoIcons(game, data) && AddDemoMapLook(game, data) &&
-              AddDemoCharacters(game, data) && WriteGame(folder, game) && WriteDemoImages(data) && WriteDemoSounds(data) &&
+              AddDemoMapSky(game, data) && AddDemoCharacters(game, data) && WriteGame(folder, game) && WriteDemoImages(data) &&
+              WriteDemoSounds(data) &&
               WriteDemoMusic(data) && WriteDemoWindowImages(data);
     if (ok && packed) ok = PackDemo(folder);
     if (!ok) {
