@@ -47,8 +47,8 @@ void BM_DecodeOggMinute(benchmark::State& state) {
 void BM_RenderMidiMinute(benchmark::State& state) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     OpenSoundOutput();
-    const std::string font = FindSoundFont("");
-    if (font.empty() || !StartMidiSynth(font)) {
+    const std::vector<std::string> fonts = FindSoundFonts("");
+    if (fonts.empty() || !StartMidiSynth(fonts.front())) {
         state.SkipWithError("no sound font");
         return;
     }

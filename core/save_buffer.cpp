@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "core/error_report.h"
 #include "core/text_conversion.h"
 #include "core/internal_codes.h"
 #include "core/save_buffer_io.h"
@@ -16,6 +18,18 @@ constexpr size_t kMaxText8 = 254;
 constexpr size_t kMaxText16 = 32766;
 
 }  // namespace
+
+size_t SaveBuffer::StoredTextLength(const std::string& text, size_t limit) const {
+    if (text.size() <= limit) return text.size();
+    // Cut before the character that does not fit whole, and say so once per save (while measuring).
+    size_t length = limit;
+    while (length > 0 && (static_cast<uint8_t>(text[length]) & 0xC0) == 0x80) --length;
+    if (measureOnly != 0) {
+        ShowErrorBox(false, "A text was too long for the save and was cut to " + std::to_string(length) + " bytes.",
+                     text.substr(0, 40), "");
+    }
+    return length;
+}
 
 std::string WidenSavedText(const SaveBuffer& buffer, std::string text) {
     if (!buffer.OlderThan(kWideInternalCodesVersion)) return text;
@@ -79,7 +93,7 @@ void SaveBuffer::WriteInt(int32_t value) {
 }
 
 void SaveBuffer::WriteText8(const std::string& text) {
-    size_t length = std::min(text.size(), kMaxText8);
+    size_t length = StoredTextLength(text, kMaxText8);
     WriteByte(static_cast<uint8_t>(length + 1));
     Store(text.data(), static_cast<int32_t>(length));
     WriteByte(0);
@@ -87,7 +101,7 @@ void SaveBuffer::WriteText8(const std::string& text) {
 }
 
 void SaveBuffer::WriteText16(const std::string& text) {
-    size_t length = std::min(text.size(), kMaxText16);
+    size_t length = StoredTextLength(text, kMaxText16);
     WriteShort(static_cast<int16_t>(length + 1));
     Store(text.data(), static_cast<int32_t>(length));
     WriteByte(0);
@@ -134,7 +148,8 @@ bool SaveBuffer::ReadInt(int32_t& value) {
 }
 
 bool SaveBuffer::ReadTextBody(int32_t count, int32_t lengthWidth, bool convert, std::string& text) {
-    if (count < 0 || static_cast<int64_t>(position) + count > size) {
+    // Every stored text counts its zero: a length below 1 is damage.
+    if (count < 1 || static_cast<int64_t>(position) + count > size) {
         // A failed text leaves the position before its length, like any failed read.
         position -= lengthWidth;
         overrun = 1;

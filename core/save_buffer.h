@@ -34,8 +34,8 @@ struct SaveBuffer {
     void WriteShort(int16_t value);
     void WriteInt(int32_t value);
     // Length (the text's bytes + 1) in 1, 2 or 4 bytes, then the text and its zero. Texts
-    // beyond what the length form can carry (254 and 32,766 bytes) are cut, so that reader and
-    // writer agree.
+    // beyond what the length form can carry (254 and 32,766 bytes) are cut before the first
+    // character that does not fit and reported, so that reader and writer agree.
     void WriteText8(const std::string& text);
     void WriteText16(const std::string& text);
     void WriteText32(const std::string& text);
@@ -57,6 +57,9 @@ struct SaveBuffer {
     bool OlderThan(int16_t v) const { return version < v; }
 
 private:
+    // The bytes of `text` that a form of at most `limit` bytes stores: cut at a character
+    // boundary, and reported.
+    size_t StoredTextLength(const std::string& text, size_t limit) const;
     void Store(const void* bytes, int32_t count);
     bool Take(void* out, int32_t count);
     bool ReadTextBody(int32_t count, int32_t lengthWidth, bool convert, std::string& text);

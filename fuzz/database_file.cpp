@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SetArchivesEnabled(true);
     }
     Database db;
-    if (db.LoadFiles("db") == 1) {
+    if (db.LoadFiles("db") == kLoadRead) {
         for (int t = 0; t < 3; ++t) {
             db.GetDataName(t, 0, 0);
             db.EnsureRows(t, 2);

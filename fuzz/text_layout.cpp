@@ -11,6 +11,10 @@
 #include "screen/font_cache.h"
 #include "screen/text_object.h"
 
+// Fontconfig keeps its configuration for the life of the process; whether the leak checker
+// still sees a pointer to it at exit depends on what the last input left on the stack.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
         ScreenWidth = 160, ScreenHeight = 120, ScreenScale = 1, TileSize = 32, UpdateDivider = 1;

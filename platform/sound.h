@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int kSoundOutputRate = 48000;
 constexpr int kSamplesPerGameFrame = kSoundOutputRate / 60;
@@ -53,9 +54,9 @@ void SetSoundLoopStartSamples(int sound, int64_t samples);
 void SetSoundLoopEndSamples(int sound, int64_t samples);
 
 // ---- MIDI --------------------------------------------------------------------------------------
-// The sound font MIDI plays with: a ".sf2" in `gameFolder`, then Debian's General MIDI fonts.
-// Empty when none is installed.
-std::string FindSoundFont(const std::string& gameFolder);
+// The sound fonts MIDI may play with, in the order they are tried: the ".sf2" files in
+// `gameFolder` by name, then Debian's General MIDI fonts that are installed.
+std::vector<std::string> FindSoundFonts(const std::string& gameFolder);
 // Starts the synthesiser with the sound font. false when it cannot be loaded.
 bool StartMidiSynth(const std::string& soundFontPath);
 bool IsMidiSynthReady();

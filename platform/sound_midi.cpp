@@ -158,21 +158,20 @@ float GainOfLevel(int level) {
 
 }  // namespace
 
-std::string FindSoundFont(const std::string& gameFolder) {
+std::vector<std::string> FindSoundFonts(const std::string& gameFolder) {
     std::error_code error;
-    std::vector<std::string> own;
+    std::vector<std::string> fonts;
     for (const auto& entry : std::filesystem::directory_iterator(gameFolder.empty() ? "." : gameFolder, error)) {
         std::string extension = entry.path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (extension == ".sf2" && entry.is_regular_file(error)) own.push_back(entry.path().string());
+        if (extension == ".sf2" && entry.is_regular_file(error)) fonts.push_back(entry.path().string());
     }
-    std::sort(own.begin(), own.end());
-    if (!own.empty()) return own.front();
+    std::sort(fonts.begin(), fonts.end());
     for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
                              "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
-        if (std::filesystem::is_regular_file(path, error)) return path;
+        if (std::filesystem::is_regular_file(path, error)) fonts.push_back(path);
     }
-    return "";
+    return fonts;
 }
 
 bool StartMidiSynth(const std::string& soundFontPath) {

@@ -1,12 +1,17 @@
 #include "sound/midi_synth.h"
 
 #include "core/process_settings.h"
+#include "platform/log.h"
 #include "platform/sound.h"
 
 int LoadMidiSynthDll() {
     if (IsMidiSynthReady()) return 0;
-    const std::string font = FindSoundFont(ExeFolder);
-    return !font.empty() && StartMidiSynth(font) ? 0 : 1;
+    // A game's own font that does not load gives way to the next, down to the system's.
+    for (const std::string& font : FindSoundFonts(ExeFolder)) {
+        if (StartMidiSynth(font)) return 0;
+        WriteLog("The sound font " + font + " cannot be loaded; MIDI tries the next one.");
+    }
+    return 1;
 }
 
 void CreateMidiPlayer() {}

@@ -3,8 +3,9 @@
 // General MIDI sound font. Every call does nothing while no synthesiser is running.
 #include <cstddef>
 
-// Finds a sound font (a ".sf2" in the game folder, then Debian's General MIDI fonts) and starts
-// the synthesiser: 0 when it runs (or already ran), 1 when there is no usable sound font.
+// Starts the synthesiser with the first sound font that loads (the ".sf2" files in the game
+// folder, then Debian's General MIDI fonts): 0 when it runs (or already ran), 1 when there is no
+// usable sound font.
 int LoadMidiSynthDll();
 void CreateMidiPlayer();
 // The device number chooses nothing here: there is one synthesiser. 0, or 15 when it is missing.

@@ -22,6 +22,8 @@ SoundManager g_SoundManager;
 namespace {
 
 constexpr size_t kLoopTagWindow = 1000;
+// SE are kept decoded after they play; past this many rows the least recently used are unloaded.
+constexpr int kMaxLoadedSe = 30;
 
 std::map<std::string, int>& FileTable(int kind) { return kind / 2 == 0 ? musicFileHandles : seFileHandles; }
 
@@ -95,6 +97,8 @@ SoundManager& SoundManager::operator=(const SoundManager& other) {
     lastNamedVolume = other.lastNamedVolume;
     midiMusicNumber = other.midiMusicNumber;
     midiPaused = other.midiPaused;
+    seLastUse = other.seLastUse;
+    seUseClock = other.seUseClock;
     return *this;
 }
 
@@ -170,6 +174,8 @@ bool SoundManager::LoadSound(int kind, int index) {
     baseFrequency[handle] = GetSoundFrequency(handle);
     if (kind == 2) {
         ++seLoadCount;
+        MarkSeUsed(handle);
+        UnloadLeastUsedSe(index);
     } else {
         ReadLoopTags(handle, image.data(), image.size());
     }
@@ -234,6 +240,7 @@ bool SoundManager::UnloadSound(int kind, int index) {
     DeleteSound(handle);
     baseFrequency[handle] = 0;
     it->second = 0;
+    if (kind == 2) ForgetSeRow(index, handle);
     if (index >= g_Runtime.spareSlotStart[kind]) {
         std::map<std::string, int>& table = FileTable(kind);
         auto entry = table.find(DataFolderName + g_SystemDatabase.ReadString(kind + 1, index, 0));
@@ -260,6 +267,7 @@ void SoundManager::ReleaseHandle(int kind, int handle) {
         held = 0;
         StopSound(handle);
         DeleteSound(handle);
+        if (kind == 2) ForgetSeRow(index, handle);
         break;
     }
     std::map<std::string, int>& table = FileTable(kind);
@@ -287,6 +295,7 @@ bool SoundManager::FreeUnused(bool all) {
             DeleteSound(gone);
             baseFrequency[gone] = 0;
             handle = 0;
+            if (kind == 2) ForgetSeRow(index, gone);
             std::erase_if(FileTable(kind), [gone](const auto& entry) { return entry.second == gone; });
         }
     }
@@ -296,4 +305,30 @@ bool SoundManager::FreeUnused(bool all) {
         seFileHandles.clear();
     }
     return true;
+}
+
+void SoundManager::MarkSeUsed(int handle) { seLastUse[handle] = ++seUseClock; }
+
+// A row of the table (not a spare row, which LoadSound never counts) lost its SE.
+void SoundManager::ForgetSeRow(int index, int handle) {
+    seLastUse.erase(handle);
+    if (index < g_Runtime.spareSlotStart[2] && seLoadCount > 0) --seLoadCount;
+}
+
+// Unloads the least recently used SE rows while more than kMaxLoadedSe are loaded; a row that
+// sounds or waits in the queue stays, and so does `keepIndex`, just loaded.
+void SoundManager::UnloadLeastUsedSe(int keepIndex) {
+    while (seLoadCount > kMaxLoadedSe) {
+        int oldest = -1, oldestStamp = 0;
+        for (const auto& [index, handle] : handleByIndex[2]) {
+            if (handle == 0 || index == keepIndex || index >= g_Runtime.spareSlotStart[2]) continue;
+            if (SoundPlayingState(handle) == 1) continue;
+            if (std::any_of(seQueue.begin(), seQueue.end(), [h = handle](const SeQueueEntry& e) { return e.handle == h; })) {
+                continue;
+            }
+            const int stamp = seLastUse.count(handle) ? seLastUse.at(handle) : 0;
+            if (oldest < 0 || stamp < oldestStamp) oldest = index, oldestStamp = stamp;
+        }
+        if (oldest < 0 || !UnloadSound(2, oldest)) return;
+    }
 }

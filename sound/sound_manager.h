@@ -29,7 +29,7 @@ struct SoundManager {
     std::vector<SeQueueEntry> seQueue;
     std::vector<int> midiFlag;             // by BGM row: 0 ordinary, 1 MIDI, -1 MIDI file missing
     bool bgmIsMidi = false, bgmPrevIsMidi = false;
-    int seLoadCount = 0;
+    int seLoadCount = 0;                   // SE rows loaded now; above 30 the least recently used go
     bool initialised = false;
     int midiMusicId = 0;
     std::vector<int> replacedSeHandles;
@@ -38,6 +38,8 @@ struct SoundManager {
     int bgmVolumeItem = 100, bgsVolumeItem = 100, lastNamedVolume = 100;
     int midiMusicNumber = 0;
     bool midiPaused = false;
+    std::map<int, int> seLastUse;          // loaded SE handle -> stamp of its last load or play
+    int seUseClock = 0;
 
     SoundManager();
     ~SoundManager();
@@ -72,6 +74,9 @@ private:
     void UpdateSeQueue();
     bool RetuneIfPlaying(int kind, int handle, const std::string& fileName, int fade, int volume, int pitch, int start);
     void DeleteIfUnheld(int handle);
+    void MarkSeUsed(int handle);
+    void ForgetSeRow(int index, int handle);
+    void UnloadLeastUsedSe(int keepIndex);
 };
 
 // The two file-handle tables: full path (DataFolderName + file name) -> handle; BGM and BGS

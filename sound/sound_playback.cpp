@@ -302,6 +302,7 @@ void SoundManager::PlaySe(int index, int delay, int tag) {
     const int loaded = index >= 0 ? HandleOf(*this, 2, index) : 0;
     // A sound that did not load is not queued: a handle of -1 would read as a delayed stop.
     if (loaded == 0) return;
+    MarkSeUsed(loaded);
     const int handle = tag != 0 ? DuplicateSound(loaded) : loaded;
     if (handle <= 0) return;
     seQueue.push_back({handle, delay, tag});

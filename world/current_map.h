@@ -84,6 +84,10 @@ struct CurrentMap {
     void UpdateShake();
     // Starts the map's BGM and BGS (the sound side comes with the map music).
     void StartSound() {}
+    // The map state record of saves (map_save.cpp). loadMap: the save goes into the running
+    // game, so the map file is loaded; else into a save slot's copy. A failed read changes nothing.
+    bool WriteSave();
+    bool ReadSave(bool loadMap);
 
     // The event index by cell column (see eventColumns).
     void RebuildEventColumns();

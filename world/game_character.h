@@ -118,6 +118,9 @@ public:
     // The chip kind from what the name contains; the last match wins.
     void SetGraphic(const std::string& name);
     void SetOverlayGraphic(const std::string& name, int slot);
+    // The character record of saves (character_save.cpp). A failed read changes nothing.
+    bool WriteSave();
+    bool ReadSave();
 
     // Movement (character_movement.cpp).
     bool CanPass(int32_t fromX, int32_t fromY, int dir);

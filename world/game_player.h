@@ -16,6 +16,9 @@ public:
     // takeInput: the input step and the action key; advance: movement, followers, view, touch.
     void Update(int takeInput, int advance);
     void PushMoveHistory(int32_t direction);
+    // The party record of saves: the hero, five followers and the step histories.
+    bool WriteSave();
+    bool ReadSave();
     void GatherFollowers();
     void UpdateFollowers();
     bool CheckTriggersHere(const uint8_t allowed[5]);

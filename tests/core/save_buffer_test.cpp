@@ -97,6 +97,9 @@ TEST(SaveBuffer, DamagedTextLengthsFailAsOverrun) {
         {"negative text32", SaveBytes().I32(-1).Raw("abcdef").bytes, false},
         {"text32 beyond the end", SaveBytes().I32(0x7FFFFFFF).Raw("ab").bytes, false},
         {"text16 beyond the end", SaveBytes().I16(9).Raw("ab").bytes, true},
+        // Every writer counts the zero: a length of 0 is damage, not an empty text.
+        {"zero text16", SaveBytes().I16(0).Raw("ab").bytes, true},
+        {"zero text32", SaveBytes().I32(0).Raw("ab").bytes, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,16 +124,21 @@ TEST(SaveBuffer, TextWithoutZeroEndsWithItsField) {
 TEST(SaveBuffer, OverlongTextsAreCutSoThatTheReaderAgrees) {
     const std::string long8(300, 'a');
     const std::string long16(40000, 'b');
+    // A character that would stand across the limit is left out whole.
+    const std::string wide16 = std::string(32765, 'c') + "あい";
     std::vector<uint8_t> image = WriteTwoPasses([&] {
         g_SaveBuffer.WriteText8(long8);
         g_SaveBuffer.WriteText16(long16);
+        g_SaveBuffer.WriteText16(wide16);
     });
     BeginReading(image);
-    std::string a, b;
+    std::string a, b, c;
     ASSERT_TRUE(g_SaveBuffer.ReadText8(a));
     ASSERT_TRUE(g_SaveBuffer.ReadText16(b));
+    ASSERT_TRUE(g_SaveBuffer.ReadText16(c));
     EXPECT_EQ(a, std::string(254, 'a'));
     EXPECT_EQ(b, std::string(32766, 'b'));
+    EXPECT_EQ(c, std::string(32765, 'c'));
     EXPECT_EQ(g_SaveBuffer.position, g_SaveBuffer.size);
 }
 

@@ -18,7 +18,8 @@ EventCommand TileInfo(int n, int sub, int x, int y, int32_t bits = 0) {
     return Code(kCodeVariableOperationPlus, {NumberVariable(n), 2 << 12 | sub << 16 | bits, x, y});
 }
 
-TEST(MapTileInfoGame, AutotileAnswersComeFromTheRenderer) {
+// The result game's map, 20 x 15 tiles: chip 0 below, nothing on the upper layers.
+MapFileDescription OpenResultMap() {
     MapFileDescription file;
     file.fileName = kResultMapFile;
     file.map.settings.width = 20;
@@ -26,6 +27,11 @@ TEST(MapTileInfoGame, AutotileAnswersComeFromTheRenderer) {
     file.map.layers[0] = MapLayer(20, 15);
     file.map.layers[1] = MapLayer(20, 15, 100000);
     file.map.layers[2] = MapLayer(20, 15, 100000);
+    return file;
+}
+
+TEST(MapTileInfoGame, AutotileAnswersComeFromTheRenderer) {
+    MapFileDescription file = OpenResultMap();
     file.map.layers[1][3][4] = 201234;  // autotile 1, quarter rows 1 2 3 4
     ResultWorld world;
     world.maps = {{file, 0}};
@@ -54,7 +60,6 @@ TEST(MapTileInfoGame, AutotileAnswersComeFromTheRenderer) {
 // texts are not UTF-8, number chips from 16 on 16 slots further. The flags it sets make a tile
 // impassable, which the variable operation+ then reads at the two chips' places.
 TEST(MapTileInfoGame, TileFlagsCommandNumbersVariableChipsAsTheDataSays) {
-    constexpr int32_t kBlocked = 2 << 12 | 2 << 16;
     const struct {
         const char* name;
         bool utf8;
@@ -65,13 +70,7 @@ TEST(MapTileInfoGame, TileFlagsCommandNumbersVariableChipsAsTheDataSays) {
                  {"before 2.30", true, kDataVersion2_29, "0 1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MapFileDescription file;
-        file.fileName = kResultMapFile;
-        file.map.settings.width = 20;
-        file.map.settings.height = 15;
-        file.map.layers[0] = MapLayer(20, 15);
-        file.map.layers[1] = MapLayer(20, 15, 100000);
-        file.map.layers[2] = MapLayer(20, 15, 100000);
+        MapFileDescription file = OpenResultMap();
         file.map.layers[1][3][3] = 4;   // chip 4: flag slot 36
         file.map.layers[1][5][3] = 20;  // chip 20: flag slot 52
         ResultWorld world;
@@ -80,9 +79,9 @@ TEST(MapTileInfoGame, TileFlagsCommandNumbersVariableChipsAsTheDataSays) {
         world.tileset.tileTags.assign(64, 0);
         world.startX = 10;
         world.startY = 10;
+        // Sub-kind 2 of the map position: whether the tile blocks the way.
         GameDescription game = ResultGame({SetVariable(5, 36), Code(kCodeTileFlags, {NumberVariable(5), 0xF}),
-                                           Code(kCodeWait, {1}), Code(kCodeVariableOperationPlus, {NumberVariable(1), kBlocked, 3, 3}),
-                                           Code(kCodeVariableOperationPlus, {NumberVariable(2), kBlocked, 5, 3})},
+                                           Code(kCodeWait, {1}), TileInfo(1, 2, 3, 3), TileInfo(2, 2, 5, 3)},
                                           "\\v[1] \\v[2]", world);
         game.form.utf8 = c.utf8;
         if (c.version != 0) game.info.Values[15] = static_cast<int16_t>(c.version);

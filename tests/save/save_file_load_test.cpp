@@ -194,24 +194,26 @@ TEST_F(SaveFileLoad, CheckByteMismatchRenamesTheFileAndEndsTheProgram) {
 }
 
 // A rename never replaces a file: "x" is added while a name is taken, and the loader gives up
-// after a bounded number of names, leaving the file where it was.
+// after a bounded number of names, leaving the file where it was. The file on disk is renamed,
+// whatever letter case the game named it in.
 TEST_F(SaveFileLoad, RenamesNeverReplaceAndGiveUp) {
     std::vector<uint8_t> other = Plain();
     other[3] = 'G';
-    Put("o.sav", other);
-    WriteFileText(At("o.sav.anotherGame"), "older");
-    WriteFileText(At("o.sav.anotherGamex"), "older x");
-    EXPECT_FALSE(Load("o.sav"));
-    EXPECT_EQ(ReadFileText(At("o.sav.anotherGame")), "older");
-    EXPECT_EQ(ReadFileText(At("o.sav.anotherGamex")), "older x");
-    EXPECT_TRUE(fs::exists(At("o.sav.anotherGamexx")));
-    EXPECT_NE(TakeErrorLog().find("o.sav.anotherGamexx"), std::string::npos);
+    Put("Other.sav", other);
+    WriteFileText(At("Other.sav.anotherGame"), "older");
+    WriteFileText(At("Other.sav.anotherGamex"), "older x");
+    EXPECT_FALSE(Load("other.SAV"));
+    EXPECT_EQ(ReadFileText(At("Other.sav.anotherGame")), "older");
+    EXPECT_EQ(ReadFileText(At("Other.sav.anotherGamex")), "older x");
+    EXPECT_TRUE(fs::exists(At("Other.sav.anotherGamexx")));
+    EXPECT_FALSE(fs::exists(At("Other.sav")));
+    EXPECT_NE(TakeErrorLog().find("Other.sav.anotherGamexx"), std::string::npos);
 
-    Put("o.sav", other);
-    std::string taken = "o.sav.anotherGame";
+    Put("Other.sav", other);
+    std::string taken = "Other.sav.anotherGame";
     for (int i = 0; i < 300; ++i, taken += 'x') WriteFileText(At(taken), "taken");
-    EXPECT_FALSE(Load("o.sav"));
-    EXPECT_TRUE(fs::exists(At("o.sav")));
+    EXPECT_FALSE(Load("Other.sav"));
+    EXPECT_TRUE(fs::exists(At("Other.sav")));
 }
 
 // With `startReplay`, a good save restarts the game and plays the input recorded in it.

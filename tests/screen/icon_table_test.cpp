@@ -127,7 +127,7 @@ TEST_F(IconTableFiles, BadListsAndImagesAreReportedOrSkippedNeverACrash) {
     WriteFileText(DataPath + "BasicData/icon0001.png", "\x89PNG\r\n\x1a\n broken");
     std::filesystem::create_directories(DataPath + "BasicData/sub_0002");
     for (const Case& c : cases) {
-        std::filesystem::remove(folder_.path() / "Game_ErrorLog.txt");
+        std::filesystem::remove(folder_->path() / "Game_ErrorLog.txt");
         WriteList(c.list);
         LoadIconList();
         EXPECT_EQ(g_IconTable.iconHandles.size(), 0u) << c.name;

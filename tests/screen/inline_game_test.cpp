@@ -27,11 +27,8 @@ bool Near(uint32_t pixel, uint32_t rgb) {
     return true;
 }
 
-TEST(InlineImagesGame, AMessageShowsTheGamesIconAndImage) {
-    ASSERT_EQ(StartGraphics(64, 64), 0);
-    TempFolder folder;
-    // Icon 1 red, icon 7 missing, an image blue: the message shows red, then blue.
-    GameDescription game = ResultGame({Code(kCodeMessage, {}, 0, {"\\i[1]\\i[7]\\img[face.png]"})}, "");
+// A parallel event that saves the screen as "shot.jpg" in its 40th frame and ends the game.
+CommonEvent ScreenSaver() {
     CommonEvent watcher;
     watcher.index = 1;
     watcher.name = "watcher";
@@ -39,21 +36,66 @@ TEST(InlineImagesGame, AMessageShowsTheGamesIconAndImage) {
     watcher.commands = {CalculateVariable(10, NumberVariable(10), kAdd, 1)};
     Append(watcher.commands, If(10, 40, kEqual, 0, {MakeCommand({kCodeSystemOperation, kSaveScreen}, {"shot.jpg"})}));
     Append(watcher.commands, If(10, 41, kEqual, 0, {EndGame()}));
-    game.commonEvents.push_back(watcher);
-    ASSERT_TRUE(WriteGame(folder.path().string(), game));
-    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, 0xE02020));
-    ASSERT_TRUE(WriteSolidPng(folder.file("Data/face.png"), 24, 0x2040E0));
+    return watcher;
+}
+
+// Runs the game and gives the colour of the saved screen at each point, or nothing.
+std::vector<uint32_t> ShotPixels(const TempFolder& folder, const std::vector<std::pair<int, int>>& points) {
     PlayerRun run = RunPlayer(folder.path());
-    ASSERT_FALSE(run.timedOut) << run.standardError;
+    EXPECT_FALSE(run.timedOut) << run.standardError;
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
     const int shot = LoadImageFile(folder.file("shot.jpg"));
-    ASSERT_GT(shot, 0) << run.standardError;
-    // The message starts at (16, 304) of 640 x 480; the icon's 24 pixels, then the image's.
-    EXPECT_TRUE(Near(GetImagePixel(shot, 28, 316), 0xE02020)) << std::hex << GetImagePixel(shot, 28, 316);
-    EXPECT_TRUE(Near(GetImagePixel(shot, 52, 316), 0x2040E0)) << std::hex << GetImagePixel(shot, 52, 316);
-    EXPECT_FALSE(Near(GetImagePixel(shot, 76, 316), 0x2040E0)) << "icon 7 took no room";
+    if (shot <= 0) return {};
+    std::vector<uint32_t> pixels;
+    for (const auto& [x, y] : points) pixels.push_back(GetImagePixel(shot, x, y) & 0xFFFFFF);
     DeleteImage(shot);
-    ShutdownGraphics();
+    return pixels;
+}
+
+class InlineImagesGame : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(StartGraphics(64, 64), 0); }
+    void TearDown() override { ShutdownGraphics(); }
+    TempFolder folder;
+};
+
+// The message starts at (16, 304) of 640 x 480: the icon's 24 pixels come first.
+constexpr std::pair<int, int> kFirstIcon{28, 316}, kSecond{52, 316}, kThird{76, 316};
+constexpr uint32_t kRed = 0xE02020, kBlue = 0x2040E0;
+
+TEST_F(InlineImagesGame, AMessageShowsTheGamesIconAndImage) {
+    // Icon 1 red, icon 7 missing, an image blue: the message shows red, then blue.
+    GameDescription game = ResultGame({Code(kCodeMessage, {}, 0, {"\\i[1]\\i[7]\\img[face.png]"})}, "");
+    game.commonEvents.push_back(ScreenSaver());
+    ASSERT_TRUE(WriteGame(folder.path().string(), game));
+    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kRed));
+    ASSERT_TRUE(WriteSolidPng(folder.file("Data/face.png"), 24, kBlue));
+    const std::vector<uint32_t> pixels = ShotPixels(folder, {kFirstIcon, kSecond, kThird});
+    ASSERT_EQ(pixels.size(), 3u);
+    EXPECT_TRUE(Near(pixels[0], kRed)) << std::hex << pixels[0];
+    EXPECT_TRUE(Near(pixels[1], kBlue)) << std::hex << pixels[1];
+    EXPECT_FALSE(Near(pixels[2], kBlue)) << "icon 7 took no room";
+}
+
+TEST_F(InlineImagesGame, AResetLoadsTheIconsAgain) {
+    // The first run finds the red icon file, writes an icon list that names the blue one for
+    // icon 1 and returns to the title; the run after the reset shows icon 1 blue.
+    const int32_t equals = StringVariable(1);
+    GameDescription game = ResultGame(
+        {ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"), WriteStringToFile(2, "runs.txt"),
+         Code(kCodeStringCondition, {1, equals}, 0, {"<NoFile>"}), Code(kCodeCase, {1}),
+         Indented(SetStringVariable(3, "blue0001.png"), 1),
+         Indented(WriteStringToFile(3, "Data/BasicData/EncodedIconList.xxxxx"), 1),
+         Code(kCodeReturnToTitle, {}, 1), Code(kCodeBranchEnd), Code(kCodeMessage, {}, 0, {"\\i[1]"})},
+        "");
+    game.commonEvents.push_back(ScreenSaver());
+    ASSERT_TRUE(WriteGame(folder.path().string(), game));
+    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kRed));
+    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/blue0001.png"), 24, kBlue));
+    const std::vector<uint32_t> pixels = ShotPixels(folder, {kFirstIcon});
+    ASSERT_EQ(pixels.size(), 1u);
+    EXPECT_TRUE(Near(pixels[0], kBlue)) << std::hex << pixels[0];
+    EXPECT_EQ(ReadFileText(folder.path() / "runs.txt"), "<NoFile>++");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Icons and inline images in text: frames compared with stored pictures (ZANT_UPDATE_REFERENCE=1
 // renews them), the pen, the line height, the reveal and the reports of missing files.
+#include <filesystem>
+
 #include "core/game_system_state.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
@@ -33,8 +35,10 @@ protected:
 
 TEST_F(InlineImages, IconsAtFullAndHalfScaleSmoothAndNearest) {
     Screen(200, 64);
+    SetDrawSampling(1);   // smooth, as a picture may draw: \iS keeps its icon sharp
     // 9999 and 2 are no icons: they draw nothing and leave the pen where it is.
     DrawAndCompare("字\\i[1]字\\isize[50]\\i[1]\\iS[1]\\isize[100]\\i[9999]\\i[2]字\\iS[1]", "inline_icons.png");
+    EXPECT_EQ(GetDrawSampling(), 1) << "the sampling comes back after a nearest-neighbour icon";
 }
 
 TEST_F(InlineImages, CutDividedAndTallImagesOnTheLine) {
@@ -54,6 +58,14 @@ TEST_F(InlineImages, RotatedAndScaledWithTheText) {
 TEST_F(InlineImages, SmallGameShownDoubled) {
     Screen(240, 96, 2);
     DrawAndCompare("Hi\\i[1]\\isize[50]\\iS[1]あ", "inline_doubled.png");
+}
+
+TEST_F(InlineImages, DoubleResolutionFontMode) {
+    // A small game shown doubled, its glyphs made at the screen's size and drawn at half scale.
+    Screen(240, 128, 2);
+    g_FontCache.fontResolutionPercent = 200;
+    DrawAndCompare("字\\i[1]字\\isize[50]\\iS[1]字\n\\img[<CUT/X0-16/Y0-16>sheet.png]字", "inline_double_resolution.png");
+    g_FontCache.fontResolutionPercent = 100;
 }
 
 TEST_F(InlineImages, AnimationFollowsTheFrameCounter) {
@@ -112,27 +124,44 @@ TEST_F(InlineImages, PenLineHeightAndRevealUnits) {
     }
 }
 
-TEST_F(InlineImages, MissingImageDrawsNothingAndIsReportedOncePerPass) {
+TEST_F(InlineImages, MissingOrDamagedImageDrawsNothingAndIsReportedOncePerPass) {
     Screen(64, 40);
+    WritePng("bad.png", 4, 4, [](int, int) -> uint32_t { return 0xFFFFFFFF; });
+    std::filesystem::resize_file(DataPath + "bad.png", 40);
     // Another image is cached first: a missing one must not show it in its place.
     ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "sheet.png"));
-    SetDrawTarget(GetBackScreen());
-    ClearDrawTarget(0x202020);
-    TextObject t = Text("\\img[gone.png]\\imgS[gone.png]\\img[<ANIME/X0002/Y0001/0001>gone.png]");
-    t.errorCommonEvent = 3;
-    t.errorLine = 7;
-    t.Process(false, 0, 1.0, 1.0);
-    t.revealPos = 1e6;
-    t.Process(true, 0, 1.0, 1.0);
-    for (uint32_t pixel : GetImagePixels(GetBackScreen())) ASSERT_EQ(pixel & 0xFFFFFF, 0x202020u);
-    // Layout and draw pass: one report each, naming the file and where the text came from.
-    const std::string log = ErrorLog();
-    EXPECT_EQ(CountOccurrences(log, "gone.png"), 2) << log;
-    EXPECT_EQ(CountOccurrences(log, TranslateMessageUtf8(L"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！")), 2) << log;
-    EXPECT_EQ(CountOccurrences(log, FormatString(TranslateMessageUtf8(L"コモンEv %d "), 3) +
-                                        FormatString(TranslateMessageUtf8(L"行 %d 】"), 7)),
-              2)
-        << log;
+    struct Case {
+        const char* name;
+        const wchar_t* message;   // the report's first line
+    };
+    const Case cases[] = {
+        {"gone.png", L"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！"},
+        {"bad.png", L"【アクセスエラー】ファイルにアクセスできませんでした。 "},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(folder_->path() / "Game_ErrorLog.txt");
+        SetDrawTarget(GetBackScreen());
+        ClearDrawTarget(0x202020);
+        const std::string name = c.name;
+        TextObject t = Text("\\img[" + name + "]\\imgS[" + name + "]\\img[<ANIME/X0002/Y0001/0001>" + name + "]");
+        t.errorCommonEvent = 3;
+        t.errorLine = 7;
+        t.Process(false, 0, 1.0, 1.0);
+        t.revealPos = 1e6;
+        t.Process(true, 0, 1.0, 1.0);
+        int inked = 0;
+        for (uint32_t pixel : GetImagePixels(GetBackScreen())) inked += (pixel & 0xFFFFFF) != 0x202020u;
+        EXPECT_EQ(inked, 0) << name;
+        // Layout and draw pass: one report each.
+        const std::string log = ErrorLog();
+        EXPECT_EQ(CountOccurrences(log, TranslateMessageUtf8(c.message)), 2) << name << ": " << log;
+        if (name == "gone.png") {
+            EXPECT_EQ(CountOccurrences(log, FormatString(TranslateMessageUtf8(L"コモンEv %d "), 3) +
+                                                FormatString(TranslateMessageUtf8(L"行 %d 】"), 7)),
+                      2)
+                << "the report names where the text came from: " << log;
+        }
+    }
 }
 
 }  // namespace

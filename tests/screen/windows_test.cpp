@@ -1,107 +1,10 @@
 // The message and choice windows driven frame by frame in process: reveal, waits, the key-wait
 // cursor, closing, the choice box with its cursor, keys and results, and stored frames.
-#include <memory>
-
 #include "core/input_state.h"
-#include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "screen/message_windows.h"
-#include "tests/screen/text_fixture.h"
-#include "tests/support/reference_image.h"
+#include "tests/screen/windows_fixture.h"
 
 namespace {
-
-class Windows : public TextTest {
-protected:
-    EventInterpreter waiter;
-    std::unique_ptr<MessageWindow> message;
-    std::unique_ptr<ChoiceWindow> choice;
-
-    void SetUp() override {
-        TextTest::SetUp();
-        StartScreen(320, 240);
-        TileSize = 16;
-        g_SystemState.messageSpeed = 240;
-        g_SystemState.messageValue = 0;   // no display wait
-        InputState = InputStateRecord();
-        message = std::make_unique<MessageWindow>();
-        choice = std::make_unique<ChoiceWindow>();
-        message->textObject.colorsDirty = false;
-        message->textObject.colorTable = {0xFFFFFF, 0xFF4040};
-        choice->textObject.colorsDirty = false;
-        choice->textObject.colorTable = {0xFFFFFF, 0xFF4040};
-    }
-    void TearDown() override {
-        message.reset();
-        choice.reset();
-        InputState = InputStateRecord();
-        TextTest::TearDown();
-    }
-    void ShowMessage(const std::string& source) {
-        g_Runtime.messageText = ExpandTextCodes(source, -1, -1, 0);
-        g_Runtime.messageOwnerState = 1;
-        g_Runtime.messageOwner = &waiter;
-        g_Runtime.messageSettingCopy = g_SystemState.messageValue;   // as the message command copies it
-        waiter.messageWait = 1;
-    }
-    void ShowChoice(const std::vector<std::string>& lines, int cancelValue = -1, int options = 0) {
-        g_Runtime.choiceText.clear();
-        for (const std::string& line : lines) g_Runtime.choiceText += ExpandTextCodes(line, -1, -1, 0) + "\n";
-        g_Runtime.choiceCount = static_cast<int>(lines.size());
-        g_Runtime.choiceCancelValue = cancelValue;
-        g_Runtime.choiceOptions = options;
-        g_Runtime.choiceIndent = 0;
-        g_Runtime.choiceOwner = &waiter;
-        waiter.messageWait = 1;
-    }
-    // One frame as the scene runs it: choice before message, then both drawn.
-    void Frame() {
-        choice->Update();
-        message->Update();
-        SetDrawTarget(GetBackScreen());
-        ClearDrawTarget(0x182040);
-        message->Draw();
-        choice->Draw();
-        InputState = InputStateRecord();
-    }
-    // An image of `frames` frames stacked vertically, each a framed square in its own colour.
-    static int MakeFramedImage(int side, int frames, uint32_t fill) {
-        int image = CreateDrawScreen(side, side * frames, true);
-        int target = GetDrawTarget();
-        SetDrawTarget(image);
-        for (int f = 0; f < frames; ++f) {
-            DrawBox(0, f * side, side, (f + 1) * side, 0xFFFFFF, true);
-            DrawBox(2, f * side + 2, side - 2, (f + 1) * side - 2, fill + 0x303000 * f, true);
-        }
-        SetDrawTarget(target);
-        return image;
-    }
-    void GiveChoiceImages() {
-        int box = MakeFramedImage(24, 1, 0x204080);
-        choice->frameImages = {box};
-        DivideImage(box, 3, 3, choice->frameImages);
-        choice->framePieceWidth = choice->framePieceHeight = 8;
-        choice->frameLoaded = true;
-        choice->cursorFrames = 2;
-        choice->cursorImage = MakeFramedImage(12, 2, 0x806020);
-        choice->cursorImages = {choice->cursorImage};
-        DivideImage(choice->cursorImage, 3, 6, choice->cursorImages);
-        choice->cursorPieceWidth = choice->cursorPieceHeight = 4;
-        choice->cursorLoaded = true;
-    }
-    void GiveMessageCursor() {
-        message->cursorImage = MakeFramedImage(12, 4, 0xC04040);
-        message->cursorFrames = 4;
-        message->cursorWidth = 12;
-        message->cursorHeight = 48;
-        message->cursorLoaded = true;
-    }
-    bool ScreenHasInk() {
-        for (uint32_t p : GetImagePixels(GetBackScreen()))
-            if (p != 0xFF182040u) return true;
-        return false;
-    }
-};
 
 TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
     GiveMessageCursor();

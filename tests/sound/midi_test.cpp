@@ -67,9 +67,9 @@ class MidiRender : public SoundCaptureTest {
 protected:
     void SetUp() override {
         SoundCaptureTest::SetUp();
-        const std::string font = FindSoundFont("");
-        if (font.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
-        ASSERT_TRUE(StartMidiSynth(font));
+        const std::vector<std::string> fonts = FindSoundFonts("");
+        if (fonts.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+        ASSERT_TRUE(StartMidiSynth(fonts.front()));
         SetMidiLevel(-12);
         SetMidiTempo(1.0f);
     }

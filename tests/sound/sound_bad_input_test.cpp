@@ -29,8 +29,10 @@ TEST_F(SoundBadInput, TruncatedAndCorruptedFilesOfEveryKind) {
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {"wav", WavBytes(tone, 44100, 2)},
         {"ogg", OggVorbisBytes(tone, 44100, 2, {"LOOPSTART=99999999999999999999"})},
+        {"opus", OggOpusBytes(SineTone(700, 48000, 24000, 0.4, 2), 2, {"LOOPLENGTH=-5"})},
+        {"mp3", Mp3Bytes(tone, 44100, 2)},
         // An MPEG frame header followed by noise.
-        {"mp3", {0xFF, 0xFB, 0x90, 0x64, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"mp3 header", {0xFF, 0xFB, 0x90, 0x64, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
     };
     auto run = [this](int frames) { return RunFrames(frames); };
     for (const auto& [name, bytes] : files) {

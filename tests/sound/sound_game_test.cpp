@@ -54,4 +54,33 @@ TEST(SoundGame, DelayedEffectStartsOnItsFrameInEveryRun) {
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// A MIDI game whose own ".sf2" is damaged plays its music with the system's sound font, with
+// no start-up message.
+TEST(SoundGame, ABrokenGameSoundFontFallsBackToTheSystemOne) {
+    if (FindSoundFonts("").empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    TempFolder game;
+    GameDescription description = ResultGame(
+        {MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {"BGM/tune.mid"}),
+         MakeCommand({kCodeWait, 40})},
+        "done");
+    description.info.Options[3] = 1;  // the game uses MIDI
+    ASSERT_TRUE(WriteGame(game.path().string(), description));
+    MidiTrack track;
+    track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110), MidiNoteOff(1900, 0, 69)};
+    WriteBytesToFile(game.file("Data/BGM/tune.mid"), MidiFileBytes(480, {track}));
+    std::vector<uint8_t> broken = {'R', 'I', 'F', 'F', 0, 1, 0, 0, 's', 'f', 'b', 'k'};
+    broken.resize(256, 0x5A);
+    WriteBytesToFile(game.file("Broken.sf2"), broken);
+    PlayerOptions options;
+    options.environment = {{"ZANT_SOUND_CAPTURE", game.file("capture.wav")}};
+    const PlayerRun result = RunPlayer(game.path(), options);
+    ASSERT_EQ(result.exitCode, 0) << result.standardError;
+    ASSERT_EQ(ReadResult(game.path()), "done");
+    EXPECT_EQ(result.standardError.find(EnglishMessage(L"初期化失敗")), std::string::npos) << result.standardError;
+    const std::vector<int> out = CapturedLeft(game.file("capture.wav"));
+    ASSERT_GE(out.size(), 30u * 800);
+    EXPECT_GT(Rms(out, 2 * 800, 18 * 800), 300);
+    EXPECT_NEAR(MeasuredHertz(out, 2 * 800, 18 * 800), 440, 5);  // the flute's A, before its overtone grows
+}
+
 }  // namespace

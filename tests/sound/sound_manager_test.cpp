@@ -272,6 +272,31 @@ TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {
     EXPECT_TRUE(musicFileHandles.empty() && seFileHandles.empty());
 }
 
+// SE stay decoded after they play (a tagged SE keeps its row loaded while its duplicates come
+// and go): past 30 rows the least recently used one that is not sounding is unloaded.
+TEST_F(SoundManagerTest, AtMost30SeRowsStayLoadedTheLeastRecentlyUsedGoFirst) {
+    SoundRows many(40);
+    many.Write("tone.wav", WavBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1));
+    for (int row = 0; row < 40; ++row) many.Set(2, row, "tone.wav");
+    SoundManager& m = g_SoundManager;
+    for (int row = 0; row < 30; ++row) ASSERT_TRUE(m.LoadSound(2, row));
+    EXPECT_EQ(m.seLoadCount, 30);
+    m.Play(2, 0, 0, 0, 0);  // row 0 sounds
+    m.Play(2, 1, 0, 0, 3);  // row 1 is used again (by a duplicate)
+    Frames(1);
+    for (int row = 30; row < 34; ++row) ASSERT_TRUE(m.LoadSound(2, row));
+    EXPECT_EQ(m.seLoadCount, 30);
+    EXPECT_EQ(CountSoundHandles(), 31);  // 30 rows and the duplicate
+    for (int row : {0, 1, 6, 33}) EXPECT_NE(m.handleByIndex[2][row], 0) << "row " << row;
+    for (int row : {2, 3, 4, 5}) EXPECT_EQ(m.handleByIndex[2][row], 0) << "row " << row;
+    m.Play(2, 2, 0, 0, 0);  // unloaded rows load again when they play
+    EXPECT_NE(m.handleByIndex[2][2], 0);
+    EXPECT_EQ(m.seLoadCount, 30);
+    EXPECT_EQ(m.handleByIndex[2][6], 0);
+    m.FreeUnused(true);
+    EXPECT_EQ(m.seLoadCount, 0);
+}
+
 }  // namespace
 
 namespace {
@@ -291,9 +316,13 @@ TEST_F(SoundManagerTest, VariableReadsGivePositionAndLengthInMilliseconds) {
 
 TEST(SoundFont, TheGameFolderComesFirst) {
     TempFolder game;
-    EXPECT_NE(FindSoundFont(game.path().string()), game.file("Own.SF2"));
-    WriteFileText(game.path() / "Own.SF2", "not really a sound font");
-    EXPECT_EQ(FindSoundFont(game.path().string()), game.file("Own.SF2"));
+    const std::vector<std::string> system = FindSoundFonts(game.path().string());
+    WriteFileText(game.path() / "b.sf2", "not really a sound font");
+    WriteFileText(game.path() / "Own.SF2", "nor this");
+    WriteFileText(game.path() / "notes.txt", "");
+    std::vector<std::string> expected = {game.file("Own.SF2"), game.file("b.sf2")};
+    expected.insert(expected.end(), system.begin(), system.end());
+    EXPECT_EQ(FindSoundFonts(game.path().string()), expected);
 }
 
 }  // namespace
@@ -301,8 +330,8 @@ TEST(SoundFont, TheGameFolderComesFirst) {
 namespace {
 
 TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
-    const std::string font = FindSoundFont("");
-    if (font.empty() || !StartMidiSynth(font)) GTEST_SKIP() << "no General MIDI sound font installed";
+    const std::vector<std::string> fonts = FindSoundFonts("");
+    if (fonts.empty() || !StartMidiSynth(fonts.front())) GTEST_SKIP() << "no General MIDI sound font installed";
     MidiEnabled = 1;
     MidiTrack track;
     track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110), MidiNoteOff(1900, 0, 69)};  // a flute: nearly a sine

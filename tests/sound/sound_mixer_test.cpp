@@ -169,6 +169,38 @@ TEST_F(SoundMixer, StereoAndEveryWavSampleFormatDecode) {
     }
 }
 
+// Opus and MP3 written by our encoders: the tone, its level and its length come back, whether the
+// sound is decoded at once or ahead while it plays, at the file's own rate and channels.
+TEST_F(SoundMixer, OpusAndMp3DecodeToTheirTone) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int lengthMs;
+        int lengthSlackMs;  // MP3 without an information frame keeps the encoder's delay and padding
+    };
+    const std::vector<Case> cases = {
+        {"Opus mono", OggOpusBytes(SineTone(1000, 48000, 48000, 0.5), 1, {"LOOPSTART=100"}), 1000, 0},
+        {"Opus stereo", OggOpusBytes(SineTone(1000, 48000, 24000, 0.5, 2), 2, {}), 500, 0},
+        {"MP3 mono 48 kHz", Mp3Bytes(SineTone(1000, 48000, 48000, 0.5), 48000, 1), 1000, 80},
+        {"MP3 stereo 44.1 kHz", Mp3Bytes(SineTone(1000, 44100, 22050, 0.5, 2), 44100, 2), 500, 80},
+    };
+    for (const Case& c : cases) {
+        for (bool decodeFully : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (decodeFully ? ", decoded at once" : ", decoded ahead"));
+            const int sound = CreateSound(c.bytes, decodeFully);
+            ASSERT_GE(sound, 1);
+            PlaySound(sound, false, true);
+            const std::vector<int> right = RunFrames(20, 1);
+            EXPECT_GE(GetSoundLengthMs(sound), c.lengthMs);
+            EXPECT_LE(GetSoundLengthMs(sound), c.lengthMs + c.lengthSlackMs);
+            // From the fifth frame on, past the encoders' delay and the start of the tone.
+            EXPECT_NEAR(MeasuredHertz(right, 4 * 800, 16 * 800), 1000, 2);
+            EXPECT_NEAR(Rms(right, 4 * 800, 16 * 800), 0.5 * 32767 / std::sqrt(2.0), 600);
+            DeleteSound(sound);
+        }
+    }
+}
+
 // Stereo data takes a faster path than mono: each of its channels, resampled and looped, must
 // come out sample for sample as the same channel played alone as mono.
 TEST_F(SoundMixer, StereoChannelsMatchTheSameDataPlayedAsMono) {

@@ -1,5 +1,7 @@
 #include "tools/gamedata/sound_writer.h"
 
+#include <lame/lame.h>
+#include <opus/opus.h>
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -20,6 +22,18 @@ void Tag(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), te
 void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
     out.insert(out.end(), page.header, page.header + page.header_len);
     out.insert(out.end(), page.body, page.body + page.body_len);
+}
+
+// One Ogg packet of our own bytes.
+ogg_packet Packet(std::vector<uint8_t>& bytes, int64_t granule, int64_t number, bool first, bool last) {
+    ogg_packet packet{};
+    packet.packet = bytes.data();
+    packet.bytes = static_cast<long>(bytes.size());
+    packet.b_o_s = first;
+    packet.e_o_s = last;
+    packet.granulepos = granule;
+    packet.packetno = number;
+    return packet;
 }
 
 void VariableLength(std::vector<uint8_t>& out, uint32_t value) {
@@ -119,6 +133,94 @@ std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rat
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
+    return out;
+}
+
+std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int channels,
+                                  const std::vector<std::string>& comments, int bitsPerSecond) {
+    constexpr int kPacketFrames = 960;
+    std::vector<uint8_t> out;
+    int error = 0;
+    OpusEncoder* encoder = opus_encoder_create(48000, channels, OPUS_APPLICATION_AUDIO, &error);
+    if (!encoder) return out;
+    opus_encoder_ctl(encoder, OPUS_SET_BITRATE(bitsPerSecond));
+    opus_int32 preSkip = 0;
+    opus_encoder_ctl(encoder, OPUS_GET_LOOKAHEAD(&preSkip));
+
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, static_cast<uint8_t>(channels)};
+    Put(head, static_cast<uint32_t>(preSkip), 2, false);
+    Put(head, 48000, 4, false);
+    Put(head, 0, 2, false);  // output gain
+    head.push_back(0);       // channel mapping family 0: mono or stereo
+    std::vector<uint8_t> tags = {'O', 'p', 'u', 's', 'T', 'a', 'g', 's'};
+    const std::string vendor = "zant";
+    Put(tags, static_cast<uint32_t>(vendor.size()), 4, false);
+    tags.insert(tags.end(), vendor.begin(), vendor.end());
+    Put(tags, static_cast<uint32_t>(comments.size()), 4, false);
+    for (const std::string& text : comments) {
+        Put(tags, static_cast<uint32_t>(text.size()), 4, false);
+        tags.insert(tags.end(), text.begin(), text.end());
+    }
+    ogg_packet packet = Packet(head, 0, 0, true, false);
+    ogg_stream_packetin(&stream, &packet);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+    packet = Packet(tags, 0, 1, false, false);
+    ogg_stream_packetin(&stream, &packet);
+    while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+
+    // The encoder's look-ahead is made up with zeros at the end; the last granule position
+    // tells the decoder where the sound really ends.
+    const int64_t frames = static_cast<int64_t>(samples.size()) / channels;
+    std::vector<int16_t> input(kPacketFrames * channels);
+    std::vector<uint8_t> encoded(4000);
+    int64_t number = 2;
+    for (int64_t at = 0; at < frames + preSkip; at += kPacketFrames) {
+        std::fill(input.begin(), input.end(), 0);
+        const int64_t count = std::clamp<int64_t>(frames - at, 0, kPacketFrames);
+        std::copy_n(samples.begin() + at * channels, count * channels, input.begin());
+        const int bytes = opus_encode(encoder, input.data(), kPacketFrames, encoded.data(), static_cast<int>(encoded.size()));
+        if (bytes < 0) break;
+        const bool last = at + kPacketFrames >= frames + preSkip;
+        std::vector<uint8_t> body(encoded.begin(), encoded.begin() + bytes);
+        packet = Packet(body, last ? frames + preSkip : at + kPacketFrames, number++, false, last);
+        ogg_stream_packetin(&stream, &packet);
+        while (ogg_stream_pageout(&stream, &page) != 0) AppendPage(out, page);
+    }
+    while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
+    ogg_stream_clear(&stream);
+    opus_encoder_destroy(encoder);
+    return out;
+}
+
+std::vector<uint8_t> Mp3Bytes(const std::vector<int16_t>& samples, int rate, int channels, int kilobitsPerSecond) {
+    std::vector<uint8_t> out;
+    lame_global_flags* lame = lame_init();
+    if (!lame) return out;
+    lame_set_num_channels(lame, channels);
+    lame_set_in_samplerate(lame, rate);
+    lame_set_out_samplerate(lame, rate);
+    lame_set_brate(lame, kilobitsPerSecond);
+    lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_bWriteVbrTag(lame, 0);
+    if (lame_init_params(lame) < 0) {
+        lame_close(lame);
+        return out;
+    }
+    const int frames = static_cast<int>(samples.size()) / channels;
+    std::vector<unsigned char> buffer(static_cast<size_t>(frames) * 5 / 4 + 7200);
+    std::vector<int16_t> copy(samples);  // LAME takes writable buffers
+    const int written = channels == 1
+                            ? lame_encode_buffer(lame, copy.data(), copy.data(), frames, buffer.data(), static_cast<int>(buffer.size()))
+                            : lame_encode_buffer_interleaved(lame, copy.data(), frames, buffer.data(), static_cast<int>(buffer.size()));
+    if (written >= 0) {
+        out.assign(buffer.begin(), buffer.begin() + written);
+        const int tail = lame_encode_flush(lame, buffer.data(), static_cast<int>(buffer.size()));
+        if (tail > 0) out.insert(out.end(), buffer.begin(), buffer.begin() + tail);
+    }
+    lame_close(lame);
     return out;
 }
 

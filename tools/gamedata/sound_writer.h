@@ -1,6 +1,6 @@
 #pragma once
-// Our own sound files for tests and the demo: tones, 16-bit PCM WAV, Ogg Vorbis (with comment
-// tags such as "LOOPSTART=") and standard MIDI files.
+// Our own sound files for tests and the demo: tones, 16-bit PCM WAV, Ogg Vorbis and Ogg Opus
+// (with comment tags such as "LOOPSTART="), MP3 and standard MIDI files.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +11,11 @@ std::vector<uint8_t> WavBytes(const std::vector<int16_t>& samples, int rate, int
 // Encoded with libvorbisenc at the given quality (-0.1 .. 1); `comments` are "NAME=value".
 std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rate, int channels,
                                     const std::vector<std::string>& comments, float quality = 0.5f);
+// Encoded with libopus at 48 kHz (the rate Opus always decodes to), 20 ms packets.
+std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int channels,
+                                  const std::vector<std::string>& comments, int bitsPerSecond = 96000);
+// Encoded with LAME at a constant bit rate, without an information frame.
+std::vector<uint8_t> Mp3Bytes(const std::vector<int16_t>& samples, int rate, int channels, int kilobitsPerSecond = 128);
 
 // One event of a MIDI track at an absolute tick: status byte and data, or a meta event
 // (0xFF, type, data).

@@ -1,0 +1,167 @@
+// The save-data commands in whole games run by the real player: variables written into saves
+// and read back within a frame, across frames and across runs; one file for every spelling of
+// a name; writes that reach the disk before a reset; and no save lost to a write the disk
+// refuses or to a player killed while it writes.
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "i18n/message_dictionary.h"
+#include "interpreter/command_codes.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Reads variable `id` of save `slot` (a number, or a string variable holding the file name)
+// into `destination`.
+EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id) {
+    return Code(kCodeReadSaveData, {destination, slot, id, 0});
+}
+EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id) {
+    return Code(kCodeWriteSaveData, {source, slot, id, 0});
+}
+EventCommand Wait(int frames) { return Code(kCodeWait, {frames}); }
+
+class SaveCommandsGame : public testing::Test {
+protected:
+    // Writes the game (its save folder stays) and runs it to its end.
+    std::string Run(std::vector<EventCommand> commands, const std::string& result, PlayerOptions options = {}) {
+        EXPECT_TRUE(WriteGame(folder.path().string(), ResultGame(std::move(commands), result)));
+        fs::remove(folder.path() / kResultFile);
+        last = RunPlayer(folder.path(), options);
+        EXPECT_FALSE(last.timedOut);
+        EXPECT_FALSE(ShowsCrash(last)) << last.standardError;
+        return ReadResult(folder.path());
+    }
+    std::string ErrorLog() const { return ReadFileText(folder.path() / "Game_ErrorLog.txt"); }
+    // Files left below the save folder, with their sizes.
+    std::string SaveFolder() const { return ListFolderTree(folder.path() / "Save"); }
+
+    TempFolder folder;
+    PlayerRun last;
+};
+
+TEST_F(SaveCommandsGame, VariablesInSavesLiveWithinAFrameAcrossFramesAndAcrossRuns) {
+    const std::string written = Run(
+        {WriteSaveData(1234, 3, NumberVariable(5)), ReadSaveData(NumberVariable(1), 3, NumberVariable(5)),
+         SetStringVariable(1, "hello"), WriteSaveData(StringVariable(1), 3, StringVariable(2)), Wait(3),
+         ReadSaveData(NumberVariable(2), 3, NumberVariable(5)), ReadSaveData(StringVariable(3), 3, StringVariable(2)),
+         ReadSaveData(NumberVariable(3), 3, 9000024)},
+        "\\v[1] \\v[2] \\s[3] \\v[3]");
+    EXPECT_EQ(written, "1234 1234 hello 1");
+    EXPECT_NE(SaveFolder().find("SaveData03.sav"), std::string::npos) << SaveFolder();
+
+    // A second run of the player reads them from the file.
+    EXPECT_EQ(Run({ReadSaveData(NumberVariable(1), 3, NumberVariable(5)),
+                   ReadSaveData(StringVariable(3), 3, StringVariable(2)),
+                   ReadSaveData(NumberVariable(2), 4, NumberVariable(5))},
+                  "\\v[1] \\s[3] \\v[2]"),
+              "1234 hello 0");
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+// Every spelling of one name, backslashes or letter case, is one file on Linux too.
+TEST_F(SaveCommandsGame, BackslashesAndLetterCaseReachOneFile) {
+    EXPECT_EQ(Run({SetStringVariable(4, "Save\\\\\\\\Dir\\\\Name.sav"), SetStringVariable(5, "save/DIR/name.SAV"),
+                   WriteSaveData(55, StringVariable(4), NumberVariable(1)),
+                   WriteSaveData(66, StringVariable(5), NumberVariable(2)),
+                   ReadSaveData(NumberVariable(1), StringVariable(5), NumberVariable(1))},
+                  "\\v[1]"),
+              "55");
+    EXPECT_EQ(SaveFolder(), "Dir\nDir/Name.sav " + std::to_string(fs::file_size(folder.path() / "Save/Dir/Name.sav")) + "\n");
+    EXPECT_EQ(Run({SetStringVariable(4, "SAVE/dir/NAME.sav"), ReadSaveData(NumberVariable(1), StringVariable(4), NumberVariable(1)),
+                   ReadSaveData(NumberVariable(2), StringVariable(4), NumberVariable(2))},
+                  "\\v[1] \\v[2]"),
+              "55 66");
+}
+
+// A name that could leave the game folder is refused by each command, with the report.
+TEST_F(SaveCommandsGame, NamesLeavingTheGameFolderAreRefused) {
+    EXPECT_EQ(Run({SetStringVariable(4, "../outside.sav"), SetVariable(1, 9),
+                   WriteSaveData(5, StringVariable(4), NumberVariable(1)),
+                   ReadSaveData(NumberVariable(1), StringVariable(4), NumberVariable(1)),
+                   Code(kCodeSaveLoad, {0, StringVariable(4)})},
+                  "\\v[1]"),
+              "9");
+    EXPECT_FALSE(fs::exists(folder.path().parent_path() / "outside.sav"));
+    EXPECT_EQ(CountOccurrences(ErrorLog(), EnglishMessage(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")), 3)
+        << ErrorLog();
+}
+
+// A variable written in the frame that returns to the title is written before the reset drops
+// the cache: the game after the reset reads it from the file (else it would never end).
+TEST_F(SaveCommandsGame, WritesOfTheFrameThatResetsReachTheFile) {
+    std::vector<EventCommand> commands = {ReadSaveData(NumberVariable(1), 5, NumberVariable(9))};
+    Append(commands, If(1, 0, kEqual, 0, {WriteSaveData(7, 5, NumberVariable(9)), Code(kCodeReturnToTitle)}));
+    PlayerOptions options;
+    options.timeoutSeconds = 30;
+    EXPECT_EQ(Run(commands, "\\v[1]", options), "7");
+}
+
+// The save command writes the running game; a later read of the file finds its variables.
+TEST_F(SaveCommandsGame, SaveCommandWritesTheRunningGame) {
+    EXPECT_EQ(Run({SetVariable(8, 808), Code(kCodeSaveLoad, {0, 12}), SetVariable(8, 0),
+                   ReadSaveData(NumberVariable(1), 12, NumberVariable(8))},
+                  "\\v[1]"),
+              "808");
+    EXPECT_NE(SaveFolder().find("SaveData12.sav"), std::string::npos) << SaveFolder();
+}
+
+// A write the disk refuses part-way (a file-size limit: the player ignores its signal, as a
+// full disk fails) is reported, and the old save stays byte for byte and loadable.
+TEST_F(SaveCommandsGame, RefusedWriteKeepsTheOldSaveWhole) {
+    ASSERT_EQ(Run({WriteSaveData(1, 1, NumberVariable(5))}, "done"), "done");
+    const std::string old = ReadFileText(folder.path() / "Save/SaveData01.sav");
+    ASSERT_FALSE(old.empty());
+
+    PlayerOptions limited;
+    limited.prepareChild = [] {
+        const rlimit limit{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    EXPECT_EQ(Run({SetStringVariable(1, std::string(40000, 'x')), WriteSaveData(2, 1, NumberVariable(5)),
+                   WriteSaveData(StringVariable(1), 1, StringVariable(1)), Wait(2),
+                   ReadSaveData(NumberVariable(1), 1, NumberVariable(5))},
+                  "\\v[1]", limited),
+              "2")
+        << "the cached slot keeps the value";
+    EXPECT_EQ(ReadFileText(folder.path() / "Save/SaveData01.sav"), old);
+    EXPECT_NE(ErrorLog().find(EnglishMessage(L"セーブ処理エラー：ハードディスク容量が足りませんでした")), std::string::npos)
+        << ErrorLog();
+    EXPECT_EQ(SaveFolder(), "SaveData01.sav " + std::to_string(old.size()) + "\n");
+    EXPECT_EQ(Run({ReadSaveData(NumberVariable(1), 1, NumberVariable(5))}, "\\v[1]"), "1");
+}
+
+// A player killed at any moment while it writes saves every frame leaves a save that loads: the
+// old one or the new one, never a part of either.
+TEST_F(SaveCommandsGame, KilledWhileWritingLeavesALoadableSave) {
+    std::vector<EventCommand> loop = {SetStringVariable(1, std::string(20000, 'y')), Code(kCodeLoopStart)};
+    for (const EventCommand& command :
+         {CalculateVariable(1, NumberVariable(1), kAdd, 1), WriteSaveData(NumberVariable(1), 1, NumberVariable(5)),
+          WriteSaveData(StringVariable(1), 1, StringVariable(1)), Wait(1)}) {
+        loop.push_back(Indented(command, 1));
+    }
+    loop.push_back(Code(kCodeLoopEnd));
+    ASSERT_EQ(Run({WriteSaveData(1, 1, NumberVariable(5))}, "done"), "done");
+    for (int killAt : {700, 1100, 1500}) {
+        SCOPED_TRACE(killAt);
+        PlayerOptions options;
+        options.killAfterMilliseconds = killAt;
+        ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(loop, "never")));
+        EXPECT_EQ(RunPlayer(folder.path(), options).exitCode, 128 + 9);
+        const std::string counted = Run({ReadSaveData(NumberVariable(1), 1, NumberVariable(5))}, "\\v[1]");
+        EXPECT_NE(counted, "0") << "the save was lost";
+        EXPECT_EQ(ErrorLog(), "");
+        EXPECT_EQ(SaveFolder().find(".broken"), std::string::npos) << SaveFolder();
+        EXPECT_EQ(SaveFolder().find(".writing"), std::string::npos) << "left over after a start";
+    }
+}
+
+}  // namespace
