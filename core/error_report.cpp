@@ -157,8 +157,8 @@ std::string DescribeExecutionPoint() {
     if (RunningMapEventId != -1) text += FormatString(TranslateMessageUtf8(L"マップEv %d "), RunningMapEventId);
     if (RunningCommonEventId != -1) text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), RunningCommonEventId);
     text += FormatString(TranslateMessageUtf8(L"行 %d 】"), RunningLine);
-    if (RunningInterpreter != nullptr) {
-        std::string chain = ReplaceAll(DescribeCallingChain(RunningInterpreter), "\r\n", "");
+    if (RunningInterpreter != nullptr && g_ErrorReportPorts.describeCallers) {
+        std::string chain = ReplaceAll(g_ErrorReportPorts.describeCallers(RunningInterpreter), "\r\n", "");
         if (!chain.empty()) text += "       <=[ " + chain + " ]";
     }
     return text;

@@ -4,6 +4,7 @@
 #include "core/error_report.h"
 #include "devtools/debug_window.h"
 #include "devtools/function_keys.h"
+#include "interpreter/call_chain.h"
 #include "save/pending_save_writes.h"
 
 void InstallServicePorts() {
@@ -13,4 +14,5 @@ void InstallServicePorts() {
     g_ErrorReportPorts.flushPendingSaves = FlushPendingSaveWrites;
     g_ErrorReportPorts.handleFunctionKeys = HandleFunctionKeys;
     g_ErrorReportPorts.refreshDebugWindow = RefreshDebugWindow;
+    g_ErrorReportPorts.describeCallers = DescribeCallers;
 }

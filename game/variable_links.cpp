@@ -11,7 +11,9 @@
 #include "core/window_hooks.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/execution_point.h"
 #include "data/game_info.h"
+#include "interpreter/call_chain.h"
 #include "net/download.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -253,7 +255,7 @@ std::string FirstPadTypeName() {
     int type = GetPadType(0);
     return type >= 0 && type <= 9 ? kTypeNames[type] : "?????";
 }
-std::string RunningCallChainOutermostFirst() { return std::string(); }
+std::string RunningCallChainOutermostFirst() { return DescribeCallChain(RunningInterpreter, 0); }
 
 }  // namespace
 

@@ -153,6 +153,12 @@ void ReportCommandOutOfMemory() {
 
 void EventInterpreter::Run() {
     if (LoadedThisFrame) return;
+    // The report names the callers through this pointer: it must never outlive the context,
+    // which a caller frees when its child ends and a map change frees with its events.
+    struct RestoreRunning {
+        EventInterpreter* saved = RunningInterpreter;
+        ~RestoreRunning() { RunningInterpreter = saved; }
+    } restoreRunning;
     PublishExecutionPoint(*this);
     for (;;) {
         if (++g_Runtime.commandCounter > kFrameCommandBudget) {

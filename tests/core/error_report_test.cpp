@@ -14,6 +14,8 @@
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "core/execution_point.h"
+#include "interpreter/call_chain.h"
+#include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -185,6 +187,44 @@ TEST_F(ErrorReportTest, DescribeExecutionPoint) {
         RunningLine = c.line;
         EXPECT_EQ(DescribeExecutionPoint(), c.text);
     }
+}
+
+TEST_F(ErrorReportTest, ExecutionPointEndsWithTheCallersOnOneLine) {
+    EventInterpreter root;
+    root.eventId = 12;
+    root.line = 5;
+    EventInterpreter& middle = root.children.emplace_back();
+    middle.parent = &root;
+    middle.eventId = 12;
+    middle.commonId = 3;
+    middle.line = 8;
+    g_ErrorReportPorts.describeCallers = DescribeCallers;
+
+    RunningMapEventId = 12;
+    RunningCommonEventId = 3;
+    RunningLine = 7;
+    RunningInterpreter = &middle;
+    EXPECT_EQ(DescribeExecutionPoint(), "処理地点:【マップEv 12 コモンEv 3 行 7 】       <=[ Ev12  line4 ]");
+
+    EventInterpreter& deeper = middle.children.emplace_back();
+    deeper.parent = &middle;
+    deeper.eventId = 12;
+    deeper.commonId = 8;
+    deeper.line = 2;
+    RunningCommonEventId = 8;
+    RunningLine = 2;
+    RunningInterpreter = &deeper;
+    EXPECT_EQ(DescribeExecutionPoint(),
+              "処理地点:【マップEv 12 コモンEv 8 行 2 】       <=[ Ev12 Common3 line7 <- Ev12  line4 ]");
+
+    // A root context has no callers: nothing is appended.
+    RunningInterpreter = &root;
+    RunningMapEventId = 12;
+    RunningCommonEventId = -1;
+    RunningLine = 5;
+    EXPECT_EQ(DescribeExecutionPoint(), "処理地点:【マップEv 12 行 5 】");
+    RunningInterpreter = nullptr;
+    g_ErrorReportPorts.describeCallers = nullptr;
 }
 
 TEST_F(ErrorReportTest, ConfirmationWaitsElevenFramesForAHeldKey) {

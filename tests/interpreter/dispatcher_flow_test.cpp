@@ -190,7 +190,8 @@ TEST_F(DispatcherTest, ExecutionPointFollowsTheRunningLine) {
     Frame(context);
     EXPECT_EQ(RunningCommonEventId, 3);
     EXPECT_EQ(RunningLine, 1);
-    EXPECT_EQ(RunningInterpreter, &context);
+    // Once the context stops running, the report no longer reaches it.
+    EXPECT_EQ(RunningInterpreter, nullptr);
 }
 
 }  // namespace
