@@ -64,9 +64,9 @@ protected:
         DataFolderName = folder_.path().string() + "/Data/";
         DataPath = DataFolderName;
         ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
-        LoadDatabases(false);
+        ASSERT_EQ(LoadDatabases(false), kLoadRead);
         g_CurrentMap.tilesets = MakeTilesetList();
-        LoadTilesetFile(g_CurrentMap.tilesets);
+        ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
     }
     std::string Log() const { return ReadFileText(folder_.path() / "Game_ErrorLog.txt"); }
 
@@ -197,7 +197,7 @@ TEST_F(MapSaveTest, LiveReadLoadsTheMapAndTakesTheEventsFromTheSave) {
     // Into the running game: the map file is loaded first, then the save's tiles and events.
     g_CurrentMap = CurrentMap();
     g_CurrentMap.tilesets = MakeTilesetList();
-    LoadTilesetFile(g_CurrentMap.tilesets);
+    ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
     BeginReading(image);
     ASSERT_TRUE(g_CurrentMap.ReadSave(true));
     EXPECT_EQ(g_CurrentMap.mapId, 0);
@@ -225,7 +225,7 @@ TEST_F(MapSaveTest, SaveWithMoreEventsThanTheMapWarnsOnceAndAddsThem) {
 
     g_CurrentMap = CurrentMap();
     g_CurrentMap.tilesets = MakeTilesetList();
-    LoadTilesetFile(g_CurrentMap.tilesets);
+    ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
     BeginReading(image);
     ASSERT_TRUE(g_CurrentMap.ReadSave(true));
     ASSERT_EQ(g_CurrentMap.events.size(), 4u);
@@ -249,7 +249,7 @@ TEST_F(MapSaveTest, LayersLeftOutComeFromTheMapFileAtTheNextFrameAtItsOwnSize) {
     g_Runtime.scene = 1;
     g_CurrentMap = CurrentMap();
     g_CurrentMap.tilesets = MakeTilesetList();
-    LoadTilesetFile(g_CurrentMap.tilesets);
+    ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
     BeginReading(image);
     ASSERT_TRUE(g_CurrentMap.ReadSave(true));
     EXPECT_EQ(g_Runtime.reloadTiles, 1);
