@@ -43,15 +43,18 @@ bool RefuseBrokenFile(SaveSlot& slot, const std::string& fullPath, BrokenCase wh
 
 bool AnyKey(const uint8_t keys[3]) { return keys[0] != 0 || keys[1] != 0 || keys[2] != 0; }
 
-// The byte sum over the plain bytes from the start tag to the end tag. A mismatch ends the
-// program (the file is renamed ".broken" first); the buffer is given up before, so that the
-// report's flush of pending writes finds it free.
-void CheckByteSum(const uint8_t keys[3], uint8_t check, const std::string& fullPath) {
-    if (!AnyKey(keys)) return;
+// The byte sum over the plain bytes from the start tag to the end tag. A mismatch is reported
+// (the file renamed ".broken") and, like a broken data file, ends the program with status 1.
+// The buffer is given up before, so that the report's flush of pending writes finds it free.
+bool CheckByteSum(const uint8_t keys[3], uint8_t check, const std::string& fullPath) {
+    if (!AnyKey(keys)) return true;
     const int32_t end = g_SaveBuffer.position;
     std::vector<uint8_t> image = std::move(g_SaveBuffer.data);
     g_SaveBuffer.Release();
-    UnscrambleAndCheckDataFile(image.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath);
+    if (UnscrambleAndCheckDataFile(image.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath)) return true;
+    g_Runtime.scene = -1;
+    g_Runtime.endRequest = ProgramEndRequest::Error;
+    return false;
 }
 
 void StartReplay(const SaveSlot& slot) {
@@ -138,7 +141,7 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
         return false;
     }
     if (tag != kSaveEndTag) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::A);
-    CheckByteSum(keys, check, path.fullPath);
+    if (!CheckByteSum(keys, check, path.fullPath)) return false;
     buffer.Release();
 
     slot.Relink();

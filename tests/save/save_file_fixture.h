@@ -11,6 +11,7 @@
 
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "data/load_result.h"
 #include "save/save_manager.h"
 #include "tests/interpreter/variables_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -97,7 +98,7 @@ protected:
         type.fields = {{"count", false, 0}, {"name", true, 0}};
         type.rows = {{"a", {1, "one"}}, {"b", {2, "two"}}};
         ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 1, DescribeDatabase({type})));
-        g_VariableDatabase.LoadFiles("BasicData/CDataBase");
+        ASSERT_EQ(g_VariableDatabase.LoadFiles("BasicData/CDataBase"), kLoadRead);
         ConnectDatabases();
     }
     void TearDown() override {

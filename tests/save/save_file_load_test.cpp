@@ -2,14 +2,13 @@
 // outcome leaves behind: the result, the slot, the flags, the renames and the reports.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/game_runtime.h"
 #include "core/input_replay.h"
-#include "core/program_end.h"
+#include "core/save_buffer.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "save/save_files.h"
@@ -184,13 +183,12 @@ TEST_F(SaveFileLoad, SaveCutAtEveryLengthIsRefused) {
 TEST_F(SaveFileLoad, CheckByteMismatchRenamesTheFileAndEndsTheProgram) {
     std::vector<uint8_t> file = EncodeSave(Plain(), model_.keys, static_cast<uint8_t>(ByteSum(Plain(), Plain().size()) + 1));
     WriteFileBytes(At("x.sav"), file);
-    EXPECT_EXIT(
-        {
-            SetProgramEndHandler([](int status) { std::_Exit(status); });
-            Load("x.sav");
-        },
-        ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(Load("x.sav"));
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::Error);
+    EXPECT_FALSE(g_SaveManager.IsLoaded(SaveKeyOf(FullPath("x.sav"))));
     EXPECT_TRUE(fs::exists(At("x.sav.broken")));
+    EXPECT_TRUE(g_SaveBuffer.data.empty());
 }
 
 // A rename never replaces a file: "x" is added while a name is taken, and the loader gives up
