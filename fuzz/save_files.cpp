@@ -9,7 +9,6 @@
 #include "core/process_settings.h"
 #include "core/save_buffer.h"
 #include "data/game_info.h"
-#include "core/game_runtime.h"
 #include "fuzz/writer_seeds.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
@@ -68,10 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     saveBytes.assign(data, data + size);
     g_SaveManager = SaveManager();
     LoadSaveFile(0, false, false, "f.sav");
-    // The buffer is given up on every path, even the one that asks to end the program.
+    // The buffer is given up on every path.
     if (!g_SaveBuffer.data.empty()) __builtin_trap();
     g_SaveBuffer.Release();
     DeleteAllImages();
-    g_Runtime = Game_Runtime();
     return 0;
 }

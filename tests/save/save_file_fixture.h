@@ -11,7 +11,6 @@
 
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "data/load_result.h"
 #include "save/save_manager.h"
 #include "tests/interpreter/variables_fixture.h"
 #include "tests/support/temp_folder.h"

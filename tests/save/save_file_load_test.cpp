@@ -2,6 +2,7 @@
 // outcome leaves behind: the result, the slot, the flags, the renames and the reports.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -180,14 +181,13 @@ TEST_F(SaveFileLoad, SaveCutAtEveryLengthIsRefused) {
     }
 }
 
-TEST_F(SaveFileLoad, CheckByteMismatchRenamesTheFileAndEndsTheProgram) {
+// A save is not a data file the game cannot run without: a mismatch is refused and the game goes on.
+TEST_F(SaveFileLoad, CheckByteMismatchRenamesTheFileAndRefusesIt) {
     std::vector<uint8_t> file = EncodeSave(Plain(), model_.keys, static_cast<uint8_t>(ByteSum(Plain(), Plain().size()) + 1));
     WriteFileBytes(At("x.sav"), file);
     EXPECT_FALSE(Load("x.sav"));
-    EXPECT_EQ(g_Runtime.scene, -1);
-    EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::Error);
-    EXPECT_FALSE(g_SaveManager.IsLoaded(SaveKeyOf(FullPath("x.sav"))));
     EXPECT_TRUE(fs::exists(At("x.sav.broken")));
+    EXPECT_FALSE(fs::exists(At("x.sav")));
     EXPECT_TRUE(g_SaveBuffer.data.empty());
 }
 
