@@ -137,6 +137,8 @@ void Reinitialise(GameScene& scene) {
 }  // namespace
 
 void ResetGameObjects() {
+    // A request of the game that ends here must not land in the next one.
+    EndDownloads();
     // Variable writes into saves made in the frame that reset the game still reach their files.
     FlushPendingSaveWrites();
     g_Runtime = Game_Runtime();
@@ -183,7 +185,7 @@ namespace {
 
 void ReleaseGameResources() {
     if (DebugWindowOpen) CloseDebugWindow();
-    AbortDownload();
+    EndDownloads();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
     PreloadedArchives.clear();
     DeleteMaskScreen();
