@@ -119,6 +119,12 @@ struct Game_Runtime {
     // other negatives: a plain cross-fade.
     void SetTransitionImage(int number, int frames, int option);
     void ResetSpareSoundSlots();
+    // A fatal failure (already reported) found where no caller can stop the program: nothing more
+    // of the game runs, and it ends with status 1.
+    void RequestEndOnError() {
+        scene = -1;
+        endRequest = ProgramEndRequest::Error;
+    }
 };
 
 extern Game_Runtime g_Runtime;

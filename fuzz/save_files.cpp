@@ -1,6 +1,6 @@
 // Feeds whole save files to LoadSaveFile, as a save menu reads them: the file and the game's
 // variable database are served from memory through the file layer, so nothing is renamed on
-// disk. A byte-sum mismatch, which ends the player, ends only the one input.
+// disk.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,7 +9,6 @@
 #include "core/process_settings.h"
 #include "core/save_buffer.h"
 #include "data/game_info.h"
-#include "fuzz/program_end_guard.h"
 #include "fuzz/writer_seeds.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
@@ -67,8 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     saveBytes.assign(data, data + size);
     g_SaveManager = SaveManager();
-    RunUntilProgramEnd([] { LoadSaveFile(0, false, false, "f.sav"); });
-    // The buffer is given up on every path, even the one that ends the program.
+    LoadSaveFile(0, false, false, "f.sav");
+    // The buffer is given up on every path.
     if (!g_SaveBuffer.data.empty()) __builtin_trap();
     g_SaveBuffer.Release();
     DeleteAllImages();

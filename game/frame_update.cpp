@@ -118,6 +118,7 @@ void GameScene::ApplyLoadedState() {
 }
 
 void GameScene::RunParallelCommonEvents() {
+    MapEventRun run;
     for (size_t i = 0; i < g_CurrentMap.parallelSlots.size(); ++i) {
         ParallelCommonSlot& slot = g_CurrentMap.parallelSlots[i];
         if (slot.interpreters.empty()) continue;

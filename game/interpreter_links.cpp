@@ -4,6 +4,7 @@
 #include "core/input_state.h"
 #include "platform/clock.h"
 #include "platform/text_entry.h"
+#include "screen/message_windows.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
@@ -107,9 +108,15 @@ int64_t MicrosecondsIntoFrame() {
     return now - g_Runtime.timingHistory[0];
 }
 
+void ClearWindows() {
+    if (g_MessageWindow) g_MessageWindow->Clear();
+    if (g_ChoiceWindow) g_ChoiceWindow->Clear();
+}
+
 }  // namespace
 
 void InstallInterpreterLinks() {
+    g_InterpreterLinks.ClearWindows = ClearWindows;
     g_InterpreterLinks.SetPageRefreshFlag = SetPageRefreshFlag;
     g_InterpreterLinks.PageRefreshFlag = PageRefreshFlag;
     g_InterpreterLinks.RefreshAllMapEvents = RefreshAllMapEvents;

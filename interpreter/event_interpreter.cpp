@@ -16,6 +16,18 @@ EventInterpreter::EventInterpreter() = default;
 
 EventInterpreter::~EventInterpreter() {
     if (stringInputHandle != 0) CloseStringInputCancelled();
+    // A window never keeps a pointer to a context that is gone.
+    if (g_Runtime.messageOwner == this || g_Runtime.choiceOwner == this) {
+        if (g_InterpreterLinks.ClearWindows) g_InterpreterLinks.ClearWindows();
+        if (g_Runtime.messageOwner == this) {
+            g_Runtime.messageOwner = nullptr;
+            g_Runtime.messageOwnerState = -1;
+        }
+        if (g_Runtime.choiceOwner == this) {
+            g_Runtime.choiceOwner = nullptr;
+            g_Runtime.choiceIndent = -1;
+        }
+    }
 }
 
 EventInterpreter::EventInterpreter(const EventInterpreter& other) { CopyFrom(other); }

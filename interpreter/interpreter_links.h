@@ -53,6 +53,9 @@ struct InterpreterLinks {
     std::string (*TakeStringInputText)(int32_t handle) = nullptr;
     void (*DeleteStringInput)(int32_t handle) = nullptr;
 
+    // A context that a window waits on is going away: both windows are cleared.
+    void (*ClearWindows)() = nullptr;
+
     // Microseconds since the current frame started.
     int64_t (*MicrosecondsIntoFrame)() = nullptr;
 };

@@ -75,6 +75,13 @@ int GetDrawTarget();
 void SetDrawArea(int x1, int y1, int x2, int y2);
 // Fills the whole draw target with a colour (alpha 255), ignoring blend and area.
 void ClearDrawTarget(uint32_t color = 0);
+// Between these, turned and stretched image draws may be composed later, in horizontal bands of
+// the target on worker threads; any other call that reads or changes pixels finishes them first,
+// and the pixels are the same as drawn one by one. Batches do not nest.
+void BeginDrawBatch();
+void EndDrawBatch();
+// Threads that compose a batch: 1 only the calling one; 0 (the default) one per core, up to 8.
+void SetDrawThreads(int count);
 
 // ---- Image draws (transparent: use the image's alpha; otherwise it is drawn opaque) -----------
 int DrawImage(int x, int y, int image, bool transparent);

@@ -64,7 +64,6 @@ inline uint32_t ScalePixel(uint32_t px, uint32_t f) {
 
 void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, ImageEntry& target,
               DrawRect c) {
-    MarkWritten(*target.store);
     const bool keepAlpha = target.store->alpha;
     if ((mode == BlendMode::Mul || mode == BlendMode::MulAlpha) && keepAlpha) {
         MultiplyRowsKeepingAlpha(p, src, srcStride, srcOpaque, target, c);
@@ -110,10 +109,10 @@ void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bo
 // allocate (and fault in) a new buffer every time.
 std::vector<uint32_t> g_Scratch;
 
-pixman_image_t* ScratchImage(int w, int h) {
+pixman_image_t* ScratchImage(std::vector<uint32_t>& scratch, int w, int h) {
     size_t need = static_cast<size_t>(w) * h;
-    if (g_Scratch.size() < need) g_Scratch.resize(need);
-    return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, g_Scratch.data(), w * 4);
+    if (scratch.size() < need) scratch.resize(need);
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, scratch.data(), w * 4);
 }
 }  // namespace
 
@@ -159,6 +158,7 @@ DrawRect TargetClip() {
 }
 
 void ClearDrawTarget(uint32_t color) {
+    FinishDrawBatch();
     ImageEntry* t = CurrentTarget();
     if (!t) return;
     pixman_color_t c{static_cast<uint16_t>(((color >> 16) & 255) * 257),
@@ -173,39 +173,63 @@ bool BrightnessIsFull() {
     return g_Graphics.brightR == 255 && g_Graphics.brightG == 255 && g_Graphics.brightB == 255;
 }
 
-uint32_t ApplyBrightness(uint32_t rgb) {
-    uint32_t r = Div255(((rgb >> 16) & 255) * g_Graphics.brightR);
-    uint32_t g = Div255(((rgb >> 8) & 255) * g_Graphics.brightG);
-    uint32_t b = Div255((rgb & 255) * g_Graphics.brightB);
-    return r << 16 | g << 8 | b;
+namespace {
+uint32_t ScaleRgb(uint32_t rgb, int r, int g, int b) {
+    return Div255(((rgb >> 16) & 255) * r) << 16 | Div255(((rgb >> 8) & 255) * g) << 8 | Div255((rgb & 255) * b);
 }
+}  // namespace
+
+uint32_t ApplyBrightness(uint32_t rgb) { return ScaleRgb(rgb, g_Graphics.brightR, g_Graphics.brightG, g_Graphics.brightB); }
 
 pixman_image_t* CreateCover(const DrawRect& box) {
     return pixman_image_create_bits(PIXMAN_a8, std::max(box.x2 - box.x1, 1), std::max(box.y2 - box.y1, 1),
                                     nullptr, 0);
 }
 
+DrawSettings CurrentDrawSettings() {
+    DrawSettings settings;
+    settings.target = CurrentTarget();
+    settings.clip = TargetClip();
+    settings.mode = g_Graphics.mode;
+    settings.param = g_Graphics.param;
+    settings.brightR = g_Graphics.brightR;
+    settings.brightG = g_Graphics.brightG;
+    settings.brightB = g_Graphics.brightB;
+    settings.maskScreen = ActiveMaskScreen();
+    return settings;
+}
+
 void CompositeToTarget(const DrawLayer& layer) {
-    ImageEntry* t = CurrentTarget();
-    if (!t) return;
-    DrawRect clip = TargetClip();
-    DrawRect c{std::max(layer.box.x1, clip.x1), std::max(layer.box.y1, clip.y1), std::min(layer.box.x2, clip.x2),
-               std::min(layer.box.y2, clip.y2)};
+    FinishDrawBatch();
+    const DrawSettings settings = CurrentDrawSettings();
+    if (!settings.target) return;
+    MarkWritten(*settings.target->store);
+    CompositeLayer(settings, layer, settings.clip.y1, settings.clip.y2, g_Scratch);
+}
+
+void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int rowFrom, int rowTo,
+                    std::vector<uint32_t>& scratch) {
+    ImageEntry* t = settings.target;
+    const DrawRect& clip = settings.clip;
+    DrawRect c{std::max(layer.box.x1, clip.x1), std::max({layer.box.y1, clip.y1, rowFrom}),
+               std::min(layer.box.x2, clip.x2), std::min({layer.box.y2, clip.y2, rowTo})};
     if (c.Empty()) return;
     const int w = c.x2 - c.x1, h = c.y2 - c.y1;
-    const BlendMode mode = g_Graphics.mode;
-    const uint32_t p = UsesParam(mode) ? static_cast<uint32_t>(g_Graphics.param) : 255u;
+    const BlendMode mode = settings.mode;
+    const uint32_t p = UsesParam(mode) ? static_cast<uint32_t>(settings.param) : 255u;
     if (p == 0) return;
-    pixman_image_t* maskScreen = ActiveMaskScreen();
+    pixman_image_t* maskScreen = settings.maskScreen;
     const bool ownLoop = OwnLoop(mode);
-    const bool brightFull = BrightnessIsFull();
+    const bool brightFull = settings.brightR == 255 && settings.brightG == 255 && settings.brightB == 255;
+    auto applyBrightness = [&settings](uint32_t rgb) {
+        return ScaleRgb(rgb, settings.brightR, settings.brightG, settings.brightB);
+    };
     const int coverX = c.x1 - layer.box.x1, coverY = c.y1 - layer.box.y1;
     const pixman_op_t op = mode == BlendMode::Add ? PIXMAN_OP_ADD : PIXMAN_OP_OVER;
-    MarkWritten(*t->store);
 
     if (!maskScreen && !layer.cover) {
         if (ownLoop && layer.solid) {
-            uint32_t rgb = ApplyBrightness(layer.rgb);
+            uint32_t rgb = applyBrightness(layer.rgb);
             std::vector<uint32_t> row(static_cast<size_t>(w), 0xFF000000u | rgb);
             BlendOwn(mode, p, row.data(), 0, false, *t, c);
             return;
@@ -219,7 +243,7 @@ void CompositeToTarget(const DrawLayer& layer) {
     if (!ownLoop && !maskScreen && (layer.solid || (brightFull && !layer.cover))) {
         // One pass straight into the target.
         if (layer.solid) {
-            uint32_t rgb = ApplyBrightness(layer.rgb);
+            uint32_t rgb = applyBrightness(layer.rgb);
             // A uniform parameter is the same as a source scaled by it.
             pixman_image_t* src = Solid(p, Div255(((rgb >> 16) & 255) * p), Div255(((rgb >> 8) & 255) * p),
                                         Div255((rgb & 255) * p));
@@ -235,17 +259,17 @@ void CompositeToTarget(const DrawLayer& layer) {
     }
 
     // Prepare the source layer (brightness, cover, mask) in scratch pixels, then blend it.
-    pixman_image_t* temp = ScratchImage(w, h);
+    pixman_image_t* temp = ScratchImage(scratch, w, h);
     if (!temp) return;
     if (layer.solid) {
-        uint32_t rgb = ApplyBrightness(layer.rgb);
+        uint32_t rgb = applyBrightness(layer.rgb);
         pixman_image_t* src = Solid(255, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
         pixman_image_composite32(PIXMAN_OP_SRC, src, layer.cover, temp, 0, 0, coverX, coverY, 0, 0, w, h);
         pixman_image_unref(src);
     } else {
         pixman_image_t* bm = nullptr;
         if (!brightFull) {
-            bm = Solid(255, g_Graphics.brightR, g_Graphics.brightG, g_Graphics.brightB);
+            bm = Solid(255, settings.brightR, settings.brightG, settings.brightB);
             pixman_image_set_component_alpha(bm, 1);
         }
         pixman_image_composite32(PIXMAN_OP_SRC, layer.source, bm, temp, c.x1 + layer.dx, c.y1 + layer.dy, 0, 0, 0, 0,

@@ -27,13 +27,17 @@ public:
                 if (!std::isfinite(v)) return false;
         if (!pixman_transform_from_pixman_f_transform(&t, &m)) return false;
         pixman_image_set_transform(image_, &t);
+        transform_ = t;
         pixman_image_set_filter(image_, g_Graphics.sampling ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
                                 nullptr, 0);
         return true;
     }
 
+    const pixman_transform_t& transform() const { return transform_; }
+
 private:
     pixman_image_t* image_;
+    pixman_transform_t transform_{};
 };
 
 // The smallest pixel box holding the points, or an empty box for non-finite input.
@@ -87,14 +91,68 @@ void SetDirect(DrawLayer& layer, ImageEntry& e, bool transparent) {
     }
 }
 
-int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m, DrawRect box) {
+// The target pixels a convex quadrilateral touches, in horizontal strips: each strip spans only
+// the columns the quadrilateral reaches within its rows (plus a pixel each side), so a turned
+// image is not sampled over the empty corners of its bounding box.
+constexpr int kStripRows = 16;
+
+void StripColumns(const double xs[4], const double ys[4], double top, double bottom, double& lo, double& hi) {
+    lo = 1e300, hi = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        const double ax = xs[i], ay = ys[i], bx = xs[(i + 1) % 4], by = ys[(i + 1) % 4];
+        if (ay >= top && ay <= bottom) lo = std::min(lo, ax), hi = std::max(hi, ax);
+        for (double y : {top, bottom}) {
+            if ((ay - y) * (by - y) >= 0 || ay == by) continue;
+            const double x = ax + (y - ay) * (bx - ax) / (by - ay);
+            lo = std::min(lo, x), hi = std::max(hi, x);
+        }
+    }
+}
+
+// `quad`, when given, is the outline of what the draw can change (the image grown by half a
+// source pixel, as smooth sampling reaches); the pixels outside it are left as they are anyway.
+int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m, DrawRect box,
+                    const double* quadXs = nullptr, const double* quadYs = nullptr) {
     if (box.Empty()) return 0;
     SourceSetup src(e, transparent);
     if (!src.Transform(m)) return 0;
+    const DrawRect clip = TargetClip();
+    std::vector<DrawRect> boxes;
+    if (!quadXs || box.y2 - box.y1 <= kStripRows) {
+        boxes.push_back(box);
+    } else {
+        for (int y = std::max(box.y1, clip.y1); y < std::min(box.y2, clip.y2); y += kStripRows) {
+            double lo, hi;
+            StripColumns(quadXs, quadYs, y, y + kStripRows, lo, hi);
+            if (!(lo <= hi)) continue;
+            // Within the box, which is far inside the integer range.
+            const double from = std::clamp(std::floor(lo) - 1, double{box.x1}, double{box.x2});
+            const double to = std::clamp(std::ceil(hi) + 1, double{box.x1}, double{box.x2});
+            boxes.push_back(DrawRect{static_cast<int>(from), y, static_cast<int>(to), std::min(y + kStripRows, box.y2)});
+        }
+    }
+    for (DrawRect& b : boxes) {
+        b = DrawRect{std::max(b.x1, clip.x1), std::max(b.y1, clip.y1), std::min(b.x2, clip.x2), std::min(b.y2, clip.y2)};
+    }
+    std::erase_if(boxes, [](const DrawRect& b) { return b.Empty(); });
+    if (boxes.empty()) return 0;
+    if (DrawBatchOpen() && !ActiveMaskScreen() && CurrentTarget()) {
+        BatchedDraw draw;
+        draw.keep = e.store;
+        draw.sourceView = src.image();
+        draw.transform = src.transform();
+        draw.filter = g_Graphics.sampling ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST;
+        draw.settings = CurrentDrawSettings();
+        draw.boxes = std::move(boxes);
+        QueueBatchedDraw(std::move(draw));
+        return 0;
+    }
     DrawLayer layer;
     layer.source = src.image();
-    layer.box = box;
-    CompositeToTarget(layer);
+    for (const DrawRect& b : boxes) {
+        layer.box = b;
+        CompositeToTarget(layer);
+    }
     return 0;
 }
 }  // namespace
@@ -195,11 +253,15 @@ int DrawEntryRotatedAt(ImageEntry& image, double x, double y, double centerX, do
         ox = x + c * px - s * py;
         oy = y + s * px + c * py;
     };
-    double xs[4], ys[4];
+    double xs[4], ys[4], reachXs[4], reachYs[4];
     forward(0, 0, xs[0], ys[0]);
     forward(e->width, 0, xs[1], ys[1]);
     forward(e->width, e->height, xs[2], ys[2]);
     forward(0, e->height, xs[3], ys[3]);
+    forward(-0.5, -0.5, reachXs[0], reachYs[0]);
+    forward(e->width + 0.5, -0.5, reachXs[1], reachYs[1]);
+    forward(e->width + 0.5, e->height + 0.5, reachXs[2], reachYs[2]);
+    forward(-0.5, e->height + 0.5, reachXs[3], reachYs[3]);
     pixman_f_transform m;
     pixman_f_transform_init_identity(&m);
     // Inverse: (u, v) = centre + Z^-1 * R^-1 * ((X, Y) - (x, y)).
@@ -209,7 +271,7 @@ int DrawEntryRotatedAt(ImageEntry& image, double x, double y, double centerX, do
     m.m[1][1] = c / zoomY;
     m.m[0][2] = centerX - m.m[0][0] * x - m.m[0][1] * y;
     m.m[1][2] = centerY - m.m[1][0] * x - m.m[1][1] * y;
-    return DrawTransformed(*e, transparent, m, BoundingBox(xs, ys, 4));
+    return DrawTransformed(*e, transparent, m, BoundingBox(xs, ys, 4), reachXs, reachYs);
 }
 
 int DrawImageRotated(double x, double y, double zoom, double angle, int image, bool transparent, bool flipX) {

@@ -76,6 +76,7 @@ uint32_t HsbColor(uint32_t p, bool absoluteHue, int hue, double sat, double bri)
 }  // namespace
 
 int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int brightness) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     MarkWritten(*e->store);
@@ -149,6 +150,7 @@ void TapSum(const float* centre, const float* const* before, const float* const*
 }  // namespace
 
 int ApplyGaussianFilter(int image, int width, int strength) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     const double sigma = strength / 100.0;
@@ -210,6 +212,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
 namespace {
 // Applies a per-channel table to the straight colours of every pixel.
 int ApplyTable(int image, const uint8_t table[256]) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     MarkWritten(*e->store);

@@ -135,6 +135,7 @@ int StartGraphics(int width, int height) {
 }
 
 void ShutdownGraphics() {
+    FinishDrawBatch();
     DeleteAllFontHandles();
     ResetFontState();
     ResetMaskState();
@@ -174,6 +175,7 @@ int LoadImageFromMemory(const void* bytes, size_t size) {
 }
 
 int ReloadImageFromMemory(int image, const void* bytes, size_t size) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || image == g_Graphics.backScreen) return -1;
     DecodedImage d;
@@ -212,6 +214,7 @@ int CreateImage(int width, int height) {
 }
 
 int CreateImageCopy(int image) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     auto s = MakeStore(e->width, e->height, true, 0);
@@ -254,6 +257,7 @@ int CreateDrawScreen(int width, int height, bool withAlpha) {
 }
 
 int DeleteImage(int image) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || image == g_Graphics.backScreen) return -1;
     DropViews(*e);
@@ -265,6 +269,7 @@ int DeleteImage(int image) {
 }
 
 void DeleteAllImages() {
+    FinishDrawBatch();
     for (size_t i = 0; i < g_Graphics.images.size(); ++i)
         if (static_cast<int>(i) != g_Graphics.backScreen) DeleteImage(static_cast<int>(i));
 }
@@ -280,6 +285,7 @@ int GetImageSize(int image, int& width, int& height) {
 }
 
 uint32_t GetImagePixel(int image, int x, int y) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || x < 0 || y < 0 || x >= e->width || y >= e->height) return 0;
     uint32_t p = *PixelAt(*e, x, y);
@@ -287,6 +293,7 @@ uint32_t GetImagePixel(int image, int x, int y) {
 }
 
 void SetImagePixel(int image, int x, int y, uint32_t argb) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || x < 0 || y < 0 || x >= e->width || y >= e->height) return;
     *PixelAt(*e, x, y) = e->store->alpha ? PremultiplyPixel(argb) : (argb | 0xFF000000u);
@@ -294,6 +301,7 @@ void SetImagePixel(int image, int x, int y, uint32_t argb) {
 }
 
 std::vector<uint32_t> GetImagePixels(int image) {
+    FinishDrawBatch();
     std::vector<uint32_t> out;
     ImageEntry* e = FindImage(image);
     if (!e) return out;
@@ -307,6 +315,7 @@ std::vector<uint32_t> GetImagePixels(int image) {
 }
 
 int SaveImagePng(int image, const std::string& path) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     std::vector<uint32_t> pixels = GetImagePixels(image);
@@ -314,6 +323,7 @@ int SaveImagePng(int image, const std::string& path) {
 }
 
 int SaveImageJpeg(int image, const std::string& path, int quality) {
+    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     // The stored premultiplied channels are the image over black.
@@ -327,6 +337,7 @@ int SaveImageJpeg(int image, const std::string& path, int quality) {
 }
 
 int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image) {
+    FinishDrawBatch();
     ImageEntry* t = CurrentTarget();
     ImageEntry* d = FindImage(image);
     if (!t || !d || d == t) return -1;

@@ -99,8 +99,38 @@ struct DrawLayer {
     DrawRect box;
 };
 // Composites a layer into the current target with the blend mode, parameter, brightness, draw
-// area and mask.
+// area and mask (first finishing a draw batch).
 void CompositeToTarget(const DrawLayer& layer);
+
+// The draw settings a layer is composited with, as they stood when it was drawn.
+struct DrawSettings {
+    ImageEntry* target = nullptr;
+    DrawRect clip;   // the target's size cut by the draw area
+    BlendMode mode = BlendMode::None;
+    int param = 255;
+    int brightR = 255, brightG = 255, brightB = 255;
+    pixman_image_t* maskScreen = nullptr;
+};
+DrawSettings CurrentDrawSettings();
+// Composites a layer with `settings`, touching only target rows [rowFrom, rowTo); `scratch` is the
+// caller's. Safe on several threads at once for rows apart; the caller marks the target written.
+void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int rowFrom, int rowTo,
+                    std::vector<uint32_t>& scratch);
+
+// A transformed image draw kept for a draw batch: the source pixels (held), their transform and
+// sampling, the settings, and the target boxes to cover in order.
+struct BatchedDraw {
+    std::shared_ptr<PixelStore> keep;
+    pixman_image_t* sourceView = nullptr;   // referenced; each band makes its own image over its bits
+    pixman_transform_t transform;
+    pixman_filter_t filter = PIXMAN_FILTER_NEAREST;
+    DrawSettings settings;
+    std::vector<DrawRect> boxes;
+};
+bool DrawBatchOpen();
+void QueueBatchedDraw(BatchedDraw draw);
+// Composes what a batch holds (every call that reads or changes pixels does this first).
+void FinishDrawBatch();
 // An a8 image of the box's size, zeroed; the caller unrefs it.
 pixman_image_t* CreateCover(const DrawRect& box);
 // Sets the pixels whose centres lie inside the triangle (half-open edges, so two triangles that

@@ -3,6 +3,7 @@
 #include "platform/window.h"
 
 int PresentScreen() {
+    FinishDrawBatch();
     ImageEntry* back = FindImage(GetBackScreen());
     if (!back) return -1;
     return PresentPixels(back->store->pixels.data(), back->width, back->height, back->store->width * 4);

@@ -43,15 +43,15 @@ bool RefuseBrokenFile(SaveSlot& slot, const std::string& fullPath, BrokenCase wh
 
 bool AnyKey(const uint8_t keys[3]) { return keys[0] != 0 || keys[1] != 0 || keys[2] != 0; }
 
-// The byte sum over the plain bytes from the start tag to the end tag. A mismatch ends the
-// program (the file is renamed ".broken" first); the buffer is given up before, so that the
-// report's flush of pending writes finds it free.
-void CheckByteSum(const uint8_t keys[3], uint8_t check, const std::string& fullPath) {
-    if (!AnyKey(keys)) return;
+// The byte sum over the plain bytes from the start tag to the end tag. A mismatch is reported
+// and the file renamed ".broken"; the running game goes on. The buffer is given up before, so
+// that the report's flush of pending writes finds it free.
+bool CheckByteSum(const uint8_t keys[3], uint8_t check, const std::string& fullPath) {
+    if (!AnyKey(keys)) return true;
     const int32_t end = g_SaveBuffer.position;
     std::vector<uint8_t> image = std::move(g_SaveBuffer.data);
     g_SaveBuffer.Release();
-    UnscrambleAndCheckDataFile(image.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath);
+    return UnscrambleAndCheckDataFile(image.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath);
 }
 
 void StartReplay(const SaveSlot& slot) {
@@ -138,7 +138,10 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
         return false;
     }
     if (tag != kSaveEndTag) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::A);
-    CheckByteSum(keys, check, path.fullPath);
+    if (!CheckByteSum(keys, check, path.fullPath)) {
+        slot = SaveSlot();
+        return false;
+    }
     buffer.Release();
 
     slot.Relink();

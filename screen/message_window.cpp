@@ -93,6 +93,11 @@ void MessageWindow::Start() {
     g_Runtime.windowOpen = 1;
     textObject.lastText.clear();
     textObject.text = g_Runtime.messageText;
+    // The image error report names the event and line that showed the message.
+    const EventInterpreter* owner = g_Runtime.messageOwnerState == 1 ? g_Runtime.messageOwner : nullptr;
+    textObject.errorMapEvent = owner ? owner->eventId : -1;
+    textObject.errorCommonEvent = owner ? owner->commonId : -1;
+    textObject.errorLine = owner ? owner->line : -1;
     startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.messageSettingCopy : g_SystemState.messageValue;
     textObject.Process(false, 0, 1.0, 1.0);
     Place();

@@ -149,8 +149,11 @@ void DropUnusedPictureImages() {
 }
 
 void DrawPictures(int layer) {
+    // Many turned and zoomed pictures are composed together, in bands on several threads.
+    BeginDrawBatch();
     for (Game_Picture& p : g_PictureList.pictures)
         if (LayerOf(p.number) == layer) p.DrawPicture(true);
+    EndDrawBatch();
     if (g_ScreenMask.active == 1) SetMaskUse(false);
 }
 

@@ -79,10 +79,26 @@ void CurrentMap::Reset() {
     frameCounter = 0;
     shakeStrengthX = shakeSpeedX = shakeStrengthY = shakeSpeedY = shakeFramesX = shakeFramesY = 0;
     shakePosX = shakePosY = shakeDirX = shakeDirY = 0;
-    events.clear();
-    parallelSlots.clear();
+    DropEvents(true);
     savedIntList.clear();
+}
+
+void CurrentMap::DropEvents(bool slots) {
+    if (runDepth > 0) {
+        retiredEvents.push_back(std::move(events));
+        if (slots) retiredSlots.push_back(std::move(parallelSlots));
+    }
+    events.clear();
+    if (slots) parallelSlots.clear();
     eventColumnsData = nullptr;
+}
+
+MapEventRun::~MapEventRun() {
+    CurrentMap& map = g_CurrentMap;
+    if (--map.runDepth > 0) return;
+    map.runDepth = 0;
+    map.retiredEvents.clear();
+    map.retiredSlots.clear();
 }
 
 bool CurrentMap::Load(int32_t id) {
@@ -122,9 +138,8 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
     const int32_t loop = g_SystemDatabase.ReadNumber(0, id, 3);
     if (loop == 1 || loop == 3) loopHorizontal = 1;
     if (loop == 2 || loop == 3) loopVertical = 1;
-    events.clear();
+    DropEvents(false);
     events.reserve(mapData.events.size());
-    eventColumnsData = nullptr;
     for (const MapEventDef& definition : mapData.events) events.emplace_back(id, definition);
     RebuildEventColumns();
     if (parallelSlots.empty()) {

@@ -59,9 +59,18 @@ struct CurrentMap {
     size_t eventColumnsCount = 0;
     // 1 once a map failed to load: the program ends with a failure status.
     uint8_t loadFailed = 0;
+    // Counts the runs of map events and parallel common events in progress (MapEventRun). A
+    // load during a run keeps what it replaces here until the outermost run returns, so that
+    // the running event, its interpreter and the list being walked stay valid.
+    int32_t runDepth = 0;
+    std::vector<std::vector<Game_Event>> retiredEvents;
+    std::vector<std::vector<ParallelCommonSlot>> retiredSlots;
 
     CurrentMap();
     void Reset();
+    // Empties `events` and, with `slots`, `parallelSlots`; during a run they are retired instead
+    // of destroyed. Whatever replaces the live map's events goes through here.
+    void DropEvents(bool slots);
     // False when the map could not be loaded (the scene value is then -1).
     bool Load(int32_t id);
     // The rest of Load once the file `fileName` was read into `loaded`.
@@ -98,6 +107,15 @@ struct CurrentMap {
 };
 
 extern CurrentMap g_CurrentMap;
+
+// Marks a run of the current map's events or parallel common events (see runDepth).
+class MapEventRun {
+public:
+    MapEventRun() { ++g_CurrentMap.runDepth; }
+    ~MapEventRun();
+    MapEventRun(const MapEventRun&) = delete;
+    MapEventRun& operator=(const MapEventRun&) = delete;
+};
 // Set while the map update applies a loaded game: pages keep the characters' appearance.
 extern int KeepEventAppearance;
 // True when no map event that shows a graphic and is not through occupies the cell.

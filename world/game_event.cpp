@@ -38,15 +38,10 @@ Game_Event::Game_Event(int32_t owner, MapEventDef def) {
     activePage = appliedPage = -1;
     trigger = 0;
     eraseRemaining = eraseFrames = -1;
+    PreparePageConditions();
     MoveTo(definition.x, definition.y, 0);
     if (!definition.pages.empty()) {
-        size_t chosen = 0;
-        for (size_t i = definition.pages.size(); i-- > 0;) {
-            if (CheckEventPageCondition(definition.pages[i], id)) {
-                chosen = i;
-                break;
-            }
-        }
+        const size_t chosen = static_cast<size_t>(std::max(0, SearchPage()));
         const uint8_t options = definition.pages[chosen].route.settings[4];
         if (Bit(options, 6)) {
             SetCell(x, 2 * definition.y - 1);
@@ -115,16 +110,15 @@ void Game_Event::ApplyPage(int result) {
     stepSize = GameOption(8) == 1 ? 2 : 1;
 }
 
+int Game_Event::SearchPage() {
+    // A save record may give the event another ID: its self references follow it. A page list
+    // replaced by another size is never read through the old table.
+    if (pageConditions.eventId != id || pageConditions.PageCount() != definition.pages.size()) PreparePageConditions();
+    return pageConditions.HighestHoldingPage();
+}
+
 void Game_Event::Refresh(int mode) {
-    int result = -1;
-    if (!erased) {
-        for (size_t i = definition.pages.size(); i-- > 0;) {
-            if (CheckEventPageCondition(definition.pages[i], id)) {
-                result = static_cast<int>(i);
-                break;
-            }
-        }
-    }
+    int result = erased ? -1 : SearchPage();
     if (mode == 1) {
         // The appearance follows the pages; what runs stays as it is.
         if (result >= 0 && result != appliedPage) ApplyPage(result);
@@ -137,6 +131,10 @@ void Game_Event::Refresh(int mode) {
     } else if (result == activePage && result == appliedPage) {
         return;
     }
+    SwitchPage(result);
+}
+
+void Game_Event::SwitchPage(int result) {
     bool changed = false;
     if (result != activePage) {
         startFlag = 0;

@@ -6,9 +6,10 @@
 
 #include "data/map_file.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/event_page_condition.h"
 #include "world/game_character.h"
 
-class Game_Event : public Game_Character {
+class Game_Event final : public Game_Character {
 public:
     int32_t mapId = -1;
     std::vector<EventInterpreter> interpreters;  // one while the trigger is 2
@@ -18,6 +19,7 @@ public:
     int32_t trigger = 0;                          // 0 action key, 1 autorun, 2 parallel, 3 hero touch, 4 event touch
     uint8_t startFlag = 0;
     MapEventDef definition;
+    PageConditionTable pageConditions;            // the definition's page conditions, prepared
     std::vector<EventCommand> commands;           // the active page's list
     int32_t eraseRemaining = -1;
     int32_t eraseFrames = -1;                     // -1: no erase in progress
@@ -31,6 +33,9 @@ public:
     Game_Event(int32_t mapId, MapEventDef definition);
 
     void Refresh(int mode) override;
+    // Prepares the definition's page conditions for this event; called again by whatever
+    // replaces the definition or its pages.
+    void PreparePageConditions() { pageConditions.Build(definition.pages, id); }
     bool IsOverlappable();
     void CheckTouchAt(int32_t cellX, int32_t cellY);
     void CheckTriggers();
@@ -45,6 +50,10 @@ public:
     int Widening(int which) const;
 
 private:
+    // The highest page whose conditions hold for this event; -1 none.
+    int SearchPage();
+    // Makes `result` the active and applied page (Refresh, once the page differs).
+    void SwitchPage(int result);
     bool OverlapTest();
     void ApplyPage(int result);
     void UpdateErase();

@@ -77,9 +77,13 @@ void CurrentMap::Update() {
         zoomPercent = zoomTarget;
     }
     RebuildEventColumns();
-    for (size_t i = 0; i < events.size(); ++i) {
-        events[i].Update();
-        if (LoadedThisFrame) return;
+    {
+        MapEventRun run;
+        for (size_t i = 0; i < events.size(); ++i) {
+            events[i].Update();
+            // A load by the event's interpreter: the rest of this update is the old map's.
+            if (LoadedThisFrame) return;
+        }
     }
     frameCounter = (frameCounter + 1) % 2400000;
 }

@@ -206,6 +206,112 @@ TEST(WorldGame, ASeedSetByTheGameSteersTheRandomMovers) {
     EXPECT_EQ(first.find("random=28,20"), std::string::npos) << "the random mover never moved";
 }
 
+// Map 0: a parallel event waits on its message while another one transfers the party to map 1,
+// whose parallel event marks its arrival in v51. The driver reads the message-shown value
+// before and after and presses the decide key once the first map's events are gone.
+GameDescription TransferGame() {
+    MapData first = OpenMap();
+    std::vector<EventCommand> mover = {CalculateVariable(50, NumberVariable(50), kAdd, 1)};
+    Append(mover, If(50, 5, kEqual, 0, {Code(kCodeTransferCharacter, {-1, 4, 4, 1})}));
+    first.events = {Event(0, 2, 2, Page(2, {Code(kCodeMessage, {}, 0, {"Wait"}), SetVariable(52, 1)})),
+                    Event(1, 3, 3, Page(2, mover))};
+    MapData second = OpenMap();
+    second.events = {Event(0, 8, 8, Page(2, {SetVariable(51, 1)}))};
+    ResultWorld world;
+    MapFileDescription a, b;
+    a.fileName = "MapData/Field.mps";
+    a.map = first;
+    b.fileName = "MapData/Ring.mps";
+    b.map = second;
+    world.maps = {{a, 0}, {b, 1}};
+    world.tileset.tileFlags.assign(64, 0);
+    world.tileset.tileTags.assign(64, 0);
+    world.startX = 2;
+    world.startY = 7;
+    std::vector<EventCommand> driver = {CalculateVariable(1, NumberVariable(1), kAdd, 1)};
+    At(driver, 3, {Copy(40, kSystemValue + 12)});
+    At(driver, 12, {Copy(41, kSystemValue + 12), Code(kCodeSimulateKeyInput, {0x1})});
+    At(driver, 20, {Copy(42, kHero + kFieldHalfX),
+                    SetStringVariable(99, "shown=\\v[40] after=\\v[41] arrived=\\v[51] woke=\\v[52] heroX=\\v[42]"),
+                    WriteStringToFile(99, kResultFile), EndGame()});
+    GameDescription game = ResultGame({}, "", world);
+    game.commonEvents[0].trigger = kParallelAlways;
+    game.commonEvents[0].commands = driver;
+    return game;
+}
+
+// The party leaves while a parallel event of the first map waits on its message: the waiting
+// interpreter goes with its map, so the message is cleared with it and the key press later
+// wakes nothing (the sanitizer build would stop on a write through the old pointer).
+TEST(WorldGame, AParallelEventTransfersThePartyWhileAnotherWaitsOnItsMessage) {
+    const std::string result = RunWorldGame(TransferGame());
+    EXPECT_EQ(result, "shown=1 after=0 arrived=1 woke=0 heroX=8") << result;
+}
+
+MoveCommand SetSpeed(int32_t speed) {
+    MoveCommand move = Move(29);
+    move.args = {speed};
+    return move;
+}
+
+// While the game's autorun event runs, forced routes change event 1's speed and wait for two
+// steps right at each speed; then two routes set the first follower's speed. v34 and v35 are
+// the frames each pair of steps took, v36 the event's half-tile X at the end.
+GameDescription RouteSpeedGame() {
+    constexpr uint8_t kWait = 0x04;
+    constexpr int32_t kFrames = kSystemValue + 28;
+    ResultWorld world;
+    MapFileDescription map;
+    map.fileName = "MapData/Field.mps";
+    map.map = OpenMap();
+    map.map.events = {Event(1, 3, 3, Page(0, {}, "npc.png"))};
+    world.maps = {{map, 0}};
+    world.tileset.tileFlags.assign(64, 0);
+    world.tileset.tileTags.assign(64, 0);
+    world.startX = 2;
+    world.startY = 10;
+    const std::vector<EventCommand> commands = {
+        Copy(30, kFrames),
+        MoveRoute(1, {SetSpeed(6), Move(2), Move(2)}, kWait),
+        Copy(31, kFrames),
+        MoveRoute(1, {SetSpeed(2), Move(2), Move(2)}, kWait),
+        Copy(32, kFrames),
+        Copy(36, EventInfo(1, kFieldHalfX)),
+        CalculateVariable(34, NumberVariable(31), kSubtract, NumberVariable(30)),
+        CalculateVariable(35, NumberVariable(32), kSubtract, NumberVariable(31)),
+        MoveRoute(-3, {SetSpeed(4)}, 0),
+        MoveRoute(-3, {SetSpeed(5)}, 0),
+    };
+    return ResultGame(commands, "fast=\\v[34] slow=\\v[35] x=\\v[36]", world);
+}
+
+// Speed 6 covers a half tile (64 quarter pixels) in one frame, speed 2 (4 a frame) in 16: two
+// steps take 2 and 32 frames while the game's own event runs and waits for them.
+TEST(WorldGame, ARouteChangesTheSpeedWhileAnEventRuns) {
+    const std::string result = RunWorldGame(RouteSpeedGame());
+    EXPECT_EQ(result, "fast=2 slow=32 x=10") << result;
+}
+
+// In test play the first speed setting for a follower, while the followers are shown, is
+// reported once per run; outside test play never.
+TEST(WorldGame, ASpeedSetForAFollowerIsReportedOnceInTestPlay) {
+    const std::string report =
+        EnglishMessage(L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
+    for (const bool testPlay : {true, false}) {
+        SCOPED_TRACE(testPlay);
+        TempFolder folder;
+        ASSERT_TRUE(WriteGame(folder.path().string(), RouteSpeedGame()));
+        PlayerOptions options;
+        if (testPlay) options.tokens = {"Test_Of_Main"};
+        const PlayerRun run = RunPlayer(folder.path(), options);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+        const std::string errors = ReadFileText(folder.path() / "Game_ErrorLog.txt");
+        EXPECT_EQ(CountOccurrences(errors, report), testPlay ? 1 : 0) << errors;
+        EXPECT_NE(ReadResult(folder.path()).find("x=10"), std::string::npos);
+    }
+}
+
 TEST(WorldGame, AStartMapThatCannotBeLoadedEndsWithAFailure) {
     GameDescription game = WorldGame();
     game.maps.clear();

@@ -6,7 +6,13 @@
 
 namespace {
 
-TEST(CheckEventPageCondition, OperatorTable) {
+bool PageHolds(const EventPage& page, int32_t eventId) {
+    PageConditionTable table;
+    table.Build({page}, eventId);
+    return table.HighestHoldingPage() == 0;
+}
+
+TEST(PageConditionTable, OperatorTable) {
     struct Case {
         const char* name;
         uint8_t op;
@@ -27,23 +33,23 @@ TEST(CheckEventPageCondition, OperatorTable) {
         page.conditionOperators[0] = c.op;
         page.conditionLeft[0] = c.left;
         page.conditionRight[0] = c.right;
-        EXPECT_EQ(CheckEventPageCondition(page, 1), c.holds);
+        EXPECT_EQ(PageHolds(page, 1), c.holds);
     }
 }
 
-TEST(CheckEventPageCondition, StopsAtTheFirstUnusedCondition) {
+TEST(PageConditionTable, StopsAtTheFirstUnusedCondition) {
     EventPage page;
     page.conditionOperators = {0x21, 0x20, 0x01, 0x01};  // the third would fail, but 1 is unused
     page.conditionLeft = {3, 0, 0, 0};
     page.conditionRight = {3, 0, 9, 9};
-    EXPECT_TRUE(CheckEventPageCondition(page, 0));
+    EXPECT_TRUE(PageHolds(page, 0));
     page.conditionOperators[1] = 0x21;
-    EXPECT_FALSE(CheckEventPageCondition(page, 0));
+    EXPECT_FALSE(PageHolds(page, 0));
     page.conditionOperators = {0x20, 0x01, 0x01, 0x01};
-    EXPECT_TRUE(CheckEventPageCondition(page, 0));
+    EXPECT_TRUE(PageHolds(page, 0));
 }
 
-TEST(CheckEventPageCondition, SelfVariablesAreThoseOfTheEvent) {
+TEST(PageConditionTable, SelfVariablesAreThoseOfTheEvent) {
     Game_Variables saved = g_Variables;
     const int savedMap = g_CurrentMap.mapId;
     g_CurrentMap.mapId = 1;
@@ -53,15 +59,18 @@ TEST(CheckEventPageCondition, SelfVariablesAreThoseOfTheEvent) {
     page.conditionOperators[0] = 0x21;  // equal
     page.conditionLeft[0] = 1000523;    // on event 7's page: its own slot 3
     page.conditionRight[0] = 9;
-    EXPECT_TRUE(CheckEventPageCondition(page, 7));
+    EXPECT_TRUE(PageHolds(page, 7));
     page.conditionLeft[0] = 4;
     page.conditionRight[0] = 1000523;   // outside 1,100,000-1,199,999: read as it stands
-    EXPECT_TRUE(CheckEventPageCondition(page, 7));
+    EXPECT_TRUE(PageHolds(page, 7));
+    page.conditionRight[0] = 1100003;   // the event's own slot 3 again
+    page.conditionLeft[0] = 9;
+    EXPECT_TRUE(PageHolds(page, 7));
     g_Variables = saved;
     g_CurrentMap.mapId = savedMap;
 }
 
-TEST(CheckEventPageCondition, NumberedVariablesReadAsTheStoreReadsThem) {
+TEST(PageConditionTable, NumberedVariablesReadAsTheStoreReadsThem) {
     Game_Variables saved = g_Variables;
     g_Variables.numberedSets.assign(3, std::vector<int32_t>(10, 0));
     g_Variables.numberedSets[0][4] = 11;
@@ -74,9 +83,9 @@ TEST(CheckEventPageCondition, NumberedVariablesReadAsTheStoreReadsThem) {
         page.conditionOperators[0] = 0x21;  // equal
         page.conditionLeft[0] = id;
         page.conditionRight[0] = value;
-        EXPECT_TRUE(CheckEventPageCondition(page, 0));
+        EXPECT_TRUE(PageHolds(page, 0));
         page.conditionRight[0] = value + 1;
-        EXPECT_FALSE(CheckEventPageCondition(page, 0));
+        EXPECT_FALSE(PageHolds(page, 0));
     }
     // A pending map override is spent by the read, as any read of the store spends it.
     g_Variables.mapIdOverride = 3;
@@ -84,8 +93,36 @@ TEST(CheckEventPageCondition, NumberedVariablesReadAsTheStoreReadsThem) {
     page.conditionOperators[0] = 0x21;
     page.conditionLeft[0] = 2000004;
     page.conditionRight[0] = 11;
-    EXPECT_TRUE(CheckEventPageCondition(page, 0));
+    EXPECT_TRUE(PageHolds(page, 0));
     EXPECT_EQ(g_Variables.mapIdOverride, -1);
+    g_Variables = saved;
+}
+
+// The table reads the variables at each test: a value changed after it was built counts.
+TEST(PageConditionTable, ChoosesTheHighestHoldingPageFromLiveValues) {
+    Game_Variables saved = g_Variables;
+    g_Variables.numberedSets.assign(1, std::vector<int32_t>(10, 0));
+    std::vector<EventPage> pages(3);
+    pages[1].conditionOperators[0] = 0x21;  // page 1: variable 2 == 1
+    pages[1].conditionLeft[0] = 2000002;
+    pages[1].conditionRight[0] = 1;
+    pages[2].conditionOperators[0] = 0x11;  // page 2: variable 2 >= 5
+    pages[2].conditionLeft[0] = 2000002;
+    pages[2].conditionRight[0] = 5;
+    pages[0].conditionOperators[0] = 0x01;  // page 0: variable 3 > 0
+    pages[0].conditionLeft[0] = 2000003;
+    pages[0].conditionRight[0] = 0;
+    PageConditionTable table;
+    table.Build(pages, 4);
+    EXPECT_EQ(table.HighestHoldingPage(), -1);
+    const struct { int32_t v2, v3; int page; } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 1, 2}, {3, 0, -1}};
+    for (const auto& c : cases) {
+        g_Variables.numberedSets[0][2] = c.v2;
+        g_Variables.numberedSets[0][3] = c.v3;
+        EXPECT_EQ(table.HighestHoldingPage(), c.page) << c.v2 << "," << c.v3;
+    }
+    table.Build({}, 4);
+    EXPECT_EQ(table.HighestHoldingPage(), -1);
     g_Variables = saved;
 }
 

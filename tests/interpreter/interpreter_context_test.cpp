@@ -90,6 +90,24 @@ TEST_F(ContextTest, DestroyingAnOpenStringInputStoresThePrefix) {
     EXPECT_EQ(g_SystemState.stringInputActive, -1);
 }
 
+// A window waiting on a context that is destroyed (a page change, an erase, a map change) is
+// cleared; a copy of the waiting context going away leaves the window waiting.
+TEST_F(ContextTest, AWindowNeverKeepsAContextThatIsGone) {
+    auto waiting = std::make_unique<EventInterpreter>();
+    g_Runtime.messageOwner = waiting.get();
+    g_Runtime.messageOwnerState = 1;
+    g_Runtime.choiceOwner = waiting.get();
+    g_Runtime.choiceIndent = 2;
+    { EventInterpreter copy = *waiting; }
+    EXPECT_EQ(g_Runtime.messageOwner, waiting.get());
+    EXPECT_EQ(g_Runtime.choiceOwner, waiting.get());
+    waiting.reset();
+    EXPECT_EQ(g_Runtime.messageOwner, nullptr);
+    EXPECT_EQ(g_Runtime.messageOwnerState, -1);
+    EXPECT_EQ(g_Runtime.choiceOwner, nullptr);
+    EXPECT_EQ(g_Runtime.choiceIndent, -1);
+}
+
 TEST_F(ContextTest, SkipToSameIndentNeverLeavesTheList) {
     EventInterpreter context;
     context.ownList = {Cmd(kCodeCase, {1}, 2), Cmd(kCodeComment, {}, 3), Cmd(kCodeBranchEnd, {}, 2)};

@@ -97,7 +97,7 @@ protected:
         type.fields = {{"count", false, 0}, {"name", true, 0}};
         type.rows = {{"a", {1, "one"}}, {"b", {2, "two"}}};
         ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 1, DescribeDatabase({type})));
-        g_VariableDatabase.LoadFiles("BasicData/CDataBase");
+        ASSERT_EQ(g_VariableDatabase.LoadFiles("BasicData/CDataBase"), kLoadRead);
         ConnectDatabases();
     }
     void TearDown() override {

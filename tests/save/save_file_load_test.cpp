@@ -9,7 +9,7 @@
 
 #include "core/game_runtime.h"
 #include "core/input_replay.h"
-#include "core/program_end.h"
+#include "core/save_buffer.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "save/save_files.h"
@@ -181,16 +181,14 @@ TEST_F(SaveFileLoad, SaveCutAtEveryLengthIsRefused) {
     }
 }
 
-TEST_F(SaveFileLoad, CheckByteMismatchRenamesTheFileAndEndsTheProgram) {
+// A save is not a data file the game cannot run without: a mismatch is refused and the game goes on.
+TEST_F(SaveFileLoad, CheckByteMismatchRenamesTheFileAndRefusesIt) {
     std::vector<uint8_t> file = EncodeSave(Plain(), model_.keys, static_cast<uint8_t>(ByteSum(Plain(), Plain().size()) + 1));
     WriteFileBytes(At("x.sav"), file);
-    EXPECT_EXIT(
-        {
-            SetProgramEndHandler([](int status) { std::_Exit(status); });
-            Load("x.sav");
-        },
-        ::testing::ExitedWithCode(1), "");
+    EXPECT_FALSE(Load("x.sav"));
     EXPECT_TRUE(fs::exists(At("x.sav.broken")));
+    EXPECT_FALSE(fs::exists(At("x.sav")));
+    EXPECT_TRUE(g_SaveBuffer.data.empty());
 }
 
 // A rename never replaces a file: "x" is added while a name is taken, and the loader gives up

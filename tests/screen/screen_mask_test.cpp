@@ -5,6 +5,7 @@
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "game/screen_resource_reload.h"
 #include "platform/graphics.h"
 #include "screen/screen_mask.h"
 #include "tests/support/frame_data_folder.h"
@@ -101,7 +102,7 @@ TEST_F(ScreenMaskTest, RebuildAfterAScreenModeChangeGivesTheSameMask) {
     const std::vector<uint32_t> before = GetImagePixels(GetBackScreen());
     const auto entries = g_ScreenMask.entries;
     DeleteMaskScreen();  // what a lost screen would leave
-    g_ScreenMask.Rebuild();
+    ReloadScreenResourcesAlt();  // after a screen-mode change
     EXPECT_EQ(g_ScreenMask.entries, entries);
     EXPECT_EQ(g_ScreenMask.recording, 1);
     EXPECT_TRUE(IsMaskScreenCreated());

@@ -167,7 +167,7 @@ TEST_F(CurrentMapTest, FrameCounterAndPageRefreshRequest) {
     Game_Event& e = AddEvent(1, 3, 3, {HoldingPage(), FailingPage()});
     EXPECT_EQ(e.activePage, 0);
     g_CurrentMap.mapData.events[0].pages[1] = HoldingPage();
-    g_CurrentMap.events[0].definition.pages[1] = HoldingPage();
+    ReplacePage(g_CurrentMap.events[0], 1, HoldingPage());
     g_CurrentMap.Update();
     EXPECT_EQ(g_CurrentMap.events[0].activePage, 0);  // no request: pages stay
     g_CurrentMap.refreshPages = 1;

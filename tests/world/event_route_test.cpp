@@ -1,4 +1,7 @@
 // Map events (pages, triggers, erase, their own interpreter) and move routes.
+#include "interpreter/command_codes.h"
+#include "interpreter/command_port.h"
+#include "interpreter/game_variables.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -40,6 +43,21 @@ TEST_F(EventTest, TheHighestHoldingPageIsActive) {
     EXPECT_EQ(pageless.x, 10);
 }
 
+// A save record may give an event another ID: its pages then read that event's self variables.
+TEST_F(EventTest, PageConditionsFollowTheEventsId) {
+    EventPage page;
+    page.conditionOperators[0] = 0x21;  // own self variable 2 == 1
+    page.conditionLeft[0] = 1100002;
+    page.conditionRight[0] = 1;
+    Game_Event& e = AddEvent(3, 4, 4, {FailingPage(), page});
+    g_Variables.SetNumber(1000052, 1);  // self variable 2 of event 5
+    e.Refresh(0);
+    EXPECT_EQ(e.activePage, -1);
+    e.id = 5;
+    e.Refresh(0);
+    EXPECT_EQ(e.activePage, 1);
+}
+
 TEST_F(EventTest, PageOptionsAndPlacement) {
     EventPage page = HoldingPage();
     page.route.settings[4] = 0x01 | 0x04 | 0x08 | 0x20 | 0x40 | 0x80;
@@ -64,12 +82,12 @@ TEST_F(EventTest, PageOptionsAndPlacement) {
 TEST_F(EventTest, PageChangesClearTheStartFlagAndAutorunSetsItAgain) {
     Game_Event& e = AddEvent(1, 3, 3, {PageWith(0), FailingPage()});
     e.startFlag = 1;
-    g_CurrentMap.events[0].definition.pages[1] = PageWith(1);
+    ReplacePage(g_CurrentMap.events[0], 1, PageWith(1));
     e.Refresh(0);
     EXPECT_EQ(e.activePage, 1);
     EXPECT_EQ(e.startFlag, 1);  // autorun with commands
-    g_CurrentMap.events[0].definition.pages[1] = FailingPage();
-    g_CurrentMap.events[0].definition.pages[0] = PageWith(3);
+    ReplacePage(g_CurrentMap.events[0], 1, FailingPage());
+    ReplacePage(g_CurrentMap.events[0], 0, PageWith(3));
     e.Refresh(0);
     EXPECT_EQ(e.activePage, 0);
     EXPECT_EQ(e.startFlag, 0);
@@ -154,10 +172,10 @@ TEST_F(EventTest, AParallelPageComesBackWithAFreshInterpreter) {
     e.Update();
     ASSERT_EQ(e.interpreters.size(), 1u);
     e.interpreters[0].line = 5;
-    g_CurrentMap.events[0].definition.pages[1] = PageWith(0);
+    ReplacePage(g_CurrentMap.events[0], 1, PageWith(0));
     e.Refresh(0);
     EXPECT_TRUE(e.interpreters.empty());
-    g_CurrentMap.events[0].definition.pages[1] = FailingPage();
+    ReplacePage(g_CurrentMap.events[0], 1, FailingPage());
     e.Refresh(0);
     ASSERT_EQ(e.interpreters.size(), 1u);
     EXPECT_EQ(e.interpreters[0].list, nullptr);
@@ -167,7 +185,7 @@ TEST_F(EventTest, AnInterpreterIsNeverDestroyedWhileItRuns) {
     Game_Event& e = AddEvent(1, 3, 3, {PageWith(2), FailingPage()});
     EventInterpreter* running = &e.interpreters.at(0);
     e.running = 1;  // as while its own interpreter runs
-    g_CurrentMap.events[0].definition.pages[1] = PageWith(0);
+    ReplacePage(g_CurrentMap.events[0], 1, PageWith(0));
     e.Refresh(0);
     EXPECT_EQ(&e.interpreters.at(0), running);
     EXPECT_EQ(e.dropInterpreter, 1);
@@ -184,6 +202,41 @@ TEST_F(EventTest, ACopiedEventRunsItsOwnList) {
     EXPECT_EQ(copy.interpreters.at(0).list, &copy.interpreters.at(0).ownList);
     Game_Event moved = std::move(copy);
     EXPECT_EQ(moved.interpreters.at(0).list, &moved.interpreters.at(0).ownList);
+}
+
+// Stands in for the load command: the live map becomes map 2 with one event, ID 9.
+uint8_t LoadAnotherMap(EventInterpreter&) {
+    MapData next;
+    next.settings.width = next.settings.height = 10;
+    for (MapLayer& layer : next.layers) layer = MapLayer(10, 10);
+    next.events.resize(1);
+    next.events[0].eventId = 9;
+    g_CurrentMap.Reset();
+    g_CurrentMap.Enter(2, next, "Next.mps");
+    LoadedThisFrame = 1;
+    return 1;
+}
+
+// The loading event and its interpreter live on until the update returns (the sanitizer
+// would see them written after their release otherwise); the update stops at once.
+TEST_F(EventTest, ALoadByAnEventsOwnInterpreterStopsTheUpdateSafely) {
+    EventCommand load;
+    load.args = {kCodeSaveLoad};
+    AddEvent(1, 3, 3, {PageWith(2, {load, EventCommand()})});
+    AddEvent(2, 5, 5, {PageWith(2)});
+    const auto saved = g_CommandHandlers.CmdSaveLoad;
+    g_CommandHandlers.CmdSaveLoad = LoadAnotherMap;
+    g_Runtime.scene = 1;  // interpreters run in a game scene
+    g_CurrentMap.Update();
+    g_CommandHandlers.CmdSaveLoad = saved;
+    LoadedThisFrame = 0;
+    EXPECT_EQ(g_CurrentMap.mapId, 2);
+    ASSERT_EQ(g_CurrentMap.events.size(), 1u);
+    EXPECT_EQ(g_CurrentMap.events[0].id, 9);
+    EXPECT_EQ(g_CurrentMap.frameCounter, 0);  // not advanced in the frame of the load
+    EXPECT_EQ(g_CurrentMap.runDepth, 0);
+    EXPECT_TRUE(g_CurrentMap.retiredEvents.empty());
+    EXPECT_TRUE(g_CurrentMap.retiredSlots.empty());
 }
 
 using RouteTest = WorldTest;

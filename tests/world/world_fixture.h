@@ -62,6 +62,11 @@ protected:
         g_CurrentMap.events.emplace_back(g_CurrentMap.mapId, definition);
         return g_CurrentMap.events.back();
     }
+    // Replaces page `index` of the event's definition, as a changed definition is replaced.
+    static void ReplacePage(Game_Event& event, size_t index, EventPage page) {
+        event.definition.pages.at(index) = std::move(page);
+        event.PreparePageConditions();
+    }
     // Glides a character to rest on its cell with its own movement updates.
     static void Settle(Game_Character& c, int updates = 200) {
         for (int i = 0; i < updates && c.UpdateOffGridFlag(); ++i) c.UpdateMovement();

@@ -18,6 +18,12 @@ constexpr int32_t kAdditive = 1 << 8;  // blend kind 1
 enum Arg { kTime = 3, kPattern = 6, kOpacity = 7, kX = 8, kY = 9, kZoom = 10, kAngle = 11, kColor = 13,
            kRangeEnd = 15 };
 constexpr int32_t kRange = 1 << 24;
+constexpr int32_t kVariableOperation = 121, kKeyInput = 123, kCondition = 111, kCase = 401, kBranchEnd = 499;
+constexpr int32_t kLoopStart = 170, kBreakLoop = 171, kLoopEnd = 498;
+// Normal variables 10-12: the menu's cursor, the key read and the cursor's x.
+constexpr int32_t kCursor = 2000010, kKey = 2000011, kCursorX = 2000012;
+enum Calculation { kAdd = 0, kSubtract = 1, kMultiply = 2 };
+enum Comparison { kAtLeast = 1, kEqual = 2, kBelow = 4 };
 
 const char* const kTitle = "Picture/demo_title.png";
 const char* const kPetal = "Picture/demo_petal.png";
@@ -40,6 +46,44 @@ EventCommand Picture(int32_t options, int32_t number, std::initializer_list<std:
 EventCommand Wait(int frames) { return MakeCommand({kWait, frames}); }
 EventCommand Erase(int32_t first, int32_t last, int time) {
     return MakeCommand({kPicture, kErase | kRange, first, time, 0, 0, last});
+}
+
+// variable = left calculation right; operands of 1,000,000 and above name variables.
+EventCommand Calculate(int32_t variable, int32_t left, Calculation calculation, int32_t right, int indent) {
+    return MakeCommand({kVariableOperation, variable, left, right, calculation << 12}, {}, static_cast<int8_t>(indent));
+}
+
+// if variable comparison value { body }, the body one indent deeper.
+void If(std::vector<EventCommand>& c, int32_t variable, int32_t value, Comparison comparison, int indent,
+        std::vector<EventCommand> body) {
+    c.push_back(MakeCommand({kCondition, 1, variable, value, comparison}, {}, static_cast<int8_t>(indent)));
+    c.push_back(MakeCommand({kCase, 1}, {}, static_cast<int8_t>(indent)));
+    for (EventCommand& command : body) {
+        command.indent = static_cast<int8_t>(indent + 1);
+        c.push_back(std::move(command));
+    }
+    c.push_back(MakeCommand({kBranchEnd}, {}, static_cast<int8_t>(indent)));
+}
+
+// The menu's loop: left and right move the cursor over the three panels (it stops at the ends),
+// and the decide or cancel key ends the loop.
+void MenuLoop(std::vector<EventCommand>& c) {
+    constexpr int32_t kBasicKeys = 8 | 0x10 | 0x20 | 0x80;  // left/right, decide, cancel; wait
+    c.push_back(Calculate(kCursor, 0, kAdd, 0, 0));
+    c.push_back(MakeCommand({kLoopStart}));
+    c.push_back(MakeCommand({kKeyInput, kKey, kBasicKeys}, {}, 1));
+    If(c, kKey, 4, kEqual, 1, {Calculate(kCursor, kCursor, kSubtract, 1, 0)});
+    If(c, kKey, 6, kEqual, 1, {Calculate(kCursor, kCursor, kAdd, 1, 0)});
+    If(c, kCursor, 0, kBelow, 1, {Calculate(kCursor, 0, kAdd, 0, 0)});
+    If(c, kCursor, 3, kAtLeast, 1, {Calculate(kCursor, 2, kAdd, 0, 0)});
+    c.push_back(Calculate(kCursorX, kCursor, kMultiply, 60, 1));
+    c.push_back(Calculate(kCursorX, kCursorX, kAdd, 100, 1));
+    EventCommand move = Picture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, 200}, {kTime, 6}, {kOpacity, 160},
+                                                                 {kZoom, -1000000}, {kAngle, -1000000}});
+    move.indent = 1;
+    c.push_back(move);
+    If(c, kKey, 10, kAtLeast, 1, {MakeCommand({kBreakLoop})});
+    c.push_back(MakeCommand({kLoopEnd}));
 }
 
 bool WriteImages(const std::string& data) {
@@ -82,7 +126,7 @@ MapEventDef TitleEvent(int id) {
 }
 
 // Petals fly out in a ring, turning and growing, fade, and three panels and a cursor make a
-// small picture menu.
+// small picture menu that takes the arrow keys and the decide key.
 MapEventDef FlowerBed(int id) {
     MapEventDef event;
     event.eventId = id;
@@ -106,16 +150,18 @@ MapEventDef FlowerBed(int id) {
                                                        {kColor, 150 * 65536 + 150 * 256 + 100}}));
     c.push_back(Wait(60));
     c.push_back(Erase(10, 17, 0));
-    // The menu: three panels, and a glowing cursor that visits each.
+    // The menu: three panels and a glowing cursor that the arrow keys move; the decide key picks
+    // the panel under it, which flashes before the menu fades.
     for (int i = 0; i < 3; ++i)
         c.push_back(Picture(kShow | kCentre, 30 + i, {{kX, 100 + i * 60}, {kY, 200}, {kTime, 20 + i * 10}}, kPanel));
     c.push_back(Picture(kShow | kCentre | kAdditive, 40, {{kX, 100}, {kY, 200}, {kTime, 20}, {kOpacity, 160}}, kPanel));
-    for (int i = 1; i < 3; ++i) {
-        c.push_back(Wait(40));
-        c.push_back(Picture(kMove | kCentre | kAdditive, 40, {{kX, 100 + i * 60}, {kY, 200}, {kTime, 15}, {kOpacity, 160},
-                                                              {kZoom, -1000000}, {kAngle, -1000000}}));
-    }
-    c.push_back(Wait(40));
+    c.push_back(MakeCommand({kMessage}, {"←→で選んで、決定キーで決めてください。"}));
+    c.push_back(Wait(2));  // the key that closed the message is not read as a choice
+    MenuLoop(c);
+    c.push_back(Picture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, 200}, {kTime, 10}, {kOpacity, 255},
+                                                          {kZoom, 130}, {kAngle, -1000000},
+                                                          {kColor, 200 * 65536 + 200 * 256 + 200}}));
+    c.push_back(Wait(20));
     c.push_back(Erase(30, 40, 30));
     event.pages = {page};
     return event;

@@ -1,0 +1,154 @@
+// Draw batches: turned and stretched image draws kept in order and composed together, the target
+// cut into horizontal bands, one band a thread. A pixel depends only on the draws over it and
+// their order, never on where a band or a box begins, so any number of bands gives the same
+// pixels as one.
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/graphics_internal.h"
+
+namespace {
+
+constexpr int kMaxThreads = 8;
+constexpr size_t kMaxBatchedDraws = 4096;   // past this the batch is composed at once
+
+struct Workers {
+    std::mutex lock;
+    std::condition_variable start;
+    std::condition_variable finished;
+    std::vector<std::thread> threads;
+    uint64_t generation = 0;
+    int bands = 1;
+    int pending = 0;   // bands of the current generation not yet done by the workers
+    const std::vector<BatchedDraw>* draws = nullptr;
+    DrawRect rows;
+};
+// Never destroyed: the workers wait for work until the process ends.
+Workers& g_Workers = *new Workers;
+
+struct Batch {
+    bool open = false;
+    int threads = 0;   // 0: by the machine
+    std::vector<BatchedDraw> draws;
+} g_Batch;
+
+int ThreadCount() {
+    if (g_Batch.threads > 0) return std::min(g_Batch.threads, kMaxThreads);
+    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+}
+
+// Composes every batched draw within rows [from, to) of their targets.
+void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
+    thread_local std::vector<uint32_t> scratch;
+    for (const BatchedDraw& draw : draws) {
+        // Each band reads the source through an image of its own: pixman images are not shared
+        // between threads while they are used.
+        pixman_image_t* view = draw.sourceView;
+        pixman_image_t* source =
+            pixman_image_create_bits(pixman_image_get_format(view), pixman_image_get_width(view),
+                                     pixman_image_get_height(view), pixman_image_get_data(view),
+                                     pixman_image_get_stride(view));
+        if (!source) continue;
+        pixman_image_set_transform(source, &draw.transform);
+        pixman_image_set_filter(source, draw.filter, nullptr, 0);
+        DrawLayer layer;
+        layer.source = source;
+        for (const DrawRect& box : draw.boxes) {
+            if (box.y2 <= from || box.y1 >= to) continue;
+            layer.box = box;
+            CompositeLayer(draw.settings, layer, from, to, scratch);
+        }
+        pixman_image_unref(source);
+    }
+}
+
+void WorkerLoop(int band) {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> guard(g_Workers.lock);
+    for (;;) {
+        g_Workers.start.wait(guard, [&] { return g_Workers.generation != seen; });
+        seen = g_Workers.generation;
+        if (band >= g_Workers.bands) continue;
+        const std::vector<BatchedDraw>& draws = *g_Workers.draws;
+        const DrawRect rows = g_Workers.rows;
+        const int bands = g_Workers.bands;
+        guard.unlock();
+        const int height = rows.y2 - rows.y1;
+        ComposeBand(draws, rows.y1 + height * band / bands, rows.y1 + height * (band + 1) / bands);
+        guard.lock();
+        if (--g_Workers.pending == 0) g_Workers.finished.notify_one();
+    }
+}
+
+// Band 0 is composed by the calling thread, the others by the workers.
+void ComposeInBands(const std::vector<BatchedDraw>& draws, DrawRect rows, int bands) {
+    const int height = rows.y2 - rows.y1;
+    if (bands <= 1 || height < bands * 8) {
+        ComposeBand(draws, rows.y1, rows.y2);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(g_Workers.lock);
+        while (static_cast<int>(g_Workers.threads.size()) < bands - 1) {
+            const int band = static_cast<int>(g_Workers.threads.size()) + 1;
+            g_Workers.threads.emplace_back(WorkerLoop, band);
+        }
+        g_Workers.draws = &draws;
+        g_Workers.rows = rows;
+        g_Workers.bands = bands;
+        g_Workers.pending = bands - 1;
+        ++g_Workers.generation;
+    }
+    g_Workers.start.notify_all();
+    ComposeBand(draws, rows.y1, rows.y1 + height / bands);
+    std::unique_lock<std::mutex> guard(g_Workers.lock);
+    g_Workers.finished.wait(guard, [] { return g_Workers.pending == 0; });
+}
+
+}  // namespace
+
+bool DrawBatchOpen() { return g_Batch.open; }
+
+void QueueBatchedDraw(BatchedDraw draw) {
+    MarkWritten(*draw.settings.target->store);
+    pixman_image_ref(draw.sourceView);
+    g_Batch.draws.push_back(std::move(draw));
+    if (g_Batch.draws.size() >= kMaxBatchedDraws) FinishDrawBatch();
+}
+
+void FinishDrawBatch() {
+    if (g_Batch.draws.empty()) return;
+    std::vector<BatchedDraw> draws;
+    draws.swap(g_Batch.draws);
+    DrawRect rows{0, 1 << 30, 0, -(1 << 30)};
+    for (const BatchedDraw& draw : draws) {
+        for (const DrawRect& box : draw.boxes) rows.y1 = std::min(rows.y1, box.y1), rows.y2 = std::max(rows.y2, box.y2);
+    }
+    // pixman settles an image's properties on its first use; the targets are settled here, before
+    // several threads write into them (the operation leaves the pixels as they are).
+    pixman_image_t* settled = nullptr;
+    for (const BatchedDraw& draw : draws) {
+        pixman_image_t* view = draw.settings.target->view;
+        if (view != settled) pixman_image_composite32(PIXMAN_OP_DST, view, nullptr, view, 0, 0, 0, 0, 0, 0, 1, 1);
+        settled = view;
+    }
+    if (rows.y2 > rows.y1) ComposeInBands(draws, rows, ThreadCount());
+    for (BatchedDraw& draw : draws) pixman_image_unref(draw.sourceView);
+}
+
+void BeginDrawBatch() {
+    FinishDrawBatch();
+    g_Batch.open = true;
+}
+
+void EndDrawBatch() {
+    FinishDrawBatch();
+    g_Batch.open = false;
+}
+
+void SetDrawThreads(int count) {
+    FinishDrawBatch();
+    g_Batch.threads = std::max(count, 0);
+}

@@ -1,0 +1,60 @@
+// Draw batches composed in bands on several threads give the pixels of the same draws made one
+// by one on one thread, whatever the number of bands and whatever comes between the draws.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/graphics.h"
+
+namespace {
+
+// An image with alpha whose pixels all differ, so a wrong sample shows.
+int NoiseImage(int w, int h, uint32_t seed) {
+    const int image = CreateImage(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245 + 12345;
+            SetImagePixel(image, x, y, (seed >> 24 | 0x30) << 24 | (seed & 0xFFFFFF));
+        }
+    return image;
+}
+
+// Many turned, zoomed and stretched draws in every blend mode, with brightness, a draw area and
+// a plain draw and a pixel read in the middle; the back screen's pixels afterwards.
+std::vector<uint32_t> DrawScene(bool batch, int threads) {
+    EXPECT_EQ(StartGraphics(211, 157), 0);
+    SetDrawThreads(threads);
+    const int sprite = NoiseImage(23, 17, 7), opaque = NoiseImage(9, 30, 11);
+    SetDrawTarget(GetBackScreen());
+    ClearDrawTarget(0x204060);
+    if (batch) BeginDrawBatch();
+    const BlendMode modes[] = {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::Mul, BlendMode::InvSrc,
+                               BlendMode::MulAlpha, BlendMode::None};
+    for (int i = 0; i < 120; ++i) {
+        SetDrawBlendMode(modes[i % 7], 60 + i % 196);
+        SetDrawBrightness(255, 255 - i % 3 * 60, 255);
+        SetDrawSampling(i % 4 != 0);
+        if (i == 60) SetDrawArea(20, 15, 190, 140);
+        const double x = (i * 37) % 230 - 10, y = (i * 53) % 170 - 6;
+        if (i % 5 == 4) {
+            DrawImageStretchedF(x, y, x + 40 + i % 7, y + 25, opaque, false);
+        } else {
+            DrawImageRotatedAt(x, y, 11.5, 8.5, 1 + i % 4 * 0.7, 1.5, 0.17 + i * 0.29, sprite, i % 3 != 2, i % 2);
+        }
+        if (i == 40) DrawImage(50, 40, sprite, true);                    // a draw outside the batch
+        if (i == 80) EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0), 1u);  // a read in the middle
+    }
+    if (batch) EndDrawBatch();
+    std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
+    SetDrawThreads(0);
+    ShutdownGraphics();
+    return pixels;
+}
+
+TEST(DrawBatch, BandsOnThreadsGiveThePixelsOfDrawsOneByOne) {
+    const std::vector<uint32_t> oneByOne = DrawScene(false, 1);
+    ASSERT_EQ(oneByOne.size(), 211u * 157u);
+    for (int threads : {1, 3, 8}) EXPECT_TRUE(DrawScene(true, threads) == oneByOne) << threads << " threads";
+}
+
+}  // namespace
