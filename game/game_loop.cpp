@@ -196,9 +196,6 @@ void ReleaseGameResources() {
 }
 
 void ShutDownPlatformParts() {
-    if (chdir(ExeFolder.c_str()) != 0) {
-        // The folder may be gone; the fonts are released by the platform anyway.
-    }
     UnregisterPrivateFonts();
     ShutdownGraphics();
     ShutdownPlatform();
@@ -223,6 +220,7 @@ void StopOnFatalLoad(int32_t loadResult) {
 
 void RestartProgram() {
     if (DebugWindowOpen) CloseDebugWindow();
+    EndDownloads();
     DeleteMaskScreen();
     DeleteAllImages();
     DeleteAllFontHandles();
@@ -230,8 +228,6 @@ void RestartProgram() {
     ShutdownGraphics();
     ShutdownPlatform();
     if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
-    std::error_code error;
-    std::filesystem::current_path(ExeFolder, error);
     UnregisterPrivateFonts();
     std::vector<std::string> arguments = {ExeFolder};
     for (const std::string& token : ScanCommandTokens(CommandLine)) arguments.push_back(token);
