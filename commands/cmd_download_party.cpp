@@ -157,7 +157,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
         return 1;
     }
     g_DownloadRequest.eventId = context.eventId;
-    g_DownloadRequest.commonId = context.commonId;
+    g_DownloadRequest.commonEventId = context.commonId;
     g_DownloadRequest.mapId = context.mapId;
     if (!StartDownload(url, target, static_cast<uint8_t>(mode & 0x1), destination, wait, post, body, receivedText)) {
         ShowErrorBox(true, Tr(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした"), Text(command, 0),

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the readers of the saved records, in the order of a save body. The
 // first byte picks the save version (90 to 142) and whether texts are in the game's code page.
+// The map, party and picture records are read as into a save slot: no map file, no image.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,9 @@
 #include "data/event_command.h"
 #include "interpreter/game_variables.h"
 #include "platform/graphics.h"
+#include "screen/picture_list.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
 #include "core/save_buffer.h"
 #include "core/save_buffer_io.h"
 
@@ -30,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buffer.version = static_cast<int16_t>(90 + (data[0] & 0x7F) % 53);
     buffer.utf8Text = (data[0] & 0x80) ? 0 : 1;
 
+    CurrentMap map;
+    map.ReadSave(false);
+    CheckInside();
     Game_SystemState state;
     state.ReadSave();
     CheckInside();
@@ -38,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckInside();
     RouteRecord route;
     route.Read(true);
+    CheckInside();
+    Game_Player party;
+    party.ReadSave();
+    CheckInside();
+    Game_PictureList pictures;
+    pictures.ReadSave(false);
     CheckInside();
     DatabaseTypeTable table;
     SaveReadIo io{buffer};

@@ -137,6 +137,8 @@ void Reinitialise(GameScene& scene) {
 }  // namespace
 
 void ResetGameObjects() {
+    // A request of the game that ends here must not land in the next one.
+    EndDownloads();
     // Variable writes into saves made in the frame that reset the game still reach their files.
     FlushPendingSaveWrites();
     g_Runtime = Game_Runtime();
@@ -183,7 +185,7 @@ namespace {
 
 void ReleaseGameResources() {
     if (DebugWindowOpen) CloseDebugWindow();
-    AbortDownload();
+    EndDownloads();
     for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
     PreloadedArchives.clear();
     DeleteMaskScreen();
@@ -194,9 +196,6 @@ void ReleaseGameResources() {
 }
 
 void ShutDownPlatformParts() {
-    if (chdir(ExeFolder.c_str()) != 0) {
-        // The folder may be gone; the fonts are released by the platform anyway.
-    }
     UnregisterPrivateFonts();
     ShutdownGraphics();
     ShutdownPlatform();
@@ -221,6 +220,7 @@ void StopOnFatalLoad(int32_t loadResult) {
 
 void RestartProgram() {
     if (DebugWindowOpen) CloseDebugWindow();
+    EndDownloads();
     DeleteMaskScreen();
     DeleteAllImages();
     DeleteAllFontHandles();
@@ -228,8 +228,6 @@ void RestartProgram() {
     ShutdownGraphics();
     ShutdownPlatform();
     if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
-    std::error_code error;
-    std::filesystem::current_path(ExeFolder, error);
     UnregisterPrivateFonts();
     std::vector<std::string> arguments = {ExeFolder};
     for (const std::string& token : ScanCommandTokens(CommandLine)) arguments.push_back(token);

@@ -10,21 +10,31 @@
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
+#include "sound/map_music_play.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/map_reload.h"
 #include "world/route_sound.h"
 
 
 namespace {
 constexpr int kFollowerCount = 5;
+// The scene whose sprites follow the map events that a test-play reload rebuilds.
+GameScene* ReloadedScene = nullptr;
 }  // namespace
 
 GameScene::GameScene() : clock(PlatformPacingClock()) {
     InitMembers();
     // A route's sound code plays a system-database sound effect.
     RouteSoundPort = [](int32_t index) { g_SoundManager.Play(2, index, 1, 0, -1); };
+    MapMusicPort = PlayMapMusic;
+    ReloadedScene = this;
+    g_MapReloadPorts.resetSound = [] { g_SoundManager.Reset(); };
+    g_MapReloadPorts.rebuildSprites = [] {
+        if (ReloadedScene) ReloadedScene->RebuildSprites();
+    };
     messageWindow_.LoadWaitCursor();
     choiceWindow_.LoadImages();
     pacing.speedCredit = g_SystemState.gameSpeedFactor;
@@ -40,6 +50,7 @@ GameScene::GameScene() : clock(PlatformPacingClock()) {
 }
 
 GameScene::~GameScene() {
+    if (ReloadedScene == this) ReloadedScene = nullptr;
     if (g_MessageWindow == &messageWindow_) g_MessageWindow = nullptr;
     if (g_ChoiceWindow == &choiceWindow_) g_ChoiceWindow = nullptr;
     if (g_Runtime.panoramaLayer == &panoramaLayer_) g_Runtime.panoramaLayer = nullptr;

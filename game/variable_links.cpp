@@ -157,9 +157,10 @@ void ReloadPanoramaByNumber() {
 }
 
 int DownloadProgress(int index) {
-    return index >= 0 && index < static_cast<int>(g_DownloadProgress.size()) ? g_DownloadProgress[static_cast<size_t>(index)] : 0;
+    const std::array<int32_t, 6>& published = g_DownloadRequest.published;
+    return index >= 0 && index < static_cast<int>(published.size()) ? published[static_cast<size_t>(index)] : 0;
 }
-int DownloadStatusCode() { return g_DownloadStatusCode; }
+int DownloadStatusCode() { return g_DownloadRequest.statusCode; }
 void StopDownloadForVariables() { AbortDownload(); }
 std::string& ProxyAddressText() { return ProxyHost; }
 std::string& ProxyPortText() { return ProxyPort; }

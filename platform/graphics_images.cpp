@@ -117,6 +117,7 @@ pixman_image_t* OpaqueView(ImageEntry& e) {
 
 int StartGraphics(int width, int height) {
     if (!SizeOk(width, height)) return -1;
+    FinishDrawBatch();
     if (ImageEntry* old = FindImage(g_Graphics.backScreen)) {
         DropViews(*old);
         delete old;

@@ -7,13 +7,13 @@
 #include "world/current_map.h"
 #include "world/game_player.h"
 
-void WriteMapRecord(CurrentMap&) {}
+void WriteMapRecord(CurrentMap& map) { map.WriteSave(); }
 
-bool ReadMapRecord(CurrentMap&, bool) { return g_SaveBuffer.overrun == 0; }
+bool ReadMapRecord(CurrentMap& map, bool loadMap) { return map.ReadSave(loadMap); }
 
-void WritePartyRecord(Game_Player&) {}
+void WritePartyRecord(Game_Player& party) { party.WriteSave(); }
 
-bool ReadPartyRecord(Game_Player&) { return g_SaveBuffer.overrun == 0; }
+bool ReadPartyRecord(Game_Player& party) { return party.ReadSave(); }
 
 void WritePictureRecords(Game_PictureList&) { g_SaveBuffer.WriteShort(0); }
 

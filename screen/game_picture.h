@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/text_object.h"
+
 // A value that tells the picture services to keep that property as it is.
 constexpr int kKeepPictureValue = -1000000;
 // Blend kind that keeps the blend kind.
@@ -48,6 +50,25 @@ struct PictureMoveArgs : PictureTargetArgs {
         pattern = opacity = zoomX = zoomY = angle = kKeepPictureValue;
         color = kKeepBrightnessBit;
     }
+};
+
+// The running effects of a picture, in the order of its record.
+struct PictureEffects {
+    int flashColor = 0, flashTotal = 0, flashRemaining = 0;
+    int pulseColor = 0, pulsePeriod = 0, pulseCounter = 0;
+    int tintTarget = kNeutralPictureColor, tintStart = kNeutralPictureColor, tintTotal = 0, tintRemaining = 0;
+    int offsetXTarget = 0, offsetXStart = 0, offsetYTarget = 0, offsetYStart = 0, offsetTotal = 0, offsetRemaining = 0;
+    int swingX = 0, swingY = 0, swingCount = 0, swingHalfPeriod = 0, swingPhase = 0;
+    int pointXTarget = 0, pointXStart = 0, pointYTarget = 0, pointYStart = 0;
+    int pointScaleTarget = 100, pointScaleStart = 100, pointTotal = 0, pointRemaining = 0;
+    int pulse2Color = 0, pulse2Period = 0, pulse2Counter = 0, pulse2Mode = 0;
+    int zoomPulseX = 0, zoomPulseY = 0, zoomPulseCounter = 0, zoomPulsePeriod = 0, zoomPulsePause = 0;
+    int cellFirst = 0, cellLast = 0, cellCountdown = 0, cellFrames = 0, cellMode = 0, cellOverride = 0;
+    int orbitXTarget = 0, orbitXStart = 0, orbitYTarget = 0, orbitYStart = 0, orbitTotal = 0, orbitRemaining = 0;
+    int zoomFactorXTarget = 100, zoomFactorXStart = 100, zoomFactorYTarget = 100, zoomFactorYStart = 100;
+    int zoomFactorTotal = 0, zoomFactorRemaining = 0;
+    int angleOffsetTarget = 0, angleOffsetStart = 0, angleOffsetTotal = 0, angleOffsetRemaining = 0;
+    int opacityOffsetTarget = 0, opacityOffsetStart = 0, opacityOffsetTotal = 0, opacityOffsetRemaining = 0;
 };
 
 struct Game_Picture {
@@ -108,6 +129,15 @@ struct Game_Picture {
     int cutX = 0, cutWidth = 0, cutY = 0, cutHeight = 0;
     int movie = 0;
     int currentOpacity = -1;
+    // Effects, movie state, filters and the text of a string picture.
+    PictureEffects effects;
+    uint8_t zoomFactorSwitch = 0, angleOpacitySwitch = 0, orbitSwitch = 0;
+    int movieVolume = 100, movieSpeed = 100;
+    int moviePending = 0;  // 1 after a save was read: the movie fields are applied at the next update
+    std::vector<std::vector<int>> filters;  // each: kind, a1, a2, a3, time
+    int filteredImage = -1, unfilteredImage = -1;
+    std::vector<int> unfilteredSubImages;
+    TextObject text;
 
     // Copies share handles; a move takes over the lists and strings.
     Game_Picture() = default;
@@ -129,6 +159,10 @@ struct Game_Picture {
     bool LoadImage(int columns, int rows, const std::string& fileName);
     // Places the picture for this frame; with draw false only the displayed box is refreshed.
     void DrawPicture(bool draw);
+    // The picture's save record (picture_save.cpp). live: the record belongs to the running
+    // game, so its image is loaded again; a save slot's copy loads nothing.
+    bool WriteSave();
+    bool ReadSave(bool live);
     // Runs the delayed-operation queue, then counts the change down.
     void Update();
     // True when (x, y) in game pixels lies on the picture as last placed.

@@ -10,6 +10,11 @@ struct Game_PictureList {
 
     // Removes every picture; with `releaseImages` the picture image registry is emptied too.
     void Clear(bool releaseImages);
+    // The list's save form (picture_save.cpp): a 16-bit count and the records. A read that
+    // fails leaves the list as it was; one that succeeds replaces it (live: releasing the
+    // images of the pictures it held and loading those of the pictures read).
+    bool WriteSave();
+    bool ReadSave(bool live);
 };
 
 extern Game_PictureList g_PictureList;

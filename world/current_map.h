@@ -91,8 +91,8 @@ struct CurrentMap {
     void RefreshAllEvents();
     void SetScroll(int32_t dx, int32_t dy, int32_t speed);
     void UpdateShake();
-    // Starts the map's BGM and BGS (the sound side comes with the map music).
-    void StartSound() {}
+    // Starts the map's BGM and BGS (map_music.cpp).
+    void StartSound();
     // The map state record of saves (map_save.cpp). loadMap: the save goes into the running
     // game, so the map file is loaded; else into a save slot's copy. A failed read changes nothing.
     bool WriteSave();

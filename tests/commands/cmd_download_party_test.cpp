@@ -7,6 +7,7 @@
 #include "core/text_conversion.h"
 #include "data/game_info.h"
 #include "net/download.h"
+#include "platform/clock.h"
 #include "world/game_player.h"
 
 #include "tests/interpreter/interpreter_fixture.h"
@@ -46,55 +47,57 @@ protected:
         Frame(main);
         return g_DownloadRequest;
     }
+    // Polls as the frames do until the worker's request has been taken over.
+    void PollUntilEnded() {
+        for (int i = 0; i < 500 && IsDownloadBusy(); ++i) {
+            PollDownload();
+            if (IsDownloadBusy()) WaitMilliseconds(10);
+        }
+    }
 };
 
-// The context waits for the download; the poll ends it (the least service has no worker, so
-// every request fails), reports the failure, and lets the list go on.
+// The context waits for the download; the poll ends it (nothing listens on port 1, so the
+// request fails without a report) and lets the list go on.
 TEST_F(DownloadTest, WaitingListHoldsUntilThePollEndsTheDownload) {
     Set(1, 42);
     main.eventId = 7;
     main.commonId = -1;
     main.mapId = 4;
-    Start(main, {Download(kModeBit | kWait, Var(9), {"http://example.com/f\\v[1].txt", "dl/f\\v[1].txt"}),
+    Start(main, {Download(kModeBit | kWait, Var(9), {"http://localhost:1/f\\v[1].txt", "dl/f\\v[1].txt"}),
                  Op(Var(2), 5, 0, 0, 0)});
     Frame(main);
     const DownloadRequest& request = g_DownloadRequest;
-    EXPECT_EQ(request.url, "http://example.com/f42.txt");
-    EXPECT_EQ(request.target, "dl/f42.txt");
-    EXPECT_EQ(request.modeBit, 1);
-    EXPECT_EQ(request.destination, Var(9));
-    EXPECT_EQ(request.wait, &main.downloadWait);
-    EXPECT_EQ(request.post, 0);
+    EXPECT_EQ(request.url, "http://localhost:1/f42.txt");
+    EXPECT_EQ(request.targetPathArgument, "dl/f42.txt");
+    EXPECT_EQ(request.stringOnly, 1);
+    EXPECT_EQ(request.targetVariable, Var(9));
+    EXPECT_EQ(request.callerBusyFlag, &main.downloadWait);
+    EXPECT_EQ(request.isPost, 0);
     EXPECT_EQ(request.postBody, "");
-    EXPECT_EQ(request.receivedText, 1);
+    EXPECT_EQ(request.convertFromCodePage, 1);
     EXPECT_EQ(request.eventId, 7);
-    EXPECT_EQ(request.commonId, -1);
+    EXPECT_EQ(request.commonEventId, -1);
     EXPECT_EQ(request.mapId, 4);
     EXPECT_EQ(main.downloadWait, 1);
     EXPECT_TRUE(IsDownloadBusy());
     Frame(main);
     EXPECT_EQ(Get(2), 0) << "held by the download wait";
 
-    PollDownload();
+    PollUntilEnded();
     EXPECT_EQ(main.downloadWait, 0);
     EXPECT_FALSE(IsDownloadBusy());
-    EXPECT_EQ(g_DownloadProgress[5], -1);
-    const std::string log = TakeErrorLog();
-    EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"ファイル %s のダウンロードに失敗しました"),
-                                    "http://example.com/f42.txt")),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"マップEv %d "), 7)), std::string::npos) << log;
+    EXPECT_EQ(g_DownloadRequest.published[5], -1);
+    EXPECT_EQ(TakeErrorLog(), "") << "a failed connection is told by system value 48 alone";
     Frame(main);
     EXPECT_EQ(Get(2), 5);
 }
 
 TEST_F(DownloadTest, WithoutTheWaitBitTheListGoesOn) {
-    Start(main, {Download(0, 0, {"http://a/", "x.bin"}), Op(Var(2), 5, 0, 0, 0)});
+    Start(main, {Download(0, 0, {"http://localhost:1/", "x.bin"}), Op(Var(2), 5, 0, 0, 0)});
     Frame(main);
     EXPECT_EQ(Get(2), 5);
-    EXPECT_EQ(g_DownloadRequest.wait, nullptr);
-    EXPECT_EQ(g_DownloadRequest.modeBit, 0);
+    EXPECT_EQ(g_DownloadRequest.callerBusyFlag, nullptr);
+    EXPECT_EQ(g_DownloadRequest.stringOnly, 0);
     EXPECT_EQ(main.downloadWait, 0);
     EXPECT_TRUE(IsDownloadBusy());
 }
@@ -102,19 +105,19 @@ TEST_F(DownloadTest, WithoutTheWaitBitTheListGoesOn) {
 // A second download while one runs is refused and reported with the URL as written.
 TEST_F(DownloadTest, BusyServiceRefusesTheNextRequest) {
     Set(1, 3);
-    Start(main, {Download(0, 0, {"http://first/", "a.txt"}), Download(0, 0, {"http://second/\\v[1]", "b.txt"})});
+    Start(main, {Download(0, 0, {"http://localhost:1/first/", "a.txt"}), Download(0, 0, {"http://localhost:1/second/\\v[1]", "b.txt"})});
     Frame(main);
-    EXPECT_EQ(g_DownloadRequest.url, "http://first/");
-    EXPECT_EQ(g_DownloadRequest.target, "a.txt");
+    EXPECT_EQ(g_DownloadRequest.url, "http://localhost:1/first/");
+    EXPECT_EQ(g_DownloadRequest.targetPathArgument, "a.txt");
     const std::string log = TakeErrorLog();
     EXPECT_NE(log.find(TranslateMessageUtf8(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした")),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("http://second/\\v[1]"), std::string::npos) << log;
-    PollDownload();
+    EXPECT_NE(log.find("http://localhost:1/second/\\v[1]"), std::string::npos) << log;
+    PollUntilEnded();
     TakeErrorLog();
-    Send(Download(0, 0, {"http://third/", "c.txt"}));
-    EXPECT_EQ(g_DownloadRequest.url, "http://third/") << "a finished download frees the service";
+    Send(Download(0, 0, {"http://localhost:1/third/", "c.txt"}));
+    EXPECT_EQ(g_DownloadRequest.url, "http://localhost:1/third/") << "a finished download frees the service";
 }
 
 // Option bits of args[3]: URL and body conversions, POST and the received-text flag.
@@ -130,20 +133,20 @@ TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
     };
     const std::string sjisA = "\x82\xA0";  // あ in the game's code page
     const std::vector<Case> cases = {
-        {1, {}, {"http://h/あ", "t"}, "http://h/" + sjisA, 0, "", 1},
-        {1, {0x2}, {"http://h/あ", "t"}, "http://h/あ", 0, "", 1},
-        {0, {0x2}, {"http://h/あ", "t"}, "http://h/" + sjisA, 0, "", 1},
-        {1, {0x2 | 0x4}, {"http://h/a b?q=あ b&c/d", "t"}, "http://h/a b?q=%E3%81%82+b&c%2Fd", 0, "", 1},
-        {1, {0x4}, {"http://h/a b?q=あ", "t"}, "http://h/a b?q=%82%A0", 0, "", 1},
-        {1, {0x4}, {"http://h/a b", "t"}, "http://h/a b", 0, "", 1},
-        {1, {0x10}, {"http://h/", "t"}, "http://h/", 0, "", 1},
-        {1, {0x10}, {"http://h/", "t", "k=\\v[1] あ"}, "http://h/", 1, "k=7 " + sjisA, 1},
-        {1, {0x10 | 0x20}, {"http://h/", "t", "k=あ"}, "http://h/", 1, "k=あ", 1},
-        {0, {0x10 | 0x20}, {"http://h/", "t", "k=あ"}, "http://h/", 1, "k=" + sjisA, 1},
-        {1, {0x10 | 0x20 | 0x40}, {"http://h/", "t", "k=あ b"}, "http://h/", 1, "k=%E3%81%82+b", 1},
-        {1, {0x20 | 0x40}, {"http://h/", "t", "k=あ"}, "http://h/", 0, "", 1},
-        {1, {0x100}, {"http://h/", "t"}, "http://h/", 0, "", 0},
-        {0, {0x100}, {"http://h/", "t"}, "http://h/", 0, "", 1},
+        {1, {}, {"http://localhost:1/あ", "t"}, "http://localhost:1/" + sjisA, 0, "", 1},
+        {1, {0x2}, {"http://localhost:1/あ", "t"}, "http://localhost:1/あ", 0, "", 1},
+        {0, {0x2}, {"http://localhost:1/あ", "t"}, "http://localhost:1/" + sjisA, 0, "", 1},
+        {1, {0x2 | 0x4}, {"http://localhost:1/a b?q=あ b&c/d", "t"}, "http://localhost:1/a b?q=%E3%81%82+b&c%2Fd", 0, "", 1},
+        {1, {0x4}, {"http://localhost:1/a b?q=あ", "t"}, "http://localhost:1/a b?q=%82%A0", 0, "", 1},
+        {1, {0x4}, {"http://localhost:1/a b", "t"}, "http://localhost:1/a b", 0, "", 1},
+        {1, {0x10}, {"http://localhost:1/", "t"}, "http://localhost:1/", 0, "", 1},
+        {1, {0x10}, {"http://localhost:1/", "t", "k=\\v[1] あ"}, "http://localhost:1/", 1, "k=7 " + sjisA, 1},
+        {1, {0x10 | 0x20}, {"http://localhost:1/", "t", "k=あ"}, "http://localhost:1/", 1, "k=あ", 1},
+        {0, {0x10 | 0x20}, {"http://localhost:1/", "t", "k=あ"}, "http://localhost:1/", 1, "k=" + sjisA, 1},
+        {1, {0x10 | 0x20 | 0x40}, {"http://localhost:1/", "t", "k=あ b"}, "http://localhost:1/", 1, "k=%E3%81%82+b", 1},
+        {1, {0x20 | 0x40}, {"http://localhost:1/", "t", "k=あ"}, "http://localhost:1/", 0, "", 1},
+        {1, {0x100}, {"http://localhost:1/", "t"}, "http://localhost:1/", 0, "", 0},
+        {0, {0x100}, {"http://localhost:1/", "t"}, "http://localhost:1/", 0, "", 1},
     };
     Set(1, 7);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -151,9 +154,9 @@ TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
         g_GameInfo.TextsAreUtf8 = c.utf8;
         const DownloadRequest& request = Send(Download(0, 0, c.texts, c.options));
         EXPECT_EQ(request.url, c.url) << i;
-        EXPECT_EQ(request.post, c.post) << i;
+        EXPECT_EQ(request.isPost, c.post) << i;
         EXPECT_EQ(request.postBody, c.body) << i;
-        EXPECT_EQ(request.receivedText, c.receivedText) << i;
+        EXPECT_EQ(request.convertFromCodePage, c.receivedText) << i;
         AbortDownload();
     }
     EXPECT_EQ(TakeErrorLog(), "");
@@ -162,20 +165,20 @@ TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
 TEST_F(DownloadTest, DestinationFormsAndTargets) {
     // A common event's self variable is made absolute for the running common event.
     main.commonId = 3;
-    Send(Download(0, 1600005, {"http://h/", "dir\\\\file.txt"}));
-    EXPECT_EQ(g_DownloadRequest.destination, 15000305);
-    EXPECT_EQ(g_DownloadRequest.target, "dir\\file.txt") << "the target's codes are decoded";
-    EXPECT_EQ(g_DownloadRequest.commonId, 3);
+    Send(Download(0, 1600005, {"http://localhost:1/", "dir\\\\file.txt"}));
+    EXPECT_EQ(g_DownloadRequest.targetVariable, 15000305);
+    EXPECT_EQ(g_DownloadRequest.targetPathArgument, "dir\\file.txt") << "the target's codes are decoded";
+    EXPECT_EQ(g_DownloadRequest.commonEventId, 3);
     AbortDownload();
     // An empty target keeps the download for the variable alone.
-    Send(Download(0, Str(2), {"http://h/", ""}));
+    Send(Download(0, Str(2), {"http://localhost:1/", ""}));
     EXPECT_TRUE(IsDownloadBusy());
-    EXPECT_EQ(g_DownloadRequest.destination, Str(2));
+    EXPECT_EQ(g_DownloadRequest.targetVariable, Str(2));
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
 TEST_F(DownloadTest, DestinationMinusFourSendsNothing) {
-    Send(Download(kWait, -4, {"http://h/", "../outside.txt"}, {0x10}));
+    Send(Download(kWait, -4, {"http://localhost:1/", "../outside.txt"}, {0x10}));
     EXPECT_FALSE(IsDownloadBusy());
     EXPECT_EQ(g_DownloadRequest.url, "");
     EXPECT_EQ(main.downloadWait, 0);
@@ -187,7 +190,7 @@ TEST_F(DownloadTest, TargetsOutsideTheGameFolderAreRefused) {
     std::filesystem::create_directory_symlink(outside.path(), ExeFolder + "Out");
     for (const std::string target : {"../x.txt", "a/../../x.txt", "/etc/x", "C:\\x.txt", "a:b", "\\\\\\\\server\\\\x",
                                      "./x", "100%", "Out/x.txt", "Out\\New\\x.txt"}) {
-        Start(main, {Download(kWait, 0, {"http://h/", target}), Op(Var(2), 1, 0, 0, 0)});
+        Start(main, {Download(kWait, 0, {"http://localhost:1/", target}), Op(Var(2), 1, 0, 0, 0)});
         Set(2, 0);
         Frame(main);
         EXPECT_FALSE(IsDownloadBusy()) << target;
@@ -208,20 +211,23 @@ TEST_F(DownloadTest, EndedWaitingContextIsNotWrittenAndAbortReleasesTheWait) {
     auto caller = std::make_unique<EventInterpreter>();
     caller->children.emplace_back();
     EventInterpreter& child = caller->children[0];
-    Start(child, {Download(kWait, 0, {"http://h/", "a.txt"})});
+    Start(child, {Download(kWait, 0, {"http://localhost:1/", "a.txt"})});
     Frame(child);
     EXPECT_EQ(child.downloadWait, 1);
     caller.reset();
-    PollDownload();  // ASan catches a write into the destroyed child
+    PollUntilEnded();  // ASan catches a write into the destroyed child
     EXPECT_FALSE(IsDownloadBusy());
     TakeErrorLog();
 
-    Start(main, {Download(kWait, 0, {"http://h/", "a.txt"}), Op(Var(2), 5, 0, 0, 0)});
+    Start(main, {Download(kWait, 0, {"http://localhost:1/", "a.txt"}), Op(Var(2), 5, 0, 0, 0)});
     Frame(main);
     EXPECT_EQ(main.downloadWait, 1);
     AbortDownload();
     EXPECT_EQ(main.downloadWait, 0);
-    EXPECT_EQ(g_DownloadProgress, (std::array<int32_t, 6>{-1, -1, -1, -1, -1, -1}));
+    EXPECT_EQ(g_DownloadRequest.published[5], -1) << "at once";
+    PollDownload();
+    EXPECT_EQ(g_DownloadRequest.published[0], -1);
+    EXPECT_EQ(g_DownloadRequest.published[1], -1);
     Frame(main);
     EXPECT_EQ(Get(2), 5);
 }

@@ -2,6 +2,8 @@
 // common event writes what the hero, the followers and the map events did.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "data/common_event.h"
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
@@ -78,6 +80,27 @@ MapData OpenMap() {
     return map;
 }
 
+// A world of map 0 "Field" and, when given, map 1 "Ring" (looping left to right), with a tileset
+// of no flags; the hero starts on map 0 at tile (2, 7).
+ResultWorld FieldWorld(MapData field, std::optional<MapData> ring = std::nullopt) {
+    ResultWorld world;
+    MapFileDescription first;
+    first.fileName = "MapData/Field.mps";
+    first.map = std::move(field);
+    world.maps = {{first, 0}};
+    if (ring) {
+        MapFileDescription second;
+        second.fileName = "MapData/Ring.mps";
+        second.map = std::move(*ring);
+        world.maps.push_back({second, 1});
+    }
+    world.tileset.tileFlags.assign(64, 0);
+    world.tileset.tileTags.assign(64, 0);
+    world.startX = 2;
+    world.startY = 7;
+    return world;
+}
+
 // Map 0: a wall at tile column 6, a counter before a sign, a quarter tile and a bush; events
 // for every trigger and for routes. Map 1: open and looping left to right.
 ResultWorld World() {
@@ -108,23 +131,12 @@ ResultWorld World() {
     };
     field.events[5].pages[0].route.settings[4] = 0;  // solid
     field.events[6].pages[0].route.settings[4] = 0;
-    MapData ring = OpenMap();
-    ResultWorld world;
-    MapFileDescription first, second;
-    first.fileName = "MapData/Field.mps";
-    first.map = field;
-    second.fileName = "MapData/Ring.mps";
-    second.map = ring;
-    world.maps = {{first, 0}, {second, 1}};
-    world.tileset.tileFlags.assign(64, 0);
-    world.tileset.tileTags.assign(64, 0);
+    ResultWorld world = FieldWorld(field, OpenMap());
     world.tileset.tileFlags[32 + kWall] = 0xF;
     world.tileset.tileFlags[32 + kCounter] = 0xF | 0x80;
     world.tileset.tileFlags[32 + kBush] = 0x40;
     world.tileset.tileTags[32 + kBush] = 7;
     world.tileset.tileFlags[32 + kQuarter] = 0x20 | 0xF;
-    world.startX = 2;
-    world.startY = 7;
     return world;
 }
 
@@ -217,17 +229,7 @@ GameDescription TransferGame() {
                     Event(1, 3, 3, Page(2, mover))};
     MapData second = OpenMap();
     second.events = {Event(0, 8, 8, Page(2, {SetVariable(51, 1)}))};
-    ResultWorld world;
-    MapFileDescription a, b;
-    a.fileName = "MapData/Field.mps";
-    a.map = first;
-    b.fileName = "MapData/Ring.mps";
-    b.map = second;
-    world.maps = {{a, 0}, {b, 1}};
-    world.tileset.tileFlags.assign(64, 0);
-    world.tileset.tileTags.assign(64, 0);
-    world.startX = 2;
-    world.startY = 7;
+    const ResultWorld world = FieldWorld(first, second);
     std::vector<EventCommand> driver = {CalculateVariable(1, NumberVariable(1), kAdd, 1)};
     At(driver, 3, {Copy(40, kSystemValue + 12)});
     At(driver, 12, {Copy(41, kSystemValue + 12), Code(kCodeSimulateKeyInput, {0x1})});
@@ -260,15 +262,9 @@ MoveCommand SetSpeed(int32_t speed) {
 GameDescription RouteSpeedGame() {
     constexpr uint8_t kWait = 0x04;
     constexpr int32_t kFrames = kSystemValue + 28;
-    ResultWorld world;
-    MapFileDescription map;
-    map.fileName = "MapData/Field.mps";
-    map.map = OpenMap();
-    map.map.events = {Event(1, 3, 3, Page(0, {}, "npc.png"))};
-    world.maps = {{map, 0}};
-    world.tileset.tileFlags.assign(64, 0);
-    world.tileset.tileTags.assign(64, 0);
-    world.startX = 2;
+    MapData field = OpenMap();
+    field.events = {Event(1, 3, 3, Page(0, {}, "npc.png"))};
+    ResultWorld world = FieldWorld(field);
     world.startY = 10;
     const std::vector<EventCommand> commands = {
         Copy(30, kFrames),

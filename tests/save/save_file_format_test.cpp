@@ -22,13 +22,17 @@ class SaveFileFormat : public SaveFileTest {};
 // The records of the slot as their own writers lay them out (their bytes are pinned by their
 // own tests); the frame around them is laid out here by hand.
 std::vector<uint8_t> ExpectedPlainBytes(SaveSlot& slot) {
+    const std::vector<uint8_t> map = WriteTwoPasses([&] { slot.map.WriteSave(); });
     const std::vector<uint8_t> state = WriteTwoPasses([&] { slot.state.WriteSave(); });
     const std::vector<uint8_t> variables = WriteTwoPasses([&] { slot.variables.WriteSave(); });
+    const std::vector<uint8_t> party = WriteTwoPasses([&] { slot.party.WriteSave(); });
     const std::vector<uint8_t> table = WriteTwoPasses([&] { slot.variableDb.types[0].WriteSave(); });
     SaveBytes expected;
     expected.U8(0x19).Text16(kSaveTestTitle).I16(142);
+    expected.bytes.insert(expected.bytes.end(), map.begin(), map.end());
     expected.bytes.insert(expected.bytes.end(), state.begin(), state.end());
     expected.bytes.insert(expected.bytes.end(), variables.begin(), variables.end());
+    expected.bytes.insert(expected.bytes.end(), party.begin(), party.end());
     expected.I16(0);    // no pictures
     expected.U8(0x6F);  // the tag before the variable database
     expected.I32(1);    // one type

@@ -98,7 +98,8 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
     // Type 0 lists the maps with their loop setting.
     system[0] = DatabaseTypeDesc{"", {{"マップファイル", true}, {"BGM"}, {"BGS"}, {"ループ"}}, {}};
     for (const auto& [map, loop] : world.maps) {
-        system[0].rows.push_back({"", {map.fileName, 0, 0, loop}});
+        // Entering a map keeps the music that plays (-2).
+        system[0].rows.push_back({"", {map.fileName, -2, -2, loop}});
         game.maps.push_back(map);
     }
     game.tilesets.tilesets = {world.tileset};

@@ -204,15 +204,15 @@ TEST_F(EventTest, ACopiedEventRunsItsOwnList) {
     EXPECT_EQ(moved.interpreters.at(0).list, &moved.interpreters.at(0).ownList);
 }
 
-// Stands in for the load command: the live map becomes map 2 with one event, ID 9.
+// Stands in for the load command: the live map is reset and becomes map 2 with one event, ID 9,
+// as a save's map record rebuilds it.
 uint8_t LoadAnotherMap(EventInterpreter&) {
-    MapData next;
-    next.settings.width = next.settings.height = 10;
-    for (MapLayer& layer : next.layers) layer = MapLayer(10, 10);
-    next.events.resize(1);
-    next.events[0].eventId = 9;
     g_CurrentMap.Reset();
-    g_CurrentMap.Enter(2, next, "Next.mps");
+    g_CurrentMap.mapId = 2;
+    g_CurrentMap.events = std::vector<Game_Event>();  // a fresh list, as a load builds it
+    MapEventDef definition;
+    definition.eventId = 9;
+    g_CurrentMap.events.emplace_back(2, definition);
     LoadedThisFrame = 1;
     return 1;
 }

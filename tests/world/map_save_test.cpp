@@ -10,6 +10,7 @@
 #include "core/text_conversion.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
+#include "data/load_result.h"
 #include "data/tileset.h"
 #include "platform/graphics.h"
 #include "tests/save/save_bytes.h"
@@ -64,9 +65,17 @@ protected:
         DataFolderName = folder_.path().string() + "/Data/";
         DataPath = DataFolderName;
         ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
-        LoadDatabases(false);
+        ASSERT_EQ(LoadDatabases(false), kLoadRead);
+        LoadTilesets();
+    }
+    // The map as a fresh start has it: no map yet, the game's tilesets.
+    static void FreshMap() {
+        g_CurrentMap = CurrentMap();
+        LoadTilesets();
+    }
+    static void LoadTilesets() {
         g_CurrentMap.tilesets = MakeTilesetList();
-        LoadTilesetFile(g_CurrentMap.tilesets);
+        ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
     }
     std::string Log() const { return ReadFileText(folder_.path() / "Game_ErrorLog.txt"); }
 
@@ -195,9 +204,7 @@ TEST_F(MapSaveTest, LiveReadLoadsTheMapAndTakesTheEventsFromTheSave) {
     const std::vector<uint8_t> image = WriteTwoPasses([] { g_CurrentMap.WriteSave(); });
 
     // Into the running game: the map file is loaded first, then the save's tiles and events.
-    g_CurrentMap = CurrentMap();
-    g_CurrentMap.tilesets = MakeTilesetList();
-    LoadTilesetFile(g_CurrentMap.tilesets);
+    FreshMap();
     BeginReading(image);
     ASSERT_TRUE(g_CurrentMap.ReadSave(true));
     EXPECT_EQ(g_CurrentMap.mapId, 0);
@@ -223,9 +230,7 @@ TEST_F(MapSaveTest, SaveWithMoreEventsThanTheMapWarnsOnceAndAddsThem) {
     ASSERT_TRUE(slot.ReadSave(false));
     EXPECT_EQ(Log(), "") << "a slot read never warns";
 
-    g_CurrentMap = CurrentMap();
-    g_CurrentMap.tilesets = MakeTilesetList();
-    LoadTilesetFile(g_CurrentMap.tilesets);
+    FreshMap();
     BeginReading(image);
     ASSERT_TRUE(g_CurrentMap.ReadSave(true));
     ASSERT_EQ(g_CurrentMap.events.size(), 4u);
@@ -247,9 +252,7 @@ TEST_F(MapSaveTest, LayersLeftOutComeFromTheMapFileAtTheNextFrameAtItsOwnSize) {
     EXPECT_EQ(whole.size() - image.size(), 3600u - 4u);
 
     g_Runtime.scene = 1;
-    g_CurrentMap = CurrentMap();
-    g_CurrentMap.tilesets = MakeTilesetList();
-    LoadTilesetFile(g_CurrentMap.tilesets);
+    FreshMap();
     BeginReading(image);
     ASSERT_TRUE(g_CurrentMap.ReadSave(true));
     EXPECT_EQ(g_Runtime.reloadTiles, 1);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kRate = 22050;
 constexpr int32_t kSound = 140;
-constexpr int32_t kTransfer = 130;
 constexpr int32_t kVariableOperation = 121;
 constexpr uint8_t kAutorunWhileEqual = 0x21;  // runs by itself while its condition variable equals the value
 constexpr int32_t kOwnFirstVariable = 1600000;  // a common event's own variable 0
@@ -65,10 +64,10 @@ std::vector<uint8_t> ForestPiece() {
 
 EventCommand PlayBgm(int row) { return MakeCommand({kSound, (0 << 4) | (row << 8), kFadeFrames}); }
 
-// Village and house share the village tune; the forest (map 2) plays the MIDI piece.
-int MusicOfMap(int map) { return map == 2 ? 1 : 0; }
-
 }  // namespace
+
+// Village and house share the village tune; the forest (map 2) plays the MIDI piece.
+int DemoMapMusic(int map) { return map == 2 ? 1 : 0; }
 
 const char* DemoMusicFile(int row) { return row == 1 ? "BGM/forest.mid" : "BGM/village.ogg"; }
 
@@ -85,20 +84,6 @@ bool WriteDemoMusic(const std::string& dataFolder) {
 
 void AddDemoMusic(GameDescription& game) {
     game.info.Options[3] = 1;  // the game uses MIDI
-    for (MapFileDescription& file : game.maps) {
-        for (MapEventDef& event : file.map.events) {
-            for (EventPage& page : event.pages) {
-                std::vector<EventCommand> commands;
-                for (const EventCommand& command : page.commands) {
-                    if (!command.args.empty() && command.args[0] == kTransfer && command.args.size() > 4) {
-                        commands.push_back(PlayBgm(MusicOfMap(command.args[4])));
-                    }
-                    commands.push_back(command);
-                }
-                page.commands = std::move(commands);
-            }
-        }
-    }
     // The game starts with the village's music: a common event that runs by itself while its
     // own first variable is 0, and sets it.
     CommonEvent start;

@@ -1,6 +1,6 @@
 #pragma once
 // The demo game's music, made by code: a looping Ogg Vorbis tune for the village and house and
-// a MIDI piece for the forest; each map entered plays its own with a fade.
+// a MIDI piece for the forest; each map entered starts its own from its map settings.
 #include <string>
 
 #include "tools/gamedata/game_writer.h"
@@ -10,6 +10,8 @@ constexpr int kDemoMusicCount = 2;
 const char* DemoMusicFile(int row);
 // Writes the music files under `dataFolder`. False on failure.
 bool WriteDemoMusic(const std::string& dataFolder);
-// Starts each map's music with a fade of half a second before every transfer, and the first
-// map's music when the game starts (a common event appended to the game's).
+// The BGM row that map `map` names in its settings.
+int DemoMapMusic(int map);
+// Plays the first map's music when the game starts, under the title (a common event appended
+// to the game's).
 void AddDemoMusic(GameDescription& game);

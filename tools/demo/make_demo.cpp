@@ -145,8 +145,10 @@ DatabaseTypeDesc PlaceholderType(const std::string& name) { return DatabaseTypeD
 void DescribeDatabases(GameDescription& game) {
     std::vector<DatabaseTypeDesc> system;
     DatabaseTypeDesc maps{"マップ設定", {{"マップファイル", true}, {"BGM"}, {"BGS"}, {"ループ"}, {"遠景"}}, {}};
+    // Each map starts its own music (a BGM row) and keeps the BGS (-2).
+    int map = 0;
     for (const char* file : {"MapData/Village.mps", "MapData/House.mps", "MapData/Forest.mps"}) {
-        maps.rows.push_back({file, {std::string(file), 0, 0, 0, 0}});
+        maps.rows.push_back({file, {std::string(file), DemoMapMusic(map++), -2, 0, 0}});
     }
     system.push_back(maps);
     for (const char* name : {"BGM", "BGS", "SE"}) {

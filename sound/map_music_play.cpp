@@ -1,0 +1,32 @@
+// A map's music reaches its full volume at once instead of the five-frame fade of a play: a
+// map is entered behind a transition.
+#include "sound/map_music_play.h"
+
+#include "core/game_system_state.h"
+#include "sound/sound_manager.h"
+
+namespace {
+
+constexpr int kMapMusicFade = 5;
+// What playing by file name gives when the same file already played and was only retuned.
+constexpr int kRetuned = -10;
+
+}  // namespace
+
+void PlayMapMusic(const MapMusicSetting& music) {
+    SoundManager& m = g_SoundManager;
+    const bool bgm = music.kind == 0;
+    int& volumeItem = bgm ? m.bgmVolumeItem : m.bgsVolumeItem;
+    if (music.byFileText) {
+        const int row = m.PlayByFileName(music.kind, kMapMusicFade, 0, 100, 100, 0, music.fileText);
+        if (row != kRetuned) m.Play(music.kind, row, kMapMusicFade, 0, -1);
+        volumeItem = m.lastNamedVolume;
+    } else if (music.setting >= -1) {
+        m.Play(music.kind, music.setting, kMapMusicFade, 0, -1);
+    }
+    (bgm ? m.bgmFadeLength : m.bgsFadeLength) = 1;
+    (bgm ? m.bgmFadeCounter : m.bgsFadeCounter) = 0;
+    (bgm ? g_SystemState.bgmPlayValues : g_SystemState.bgsPlayValues)[0] = volumeItem;
+    const int master = bgm ? g_SystemState.bgmVolume : g_SystemState.bgsVolume;
+    (bgm ? m.bgmVolume : m.bgsVolume) = master * volumeItem / 100;
+}

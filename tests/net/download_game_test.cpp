@@ -1,0 +1,197 @@
+// The network command in whole games against our local server: GET and POST into files and
+// string variables, the progress values frame by frame, the proxy of "Game.ini", HTTPS, and
+// aborts by the game and by its end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "interpreter/command_codes.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/local_http_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kStringOnly = 0x1, kWait = 0x2;
+constexpr int32_t kPost = 0x10;
+constexpr int32_t kSystemValue = 9000000;
+
+EventCommand Download(int32_t flags, int32_t destination, std::vector<std::string> texts, int32_t options = 0) {
+    return Code(kCodeDownload, {flags, destination, options}, 0, std::move(texts));
+}
+EventCommand WaitFrames(int frames) { return Code(kCodeWait, {frames}); }
+EventCommand AppendToString(int n, const std::string& text) {
+    return MakeCommand({kCodeStringOperation, StringVariable(n), 0x100, 0}, {text});
+}
+EventCommand SetSystemValue(int n, int32_t value) { return Code(kCodeVariableOperation, {kSystemValue + n, value, 0, 0}); }
+
+HttpAnswer Body(const std::string& body) {
+    HttpAnswer answer;
+    answer.body = body;
+    return answer;
+}
+
+class DownloadGame : public ::testing::Test {
+protected:
+    TempFolder folder;
+    LocalHttpServer server;
+
+    std::string Run(std::vector<EventCommand> commands, const std::string& result, PlayerOptions options = {}) {
+        EXPECT_TRUE(WriteGame(folder.path().string(), ResultGame(std::move(commands), result)));
+        for (const auto& [name, text] : settings) WriteFileText(folder.path() / name, text);
+        RunToTheEnd(folder.path(), options, 0);
+        return ReadResult(folder.path());
+    }
+    std::vector<std::pair<std::string, std::string>> settings;
+};
+
+// GET into a folder target and into a named file, the text into string variables with its text
+// codes expanded, the file byte for byte; the request names the player.
+TEST_F(DownloadGame, GetIntoFilesAndStringVariables) {
+    server.Answer("/files/hello.txt", Body("Hello \\v[1]"));
+    server.Answer("/files/data.bin", Body(std::string("a\0b\xFF", 4)));
+    const std::string result = Run(
+        {SetVariable(1, 5), Download(kWait, StringVariable(1), {server.Url("/files/hello.txt"), "dl/"}, 0x100),
+         Download(kWait, StringVariable(2), {server.Url("/files/data.bin?x=1"), "dl\\\\sub\\\\copy.bin"}, 0x100),
+         Download(kWait | kStringOnly, StringVariable(3), {server.Url("/files/hello.txt"), ""}, 0x100)},
+        "\\s[1]|\\s[2]|\\s[3]|\\sys[48]|\\sys[51]|\\sys[43]|\\sys[44]");
+    EXPECT_EQ(result, "Hello 5|a|Hello 5|1|200|11|11");
+    EXPECT_EQ(ReadFileText(folder.path() / "dl/hello.txt"), "Hello \\v[1]");
+    EXPECT_EQ(ReadFileText(folder.path() / "dl/sub/copy.bin"), std::string("a\0b\xFF", 4));
+    EXPECT_FALSE(fs::exists(folder.path() / "hello.txt")) << "a string-only request writes no file";
+    const std::vector<ReceivedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].target, "/files/data.bin?x=1");
+    for (const ReceivedRequest& request : requests) {
+        EXPECT_EQ(request.method, "GET");
+        EXPECT_EQ(request.Header("User-Agent"), "ZANT RPG EDITOR");
+        EXPECT_EQ(request.Header("Accept-Encoding"), "") << "answers are stored as sent";
+    }
+}
+
+// POST with the content type between its delimiters; line breaks in that type smuggle no header.
+TEST_F(DownloadGame, PostSendsTheBodyWithItsContentType) {
+    server.Answer("/post", Body("thanks"));
+    const std::string result = Run(
+        {Download(kWait | kStringOnly, StringVariable(1), {server.Url("/post"), "", "<<CONTENT>>text/plain<<CONTENT_END>>hello"},
+                  kPost | 0x20 | 0x100),
+         Download(kWait | kStringOnly, StringVariable(2),
+                  {server.Url("/post"), "", "<<CONTENT>>text/plain\r\nX-Smuggled: 1<<CONTENT_END>>x"}, kPost | 0x20 | 0x100),
+         Download(kWait | kStringOnly, StringVariable(3), {server.Url("/post"), "", "a=1&b=2"}, kPost | 0x20 | 0x100)},
+        "\\s[1]|\\s[2]|\\s[3]");
+    EXPECT_EQ(result, "thanks|thanks|thanks");
+    const std::vector<ReceivedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, "hello");
+    EXPECT_EQ(requests[0].Header("Content-Type"), "text/plain");
+    EXPECT_EQ(requests[1].Header("X-Smuggled"), "");
+    EXPECT_EQ(requests[1].Header("Content-Type"), "text/plainX-Smuggled: 1");
+    EXPECT_EQ(requests[2].body, "a=1&b=2");
+    EXPECT_EQ(requests[2].Header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+// Values 48, 43 and 44 as the game reads them each frame of a slow answer: running with the
+// bytes growing towards the announced total, then finished.
+TEST_F(DownloadGame, ProgressValuesFrameByFrame) {
+    HttpAnswer slow = Body(std::string(4000, 'x'));
+    slow.pieceBytes = 1000;
+    slow.pieceDelayMs = 300;
+    server.Answer("/slow.bin", slow);
+    std::vector<EventCommand> commands = {Download(0, 0, {server.Url("/slow.bin"), "slow.bin"})};
+    for (int frame = 0; frame < 150; ++frame) {
+        commands.push_back(AppendToString(1, "\\sys[48],\\sys[43],\\sys[44];"));
+        commands.push_back(WaitFrames(1));
+    }
+    std::stringstream frames(Run(commands, "\\s[1]"));
+    std::string frame;
+    // The frame of the command still reads the idle -1: the poll publishes the start next frame.
+    int last48 = -1, last43 = 0, runningFrames = 0, growing = 0;
+    while (std::getline(frames, frame, ';')) {
+        int v48 = 0, v43 = 0, v44 = 0;
+        ASSERT_EQ(std::sscanf(frame.c_str(), "%d,%d,%d", &v48, &v43, &v44), 3) << frame;
+        if (v48 == 0) {
+            ++runningFrames;
+            EXPECT_NE(last48, 1) << "running only before the end";
+            EXPECT_TRUE(v44 == 0 || v44 == 4000) << frame;
+        }
+        EXPECT_GE(v43, last43) << frame;
+        if (v43 > last43) ++growing;
+        last48 = v48;
+        last43 = v43;
+    }
+    EXPECT_EQ(last48, 1);
+    EXPECT_EQ(last43, 4000);
+    EXPECT_GT(runningFrames, 20);
+    EXPECT_GE(growing, 3) << "the bytes are seen arriving piece by piece";
+    EXPECT_EQ(ReadFileText(folder.path() / "slow.bin"), std::string(4000, 'x'));
+}
+
+// A named proxy of "Game.ini" carries the request; "NO" goes direct even with a proxy in the
+// environment.
+TEST_F(DownloadGame, ProxyOfGameIni) {
+    server.Answer("/p.txt", Body("through the proxy"));
+    settings = {{"Game.ini", "[DEFAULT]\r\nStart=0\r\nProxy=127.0.0.1\r\nProxyPort=" + std::to_string(server.port()) + "\r\n"}};
+    EXPECT_EQ(Run({Download(kWait | kStringOnly, StringVariable(1), {"http://example.invalid/p.txt", ""})}, "\\s[1]"),
+              "through the proxy");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].target, "http://example.invalid/p.txt");
+
+    LocalHttpServer direct;
+    direct.Answer("/d.txt", Body("direct"));
+    settings = {{"Game.ini", "[DEFAULT]\r\nStart=0\r\nProxy=NO\r\nProxyPort=\r\n"}};
+    PlayerOptions options;
+    options.environment = {{"http_proxy", "http://127.0.0.1:" + std::to_string(server.port())}};
+    EXPECT_EQ(Run({Download(kWait | kStringOnly, StringVariable(1), {direct.Url("/d.txt"), ""})}, "\\s[1]", options), "direct");
+    EXPECT_EQ(server.Requests().size(), 1u) << "the environment's proxy is not used";
+}
+
+// HTTPS against certificates made for the test: a good or merely expired certificate serves, a
+// certificate for another name or from an unknown authority fails the request.
+TEST_F(DownloadGame, HttpsChecksCertificates) {
+    const TestCertificates certificates = MakeTestCertificates();
+    WriteFileText(folder.path() / "authority.pem", certificates.authorityPem);
+    PlayerOptions options;
+    options.environment = {{"SSL_CERT_FILE", (folder.path() / "authority.pem").string()}};
+    std::vector<std::unique_ptr<LocalHttpServer>> servers;
+    std::vector<EventCommand> commands;
+    std::string result;
+    int n = 1;
+    for (const TlsIdentity* identity : {&certificates.localhost, &certificates.expired, &certificates.otherName,
+                                        &certificates.untrusted}) {
+        servers.push_back(std::make_unique<LocalHttpServer>(identity));
+        servers.back()->Answer("/s.txt", Body("secure"));
+        commands.push_back(Download(kWait | kStringOnly, StringVariable(n), {servers.back()->Url("/s.txt"), ""}));
+        commands.push_back(CalculateVariable(n, kSystemValue + 48, kAdd, 0));
+        result += "\\s[" + std::to_string(n) + "]/\\v[" + std::to_string(n) + "] ";
+        ++n;
+    }
+    EXPECT_EQ(Run(commands, result, options), "secure/1 secure/1 /-1 /-1 ");
+}
+
+// The game aborts a silent request by writing -1 to value 48: -1 at once, the waiting list goes
+// on, 43 and 44 read -1 from the next frame; a request still running when the game ends is
+// cancelled and joined, and the player exits at once.
+TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
+    HttpAnswer silent;
+    silent.silent = true;
+    server.Answer("/silent", silent);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string result =
+        Run({Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"}), WaitFrames(30),
+             CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),
+             CalculateVariable(2, kSystemValue + 48, kAdd, 0), WaitFrames(1), CalculateVariable(3, kSystemValue + 43, kAdd, 0),
+             CalculateVariable(4, kSystemValue + 44, kAdd, 0),
+             Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"}), WaitFrames(5)},
+            "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]");
+    EXPECT_EQ(result, "0 -1 -1 -1 []");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_FALSE(fs::exists(folder.path() / "never.txt"));
+    EXPECT_FALSE(fs::exists(folder.path() / "never2.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The download service on the main thread: acceptance and refusals, the poll's take-over,
+// aborts within 300 ms, and requests dropped at the end of a game.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/game_system_state.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/system_values.h"
+#include "net/download.h"
+#include "platform/clock.h"
+#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/local_http_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class DownloadServiceTest : public InterpreterTest {
+protected:
+    LocalHttpServer server;
+    // The waiting context's flag: the service writes it only while a live context holds it.
+    int32_t& wait = g_SystemState.mainInterpreter.downloadWait;
+
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        g_DownloadRequest = DownloadRequest();
+        HttpAnswer silent;
+        silent.silent = true;
+        server.Answer("/silent", silent);
+        HttpAnswer text;
+        text.body = "downloaded";
+        server.Answer("/text.txt", text);
+    }
+    void TearDown() override {
+        EndDownloads();
+        InterpreterTest::TearDown();
+    }
+    bool Start(const std::string& url, const std::string& target, int32_t variable = 0) {
+        return StartDownload(url, target, 0, variable, &wait, 0, "", 1);
+    }
+    void PollUntilEnded() {
+        for (int i = 0; i < 500 && IsDownloadBusy(); ++i) {
+            PollDownload();
+            if (IsDownloadBusy()) WaitMilliseconds(10);
+        }
+    }
+};
+
+// Writing -1 to value 48 cancels and joins a worker stuck on a silent server within 300 ms.
+TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
+    ASSERT_TRUE(Start(server.Url("/silent"), "a.txt"));
+    PollDownload();
+    WaitMilliseconds(100);
+    EXPECT_EQ(g_DownloadRequest.published[5], 0);
+    const auto start = Clock::now();
+    g_Variables.SetNumber(9000048, -1);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_FALSE(IsDownloadBusy());
+    EXPECT_FALSE(g_DownloadRequest.lingering.Running()) << "the worker was joined";
+    EXPECT_EQ(wait, 0);
+    EXPECT_EQ(g_Variables.GetNumber(9000048), -1);
+    // Another value written to 48 does nothing; a second abort neither.
+    g_Variables.SetNumber(9000048, 1);
+    AbortDownload();
+    EXPECT_EQ(g_Variables.GetNumber(9000048), -1);
+    ASSERT_TRUE(Start(server.Url("/text.txt"), "b.txt")) << "the service takes the next request";
+    PollUntilEnded();
+    EXPECT_EQ(ReadFileText(fs::path(ExeFolder) / "b.txt"), "downloaded");
+    EXPECT_FALSE(fs::exists(fs::path(ExeFolder) / "a.txt"));
+}
+
+// A request that ended but was not yet taken over when the game resets is dropped: its text
+// never reaches the next game's variable.
+TEST_F(DownloadServiceTest, EndOfTheGameDropsEndedAndRunningRequests) {
+    ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000001));
+    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    EndDownloads();
+    EXPECT_FALSE(IsDownloadBusy());
+    PollDownload();
+    EXPECT_EQ(g_Variables.GetString(3000001), "");
+
+    ASSERT_TRUE(Start(server.Url("/silent"), "", 3000001));
+    const auto start = Clock::now();
+    EndDownloads();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_FALSE(g_DownloadRequest.worker.Running());
+    EXPECT_EQ(wait, 0);
+}
+
+// The poll stores the text in the next frame, on the main thread, with its codes expanded in
+// the requesting context; a malformed code is reported there.
+TEST_F(DownloadServiceTest, TextIsConvertedAndExpandedAtThePoll) {
+    HttpAnswer coded;
+    coded.body = "v1=\\v[1] \\c[99999]";
+    server.Answer("/coded.txt", coded);
+    Set(1, 77);
+    ASSERT_TRUE(StartDownload(server.Url("/coded.txt"), "", 1, 3000002, &wait, 0, "", 1));
+    EXPECT_FALSE(StartDownload(server.Url("/text.txt"), "", 1, 3000003, nullptr, 0, "", 1)) << "one at a time";
+    PollUntilEnded();
+    EXPECT_EQ(wait, 0);
+    EXPECT_EQ(g_Variables.GetString(3000002).substr(0, 6), "v1=77 ");
+    EXPECT_EQ(g_DownloadRequest.published[5], 1);
+    EXPECT_EQ(g_DownloadRequest.statusCode, 200);
+}
+
+// File names from URLs: refused when they could not be one plain file in the target folder.
+TEST_F(DownloadServiceTest, FileNamesFromUrls) {
+    struct Case {
+        std::string path;      // after the server's address
+        std::string target;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"/dir/", "", true},             {"/a.txt?x=1/2", "", true},     {"/a%5C..%5Cb", "", true},
+        {"/a\\b", "", false},             {"/..", "", false},             {"/a:b", "", false},
+        {"/a\x01" "b", "", false},        {"/" + std::string(256, 'n'), "", false},
+        {"/" + std::string(255, 'n'), "", true}, {"/a\\b", "named.txt", true}, {"/a:b", "folder/", false},
+    };
+    for (const Case& c : cases) {
+        TakeErrorLog();
+        ASSERT_TRUE(Start(server.Url(c.path), c.target));
+        EXPECT_EQ(IsDownloadBusy(), c.accepted) << c.path.substr(0, 20);
+        const std::string log = TakeErrorLog();
+        EXPECT_EQ(log.find(TranslateMessageUtf8(L"URLにファイル名が指定されていません")) != std::string::npos, !c.accepted)
+            << c.path.substr(0, 20) << log;
+        EndDownloads();
+    }
+    EXPECT_TRUE(Start("abc", ""));
+    EXPECT_FALSE(IsDownloadBusy());
+    EXPECT_EQ(wait, 0);
+    PollDownload();
+    EXPECT_EQ(g_DownloadRequest.published[5], -1);
+}
+
+}  // namespace

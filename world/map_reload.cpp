@@ -1,0 +1,42 @@
+#include "world/map_reload.h"
+
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "data/common_event.h"
+#include "data/database_loading.h"
+#include "data/load_result.h"
+#include "data/tileset.h"
+#include "interpreter/common_event_precompiler.h"
+#include "world/current_map.h"
+
+MapReloadPorts g_MapReloadPorts;
+
+int32_t ReloadGameDataAfterEdit() {
+    CurrentMap& map = g_CurrentMap;
+    const int32_t viewX = map.viewX, viewY = map.viewY;
+
+    AppendedCommonEventFiles.clear();
+    CommonEventNameIndex.clear();
+    if (CommonEventList.empty()) CommonEventList.emplace_back();
+    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") == kLoadFatal) return kLoadFatal;
+    RebuildCommonEventNameIndex();
+    g_SystemState.panoramaNumber = -1;
+    if (LoadDatabases(true) == kLoadFatal) return kLoadFatal;
+    LinkDatabases();
+    PrecompileCommonEvents();
+    if (LoadTilesetFile(map.tilesets) == kLoadFatal) return kLoadFatal;
+    if (g_MapReloadPorts.resetSound) g_MapReloadPorts.resetSound();
+
+    // Emptied, so that the map load makes them again from the new common events.
+    map.parallelSlots.clear();
+    g_SystemState.mainInterpreter.Reset(1);
+    ConnectDatabases();
+    map.Load(map.mapId);
+    // The scene's sprites pointed at the events the load has just replaced.
+    if (g_MapReloadPorts.rebuildSprites) g_MapReloadPorts.rebuildSprites();
+    if (g_Runtime.scene == -1) return kLoadRead;
+    map.StartSound();
+    map.viewX = viewX;
+    map.viewY = viewY;
+    return kLoadRead;
+}
