@@ -277,7 +277,9 @@ TEST_F(HostileFilesGame, DamagedDataFileStopsTheProgramInOrder) {
         }
         world.tileset.tileFlags.assign(64, 0);
         world.tileset.tileTags.assign(64, 0);
+        // The save variable is written in the frame the stop comes: it must reach the disk first.
         GameDescription description = ResultGame({SetStringVariable(1, "before"), WriteStringToFile(1, kResultFile),
+                                                  Code(kCodeWriteSaveData, {31, 6, NumberVariable(2), 0}),
                                                   Code(kCodeTransferCharacter, {-1, 1, 1, 1}), Code(kCodeWait, {5})},
                                                  "after", world);
         description.databases[0].form = ScrambledForm();
@@ -295,6 +297,7 @@ TEST_F(HostileFilesGame, DamagedDataFileStopsTheProgramInOrder) {
         EXPECT_FALSE(fs::exists(file));
         EXPECT_TRUE(fs::exists(file.string() + ".broken"));
         EXPECT_EQ(ReadResult(game.path()), c.result);
+        EXPECT_EQ(fs::exists(game.path() / "Save/SaveData06.sav"), *c.result != '\0');
         EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("Start=0"), std::string::npos);
     }
 }

@@ -105,6 +105,14 @@ TEST_F(SaveCommandsGame, WritesOfTheFrameThatResetsReachTheFile) {
     EXPECT_EQ(Run(commands, "\\v[1]", options), "7");
 }
 
+// A variable written in the frame whose end command stops the player reaches the file before the
+// player ends: the next run reads it.
+TEST_F(SaveCommandsGame, WritesOfTheFrameThatEndsTheGameReachTheFile) {
+    EXPECT_EQ(Run({WriteSaveData(31, 6, NumberVariable(2)), Code(kCodeEndGame)}, "unreached"), "");
+    EXPECT_EQ(last.exitCode, 0);
+    EXPECT_EQ(Run({ReadSaveData(NumberVariable(1), 6, NumberVariable(2))}, "\\v[1]"), "31");
+}
+
 // The save command writes the running game; a later read of the file finds its variables.
 TEST_F(SaveCommandsGame, SaveCommandWritesTheRunningGame) {
     EXPECT_EQ(Run({SetVariable(8, 808), Code(kCodeSaveLoad, {0, 12}), SetVariable(8, 0),
