@@ -126,8 +126,8 @@ int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m
             StripColumns(quadXs, quadYs, y, y + kStripRows, lo, hi);
             if (!(lo <= hi)) continue;
             // Within the box, which is far inside the integer range.
-            const double from = std::clamp(std::floor(lo) - 1, double{box.x1}, double{box.x2});
-            const double to = std::clamp(std::ceil(hi) + 1, double{box.x1}, double{box.x2});
+            const double from = std::clamp(std::floor(lo) - 1, static_cast<double>(box.x1), static_cast<double>(box.x2));
+            const double to = std::clamp(std::ceil(hi) + 1, static_cast<double>(box.x1), static_cast<double>(box.x2));
             boxes.push_back(DrawRect{static_cast<int>(from), y, static_cast<int>(to), std::min(y + kStripRows, box.y2)});
         }
     }
