@@ -1,8 +1,6 @@
 #pragma once
 // The records of the map world and of the pictures inside a save body: the current map
-// (record 1), the party (record 4) and the picture list (record 5). The map and the party are
-// their own codecs'; the picture list's codec has not landed, so it is written as an empty list
-// and a body that holds pictures is refused.
+// (record 1), the party (record 4) and the picture list (record 5), each through its own codec.
 struct CurrentMap;
 class Game_Player;
 struct Game_PictureList;

@@ -12,6 +12,7 @@
 
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
+#include "tests/screen/picture_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -120,6 +121,20 @@ TEST_F(SaveCommandsGame, SaveCommandWritesTheRunningGame) {
                   "\\v[1]"),
               "808");
     EXPECT_NE(SaveFolder().find("SaveData12.sav"), std::string::npos) << SaveFolder();
+}
+
+// A save made while a picture is shown holds its record, and a read of the save walks past it.
+TEST_F(SaveCommandsGame, ASaveHoldingAPictureIsReadBack) {
+    std::filesystem::create_directories(folder.path() / "Data");
+    ASSERT_TRUE(picture_test::WriteTwoColourPng((folder.path() / "Data" / "a.png").string(), 16, 16, 0xFF0000, 0x0000FF));
+    EXPECT_EQ(Run({SetVariable(8, 808), Code(kCodeSaveLoad, {0, 13}),
+                   picture_test::PictureCommand(picture_test::kShow, 3, {{picture_test::kX, 40}}), Wait(2),
+                   Code(kCodeSaveLoad, {0, 12}), SetVariable(8, 0), ReadSaveData(NumberVariable(1), 12, NumberVariable(8))},
+                  "\\v[1]"),
+              "808");
+    EXPECT_EQ(ErrorLog(), "");
+    EXPECT_GT(fs::file_size(folder.path() / "Save/SaveData12.sav"), fs::file_size(folder.path() / "Save/SaveData13.sav"))
+        << "the picture's record";
 }
 
 // A write the disk refuses part-way (a file-size limit: the player ignores its signal, as a
