@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "core/save_buffer.h"
 #include "data/game_info.h"
 #include "save/save_manager.h"
 #include "tests/interpreter/variables_fixture.h"
@@ -89,6 +90,9 @@ class SaveFileTest : public VariableStoreTest {
 protected:
     void SetUp() override {
         VariableStoreTest::SetUp();
+        // The record tests read through the one save buffer and may leave it held; a held
+        // buffer keeps every flush of pending writes waiting.
+        g_SaveBuffer.Release();
         savedDataFolder_ = DataFolderName;
         DataFolderName = folder.path().string() + "/Data/";
         g_GameInfo.Texts[0] = kSaveTestTitle;
