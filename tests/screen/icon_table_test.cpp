@@ -103,6 +103,9 @@ TEST_F(IconTableFiles, ScanFindsTheFolderInAnyCaseWithoutChangingTheCurrentFolde
     WriteIcon("basicdata/Icon004.png", 20);
     WriteIcon("basicdata/icon0010.png");
     WriteIcon("basicdata/icon_ab.png");   // no digits: icon 0
+    // A folder that exists whatever test ran before (a screen reload enters the game folder,
+    // which that test's end removes).
+    std::filesystem::current_path(ZANT_BINARY_DIR);
     const auto here = std::filesystem::current_path();
     LoadIconList();
     EXPECT_EQ(std::filesystem::current_path(), here);
