@@ -2,7 +2,6 @@
 // in a bush and 30 flashing (two passes each), against memcpy of one frame's bytes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <unistd.h>
@@ -73,18 +72,12 @@ void BM_CharacterSprites(benchmark::State& state) {
             }
             sprites.emplace_back(&c);
         }
-        const double copy = MemcpyNanoseconds(static_cast<size_t>(kWidth) * kHeight * 4);
-        auto start = std::chrono::steady_clock::now();
-        for (auto _ : state) {
+        MeasureFrameWork(state, kWidth, kHeight, [&] {
             for (CharacterSprite& sprite : sprites) {
                 SetDrawBrightness(255, 255, 255);
                 sprite.Update();
             }
-        }
-        const double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                                static_cast<double>(state.iterations());
-        state.counters["x_memcpy"] = perFrame / copy;
-        state.counters["of_16.7ms"] = perFrame / 16.7e6;
+        });
     }
     ReleaseCachedGraphics();
     EndFreshFrame();

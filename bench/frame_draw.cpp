@@ -3,13 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "bench/memcpy_reference.h"
 #include "platform/graphics.h"
-#include "bench/ratio_report.h"
 
 namespace {
 int MakeNoiseImage(int w, int h, bool alpha) {
@@ -59,13 +57,7 @@ void BM_Frame(benchmark::State& state) {
     Scene s{MakeNoiseImage(w, h, false), MakeNoiseImage(w, h, true), CreateDrawScreen(w, h, false), w, h};
     SetDrawTarget(s.transition);
     DrawImage(0, 0, s.background, false);
-    const double copy = MemcpyNanoseconds(static_cast<size_t>(w) * h * 4);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) DrawFrame(s);
-    double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
-    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
-    ReportRatio(state, "x_memcpy", perFrame, copy);
+    MeasureFrameWork(state, w, h, [&] { DrawFrame(s); });
     ShutdownGraphics();
 }
 

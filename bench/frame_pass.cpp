@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
-#include "bench/ratio_report.h"
 
 namespace {
 
@@ -60,16 +58,10 @@ void BM_FramePass(benchmark::State& state) {
     PaintNoise(g_Runtime.transitionScreen, w, h);
     SetUpEffects();
     auto scene = std::make_unique<GameScene>();
-    const double copy = MemcpyNanoseconds(static_cast<size_t>(w) * h * 4);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    MeasureFrameWork(state, w, h, [&] {
         scene->pacing.drawThisFrame = true;
         scene->Frame();
-    }
-    double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
-    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
-    ReportRatio(state, "x_memcpy", perFrame, copy);
+    });
     if (g_Runtime.transitionRunning != 1 || g_SystemState.flashFramesLeft <= 0) state.SkipWithError("effects ended");
     scene.reset();
     EndFreshFrame();

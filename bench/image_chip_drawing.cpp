@@ -2,7 +2,6 @@
 // same view of a map whose lowest layer is full of tileset tiles, and against memcpy of a frame.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 
@@ -79,13 +78,7 @@ void BM_ChipMap(benchmark::State& state) {
     MakeMap(chipMode, folder);
     {
         MapTileRenderer renderer;
-        const double copy = MemcpyNanoseconds(static_cast<size_t>(kWidth) * kHeight * 4);
-        auto start = std::chrono::steady_clock::now();
-        for (auto _ : state) DrawMap(renderer);
-        const double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                                static_cast<double>(state.iterations());
-        state.counters["x_memcpy"] = perFrame / copy;
-        state.counters["of_16.7ms"] = perFrame / 16.7e6;
+        MeasureFrameWork(state, kWidth, kHeight, [&] { DrawMap(renderer); });
     }
     ReleaseCachedGraphics();
     EndFreshFrame();

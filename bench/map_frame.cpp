@@ -3,7 +3,6 @@
 // memcpy of one frame's bytes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -97,16 +96,10 @@ void BM_MapFrame(benchmark::State& state) {
     g_SystemState.screenTone[0] = -60, g_SystemState.screenTone[1] = -30, g_SystemState.screenTone[2] = 20;
     {
         auto scene = std::make_unique<GameScene>();
-        const double copy = MemcpyNanoseconds(static_cast<size_t>(kWidth) * kHeight * 4);
-        auto start = std::chrono::steady_clock::now();
-        for (auto _ : state) {
+        MeasureFrameWork(state, kWidth, kHeight, [&] {
             scene->pacing.drawThisFrame = true;
             scene->Frame();
-        }
-        const double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                                static_cast<double>(state.iterations());
-        state.counters["x_memcpy"] = perFrame / copy;
-        state.counters["of_16.7ms"] = perFrame / 16.7e6;
+        });
     }
     ReleaseCachedGraphics();
     EndFreshFrame();

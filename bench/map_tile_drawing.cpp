@@ -3,7 +3,6 @@
 // against memcpy of one frame's bytes.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 
@@ -15,7 +14,6 @@
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 #include "world/map_tile_renderer.h"
-#include "bench/ratio_report.h"
 
 namespace {
 
@@ -79,13 +77,7 @@ void BM_MapTiles(benchmark::State& state) {
     g_CurrentMap.zoomCenterY = kHeight / 2;
     {
         MapTileRenderer renderer;
-        const double copy = MemcpyNanoseconds(static_cast<size_t>(kWidth) * kHeight * 4);
-        auto start = std::chrono::steady_clock::now();
-        for (auto _ : state) DrawMap(renderer);
-        const double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                                static_cast<double>(state.iterations());
-        ReportRatio(state, "x_memcpy", perFrame, copy);
-        ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
+        MeasureFrameWork(state, kWidth, kHeight, [&] { DrawMap(renderer); });
     }
     ReleaseCachedGraphics();
     EndFreshFrame();

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
+
+#include "bench/ratio_report.h"
 
 // Nanoseconds of one memcpy of `bytes`: the best of several batches, so that a noisy moment does
 // not flatter the measured work.
@@ -26,4 +29,16 @@ inline double MemcpyNanoseconds(size_t bytes) {
         best = std::min(best, ns / rounds);
     }
     return best;
+}
+
+// Times `work` once per iteration and reports it against one memcpy of a `width` x `height`
+// frame ("x_memcpy") and as a share of a frame at 60 frames a second ("of_16.7ms").
+inline void MeasureFrameWork(benchmark::State& state, int width, int height, const std::function<void()>& work) {
+    const double copy = MemcpyNanoseconds(static_cast<size_t>(width) * height * 4);
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) work();
+    const double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+                            static_cast<double>(state.iterations());
+    ReportRatio(state, "x_memcpy", perFrame, copy);
+    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
 }

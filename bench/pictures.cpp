@@ -4,9 +4,7 @@
 // changes; each against memcpy of one frame's bytes in the same run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 
 #include "bench/memcpy_reference.h"
 #include "core/game_system_state.h"
@@ -14,7 +12,6 @@
 #include "data/game_info.h"
 #include "platform/graphics.h"
 #include "screen/picture_list.h"
-#include "bench/ratio_report.h"
 
 namespace {
 
@@ -60,24 +57,13 @@ void DrawLayers() {
     for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
 }
 
-// Times `work` per iteration and reports it against memcpy of one w x h frame.
-void Measure(benchmark::State& state, int w, int h, const std::function<void()>& work) {
-    const double copy = MemcpyNanoseconds(static_cast<size_t>(w) * h * 4);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) work();
-    double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
-    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
-    ReportRatio(state, "x_memcpy", perFrame, copy);
-}
-
 void BM_FullScreenAlphaPictures(benchmark::State& state) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     StartPictures(w, h);
     PictureShowArgs a;
     a.source = "screen.png";
     ShowPictureRange(1, 100, a);
-    Measure(state, w, h, DrawLayers);
+    MeasureFrameWork(state, w, h, DrawLayers);
     StopPictures();
 }
 
@@ -99,7 +85,7 @@ void RotatingSprites(benchmark::State& state, bool tone) {
         a.angle = 17 + i * 29 % 3600;
         ShowPictureRange(first + i, first + i, a);
     }
-    Measure(state, w, h, DrawLayers);
+    MeasureFrameWork(state, w, h, DrawLayers);
     StopPictures();
 }
 void BM_RotatingSprites(benchmark::State& state) { RotatingSprites(state, false); }
@@ -116,7 +102,7 @@ void BM_HiddenPictures(benchmark::State& state) {
     clear.x = 0;
     clear.opacity = 0;
     ShowPictureRange(1001, 2000, clear);
-    Measure(state, w, h, DrawLayers);
+    MeasureFrameWork(state, w, h, DrawLayers);
     StopPictures();
 }
 
@@ -133,7 +119,7 @@ void BM_UpdateRunningChanges(benchmark::State& state) {
     m.opacity = 100;
     m.time = 1 << 30;
     for (Game_Picture& p : g_PictureList.pictures) p.MoveEx(m);
-    Measure(state, w, h, UpdatePictures);
+    MeasureFrameWork(state, w, h, UpdatePictures);
     StopPictures();
 }
 

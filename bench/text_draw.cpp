@@ -58,13 +58,7 @@ void BM_MessageWindowDraw(benchmark::State& state) {
     StartText();
     TextObject t = WindowText(FourLines());
     LayOutAndDraw(t);   // glyphs cached
-    const double copy = MemcpyNanoseconds(static_cast<size_t>(kWindowWidth) * kWindowHeight * 4);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) t.Process(true, 0, 1.0, 1.0);
-    const double perFrame = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                            static_cast<double>(state.iterations());
-    ReportRatio(state, "x_memcpy", perFrame, copy);
-    ReportRatio(state, "of_16.7ms", perFrame, 16.7e6);
+    MeasureFrameWork(state, kWindowWidth, kWindowHeight, [&] { t.Process(true, 0, 1.0, 1.0); });
     ShutdownGraphics();
 }
 
