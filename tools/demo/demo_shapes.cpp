@@ -63,10 +63,10 @@ MapEventDef NoticeBoard(int id) {
                                                        {kColor, Colour(40, 60, 100)}}, "<SQUARE>FRAME"));
     c.push_back(DemoPicture(kShow | kSized, 55, {{kX, 90}, {kY, 104}, {kWidth, 140}, {kHeight, 0}, {kTime, 15},
                                              {kColor, Colour(60, 40, 20)}}, "<LINE>"));
-    c.push_back(DemoPicture(kShow | kString | kCentre, 56, {{kX, 160}, {kY, 78}, {kTime, 20}, {kZoom, 60}, {kAngle, -300}},
+    c.push_back(DemoPicture(kShow | kString | kCentre, 56, {{kX, 160}, {kY, 76}, {kTime, 20}, {kZoom, 40}, {kAngle, -300}},
                         "お知らせ\n村の祭りは\\c[2]明日\\c[0]です"));
-    // The note settles straight and full size.
-    c.push_back(DemoPicture(kMove | kCentre, 56, {{kX, 160}, {kY, 78}, {kTime, 30}, {kZoom, 100}, {kAngle, 0}}, ""));
+    // The note settles straight on the board.
+    c.push_back(DemoPicture(kMove | kCentre, 56, {{kX, 160}, {kY, 76}, {kTime, 30}, {kZoom, 70}, {kAngle, 0}}, ""));
     c.push_back(MakeCommand({kWait, 30}));
     c.push_back(MakeCommand({kMessage}, {"掲示板に貼り紙がある。"}));
     c.push_back(MakeCommand({kPicture, kErase | kRange, 50, 30, 0, 0, 56}));
