@@ -124,6 +124,24 @@ TEST_F(SizedPictures, FramedWindowsStretchedAndTiledWithATurnedCentre) {
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 140, 90), 0xFF282838u);
 }
 
+TEST_F(SizedPictures, SmallGameShownDoubled) {
+    ScreenScale = 2;  // an 80 x 60 game on the 160 x 120 screen
+    Show(1, Sized("<GRADX-900-009>", 2, 2, 20, 10));
+    PictureShowArgs tiled = Sized("window.png", 30, 2, 44, 28);
+    tiled.flags = 512;
+    Show(2, tiled);
+    Show(3, Sized("<TRI-RIGHT>FRAME", 2, 16, 20, 14));
+    Show(4, Sized("<LINE>", 2, 40, 70, 10));
+    Show(5, Sized("window.png", 30, 32, 40, 26));
+    DrawFrame();
+    Expect("sized_pictures_doubled");
+    // Each gradient stripe is one game pixel, two screen pixels wide.
+    auto at = [](int x) { return GetImagePixel(GetBackScreen(), x, 10); };
+    EXPECT_EQ(at(4), at(5));
+    EXPECT_NE(at(5), at(6));
+    EXPECT_EQ(at(6), at(7));
+}
+
 TEST_F(SizedPictures, WindowPiecesFollowTheirCells) {
     // The Part's example sizes: a 100 x 60 window from a 48 x 48 image has 16 x 16 corners, top and
     // bottom edges 68 wide, side edges 28 high and a 68 x 28 centre.
