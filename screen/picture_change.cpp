@@ -13,7 +13,7 @@
 
 namespace {
 
-enum DelayedCode { kShow = 0, kMoveEx = 2, kErase = 3, kShowSized = 4, kShowCorners = 5, kMove = 6 };
+enum DelayedCode { kShow = 0, kShowString = 1, kMoveEx = 2, kErase = 3, kShowSized = 4, kShowCorners = 5, kMove = 6 };
 
 void SetBrightness(int (&targets)[3], int color) {
     if (color & kKeepBrightnessBit) return;
@@ -83,6 +83,9 @@ void Game_Picture::RunDelayed(const std::vector<int>& ints, const std::string& t
             break;
         case kShowCorners:
             if (ints.size() == ShowQueueLength(true)) ShowFourCorner(ShowArgsFromQueue(ints, text));
+            break;
+        case kShowString:
+            if (ints.size() == 14) ShowString(StringShowArgsFromQueue(ints, text));
             break;
         case kMoveEx:
             if (ints.size() == 13) MoveEx(MoveArgsFromQueue(ints, false));
@@ -235,6 +238,7 @@ void Game_Picture::Update() {
         // Queued operations run without a delay, so none can add to the queue while it runs.
         RunDelayed(ints, text);
     }
+    if (stringPicture) text.AdvanceReveal();
     if (fadingOut) {
         long long left = static_cast<long long>(remaining) - UpdateDivider;
         remaining = static_cast<int>(std::max<long long>(left, INT32_MIN));
@@ -285,7 +289,13 @@ int Game_Picture::GetProperty(int type) {
         case 18: return corner(cornerYTarget, cornerYStart, 2, vy);
         case 19: return corner(cornerXTarget, cornerXStart, 3, vx);
         case 20: return corner(cornerYTarget, cornerYStart, 3, vy);
-        default: return -1;  // string reveal and movies are not shown by pictures yet
+        case 10: {
+            if (!stringPicture) return -1;
+            const double shown = std::trunc(text.revealPos) + text.uncountedBytes -
+                                 std::max(UpdateDivider, 1) * text.revealSpeed / 30 + 1.0;
+            return shown >= static_cast<double>(text.workText.size()) ? 1 : 0;
+        }
+        default: return -1;  // movies are not shown by pictures yet
     }
 }
 
