@@ -106,6 +106,24 @@ void ClearPictureImages() {
     g_PictureImageRegistry.entries.clear();
 }
 
+void ReloadPictureImage(PictureImageEntry& e, bool anew) {
+    const bool capture = !e.ownsImage;
+    if (!anew) {
+        std::vector<uint8_t> bytes;
+        if (!capture && !(e.kindBits & 1) && ReadWholeGameFile(PicturePath(e.fileName), bytes))
+            ReloadImageFromMemory(e.image, bytes.data(), bytes.size());
+        return;
+    }
+    ReleaseEntry(e);
+    const int image = capture ? CaptureHandle(e.fileName) : LoadImageOrMovieFile(PicturePath(e.fileName));
+    // Cut by the counts used before, so a division error is not reported a second time.
+    PictureImageEntry fresh = MakeEntry(e.fileName, e.usedColumns, e.usedRows, image, !capture);
+    fresh.columns = e.columns;
+    fresh.rows = e.rows;
+    fresh.kindBits = IsMovieImage(image) ? e.kindBits | 1 : 0;
+    e = std::move(fresh);
+}
+
 int CutPictureCell(int cell, int x, int y, int width, int height) {
     for (PictureImageEntry& e : g_PictureImageRegistry.entries) {
         if (std::find(e.cells.begin(), e.cells.end(), cell) == e.cells.end()) continue;
