@@ -90,18 +90,21 @@ public:
     void Convert(PixelStore& store) {
         th_ycbcr_buffer planes;
         if (th_decode_ycbcr_out(decoder_, planes) != 0) return;
+        const ConversionTables& t = Tables();
         const int xShift = info_.pixel_fmt == TH_PF_444 ? 0 : 1;
         const int yShift = info_.pixel_fmt == TH_PF_420 ? 1 : 0;
         for (uint32_t y = 0; y < info_.pic_height; ++y) {
             // Rows of the planes run from the top here: libtheora gives a positive stride.
             const uint32_t fy = info_.pic_y + y;
-            const unsigned char* row = planes[0].data + static_cast<ptrdiff_t>(fy) * planes[0].stride;
+            const unsigned char* row = planes[0].data + static_cast<ptrdiff_t>(fy) * planes[0].stride + info_.pic_x;
             const unsigned char* cb = planes[1].data + static_cast<ptrdiff_t>(fy >> yShift) * planes[1].stride;
             const unsigned char* cr = planes[2].data + static_cast<ptrdiff_t>(fy >> yShift) * planes[2].stride;
             uint32_t* out = store.pixels.data() + static_cast<size_t>(y) * store.width;
             for (uint32_t x = 0; x < info_.pic_width; ++x) {
-                const uint32_t fx = info_.pic_x + x;
-                out[x] = YcbcrToRgb(row[fx], cb[fx >> xShift], cr[fx >> xShift]);
+                const uint32_t c = (info_.pic_x + x) >> xShift;
+                const int luma = t.luma[row[x]], u = cb[c], v = cr[c];
+                out[x] = 0xFF000000u | t.Clamp(luma + t.redV[v]) << 16 | t.Clamp(luma - t.greenU[u] - t.greenV[v]) << 8 |
+                         t.Clamp(luma + t.blueU[u]);
             }
         }
         MarkWritten(store);
@@ -133,11 +136,25 @@ public:
     }
 
 private:
-    // Exact whole-number BT.601 conversion (video levels), so frames are the same on every machine.
-    static uint32_t YcbcrToRgb(int y, int cb, int cr) {
-        const int c = 298 * (y - 16) + 128, d = cb - 128, e = cr - 128;
-        auto clamp = [](int v) { return static_cast<uint32_t>(std::clamp(v >> 8, 0, 255)); };
-        return 0xFF000000u | clamp(c + 409 * e) << 16 | clamp(c - 100 * d - 208 * e) << 8 | clamp(c + 516 * d);
+    // Exact whole-number BT.601 conversion (video levels), so frames are the same on every machine:
+    // value = (298 (Y - 16) + 128 + chroma term) >> 8, each term looked up.
+    struct ConversionTables {
+        int luma[256], redV[256], greenU[256], greenV[256], blueU[256];
+        static uint32_t Clamp(int v) { return static_cast<uint32_t>(std::clamp(v >> 8, 0, 255)); }
+    };
+    static const ConversionTables& Tables() {
+        static const ConversionTables tables = [] {
+            ConversionTables t{};
+            for (int i = 0; i < 256; ++i) {
+                t.luma[i] = 298 * (i - 16) + 128;
+                t.redV[i] = 409 * (i - 128);
+                t.greenU[i] = 100 * (i - 128);
+                t.greenV[i] = 208 * (i - 128);
+                t.blueU[i] = 516 * (i - 128);
+            }
+            return t;
+        }();
+        return tables;
     }
 
     bool NextPage(ogg_page& page) {

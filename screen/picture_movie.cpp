@@ -1,5 +1,5 @@
 // Movies shown as pictures: the effect codes that steer them and the frame update's movie step.
-#include <cmath>
+#include <algorithm>
 
 #include "core/game_system_state.h"
 #include "platform/movie.h"
@@ -11,8 +11,9 @@ enum MovieCode { kSpeed = 18, kSeek = 19, kVolume = 20 };
 }
 
 int MovieVolume(int percent) {
-    long long rest = 100 - static_cast<long long>(percent);
-    return static_cast<int>(10000 - static_cast<long long>(std::trunc(static_cast<double>(rest * rest * rest))) / 100);
+    // Beyond 0..100 the result only leaves the kit's range 0..10000, and the cube would overflow.
+    const long long rest = 100 - std::clamp(percent, 0, 100);
+    return static_cast<int>(10000 - rest * rest * rest / 100);
 }
 
 int MovieVolumeForPicture(int percent) {

@@ -1,6 +1,9 @@
 // Movies shown as pictures: frames advance with game updates, end or loop, follow the movie
 // effects, and damaged files give the loader's report.
+#include <climits>
+
 #include "platform/movie.h"
+#include "screen/picture_movie.h"
 #include "tests/screen/picture_frame_fixture.h"
 #include "tools/gamedata/movie_writer.h"
 
@@ -77,6 +80,19 @@ TEST_F(PictureMovie, SpeedPauseSeekAndShowingAgain) {
     Show(1, Image("m.ogv"));  // showing it again starts it from 0
     EXPECT_EQ(FindPicture(1)->GetProperty(21), 0);
     EXPECT_EQ(FindPicture(1)->playing, 1);
+}
+
+TEST_F(PictureMovie, VolumesFollowTheCubeRuleAndTheBgmVolume) {
+    const std::pair<int, int> cases[] = {{100, 10000}, {50, 8750}, {0, 0}, {INT_MAX, 10000}, {INT_MIN, 0}, {-5, 0}};
+    for (const auto& [percent, volume] : cases) EXPECT_EQ(MovieVolume(percent), volume) << percent;
+    WriteMovie("m.ogv");
+    g_SystemState.bgmVolume = 50;
+    Show(1, Image("m.ogv"));
+    EXPECT_EQ(GetMovieVolume(FindPicture(1)->imageHandle), 8750);
+    OperatePictureRange(1, 1, kVolume, INT_MAX, 0, 0, 0);  // a huge percentage: full volume, no overflow
+    EXPECT_EQ(GetMovieVolume(FindPicture(1)->imageHandle), 10000);
+    OperatePictureRange(1, 1, kVolume, 100, 0, 0, 0);
+    EXPECT_EQ(GetMovieVolume(FindPicture(1)->imageHandle), 8750);
 }
 
 TEST_F(PictureMovie, CellsShowPartsOfTheCurrentFrame) {
