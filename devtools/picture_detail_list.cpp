@@ -127,7 +127,7 @@ private:
                    kTitleColor, -1);
         DrawScrollBar(p, shownOnPage);
         SetDrawBlendMode(BlendMode::None, 255);
-        PresentScreen();
+        PresentPage();
     }
     void DrawScrollBar(int after, int onPage) {
         const int all = std::max(1, Total());

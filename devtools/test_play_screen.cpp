@@ -24,3 +24,10 @@ bool ScreenWindowClosing() {
     g_Runtime.scene = -1;
     return true;
 }
+
+void (*TestPlayPageShown)() = nullptr;
+
+void PresentPage() {
+    PresentScreen();
+    if (TestPlayPageShown) TestPlayPageShown();
+}

@@ -8,3 +8,6 @@ int CaptureGameFrame();
 void DrawDarkenedFrame(int frame);
 // One message step; on a closing window scene -1 and true.
 bool ScreenWindowClosing();
+// Presents a finished page; the hook, when set, watches each page (tests read the screen there).
+void PresentPage();
+extern void (*TestPlayPageShown)();

@@ -71,7 +71,7 @@ public:
                 return false;
         }
         DrawScrollBar();
-        PresentScreen();
+        PresentPage();
         return WaitForStep();
     }
 
@@ -104,7 +104,7 @@ private:
     bool BreakPage() {
         DrawScrollBar();
         pageStart_ = lines_;
-        PresentScreen();
+        PresentPage();
         if (!WaitForStep()) return false;
         DrawDarkenedFrame(frame_);
         x_ = 0;
