@@ -17,6 +17,11 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "core/image_cache.h"
+#include "screen/picture_images.h"
+#include "screen/picture_list.h"
+#include "tests/support/reference_image.h"
+#include "world/current_map.h"
 
 namespace {
 
@@ -247,6 +252,57 @@ TEST_F(WindowTitle, LongTitlesAreCutOnACharacterBoundary) {
     EXPECT_EQ(CutUtf8ToBytes("aあい", 4), "aあ");
     EXPECT_EQ(CutUtf8ToBytes("aあい", 3), "a");
     EXPECT_EQ(CutUtf8ToBytes("ab", 5), "ab");
+}
+
+// The overlay over a game frame: counts, map, parallel common events, the running chain, loaded
+// files and picture numbers, in both interface languages.
+TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
+    IsTestPlay = 1;
+    g_Runtime.windowTitleMode = 1;
+    g_CurrentMap.mapId = 3;
+    g_CurrentMap.parallelSlots.resize(3);
+    std::vector<EventCommand> commands(1);
+    g_CurrentMap.parallelSlots[0].commonEventIndex = 7;
+    g_CurrentMap.parallelSlots[0].interpreters.resize(1);
+    g_CurrentMap.parallelSlots[0].interpreters[0].line = 4;
+    g_CurrentMap.parallelSlots[2].commonEventIndex = 9;
+    g_CurrentMap.parallelSlots[2].interpreters.resize(1);
+    EventInterpreter& main = g_SystemState.mainInterpreter;
+    main.list = &commands;
+    main.eventId = 12;
+    main.line = 5;
+    main.children.resize(1);
+    main.children[0].list = &commands;
+    main.children[0].commonId = 30;
+    main.children[0].line = 3;
+    for (int i = 0; i < 25; ++i) {
+        Game_Picture picture;
+        picture.number = 10 + i * 3;
+        g_PictureList.pictures.push_back(picture);
+    }
+    PictureImageEntry entry;
+    entry.fileName = "Picture/sun.png";
+    g_PictureImageRegistry.entries.push_back(entry);
+    GraphicCache.names["CharaChip/hero.png"] = 0;
+    InputState.f8Held = 1;
+    for (int language = 0; language < 2; ++language) {
+        UiLanguage = language;
+        ClearDrawTarget(0x406080);
+        DrawBox(200, 150, 440, 330, 0xF0F0F0, true);
+        Frame();
+        ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(
+            GetBackScreen(), std::string("devtools/reference/overlay_") + (language == 0 ? "ja" : "en") + ".png"));
+    }
+    // Released, nothing is drawn over the frame.
+    InputState.f8Held = 0;
+    ClearDrawTarget(0x406080);
+    Frame();
+    EXPECT_EQ(GetImagePixel(GetBackScreen(), 5, 5) & 0xFFFFFF, 0x406080u);
+    g_CurrentMap = CurrentMap();
+    main = EventInterpreter();
+    g_PictureList = Game_PictureList();
+    g_PictureImageRegistry.entries.clear();
+    GraphicCache.names.clear();
 }
 
 // Five contexts, each the first child of the one before: four entries and an arrow per line.
