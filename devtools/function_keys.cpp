@@ -139,6 +139,11 @@ void DrawScreenshotNotice(const std::string& fileName) {
 
 void WaitAfterScreenshot() {
     if (WindowClosing()) return;
+    // Headless nobody can answer: the notice stays until the next frame.
+    if (IsHeadless()) {
+        g_Runtime.windowTitleMode = IsTestPlay == 1 ? -11 : -10;
+        return;
+    }
     for (;;) {
         UpdateInput();
         if (InputState.f12Held != 0 || InputState.f11Held != 0) {

@@ -115,7 +115,8 @@ void DrawPictureNumbers() {
     DrawBox(0, 300, ScreenWidth, ScreenHeight, 0, true);
     SetDrawBlendMode(BlendMode::None, 255);
     int x = 0, y = 322;
-    for (size_t i = 0; i < g_PictureList.pictures.size(); ++i) {
+    // Rows below the screen would draw nothing: thousands of pictures cost one screen of text.
+    for (size_t i = 0; i < g_PictureList.pictures.size() && y < ScreenHeight; ++i) {
         DrawText(x, y, FormatString("%d,", g_PictureList.pictures[i].number), kWhite);
         x += 60;
         if (i != 0 && i % 10 == 0) {

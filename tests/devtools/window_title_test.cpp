@@ -15,6 +15,7 @@
 #include "devtools/info_overlay.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "core/image_cache.h"
@@ -55,7 +56,7 @@ protected:
         IsTestPlay = 0;
         SoftMode = 0;
         ReplayPlaying = 0;
-        WindowTitleClock = nullptr;
+        WindowTitleClock = GetMilliseconds;
         g_WindowTitle = WindowTitleState();
         ShutdownGraphics();
         ShutdownPlatform();
@@ -303,6 +304,23 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
     g_PictureList = Game_PictureList();
     g_PictureImageRegistry.entries.clear();
     GraphicCache.names.clear();
+}
+
+// Numbers below the screen are not drawn: a hundred thousand pictures cost one screen of text,
+// and the rows on the screen are those of a short list.
+TEST_F(WindowTitle, OverlayWithVeryManyPictures) {
+    IsTestPlay = 1;
+    InputState.f8Held = 1;
+    g_PictureList.pictures.resize(100000);
+    for (Game_Picture& picture : g_PictureList.pictures) picture.number = 5;
+    ClearDrawTarget(0);
+    Frame();
+    const std::vector<uint32_t> many = GetImagePixels(GetBackScreen());
+    g_PictureList.pictures.resize(11 + 10 * 20);
+    ClearDrawTarget(0);
+    Frame();
+    EXPECT_EQ(GetImagePixels(GetBackScreen()), many);
+    g_PictureList = Game_PictureList();
 }
 
 // Five contexts, each the first child of the one before: four entries and an arrow per line.
