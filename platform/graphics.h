@@ -160,6 +160,9 @@ size_t CountCachedGlyphs();
 bool IsFontFaceInstalled(const std::string& faceUtf8);
 // The font used when a draw is given font -1.
 void SetDefaultFont(const std::string& faceUtf8, int size, int thickness, int type);
+// The default font's size alone; face, thickness and type stay.
+void SetDefaultFontSize(int size);
+int GetDefaultFontSize();
 // (x, y) is the top left of the line. 0 on success, -1 when the font cannot draw.
 int DrawString(int x, int y, const std::string& utf8, uint32_t color, int font, uint32_t edgeColor = 0);
 // The line scaled by (scaleX, scaleY) with its top left at (x, y).
