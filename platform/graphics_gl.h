@@ -12,6 +12,11 @@ bool GpuCompositeLayer(const DrawSettings& settings, const DrawLayer& layer);
 bool GpuClearTarget(ImageEntry& target, uint32_t color);
 // Shows the back screen in the window, scaled on the GPU. False: present in software.
 bool GpuPresent(ImageEntry& back);
+// The filters on the GPU; false: the software form filters (the GPU form is off, or failed).
+bool GpuApplyTable(int image, const uint8_t table[256]);
+bool GpuApplyHsb(int image, bool absoluteHue, int hue, double saturation, double brightness);
+// `weights` from the centre out, whole numbers summing (both sides) to 65536.
+bool GpuApplyBlur(int image, const std::vector<float>& weights);
 // Brings back the CPU pixels of every store (or of one) the GPU drew since they were last read.
 void GpuPixelsToCpu();
 void GpuPixelsToCpu(PixelStore& store);

@@ -61,7 +61,11 @@ struct SDL_Window;
     X(glBindVertexArray, PFNGLBINDVERTEXARRAYPROC)                                  \
     X(glDeleteVertexArrays, PFNGLDELETEVERTEXARRAYSPROC)                            \
     X(glDrawArrays, decltype(&::glDrawArrays))                                            \
-    X(glFinish, decltype(&::glFinish))
+    X(glFinish, decltype(&::glFinish))                                              \
+    X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                                  \
+    X(glUniform1uiv, PFNGLUNIFORM1UIVPROC)                                          \
+    X(glUniform1fv, PFNGLUNIFORM1FVPROC)                                            \
+    X(glUniform1f, PFNGLUNIFORM1FPROC)
 
 struct GlFunctions {
 #define ZANT_GL_MEMBER(name, type) type name = nullptr;

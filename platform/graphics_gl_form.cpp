@@ -35,7 +35,8 @@ GLuint MakeTexture() {
 
 void ReleaseObjects() {
     DeleteGpuStores();
-    for (GpuProgram* p : {&g_Gpu.layer, &g_Gpu.present})
+    DeleteGpuScratch();
+    for (GpuProgram* p : {&g_Gpu.layer, &g_Gpu.present, &g_Gpu.filter})
         if (p->id) gl.glDeleteProgram(p->id);
     if (g_Gpu.vertexArray) gl.glDeleteVertexArrays(1, &g_Gpu.vertexArray);
     for (GLuint t : {g_Gpu.coverTexture, g_Gpu.maskTexture})
@@ -98,7 +99,8 @@ bool SetGpuDrawing(bool on, std::string* why) {
         const char* layerShader =
             g_Fault == GpuFault::RefusedShader ? "#version 330 core\nnot a shader" : kGlLayerFragmentShader;
         if (BuildGpuProgram(g_Gpu.layer, layerShader, reason) &&
-            BuildGpuProgram(g_Gpu.present, kGlPresentFragmentShader, reason)) {
+            BuildGpuProgram(g_Gpu.present, kGlPresentFragmentShader, reason) &&
+            BuildGpuProgram(g_Gpu.filter, kGlFilterFragmentShader, reason)) {
             FinishDrawBatch();
             g_Gpu.on = true;
             return true;

@@ -115,3 +115,93 @@ void main() {
     outColor = vec4(texture(uSource, uv).rgb, 1.0);
 }
 )";
+
+// In-place filters, one pass into a scratch texture at (0, 0): a table on the straight colours
+// (invert, levels), hue/saturation/brightness, and the two halves of the Gaussian blur with the
+// software form's whole-number weights (sums below 2^24, so float holds them exactly).
+inline constexpr const char* kGlFilterFragmentShader = R"(#version 330 core
+uniform sampler2D uSource;
+uniform ivec4 uSourceRect;
+uniform bool uSourceNoAlpha;
+uniform int uFilter;          // 0 table, 1 hue/saturation/brightness, 2 blur across, 3 blur down
+uniform uint uTable[256];
+uniform bool uAbsoluteHue;
+uniform float uHue;
+uniform float uSaturation;
+uniform float uBrightness;
+uniform float uWeights[17];
+uniform int uRadius;
+out vec4 outColor;
+
+uvec4 Stored(ivec2 p) {
+    p = clamp(p, ivec2(0), uSourceRect.zw - 1);
+    return uvec4(texelFetch(uSource, uSourceRect.xy + p, 0) * 255.0 + 0.5);
+}
+uvec4 Straight(uvec4 v) {
+    if (uSourceNoAlpha) return uvec4(v.rgb, 255u);
+    if (v.a == 255u || v.a == 0u) return v.a == 0u ? uvec4(0u) : v;
+    return uvec4(min((v.rgb * 255u + v.a / 2u) / v.a, uvec3(255u)), v.a);
+}
+uvec4 Premultiplied(uvec4 v) {
+    if (uSourceNoAlpha || v.a == 255u) return uvec4(v.rgb, 255u);
+    if (v.a == 0u) return uvec4(0u);
+    uvec3 t = v.rgb * v.a + 127u;
+    return uvec4((t + (t >> 8)) >> 8, v.a);
+}
+
+float HueToRgb(float p, float q, float t) {
+    t = t < 0.0 ? t + 1.0 : t;
+    t = t > 1.0 ? t - 1.0 : t;
+    if (t < 1.0 / 6.0) return p + (q - p) * 6.0 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3.0) return p + (q - p) * (2.0 / 3.0 - t) * 6.0;
+    return p;
+}
+uvec3 Hsb(uvec3 c) {
+    vec3 rgb = vec3(c) / 255.0;
+    float mx = max(rgb.r, max(rgb.g, rgb.b)), mn = min(rgb.r, min(rgb.g, rgb.b));
+    float l = (mx + mn) / 2.0, h = 0.0, s = 0.0;
+    if (mx != mn) {
+        float d = mx - mn;
+        s = d / (l > 0.5 ? 2.0 - mx - mn : mx + mn);
+        if (mx == rgb.r) h = (rgb.g - rgb.b) / d + (rgb.g < rgb.b ? 6.0 : 0.0);
+        else if (mx == rgb.g) h = (rgb.b - rgb.r) / d + 2.0;
+        else h = (rgb.r - rgb.g) / d + 4.0;
+        h *= 60.0;
+    }
+    h = uAbsoluteHue ? uHue : h + uHue;
+    h = mod(h, 360.0);
+    s = clamp(s * (1.0 + uSaturation), 0.0, 1.0);
+    l = uBrightness < 0.0 ? l * (1.0 + uBrightness) : l + (1.0 - l) * uBrightness;
+    vec3 o = vec3(l);
+    if (s > 0.0) {
+        float q = l < 0.5 ? l * (1.0 + s) : l + s - l * s, p = 2.0 * l - q, t = h / 360.0;
+        o = vec3(HueToRgb(p, q, t + 1.0 / 3.0), HueToRgb(p, q, t), HueToRgb(p, q, t - 1.0 / 3.0));
+    }
+    vec3 x = clamp(o * 255.0, 0.0, 255.0);
+    return uvec3(floor(x + 0.5));
+}
+
+void main() {
+    ivec2 p = ivec2(floor(gl_FragCoord.xy));
+    uvec4 v;
+    if (uFilter == 0) {
+        uvec4 s = Straight(Stored(p));
+        v = Premultiplied(uvec4(uTable[s.r], uTable[s.g], uTable[s.b], s.a));
+    } else if (uFilter == 1) {
+        v = Stored(p);
+        if (uSourceNoAlpha) v.a = 255u;
+        if (v.a != 0u) {
+            uvec4 s = Straight(v);
+            v = Premultiplied(uvec4(Hsb(s.rgb), s.a));
+        }
+    } else {
+        ivec2 step = uFilter == 2 ? ivec2(1, 0) : ivec2(0, 1);
+        vec4 sum = 32768.0 + uWeights[0] * vec4(Stored(p));
+        for (int t = 1; t <= uRadius; ++t) sum += uWeights[t] * (vec4(Stored(p - t * step)) + vec4(Stored(p + t * step)));
+        v = uvec4(floor(sum * (1.0 / 65536.0)));
+        if (uSourceNoAlpha && uFilter == 3) v.a = 255u;
+    }
+    outColor = vec4(v) / 255.0;
+}
+)";

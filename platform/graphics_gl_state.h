@@ -31,6 +31,7 @@ struct GpuState {
     GLuint vertexArray = 0;
     GpuProgram layer;
     GpuProgram present;
+    GpuProgram filter;
     GLuint coverTexture = 0;
     GLuint maskTexture = 0;
     const void* maskScreen = nullptr;   // the mask screen the texture holds, at maskVersion
@@ -47,5 +48,6 @@ GpuStore* GpuTarget(ImageEntry& entry);
 // Drops the mirrors whose stores are gone.
 void SweepGpuStores();
 void DeleteGpuStores();
+void DeleteGpuScratch();
 // Compiles and links a program of the rectangle vertex shader and `fragment`.
 bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why);

@@ -154,6 +154,38 @@ std::vector<Scene> Scenes(const std::string& folder) {
              DrawString(2, 30, "Edge 字", 0xFFE080, edged, 0x202060);
              DeleteAllFontHandles();
          }},
+        {"filters: invert, levels and blur on screens and sub-images", kExact,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             int screen = CreateDrawScreen(48, 40, false);
+             SetDrawTarget(screen);
+             DrawImageTiled(0, 0, 48, 40, 0, 0, image, false);
+             ApplyGaussianFilter(screen, 8, 250);
+             int part = DeriveSubImage(screen, 24, 0, 24, 40);
+             ApplyLevelFilter(part, 20, 220, 150, 10, 240);
+             SetDrawTarget(GetBackScreen());
+             DrawImage(0, 0, screen, false);
+             ApplyInvertFilter(image);
+             ApplyGaussianFilter(image, 16, 900);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImage(52, 4, image, true);
+         }},
+        // The hue is worked in double in software and in float on the GPU.
+        {"hue, saturation and brightness", Tolerance{1, 0},
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             int screen = CreateDrawScreen(48, 30, false);
+             SetDrawTarget(screen);
+             DrawImageTiled(0, 0, 48, 30, 0, 0, image, false);
+             ApplyHsbFilter(screen, false, 120, 80, -40);
+             ApplyHsbFilter(image, true, 300, -100, 60);
+             SetDrawTarget(GetBackScreen());
+             DrawImage(0, 0, screen, false);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImage(52, 30, image, true);
+         }},
         {"the wipe", kExact,
          [] {
              Backdrop();
