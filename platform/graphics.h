@@ -16,6 +16,16 @@ void ShutdownGraphics();
 int GetBackScreen();
 // Shows the back screen in the window. 0 on success.
 int PresentScreen();
+// Draws on the GPU with OpenGL from here on (the window must be open), or in software, the
+// reference form. Handles and pixels carry over both ways. Turning it on fails, and software
+// drawing stays, when headless or when no OpenGL 3.3 context or shader can be made; `why` then
+// says why. True when the GPU draws.
+bool SetGpuDrawing(bool on, std::string* why = nullptr);
+bool IsGpuDrawing();
+// Tests: a fault the GPU form meets from now on (a refused shader when it is turned on, a lost
+// context at the next present) until GpuFault::None.
+enum class GpuFault { None, RefusedShader, LostContext };
+void InjectGpuFaultForTests(GpuFault fault);
 
 // ---- Images ----------------------------------------------------------------------------------
 // Decodes PNG, JPEG, TIFF or BMP bytes. -1 for anything damaged, truncated or of another kind.

@@ -186,9 +186,13 @@ int StartPlatform() {
     if (settings.userResizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int display = ChooseDisplay(settings.displayIndex);
-    g_windowState.window = SDL_CreateWindow(g_windowState.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                                            SDL_WINDOWPOS_CENTERED_DISPLAY(display), settings.width,
-                                            settings.height, flags);
+    auto create = [&](Uint32 withFlags) {
+        return SDL_CreateWindow(g_windowState.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                SDL_WINDOWPOS_CENTERED_DISPLAY(display), settings.width, settings.height, withFlags);
+    };
+    // A window the GPU form can draw in; without OpenGL the window is made all the same.
+    if (!IsHeadless()) g_windowState.window = create(flags | SDL_WINDOW_OPENGL);
+    if (!g_windowState.window) g_windowState.window = create(flags);
     if (!g_windowState.window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
         return -1;
