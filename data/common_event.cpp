@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/compare_operator.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/data_file_io.h"
@@ -220,15 +221,6 @@ void RebuildCommonEventNameIndex() {
 }
 
 bool CommonConditionHolds(uint8_t trigger, int32_t v, int32_t c) {
-    switch (trigger >> 4) {
-        case 0: return v > c;
-        case 1: return v >= c;
-        case 2: return v == c;
-        case 3: return v <= c;
-        case 4: return v < c;
-        case 5: return v != c;
-        case 6: return (v & c) == c;
-        default: return false;
-    }
+    return CompareByOperator(trigger >> 4, v, c);
 }
 

@@ -6,6 +6,7 @@
 #include "interpreter/command_codes.h"
 #include "interpreter/command_port.h"
 #include "interpreter/event_interpreter.h"
+#include "core/compare_operator.h"
 #include "core/execution_point.h"
 #include "interpreter/fast_arithmetic.h"
 
@@ -86,19 +87,6 @@ void RunUnlinkedCase(EventInterpreter& context, const EventCommand& command) {
     }
 }
 
-bool Compare(int op, int32_t a, int32_t b) {
-    switch (op) {
-        case 0: return a > b;
-        case 1: return a >= b;
-        case 2: return a == b;
-        case 3: return a <= b;
-        case 4: return a < b;
-        case 5: return a != b;
-        case 6: return (a & b) == b;
-        default: return false;
-    }
-}
-
 // One command of a precompiled run: moves `line` as the dispatcher's loop would (to the command
 // before the next to run). False, with nothing changed, for any other command or one whose
 // jump targets or operands are missing.
@@ -112,7 +100,7 @@ bool StepPrecompiled(EventInterpreter& context, const EventCommand& command, int
     } else if (static_cast<uint32_t>(code - kFastConditionFirst) <= static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
         if (p.size() < 2 || jumps.size() < 11) return false;
         context.BranchSlot(command.indent) = kBranchDone;
-        line = Compare(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
+        line = CompareByOperator(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
     } else if (code == kFastCountedLoopEnd) {
         if (jumps.empty() || context.loopCounts.empty()) return false;
         if (context.loopCounts.back() <= 0) {
@@ -167,7 +155,7 @@ int32_t RunFastCommands(EventInterpreter& context) {
 
 }  // namespace
 
-bool CompareVariables(int op, int32_t left, int32_t right) { return Compare(op, left, right); }
+bool CompareVariables(int op, int32_t left, int32_t right) { return CompareByOperator(op, left, right); }
 
 uint8_t EventInterpreter::ExecuteCommands() {
     line -= 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/compare_operator.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/variable_id.h"
 
@@ -102,23 +103,6 @@ void PageConditionTable::BuildMasks() {
     }
 }
 
-namespace {
-
-inline bool Compare(uint8_t op, int32_t l, int32_t r, int32_t written) {
-    switch (op) {
-        case 0: return l > r;
-        case 1: return l >= r;
-        case 2: return l == r;
-        case 3: return l <= r;
-        case 4: return l < r;
-        case 5: return l != r;
-        case 6: return (l & r) == written;
-        default: return false;
-    }
-}
-
-}  // namespace
-
 int32_t PageConditionTable::Read(uint32_t slot, uint64_t& readMask) {
     if (slot >= numberedEnd_) {
         if (slot < literalEnd_) return slots_[slot];
@@ -139,7 +123,7 @@ bool PageConditionTable::Holds(const PreparedCondition& c, uint64_t& readMask) {
     if (c.op == PreparedCondition::kAlways) return true;
     const int32_t l = Read(c.left, readMask);
     const int32_t r = Read(c.right, readMask);
-    return Compare(c.op, l, r, slots_[c.written]);
+    return CompareByOperator(c.op, l, r, slots_[c.written]);
 }
 
 int PageConditionTable::HighestHoldingPurePage() {
@@ -152,7 +136,7 @@ int PageConditionTable::HighestHoldingPurePage() {
     uint64_t holds = 0;
     for (size_t k = 0; k < distinct_.size(); ++k) {
         const PreparedCondition& c = distinct_[k];
-        holds |= uint64_t{Compare(c.op, values_[c.left], values_[c.right], values_[c.written])} << k;
+        holds |= uint64_t{CompareByOperator(c.op, values_[c.left], values_[c.right], values_[c.written])} << k;
     }
     for (size_t page = pageMasks_.size(); page-- > 0;) {
         if ((pageMasks_[page] & ~holds) == 0) return static_cast<int>(page);
