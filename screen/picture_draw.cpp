@@ -55,17 +55,7 @@ void Game_Picture::DrawPicture(bool draw) {
     if (hidden || erased) return;
     if (total < 1) total = 1;
     const int r = std::max(0, remaining), t = total;
-    if (fadingOut) {
-        xStart = xTarget;
-        yStart = yTarget;
-        zoomXStart = zoomXTarget;
-        zoomYStart = zoomYTarget;
-        angleStart = angleTarget;
-        for (int k = 0; k < 4; ++k) {
-            cornerXStart[k] = cornerXTarget[k];
-            cornerYStart[k] = cornerYTarget[k];
-        }
-    }
+    if (fadingOut) HoldPlaceWhileFading();
     const PictureEffectScope fx(*this);
     const double zx = TweenDouble(zoomXTarget, zoomXStart, r, t), zy = TweenDouble(zoomYTarget, zoomYStart, r, t);
     const int angle = TweenInt(angleTarget, angleStart, r, t);
