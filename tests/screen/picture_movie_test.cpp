@@ -75,8 +75,11 @@ TEST_F(PictureMovie, SpeedPauseSeekAndShowingAgain) {
     EXPECT_EQ(FindPicture(1)->playing, 0);
     OperatePictureRange(1, 1, kSeek, 1500, 0, 0, 0);
     EXPECT_EQ(FrameIn(FindPicture(1)->imageHandle), 15);  // drawn at once, though paused
-    OperatePictureRange(1, 1, kVolume, 50, 0, 0, 0);
-    EXPECT_EQ(FindPicture(1)->movieVolume, 50);
+    // Paused just short of the end it reads as at the end; a little further back, as it is.
+    for (const auto& [seek, read] : {std::pair{1980, 2000}, std::pair{1970, 1970}}) {
+        OperatePictureRange(1, 1, kSeek, seek, 0, 0, 0);
+        EXPECT_EQ(FindPicture(1)->GetProperty(21), read) << seek;
+    }
     Show(1, Image("m.ogv"));  // showing it again starts it from 0
     EXPECT_EQ(FindPicture(1)->GetProperty(21), 0);
     EXPECT_EQ(FindPicture(1)->playing, 1);
