@@ -14,7 +14,7 @@
 
 namespace {
 
-enum DelayedCode { kShow = 0, kMoveEx = 2, kErase = 3, kShowSized = 4, kShowCorners = 5, kMove = 6 };
+enum DelayedCode { kShow = 0, kShowString = 1, kMoveEx = 2, kErase = 3, kShowSized = 4, kShowCorners = 5, kMove = 6 };
 
 void SetBrightness(int (&targets)[3], int color) {
     if (color & kKeepBrightnessBit) return;
@@ -90,6 +90,9 @@ void Game_Picture::RunDelayed(const std::vector<int>& ints, const std::string& t
             break;
         case kShowCorners:
             if (ints.size() == ShowQueueLength(true)) ShowFourCorner(ShowArgsFromQueue(ints, text));
+            break;
+        case kShowString:
+            if (ints.size() == 14) ShowString(StringShowArgsFromQueue(ints, text));
             break;
         case kMoveEx:
             if (ints.size() == 13) MoveEx(MoveArgsFromQueue(ints, false));
@@ -243,6 +246,7 @@ void Game_Picture::Update() {
         // Queued operations run without a delay, so none can add to the queue while it runs.
         RunDelayed(ints, text);
     }
+    if (stringPicture) text.AdvanceReveal();
     AdvanceEffects();
     AdvanceMovie();
     if (fadingOut) {
@@ -295,13 +299,19 @@ int Game_Picture::GetProperty(int type) {
         case 18: return corner(cornerYTarget, cornerYStart, 2, vy);
         case 19: return corner(cornerXTarget, cornerXStart, 3, vx);
         case 20: return corner(cornerYTarget, cornerYStart, 3, vy);
+        case 10: {
+            if (!stringPicture) return -1;
+            const double shown = std::trunc(text.revealPos) + text.uncountedBytes -
+                                 std::max(UpdateDivider, 1) * text.revealSpeed / 30 + 1.0;
+            return shown >= static_cast<double>(text.workText.size()) ? 1 : 0;
+        }
         case 21: {
             const int position = TellMoviePosition(imageHandle), length = MovieLength(imageHandle);
             // A movie stopped just short of its end counts as at its end.
             return playing == 0 && length > 0 && length - static_cast<long long>(position) <= 24 ? length : position;
         }
         case 22: return MovieLength(imageHandle);
-        default: return -1;  // the string reveal is not shown by pictures yet
+        default: return -1;
     }
 }
 

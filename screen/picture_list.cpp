@@ -95,6 +95,10 @@ void ShowPictureRange2(int first, int last, const PictureShowArgs& args) {
     ShowRange(first, last, [&](Game_Picture& p) { p.ShowFourCorner(args); });
 }
 
+void ShowPictureRange3(int first, int last, const PictureShowArgs& args) {
+    ShowRange(first, last, [&](Game_Picture& p) { p.ShowString(args); });
+}
+
 void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, int time) {
     if (code == 15 || code == 16) {
         CopyPictureToRange(first, last, a1, code == 16);
