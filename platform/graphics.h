@@ -16,6 +16,16 @@ void ShutdownGraphics();
 int GetBackScreen();
 // Shows the back screen in the window. 0 on success.
 int PresentScreen();
+// Draws on the GPU with OpenGL from here on (the window must be open), or in software, the
+// reference form. Handles and pixels carry over both ways. Turning it on fails, and software
+// drawing stays, when headless or when no OpenGL 3.3 context or shader can be made; `why` then
+// says why. True when the GPU draws.
+bool SetGpuDrawing(bool on, std::string* why = nullptr);
+bool IsGpuDrawing();
+// Tests: a fault the GPU form meets from now on (a refused shader when it is turned on, a lost
+// context at the next present) until GpuFault::None.
+enum class GpuFault { None, RefusedShader, LostContext };
+void InjectGpuFaultForTests(GpuFault fault);
 
 // ---- Images ----------------------------------------------------------------------------------
 // Decodes PNG, JPEG, TIFF or BMP bytes. -1 for anything damaged, truncated or of another kind.
@@ -160,6 +170,9 @@ size_t CountCachedGlyphs();
 bool IsFontFaceInstalled(const std::string& faceUtf8);
 // The font used when a draw is given font -1.
 void SetDefaultFont(const std::string& faceUtf8, int size, int thickness, int type);
+// The default font's size alone; face, thickness and type stay.
+void SetDefaultFontSize(int size);
+int GetDefaultFontSize();
 // (x, y) is the top left of the line. 0 on success, -1 when the font cannot draw.
 int DrawString(int x, int y, const std::string& utf8, uint32_t color, int font, uint32_t edgeColor = 0);
 // The line scaled by (scaleX, scaleY) with its top left at (x, y).

@@ -167,10 +167,28 @@ struct Game_Picture {
     bool ReadSave(bool live);
     // Runs the delayed-operation queue, then counts the change down.
     void Update();
+    // The effect command's code 0-27 on this picture; `time` in frames of 1/60 second.
+    void ApplyEffect(int code, int a1, int a2, int a3, int time);
+    // One frame update of the running effects (picture_effect.cpp).
+    void AdvanceEffects();
+    // Image filters (picture_filter.cpp): an entry is kind, a1, a2, a3, time. A filter works on
+    // a private copy of the image, made once, so pictures sharing the image are not touched.
+    void ApplyPictureFilter(const std::vector<int>& entry);
+    void PreparePictureFilterImage();
+    // Drops the private copy and the filter list; the shared image shows again.
+    void RemovePictureFilters();
+    // Applies the whole filter list again on a new private copy made from the shared image; the
+    // copy held before is left to its owner (another record, or a reload that released it).
+    void ReapplyPictureFilters();
+    // Movies (picture_movie.cpp): the effect codes 18-20, and the frame update's movie step.
+    void ApplyMovieEffect(int code, int a1);
+    void AdvanceMovie();
     // True when (x, y) in game pixels lies on the picture as last placed.
     bool ContainsPoint(int x, int y);
 
 private:
+    void AddPictureFilter(std::vector<int> entry);
+    void RemoveFiltersAndRecut();
     void Queue(const std::string& text, std::vector<int> ints);
     void RunDelayed(const std::vector<int>& ints, const std::string& text);
     void TakeOverChange();

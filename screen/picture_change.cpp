@@ -8,6 +8,7 @@
 #include "core/string_utils.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
+#include "platform/movie.h"
 #include "screen/game_picture.h"
 #include "world/current_map.h"
 
@@ -57,6 +58,12 @@ double AngleBetween(double ux, double uy, double vx, double vy) {
 }
 
 constexpr double kInsideSum = 6.233185307;
+
+// Milliseconds: frame time (at least 1 microsecond) x frames / 1000.
+int MovieLength(int image) {
+    const long long frameTime = std::max<long long>(GetMovieFrameTime(image), 1);
+    return static_cast<int>(std::min<long long>(frameTime * GetMovieFrameCount(image) / 1000, INT32_MAX));
+}
 
 double AngleSum(const double (&x)[4], const double (&y)[4], const int (&order)[3], int count, double mx, double my) {
     double sum = 0;
@@ -212,6 +219,7 @@ void Game_Picture::Erase(int time, int delay, int color) {
 }
 
 void Game_Picture::FinishPictureErase() {
+    RemovePictureFilters();
     // Also at once: an image that no picture shows any more is freed by the next purge, so
     // erased pictures never hold sprites that refuse new ones.
     if (!fileName.empty()) {
@@ -239,6 +247,8 @@ void Game_Picture::Update() {
         RunDelayed(ints, text);
     }
     if (stringPicture) text.AdvanceReveal();
+    AdvanceEffects();
+    AdvanceMovie();
     if (fadingOut) {
         long long left = static_cast<long long>(remaining) - UpdateDivider;
         remaining = static_cast<int>(std::max<long long>(left, INT32_MIN));
@@ -295,7 +305,13 @@ int Game_Picture::GetProperty(int type) {
                                  std::max(UpdateDivider, 1) * text.revealSpeed / 30 + 1.0;
             return shown >= static_cast<double>(text.workText.size()) ? 1 : 0;
         }
-        default: return -1;  // movies are not shown by pictures yet
+        case 21: {
+            const int position = TellMoviePosition(imageHandle), length = MovieLength(imageHandle);
+            // A movie stopped just short of its end counts as at its end.
+            return playing == 0 && length > 0 && length - static_cast<long long>(position) <= 24 ? length : position;
+        }
+        case 22: return MovieLength(imageHandle);
+        default: return -1;
     }
 }
 

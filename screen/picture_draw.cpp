@@ -8,6 +8,7 @@
 #include "data/game_info.h"
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
+#include "screen/picture_effect.h"
 #include "screen/picture_images.h"
 #include "screen/picture_shape.h"
 #include "screen/picture_string.h"
@@ -34,6 +35,20 @@ struct Placement {
     bool rotated = false;
 };
 
+// The zoom about a point scales the placed box about the point; the offsets then move it.
+void ApplyPointZoomAndOffset(const PictureEffectScope& fx, Placement& at) {
+    const double k = (fx.scale - 100) / 100.0;
+    auto x = [&](double& v) { v += (v - fx.pointX) * k + fx.offsetX; };
+    auto y = [&](double& v) { v += (v - fx.pointY) * k + fx.offsetY; };
+    x(at.left), x(at.right), x(at.centerX), y(at.top), y(at.bottom), y(at.centerY);
+    for (int i = 0; i < 4; ++i) {
+        // Corners in whole numbers, as they were placed.
+        at.corners[i] = std::trunc(at.corners[i] + std::trunc((at.corners[i] - fx.pointX) * (fx.scale - 100) / 100) + fx.offsetX);
+        at.corners[i + 4] =
+            std::trunc(at.corners[i + 4] + std::trunc((at.corners[i + 4] - fx.pointY) * (fx.scale - 100) / 100) + fx.offsetY);
+    }
+}
+
 }  // namespace
 
 void Game_Picture::DrawPicture(bool draw) {
@@ -51,6 +66,7 @@ void Game_Picture::DrawPicture(bool draw) {
             cornerYStart[k] = cornerYTarget[k];
         }
     }
+    const PictureEffectScope fx(*this);
     const double zx = TweenDouble(zoomXTarget, zoomXStart, r, t), zy = TweenDouble(zoomYTarget, zoomYStart, r, t);
     const int angle = TweenInt(angleTarget, angleStart, r, t);
     const double radians = angle * 3.1415926535 / 1800;
@@ -120,6 +136,13 @@ void Game_Picture::DrawPicture(bool draw) {
     } else if (mapFixed) {
         PlaceOnMap(at.left, at.right, at.top, at.bottom, at.centerX, at.centerY, at.corners);
     }
+    ApplyPointZoomAndOffset(fx, at);
+    if (at.rotated && !fourCorner) {
+        shownBox[0] += fx.offsetX;
+        shownBox[1] += fx.offsetX;
+        shownBox[2] += fx.offsetY;
+        shownBox[3] += fx.offsetY;
+    }
     if (!at.rotated && !fourCorner && !stringPicture) {
         shownBox[0] = at.left;
         shownBox[1] = at.right;
@@ -131,7 +154,7 @@ void Game_Picture::DrawPicture(bool draw) {
     // Visibility.
     const bool image = !stringPicture && !sizedPicture;
     const size_t cells = subImages.size();
-    unsigned pattern = static_cast<unsigned>(patternTarget);
+    unsigned pattern = static_cast<unsigned>(effects.cellFrames > 0 ? effects.cellOverride : patternTarget);
     if (pattern > cells) pattern = static_cast<unsigned>(cells);
     if (image && pattern < 1) return;
     const int opacity = TweenInt(opacityTarget, opacityStart, r, t);
@@ -157,15 +180,19 @@ void Game_Picture::DrawPicture(bool draw) {
     bool secondPass = false;
     for (int k = 0; k < 3; ++k) {
         base[k] = static_cast<int>(brightTarget[k] + (static_cast<double>(brightStart[k]) - brightTarget[k]) * r / t);
-        first[k] = std::min(base[k] + 255, 255);
+        first[k] = std::min(base[k] + 255 + fx.colorOffset[k], 255);
         if (number < 0 && g_GameInfo.DataVersion() >= kDataVersion3_06) {
             int tone = g_SystemState.screenTone[k];
             first[k] = first[k] * (tone <= 0 ? tone + 255 : 255) / 255;
         }
-        if (brightTarget[k] >= 1 || brightStart[k] >= 1) secondPass = true;
+        if (brightTarget[k] + fx.colorOffset[k] >= 1 || brightStart[k] + fx.colorOffset[k] >= 1) secondPass = true;
     }
     int cell = image ? subImages[pattern - 1] : -1;
-    if (image && cutSwitch == 1) cell = CutPictureCell(cell, cutX, cutY, cutWidth, cutHeight);
+    int ownCut = -1;  // a cut of a filtered copy's cell, which no registry entry keeps
+    if (image && cutSwitch == 1) {
+        int shared = CutPictureCell(cell, cutX, cutY, cutWidth, cutHeight);
+        cell = shared != -1 ? shared : (ownCut = DeriveSubImage(cell, cutX, cutY, cutWidth, cutHeight));
+    }
     auto drawCell = [&]() {
         if (sizedPicture) {
             DrawSizedPicture(*this, SizedPictureBox{at.left, at.right, at.top, at.bottom}, angle);
@@ -183,9 +210,10 @@ void Game_Picture::DrawPicture(bool draw) {
             double z1 = zoomXTarget == 100 ? zoomYTarget : zoomXTarget;
             double z0 = zoomXStart == 100 ? zoomYStart : zoomXStart;
             double zoom = TweenDouble(z1, z0, r, t) * 0.01 * s;
-            DrawImageRotated(s * at.centerX, s * at.centerY, zoom, angle * 0.0017453292519444446, cell, true);
+            DrawImageRotated(s * at.centerX, s * at.centerY, zoom * fx.scale / 100, angle * 0.0017453292519444446, cell,
+                             true);
         } else {
-            double zoomX = zx * 0.01 * s, zoomY = zy * 0.01 * s;
+            double zoomX = zx * 0.01 * s * fx.scale / 100, zoomY = zy * 0.01 * s * fx.scale / 100;
             double ox = 0, oy = 0;
             if (anchor == 5 || anchor == 6) {
                 ox = std::trunc(-cellWidth * zoomX * 0.5);
@@ -199,13 +227,15 @@ void Game_Picture::DrawPicture(bool draw) {
     SetDrawBrightness(first[0], first[1], first[2]);
     drawCell();
     if (secondPass) {
-        SetDrawBrightness(std::max(0, base[0]), std::max(0, base[1]), std::max(0, base[2]));
+        SetDrawBrightness(std::max(0, base[0] + fx.colorOffset[0]), std::max(0, base[1] + fx.colorOffset[1]),
+                          std::max(0, base[2] + fx.colorOffset[2]));
         SetDrawBlendMode(BlendMode::Add, std::clamp(param, 0, 255));
         drawCell();
     }
     SetDrawBlendMode(BlendMode::None, 255);
     SetDrawBrightness(255, 255, 255);
     if (nearestFilter == 1) SetDrawSampling(savedSampling);
+    if (ownCut != -1) DeleteImage(ownCut);
 }
 
 // Map-fixed pictures scroll with the view and, on a looping map, wrap around to stay in sight.

@@ -15,6 +15,7 @@
 #include "screen/game_picture.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
+#include "screen/picture_movie.h"
 #include "world/current_map.h"
 
 std::map<std::string, int> ReleasedImageNames;
@@ -253,6 +254,8 @@ bool Game_Picture::ApplySource(PictureShowArgs& args, int c, int r) {
         return false;
     }
     if (cutSwitch == 1) FitCut(*this);
+    // Showing a movie again plays it from the start, though its image is already loaded.
+    if (movie) StartPictureMovie(*this, imageHandle, PicturePath(source));
     args.source = source;
     return true;
 }
@@ -264,6 +267,7 @@ void Game_Picture::Show(PictureShowArgs a) {
     }
     sizedPicture = a.kind == 4;
     erased = hidden = fadingOut = stringPicture = 0;
+    RemovePictureFilters();
     shapeKind = -1;
     shapeFill = 1;
     screenshotKind = -1;
@@ -437,6 +441,7 @@ void Game_Picture::ShowFourCorner(PictureShowArgs a) {
     }
     sizedPicture = 0;
     erased = hidden = fadingOut = stringPicture = 0;
+    RemovePictureFilters();
     shapeKind = -1;
     screenshotKind = -1;
     cutSwitch = 0;
