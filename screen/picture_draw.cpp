@@ -132,12 +132,12 @@ void Game_Picture::DrawPicture(bool draw) {
     shownBox[2] = at.top;
     shownBox[3] = at.bottom;
     if (stringPicture) {
-        PlaceStringPicture(*this, r, t, angle);
+        PlaceStringPicture(*this, r, t, angle, fx);
     } else if (mapFixed) {
         PlaceOnMap(at.left, at.right, at.top, at.bottom, at.centerX, at.centerY, at.corners);
     }
     ApplyPointZoomAndOffset(fx, at);
-    if (at.rotated && !fourCorner) {
+    if ((at.rotated || stringPicture) && !fourCorner) {
         shownBox[0] += fx.offsetX;
         shownBox[1] += fx.offsetX;
         shownBox[2] += fx.offsetY;
@@ -197,7 +197,7 @@ void Game_Picture::DrawPicture(bool draw) {
         if (sizedPicture) {
             DrawSizedPicture(*this, SizedPictureBox{at.left, at.right, at.top, at.bottom}, angle);
         } else if (stringPicture) {
-            DrawStringPicture(*this, angle, zx, zy);
+            DrawStringPicture(*this, angle, zx, zy, fx.scale);
         } else if (fourCorner) {
             DrawImageQuad(s * at.corners[0], s * at.corners[4], s * at.corners[1], s * at.corners[5],
                           s * at.corners[3], s * at.corners[7], s * at.corners[2], s * at.corners[6], cell, true);
