@@ -32,6 +32,7 @@
 #include "platform/clock.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
+#include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -50,6 +51,16 @@ void ShowStartError(const char* translatedFormat, const std::string& detail1, co
 
 void WriteTestPlayLog(const wchar_t* japanese) {
     if (IsTestPlay == 1) WriteLog(TranslateMessageUtf8(japanese));
+}
+
+// "SoftModeFlag" 1 asks for the software compositor; otherwise the GPU draws when it can.
+void ChooseDrawingForm() {
+    std::string why = "SoftModeFlag is 1";
+    if (SoftMode != 1 && SetGpuDrawing(true, &why)) {
+        WriteLog("Drawing with OpenGL\n");
+        return;
+    }
+    WriteLog("Drawing in software: " + why + "\n");
 }
 
 std::string CurrentFolder() {
@@ -262,6 +273,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
         ShutdownAndExit();
     }
     SetStartupWindowTitle(0);
+    ChooseDrawingForm();
     for (int i = 0; i < 11; ++i) WaitMilliseconds(16);
     PrivateFontFiles.clear();
 

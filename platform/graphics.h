@@ -16,6 +16,16 @@ void ShutdownGraphics();
 int GetBackScreen();
 // Shows the back screen in the window. 0 on success.
 int PresentScreen();
+// Draws on the GPU with OpenGL from here on (the window must be open), or in software, the
+// reference form. Handles and pixels carry over both ways. Turning it on fails, and software
+// drawing stays, when headless or when no OpenGL 3.3 context or shader can be made; `why` then
+// says why. True when the GPU draws.
+bool SetGpuDrawing(bool on, std::string* why = nullptr);
+bool IsGpuDrawing();
+// Tests: a fault the GPU form meets from now on (a refused shader when it is turned on, a lost
+// context at the next present) until GpuFault::None.
+enum class GpuFault { None, RefusedShader, LostContext };
+void InjectGpuFaultForTests(GpuFault fault);
 
 // ---- Images ----------------------------------------------------------------------------------
 // Decodes PNG, JPEG, TIFF or BMP bytes. -1 for anything damaged, truncated or of another kind.
@@ -104,6 +114,10 @@ int DrawImageQuad(double x1, double y1, double x2, double y2, double x3, double 
 // Fills (x1, y1)-(x2, y2) with copies of the image; (originX, originY) is where one copy's top
 // left lies.
 int DrawImageTiled(int x1, int y1, int x2, int y2, int originX, int originY, int image, bool transparent);
+// As DrawImageTiled with copies zoomed by `scale`, the pattern turned by `angle` radians (clockwise)
+// about the rectangle's centre; the rectangle stays upright. Only what lies on the target is drawn.
+int DrawImageTiledTurned(int x1, int y1, int x2, int y2, int originX, int originY, double scale, double angle,
+                         int image, bool transparent);
 // Draws `image` at (x, y) through a grey wipe image stretched over it: pixels whose wipe value
 // lies below the border level vanish first; `range` (1-255) softens the border.
 int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel, int range);
@@ -156,6 +170,9 @@ size_t CountCachedGlyphs();
 bool IsFontFaceInstalled(const std::string& faceUtf8);
 // The font used when a draw is given font -1.
 void SetDefaultFont(const std::string& faceUtf8, int size, int thickness, int type);
+// The default font's size alone; face, thickness and type stay.
+void SetDefaultFontSize(int size);
+int GetDefaultFontSize();
 // (x, y) is the top left of the line. 0 on success, -1 when the font cannot draw.
 int DrawString(int x, int y, const std::string& utf8, uint32_t color, int font, uint32_t edgeColor = 0);
 // The line scaled by (scaleX, scaleY) with its top left at (x, y).

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/graphics_internal.h"
+#include "platform/graphics_gl.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ void ComposeInBands(const std::vector<BatchedDraw>& draws, DrawRect rows, int ba
 
 }  // namespace
 
-bool DrawBatchOpen() { return g_Batch.open; }
+// The GPU form draws at once: nothing is kept for bands.
+bool DrawBatchOpen() { return g_Batch.open && !GpuFormOn(); }
 
 void QueueBatchedDraw(BatchedDraw draw) {
     MarkWritten(*draw.settings.target->store);
@@ -119,6 +120,11 @@ void QueueBatchedDraw(BatchedDraw draw) {
 }
 
 void FinishDrawBatch() {
+    ComposeDrawBatch();
+    GpuPixelsToCpu();
+}
+
+void ComposeDrawBatch() {
     if (g_Batch.draws.empty()) return;
     std::vector<BatchedDraw> draws;
     draws.swap(g_Batch.draws);
@@ -139,16 +145,16 @@ void FinishDrawBatch() {
 }
 
 void BeginDrawBatch() {
-    FinishDrawBatch();
+    ComposeDrawBatch();
     g_Batch.open = true;
 }
 
 void EndDrawBatch() {
-    FinishDrawBatch();
+    ComposeDrawBatch();
     g_Batch.open = false;
 }
 
 void SetDrawThreads(int count) {
-    FinishDrawBatch();
+    ComposeDrawBatch();
     g_Batch.threads = std::max(count, 0);
 }

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics_internal.h"
+#include "platform/graphics_gl.h"
 
 namespace {
 inline uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
@@ -158,9 +158,9 @@ DrawRect TargetClip() {
 }
 
 void ClearDrawTarget(uint32_t color) {
-    FinishDrawBatch();
     ImageEntry* t = CurrentTarget();
-    if (!t) return;
+    if (!t || GpuClearTarget(*t, color)) return;
+    FinishDrawBatch();
     pixman_color_t c{static_cast<uint16_t>(((color >> 16) & 255) * 257),
                      static_cast<uint16_t>(((color >> 8) & 255) * 257), static_cast<uint16_t>((color & 255) * 257),
                      0xFFFF};
@@ -200,9 +200,9 @@ DrawSettings CurrentDrawSettings() {
 }
 
 void CompositeToTarget(const DrawLayer& layer) {
+    DrawSettings settings = CurrentDrawSettings();
+    if (!settings.target || GpuCompositeLayer(settings, layer)) return;
     FinishDrawBatch();
-    const DrawSettings settings = CurrentDrawSettings();
-    if (!settings.target) return;
     MarkWritten(*settings.target->store);
     CompositeLayer(settings, layer, settings.clip.y1, settings.clip.y2, g_Scratch);
 }
@@ -312,10 +312,9 @@ void CoverTriangle(pixman_image_t* cover, const DrawRect& box, const double xs[3
         }
         if (crossings < 2) continue;
         // Pixel i is covered when its centre lies in [left, right).
-        int from = static_cast<int>(std::ceil(left - 0.5 - box.x1));
-        int to = static_cast<int>(std::ceil(right - 0.5 - box.x1));
-        from = std::max(from, 0);
-        to = std::min(to, cw);
+        // Clamped while still doubles: a far corner must not overflow the conversion.
+        int from = static_cast<int>(std::clamp(std::ceil(left - 0.5 - box.x1), 0.0, static_cast<double>(cw)));
+        int to = static_cast<int>(std::clamp(std::ceil(right - 0.5 - box.x1), 0.0, static_cast<double>(cw)));
         for (int i = from; i < to; ++i) bits[row * stride + i] = 255;
     }
 }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/graphics_internal.h"
+#include "platform/graphics_gl.h"
 
 namespace {
 // Prepares the view for one draw and puts it back to plain afterwards.
 class SourceSetup {
 public:
-    SourceSetup(ImageEntry& e, bool transparent) : image_(transparent ? e.view : OpaqueView(e)) {}
+    SourceSetup(ImageEntry& e, bool transparent)
+        : entry_(e), transparent_(transparent), image_(transparent ? e.view : OpaqueView(e)) {}
     ~SourceSetup() {
         pixman_image_set_transform(image_, nullptr);
         pixman_image_set_filter(image_, PIXMAN_FILTER_NEAREST, nullptr, 0);
@@ -28,6 +29,8 @@ public:
         if (!pixman_transform_from_pixman_f_transform(&t, &m)) return false;
         pixman_image_set_transform(image_, &t);
         transform_ = t;
+        fTransform_ = m;
+        transformed_ = true;
         pixman_image_set_filter(image_, g_Graphics.sampling ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
                                 nullptr, 0);
         return true;
@@ -35,9 +38,30 @@ public:
 
     const pixman_transform_t& transform() const { return transform_; }
 
+    void Repeat() {
+        pixman_image_set_repeat(image_, PIXMAN_REPEAT_NORMAL);
+        repeat_ = true;
+    }
+
+    // The layer's source, as both forms read it.
+    void Describe(DrawLayer& layer) const {
+        layer.source = image_;
+        layer.entry = &entry_;
+        layer.transparent = transparent_;
+        layer.transformed = transformed_;
+        layer.transform = fTransform_;
+        layer.repeat = repeat_;
+        layer.smooth = g_Graphics.sampling != 0;
+    }
+
 private:
+    ImageEntry& entry_;
+    bool transparent_;
     pixman_image_t* image_;
     pixman_transform_t transform_{};
+    pixman_f_transform fTransform_{};
+    bool transformed_ = false;
+    bool repeat_ = false;
 };
 
 // The smallest pixel box holding the points, or an empty box for non-finite input.
@@ -148,7 +172,7 @@ int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m
         return 0;
     }
     DrawLayer layer;
-    layer.source = src.image();
+    src.Describe(layer);
     for (const DrawRect& b : boxes) {
         layer.box = b;
         CompositeToTarget(layer);
@@ -163,7 +187,7 @@ int DrawImage(int x, int y, int image, bool transparent) {
     if (FarAway(x) || FarAway(y)) return 0;
     SourceSetup src(*e, transparent);
     DrawLayer layer;
-    layer.source = src.image();
+    src.Describe(layer);
     layer.dx = -x;
     layer.dy = -y;
     layer.box = DrawRect{x, y, x + e->width, y + e->height};
@@ -188,7 +212,7 @@ int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int i
     if (sx2 <= sx1 || sy2 <= sy1) return 0;
     SourceSetup src(*e, transparent);
     DrawLayer layer;
-    layer.source = src.image();
+    src.Describe(layer);
     layer.dx = srcX - x;
     layer.dy = srcY - y;
     layer.box = DrawRect{x + sx1 - srcX, y + sy1 - srcY, x + sx2 - srcX, y + sy2 - srcY};
@@ -237,7 +261,7 @@ int DrawEntryRotatedAt(ImageEntry& image, double x, double y, double centerX, do
         // Nothing to transform: the plain draw is exact and much cheaper.
         DrawLayer layer;
         SourceSetup src(*e, transparent);
-        layer.source = src.image();
+        src.Describe(layer);
         layer.dx = -static_cast<int>(left);
         layer.dy = -static_cast<int>(top);
         layer.box = DrawRect{-layer.dx, -layer.dy, -layer.dx + e->width, -layer.dy + e->height};
@@ -307,7 +331,7 @@ int DrawImageQuad(double x1, double y1, double x2, double y2, double x3, double 
             continue;
         }
         DrawLayer layer;
-        layer.source = src.image();
+        src.Describe(layer);
         layer.cover = cover;
         layer.box = box;
         CompositeToTarget(layer);
@@ -322,12 +346,43 @@ int DrawImageTiled(int x1, int y1, int x2, int y2, int originX, int originY, int
     for (int v : {x1, y1, x2, y2, originX, originY})
         if (FarAway(v)) return 0;
     SourceSetup src(*e, transparent);
-    pixman_image_set_repeat(src.image(), PIXMAN_REPEAT_NORMAL);
+    src.Repeat();
     DrawLayer layer;
-    layer.source = src.image();
+    src.Describe(layer);
     layer.dx = -originX;
     layer.dy = -originY;
     layer.box = DrawRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    CompositeToTarget(layer);
+    return 0;
+}
+
+int DrawImageTiledTurned(int x1, int y1, int x2, int y2, int originX, int originY, double scale, double angle,
+                         int image, bool transparent) {
+    ImageEntry* e = FindImage(image);
+    if (!e) return -1;
+    if (!std::isfinite(angle) || !std::isfinite(scale) || scale <= 0 || e->width < 1 || e->height < 1) return 0;
+    const DrawRect clip = TargetClip();
+    const DrawRect box{std::max(std::min(x1, x2), clip.x1), std::max(std::min(y1, y2), clip.y1),
+                       std::min(std::max(x1, x2), clip.x2), std::min(std::max(y1, y2), clip.y2)};
+    if (box.Empty()) return 0;
+    // Target -> image: turned back about the centre, moved by the origin, then folded into one
+    // copy so that the fixed-point transform stays small however far the rectangle reaches.
+    const double cx = (static_cast<double>(x1) + x2) / 2, cy = (static_cast<double>(y1) + y2) / 2;
+    const double c = std::cos(angle), s = std::sin(angle);
+    pixman_f_transform m;
+    pixman_f_transform_init_identity(&m);
+    m.m[0][0] = c / scale;
+    m.m[0][1] = s / scale;
+    m.m[1][0] = -s / scale;
+    m.m[1][1] = c / scale;
+    m.m[0][2] = std::fmod((cx - c * cx - s * cy - originX) / scale, static_cast<double>(e->width));
+    m.m[1][2] = std::fmod((cy + s * cx - c * cy - originY) / scale, static_cast<double>(e->height));
+    SourceSetup src(*e, transparent);
+    if (!src.Transform(m)) return 0;
+    pixman_image_set_repeat(src.image(), PIXMAN_REPEAT_NORMAL);
+    DrawLayer layer;
+    layer.source = src.image();
+    layer.box = box;
     CompositeToTarget(layer);
     return 0;
 }
@@ -337,6 +392,7 @@ int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel
     ImageEntry* wipe = FindImage(wipeImage);
     if (!e || !wipe) return -1;
     if (FarAway(x) || FarAway(y)) return 0;
+    GpuPixelsToCpu(*wipe->store);
     range = std::clamp(range, 1, 255);
     borderLevel = std::clamp(borderLevel, 0, 255);
     DrawRect clip = TargetClip();
@@ -362,7 +418,7 @@ int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel
     }
     SourceSetup src(*e, true);
     DrawLayer layer;
-    layer.source = src.image();
+    src.Describe(layer);
     layer.dx = -x;
     layer.dy = -y;
     layer.cover = cover;

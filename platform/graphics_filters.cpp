@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/graphics_internal.h"
+#include "platform/graphics_gl.h"
 
 namespace {
 // c / 255.0 for every channel value, so the conversion costs no division.
@@ -76,12 +76,13 @@ uint32_t HsbColor(uint32_t p, bool absoluteHue, int hue, double sat, double bri)
 }  // namespace
 
 int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int brightness) {
+    const double sat = std::clamp(saturation, -255, 255) / 255.0;
+    const double bri = std::clamp(brightness, -255, 255) / 255.0;
+    if (GpuApplyHsb(image, absoluteHue, hue, sat, bri)) return 0;
     FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     MarkWritten(*e->store);
-    const double sat = std::clamp(saturation, -255, 255) / 255.0;
-    const double bri = std::clamp(brightness, -255, 255) / 255.0;
     const bool alpha = e->store->alpha;
     // The result depends on the stored pixel alone and frames hold few colours in long runs, so
     // results are remembered by stored value (0 never occurs as a key: it is skipped or gets alpha).
@@ -150,7 +151,6 @@ void TapSum(const float* centre, const float* const* before, const float* const*
 }  // namespace
 
 int ApplyGaussianFilter(int image, int width, int strength) {
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     const double sigma = strength / 100.0;
@@ -161,6 +161,8 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     for (int i = -radius; i <= radius; ++i) total += k[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
     std::vector<float> weights(radius + 1);   // from the centre out; both sides are equal
     for (int i = 0; i <= radius; ++i) weights[i] = static_cast<float>(std::lround(k[i + radius] / total * 65536));
+    if (GpuApplyBlur(image, weights)) return 0;
+    FinishDrawBatch();
 
     const int w = e->width, h = e->height;
     MarkWritten(*e->store);
@@ -212,6 +214,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
 namespace {
 // Applies a per-channel table to the straight colours of every pixel.
 int ApplyTable(int image, const uint8_t table[256]) {
+    if (GpuApplyTable(image, table)) return 0;
     FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/graphics_internal.h"
+#include "platform/graphics_gl.h"
 #include "platform/window.h"
 
 GraphicsState g_Graphics;
@@ -137,6 +137,7 @@ int StartGraphics(int width, int height) {
 
 void ShutdownGraphics() {
     FinishDrawBatch();
+    GpuFormOff();
     DeleteAllFontHandles();
     ResetFontState();
     ResetMaskState();
@@ -258,7 +259,7 @@ int CreateDrawScreen(int width, int height, bool withAlpha) {
 }
 
 int DeleteImage(int image) {
-    FinishDrawBatch();
+    ComposeDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || image == g_Graphics.backScreen) return -1;
     DropViews(*e);
@@ -270,7 +271,7 @@ int DeleteImage(int image) {
 }
 
 void DeleteAllImages() {
-    FinishDrawBatch();
+    ComposeDrawBatch();
     for (size_t i = 0; i < g_Graphics.images.size(); ++i)
         if (static_cast<int>(i) != g_Graphics.backScreen) DeleteImage(static_cast<int>(i));
 }

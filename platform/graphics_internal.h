@@ -97,6 +97,14 @@ struct DrawLayer {
     uint32_t rgb = 0;
     pixman_image_t* cover = nullptr;
     DrawRect box;
+    // The source as the GPU form reads it: the handle's entry, whether its alpha is used, and
+    // how target pixel centres map onto it (dx, dy when not transformed).
+    ImageEntry* entry = nullptr;
+    bool transparent = true;
+    bool transformed = false;
+    pixman_f_transform transform{};
+    bool repeat = false;
+    bool smooth = false;
 };
 // Composites a layer into the current target with the blend mode, parameter, brightness, draw
 // area and mask (first finishing a draw batch).
@@ -129,8 +137,11 @@ struct BatchedDraw {
 };
 bool DrawBatchOpen();
 void QueueBatchedDraw(BatchedDraw draw);
-// Composes what a batch holds (every call that reads or changes pixels does this first).
+// Composes what a batch holds and brings back the pixels the GPU drew (every call that reads or
+// changes pixels on the CPU does this first).
 void FinishDrawBatch();
+// Only composes what a batch holds (calls that drop pixels or change no pixels).
+void ComposeDrawBatch();
 // An a8 image of the box's size, zeroed; the caller unrefs it.
 pixman_image_t* CreateCover(const DrawRect& box);
 // Sets the pixels whose centres lie inside the triangle (half-open edges, so two triangles that
@@ -139,6 +150,8 @@ void CoverTriangle(pixman_image_t* cover, const DrawRect& box, const double xs[3
 
 // Mask screen of the current drawing, or nullptr while mask use is off or no mask exists.
 pixman_image_t* ActiveMaskScreen();
+// Changes whenever the mask screen's values change (the GPU form keeps a copy).
+uint32_t MaskScreenVersion();
 void ResetMaskState();
 // A mask image made from decoded pixels; its handle.
 int AddMaskImage(const DecodedImage& decoded);

@@ -17,7 +17,10 @@ struct MaskState {
     int nextHandle = 1;
 };
 MaskState g_Mask;
+uint32_t g_MaskVersion = 0;
 }  // namespace
+
+uint32_t MaskScreenVersion() { return g_MaskVersion; }
 
 pixman_image_t* ActiveMaskScreen() { return g_Graphics.maskUse ? g_Mask.screen : nullptr; }
 
@@ -45,6 +48,7 @@ bool IsMaskScreenCreated() { return g_Mask.screen != nullptr; }
 
 void FillMaskScreen(int value) {
     if (!g_Mask.screen) return;
+    ++g_MaskVersion;
     auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(g_Mask.screen));
     size_t bytes = static_cast<size_t>(pixman_image_get_stride(g_Mask.screen)) * pixman_image_get_height(g_Mask.screen);
     std::fill(bits, bits + bytes, value ? 0 : 255);
@@ -77,6 +81,7 @@ int DrawMaskImage(int x, int y, int mask, int mode) {
     auto it = g_Mask.images.find(mask);
     if (it == g_Mask.images.end() || !g_Mask.screen || (mode != 0 && mode != 1)) return -1;
     const MaskImage& m = it->second;
+    ++g_MaskVersion;
     auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(g_Mask.screen));
     const int stride = pixman_image_get_stride(g_Mask.screen);
     const int sw = pixman_image_get_width(g_Mask.screen), sh = pixman_image_get_height(g_Mask.screen);

@@ -1,10 +1,11 @@
 // Hands the back screen to the window.
-#include "platform/graphics_internal.h"
+#include "platform/graphics_gl.h"
 #include "platform/window.h"
 
 int PresentScreen() {
-    FinishDrawBatch();
     ImageEntry* back = FindImage(GetBackScreen());
     if (!back) return -1;
+    if (GpuPresent(*back)) return 0;
+    FinishDrawBatch();
     return PresentPixels(back->store->pixels.data(), back->width, back->height, back->store->width * 4);
 }

@@ -186,9 +186,13 @@ int StartPlatform() {
     if (settings.userResizable) flags |= SDL_WINDOW_RESIZABLE;
     if (!settings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const int display = ChooseDisplay(settings.displayIndex);
-    g_windowState.window = SDL_CreateWindow(g_windowState.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                                            SDL_WINDOWPOS_CENTERED_DISPLAY(display), settings.width,
-                                            settings.height, flags);
+    auto create = [&](Uint32 withFlags) {
+        return SDL_CreateWindow(g_windowState.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                SDL_WINDOWPOS_CENTERED_DISPLAY(display), settings.width, settings.height, withFlags);
+    };
+    // A window the GPU form can draw in; without OpenGL the window is made all the same.
+    if (!IsHeadless()) g_windowState.window = create(flags | SDL_WINDOW_OPENGL);
+    if (!g_windowState.window) g_windowState.window = create(flags);
     if (!g_windowState.window) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
         return -1;
@@ -332,6 +336,22 @@ void SetWindowSizeRate(double rate) {
     SDL_SetWindowSize(g_windowState.window, width, height);
 }
 
+void SetWindowFramed(bool framed) {
+    if (g_windowState.window) SDL_SetWindowBordered(g_windowState.window, framed ? SDL_TRUE : SDL_FALSE);
+}
+
+bool IsWindowFramed() {
+    return g_windowState.window && (SDL_GetWindowFlags(g_windowState.window) & SDL_WINDOW_BORDERLESS) == 0;
+}
+
+void GetWindowPosition(int& x, int& y) {
+    if (g_windowState.window) SDL_GetWindowPosition(g_windowState.window, &x, &y);
+}
+
+void SetWindowPosition(int x, int y) {
+    if (g_windowState.window) SDL_SetWindowPosition(g_windowState.window, x, y);
+}
+
 int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) {
     if (!g_windowState.started || !argb || width <= 0 || height <= 0 ||
         strideBytes < width * static_cast<int>(sizeof(uint32_t)))
@@ -397,6 +417,15 @@ ScreenRect GetDisplayRectNearest(int x, int y) {
         }
     }
     return nearest;
+}
+
+ScreenRect GetUsableDisplayRect() {
+    ScreenRect rect;
+    if (!g_windowState.window) return rect;
+    const int display = SDL_GetWindowDisplayIndex(g_windowState.window);
+    SDL_Rect b;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &b) != 0) return rect;
+    return ScreenRect{b.x, b.y, b.x + b.w, b.y + b.h};
 }
 
 void GetDesktopMousePosition(int& x, int& y) {

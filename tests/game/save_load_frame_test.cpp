@@ -8,6 +8,8 @@
 
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
+#include "core/input_state.h"
+#include "core/input_switches.h"
 #include "data/database.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
@@ -15,6 +17,7 @@
 #include "save/save_files.h"
 #include "save/save_game.h"
 #include "save/save_manager.h"
+#include "screen/font_cache.h"
 #include "screen/picture_list.h"
 #include "sound/sound_manager.h"
 #include "tests/screen/picture_commands.h"
@@ -23,6 +26,7 @@
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
 #include "world/current_map.h"
+#include "world/game_player.h"
 
 namespace {
 
@@ -118,4 +122,27 @@ TEST_F(SaveLoadFrame, LoadKeepsTheFrameSkipAndReloadsCommonEventsInTestPlay) {
         }
     }
     IsTestPlay = 0;
+}
+
+// The key-enable switches (the save command copies them into the game's state first), the font
+// face slots and the followers come back with the load.
+TEST_F(SaveLoadFrame, KeyEnablesFontSlotsAndFollowersComeBack) {
+    ASSERT_FALSE(g_Player.followers.empty());
+    InputState.basicEnabled[kSwitchCancel] = 0;
+    InputState.keyEnabled[30] = 0;
+    StoreKeyEnableSwitches(g_SystemState);
+    SetFontFaceSlot(1, "Saved Face");
+    g_Player.followers[0].graphicName = "CharaChip/friend.png";
+    ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
+
+    InputState.basicEnabled[kSwitchCancel] = 1;
+    InputState.keyEnabled[30] = 1;
+    SetFontFaceSlot(1, "Other Face");
+    g_Player.followers[0].graphicName.clear();
+    Load();
+    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel], 0);
+    EXPECT_EQ(InputState.keyEnabled[30], 0);
+    EXPECT_EQ(g_SystemState.fontFaceSlots[1], "Saved Face");
+    EXPECT_EQ(g_Player.followers[0].graphicName, "CharaChip/friend.png");
+    ResetInputState();
 }

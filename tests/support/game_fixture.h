@@ -61,6 +61,10 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
 // A world of one empty map (kResultMapFile) of that size in tiles, with a tileset of no flags.
 ResultWorld OneMapWorld(int width, int height);
 
+// The bundled demo as make-demo writes it into `folder`, plain or packed into archives. False
+// when make-demo failed.
+bool MakeDemoGame(const std::filesystem::path& folder, bool packed);
+
 // What the game wrote into kResultFile; empty when it wrote nothing.
 std::string ReadResult(const std::filesystem::path& folder);
 

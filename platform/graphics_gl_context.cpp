@@ -1,0 +1,73 @@
+// The OpenGL context of the GPU form and its functions, loaded through SDL.
+#include "platform/graphics_gl_context.h"
+
+#include <SDL.h>
+
+GlFunctions gl;
+
+namespace {
+struct GlContext {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+GlContext g_Context;
+
+bool LoadFunctions(std::string& why) {
+#define ZANT_GL_LOAD(name, type)                                                  \
+    gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));               \
+    if (!gl.name) {                                                               \
+        why = "the OpenGL driver lacks " #name;                                   \
+        return false;                                                             \
+    }
+    ZANT_GL_FUNCTIONS(ZANT_GL_LOAD)
+#undef ZANT_GL_LOAD
+    return true;
+}
+}  // namespace
+
+bool OpenGlContext(SDL_Window* window, std::string& why) {
+    if (g_Context.context) return true;
+    if (!window) {
+        why = "no window is open";
+        return false;
+    }
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) {
+        why = "the window was not made for OpenGL";
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    // Later contexts (SDL's renderer) get SDL's defaults again.
+    SDL_GL_ResetAttributes();
+    if (!context) {
+        why = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        return false;
+    }
+    g_Context.window = window;
+    g_Context.context = context;
+    if (!LoadFunctions(why)) {
+        CloseGlContext();
+        return false;
+    }
+    // Frames are paced by the game itself.
+    SDL_GL_SetSwapInterval(0);
+    return true;
+}
+
+void CloseGlContext() {
+    if (g_Context.context) SDL_GL_DeleteContext(g_Context.context);
+    g_Context = GlContext();
+    gl = GlFunctions();
+}
+
+bool IsGlContextOpen() { return g_Context.context != nullptr; }
+
+void MakeGlContextCurrent() {
+    if (g_Context.context && SDL_GL_GetCurrentContext() != g_Context.context)
+        SDL_GL_MakeCurrent(g_Context.window, g_Context.context);
+}
+
+SDL_Window* GlContextWindow() { return g_Context.window; }

@@ -1,0 +1,137 @@
+// The in-place filters on the GPU: each pass renders the image's rectangle into a scratch
+// texture, which is then copied back over the rectangle.
+#include <algorithm>
+
+#include "platform/graphics_gl_shaders.h"
+#include "platform/graphics_gl_state.h"
+
+namespace {
+struct Scratch {
+    GLuint texture = 0, framebuffer = 0;
+    int width = 0, height = 0;
+};
+Scratch g_Scratch[2];
+
+Scratch* ScratchOf(int index, int w, int h) {
+    Scratch& s = g_Scratch[index];
+    if (s.width < w || s.height < h || !s.texture) {
+        if (s.framebuffer) gl.glDeleteFramebuffers(1, &s.framebuffer);
+        if (s.texture) gl.glDeleteTextures(1, &s.texture);
+        s = Scratch{};
+        s.width = std::max(w, 256), s.height = std::max(h, 256);
+        gl.glGenTextures(1, &s.texture);
+        gl.glBindTexture(GL_TEXTURE_2D, s.texture);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        gl.glGenFramebuffers(1, &s.framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
+        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return nullptr;
+    }
+    return &s;
+}
+
+// One pass over a rectangle of `sourceTexture` into scratch `index`; `setup` sets the filter's uniforms.
+template <typename Setup>
+Scratch* Pass(int index, GLuint sourceTexture, int x, int y, int w, int h, bool noAlpha, Setup setup) {
+    Scratch* out = ScratchOf(index, w, h);
+    if (!out) return nullptr;
+    GpuProgram& p = g_Gpu.filter;
+    gl.glUseProgram(p.id);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, out->framebuffer);
+    gl.glViewport(0, 0, out->width, out->height);
+    gl.glDisable(GL_BLEND);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, sourceTexture);
+    gl.glUniform4i(p["uSourceRect"], x, y, w, h);
+    gl.glUniform1i(p["uSourceNoAlpha"], noAlpha);
+    gl.glUniform2f(p["uTargetSize"], float(out->width), float(out->height));
+    gl.glUniform1i(p["uFlipY"], 0);
+    gl.glUniform4f(p["uRect"], 0, 0, float(w), float(h));
+    setup(p);
+    gl.glBindVertexArray(g_Gpu.vertexArray);
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    return out;
+}
+
+// The filtered rectangle back into the image.
+void CopyBack(const Scratch& from, GpuStore& store, const ImageEntry& e) {
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, store.framebuffer);
+    gl.glBlitFramebuffer(0, 0, e.width, e.height, e.x, e.y, e.x + e.width, e.y + e.height, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    store.gpuNewer = true;
+}
+
+// The image's store ready to be read and written on the GPU; nullptr: filter in software.
+GpuStore* FilterTarget(int image, ImageEntry*& e) {
+    if (!g_Gpu.on) return nullptr;
+    e = FindImage(image);
+    if (!e || !g_Gpu.filter.id) return nullptr;
+    MakeGlContextCurrent();
+    return GpuTarget(*e);
+}
+}  // namespace
+
+bool GpuApplyTable(int image, const uint8_t table[256]) {
+    ImageEntry* e = nullptr;
+    GpuStore* store = FilterTarget(image, e);
+    if (!store) return false;
+    GLuint values[256];
+    for (int i = 0; i < 256; ++i) values[i] = table[i];
+    Scratch* out = Pass(0, store->texture, e->x, e->y, e->width, e->height, !e->store->alpha, [&](GpuProgram& p) {
+        gl.glUniform1i(p["uFilter"], 0);
+        gl.glUniform1uiv(p["uTable"], 256, values);
+    });
+    if (!out) return false;
+    CopyBack(*out, *store, *e);
+    return true;
+}
+
+bool GpuApplyHsb(int image, bool absoluteHue, int hue, double saturation, double brightness) {
+    ImageEntry* e = nullptr;
+    GpuStore* store = FilterTarget(image, e);
+    if (!store) return false;
+    Scratch* out = Pass(0, store->texture, e->x, e->y, e->width, e->height, !e->store->alpha, [&](GpuProgram& p) {
+        gl.glUniform1i(p["uFilter"], 1);
+        gl.glUniform1i(p["uAbsoluteHue"], absoluteHue);
+        gl.glUniform1f(p["uHue"], float(hue));
+        gl.glUniform1f(p["uSaturation"], float(saturation));
+        gl.glUniform1f(p["uBrightness"], float(brightness));
+    });
+    if (!out) return false;
+    CopyBack(*out, *store, *e);
+    return true;
+}
+
+bool GpuApplyBlur(int image, const std::vector<float>& weights) {
+    if (weights.empty() || weights.size() > 17) return false;
+    ImageEntry* e = nullptr;
+    GpuStore* store = FilterTarget(image, e);
+    if (!store) return false;
+    const int radius = static_cast<int>(weights.size()) - 1;
+    const bool noAlpha = !e->store->alpha;
+    auto blur = [&](int direction) {
+        return [&, direction](GpuProgram& p) {
+            gl.glUniform1i(p["uFilter"], direction);
+            gl.glUniform1i(p["uRadius"], radius);
+            gl.glUniform1fv(p["uWeights"], static_cast<GLsizei>(weights.size()), weights.data());
+        };
+    };
+    Scratch* across = Pass(0, store->texture, e->x, e->y, e->width, e->height, noAlpha, blur(2));
+    if (!across) return false;
+    Scratch* down = Pass(1, across->texture, 0, 0, e->width, e->height, noAlpha, blur(3));
+    if (!down) return false;
+    CopyBack(*down, *store, *e);
+    return true;
+}
+
+void DeleteGpuScratch() {
+    for (Scratch& s : g_Scratch) {
+        if (s.framebuffer) gl.glDeleteFramebuffers(1, &s.framebuffer);
+        if (s.texture) gl.glDeleteTextures(1, &s.texture);
+        s = Scratch{};
+    }
+}

@@ -1,0 +1,168 @@
+// Choosing the GPU form: its context, programs and small textures, the present into the window,
+// and the way back to software drawing.
+#include <SDL.h>
+
+#include "platform/graphics_gl_shaders.h"
+#include "platform/graphics_gl_state.h"
+#include "platform/log.h"
+#include "platform/sdl_window.h"
+
+namespace {
+GLuint Compile(GLenum kind, const char* source, std::string& why) {
+    GLuint shader = gl.glCreateShader(kind);
+    gl.glShaderSource(shader, 1, &source, nullptr);
+    gl.glCompileShader(shader);
+    GLint ok = 0;
+    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        why = std::string("the OpenGL driver refused a shader: ") + log;
+        gl.glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint MakeTexture() {
+    GLuint texture = 0;
+    gl.glGenTextures(1, &texture);
+    gl.glBindTexture(GL_TEXTURE_2D, texture);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return texture;
+}
+
+void ReleaseObjects() {
+    DeleteGpuStores();
+    DeleteGpuScratch();
+    for (GpuProgram* p : {&g_Gpu.layer, &g_Gpu.present, &g_Gpu.filter})
+        if (p->id) gl.glDeleteProgram(p->id);
+    if (g_Gpu.vertexArray) gl.glDeleteVertexArrays(1, &g_Gpu.vertexArray);
+    for (GLuint t : {g_Gpu.coverTexture, g_Gpu.maskTexture})
+        if (t) gl.glDeleteTextures(1, &t);
+    g_Gpu = GpuState();
+}
+
+GpuFault g_Fault = GpuFault::None;
+
+// A context the driver lost (or out of memory): what it drew may be gone.
+bool ContextFailed() {
+    const GLenum error = gl.glGetError();
+    return error == GL_OUT_OF_MEMORY || error == 0x0507 /* GL_CONTEXT_LOST */ || g_Fault == GpuFault::LostContext;
+}
+}  // namespace
+
+bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, kGlRectVertexShader, why);
+    if (!vs) return false;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, why);
+    if (!fs) {
+        gl.glDeleteShader(vs);
+        return false;
+    }
+    program.id = gl.glCreateProgram();
+    gl.glAttachShader(program.id, vs);
+    gl.glAttachShader(program.id, fs);
+    gl.glLinkProgram(program.id);
+    gl.glDeleteShader(vs);
+    gl.glDeleteShader(fs);
+    GLint ok = 0;
+    gl.glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        gl.glGetProgramInfoLog(program.id, sizeof log, nullptr, log);
+        why = std::string("the OpenGL driver refused a shader program: ") + log;
+        return false;
+    }
+    gl.glUseProgram(program.id);
+    gl.glUniform1i(program["uSource"], 0);
+    gl.glUniform1i(program["uCover"], 1);
+    gl.glUniform1i(program["uMask"], 2);
+    return true;
+}
+
+bool SetGpuDrawing(bool on, std::string* why) {
+    std::string reason;
+    if (!on) {
+        GpuFormOff();
+        return false;
+    }
+    if (g_Gpu.on) return true;
+    if (IsHeadless()) reason = "the player runs headless";
+    else if (!OpenGlContext(MainSdlWindow(), reason)) {
+    } else {
+        gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_Gpu.maxTextureSide);
+        gl.glGenVertexArrays(1, &g_Gpu.vertexArray);
+        g_Gpu.coverTexture = MakeTexture();
+        g_Gpu.maskTexture = MakeTexture();
+        const char* layerShader =
+            g_Fault == GpuFault::RefusedShader ? "#version 330 core\nnot a shader" : kGlLayerFragmentShader;
+        if (BuildGpuProgram(g_Gpu.layer, layerShader, reason) &&
+            BuildGpuProgram(g_Gpu.present, kGlPresentFragmentShader, reason) &&
+            BuildGpuProgram(g_Gpu.filter, kGlFilterFragmentShader, reason)) {
+            FinishDrawBatch();
+            g_Gpu.on = true;
+            return true;
+        }
+        ReleaseObjects();
+        CloseGlContext();
+    }
+    if (why) *why = reason;
+    return false;
+}
+
+bool IsGpuDrawing() { return g_Gpu.on; }
+
+void GpuFormOff() {
+    if (!g_Gpu.on) return;
+    GpuPixelsToCpu();
+    MakeGlContextCurrent();
+    ReleaseObjects();
+    CloseGlContext();
+}
+
+void InjectGpuFaultForTests(GpuFault fault) { g_Fault = fault; }
+
+bool GpuPresent(ImageEntry& back) {
+    if (!g_Gpu.on) return false;
+    MakeGlContextCurrent();
+    GpuStore* source = GpuTexture(back);
+    if (!source) return false;
+    SDL_Window* window = GlContextWindow();
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
+    int x, y, width, height;
+    GetPresentationRect(x, y, width, height);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.glViewport(0, 0, windowWidth, windowHeight);
+    gl.glDisable(GL_BLEND);
+    gl.glClearColor(0, 0, 0, 1);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    GpuProgram& p = g_Gpu.present;
+    gl.glUseProgram(p.id);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, source->texture);
+    const GLint filter = PlatformScreenSettings().smoothFullScreenScaling ? GL_LINEAR : GL_NEAREST;
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    // The back screen is the whole store; the rectangle is placed from the window's top.
+    gl.glUniform4f(p["uPlace"], float(x), float(y), float(width), float(height));
+    gl.glUniform2f(p["uWindowSize"], float(windowWidth), float(windowHeight));
+    gl.glUniform2f(p["uTargetSize"], float(windowWidth), float(windowHeight));
+    gl.glUniform1i(p["uFlipY"], 1);
+    gl.glUniform4f(p["uRect"], float(x), float(y), float(x + width), float(y + height));
+    gl.glBindVertexArray(g_Gpu.vertexArray);
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    if (ContextFailed()) {
+        // The software form takes over with the pixels the GPU still gives back, and shows them.
+        WriteLog("Drawing in software: the OpenGL context failed\n");
+        GpuFormOff();
+        return false;
+    }
+    SDL_GL_SwapWindow(window);
+    SweepGpuStores();
+    return true;
+}

@@ -1,0 +1,207 @@
+#pragma once
+// The GPU form's shaders. Channels are worked as whole numbers 0-255 with the software
+// compositor's roundings, so that untransformed draws give its very pixels.
+
+// One rectangle of the target (uRect, store pixels), made from the vertex number alone.
+inline constexpr const char* kGlRectVertexShader = R"(#version 330 core
+uniform vec4 uRect;
+uniform vec2 uTargetSize;
+uniform bool uFlipY;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vec2 p = mix(uRect.xy, uRect.zw, corner) / uTargetSize * 2.0 - 1.0;
+    gl_Position = vec4(p.x, uFlipY ? -p.y : p.y, 0.0, 1.0);
+}
+)";
+
+// A layer: source (image or solid colour), brightness, cover, mask screen and blend parameter,
+// shaped for the blend mode (the blend equation does the rest).
+inline constexpr const char* kGlLayerFragmentShader = R"(#version 330 core
+uniform sampler2D uSource;
+uniform sampler2D uCover;
+uniform sampler2D uMask;
+uniform bool uSolid;
+uniform uvec3 uRgb;
+uniform ivec4 uSourceRect;    // the entry's rectangle in its store
+uniform bool uSourceNoAlpha;  // a store without alpha reads as opaque
+uniform bool uOpaqueDraw;     // drawn without transparency: straight colours, alpha 255
+uniform bool uTransformed;
+uniform vec3 uRowX;           // target pixel centre -> image point
+uniform vec3 uRowY;
+uniform ivec2 uOffset;        // untransformed: image pixel = target pixel + offset
+uniform bool uRepeat;
+uniform bool uSmooth;
+uniform vec2 uTargetOrigin;   // the target entry's top left in its store
+uniform bool uBrightFull;
+uniform uvec3 uBright;
+uniform bool uHasCover;
+uniform ivec2 uCoverOrigin;   // target pixel of the cover's (0, 0)
+uniform bool uHasMask;
+uniform uint uParam;
+uniform bool uParamBeforeCover;
+uniform int uShape;           // 0 as is, 1 inverted source, 2 multiply
+layout(location = 0, index = 0) out vec4 outColor;
+layout(location = 0, index = 1) out vec4 outFactor;
+
+uint Mul255(uint a, uint b) {
+    uint t = a * b + 128u;
+    return (t + (t >> 8)) >> 8;
+}
+uvec4 Mul255(uvec4 v, uint f) { return uvec4(Mul255(v.r, f), Mul255(v.g, f), Mul255(v.b, f), Mul255(v.a, f)); }
+
+uvec4 Texel(ivec2 p) {
+    ivec2 size = uSourceRect.zw;
+    if (uRepeat) p = ((p % size) + size) % size;
+    else if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return uvec4(0u);
+    uvec4 v = uvec4(texelFetch(uSource, uSourceRect.xy + p, 0) * 255.0 + 0.5);
+    if (uSourceNoAlpha) v.a = 255u;
+    if (uOpaqueDraw && v.a != 255u) {
+        uint a = v.a;
+        if (a == 0u) return uvec4(0u, 0u, 0u, 255u);
+        v.rgb = min((v.rgb * 255u + a / 2u) / a, uvec3(255u));
+        v.a = 255u;
+    }
+    return v;
+}
+
+uvec4 Sample(vec2 pixel) {
+    if (!uTransformed) return Texel(ivec2(floor(pixel)) + uOffset);
+    vec3 h = vec3(pixel, 1.0);
+    vec2 u = vec2(dot(uRowX, h), dot(uRowY, h));
+    // A centre on a texel border takes the texel before it, as pixman does.
+    if (!uSmooth) return Texel(ivec2(floor(u - 1.0 / 65536.0)));
+    vec2 base = u - 0.5;
+    vec2 cell = floor(base);
+    // The software form weighs neighbours in 1/128 steps.
+    vec2 w = floor((base - cell) * 128.0) / 128.0;
+    ivec2 c = ivec2(cell);
+    vec4 top = mix(vec4(Texel(c)), vec4(Texel(c + ivec2(1, 0))), w.x);
+    vec4 bottom = mix(vec4(Texel(c + ivec2(0, 1))), vec4(Texel(c + ivec2(1, 1))), w.x);
+    return uvec4(mix(top, bottom, w.y) + 0.5);
+}
+
+void main() {
+    vec2 pixel = gl_FragCoord.xy - uTargetOrigin;
+    uvec4 v;
+    if (uSolid) v = uvec4(uRgb, 255u);
+    else {
+        v = Sample(pixel);
+        if (!uBrightFull) v.rgb = uvec3(Mul255(v.r, uBright.r), Mul255(v.g, uBright.g), Mul255(v.b, uBright.b));
+    }
+    if (uParamBeforeCover) v = Mul255(v, uParam);
+    if (uHasCover) v = Mul255(v, uint(texelFetch(uCover, ivec2(floor(pixel)) - uCoverOrigin, 0).r * 255.0 + 0.5));
+    if (uHasMask) {
+        // Outside the mask screen drawing is blocked, as where its value is 1.
+        ivec2 m = ivec2(floor(pixel));
+        ivec2 size = textureSize(uMask, 0);
+        if (m.x < 0 || m.y < 0 || m.x >= size.x || m.y >= size.y || texelFetch(uMask, m, 0).r < 0.5) v = uvec4(0u);
+    }
+    if (!uParamBeforeCover) v = Mul255(v, uParam);
+    if (uShape == 1) v.rgb = uvec3(v.a) - min(v.rgb, uvec3(v.a));
+    outColor = vec4(v) / 255.0;
+    outFactor = uShape == 2 ? vec4(min(v.rgb + (255u - v.a), uvec3(255u)), 255u) / 255.0 : vec4(0.0);
+}
+)";
+
+// The back screen into the window.
+inline constexpr const char* kGlPresentFragmentShader = R"(#version 330 core
+uniform sampler2D uSource;
+uniform vec4 uPlace;   // window rectangle x, y (from the top), width, height
+uniform vec2 uWindowSize;
+out vec4 outColor;
+void main() {
+    vec2 fromTop = vec2(gl_FragCoord.x, uWindowSize.y - gl_FragCoord.y);
+    vec2 uv = (fromTop - uPlace.xy) / uPlace.zw;
+    outColor = vec4(texture(uSource, uv).rgb, 1.0);
+}
+)";
+
+// In-place filters, one pass into a scratch texture at (0, 0): a table on the straight colours
+// (invert, levels), hue/saturation/brightness, and the two halves of the Gaussian blur with the
+// software form's whole-number weights (sums below 2^24, so float holds them exactly).
+inline constexpr const char* kGlFilterFragmentShader = R"(#version 330 core
+uniform sampler2D uSource;
+uniform ivec4 uSourceRect;
+uniform bool uSourceNoAlpha;
+uniform int uFilter;          // 0 table, 1 hue/saturation/brightness, 2 blur across, 3 blur down
+uniform uint uTable[256];
+uniform bool uAbsoluteHue;
+uniform float uHue;
+uniform float uSaturation;
+uniform float uBrightness;
+uniform float uWeights[17];
+uniform int uRadius;
+out vec4 outColor;
+
+uvec4 Stored(ivec2 p) {
+    p = clamp(p, ivec2(0), uSourceRect.zw - 1);
+    return uvec4(texelFetch(uSource, uSourceRect.xy + p, 0) * 255.0 + 0.5);
+}
+uvec4 Straight(uvec4 v) {
+    if (uSourceNoAlpha) return uvec4(v.rgb, 255u);
+    if (v.a == 255u || v.a == 0u) return v.a == 0u ? uvec4(0u) : v;
+    return uvec4(min((v.rgb * 255u + v.a / 2u) / v.a, uvec3(255u)), v.a);
+}
+uvec4 Premultiplied(uvec4 v) {
+    if (uSourceNoAlpha || v.a == 255u) return uvec4(v.rgb, 255u);
+    if (v.a == 0u) return uvec4(0u);
+    uvec3 t = v.rgb * v.a + 127u;
+    return uvec4((t + (t >> 8)) >> 8, v.a);
+}
+
+float HueToRgb(float p, float q, float t) {
+    t = t < 0.0 ? t + 1.0 : t;
+    t = t > 1.0 ? t - 1.0 : t;
+    if (t < 1.0 / 6.0) return p + (q - p) * 6.0 * t;
+    if (t < 0.5) return q;
+    if (t < 2.0 / 3.0) return p + (q - p) * (2.0 / 3.0 - t) * 6.0;
+    return p;
+}
+uvec3 Hsb(uvec3 c) {
+    vec3 rgb = vec3(c) / 255.0;
+    float mx = max(rgb.r, max(rgb.g, rgb.b)), mn = min(rgb.r, min(rgb.g, rgb.b));
+    float l = (mx + mn) / 2.0, h = 0.0, s = 0.0;
+    if (mx != mn) {
+        float d = mx - mn;
+        s = d / (l > 0.5 ? 2.0 - mx - mn : mx + mn);
+        if (mx == rgb.r) h = (rgb.g - rgb.b) / d + (rgb.g < rgb.b ? 6.0 : 0.0);
+        else if (mx == rgb.g) h = (rgb.b - rgb.r) / d + 2.0;
+        else h = (rgb.r - rgb.g) / d + 4.0;
+        h *= 60.0;
+    }
+    h = uAbsoluteHue ? uHue : h + uHue;
+    h = mod(h, 360.0);
+    s = clamp(s * (1.0 + uSaturation), 0.0, 1.0);
+    l = uBrightness < 0.0 ? l * (1.0 + uBrightness) : l + (1.0 - l) * uBrightness;
+    vec3 o = vec3(l);
+    if (s > 0.0) {
+        float q = l < 0.5 ? l * (1.0 + s) : l + s - l * s, p = 2.0 * l - q, t = h / 360.0;
+        o = vec3(HueToRgb(p, q, t + 1.0 / 3.0), HueToRgb(p, q, t), HueToRgb(p, q, t - 1.0 / 3.0));
+    }
+    vec3 x = clamp(o * 255.0, 0.0, 255.0);
+    return uvec3(floor(x + 0.5));
+}
+
+void main() {
+    ivec2 p = ivec2(floor(gl_FragCoord.xy));
+    uvec4 v;
+    if (uFilter == 0) {
+        uvec4 s = Straight(Stored(p));
+        v = Premultiplied(uvec4(uTable[s.r], uTable[s.g], uTable[s.b], s.a));
+    } else if (uFilter == 1) {
+        v = Stored(p);
+        if (uSourceNoAlpha) v.a = 255u;
+        if (v.a != 0u) {
+            uvec4 s = Straight(v);
+            v = Premultiplied(uvec4(Hsb(s.rgb), s.a));
+        }
+    } else {
+        ivec2 step = uFilter == 2 ? ivec2(1, 0) : ivec2(0, 1);
+        vec4 sum = 32768.0 + uWeights[0] * vec4(Stored(p));
+        for (int t = 1; t <= uRadius; ++t) sum += uWeights[t] * (vec4(Stored(p - t * step)) + vec4(Stored(p + t * step)));
+        v = uvec4(floor(sum * (1.0 / 65536.0)));
+        if (uSourceNoAlpha && uFilter == 3) v.a = 255u;
+    }
+    outColor = vec4(v) / 255.0;
+}
+)";

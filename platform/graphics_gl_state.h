@@ -1,0 +1,53 @@
+#pragma once
+// Shared by the GPU form's files: its programs, the textures that mirror the pixel stores, and
+// the small textures a layer brings (cover, mask screen).
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/graphics_gl.h"
+#include "platform/graphics_gl_context.h"
+
+// A pixel store's texture and, once it was a draw target, its framebuffer.
+struct GpuStore {
+    std::weak_ptr<PixelStore> owner;   // a new store at the same address is another store
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    int width = 0, height = 0;
+    bool uploaded = false;
+    uint32_t version = 0;    // the store version the texture holds
+    bool gpuNewer = false;   // drawn on the GPU since the CPU pixels were last brought back
+};
+
+struct GpuProgram {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> uniforms;
+    GLint operator[](const char* name);
+};
+
+struct GpuState {
+    bool on = false;
+    GLint maxTextureSide = 0;
+    GLuint vertexArray = 0;
+    GpuProgram layer;
+    GpuProgram present;
+    GpuProgram filter;
+    GLuint coverTexture = 0;
+    GLuint maskTexture = 0;
+    const void* maskScreen = nullptr;   // the mask screen the texture holds, at maskVersion
+    uint32_t maskVersion = 0;
+    std::unordered_map<const PixelStore*, GpuStore> stores;
+};
+extern GpuState g_Gpu;
+
+// The mirror of the entry's store with its texture holding the newest pixels; nullptr when
+// the store is larger than the GPU takes.
+GpuStore* GpuTexture(ImageEntry& entry);
+// As GpuTexture, with the framebuffer bound for drawing into it.
+GpuStore* GpuTarget(ImageEntry& entry);
+// Drops the mirrors whose stores are gone.
+void SweepGpuStores();
+void DeleteGpuStores();
+void DeleteGpuScratch();
+// Compiles and links a program of the rectangle vertex shader and `fragment`.
+bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why);

@@ -1,0 +1,145 @@
+// The textures that mirror the pixel stores, kept in step with the CPU pixels both ways.
+#include <algorithm>
+#include <vector>
+
+#include "platform/graphics_gl_state.h"
+
+GpuState g_Gpu;
+
+namespace {
+void DeleteObjects(GpuStore& s) {
+    if (s.framebuffer) gl.glDeleteFramebuffers(1, &s.framebuffer);
+    if (s.texture) gl.glDeleteTextures(1, &s.texture);
+    s.framebuffer = s.texture = 0;
+}
+
+bool Fits(const PixelStore& store) {
+    return store.width <= g_Gpu.maxTextureSide && store.height <= g_Gpu.maxTextureSide;
+}
+
+void Upload(GpuStore& mirror, PixelStore& store) {
+    gl.glBindTexture(GL_TEXTURE_2D, mirror.texture);
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const uint32_t* pixels = store.pixels.data();
+    std::vector<uint32_t> opaque;
+    if (!store.alpha) {
+        // The alpha byte of a store without alpha is not kept; the GPU reads it as opaque.
+        opaque.resize(store.pixels.size());
+        std::transform(store.pixels.begin(), store.pixels.end(), opaque.begin(),
+                       [](uint32_t p) { return p | 0xFF000000u; });
+        pixels = opaque.data();
+    }
+    if (mirror.width != store.width || mirror.height != store.height || !mirror.uploaded) {
+        mirror.width = store.width;
+        mirror.height = store.height;
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, store.width, store.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    } else {
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, store.width, store.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    }
+    mirror.uploaded = true;
+    mirror.version = store.version;
+}
+
+void Download(GpuStore& mirror, PixelStore& store) {
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror.framebuffer);
+    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.glReadPixels(0, 0, store.width, store.height, GL_BGRA, GL_UNSIGNED_BYTE, store.pixels.data());
+    MarkWritten(store);
+    mirror.version = store.version;
+    mirror.gpuNewer = false;
+}
+
+GpuStore* Mirror(ImageEntry& entry) {
+    PixelStore& store = *entry.store;
+    if (!Fits(store)) return nullptr;
+    // Stores of dropped images and of drawn-once pixels (scaled strings) leave mirrors behind.
+    static size_t sweepAt = 64;
+    if (g_Gpu.stores.size() >= sweepAt) {
+        SweepGpuStores();
+        sweepAt = std::max<size_t>(64, 2 * g_Gpu.stores.size());
+    }
+    GpuStore& mirror = g_Gpu.stores[&store];
+    if (mirror.owner.lock() != entry.store) {
+        DeleteObjects(mirror);
+        mirror = GpuStore();
+        mirror.owner = entry.store;
+    }
+    if (!mirror.texture) {
+        gl.glGenTextures(1, &mirror.texture);
+        gl.glBindTexture(GL_TEXTURE_2D, mirror.texture);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    // A store that changed size on the CPU (an image reload) has no GPU pixels worth keeping.
+    if (mirror.gpuNewer && (mirror.width != store.width || mirror.height != store.height)) mirror.gpuNewer = false;
+    if (!mirror.gpuNewer && (!mirror.uploaded || mirror.version != store.version)) Upload(mirror, store);
+    return &mirror;
+}
+}  // namespace
+
+GLint GpuProgram::operator[](const char* name) {
+    auto it = uniforms.find(name);
+    if (it == uniforms.end()) it = uniforms.emplace(name, gl.glGetUniformLocation(id, name)).first;
+    return it->second;
+}
+
+GpuStore* GpuTexture(ImageEntry& entry) { return Mirror(entry); }
+
+GpuStore* GpuTarget(ImageEntry& entry) {
+    GpuStore* mirror = Mirror(entry);
+    if (!mirror) return nullptr;
+    if (!mirror->framebuffer) {
+        gl.glGenFramebuffers(1, &mirror->framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror->framebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mirror->texture, 0);
+        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            gl.glDeleteFramebuffers(1, &mirror->framebuffer);
+            mirror->framebuffer = 0;
+            return nullptr;
+        }
+    }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror->framebuffer);
+    gl.glViewport(0, 0, mirror->width, mirror->height);
+    return mirror;
+}
+
+void GpuPixelsToCpu(PixelStore& store) {
+    if (!g_Gpu.on) return;
+    auto it = g_Gpu.stores.find(&store);
+    if (it == g_Gpu.stores.end() || !it->second.gpuNewer) return;
+    std::shared_ptr<PixelStore> owner = it->second.owner.lock();
+    if (owner.get() != &store) return;
+    MakeGlContextCurrent();
+    Download(it->second, store);
+}
+
+void GpuPixelsToCpu() {
+    if (!g_Gpu.on) return;
+    for (auto& [key, mirror] : g_Gpu.stores) {
+        if (!mirror.gpuNewer) continue;
+        std::shared_ptr<PixelStore> owner = mirror.owner.lock();
+        if (!owner) continue;
+        MakeGlContextCurrent();
+        Download(mirror, *owner);
+    }
+}
+
+void SweepGpuStores() {
+    for (auto it = g_Gpu.stores.begin(); it != g_Gpu.stores.end();) {
+        if (it->second.owner.expired()) {
+            DeleteObjects(it->second);
+            it = g_Gpu.stores.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DeleteGpuStores() {
+    for (auto& [key, mirror] : g_Gpu.stores) DeleteObjects(mirror);
+    g_Gpu.stores.clear();
+}

@@ -1,0 +1,340 @@
+// The GPU form draws what the software form draws: each scene is drawn by both in a window on a
+// private Xvfb (Mesa's software OpenGL) and the pixels are compared, exactly where nothing is
+// turned, zoomed or smoothed and within a small bound where it is.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+
+// A 24x24 image of straight colours: red across, green down, alpha fading to the right.
+int GradientImage(bool withAlpha) {
+    int image = CreateImage(24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            uint32_t a = withAlpha ? 255 - x * 8 : 255;
+            SetImagePixel(image, x, y, a << 24 | uint32_t(40 + x * 8) << 16 | uint32_t(30 + y * 8) << 8 | 0x70u);
+        }
+    return image;
+}
+
+void Backdrop() {
+    SetDrawBlendMode(BlendMode::None, 255);
+    ClearDrawTarget(0x203040);
+    DrawBox(0, 0, kWidth / 2, kHeight, 0xC08060, true);
+}
+
+// How far the GPU's pixels may stray from the software's.
+struct Tolerance {
+    int channel = 0;             // bound on each channel
+    double strayShare = 0;       // share of pixels allowed past it (turned edges, nearest picks)
+};
+constexpr Tolerance kExact{0, 0};
+// Turned, zoomed and smoothed draws: the GPU works the sample points in float from pixman's
+// rounded matrix and weighs smooth samples in float (Mesa's llvmpipe stays within 2 of the
+// software form); a texel border met within float rounding may pick the neighbour.
+constexpr Tolerance kTransformed{3, 0.001};
+
+struct Scene {
+    const char* name;
+    Tolerance tolerance;
+    std::function<void()> draw;
+};
+
+const BlendMode kModes[] = {BlendMode::None, BlendMode::Alpha, BlendMode::Add, BlendMode::Sub,
+                            BlendMode::Mul, BlendMode::InvSrc, BlendMode::MulAlpha};
+
+std::vector<Scene> Scenes(const std::string& folder) {
+    return {
+        {"every blend mode, opaque and transparent, at two parameters", kExact,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             int x = 0;
+             for (BlendMode mode : kModes) {
+                 for (int param : {255, 100}) {
+                     SetDrawBlendMode(mode, param);
+                     DrawImage(x, 2, image, true);
+                     DrawImage(x, 34, image, false);
+                     x += 7;
+                 }
+             }
+         }},
+        {"brightness, draw area and rectangles", kExact,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             SetDrawBrightness(200, 120, 60);
+             for (BlendMode mode : {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::InvSrc}) {
+                 SetDrawBlendMode(mode, 180);
+                 DrawImage(static_cast<int>(mode) * 12, 4, image, true);
+             }
+             SetDrawBrightness(255, 255, 255);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             SetDrawArea(10, 30, 70, 50);
+             DrawImageRect(4, 28, 6, 2, 16, 16, image, true);
+             DrawImageTiled(0, 0, kWidth, kHeight, 3, 5, image, true);
+         }},
+        {"draw screens drawn into and drawn", kExact,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             int screen = CreateDrawScreen(40, 30, true);
+             int opaque = CreateDrawScreen(40, 30, false);
+             SetDrawTarget(screen);
+             SetDrawBlendMode(BlendMode::Alpha, 200);
+             DrawImage(4, 2, image, true);
+             SetDrawTarget(opaque);
+             ClearDrawTarget(0x405060);
+             SetDrawBlendMode(BlendMode::Add, 255);
+             DrawImage(10, 6, image, true);
+             SetDrawTarget(GetBackScreen());
+             SetDrawBlendMode(BlendMode::Alpha, 160);
+             DrawImage(2, 2, screen, true);
+             DrawImage(50, 30, opaque, false);
+             // A filter between draws reads the pixels the GPU drew.
+             ApplyInvertFilter(screen);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImage(50, 0, screen, true);
+         }},
+        {"shapes in blend modes", kExact,
+         [] {
+             Backdrop();
+             int y = 0;
+             for (BlendMode mode : {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::Mul}) {
+                 SetDrawBlendMode(mode, 150);
+                 DrawBox(2, y + 2, 20, y + 14, 0x60A0E0, true);
+                 DrawBox(24, y + 2, 40, y + 14, 0xE0A060, false);
+                 DrawLine(44, y + 2, 60, y + 13, 0xFFFFFF, 2);
+                 DrawOval(70, y + 8, 8, 6, 0x40FF40, true);
+                 DrawTriangle(82, y + 2, 94, y + 8, 84, y + 14, 0xFF4040, true);
+                 y += 16;
+             }
+         }},
+        {"the mask screen", kExact,
+         [folder] {
+             Backdrop();
+             int stencil = CreateImage(16, 16);
+             for (int y = 0; y < 16; ++y)
+                 for (int x = 0; x < 16; ++x) SetImagePixel(stencil, x, y, (x + y) % 5 < 2 ? 0xFFFFFFFFu : 0xFF000000u);
+             const std::string path = folder + "/mask.png";
+             SaveImagePng(stencil, path);
+             int mask = LoadMaskImage(path);
+             CreateMaskScreen();
+             DrawMaskImage(8, 8, mask, 0);
+             DrawMaskImage(40, 20, mask, 1);
+             SetMaskUse(true);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImageTiled(0, 0, kWidth, kHeight, 0, 0, GradientImage(false), false);
+             SetMaskUse(false);
+             DeleteMaskScreen();
+             DeleteAllMaskImages();
+         }},
+        {"text, plain and edged", kExact,
+         [] {
+             Backdrop();
+             int plain = CreateFontHandle("", 16, 5, 0);
+             int edged = CreateFontHandle("", 16, 5, FontTypeEdge | FontTypeAntiAliased, 2);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawString(2, 2, "Abc 字", 0xFFFFFF, plain);
+             SetDrawBlendMode(BlendMode::Alpha, 180);
+             DrawString(2, 30, "Edge 字", 0xFFE080, edged, 0x202060);
+             DeleteAllFontHandles();
+         }},
+        {"filters: invert, levels and blur on screens and sub-images", kExact,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             int screen = CreateDrawScreen(48, 40, false);
+             SetDrawTarget(screen);
+             DrawImageTiled(0, 0, 48, 40, 0, 0, image, false);
+             ApplyGaussianFilter(screen, 8, 250);
+             int part = DeriveSubImage(screen, 24, 0, 24, 40);
+             ApplyLevelFilter(part, 20, 220, 150, 10, 240);
+             SetDrawTarget(GetBackScreen());
+             DrawImage(0, 0, screen, false);
+             ApplyInvertFilter(image);
+             ApplyGaussianFilter(image, 16, 900);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImage(52, 4, image, true);
+         }},
+        // The hue is worked in double in software and in float on the GPU.
+        {"hue, saturation and brightness", Tolerance{1, 0},
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             int screen = CreateDrawScreen(48, 30, false);
+             SetDrawTarget(screen);
+             DrawImageTiled(0, 0, 48, 30, 0, 0, image, false);
+             ApplyHsbFilter(screen, false, 120, 80, -40);
+             ApplyHsbFilter(image, true, 300, -100, 60);
+             SetDrawTarget(GetBackScreen());
+             DrawImage(0, 0, screen, false);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImage(52, 30, image, true);
+         }},
+        {"the wipe", kExact,
+         [] {
+             Backdrop();
+             int wipe = CreateImage(8, 8);
+             for (int y = 0; y < 8; ++y)
+                 for (int x = 0; x < 8; ++x) SetImagePixel(wipe, x, y, 0xFF000000u | uint32_t(x * 32) * 0x010101u);
+             DrawImageThroughWipe(10, 10, GradientImage(false), wipe, 120, 40);
+         }},
+        {"turned and zoomed, nearest and smooth", kTransformed,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             for (int sampling : {0, 1}) {
+                 SetDrawSampling(sampling);
+                 const double dx = sampling * 48;
+                 SetDrawBlendMode(BlendMode::Alpha, 255);
+                 DrawImageRotated(12 + dx, 16, 1.5, 0.5, image, true);
+                 SetDrawBlendMode(BlendMode::Add, 200);
+                 DrawImageRotatedAt(36 + dx, 16, 4, 6, 0.75, 1.25, -1.0, image, true, true);
+                 SetDrawBlendMode(BlendMode::None, 255);
+                 DrawImageStretched(static_cast<int>(dx), 34, static_cast<int>(dx) + 40, 62, image, false);
+             }
+         }},
+        {"four corners, mirrored stretch and scaled text", kTransformed,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImageQuad(4, 4, 40, 10, 44, 40, 2, 30, image, true);
+             DrawImageFlipped(50, 4, image, true);
+             SetDrawSampling(1);
+             int font = CreateFontHandle("", 12, 5, FontTypeAntiAliased);
+             DrawStringRotated(50, 40, 10, 6, 1.5, 1.5, 0.3, "Ab", 0xFFFFFF, font);
+             DeleteAllFontHandles();
+         }},
+    };
+}
+
+// Why the pixels differ beyond the tolerance, or empty.
+std::string Compare(const std::vector<uint32_t>& soft, const std::vector<uint32_t>& gpu, Tolerance tolerance) {
+    if (soft.size() != gpu.size()) return "different sizes";
+    int worst = 0, stray = 0, firstStray = -1;
+    for (size_t i = 0; i < soft.size(); ++i) {
+        int most = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            most = std::max(most, std::abs(int((soft[i] >> shift) & 255) - int((gpu[i] >> shift) & 255)));
+        worst = std::max(worst, most);
+        if (most > tolerance.channel) {
+            ++stray;
+            if (firstStray < 0) firstStray = static_cast<int>(i);
+        }
+    }
+    if (stray <= tolerance.strayShare * soft.size()) return "";
+    std::ostringstream out;
+    out << stray << " pixels past " << tolerance.channel << " (worst " << worst << "); first at (" << firstStray % kWidth
+        << ", " << firstStray / kWidth << "): software " << std::hex << soft[firstStray] << ", GPU " << gpu[firstStray];
+    return out.str();
+}
+
+std::vector<uint32_t> DrawScene(const Scene& scene) {
+    EXPECT_EQ(StartGraphics(kWidth, kHeight), 0);
+    scene.draw();
+    return GetImagePixels(GetBackScreen());
+}
+
+class GpuForm : public ::testing::Test {
+protected:
+    void TearDown() override {
+        ShutdownGraphics();
+        PlatformScreenSettings() = ScreenModeSettings{};
+    }
+};
+
+TEST_F(GpuForm, HeadlessStaysInSoftwareAndSaysWhy) {
+    std::string why;
+    EXPECT_FALSE(SetGpuDrawing(true, &why));
+    EXPECT_FALSE(IsGpuDrawing());
+    EXPECT_NE(why.find("headless"), std::string::npos) << why;
+    ASSERT_EQ(StartGraphics(4, 4), 0);
+    ClearDrawTarget(0x123456);
+    EXPECT_EQ(GetImagePixel(GetBackScreen(), 1, 1), 0xFF123456u);
+}
+
+TEST_F(GpuForm, ScenesMatchTheSoftwareForm) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    TempFolder folder;
+    XvfbServer server(kWidth, kHeight);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = server.RunWindowed([&] {
+        PlatformScreenSettings() = ScreenModeSettings{};
+        PlatformScreenSettings().width = kWidth;
+        PlatformScreenSettings().height = kHeight;
+        ASSERT_EQ(StartPlatform(), 0);
+        for (const Scene& scene : Scenes(folder.path().string())) {
+            SCOPED_TRACE(scene.name);
+            const std::vector<uint32_t> soft = DrawScene(scene);
+            ShutdownGraphics();
+            std::string why;
+            ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
+            const std::vector<uint32_t> gpu = DrawScene(scene);
+            EXPECT_TRUE(IsGpuDrawing());
+            EXPECT_EQ(PresentScreen(), 0);
+            ShutdownGraphics();
+            EXPECT_FALSE(IsGpuDrawing()) << "shutting down leaves the GPU form";
+            const std::string differs = Compare(soft, gpu, scene.tolerance);
+            EXPECT_TRUE(differs.empty()) << differs;
+        }
+        ShutdownPlatform();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
+TEST_F(GpuForm, ARefusedShaderOrALostContextLeavesSoftwareDrawing) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server(kWidth, kHeight);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = server.RunWindowed([&] {
+        PlatformScreenSettings().width = kWidth;
+        PlatformScreenSettings().height = kHeight;
+        ASSERT_EQ(StartPlatform(), 0);
+        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+        ClearDrawTarget(0x102030);
+        InjectGpuFaultForTests(GpuFault::RefusedShader);
+        std::string why;
+        EXPECT_FALSE(SetGpuDrawing(true, &why));
+        InjectGpuFaultForTests(GpuFault::None);
+        EXPECT_NE(why.find("shader"), std::string::npos) << why;
+        EXPECT_FALSE(IsGpuDrawing());
+        // Nothing drawn before is lost, and drawing goes on in software.
+        DrawBox(0, 0, 2, 2, 0xFFFFFF, true);
+        EXPECT_EQ(GetImagePixel(GetBackScreen(), 5, 5), 0xFF102030u);
+        EXPECT_EQ(GetImagePixel(GetBackScreen(), 1, 1), 0xFFFFFFFFu);
+        // The form can still be chosen afterwards, and keeps the pixels drawn so far.
+        ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
+        DrawBox(2, 2, 4, 4, 0x00FF00, true);
+        EXPECT_EQ(GetImagePixel(GetBackScreen(), 5, 5), 0xFF102030u);
+        EXPECT_EQ(GetImagePixel(GetBackScreen(), 3, 3), 0xFF00FF00u);
+        // A context lost at the present: the software form shows the frame and draws on.
+        DrawBox(6, 6, 8, 8, 0x0000FF, true);
+        InjectGpuFaultForTests(GpuFault::LostContext);
+        EXPECT_EQ(PresentScreen(), 0);
+        InjectGpuFaultForTests(GpuFault::None);
+        EXPECT_FALSE(IsGpuDrawing());
+        EXPECT_EQ(GetImagePixel(GetBackScreen(), 7, 7), 0xFF0000FFu);
+        EXPECT_EQ(GetImagePixel(GetBackScreen(), 3, 3), 0xFF00FF00u);
+        ShutdownGraphics();
+        ShutdownPlatform();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
+}  // namespace
