@@ -39,8 +39,17 @@ protected:
         WriteGameFiles();
         ASSERT_TRUE(game_.Start());
     }
-    void WriteGameFiles() {
-        GameDescription game = ResultGame({}, "", OneMapWorld(30, 20));
+    // The game with `events` map events on its one map.
+    void WriteGameFiles(int events = 0) {
+        ResultWorld world = OneMapWorld(30, 20);
+        for (int i = 0; i < events; ++i) {
+            MapEventDef event;
+            event.eventId = i;
+            event.x = 2 + i;
+            event.y = 3;
+            world.maps[0].first.map.events.push_back(event);
+        }
+        GameDescription game = ResultGame({}, "", world);
         game.commonEvents[0].trigger = 0x20;  // called only: the scene's frames run no event
         game.commonEvents.push_back(game.commonEvents[0]);
         game.commonEvents[1].index = 1;
@@ -145,4 +154,20 @@ TEST_F(SaveLoadFrame, KeyEnablesFontSlotsAndFollowersComeBack) {
     EXPECT_EQ(g_SystemState.fontFaceSlots[1], "Saved Face");
     EXPECT_EQ(g_Player.followers[0].graphicName, "CharaChip/friend.png");
     ResetInputState();
+}
+
+// A map edited since the save to hold fewer events is loaded with the map reader's warning shown
+// (the rebuild of the game does not silence it), and the saved events are kept.
+TEST_F(SaveLoadFrame, MapWithFewerEventsThanTheSaveIsLoadedWithTheWarning) {
+    WriteGameFiles(3);
+    ASSERT_TRUE(game_.Start());
+    ASSERT_EQ(g_CurrentMap.events.size(), 3u);
+    ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
+    WriteGameFiles(1);
+    Load();
+    EXPECT_EQ(g_CurrentMap.events.size(), 3u);
+    const std::string log = ReadFileText(folder_.path() / "Game_ErrorLog.txt");
+    EXPECT_NE(log.find(EnglishMessage(L"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！")),
+              std::string::npos)
+        << log;
 }
