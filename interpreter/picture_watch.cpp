@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug_text.h"
+#include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
@@ -26,4 +27,13 @@ void LogWatchedPictures(const EventInterpreter& context, int first, int last, co
         line += FormatString(TranslateMessageUtf8(L"%d行]"), context.line);
         AppendDebugTextLine(line);
     }
+}
+
+std::string PictureWatchText(int number, int kind) {
+    if (IsTestPlay != 1 || DebugWindowOpen != 1 || kind < 0 || kind > 2) return {};
+    if (std::find(PictureWatchList.begin(), PictureWatchList.end(), number) == PictureWatchList.end()) return {};
+    static const wchar_t* const kWords[] = {L"New", L"Move", L"Delete"};
+    const std::string word = std::string(TranslateMessageUtf8(kWords[kind])) + "/";
+    return std::string(TranslateMessageUtf8(L"D")) + FormatString(TranslateMessageUtf8(L"# PictureWatch=> %d <%s>"), number, word.c_str()) +
+           "\r\n    " + DescribeWatchLocation();
 }

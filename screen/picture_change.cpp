@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/debug_text.h"
 #include "core/error_report.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
+#include "interpreter/picture_watch.h"
+#include "interpreter/watch_lists.h"
 #include "platform/movie.h"
 #include "screen/game_picture.h"
 #include "world/current_map.h"
@@ -77,8 +80,11 @@ double AngleSum(const double (&x)[4], const double (&y)[4], const int (&order)[3
 }  // namespace
 
 void Game_Picture::Queue(const std::string& text, std::vector<int> ints) {
+    const int code = ints.size() >= 2 ? ints[1] : -1;
+    const int kind = code == kMoveEx || code == kMove ? 1 : code == kErase ? 2 : 0;
+    const std::string trace = PictureWatchText(number, kind);
     delayedOperations.push_back(std::move(ints));
-    delayedTexts.push_back({text});
+    delayedTexts.push_back(trace.empty() ? std::vector<std::string>{text} : std::vector<std::string>{text, trace});
 }
 
 void Game_Picture::RunDelayed(const std::vector<int>& ints, const std::string& text) {
@@ -256,10 +262,13 @@ void Game_Picture::Update() {
         }
         std::vector<int> ints = std::move(delayedOperations[i]);
         std::string text = delayedTexts[i].empty() ? std::string() : delayedTexts[i][0];
+        const std::string trace = delayedTexts[i].size() > 1 ? delayedTexts[i][1] : std::string();
         delayedOperations.erase(delayedOperations.begin() + static_cast<std::ptrdiff_t>(i));
         delayedTexts.erase(delayedTexts.begin() + static_cast<std::ptrdiff_t>(i));
         // Queued operations run without a delay, so none can add to the queue while it runs.
         RunDelayed(ints, text);
+        // The trace made when the operation was queued tells where it came from.
+        if (!trace.empty() && IsTestPlay == 1 && DebugWindowOpen == 1) AppendDebugTextLine(trace);
     }
     if (stringPicture) text.AdvanceReveal();
     AdvanceEffects();

@@ -1,4 +1,5 @@
 #include "core/debug_text.h"
+#include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "interpreter/picture_watch.h"
 #include "screen/picture_list.h"
@@ -217,4 +218,29 @@ TEST_F(PictureCommandTest, WatchedPicturesAreLoggedWhileTheDebugWindowIsOpen) {
     EXPECT_EQ(DebugTextChanged, 1);
 }
 
+
+// A queued operation of a watched picture carries the trace of where it was queued and writes it
+// when it runs; outside test play it carries none.
+TEST_F(PictureCommandTest, QueuedOperationsOfWatchedPicturesWriteTheirTraceWhenTheyRun) {
+    UiLanguage = 0;
+    const int savedTestPlay = IsTestPlay;
+    DebugWindowOpen = 1;
+    PictureWatchList = {7};
+    const std::string trace =
+        std::string(Utf8ToCodePage("D# PictureWatch=> 7 <New/>\r\n     -->[MapEv3/1行]", GameLocale)) + "\r\n";
+    for (int testPlay : {1, 0}) {
+        IsTestPlay = testPlay;
+        g_PictureList = Game_PictureList();
+        Run({Cmd(kCodeComment), Picture(0 | kRange, 1, 26, {{14, 2}, {15, 8}})}, 3);
+        DebugText.clear();
+        UpdatePictures();
+        EXPECT_EQ(DebugText.find("PictureWatch"), std::string::npos) << "not yet run";
+        for (int frame = 0; frame < 3; ++frame) UpdatePictures();
+        // The shows themselves report the missing image; the trace stands once among those lines.
+        const size_t at = DebugText.find(trace);
+        EXPECT_EQ(at != std::string::npos, testPlay == 1) << DebugText;
+        EXPECT_EQ(DebugText.find("PictureWatch", at == std::string::npos ? 0 : at + trace.size()), std::string::npos);
+    }
+    IsTestPlay = savedTestPlay;
+}
 }  // namespace
