@@ -1,5 +1,4 @@
-// The picture command (code 150): show, move, erase and delay reset of numbered pictures. String
-// pictures (form 2) are not shown yet.
+// The picture command (code 150): show, move, erase and delay reset of numbered pictures.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -137,12 +136,14 @@ uint8_t CmdPicture(EventInterpreter& context) {
     }
 
     LogWatchedPictures(context, first, last, WatchWord(operation, leading.delay));
+    // Bits 8-11 of the options reach the shows as their flags word (blend kind, map-fixed, tile
+    // flag); bits 12-15 as their anchor.
+    const int showFlags = flagBits + ((options & (1 << 27)) != 0 ? 512 : (options & (1 << 25)) != 0 ? 256 : 0);
 
     if (operation == 0 && form != 2 && form <= 4) {
-        // Bits 8-11 of the options reach the show as its flags word (blend kind, map-fixed, tile
-        // flag); bits 12-15 as its anchor. Forms 3 and 4 make sized pictures.
+        // Forms 3 and 4 make sized pictures.
         PictureShowArgs args;
-        args.flags = flagBits + ((options & (1 << 27)) != 0 ? 512 : (options & (1 << 25)) != 0 ? 256 : 0);
+        args.flags = showFlags;
         args.anchor = anchor;
         args.columns = value(4);
         args.rows = value(5);
@@ -160,6 +161,14 @@ uint8_t CmdPicture(EventInterpreter& context) {
             FillPictureCorners(context, command, args);
             ShowPictureRange2(first, last, args);
         }
+    } else if (operation == 0 && form == 2) {
+        PictureShowArgs args;
+        args.flags = showFlags;
+        args.anchor = anchor;
+        FillPictureTarget(context, command, leading, args);
+        args.source = ExpandTextCodes(command.texts.empty() ? std::string() : command.texts[0], context.eventId,
+                                      context.commonId, context.mapId);
+        ShowPictureRange3(first, last, args);
     } else if (operation == 1) {
         PictureMoveArgs args;
         FillPictureTarget(context, command, leading, args);

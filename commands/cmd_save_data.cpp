@@ -1,4 +1,4 @@
-// The save-data commands: save and replay-load (code 220), and reading (221) and writing (222)
+// The save-data commands: save, load and replay-load (code 220), and reading (221) and writing (222)
 // one variable inside a save file.
 #include <cstdint>
 #include <string>
@@ -89,14 +89,16 @@ uint8_t CmdSaveLoad(EventInterpreter& context) {
             SaveGame(target.slot, target.name);
             break;
         case kLoad:
-            // Carrying a save into the running game comes with the load itself; a load from a
-            // parallel event is refused in any case.
             if (context.parallelFlag >= 1) {
                 ShowErrorBox(true,
                              TranslateMessageUtf8(
                                  L"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！"),
                              DescribeExecutionPoint(), "");
+                break;
             }
+            // A checked save is applied by the scene once the frame's interpreters have run:
+            // the contexts it replaces (this one among them) are no longer in use then.
+            if (LoadSaveFile(target.slot, true, false, target.name)) LoadedThisFrame = 1;
             break;
         case kReplayLoad:
             if (LoadSaveFile(target.slot, false, true, target.name)) LoadedThisFrame = 1;

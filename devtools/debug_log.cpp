@@ -3,38 +3,44 @@
 #include <string>
 
 #include "core/debug_text.h"
+#include "core/error_report.h"
 #include "core/file_utils.h"
+#include "core/internal_codes.h"
 #include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
-#include "core/internal_codes.h"
 #include "platform/desktop_open.h"
-#include "platform/message_box.h"
 
-namespace {
-
-// Every line end becomes CR LF, whatever its writer used.
-std::string WithCrLf(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            out += "\r\n";
-        } else {
-            out += c;
+std::string DebugLogBytes(const std::string& debugText) {
+    // One pass: the same result as replacing "\r\n" by "\n" until none is left, then writing
+    // every "\n" as "\r\n".
+    std::string lines;
+    lines.reserve(debugText.size() + debugText.size() / 16);
+    size_t i = 0;
+    while (i < debugText.size()) {
+        const char c = debugText[i];
+        if (c == '\r') {
+            size_t end = i;
+            while (end < debugText.size() && debugText[end] == '\r') ++end;
+            if (end < debugText.size() && debugText[end] == '\n') {
+                lines += "\r\n";
+                i = end + 1;
+            } else {
+                lines.append(end - i, '\r');
+                i = end;
+            }
+            continue;
         }
+        if (c == '\n') lines += "\r\n";
+        else lines += c;
+        ++i;
     }
-    return out;
+    return RestoreBackslashCodes(lines);
 }
 
-}  // namespace
-
 void SaveDebugLog() {
-    const std::string path = ExeFolder + "DebugLog.txt";
-    const std::string text = WithCrLf(RestoreBackslashCodes(DebugText));
-    // A log that was not written must not be reported as saved; the failure has its own box.
-    if (!WriteTextFile(text, path)) return;
+    const std::string path = ExeFolder + kDebugLogFileName;
+    // A log that was not written is never reported as saved; WriteTextFile told why.
+    if (!WriteTextFile(DebugLogBytes(DebugText), path)) return;
     OpenWithDesktop(path);
-    ShowMessageBox("DebugLog.txt", TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました"));
+    ShowErrorBox(true, TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
 }

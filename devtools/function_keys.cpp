@@ -1,4 +1,267 @@
 #include "devtools/function_keys.h"
 
-// The test-play function keys arrive with the test-play tools; until then no key acts.
-void HandleFunctionKeys() {}
+#include "core/debug_text.h"
+#include "core/error_report.h"
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/image_cache.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "core/window_hooks.h"
+#include "data/game_info.h"
+#include "devtools/clipboard_copy.h"
+#include "devtools/debug_window.h"
+#include "devtools/info_overlay.h"
+#include "devtools/picture_detail_list.h"
+#include "devtools/variable_viewer.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/system_values.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/log.h"
+#include "platform/window.h"
+#include "screen/font_cache.h"
+#include "screen/icon_table.h"
+#include "screen/picture_list.h"
+#include "world/map_reload.h"
+
+FunctionKeyPorts g_FunctionKeyPorts;
+int RestorePending = 0;
+
+namespace {
+
+bool OptionOn(size_t index) { return g_GameInfo.Options.size() > index && g_GameInfo.Options[index] != 0; }
+
+void ReloadScreen() {
+    if (g_FunctionKeyPorts.reloadScreenResources) g_FunctionKeyPorts.reloadScreenResources();
+}
+
+void ApplyCursorShown() { SetMouseCursorVisible(g_SystemState.mouseCursorShown != 0); }
+
+// A window whose top went above the screen comes back down to it.
+void KeepWindowOnScreen() {
+    int x = 0, y = 0;
+    GetWindowPosition(x, y);
+    if (y < 0) SetWindowPosition(x, 0);
+}
+
+void Maximize() {
+    SetWindowFramed(false);
+    SendWindowCommand(WindowCommand::Maximize);
+}
+
+// Black over the game screen's whole scaled area.
+void BlackOut() {
+    const int scale = std::max(1, ScreenScale);
+    DrawBox(0, 0, ScreenWidth / scale * scale, ScreenHeight / scale * scale, 0, true);
+}
+
+void ShowReloadNotice() {
+    SetDrawBlendMode(BlendMode::Alpha, 180);
+    SetDefaultFontSize(10);
+    BlackOut();
+    SetDrawBlendMode(BlendMode::Alpha, 255);
+    static const struct {
+        int y;
+        const wchar_t* text;
+    } kLines[] = {
+        {150, L"【注意】テストプレイ時はShiftを押しながらF11で全画面化になります（【非テストプレイ時】ならF11だけで全画面化です！）"},
+        {168, L"・マップファイル"},
+        {186, L"・タイルセット設定"},
+        {204, L"・ユーザデータベース・システムデータベース"},
+        {222, L"・コモンイベント"},
+        {249, L"以上のファイルを最新版に更新しています。"},
+        {294, L"※可変データベースは更新されませんのでご注意下さい。"},
+    };
+    for (const auto& line : kLines) DrawString(50, line.y, TranslateMessageUtf8(line.text), 0xC8C8FF, -1);
+    PresentScreen();
+}
+
+void ReloadEditedData() {
+    ShowReloadNotice();
+    ReloadGameDataAfterEdit();
+    g_Runtime.reloadMark = true;
+    g_Runtime.clearScreenRequest = 1;
+    RestoreDefaultFontSize();
+}
+
+void ResetGame() {
+    ResetHistory = 1;
+    BlackOut();
+    PresentScreen();
+    if (g_FunctionKeyPorts.abortDownload) g_FunctionKeyPorts.abortDownload();
+    ReleaseCachedGraphics();
+    g_FontCache.Clear();
+    g_PictureList.Clear(true);
+    LoadIconList();
+    g_Runtime.scene = 0;
+    g_Runtime.reloadMark = true;
+}
+
+void StepFrameSkip() {
+    ApplyFrameSkip((g_SystemState.frameSkipSetting + 1) % 3);
+}
+
+bool ScreenshotAsked() {
+    if (!IsWindowActive() || ScreenShotEnabled == 0 || !OptionOn(27)) return false;
+    constexpr int kKeyPrintScreen = 183;
+    return InputState.printScreenHeld != 0 || (IsKeyHeld(kKeyPrintScreen) && InputState.keyEnabled[kKeyPrintScreen] != 0);
+}
+
+// Both message steps run; the second one's answer counts.
+bool WindowClosing() {
+    ProcessMessages();
+    if (ProcessMessages() == 0) return false;
+    g_Runtime.commandCounter = kFrameCommandBudget;
+    g_Runtime.scene = -1;
+    return true;
+}
+
+void DrawScreenshotNotice(const std::string& fileName) {
+    const int font = CreateFontHandle("", 12, -1, 0);
+    const std::string message = TranslateMessageUtf8(L"スクリーンショットを撮影しました");
+    const int w1 = GetStringWidth(message, font), w2 = GetStringWidth(fileName, font);
+    const int scale = std::max(1, ScreenScale);
+    const int h = ScreenHeight / scale;
+    SetDrawBlendMode(BlendMode::Alpha, 180);
+    DrawBox(0, static_cast<int>(h * 0.4 * scale), ScreenWidth / scale * scale, static_cast<int>(h * 0.6 * scale), 0x005A00,
+            true);
+    SetDrawBlendMode(BlendMode::None, 255);
+    const int shift = TileSize == 16 ? (scale == 1 ? -10 : (scale == 2 ? -20 : 0)) : 0;
+    const int centre = ScreenWidth / scale / 2 * scale;
+    DrawString(centre - w1 / 2, shift + static_cast<int>(h / 2.1) * scale, message, 0xFFFFFF, font, 0);
+    DrawString(centre - w2 / 2, shift + static_cast<int>(h / 1.9) * scale, fileName, 0xFFFFFF, font, 0);
+    if (font != -1) DeleteFontHandle(font);
+    PresentScreen();
+}
+
+void WaitAfterScreenshot() {
+    if (WindowClosing()) return;
+    // Headless nobody can answer: the notice stays until the next frame.
+    if (IsHeadless()) {
+        g_Runtime.windowTitleMode = IsTestPlay == 1 ? -11 : -10;
+        return;
+    }
+    for (;;) {
+        UpdateInput();
+        if (InputState.f12Held != 0 || InputState.f11Held != 0) {
+            HandleFunctionKeys();
+            return;
+        }
+        if (InputState.decidePressed != 0 || InputState.escapePressed != 0 || InputState.mouseLeftPressed != 0 ||
+            InputState.mouseRightPressed != 0) {
+            g_Runtime.windowTitleMode = IsTestPlay == 1 ? -11 : -10;
+            return;
+        }
+        WaitMilliseconds(16);
+        if (WindowClosing()) return;
+    }
+}
+
+}  // namespace
+
+void SetFramedWindowRate(double rate) {
+    SetWindowFramed(true);
+    SetWindowSizeRate(rate + 0.001);
+    SetWindowFramed(true);
+    SetWindowSizeRate(rate);
+    KeepWindowOnScreen();
+}
+
+void StepWindowSize() {
+    if (WindowMode != 1) {
+        SetWindowSizeRate(1.0);
+        KeepWindowOnScreen();
+    } else {
+        const ScreenRect usable = GetUsableDisplayRect();
+        const int whole = static_cast<int>(GetWindowSizeRate() + 0.01);
+        const double next = whole + 1.01;
+        if (WindowMaximized == 1) {
+            SendWindowCommand(WindowCommand::Restore);
+            SetFramedWindowRate(1.0);
+        } else if (next * ScreenWidth <= usable.right - usable.left && next * ScreenHeight <= usable.bottom - usable.top) {
+            SendWindowCommand(WindowCommand::Restore);
+            SetFramedWindowRate(whole + 1.0);
+        } else {
+            Maximize();
+        }
+        ApplyCursorShown();
+    }
+    g_Runtime.ClipMouseCursor(-1);
+}
+
+void ToggleFullScreen() {
+    if (WindowMode <= 0) {
+        SetWindowed(true);
+        SetDrawTarget(GetBackScreen());
+        ReloadScreen();
+        ApplyCursorShown();
+        SetFramedWindowRate(1.0);
+        WindowMode = 1;
+    } else if (WindowMaximized == 1) {
+        SendWindowCommand(WindowCommand::Restore);
+        SetFramedWindowRate(1.0);
+        WindowMode = 1;
+    } else {
+        Maximize();
+        WindowMode = 1;
+    }
+}
+
+std::string ScreenshotFileName(const std::tm& local) {
+    return FormatString("ScreenShot_%d_%02d%02d_%02d_%02d_%02d.png", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                        local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+bool TakeScreenshot() {
+    SetWindowTitle(TranslateMessageUtf8(L"スクリーンショット撮影中です、しばらくお待ち下さい"));
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string fileName = ScreenshotFileName(local);
+    const int image = CreateDrawScreen(ScreenWidth, ScreenHeight, false);
+    // Only a file written whole is announced; a failure gives the title back at once.
+    const bool written = image != -1 && CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, image) == 0 &&
+                         SaveImagePng(image, ExeFolder + fileName) == 0;
+    if (image != -1) DeleteImage(image);
+    if (!written) {
+        WriteLog("Screenshot " + fileName + " could not be written");
+        g_Runtime.windowTitleMode = IsTestPlay == 1 ? -11 : -10;
+        return false;
+    }
+    DrawScreenshotNotice(fileName);
+    WaitAfterScreenshot();
+    return true;
+}
+
+void HandleFunctionKeys() {
+    const InputStateRecord& in = InputState;
+    const bool testPlay = IsTestPlay != 0;
+    if (in.f2Pressed && SelectedTextToClipboardF2 == 1) CopyShownTextToClipboard();
+    if (in.f3Pressed && testPlay) {
+        if (DebugWindowOpen == 1) CloseDebugWindow();
+        else OpenDebugWindow();
+    }
+    if (in.f4Pressed && OptionOn(22)) StepWindowSize();
+    if (in.f5Pressed && OptionOn(23)) StepFrameSkip();
+    if (in.f8Pressed && OptionOn(24)) g_Runtime.windowTitleMode = (g_Runtime.windowTitleMode + 1) % 2;
+    if (in.f7Pressed && testPlay) ShowPictureDetailList();
+    if (in.f9Pressed && g_Runtime.cursorClipAllowed != 0) {
+        g_Runtime.ClipMouseCursor(1 - g_Runtime.cursorClipSetting);
+        g_Runtime.windowTitleMode = -10;
+    }
+    if (in.f9Pressed && testPlay) ShowVariableViewer(true);
+    if (in.f11Pressed && (testPlay ? in.shiftHeld != 0 : OptionOn(25))) ToggleFullScreen();
+    if (in.f11Pressed && testPlay && in.shiftHeld == 0) ReloadEditedData();
+    if (in.f12Pressed && F12ResetEnabled != 0 && OptionOn(26)) ResetGame();
+    if (RestorePending == 1 && IsWindowActive() && WindowMode == 0) {
+        SetWindowSizeRate(1.0);
+        ReloadScreen();
+        ApplyCursorShown();
+        RestorePending = 0;
+    }
+    if (in.windowsKeyPressed) RestorePending = 1;
+    if (ScreenshotAsked()) TakeScreenshot();
+}

@@ -14,8 +14,8 @@ DrawOrderCharacter Describe(const Game_Character& c, int code) {
     DrawOrderCharacter d;
     d.code = code;
     d.sortY = c.ScreenSortY();
-    d.heightValue = c.heightValue;
-    d.below = c.belowFlag != 0;
+    // What the sprite draws: its cell height and its top priority.
+    d.chipHeight = c.chipHeight;
     d.above = c.drawOnTop != 0;
     return d;
 }
@@ -45,12 +45,12 @@ void DrawOrderRows::Build() {
         group.push_back(Describe(g_Player.followers[n], -11 - n));
     }
     group.push_back(Describe(g_Player, kPlayerCode));
-    BuildFrom(view, events, group, g_Player.belowFlag != 0, g_Player.drawOnTop != 0, g_Runtime.rendererValues[1]);
+    BuildFrom(view, events, group, g_Player.drawOnTop != 0, g_Runtime.rendererValues[1]);
 }
 
 void DrawOrderRows::BuildFrom(const DrawOrderView& view, const std::vector<DrawOrderCharacter>& events,
-                              const std::vector<DrawOrderCharacter>& playerGroup, bool playerBelow,
-                              bool playerAbove, int& tileRowOffset) {
+                              const std::vector<DrawOrderCharacter>& playerGroup, bool playerAbove,
+                              int& tileRowOffset) {
     view_ = view;
     SetTileSize(view.tileSize);
     const int tile = std::max(1, view.tileSize);
@@ -79,13 +79,9 @@ void DrawOrderRows::BuildFrom(const DrawOrderView& view, const std::vector<DrawO
     }
     rowCount_ = extent_ + 1;
 
-    for (const DrawOrderCharacter& c : events) {
-        if (c.above) Place(2, c, true, false);
-        else if (c.below) Place(0, c, false, false);
-        else Place(1, c, false, false);
-    }
-    int groupList = playerAbove ? 2 : playerBelow ? 0 : 1;
-    for (const DrawOrderCharacter& c : playerGroup) Place(groupList, c, groupList == 2, true);
+    for (const DrawOrderCharacter& c : events) Place(c.above ? kAbove : kNormal, c, c.above, false);
+    const int groupList = playerAbove ? kAbove : kNormal;
+    for (const DrawOrderCharacter& c : playerGroup) Place(groupList, c, playerAbove, true);
 }
 
 void DrawOrderRows::Place(int list, const DrawOrderCharacter& c, bool heightTestAlways, bool clampNegative) {
@@ -96,7 +92,7 @@ void DrawOrderRows::Place(int list, const DrawOrderCharacter& c, bool heightTest
     int index = r + rowOffset_;
     if (index < 0 || index >= static_cast<int>(lists_[list].size())) return;
     bool zoomExempt = view_.effectValue == 1 && view_.zoomPercent != 100 && !view_.loopVertical;
-    if ((heightTestAlways || !zoomExempt) && r > (c.heightValue / tile + extent_) * rowsPerTile) return;
+    if ((heightTestAlways || !zoomExempt) && r > (c.chipHeight / tile + extent_) * rowsPerTile) return;
     lists_[list][index].push_back(c.code);
 }
 
@@ -110,11 +106,11 @@ int DrawOrderRows::Next(int base) {
     const int rowsToScan = limitTiles * tile / rowUnit_;
     const int phase = (rowsPerTile - (base / rowUnit_) % rowsPerTile) % rowsPerTile;
     for (;;) {
-        if (cursorList_ > 2) return kEnd;
+        if (cursorList_ > kAbove) return kEnd;
         auto& list = lists_[cursorList_];
         int limit = std::min(static_cast<int>(list.size()), rowsToScan);
         if (cursorRow_ >= limit) {
-            if (cursorList_ < 2) {
+            if (cursorList_ < kAbove) {
                 ++cursorList_;
                 cursorRow_ = cursorPosition_ = 0;
                 continue;
@@ -125,7 +121,7 @@ int DrawOrderRows::Next(int base) {
         if (cursorPosition_ < static_cast<int>(row.size())) return row[cursorPosition_++];
         int finished = cursorRow_++;
         cursorPosition_ = 0;
-        if (cursorList_ != 1 || finished % rowsPerTile != phase) continue;
+        if (cursorList_ != kNormal || finished % rowsPerTile != phase) continue;
         int o = rowOffset_;
         int m;
         if (base < 0 || base >= rowUnit_) {

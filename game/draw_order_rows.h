@@ -1,16 +1,15 @@
 #pragma once
-// The order in which the characters and the upper tile rows are drawn: three lists (below,
-// normal, above) of rows of sprite codes, read back row by row with the upper tile rows woven
-// into the normal list.
+// The order in which the characters and the upper tile rows are drawn: two lists (normal, and
+// above for characters drawn on top) of rows of sprite codes, read back row by row with the upper
+// tile rows woven into the normal list.
 #include <vector>
 
 // What the rows need of one character.
 struct DrawOrderCharacter {
     int code = 0;           // event index (0 or more), -10 the player, -11 - n follower n
     int sortY = 0;          // the character's screen sort Y
-    int heightValue = 0;
-    bool below = false;
-    bool above = false;
+    int chipHeight = 0;     // a taller chip reaches further into the rows below the screen
+    bool above = false;     // drawn on top
 };
 
 // What the rows need of the screen, the map and the state records.
@@ -37,8 +36,7 @@ public:
     // The same from explicit characters (map events, then the player group in drawing order).
     // `tileRowOffset` is the record's tile-row offset, which the zoomed modes pull below 0.
     void BuildFrom(const DrawOrderView& view, const std::vector<DrawOrderCharacter>& events,
-                   const std::vector<DrawOrderCharacter>& playerGroup, bool playerBelow, bool playerAbove,
-                   int& tileRowOffset);
+                   const std::vector<DrawOrderCharacter>& playerGroup, bool playerAbove, int& tileRowOffset);
     // The next code, reading from the row base (the view's Y in pixels folded into the map).
     int Next(int base);
 
@@ -49,7 +47,8 @@ public:
 private:
     void Place(int list, const DrawOrderCharacter& c, bool heightTestAlways, bool clampNegative);
 
-    std::vector<std::vector<int>> lists_[3];
+    static constexpr int kNormal = 0, kAbove = 1;
+    std::vector<std::vector<int>> lists_[2];
     int cursorRow_ = 0;
     int cursorPosition_ = 0;
     int cursorList_ = 0;

@@ -7,6 +7,7 @@
 #include "core/game_runtime.h"
 #include "game/game_main.h"
 #include "game/game_scene.h"
+#include "game/save_load_request.h"
 #include "game/screen_mode.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
@@ -62,6 +63,7 @@ void GameScene::Frame() {
         if (g_SystemState.ImageChipMode == 1) tileRenderer_.LoadTileset();
     }
     const bool updated = UpdatePass();
+    CarryOutSaveLoadRequest(*this);
     CarryOutScreenModeRequest();
     if (!updated) return;
     FlushPendingSaveWrites();

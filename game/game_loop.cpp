@@ -39,6 +39,7 @@
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "save/pending_save_writes.h"
+#include "save/save_apply.h"
 #include "save/save_manager.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
@@ -151,6 +152,7 @@ void ResetGameObjects() {
     g_PictureList = Game_PictureList();
     ResetInputState();
     g_SaveManager = SaveManager();
+    g_SaveLoadRequest.reset();
     g_Variables.systemState = &g_SystemState;
     ConnectDatabases();
 }

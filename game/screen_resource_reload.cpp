@@ -9,6 +9,7 @@
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/message_windows.h"
+#include "screen/picture_reload.h"
 #include "screen/screen_mask.h"
 
 namespace {
@@ -40,6 +41,7 @@ void Reload(int recreate) {
     KeepOrRemakeTransitionScreens();
     g_Runtime.SetTransitionImage(-2, 0, 0);
     g_Runtime.tileChangedFlag = 1;
+    ReloadPictureImages(recreate);
     g_ScreenMask.Rebuild();
 }
 

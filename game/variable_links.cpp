@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devtools/function_keys.h"
 #include "core/game_ini.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"
@@ -228,7 +229,7 @@ void ApplyWindowScale(int percent) {
                       100 * (display.bottom - display.top) / ScreenHeight});
     }
     SendWindowCommand(WindowCommand::Restore);
-    SetWindowSizeRate(p / 100.0);
+    SetFramedWindowRate(p / 100.0);
 }
 int MouseXForVariables() { return InputState.mouseX; }
 int MouseYForVariables() { return InputState.mouseY; }

@@ -305,6 +305,12 @@ void SetDefaultFont(const std::string& faceUtf8, int size, int thickness, int ty
     g_Fonts.defaultType = type;
 }
 
+void SetDefaultFontSize(int size) {
+    SetDefaultFont(g_Fonts.defaultFace, size, g_Fonts.defaultThickness, g_Fonts.defaultType);
+}
+
+int GetDefaultFontSize() { return g_Fonts.defaultSize; }
+
 int GetFontSize(int handle) {
     Font* font = FindFont(handle);
     return font ? font->size : -1;

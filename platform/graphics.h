@@ -115,6 +115,10 @@ int DrawImageQuad(double x1, double y1, double x2, double y2, double x3, double 
 // Fills (x1, y1)-(x2, y2) with copies of the image; (originX, originY) is where one copy's top
 // left lies.
 int DrawImageTiled(int x1, int y1, int x2, int y2, int originX, int originY, int image, bool transparent);
+// As DrawImageTiled with copies zoomed by `scale`, the pattern turned by `angle` radians (clockwise)
+// about the rectangle's centre; the rectangle stays upright. Only what lies on the target is drawn.
+int DrawImageTiledTurned(int x1, int y1, int x2, int y2, int originX, int originY, double scale, double angle,
+                         int image, bool transparent);
 // Draws `image` at (x, y) through a grey wipe image stretched over it: pixels whose wipe value
 // lies below the border level vanish first; `range` (1-255) softens the border.
 int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel, int range);
@@ -167,6 +171,9 @@ size_t CountCachedGlyphs();
 bool IsFontFaceInstalled(const std::string& faceUtf8);
 // The font used when a draw is given font -1.
 void SetDefaultFont(const std::string& faceUtf8, int size, int thickness, int type);
+// The default font's size alone; face, thickness and type stay.
+void SetDefaultFontSize(int size);
+int GetDefaultFontSize();
 // (x, y) is the top left of the line. 0 on success, -1 when the font cannot draw.
 int DrawString(int x, int y, const std::string& utf8, uint32_t color, int font, uint32_t edgeColor = 0);
 // The line scaled by (scaleX, scaleY) with its top left at (x, y).

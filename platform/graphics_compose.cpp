@@ -312,10 +312,9 @@ void CoverTriangle(pixman_image_t* cover, const DrawRect& box, const double xs[3
         }
         if (crossings < 2) continue;
         // Pixel i is covered when its centre lies in [left, right).
-        int from = static_cast<int>(std::ceil(left - 0.5 - box.x1));
-        int to = static_cast<int>(std::ceil(right - 0.5 - box.x1));
-        from = std::max(from, 0);
-        to = std::min(to, cw);
+        // Clamped while still doubles: a far corner must not overflow the conversion.
+        int from = static_cast<int>(std::clamp(std::ceil(left - 0.5 - box.x1), 0.0, static_cast<double>(cw)));
+        int to = static_cast<int>(std::clamp(std::ceil(right - 0.5 - box.x1), 0.0, static_cast<double>(cw)));
         for (int i = from; i < to; ++i) bits[row * stride + i] = 255;
     }
 }

@@ -356,6 +356,37 @@ int DrawImageTiled(int x1, int y1, int x2, int y2, int originX, int originY, int
     return 0;
 }
 
+int DrawImageTiledTurned(int x1, int y1, int x2, int y2, int originX, int originY, double scale, double angle,
+                         int image, bool transparent) {
+    ImageEntry* e = FindImage(image);
+    if (!e) return -1;
+    if (!std::isfinite(angle) || !std::isfinite(scale) || scale <= 0 || e->width < 1 || e->height < 1) return 0;
+    const DrawRect clip = TargetClip();
+    const DrawRect box{std::max(std::min(x1, x2), clip.x1), std::max(std::min(y1, y2), clip.y1),
+                       std::min(std::max(x1, x2), clip.x2), std::min(std::max(y1, y2), clip.y2)};
+    if (box.Empty()) return 0;
+    // Target -> image: turned back about the centre, moved by the origin, then folded into one
+    // copy so that the fixed-point transform stays small however far the rectangle reaches.
+    const double cx = (static_cast<double>(x1) + x2) / 2, cy = (static_cast<double>(y1) + y2) / 2;
+    const double c = std::cos(angle), s = std::sin(angle);
+    pixman_f_transform m;
+    pixman_f_transform_init_identity(&m);
+    m.m[0][0] = c / scale;
+    m.m[0][1] = s / scale;
+    m.m[1][0] = -s / scale;
+    m.m[1][1] = c / scale;
+    m.m[0][2] = std::fmod((cx - c * cx - s * cy - originX) / scale, static_cast<double>(e->width));
+    m.m[1][2] = std::fmod((cy + s * cx - c * cy - originY) / scale, static_cast<double>(e->height));
+    SourceSetup src(*e, transparent);
+    if (!src.Transform(m)) return 0;
+    src.Repeat();
+    DrawLayer layer;
+    src.Describe(layer);
+    layer.box = box;
+    CompositeToTarget(layer);
+    return 0;
+}
+
 int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel, int range) {
     ImageEntry* e = FindImage(image);
     ImageEntry* wipe = FindImage(wipeImage);

@@ -339,6 +339,22 @@ void SetWindowSizeRate(double rate) {
     SDL_SetWindowSize(g_windowState.window, width, height);
 }
 
+void SetWindowFramed(bool framed) {
+    if (g_windowState.window) SDL_SetWindowBordered(g_windowState.window, framed ? SDL_TRUE : SDL_FALSE);
+}
+
+bool IsWindowFramed() {
+    return g_windowState.window && (SDL_GetWindowFlags(g_windowState.window) & SDL_WINDOW_BORDERLESS) == 0;
+}
+
+void GetWindowPosition(int& x, int& y) {
+    if (g_windowState.window) SDL_GetWindowPosition(g_windowState.window, &x, &y);
+}
+
+void SetWindowPosition(int x, int y) {
+    if (g_windowState.window) SDL_SetWindowPosition(g_windowState.window, x, y);
+}
+
 int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) {
     if (!g_windowState.started || !argb || width <= 0 || height <= 0 ||
         strideBytes < width * static_cast<int>(sizeof(uint32_t)))
@@ -404,6 +420,15 @@ ScreenRect GetDisplayRectNearest(int x, int y) {
         }
     }
     return nearest;
+}
+
+ScreenRect GetUsableDisplayRect() {
+    ScreenRect rect;
+    if (!g_windowState.window) return rect;
+    const int display = SDL_GetWindowDisplayIndex(g_windowState.window);
+    SDL_Rect b;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &b) != 0) return rect;
+    return ScreenRect{b.x, b.y, b.x + b.w, b.y + b.h};
 }
 
 void GetDesktopMousePosition(int& x, int& y) {

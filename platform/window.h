@@ -52,6 +52,12 @@ void GetPresentationRect(int& x, int& y, int& width, int& height);
 double GetWindowSizeRate();
 // Sizes a window (not full screen) to the game screen times `rate`, at least one pixel.
 void SetWindowSizeRate(double rate);
+// A framed window with the usual buttons, or a frameless one.
+void SetWindowFramed(bool framed);
+bool IsWindowFramed();
+// The window's client area on the desktop (top left); unchanged arguments without a window.
+void GetWindowPosition(int& x, int& y);
+void SetWindowPosition(int x, int y);
 
 // Shows a frame: uploads the back screen (32-bit ARGB rows `strideBytes` apart) and presents
 // it scaled to the window, keeping its aspect, nearest or smooth by the settings. 0 on
@@ -70,6 +76,9 @@ using DisplayVisitor = int (*)(const ScreenRect& display, void* userData);
 void EnumerateDisplays(DisplayVisitor visit, void* userData);
 // The display holding the desktop point, or the nearest one; all zero without displays.
 ScreenRect GetDisplayRectNearest(int x, int y);
+// The part of the game window's display that windows may use (without task bars); all zero
+// without a window.
+ScreenRect GetUsableDisplayRect();
 // The mouse cursor on the desktop.
 void GetDesktopMousePosition(int& x, int& y);
 // Gives the keyboard focus back to the game window.

@@ -13,6 +13,7 @@
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
+#include "save/save_apply.h"
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
@@ -45,13 +46,24 @@ bool AnyKey(const uint8_t keys[3]) { return keys[0] != 0 || keys[1] != 0 || keys
 
 // The byte sum over the plain bytes from the start tag to the end tag. A mismatch is reported
 // and the file renamed ".broken"; the running game goes on. The buffer is given up before, so
-// that the report's flush of pending writes finds it free.
-bool CheckByteSum(const uint8_t keys[3], uint8_t check, const std::string& fullPath) {
-    if (!AnyKey(keys)) return true;
+// that the report's flush of pending writes finds it free; `checked` keeps its bytes.
+bool CheckByteSum(const uint8_t keys[3], uint8_t check, const std::string& fullPath, SaveBuffer& checked) {
     const int32_t end = g_SaveBuffer.position;
-    std::vector<uint8_t> image = std::move(g_SaveBuffer.data);
-    g_SaveBuffer.Release();
-    return UnscrambleAndCheckDataFile(image.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath);
+    checked = std::move(g_SaveBuffer);
+    g_SaveBuffer = SaveBuffer();
+    if (!AnyKey(keys)) return true;
+    return UnscrambleAndCheckDataFile(checked.data.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath);
+}
+
+// A save whose variable database was never written (made from nothing by a variable write)
+// cannot become the running game: the game ends, as it cannot go on from such a save.
+bool RefuseSaveWithoutDatabase() {
+    ShowErrorBox(true,
+                 TranslateMessageUtf8(
+                     L"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
+                 DescribeExecutionPoint(), std::string());
+    g_Runtime.RequestEndOnError();
+    return false;
 }
 
 void StartReplay(const SaveSlot& slot) {
@@ -129,6 +141,7 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
         buffer.Release();
         return false;
     }
+    const int32_t bodyStart = buffer.position;
     ReadSaveBody(slot, false, startReplay);
     if (buffer.overrun != 0 || buffer.size - buffer.position > kSaveMaxTrailingBytes) {
         return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
@@ -138,15 +151,21 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
         return false;
     }
     if (tag != kSaveEndTag) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::A);
-    if (!CheckByteSum(keys, check, path.fullPath)) {
+    SaveBuffer checked;
+    if (!CheckByteSum(keys, check, path.fullPath, checked)) {
         slot = SaveSlot();
         return false;
     }
-    buffer.Release();
 
     slot.Relink();
     slot.state.savedDataFlag = 1;
-    if (apply) return false;  // carrying a checked save into the running game comes with the load command
+    if (apply) {
+        if (slot.variableDb.types.empty()) return RefuseSaveWithoutDatabase();
+        // Read again into the running game once no interpreter context is in use.
+        checked.position = bodyStart;
+        g_SaveLoadRequest = SaveLoadRequest{slotNumber, std::move(checked)};
+        return true;
+    }
     manager.loaded[path.key] = 1;
     if (startReplay) StartReplay(slot);
     return true;

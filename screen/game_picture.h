@@ -148,6 +148,8 @@ struct Game_Picture {
 
     void Show(PictureShowArgs args);
     void ShowFourCorner(PictureShowArgs args);
+    // A string picture of the tokenised text in args.source (columns, rows and kind unused).
+    void ShowString(PictureShowArgs args);
     void MoveEx(const PictureMoveArgs& args);
     void Move(const PictureMoveArgs& args);
     void Erase(int time, int delay, int color);
@@ -165,10 +167,28 @@ struct Game_Picture {
     bool ReadSave(bool live);
     // Runs the delayed-operation queue, then counts the change down.
     void Update();
+    // The effect command's code 0-27 on this picture; `time` in frames of 1/60 second.
+    void ApplyEffect(int code, int a1, int a2, int a3, int time);
+    // One frame update of the running effects (picture_effect.cpp).
+    void AdvanceEffects();
+    // Image filters (picture_filter.cpp): an entry is kind, a1, a2, a3, time. A filter works on
+    // a private copy of the image, made once, so pictures sharing the image are not touched.
+    void ApplyPictureFilter(const std::vector<int>& entry);
+    void PreparePictureFilterImage();
+    // Drops the private copy and the filter list; the shared image shows again.
+    void RemovePictureFilters();
+    // Applies the whole filter list again on a new private copy made from the shared image; the
+    // copy held before is left to its owner (another record, or a reload that released it).
+    void ReapplyPictureFilters();
+    // Movies (picture_movie.cpp): the effect codes 18-20, and the frame update's movie step.
+    void ApplyMovieEffect(int code, int a1);
+    void AdvanceMovie();
     // True when (x, y) in game pixels lies on the picture as last placed.
     bool ContainsPoint(int x, int y);
 
 private:
+    void AddPictureFilter(std::vector<int> entry);
+    void RemoveFiltersAndRecut();
     void Queue(const std::string& text, std::vector<int> ints);
     void RunDelayed(const std::vector<int>& ints, const std::string& text);
     void TakeOverChange();
@@ -176,6 +196,7 @@ private:
     bool CheckPattern();
     void ApplySettings(const PictureShowArgs& args, int blend);
     void StartNew(const PictureShowArgs& args, int blend);
+    void CapturePositionStarts(int x, int y, bool relative);
     void CaptureCornerStarts();
     void CaptureTurnZoomBrightness();
     void SetStartsToTargets();
@@ -188,10 +209,30 @@ private:
 PictureShowArgs ShowArgsFromQueue(const std::vector<int>& ints, const std::string& source);
 // Length of a queued show entry: delay, code, arguments, relative.
 size_t ShowQueueLength(bool fourCorner);
+// A queued string show (code 1): delay, 1, x, y, pattern, opacity, flags, time, zoom X, zoom Y,
+// angle, anchor, colour, relative.
+std::vector<int> StringShowInts(const PictureShowArgs& args);
+PictureShowArgs StringShowArgsFromQueue(const std::vector<int>& ints, const std::string& text);
 
 // Names of images that a picture stopped showing since the last purge, and who released them.
 extern std::map<std::string, int> ReleasedImageNames;
 extern std::map<std::string, int> ReleasedImageOwners;
+
+// Where the anchor point lies across and down a picture's box, as a fraction of its size.
+inline double PictureAnchorX(int anchor) {
+    switch (anchor) {
+        case 1: case 5: case 6: return 0.5;
+        case 3: case 4: return 1;
+        default: return 0;
+    }
+}
+inline double PictureAnchorY(int anchor) {
+    switch (anchor) {
+        case 1: return 0.5;
+        case 2: case 4: case 6: return 1;
+        default: return 0;
+    }
+}
 
 // The shown value of a change: target + (start - target) x r / t, in 64 bits so that large
 // values and long times cannot overflow.

@@ -8,12 +8,13 @@
 #include "core/string_utils.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
+#include "platform/movie.h"
 #include "screen/game_picture.h"
 #include "world/current_map.h"
 
 namespace {
 
-enum DelayedCode { kShow = 0, kMoveEx = 2, kErase = 3, kShowSized = 4, kShowCorners = 5, kMove = 6 };
+enum DelayedCode { kShow = 0, kShowString = 1, kMoveEx = 2, kErase = 3, kShowSized = 4, kShowCorners = 5, kMove = 6 };
 
 void SetBrightness(int (&targets)[3], int color) {
     if (color & kKeepBrightnessBit) return;
@@ -58,6 +59,12 @@ double AngleBetween(double ux, double uy, double vx, double vy) {
 
 constexpr double kInsideSum = 6.233185307;
 
+// Milliseconds: frame time (at least 1 microsecond) x frames / 1000.
+int MovieLength(int image) {
+    const long long frameTime = std::max<long long>(GetMovieFrameTime(image), 1);
+    return static_cast<int>(std::min<long long>(frameTime * GetMovieFrameCount(image) / 1000, INT32_MAX));
+}
+
 double AngleSum(const double (&x)[4], const double (&y)[4], const int (&order)[3], int count, double mx, double my) {
     double sum = 0;
     for (int k = 0; k < count; ++k) {
@@ -83,6 +90,9 @@ void Game_Picture::RunDelayed(const std::vector<int>& ints, const std::string& t
             break;
         case kShowCorners:
             if (ints.size() == ShowQueueLength(true)) ShowFourCorner(ShowArgsFromQueue(ints, text));
+            break;
+        case kShowString:
+            if (ints.size() == 14) ShowString(StringShowArgsFromQueue(ints, text));
             break;
         case kMoveEx:
             if (ints.size() == 13) MoveEx(MoveArgsFromQueue(ints, false));
@@ -209,6 +219,7 @@ void Game_Picture::Erase(int time, int delay, int color) {
 }
 
 void Game_Picture::FinishPictureErase() {
+    RemovePictureFilters();
     // Also at once: an image that no picture shows any more is freed by the next purge, so
     // erased pictures never hold sprites that refuse new ones.
     if (!fileName.empty()) {
@@ -235,6 +246,9 @@ void Game_Picture::Update() {
         // Queued operations run without a delay, so none can add to the queue while it runs.
         RunDelayed(ints, text);
     }
+    if (stringPicture) text.AdvanceReveal();
+    AdvanceEffects();
+    AdvanceMovie();
     if (fadingOut) {
         long long left = static_cast<long long>(remaining) - UpdateDivider;
         remaining = static_cast<int>(std::max<long long>(left, INT32_MIN));
@@ -285,7 +299,19 @@ int Game_Picture::GetProperty(int type) {
         case 18: return corner(cornerYTarget, cornerYStart, 2, vy);
         case 19: return corner(cornerXTarget, cornerXStart, 3, vx);
         case 20: return corner(cornerYTarget, cornerYStart, 3, vy);
-        default: return -1;  // string reveal and movies are not shown by pictures yet
+        case 10: {
+            if (!stringPicture) return -1;
+            const double shown = std::trunc(text.revealPos) + text.uncountedBytes -
+                                 std::max(UpdateDivider, 1) * text.revealSpeed / 30 + 1.0;
+            return shown >= static_cast<double>(text.workText.size()) ? 1 : 0;
+        }
+        case 21: {
+            const int position = TellMoviePosition(imageHandle), length = MovieLength(imageHandle);
+            // A movie stopped just short of its end counts as at its end.
+            return playing == 0 && length > 0 && length - static_cast<long long>(position) <= 24 ? length : position;
+        }
+        case 22: return MovieLength(imageHandle);
+        default: return -1;
     }
 }
 

@@ -8,26 +8,14 @@
 #include "data/game_info.h"
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
+#include "screen/picture_effect.h"
 #include "screen/picture_images.h"
+#include "screen/picture_shape.h"
+#include "screen/picture_string.h"
 #include "screen/screen_mask.h"
 #include "world/current_map.h"
 
 namespace {
-
-double AnchorX(int anchor) {
-    switch (anchor) {
-        case 1: case 5: case 6: return 0.5;
-        case 3: case 4: return 1;
-        default: return 0;
-    }
-}
-double AnchorY(int anchor) {
-    switch (anchor) {
-        case 1: return 0.5;
-        case 2: case 4: case 6: return 1;
-        default: return 0;
-    }
-}
 
 BlendMode PictureBlendModes(int kind) {
     switch (kind) {
@@ -47,6 +35,20 @@ struct Placement {
     bool rotated = false;
 };
 
+// The zoom about a point scales the placed box about the point; the offsets then move it.
+void ApplyPointZoomAndOffset(const PictureEffectScope& fx, Placement& at) {
+    const double k = (fx.scale - 100) / 100.0;
+    auto x = [&](double& v) { v += (v - fx.pointX) * k + fx.offsetX; };
+    auto y = [&](double& v) { v += (v - fx.pointY) * k + fx.offsetY; };
+    x(at.left), x(at.right), x(at.centerX), y(at.top), y(at.bottom), y(at.centerY);
+    for (int i = 0; i < 4; ++i) {
+        // Corners in whole numbers, as they were placed.
+        at.corners[i] = std::trunc(at.corners[i] + std::trunc((at.corners[i] - fx.pointX) * (fx.scale - 100) / 100) + fx.offsetX);
+        at.corners[i + 4] =
+            std::trunc(at.corners[i + 4] + std::trunc((at.corners[i + 4] - fx.pointY) * (fx.scale - 100) / 100) + fx.offsetY);
+    }
+}
+
 }  // namespace
 
 void Game_Picture::DrawPicture(bool draw) {
@@ -64,6 +66,7 @@ void Game_Picture::DrawPicture(bool draw) {
             cornerYStart[k] = cornerYTarget[k];
         }
     }
+    const PictureEffectScope fx(*this);
     const double zx = TweenDouble(zoomXTarget, zoomXStart, r, t), zy = TweenDouble(zoomYTarget, zoomYStart, r, t);
     const int angle = TweenInt(angleTarget, angleStart, r, t);
     const double radians = angle * 3.1415926535 / 1800;
@@ -72,18 +75,18 @@ void Game_Picture::DrawPicture(bool draw) {
     const long long x1 = static_cast<long long>(xTarget), y1 = static_cast<long long>(yTarget);
     const long long x0 = static_cast<long long>(xStart), y0 = static_cast<long long>(yStart);
     // The unrotated box; rotated pictures keep it as their displayed box.
-    const long long off1x = static_cast<long long>(AnchorX(anchor) * cellWidth * zoomXTarget / 100);
-    const long long off0x = static_cast<long long>(AnchorX(previousAnchor) * previousCellWidth * zoomXStart / 100);
-    const long long off1y = static_cast<long long>(AnchorY(anchor) * cellHeight * zoomYTarget / 100);
-    const long long off0y = static_cast<long long>(AnchorY(previousAnchor) * previousCellHeight * zoomYStart / 100);
+    const long long off1x = static_cast<long long>(PictureAnchorX(anchor) * cellWidth * zoomXTarget / 100);
+    const long long off0x = static_cast<long long>(PictureAnchorX(previousAnchor) * previousCellWidth * zoomXStart / 100);
+    const long long off1y = static_cast<long long>(PictureAnchorY(anchor) * cellHeight * zoomYTarget / 100);
+    const long long off0y = static_cast<long long>(PictureAnchorY(previousAnchor) * previousCellHeight * zoomYStart / 100);
     at.left = static_cast<double>((x1 - off1x) + ((x0 - off0x) - (x1 - off1x)) * r / t);
     at.top = static_cast<double>((y1 - off1y) + ((y0 - off0y) - (y1 - off1y)) * r / t);
     at.right = at.left + zx * cellWidth / 100;
     at.bottom = at.top + zy * cellHeight / 100;
     if (at.rotated) {
         auto centre = [&](double x, double y, int a, int w, int h, double zX, double zY, double& cx, double& cy) {
-            cx = x + (0.5 - AnchorX(a)) * w * zX / 100;
-            cy = y + (0.5 - AnchorY(a)) * h * zY / 100;
+            cx = x + (0.5 - PictureAnchorX(a)) * w * zX / 100;
+            cy = y + (0.5 - PictureAnchorY(a)) * h * zY / 100;
         };
         double c1x, c1y, c0x, c0y;
         centre(static_cast<double>(x1), static_cast<double>(y1), anchor, cellWidth, cellHeight, zoomXTarget,
@@ -92,6 +95,12 @@ void Game_Picture::DrawPicture(bool draw) {
                previousCellHeight, zoomXStart, zoomYStart, c0x, c0y);
         at.centerX = TweenDouble(c1x, c0x, r, t);
         at.centerY = TweenDouble(c1y, c0y, r, t);
+    }
+    if (sizedPicture) {
+        // Never turned as a whole: only a tiled window's centre takes the angle.
+        const SizedPictureBox box = SizedPictureRect(*this, r, t);
+        at.left = box.left, at.right = box.right, at.top = box.top, at.bottom = box.bottom;
+        at.rotated = false;
     }
     if (fourCorner) {
         long long cx = 0, cy = 0;
@@ -118,8 +127,19 @@ void Game_Picture::DrawPicture(bool draw) {
     shownBox[1] = at.right;
     shownBox[2] = at.top;
     shownBox[3] = at.bottom;
-    if (mapFixed) PlaceOnMap(at.left, at.right, at.top, at.bottom, at.centerX, at.centerY, at.corners);
-    if (!at.rotated && !fourCorner) {
+    if (stringPicture) {
+        PlaceStringPicture(*this, r, t, angle);
+    } else if (mapFixed) {
+        PlaceOnMap(at.left, at.right, at.top, at.bottom, at.centerX, at.centerY, at.corners);
+    }
+    ApplyPointZoomAndOffset(fx, at);
+    if (at.rotated && !fourCorner) {
+        shownBox[0] += fx.offsetX;
+        shownBox[1] += fx.offsetX;
+        shownBox[2] += fx.offsetY;
+        shownBox[3] += fx.offsetY;
+    }
+    if (!at.rotated && !fourCorner && !stringPicture) {
         shownBox[0] = at.left;
         shownBox[1] = at.right;
         shownBox[2] = at.top;
@@ -128,15 +148,16 @@ void Game_Picture::DrawPicture(bool draw) {
     if (fourCorner) std::copy(std::begin(at.corners), std::end(at.corners), shownCorners);
 
     // Visibility.
+    const bool image = !stringPicture && !sizedPicture;
     const size_t cells = subImages.size();
-    unsigned pattern = static_cast<unsigned>(patternTarget);
+    unsigned pattern = static_cast<unsigned>(effects.cellFrames > 0 ? effects.cellOverride : patternTarget);
     if (pattern > cells) pattern = static_cast<unsigned>(cells);
-    if (pattern < 1) return;
+    if (image && pattern < 1) return;
     const int opacity = TweenInt(opacityTarget, opacityStart, r, t);
     if (opacity < 1) return;
     const int s = std::max(ScreenScale, 1);
     // Large pictures are clipped by the drawing layer, never squeezed into a clamped box.
-    if (!at.rotated && !fourCorner &&
+    if (image && !at.rotated && !fourCorner &&
         (std::min(at.left, at.right) > ScreenWidth / s || std::min(at.top, at.bottom) > ScreenHeight / s ||
          std::max(at.left, at.right) < 0 || std::max(at.top, at.bottom) < -10))
         return;
@@ -155,17 +176,25 @@ void Game_Picture::DrawPicture(bool draw) {
     bool secondPass = false;
     for (int k = 0; k < 3; ++k) {
         base[k] = static_cast<int>(brightTarget[k] + (static_cast<double>(brightStart[k]) - brightTarget[k]) * r / t);
-        first[k] = std::min(base[k] + 255, 255);
+        first[k] = std::min(base[k] + 255 + fx.colorOffset[k], 255);
         if (number < 0 && g_GameInfo.DataVersion() >= kDataVersion3_06) {
             int tone = g_SystemState.screenTone[k];
             first[k] = first[k] * (tone <= 0 ? tone + 255 : 255) / 255;
         }
-        if (brightTarget[k] >= 1 || brightStart[k] >= 1) secondPass = true;
+        if (brightTarget[k] + fx.colorOffset[k] >= 1 || brightStart[k] + fx.colorOffset[k] >= 1) secondPass = true;
     }
-    int cell = subImages[pattern - 1];
-    if (cutSwitch == 1) cell = CutPictureCell(cell, cutX, cutY, cutWidth, cutHeight);
+    int cell = image ? subImages[pattern - 1] : -1;
+    int ownCut = -1;  // a cut of a filtered copy's cell, which no registry entry keeps
+    if (image && cutSwitch == 1) {
+        int shared = CutPictureCell(cell, cutX, cutY, cutWidth, cutHeight);
+        cell = shared != -1 ? shared : (ownCut = DeriveSubImage(cell, cutX, cutY, cutWidth, cutHeight));
+    }
     auto drawCell = [&]() {
-        if (fourCorner) {
+        if (sizedPicture) {
+            DrawSizedPicture(*this, SizedPictureBox{at.left, at.right, at.top, at.bottom}, angle);
+        } else if (stringPicture) {
+            DrawStringPicture(*this, angle, zx, zy);
+        } else if (fourCorner) {
             DrawImageQuad(s * at.corners[0], s * at.corners[4], s * at.corners[1], s * at.corners[5],
                           s * at.corners[3], s * at.corners[7], s * at.corners[2], s * at.corners[6], cell, true);
         } else if (!at.rotated) {
@@ -177,9 +206,10 @@ void Game_Picture::DrawPicture(bool draw) {
             double z1 = zoomXTarget == 100 ? zoomYTarget : zoomXTarget;
             double z0 = zoomXStart == 100 ? zoomYStart : zoomXStart;
             double zoom = TweenDouble(z1, z0, r, t) * 0.01 * s;
-            DrawImageRotated(s * at.centerX, s * at.centerY, zoom, angle * 0.0017453292519444446, cell, true);
+            DrawImageRotated(s * at.centerX, s * at.centerY, zoom * fx.scale / 100, angle * 0.0017453292519444446, cell,
+                             true);
         } else {
-            double zoomX = zx * 0.01 * s, zoomY = zy * 0.01 * s;
+            double zoomX = zx * 0.01 * s * fx.scale / 100, zoomY = zy * 0.01 * s * fx.scale / 100;
             double ox = 0, oy = 0;
             if (anchor == 5 || anchor == 6) {
                 ox = std::trunc(-cellWidth * zoomX * 0.5);
@@ -193,13 +223,15 @@ void Game_Picture::DrawPicture(bool draw) {
     SetDrawBrightness(first[0], first[1], first[2]);
     drawCell();
     if (secondPass) {
-        SetDrawBrightness(std::max(0, base[0]), std::max(0, base[1]), std::max(0, base[2]));
+        SetDrawBrightness(std::max(0, base[0] + fx.colorOffset[0]), std::max(0, base[1] + fx.colorOffset[1]),
+                          std::max(0, base[2] + fx.colorOffset[2]));
         SetDrawBlendMode(BlendMode::Add, std::clamp(param, 0, 255));
         drawCell();
     }
     SetDrawBlendMode(BlendMode::None, 255);
     SetDrawBrightness(255, 255, 255);
     if (nearestFilter == 1) SetDrawSampling(savedSampling);
+    if (ownCut != -1) DeleteImage(ownCut);
 }
 
 // Map-fixed pictures scroll with the view and, on a looping map, wrap around to stay in sight.

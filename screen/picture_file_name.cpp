@@ -4,5 +4,6 @@
 
 std::string GetPictureFileName(int number) {
     const Game_Picture* picture = FindPicture(number);
-    return picture ? picture->fileName : "<<NotFound>>";
+    if (!picture) return "<<NotFound>>";
+    return picture->stringPicture ? picture->text.text : picture->fileName;
 }

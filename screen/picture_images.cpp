@@ -10,7 +10,9 @@
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
+#include "platform/movie.h"
 #include "screen/game_picture.h"
+#include "screen/picture_movie.h"
 
 PictureImageRegistry g_PictureImageRegistry;
 
@@ -35,7 +37,7 @@ int LoadPictureFile(const std::string& fileName) {
         ReportLoad(L"%s が見つかりません", path);
         return -1;
     }
-    int image = LoadImageFile(path);
+    int image = LoadImageOrMovieFile(path);
     if (image == -1) ReportLoad(L"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", path);
     return image;
 }
@@ -104,6 +106,24 @@ void ClearPictureImages() {
     g_PictureImageRegistry.entries.clear();
 }
 
+void ReloadPictureImage(PictureImageEntry& e, bool anew) {
+    const bool capture = !e.ownsImage;
+    if (!anew) {
+        std::vector<uint8_t> bytes;
+        if (!capture && !(e.kindBits & 1) && ReadWholeGameFile(PicturePath(e.fileName), bytes))
+            ReloadImageFromMemory(e.image, bytes.data(), bytes.size());
+        return;
+    }
+    ReleaseEntry(e);
+    const int image = capture ? CaptureHandle(e.fileName) : LoadImageOrMovieFile(PicturePath(e.fileName));
+    // Cut by the counts used before, so a division error is not reported a second time.
+    PictureImageEntry fresh = MakeEntry(e.fileName, e.usedColumns, e.usedRows, image, !capture);
+    fresh.columns = e.columns;
+    fresh.rows = e.rows;
+    fresh.kindBits = IsMovieImage(image) ? e.kindBits | 1 : 0;
+    e = std::move(fresh);
+}
+
 int CutPictureCell(int cell, int x, int y, int width, int height) {
     for (PictureImageEntry& e : g_PictureImageRegistry.entries) {
         if (std::find(e.cells.begin(), e.cells.end(), cell) == e.cells.end()) continue;
@@ -122,7 +142,11 @@ bool Game_Picture::LoadImage(int columns, int rows, const std::string& fileName)
         bool capture = IsCaptureOrReservedName(fileName);
         int image = capture ? CaptureHandle(fileName) : LoadPictureFile(fileName);
         if (!capture && image == -1) return false;
-        g_PictureImageRegistry.entries.push_back(MakeEntry(fileName, columns, rows, image, !capture));
+        // Content decides what is a movie: a movie name holding an image is shown as the image.
+        const int loopFlag = StartPictureMovie(*this, image, PicturePath(fileName));
+        PictureImageEntry entry = MakeEntry(fileName, columns, rows, image, !capture);
+        entry.kindBits = (IsMovieImage(image) ? 1 : 0) | (loopFlag ? 2 : 0);
+        g_PictureImageRegistry.entries.push_back(std::move(entry));
         found = static_cast<int>(g_PictureImageRegistry.entries.size() - 1);
     }
     const PictureImageEntry& entry = g_PictureImageRegistry.entries[static_cast<size_t>(found)];

@@ -36,5 +36,9 @@ void ClearPictureImages();
 // A handle showing the rectangle of `cell`, derived once per registry entry; -1 when the cell
 // belongs to no entry.
 int CutPictureCell(int cell, int x, int y, int width, int height);
+// Loads the entry's image again: into its handles (anew false; captures and movies stay as they
+// are), or into new handles with its cells cut again (anew true; captures take the current capture
+// handle). The old handles are released; an image that no longer loads leaves the entry empty.
+void ReloadPictureImage(PictureImageEntry& entry, bool anew);
 // The data-folder path of a picture source; names beginning with "<<" lie in the game folder.
 std::string PicturePath(const std::string& fileName);

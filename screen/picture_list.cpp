@@ -5,9 +5,11 @@
 
 #include "core/error_report.h"
 #include "core/execution_point.h"
+#include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
+#include "platform/movie.h"
 #include "screen/picture_images.h"
 #include "screen/screen_mask.h"
 #include "world/current_map.h"
@@ -66,6 +68,8 @@ int LayerOf(int number) {
 }  // namespace
 
 void Game_PictureList::Clear(bool releaseImages) {
+    // Filtered copies belong to their pictures, not to the registry.
+    for (Game_Picture& p : pictures) p.RemovePictureFilters();
     pictures.clear();
     if (releaseImages) ClearPictureImages();
 }
@@ -91,15 +95,22 @@ void ShowPictureRange2(int first, int last, const PictureShowArgs& args) {
     ShowRange(first, last, [&](Game_Picture& p) { p.ShowFourCorner(args); });
 }
 
-void OperatePictureRange(int first, int last, int code, int a1, int, int, int) {
+void ShowPictureRange3(int first, int last, const PictureShowArgs& args) {
+    ShowRange(first, last, [&](Game_Picture& p) { p.ShowString(args); });
+}
+
+void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, int time) {
     if (code == 15 || code == 16) {
         CopyPictureToRange(first, last, a1, code == 16);
         return;
     }
-    if (code != 1001 && code != 1002) return;
     std::vector<Game_Picture>& pictures = g_PictureList.pictures;
-    for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size(); ++i) {
-        if (pictures[i].number <= last) pictures[i].maskFlag = code == 1001 ? 1 : 0;
+    for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size() && pictures[i].number <= last; ++i) {
+        if (code == 1001 || code == 1002) {
+            pictures[i].maskFlag = code == 1001 ? 1 : 0;
+        } else {
+            pictures[i].ApplyEffect(code, a1, a2, a3, time);
+        }
     }
 }
 
@@ -110,14 +121,20 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
     if (first > last) std::swap(first, last);
     if (!CheckRange(first, last)) return;
     Game_Picture copy = *found;
-    if (move) pictures.erase(pictures.begin() + FindPicturePosition(source));
+    if (move) {
+        found->RemovePictureFilters();
+        pictures.erase(pictures.begin() + FindPicturePosition(source));
+    }
     size_t p = static_cast<size_t>(FindPicturePosition(first));
     for (long long n = first; n <= last; ++n, ++p) {
         if (p < pictures.size() && pictures[p].number == n) {
+            pictures[p].RemovePictureFilters();
             pictures[p] = copy;
         } else {
             pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(p), copy);
         }
+        // Every copy filters an image of its own.
+        if (copy.filteredImage != -1) pictures[p].ReapplyPictureFilters();
         pictures[p].number = static_cast<int>(n);
         NoteCaller(pictures[p]);
     }
@@ -125,6 +142,8 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
 
 void UpdatePictures() {
     std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    // The movie clock runs with game updates, so movie frames are the same in every run.
+    AdvanceMovies(std::max(UpdateDivider, 1) * 1000.0 / 60);
     for (Game_Picture& p : pictures) p.Update();
     // Records keep their order; runs of removable ones go in one pass.
     pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
@@ -163,7 +182,14 @@ void ReloadPicturesUsingImage(const std::string& fileName) {
         if (p.fileName != fileName || p.erased) continue;
         int columns = p.columns, rows = p.rows;
         std::vector<int> previous = p.previousSubImages;
+        const bool filtered = p.filteredImage != -1;
+        std::vector<std::vector<int>> filters = p.filters;
+        p.RemovePictureFilters();  // the copy was made from the old image
         p.LoadImage(columns, rows, fileName);
         p.previousSubImages = std::move(previous);
+        if (filtered) {
+            p.filters = std::move(filters);
+            p.ReapplyPictureFilters();
+        }
     }
 }

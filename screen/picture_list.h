@@ -28,6 +28,8 @@ Game_Picture* FindPicture(int number);
 // `ShowFourCorner`, creating the pictures that do not exist.
 void ShowPictureRange(int first, int last, const PictureShowArgs& args);
 void ShowPictureRange2(int first, int last, const PictureShowArgs& args);
+// Shows every number first..last as a string picture of the text args.source.
+void ShowPictureRange3(int first, int last, const PictureShowArgs& args);
 // 15 copy picture a onto the range, 16 move it there, 1001/1002 set/clear the mask flag; picture
 // effects are not shown yet.
 void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, int time);

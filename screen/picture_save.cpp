@@ -200,8 +200,12 @@ bool Game_Picture::WriteSave() {
 bool Game_Picture::ReadSave(bool live) {
     Game_Picture read;
     if (!ReadRecord(read)) return false;
+    RemovePictureFilters();
     *this = std::move(read);
-    if (live) RestoreShown(*this);
+    if (live) {
+        RestoreShown(*this);
+        ReapplyPictureFilters();
+    }
     FinishShown(*this);
     return true;
 }
@@ -234,7 +238,10 @@ bool Game_PictureList::ReadSave(bool live) {
     }
     Clear(live);
     for (Game_Picture& p : read) {
-        if (live) RestoreShown(p);
+        if (live) {
+            RestoreShown(p);
+            p.ReapplyPictureFilters();
+        }
         FinishShown(p);
     }
     std::erase_if(read, [](const Game_Picture& p) { return p.erased != 0; });

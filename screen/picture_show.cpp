@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/error_report.h"
+#include "core/execution_point.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -14,6 +15,7 @@
 #include "screen/game_picture.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
+#include "screen/picture_movie.h"
 #include "world/current_map.h"
 
 std::map<std::string, int> ReleasedImageNames;
@@ -209,6 +211,22 @@ PictureShowArgs ShowArgsFromQueue(const std::vector<int>& ints, const std::strin
 
 size_t ShowQueueLength(bool fourCorner) { return fourCorner ? 22 : 16; }
 
+std::vector<int> StringShowInts(const PictureShowArgs& a) {
+    return {a.delay, 1, a.x, a.y, a.pattern, a.opacity, a.flags, a.time, a.zoomX, a.zoomY, a.angle, a.anchor, a.color,
+            a.relative ? 1 : 0};
+}
+
+PictureShowArgs StringShowArgsFromQueue(const std::vector<int>& ints, const std::string& text) {
+    PictureShowArgs a;
+    size_t i = 2;
+    for (int* v : {&a.x, &a.y, &a.pattern, &a.opacity, &a.flags, &a.time, &a.zoomX, &a.zoomY, &a.angle, &a.anchor,
+                   &a.color})
+        *v = ints[i++];
+    a.relative = ints[i] != 0;
+    a.source = text;
+    return a;
+}
+
 bool Game_Picture::ApplySource(PictureShowArgs& args, int c, int r) {
     std::string source = args.source;
     if (args.kind == 4) {
@@ -236,6 +254,8 @@ bool Game_Picture::ApplySource(PictureShowArgs& args, int c, int r) {
         return false;
     }
     if (cutSwitch == 1) FitCut(*this);
+    // Showing a movie again plays it from the start, though its image is already loaded.
+    if (movie) StartPictureMovie(*this, imageHandle, PicturePath(source));
     args.source = source;
     return true;
 }
@@ -247,6 +267,7 @@ void Game_Picture::Show(PictureShowArgs a) {
     }
     sizedPicture = a.kind == 4;
     erased = hidden = fadingOut = stringPicture = 0;
+    RemovePictureFilters();
     shapeKind = -1;
     shapeFill = 1;
     screenshotKind = -1;
@@ -286,15 +307,7 @@ void Game_Picture::Show(PictureShowArgs a) {
 
     remaining = std::max(remaining - UpdateDivider, -1);
     if (!fourCorner) {
-        if (remaining > 0) {
-            xStart = std::trunc(TweenDouble(xTarget, xStart, remaining, total));
-            yStart = std::trunc(TweenDouble(yTarget, yStart, remaining, total));
-            CaptureTurnZoomBrightness();
-        } else {
-            SetStartsToTargets();
-        }
-        xTarget = a.relative ? x + xStart : x;
-        yTarget = a.relative ? y + yStart : y;
+        CapturePositionStarts(x, y, a.relative);
         if (previousImageHandle != 0) {
             AnchorOffset o0 = OffsetOf(anchor, cellWidth, cellHeight), o1 = OffsetOf(a.anchor, cellWidth, cellHeight);
             xStart -= std::trunc(static_cast<float>(o0.x - o1.x) * static_cast<float>(zoomXStart) / 100.0f);
@@ -346,6 +359,20 @@ void Game_Picture::StartNew(const PictureShowArgs& a, int blend) {
     previousAnchor = static_cast<int16_t>(a.anchor);
     if (!(a.color & kKeepBrightnessBit))
         for (int k = 0; k < 3; ++k) brightStart[k] = brightTarget[k];
+}
+
+// Change capture of an ordinary picture: the starts become what is shown now, and (x, y) the
+// target, added to the start when relative.
+void Game_Picture::CapturePositionStarts(int x, int y, bool relative) {
+    if (remaining > 0) {
+        xStart = std::trunc(TweenDouble(xTarget, xStart, remaining, total));
+        yStart = std::trunc(TweenDouble(yTarget, yStart, remaining, total));
+        CaptureTurnZoomBrightness();
+    } else {
+        SetStartsToTargets();
+    }
+    xTarget = relative ? x + xStart : x;
+    yTarget = relative ? y + yStart : y;
 }
 
 // Change capture of a four-corner picture: the starts become the corners shown now.
@@ -414,6 +441,7 @@ void Game_Picture::ShowFourCorner(PictureShowArgs a) {
     }
     sizedPicture = 0;
     erased = hidden = fadingOut = stringPicture = 0;
+    RemovePictureFilters();
     shapeKind = -1;
     screenshotKind = -1;
     cutSwitch = 0;
@@ -482,4 +510,53 @@ bool Game_Picture::CheckPattern() {
                               patternTarget, static_cast<int>(n)),
                  TranslateMessageUtf8(L"※ディレイが設定されていた場合は、↓の位置とは異なります"), DescribeExecutionPoint());
     return false;
+}
+
+void Game_Picture::ShowString(PictureShowArgs a) {
+    if (a.delay >= 1) {
+        Queue(a.source, StringShowInts(a));
+        return;
+    }
+    stringPicture = 1;
+    sizedPicture = 0;
+    // A text has no corners: a four-corner picture shown as a string is placed by its position.
+    fourCorner = 0;
+    erased = hidden = fadingOut = 0;
+    shapeKind = -1;
+    shapeFill = 1;
+    screenshotKind = -1;
+    cutSwitch = 0;
+    nearestFilter = g_SystemState.pictureOption;
+    int x = a.x, y = a.y;
+    FixToMap(*this, a.flags, a.relative, x, y);
+    mapFixed = (a.flags & 256) != 0;
+    const int blend = a.flags & 15;
+    text.showAll = false;
+    text.text = a.source;
+    text.lastText.clear();  // the engine starts the text anew, even the same text
+    text.nearestSampling = nearestFilter;
+    text.errorMapEvent = RunningMapEventId;
+    text.errorCommonEvent = RunningCommonEventId;
+    text.errorLine = RunningLine;
+    if (!heldFileName.empty()) ReleasedImageNames[heldFileName] = 1;
+    heldFileName.clear();
+    fileName.clear();
+    imageHandle = previousImageHandle = 0;
+
+    remaining = std::max(remaining - UpdateDivider, -1);
+    CapturePositionStarts(x, y, a.relative);
+    ApplySettings(a, blend);
+    // Every show starts the text like a new picture: it fades in at its new place.
+    StartNew(a, blend);
+    xStart = x;
+    yStart = y;
+    wrapOffsetX = wrapOffsetY = 0;
+    remaining = total = a.time;
+    text.originX = static_cast<float>(xStart);
+    text.originY = static_cast<float>(yStart);
+    text.revealSpeed = g_SystemState.stringPictureSpeed;
+    int width = 0, height = 0;
+    text.Measure(width, height);
+    cellWidth = previousCellWidth = width;
+    cellHeight = previousCellHeight = height;
 }

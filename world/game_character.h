@@ -97,9 +97,7 @@ public:
     uint8_t pixelHistoryPushed = 0;
     double animCounter = 0.0;
 
-    // Read by the draw order of the scene.
-    uint8_t belowFlag = 0;
-    int heightValue = 0;
+    // Set and read by the scene around map transfers.
     uint8_t spriteRefresh = 0;
     uint8_t patternHold1 = 0;
     uint8_t patternHold2 = 0;

@@ -10,6 +10,7 @@
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
+#include "platform/kept_stretches.h"
 #include "world/current_map.h"
 
 MapTileRenderer* LastDrawingRenderer = nullptr;
@@ -115,9 +116,13 @@ void MapTileRenderer::LoadTileset() {
         LoadImageChips();
         return;
     }
+    std::array<std::string, 31> autotileNames;
+    for (size_t i = 0; i < autotileNames.size(); ++i)
+        autotileNames[i] = i < g_CurrentMap.autotileImageNames.size() ? g_CurrentMap.autotileImageNames[i] : "";
+    // The stretched pieces kept for other images would only take memory now.
+    if (tilesetImageName_ != g_CurrentMap.tilesetImageName || autotileImageNames_ != autotileNames) DropKeptStretches();
     tilesetImageName_ = g_CurrentMap.tilesetImageName;
-    for (size_t i = 0; i < autotileImageNames_.size(); ++i)
-        autotileImageNames_[i] = i < g_CurrentMap.autotileImageNames.size() ? g_CurrentMap.autotileImageNames[i] : "";
+    autotileImageNames_ = autotileNames;
     const int tile = std::max(2, TileSize);
     int width = 0, height = 0;
     tilesetGraphic = tilesetImageName_.empty() ? -1 : LoadTileGraphic(tilesetImageName_, tile, width, height);
@@ -177,6 +182,7 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
         rendererViewX -= map.shakeOffsetX;
         rendererViewY -= map.shakeOffsetY;
         std::fill(resumeGrid_.begin(), resumeGrid_.end(), -1);
+        HoldZoom();
     } else {
         rendererViewY %= mapPixels;
     }
@@ -277,10 +283,24 @@ void MapTileRenderer::DrawPiece(int handle, int x, int y, int size) const {
     if (r.x2 <= 0 || r.y2 <= 0 || r.x1 >= ScreenWidth || r.y1 >= ScreenHeight) return;
     if (subPixel) {
         DrawImageStretchedF(r.x1, r.y1, r.x2, r.y2, handle, true);
+    } else if (zoomHeld_) {
+        DrawImageStretchedKept(static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
+                               static_cast<int>(r.y2), handle, true);
     } else {
         DrawImageStretched(static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2), static_cast<int>(r.y2),
                            handle, true);
     }
+}
+
+void MapTileRenderer::HoldZoom() {
+    const CurrentMap& map = g_CurrentMap;
+    // A zoom on its way to a new value would keep pieces for one frame only: they are kept from
+    // the second frame a zoom (or screen scale) holds, and dropped when it changes.
+    const bool held = map.zoomPercent == heldZoom_ && ScreenScale == heldScale_;
+    if (!held && zoomHeld_) DropKeptStretches();
+    zoomHeld_ = held;
+    heldZoom_ = map.zoomPercent;
+    heldScale_ = ScreenScale;
 }
 
 void MapTileRenderer::ReportNegativeCell(int32_t value, int layer, int column, int row) const {

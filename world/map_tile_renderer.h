@@ -84,6 +84,8 @@ private:
     bool DrawCell(const PassView& view, int r, int c, int k);
     void DrawPiece(int handle, int x, int y, int size) const;
     void DrawAutotile(const AutotileCell& cell, int x, int y) const;
+    // Whether this frame draws its zoomed pieces from kept stretches.
+    void HoldZoom();
     void ReportNegativeCell(int32_t value, int layer, int column, int row) const;
     uint8_t ClassOf(size_t index) const { return index < drawClass.size() ? drawClass[index] : 0; }
     void LoadImageChips();
@@ -99,6 +101,9 @@ private:
     std::vector<int32_t> chipResumeGrid_;
     std::vector<int32_t> skipGrid_;  // per range row: links from column to the next non-empty column
     int32_t skipOriginX_ = -1, skipOriginY_ = -1;  // map cell of the range's corner at the last rebuild
+    int32_t heldZoom_ = 0;
+    int heldScale_ = 0;
+    bool zoomHeld_ = false;
 };
 
 // The renderer that drew the map layers last; none before the first draw.

@@ -157,7 +157,9 @@ TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
         EXPECT_EQ(request.isPost, c.post) << i;
         EXPECT_EQ(request.postBody, c.body) << i;
         EXPECT_EQ(request.convertFromCodePage, c.receivedText) << i;
+        // Nothing listens on port 1: the request may already have ended, which the abort leaves to the poll.
         AbortDownload();
+        PollUntilEnded();
     }
     EXPECT_EQ(TakeErrorLog(), "");
 }

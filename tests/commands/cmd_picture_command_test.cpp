@@ -143,8 +143,14 @@ TEST_F(PictureCommandTest, ShowFormsChooseNameTextAndSourceKind) {
     EXPECT_EQ(Shown(2).delayedOperations[0][1], 4);  // forms 3 and 4 make sized pictures
     EXPECT_EQ(Shown(3).delayedTexts[0][0], "pic.png");
     EXPECT_EQ(Shown(3).delayedOperations[0][1], 4);
-    // String pictures (form 2) and unknown forms show nothing yet.
-    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3}));
+    // Form 2 queues a string picture (code 1) of the text with its codes expanded; unknown
+    // forms show nothing.
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Shown(4).delayedOperations[0].size(), 14u);
+    EXPECT_EQ(Shown(4).delayedOperations[0][1], 1);
+    const std::string text = Shown(4).delayedTexts[0][0];
+    EXPECT_EQ(text.rfind("Hi ", 0), 0u) << text;
+    EXPECT_EQ(text.find("\\v"), std::string::npos) << text;
 }
 
 TEST_F(PictureCommandTest, MoveTouchesOnlyShownPicturesInTheRange) {

@@ -437,7 +437,7 @@ TEST_F(VariablePlusTest, PictureProperties) {
     EXPECT_EQ(Eval(Options(4), 10, 2), -1);
     Set(2, 9);
     EXPECT_EQ(Eval(Options(4), Var(2), 9), 1);
-    EXPECT_EQ(Eval(Options(4), Var(2), 22), -1);
+    EXPECT_EQ(Eval(Options(4), Var(2), 22), 0);  // the movie length of a picture showing no movie
 }
 
 }  // namespace

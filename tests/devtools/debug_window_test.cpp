@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/debug_text.h"
+#include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "core/window_hooks.h"
@@ -179,6 +180,8 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     SetKeepRunningInactive(false);
     OpenDebugWindow();
     DebugText = std::string(3000, 'x') + "\r\nC:\x01\x02\x01" "dir\nlast";
+    // The notice is the game's own report, shown while the game runs.
+    g_Runtime.scene = 1;
     testing::internal::CaptureStderr();
     // A click beside the button does nothing.
     ASSERT_TRUE(InjectSideWindowClick(kDebugSaveButtonBox.x1 - 3, kDebugSaveButtonBox.y1 + 5));
@@ -191,12 +194,13 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     ASSERT_TRUE(InjectSideWindowClick((kDebugSaveButtonBox.x1 + kDebugSaveButtonBox.x2) / 2,
                                       (kDebugSaveButtonBox.y1 + kDebugSaveButtonBox.y2) / 2));
     Pump();
-    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
     ExeFolder = savedExeFolder;
     EXPECT_EQ(ReadFileText(folder.path() / "DebugLog.txt"), std::string(3000, 'x') + "\r\nC:\\dir\r\nlast");
     EXPECT_EQ(ReadFileText(outside.path() / "diary.txt"), "private");
-    EXPECT_NE(err.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")), std::string::npos)
-        << err;
+    const std::string report = ReadFileText(folder.path() / "Game_ErrorLog.txt");
+    EXPECT_NE(report.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")), std::string::npos)
+        << report;
     EXPECT_FALSE(PlatformScreenSettings().keepRunningInactive) << "the game's own setting is back";
 
     // An unwritable log is reported as such, never as saved.
@@ -209,7 +213,8 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     const std::string failed = testing::internal::GetCapturedStderr();
     ExeFolder = savedExeFolder;
     EXPECT_NE(failed.find(TranslateMessageUtf8(L"書き込みエラー")), std::string::npos) << failed;
-    EXPECT_EQ(failed.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(blocked.path() / "Game_ErrorLog.txt")) << "no report of a saved log";
+    g_Runtime.scene = 0;
 }
 
 TEST_F(DebugWindow, HookFollowsMaximiseAndRestore) {

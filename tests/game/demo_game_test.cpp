@@ -19,17 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool MakeDemo(const fs::path& folder, bool packed) {
-    const std::string command = std::string(ZANT_BINARY_DIR) + "/tools/make-demo " + (packed ? "--packed " : "") +
-                                folder.string() + " > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 class DemoRun : public testing::TestWithParam<bool> {};
 
 TEST_P(DemoRun, StartsAndClosesCleanly) {
     TempFolder demo;
-    ASSERT_TRUE(MakeDemo(demo.path(), GetParam()));
+    ASSERT_TRUE(MakeDemoGame(demo.path(), GetParam()));
     if (GetParam()) {
         for (const auto& entry : fs::directory_iterator(demo.path() / "Data")) {
             EXPECT_EQ(entry.path().extension(), ".zant") << entry.path() << ": the packed demo holds only archives";
@@ -56,7 +50,7 @@ bool CallsCommonEvent(const std::vector<EventCommand>& list, int index) {
 
 TEST(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
     TempFolder demo;
-    ASSERT_TRUE(MakeDemo(demo.path(), false));
+    ASSERT_TRUE(MakeDemoGame(demo.path(), false));
     const std::string savedFolder = DataFolderName, savedPath = DataPath;
     DataFolderName = demo.path().string() + "/Data/";
     DataPath = DataFolderName;

@@ -208,6 +208,8 @@ std::vector<Scene> Scenes(const std::string& folder) {
                  SetDrawBlendMode(BlendMode::None, 255);
                  DrawImageStretched(static_cast<int>(dx), 34, static_cast<int>(dx) + 40, 62, image, false);
              }
+             SetDrawBlendMode(BlendMode::Alpha, 200);
+             DrawImageTiledTurned(20, 20, 76, 60, 3, 7, 1.25, 0.4, image, true);
          }},
         {"four corners, mirrored stretch and scaled text", kTransformed,
          [] {

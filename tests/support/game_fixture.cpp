@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "i18n/message_dictionary.h"
@@ -107,6 +108,12 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
     system[14].rows.assign(kNormalVariables, DatabaseRowDesc{"", {0}});
     game.databases[2] = DescribeDatabase(system);
     return game;
+}
+
+bool MakeDemoGame(const std::filesystem::path& folder, bool packed) {
+    const std::string command = std::string(ZANT_BINARY_DIR) + "/tools/make-demo " + (packed ? "--packed " : "") +
+                                folder.string() + " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
 std::string ReadResult(const std::filesystem::path& folder) { return ReadFileText(folder / kResultFile); }

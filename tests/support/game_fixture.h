@@ -59,6 +59,10 @@ struct ResultWorld {
 };
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText, const ResultWorld& world);
 
+// The bundled demo as make-demo writes it into `folder`, plain or packed into archives. False
+// when make-demo failed.
+bool MakeDemoGame(const std::filesystem::path& folder, bool packed);
+
 // What the game wrote into kResultFile; empty when it wrote nothing.
 std::string ReadResult(const std::filesystem::path& folder);
 

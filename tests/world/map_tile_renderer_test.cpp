@@ -190,8 +190,11 @@ TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
         g_SystemState.SubPixelDrawing = c.subPixel;
         ScreenScale = c.scale;
         MapTileRenderer renderer;
-        DrawFrame(renderer);
-        ExpectImageMatchesReference(GetBackScreen(), std::string("world/reference/") + c.file);
+        // The second frame draws the stretched pieces kept while the zoom holds.
+        for (int frame = 0; frame < 2; ++frame) {
+            DrawFrame(renderer);
+            ExpectImageMatchesReference(GetBackScreen(), std::string("world/reference/") + c.file);
+        }
     }
     g_CurrentMap.zoomPercent = 0;
     ScreenScale = 1;

@@ -29,20 +29,6 @@ const char* const kTitle = "Picture/demo_title.png";
 const char* const kPetal = "Picture/demo_petal.png";
 const char* const kPanel = "Picture/demo_panel.png";
 
-EventCommand Picture(int32_t options, int32_t number, std::initializer_list<std::pair<int, int32_t>> set,
-                     const std::string& name = std::string()) {
-    std::vector<int32_t> args(20, 0);
-    args[0] = kPicture;
-    args[1] = options;
-    args[2] = number;
-    args[4] = args[5] = args[kPattern] = 1;
-    args[kOpacity] = 255;
-    args[kZoom] = args[19] = 100;
-    args[kColor] = 0x646464;
-    args[kRangeEnd] = number;
-    for (const auto& [i, v] : set) args[static_cast<size_t>(i)] = v;
-    return MakeCommand(std::move(args), {name});
-}
 EventCommand Wait(int frames) { return MakeCommand({kWait, frames}); }
 EventCommand Erase(int32_t first, int32_t last, int time) {
     return MakeCommand({kPicture, kErase | kRange, first, time, 0, 0, last});
@@ -78,7 +64,7 @@ void MenuLoop(std::vector<EventCommand>& c) {
     If(c, kCursor, 3, kAtLeast, 1, {Calculate(kCursor, 2, kAdd, 0, 0)});
     c.push_back(Calculate(kCursorX, kCursor, kMultiply, 60, 1));
     c.push_back(Calculate(kCursorX, kCursorX, kAdd, 100, 1));
-    EventCommand move = Picture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, 200}, {kTime, 6}, {kOpacity, 160},
+    EventCommand move = DemoPicture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, 200}, {kTime, 6}, {kOpacity, 160},
                                                                  {kZoom, -1000000}, {kAngle, -1000000}});
     move.indent = 1;
     c.push_back(move);
@@ -119,7 +105,7 @@ MapEventDef TitleEvent(int id) {
     event.name = "タイトル";
     EventPage page;
     page.startTrigger = 2;  // parallel
-    page.commands = {Picture(kShow | kCentre, 1, {{kX, 160}, {kY, 64}, {kTime, 60}}, kTitle), Wait(150),
+    page.commands = {DemoPicture(kShow | kCentre, 1, {{kX, 160}, {kY, 64}, {kTime, 60}}, kTitle), Wait(150),
                      Erase(1, 1, 40), MakeCommand({kEraseEvent, -1, 0})};
     event.pages = {page};
     return event;
@@ -138,14 +124,14 @@ MapEventDef FlowerBed(int id) {
     c.push_back(MakeCommand({kMessage}, {"花びらが風に舞いあがった！"}));
     for (int i = 0; i < 8; ++i) {
         double a = i * 2 * 3.14159265 / 8;
-        c.push_back(Picture(kShow | kCentre, 10 + i, {{kX, 160}, {kY, 150}, {kZoom, 50}, {kTime, 20}}, kPetal));
-        c.push_back(Picture(kMove | kCentre, 10 + i,
+        c.push_back(DemoPicture(kShow | kCentre, 10 + i, {{kX, 160}, {kY, 150}, {kZoom, 50}, {kTime, 20}}, kPetal));
+        c.push_back(DemoPicture(kMove | kCentre, 10 + i,
                             {{kX, 160 + static_cast<int>(90 * std::cos(a))}, {kY, 120 + static_cast<int>(70 * std::sin(a))},
                              {kZoom, 150}, {kAngle, 3600 + i * 450}, {kTime, 90}, {kOpacity, 255}}));
     }
     c.push_back(Wait(100));
     // Up and away, brightening as they fade.
-    c.push_back(Picture(kMove | 1 << 16 | kRange, 10, {{kRangeEnd, 17}, {kX, 0}, {kY, -40}, {kOpacity, 0}, {kTime, 60},
+    c.push_back(DemoPicture(kMove | 1 << 16 | kRange, 10, {{kRangeEnd, 17}, {kX, 0}, {kY, -40}, {kOpacity, 0}, {kTime, 60},
                                                        {kZoom, -1000000}, {kAngle, -1000000},
                                                        {kColor, 150 * 65536 + 150 * 256 + 100}}));
     c.push_back(Wait(60));
@@ -153,12 +139,12 @@ MapEventDef FlowerBed(int id) {
     // The menu: three panels and a glowing cursor that the arrow keys move; the decide key picks
     // the panel under it, which flashes before the menu fades.
     for (int i = 0; i < 3; ++i)
-        c.push_back(Picture(kShow | kCentre, 30 + i, {{kX, 100 + i * 60}, {kY, 200}, {kTime, 20 + i * 10}}, kPanel));
-    c.push_back(Picture(kShow | kCentre | kAdditive, 40, {{kX, 100}, {kY, 200}, {kTime, 20}, {kOpacity, 160}}, kPanel));
+        c.push_back(DemoPicture(kShow | kCentre, 30 + i, {{kX, 100 + i * 60}, {kY, 200}, {kTime, 20 + i * 10}}, kPanel));
+    c.push_back(DemoPicture(kShow | kCentre | kAdditive, 40, {{kX, 100}, {kY, 200}, {kTime, 20}, {kOpacity, 160}}, kPanel));
     c.push_back(MakeCommand({kMessage}, {"←→で選んで、決定キーで決めてください。"}));
     c.push_back(Wait(2));  // the key that closed the message is not read as a choice
     MenuLoop(c);
-    c.push_back(Picture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, 200}, {kTime, 10}, {kOpacity, 255},
+    c.push_back(DemoPicture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, 200}, {kTime, 10}, {kOpacity, 255},
                                                           {kZoom, 130}, {kAngle, -1000000},
                                                           {kColor, 200 * 65536 + 200 * 256 + 200}}));
     c.push_back(Wait(20));
@@ -168,6 +154,21 @@ MapEventDef FlowerBed(int id) {
 }
 
 }  // namespace
+
+EventCommand DemoPicture(int32_t options, int32_t number, std::initializer_list<std::pair<int, int32_t>> set,
+                         const std::string& name) {
+    std::vector<int32_t> args(20, 0);
+    args[0] = kPicture;
+    args[1] = options;
+    args[2] = number;
+    args[4] = args[5] = args[kPattern] = 1;
+    args[kOpacity] = 255;
+    args[kZoom] = args[19] = 100;
+    args[kColor] = 0x646464;
+    args[kRangeEnd] = number;
+    for (const auto& [i, v] : set) args[static_cast<size_t>(i)] = v;
+    return MakeCommand(std::move(args), {name});
+}
 
 bool AddDemoPictures(GameDescription& game, const std::string& dataFolder) {
     if (game.maps.size() < 3) return false;

@@ -7,6 +7,7 @@
 
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
+#include "tools/demo/demo_effects.h"
 #include "tools/demo/demo_icons.h"
 #include "tools/demo/demo_images.h"
 #include "tools/demo/demo_map_characters.h"
@@ -15,6 +16,7 @@
 #include "tools/demo/demo_messages.h"
 #include "tools/demo/demo_music.h"
 #include "tools/demo/demo_pictures.h"
+#include "tools/demo/demo_shapes.h"
 #include "tools/demo/demo_sounds.h"
 #include "tools/demo/demo_world.h"
 #include "tools/gamedata/archive_writer.h"
@@ -235,7 +237,8 @@ int main(int argc, char** argv) {
     const std::string folder = argv[argc - 1];
     const std::string data = folder + "/Data/";
     GameDescription game = DemoGame();
-    bool ok = AddDemoPictures(game, data) && AddDemoIcons(game, data) && AddDemoMapLook(game, data) &&
+    bool ok = AddDemoPictures(game, data) && AddDemoShapes(game, data) && AddDemoEffects(game, data) &&
+              AddDemoIcons(game, data) && AddDemoMapLook(game, data) &&
               AddDemoMapSky(game, data) && AddDemoCharacters(game, data) && WriteGame(folder, game) && WriteDemoImages(data) &&
               WriteDemoSounds(data) &&
               WriteDemoMusic(data) && WriteDemoWindowImages(data);

@@ -1,0 +1,89 @@
+// Cost of sized pictures in one frame through the real picture records: a full-screen gradient,
+// one a billion pixels wide (only its visible stripes may cost), and a full-screen framed window
+// with tiled edges and a turned tiled centre; each against memcpy of one frame's bytes.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "bench/memcpy_reference.h"
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "platform/graphics.h"
+#include "screen/picture_list.h"
+
+namespace {
+
+// A started w x h screen with a data folder holding the 48 x 48 window image "window.png".
+void StartShapes(int w, int h) {
+    static const std::string folder = (std::filesystem::temp_directory_path() / "zant_bench_shapes/").string();
+    std::filesystem::create_directories(folder + "Data");
+    ExeFolder = folder;
+    DataPath = folder + "Data/";
+    ScreenWidth = w;
+    ScreenHeight = h;
+    ScreenScale = 1;
+    UpdateDivider = 1;
+    StartGraphics(w, h);
+    g_GameInfo.SetDefaults();
+    g_SystemState = Game_SystemState();
+    int image = CreateImage(48, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x) SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>(x * 5 << 16 | y * 5));
+    SaveImagePng(image, DataPath + "window.png");
+    DeleteImage(image);
+    g_PictureList = Game_PictureList();
+}
+
+void StopShapes() {
+    g_PictureList.Clear(true);
+    ShutdownGraphics();
+}
+
+void DrawLayers() {
+    SetDrawTarget(GetBackScreen());
+    for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
+}
+
+void ShowSized(const std::string& source, int x, int width, int height, int flags, int angle) {
+    PictureShowArgs a;
+    a.kind = 4;
+    a.source = source;
+    a.x = x;
+    a.columns = width;
+    a.rows = height;
+    a.flags = flags;
+    a.angle = angle;
+    ShowPictureRange(1, 1, a);
+}
+
+void BM_FullScreenGradient(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    StartShapes(w, h);
+    ShowSized("<GRADX-951-159>", 0, w, h, 0, 0);
+    MeasureFrameWork(state, w, h, DrawLayers);
+    StopShapes();
+}
+
+void BM_BillionWideGradient(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    StartShapes(w, h);
+    ShowSized("<GRADX-951-159>", -500000000, 1000000000, h, 0, 0);
+    MeasureFrameWork(state, w, h, DrawLayers);
+    StopShapes();
+}
+
+void BM_FullScreenTiledWindow(benchmark::State& state) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    StartShapes(w, h);
+    ShowSized("window.png", 0, w, h, 512, 300);  // tiled, the centre turned 30 degrees
+    MeasureFrameWork(state, w, h, DrawLayers);
+    StopShapes();
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullScreenGradient)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BillionWideGradient)->Args({640, 480})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenTiledWindow)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,24 @@
+#include "devtools/clipboard_copy.h"
+
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/string_utils.h"
+#include "platform/clipboard.h"
+#include "screen/picture_list.h"
+
+void CopyShownTextToClipboard() {
+    if (SelectedTextToClipboardF2 < 1 || ClipboardEnabled < 1) return;
+    const std::string* source = nullptr;
+    const int choice = g_Runtime.choiceResult;
+    if (choice >= 0 && choice <= 9) {
+        source = &g_Runtime.choiceTexts[choice];
+    } else {
+        for (auto it = g_PictureList.pictures.rbegin(); it != g_PictureList.pictures.rend(); ++it) {
+            if (it->GetProperty(8) >= 1 && it->stringPicture == 1 && it->currentOpacity >= 1) {
+                source = &it->text.workText;
+                break;
+            }
+        }
+    }
+    if (source) SetClipboardText(StripTextCodes(*source));
+}

@@ -1,0 +1,33 @@
+#include "devtools/test_play_screen.h"
+
+#include "core/game_runtime.h"
+#include "core/process_settings.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
+
+int CaptureGameFrame() {
+    const int frame = CreateDrawScreen(ScreenWidth, ScreenHeight, false);
+    if (frame != -1) CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, frame);
+    return frame;
+}
+
+void DrawDarkenedFrame(int frame) {
+    SetDrawBlendMode(BlendMode::None, 255);
+    if (frame != -1) DrawImage(0, 0, frame, false);
+    SetDrawBlendMode(BlendMode::Alpha, 190);
+    DrawBox(0, 0, ScreenWidth, ScreenHeight, 0, true);
+    SetDrawBlendMode(BlendMode::None, 255);
+}
+
+bool ScreenWindowClosing() {
+    if (ProcessMessages() == 0) return false;
+    g_Runtime.scene = -1;
+    return true;
+}
+
+void (*TestPlayPageShown)() = nullptr;
+
+void PresentPage() {
+    PresentScreen();
+    if (TestPlayPageShown) TestPlayPageShown();
+}

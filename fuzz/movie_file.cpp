@@ -1,0 +1,30 @@
+// Movie bytes: the Theora reader must refuse them or play them without touching memory outside
+// the file. A movie that opens is played through, sought back and played again. The seed is a
+// small movie of our own writer, so mutations start from data that reach the decoder.
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/writer_seeds.h"
+#include "platform/graphics.h"
+#include "platform/movie.h"
+#include "tools/gamedata/movie_writer.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    MovieDescription movie;
+    movie.width = 24, movie.height = 16, movie.frames = 6;
+    movie.pixel = [](int f, int x, int y) { return MovieFrameColor(f) ^ static_cast<uint32_t>(x * 7 + y * 3); };
+    AddSeedsToCorpus(*argc, *argv, {TheoraMovieBytes(movie)});
+    StartGraphics(32, 32);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    int movie = LoadMovieFromMemory(data, size);
+    if (movie == -1) return 0;
+    PlayMovie(movie);
+    for (int i = 0; i < 30 && IsMoviePlaying(movie) == 1; ++i) AdvanceMovies(250);
+    SeekMovie(movie, 100);
+    AdvanceMovies(100);
+    DeleteImage(movie);
+    return 0;
+}

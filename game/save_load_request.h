@@ -1,0 +1,7 @@
+#pragma once
+// The load of a save into the running game, carried out by the scene at the frame's safe point.
+class GameScene;
+
+// After the frame's interpreters: applies the load the save/load command asked for, if any,
+// and starts the prepared screen transition into the loaded game.
+void CarryOutSaveLoadRequest(GameScene& scene);

@@ -1,0 +1,415 @@
+// Ogg Theora movies decoded with libtheora over libogg into image handles.
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "platform/file_layer.h"
+#include "platform/graphics_internal.h"
+#include "platform/movie.h"
+
+namespace {
+
+// Pictures above this side are refused before any memory is taken for them.
+constexpr uint32_t kMaxSide = 8192;
+// Bytes handed to the Ogg reader at a time.
+constexpr size_t kFeed = 64 * 1024;
+
+// The Theora stream of an Ogg file in memory, decoded frame by frame from its start.
+class TheoraReader {
+public:
+    TheoraReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {
+        ogg_sync_init(&sync_);
+        th_info_init(&info_);
+        th_comment_init(&comment_);
+    }
+    ~TheoraReader() {
+        if (decoder_) th_decode_free(decoder_);
+        if (setup_) th_setup_free(setup_);
+        if (haveStream_) ogg_stream_clear(&stream_);
+        th_comment_clear(&comment_);
+        th_info_clear(&info_);
+        ogg_sync_clear(&sync_);
+    }
+    TheoraReader(const TheoraReader&) = delete;
+    TheoraReader& operator=(const TheoraReader&) = delete;
+
+    // Reads up to the first frame's data. False with `error` set when there is no usable stream.
+    bool Open(std::string& error) {
+        if (!FindTheoraStream()) {
+            error = "no Theora video stream";
+            return false;
+        }
+        ogg_packet packet;
+        for (;;) {
+            if (!NextPacket(packet)) {
+                error = "the Theora headers are incomplete";
+                return false;
+            }
+            int r = th_decode_headerin(&info_, &comment_, &setup_, &packet);
+            if (r < 0) {
+                error = "the Theora headers are damaged";
+                return false;
+            }
+            if (r == 0) break;
+        }
+        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_width > kMaxSide || info_.pic_height > kMaxSide ||
+            info_.pic_x + info_.pic_width > info_.frame_width || info_.pic_y + info_.pic_height > info_.frame_height ||
+            info_.fps_numerator == 0 || info_.fps_denominator == 0) {
+            error = "the Theora picture size or frame rate is out of range";
+            return false;
+        }
+        decoder_ = th_decode_alloc(&info_, setup_);
+        if (!decoder_) {
+            error = "the Theora decoder refused the stream";
+            return false;
+        }
+        pending_ = packet;  // the first data packet, still held by the stream
+        havePending_ = true;
+        return true;
+    }
+
+    // Decodes the next frame; false at the end of the stream or at damage.
+    bool Next() {
+        ogg_packet packet;
+        if (havePending_) {
+            packet = pending_;
+            havePending_ = false;
+        } else if (!NextPacket(packet)) {
+            return false;
+        }
+        ogg_int64_t granule = 0;
+        int r = th_decode_packetin(decoder_, &packet, &granule);
+        return r == 0 || r == TH_DUPFRAME;
+    }
+
+    // Writes the last decoded frame into `store` as opaque RGB.
+    void Convert(PixelStore& store) {
+        th_ycbcr_buffer planes;
+        if (th_decode_ycbcr_out(decoder_, planes) != 0) return;
+        const ConversionTables& t = Tables();
+        const int xShift = info_.pixel_fmt == TH_PF_444 ? 0 : 1;
+        const int yShift = info_.pixel_fmt == TH_PF_420 ? 1 : 0;
+        for (uint32_t y = 0; y < info_.pic_height; ++y) {
+            // Rows of the planes run from the top here: libtheora gives a positive stride.
+            const uint32_t fy = info_.pic_y + y;
+            const unsigned char* row = planes[0].data + static_cast<ptrdiff_t>(fy) * planes[0].stride + info_.pic_x;
+            const unsigned char* cb = planes[1].data + static_cast<ptrdiff_t>(fy >> yShift) * planes[1].stride;
+            const unsigned char* cr = planes[2].data + static_cast<ptrdiff_t>(fy >> yShift) * planes[2].stride;
+            uint32_t* out = store.pixels.data() + static_cast<size_t>(y) * store.width;
+            for (uint32_t x = 0; x < info_.pic_width; ++x) {
+                const uint32_t c = (info_.pic_x + x) >> xShift;
+                const int luma = t.luma[row[x]], u = cb[c], v = cr[c];
+                out[x] = 0xFF000000u | t.Clamp(luma + t.redV[v]) << 16 | t.Clamp(luma - t.greenU[u] - t.greenV[v]) << 8 |
+                         t.Clamp(luma + t.blueU[u]);
+            }
+        }
+        MarkWritten(store);
+    }
+
+    const th_info& Info() const { return info_; }
+    // The last frame number that a page of the stream reaches, from its granule positions; -1 when none.
+    ogg_int64_t LastFrame() const {
+        ogg_sync_state sync;
+        ogg_sync_init(&sync);
+        ogg_int64_t last = -1;
+        for (size_t at = 0;;) {
+            ogg_page page;
+            int r = ogg_sync_pageout(&sync, &page);
+            if (r == 0) {
+                if (at >= size_) break;
+                size_t n = std::min(kFeed, size_ - at);
+                std::memcpy(ogg_sync_buffer(&sync, static_cast<long>(n)), bytes_ + at, n);
+                ogg_sync_wrote(&sync, static_cast<long>(n));
+                at += n;
+                continue;
+            }
+            if (r < 0 || ogg_page_serialno(&page) != serial_) continue;
+            ogg_int64_t granule = ogg_page_granulepos(&page);
+            if (granule >= 0) last = std::max(last, th_granule_frame(decoder_, granule));
+        }
+        ogg_sync_clear(&sync);
+        return last;
+    }
+
+private:
+    // Exact whole-number BT.601 conversion (video levels), so frames are the same on every machine:
+    // value = (298 (Y - 16) + 128 + chroma term) >> 8, each term looked up.
+    struct ConversionTables {
+        int luma[256], redV[256], greenU[256], greenV[256], blueU[256];
+        static uint32_t Clamp(int v) { return static_cast<uint32_t>(std::clamp(v >> 8, 0, 255)); }
+    };
+    static const ConversionTables& Tables() {
+        static const ConversionTables tables = [] {
+            ConversionTables t{};
+            for (int i = 0; i < 256; ++i) {
+                t.luma[i] = 298 * (i - 16) + 128;
+                t.redV[i] = 409 * (i - 128);
+                t.greenU[i] = 100 * (i - 128);
+                t.greenV[i] = 208 * (i - 128);
+                t.blueU[i] = 516 * (i - 128);
+            }
+            return t;
+        }();
+        return tables;
+    }
+
+    bool NextPage(ogg_page& page) {
+        for (;;) {
+            int r = ogg_sync_pageout(&sync_, &page);
+            if (r == 1) return true;
+            if (r < 0) continue;  // bytes skipped to the next page
+            if (offset_ >= size_) return false;
+            size_t n = std::min(kFeed, size_ - offset_);
+            std::memcpy(ogg_sync_buffer(&sync_, static_cast<long>(n)), bytes_ + offset_, n);
+            ogg_sync_wrote(&sync_, static_cast<long>(n));
+            offset_ += n;
+        }
+    }
+
+    // The first logical stream whose first packet is a Theora header.
+    bool FindTheoraStream() {
+        ogg_page page;
+        while (NextPage(page)) {
+            if (!ogg_page_bos(&page)) return false;  // the streams' first pages come first
+            ogg_stream_state stream;
+            ogg_stream_init(&stream, ogg_page_serialno(&page));
+            ogg_packet packet;
+            th_info info;
+            th_comment comment;
+            th_info_init(&info);
+            th_comment_init(&comment);
+            th_setup_info* setup = nullptr;
+            bool theora = ogg_stream_pagein(&stream, &page) == 0 && ogg_stream_packetout(&stream, &packet) == 1 &&
+                          th_decode_headerin(&info, &comment, &setup, &packet) > 0;
+            if (setup) th_setup_free(setup);
+            th_comment_clear(&comment);
+            th_info_clear(&info);
+            ogg_stream_clear(&stream);
+            if (theora) {
+                serial_ = ogg_page_serialno(&page);
+                ogg_stream_init(&stream_, serial_);
+                haveStream_ = true;
+                ogg_stream_pagein(&stream_, &page);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The next packet of the Theora stream; pages of other streams are passed over.
+    bool NextPacket(ogg_packet& packet) {
+        for (;;) {
+            int r = ogg_stream_packetout(&stream_, &packet);
+            if (r == 1) return true;
+            if (r < 0) return false;  // a gap: data are missing
+            ogg_page page;
+            if (!NextPage(page)) return false;
+            if (ogg_page_serialno(&page) == serial_ && ogg_stream_pagein(&stream_, &page) != 0) return false;
+        }
+    }
+
+    const uint8_t* bytes_;
+    size_t size_;
+    size_t offset_ = 0;
+    ogg_sync_state sync_;
+    ogg_stream_state stream_;
+    bool haveStream_ = false;
+    int serial_ = 0;
+    th_info info_;
+    th_comment comment_;
+    th_setup_info* setup_ = nullptr;
+    th_dec_ctx* decoder_ = nullptr;
+    ogg_packet pending_{};
+    bool havePending_ = false;
+};
+
+struct Movie {
+    std::shared_ptr<std::vector<uint8_t>> bytes;
+    std::unique_ptr<TheoraReader> reader;
+    std::shared_ptr<PixelStore> store;  // held, so a released handle can never match a new image's store
+    int decoded = -1;  // frame number the reader has reached
+    int shown = -1;    // frame number in the store
+    int frames = 0;
+    int64_t frameTime = 0;  // microseconds
+    double clock = 0;       // microseconds
+    double speed = 1;
+    int volume = 10000;
+    bool playing = false;
+
+    int64_t Duration() const { return frameTime * frames; }
+
+    // Decodes up to `frame` (from the start when it lies behind) and shows it. A stream that ends
+    // early or is damaged stops at its last good frame, which becomes the movie's end.
+    void Show(int64_t frame) {
+        frame = std::clamp<int64_t>(frame, 0, std::max(frames - 1, 0));
+        if (frame < decoded) {
+            reader = std::make_unique<TheoraReader>(bytes->data(), bytes->size());
+            std::string ignored;
+            decoded = -1;
+            if (!reader->Open(ignored)) return;
+        }
+        while (decoded < frame) {
+            if (!reader->Next()) {
+                frames = std::max(decoded + 1, 1);
+                break;
+            }
+            ++decoded;
+        }
+        if (decoded >= 0 && decoded != shown) {
+            FinishDrawBatch();
+            reader->Convert(*store);
+            shown = decoded;
+        }
+    }
+};
+
+std::map<int, Movie> g_Movies;
+
+// The movie of a live image handle; stale entries (their image released) are dropped.
+Movie* FindMovie(int image) {
+    auto it = g_Movies.find(image);
+    if (it == g_Movies.end()) return nullptr;
+    ImageEntry* e = FindImage(image);
+    if (!e || e->store != it->second.store) {
+        g_Movies.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+}  // namespace
+
+bool IsOggData(const void* bytes, size_t size) { return size >= 4 && std::memcmp(bytes, "OggS", 4) == 0; }
+
+int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
+    std::string why;
+    Movie movie;
+    movie.bytes = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(bytes),
+                                                          static_cast<const uint8_t*>(bytes) + size);
+    movie.reader = std::make_unique<TheoraReader>(movie.bytes->data(), movie.bytes->size());
+    if (!IsOggData(bytes, size)) {
+        why = "not an Ogg file";
+    } else if (movie.reader->Open(why)) {
+        const th_info& info = movie.reader->Info();
+        movie.frameTime = std::max<int64_t>(1, int64_t{1000000} * info.fps_denominator / info.fps_numerator);
+        movie.frames = static_cast<int>(std::min<ogg_int64_t>(movie.reader->LastFrame() + 1, INT32_MAX / 2));
+        movie.store = MakeStore(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height), false, 0xFF000000u);
+        if (movie.frames < 1) {
+            why = "the movie holds no frame";
+        } else {
+            movie.Show(0);
+            if (movie.shown != 0) why = "the first frame cannot be decoded";
+        }
+    }
+    if (!why.empty()) {
+        if (error) *error = why;
+        return -1;
+    }
+    const int width = movie.store->width, height = movie.store->height;
+    int image = AddImage(movie.store, 0, 0, width, height);
+    if (image != -1) g_Movies[image] = std::move(movie);
+    return image;
+}
+
+int LoadImageOrMovieFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeGameFile(path, bytes)) return -1;
+    if (IsOggData(bytes.data(), bytes.size())) return LoadMovieFromMemory(bytes.data(), bytes.size());
+    return LoadImageFromMemory(bytes.data(), bytes.size());
+}
+
+bool IsMovieImage(int image) { return FindMovie(image) != nullptr; }
+
+int PlayMovie(int image) {
+    Movie* m = FindMovie(image);
+    if (!m) return FindImage(image) ? 0 : -1;
+    m->playing = true;
+    return 1;
+}
+
+int PauseMovie(int image) {
+    Movie* m = FindMovie(image);
+    if (!m) return -1;
+    m->playing = false;
+    return 0;
+}
+
+int SeekMovie(int image, int milliseconds) {
+    Movie* m = FindMovie(image);
+    if (!m) return -1;
+    m->clock = static_cast<double>(std::clamp<int64_t>(int64_t{milliseconds} * 1000, 0, m->Duration()));
+    m->Show(static_cast<int64_t>(m->clock) / m->frameTime);
+    return 0;
+}
+
+int SetMovieSpeed(int image, double factor) {
+    Movie* m = FindMovie(image);
+    if (!m || !(factor > 0)) return -1;
+    m->speed = std::min(factor, 1000.0);
+    return 0;
+}
+
+int SetMovieVolume(int image, int volume) {
+    Movie* m = FindMovie(image);
+    if (!m) return -1;
+    m->volume = std::clamp(volume, 0, 10000);
+    return 0;
+}
+
+int GetMovieVolume(int image) {
+    Movie* m = FindMovie(image);
+    return m ? m->volume : -1;
+}
+
+int TellMoviePosition(int image) {
+    Movie* m = FindMovie(image);
+    return m ? static_cast<int>(m->clock / 1000) : -1;
+}
+
+int IsMoviePlaying(int image) {
+    Movie* m = FindMovie(image);
+    return m ? (m->playing ? 1 : 0) : -1;
+}
+
+int64_t GetMovieFrameTime(int image) {
+    Movie* m = FindMovie(image);
+    return m ? m->frameTime : -1;
+}
+
+int GetMovieFrameCount(int image) {
+    Movie* m = FindMovie(image);
+    return m ? m->frames : -1;
+}
+
+void AdvanceMovies(double milliseconds) {
+    for (auto it = g_Movies.begin(); it != g_Movies.end();) {
+        const int image = it->first;
+        ++it;  // FindMovie may drop the entry
+        Movie* m = FindMovie(image);
+        if (!m || !m->playing) continue;
+        m->clock += milliseconds * 1000 * m->speed;
+        if (m->clock >= static_cast<double>(m->Duration())) {
+            m->clock = static_cast<double>(m->Duration());
+            m->playing = false;
+        }
+        m->Show(static_cast<int64_t>(m->clock) / m->frameTime);
+        // A stream that ended early has a shorter duration now.
+        if (m->clock > static_cast<double>(m->Duration())) {
+            m->clock = static_cast<double>(m->Duration());
+            m->playing = false;
+        }
+    }
+}
+
+int CountMovies() {
+    for (auto it = g_Movies.begin(); it != g_Movies.end();) {
+        const int image = it->first;
+        ++it;
+        FindMovie(image);
+    }
+    return static_cast<int>(g_Movies.size());
+}

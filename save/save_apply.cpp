@@ -1,0 +1,100 @@
+#include "save/save_apply.h"
+
+#include <utility>
+
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/input_replay.h"
+#include "core/input_switches.h"
+#include "core/process_settings.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/database_loading.h"
+#include "interpreter/common_event_precompiler.h"
+#include "interpreter/game_variables.h"
+#include "save/save_manager.h"
+#include "save/save_world_records.h"
+#include "screen/font_cache.h"
+#include "screen/icon_table.h"
+#include "screen/picture_list.h"
+#include "sound/sound_manager.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+
+std::optional<SaveLoadRequest> g_SaveLoadRequest;
+
+namespace {
+
+// Test play: common events edited since the start take effect with the load.
+void ReloadCommonEvents() {
+    AppendedCommonEventFiles.clear();
+    CommonEventNameIndex.clear();
+    if (CommonEventList.empty()) CommonEventList.emplace_back();
+    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") == kLoadFatal) g_Runtime.RequestEndOnError();
+    RebuildCommonEventNameIndex();
+    PrecompileCommonEvents();
+}
+
+void ResetRunningGame(const std::function<void()>& releaseGraphics) {
+    for (int kind : {0, 1}) g_SoundManager.Play(kind, -1, 0, 0, -1);
+    // The report stays silent while the game is rebuilt: the running game is being replaced.
+    g_Runtime.reloadMark = true;
+    releaseGraphics();
+    g_CurrentMap.Reset();
+    SelectFontFaceByLanguage(g_FontCache);
+    g_FontCache.Clear();
+    LoadIconList();
+    g_SystemState = Game_SystemState();
+    g_Variables = Game_Variables();
+    g_Player = Game_Player();
+    g_VariableDatabase = Database();
+    g_VariableDatabase.kind = 1;
+    g_PictureList.Clear(true);
+    if (IsTestPlay != 0) ReloadCommonEvents();
+    g_SoundManager.seQueue.clear();
+    if (LoadDatabases(false) == kLoadFatal) g_Runtime.RequestEndOnError();
+    LinkDatabases();
+}
+
+void ReadRecords() {
+    // Except for the map reader's warning that the map lost events since the save: the player
+    // is to see it.
+    g_Runtime.reloadMark = false;
+    ReadMapRecord(g_CurrentMap, true);
+    g_Runtime.reloadMark = true;
+    g_SystemState.ReadSave();
+    g_Variables.ReadSave(true);
+    g_Variables.systemState = &g_SystemState;
+    ReadPartyRecord(g_Player);
+    ReadPictureRecords(g_PictureList, true);
+    g_VariableDatabase.ReadSave();
+}
+
+// What the read records carry to the rest of the program.
+void ApplyRecords() {
+    RestoreKeyEnableSwitches(g_SystemState);
+    g_CurrentMap.refreshPages = 1;
+    if (!g_Player.shadowIndex.empty()) g_Player.shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
+    g_Runtime.SetTransitionImage(g_SystemState.transitionImage, g_SystemState.transitionValue,
+                                 g_SystemState.transitionFlag);
+    for (size_t i = 0; i < g_SystemState.fontFaceSlots.size(); ++i) {
+        SetFontFaceSlot(static_cast<int>(i), g_SystemState.fontFaceSlots[i]);
+    }
+    if (IsTestPlay == 0) g_Runtime.windowTitleMode = -10;
+}
+
+}  // namespace
+
+void ApplySaveLoad(SaveLoadRequest& request, const std::function<void()>& releaseGraphics) {
+    const int32_t frameSkip = g_SystemState.frameSkipSetting;
+    ResetRunningGame(releaseGraphics);
+    ApplyFrameSkip(frameSkip);
+    g_SaveBuffer = std::move(request.body);
+    ReadRecords();
+    ApplyRecords();
+    g_InputReplay.ReadSave();
+    g_SaveBuffer.Release();
+    g_SystemState.lastSaveSlot = request.slot;
+    g_SaveManager.Clear();
+}

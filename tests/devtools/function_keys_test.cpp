@@ -1,0 +1,183 @@
+#include "devtools/function_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "interpreter/system_values.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+constexpr int kF5 = 63, kF8 = 66, kF12 = 88, kEscape = 1, kPrintScreen = 183;
+
+// A started window, a running scene, the game's option bytes and "Game.ini" at their defaults.
+class FunctionKeys : public testing::Test {
+protected:
+    void SetUp() override {
+        PlatformScreenSettings() = ScreenModeSettings{};
+        ASSERT_EQ(StartPlatform(), 0);
+        ASSERT_EQ(StartGraphics(640, 480), 0);
+        g_GameInfo.SetDefaults();
+        g_Runtime = Game_Runtime();
+        g_Runtime.scene = 1;
+        ApplyFrameSkip(0);
+        ResetInputState();
+        ScreenShotEnabled = F12ResetEnabled = 1;
+        IsTestPlay = 0;
+        savedExeFolder_ = ExeFolder;
+        ExeFolder = folder_.path().string() + "/";
+    }
+    void TearDown() override {
+        ExeFolder = savedExeFolder_;
+        ResetInputState();
+        ApplyFrameSkip(0);
+        ResetHistory = 0;
+        g_Runtime = Game_Runtime();
+        ShutdownGraphics();
+        ShutdownPlatform();
+    }
+    // One frame in which `key` goes down: the key is read as the game reads it, then handled.
+    void Press(int key) {
+        ASSERT_TRUE(InjectKeyEvent(key, true));
+        ProcessMessages();
+        UpdateInput();
+        HandleFunctionKeys();
+        ASSERT_TRUE(InjectKeyEvent(key, false));
+        ProcessMessages();
+        UpdateInput();
+    }
+    std::vector<std::filesystem::path> Screenshots() const {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            if (entry.path().filename().string().rfind("ScreenShot_", 0) == 0) found.push_back(entry.path());
+        return found;
+    }
+    TempFolder folder_;
+    std::string savedExeFolder_;
+};
+
+TEST_F(FunctionKeys, F5CyclesFrameSkipUnlessTheGameForbidsIt) {
+    const struct {
+        int skip;
+        float factor;
+    } cycle[] = {{1, 0.5f}, {2, 0.25f}, {0, 1.0f}, {1, 0.5f}};
+    for (const auto& step : cycle) {
+        Press(kF5);
+        EXPECT_EQ(g_SystemState.frameSkipSetting, step.skip);
+        EXPECT_EQ(FrameSkip, step.skip) << "the value Game.ini keeps";
+        EXPECT_EQ(g_SystemState.gameSpeedFactor, step.factor);
+    }
+    g_GameInfo.Options[23] = 0;
+    Press(kF5);
+    EXPECT_EQ(g_SystemState.frameSkipSetting, 1);
+    // An inactive window reads no function key.
+    g_GameInfo.Options[23] = 1;
+    ASSERT_TRUE(InjectFocusEvent(false));
+    ProcessMessages();
+    Press(kF5);
+    EXPECT_EQ(g_SystemState.frameSkipSetting, 1);
+}
+
+TEST_F(FunctionKeys, F8SwapsTheTitleFormsAndF12ResetsUnlessSwitchedOff) {
+    g_Runtime.windowTitleMode = 0;
+    Press(kF8);
+    EXPECT_EQ(g_Runtime.windowTitleMode, 1);
+    Press(kF8);
+    EXPECT_EQ(g_Runtime.windowTitleMode, 0);
+
+    const struct {
+        const char* what;
+        int iniFlag, option;
+        bool resets;
+    } cases[] = {
+        {"allowed", 1, 1, true},
+        {"F12_Reset=0", 0, 1, false},
+        {"option byte 26 off", 1, 0, false},
+    };
+    for (const auto& c : cases) {
+        g_Runtime.scene = 1;
+        g_Runtime.reloadMark = false;
+        ResetHistory = 0;
+        F12ResetEnabled = c.iniFlag;
+        g_GameInfo.Options[26] = static_cast<uint8_t>(c.option);
+        Press(kF12);
+        EXPECT_EQ(g_Runtime.scene, c.resets ? 0 : 1) << c.what;
+        EXPECT_EQ(ResetHistory, c.resets ? 1 : 0) << c.what;
+        EXPECT_EQ(g_Runtime.reloadMark, c.resets) << c.what;
+    }
+}
+
+// The screenshot is the last drawn frame, written whole; the notice is drawn over the screen only
+// after the file was written, and Esc ends the wait.
+TEST_F(FunctionKeys, PrintScreenWritesTheLastFrame) {
+    ClearDrawTarget(0x203040);
+    DrawBox(10, 20, 200, 120, 0xFF8000, true);
+    const int frame = CreateDrawScreen(640, 480, false);
+    ASSERT_EQ(CaptureDrawTarget(0, 0, 640, 480, frame), 0);
+    const std::vector<uint32_t> expected = GetImagePixels(frame);
+    // The player answers the notice a little later, while the wait polls.
+    std::thread answer([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        InjectKeyEvent(kEscape, true);
+    });
+    Press(kPrintScreen);
+    answer.join();
+    const std::vector<std::filesystem::path> files = Screenshots();
+    ASSERT_EQ(files.size(), 1u);
+    const int saved = LoadImageFile(files[0].string());
+    ASSERT_NE(saved, -1);
+    EXPECT_EQ(GetImagePixels(saved), expected);
+    EXPECT_NE(GetImagePixels(GetBackScreen()), expected) << "the notice stands over the screen";
+    EXPECT_EQ(g_Runtime.windowTitleMode, -10);
+    InjectKeyEvent(kEscape, false);
+
+    // Switched off by Game.ini or by the game: nothing is written.
+    std::filesystem::remove(files[0]);
+    for (int off = 0; off < 2; ++off) {
+        ScreenShotEnabled = off == 0 ? 0 : 1;
+        g_GameInfo.Options[27] = off == 1 ? 0 : 1;
+        Press(kPrintScreen);
+        EXPECT_TRUE(Screenshots().empty()) << off;
+    }
+}
+
+TEST_F(FunctionKeys, UnwritableScreenshotShowsNoNotice) {
+    ExeFolder = (folder_.path() / "missing" / "").string();
+    ClearDrawTarget(0x203040);
+    const std::vector<uint32_t> before = GetImagePixels(GetBackScreen());
+    g_Runtime.windowTitleMode = 0;
+    Press(kPrintScreen);
+    EXPECT_EQ(GetImagePixels(GetBackScreen()), before) << "no notice for a file that is not there";
+    EXPECT_EQ(g_Runtime.windowTitleMode, -10) << "the title comes back at once";
+}
+
+TEST(ScreenshotFileNameTest, LocalTimeFields) {
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 0;
+    t.tm_mday = 2;
+    t.tm_hour = 3;
+    t.tm_min = 4;
+    t.tm_sec = 5;
+    EXPECT_EQ(ScreenshotFileName(t), "ScreenShot_2024_0102_03_04_05.png");
+    t.tm_mon = 11;
+    t.tm_mday = 31;
+    t.tm_hour = 23;
+    EXPECT_EQ(ScreenshotFileName(t), "ScreenShot_2024_1231_23_04_05.png");
+}
+
+}  // namespace

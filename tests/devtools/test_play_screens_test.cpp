@@ -1,0 +1,257 @@
+// The picture detail list and the variable viewer: pages compared with stored pictures, driven by
+// keys injected while each page waits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "devtools/picture_detail_list.h"
+#include "devtools/test_play_screen.h"
+#include "devtools/variable_viewer.h"
+#include "i18n/message_dictionary.h"
+#include "interpreter/game_variables.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "screen/picture_list.h"
+#include "tests/support/reference_image.h"
+
+namespace {
+
+constexpr int kEnter = 28, kDown = 208, kUp = 200, kLeftCtrl = 29;
+
+// Each page shown: what the test does while that page waits.
+std::vector<std::function<void(int page)>> g_onPage;
+int g_pages = 0;
+std::vector<std::vector<uint32_t>> g_shown;
+std::thread g_presser;
+
+void OnPageShown() {
+    g_shown.push_back(GetImagePixels(GetBackScreen()));
+    const int page = g_pages++;
+    if (page < static_cast<int>(g_onPage.size())) g_onPage[page](page);
+}
+
+// A key press a little later, seen by the wait's polls as a new press.
+void PressSoon(int key) {
+    if (g_presser.joinable()) g_presser.join();
+    g_presser = std::thread([key] {
+        InjectKeyEvent(key, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        InjectKeyEvent(key, true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        InjectKeyEvent(key, false);
+    });
+}
+
+// A type of the system database with these row names.
+void NameType(int type, const std::vector<std::string>& names) {
+    if (static_cast<int>(g_SystemDatabase.types.size()) <= type) {
+        g_SystemDatabase.types.resize(type + 1);
+        g_SystemDatabase.typeDefs.resize(type + 1);
+    }
+    g_SystemDatabase.types[type].rows.assign(names.size(), DatabaseRow());
+    g_SystemDatabase.typeDefs[type].dataNames = names;
+}
+
+class TestPlayScreens : public testing::Test {
+protected:
+    void SetUp() override {
+        PlatformScreenSettings() = ScreenModeSettings{};
+        ASSERT_EQ(StartPlatform(), 0);
+        ASSERT_EQ(StartGraphics(640, 480), 0);
+        IsTestPlay = 1;
+        g_Runtime = Game_Runtime();
+        g_Runtime.scene = 1;
+        ResetInputState();
+        savedLanguage_ = UiLanguage;
+        UiLanguage = 0;
+        g_onPage.clear();
+        g_pages = 0;
+        g_shown.clear();
+        TestPlayPageShown = OnPageShown;
+        DrawGameFrame();
+    }
+    // A game frame with something in it, darkened behind the screens; the frame loop draws it
+    // anew before each opening.
+    static void DrawGameFrame() {
+        ClearDrawTarget(0x305070);
+        DrawBox(100, 100, 400, 300, 0xE0C040, true);
+    }
+    void TearDown() override {
+        if (g_presser.joinable()) g_presser.join();
+        TestPlayPageShown = nullptr;
+        UiLanguage = savedLanguage_;
+        IsTestPlay = 0;
+        g_Runtime = Game_Runtime();
+        g_SystemDatabase = Database();
+        g_Variables = Game_Variables();
+        g_PictureList = Game_PictureList();
+        ResetInputState();
+        ShutdownGraphics();
+        ShutdownPlatform();
+    }
+    int savedLanguage_ = 1;
+};
+
+void FillVariables() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 100; ++i) names.push_back("var" + std::to_string(i));
+    names[3] = "とても長い名前の変数でございます、まだ続きます";
+    NameType(14, names);
+    NameType(4, {"text", "long"});
+    NameType(5, {});
+    NameType(6, {});
+    g_Variables.numberedSets.assign(1, std::vector<int32_t>(100, 0));
+    for (int i = 0; i < 100; ++i) g_Variables.numberedSets[0][i] = i * 37 - 500;
+    g_Variables.numberedSets[0][7] = 123456789;
+    g_Variables.stringVariables = {"hello", std::string(31, 'a') + "あいう"};
+}
+
+TEST_F(TestPlayScreens, VariableViewerPagesThenClosesOnTheLastStep) {
+    FillVariables();
+    g_onPage = {[](int) { PressSoon(kEnter); }, [](int) { PressSoon(kEnter); }};
+    ShowVariableViewer(true);
+    ASSERT_EQ(g_pages, 2);
+    EXPECT_EQ(g_Runtime.scene, 1);
+    const int image = CreateImage(640, 480);
+    for (int page = 0; page < 2; ++page) {
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[page][y * 640 + x]);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectImageMatchesReference(image, "devtools/reference/variable_viewer_" + std::to_string(page + 1) + ".png"));
+    }
+}
+
+TEST(VariableStringLineTest, CutsBytesWithoutHalfCharactersThenColumns) {
+    const int saved = UiLanguage;
+    UiLanguage = 0;
+    EXPECT_EQ(VariableStringLine("abc", "name"), "abc(name)");
+    // 31 bytes, then a character that would pass byte 32: it goes whole.
+    EXPECT_EQ(VariableStringLine(std::string(31, 'a') + "あ", "n"), std::string(31, 'a') + "(n)");
+    const std::string line = VariableStringLine(std::string(32, 'b'), "long name here");
+    EXPECT_EQ(line.substr(line.size() - 2), "..") << line;
+    UiLanguage = saved;
+}
+
+TEST_F(TestPlayScreens, VariableViewerHeldKeyStepsAfterThirtyPolls) {
+    FillVariables();
+    // Held from the first page on: it steps after 31 polls, then passes the rest at once.
+    g_onPage = {[](int) { InjectKeyEvent(kEnter, true); }};
+    const auto start = std::chrono::steady_clock::now();
+    ShowVariableViewer(true);
+    const auto took = std::chrono::steady_clock::now() - start;
+    InjectKeyEvent(kEnter, false);
+    EXPECT_EQ(g_pages, 2);
+    EXPECT_GE(took, std::chrono::milliseconds(30 * 16)) << "a held key waits about half a second first";
+}
+
+TEST_F(TestPlayScreens, WindowClosingEndsTheScreens) {
+    FillVariables();
+    g_onPage = {[](int) { InjectWindowCloseEvent(); }};
+    ShowVariableViewer(true);
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_pages, 1);
+
+    g_Runtime.scene = 1;
+    g_pages = 0;
+    g_PictureList.pictures.resize(3);
+    ShowPictureDetailList();
+    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_pages, 1);
+}
+
+TEST_F(TestPlayScreens, OutsideTestPlayNothingShows) {
+    IsTestPlay = 0;
+    FillVariables();
+    ShowVariableViewer(true);
+    ShowPictureDetailList();
+    EXPECT_EQ(g_pages, 0);
+}
+
+void AddPicture(int number, const std::string& file, double x, double y) {
+    Game_Picture p;
+    p.number = number;
+    p.fileName = file;
+    p.xTarget = p.xStart = x;
+    p.yTarget = p.yStart = y;
+    p.cellWidth = 64;
+    p.cellHeight = 48;
+    p.opacityTarget = p.opacityStart = 255;
+    p.shownBox[0] = x;
+    p.shownBox[1] = x + 64;
+    p.shownBox[2] = y;
+    p.shownBox[3] = y + 48;
+    p.shownByMap = 1;
+    p.shownByEvent = 4;
+    p.shownByLine = 12;
+    g_PictureList.pictures.push_back(p);
+}
+
+TEST_F(TestPlayScreens, PictureListPagesWithKeysAndRemembersThePage) {
+    for (int i = 0; i < 14; ++i) AddPicture(i + 1, "Picture/p" + std::to_string(i) + ".png", 20 * i, 10 * i);
+    Game_Picture& text = g_PictureList.pictures[1];
+    text.stringPicture = 1;
+    text.text.workText = "line one\nline two";
+    Game_Picture& corners = g_PictureList.pictures[2];
+    corners.fourCorner = 1;
+    for (int k = 0; k < 4; ++k) {
+        corners.cornerXTarget[k] = corners.cornerXStart[k] = (k % 2) * 100 + 10;
+        corners.cornerYTarget[k] = corners.cornerYStart[k] = (k / 2) * 80 + 5;
+    }
+    // Page 1, down to page 2, up to page 1, down again, Ctrl leaves remembering page 2.
+    g_onPage = {[](int) { PressSoon(kDown); }, [](int) { PressSoon(kUp); }, [](int) { PressSoon(kDown); },
+                [](int) { PressSoon(kLeftCtrl); }};
+    ShowPictureDetailList();
+    ASSERT_EQ(g_pages, 4);
+    EXPECT_EQ(g_shown[0], g_shown[2]);
+    EXPECT_EQ(g_shown[1], g_shown[3]);
+    const int image = CreateImage(640, 480);
+    for (int page = 0; page < 2; ++page) {
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[page][y * 640 + x]);
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectImageMatchesReference(image, "devtools/reference/picture_list_" + std::to_string(page + 1) + ".png"));
+    }
+    // The next opening starts on the remembered page; decide on the last page closes and forgets it.
+    const std::vector<uint32_t> first = g_shown[0], second = g_shown[1];
+    g_pages = 0;
+    g_shown.clear();
+    g_onPage = {[](int) { PressSoon(kEnter); }};
+    DrawGameFrame();
+    ShowPictureDetailList();
+    ASSERT_EQ(g_pages, 1);
+    EXPECT_EQ(g_shown[0], second);
+    g_pages = 0;
+    g_shown.clear();
+    g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
+    DrawGameFrame();
+    ShowPictureDetailList();
+    ASSERT_EQ(g_pages, 1);
+    EXPECT_EQ(g_shown[0], first);
+}
+
+TEST(PictureListTextTest, CodesOutCutAndLineFeedsShown) {
+    EXPECT_EQ(PictureListText("a\nb"), "a\\nb");
+    std::string long_;
+    for (int i = 0; i < 60; ++i) long_ += "あ";  // 180 bytes
+    EXPECT_EQ(PictureListText(long_), long_.substr(0, 150));
+    EXPECT_EQ(PictureListText("x" + long_), "x" + long_.substr(0, 147)) << "never half a character";
+}
+
+TEST_F(TestPlayScreens, ThousandsOfPicturesDrawOnlyOnePage) {
+    for (int i = 0; i < 20000; ++i) AddPicture(i, "Picture/many.png", i % 600, i % 400);
+    g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
+    ShowPictureDetailList();
+    EXPECT_EQ(g_pages, 1);
+    EXPECT_EQ(g_Runtime.scene, 1);
+}
+
+}  // namespace

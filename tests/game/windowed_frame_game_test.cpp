@@ -1,0 +1,131 @@
+// A whole game in the real player, headless and in a window of a private Xvfb: the game saves its
+// screen as a JPEG file in both runs, and what the X screen shows, saved the same way, is the
+// headless frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "platform/graphics.h"
+#include "platform/image_files.h"
+#include "tests/screen/picture_commands.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace picture_test;
+
+constexpr const char* kShot = "shot.jpg";
+// The quality of the screen-save operation's JPEG files.
+constexpr int kShotQuality = 95;
+constexpr int32_t kSaveScreen = 17;
+
+// A map of base tiles in sixteen colours, 20 x 15 tiles of 32 pixels.
+ResultWorld TiledWorld() {
+    MapFileDescription file;
+    file.fileName = kResultMapFile;
+    file.map.settings.width = 20;
+    file.map.settings.height = 15;
+    file.map.layers[0] = MapLayer(20, 15);
+    file.map.layers[1] = MapLayer(20, 15, 100000);
+    file.map.layers[2] = MapLayer(20, 15, 100000);
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 15; ++y) file.map.layers[0][static_cast<size_t>(x)][y] = (x * 3 + y) % 16;
+    ResultWorld world;
+    world.maps = {{file, 0}};
+    world.tileset.imageFiles[0] = "MapChip/base.png";
+    world.tileset.tileFlags.assign(48, 0);
+    world.tileset.tileTags.assign(48, 0);
+    return world;
+}
+
+bool WriteBaseTiles(const fs::path& path) {
+    constexpr int kTile = 32;
+    std::vector<uint32_t> pixels(8 * kTile * 2 * kTile);
+    for (int y = 0; y < 2 * kTile; ++y)
+        for (int x = 0; x < 8 * kTile; ++x) {
+            const uint32_t tile = static_cast<uint32_t>(y / kTile * 8 + x / kTile);
+            const bool edge = x % kTile == 0 || y % kTile == 0;
+            pixels[static_cast<size_t>(y) * 8 * kTile + x] =
+                edge ? 0xFF202020u : 0xFF000000u | (tile * 15) << 16 | (240 - tile * 13) << 8 | (tile % 4) * 60;
+        }
+    fs::create_directories(path.parent_path());
+    return WritePngFile(path.string(), pixels.data(), 8 * kTile, 2 * kTile);
+}
+
+// A tiled map under pictures turned, zoomed, added and half transparent; the game saves its screen
+// once they stand and then waits to be closed.
+fs::path WriteShotGame(const fs::path& folder) {
+    std::vector<EventCommand> commands = {
+        PictureCommand(kShow, 1, {{kX, 40}, {kY, 30}, {kZoom, 300}, {kAngle, 300}}),
+        PictureCommand(kShow | 1 << 8, 2, {{kX, 120}, {kY, 60}, {kZoom, 200}}, "b.png"),
+        PictureCommand(kShow, 3, {{kX, 200}, {kY, 100}, {kOpacity, 128}, {kZoom, 250}}),
+        Wait(10),
+        Code(kCodeSystemOperation, {kSaveScreen}, 0, {kShot}),
+        Wait(60 * 60),
+    };
+    EXPECT_TRUE(WriteGame(folder.string(), ResultGame(commands, "", TiledWorld())));
+    EXPECT_TRUE(WriteBaseTiles(folder / "Data" / "MapChip" / "base.png"));
+    fs::create_directories(folder / "Data");
+    EXPECT_TRUE(WriteTwoColourPng((folder / "Data" / "a.png").string(), 64, 48, 0xC04020, 0x2060C0));
+    EXPECT_TRUE(WriteTwoColourPng((folder / "Data" / "b.png").string(), 32, 32, 0x208040, 0x606060));
+    return folder / kShot;
+}
+
+// Runs the player until the game has saved its shot and `ready` agrees; closed like a window.
+PlayerRun RunUntilShot(const fs::path& game, PlayerOptions options, const std::function<bool()>& ready) {
+    const fs::path shot = game / kShot;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    options.closeWhen = [&](const std::string&) {
+        return (fs::exists(shot) && ready()) || std::chrono::steady_clock::now() > giveUp;
+    };
+    return RunPlayer(game, options);
+}
+
+TEST(WindowedFrameGame, TheWindowUnderXvfbShowsTheHeadlessFrame) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    TempFolder headlessGame, windowedGame, screen;
+    const fs::path headlessShot = WriteShotGame(headlessGame.path());
+    const fs::path windowedShot = WriteShotGame(windowedGame.path());
+    RunUntilShot(headlessGame.path(), {}, [] { return true; });
+    ASSERT_TRUE(fs::exists(headlessShot)) << "the headless game saved no screen";
+    const int shotImage = LoadImageFile(headlessShot.string());
+    int width = 0, height = 0;
+    ASSERT_EQ(GetImageSize(shotImage, width, height), 0);
+    DeleteImage(shotImage);
+
+    XvfbServer server(width, height, screen.path());
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    PlayerOptions windowed;
+    // The X libraries keep allocations for the life of a process: no leak check on this run.
+    windowed.environment = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    // The window maps and the server draws in their own time: the screen is taken once two reads
+    // in a row agree and show something.
+    std::vector<uint32_t> shown, last;
+    RunUntilShot(windowedGame.path(), windowed, [&] {
+        std::vector<uint32_t> now = server.ScreenPixels();
+        const bool settled = !now.empty() && now == last &&
+                             std::any_of(now.begin(), now.end(), [](uint32_t p) { return p != 0; });
+        last = std::move(now);
+        if (settled) shown = last;
+        return settled;
+    });
+    ASSERT_TRUE(fs::exists(windowedShot)) << "the windowed game saved no screen";
+    EXPECT_EQ(ReadFileText(windowedShot), ReadFileText(headlessShot)) << "the windowed run composed another frame";
+    ASSERT_EQ(shown.size(), static_cast<size_t>(width) * height) << "the X screen never settled";
+
+    const int image = CreateImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) SetImagePixel(image, x, y, 0xFF000000u | shown[static_cast<size_t>(y) * width + x]);
+    const fs::path screenShot = screen.path() / "screen.jpg";
+    ASSERT_EQ(SaveImageJpeg(image, screenShot.string(), kShotQuality), 0);
+    DeleteImage(image);
+    EXPECT_EQ(ReadFileText(screenShot), ReadFileText(headlessShot)) << "the window does not show the frame";
+}
+
+}  // namespace

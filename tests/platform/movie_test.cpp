@@ -1,0 +1,111 @@
+// Theora movies decoded into image handles: frame timing, clock, seeks, and damaged input.
+#include <gtest/gtest.h>
+
+#include "platform/graphics.h"
+#include "platform/movie.h"
+#include "tools/gamedata/movie_writer.h"
+
+namespace {
+
+std::vector<uint8_t> FlatMovie(int frames = 20) {
+    MovieDescription d;
+    d.frames = frames;
+    d.pixel = [](int f, int, int) { return MovieFrameColor(f); };
+    return TheoraMovieBytes(d);
+}
+
+int FrameShown(int image) { return MovieFrameFromColor(GetImagePixel(image, 20, 20) & 0xFFFFFF); }
+
+class Movie : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(StartGraphics(32, 32), 0); }
+    void TearDown() override { ShutdownGraphics(); }
+};
+
+TEST_F(Movie, FramesFollowTheClockAndEndAtTheLastFrame) {
+    std::vector<uint8_t> bytes = FlatMovie();
+    int m = LoadMovieFromMemory(bytes.data(), bytes.size());
+    ASSERT_NE(m, -1);
+    int w = 0, h = 0;
+    GetImageSize(m, w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_EQ(h, 48);
+    EXPECT_EQ(GetMovieFrameTime(m), 100000);  // microseconds at 10 frames a second
+    EXPECT_EQ(GetMovieFrameCount(m), 20);
+    // Each frame's flat colour comes back within the rounding of the colour conversion.
+    uint32_t shown = GetImagePixel(m, 5, 5), want = MovieFrameColor(0);
+    for (int shift : {16, 8, 0}) EXPECT_NEAR((shown >> shift) & 255, (want >> shift) & 255, 3) << shift;
+    EXPECT_EQ(IsMoviePlaying(m), 0);
+    AdvanceMovies(500);
+    EXPECT_EQ(FrameShown(m), 0);  // a paused movie's clock stands
+    EXPECT_EQ(PlayMovie(m), 1);
+    AdvanceMovies(550);
+    EXPECT_EQ(TellMoviePosition(m), 550);
+    EXPECT_EQ(FrameShown(m), 5);
+    SetMovieSpeed(m, 2);
+    AdvanceMovies(100);
+    EXPECT_EQ(TellMoviePosition(m), 750);
+    EXPECT_EQ(FrameShown(m), 7);
+    SeekMovie(m, 300);  // backwards: decoded again from the start
+    EXPECT_EQ(FrameShown(m), 3);
+    SeekMovie(m, 1900);
+    EXPECT_EQ(FrameShown(m), 19);
+    AdvanceMovies(1000);
+    EXPECT_EQ(IsMoviePlaying(m), 0);
+    EXPECT_EQ(TellMoviePosition(m), 2000);
+    EXPECT_EQ(FrameShown(m), 19);
+    // Sub-images show parts of the current frame.
+    int cell = DeriveSubImage(m, 32, 0, 32, 48);
+    SeekMovie(m, 800);
+    EXPECT_EQ(FrameShown(cell), 8);
+}
+
+TEST_F(Movie, ImagesAreNoMoviesAndReleasedMoviesAreDropped) {
+    int image = CreateImage(4, 4);
+    EXPECT_EQ(PlayMovie(image), 0);
+    EXPECT_EQ(PlayMovie(12345), -1);
+    EXPECT_EQ(TellMoviePosition(image), -1);
+    std::vector<uint8_t> bytes = FlatMovie(3);
+    int m = LoadMovieFromMemory(bytes.data(), bytes.size());
+    EXPECT_TRUE(IsMovieImage(m));
+    EXPECT_EQ(CountMovies(), 1);
+    DeleteImage(m);
+    EXPECT_FALSE(IsMovieImage(m));
+    EXPECT_EQ(CountMovies(), 0);
+}
+
+TEST_F(Movie, DamagedAndTruncatedBytesAreRefusedOrEndEarly) {
+    const std::vector<uint8_t> good = FlatMovie();
+    std::string error;
+    // Cut anywhere inside the headers: refused with a reason.
+    for (size_t size : {size_t{0}, size_t{3}, size_t{30}, size_t{100}, size_t{400}}) {
+        error.clear();
+        EXPECT_EQ(LoadMovieFromMemory(good.data(), std::min(size, good.size()), &error), -1) << size;
+        EXPECT_FALSE(error.empty()) << size;
+    }
+    EXPECT_EQ(LoadMovieFromMemory("\x89PNG\r\n\x1a\n", 8, &error), -1);
+    EXPECT_EQ(error, "not an Ogg file");
+    // Cut after the headers: what is there plays, and the movie ends where the data end.
+    for (size_t keep = good.size() / 2; keep < good.size(); keep += good.size() / 7) {
+        int m = LoadMovieFromMemory(good.data(), keep);
+        if (m == -1) continue;
+        PlayMovie(m);
+        for (int i = 0; i < 40; ++i) AdvanceMovies(100);
+        EXPECT_EQ(IsMoviePlaying(m), 0);
+        EXPECT_LE(GetMovieFrameCount(m), 20);
+        EXPECT_LE(TellMoviePosition(m), 2000);
+    }
+    // Bytes flipped all through the file: never a crash.
+    for (size_t at = 0; at < good.size(); at += 37) {
+        std::vector<uint8_t> bad = good;
+        bad[at] ^= 0x5A;
+        int m = LoadMovieFromMemory(bad.data(), bad.size());
+        if (m == -1) continue;
+        PlayMovie(m);
+        for (int i = 0; i < 25; ++i) AdvanceMovies(100);
+        SeekMovie(m, 0);
+        DeleteImage(m);
+    }
+}
+
+}  // namespace

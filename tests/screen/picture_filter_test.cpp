@@ -1,0 +1,125 @@
+// Image filters on pictures: private copies, accumulation, removal, copies, saves and the
+// pictures that take no filter.
+#include <climits>
+#include <set>
+
+#include "core/save_buffer.h"
+#include "platform/movie.h"
+#include "tests/save/save_bytes.h"
+#include "tests/screen/picture_frame_fixture.h"
+#include "tools/gamedata/movie_writer.h"
+
+namespace {
+
+enum { kHueShift = 21, kHueSet = 22, kBlur = 23, kInvert = 24, kLevels = 26, kRemoveFilters = 27, kCopy = 15 };
+
+std::vector<uint32_t> Pixels(const Game_Picture& p) { return GetImagePixels(p.subImages.at(0)); }
+
+TEST_F(PictureTest, FiltersAccumulateOnAPrivateCopyAndRemovingThemRestoresTheSharedImage) {
+    Game_Picture& p = Show(1, Image("a.png"));
+    const int shared = p.imageHandle;
+    const std::vector<uint32_t> original = Pixels(p);
+    Show(2, Image("a.png"));
+    OperatePictureRange(1, 1, kBlur, 4, 0, 0, 0);
+    Game_Picture& filtered = *FindPicture(1);
+    EXPECT_NE(filtered.imageHandle, shared);
+    const std::vector<uint32_t> once = Pixels(filtered);
+    EXPECT_NE(once, original);
+    OperatePictureRange(1, 1, kBlur, 4, 0, 0, 0);
+    EXPECT_NE(Pixels(*FindPicture(1)), once);  // blurred twice
+    EXPECT_EQ(FindPicture(1)->filters.size(), 2u);
+    // The other picture and the shared image are untouched.
+    EXPECT_EQ(FindPicture(2)->imageHandle, shared);
+    EXPECT_EQ(Pixels(*FindPicture(2)), original);
+    OperatePictureRange(1, 1, kRemoveFilters, 0, 0, 0, 0);
+    EXPECT_EQ(FindPicture(1)->imageHandle, shared);
+    EXPECT_EQ(Pixels(*FindPicture(1)), original);
+    EXPECT_TRUE(FindPicture(1)->filters.empty());
+    EXPECT_EQ(CountImageHandles(), baseHandles_ + 2);  // the shared image and its cell
+}
+
+TEST_F(PictureTest, StringsShapesAndMoviesTakeNoFilter) {
+    PictureShowArgs shape = Image("<SQUARE>");
+    shape.kind = 4;
+    shape.columns = 10, shape.rows = 10;
+    Show(1, shape);
+    Game_Picture text;
+    text.number = 2, text.stringPicture = 1, text.text.text = "A";
+    g_PictureList.pictures.push_back(text);
+    MovieDescription m;
+    m.frames = 2;
+    m.pixel = [](int f, int, int) { return MovieFrameColor(f); };
+    const std::vector<uint8_t> bytes = TheoraMovieBytes(m);
+    WriteFileText(DataPath + "m.ogv", std::string(bytes.begin(), bytes.end()));
+    Show(3, Image("m.ogv"));
+    ASSERT_EQ(FindPicture(3)->movie, 1);
+    const int handles = CountImageHandles();
+    for (int code : {kHueShift, kHueSet, kBlur, kInvert, kLevels}) OperatePictureRange(1, 3, code, 10, 20, 30, 40);
+    for (int n : {1, 2, 3}) {
+        EXPECT_TRUE(FindPicture(n)->filters.empty()) << n;
+        EXPECT_EQ(FindPicture(n)->filteredImage, -1) << n;
+    }
+    EXPECT_EQ(CountImageHandles(), handles);
+}
+
+TEST_F(PictureTest, CopiesFilterImagesOfTheirOwnAndNothingLeaks) {
+    Show(1, Image("a.png"));
+    OperatePictureRange(1, 1, kInvert, 0, 0, 0, 0);
+    OperatePictureRange(2, 3, kCopy, 1, 0, 0, 0);
+    const std::vector<uint32_t> inverted = Pixels(*FindPicture(1));
+    std::set<int> copies;
+    for (int n : {1, 2, 3}) {
+        copies.insert(FindPicture(n)->filteredImage);
+        EXPECT_EQ(Pixels(*FindPicture(n)), inverted) << n;
+    }
+    EXPECT_EQ(copies.size(), 3u);
+    // Removing one copy's filter leaves the others filtered.
+    OperatePictureRange(2, 2, kRemoveFilters, 0, 0, 0, 0);
+    EXPECT_EQ(Pixels(*FindPicture(3)), inverted);
+    // Erasing frees the copies; clearing the list frees those still shown.
+    FindPicture(3)->Erase(0, 0, kKeepBrightnessBit);
+    Frames(1);
+    OperatePictureRange(1, 1, kBlur, 2, 0, 0, 0);
+    g_PictureList.Clear(true);
+    EXPECT_EQ(CountImageHandles(), baseHandles_);
+}
+
+TEST_F(PictureTest, AHugeBlurStaysBoundedAndFiltersArePutBackAfterALoad) {
+    Show(1, Image("a.png"));
+    OperatePictureRange(1, 1, kBlur, INT_MAX, 0, 0, 0);  // the strength would overflow 32 bits
+    OperatePictureRange(1, 1, kHueShift, 725, 0, 0, 0);
+    const std::vector<uint32_t> filtered = Pixels(*FindPicture(1));
+    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    BeginReading(image);
+    ASSERT_TRUE(g_PictureList.ReadSave(true));
+    ASSERT_EQ(g_PictureList.pictures.size(), 1u);
+    EXPECT_EQ(g_PictureList.pictures[0].filters.size(), 2u);
+    EXPECT_EQ(Pixels(g_PictureList.pictures[0]), filtered);
+    g_SaveBuffer.Release();
+}
+
+TEST_F(PictureFrame, EachFilterAndTwoBlurs) {
+    struct Case {
+        int code, a1, a2, a3, time;
+    } cases[] = {
+        {kHueShift, 180, 0, 0, 0}, {kHueSet, 120, 0, 0, 0}, {kBlur, 6, 0, 0, 0},
+        {kInvert, 0, 0, 0, 0},     {kLevels, 0, 255, 64, 160}, {kHueShift, 0, -255, 60, 0},  // grey, brighter
+    };
+    int number = 1;
+    for (const Case& c : cases) {
+        Show(number, At(2 + (number - 1) % 5 * 19, 2 + (number - 1) / 5 * 21, 0, 100));
+        OperatePictureRange(number, number, c.code, c.a1, c.a2, c.a3, c.time);
+        ++number;
+    }
+    Show(number, At(21, 23, 0, 100));
+    OperatePictureRange(number, number, kBlur, 6, 0, 0, 0);
+    OperatePictureRange(number, number, kBlur, 6, 0, 0, 0);
+    Show(number + 1, At(40, 23, 0, 100));  // shares the image: untouched
+    Show(number + 2, At(2, 44, 0, 100));
+    OperatePictureRange(number + 2, number + 2, kInvert, 0, 0, 0, 0);
+    OperatePictureRange(number + 2, number + 2, kRemoveFilters, 0, 0, 0, 0);  // back to the plain look
+    DrawFrame();
+    Expect("picture_filters");
+}
+
+}  // namespace

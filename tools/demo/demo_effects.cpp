@@ -1,0 +1,93 @@
+#include "tools/demo/demo_effects.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/gamedata/movie_writer.h"
+
+namespace {
+
+constexpr int32_t kPicture = 150, kEffect = 290, kWait = 180, kMessage = 101;
+constexpr int32_t kCentre = 1 << 12;  // anchor 1
+enum Arg { kTime = 3, kOpacity = 7, kX = 8, kY = 9, kZoom = 10, kColor = 13, kRangeEnd = 15 };
+enum Effect { kPulse = 17, kSwing = 3, kHueShift = 21, kBlur = 23, kRemoveFilters = 27, kMovieSpeed = 18 };
+
+// "_loop." in the name: the movie starts again when it ends.
+const char* const kMovie = "Picture/demo_orb_loop.ogv";
+const char* const kTitle = "Picture/demo_title.png";
+
+EventCommand Show(int32_t number, int32_t x, int32_t y, int32_t zoom, const std::string& name) {
+    std::vector<int32_t> args(20, 0);
+    args[0] = kPicture;
+    args[1] = kCentre;
+    args[2] = number;
+    args[4] = args[5] = args[6] = 1;
+    args[kOpacity] = 255;
+    args[kX] = x;
+    args[kY] = y;
+    args[kZoom] = args[19] = zoom;
+    args[kTime] = 20;
+    args[kColor] = 0x646464;
+    args[kRangeEnd] = number;
+    return MakeCommand(std::move(args), {name});
+}
+EventCommand PictureEffect(Effect code, int32_t number, int32_t a1, int32_t a2 = 0, int32_t a3 = 0, int32_t time = 0) {
+    return MakeCommand({kEffect, code << 4, time, number, number, a1, a2, a3});
+}
+EventCommand Wait(int frames) { return MakeCommand({kWait, frames}); }
+EventCommand Say(const std::string& text) { return MakeCommand({kMessage}, {text}); }
+
+// A glowing orb whose bands of colour swirl: 30 frames at 10 a second.
+bool WriteMovie(const std::string& path) {
+    MovieDescription orb;
+    orb.width = 64, orb.height = 48, orb.frames = 30;
+    orb.pixel = [](int f, int x, int y) -> uint32_t {
+        const double dx = x - 32, dy = y - 24, d = std::hypot(dx, dy), a = std::atan2(dy, dx);
+        if (d > 22) return 0x101020;
+        const double t = f * 2 * 3.14159265 / 30;
+        auto channel = [](double v) { return static_cast<uint32_t>(128 + 120 * v); };
+        return channel(std::sin(3 * a + t)) << 16 | channel(std::sin(d * 0.35 - 2 * t)) << 8 | 220;
+    };
+    const std::vector<uint8_t> bytes = TheoraMovieBytes(orb);
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return !bytes.empty() && out.good();
+}
+
+MapEventDef CrystalBall(int id) {
+    MapEventDef event;
+    event.eventId = id;
+    event.name = "水晶玉";
+    event.x = 14;
+    event.y = 4;
+    EventPage page;
+    page.commands = {
+        Say("テーブルの上の水晶玉をのぞきこんだ……"),
+        Show(60, 160, 90, 250, kMovie),
+        Show(61, 160, 190, 100, kTitle),
+        PictureEffect(kPulse, 60, 120, 120, 120, 40),  // the orb glows and dims
+        PictureEffect(kHueShift, 61, 140),             // the village at dusk
+        PictureEffect(kSwing, 61, 10, 0, 6, 10),       // the title sways three times each way
+        Wait(120),
+        PictureEffect(kBlur, 61, 6),
+        PictureEffect(kMovieSpeed, 60, 300),           // the swirl speeds up
+        Wait(90),
+        PictureEffect(kRemoveFilters, 61, 0),
+        Say("水晶玉の光が静まった。"),
+        MakeCommand({kPicture, 2 | 1 << 24, 60, 30, 0, 0, 61}),  // both fade away
+    };
+    event.pages = {page};
+    return event;
+}
+
+}  // namespace
+
+bool AddDemoEffects(GameDescription& game, const std::string& dataFolder) {
+    if (game.maps.size() < 2) return false;
+    std::vector<MapEventDef>& house = game.maps[1].map.events;
+    house.push_back(CrystalBall(static_cast<int>(house.size()) + 30));
+    return dataFolder.empty() || WriteMovie(dataFolder + kMovie);
+}

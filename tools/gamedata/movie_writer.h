@@ -1,0 +1,19 @@
+#pragma once
+// Our own Ogg Theora movies for tests and the demo, encoded with libtheoraenc.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct MovieDescription {
+    int width = 64, height = 48;
+    int framesPerSecondNumerator = 10, framesPerSecondDenominator = 1;
+    int frames = 20;
+    // 0xRRGGBB of pixel (x, y) of frame `frame`.
+    std::function<uint32_t(int frame, int x, int y)> pixel;
+};
+
+std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie);
+// A flat colour that tells frame `frame` (0-24) apart from every other by at least 10 per channel.
+uint32_t MovieFrameColor(int frame);
+// The frame number whose colour is nearest to `rgb`.
+int MovieFrameFromColor(uint32_t rgb);
