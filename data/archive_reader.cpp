@@ -59,9 +59,7 @@ std::string UpperAscii(std::string text) {
 }
 
 std::string FullPath(const std::string& path) {
-    std::string slashed = path;
-    for (char& c : slashed)
-        if (c == '\\') c = '/';
+    const std::string slashed = GameFolderPath(path);
     std::error_code error;
     auto full = std::filesystem::absolute(slashed, error);
     return error ? slashed : full.string();

@@ -329,8 +329,9 @@ template <int passes>
     return lanes.LastState(static_cast<int>(left));
 }
 
-// The walk over a whole file; built for wide vector units too where the processor has them.
-#if defined(__x86_64__) && defined(__GNUC__)
+// The walk over a whole file; built for wide vector units too where the processor has them. Not
+// under ThreadSanitizer: the clones' resolver runs at load time, before the sanitizer is ready.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
 [[gnu::target_clones("avx512f", "avx2", "sse4.1", "default")]]
 #endif
 uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, const uint8_t* seeds) {

@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     movie.width = 24, movie.height = 16, movie.frames = 6;
     movie.pixel = [](int f, int x, int y) { return MovieFrameColor(f) ^ static_cast<uint32_t>(x * 7 + y * 3); };
     AddSeedsToCorpus(*argc, *argv, {TheoraMovieBytes(movie)});
-    StartGraphics(32, 32);
     return 0;
 }
 

@@ -63,9 +63,9 @@ void GameScene::Frame() {
         if (g_SystemState.ImageChipMode == 1) tileRenderer_.LoadTileset();
     }
     const bool updated = UpdatePass();
-    CarryOutSaveLoadRequest(*this);
+    const bool loaded = CarryOutSaveLoadRequest(*this);
     CarryOutScreenModeRequest();
-    if (!updated) return;
+    if (!updated || loaded) return;
     FlushPendingSaveWrites();
     g_Runtime.timingHistory[0] = clock.microseconds() - g_Runtime.timingHistory[0];
     tileRenderer_.rendererViewX = g_CurrentMap.viewX / 4;

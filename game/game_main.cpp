@@ -1,7 +1,5 @@
 #include "game/game_main.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -63,10 +61,14 @@ void ChooseDrawingForm() {
     WriteLog("Drawing in software: " + why + "\n");
 }
 
-std::string CurrentFolder() {
+// The game folder as a real absolute path with a trailing "/": the named folder, else the
+// current one. Empty when the named folder cannot be found.
+std::string GameFolderOf(const char* named) {
     std::error_code ec;
-    std::string folder = std::filesystem::current_path(ec).string();
-    if (folder.empty() || folder.back() != '/') folder += '/';
+    std::string folder = named != nullptr ? std::filesystem::canonical(named, ec).string()
+                                          : std::filesystem::current_path(ec).string();
+    if (ec || !std::filesystem::is_directory(folder, ec)) return std::string();
+    if (folder.back() != '/') folder += '/';
     return folder;
 }
 
@@ -220,8 +222,9 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     // Game.dat overwrites UiLanguage with the game's own language; the system language is the locale's.
     const char* systemLanguageName = UiLanguage == 0 ? "Japanese" : "English";
     DesktopColorDepth = 32;
-    if (gameFolderArgument != nullptr && chdir(gameFolderArgument) != 0) return -1;
-    ExeFolder = CurrentFolder();
+    ExeFolder = GameFolderOf(gameFolderArgument);
+    if (ExeFolder.empty()) return -1;
+    SetGameFolder(ExeFolder);
     SetLogFolder(ExeFolder);
     WriteTestPlayLog(L"Main 初期化開始\n");
     DataPath = ExeFolder + DataFolderName;

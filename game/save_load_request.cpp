@@ -3,14 +3,17 @@
 #include <utility>
 
 #include "commands/command_handlers.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "game/game_loop.h"
 #include "save/save_apply.h"
 
-void CarryOutSaveLoadRequest(GameScene& scene) {
-    if (!g_SaveLoadRequest) return;
+bool CarryOutSaveLoadRequest(GameScene& scene) {
+    if (!g_SaveLoadRequest) return false;
     SaveLoadRequest request = std::move(*g_SaveLoadRequest);
     g_SaveLoadRequest.reset();
     ApplySaveLoad(request, [&scene] { ReleaseGameGraphics(scene); });
     CmdExecuteTransition(g_SystemState.mainInterpreter);
+    LoadedThisFrame = 1;
+    return true;
 }

@@ -1,7 +1,5 @@
 #include "game/screen_resource_reload.h"
 
-#include <filesystem>
-
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
@@ -31,9 +29,6 @@ void KeepOrRemakeTransitionScreens() {
 }
 
 void Reload(int recreate) {
-    // Relative paths resolve as during play.
-    std::error_code ec;
-    std::filesystem::current_path(ExeFolder, ec);
     if (g_ChoiceWindow) g_ChoiceWindow->LoadImages();
     if (g_MessageWindow) g_MessageWindow->LoadWaitCursor();
     ReloadCachedGraphics(recreate);

@@ -306,10 +306,15 @@ void PollDownload() {
 
 void AbortDownload() {
     DownloadRequest& request = g_DownloadRequest;
-    // A request that ended but was not yet taken over is left to the next poll.
-    if (!request.worker.Running() || request.worker.Ended()) return;
-    DownloadWorker running = std::move(request.worker);
-    if (!running.CancelAndWait(kAbortWaitMs)) request.lingering = std::move(running);
+    if (!request.worker.Running()) return;
+    if (request.worker.Ended()) {
+        // Ended but not yet taken over: what it received goes with the request, so an abort
+        // always frees the service and releases the wait at once.
+        request.worker.Finish();
+    } else {
+        DownloadWorker running = std::move(request.worker);
+        if (!running.CancelAndWait(kAbortWaitMs)) request.lingering = std::move(running);
+    }
     RunClosingSteps();
     request.published[5] = -1;
 }

@@ -42,6 +42,7 @@ struct FileLayer {
     ArchiveMemberLookup archiveLookup;
     bool archivesEnabled = false;
     std::unordered_map<std::string, FolderListing> listings;
+    std::string gameFolder;
 };
 
 FileLayer g_fileLayer;
@@ -57,6 +58,13 @@ std::string WithSlashes(const std::string& path) {
     for (char& c : result)
         if (c == '\\') c = '/';
     return result;
+}
+
+// Caller holds the mutex.
+std::string InGameFolderLocked(const std::string& path) {
+    std::string slashed = WithSlashes(path);
+    if (slashed.empty() || slashed[0] == '/' || g_fileLayer.gameFolder.empty()) return slashed;
+    return g_fileLayer.gameFolder + slashed;
 }
 
 bool Exists(const std::string& path) {
@@ -116,7 +124,7 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
 
 // Caller holds the mutex.
 std::string ResolveLocked(const std::string& path) {
-    const std::string slashed = WithSlashes(path);
+    const std::string slashed = InGameFolderLocked(path);
     if (slashed.empty() || Exists(slashed)) return slashed;
 
     std::string resolved;
@@ -153,6 +161,21 @@ std::string ResolveLocked(const std::string& path) {
     return resolved;
 }
 
+// Caller may hold the mutex.
+int OpenRegularFileAt(const std::string& path) {
+    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever. Only
+    // a regular file is kept, so the flag changes nothing for the reads that follow.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
+}
+
 int AddFile(OpenFile file) {
     while (g_fileLayer.files.count(g_fileLayer.nextHandle) != 0 || g_fileLayer.nextHandle <= 0) {
         g_fileLayer.nextHandle = g_fileLayer.nextHandle <= 0 ? 1 : g_fileLayer.nextHandle + 1;
@@ -166,19 +189,18 @@ int AddFile(OpenFile file) {
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path) {
-    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever. Only
-    // a regular file is kept, so the flag changes nothing for the reads that follow.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        errno = ENOENT;
-        return -1;
-    }
-    return fd;
+void SetGameFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
+    g_fileLayer.gameFolder = WithSlashes(folder);
+    if (!g_fileLayer.gameFolder.empty() && g_fileLayer.gameFolder.back() != '/') g_fileLayer.gameFolder += '/';
 }
+
+std::string GameFolderPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
+    return InGameFolderLocked(path);
+}
+
+int OpenRegularFile(const std::string& path) { return OpenRegularFileAt(GameFolderPath(path)); }
 
 std::FILE* OpenRegularFileStream(const std::string& path) {
     const int fd = OpenRegularFile(path);
@@ -205,7 +227,7 @@ std::string ResolveGamePath(const std::string& path) {
 }
 
 int OpenGameFile(const std::string& path) {
-    const std::string slashed = WithSlashes(path);
+    const std::string slashed = GameFolderPath(path);
     if (slashed.empty()) return 0;
     ArchiveMemberReader reader;
     {
@@ -228,11 +250,11 @@ int OpenGameFile(const std::string& path) {
             return AddFile(std::move(member));
         }
     }
-    int fd = OpenRegularFile(slashed);
+    int fd = OpenRegularFileAt(slashed);
     if (fd < 0 && errno != EMFILE && errno != ENFILE) {
         std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
         const std::string resolved = ResolveLocked(slashed);
-        if (resolved != slashed) fd = OpenRegularFile(resolved);
+        if (resolved != slashed) fd = OpenRegularFileAt(resolved);
     }
     if (fd < 0) return 0;
     OpenFile file;
@@ -331,7 +353,7 @@ bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out) {
 }
 
 bool GameFileExists(const std::string& path) {
-    const std::string slashed = WithSlashes(path);
+    const std::string slashed = GameFolderPath(path);
     if (slashed.empty()) return false;
     ArchiveMemberLookup lookup;
     {

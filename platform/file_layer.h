@@ -8,6 +8,14 @@
 #include <string>
 #include <vector>
 
+// The game folder: every relative path given to this layer names a file in it, whatever the
+// process's current folder (which nothing changes). An absolute folder, ending in "/"; while it
+// is empty, relative paths stay relative to the current folder.
+void SetGameFolder(const std::string& folder);
+// `path` with "/" separators, a relative one placed in the game folder: for the few callers that
+// must hand a path to another library (fonts, folder walks, writes).
+std::string GameFolderPath(const std::string& path);
+
 // Opens a game file for reading. A handle above 0, or 0 on failure.
 int OpenGameFile(const std::string& path);
 int64_t GetGameFileSize(int handle);

@@ -1,7 +1,8 @@
 #pragma once
 // Movies as images: an Ogg Theora file decoded into an image handle that shows the current frame
 // (its sub-images show parts of it). The movie clock runs only through AdvanceMovies, so frames
-// follow game frames rather than wall time and are the same in every run.
+// follow game frames rather than wall time and are the same in every run. A Vorbis or Opus track
+// in the file plays as a sound that follows the clock (caught up when it drifts).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@ int PauseMovie(int image);
 int SeekMovie(int image, int milliseconds);
 // Clock speed factor: 1 normal, 2 double; 0 or below is refused.
 int SetMovieSpeed(int image, double factor);
-// Volume 0-10000, kept for the movie's sound.
+// Volume 0-10000 of the movie's sound.
 int SetMovieVolume(int image, int volume);
 int GetMovieVolume(int image);
 // Position of the clock in milliseconds.
@@ -38,3 +39,5 @@ int GetMovieFrameCount(int image);
 void AdvanceMovies(double milliseconds);
 // Number of movies held (tests).
 int CountMovies();
+// The sound handle of a movie's sound track; -1 when it has none (tests).
+int GetMovieSound(int image);

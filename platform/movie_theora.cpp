@@ -3,6 +3,7 @@
 #include <theora/theoradec.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "platform/file_layer.h"
 #include "platform/graphics_internal.h"
 #include "platform/movie.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -227,6 +229,40 @@ private:
     bool havePending_ = false;
 };
 
+// The pages of the file's Vorbis or Opus stream, which make an Ogg file of their own; empty when
+// the movie has no sound.
+std::vector<uint8_t> SoundTrack(const uint8_t* bytes, size_t size) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    std::vector<uint8_t> track;
+    bool found = false;
+    int serial = 0;
+    for (size_t at = 0;;) {
+        ogg_page page;
+        int r = ogg_sync_pageout(&sync, &page);
+        if (r == 0) {
+            if (at >= size) break;
+            size_t n = std::min(kFeed, size - at);
+            std::memcpy(ogg_sync_buffer(&sync, static_cast<long>(n)), bytes + at, n);
+            ogg_sync_wrote(&sync, static_cast<long>(n));
+            at += n;
+            continue;
+        }
+        if (r < 0) continue;
+        if (!found && ogg_page_bos(&page) && page.body_len >= 8 &&
+            (std::memcmp(page.body, "\x01vorbis", 7) == 0 || std::memcmp(page.body, "OpusHead", 8) == 0)) {
+            found = true;
+            serial = ogg_page_serialno(&page);
+        }
+        if (found && ogg_page_serialno(&page) == serial) {
+            track.insert(track.end(), page.header, page.header + page.header_len);
+            track.insert(track.end(), page.body, page.body + page.body_len);
+        }
+    }
+    ogg_sync_clear(&sync);
+    return track;
+}
+
 struct Movie {
     std::shared_ptr<std::vector<uint8_t>> bytes;
     std::unique_ptr<TheoraReader> reader;
@@ -239,8 +275,25 @@ struct Movie {
     double speed = 1;
     int volume = 10000;
     bool playing = false;
+    int sound = -1;      // the sound track's handle, or -1
+    int soundRate = 0;   // its rate in Hz at speed 1
 
     int64_t Duration() const { return frameTime * frames; }
+
+    // The sound follows the clock: it plays while the movie plays, from the clock's position.
+    void SyncSound(bool always) {
+        if (sound == -1) return;
+        if (!playing) {
+            StopSound(sound);
+            return;
+        }
+        const int at = static_cast<int>(clock / 1000);
+        // A drift beyond a few frames (the sound runs on wall time) is caught up.
+        if (always || SoundPlayingState(sound) != 1 || std::abs(GetSoundPositionMs(sound) - at) > 150) {
+            SetSoundPositionMs(sound, at);
+            PlaySound(sound, false, false);
+        }
+    }
 
     // Decodes up to `frame` (from the start when it lies behind) and shows it. A stream that ends
     // early or is damaged stops at its last good frame, which becomes the movie's end.
@@ -269,12 +322,14 @@ struct Movie {
 
 std::map<int, Movie> g_Movies;
 
-// The movie of a live image handle; stale entries (their image released) are dropped.
+// The movie of a live image handle; stale entries (their image released) are dropped with their
+// sound.
 Movie* FindMovie(int image) {
     auto it = g_Movies.find(image);
     if (it == g_Movies.end()) return nullptr;
     ImageEntry* e = FindImage(image);
     if (!e || e->store != it->second.store) {
+        if (it->second.sound != -1) DeleteSound(it->second.sound);
         g_Movies.erase(it);
         return nullptr;
     }
@@ -311,7 +366,12 @@ int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
     }
     const int width = movie.store->width, height = movie.store->height;
     int image = AddImage(movie.store, 0, 0, width, height);
-    if (image != -1) g_Movies[image] = std::move(movie);
+    if (image == -1) return -1;
+    const std::vector<uint8_t> track = SoundTrack(movie.bytes->data(), movie.bytes->size());
+    // A sound track that does not decode leaves a silent movie.
+    if (!track.empty()) movie.sound = CreateSoundFromMemory(track.data(), track.size(), false);
+    if (movie.sound != -1) movie.soundRate = GetSoundFrequency(movie.sound);
+    g_Movies[image] = std::move(movie);
     return image;
 }
 
@@ -328,6 +388,7 @@ int PlayMovie(int image) {
     Movie* m = FindMovie(image);
     if (!m) return FindImage(image) ? 0 : -1;
     m->playing = true;
+    m->SyncSound(true);
     return 1;
 }
 
@@ -335,6 +396,7 @@ int PauseMovie(int image) {
     Movie* m = FindMovie(image);
     if (!m) return -1;
     m->playing = false;
+    m->SyncSound(true);
     return 0;
 }
 
@@ -343,6 +405,7 @@ int SeekMovie(int image, int milliseconds) {
     if (!m) return -1;
     m->clock = static_cast<double>(std::clamp<int64_t>(int64_t{milliseconds} * 1000, 0, m->Duration()));
     m->Show(static_cast<int64_t>(m->clock) / m->frameTime);
+    m->SyncSound(true);
     return 0;
 }
 
@@ -350,6 +413,8 @@ int SetMovieSpeed(int image, double factor) {
     Movie* m = FindMovie(image);
     if (!m || !(factor > 0)) return -1;
     m->speed = std::min(factor, 1000.0);
+    if (m->sound != -1 && m->soundRate > 0)
+        SetSoundFrequency(m->sound, static_cast<int>(std::min(m->soundRate * m->speed, 1e9)));
     return 0;
 }
 
@@ -357,6 +422,7 @@ int SetMovieVolume(int image, int volume) {
     Movie* m = FindMovie(image);
     if (!m) return -1;
     m->volume = std::clamp(volume, 0, 10000);
+    if (m->sound != -1) SetSoundVolume(m->sound, m->volume * 255 / 10000);
     return 0;
 }
 
@@ -402,6 +468,7 @@ void AdvanceMovies(double milliseconds) {
             m->clock = static_cast<double>(m->Duration());
             m->playing = false;
         }
+        m->SyncSound(false);
     }
 }
 
@@ -412,4 +479,9 @@ int CountMovies() {
         FindMovie(image);
     }
     return static_cast<int>(g_Movies.size());
+}
+
+int GetMovieSound(int image) {
+    Movie* m = FindMovie(image);
+    return m ? m->sound : -1;
 }

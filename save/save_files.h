@@ -13,7 +13,8 @@ bool WriteSaveFile(SaveWriteMode mode, const std::string& fullPath);
 // Reads a save into its cached slot, answered from the cache when it holds the file. With
 // `startReplay` the game then restarts and plays the file's input recording. A damaged file is
 // renamed aside (".broken", ".anotherGame") and reported; the result says whether the file
-// was read and accepted. `apply` (a load into the running game) is checked as a plain read.
+// was read and accepted. With `apply` the file is checked whole, the running game untouched,
+// and left as the request the scene applies after the frame's interpreters (save_apply.h).
 bool LoadSaveFile(int32_t slot, bool apply, bool startReplay, const std::string& prefixOrName);
 // Reads the header at the buffer's position; false for a short header, another game's save or
 // a newer program's (those two are renamed aside and reported).

@@ -211,11 +211,26 @@ void Game_Picture::Erase(int time, int delay, int color) {
         return;
     }
     if (fadingOut) return;
+    HoldPlaceWhileFading();
     remaining = total = time;
     for (int k = 0; k < 3; ++k) brightStart[k] = brightTarget[k];
     SetBrightness(brightTarget, color);
     fadingOut = 1;
     if (time <= 0) FinishPictureErase();
+}
+
+// The fade restarts the change clock for opacity and colour only: the picture stays where its
+// last move put it instead of playing that move again while it fades.
+void Game_Picture::HoldPlaceWhileFading() {
+    xStart = xTarget;
+    yStart = yTarget;
+    zoomXStart = zoomXTarget;
+    zoomYStart = zoomYTarget;
+    angleStart = angleTarget;
+    for (int k = 0; k < 4; ++k) {
+        cornerXStart[k] = cornerXTarget[k];
+        cornerYStart[k] = cornerYTarget[k];
+    }
 }
 
 void Game_Picture::FinishPictureErase() {

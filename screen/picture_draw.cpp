@@ -55,17 +55,7 @@ void Game_Picture::DrawPicture(bool draw) {
     if (hidden || erased) return;
     if (total < 1) total = 1;
     const int r = std::max(0, remaining), t = total;
-    if (fadingOut) {
-        xStart = xTarget;
-        yStart = yTarget;
-        zoomXStart = zoomXTarget;
-        zoomYStart = zoomYTarget;
-        angleStart = angleTarget;
-        for (int k = 0; k < 4; ++k) {
-            cornerXStart[k] = cornerXTarget[k];
-            cornerYStart[k] = cornerYTarget[k];
-        }
-    }
+    if (fadingOut) HoldPlaceWhileFading();
     const PictureEffectScope fx(*this);
     const double zx = TweenDouble(zoomXTarget, zoomXStart, r, t), zy = TweenDouble(zoomYTarget, zoomYStart, r, t);
     const int angle = TweenInt(angleTarget, angleStart, r, t);
@@ -79,8 +69,12 @@ void Game_Picture::DrawPicture(bool draw) {
     const long long off0x = static_cast<long long>(PictureAnchorX(previousAnchor) * previousCellWidth * zoomXStart / 100);
     const long long off1y = static_cast<long long>(PictureAnchorY(anchor) * cellHeight * zoomYTarget / 100);
     const long long off0y = static_cast<long long>(PictureAnchorY(previousAnchor) * previousCellHeight * zoomYStart / 100);
-    at.left = static_cast<double>((x1 - off1x) + ((x0 - off0x) - (x1 - off1x)) * r / t);
-    at.top = static_cast<double>((y1 - off1y) + ((y0 - off0y) - (y1 - off1y)) * r / t);
+    // 128 bits: a distance past the int range times a long change's frames passes 64.
+    auto tween = [r, t](long long target, long long start) {
+        return static_cast<double>(target + static_cast<long long>(static_cast<__int128>(start - target) * r / t));
+    };
+    at.left = tween(x1 - off1x, x0 - off0x);
+    at.top = tween(y1 - off1y, y0 - off0y);
     at.right = at.left + zx * cellWidth / 100;
     at.bottom = at.top + zy * cellHeight / 100;
     if (at.rotated) {
@@ -128,12 +122,12 @@ void Game_Picture::DrawPicture(bool draw) {
     shownBox[2] = at.top;
     shownBox[3] = at.bottom;
     if (stringPicture) {
-        PlaceStringPicture(*this, r, t, angle);
+        PlaceStringPicture(*this, r, t, angle, fx);
     } else if (mapFixed) {
         PlaceOnMap(at.left, at.right, at.top, at.bottom, at.centerX, at.centerY, at.corners);
     }
     ApplyPointZoomAndOffset(fx, at);
-    if (at.rotated && !fourCorner) {
+    if ((at.rotated || stringPicture) && !fourCorner) {
         shownBox[0] += fx.offsetX;
         shownBox[1] += fx.offsetX;
         shownBox[2] += fx.offsetY;
@@ -193,7 +187,7 @@ void Game_Picture::DrawPicture(bool draw) {
         if (sizedPicture) {
             DrawSizedPicture(*this, SizedPictureBox{at.left, at.right, at.top, at.bottom}, angle);
         } else if (stringPicture) {
-            DrawStringPicture(*this, angle, zx, zy);
+            DrawStringPicture(*this, angle, zx, zy, fx.scale);
         } else if (fourCorner) {
             DrawImageQuad(s * at.corners[0], s * at.corners[4], s * at.corners[1], s * at.corners[5],
                           s * at.corners[3], s * at.corners[7], s * at.corners[2], s * at.corners[6], cell, true);

@@ -176,16 +176,30 @@ void DrawPictures(int layer) {
     if (g_ScreenMask.active == 1) SetMaskUse(false);
 }
 
-void ReloadPicturesUsingImage(const std::string& fileName) {
-    ReleasePictureImages(fileName);
+void ReloadPicturesUsingImage(const std::string& name) {
+    // Names match in either letter case (a-z only), as the game's file system does.
+    auto capitals = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return s;
+    };
+    const std::string key = capitals(name);
+    std::vector<std::string> named;
+    for (const PictureImageEntry& e : g_PictureImageRegistry.entries)
+        if (capitals(e.fileName) == key && std::find(named.begin(), named.end(), e.fileName) == named.end())
+            named.push_back(e.fileName);
+    for (const std::string& fileName : named) ReleasePictureImages(fileName);
     for (Game_Picture& p : g_PictureList.pictures) {
-        if (p.fileName != fileName || p.erased) continue;
+        if (capitals(p.fileName) != key || p.erased) continue;
+        const std::string fileName = p.fileName;
         int columns = p.columns, rows = p.rows;
         std::vector<int> previous = p.previousSubImages;
         const bool filtered = p.filteredImage != -1;
         std::vector<std::vector<int>> filters = p.filters;
         p.RemovePictureFilters();  // the copy was made from the old image
-        p.LoadImage(columns, rows, fileName);
+        // A sized picture's columns and rows are its width and height: its image has 3 x 3 cells.
+        p.LoadImage(p.sizedPicture ? 3 : columns, p.sizedPicture ? 3 : rows, fileName);
+        if (p.sizedPicture) p.columns = columns, p.rows = rows;
         p.previousSubImages = std::move(previous);
         if (filtered) {
             p.filters = std::move(filters);

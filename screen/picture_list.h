@@ -42,7 +42,8 @@ void UpdatePictures();
 // Draws one layer in number order: 0 the numbers 0-99999, 1 from 100000, -1 -99999..-1,
 // -2 -100000 and below.
 void DrawPictures(int layer);
-// Drops the registered image of that name and loads every picture that shows it again.
-void ReloadPicturesUsingImage(const std::string& fileName);
+// Drops the registered images of that name (in either letter case) and loads every picture that
+// shows one of them again, filtered pictures filtered again.
+void ReloadPicturesUsingImage(const std::string& name);
 // Releases the images of the names pictures stopped showing, unless another picture shows them.
 void DropUnusedPictureImages();

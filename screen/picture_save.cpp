@@ -150,8 +150,19 @@ bool ReadRecord(Game_Picture& p) {
     return true;
 }
 
-// Shows a picture read into the running game as it was: its image loaded again.
+// Loading the image starts a movie afresh; the movie state read is put back on it at the next
+// update instead.
+void RestoreImage(Game_Picture& p);
+
 void RestoreShown(Game_Picture& p) {
+    const int position = p.moviePosition, playing = p.playing, volume = p.movieVolume, speed = p.movieSpeed;
+    RestoreImage(p);
+    p.moviePosition = position, p.playing = playing, p.movieVolume = volume, p.movieSpeed = speed;
+    p.ReapplyPictureFilters();
+}
+
+// Shows a picture read into the running game as it was: its image loaded again.
+void RestoreImage(Game_Picture& p) {
     if (p.stringPicture) {
         p.hidden = 0;
         p.text.revealSpeed = g_SystemState.stringPictureSpeed;
@@ -202,10 +213,7 @@ bool Game_Picture::ReadSave(bool live) {
     if (!ReadRecord(read)) return false;
     RemovePictureFilters();
     *this = std::move(read);
-    if (live) {
-        RestoreShown(*this);
-        ReapplyPictureFilters();
-    }
+    if (live) RestoreShown(*this);
     FinishShown(*this);
     return true;
 }
@@ -238,10 +246,7 @@ bool Game_PictureList::ReadSave(bool live) {
     }
     Clear(live);
     for (Game_Picture& p : read) {
-        if (live) {
-            RestoreShown(p);
-            p.ReapplyPictureFilters();
-        }
+        if (live) RestoreShown(p);
         FinishShown(p);
     }
     std::erase_if(read, [](const Game_Picture& p) { return p.erased != 0; });

@@ -49,7 +49,9 @@ void DrawGradient(bool horizontal, int64_t a1, int64_t a2, int64_t b1, int64_t b
     };
     for (int64_t i = first; i <= last; ++i) {
         int64_t c[3];
-        for (int k = 0; k < 3; ++k) c[k] = start[k] - i * (start[k] - end[k]) / n;
+        // 128 bits: stripe numbers of a zoomed gradient reach 2^62.
+        for (int k = 0; k < 3; ++k)
+            c[k] = start[k] - static_cast<int64_t>(static_cast<__int128>(i) * (start[k] - end[k]) / n);
         box(a1 + i * s, a1 + (i + 1) * s, Rgb(c[0], c[1], c[2]));
     }
     box(a1 + n * s, a2, Rgb(end[0], end[1], end[2]));
@@ -147,7 +149,7 @@ SizedPictureBox SizedPictureRect(const Game_Picture& p, int r, int t) {
     auto point = [r, t](double target, double start) {
         const int64_t a = static_cast<int64_t>(std::clamp(target, -1e15, 1e15));
         const int64_t b = static_cast<int64_t>(std::clamp(start, -1e15, 1e15));
-        return static_cast<double>(a + (b - a) * r / t);
+        return static_cast<double>(a + static_cast<int64_t>(static_cast<__int128>(b - a) * r / t));
     };
     if (p.anchor == 3 || p.anchor == 4) {
         b.right = point(x1, x0);

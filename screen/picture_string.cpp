@@ -52,19 +52,21 @@ TextOrigin StringPictureOrigin(const Game_Picture& p, int r, int t, int angle) {
     return {scale * (q.x + half.x - turned.x), scale * (q.y + half.y - turned.y)};
 }
 
-void PlaceStringPicture(Game_Picture& p, int r, int t, int angle) {
+void PlaceStringPicture(Game_Picture& p, int r, int t, int angle, const PictureEffectScope& fx) {
     TextOrigin o = StringPictureOrigin(p, r, t, angle);
+    const int s = std::max(ScreenScale, 1);
     if (p.mapFixed) {
-        const int s = std::max(ScreenScale, 1);
         o.x -= static_cast<double>(static_cast<long long>(g_CurrentMap.viewX) * s / 4);
         o.y -= static_cast<double>(static_cast<long long>(g_CurrentMap.viewY) * s / 4);
         Wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), ScreenWidth, o.x, p.wrapOffsetX);
         Wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), ScreenHeight, o.y, p.wrapOffsetY);
     }
+    o.x += (o.x - static_cast<double>(fx.pointX) * s) * (fx.scale - 100) / 100 + static_cast<double>(s) * fx.offsetX;
+    o.y += (o.y - static_cast<double>(fx.pointY) * s) * (fx.scale - 100) / 100 + static_cast<double>(s) * fx.offsetY;
     p.text.originX = static_cast<float>(std::clamp(o.x, -1e9, 1e9));
     p.text.originY = static_cast<float>(std::clamp(o.y, -1e9, 1e9));
 }
 
-void DrawStringPicture(Game_Picture& p, int angle, double zoomX, double zoomY) {
-    p.text.Process(true, angle * 0.0017453292519444446, zoomX * 0.01, zoomY * 0.01);
+void DrawStringPicture(Game_Picture& p, int angle, double zoomX, double zoomY, int pointScale) {
+    p.text.Process(true, angle * 0.0017453292519444446, zoomX * 0.01 * pointScale / 100, zoomY * 0.01 * pointScale / 100);
 }

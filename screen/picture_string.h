@@ -2,6 +2,7 @@
 // String pictures: a text drawn through the picture's text object, its box standing at the
 // picture's position by the anchor and turned about its own centre.
 #include "screen/game_picture.h"
+#include "screen/picture_effect.h"
 
 struct TextOrigin {
     double x = 0, y = 0;
@@ -11,7 +12,9 @@ struct TextOrigin {
 // frames remaining and the current angle (tenths of a degree); before the map scroll.
 TextOrigin StringPictureOrigin(const Game_Picture& picture, int remaining, int total, int angle);
 // Sets the text origin for this frame, scrolled with the map and wrapped on a looping map for a
-// map-fixed picture (the wrap offsets gain what the wrap moved).
-void PlaceStringPicture(Game_Picture& picture, int remaining, int total, int angle);
-// One drawing pass of the text with the blend and brightness already set.
-void DrawStringPicture(Game_Picture& picture, int angle, double zoomX, double zoomY);
+// map-fixed picture (the wrap offsets gain what the wrap moved), then moved by the zoom about a
+// point and the offsets of the running effects.
+void PlaceStringPicture(Game_Picture& picture, int remaining, int total, int angle, const PictureEffectScope& effects);
+// One drawing pass of the text with the blend and brightness already set; `pointScale` is the
+// zoom about a point in percent.
+void DrawStringPicture(Game_Picture& picture, int angle, double zoomX, double zoomY, int pointScale);

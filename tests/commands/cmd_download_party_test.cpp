@@ -157,9 +157,7 @@ TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
         EXPECT_EQ(request.isPost, c.post) << i;
         EXPECT_EQ(request.postBody, c.body) << i;
         EXPECT_EQ(request.convertFromCodePage, c.receivedText) << i;
-        // Nothing listens on port 1: the request may already have ended, which the abort leaves to the poll.
         AbortDownload();
-        PollUntilEnded();
     }
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -171,6 +169,8 @@ TEST_F(DownloadTest, DestinationFormsAndTargets) {
     EXPECT_EQ(g_DownloadRequest.targetVariable, 15000305);
     EXPECT_EQ(g_DownloadRequest.targetPathArgument, "dir\\file.txt") << "the target's codes are decoded";
     EXPECT_EQ(g_DownloadRequest.commonEventId, 3);
+    // Nothing listens on port 1: let the request end before the abort, which must still free the service.
+    for (int i = 0; i < 500 && !g_DownloadRequest.worker.Ended(); ++i) WaitMilliseconds(10);
     AbortDownload();
     // An empty target keeps the download for the variable alone.
     Send(Download(0, Str(2), {"http://localhost:1/", ""}));

@@ -238,6 +238,54 @@ TEST_F(TestPlayScreens, PictureListPagesWithKeysAndRemembersThePage) {
     EXPECT_EQ(g_shown[0], first);
 }
 
+// Down pressed pages at once; held, it pages again after 13 polls, and on the last page it
+// neither pages nor leaves.
+TEST_F(TestPlayScreens, PictureListHeldDownPagesEveryThirteenPolls) {
+    for (int i = 0; i < 30; ++i) AddPicture(i + 1, "Picture/p.png", 0, 0);
+    static std::chrono::steady_clock::time_point shownAt[3];
+    g_onPage = {[](int) {
+                    shownAt[0] = std::chrono::steady_clock::now();
+                    InjectKeyEvent(kDown, true);
+                },
+                [](int) { shownAt[1] = std::chrono::steady_clock::now(); },
+                [](int) {
+                    shownAt[2] = std::chrono::steady_clock::now();
+                    if (g_presser.joinable()) g_presser.join();
+                    g_presser = std::thread([] {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                        InjectKeyEvent(kDown, false);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                        InjectKeyEvent(kLeftCtrl, true);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                        InjectKeyEvent(kLeftCtrl, false);
+                    });
+                }};
+    ShowPictureDetailList();
+    if (g_presser.joinable()) g_presser.join();
+    EXPECT_EQ(g_pages, 3) << "the last page is not left by a held down key";
+    EXPECT_GE(shownAt[2] - shownAt[1], std::chrono::milliseconds(12 * 16));
+    EXPECT_LT(shownAt[1] - shownAt[0], std::chrono::milliseconds(12 * 16)) << "a press pages at once";
+}
+
+// With Shift held at opening only the pictures under the cursor are listed, and the footer
+// counts them.
+TEST_F(TestPlayScreens, PictureListWithShiftListsOnlyPicturesUnderTheCursor) {
+    for (int i = 0; i < 5; ++i) AddPicture(i + 1, "Picture/p.png", 100 * i, 0);
+    InputState.shiftHeld = 1;
+    InputState.mouseX = 110;
+    InputState.mouseY = 10;
+    int under = 0;
+    for (Game_Picture& p : g_PictureList.pictures) under += p.GetProperty(8) == 1 ? 1 : 0;
+    g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
+    ShowPictureDetailList();
+    ASSERT_EQ(g_pages, 1);
+    EXPECT_EQ(under, 1);
+    const int image = CreateImage(640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[0][y * 640 + x]);
+    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/picture_list_filtered.png"));
+}
+
 TEST(PictureListTextTest, CodesOutCutAndLineFeedsShown) {
     EXPECT_EQ(PictureListText("a\nb"), "a\\nb");
     std::string long_;

@@ -1,11 +1,15 @@
 // F4, F11, the game's window size and the clipboard in a real X window of a private Xvfb.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <string>
 
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
+#include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/window_hooks.h"
 #include "data/game_info.h"
@@ -15,7 +19,9 @@
 #include "interpreter/game_variables.h"
 #include "platform/clipboard.h"
 #include "platform/graphics.h"
+#include "platform/input.h"
 #include "platform/window.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -164,6 +170,50 @@ TEST_F(WindowKeysXvfb, F2CopiesTheHighlightedChoiceWhenTheSettingsAllow) {
         g_Runtime.choiceResult = 2;
         CopyShownTextToClipboard();
         EXPECT_EQ(GetClipboardText(), "before");
+        StopGame();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
+// In a window someone can answer, the screenshot notice waits: Esc gives the title back, and a
+// held F12 is passed on to the keys, which reset the game.
+TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
+    XvfbServer server(640, 480);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TempFolder folder;
+    const std::string gameFolder = folder.path().string() + "/";
+    const WindowedRun run = server.RunWindowed([&] {
+        StartSmallGame();
+        ExeFolder = gameFolder;
+        ScreenShotEnabled = F12ResetEnabled = 1;
+        constexpr int kEscape = 1, kF12 = 88, kPrintScreen = 183;
+        const struct {
+            int answer;
+            int scene, titleMode;
+        } cases[] = {{kEscape, 1, -10}, {kF12, 0, 0}};
+        for (const auto& c : cases) {
+            g_Runtime.scene = 1;
+            g_Runtime.windowTitleMode = 0;
+            ResetInputState();
+            Settle();
+            InjectKeyEvent(kPrintScreen, true);
+            ProcessMessages();
+            UpdateInput();
+            InjectKeyEvent(kPrintScreen, false);
+            std::thread answer([key = c.answer] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                InjectKeyEvent(key, true);
+            });
+            HandleFunctionKeys();
+            answer.join();
+            InjectKeyEvent(c.answer, false);
+            EXPECT_EQ(g_Runtime.scene, c.scene) << c.answer;
+            EXPECT_EQ(g_Runtime.windowTitleMode, c.titleMode) << c.answer;
+        }
+        int screenshots = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(gameFolder))
+            screenshots += entry.path().filename().string().rfind("ScreenShot_", 0) == 0 ? 1 : 0;
+        EXPECT_GE(screenshots, 1);
         StopGame();
     });
     EXPECT_TRUE(run.passed) << run.report;

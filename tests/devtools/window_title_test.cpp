@@ -215,6 +215,12 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
     g_Runtime.windowTitleMode = -10;
     Frame();
     EXPECT_EQ(GetWindowTitle(), "Quest 　　 F4:画面変更 / F8:情報変更");
+
+    UiLanguage = 1;
+    SetWindowSizeRate(2.0);
+    Frame();
+    EXPECT_EQ(GetWindowTitle(),
+              "If the screen stops, press \"F4: original size\" or \"F11: full screen\" to go on playing. [3 seconds until cleared]");
 }
 
 TEST_F(WindowTitle, NoticeHoldsTheReplayClockAndOverlayBack) {

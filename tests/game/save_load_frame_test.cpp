@@ -4,30 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
+#include "core/game_ini.h"
 #include "core/game_runtime.h"
-#include "core/process_settings.h"
-#include "data/common_event.h"
+#include "core/input_state.h"
+#include "core/input_switches.h"
 #include "data/database.h"
-#include "data/database_loading.h"
 #include "data/game_info.h"
-#include "data/load_result.h"
-#include "data/tileset.h"
-#include "game/game_scene.h"
 #include "platform/graphics.h"
 #include "save/save_apply.h"
 #include "save/save_files.h"
 #include "save/save_game.h"
 #include "save/save_manager.h"
+#include "screen/font_cache.h"
 #include "screen/picture_list.h"
+#include "sound/sound_manager.h"
 #include "tests/screen/picture_commands.h"
-#include "tests/support/fresh_frame.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/in_process_game.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
 #include "world/current_map.h"
+#include "world/game_player.h"
 
 namespace {
 
@@ -37,58 +36,27 @@ constexpr const char* kReference = "game/reference/save_load_frame.png";
 class SaveLoadFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetFrameScreen(kWidth, kHeight, 16);
-        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
-        ExeFolder = folder_.path().string() + "/";
-        DataFolderName = ExeFolder + "Data/";
-        DataPath = DataFolderName;
-        StartFreshFrame();
         WriteGameFiles();
-        StartGame();
+        ASSERT_TRUE(game_.Start());
     }
-    void TearDown() override {
-        scene_.reset();
-        CommonEventList.clear();
-        CommonEventNameIndex.clear();
-        EndFreshFrame();
-        ShutdownGraphics();
-        screen_.Restore();
-        ExeFolder = saved_[0];
-        DataFolderName = saved_[1];
-        DataPath = saved_[2];
-        g_GameInfo.SetDefaults();
-    }
-    void WriteGameFiles() {
-        MapData map;
-        map.settings.width = 30;
-        map.settings.height = 20;
-        for (size_t l = 0; l < 3; ++l) map.layers[l] = MapLayer(30, 20, l == 0 ? 0 : 100000);
-        ResultWorld world;
-        MapFileDescription file;
-        file.fileName = kResultMapFile;
-        file.map = map;
-        world.maps = {{file, 0}};
-        world.tileset.tileFlags.assign(64, 0);
-        world.tileset.tileTags.assign(64, 0);
+    // The game with `events` map events on its one map.
+    void WriteGameFiles(int events = 0) {
+        ResultWorld world = OneMapWorld(30, 20);
+        for (int i = 0; i < events; ++i) {
+            MapEventDef event;
+            event.eventId = i;
+            event.x = 2 + i;
+            event.y = 3;
+            world.maps[0].first.map.events.push_back(event);
+        }
         GameDescription game = ResultGame({}, "", world);
         game.commonEvents[0].trigger = 0x20;  // called only: the scene's frames run no event
+        game.commonEvents.push_back(game.commonEvents[0]);
+        game.commonEvents[1].index = 1;
+        game.commonEvents[1].name.clear();
         game.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}}}});
         ASSERT_TRUE(WriteGame(folder_.path().string(), game));
         ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "a.png", 16, 16, 0xE04020, 0x2040E0));
-    }
-    // Loads the written game as the start-up does, enters its map and builds the scene.
-    void StartGame() {
-        ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
-        ASSERT_EQ(LoadDatabases(false), kLoadRead);
-        CommonEventList = MakeCommonEventList();
-        ASSERT_EQ(LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat"), kLoadRead);
-        ASSERT_EQ(g_VariableDatabase.LoadFiles("BasicData/CDataBase"), kLoadRead);
-        g_CurrentMap = CurrentMap();
-        g_CurrentMap.tilesets = MakeTilesetList();
-        ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
-        ASSERT_TRUE(g_CurrentMap.Load(0));
-        scene_ = std::make_unique<GameScene>();
-        scene_->RebuildSprites();
     }
     static void Show(int number, int x, int y, int zoom, int opacity) {
         PictureShowArgs args;
@@ -96,17 +64,17 @@ protected:
         args.source = "a.png";
         ShowPictureRange(number, number, args);
     }
-    void DrawnFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            scene_->pacing.drawThisFrame = true;
-            scene_->Frame();
-        }
+    // Checks and applies slot 1 as the load command and the scene do.
+    void Load() {
+        ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
+        ASSERT_TRUE(g_SaveLoadRequest.has_value());
+        LoadedThisFrame = 1;  // as the load command leaves it
+        game_.DrawnFrames(1);
+        EXPECT_FALSE(g_SaveLoadRequest.has_value());
     }
 
     TempFolder folder_;
-    std::string saved_[3] = {ExeFolder, DataFolderName, DataPath};
-    SavedFrameScreen screen_;
-    std::unique_ptr<GameScene> scene_;
+    InProcessGame game_{folder_.path(), kWidth, kHeight};
 };
 
 TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {
@@ -115,7 +83,7 @@ TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {
     Show(3, 8, 6, 200, 255);
     Show(4, 40, 30, 100, 128);
     Show(5, 80, 10, 100, 255);
-    DrawnFrames(2);
+    game_.DrawnFrames(2);
     const int saved = CreateImage(kWidth, kHeight);
     SetDrawTarget(GetBackScreen());
     CaptureDrawTarget(0, 0, kWidth, kHeight, saved);
@@ -125,21 +93,81 @@ TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {
     g_PictureList.Clear(false);
     Show(6, 0, 0, 300, 255);
     g_CurrentMap.viewX = 0;
-    DrawnFrames(2);
-
-    ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
-    ASSERT_TRUE(g_SaveLoadRequest.has_value());
-    LoadedThisFrame = 1;  // as the load command leaves it
-    DrawnFrames(1);
-    EXPECT_FALSE(g_SaveLoadRequest.has_value());
+    game_.DrawnFrames(2);
+    Load();
     EXPECT_EQ(g_CurrentMap.viewX, 4 * 40) << "the saved map view";
     ASSERT_EQ(g_PictureList.pictures.size(), 3u);
     EXPECT_EQ(g_PictureList.pictures[0].number, 3);
     // Past the transition into the loaded game.
-    DrawnFrames(40);
+    game_.DrawnFrames(40);
     SetDrawTarget(GetBackScreen());
     ExpectImageMatchesReference(GetBackScreen(), kReference);
     DeleteImage(saved);
 }
 
 }  // namespace
+
+// Right after the load: no BGM plays, the frame-skip setting is the one before the load, and in
+// test play the common events come from the disk again (an edit since the start takes effect,
+// an event without a name stays out of the name index); outside test play those in memory stay.
+TEST_F(SaveLoadFrame, LoadKeepsTheFrameSkipAndReloadsCommonEventsInTestPlay) {
+    ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
+    for (int testPlay : {0, 1}) {
+        SCOPED_TRACE(testPlay);
+        IsTestPlay = testPlay;
+        ApplyFrameSkip(2);
+        CommonEventList[0].name = "edited in memory";
+        Load();
+        EXPECT_EQ(g_SystemState.frameSkipSetting, 2);
+        EXPECT_EQ(g_SystemState.gameSpeedFactor, 0.25f);
+        EXPECT_EQ(g_SoundManager.bgmHandle, 0);
+        EXPECT_EQ(g_SystemState.lastSaveSlot, 1);
+        if (testPlay == 1) {
+            EXPECT_EQ(CommonEventList[0].name, "main");
+            EXPECT_EQ(CommonEventNameIndex.count("main"), 1u);
+            EXPECT_EQ(CommonEventNameIndex.count(""), 0u);
+        } else {
+            EXPECT_EQ(CommonEventList[0].name, "edited in memory");
+        }
+    }
+    IsTestPlay = 0;
+}
+
+// The key-enable switches (the save command copies them into the game's state first), the font
+// face slots and the followers come back with the load.
+TEST_F(SaveLoadFrame, KeyEnablesFontSlotsAndFollowersComeBack) {
+    ASSERT_FALSE(g_Player.followers.empty());
+    InputState.basicEnabled[kSwitchCancel] = 0;
+    InputState.keyEnabled[30] = 0;
+    StoreKeyEnableSwitches(g_SystemState);
+    SetFontFaceSlot(1, "Saved Face");
+    g_Player.followers[0].graphicName = "CharaChip/friend.png";
+    ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
+
+    InputState.basicEnabled[kSwitchCancel] = 1;
+    InputState.keyEnabled[30] = 1;
+    SetFontFaceSlot(1, "Other Face");
+    g_Player.followers[0].graphicName.clear();
+    Load();
+    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel], 0);
+    EXPECT_EQ(InputState.keyEnabled[30], 0);
+    EXPECT_EQ(g_SystemState.fontFaceSlots[1], "Saved Face");
+    EXPECT_EQ(g_Player.followers[0].graphicName, "CharaChip/friend.png");
+    ResetInputState();
+}
+
+// A map edited since the save to hold fewer events is loaded with the map reader's warning shown
+// (the rebuild of the game does not silence it), and the saved events are kept.
+TEST_F(SaveLoadFrame, MapWithFewerEventsThanTheSaveIsLoadedWithTheWarning) {
+    WriteGameFiles(3);
+    ASSERT_TRUE(game_.Start());
+    ASSERT_EQ(g_CurrentMap.events.size(), 3u);
+    ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
+    WriteGameFiles(1);
+    Load();
+    EXPECT_EQ(g_CurrentMap.events.size(), 3u);
+    const std::string log = ReadFileText(folder_.path() / "Game_ErrorLog.txt");
+    EXPECT_NE(log.find(EnglishMessage(L"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！")),
+              std::string::npos)
+        << log;
+}

@@ -105,7 +105,7 @@ public:
             g_Runtime.tileChangedFlag = 0;
             reload();
             EXPECT_EQ(ProcessMessages(), 0);
-            EXPECT_EQ(std::filesystem::current_path().string() + "/", ExeFolder);
+            EXPECT_EQ(std::filesystem::current_path(), elsewhere.path()) << "the current folder is left alone";
             EXPECT_EQ(IsWindowed(), windowed);
             EXPECT_EQ(g_Runtime.tileChangedFlag, 1);
             EXPECT_EQ(g_Runtime.wipeImagePath, DataPath + "wipe.png");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -31,6 +32,7 @@ protected:
     void TearDown() override {
         SetArchiveReader(nullptr, nullptr);
         SetArchivesEnabled(false);
+        SetGameFolder("");
     }
     std::string root() const { return folder.path().string() + "/"; }
 
@@ -66,6 +68,27 @@ TEST_F(FileLayerTest, ResolvesExistingPartsAndKeepsTheRestAsWritten) {
     EXPECT_EQ(ResolveGamePath(root() + "data/save/New.sav"), root() + "Data/save/New.sav");
     EXPECT_EQ(ResolveGamePath(root() + "DATA/BasicData/"), root() + "Data/BasicData/");
     EXPECT_EQ(ResolveGamePath("no\\such\\file"), "no/such/file");
+}
+
+TEST_F(FileLayerTest, RelativePathsNameFilesInTheGameFolderWhateverTheCurrentFolder) {
+    TempFolder current;
+    WriteFileText(current.path() / "Data" / "Map.mps", "current folder's map");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
+    SetGameFolder(folder.path().string());  // without the trailing "/"
+    EXPECT_EQ(ReadAll("data\\map.MPS"), "plain map");
+    EXPECT_EQ(ReadAll(root() + "Data/Map.mps"), "plain map") << "absolute paths stay as they are";
+    EXPECT_TRUE(GameFileExists("Data/Picture/hero.png"));
+    EXPECT_EQ(ResolveGamePath("data/picture/HERO.png"), root() + "Data/Picture/Hero.PNG");
+    EXPECT_EQ(ResolveGamePath("Data/Save/New.sav"), root() + "Data/Save/New.sav");
+    EXPECT_EQ(GameFolderPath("Data\\x.txt"), root() + "Data/x.txt");
+    EXPECT_EQ(GameFolderPath(""), "");
+    const int fd = OpenRegularFile("Data/Map.mps");
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
+    SetGameFolder("");
+    EXPECT_EQ(ReadAll("Data/Map.mps"), "current folder's map") << "no game folder: the current one";
+    std::filesystem::current_path(saved);
 }
 
 TEST_F(FileLayerTest, LookupSeesFilesCreatedRenamedAndRemovedAfterwards) {

@@ -3,6 +3,8 @@
 
 #include "platform/graphics.h"
 #include "platform/movie.h"
+#include "platform/sound.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tools/gamedata/movie_writer.h"
 
 namespace {
@@ -19,7 +21,10 @@ int FrameShown(int image) { return MovieFrameFromColor(GetImagePixel(image, 20, 
 class Movie : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(StartGraphics(32, 32), 0); }
-    void TearDown() override { ShutdownGraphics(); }
+    void TearDown() override {
+        ShutdownGraphics();
+        CloseSoundOutput();
+    }
 };
 
 TEST_F(Movie, FramesFollowTheClockAndEndAtTheLastFrame) {
@@ -72,6 +77,32 @@ TEST_F(Movie, ImagesAreNoMoviesAndReleasedMoviesAreDropped) {
     DeleteImage(m);
     EXPECT_FALSE(IsMovieImage(m));
     EXPECT_EQ(CountMovies(), 0);
+}
+
+TEST_F(Movie, TheSoundTrackFollowsTheMovie) {
+    MovieDescription d;
+    d.pixel = [](int f, int, int) { return MovieFrameColor(f); };
+    d.sound = OggVorbisBytes(SineTone(440, 44100, 88200, 0.3, 2), 44100, 2, {});
+    const std::vector<uint8_t> bytes = TheoraMovieBytes(d);
+    const int m = LoadMovieFromMemory(bytes.data(), bytes.size());
+    ASSERT_NE(m, -1);
+    EXPECT_EQ(GetMovieFrameCount(m), 20);  // the sound's pages do not disturb the video
+    const int sound = GetMovieSound(m);
+    ASSERT_NE(sound, -1);
+    EXPECT_EQ(SoundPlayingState(sound), 0);
+    PlayMovie(m);
+    EXPECT_EQ(SoundPlayingState(sound), 1);
+    SeekMovie(m, 1200);
+    EXPECT_NEAR(GetSoundPositionMs(sound), 1200, 30);
+    SetMovieSpeed(m, 2);
+    EXPECT_EQ(GetSoundFrequency(sound), 88200);
+    SetMovieVolume(m, 5000);
+    EXPECT_EQ(GetSoundVolume(sound), 127);
+    PauseMovie(m);
+    EXPECT_EQ(SoundPlayingState(sound), 0);
+    DeleteImage(m);
+    EXPECT_EQ(CountMovies(), 0);
+    EXPECT_EQ(SoundPlayingState(sound), -1);  // released with the movie
 }
 
 TEST_F(Movie, DamagedAndTruncatedBytesAreRefusedOrEndEarly) {

@@ -168,6 +168,19 @@ TEST_F(SaveLoadGame, DamagedSaveLeavesTheRunningGameUntouched) {
     }
 }
 
+// A save made from nothing by a variable write holds no variable database: loading it ends the
+// game with the report, the running game untouched up to then and the file kept.
+TEST_F(SaveLoadGame, LoadingASaveWithoutDatabaseEndsTheGame) {
+    EXPECT_EQ(Run(GameWithDatabase({WriteSaveData(7, 5, NumberVariable(1)), Code(kCodeWait, {1}), Load(5)}, "unreached")),
+              "");
+    EXPECT_EQ(last.exitCode, 1);
+    EXPECT_NE(ErrorLog().find(EnglishMessage(
+                  L"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します")),
+              std::string::npos)
+        << ErrorLog().substr(0, 2000);
+    EXPECT_EQ(SaveFolder(), "SaveData05.sav " + std::to_string(fs::file_size(folder.path() / "Save/SaveData05.sav")) + "\n");
+}
+
 // Puts an input recording into a save written by the player: the replay block ends the body in
 // place of the empty one, the check byte and the scrambling are made again.
 std::string WithReplayBlock(const std::string& file, const std::vector<uint8_t>& block) {

@@ -160,6 +160,22 @@ TEST_F(PictureTest, ErasesFadeOnceAndTheQueueKeepsAnErasedPicture) {
     EXPECT_EQ(FindPicture(2)->GetProperty(0), 7);
 }
 
+// A fading erase restarts the clock for the fade only: a finished move does not play again.
+TEST_F(PictureTest, AFadingEraseKeepsThePictureWhereItsLastMoveEnded) {
+    Game_Picture& p = Show(1, Image("a.png"));
+    PictureMoveArgs m = MoveTo(50, 20, 10);
+    m.angle = 900;
+    p.MoveEx(m);
+    Frames(20);
+    p.Erase(30, 0, kKeepBrightnessBit);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(p.GetProperty(0), 50) << frame;
+        EXPECT_EQ(p.GetProperty(1), 20) << frame;
+        EXPECT_EQ(p.GetProperty(6), 900) << frame;
+        Frames(1);
+    }
+}
+
 TEST_F(PictureTest, CopiesAndMovesBetweenNumbers) {
     Game_Picture& p = Show(3, Image("a.png", 4, 5));
     p.delayedOperations.push_back({99, 2});

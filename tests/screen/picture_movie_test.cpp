@@ -4,6 +4,7 @@
 
 #include "platform/movie.h"
 #include "screen/picture_movie.h"
+#include "tests/save/save_bytes.h"
 #include "tests/screen/picture_frame_fixture.h"
 #include "tools/gamedata/movie_writer.h"
 
@@ -75,8 +76,11 @@ TEST_F(PictureMovie, SpeedPauseSeekAndShowingAgain) {
     EXPECT_EQ(FindPicture(1)->playing, 0);
     OperatePictureRange(1, 1, kSeek, 1500, 0, 0, 0);
     EXPECT_EQ(FrameIn(FindPicture(1)->imageHandle), 15);  // drawn at once, though paused
-    OperatePictureRange(1, 1, kVolume, 50, 0, 0, 0);
-    EXPECT_EQ(FindPicture(1)->movieVolume, 50);
+    // Paused just short of the end it reads as at the end; a little further back, as it is.
+    for (const auto& [seek, read] : {std::pair{1980, 2000}, std::pair{1970, 1970}}) {
+        OperatePictureRange(1, 1, kSeek, seek, 0, 0, 0);
+        EXPECT_EQ(FindPicture(1)->GetProperty(21), read) << seek;
+    }
     Show(1, Image("m.ogv"));  // showing it again starts it from 0
     EXPECT_EQ(FindPicture(1)->GetProperty(21), 0);
     EXPECT_EQ(FindPicture(1)->playing, 1);
@@ -93,6 +97,27 @@ TEST_F(PictureMovie, VolumesFollowTheCubeRuleAndTheBgmVolume) {
     EXPECT_EQ(GetMovieVolume(FindPicture(1)->imageHandle), 10000);
     OperatePictureRange(1, 1, kVolume, 100, 0, 0, 0);
     EXPECT_EQ(GetMovieVolume(FindPicture(1)->imageHandle), 8750);
+}
+
+TEST_F(PictureMovie, ALoadedSaveResumesTheMovieWhereItStood) {
+    WriteMovie("m.ogv");
+    Show(1, Image("m.ogv"));
+    Frames(51);  // 0.85 seconds: frame 8
+    OperatePictureRange(1, 1, kSpeed, 0, 0, 0, 0);
+    const int position = FindPicture(1)->GetProperty(21);
+    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    Show(1, Image("m.ogv"));  // the running game moved on: shown again from 0
+    BeginReading(image);
+    ASSERT_TRUE(g_PictureList.ReadSave(true));
+    g_SaveBuffer.Release();
+    Frames(1);
+    Game_Picture& p = *FindPicture(1);
+    EXPECT_EQ(p.GetProperty(21), position);
+    EXPECT_EQ(p.playing, 0);
+    EXPECT_EQ(FrameIn(p.imageHandle), 8);
+    OperatePictureRange(1, 1, kSpeed, 100, 0, 0, 0);
+    Frames(6);
+    EXPECT_NEAR(FindPicture(1)->GetProperty(21), position + 100, 1);
 }
 
 TEST_F(PictureMovie, CellsShowPartsOfTheCurrentFrame) {

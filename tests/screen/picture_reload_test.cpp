@@ -45,6 +45,20 @@ TEST_F(PictureFrame, AScreenChangeKeepsTheFrameAndTheHandleCount) {
     EXPECT_EQ(CountImageHandles(), handles);
 }
 
+TEST_F(PictureTest, AChangedImageIsLoadedAgainInEitherLetterCaseAndFilteredAgain) {
+    Show(1, Image("a.png"));
+    Show(2, Image("A.png"));  // another entry, the same file
+    OperatePictureRange(1, 1, 24, 0, 0, 0, 0);  // inverted
+    ASSERT_EQ(g_PictureImageRegistry.entries.size(), 2u);
+    const int handles = CountImageHandles();
+    ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "a.png", 32, 32, 0x00FF00, 0x00FF00));
+    ReloadPicturesUsingImage("A.PNG");
+    EXPECT_EQ(GetImagePixel(FindPicture(1)->subImages[0], 20, 20), 0xFFFF00FFu);  // the new green, inverted
+    EXPECT_EQ(GetImagePixel(FindPicture(2)->subImages[0], 20, 20), 0xFF00FF00u);
+    EXPECT_EQ(g_PictureImageRegistry.entries.size(), 2u);
+    EXPECT_EQ(CountImageHandles(), handles);
+}
+
 TEST_F(PictureTest, PictureFileNamesAndTextsAreLookedUp) {
     Show(1, Image("<CUT/X4-12/Y0-8>a.png"));
     Game_Picture text;

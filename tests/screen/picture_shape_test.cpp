@@ -216,7 +216,11 @@ TEST_F(SizedPictures, SizesFarPastTheScreenDrawTheirVisiblePart) {
     window.angle = 450;
     PictureShowArgs zoomed = Sized("<SQUARE>FRAME", 20, 20, 10, 10);
     zoomed.zoomX = zoomed.zoomY = 2000000000;
+    PictureShowArgs stretched = Sized("<GRADX-900-009>", 100, 120, 2000000000, 60);
+    stretched.anchor = 4;  // bottom-right corner at (100, 120), the left edge 4 x 10^16 pixels away
+    stretched.zoomX = stretched.zoomY = 2000000000;
     const PictureShowArgs cases[] = {
+        stretched,
         Sized("<GRADX-900-009>", -1000000000, 0, 2000000000, 60),  // two billion stripes wide
         Sized("<GRADY-090-909>", 0, 60, 80, INT_MAX),
         Sized("<CIRCLE>FRAME", -1999999900, -999999940, 2000000000, 2000000000),  // its right end at (100, 60)
@@ -235,11 +239,35 @@ TEST_F(SizedPictures, SizesFarPastTheScreenDrawTheirVisiblePart) {
         if (p.shapeKind == 1) p.shapeFill = INT_MAX;  // the widest brush the kit draws
         DrawFrame();
         EXPECT_NE(GetImagePixels(GetBackScreen()), empty) << "case " << i << " drew nothing";
-        if (i == 0) {
+        if (i == 1) {
             // Pixel 0 shows stripe 10^9 of 2 x 10^9, half-way from red 255 to 0.
             EXPECT_EQ((GetImagePixel(GetBackScreen(), 0, 10) >> 16) & 255, 255u - 127u);
         }
     }
+}
+
+TEST_F(SizedPictures, LongChangesOfFarShapesKeepTheirArithmetic) {
+    // Relative moves carry a right-anchored box past the int range; a move back over the longest
+    // time then interpolates a distance times a frame count beyond 64 bits.
+    PictureShowArgs a = Sized("<SQUARE>", 2000000000, 60, 40, 20);
+    a.anchor = 4;
+    Game_Picture& p = Show(1, a);
+    PictureMoveArgs further;
+    further.x = 2000000000;
+    further.relative = true;
+    p.MoveEx(further);
+    p.MoveEx(further);  // x 6 x 10^9
+    PictureMoveArgs back;
+    back.x = 100;
+    back.y = 60;
+    back.time = INT_MAX;
+    p.MoveEx(back);
+    DrawFrame();
+    // Hardly any of the time has passed: the box is still far right, off the screen.
+    const std::vector<uint32_t> far = GetImagePixels(GetBackScreen());
+    g_PictureList.Clear(true);
+    DrawFrame();
+    EXPECT_EQ(far, GetImagePixels(GetBackScreen()));
 }
 
 }  // namespace

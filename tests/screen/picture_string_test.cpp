@@ -127,6 +127,19 @@ TEST_F(StringPictures, MapFixedTextScrollsAndWrapsOnALoopingMap) {
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/string_picture_map_wrap.png");
 }
 
+TEST_F(StringPictures, EffectOffsetsAndZoomAboutAPointMoveTheOrigin) {
+    Game_Picture& p = ShowText(1, "Fx", 100, 50, 0);
+    p.ApplyEffect(2, 10, 5, 0, 0);  // offset by (10, 5) at once
+    p.DrawPicture(false);
+    EXPECT_NEAR(p.text.originX, 110, 1e-3);
+    EXPECT_NEAR(p.text.originY, 55, 1e-3);
+    EXPECT_EQ(p.shownBox[0], 110);  // the displayed box carries the offset too
+    p.ApplyEffect(4, 0, 0, 200, 0);  // doubled about (0, 0): the origin's distance doubles
+    p.DrawPicture(false);
+    EXPECT_NEAR(p.text.originX, 210, 1e-3);
+    EXPECT_NEAR(p.text.originY, 105, 1e-3);
+}
+
 TEST_F(StringPictures, HugeTextsAndZoomsNeitherCrashNorStall) {
     std::string big;
     for (int i = 0; big.size() < (1 << 20); ++i) big += (i % 40 == 39) ? "\n" : "あ";

@@ -80,6 +80,19 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
     return ResultGame(std::move(commands), resultText, world);
 }
 
+ResultWorld OneMapWorld(int width, int height) {
+    MapFileDescription file;
+    file.fileName = kResultMapFile;
+    file.map.settings.width = width;
+    file.map.settings.height = height;
+    for (size_t l = 0; l < 3; ++l) file.map.layers[l] = MapLayer(width, height, l == 0 ? 0 : 100000);
+    ResultWorld world;
+    world.maps = {{file, 0}};
+    world.tileset.tileFlags.assign(64, 0);
+    world.tileset.tileTags.assign(64, 0);
+    return world;
+}
+
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText, const ResultWorld& world) {
     GameDescription game;
     game.info.Options[20] = 1;  // English interface: the tests read the player's messages in English

@@ -58,6 +58,8 @@ struct ResultWorld {
     int startX = 0, startY = 0;
 };
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText, const ResultWorld& world);
+// A world of one empty map (kResultMapFile) of that size in tiles, with a tileset of no flags.
+ResultWorld OneMapWorld(int width, int height);
 
 // The bundled demo as make-demo writes it into `folder`, plain or packed into archives. False
 // when make-demo failed.

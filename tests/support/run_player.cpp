@@ -22,6 +22,7 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions
         unsetenv("LC_ALL");
         unsetenv("LC_MESSAGES");
         setenv("LANG", options.language.c_str(), 1);
+        if (!options.currentFolder.empty() && chdir(options.currentFolder.c_str()) != 0) _exit(126);
         if (options.prepareChild) options.prepareChild();
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> args{ZANT_PLAYER_PATH, gameFolder.string()};

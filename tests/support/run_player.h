@@ -24,6 +24,8 @@ struct PlayerOptions {
     // Runs in the child just before the player starts (resource limits, another user); only
     // calls that are safe between fork and exec.
     std::function<void()> prepareChild;
+    // When set, the player starts in this folder instead of the test's current folder.
+    std::filesystem::path currentFolder;
 };
 
 // Runs the real zant-player headless on `gameFolder` and waits for it to end.

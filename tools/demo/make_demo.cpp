@@ -16,6 +16,7 @@
 #include "tools/demo/demo_messages.h"
 #include "tools/demo/demo_music.h"
 #include "tools/demo/demo_pictures.h"
+#include "tools/demo/demo_save_menu.h"
 #include "tools/demo/demo_shapes.h"
 #include "tools/demo/demo_sounds.h"
 #include "tools/demo/demo_world.h"
@@ -206,6 +207,7 @@ GameDescription DemoGame() {
     AddDemoMessages(game, kChimeSound);
     DescribeDatabases(game);
     AddWorldToDemo(game);
+    AddDemoSaveMenu(game);
 
     Tileset village;
     village.name = "村";

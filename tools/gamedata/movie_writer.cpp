@@ -16,6 +16,16 @@ void RgbToYcbcr(uint32_t rgb, int& y, int& cb, int& cr) {
     cr = std::clamp(static_cast<int>(128.5 + (112.439 * r - 94.154 * g - 18.285 * b) / 256), 0, 255);
 }
 
+// Length of the Ogg page at `at`, or 0 when none is whole there.
+size_t PageLength(const std::vector<uint8_t>& bytes, size_t at) {
+    if (at + 27 > bytes.size()) return 0;
+    const size_t segments = bytes[at + 26];
+    if (at + 27 + segments > bytes.size()) return 0;
+    size_t length = 27 + segments;
+    for (size_t i = 0; i < segments; ++i) length += bytes[at + 27 + i];
+    return at + length <= bytes.size() ? length : 0;
+}
+
 void AppendPages(ogg_stream_state& stream, std::vector<uint8_t>& out, bool flush) {
     ogg_page page;
     while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
@@ -64,11 +74,16 @@ std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie) {
     th_comment comment;
     th_comment_init(&comment);
     ogg_packet packet;
-    // The first header alone on the first page, as Ogg wants the streams' first pages first.
+    // The first header alone on the first page, as Ogg wants the streams' first pages first; the
+    // sound's first page goes right after it.
+    const size_t soundFirst = PageLength(movie.sound, 0);
     bool first = true;
     while (th_encode_flushheader(encoder, &comment, &packet) > 0) {
         ogg_stream_packetin(&stream, &packet);
-        if (first) AppendPages(stream, out, true);
+        if (first) {
+            AppendPages(stream, out, true);
+            out.insert(out.end(), movie.sound.begin(), movie.sound.begin() + static_cast<std::ptrdiff_t>(soundFirst));
+        }
         first = false;
     }
     AppendPages(stream, out, true);
@@ -99,6 +114,7 @@ std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie) {
         AppendPages(stream, out, false);
     }
     AppendPages(stream, out, true);
+    out.insert(out.end(), movie.sound.begin() + static_cast<std::ptrdiff_t>(soundFirst), movie.sound.end());
     ogg_stream_clear(&stream);
     th_encode_free(encoder);
     return out;

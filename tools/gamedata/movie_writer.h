@@ -10,6 +10,9 @@ struct MovieDescription {
     int frames = 20;
     // 0xRRGGBB of pixel (x, y) of frame `frame`.
     std::function<uint32_t(int frame, int x, int y)> pixel;
+    // A sound track (Ogg Vorbis bytes, as OggVorbisBytes writes them), or none when empty. Its
+    // first page goes beside the video's first page and the rest follow the video.
+    std::vector<uint8_t> sound;
 };
 
 std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie);

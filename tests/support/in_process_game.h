@@ -1,0 +1,87 @@
+#pragma once
+// A game written on disk and started in process as the start-up starts it (its Game.dat,
+// databases, common events, tilesets and first map), with the scene that runs its frames;
+// the folders and screen settings are put back when it ends. Header-only, as fresh_frame.h.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/process_settings.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/database_loading.h"
+#include "data/game_info.h"
+#include "data/load_result.h"
+#include "data/tileset.h"
+#include "game/game_scene.h"
+#include "interpreter/common_event_precompiler.h"
+#include "platform/graphics.h"
+#include "tests/support/fresh_frame.h"
+#include "world/current_map.h"
+
+class InProcessGame {
+public:
+    // The game's folder (the executable's folder of the run); graphics on a screen of this size.
+    InProcessGame(const std::filesystem::path& folder, int width, int height) {
+        SetFrameScreen(width, height, 16);
+        started_ = StartGraphics(width, height) == 0;
+        ExeFolder = folder.string() + "/";
+        DataFolderName = ExeFolder + "Data/";
+        DataPath = DataFolderName;
+        StartFreshFrame();
+    }
+    ~InProcessGame() {
+        scene.reset();
+        CommonEventList.clear();
+        CommonEventNameIndex.clear();
+        EndFreshFrame();
+        ShutdownGraphics();
+        screen_.Restore();
+        ExeFolder = saved_[0];
+        DataFolderName = saved_[1];
+        DataPath = saved_[2];
+        g_GameInfo.SetDefaults();
+    }
+    InProcessGame(const InProcessGame&) = delete;
+    InProcessGame& operator=(const InProcessGame&) = delete;
+
+    // Fresh game records, the written game loaded, its common events ready to start and its first
+    // map entered. False when a file
+    // of the game does not load.
+    bool Start() {
+        scene.reset();
+        StartFreshFrame();
+        if (!started_ || LoadGameDat(DataPath + "BasicData/Game.dat", false) != 1) return false;
+        if (LoadDatabases(false) != kLoadRead) return false;
+        CommonEventList = MakeCommonEventList();
+        if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) return false;
+        RebuildCommonEventNameIndex();
+        // The records again, sized by the game's databases and common events.
+        ResetGameObjects();
+        g_Runtime.scene = 1;
+        g_Runtime.MakeTransitionScreens();
+        if (g_VariableDatabase.LoadFiles("BasicData/CDataBase") != kLoadRead) return false;
+        g_CurrentMap = CurrentMap();
+        g_CurrentMap.tilesets = MakeTilesetList();
+        if (LoadTilesetFile(g_CurrentMap.tilesets) != kLoadRead || !g_CurrentMap.Load(0)) return false;
+        PrecompileCommonEvents();
+        g_SystemState.mainInterpreter.Reset(1);
+        scene = std::make_unique<GameScene>();
+        scene->RebuildSprites();
+        return true;
+    }
+    // Frames with their draw pass.
+    void DrawnFrames(int count) {
+        for (int i = 0; i < count; ++i) {
+            scene->pacing.drawThisFrame = true;
+            scene->Frame();
+        }
+    }
+
+    std::unique_ptr<GameScene> scene;
+
+private:
+    SavedFrameScreen screen_;
+    std::string saved_[3] = {ExeFolder, DataFolderName, DataPath};
+    bool started_ = false;
+};

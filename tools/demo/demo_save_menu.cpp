@@ -1,0 +1,82 @@
+#include "tools/demo/demo_save_menu.h"
+
+namespace {
+
+constexpr int32_t kMessage = 101, kChoices = 102, kVariableCondition = 111, kVariableOperation = 121;
+constexpr int32_t kSaveLoad = 220, kReadSaveData = 221, kCase = 401, kBranchEnd = 499;
+constexpr int32_t kSlot = 1;
+// The events' own variables: the game's normal variables are its author's.
+constexpr int32_t kResumeChecked = 1600000;  // the resume event's first: the start has looked for a record
+constexpr int32_t kResumeFound = 1600001;    // its second: save 1 exists
+constexpr int32_t kFairyFound = 1100001;     // the fairy's second: save 1 exists
+constexpr int32_t kSavedFlag = 9000024;      // a save's own flag: 1 when it was written
+constexpr uint8_t kAutorunWhenEqual = 0x21;
+constexpr int32_t kEqual = 2;
+
+EventCommand Say(const std::string& text, int indent = 0) {
+    return MakeCommand({kMessage}, {text}, static_cast<int8_t>(indent));
+}
+EventCommand At(std::vector<int32_t> args, int indent) { return MakeCommand(std::move(args), {}, static_cast<int8_t>(indent)); }
+// `found` = 1 when save 1 exists.
+EventCommand LookForRecord(int32_t found, int indent) { return At({kReadSaveData, found, kSlot, kSavedFlag, 0}, indent); }
+// `if found == value { body }`, the body one indent deeper.
+std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std::vector<EventCommand> body) {
+    std::vector<EventCommand> list = {At({kVariableCondition, 1, found, value, kEqual}, indent), At({kCase, 1}, indent)};
+    list.insert(list.end(), body.begin(), body.end());
+    list.push_back(At({kBranchEnd}, indent));
+    return list;
+}
+
+MapEventDef RecordFairy() {
+    EventPage page;
+    page.graphicFile = "CharaChip/fairy.png";
+    page.commands = {Say("旅の記録をつけましょうか？\nShall I record your journey?"),
+                     // Three choices; cancel picks the third.
+                     MakeCommand({kChoices, 3 | (4 << 4)},
+                                 {"記録する / Save", "記録から始める / Load", "やめる / Never mind"}),
+                     MakeCommand({kCase, 2}),
+                     At({kSaveLoad, 0, kSlot}, 1),
+                     Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.", 1),
+                     MakeCommand({kCase, 3}),
+                     LookForRecord(kFairyFound, 1)};
+    for (const auto& branch : {IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
+                               IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
+        page.commands.insert(page.commands.end(), branch.begin(), branch.end());
+    }
+    page.commands.push_back(MakeCommand({kCase, 4}));
+    page.commands.push_back(MakeCommand({kBranchEnd}));
+    MapEventDef fairy;
+    fairy.eventId = 30;
+    fairy.name = "記録の妖精";
+    fairy.x = 11;
+    fairy.y = 9;
+    fairy.pages = {page};
+    return fairy;
+}
+
+// Once at every start: a record left by an earlier play is loaded. The record holds the event's
+// first own variable as 1, so the loaded game does not look again.
+CommonEvent ResumeFromRecord(int32_t index) {
+    CommonEvent resume;
+    resume.index = index;
+    resume.name = "記録から再開";
+    resume.trigger = kAutorunWhenEqual;
+    resume.conditionVariable = kResumeChecked;
+    resume.conditionValue = 0;
+    resume.commands = {At({kVariableOperation, kResumeChecked, 1, 0, 0}, 0), LookForRecord(kResumeFound, 0)};
+    for (EventCommand& command : IfRecord(kResumeFound, 0, 1, {At({kSaveLoad, 1, kSlot}, 1)})) {
+        resume.commands.push_back(command);
+    }
+    return resume;
+}
+
+}  // namespace
+
+void AddDemoSaveMenu(GameDescription& game) {
+    game.maps[0].map.events.push_back(RecordFairy());
+    // Autorun events start in list order: the resume comes before the music and the opening
+    // talk, which the record already holds as done. Only the first event is called by number.
+    auto& events = game.commonEvents;
+    events.insert(events.begin() + (events.empty() ? 0 : 1), ResumeFromRecord(0));
+    for (size_t i = 0; i < events.size(); ++i) events[i].index = static_cast<int32_t>(i);
+}
