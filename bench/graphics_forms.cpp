@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/ratio_report.h"
+#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 
@@ -47,7 +48,9 @@ void CompareForms(benchmark::State& state, const std::function<Frame(int, int)>&
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     PlatformScreenSettings().width = w;
     PlatformScreenSettings().height = h;
-    if (StartPlatform() != 0 || StartGraphics(w, h) != 0) {
+    // The display may still be closing the window of the benchmark before: one more try.
+    if (StartPlatform() != 0) WaitMilliseconds(500);
+    if ((!IsPlatformStarted() && StartPlatform() != 0) || StartGraphics(w, h) != 0) {
         state.SkipWithError("no window (run under xvfb-run)");
         return;
     }

@@ -16,8 +16,9 @@ void ShutdownGraphics();
 int GetBackScreen();
 // Shows the back screen in the window. 0 on success.
 int PresentScreen();
-// Draws on the GPU with OpenGL from here on (the window must be open), or in software, the
-// reference form. Handles and pixels carry over both ways. Turning it on fails, and software
+// Draws on the GPU with OpenGL from here on (in the game window, or off-screen when none is
+// open), or in software, the reference form. Handles and pixels carry over both ways; the choice
+// outlives ShutdownGraphics and ends with ShutdownPlatform. Turning it on fails, and software
 // drawing stays, when headless or when no OpenGL 3.3 context or shader can be made; `why` then
 // says why. True when the GPU draws.
 bool SetGpuDrawing(bool on, std::string* why = nullptr);

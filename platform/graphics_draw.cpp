@@ -379,9 +379,9 @@ int DrawImageTiledTurned(int x1, int y1, int x2, int y2, int originX, int origin
     m.m[1][2] = std::fmod((cy + s * cx - c * cy - originY) / scale, static_cast<double>(e->height));
     SourceSetup src(*e, transparent);
     if (!src.Transform(m)) return 0;
-    pixman_image_set_repeat(src.image(), PIXMAN_REPEAT_NORMAL);
+    src.Repeat();
     DrawLayer layer;
-    layer.source = src.image();
+    src.Describe(layer);
     layer.box = box;
     CompositeToTarget(layer);
     return 0;

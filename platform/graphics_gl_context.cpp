@@ -9,6 +9,7 @@ namespace {
 struct GlContext {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    bool ownWindow = false;   // a hidden window of our own, for drawing without the game window
 };
 GlContext g_Context;
 
@@ -27,9 +28,15 @@ bool LoadFunctions(std::string& why) {
 
 bool OpenGlContext(SDL_Window* window, std::string& why) {
     if (g_Context.context) return true;
+    bool ownWindow = false;
     if (!window) {
-        why = "no window is open";
-        return false;
+        // Off-screen drawing (tools, tests) still needs a window to hold the context.
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 ||
+            !(window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN))) {
+            why = std::string("no window for OpenGL: ") + SDL_GetError();
+            return false;
+        }
+        ownWindow = true;
     }
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) {
         why = "the window was not made for OpenGL";
@@ -44,10 +51,12 @@ bool OpenGlContext(SDL_Window* window, std::string& why) {
     SDL_GL_ResetAttributes();
     if (!context) {
         why = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
+        if (ownWindow) SDL_DestroyWindow(window);
         return false;
     }
     g_Context.window = window;
     g_Context.context = context;
+    g_Context.ownWindow = ownWindow;
     if (!LoadFunctions(why)) {
         CloseGlContext();
         return false;
@@ -59,6 +68,10 @@ bool OpenGlContext(SDL_Window* window, std::string& why) {
 
 void CloseGlContext() {
     if (g_Context.context) SDL_GL_DeleteContext(g_Context.context);
+    if (g_Context.ownWindow) {
+        SDL_DestroyWindow(g_Context.window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
     g_Context = GlContext();
     gl = GlFunctions();
 }
@@ -70,4 +83,4 @@ void MakeGlContextCurrent() {
         SDL_GL_MakeCurrent(g_Context.window, g_Context.context);
 }
 
-SDL_Window* GlContextWindow() { return g_Context.window; }
+SDL_Window* GlContextWindow() { return g_Context.ownWindow ? nullptr : g_Context.window; }

@@ -82,4 +82,5 @@ void CloseGlContext();
 bool IsGlContextOpen();
 // Makes the context current again when SDL's own renderer took the thread's current context.
 void MakeGlContextCurrent();
+// The game window the context draws in; nullptr for a hidden window of our own.
 SDL_Window* GlContextWindow();

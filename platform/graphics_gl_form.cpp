@@ -36,8 +36,10 @@ GLuint MakeTexture() {
 void ReleaseObjects() {
     DeleteGpuStores();
     DeleteGpuScratch();
-    for (GpuProgram* p : {&g_Gpu.layer, &g_Gpu.present, &g_Gpu.filter})
+    for (GpuProgram* p : {&g_Gpu.present, &g_Gpu.filter})
         if (p->id) gl.glDeleteProgram(p->id);
+    for (auto& [key, p] : g_Gpu.layers)
+        if (p.id) gl.glDeleteProgram(p.id);
     if (g_Gpu.vertexArray) gl.glDeleteVertexArrays(1, &g_Gpu.vertexArray);
     for (GLuint t : {g_Gpu.coverTexture, g_Gpu.maskTexture})
         if (t) gl.glDeleteTextures(1, &t);
@@ -96,9 +98,13 @@ bool SetGpuDrawing(bool on, std::string* why) {
         gl.glGenVertexArrays(1, &g_Gpu.vertexArray);
         g_Gpu.coverTexture = MakeTexture();
         g_Gpu.maskTexture = MakeTexture();
-        const char* layerShader =
-            g_Fault == GpuFault::RefusedShader ? "#version 330 core\nnot a shader" : kGlLayerFragmentShader;
-        if (BuildGpuProgram(g_Gpu.layer, layerShader, reason) &&
+        // The plain image draw's program tells early whether the driver takes these shaders.
+        const std::string plain = g_Fault == GpuFault::RefusedShader ? "#version 330 core\nnot a shader"
+                                                                      : GpuLayerShaderSource(0);
+        GpuProgram probe;
+        const bool taken = BuildGpuProgram(probe, plain.c_str(), reason);
+        if (probe.id) gl.glDeleteProgram(probe.id);
+        if (taken &&
             BuildGpuProgram(g_Gpu.present, kGlPresentFragmentShader, reason) &&
             BuildGpuProgram(g_Gpu.filter, kGlFilterFragmentShader, reason)) {
             FinishDrawBatch();
@@ -130,6 +136,7 @@ bool GpuPresent(ImageEntry& back) {
     GpuStore* source = GpuTexture(back);
     if (!source) return false;
     SDL_Window* window = GlContextWindow();
+    if (!window) return false;
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
     int x, y, width, height;

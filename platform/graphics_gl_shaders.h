@@ -15,91 +15,107 @@ void main() {
 )";
 
 // A layer: source (image or solid colour), brightness, cover, mask screen and blend parameter,
-// shaped for the blend mode (the blend equation does the rest).
-inline constexpr const char* kGlLayerFragmentShader = R"(#version 330 core
+// shaped for the blend mode (the blend equation does the rest). The parts a draw needs are chosen
+// by the defines put before it (a software rasteriser runs every branch, taken or not).
+inline constexpr const char* kGlLayerFragmentShader = R"(
 uniform sampler2D uSource;
 uniform sampler2D uCover;
 uniform sampler2D uMask;
-uniform bool uSolid;
-uniform uvec3 uRgb;
+uniform vec3 uRgb;
 uniform ivec4 uSourceRect;    // the entry's rectangle in its store
-uniform bool uSourceNoAlpha;  // a store without alpha reads as opaque
-uniform bool uOpaqueDraw;     // drawn without transparency: straight colours, alpha 255
-uniform bool uTransformed;
 uniform vec3 uRowX;           // target pixel centre -> image point
 uniform vec3 uRowY;
 uniform ivec2 uOffset;        // untransformed: image pixel = target pixel + offset
-uniform bool uRepeat;
-uniform bool uSmooth;
 uniform vec2 uTargetOrigin;   // the target entry's top left in its store
-uniform bool uBrightFull;
-uniform uvec3 uBright;
-uniform bool uHasCover;
+uniform vec3 uBright;
 uniform ivec2 uCoverOrigin;   // target pixel of the cover's (0, 0)
-uniform bool uHasMask;
-uniform uint uParam;
-uniform bool uParamBeforeCover;
-uniform int uShape;           // 0 as is, 1 inverted source, 2 multiply
+uniform float uParam;
 layout(location = 0, index = 0) out vec4 outColor;
 layout(location = 0, index = 1) out vec4 outFactor;
 
-uint Mul255(uint a, uint b) {
-    uint t = a * b + 128u;
-    return (t + (t >> 8)) >> 8;
-}
-uvec4 Mul255(uvec4 v, uint f) { return uvec4(Mul255(v.r, f), Mul255(v.g, f), Mul255(v.b, f), Mul255(v.a, f)); }
+// Channels are whole numbers 0-255 held in floats. a x b / 255 is never half way between two
+// whole numbers (255 is odd), and float's error is far below that gap, so rounding it gives the
+// software form's exact result.
+vec4 Mul255(vec4 v, float f) { return floor(v * f * (1.0 / 255.0) + 0.5); }
 
-uvec4 Texel(ivec2 p) {
+vec4 Texel(ivec2 p) {
     ivec2 size = uSourceRect.zw;
-    if (uRepeat) p = ((p % size) + size) % size;
-    else if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return uvec4(0u);
-    uvec4 v = uvec4(texelFetch(uSource, uSourceRect.xy + p, 0) * 255.0 + 0.5);
-    if (uSourceNoAlpha) v.a = 255u;
-    if (uOpaqueDraw && v.a != 255u) {
-        uint a = v.a;
-        if (a == 0u) return uvec4(0u, 0u, 0u, 255u);
-        v.rgb = min((v.rgb * 255u + a / 2u) / a, uvec3(255u));
-        v.a = 255u;
+#if REPEAT
+    p = ((p % size) + size) % size;
+#elif TRANSFORMED
+    if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return vec4(0.0);
+#endif
+    vec4 v = floor(texelFetch(uSource, uSourceRect.xy + p, 0) * 255.0 + 0.5);
+#if NO_ALPHA
+    v.a = 255.0;
+#elif OPAQUE_DRAW
+    if (v.a != 255.0) {
+        uint a = uint(v.a);
+        if (a == 0u) return vec4(0.0, 0.0, 0.0, 255.0);
+        v = vec4(vec3(min((uvec3(v.rgb) * 255u + a / 2u) / a, uvec3(255u))), 255.0);
     }
+#endif
     return v;
 }
 
-uvec4 Sample(vec2 pixel) {
-    if (!uTransformed) return Texel(ivec2(floor(pixel)) + uOffset);
+vec4 Sample(vec2 pixel) {
+#if !TRANSFORMED
+    return Texel(ivec2(floor(pixel)) + uOffset);
+#else
     vec3 h = vec3(pixel, 1.0);
     vec2 u = vec2(dot(uRowX, h), dot(uRowY, h));
+#if !SMOOTH
     // A centre on a texel border takes the texel before it, as pixman does.
-    if (!uSmooth) return Texel(ivec2(floor(u - 1.0 / 65536.0)));
+    return Texel(ivec2(floor(u - 1.0 / 65536.0)));
+#else
     vec2 base = u - 0.5;
     vec2 cell = floor(base);
     // The software form weighs neighbours in 1/128 steps.
     vec2 w = floor((base - cell) * 128.0) / 128.0;
     ivec2 c = ivec2(cell);
-    vec4 top = mix(vec4(Texel(c)), vec4(Texel(c + ivec2(1, 0))), w.x);
-    vec4 bottom = mix(vec4(Texel(c + ivec2(0, 1))), vec4(Texel(c + ivec2(1, 1))), w.x);
-    return uvec4(mix(top, bottom, w.y) + 0.5);
+    vec4 top = mix(Texel(c), Texel(c + ivec2(1, 0)), w.x);
+    vec4 bottom = mix(Texel(c + ivec2(0, 1)), Texel(c + ivec2(1, 1)), w.x);
+    return floor(mix(top, bottom, w.y) + 0.5);
+#endif
+#endif
 }
 
 void main() {
     vec2 pixel = gl_FragCoord.xy - uTargetOrigin;
-    uvec4 v;
-    if (uSolid) v = uvec4(uRgb, 255u);
-    else {
-        v = Sample(pixel);
-        if (!uBrightFull) v.rgb = uvec3(Mul255(v.r, uBright.r), Mul255(v.g, uBright.g), Mul255(v.b, uBright.b));
-    }
-    if (uParamBeforeCover) v = Mul255(v, uParam);
-    if (uHasCover) v = Mul255(v, uint(texelFetch(uCover, ivec2(floor(pixel)) - uCoverOrigin, 0).r * 255.0 + 0.5));
-    if (uHasMask) {
+#if SOLID
+    vec4 v = vec4(uRgb, 255.0);
+#else
+    vec4 v = Sample(pixel);
+#if BRIGHT
+    v.rgb = floor(v.rgb * uBright * (1.0 / 255.0) + 0.5);
+#endif
+#endif
+#if PARAM && PARAM_FIRST
+    v = Mul255(v, uParam);
+#endif
+#if COVER
+    v = Mul255(v, floor(texelFetch(uCover, ivec2(floor(pixel)) - uCoverOrigin, 0).r * 255.0 + 0.5));
+#endif
+#if MASK
+    {
         // Outside the mask screen drawing is blocked, as where its value is 1.
         ivec2 m = ivec2(floor(pixel));
         ivec2 size = textureSize(uMask, 0);
-        if (m.x < 0 || m.y < 0 || m.x >= size.x || m.y >= size.y || texelFetch(uMask, m, 0).r < 0.5) v = uvec4(0u);
+        if (m.x < 0 || m.y < 0 || m.x >= size.x || m.y >= size.y || texelFetch(uMask, m, 0).r < 0.5) v = vec4(0.0);
     }
-    if (!uParamBeforeCover) v = Mul255(v, uParam);
-    if (uShape == 1) v.rgb = uvec3(v.a) - min(v.rgb, uvec3(v.a));
-    outColor = vec4(v) / 255.0;
-    outFactor = uShape == 2 ? vec4(min(v.rgb + (255u - v.a), uvec3(255u)), 255u) / 255.0 : vec4(0.0);
+#endif
+#if PARAM && !PARAM_FIRST
+    v = Mul255(v, uParam);
+#endif
+#if SHAPE == 1
+    v.rgb = v.a - min(v.rgb, vec3(v.a));
+#endif
+    outColor = v * (1.0 / 255.0);
+#if SHAPE == 2
+    outFactor = vec4(min(v.rgb + (255.0 - v.a), vec3(255.0)), 255.0) * (1.0 / 255.0);
+#else
+    outFactor = vec4(0.0);
+#endif
 }
 )";
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics_gl.h"
 #include "platform/graphics_gl_context.h"
@@ -19,9 +21,10 @@ struct GpuStore {
     bool gpuNewer = false;   // drawn on the GPU since the CPU pixels were last brought back
 };
 
+// Uniforms are looked up by the address of their name: a draw sets some thirty of them.
 struct GpuProgram {
     GLuint id = 0;
-    std::unordered_map<std::string, GLint> uniforms;
+    std::vector<std::pair<const char*, GLint>> uniforms;
     GLint operator[](const char* name);
 };
 
@@ -29,7 +32,7 @@ struct GpuState {
     bool on = false;
     GLint maxTextureSide = 0;
     GLuint vertexArray = 0;
-    GpuProgram layer;
+    std::unordered_map<uint32_t, GpuProgram> layers;   // by the parts a layer draw needs
     GpuProgram present;
     GpuProgram filter;
     GLuint coverTexture = 0;
@@ -49,5 +52,7 @@ GpuStore* GpuTarget(ImageEntry& entry);
 void SweepGpuStores();
 void DeleteGpuStores();
 void DeleteGpuScratch();
+// The layer shader with the defines of the parts in `key`.
+std::string GpuLayerShaderSource(uint32_t key);
 // Compiles and links a program of the rectangle vertex shader and `fragment`.
 bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why);

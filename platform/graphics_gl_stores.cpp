@@ -82,9 +82,12 @@ GpuStore* Mirror(ImageEntry& entry) {
 }  // namespace
 
 GLint GpuProgram::operator[](const char* name) {
-    auto it = uniforms.find(name);
-    if (it == uniforms.end()) it = uniforms.emplace(name, gl.glGetUniformLocation(id, name)).first;
-    return it->second;
+    for (const auto& [key, location] : uniforms)
+        if (key == name) return location;
+    // The same name at another address only adds an entry.
+    const GLint location = gl.glGetUniformLocation(id, name);
+    uniforms.emplace_back(name, location);
+    return location;
 }
 
 GpuStore* GpuTexture(ImageEntry& entry) { return Mirror(entry); }

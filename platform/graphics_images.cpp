@@ -136,8 +136,7 @@ int StartGraphics(int width, int height) {
 }
 
 void ShutdownGraphics() {
-    FinishDrawBatch();
-    GpuFormOff();
+    ComposeDrawBatch();
     DeleteAllFontHandles();
     ResetFontState();
     ResetMaskState();

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "platform/graphics_internal.h"
+#include "platform/graphics_gl.h"
 
 namespace {
 
@@ -114,8 +114,9 @@ int DrawImageStretchedKept(int x1, int y1, int x2, int y2, int image, bool trans
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     const int64_t w = int64_t{x2} - x1, h = int64_t{y2} - y1;
+    // The GPU stretches as cheaply as it draws plainly.
     if (g_Graphics.sampling != 0 || w <= 0 || h <= 0 || w * h > kMaxStretchPixels || DrawBatchOpen() || FarAway(x1) ||
-        FarAway(y1))
+        FarAway(y1) || GpuFormOn())
         return DrawImageStretched(x1, y1, x2, y2, image, transparent);
     if (w == e->width && h == e->height) return DrawImage(x1, y1, image, transparent);
     const DrawRect clip = TargetClip();

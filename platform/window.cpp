@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/sdl_window.h"
 #include "platform/sound.h"
@@ -226,6 +227,8 @@ void ShutdownPlatform() {
     CloseSoundOutput();
     if (!g_windowState.started) return;
     CloseInputDevices();
+    // The GPU form's context lives on the window.
+    SetGpuDrawing(false);
     if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);
     if (g_windowState.renderer) SDL_DestroyRenderer(g_windowState.renderer);
     if (g_windowState.window) SDL_DestroyWindow(g_windowState.window);

@@ -2,11 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/graphics.h"
 #include "tests/support/temp_folder.h"
+
+namespace {
+// With ZANT_GPU_FORM=1 (under a display) every test draws with the GPU form, so that the
+// stored frames, drawn by the software form, check the GPU's too.
+class GpuFormListener : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        std::string why;
+        if (!IsGpuDrawing() && !SetGpuDrawing(true, &why)) ADD_FAILURE() << "no GPU form: " << why;
+    }
+};
+const bool g_GpuFormListener = [] {
+    const char* wanted = std::getenv("ZANT_GPU_FORM");
+    if (wanted && std::string(wanted) == "1") ::testing::UnitTest::GetInstance()->listeners().Append(new GpuFormListener);
+    return true;
+}();
+
+// The GPU form against a stored software frame: turned, zoomed and smoothed draws may differ by a
+// few steps of a channel (and a texel border met within float rounding by a neighbour's colour).
+constexpr int kGpuChannelBound = 3;
+constexpr double kGpuStrayShare = 0.002;
+
+void ExpectNear(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got, const std::string& name) {
+    ASSERT_EQ(want.size(), got.size()) << name;
+    int worst = 0;
+    size_t stray = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        int most = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            most = std::max(most, std::abs(int((want[i] >> shift) & 255) - int((got[i] >> shift) & 255)));
+        worst = std::max(worst, most);
+        stray += most > kGpuChannelBound;
+    }
+    std::ostringstream line;
+    line << name << ": worst channel difference " << worst << ", " << stray << " of " << want.size()
+         << " pixels past " << kGpuChannelBound;
+    ::testing::Test::RecordProperty("gpu_form", line.str());
+    EXPECT_LE(stray, kGpuStrayShare * want.size()) << line.str();
+}
+}  // namespace
 
 void ExpectImageMatchesReference(int image, const std::string& relativePath) {
     const std::filesystem::path reference = std::filesystem::path(ZANT_SOURCE_DIR) / "tests" / relativePath;
@@ -19,6 +60,7 @@ void ExpectImageMatchesReference(int image, const std::string& relativePath) {
     ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";
     int stored = LoadImageFromMemory(bytes.data(), bytes.size());
     ASSERT_GT(stored, 0);
-    EXPECT_EQ(GetImagePixels(stored), GetImagePixels(image)) << relativePath;
+    if (IsGpuDrawing()) ExpectNear(GetImagePixels(stored), GetImagePixels(image), relativePath);
+    else EXPECT_EQ(GetImagePixels(stored), GetImagePixels(image)) << relativePath;
     DeleteImage(stored);
 }
