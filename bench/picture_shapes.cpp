@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "bench/memcpy_reference.h"
+#include "bench/picture_bench_screen.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
@@ -16,23 +17,12 @@ namespace {
 
 // A started w x h screen with a data folder holding the 48 x 48 window image "window.png".
 void StartShapes(int w, int h) {
-    static const std::string folder = (std::filesystem::temp_directory_path() / "zant_bench_shapes/").string();
-    std::filesystem::create_directories(folder + "Data");
-    ExeFolder = folder;
-    DataPath = folder + "Data/";
-    ScreenWidth = w;
-    ScreenHeight = h;
-    ScreenScale = 1;
-    UpdateDivider = 1;
-    StartGraphics(w, h);
-    g_GameInfo.SetDefaults();
-    g_SystemState = Game_SystemState();
+    StartPictureBenchScreen("zant_bench_shapes", w, h);
     int image = CreateImage(48, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>(x * 5 << 16 | y * 5));
     SaveImagePng(image, DataPath + "window.png");
     DeleteImage(image);
-    g_PictureList = Game_PictureList();
 }
 
 void StopShapes() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bench/memcpy_reference.h"
+#include "bench/picture_bench_screen.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
@@ -29,20 +30,9 @@ void WriteNoisePng(const std::string& path, int w, int h) {
 
 // A started screen of w x h with a data folder holding "screen.png" (w x h) and "sprite.png".
 void StartPictures(int w, int h) {
-    static const std::string folder = (std::filesystem::temp_directory_path() / "zant_bench_pictures/").string();
-    std::filesystem::create_directories(folder + "Data");
-    ExeFolder = folder;
-    DataPath = folder + "Data/";
-    ScreenWidth = w;
-    ScreenHeight = h;
-    ScreenScale = 1;
-    UpdateDivider = 1;
-    StartGraphics(w, h);
-    g_GameInfo.SetDefaults();
-    g_SystemState = Game_SystemState();
+    StartPictureBenchScreen("zant_bench_pictures", w, h);
     WriteNoisePng(DataPath + "screen.png", w, h);
     WriteNoisePng(DataPath + "sprite.png", 64, 64);
-    g_PictureList = Game_PictureList();
 }
 
 void StopPictures() {

@@ -200,7 +200,7 @@ private:
     void CaptureCornerStarts();
     void CaptureTurnZoomBrightness();
     void SetStartsToTargets();
-    void HoldPlaceWhileFading();
+    void SetPlaceStartsToTargets();
     void CaptureCorners(int x, int y, bool relative);
     void PlaceOnMap(double& left, double& right, double& top, double& bottom, double& cx, double& cy,
                     double (&corners)[8]);

@@ -211,7 +211,7 @@ void Game_Picture::Erase(int time, int delay, int color) {
         return;
     }
     if (fadingOut) return;
-    HoldPlaceWhileFading();
+    SetPlaceStartsToTargets();
     remaining = total = time;
     for (int k = 0; k < 3; ++k) brightStart[k] = brightTarget[k];
     SetBrightness(brightTarget, color);
@@ -219,9 +219,9 @@ void Game_Picture::Erase(int time, int delay, int color) {
     if (time <= 0) FinishPictureErase();
 }
 
-// The fade restarts the change clock for opacity and colour only: the picture stays where its
-// last move put it instead of playing that move again while it fades.
-void Game_Picture::HoldPlaceWhileFading() {
+// Position, zoom, angle and corners: a fade restarts the change clock for opacity and colour only,
+// so the picture stays where its last move put it instead of playing that move again.
+void Game_Picture::SetPlaceStartsToTargets() {
     xStart = xTarget;
     yStart = yTarget;
     zoomXStart = zoomXTarget;

@@ -55,7 +55,7 @@ void Game_Picture::DrawPicture(bool draw) {
     if (hidden || erased) return;
     if (total < 1) total = 1;
     const int r = std::max(0, remaining), t = total;
-    if (fadingOut) HoldPlaceWhileFading();
+    if (fadingOut) SetPlaceStartsToTargets();
     const PictureEffectScope fx(*this);
     const double zx = TweenDouble(zoomXTarget, zoomXStart, r, t), zy = TweenDouble(zoomYTarget, zoomYStart, r, t);
     const int angle = TweenInt(angleTarget, angleStart, r, t);

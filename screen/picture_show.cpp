@@ -399,19 +399,11 @@ void Game_Picture::CaptureTurnZoomBrightness() {
 
 // No change running: every value starts where it ends.
 void Game_Picture::SetStartsToTargets() {
-    xStart = xTarget;
-    yStart = yTarget;
+    SetPlaceStartsToTargets();
     patternStart = patternTarget;
     opacityStart = opacityTarget;
     blendKindStart = blendKind;
-    zoomXStart = zoomXTarget;
-    zoomYStart = zoomYTarget;
-    angleStart = angleTarget;
     for (int k = 0; k < 3; ++k) brightStart[k] = brightTarget[k];
-    for (int k = 0; k < 4; ++k) {
-        cornerXStart[k] = cornerXTarget[k];
-        cornerYStart[k] = cornerYTarget[k];
-    }
 }
 
 // `Show` on a four-corner picture moves its quadrilateral as a whole.

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "platform/graphics.h"
+#include "screen/picture_list.h"
+
+// Starts a w x h screen for picture benchmarks over a data folder of their own in the temporary
+// folder, with default game information, a fresh system state and an empty picture list.
+inline void StartPictureBenchScreen(const std::string& folderName, int w, int h) {
+    const std::string folder = (std::filesystem::temp_directory_path() / folderName).string() + "/";
+    std::filesystem::create_directories(folder + "Data");
+    ExeFolder = folder;
+    DataPath = folder + "Data/";
+    ScreenWidth = w;
+    ScreenHeight = h;
+    ScreenScale = 1;
+    UpdateDivider = 1;
+    StartGraphics(w, h);
+    g_GameInfo.SetDefaults();
+    g_SystemState = Game_SystemState();
+    g_PictureList = Game_PictureList();
+}
