@@ -13,8 +13,8 @@
 #include "data/database_loading.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/game_variables.h"
+#include "save/save_file_format.h"
 #include "save/save_manager.h"
-#include "save/save_world_records.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
@@ -57,20 +57,6 @@ void ResetRunningGame(const std::function<void()>& releaseGraphics) {
     LinkDatabases();
 }
 
-void ReadRecords() {
-    // Except for the map reader's warning that the map lost events since the save: the player
-    // is to see it.
-    g_Runtime.reloadMark = false;
-    ReadMapRecord(g_CurrentMap, true);
-    g_Runtime.reloadMark = true;
-    g_SystemState.ReadSave();
-    g_Variables.ReadSave(true);
-    g_Variables.systemState = &g_SystemState;
-    ReadPartyRecord(g_Player);
-    ReadPictureRecords(g_PictureList, true);
-    g_VariableDatabase.ReadSave();
-}
-
 // What the read records carry to the rest of the program.
 void ApplyRecords() {
     RestoreKeyEnableSwitches(g_SystemState);
@@ -91,9 +77,9 @@ void ApplySaveLoad(SaveLoadRequest& request, const std::function<void()>& releas
     ResetRunningGame(releaseGraphics);
     ApplyFrameSkip(frameSkip);
     g_SaveBuffer = std::move(request.body);
-    ReadRecords();
+    ReadSaveRecords({g_CurrentMap, g_SystemState, g_Variables, g_Player, g_PictureList, g_VariableDatabase, g_InputReplay},
+                    true);
     ApplyRecords();
-    g_InputReplay.ReadSave();
     g_SaveBuffer.Release();
     g_SystemState.lastSaveSlot = request.slot;
     g_SaveManager.Clear();

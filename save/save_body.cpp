@@ -1,6 +1,7 @@
 // The body of a save file: the records in file order, with the tags between them.
 #include <cstdint>
 
+#include "core/game_runtime.h"
 #include "core/save_buffer.h"
 #include "save/save_file_format.h"
 #include "save/save_slot.h"
@@ -22,16 +23,26 @@ void WriteSaveBody(SaveSlot& slot) {
     buffer.WriteByte(kSaveEndTag);
 }
 
+void ReadSaveRecords(const SaveBodyRecords& records, bool applied) {
+    // An applied read runs while the report is silenced for the game's rebuild, except for the
+    // map reader's warning that the map lost events since the save: the player is to see it.
+    const bool silenced = g_Runtime.reloadMark;
+    if (applied) g_Runtime.reloadMark = false;
+    ReadMapRecord(records.map, applied);
+    g_Runtime.reloadMark = silenced;
+    records.state.ReadSave();
+    records.variables.ReadSave(applied);
+    records.variables.systemState = &records.state;
+    ReadPartyRecord(records.party);
+    ReadPictureRecords(records.pictures, applied);
+    records.variableDb.ReadSave();
+    records.replay.ReadSave();
+}
+
 bool ReadSaveBody(SaveSlot& slot, bool, bool) {
     slot.map.Reset();
     slot.pictures.Clear(false);
-    // Every reader runs even after one failed: the loader judges the overrun flag once.
-    ReadMapRecord(slot.map, false);
-    slot.state.ReadSave();
-    slot.variables.ReadSave(false);
-    ReadPartyRecord(slot.party);
-    ReadPictureRecords(slot.pictures, false);
-    slot.variableDb.ReadSave();
-    slot.replay.ReadSave();
+    ReadSaveRecords({slot.map, slot.state, slot.variables, slot.party, slot.pictures, slot.variableDb, slot.replay},
+                    false);
     return true;
 }

@@ -7,6 +7,13 @@
 #include <vector>
 
 struct SaveSlot;
+struct CurrentMap;
+struct Game_SystemState;
+struct Game_Variables;
+class Game_Player;
+struct Game_PictureList;
+class Database;
+struct InputReplay;
 
 inline constexpr int32_t kSaveScrambleStart = 20;   // the start tag, the first scrambled byte
 inline constexpr int32_t kSaveMinimumBytes = 21;
@@ -32,6 +39,21 @@ extern std::mt19937 SaveKeyGenerator;
 bool WriteSaveHeader();
 // The body records of `slot` in file order, the end tag included.
 void WriteSaveBody(SaveSlot& slot);
+// Where a save body's records are read to: the cached slot's or the running game's.
+struct SaveBodyRecords {
+    CurrentMap& map;
+    Game_SystemState& state;
+    Game_Variables& variables;
+    Game_Player& party;
+    Game_PictureList& pictures;
+    Database& variableDb;
+    InputReplay& replay;
+};
+// Reads the body records (not the end tag) in file order, every reader even after one failed:
+// the loader judges the overrun flag once. `applied` (a load into the running game) loads the
+// map's file and checks its event count, seeds the game random generator and loads the
+// pictures' images.
+void ReadSaveRecords(const SaveBodyRecords& records, bool applied);
 // Reads the body records (not the end tag) into `slot`. A plain read only: the slot is filled
 // and the running game keeps its records. Always true: a damaged body shows in the buffer's
 // overrun flag and position.

@@ -1,0 +1,103 @@
+// The BGM of a save plays again after the save is loaded, whatever played or stopped between:
+// whole games run by the real player with the sound captured.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "interpreter/command_codes.h"
+#include "tests/sound/sound_capture.h"
+#include "tests/support/game_fixture.h"
+#include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/sound_writer.h"
+
+namespace {
+
+constexpr int kSamplesPerFrame = 800;  // 48 kHz at 60 frames a second
+
+EventCommand PlayBgmFile(const std::string& file) {
+    return MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {file});
+}
+EventCommand StopBgm() { return MakeCommand({kCodeSound, (0 << 4) | (0xffff << 8), 0, 0, 0, 0, 0, 0}); }
+EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
+EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id) {
+    return Code(kCodeReadSaveData, {destination, slot, id, 0});
+}
+EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id) {
+    return Code(kCodeWriteSaveData, {source, slot, id, 0});
+}
+
+std::vector<int> CapturedLeft(const std::string& path) {
+    const std::string bytes = ReadFileText(path);
+    std::vector<int> out;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 4) {
+        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+    }
+    return out;
+}
+
+struct Between {
+    const char* name;
+    std::vector<EventCommand> commands;  // after the save, before the load
+    double hertz;                        // heard there; 0 for silence
+};
+
+// The autorun event plays the first BGM, saves, runs `between`, then loads; the phase lives in a
+// save of its own, since the load starts the event again from its top.
+GameDescription MusicGame(const std::vector<EventCommand>& between) {
+    std::vector<EventCommand> first = {WriteSaveData(1, 9, NumberVariable(1)), PlayBgmFile("BGM/first.wav"), Wait(40),
+                                       Code(kCodeSaveLoad, {0, 1})};
+    first.insert(first.end(), between.begin(), between.end());
+    first.push_back(Wait(40));
+    first.push_back(Code(kCodeSaveLoad, {1, 1}));
+    std::vector<EventCommand> commands = {ReadSaveData(NumberVariable(1), 9, NumberVariable(1))};
+    Append(commands, If(1, 0, kEqual, 0, first));
+    commands.push_back(Wait(60));
+    GameDescription game = ResultGame(commands, "done");
+    // A save without a variable database cannot be loaded.
+    game.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}}}});
+    // The BGM type with the fields a BGM played by file name is kept in, so the save names it.
+    const DatabaseFiles bgm = DescribeDatabase(
+        {DatabaseTypeDesc{"BGM", {{"file", true}, {"volume"}, {"pitch"}, {"loop"}}, {{"", {std::string(), 100, 100, 0}}}}});
+    game.databases[2].types[1] = bgm.types[0];
+    game.databases[2].typeDefs[1] = bgm.typeDefs[0];
+    return game;
+}
+
+TEST(SaveLoadMusic, TheSavedBgmPlaysAgainAfterTheLoad) {
+    const std::vector<Between> cases = {
+        {"another BGM", {PlayBgmFile("BGM/second.wav")}, 1500},
+        {"BGM stopped", {StopBgm()}, 0},
+    };
+    for (const Between& between : cases) {
+        SCOPED_TRACE(between.name);
+        TempFolder game;
+        ASSERT_TRUE(WriteGame(game.path().string(), MusicGame(between.commands)));
+        WriteBytesToFile(game.file("Data/BGM/first.wav"), WavBytes(SineTone(500, 48000, 48000 * 5, 0.4), 48000, 1));
+        WriteBytesToFile(game.file("Data/BGM/second.wav"), WavBytes(SineTone(1500, 48000, 48000 * 5, 0.4), 48000, 1));
+        PlayerOptions options;
+        options.environment = {{"ZANT_SOUND_CAPTURE", game.file("capture.wav")}};
+        const PlayerRun result = RunPlayer(game.path(), options);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        ASSERT_EQ(ReadResult(game.path()), "done");
+        EXPECT_EQ(ReadFileText(game.file("Game_ErrorLog.txt")), "");
+
+        // The first BGM, then what came between, then the first again to the end.
+        const std::vector<int> out = CapturedLeft(game.file("capture.wav"));
+        size_t start = 0;
+        while (start + kSamplesPerFrame <= out.size() && Rms(out, start, kSamplesPerFrame) < 1000) start += kSamplesPerFrame;
+        ASSERT_GE(out.size(), start + 120 * kSamplesPerFrame) << "no BGM heard";
+        EXPECT_NEAR(MeasuredHertz(out, start + 5 * kSamplesPerFrame, 20 * kSamplesPerFrame), 500, 5);
+        const size_t middle = start + 55 * kSamplesPerFrame;
+        if (between.hertz == 0) {
+            EXPECT_EQ(Rms(out, middle, 20 * kSamplesPerFrame), 0);
+        } else {
+            EXPECT_NEAR(MeasuredHertz(out, middle, 20 * kSamplesPerFrame), between.hertz, 5);
+        }
+        const size_t end = out.size() - 20 * kSamplesPerFrame;
+        EXPECT_GT(Rms(out, end, 20 * kSamplesPerFrame), 1000);
+        EXPECT_NEAR(MeasuredHertz(out, end, 20 * kSamplesPerFrame), 500, 5);
+    }
+}
+
+}  // namespace
