@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <sstream>
 
-#include "core/process_settings.h"
 #include "data/map_file.h"
 #include "interpreter/command_codes.h"
 #include "tests/screen/picture_commands.h"
@@ -29,12 +28,8 @@ constexpr int kCursorPicture = 40;
 
 // The commands of the forest map's event that shows the panel pictures.
 std::vector<EventCommand> FlowerBedCommands(const fs::path& demo) {
-    const std::string savedData = DataPath;
-    DataPath = (demo / "Data").string() + "/";
     MapData forest;
-    const bool loaded = forest.Load("MapData/Forest.mps");
-    DataPath = savedData;
-    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(LoadDemoMap(demo, "MapData/Forest.mps", forest));
     for (const MapEventDef& event : forest.events)
         for (const EventPage& page : event.pages)
             for (const EventCommand& command : page.commands)

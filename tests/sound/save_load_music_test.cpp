@@ -27,15 +27,6 @@ EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id) {
     return Code(kCodeWriteSaveData, {source, slot, id, 0});
 }
 
-std::vector<int> CapturedLeft(const std::string& path) {
-    const std::string bytes = ReadFileText(path);
-    std::vector<int> out;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 4) {
-        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
-    }
-    return out;
-}
-
 struct Between {
     const char* name;
     std::vector<EventCommand> commands;  // after the save, before the load

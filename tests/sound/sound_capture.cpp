@@ -4,6 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
+std::vector<int> CapturedLeft(const std::string& path) {
+    const std::string bytes = ReadFileText(path);
+    std::vector<int> out;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 4) {
+        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+    }
+    return out;
+}
+
 double Rms(const std::vector<int>& samples, size_t from, size_t count) {
     double sum = 0;
     size_t n = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/sound.h"
@@ -41,6 +42,8 @@ private:
     TempFolder folder_;
 };
 
+// The left channel of a whole capture file written by a run of the player, as 16-bit values.
+std::vector<int> CapturedLeft(const std::string& path);
 // Root mean square of samples [from, from + count).
 double Rms(const std::vector<int>& samples, size_t from, size_t count);
 // Frequency from the rising zero crossings of samples [from, from + count) at 48 kHz.

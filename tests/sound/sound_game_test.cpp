@@ -14,15 +14,6 @@ EventCommand PlaySeFile(const std::string& file, int delay) {
     return MakeCommand({kCodeSound, (2 << 4) | (2 << 24), delay, 0, 0, 100, 100, 0}, {file});
 }
 
-std::vector<int> CapturedLeft(const std::string& path) {
-    const std::string bytes = ReadFileText(path);
-    std::vector<int> out;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 4) {
-        out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
-    }
-    return out;
-}
-
 TEST(SoundGame, DelayedEffectStartsOnItsFrameInEveryRun) {
     TempFolder game;
     GameDescription description = ResultGame(

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
 #include "tests/support/temp_folder.h"
@@ -193,4 +194,12 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
     EXPECT_EQ(run.exitCode, exitCode) << run.standardError;
     return run;
+}
+
+bool LoadDemoMap(const std::filesystem::path& demo, const std::string& file, MapData& map) {
+    const std::string savedData = DataPath;
+    DataPath = (demo / "Data").string() + "/";
+    const bool loaded = map.Load(file);
+    DataPath = savedData;
+    return loaded;
 }

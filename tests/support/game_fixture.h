@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/map_file.h"
 #include "tests/support/run_player.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -64,6 +65,8 @@ ResultWorld OneMapWorld(int width, int height);
 // The bundled demo as make-demo writes it into `folder`, plain or packed into archives. False
 // when make-demo failed.
 bool MakeDemoGame(const std::filesystem::path& folder, bool packed);
+// Map `file` (e.g. "MapData/Forest.mps") of a demo written into `demo`; false when it does not load.
+bool LoadDemoMap(const std::filesystem::path& demo, const std::string& file, MapData& map);
 
 // What the game wrote into kResultFile; empty when it wrote nothing.
 std::string ReadResult(const std::filesystem::path& folder);
