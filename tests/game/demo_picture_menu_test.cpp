@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using picture_test::ReadPicture;
 
-constexpr uint8_t kParallelAlways = 0x03;
 constexpr int32_t kSystemValue = 9000000;
 constexpr int32_t kMessageShown = kSystemValue + 12;
 // Simulated basic keys.
@@ -68,12 +67,7 @@ CommonEvent Watcher(const std::vector<std::pair<int, int32_t>>& keys) {
     // Twenty frames after the end key the cursor has finished growing over its panel.
     Append(c, If(21, keys.back().first + 20, kEqual, 0,
                  {ReadPicture(13, kCursorPicture, 0), ReadPicture(14, kCursorPicture, 11)}));
-    CommonEvent watcher;
-    watcher.index = 1;
-    watcher.name = "keys";
-    watcher.trigger = kParallelAlways;
-    watcher.commands = c;
-    return watcher;
+    return KeyWatcher(c);
 }
 
 struct MenuRun {

@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint8_t kParallelAlways = 0x03;
 constexpr int32_t kDecide = 0x1, kDown = 0x10;  // simulated basic keys
 
 // The village's event that saves and loads, without its picture.
@@ -44,12 +43,7 @@ CommonEvent Watcher() {
     };
     for (int frame : {45, 135}) Append(c, If(32, frame, kEqual, 0, {Code(kCodeSimulateKeyInput, {kDecide})}));
     Append(c, If(33, 2030, kEqual, 0, {Code(kCodeSimulateKeyInput, {kDown})}));
-    CommonEvent watcher;
-    watcher.index = 1;
-    watcher.name = "keys";
-    watcher.trigger = kParallelAlways;
-    watcher.commands = c;
-    return watcher;
+    return KeyWatcher(c);
 }
 
 std::vector<EventCommand> Stage(int number) {

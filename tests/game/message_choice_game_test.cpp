@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint8_t kParallelAlways = 0x03;
 constexpr const char* kLogFile = "log.txt";
 constexpr int32_t kSystemValue = 9000000;
 // Simulated basic keys of the simulate-key command.
@@ -54,12 +53,7 @@ GameDescription ChoiceGame(const Answer& answer) {
         Append(watcher, If(10, frame, kEqual, 0, {Code(kCodeSimulateKeyInput, {keys})}));
     // The last message closes by itself after a while.
     Append(watcher, If(10, 60, kEqual, 0, {Code(kCodeSimulateKeyInput, {kDecide})}));
-    CommonEvent parallel;
-    parallel.index = 1;
-    parallel.name = "watcher";
-    parallel.trigger = kParallelAlways;
-    parallel.commands = watcher;
-    game.commonEvents.push_back(parallel);
+    game.commonEvents.push_back(KeyWatcher(watcher));
     return game;
 }
 

@@ -48,6 +48,15 @@ EventCommand CallCommonEvent(int index) { return MakeCommand({kCallEvent, kCommo
 
 EventCommand EndGame() { return MakeCommand({kEndGame}); }
 
+CommonEvent KeyWatcher(std::vector<EventCommand> commands) {
+    CommonEvent watcher;
+    watcher.index = 1;
+    watcher.name = "keys";
+    watcher.trigger = 0x03;  // parallel, always
+    watcher.commands = std::move(commands);
+    return watcher;
+}
+
 EventCommand Indented(EventCommand command, int indent) {
     command.indent = static_cast<int8_t>(indent);
     return command;

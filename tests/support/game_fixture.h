@@ -40,6 +40,9 @@ EventCommand Code(int32_t code, std::vector<int32_t> args = {}, int indent = 0, 
 std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body);
 void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more);
 EventCommand EndGame();
+// Common event 1, run every frame beside the game (a parallel event that always runs): tests press
+// keys from it with the key-input command.
+CommonEvent KeyWatcher(std::vector<EventCommand> commands);
 
 // The one map of a result game, relative to its data folder.
 inline constexpr const char* kResultMapFile = "MapData/Result.mps";
