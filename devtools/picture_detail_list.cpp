@@ -18,10 +18,11 @@
 #include "screen/picture_list.h"
 #include "world/current_map.h"
 
+int PictureListRememberedPage = 0;
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xDCDCDC, kTitleColor = 0xFFFF6F;
-int g_rememberedPage = 0;
 
 int TweenInt(int end, int begin, int r, int t) { return end + (begin - end) * r / t; }
 double TweenDouble(double end, double begin, int r, int t) { return end + (begin - end) * r / t; }
@@ -54,7 +55,7 @@ public:
     }
     // False once the window closed.
     bool Run() {
-        page_ = g_rememberedPage;
+        page_ = PictureListRememberedPage;
         DrawPage();
         int forward = 0, back = 0;
         for (;;) {
@@ -104,7 +105,7 @@ private:
     int LastPage() const { return std::max(0, (Total() - 1) / perPage_); }
     bool HasNext() const { return Total() > (page_ + 1) * perPage_; }
     bool Leave(int remembered) {
-        g_rememberedPage = remembered;
+        PictureListRememberedPage = remembered;
         return true;
     }
     void DrawPage() {

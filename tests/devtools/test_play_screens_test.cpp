@@ -75,6 +75,7 @@ protected:
         UiLanguage = 0;
         g_onPage.clear();
         g_pages = 0;
+        PictureListRememberedPage = 0;  // another test may have left the list on a later page
         g_shown.clear();
         TestPlayPageShown = OnPageShown;
         DrawGameFrame();
