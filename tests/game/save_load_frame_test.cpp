@@ -39,6 +39,11 @@ protected:
         WriteGameFiles();
         ASSERT_TRUE(game_.Start());
     }
+    // The frame-skip setting is the process's own: a test that changes it must not slow the next.
+    void TearDown() override {
+        ApplyFrameSkip(savedFrameSkip_);
+        LoadedThisFrame = 0;
+    }
     // The game with `events` map events on its one map.
     void WriteGameFiles(int events = 0) {
         ResultWorld world = OneMapWorld(30, 20);
@@ -75,6 +80,7 @@ protected:
 
     TempFolder folder_;
     InProcessGame game_{folder_.path(), kWidth, kHeight};
+    const int savedFrameSkip_ = FrameSkip;
 };
 
 TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {

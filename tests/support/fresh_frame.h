@@ -7,6 +7,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "screen/picture_images.h"
 #include "world/current_map.h"
 
 // Sets the screen settings a frame reads (the frame step 1, no scaling).
@@ -23,8 +24,12 @@ inline void StartFreshFrame() {
     g_Runtime.MakeTransitionScreens();
 }
 
-// Empty records again; before graphics stop, since the records hold screens.
-inline void EndFreshFrame() { ResetGameObjects(); }
+// Empty records again; before graphics stop, since the records hold screens. Shared picture
+// images go too: their handles end with the graphics and must not be found by the next test.
+inline void EndFreshFrame() {
+    ResetGameObjects();
+    ClearPictureImages();
+}
 
 // The screen settings as they were before a test changed them, put back when it ends.
 struct SavedFrameScreen {
