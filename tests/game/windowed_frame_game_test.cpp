@@ -27,17 +27,10 @@ constexpr int32_t kSaveScreen = 17;
 
 // A map of base tiles in sixteen colours, 20 x 15 tiles of 32 pixels.
 ResultWorld TiledWorld() {
-    MapFileDescription file;
-    file.fileName = kResultMapFile;
-    file.map.settings.width = 20;
-    file.map.settings.height = 15;
-    file.map.layers[0] = MapLayer(20, 15);
-    file.map.layers[1] = MapLayer(20, 15, 100000);
-    file.map.layers[2] = MapLayer(20, 15, 100000);
+    ResultWorld world = OneMapWorld(20, 15);
+    MapLayer& base = world.maps[0].first.map.layers[0];
     for (int x = 0; x < 20; ++x)
-        for (int y = 0; y < 15; ++y) file.map.layers[0][static_cast<size_t>(x)][y] = (x * 3 + y) % 16;
-    ResultWorld world;
-    world.maps = {{file, 0}};
+        for (int y = 0; y < 15; ++y) base[static_cast<size_t>(x)][y] = (x * 3 + y) % 16;
     world.tileset.imageFiles[0] = "MapChip/base.png";
     world.tileset.tileFlags.assign(48, 0);
     world.tileset.tileTags.assign(48, 0);
