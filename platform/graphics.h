@@ -27,6 +27,9 @@ bool IsGpuDrawing();
 // context at the next present) until GpuFault::None.
 enum class GpuFault { None, RefusedShader, LostContext };
 void InjectGpuFaultForTests(GpuFault fault);
+// Tests: stores wider or taller than `side` count as past the GPU's texture limit and are drawn
+// by the software form (0: the driver's own limit).
+void SetGpuTextureLimitForTests(int side);
 
 // ---- Images ----------------------------------------------------------------------------------
 // Decodes PNG, JPEG, TIFF or BMP bytes. -1 for anything damaged, truncated or of another kind.

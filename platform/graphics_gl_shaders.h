@@ -41,7 +41,10 @@ vec4 Mul255(vec4 v, float f) { return floor(v * f * (1.0 / 255.0) + 0.5); }
 vec4 Texel(ivec2 p) {
     ivec2 size = uSourceRect.zw;
 #if REPEAT
-    p = ((p % size) + size) % size;
+    // % is undefined for a negative operand (Mesa takes it as unsigned): fold the distance, then
+    // count back from the far edge for points before the first copy.
+    ivec2 r = abs(p) % size;
+    p = ivec2(p.x < 0 ? (size.x - r.x) % size.x : r.x, p.y < 0 ? (size.y - r.y) % size.y : r.y);
 #elif TRANSFORMED
     if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return vec4(0.0);
 #endif

@@ -13,8 +13,12 @@ void DeleteObjects(GpuStore& s) {
     s.framebuffer = s.texture = 0;
 }
 
+int g_TestTextureLimit = 0;
+
 bool Fits(const PixelStore& store) {
-    return store.width <= g_Gpu.maxTextureSide && store.height <= g_Gpu.maxTextureSide;
+    const int limit = g_TestTextureLimit > 0 ? std::min<int>(g_TestTextureLimit, g_Gpu.maxTextureSide)
+                                             : g_Gpu.maxTextureSide;
+    return store.width <= limit && store.height <= limit;
 }
 
 void Upload(GpuStore& mirror, PixelStore& store) {
@@ -91,6 +95,8 @@ GLint GpuProgram::operator[](const char* name) {
 }
 
 GpuStore* GpuTexture(ImageEntry& entry) { return Mirror(entry); }
+
+void SetGpuTextureLimitForTests(int side) { g_TestTextureLimit = std::max(side, 0); }
 
 GpuStore* GpuTarget(ImageEntry& entry) {
     GpuStore* mirror = Mirror(entry);

@@ -3,11 +3,13 @@
 // turned, zoomed or smoothed and within a small bound where it is.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -20,13 +22,14 @@ namespace {
 constexpr int kWidth = 96;
 constexpr int kHeight = 64;
 
-// A 24x24 image of straight colours: red across, green down, alpha fading to the right.
-int GradientImage(bool withAlpha) {
-    int image = CreateImage(24, 24);
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 24; ++x) {
-            uint32_t a = withAlpha ? 255 - x * 8 : 255;
-            SetImagePixel(image, x, y, a << 24 | uint32_t(40 + x * 8) << 16 | uint32_t(30 + y * 8) << 8 | 0x70u);
+// An image of straight colours: red across, green down, alpha fading to the right.
+int GradientImage(bool withAlpha, int width = 24, int height = 24) {
+    int image = CreateImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t across = uint32_t(x * 192 / width), down = uint32_t(y * 192 / height);
+            uint32_t a = withAlpha ? 255 - across : 255;
+            SetImagePixel(image, x, y, a << 24 | (40 + across) << 16 | (30 + down) << 8 | 0x70u);
         }
     return image;
 }
@@ -109,6 +112,18 @@ std::vector<Scene> Scenes(const std::string& folder) {
              ApplyInvertFilter(screen);
              SetDrawBlendMode(BlendMode::Alpha, 255);
              DrawImage(50, 0, screen, true);
+         }},
+        {"tiles that start inside the target", kExact,
+         [] {
+             Backdrop();
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImageTiled(0, 0, kWidth, kHeight, 13, 9, GradientImage(true), true);
+         }},
+        {"turned tiles that start inside the target", kTransformed,
+         [] {
+             Backdrop();
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImageTiledTurned(0, 0, kWidth, kHeight, 13, 9, 1.25, 0.4, GradientImage(true), true);
          }},
         {"shapes in blend modes", kExact,
          [] {
@@ -253,6 +268,25 @@ std::vector<uint32_t> DrawScene(const Scene& scene) {
     return GetImagePixels(GetBackScreen());
 }
 
+// Draws the scene in software, then on the GPU with stores past `textureLimit` (0: the driver's
+// limit) left to the software form, and expects the same pixels; `onGpuFrame` runs on the GPU
+// form's frame before it stops.
+void ExpectFormsAgree(const Scene& scene, int textureLimit, const std::function<void()>& onGpuFrame) {
+    const std::vector<uint32_t> soft = DrawScene(scene);
+    ShutdownGraphics();
+    std::string why;
+    ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
+    SetGpuTextureLimitForTests(textureLimit);
+    const std::vector<uint32_t> gpu = DrawScene(scene);
+    EXPECT_TRUE(IsGpuDrawing());
+    onGpuFrame();
+    SetGpuTextureLimitForTests(0);
+    ShutdownGraphics();
+    SetGpuDrawing(false);
+    const std::string differs = Compare(soft, gpu, scene.tolerance);
+    EXPECT_TRUE(differs.empty()) << differs;
+}
+
 class GpuForm : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -281,19 +315,13 @@ TEST_F(GpuForm, ScenesMatchTheSoftwareForm) {
         PlatformScreenSettings().width = kWidth;
         PlatformScreenSettings().height = kHeight;
         ASSERT_EQ(StartPlatform(), 0);
-        for (const Scene& scene : Scenes(folder.path().string())) {
-            SCOPED_TRACE(scene.name);
-            const std::vector<uint32_t> soft = DrawScene(scene);
-            ShutdownGraphics();
-            std::string why;
-            ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
-            const std::vector<uint32_t> gpu = DrawScene(scene);
-            EXPECT_TRUE(IsGpuDrawing());
-            EXPECT_EQ(PresentScreen(), 0);
-            ShutdownGraphics();
-            SetGpuDrawing(false);
-            const std::string differs = Compare(soft, gpu, scene.tolerance);
-            EXPECT_TRUE(differs.empty()) << differs;
+        // Then with the back screen past the texture limit: its draws go to the software form
+        // while the draw screens stay on the GPU, and pixels cross between them.
+        for (int textureLimit : {0, 48}) {
+            for (const Scene& scene : Scenes(folder.path().string())) {
+                SCOPED_TRACE(std::string(scene.name) + ", texture limit " + std::to_string(textureLimit));
+                ExpectFormsAgree(scene, textureLimit, [] { EXPECT_EQ(PresentScreen(), 0); });
+            }
         }
         ShutdownPlatform();
     });
@@ -334,6 +362,108 @@ TEST_F(GpuForm, ARefusedShaderOrALostContextLeavesSoftwareDrawing) {
         EXPECT_EQ(GetImagePixel(GetBackScreen(), 7, 7), 0xFF0000FFu);
         EXPECT_EQ(GetImagePixel(GetBackScreen(), 3, 3), 0xFF00FF00u);
         ShutdownGraphics();
+        ShutdownPlatform();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
+// Scenes for a texture limit of 96, which holds the back screen but not the images 120 wide or 100
+// high: what the GPU cannot hold is drawn in software, and pixels cross between the forms as each
+// draw needs them. Each adds its pixel queries to `queries`.
+constexpr int kSmallTextureLimit = 96;
+std::vector<Scene> LimitScenes(std::vector<uint32_t>& queries) {
+    return {
+        {"sources past the limit drawn onto a GPU target", kExact,
+         [&queries] {
+             int wide = GradientImage(true, 120, 20);
+             int tall = GradientImage(false, 16, 100);
+             int image = GradientImage(true);
+             Backdrop();
+             int y = 0;
+             for (BlendMode mode : {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::Mul, BlendMode::InvSrc}) {
+                 SetDrawBlendMode(mode, 200);
+                 DrawImage(-12, y, wide, true);
+                 DrawImage(70, y, image, true);
+                 y += 10;
+             }
+             queries.push_back(GetImagePixel(GetBackScreen(), 72, 3));
+             SetDrawBlendMode(BlendMode::None, 255);
+             DrawImage(40, -20, tall, false);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             DrawImage(60, 44, DeriveSubImage(wide, 90, 0, 30, 20), true);
+             DrawImageTiled(0, 50, kWidth, kHeight, 5, 0, wide, true);
+             SetDrawSampling(1);
+             DrawImageRotated(48, 32, 0.5, 0.3, wide, true);
+             DrawImage(80, 40, image, true);
+         }},
+        {"one store drawn by turns on the GPU and in software, frame after frame", kExact,
+         [&queries] {
+             int image = GradientImage(true);
+             int wide = GradientImage(true, 120, 20);
+             int screen = CreateDrawScreen(40, 40, true);
+             for (int frame = 0; frame < 2; ++frame) {
+                 SetDrawTarget(screen);
+                 SetDrawBlendMode(BlendMode::Alpha, 255);
+                 DrawImage(frame * 6, 0, image, true);
+                 SetDrawBlendMode(BlendMode::Add, 150);
+                 DrawImage(-30 - frame * 10, 12, wide, true);
+                 queries.push_back(GetImagePixel(screen, 5 + frame * 6, 5));
+                 SetImagePixel(screen, 1, 38, 0x80FF0000u);
+                 SetDrawBlendMode(BlendMode::Mul, 255);
+                 DrawBox(4, 20, 30, 36, 0x80C0FF, true);
+                 ApplyLevelFilter(screen, 10, 230, 120, 0, 255);
+                 queries.push_back(GetImagePixel(screen, 1, 38));
+                 queries.push_back(GetImagePixel(screen, 10, 25));
+                 SetDrawTarget(GetBackScreen());
+                 Backdrop();
+                 SetDrawBlendMode(BlendMode::Alpha, 255);
+                 DrawImage(8 + frame * 40, 8, screen, true);
+                 EXPECT_EQ(PresentScreen(), 0);
+             }
+         }},
+    };
+}
+
+// Presents the back screen until the window shows it (the server draws in its own time, so give it
+// a few seconds); what the window shows, as 0xRRGGBB.
+std::vector<uint32_t> PresentUntilShown(const XvfbServer& server) {
+    std::vector<uint32_t> expected = GetImagePixels(GetBackScreen());
+    for (uint32_t& p : expected) p &= 0xFFFFFF;
+    std::vector<uint32_t> screen;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        ProcessMessages();
+        EXPECT_EQ(PresentScreen(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        screen = server.ScreenPixels();
+    } while (screen != expected && std::chrono::steady_clock::now() < until);
+    return screen;
+}
+
+TEST_F(GpuForm, StoresPastTheTextureLimitDrawAsInSoftware) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    TempFolder folder;
+    XvfbServer server(kWidth, kHeight, folder.path());
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = server.RunWindowed([&] {
+        PlatformScreenSettings().width = kWidth;
+        PlatformScreenSettings().height = kHeight;
+        ASSERT_EQ(StartPlatform(), 0);
+        std::vector<uint32_t> queries;
+        for (const Scene& scene : LimitScenes(queries)) {
+            SCOPED_TRACE(scene.name);
+            queries.clear();
+            std::vector<uint32_t> shown, drawn;
+            ExpectFormsAgree(scene, kSmallTextureLimit, [&] {
+                shown = PresentUntilShown(server);
+                drawn = GetImagePixels(GetBackScreen());
+            });
+            // The software form's queries, then the GPU form's.
+            const auto half = queries.begin() + queries.size() / 2;
+            EXPECT_EQ(std::vector<uint32_t>(queries.begin(), half), std::vector<uint32_t>(half, queries.end()));
+            for (uint32_t& p : drawn) p &= 0xFFFFFF;
+            EXPECT_TRUE(shown == drawn) << "the window does not show the drawn frame";
+        }
         ShutdownPlatform();
     });
     EXPECT_TRUE(run.passed) << run.report;
