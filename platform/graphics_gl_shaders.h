@@ -14,6 +14,31 @@ void main() {
 }
 )";
 
+// Layer draws: triangles in target store pixels, each carrying its layer's own numbers (the same on
+// every vertex of a layer), so that many layers go to the GPU in one draw.
+inline constexpr const char* kGlLayerVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec3 aRowX;
+layout(location = 2) in vec3 aRowY;
+layout(location = 3) in ivec4 aSourceRect;
+layout(location = 4) in ivec2 aOffset;
+layout(location = 5) in vec4 aColor;
+uniform vec2 uTargetSize;
+flat out vec3 vRowX;
+flat out vec3 vRowY;
+flat out ivec4 vSourceRect;
+flat out ivec2 vOffset;
+flat out vec4 vColor;
+void main() {
+    vRowX = aRowX;
+    vRowY = aRowY;
+    vSourceRect = aSourceRect;
+    vOffset = aOffset;
+    vColor = aColor;
+    gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 // A layer: source (image or solid colour), brightness, cover, mask screen and blend parameter,
 // shaped for the blend mode (the blend equation does the rest). The parts a draw needs are chosen
 // by the defines put before it (a software rasteriser runs every branch, taken or not).
@@ -21,17 +46,18 @@ inline constexpr const char* kGlLayerFragmentShader = R"(
 uniform sampler2D uSource;
 uniform sampler2D uCover;
 uniform sampler2D uMask;
-uniform vec3 uRgb;
-uniform ivec4 uSourceRect;    // the entry's rectangle in its store
-uniform vec3 uRowX;           // target pixel centre -> image point
-uniform vec3 uRowY;
-uniform ivec2 uOffset;        // untransformed: image pixel = target pixel + offset
+flat in ivec4 vSourceRect;    // the entry's rectangle in its store
+flat in vec3 vRowX;           // target pixel centre -> image point
+flat in vec3 vRowY;
+flat in ivec2 vOffset;        // untransformed: image pixel = target pixel + offset
+flat in vec4 vColor;          // the solid colour or the brightness, then the blend parameter
 uniform vec2 uTargetOrigin;   // the target entry's top left in its store
-uniform vec3 uBright;
 uniform ivec2 uCoverOrigin;   // target pixel of the cover's (0, 0)
-uniform float uParam;
 layout(location = 0, index = 0) out vec4 outColor;
+#if SHAPE == 2
+// A second colour for the blend unit: only the multiplying shape needs it.
 layout(location = 0, index = 1) out vec4 outFactor;
+#endif
 
 // Channels are whole numbers 0-255 held in floats. a x b / 255 is never half way between two
 // whole numbers (255 is odd), and float's error is far below that gap, so rounding it gives the
@@ -39,13 +65,13 @@ layout(location = 0, index = 1) out vec4 outFactor;
 vec4 Mul255(vec4 v, float f) { return floor(v * f * (1.0 / 255.0) + 0.5); }
 
 vec4 Texel(ivec2 p) {
-    ivec2 size = uSourceRect.zw;
+    ivec2 size = vSourceRect.zw;
 #if REPEAT
     p = ((p % size) + size) % size;
 #elif TRANSFORMED
     if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return vec4(0.0);
 #endif
-    vec4 v = floor(texelFetch(uSource, uSourceRect.xy + p, 0) * 255.0 + 0.5);
+    vec4 v = floor(texelFetch(uSource, vSourceRect.xy + p, 0) * 255.0 + 0.5);
 #if NO_ALPHA
     v.a = 255.0;
 #elif OPAQUE_DRAW
@@ -60,13 +86,17 @@ vec4 Texel(ivec2 p) {
 
 vec4 Sample(vec2 pixel) {
 #if !TRANSFORMED
-    return Texel(ivec2(floor(pixel)) + uOffset);
+    return Texel(ivec2(floor(pixel)) + vOffset);
 #else
     vec3 h = vec3(pixel, 1.0);
-    vec2 u = vec2(dot(uRowX, h), dot(uRowY, h));
+    vec2 u = vec2(dot(vRowX, h), dot(vRowY, h));
 #if !SMOOTH
     // A centre on a texel border takes the texel before it, as pixman does.
     return Texel(ivec2(floor(u - 1.0 / 65536.0)));
+#elif FILTERED
+    // The whole texture with a clear border: the sampler's own filter, far cheaper than four
+    // fetches, within a step of the software form's weights.
+    return floor(texture(uSource, u / vec2(vSourceRect.zw)) * 255.0 + 0.5);
 #else
     vec2 base = u - 0.5;
     vec2 cell = floor(base);
@@ -83,15 +113,15 @@ vec4 Sample(vec2 pixel) {
 void main() {
     vec2 pixel = gl_FragCoord.xy - uTargetOrigin;
 #if SOLID
-    vec4 v = vec4(uRgb, 255.0);
+    vec4 v = vec4(vColor.rgb, 255.0);
 #else
     vec4 v = Sample(pixel);
 #if BRIGHT
-    v.rgb = floor(v.rgb * uBright * (1.0 / 255.0) + 0.5);
+    v.rgb = floor(v.rgb * vColor.rgb * (1.0 / 255.0) + 0.5);
 #endif
 #endif
 #if PARAM && PARAM_FIRST
-    v = Mul255(v, uParam);
+    v = Mul255(v, vColor.a);
 #endif
 #if COVER
     v = Mul255(v, floor(texelFetch(uCover, ivec2(floor(pixel)) - uCoverOrigin, 0).r * 255.0 + 0.5));
@@ -105,7 +135,7 @@ void main() {
     }
 #endif
 #if PARAM && !PARAM_FIRST
-    v = Mul255(v, uParam);
+    v = Mul255(v, vColor.a);
 #endif
 #if SHAPE == 1
     v.rgb = v.a - min(v.rgb, vec3(v.a));
@@ -113,8 +143,6 @@ void main() {
     outColor = v * (1.0 / 255.0);
 #if SHAPE == 2
     outFactor = vec4(min(v.rgb + (255.0 - v.a), vec3(255.0)), 255.0) * (1.0 / 255.0);
-#else
-    outFactor = vec4(0.0);
 #endif
 }
 )";

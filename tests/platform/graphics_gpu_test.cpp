@@ -223,6 +223,32 @@ std::vector<Scene> Scenes(const std::string& folder) {
              DrawStringRotated(50, 40, 10, 6, 1.5, 1.5, 0.3, "Ab", 0xFFFFFF, font);
              DeleteAllFontHandles();
          }},
+        // The GPU form sends draws of one image into one screen together: each must still see the
+        // pixels, mask and settings that stood when it was made, and overlap in the order made.
+        {"draws gathered while the image, the mask and the settings change between them", kTransformed,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             SetDrawSampling(1);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             for (int i = 0; i < 12; ++i) DrawImageRotated(8 + i * 7, 14 + (i % 3) * 6, 1.25, i * 0.3, image, true);
+             SetImagePixel(image, 12, 12, 0xFFFF00FFu);
+             SetDrawBrightness(255, 160, 90);
+             DrawImage(60, 36, image, true);
+             SetDrawBrightness(255, 255, 255);
+             const uint32_t between = GetImagePixel(GetBackScreen(), 30, 20);
+             DrawImage(66, 40, image, true);
+             DrawBox(0, 0, 2, 2, between, true);
+             CreateMaskScreen();
+             SetMaskUse(true);
+             DrawImage(4, 36, image, true);
+             FillMaskScreen(1);
+             DrawImage(16, 36, image, true);
+             FillMaskScreen(0);
+             DrawImage(28, 40, image, true);
+             SetMaskUse(false);
+             DeleteMaskScreen();
+         }},
     };
 }
 
