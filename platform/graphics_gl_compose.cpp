@@ -3,7 +3,7 @@
 // mode is the blend equation.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -137,13 +137,15 @@ GLuint LayerArray() {
     gl.glBindBuffer(GL_ARRAY_BUFFER, g_Gpu.layerBuffer);
     constexpr GLsizei size = sizeof(GpuLayerVertex);
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-    for (GLuint i = 0; i < 6; ++i) gl.glEnableVertexAttribArray(i);
+    for (GLuint i = 0; i < 8; ++i) gl.glEnableVertexAttribArray(i);
     gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, x)));
     gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, rowX)));
     gl.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, rowY)));
     gl.glVertexAttribIPointer(3, 4, GL_INT, size, at(offsetof(GpuLayerVertex, sourceRect)));
     gl.glVertexAttribIPointer(4, 2, GL_INT, size, at(offsetof(GpuLayerVertex, offset)));
     gl.glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, color)));
+    gl.glVertexAttribIPointer(6, 4, GL_INT, size, at(offsetof(GpuLayerVertex, fixedRow)));
+    gl.glVertexAttribIPointer(7, 4, GL_INT, size, at(offsetof(GpuLayerVertex, fixedBase)));
     return g_Gpu.layerArray;
 }
 
@@ -165,6 +167,38 @@ pixman_f_transform RoundedTransform(const DrawLayer& layer) {
     if (pixman_transform_from_pixman_f_transform(&fixed, &layer.transform))
         pixman_f_transform_from_pixman_transform(&rounded, &fixed);
     return rounded;
+}
+
+// The target pixel nearest the image's centre: image points near it stay far inside 16.16 range.
+void CentrePixel(const DrawLayer& layer, int& x, int& y) {
+    pixman_f_transform forward;
+    double px = 0, py = 0;
+    if (pixman_f_transform_invert(&forward, &layer.transform)) {
+        const auto& f = forward.m;
+        const double u = layer.entry->width / 2.0, v = layer.entry->height / 2.0;
+        px = f[0][0] * u + f[0][1] * v + f[0][2], py = f[1][0] * u + f[1][1] * v + f[1][2];
+    }
+    x = static_cast<int>(std::clamp(std::floor(px), -32767.0, 32767.0));
+    y = static_cast<int>(std::clamp(std::floor(py), -32767.0, 32767.0));
+}
+
+// The fixed-point sampling of a turned draw, as pixman works it: the point of one pixel centre
+// rounded from the 16.16 matrix, from which the shader steps by whole pixels exactly.
+void SetFixedPoint(const DrawLayer& layer, GpuLayerVertex& v) {
+    pixman_transform_t m;
+    if (!pixman_transform_from_pixman_f_transform(&m, &layer.transform)) return;
+    int x = 0, y = 0;
+    CentrePixel(layer, x, y);
+    const pixman_fixed_t centre[3] = {pixman_int_to_fixed(x) + pixman_fixed_1 / 2,
+                                      pixman_int_to_fixed(y) + pixman_fixed_1 / 2, pixman_fixed_1};
+    for (int row = 0; row < 2; ++row) {
+        __int128 sum = 0x8000;
+        for (int i = 0; i < 3; ++i) sum += static_cast<__int128>(m.matrix[row][i]) * centre[i];
+        v.fixedBase[row] = static_cast<GLint>(std::clamp<__int128>(sum >> 16, INT32_MIN, INT32_MAX));
+    }
+    v.fixedBase[2] = x, v.fixedBase[3] = y;
+    v.fixedRow[0] = m.matrix[0][0], v.fixedRow[1] = m.matrix[0][1];
+    v.fixedRow[2] = m.matrix[1][0], v.fixedRow[3] = m.matrix[1][1];
 }
 
 // The layer's numbers every one of its vertices carries.
@@ -189,6 +223,7 @@ GpuLayerVertex LayerNumbers(const DrawSettings& settings, const DrawLayer& layer
         // Image points are taken relative to the entry, target pixels relative to the target entry.
         const pixman_f_transform rounded = RoundedTransform(layer);
         for (int i = 0; i < 3; ++i) v.rowX[i] = float(rounded.m[0][i]), v.rowY[i] = float(rounded.m[1][i]);
+        SetFixedPoint(layer, v);
     }
     return v;
 }

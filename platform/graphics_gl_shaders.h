@@ -23,18 +23,24 @@ layout(location = 2) in vec3 aRowY;
 layout(location = 3) in ivec4 aSourceRect;
 layout(location = 4) in ivec2 aOffset;
 layout(location = 5) in vec4 aColor;
+layout(location = 6) in ivec4 aFixedRow;
+layout(location = 7) in ivec4 aFixedBase;
 uniform vec2 uTargetSize;
 flat out vec3 vRowX;
 flat out vec3 vRowY;
 flat out ivec4 vSourceRect;
 flat out ivec2 vOffset;
 flat out vec4 vColor;
+flat out ivec4 vFixedRow;
+flat out ivec4 vFixedBase;
 void main() {
     vRowX = aRowX;
     vRowY = aRowY;
     vSourceRect = aSourceRect;
     vOffset = aOffset;
     vColor = aColor;
+    vFixedRow = aFixedRow;
+    vFixedBase = aFixedBase;
     gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -51,6 +57,8 @@ flat in vec3 vRowX;           // target pixel centre -> image point
 flat in vec3 vRowY;
 flat in ivec2 vOffset;        // untransformed: image pixel = target pixel + offset
 flat in vec4 vColor;          // the solid colour or the brightness, then the blend parameter
+flat in ivec4 vFixedRow;      // the 16.16 matrix of a turned draw: m00, m01, m10, m11
+flat in ivec4 vFixedBase;     // the 16.16 image point (x, y) of the pixel centre (z, w)
 uniform vec2 uTargetOrigin;   // the target entry's top left in its store
 uniform ivec2 uCoverOrigin;   // target pixel of the cover's (0, 0)
 layout(location = 0, index = 0) out vec4 outColor;
@@ -84,29 +92,54 @@ vec4 Texel(ivec2 p) {
     return v;
 }
 
+#if TRANSFORMED && !REPEAT
+// The image point of a target pixel centre in 16.16 fixed point, as pixman finds it: the base
+// pixel's point (rounded once, on the CPU) plus whole-pixel steps of the fixed matrix. Unsigned
+// arithmetic wraps, so pixels far from the image may wrap but those near it come out exact.
+ivec2 FixedPoint(vec2 pixel) {
+    uvec2 d = uvec2(ivec2(floor(pixel)) - vFixedBase.zw);
+    uvec4 m = uvec4(vFixedRow);
+    return ivec2(uvec2(vFixedBase.xy) + d.x * m.xz + d.y * m.yw);
+}
+#endif
+
 vec4 Sample(vec2 pixel) {
 #if !TRANSFORMED
     return Texel(ivec2(floor(pixel)) + vOffset);
+#elif FILTERED
+    // The whole texture with a clear border: the sampler's own filter, far cheaper than four
+    // fetches, within a step of the software form's weights.
+    vec3 h = vec3(pixel, 1.0);
+    return floor(texture(uSource, vec2(dot(vRowX, h), dot(vRowY, h)) / vec2(vSourceRect.zw)) * 255.0 + 0.5);
 #else
+#if REPEAT
+    // A tiled turn: the matrix is folded to one copy, so float is near enough.
     vec3 h = vec3(pixel, 1.0);
     vec2 u = vec2(dot(vRowX, h), dot(vRowY, h));
 #if !SMOOTH
     // A centre on a texel border takes the texel before it, as pixman does.
     return Texel(ivec2(floor(u - 1.0 / 65536.0)));
-#elif FILTERED
-    // The whole texture with a clear border: the sampler's own filter, far cheaper than four
-    // fetches, within a step of the software form's weights.
-    return floor(texture(uSource, u / vec2(vSourceRect.zw)) * 255.0 + 0.5);
-#else
-    vec2 base = u - 0.5;
-    vec2 cell = floor(base);
-    // The software form weighs neighbours in 1/128 steps.
-    vec2 w = floor((base - cell) * 128.0) / 128.0;
-    ivec2 c = ivec2(cell);
-    vec4 top = mix(Texel(c), Texel(c + ivec2(1, 0)), w.x);
-    vec4 bottom = mix(Texel(c + ivec2(0, 1)), Texel(c + ivec2(1, 1)), w.x);
-    return floor(mix(top, bottom, w.y) + 0.5);
 #endif
+    vec2 base = u - 0.5;
+    ivec2 c = ivec2(floor(base));
+    // The software form weighs neighbours in 1/128 steps.
+    vec2 w = floor((base - floor(base)) * 128.0) / 128.0;
+#else
+    ivec2 f = FixedPoint(pixel);
+#if !SMOOTH
+    // A centre on a texel border takes the texel before it, as pixman does.
+    return Texel((f - 1) >> 16);
+#endif
+    ivec2 base = f - 0x8000;
+    ivec2 c = base >> 16;
+    // The software form weighs neighbours in 1/128 steps.
+    vec2 w = vec2((base >> 9) & 127) / 128.0;
+#endif
+    // pixman's sum in 1/65536 steps, truncated: whole numbers below 2^24, exact in float.
+    vec2 d = w * 256.0, e = 256.0 - d;
+    vec4 sum = Texel(c) * (e.x * e.y) + Texel(c + ivec2(1, 0)) * (d.x * e.y) + Texel(c + ivec2(0, 1)) * (e.x * d.y) +
+               Texel(c + ivec2(1, 1)) * (d.x * d.y);
+    return floor(sum * (1.0 / 65536.0));
 #endif
 }
 

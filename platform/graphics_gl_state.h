@@ -28,6 +28,8 @@ struct GpuLayerVertex {
     GLint sourceRect[4] = {};             // the entry's rectangle in its store
     GLint offset[2] = {};                 // untransformed: image pixel = target pixel + offset
     GLfloat color[4] = {};                // the solid colour or the brightness, then the parameter
+    GLint fixedRow[4] = {};               // turned draws: the 16.16 matrix m00, m01, m10, m11
+    GLint fixedBase[4] = {};              // the 16.16 image point x, y of target pixel x, y
 };
 
 // Uniforms are looked up by the address of their name: a draw sets some thirty of them.

@@ -1,6 +1,6 @@
 // The GPU form draws what the software form draws: each scene is drawn by both in a window on a
-// private Xvfb (Mesa's software OpenGL) and the pixels are compared, exactly where nothing is
-// turned, zoomed or smoothed and within a small bound where it is.
+// private Xvfb (Mesa's software OpenGL) and the pixels are compared: exactly, but for smooth
+// turns of whole images, which the GPU filters itself, within a small bound.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,10 +43,9 @@ struct Tolerance {
     double strayShare = 0;       // share of pixels allowed past it (turned edges, nearest picks)
 };
 constexpr Tolerance kExact{0, 0};
-// Turned, zoomed and smoothed draws: the GPU works the sample points in float from pixman's
-// rounded matrix and weighs smooth samples in float (Mesa's llvmpipe stays within 2 of the
-// software form); a texel border met within float rounding may pick the neighbour.
-constexpr Tolerance kTransformed{3, 0.001};
+// Smooth turns of whole images: the GPU's own filter weighs texels in finer steps than the
+// software form (Mesa's llvmpipe stays within 3). Every other draw, turned or not, is exact.
+constexpr Tolerance kTransformed{3, 0};
 
 struct Scene {
     const char* name;
