@@ -26,6 +26,9 @@ layout(location = 5) in vec4 aColor;
 layout(location = 6) in ivec4 aFixedRow;
 layout(location = 7) in ivec4 aFixedBase;
 uniform vec2 uTargetSize;
+uniform vec2 uTargetOrigin;
+uniform sampler2D uSource;
+noperspective out vec2 vTexCoord;   // an untransformed draw's texture point (texel centres)
 flat out vec3 vRowX;
 flat out vec3 vRowY;
 flat out ivec4 vSourceRect;
@@ -41,6 +44,7 @@ void main() {
     vColor = aColor;
     vFixedRow = aFixedRow;
     vFixedBase = aFixedBase;
+    vTexCoord = (aPosition - uTargetOrigin + vec2(aOffset + aSourceRect.xy)) / vec2(textureSize(uSource, 0));
     gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
 }
 )";
@@ -52,6 +56,7 @@ inline constexpr const char* kGlLayerFragmentShader = R"(
 uniform sampler2D uSource;
 uniform sampler2D uCover;
 uniform sampler2D uMask;
+noperspective in vec2 vTexCoord;
 flat in ivec4 vSourceRect;    // the entry's rectangle in its store
 flat in vec3 vRowX;           // target pixel centre -> image point
 flat in vec3 vRowY;
@@ -144,6 +149,16 @@ vec4 Sample(vec2 pixel) {
 }
 
 void main() {
+#if !SOLID && !TRANSFORMED && !REPEAT && !OPAQUE_DRAW && !BRIGHT && !COVER && !MASK && SHAPE == 0
+    // A plain draw: the texel at the centre, times the parameter. The blend unit rounds the
+    // product to the same whole number (v x p / 255 is never half way), at a fraction of the cost.
+#if PARAM
+    outColor = texture(uSource, vTexCoord) * (vColor.a / 255.0);
+#else
+    outColor = texture(uSource, vTexCoord);
+#endif
+    return;
+#endif
     vec2 pixel = gl_FragCoord.xy - uTargetOrigin;
 #if SOLID
     vec4 v = vec4(vColor.rgb, 255.0);
