@@ -135,8 +135,9 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
     g_Runtime.lastErrorText = line1 + "\n" + line2 + "\n" + line3;
     if (g_ErrorReportPorts.refreshDebugWindow) g_ErrorReportPorts.refreshDebugWindow();
 
-    // Headless nobody can confirm: the report ends once it is drawn.
-    if (!IsHeadless()) {
+    // Headless, or with no game window to confirm in (a game run in process), nobody can
+    // confirm: the report ends once it is drawn.
+    if (!IsHeadless() && IsPlatformStarted()) {
         int holdCount = 0;
         for (;;) {
             ProcessMessages();

@@ -125,6 +125,7 @@ void FinishDrawBatch() {
 }
 
 void ComposeDrawBatch() {
+    FlushGpuLayers();
     if (g_Batch.draws.empty()) return;
     std::vector<BatchedDraw> draws;
     draws.swap(g_Batch.draws);

@@ -142,7 +142,8 @@ int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m
     if (!src.Transform(m)) return 0;
     const DrawRect clip = TargetClip();
     std::vector<DrawRect> boxes;
-    if (!quadXs || box.y2 - box.y1 <= kStripRows) {
+    // The GPU form covers only the turned image's outline by itself, in one draw.
+    if (!quadXs || box.y2 - box.y1 <= kStripRows || GpuFormOn()) {
         boxes.push_back(box);
     } else {
         for (int y = std::max(box.y1, clip.y1); y < std::min(box.y2, clip.y2); y += kStripRows) {

@@ -10,6 +10,9 @@ bool GpuFormOn();
 // is its own target, a texture past the GPU's limit, a failing GPU).
 bool GpuCompositeLayer(const DrawSettings& settings, const DrawLayer& layer);
 bool GpuClearTarget(ImageEntry& target, uint32_t color);
+// Draws the layers the GPU form holds to draw together; every other use of the GPU's pixels (and
+// every change of the mask screen) first calls this.
+void FlushGpuLayers();
 // Shows the back screen in the window, scaled on the GPU. False: present in software.
 bool GpuPresent(ImageEntry& back);
 // The filters on the GPU; false: the software form filters (the GPU form is off, or failed).

@@ -65,7 +65,18 @@ struct SDL_Window;
     X(glBlitFramebuffer, PFNGLBLITFRAMEBUFFERPROC)                                  \
     X(glUniform1uiv, PFNGLUNIFORM1UIVPROC)                                          \
     X(glUniform1fv, PFNGLUNIFORM1FVPROC)                                            \
-    X(glUniform1f, PFNGLUNIFORM1FPROC)
+    X(glUniform1f, PFNGLUNIFORM1FPROC)                                              \
+    X(glGenBuffers, PFNGLGENBUFFERSPROC)                                            \
+    X(glDeleteBuffers, PFNGLDELETEBUFFERSPROC)                                      \
+    X(glBindBuffer, PFNGLBINDBUFFERPROC)                                            \
+    X(glBufferData, PFNGLBUFFERDATAPROC)                                            \
+    X(glEnableVertexAttribArray, PFNGLENABLEVERTEXATTRIBARRAYPROC)                  \
+    X(glVertexAttribPointer, PFNGLVERTEXATTRIBPOINTERPROC)                          \
+    X(glVertexAttribIPointer, PFNGLVERTEXATTRIBIPOINTERPROC)                        \
+    X(glGenSamplers, PFNGLGENSAMPLERSPROC)                                          \
+    X(glDeleteSamplers, PFNGLDELETESAMPLERSPROC)                                    \
+    X(glBindSampler, PFNGLBINDSAMPLERPROC)                                          \
+    X(glSamplerParameteri, PFNGLSAMPLERPARAMETERIPROC)
 
 struct GlFunctions {
 #define ZANT_GL_MEMBER(name, type) type name = nullptr;

@@ -71,6 +71,7 @@ GpuStore* FilterTarget(int image, ImageEntry*& e) {
     e = FindImage(image);
     if (!e || !g_Gpu.filter.id) return nullptr;
     MakeGlContextCurrent();
+    FlushGpuLayers();
     return GpuTarget(*e);
 }
 }  // namespace

@@ -41,6 +41,9 @@ void ReleaseObjects() {
     for (auto& [key, p] : g_Gpu.layers)
         if (p.id) gl.glDeleteProgram(p.id);
     if (g_Gpu.vertexArray) gl.glDeleteVertexArrays(1, &g_Gpu.vertexArray);
+    if (g_Gpu.linearSampler) gl.glDeleteSamplers(1, &g_Gpu.linearSampler);
+    if (g_Gpu.layerArray) gl.glDeleteVertexArrays(1, &g_Gpu.layerArray);
+    if (g_Gpu.layerBuffer) gl.glDeleteBuffers(1, &g_Gpu.layerBuffer);
     for (GLuint t : {g_Gpu.coverTexture, g_Gpu.maskTexture})
         if (t) gl.glDeleteTextures(1, &t);
     g_Gpu = GpuState();
@@ -55,8 +58,8 @@ bool ContextFailed() {
 }
 }  // namespace
 
-bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kGlRectVertexShader, why);
+bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why, const char* vertex) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex ? vertex : kGlRectVertexShader, why);
     if (!vs) return false;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, why);
     if (!fs) {
@@ -102,7 +105,7 @@ bool SetGpuDrawing(bool on, std::string* why) {
         const std::string plain = g_Fault == GpuFault::RefusedShader ? "#version 330 core\nnot a shader"
                                                                       : GpuLayerShaderSource(0);
         GpuProgram probe;
-        const bool taken = BuildGpuProgram(probe, plain.c_str(), reason);
+        const bool taken = BuildGpuProgram(probe, plain.c_str(), reason, kGlLayerVertexShader);
         if (probe.id) gl.glDeleteProgram(probe.id);
         if (taken &&
             BuildGpuProgram(g_Gpu.present, kGlPresentFragmentShader, reason) &&
@@ -122,6 +125,8 @@ bool IsGpuDrawing() { return g_Gpu.on; }
 
 void GpuFormOff() {
     if (!g_Gpu.on) return;
+    MakeGlContextCurrent();
+    FlushGpuLayers();
     GpuPixelsToCpu();
     MakeGlContextCurrent();
     ReleaseObjects();
@@ -133,6 +138,7 @@ void InjectGpuFaultForTests(GpuFault fault) { g_Fault = fault; }
 bool GpuPresent(ImageEntry& back) {
     if (!g_Gpu.on) return false;
     MakeGlContextCurrent();
+    FlushGpuLayers();
     GpuStore* source = GpuTexture(back);
     if (!source) return false;
     SDL_Window* window = GlContextWindow();

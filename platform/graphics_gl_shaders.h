@@ -14,6 +14,41 @@ void main() {
 }
 )";
 
+// Layer draws: triangles in target store pixels, each carrying its layer's own numbers (the same on
+// every vertex of a layer), so that many layers go to the GPU in one draw.
+inline constexpr const char* kGlLayerVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec3 aRowX;
+layout(location = 2) in vec3 aRowY;
+layout(location = 3) in ivec4 aSourceRect;
+layout(location = 4) in ivec2 aOffset;
+layout(location = 5) in vec4 aColor;
+layout(location = 6) in ivec4 aFixedRow;
+layout(location = 7) in ivec4 aFixedBase;
+uniform vec2 uTargetSize;
+uniform vec2 uTargetOrigin;
+uniform sampler2D uSource;
+noperspective out vec2 vTexCoord;   // an untransformed draw's texture point (texel centres)
+flat out vec3 vRowX;
+flat out vec3 vRowY;
+flat out ivec4 vSourceRect;
+flat out ivec2 vOffset;
+flat out vec4 vColor;
+flat out ivec4 vFixedRow;
+flat out ivec4 vFixedBase;
+void main() {
+    vRowX = aRowX;
+    vRowY = aRowY;
+    vSourceRect = aSourceRect;
+    vOffset = aOffset;
+    vColor = aColor;
+    vFixedRow = aFixedRow;
+    vFixedBase = aFixedBase;
+    vTexCoord = (aPosition - uTargetOrigin + vec2(aOffset + aSourceRect.xy)) / vec2(textureSize(uSource, 0));
+    gl_Position = vec4(aPosition / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
 // A layer: source (image or solid colour), brightness, cover, mask screen and blend parameter,
 // shaped for the blend mode (the blend equation does the rest). The parts a draw needs are chosen
 // by the defines put before it (a software rasteriser runs every branch, taken or not).
@@ -21,17 +56,21 @@ inline constexpr const char* kGlLayerFragmentShader = R"(
 uniform sampler2D uSource;
 uniform sampler2D uCover;
 uniform sampler2D uMask;
-uniform vec3 uRgb;
-uniform ivec4 uSourceRect;    // the entry's rectangle in its store
-uniform vec3 uRowX;           // target pixel centre -> image point
-uniform vec3 uRowY;
-uniform ivec2 uOffset;        // untransformed: image pixel = target pixel + offset
+noperspective in vec2 vTexCoord;
+flat in ivec4 vSourceRect;    // the entry's rectangle in its store
+flat in vec3 vRowX;           // target pixel centre -> image point
+flat in vec3 vRowY;
+flat in ivec2 vOffset;        // untransformed: image pixel = target pixel + offset
+flat in vec4 vColor;          // the solid colour or the brightness, then the blend parameter
+flat in ivec4 vFixedRow;      // the 16.16 matrix of a turned draw: m00, m01, m10, m11
+flat in ivec4 vFixedBase;     // the 16.16 image point (x, y) of the pixel centre (z, w)
 uniform vec2 uTargetOrigin;   // the target entry's top left in its store
-uniform vec3 uBright;
 uniform ivec2 uCoverOrigin;   // target pixel of the cover's (0, 0)
-uniform float uParam;
 layout(location = 0, index = 0) out vec4 outColor;
+#if SHAPE == 2
+// A second colour for the blend unit: only the multiplying shape needs it.
 layout(location = 0, index = 1) out vec4 outFactor;
+#endif
 
 // Channels are whole numbers 0-255 held in floats. a x b / 255 is never half way between two
 // whole numbers (255 is odd), and float's error is far below that gap, so rounding it gives the
@@ -39,7 +78,7 @@ layout(location = 0, index = 1) out vec4 outFactor;
 vec4 Mul255(vec4 v, float f) { return floor(v * f * (1.0 / 255.0) + 0.5); }
 
 vec4 Texel(ivec2 p) {
-    ivec2 size = uSourceRect.zw;
+    ivec2 size = vSourceRect.zw;
 #if REPEAT
     // % is undefined for a negative operand (Mesa takes it as unsigned): fold the distance, then
     // count back from the far edge for points before the first copy.
@@ -48,7 +87,7 @@ vec4 Texel(ivec2 p) {
 #elif TRANSFORMED
     if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return vec4(0.0);
 #endif
-    vec4 v = floor(texelFetch(uSource, uSourceRect.xy + p, 0) * 255.0 + 0.5);
+    vec4 v = floor(texelFetch(uSource, vSourceRect.xy + p, 0) * 255.0 + 0.5);
 #if NO_ALPHA
     v.a = 255.0;
 #elif OPAQUE_DRAW
@@ -61,40 +100,79 @@ vec4 Texel(ivec2 p) {
     return v;
 }
 
+#if TRANSFORMED && !REPEAT
+// The image point of a target pixel centre in 16.16 fixed point, as pixman finds it: the base
+// pixel's point (rounded once, on the CPU) plus whole-pixel steps of the fixed matrix. Unsigned
+// arithmetic wraps, so pixels far from the image may wrap but those near it come out exact.
+ivec2 FixedPoint(vec2 pixel) {
+    uvec2 d = uvec2(ivec2(floor(pixel)) - vFixedBase.zw);
+    uvec4 m = uvec4(vFixedRow);
+    return ivec2(uvec2(vFixedBase.xy) + d.x * m.xz + d.y * m.yw);
+}
+#endif
+
 vec4 Sample(vec2 pixel) {
 #if !TRANSFORMED
-    return Texel(ivec2(floor(pixel)) + uOffset);
-#else
+    return Texel(ivec2(floor(pixel)) + vOffset);
+#elif FILTERED
+    // The whole texture with a clear border: the sampler's own filter, far cheaper than four
+    // fetches, within a step of the software form's weights.
     vec3 h = vec3(pixel, 1.0);
-    vec2 u = vec2(dot(uRowX, h), dot(uRowY, h));
+    return floor(texture(uSource, vec2(dot(vRowX, h), dot(vRowY, h)) / vec2(vSourceRect.zw)) * 255.0 + 0.5);
+#else
+#if REPEAT
+    // A tiled turn: the matrix is folded to one copy, so float is near enough.
+    vec3 h = vec3(pixel, 1.0);
+    vec2 u = vec2(dot(vRowX, h), dot(vRowY, h));
 #if !SMOOTH
     // A centre on a texel border takes the texel before it, as pixman does.
     return Texel(ivec2(floor(u - 1.0 / 65536.0)));
-#else
-    vec2 base = u - 0.5;
-    vec2 cell = floor(base);
-    // The software form weighs neighbours in 1/128 steps.
-    vec2 w = floor((base - cell) * 128.0) / 128.0;
-    ivec2 c = ivec2(cell);
-    vec4 top = mix(Texel(c), Texel(c + ivec2(1, 0)), w.x);
-    vec4 bottom = mix(Texel(c + ivec2(0, 1)), Texel(c + ivec2(1, 1)), w.x);
-    return floor(mix(top, bottom, w.y) + 0.5);
 #endif
+    vec2 base = u - 0.5;
+    ivec2 c = ivec2(floor(base));
+    // The software form weighs neighbours in 1/128 steps.
+    vec2 w = floor((base - floor(base)) * 128.0) / 128.0;
+#else
+    ivec2 f = FixedPoint(pixel);
+#if !SMOOTH
+    // A centre on a texel border takes the texel before it, as pixman does.
+    return Texel((f - 1) >> 16);
+#endif
+    ivec2 base = f - 0x8000;
+    ivec2 c = base >> 16;
+    // The software form weighs neighbours in 1/128 steps.
+    vec2 w = vec2((base >> 9) & 127) / 128.0;
+#endif
+    // pixman's sum in 1/65536 steps, truncated: whole numbers below 2^24, exact in float.
+    vec2 d = w * 256.0, e = 256.0 - d;
+    vec4 sum = Texel(c) * (e.x * e.y) + Texel(c + ivec2(1, 0)) * (d.x * e.y) + Texel(c + ivec2(0, 1)) * (e.x * d.y) +
+               Texel(c + ivec2(1, 1)) * (d.x * d.y);
+    return floor(sum * (1.0 / 65536.0));
 #endif
 }
 
 void main() {
+#if !SOLID && !TRANSFORMED && !REPEAT && !OPAQUE_DRAW && !BRIGHT && !COVER && !MASK && SHAPE == 0
+    // A plain draw: the texel at the centre, times the parameter. The blend unit rounds the
+    // product to the same whole number (v x p / 255 is never half way), at a fraction of the cost.
+#if PARAM
+    outColor = texture(uSource, vTexCoord) * (vColor.a / 255.0);
+#else
+    outColor = texture(uSource, vTexCoord);
+#endif
+    return;
+#endif
     vec2 pixel = gl_FragCoord.xy - uTargetOrigin;
 #if SOLID
-    vec4 v = vec4(uRgb, 255.0);
+    vec4 v = vec4(vColor.rgb, 255.0);
 #else
     vec4 v = Sample(pixel);
 #if BRIGHT
-    v.rgb = floor(v.rgb * uBright * (1.0 / 255.0) + 0.5);
+    v.rgb = floor(v.rgb * vColor.rgb * (1.0 / 255.0) + 0.5);
 #endif
 #endif
 #if PARAM && PARAM_FIRST
-    v = Mul255(v, uParam);
+    v = Mul255(v, vColor.a);
 #endif
 #if COVER
     v = Mul255(v, floor(texelFetch(uCover, ivec2(floor(pixel)) - uCoverOrigin, 0).r * 255.0 + 0.5));
@@ -108,7 +186,7 @@ void main() {
     }
 #endif
 #if PARAM && !PARAM_FIRST
-    v = Mul255(v, uParam);
+    v = Mul255(v, vColor.a);
 #endif
 #if SHAPE == 1
     v.rgb = v.a - min(v.rgb, vec3(v.a));
@@ -116,8 +194,6 @@ void main() {
     outColor = v * (1.0 / 255.0);
 #if SHAPE == 2
     outFactor = vec4(min(v.rgb + (255.0 - v.a), vec3(255.0)), 255.0) * (1.0 / 255.0);
-#else
-    outFactor = vec4(0.0);
 #endif
 }
 )";

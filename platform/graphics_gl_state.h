@@ -21,6 +21,17 @@ struct GpuStore {
     bool gpuNewer = false;   // drawn on the GPU since the CPU pixels were last brought back
 };
 
+// One vertex of a layer draw: where it lies on the target store, and its layer's own numbers.
+struct GpuLayerVertex {
+    GLfloat x = 0, y = 0;
+    GLfloat rowX[3] = {}, rowY[3] = {};   // target pixel centre -> image point (turned draws)
+    GLint sourceRect[4] = {};             // the entry's rectangle in its store
+    GLint offset[2] = {};                 // untransformed: image pixel = target pixel + offset
+    GLfloat color[4] = {};                // the solid colour or the brightness, then the parameter
+    GLint fixedRow[4] = {};               // turned draws: the 16.16 matrix m00, m01, m10, m11
+    GLint fixedBase[4] = {};              // the 16.16 image point x, y of target pixel x, y
+};
+
 // Uniforms are looked up by the address of their name: a draw sets some thirty of them.
 struct GpuProgram {
     GLuint id = 0;
@@ -28,10 +39,27 @@ struct GpuProgram {
     GLint operator[](const char* name);
 };
 
+// Layer draws waiting to go to the GPU together: one program, source, target, blend and mask.
+struct GpuPendingLayers {
+    GpuProgram* program = nullptr;
+    GLuint source = 0;
+    GLuint framebuffer = 0;
+    int targetWidth = 0, targetHeight = 0;
+    int originX = 0, originY = 0;   // the target entry's top left in its store
+    BlendMode mode = BlendMode::None;
+    bool filtered = false;
+    pixman_image_t* mask = nullptr;
+    std::vector<GpuLayerVertex> vertices;
+};
+
 struct GpuState {
     bool on = false;
     GLint maxTextureSide = 0;
     GLuint vertexArray = 0;
+    GLuint linearSampler = 0;   // made on first use
+    GLuint layerArray = 0;      // the layer vertices' attributes in layerBuffer
+    GLuint layerBuffer = 0;
+    GpuPendingLayers pending;
     std::unordered_map<uint32_t, GpuProgram> layers;   // by the parts a layer draw needs
     GpuProgram present;
     GpuProgram filter;
@@ -54,5 +82,5 @@ void DeleteGpuStores();
 void DeleteGpuScratch();
 // The layer shader with the defines of the parts in `key`.
 std::string GpuLayerShaderSource(uint32_t key);
-// Compiles and links a program of the rectangle vertex shader and `fragment`.
-bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why);
+// Compiles and links a program of `vertex` (the rectangle one unless given) and `fragment`.
+bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why, const char* vertex = nullptr);

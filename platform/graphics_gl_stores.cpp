@@ -8,6 +8,7 @@ GpuState g_Gpu;
 
 namespace {
 void DeleteObjects(GpuStore& s) {
+    FlushGpuLayers();
     if (s.framebuffer) gl.glDeleteFramebuffers(1, &s.framebuffer);
     if (s.texture) gl.glDeleteTextures(1, &s.texture);
     s.framebuffer = s.texture = 0;
@@ -22,6 +23,8 @@ bool Fits(const PixelStore& store) {
 }
 
 void Upload(GpuStore& mirror, PixelStore& store) {
+    // Pending draws read the texture's pixels as they were.
+    FlushGpuLayers();
     gl.glBindTexture(GL_TEXTURE_2D, mirror.texture);
     gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -46,6 +49,7 @@ void Upload(GpuStore& mirror, PixelStore& store) {
 }
 
 void Download(GpuStore& mirror, PixelStore& store) {
+    FlushGpuLayers();
     gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror.framebuffer);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);

@@ -140,7 +140,8 @@ void QueueBatchedDraw(BatchedDraw draw);
 // Composes what a batch holds and brings back the pixels the GPU drew (every call that reads or
 // changes pixels on the CPU does this first).
 void FinishDrawBatch();
-// Only composes what a batch holds (calls that drop pixels or change no pixels).
+// Only composes what a batch holds, the GPU form's pending layers too (calls that drop pixels or
+// change no pixels, and changes of the mask screen).
 void ComposeDrawBatch();
 // An a8 image of the box's size, zeroed; the caller unrefs it.
 pixman_image_t* CreateCover(const DrawRect& box);

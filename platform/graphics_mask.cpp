@@ -39,7 +39,9 @@ int CreateMaskScreen() {
     return 0;
 }
 
+// Draws still pending (the GPU form's) are drawn through the mask as it stands before it changes.
 void DeleteMaskScreen() {
+    ComposeDrawBatch();
     if (g_Mask.screen) pixman_image_unref(g_Mask.screen);
     g_Mask.screen = nullptr;
 }
@@ -48,6 +50,7 @@ bool IsMaskScreenCreated() { return g_Mask.screen != nullptr; }
 
 void FillMaskScreen(int value) {
     if (!g_Mask.screen) return;
+    ComposeDrawBatch();
     ++g_MaskVersion;
     auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(g_Mask.screen));
     size_t bytes = static_cast<size_t>(pixman_image_get_stride(g_Mask.screen)) * pixman_image_get_height(g_Mask.screen);
@@ -81,6 +84,7 @@ int DrawMaskImage(int x, int y, int mask, int mode) {
     auto it = g_Mask.images.find(mask);
     if (it == g_Mask.images.end() || !g_Mask.screen || (mode != 0 && mode != 1)) return -1;
     const MaskImage& m = it->second;
+    ComposeDrawBatch();
     ++g_MaskVersion;
     auto* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(g_Mask.screen));
     const int stride = pixman_image_get_stride(g_Mask.screen);

@@ -20,6 +20,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -267,6 +268,30 @@ TEST_F(ErrorReportTest, ConvertChipNumber) {
     std::string log = Log();
     EXPECT_EQ(log.rfind("変換しようとしたチップ番号 [-5]\r\nチップ番号変換に失敗しました、開発者に連絡してください\r\n\r\n", 0), 0u);
     EXPECT_NE(log.find("[2147483647]"), std::string::npos);
+}
+
+// Under a display but with no game window (a game run in process, drawing off-screen) nobody can
+// confirm the report: it is logged and drawn, and the game goes on instead of waiting for ever.
+TEST(ErrorReportUnderADisplay, EndsOnceDrawnWhenThereIsNoWindowToConfirmIn) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server(640, 480);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TempFolder game;
+    const WindowedRun run = server.RunWindowed(
+        [&] {
+            ExeFolder = game.path().string() + "/";
+            ResetGameObjects();
+            g_Runtime.scene = 1;
+            ASSERT_EQ(StartGraphics(640, 480), 0);
+            ASSERT_FALSE(IsHeadless());
+            ASSERT_FALSE(IsPlatformStarted());
+            ShowErrorBox(false, "a", "b", "c");
+            EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), std::string("a\r\nb\r\nc\r\n") + kSeparator);
+            EXPECT_EQ(g_Runtime.scene, 1);
+            ShutdownGraphics();
+        },
+        30);
+    EXPECT_TRUE(run.passed) << run.report;
 }
 
 }  // namespace

@@ -109,6 +109,8 @@ TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {
     SetDrawTarget(GetBackScreen());
     ExpectImageMatchesReference(GetBackScreen(), kReference);
     DeleteImage(saved);
+    // Started as the player starts it, the game without window images shows no report.
+    EXPECT_EQ(ReadFileText(folder_.path() / "Game_ErrorLog.txt"), "");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The GPU form draws what the software form draws: each scene is drawn by both in a window on a
-// private Xvfb (Mesa's software OpenGL) and the pixels are compared, exactly where nothing is
-// turned, zoomed or smoothed and within a small bound where it is.
+// private Xvfb (Mesa's software OpenGL) and the pixels are compared: exactly, but for smooth
+// turns of whole images, which the GPU filters itself, within a small bound.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,10 +46,9 @@ struct Tolerance {
     double strayShare = 0;       // share of pixels allowed past it (turned edges, nearest picks)
 };
 constexpr Tolerance kExact{0, 0};
-// Turned, zoomed and smoothed draws: the GPU works the sample points in float from pixman's
-// rounded matrix and weighs smooth samples in float (Mesa's llvmpipe stays within 2 of the
-// software form); a texel border met within float rounding may pick the neighbour.
-constexpr Tolerance kTransformed{3, 0.001};
+// Smooth turns of whole images: the GPU's own filter weighs texels in finer steps than the
+// software form (Mesa's llvmpipe stays within 3). Every other draw, turned or not, is exact.
+constexpr Tolerance kTransformed{3, 0};
 
 struct Scene {
     const char* name;
@@ -237,6 +236,32 @@ std::vector<Scene> Scenes(const std::string& folder) {
              int font = CreateFontHandle("", 12, 5, FontTypeAntiAliased);
              DrawStringRotated(50, 40, 10, 6, 1.5, 1.5, 0.3, "Ab", 0xFFFFFF, font);
              DeleteAllFontHandles();
+         }},
+        // The GPU form sends draws of one image into one screen together: each must still see the
+        // pixels, mask and settings that stood when it was made, and overlap in the order made.
+        {"draws gathered while the image, the mask and the settings change between them", kTransformed,
+         [] {
+             Backdrop();
+             int image = GradientImage(true);
+             SetDrawSampling(1);
+             SetDrawBlendMode(BlendMode::Alpha, 255);
+             for (int i = 0; i < 12; ++i) DrawImageRotated(8 + i * 7, 14 + (i % 3) * 6, 1.25, i * 0.3, image, true);
+             SetImagePixel(image, 12, 12, 0xFFFF00FFu);
+             SetDrawBrightness(255, 160, 90);
+             DrawImage(60, 36, image, true);
+             SetDrawBrightness(255, 255, 255);
+             const uint32_t between = GetImagePixel(GetBackScreen(), 30, 20);
+             DrawImage(66, 40, image, true);
+             DrawBox(0, 0, 2, 2, between, true);
+             CreateMaskScreen();
+             SetMaskUse(true);
+             DrawImage(4, 36, image, true);
+             FillMaskScreen(1);
+             DrawImage(16, 36, image, true);
+             FillMaskScreen(0);
+             DrawImage(28, 40, image, true);
+             SetMaskUse(false);
+             DeleteMaskScreen();
          }},
     };
 }

@@ -58,6 +58,9 @@ public:
         RebuildCommonEventNameIndex();
         // The records again, sized by the game's databases and common events.
         ResetGameObjects();
+        // The scene loads its window images before the game runs, where a missing one is not
+        // reported, as the player's start does.
+        scene = std::make_unique<GameScene>();
         g_Runtime.scene = 1;
         g_Runtime.MakeTransitionScreens();
         if (g_VariableDatabase.LoadFiles("BasicData/CDataBase") != kLoadRead) return false;
@@ -66,7 +69,6 @@ public:
         if (LoadTilesetFile(g_CurrentMap.tilesets) != kLoadRead || !g_CurrentMap.Load(0)) return false;
         PrecompileCommonEvents();
         g_SystemState.mainInterpreter.Reset(1);
-        scene = std::make_unique<GameScene>();
         scene->RebuildSprites();
         return true;
     }

@@ -25,10 +25,11 @@ const bool g_GpuFormListener = [] {
     return true;
 }();
 
-// The GPU form against a stored software frame: turned, zoomed and smoothed draws may differ by a
-// few steps of a channel (and a texel border met within float rounding by a neighbour's colour).
+// The GPU form against a stored software frame: it picks and weighs texels as the software form
+// does, but smooth turns of whole images go through the GPU's own filter, a few steps of a
+// channel apart.
 constexpr int kGpuChannelBound = 3;
-constexpr double kGpuStrayShare = 0.002;
+constexpr double kGpuStrayShare = 0;
 
 void ExpectNear(const std::vector<uint32_t>& want, const std::vector<uint32_t>& got, const std::string& name) {
     ASSERT_EQ(want.size(), got.size()) << name;
