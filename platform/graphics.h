@@ -23,6 +23,9 @@ int PresentScreen();
 // says why. True when the GPU draws.
 bool SetGpuDrawing(bool on, std::string* why = nullptr);
 bool IsGpuDrawing();
+// How many times the GPU form has brought drawn pixels back to the CPU: only for captures,
+// screenshots, pixel queries and roles it has no form of; frames alone never do.
+int CountGpuReadBacks();
 // Tests: a fault the GPU form meets from now on (a refused shader when it is turned on, a lost
 // context at the next present) until GpuFault::None.
 enum class GpuFault { None, RefusedShader, LostContext };

@@ -124,6 +124,12 @@ void FinishDrawBatch() {
     GpuPixelsToCpu();
 }
 
+void FinishDrawBatchFor(PixelStore* store, PixelStore* other) {
+    ComposeDrawBatch();
+    for (PixelStore* s : {store, other})
+        if (s) GpuPixelsToCpu(*s);
+}
+
 void ComposeDrawBatch() {
     FlushGpuLayers();
     if (g_Batch.draws.empty()) return;

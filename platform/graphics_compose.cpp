@@ -160,7 +160,7 @@ DrawRect TargetClip() {
 void ClearDrawTarget(uint32_t color) {
     ImageEntry* t = CurrentTarget();
     if (!t || GpuClearTarget(*t, color)) return;
-    FinishDrawBatch();
+    FinishDrawBatchFor(t->store.get());
     pixman_color_t c{static_cast<uint16_t>(((color >> 16) & 255) * 257),
                      static_cast<uint16_t>(((color >> 8) & 255) * 257), static_cast<uint16_t>((color & 255) * 257),
                      0xFFFF};
@@ -202,7 +202,7 @@ DrawSettings CurrentDrawSettings() {
 void CompositeToTarget(const DrawLayer& layer) {
     DrawSettings settings = CurrentDrawSettings();
     if (!settings.target || GpuCompositeLayer(settings, layer)) return;
-    FinishDrawBatch();
+    FinishDrawBatchFor(settings.target->store.get(), layer.entry ? layer.entry->store.get() : nullptr);
     MarkWritten(*settings.target->store);
     CompositeLayer(settings, layer, settings.clip.y1, settings.clip.y2, g_Scratch);
 }

@@ -79,9 +79,9 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
     const double sat = std::clamp(saturation, -255, 255) / 255.0;
     const double bri = std::clamp(brightness, -255, 255) / 255.0;
     if (GpuApplyHsb(image, absoluteHue, hue, sat, bri)) return 0;
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    FinishDrawBatchFor(e->store.get());
     MarkWritten(*e->store);
     const bool alpha = e->store->alpha;
     // The result depends on the stored pixel alone and frames hold few colours in long runs, so
@@ -162,7 +162,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     std::vector<float> weights(radius + 1);   // from the centre out; both sides are equal
     for (int i = 0; i <= radius; ++i) weights[i] = static_cast<float>(std::lround(k[i + radius] / total * 65536));
     if (GpuApplyBlur(image, weights)) return 0;
-    FinishDrawBatch();
+    FinishDrawBatchFor(e->store.get());
 
     const int w = e->width, h = e->height;
     MarkWritten(*e->store);
@@ -215,9 +215,9 @@ namespace {
 // Applies a per-channel table to the straight colours of every pixel.
 int ApplyTable(int image, const uint8_t table[256]) {
     if (GpuApplyTable(image, table)) return 0;
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    FinishDrawBatchFor(e->store.get());
     MarkWritten(*e->store);
     for (int y = 0; y < e->height; ++y) {
         uint32_t* row = PixelAt(*e, 0, y);

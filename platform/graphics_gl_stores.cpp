@@ -48,8 +48,11 @@ void Upload(GpuStore& mirror, PixelStore& store) {
     mirror.version = store.version;
 }
 
+int g_ReadBacks = 0;
+
 void Download(GpuStore& mirror, PixelStore& store) {
     FlushGpuLayers();
+    ++g_ReadBacks;
     gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror.framebuffer);
     gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -101,6 +104,8 @@ GLint GpuProgram::operator[](const char* name) {
 GpuStore* GpuTexture(ImageEntry& entry) { return Mirror(entry); }
 
 void SetGpuTextureLimitForTests(int side) { g_TestTextureLimit = std::max(side, 0); }
+
+int CountGpuReadBacks() { return g_ReadBacks; }
 
 GpuStore* GpuTarget(ImageEntry& entry) {
     GpuStore* mirror = Mirror(entry);

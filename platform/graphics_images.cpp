@@ -176,9 +176,9 @@ int LoadImageFromMemory(const void* bytes, size_t size) {
 }
 
 int ReloadImageFromMemory(int image, const void* bytes, size_t size) {
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || image == g_Graphics.backScreen) return -1;
+    FinishDrawBatchFor(e->store.get());
     DecodedImage d;
     if (!DecodeImageBytes(bytes, size, d)) return -1;
     PixelStore& s = *e->store;
@@ -215,9 +215,9 @@ int CreateImage(int width, int height) {
 }
 
 int CreateImageCopy(int image) {
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    FinishDrawBatchFor(e->store.get());
     auto s = MakeStore(e->width, e->height, true, 0);
     for (int y = 0; y < e->height; ++y) {
         uint32_t* dst = s->pixels.data() + static_cast<size_t>(y) * e->width;
@@ -286,26 +286,26 @@ int GetImageSize(int image, int& width, int& height) {
 }
 
 uint32_t GetImagePixel(int image, int x, int y) {
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || x < 0 || y < 0 || x >= e->width || y >= e->height) return 0;
+    FinishDrawBatchFor(e->store.get());
     uint32_t p = *PixelAt(*e, x, y);
     return e->store->alpha ? UnpremultiplyPixel(p) : (p | 0xFF000000u);
 }
 
 void SetImagePixel(int image, int x, int y, uint32_t argb) {
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || x < 0 || y < 0 || x >= e->width || y >= e->height) return;
+    FinishDrawBatchFor(e->store.get());
     *PixelAt(*e, x, y) = e->store->alpha ? PremultiplyPixel(argb) : (argb | 0xFF000000u);
     MarkWritten(*e->store);
 }
 
 std::vector<uint32_t> GetImagePixels(int image) {
-    FinishDrawBatch();
     std::vector<uint32_t> out;
     ImageEntry* e = FindImage(image);
     if (!e) return out;
+    FinishDrawBatchFor(e->store.get());
     out.reserve(static_cast<size_t>(e->width) * e->height);
     for (int y = 0; y < e->height; ++y) {
         const uint32_t* row = PixelAt(*e, 0, y);
@@ -316,7 +316,6 @@ std::vector<uint32_t> GetImagePixels(int image) {
 }
 
 int SaveImagePng(int image, const std::string& path) {
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     std::vector<uint32_t> pixels = GetImagePixels(image);
@@ -324,9 +323,9 @@ int SaveImagePng(int image, const std::string& path) {
 }
 
 int SaveImageJpeg(int image, const std::string& path, int quality) {
-    FinishDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
+    FinishDrawBatchFor(e->store.get());
     // The stored premultiplied channels are the image over black.
     std::vector<uint32_t> pixels;
     pixels.reserve(static_cast<size_t>(e->width) * e->height);
@@ -338,10 +337,10 @@ int SaveImageJpeg(int image, const std::string& path, int quality) {
 }
 
 int CaptureDrawTarget(int x1, int y1, int x2, int y2, int image) {
-    FinishDrawBatch();
     ImageEntry* t = CurrentTarget();
     ImageEntry* d = FindImage(image);
     if (!t || !d || d == t) return -1;
+    FinishDrawBatchFor(t->store.get(), d->store.get());
     x1 = std::max(x1, 0);
     y1 = std::max(y1, 0);
     if (x1 >= t->width || y1 >= t->height) return 0;

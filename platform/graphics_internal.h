@@ -140,6 +140,9 @@ void QueueBatchedDraw(BatchedDraw draw);
 // Composes what a batch holds and brings back the pixels the GPU drew (every call that reads or
 // changes pixels on the CPU does this first).
 void FinishDrawBatch();
+// As FinishDrawBatch, bringing back from the GPU only the pixels of the given stores: for roles
+// that read or change only these, so that the frames the GPU holds stay there.
+void FinishDrawBatchFor(PixelStore* store, PixelStore* other = nullptr);
 // Only composes what a batch holds, the GPU form's pending layers too (calls that drop pixels or
 // change no pixels, and changes of the mask screen).
 void ComposeDrawBatch();

@@ -313,7 +313,7 @@ struct Movie {
             ++decoded;
         }
         if (decoded >= 0 && decoded != shown) {
-            FinishDrawBatch();
+            FinishDrawBatchFor(store.get());
             reader->Convert(*store);
             shown = decoded;
         }

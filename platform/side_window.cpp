@@ -164,7 +164,7 @@ ScreenRect GetSideWindowRect() { return OuterWindowRect(g_side.window); }
 int PresentSideWindow(int image) {
     ImageEntry* entry = FindImage(image);
     if (!g_side.window || !entry) return -1;
-    FinishDrawBatch();
+    FinishDrawBatchFor(entry->store.get());
     std::fill(g_side.shown.begin(), g_side.shown.end(), 0xFF000000u);
     const int width = std::min(entry->width, g_side.width);
     const int height = std::min(entry->height, g_side.height);

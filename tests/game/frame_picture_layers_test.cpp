@@ -150,4 +150,30 @@ TEST_F(PictureLayersFrame, PicturesLieBelowTheMapBetweenMapAndCharactersAboveThe
     EXPECT_EQ(Pixel(140, 20), kRoof) << "the roof beside it";
 }
 
+// Drawn by the GPU form, a game's frames stay on the GPU: pixels come back only when asked for.
+TEST_F(PictureLayersFrame, FramesDrawnOnTheGpuBringNoPixelsBack) {
+    if (!IsGpuDrawing()) GTEST_SKIP() << "for the GPU form's run under a display";
+    AddVillager(10, 4);
+    Show(-3, "below_characters.png", 64, 16);
+    PictureShowArgs turned;
+    turned.source = "above_characters.png";
+    turned.x = 88, turned.y = 8, turned.angle = 450, turned.zoomX = turned.zoomY = 150;
+    ShowPictureRange(3, 3, turned);
+    ShowMessage("Frames on the GPU");
+    scene_ = std::make_unique<GameScene>();
+    auto frames = [this](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            scene_->pacing.drawThisFrame = true;
+            scene_->Frame();
+            PresentScreen();
+        }
+    };
+    frames(2);
+    const int before = CountGpuReadBacks();
+    frames(30);
+    EXPECT_EQ(CountGpuReadBacks(), before);
+    Pixel(90, 40);
+    EXPECT_EQ(CountGpuReadBacks(), before + 1) << "a pixel query brings the frame back";
+}
+
 }  // namespace

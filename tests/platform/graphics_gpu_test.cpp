@@ -353,6 +353,39 @@ TEST_F(GpuForm, ScenesMatchTheSoftwareForm) {
     EXPECT_TRUE(run.passed) << run.report;
 }
 
+// Frames drawn and shown in the window stay on the GPU: pixels come back only when asked for,
+// and only those of the image asked about.
+TEST_F(GpuForm, FramesShownInTheWindowBringNoPixelsBack) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    TempFolder folder;
+    XvfbServer server(kWidth, kHeight);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = server.RunWindowed([&] {
+        PlatformScreenSettings().width = kWidth;
+        PlatformScreenSettings().height = kHeight;
+        ASSERT_EQ(StartPlatform(), 0);
+        std::string why;
+        ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
+        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+        for (const Scene& scene : Scenes(folder.path().string())) {
+            SCOPED_TRACE(scene.name);
+            const int before = CountGpuReadBacks();
+            scene.draw();
+            EXPECT_EQ(PresentScreen(), 0);
+            // One scene asks for a pixel of the screen halfway.
+            const bool asks = std::string(scene.name).find("gathered") != std::string::npos;
+            EXPECT_EQ(CountGpuReadBacks(), before + (asks ? 1 : 0)) << "images made and changed on the CPU";
+        }
+        const int before = CountGpuReadBacks();
+        GetImagePixel(GetBackScreen(), 1, 1);
+        EXPECT_EQ(CountGpuReadBacks(), before + 1) << "a pixel query brings the frame back";
+        ShutdownGraphics();
+        SetGpuDrawing(false);
+        ShutdownPlatform();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
 TEST_F(GpuForm, ARefusedShaderOrALostContextLeavesSoftwareDrawing) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     XvfbServer server(kWidth, kHeight);
