@@ -26,9 +26,10 @@ bool IsGpuDrawing();
 // How many times the GPU form has brought drawn pixels back to the CPU: only for captures,
 // screenshots, pixel queries and roles it has no form of; frames alone never do.
 int CountGpuReadBacks();
-// Tests: a fault the GPU form meets from now on (a refused shader when it is turned on, a lost
-// context at the next present) until GpuFault::None.
-enum class GpuFault { None, RefusedShader, LostContext };
+// Tests: a fault the GPU form meets from now on, until GpuFault::None: a refused shader when it
+// is turned on; a context failing at the next present whose pixels can still be read back; a
+// context the driver reset, what the GPU drew gone, found at the next present or read-back.
+enum class GpuFault { None, RefusedShader, LostContext, ResetContext };
 void InjectGpuFaultForTests(GpuFault fault);
 // Tests: stores wider or taller than `side` count as past the GPU's texture limit and are drawn
 // by the software form (0: the driver's own limit).

@@ -13,14 +13,16 @@ bool GpuClearTarget(ImageEntry& target, uint32_t color);
 // Draws the layers the GPU form holds to draw together; every other use of the GPU's pixels (and
 // every change of the mask screen) first calls this.
 void FlushGpuLayers();
-// Shows the back screen in the window, scaled on the GPU. False: present in software.
+// Shows the back screen in the window, scaled on the GPU. False: present in software. True
+// without showing anything for a frame whose GPU draws a context reset took (see GpuPixelsLost).
 bool GpuPresent(ImageEntry& back);
 // The filters on the GPU; false: the software form filters (the GPU form is off, or failed).
 bool GpuApplyTable(int image, const uint8_t table[256]);
 bool GpuApplyHsb(int image, bool absoluteHue, int hue, double saturation, double brightness);
 // `weights` from the centre out, whole numbers summing (both sides) to 65536.
 bool GpuApplyBlur(int image, const std::vector<float>& weights);
-// Brings back the CPU pixels of every store (or of one) the GPU drew since they were last read.
+// Brings back the CPU pixels of every store (or of one) the GPU drew since they were last read;
+// none after a context reset, which turns the form off.
 void GpuPixelsToCpu();
 void GpuPixelsToCpu(PixelStore& store);
 // Turns the GPU form off: pixels back to the CPU, GPU objects and the context released.

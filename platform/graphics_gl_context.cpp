@@ -10,6 +10,7 @@ struct GlContext {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool ownWindow = false;   // a hidden window of our own, for drawing without the game window
+    GLenum(APIENTRY* resetStatus)() = nullptr;   // glGetGraphicsResetStatus, where the driver has it
 };
 GlContext g_Context;
 
@@ -23,6 +24,26 @@ bool LoadFunctions(std::string& why) {
     ZANT_GL_FUNCTIONS(ZANT_GL_LOAD)
 #undef ZANT_GL_LOAD
     return true;
+}
+
+// KHR_robustness names it without a suffix in desktop OpenGL; ARB_robustness with one. A name
+// alone proves nothing: SDL gives an address for any name under GLX.
+void LoadResetStatus() {
+    const char* name = SDL_GL_ExtensionSupported("GL_KHR_robustness")   ? "glGetGraphicsResetStatus"
+                       : SDL_GL_ExtensionSupported("GL_ARB_robustness") ? "glGetGraphicsResetStatusARB"
+                                                                          : nullptr;
+    if (name) g_Context.resetStatus = reinterpret_cast<GLenum(APIENTRY*)()>(SDL_GL_GetProcAddress(name));
+}
+
+// A context that hears of GPU resets, as robust drivers give one; else a plain one.
+SDL_GLContext CreateContext(SDL_Window* window) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (context) return context;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    return SDL_GL_CreateContext(window);
 }
 }  // namespace
 
@@ -46,7 +67,7 @@ bool OpenGlContext(SDL_Window* window, std::string& why) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GLContext context = CreateContext(window);
     // Later contexts (SDL's renderer) get SDL's defaults again.
     SDL_GL_ResetAttributes();
     if (!context) {
@@ -61,6 +82,7 @@ bool OpenGlContext(SDL_Window* window, std::string& why) {
         CloseGlContext();
         return false;
     }
+    LoadResetStatus();
     // Frames are paced by the game itself.
     SDL_GL_SetSwapInterval(0);
     return true;
@@ -84,3 +106,5 @@ void MakeGlContextCurrent() {
 }
 
 SDL_Window* GlContextWindow() { return g_Context.ownWindow ? nullptr : g_Context.window; }
+
+bool GlContextWasReset() { return g_Context.resetStatus && g_Context.resetStatus() != GL_NO_ERROR; }

@@ -93,5 +93,8 @@ void CloseGlContext();
 bool IsGlContextOpen();
 // Makes the context current again when SDL's own renderer took the thread's current context.
 void MakeGlContextCurrent();
+// True when the driver reports a reset of the context since it was last asked (only drivers with
+// robustness report one): the context then draws nothing and what it drew is gone.
+bool GlContextWasReset();
 // The game window the context draws in; nullptr for a hidden window of our own.
 SDL_Window* GlContextWindow();

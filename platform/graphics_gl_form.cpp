@@ -50,13 +50,54 @@ void ReleaseObjects() {
 }
 
 GpuFault g_Fault = GpuFault::None;
+// The back screen whose frame lost GPU draws to a reset: that frame is not shown.
+std::weak_ptr<PixelStore> g_LostFrame;
 
-// A context the driver lost (or out of memory): what it drew may be gone.
-bool ContextFailed() {
-    const GLenum error = gl.glGetError();
-    return error == GL_OUT_OF_MEMORY || error == 0x0507 /* GL_CONTEXT_LOST */ || g_Fault == GpuFault::LostContext;
+// An injected reset leaves the textures as a real one may: holding pixels nobody drew.
+void SpoilGpuPixels() {
+    gl.glClearColor(1, 0, 1, 1);
+    for (auto& [key, mirror] : g_Gpu.stores) {
+        if (!mirror.framebuffer) continue;
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror.framebuffer);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+bool ContextWasReset() {
+    if (g_Fault != GpuFault::ResetContext) return GlContextWasReset();
+    SpoilGpuPixels();
+    return true;
+}
+
+// After a reset the GPU's pixels cannot be trusted, so none is read back: each store keeps the
+// pixels it had when last read back or written in software, and the back screen is whole again
+// once the game draws its next frame.
+void DropGpuForm() {
+    WriteLog("Drawing in software: the OpenGL context was reset; images keep the pixels they had when last read "
+             "back from the GPU\n");
+    if (const ImageEntry* back = FindImage(g_Graphics.backScreen)) {
+        auto it = g_Gpu.stores.find(back->store.get());
+        if (it != g_Gpu.stores.end() && it->second.gpuNewer && it->second.owner.lock() == back->store)
+            g_LostFrame = back->store;
+    }
+    g_Gpu.pending = GpuPendingLayers();
+    ReleaseObjects();
+    CloseGlContext();
+}
+
+// True once for a back screen that lost GPU draws to a reset: the window keeps the last whole frame.
+bool SkipLostFrame(const ImageEntry& back) {
+    if (g_LostFrame.expired() || g_LostFrame.lock() != back.store) return false;
+    g_LostFrame.reset();
+    return true;
 }
 }  // namespace
+
+bool GpuPixelsLost() {
+    if (!g_Gpu.on || !ContextWasReset()) return false;
+    DropGpuForm();
+    return true;
+}
 
 bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why, const char* vertex) {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertex ? vertex : kGlRectVertexShader, why);
@@ -128,6 +169,7 @@ void GpuFormOff() {
     MakeGlContextCurrent();
     FlushGpuLayers();
     GpuPixelsToCpu();
+    if (!g_Gpu.on) return;
     MakeGlContextCurrent();
     ReleaseObjects();
     CloseGlContext();
@@ -136,7 +178,7 @@ void GpuFormOff() {
 void InjectGpuFaultForTests(GpuFault fault) { g_Fault = fault; }
 
 bool GpuPresent(ImageEntry& back) {
-    if (!g_Gpu.on) return false;
+    if (!g_Gpu.on) return SkipLostFrame(back);
     MakeGlContextCurrent();
     FlushGpuLayers();
     GpuStore* source = GpuTexture(back);
@@ -169,7 +211,13 @@ bool GpuPresent(ImageEntry& back) {
     gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    if (ContextFailed()) {
+    // A driver without robustness may still say that the context is lost.
+    const GLenum error = gl.glGetError();
+    if (error == GL_CONTEXT_LOST || ContextWasReset()) {
+        DropGpuForm();
+        return SkipLostFrame(back);
+    }
+    if (error == GL_OUT_OF_MEMORY || g_Fault == GpuFault::LostContext) {
         // The software form takes over with the pixels the GPU still gives back, and shows them.
         WriteLog("Drawing in software: the OpenGL context failed\n");
         GpuFormOff();

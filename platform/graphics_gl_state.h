@@ -80,6 +80,8 @@ GpuStore* GpuTarget(ImageEntry& entry);
 void SweepGpuStores();
 void DeleteGpuStores();
 void DeleteGpuScratch();
+// True when the driver reset the context: the form is then off, and no pixel was read back.
+bool GpuPixelsLost();
 // The layer shader with the defines of the parts in `key`.
 std::string GpuLayerShaderSource(uint32_t key);
 // Compiles and links a program of `vertex` (the rectangle one unless given) and `fragment`.

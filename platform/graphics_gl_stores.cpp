@@ -132,6 +132,7 @@ void GpuPixelsToCpu(PixelStore& store) {
     std::shared_ptr<PixelStore> owner = it->second.owner.lock();
     if (owner.get() != &store) return;
     MakeGlContextCurrent();
+    if (GpuPixelsLost()) return;
     Download(it->second, store);
 }
 
@@ -142,6 +143,8 @@ void GpuPixelsToCpu() {
         std::shared_ptr<PixelStore> owner = mirror.owner.lock();
         if (!owner) continue;
         MakeGlContextCurrent();
+        // A reset empties the mirrors this loop walks.
+        if (GpuPixelsLost()) return;
         Download(mirror, *owner);
     }
 }

@@ -3,6 +3,7 @@
 // turns of whole images, which the GPU filters itself, within a small bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -525,6 +526,82 @@ TEST_F(GpuForm, StoresPastTheTextureLimitDrawAsInSoftware) {
         ShutdownPlatform();
     });
     EXPECT_TRUE(run.passed) << run.report;
+}
+
+// What the player sees when the driver resets the context, found at the present or at a pixel
+// query in the middle of a frame: the GPU's pixels are gone (the injected reset spoils them), so
+// none is read back; the window keeps the last whole frame until the next frame is drawn in
+// software; images keep the pixels they had when last read back.
+TEST_F(GpuForm, AContextResetShowsNoSpoiltPixels) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    TempFolder folder;
+    XvfbServer server(kWidth, kHeight, folder.path());
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    auto frame = [] {
+        std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
+        for (uint32_t& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    };
+    for (bool foundAtQuery : {false, true}) {
+        SCOPED_TRACE(foundAtQuery ? "found at a pixel query" : "found at the present");
+        const WindowedRun run = server.RunWindowed([&] {
+            PlatformScreenSettings().width = kWidth;
+            PlatformScreenSettings().height = kHeight;
+            ASSERT_EQ(StartPlatform(), 0);
+            ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+            std::string why;
+            ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
+            int kept = CreateDrawScreen(24, 24, true);
+            int unread = CreateDrawScreen(24, 24, true);
+            int image = GradientImage(true);
+            SetDrawTarget(kept);
+            DrawImage(0, 0, image, true);
+            SetDrawTarget(GetBackScreen());
+            Backdrop();
+            SetDrawBlendMode(BlendMode::Alpha, 255);
+            DrawImage(30, 20, kept, true);
+            const std::vector<uint32_t> shown = PresentUntilShown(server);
+            const std::vector<uint32_t> lastWhole = frame();
+            ASSERT_TRUE(shown == lastWhole) << "the window does not show the drawn frame";
+            // Read back from the GPU: what the reset leaves the image.
+            const std::vector<uint32_t> keptPixels = GetImagePixels(kept);
+            const std::vector<uint32_t> unreadPixels = GetImagePixels(unread);
+
+            // GPU draws the reset takes: into both images, and half of the next frame.
+            SetDrawTarget(kept);
+            DrawBox(0, 0, 12, 12, 0xFFFFFF, true);
+            SetDrawTarget(unread);
+            ClearDrawTarget(0x00FF00);
+            SetDrawTarget(GetBackScreen());
+            ClearDrawTarget(0x000080);
+            DrawImage(30, 20, kept, true);
+            InjectGpuFaultForTests(GpuFault::ResetContext);
+            if (foundAtQuery) {
+                EXPECT_EQ(GetImagePixel(kept, 4, 4), keptPixels[4 * 24 + 4]);
+                // The rest of the frame, drawn in software, is not shown half made.
+                DrawBox(60, 20, 70, 30, 0xFFFF00, true);
+            }
+            EXPECT_EQ(PresentScreen(), 0);
+            InjectGpuFaultForTests(GpuFault::None);
+            EXPECT_FALSE(IsGpuDrawing());
+            ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_TRUE(server.ScreenPixels() == lastWhole) << "the window shows a frame the reset spoilt";
+            EXPECT_EQ(GetImagePixels(kept), keptPixels);
+            EXPECT_EQ(GetImagePixels(unread), unreadPixels);
+
+            // The next frame, drawn and shown in software.
+            ClearDrawTarget(0x000080);
+            DrawImage(30, 20, kept, true);
+            DrawImage(60, 20, unread, true);
+            const std::vector<uint32_t> next = PresentUntilShown(server);
+            EXPECT_TRUE(next == frame()) << "the window does not show the next frame";
+            EXPECT_EQ(std::count(next.begin(), next.end(), 0xFF00FFu), 0);
+            ShutdownGraphics();
+            ShutdownPlatform();
+        });
+        EXPECT_TRUE(run.passed) << run.report;
+    }
 }
 
 }  // namespace
