@@ -84,6 +84,7 @@ bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why
     gl.glUniform1i(program["uSource"], 0);
     gl.glUniform1i(program["uCover"], 1);
     gl.glUniform1i(program["uMask"], 2);
+    gl.glUniform1i(program["uWipe"], 3);
     return true;
 }
 

@@ -66,6 +66,9 @@ flat in ivec4 vFixedRow;      // the 16.16 matrix of a turned draw: m00, m01, m1
 flat in ivec4 vFixedBase;     // the 16.16 image point (x, y) of the pixel centre (z, w)
 uniform vec2 uTargetOrigin;   // the target entry's top left in its store
 uniform ivec2 uCoverOrigin;   // target pixel of the cover's (0, 0)
+uniform sampler2D uWipe;
+uniform ivec4 uWipeRect;      // the wipe image's rectangle in its store
+uniform ivec2 uWipeLevel;     // the border, the range
 layout(location = 0, index = 0) out vec4 outColor;
 #if SHAPE == 2
 // A second colour for the blend unit: only the multiplying shape needs it.
@@ -149,7 +152,7 @@ vec4 Sample(vec2 pixel) {
 }
 
 void main() {
-#if !SOLID && !TRANSFORMED && !REPEAT && !OPAQUE_DRAW && !BRIGHT && !COVER && !MASK && SHAPE == 0
+#if !SOLID && !TRANSFORMED && !REPEAT && !OPAQUE_DRAW && !BRIGHT && !COVER && !WIPE && !MASK && SHAPE == 0
     // A plain draw: the texel at the centre, times the parameter. The blend unit rounds the
     // product to the same whole number (v x p / 255 is never half way), at a fraction of the cost.
 #if PARAM
@@ -173,6 +176,17 @@ void main() {
 #endif
 #if COVER
     v = Mul255(v, floor(texelFetch(uCover, ivec2(floor(pixel)) - uCoverOrigin, 0).r * 255.0 + 0.5));
+#endif
+#if WIPE
+    {
+        // The wipe image stretched over the image by whole-number steps; its stored (premultiplied)
+        // colour's level against the border gives the cover.
+        uvec2 at = uvec2(ivec2(floor(pixel)) + vOffset) * uvec2(uWipeRect.zw) / uvec2(vSourceRect.zw);
+        uvec3 c = uvec3(floor(texelFetch(uWipe, uWipeRect.xy + ivec2(at), 0).rgb * 255.0 + 0.5));
+        int level = int((c.r * 77u + c.g * 150u + c.b * 29u) >> 8);
+        int n = level + uWipeLevel.y - uWipeLevel.x;
+        v = Mul255(v, n <= 0 ? 0.0 : float(min(n * 255 / uWipeLevel.y, 255)));
+    }
 #endif
 #if MASK
     {
