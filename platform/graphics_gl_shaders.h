@@ -222,14 +222,15 @@ void main() {
 }
 )";
 
-// In-place filters, one pass into a scratch texture at (0, 0): a table on the straight colours
-// (invert, levels), hue/saturation/brightness, and the two halves of the Gaussian blur with the
-// software form's whole-number weights (sums below 2^24, so float holds them exactly).
-inline constexpr const char* kGlFilterFragmentShader = R"(#version 330 core
+// In-place filters, one pass into a scratch texture at (0, 0), the kind chosen by the FILTER put
+// before it: 0 a table on the straight colours (invert, levels), 1 hue/saturation/brightness, 2 a
+// half of the Gaussian blur with the software form's whole-number weights (sums below 2^24, so
+// float holds them exactly).
+inline constexpr const char* kGlFilterFragmentShader = R"(
 uniform sampler2D uSource;
 uniform ivec4 uSourceRect;
 uniform bool uSourceNoAlpha;
-uniform int uFilter;          // 0 table, 1 hue/saturation/brightness, 2 blur across, 3 blur down
+uniform bool uDown;           // the blur's second half
 uniform uint uTable[256];
 uniform bool uAbsoluteHue;
 uniform float uHue;
@@ -291,23 +292,23 @@ uvec3 Hsb(uvec3 c) {
 void main() {
     ivec2 p = ivec2(floor(gl_FragCoord.xy));
     uvec4 v;
-    if (uFilter == 0) {
-        uvec4 s = Straight(Stored(p));
-        v = Premultiplied(uvec4(uTable[s.r], uTable[s.g], uTable[s.b], s.a));
-    } else if (uFilter == 1) {
-        v = Stored(p);
-        if (uSourceNoAlpha) v.a = 255u;
-        if (v.a != 0u) {
-            uvec4 s = Straight(v);
-            v = Premultiplied(uvec4(Hsb(s.rgb), s.a));
-        }
-    } else {
-        ivec2 step = uFilter == 2 ? ivec2(1, 0) : ivec2(0, 1);
-        vec4 sum = 32768.0 + uWeights[0] * vec4(Stored(p));
-        for (int t = 1; t <= uRadius; ++t) sum += uWeights[t] * (vec4(Stored(p - t * step)) + vec4(Stored(p + t * step)));
-        v = uvec4(floor(sum * (1.0 / 65536.0)));
-        if (uSourceNoAlpha && uFilter == 3) v.a = 255u;
+#if FILTER == 0
+    uvec4 s = Straight(Stored(p));
+    v = Premultiplied(uvec4(uTable[s.r], uTable[s.g], uTable[s.b], s.a));
+#elif FILTER == 1
+    v = Stored(p);
+    if (uSourceNoAlpha) v.a = 255u;
+    if (v.a != 0u) {
+        uvec4 s = Straight(v);
+        v = Premultiplied(uvec4(Hsb(s.rgb), s.a));
     }
+#else
+    ivec2 step = uDown ? ivec2(0, 1) : ivec2(1, 0);
+    vec4 sum = 32768.0 + uWeights[0] * vec4(Stored(p));
+    for (int t = 1; t <= uRadius; ++t) sum += uWeights[t] * (vec4(Stored(p - t * step)) + vec4(Stored(p + t * step)));
+    v = uvec4(floor(sum * (1.0 / 65536.0)));
+    if (uSourceNoAlpha && uDown) v.a = 255u;
+#endif
     outColor = vec4(v) / 255.0;
 }
 )";
