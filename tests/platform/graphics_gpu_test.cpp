@@ -453,6 +453,7 @@ std::vector<Scene> LimitScenes(std::vector<uint32_t>& queries) {
              DrawImageTiled(0, 50, kWidth, kHeight, 5, 0, wide, true);
              SetDrawSampling(1);
              DrawImageRotated(48, 32, 0.5, 0.3, wide, true);
+             DrawImageThroughWipe(4, 30, image, wide, 120, 40);
              DrawImage(80, 40, image, true);
          }},
         {"one store drawn by turns on the GPU and in software, frame after frame", kExact,
