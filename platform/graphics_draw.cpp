@@ -393,19 +393,33 @@ int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel
     ImageEntry* wipe = FindImage(wipeImage);
     if (!e || !wipe) return -1;
     if (FarAway(x) || FarAway(y)) return 0;
-    GpuPixelsToCpu(*wipe->store);
     range = std::clamp(range, 1, 255);
     borderLevel = std::clamp(borderLevel, 0, 255);
     DrawRect clip = TargetClip();
     DrawRect box{std::max(x, clip.x1), std::max(y, clip.y1), std::min(x + e->width, clip.x2),
                  std::min(y + e->height, clip.y2)};
     if (box.Empty()) return 0;
+    // The border moves from below the darkest wipe value (all shown) to above the brightest.
+    const int shift = borderLevel * (255 + range) / 255;
+    SourceSetup src(*e, true);
+    DrawLayer layer;
+    src.Describe(layer);
+    layer.dx = -x;
+    layer.dy = -y;
+    layer.box = box;
+    if (GpuFormOn()) {
+        // The GPU works the cover from the wipe image itself.
+        layer.wipe = wipe;
+        layer.wipeShift = shift;
+        layer.wipeRange = range;
+        if (GpuCompositeLayer(CurrentDrawSettings(), layer)) return 0;
+        layer.wipe = nullptr;
+    }
+    GpuPixelsToCpu(*wipe->store);
     pixman_image_t* cover = CreateCover(box);
     if (!cover) return -1;
     uint8_t* bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(cover));
     const int stride = pixman_image_get_stride(cover);
-    // The border moves from below the darkest wipe value (all shown) to above the brightest.
-    const int shift = borderLevel * (255 + range) / 255;
     for (int ty = box.y1; ty < box.y2; ++ty) {
         int wy = static_cast<int>(static_cast<int64_t>(ty - y) * wipe->height / e->height);
         const uint32_t* row = PixelAt(*wipe, 0, wy);
@@ -417,13 +431,7 @@ int DrawImageThroughWipe(int x, int y, int image, int wipeImage, int borderLevel
             bits[(ty - box.y1) * stride + (tx - box.x1)] = static_cast<uint8_t>(std::clamp(a, 0, 255));
         }
     }
-    SourceSetup src(*e, true);
-    DrawLayer layer;
-    src.Describe(layer);
-    layer.dx = -x;
-    layer.dy = -y;
     layer.cover = cover;
-    layer.box = box;
     CompositeToTarget(layer);
     pixman_image_unref(cover);
     return 0;

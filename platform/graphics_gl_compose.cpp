@@ -56,7 +56,7 @@ void UploadA8(GLuint texture, pixman_image_t* image) {
 // What a layer draw needs of the shader: one program per combination, made on first use.
 constexpr uint32_t kSolid = 1, kTransformed = 2, kSmooth = 4, kRepeat = 8, kNoAlpha = 16, kOpaqueDraw = 32,
                    kBright = 64, kCover = 128, kMask = 256, kParam = 512, kParamFirst = 1024, kFiltered = 2048,
-                   kShapeShift = 12;
+                   kWipe = 4096, kShapeShift = 13;
 
 // A smooth turned draw of a whole store as it is kept can use the sampler's filter: no neighbour
 // texel of another image, and no colour to straighten first.
@@ -80,6 +80,7 @@ uint32_t LayerKey(const DrawSettings& settings, const DrawLayer& layer, uint32_t
         if (!brightFull) key |= kBright;
     }
     if (layer.cover) key |= kCover;
+    if (layer.wipe) key |= kWipe;
     if (settings.maskScreen) key |= kMask;
     if (param < 255) key |= kParam;
     // The software form scales a solid layer drawn without mask by the parameter before its cover.
@@ -94,7 +95,7 @@ std::string GpuLayerShaderSource(uint32_t key) {
     std::string text = "#version 330 core\n";
     const std::pair<const char*, uint32_t> parts[] = {
         {"SOLID", kSolid}, {"TRANSFORMED", kTransformed}, {"SMOOTH", kSmooth}, {"REPEAT", kRepeat},
-        {"NO_ALPHA", kNoAlpha}, {"OPAQUE_DRAW", kOpaqueDraw}, {"BRIGHT", kBright}, {"COVER", kCover},
+        {"NO_ALPHA", kNoAlpha}, {"OPAQUE_DRAW", kOpaqueDraw}, {"BRIGHT", kBright}, {"COVER", kCover}, {"WIPE", kWipe},
         {"MASK", kMask}, {"PARAM", kParam}, {"PARAM_FIRST", kParamFirst}, {"FILTERED", kFiltered}};
     for (const auto& [name, bit] : parts) text += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
     text += "#define SHAPE " + std::to_string(key >> kShapeShift) + "\n";
@@ -296,8 +297,32 @@ bool JoinsPending(const GpuPendingLayers& next) {
            p.mode == next.mode && p.filtered == next.filtered && p.mask == next.mask;
 }
 
-// Draws the pending layers with the cover of the last of them, if it has one.
-void DrawPending(pixman_image_t* cover = nullptr, int coverX = 0, int coverY = 0) {
+// What a layer that goes alone brings: its cover, or the wipe image it is drawn through.
+struct LoneParts {
+    pixman_image_t* cover = nullptr;
+    int coverX = 0, coverY = 0;
+    GpuStore* wipe = nullptr;
+    const ImageEntry* wipeEntry = nullptr;
+    int wipeShift = 0, wipeRange = 1;
+};
+
+void BindLoneParts(GpuProgram& program, const LoneParts& lone) {
+    if (lone.cover) {
+        gl.glActiveTexture(GL_TEXTURE1);
+        UploadA8(g_Gpu.coverTexture, lone.cover);
+        gl.glUniform2i(program["uCoverOrigin"], lone.coverX, lone.coverY);
+    }
+    if (lone.wipe) {
+        const ImageEntry& w = *lone.wipeEntry;
+        gl.glActiveTexture(GL_TEXTURE3);
+        gl.glBindTexture(GL_TEXTURE_2D, lone.wipe->texture);
+        gl.glUniform4i(program["uWipeRect"], w.x, w.y, w.width, w.height);
+        gl.glUniform2i(program["uWipeLevel"], lone.wipeShift, lone.wipeRange);
+    }
+}
+
+// Draws the pending layers, with the lone parts of the last of them if it has any.
+void DrawPending(const LoneParts& lone = LoneParts()) {
     GpuPendingLayers& p = g_Gpu.pending;
     if (p.vertices.empty()) return;
     GpuProgram& program = *p.program;
@@ -308,11 +333,7 @@ void DrawPending(pixman_image_t* cover = nullptr, int coverX = 0, int coverY = 0
     // No texture stays bound for a solid layer that could be the target's own.
     gl.glBindTexture(GL_TEXTURE_2D, p.source);
     if (p.filtered) gl.glBindSampler(0, LinearSampler());
-    if (cover) {
-        gl.glActiveTexture(GL_TEXTURE1);
-        UploadA8(g_Gpu.coverTexture, cover);
-        gl.glUniform2i(program["uCoverOrigin"], coverX, coverY);
-    }
+    BindLoneParts(program, lone);
     if (p.mask) BindMask(p.mask);
     gl.glUniform2f(program["uTargetOrigin"], float(p.originX), float(p.originY));
     gl.glUniform2f(program["uTargetSize"], float(p.targetWidth), float(p.targetHeight));
@@ -363,8 +384,10 @@ bool GpuCompositeLayer(const DrawSettings& settings, const DrawLayer& layer) {
     next.mode = mode;
     next.filtered = !layer.solid && SamplerFilters(layer);
     next.mask = settings.maskScreen;
-    // A cover is a texture of its own: such a layer goes alone.
-    if (layer.cover || !JoinsPending(next)) {
+    GpuStore* wipe = layer.wipe ? GpuTexture(*layer.wipe) : nullptr;
+    if (layer.wipe && (!wipe || layer.wipe->store == t.store)) return false;
+    // A cover or a wipe image is a texture of its own: such a layer goes alone.
+    if (layer.cover || layer.wipe || !JoinsPending(next)) {
         DrawPending();
         next.vertices.swap(g_Gpu.pending.vertices);
         g_Gpu.pending = std::move(next);
@@ -379,7 +402,13 @@ bool GpuCompositeLayer(const DrawSettings& settings, const DrawLayer& layer) {
             g_Gpu.pending.vertices.push_back(v);
         }
     }
-    if (layer.cover) DrawPending(layer.cover, layer.box.x1, layer.box.y1);
+    if (layer.cover || layer.wipe) {
+        LoneParts lone;
+        lone.cover = layer.cover, lone.coverX = layer.box.x1, lone.coverY = layer.box.y1;
+        lone.wipe = wipe, lone.wipeEntry = layer.wipe;
+        lone.wipeShift = layer.wipeShift, lone.wipeRange = layer.wipeRange;
+        DrawPending(lone);
+    }
     target->gpuNewer = true;
     return true;
 }

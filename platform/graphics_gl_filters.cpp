@@ -1,6 +1,7 @@
 // The in-place filters on the GPU: each pass renders the image's rectangle into a scratch
 // texture, which is then copied back over the rectangle.
 #include <algorithm>
+#include <string>
 
 #include "platform/graphics_gl_shaders.h"
 #include "platform/graphics_gl_state.h"
@@ -32,20 +33,34 @@ Scratch* ScratchOf(int index, int w, int h) {
     return &s;
 }
 
-// One pass over a rectangle of `sourceTexture` into scratch `index`; `setup` sets the filter's uniforms.
+enum FilterKind { kTable, kHsb, kBlur };
+
+// What a pass reads: a rectangle of a texture.
+struct PassSource {
+    GLuint texture = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool noAlpha = false;
+};
+
+PassSource SourceOf(const GpuStore& store, const ImageEntry& e) {
+    return PassSource{store.texture, e.x, e.y, e.width, e.height, !e.store->alpha};
+}
+
+// One pass of filter `kind` over `source` into scratch `index`; `setup` sets the filter's uniforms.
 template <typename Setup>
-Scratch* Pass(int index, GLuint sourceTexture, int x, int y, int w, int h, bool noAlpha, Setup setup) {
+Scratch* Pass(int index, FilterKind kind, const PassSource& source, Setup setup) {
+    const int w = source.w, h = source.h;
     Scratch* out = ScratchOf(index, w, h);
     if (!out) return nullptr;
-    GpuProgram& p = g_Gpu.filter;
+    GpuProgram& p = g_Gpu.filters[kind];
     gl.glUseProgram(p.id);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, out->framebuffer);
     gl.glViewport(0, 0, out->width, out->height);
     gl.glDisable(GL_BLEND);
     gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, sourceTexture);
-    gl.glUniform4i(p["uSourceRect"], x, y, w, h);
-    gl.glUniform1i(p["uSourceNoAlpha"], noAlpha);
+    gl.glBindTexture(GL_TEXTURE_2D, source.texture);
+    gl.glUniform4i(p["uSourceRect"], source.x, source.y, w, h);
+    gl.glUniform1i(p["uSourceNoAlpha"], source.noAlpha);
     gl.glUniform2f(p["uTargetSize"], float(out->width), float(out->height));
     gl.glUniform1i(p["uFlipY"], 0);
     gl.glUniform4f(p["uRect"], 0, 0, float(w), float(h));
@@ -69,7 +84,7 @@ void CopyBack(const Scratch& from, GpuStore& store, const ImageEntry& e) {
 GpuStore* FilterTarget(int image, ImageEntry*& e) {
     if (!g_Gpu.on) return nullptr;
     e = FindImage(image);
-    if (!e || !g_Gpu.filter.id) return nullptr;
+    if (!e || !g_Gpu.filters[kTable].id) return nullptr;
     MakeGlContextCurrent();
     FlushGpuLayers();
     return GpuTarget(*e);
@@ -82,8 +97,7 @@ bool GpuApplyTable(int image, const uint8_t table[256]) {
     if (!store) return false;
     GLuint values[256];
     for (int i = 0; i < 256; ++i) values[i] = table[i];
-    Scratch* out = Pass(0, store->texture, e->x, e->y, e->width, e->height, !e->store->alpha, [&](GpuProgram& p) {
-        gl.glUniform1i(p["uFilter"], 0);
+    Scratch* out = Pass(0, kTable, SourceOf(*store, *e), [&](GpuProgram& p) {
         gl.glUniform1uiv(p["uTable"], 256, values);
     });
     if (!out) return false;
@@ -95,8 +109,7 @@ bool GpuApplyHsb(int image, bool absoluteHue, int hue, double saturation, double
     ImageEntry* e = nullptr;
     GpuStore* store = FilterTarget(image, e);
     if (!store) return false;
-    Scratch* out = Pass(0, store->texture, e->x, e->y, e->width, e->height, !e->store->alpha, [&](GpuProgram& p) {
-        gl.glUniform1i(p["uFilter"], 1);
+    Scratch* out = Pass(0, kHsb, SourceOf(*store, *e), [&](GpuProgram& p) {
         gl.glUniform1i(p["uAbsoluteHue"], absoluteHue);
         gl.glUniform1f(p["uHue"], float(hue));
         gl.glUniform1f(p["uSaturation"], float(saturation));
@@ -114,19 +127,23 @@ bool GpuApplyBlur(int image, const std::vector<float>& weights) {
     if (!store) return false;
     const int radius = static_cast<int>(weights.size()) - 1;
     const bool noAlpha = !e->store->alpha;
-    auto blur = [&](int direction) {
-        return [&, direction](GpuProgram& p) {
-            gl.glUniform1i(p["uFilter"], direction);
+    auto blur = [&](bool down) {
+        return [&, down](GpuProgram& p) {
+            gl.glUniform1i(p["uDown"], down);
             gl.glUniform1i(p["uRadius"], radius);
             gl.glUniform1fv(p["uWeights"], static_cast<GLsizei>(weights.size()), weights.data());
         };
     };
-    Scratch* across = Pass(0, store->texture, e->x, e->y, e->width, e->height, noAlpha, blur(2));
+    Scratch* across = Pass(0, kBlur, SourceOf(*store, *e), blur(false));
     if (!across) return false;
-    Scratch* down = Pass(1, across->texture, 0, 0, e->width, e->height, noAlpha, blur(3));
+    Scratch* down = Pass(1, kBlur, PassSource{across->texture, 0, 0, e->width, e->height, noAlpha}, blur(true));
     if (!down) return false;
     CopyBack(*down, *store, *e);
     return true;
+}
+
+std::string GpuFilterShaderSource(int kind) {
+    return "#version 330 core\n#define FILTER " + std::to_string(kind) + "\n" + kGlFilterFragmentShader;
 }
 
 void DeleteGpuScratch() {

@@ -36,7 +36,7 @@ GLuint MakeTexture() {
 void ReleaseObjects() {
     DeleteGpuStores();
     DeleteGpuScratch();
-    for (GpuProgram* p : {&g_Gpu.present, &g_Gpu.filter})
+    for (GpuProgram* p : {&g_Gpu.present, &g_Gpu.filters[0], &g_Gpu.filters[1], &g_Gpu.filters[2]})
         if (p->id) gl.glDeleteProgram(p->id);
     for (auto& [key, p] : g_Gpu.layers)
         if (p.id) gl.glDeleteProgram(p.id);
@@ -84,6 +84,7 @@ bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why
     gl.glUniform1i(program["uSource"], 0);
     gl.glUniform1i(program["uCover"], 1);
     gl.glUniform1i(program["uMask"], 2);
+    gl.glUniform1i(program["uWipe"], 3);
     return true;
 }
 
@@ -107,9 +108,10 @@ bool SetGpuDrawing(bool on, std::string* why) {
         GpuProgram probe;
         const bool taken = BuildGpuProgram(probe, plain.c_str(), reason, kGlLayerVertexShader);
         if (probe.id) gl.glDeleteProgram(probe.id);
-        if (taken &&
-            BuildGpuProgram(g_Gpu.present, kGlPresentFragmentShader, reason) &&
-            BuildGpuProgram(g_Gpu.filter, kGlFilterFragmentShader, reason)) {
+        bool built = taken && BuildGpuProgram(g_Gpu.present, kGlPresentFragmentShader, reason);
+        for (int kind = 0; kind < 3 && built; ++kind)
+            built = BuildGpuProgram(g_Gpu.filters[kind], GpuFilterShaderSource(kind).c_str(), reason);
+        if (built) {
             FinishDrawBatch();
             g_Gpu.on = true;
             return true;

@@ -66,6 +66,9 @@ flat in ivec4 vFixedRow;      // the 16.16 matrix of a turned draw: m00, m01, m1
 flat in ivec4 vFixedBase;     // the 16.16 image point (x, y) of the pixel centre (z, w)
 uniform vec2 uTargetOrigin;   // the target entry's top left in its store
 uniform ivec2 uCoverOrigin;   // target pixel of the cover's (0, 0)
+uniform sampler2D uWipe;
+uniform ivec4 uWipeRect;      // the wipe image's rectangle in its store
+uniform ivec2 uWipeLevel;     // the border, the range
 layout(location = 0, index = 0) out vec4 outColor;
 #if SHAPE == 2
 // A second colour for the blend unit: only the multiplying shape needs it.
@@ -149,7 +152,7 @@ vec4 Sample(vec2 pixel) {
 }
 
 void main() {
-#if !SOLID && !TRANSFORMED && !REPEAT && !OPAQUE_DRAW && !BRIGHT && !COVER && !MASK && SHAPE == 0
+#if !SOLID && !TRANSFORMED && !REPEAT && !OPAQUE_DRAW && !BRIGHT && !COVER && !WIPE && !MASK && SHAPE == 0
     // A plain draw: the texel at the centre, times the parameter. The blend unit rounds the
     // product to the same whole number (v x p / 255 is never half way), at a fraction of the cost.
 #if PARAM
@@ -173,6 +176,17 @@ void main() {
 #endif
 #if COVER
     v = Mul255(v, floor(texelFetch(uCover, ivec2(floor(pixel)) - uCoverOrigin, 0).r * 255.0 + 0.5));
+#endif
+#if WIPE
+    {
+        // The wipe image stretched over the image by whole-number steps; its stored (premultiplied)
+        // colour's level against the border gives the cover.
+        uvec2 at = uvec2(ivec2(floor(pixel)) + vOffset) * uvec2(uWipeRect.zw) / uvec2(vSourceRect.zw);
+        uvec3 c = uvec3(floor(texelFetch(uWipe, uWipeRect.xy + ivec2(at), 0).rgb * 255.0 + 0.5));
+        int level = int((c.r * 77u + c.g * 150u + c.b * 29u) >> 8);
+        int n = level + uWipeLevel.y - uWipeLevel.x;
+        v = Mul255(v, n <= 0 ? 0.0 : float(min(n * 255 / uWipeLevel.y, 255)));
+    }
 #endif
 #if MASK
     {
@@ -208,14 +222,15 @@ void main() {
 }
 )";
 
-// In-place filters, one pass into a scratch texture at (0, 0): a table on the straight colours
-// (invert, levels), hue/saturation/brightness, and the two halves of the Gaussian blur with the
-// software form's whole-number weights (sums below 2^24, so float holds them exactly).
-inline constexpr const char* kGlFilterFragmentShader = R"(#version 330 core
+// In-place filters, one pass into a scratch texture at (0, 0), the kind chosen by the FILTER put
+// before it: 0 a table on the straight colours (invert, levels), 1 hue/saturation/brightness, 2 a
+// half of the Gaussian blur with the software form's whole-number weights (sums below 2^24, so
+// float holds them exactly).
+inline constexpr const char* kGlFilterFragmentShader = R"(
 uniform sampler2D uSource;
 uniform ivec4 uSourceRect;
 uniform bool uSourceNoAlpha;
-uniform int uFilter;          // 0 table, 1 hue/saturation/brightness, 2 blur across, 3 blur down
+uniform bool uDown;           // the blur's second half
 uniform uint uTable[256];
 uniform bool uAbsoluteHue;
 uniform float uHue;
@@ -277,23 +292,23 @@ uvec3 Hsb(uvec3 c) {
 void main() {
     ivec2 p = ivec2(floor(gl_FragCoord.xy));
     uvec4 v;
-    if (uFilter == 0) {
-        uvec4 s = Straight(Stored(p));
-        v = Premultiplied(uvec4(uTable[s.r], uTable[s.g], uTable[s.b], s.a));
-    } else if (uFilter == 1) {
-        v = Stored(p);
-        if (uSourceNoAlpha) v.a = 255u;
-        if (v.a != 0u) {
-            uvec4 s = Straight(v);
-            v = Premultiplied(uvec4(Hsb(s.rgb), s.a));
-        }
-    } else {
-        ivec2 step = uFilter == 2 ? ivec2(1, 0) : ivec2(0, 1);
-        vec4 sum = 32768.0 + uWeights[0] * vec4(Stored(p));
-        for (int t = 1; t <= uRadius; ++t) sum += uWeights[t] * (vec4(Stored(p - t * step)) + vec4(Stored(p + t * step)));
-        v = uvec4(floor(sum * (1.0 / 65536.0)));
-        if (uSourceNoAlpha && uFilter == 3) v.a = 255u;
+#if FILTER == 0
+    uvec4 s = Straight(Stored(p));
+    v = Premultiplied(uvec4(uTable[s.r], uTable[s.g], uTable[s.b], s.a));
+#elif FILTER == 1
+    v = Stored(p);
+    if (uSourceNoAlpha) v.a = 255u;
+    if (v.a != 0u) {
+        uvec4 s = Straight(v);
+        v = Premultiplied(uvec4(Hsb(s.rgb), s.a));
     }
+#else
+    ivec2 step = uDown ? ivec2(0, 1) : ivec2(1, 0);
+    vec4 sum = 32768.0 + uWeights[0] * vec4(Stored(p));
+    for (int t = 1; t <= uRadius; ++t) sum += uWeights[t] * (vec4(Stored(p - t * step)) + vec4(Stored(p + t * step)));
+    v = uvec4(floor(sum * (1.0 / 65536.0)));
+    if (uSourceNoAlpha && uDown) v.a = 255u;
+#endif
     outColor = vec4(v) / 255.0;
 }
 )";

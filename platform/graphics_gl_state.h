@@ -62,7 +62,7 @@ struct GpuState {
     GpuPendingLayers pending;
     std::unordered_map<uint32_t, GpuProgram> layers;   // by the parts a layer draw needs
     GpuProgram present;
-    GpuProgram filter;
+    GpuProgram filters[3];   // by kind: table, hue/saturation/brightness, blur
     GLuint coverTexture = 0;
     GLuint maskTexture = 0;
     const void* maskScreen = nullptr;   // the mask screen the texture holds, at maskVersion
@@ -82,5 +82,7 @@ void DeleteGpuStores();
 void DeleteGpuScratch();
 // The layer shader with the defines of the parts in `key`.
 std::string GpuLayerShaderSource(uint32_t key);
+// The filter shader of one kind (an index of GpuState::filters).
+std::string GpuFilterShaderSource(int kind);
 // Compiles and links a program of `vertex` (the rectangle one unless given) and `fragment`.
 bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why, const char* vertex = nullptr);

@@ -105,6 +105,11 @@ struct DrawLayer {
     pixman_f_transform transform{};
     bool repeat = false;
     bool smooth = false;
+    // A transition through a wipe image, for the GPU form to work the cover itself: the wipe image
+    // stretched over the source, each pixel passing by its level against the border `wipeShift`
+    // within `wipeRange`.
+    ImageEntry* wipe = nullptr;
+    int wipeShift = 0, wipeRange = 1;
 };
 // Composites a layer into the current target with the blend mode, parameter, brightness, draw
 // area and mask (first finishing a draw batch).

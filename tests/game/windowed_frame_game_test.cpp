@@ -121,4 +121,37 @@ TEST(WindowedFrameGame, TheWindowUnderXvfbShowsTheHeadlessFrame) {
     EXPECT_EQ(ReadFileText(screenShot), ReadFileText(headlessShot)) << "the window does not show the frame";
 }
 
+// In a window the player draws with OpenGL unless "SoftModeFlag=1" asks for the software form;
+// headless it draws in software. Test play logs the choice, and the frame is the same either way.
+TEST(WindowedFrameGame, SoftModeFlagChoosesTheDrawingFormOfTheSameFrame) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    TempFolder headlessGame;
+    const fs::path headlessShot = WriteShotGame(headlessGame.path());
+    PlayerOptions testPlay;
+    testPlay.tokens = {"Test_Of_Main"};
+    RunUntilShot(headlessGame.path(), testPlay, [] { return true; });
+    ASSERT_TRUE(fs::exists(headlessShot)) << "the headless game saved no screen";
+    EXPECT_NE(ReadFileText(headlessGame.path() / "Log.txt").find("Drawing in software: the player runs headless\n"),
+              std::string::npos);
+    XvfbServer server(640, 480);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const struct {
+        int softMode;
+        const char* logged;
+    } cases[] = {{0, "Drawing with OpenGL\n"}, {1, "Drawing in software: SoftModeFlag is 1\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.softMode);
+        TempFolder game;
+        const fs::path shot = WriteShotGame(game.path());
+        WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nSoftModeFlag=" + std::to_string(c.softMode) + "\r\n");
+        PlayerOptions windowed = testPlay;
+        windowed.environment = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        RunUntilShot(game.path(), windowed, [] { return true; });
+        ASSERT_TRUE(fs::exists(shot)) << "the windowed game saved no screen";
+        EXPECT_NE(ReadFileText(game.path() / "Log.txt").find(c.logged), std::string::npos)
+            << ReadFileText(game.path() / "Log.txt");
+        EXPECT_EQ(ReadFileText(shot), ReadFileText(headlessShot)) << "another frame than the headless one";
+    }
+}
+
 }  // namespace
