@@ -11,10 +11,13 @@
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
 #include "interpreter/watch_lists.h"
+#include "platform/process_end.h"
 
 EventInterpreter::EventInterpreter() = default;
 
 EventInterpreter::~EventInterpreter() {
+    // At the process's end the records tidied below may be destroyed already.
+    if (IsProcessEnding()) return;
     if (stringInputHandle != 0) CloseStringInputCancelled();
     // A window never keeps a pointer to a context that is gone.
     if (g_Runtime.messageOwner == this || g_Runtime.choiceOwner == this) {

@@ -55,6 +55,7 @@ int DivideImage(int image, int columns, int rows, std::vector<int>& cells);
 // An off-screen draw target; without alpha it starts opaque black, with alpha transparent.
 int CreateDrawScreen(int width, int height, bool withAlpha);
 // Releases a handle; sub-images keep their pixels alive. The back screen cannot be deleted.
+// Once the process is ending (process_end.h) it does nothing.
 int DeleteImage(int image);
 // Releases every image and draw screen except the back screen.
 void DeleteAllImages();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/graphics_gl.h"
+#include "platform/process_end.h"
 #include "platform/window.h"
 
 GraphicsState g_Graphics;
@@ -258,6 +259,7 @@ int CreateDrawScreen(int width, int height, bool withAlpha) {
 }
 
 int DeleteImage(int image) {
+    if (IsProcessEnding()) return -1;
     ComposeDrawBatch();
     ImageEntry* e = FindImage(image);
     if (!e || image == g_Graphics.backScreen) return -1;

@@ -8,6 +8,7 @@
 
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/process_end.h"
 #include "platform/sdl_window.h"
 #include "platform/sound.h"
 
@@ -173,6 +174,7 @@ bool IsHeadless() {
 
 int StartPlatform() {
     if (g_windowState.started) return 0;
+    WatchForProcessEnd();
     const ScreenModeSettings& settings = g_windowState.settings;
     if (settings.width <= 0 || settings.height <= 0) return -1;
     // Positions, not labels: the game's pad layout puts the lower face button first.
