@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tests/support/in_process_game.h"
 #include "tests/support/temp_folder.h"
 #include "tools/demo/demo_star_well.h"
+#include "world/current_map.h"
 #include "world/game_player.h"
 
 namespace {
@@ -94,7 +96,13 @@ TEST_F(DemoStarWell, HundredsOfPicturesTurnAcrossTheScreenAndAllGoAfterTheirTime
         // The opening talk ends (its flag is a normal variable) and the title is gone.
         ASSERT_TRUE(CloseMessages(300, 3000)) << "the opening talk starts again and again";
         ASSERT_TRUE(g_PictureList.pictures.empty());
-        // Two tiles below the well, the hero walks up until the well stops it and looks in.
+        // Those who walk about (villagers, the ghost) wait at the west end of the map, out of the
+        // way; two tiles below the well, the hero walks up until the well stops it and looks in.
+        for (Game_Event& event : g_CurrentMap.events) {
+            if (event.moveType == 0) continue;
+            event.moveType = 0;
+            event.MoveTo(2 * 1, 2 * 13, 1);
+        }
         g_Player.MoveTo(2 * kDemoStarWellX, 2 * (kDemoStarWellY + 2), 1);
         for (int step = 0; step < 60; ++step) {
             InputState.simulatedUp = 1;
@@ -127,9 +135,12 @@ TEST_F(DemoStarWell, HundredsOfPicturesTurnAcrossTheScreenAndAllGoAfterTheirTime
         for (size_t q = 0; q < 4; ++q) EXPECT_GT(during[q], before[q] + 500) << "quarter " << q;
         EXPECT_GE(frame, c.fewestFrames);
         EXPECT_LE(frame, c.mostFrames);
-        // The village is back: only the villagers that walked on differ.
+        // The village is back as it was.
         EXPECT_LT(Differing(DrawnFrame(), village), kWidth * kHeight / 20);
     }
+    // Nothing was reported on the way (a refused variable write, a missing image ...).
+    const std::filesystem::path log = demo_.path() / "Game_ErrorLog.txt";
+    EXPECT_FALSE(std::filesystem::exists(log)) << ReadFileText(log).substr(0, 400);
 }
 
 }  // namespace
