@@ -42,7 +42,9 @@ std::vector<uint32_t> DrawScene(bool batch, int threads) {
             DrawImageRotatedAt(x, y, 11.5, 8.5, 1 + i % 4 * 0.7, 1.5, 0.17 + i * 0.29, sprite, i % 3 != 2, i % 2);
         }
         if (i == 40) DrawImage(50, 40, sprite, true);                    // a draw outside the batch
-        if (i == 80) EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0), 1u);  // a read in the middle
+        if (i == 80) {
+            EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0), 1u);  // a read in the middle
+        }
     }
     if (batch) EndDrawBatch();
     std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -34,6 +35,8 @@ public:
         scene.reset();
         CommonEventList.clear();
         CommonEventNameIndex.clear();
+        // The cached tiles and chips end with the graphics: the next game must load its own.
+        ReleaseCachedGraphics();
         EndFreshFrame();
         ShutdownGraphics();
         screen_.Restore();

@@ -19,6 +19,7 @@
 #include "tools/demo/demo_save_menu.h"
 #include "tools/demo/demo_shapes.h"
 #include "tools/demo/demo_sounds.h"
+#include "tools/demo/demo_star_well.h"
 #include "tools/demo/demo_world.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
@@ -176,6 +177,9 @@ void DescribeDatabases(GameDescription& game) {
     system.push_back(DatabaseTypeDesc{"文字色", {{"赤"}, {"緑"}, {"青"}},
                                       {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}}}});
     system.push_back(DemoPanoramaFogType());
+    // Types 14 and 15 size the normal variables and the first spare set, 0-99 each: the greeting's
+    // flag, the menu's cursor, the well's counts.
+    for (const char* name : {"通常変数", "予備変数1"}) system.push_back(DatabaseTypeDesc{name, {{"値"}}, std::vector<DatabaseRowDesc>(100, DatabaseRowDesc{"", {0}})});
     game.databases[2] = DescribeDatabase(system);
     game.databases[0] = DescribeDatabase({DatabaseTypeDesc{
         "アイテム", {{"名前", true}, {"価格"}}, {{"薬草", {std::string("薬草"), 10}}, {"花の種", {std::string("花の種"), 5}}}}});
@@ -241,6 +245,7 @@ int main(int argc, char** argv) {
     GameDescription game = DemoGame();
     bool ok = AddDemoPictures(game, data) && AddDemoShapes(game, data) && AddDemoEffects(game, data) &&
               AddDemoIcons(game, data) && AddDemoMapLook(game, data) &&
+              AddDemoStarWell(game, data) &&
               AddDemoMapSky(game, data) && AddDemoCharacters(game, data) && WriteGame(folder, game) && WriteDemoImages(data) &&
               WriteDemoSounds(data) &&
               WriteDemoMusic(data) && WriteDemoWindowImages(data);
