@@ -313,6 +313,21 @@ void ExpectFormsAgree(const Scene& scene, int textureLimit, const std::function<
     EXPECT_TRUE(differs.empty()) << differs;
 }
 
+// Runs `body` in a child process with a game window of kWidth x kHeight on `server`, and ends
+// the graphics and the window after it.
+WindowedRun RunInWindow(const XvfbServer& server, const std::function<void()>& body) {
+    return server.RunWindowed([&] {
+        PlatformScreenSettings() = ScreenModeSettings{};
+        PlatformScreenSettings().width = kWidth;
+        PlatformScreenSettings().height = kHeight;
+        ASSERT_EQ(StartPlatform(), 0);
+        body();
+        ShutdownGraphics();
+        SetGpuDrawing(false);
+        ShutdownPlatform();
+    });
+}
+
 class GpuForm : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -336,11 +351,7 @@ TEST_F(GpuForm, ScenesMatchTheSoftwareForm) {
     TempFolder folder;
     XvfbServer server(kWidth, kHeight);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    const WindowedRun run = server.RunWindowed([&] {
-        PlatformScreenSettings() = ScreenModeSettings{};
-        PlatformScreenSettings().width = kWidth;
-        PlatformScreenSettings().height = kHeight;
-        ASSERT_EQ(StartPlatform(), 0);
+    const WindowedRun run = RunInWindow(server, [&] {
         // Then with the back screen past the texture limit: its draws go to the software form
         // while the draw screens stay on the GPU, and pixels cross between them.
         for (int textureLimit : {0, 48}) {
@@ -349,7 +360,6 @@ TEST_F(GpuForm, ScenesMatchTheSoftwareForm) {
                 ExpectFormsAgree(scene, textureLimit, [] { EXPECT_EQ(PresentScreen(), 0); });
             }
         }
-        ShutdownPlatform();
     });
     EXPECT_TRUE(run.passed) << run.report;
 }
@@ -361,10 +371,7 @@ TEST_F(GpuForm, FramesShownInTheWindowBringNoPixelsBack) {
     TempFolder folder;
     XvfbServer server(kWidth, kHeight);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    const WindowedRun run = server.RunWindowed([&] {
-        PlatformScreenSettings().width = kWidth;
-        PlatformScreenSettings().height = kHeight;
-        ASSERT_EQ(StartPlatform(), 0);
+    const WindowedRun run = RunInWindow(server, [&] {
         std::string why;
         ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
         ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
@@ -380,9 +387,6 @@ TEST_F(GpuForm, FramesShownInTheWindowBringNoPixelsBack) {
         const int before = CountGpuReadBacks();
         GetImagePixel(GetBackScreen(), 1, 1);
         EXPECT_EQ(CountGpuReadBacks(), before + 1) << "a pixel query brings the frame back";
-        ShutdownGraphics();
-        SetGpuDrawing(false);
-        ShutdownPlatform();
     });
     EXPECT_TRUE(run.passed) << run.report;
 }
@@ -391,10 +395,7 @@ TEST_F(GpuForm, ARefusedShaderOrALostContextLeavesSoftwareDrawing) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     XvfbServer server(kWidth, kHeight);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    const WindowedRun run = server.RunWindowed([&] {
-        PlatformScreenSettings().width = kWidth;
-        PlatformScreenSettings().height = kHeight;
-        ASSERT_EQ(StartPlatform(), 0);
+    const WindowedRun run = RunInWindow(server, [&] {
         ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
         ClearDrawTarget(0x102030);
         InjectGpuFaultForTests(GpuFault::RefusedShader);
@@ -420,8 +421,6 @@ TEST_F(GpuForm, ARefusedShaderOrALostContextLeavesSoftwareDrawing) {
         EXPECT_FALSE(IsGpuDrawing());
         EXPECT_EQ(GetImagePixel(GetBackScreen(), 7, 7), 0xFF0000FFu);
         EXPECT_EQ(GetImagePixel(GetBackScreen(), 3, 3), 0xFF00FF00u);
-        ShutdownGraphics();
-        ShutdownPlatform();
     });
     EXPECT_TRUE(run.passed) << run.report;
 }
@@ -505,10 +504,7 @@ TEST_F(GpuForm, StoresPastTheTextureLimitDrawAsInSoftware) {
     TempFolder folder;
     XvfbServer server(kWidth, kHeight, folder.path());
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    const WindowedRun run = server.RunWindowed([&] {
-        PlatformScreenSettings().width = kWidth;
-        PlatformScreenSettings().height = kHeight;
-        ASSERT_EQ(StartPlatform(), 0);
+    const WindowedRun run = RunInWindow(server, [&] {
         std::vector<uint32_t> queries;
         for (const Scene& scene : LimitScenes(queries)) {
             SCOPED_TRACE(scene.name);
@@ -524,7 +520,6 @@ TEST_F(GpuForm, StoresPastTheTextureLimitDrawAsInSoftware) {
             for (uint32_t& p : drawn) p &= 0xFFFFFF;
             EXPECT_TRUE(shown == drawn) << "the window does not show the drawn frame";
         }
-        ShutdownPlatform();
     });
     EXPECT_TRUE(run.passed) << run.report;
 }
@@ -545,10 +540,7 @@ TEST_F(GpuForm, AContextResetShowsNoSpoiltPixels) {
     };
     for (bool foundAtQuery : {false, true}) {
         SCOPED_TRACE(foundAtQuery ? "found at a pixel query" : "found at the present");
-        const WindowedRun run = server.RunWindowed([&] {
-            PlatformScreenSettings().width = kWidth;
-            PlatformScreenSettings().height = kHeight;
-            ASSERT_EQ(StartPlatform(), 0);
+        const WindowedRun run = RunInWindow(server, [&] {
             ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
             std::string why;
             ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
@@ -598,8 +590,6 @@ TEST_F(GpuForm, AContextResetShowsNoSpoiltPixels) {
             const std::vector<uint32_t> next = PresentUntilShown(server);
             EXPECT_TRUE(next == frame()) << "the window does not show the next frame";
             EXPECT_EQ(std::count(next.begin(), next.end(), 0xFF00FFu), 0);
-            ShutdownGraphics();
-            ShutdownPlatform();
         });
         EXPECT_TRUE(run.passed) << run.report;
     }
