@@ -71,6 +71,18 @@ struct GpuState {
 };
 extern GpuState g_Gpu;
 
+// A layer drawn into rectangle `clip` of the settings' target, with its blend parameter and
+// whether the brightness is full.
+struct GpuLayerDraw {
+    const DrawSettings& settings;
+    const DrawLayer& layer;
+    DrawRect clip;
+    uint32_t param = 255;
+    bool brightFull = true;
+};
+// Appends the triangles (in target store pixels) over the pixels the layer covers.
+void AppendLayerVertices(const GpuLayerDraw& draw, std::vector<GpuLayerVertex>& out);
+
 // The mirror of the entry's store with its texture holding the newest pixels; nullptr when
 // the store is larger than the GPU takes.
 GpuStore* GpuTexture(ImageEntry& entry);
