@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -17,6 +21,21 @@ class GpuFormListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         std::string why;
         if (!IsGpuDrawing() && !SetGpuDrawing(true, &why)) ADD_FAILURE() << "no GPU form: " << why;
+        else KeepGlDriverLoaded();
+    }
+
+    // Tests that end the platform close the display, and Mesa then unloads its driver: what the
+    // driver still held looks leaked, from code the leak checker can no longer name. Kept loaded,
+    // its blocks stay reachable.
+    static void KeepGlDriverLoaded() {
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void*) {
+                const char* name = info->dlpi_name;
+                if (name && (std::strstr(name, "_dri.so") || std::strstr(name, "libgallium")))
+                    dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+                return 0;
+            },
+            nullptr);
     }
 };
 const bool g_GpuFormListener = [] {
