@@ -153,6 +153,9 @@ void ResetGameObjects() {
     ResetInputState();
     g_SaveManager = SaveManager();
     g_SaveLoadRequest.reset();
+    // A read past a database's end outside any command (a start map that did not load) belongs
+    // to the game that ended; the next one's first command must not be blamed for it.
+    DatabaseOutOfRangeFlag = 0;
     g_Variables.systemState = &g_SystemState;
     ConnectDatabases();
 }

@@ -56,4 +56,12 @@ TEST(ResetGameObjects, WiresTheFreshObjectsTogether) {
     EXPECT_EQ(g_CurrentMap.mapId, CurrentMap().mapId);
 }
 
+// A read past a database's end left over from the game before (its start map's row missing, the
+// game ended before any command) is not reported against the next game's first command.
+TEST(ResetGameObjects, ForgetsAReadPastADatabaseEndOfTheGameBefore) {
+    DatabaseOutOfRangeFlag = 1;
+    ResetGameObjects();
+    EXPECT_EQ(DatabaseOutOfRangeFlag, 0);
+}
+
 }  // namespace
