@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int32_t kMessageShown = 9000012;
-constexpr int kUp = 8;
 
 class DemoStarWell : public ::testing::Test {
 protected:
