@@ -206,6 +206,9 @@ private:
                     double (&corners)[8]);
 };
 
+// A source beginning with the cut prefix "<CUT/Xa-b/Yc-d>": the rectangle is read into p's cut
+// fields and the source after the prefix is returned. Any other source comes back as it is.
+std::string TakeCutPrefix(Game_Picture& p, const std::string& source);
 // A queued show rebuilt from its delayed-operation entry.
 PictureShowArgs ShowArgsFromQueue(const std::vector<int>& ints, const std::string& source);
 // Length of a queued show entry: delay, code, arguments, relative.

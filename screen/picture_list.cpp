@@ -200,6 +200,11 @@ void ReloadPicturesUsingImage(const std::string& name) {
         // A sized picture's columns and rows are its width and height: its image has 3 x 3 cells.
         p.LoadImage(p.sizedPicture ? 3 : columns, p.sizedPicture ? 3 : rows, fileName);
         if (p.sizedPicture) p.columns = columns, p.rows = rows;
+        // A cut picture stays the size of its rectangle on the new image.
+        if (p.cutSwitch == 1) {
+            p.cellWidth = std::min(p.cellWidth, p.cutWidth);
+            p.cellHeight = std::min(p.cellHeight, p.cutHeight);
+        }
         p.previousSubImages = std::move(previous);
         if (filtered) {
             p.filters = std::move(filters);

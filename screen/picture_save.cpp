@@ -139,6 +139,15 @@ void FinishRead(Game_Picture& p, bool moviesStored) {
     p.previousAnchor = p.anchor;
 }
 
+// Saves written while a cut picture kept its prefix in the file name: the name loses it, and the
+// rectangle it names is taken only where the record holds no cut of its own.
+void DropStoredCutPrefix(Game_Picture& p, bool cutStored) {
+    if (p.stringPicture || p.sizedPicture) return;
+    const int cut[5] = {p.cutSwitch, p.cutX, p.cutWidth, p.cutY, p.cutHeight};
+    p.fileName = TakeCutPrefix(p, p.fileName);
+    if (cutStored) p.cutSwitch = cut[0], p.cutX = cut[1], p.cutWidth = cut[2], p.cutY = cut[3], p.cutHeight = cut[4];
+}
+
 // Reads one record into a fresh picture; false (overrun set) when it is damaged.
 bool ReadRecord(Game_Picture& p) {
     SaveReadIo io{g_SaveBuffer};
@@ -146,6 +155,7 @@ bool ReadRecord(Game_Picture& p) {
     WalkPicture(io, p);
     if (io.Ok() && !Plausible(p)) io.Refuse();
     if (!io.Ok()) return false;
+    DropStoredCutPrefix(p, io.Since(137));
     FinishRead(p, io.Since(135));
     return true;
 }

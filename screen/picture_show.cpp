@@ -92,6 +92,8 @@ bool ReadShapeText(Game_Picture& p, const std::string& s) {
     return true;
 }
 
+bool IsCutSource(const std::string& s) { return s.compare(0, 6, "<CUT/X") == 0 && s.size() >= 14; }
+
 // Reads a cut prefix "<CUT/Xa-b/Yc-d>" into the picture and returns the source after it.
 std::string ReadCutPrefix(Game_Picture& p, const std::string& s) {
     size_t p1 = s.find('-', 6);
@@ -189,6 +191,10 @@ std::vector<int> ShowInts(const PictureShowArgs& a, bool fourCorner) {
 
 }  // namespace
 
+std::string TakeCutPrefix(Game_Picture& p, const std::string& source) {
+    return IsCutSource(source) ? ReadCutPrefix(p, source) : source;
+}
+
 PictureShowArgs ShowArgsFromQueue(const std::vector<int>& ints, const std::string& source) {
     PictureShowArgs a;
     bool fourCorner = ints[1] == 5;
@@ -239,7 +245,7 @@ bool Game_Picture::ApplySource(PictureShowArgs& args, int c, int r) {
         rows = args.rows;
         return true;
     }
-    if (source.compare(0, 6, "<CUT/X") == 0 && source.size() >= 14) {
+    if (IsCutSource(source)) {
         source = ReadCutPrefix(*this, source);
         if (source.empty() || source[0] != '<') {
             if (!LoadImage(c, r, source)) return false;
@@ -281,12 +287,12 @@ void Game_Picture::Show(PictureShowArgs a) {
     tileFlag = (a.flags >> 9) & 1;
     int blend = a.flags & 15;
     previousImageHandle = imageHandle;
-    const std::string requested = a.source;
+    // From here on the source is what was loaded: a cut prefix is the rectangle, not the name.
     if (!ApplySource(a, c, r)) {
         erased = 1;
         return;
     }
-    if (requested != fileName) {
+    if (a.source != fileName) {
         ReleaseHeldName(*this);
         if (fourCorner) {
             fourCorner = 0;
@@ -301,7 +307,7 @@ void Game_Picture::Show(PictureShowArgs a) {
             yTarget = yStart = 0.25 * sy;
         }
     }
-    fileName = requested;
+    fileName = a.source;
     heldFileName = fileName;
     if (!fileName.empty()) ReleasedImageNames.erase(fileName);
 
@@ -454,13 +460,12 @@ void Game_Picture::ShowFourCorner(PictureShowArgs a) {
     mapFixed = (a.flags & 256) != 0;
     int blend = a.flags & 15;
     previousImageHandle = imageHandle;
-    const std::string requested = a.source;
     if (!ApplySource(a, c, r)) {
         erased = 1;
         return;
     }
-    if (requested != fileName) ReleaseHeldName(*this);
-    fileName = requested;
+    if (a.source != fileName) ReleaseHeldName(*this);
+    fileName = a.source;
     heldFileName = fileName;
     if (!fileName.empty()) ReleasedImageNames.erase(fileName);
 

@@ -99,6 +99,31 @@ TEST(PictureGame, ChangesOverTimeFollowTheirFormulas) {
 
 namespace {
 
+// Cut pieces of one image, saved and loaded by the game's own commands, come back under the
+// image's name at the size of their rectangles. Slot 9 holds the phase: the load starts the event
+// again from its top.
+TEST(PictureGame, CutPicturesComeBackFromASave) {
+    TempFolder folder;
+    auto saveData = [](int32_t code, int32_t value, int32_t slot) { return MakeCommand({code, value, slot, NumberVariable(1), 0}); };
+    std::vector<EventCommand> c = {saveData(kCodeReadSaveData, NumberVariable(1), 9)};
+    Append(c, If(1, 0, kEqual, 0,
+                 {saveData(kCodeWriteSaveData, 1, 9),
+                  PictureCommand(kShow, 1, {{kX, 10}}, "<CUT/X8-24/Y0-12>a.png"),
+                  PictureCommand(kShow, 2, {{kX, 40}, {kY, 40}}, "<CUT/X0-64/Y32-64>a.png"), Wait(1),
+                  MakeCommand({kCodeSaveLoad, 0, 1}),
+                  PictureCommand(kErase | kRange, 1, {{kColumns, 0}, {kPattern, 2}}), Wait(1),
+                  MakeCommand({kCodeSaveLoad, 1, 1}), Wait(1)}));
+    Append(c, {ReadPicture(2, 1, 2), ReadPicture(3, 1, 3), ReadPicture(4, 2, 2), ReadPicture(5, 2, 3), ReadPicture(6, 2, 0)});
+    GameDescription game = ResultGame(std::move(c), "\\pic[1] \\pic[2] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6]");
+    game.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}}}});
+    ASSERT_TRUE(WriteGame(folder.path().string(), game));
+    ASSERT_TRUE(WriteTwoColourPng((folder.path() / "Data" / "a.png").string(), 64, 64, 0xFF0000, 0x0000FF));
+    PlayerRun run = RunPlayer(folder.path());
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(ReadResult(folder.path()), "a.png a.png 16 12 64 32 40");
+    EXPECT_EQ(ReadFileText(folder.path() / "Game_ErrorLog.txt"), "");
+}
+
 TEST(PictureGame, BadPicturesAreReportedAndTheGameGoesOn) {
     TempFolder folder;
     std::vector<EventCommand> c = {

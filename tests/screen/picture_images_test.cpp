@@ -122,7 +122,7 @@ TEST_F(PictureTest, CutPicturesDrawnManyTimesMakeNoNewHandles) {
     Game_Picture& p = Show(1, Image("<CUT/X4-20/Y2-12>a.png", 10, 10));
     EXPECT_EQ(p.cellWidth, 16);
     EXPECT_EQ(p.cellHeight, 10);
-    EXPECT_EQ(p.fileName, "<CUT/X4-20/Y2-12>a.png");
+    EXPECT_EQ(p.fileName, "a.png");  // the prefix is the rectangle, not part of the name
     p.DrawPicture(true);
     const int after = CountImageHandles();
     for (int i = 0; i < 10000; ++i) p.DrawPicture(true);
@@ -134,6 +134,27 @@ TEST_F(PictureTest, CutPicturesDrawnManyTimesMakeNoNewHandles) {
     EXPECT_EQ(big.cutWidth, 2);
     EXPECT_EQ(big.cutHeight, 30);
     EXPECT_EQ(big.cellHeight, 30);
+}
+
+// An erased cut picture frees its image; a cut of the screen capture follows a new capture and
+// stays the size of its rectangle.
+TEST_F(PictureTest, CutPicturesAreKeptAndFreedByTheirImageName) {
+    Show(1, Image("<CUT/X0-16/Y0-16>a.png")).Erase(0, 0, kKeepBrightnessBit);
+    Frames(1);
+    EXPECT_TRUE(g_PictureImageRegistry.entries.empty());
+    EXPECT_EQ(CountImageHandles(), baseHandles_);
+
+    Game_Picture& cut = Show(2, Image("<CUT/X8-28/Y4-14><SCREENSHOT>"));
+    EXPECT_EQ(cut.fileName, "<SCREENSHOT>");
+    Show(3, Image("<SCREENSHOT>"));  // a new capture: every picture of the capture loads it again
+    const Game_Picture& again = *FindPicture(2);
+    ASSERT_EQ(again.subImages.size(), 1u);
+    EXPECT_EQ(again.subImages, FindPicture(3)->subImages);
+    EXPECT_EQ(again.imageHandle, g_SystemState.screenCapture);
+    int w = 0, h = 0;
+    EXPECT_EQ(GetImageSize(again.subImages[0], w, h), 0) << "a released cell";
+    EXPECT_EQ(FindPicture(2)->GetProperty(2), 20);
+    EXPECT_EQ(FindPicture(2)->GetProperty(3), 10);
 }
 
 }  // namespace

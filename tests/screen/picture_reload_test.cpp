@@ -64,7 +64,7 @@ TEST_F(PictureTest, PictureFileNamesAndTextsAreLookedUp) {
     Game_Picture text;
     text.number = 2, text.stringPicture = 1, text.text.text = "\x01" "c[2]Hi";
     g_PictureList.pictures.push_back(text);
-    EXPECT_EQ(GetPictureFileName(1), "<CUT/X4-12/Y0-8>a.png");
+    EXPECT_EQ(GetPictureFileName(1), "a.png");  // a cut picture by its image's name
     EXPECT_EQ(GetPictureFileName(2), "\x01" "c[2]Hi");  // the tokenised text, not as shown
     EXPECT_EQ(GetPictureFileName(3), "<<NotFound>>");
 }

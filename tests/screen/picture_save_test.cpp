@@ -189,6 +189,40 @@ TEST_F(PictureSaveTest, ListReadIntoTheRunningGameShowsItsPicturesAgain) {
     EXPECT_EQ(p.xTarget, 10.0);
 }
 
+// A cut picture is saved under its image's name with its rectangle and comes back cut; a save
+// that kept the prefix in the name comes back the same, its rectangle from the record or, in a
+// record without one, from the prefix.
+TEST_F(PictureSaveTest, CutPicturesComeBackCut) {
+    Show(1, Image("<CUT/X4-20/Y2-12>a.png", 10, 10));
+    const std::vector<uint8_t> now = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    const std::string prefixed = "<CUT/X2-12/Y3-9>a.png";
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int16_t version;
+        int cutX, cellWidth, cellHeight;
+    } cases[] = {
+        {"written now", now, kCurrentSaveVersion, 4, 16, 10},
+        {"prefix in the name", SaveBytes().I16(1).Append(SampleRecord(142, 7, prefixed)).bytes, 142, 2, 10, 6},
+        {"prefix in a name before cut fields", SaveBytes().I16(1).Append(SampleRecord(136, 7, prefixed)).bytes, 136, 2, 10, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_PictureList.Clear(true);
+        BeginReading(c.bytes, c.version);
+        ASSERT_TRUE(g_PictureList.ReadSave(true));
+        ASSERT_EQ(g_PictureList.pictures.size(), 1u);
+        const Game_Picture& p = g_PictureList.pictures[0];
+        EXPECT_EQ(p.fileName, "a.png");
+        EXPECT_EQ(p.hidden, 0);
+        EXPECT_GT(p.imageHandle, 0);
+        EXPECT_EQ(p.cutSwitch, 1);
+        EXPECT_EQ(p.cutX, c.cutX);
+        EXPECT_EQ(p.cellWidth, c.cellWidth);
+        EXPECT_EQ(p.cellHeight, c.cellHeight);
+    }
+}
+
 TEST_F(PictureSaveTest, DamagedListsFailAndLeaveTheShownPictures) {
     SaveBytes two;
     two.I16(2).Append(SampleRecord(142, 3)).Append(SampleRecord(142, 4));
