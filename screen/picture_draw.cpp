@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/game_system_state.h"
-#include "data/game_info.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
@@ -78,9 +77,16 @@ void Game_Picture::DrawPicture(bool draw) {
     at.right = at.left + zx * cellWidth / 100;
     at.bottom = at.top + zy * cellHeight / 100;
     if (at.rotated) {
+        // Top- and bottom-centre pictures of newer data are placed by the top-right corner of
+        // their box; the draw call below moves that point back onto the centre.
+        const bool edgePoint = (anchor == 5 || anchor == 6) && g_GameInfo.DataVersion() >= kDataVersion2_30;
         auto centre = [&](double x, double y, int a, int w, int h, double zX, double zY, double& cx, double& cy) {
             cx = x + (0.5 - PictureAnchorX(a)) * w * zX / 100;
             cy = y + (0.5 - PictureAnchorY(a)) * h * zY / 100;
+            if (edgePoint) {
+                cx += cellWidth * zoomXTarget / 200;
+                cy = y - PictureAnchorY(a) * h * zY / 100;
+            }
         };
         double c1x, c1y, c0x, c0y;
         centre(static_cast<double>(x1), static_cast<double>(y1), anchor, cellWidth, cellHeight, zoomXTarget,

@@ -28,6 +28,60 @@ TEST_F(PictureFrame, RotationForOldAndNewData) {
     }
 }
 
+// Turned pictures stand by every anchor: turned by a tenth of a degree a picture covers the box it
+// covers unturned, at any zoom; the frames show anchors 0-3 and 4-6 turned slightly and by 30
+// degrees, each picture centred in a slot of 24 x 32 with a cross on its anchor point.
+TEST_F(PictureFrame, TurnedPicturesStandByEveryAnchor) {
+    g_GameInfo.Values[15] = 300;
+    // The box of what was drawn over the ramp.
+    auto drawnBox = [this]() {
+        DrawFrame();
+        int box[4] = {kWidth, -1, kHeight, -1};  // left, right, top, bottom
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (GetImagePixel(GetBackScreen(), x, y) != (0xFF303030u + (x / 8) * 0x080808u)) {
+                    box[0] = std::min(box[0], x), box[1] = std::max(box[1], x);
+                    box[2] = std::min(box[2], y), box[3] = std::max(box[3], y);
+                }
+        return std::vector<int>(box, box + 4);
+    };
+    for (int anchor = 0; anchor <= 6; ++anchor) {
+        for (auto [zoomX, zoomY] : {std::pair{100, 100}, {150, 50}}) {
+            SCOPED_TRACE(testing::Message() << "anchor " << anchor << " zoom " << zoomX << " x " << zoomY);
+            PictureShowArgs a = At(48, 32, anchor, 100);
+            a.zoomX = zoomX, a.zoomY = zoomY;
+            Show(1, a);
+            const std::vector<int> plain = drawnBox();
+            g_PictureList.Clear(true);  // a new picture: no turn from the one before
+            a.angle = 1;
+            Show(1, a);
+            EXPECT_EQ(drawnBox(), plain);
+            g_PictureList.Clear(true);
+        }
+    }
+    for (int angle : {1, 300}) {
+        for (int group = 0; group < 2; ++group) {
+            std::vector<std::pair<int, int>> points;
+            for (int anchor = group * 4; anchor <= std::min(6, group * 4 + 3); ++anchor) {
+                const int slot = anchor - group * 4;
+                const int x = 24 * slot + 4 + static_cast<int>(PictureAnchorX(anchor) * 16);
+                const int y = 16 + static_cast<int>(PictureAnchorY(anchor) * 16);
+                PictureShowArgs a = At(x, y, anchor, 100);
+                a.angle = angle;
+                Show(1 + slot, a);
+                points.push_back({x, y});
+            }
+            DrawFrame();
+            for (auto [x, y] : points) {
+                DrawBox(x - 2, y, x + 3, y + 1, 0xFF00FF, true);
+                DrawBox(x, y - 2, x + 1, y + 3, 0xFF00FF, true);
+            }
+            Expect("pictures_turned_anchors_" + std::to_string(group * 4) + "_" + std::to_string(angle));
+            g_PictureList.Clear(true);
+        }
+    }
+}
+
 TEST_F(PictureFrame, FourCornersAndBlendKinds) {
     PictureShowArgs quad = Image("c.png");
     int corners[8] = {4, 4, 40, 10, 8, 56, 44, 40};
