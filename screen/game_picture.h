@@ -191,7 +191,8 @@ private:
     void RemoveFiltersAndRecut();
     void Queue(const std::string& text, std::vector<int> ints);
     void RunDelayed(const std::vector<int>& ints, const std::string& text);
-    void TakeOverChange();
+    // corners: the change is taken over on the four corners (the four-corner form).
+    void TakeOverChange(bool corners);
     bool ApplySource(PictureShowArgs& args, int columns, int rows);
     bool CheckPattern();
     void ApplySettings(const PictureShowArgs& args, int blend);

@@ -113,11 +113,11 @@ void Game_Picture::RunDelayed(const std::vector<int>& ints, const std::string& t
     }
 }
 
-void Game_Picture::TakeOverChange() {
+void Game_Picture::TakeOverChange(bool corners) {
     remaining = std::max(remaining - UpdateDivider, -1);
     if (remaining < 1) {
         SetStartsToTargets();
-    } else if (!fourCorner) {
+    } else if (!corners) {
         xStart = std::trunc(TweenDouble(xTarget, xStart, remaining, total));
         yStart = std::trunc(TweenDouble(yTarget, yStart, remaining, total));
         opacityStart = TweenInt(opacityTarget, opacityStart, remaining, total);
@@ -151,7 +151,7 @@ void Game_Picture::MoveEx(const PictureMoveArgs& a) {
         Queue(std::string(), std::move(ints));
         return;
     }
-    TakeOverChange();
+    TakeOverChange(fourCorner != 0);
     if (!fourCorner) {
         xTarget = a.relative ? a.x + xStart : a.x;
         yTarget = a.relative ? a.y + yStart : a.y;
@@ -199,16 +199,17 @@ void Game_Picture::Move(const PictureMoveArgs& a) {
             cornerXTarget[k] = cornerXStart[k] = std::trunc(xs[k]);
             cornerYTarget[k] = cornerYStart[k] = std::trunc(ys[k]);
         }
-        fourCorner = 1;  // the take-over works on the corners from here on
     }
-    TakeOverChange();
+    TakeOverChange(true);
     for (int k = 0; k < 4; ++k) {
         cornerXTarget[k] = a.corners[k * 2] + (a.relative ? cornerXStart[k] : 0);
         cornerYTarget[k] = a.corners[k * 2 + 1] + (a.relative ? cornerYStart[k] : 0);
     }
     ApplyMoveSettings(*this, a);
+    // A move refused for its pattern leaves an ordinary picture ordinary.
     if (!CheckPattern()) return;
     remaining = total = a.time;
+    fourCorner = 1;
 }
 
 void Game_Picture::Erase(int time, int delay, int color) {

@@ -128,6 +128,28 @@ TEST_F(PictureTest, PropertiesOfMapFixedFourCornerAndZoomedPictures) {
     EXPECT_EQ(Show(3, zoom).GetProperty(7), 120);
 }
 
+// A four-corner move refused for its pattern leaves an ordinary picture ordinary, where it stood.
+TEST_F(PictureTest, AFourCornerMoveRefusedForItsPatternLeavesThePictureOrdinary) {
+    PictureShowArgs cells = Image("a.png", 40, 20);
+    cells.columns = 2;
+    Game_Picture& p = Show(1, cells);
+    PictureMoveArgs m;
+    const int xy[8] = {0, 0, 30, 0, 0, 30, 30, 30};
+    std::copy(xy, xy + 8, m.corners);
+    m.pattern = 3;  // two cells
+    p.Move(m);
+    EXPECT_EQ(p.fourCorner, 0);
+    EXPECT_EQ(p.GetProperty(13), -1);
+    EXPECT_EQ(p.GetProperty(0), 40);
+    p.DrawPicture(false);
+    EXPECT_EQ(p.shownBox[0], 40);
+    EXPECT_EQ(p.shownBox[1], 56);
+    m.pattern = 2;
+    p.Move(m);
+    EXPECT_EQ(p.fourCorner, 1);
+    EXPECT_EQ(p.GetProperty(19), 30);
+}
+
 TEST_F(PictureTest, TheMouseIsOverAPictureAlsoOnItsCorners) {
     g_GameInfo.Values[15] = 300;
     PictureShowArgs a = Image("a.png", 20, 10);

@@ -131,23 +131,27 @@ TEST(PictureGame, BadPicturesAreReportedAndTheGameGoesOn) {
         PictureCommand(kShow, 2, {{kColumns, 100}, {kRows, 100}}), ReadPicture(2, 2, 9),
         PictureCommand(kShow, 3, {{kColumns, 0}, {kRows, 2}}), ReadPicture(3, 3, 3),
         PictureCommand(kShow, 4, {{kPattern, 9}}), ReadPicture(4, 4, 9),
+        // A four-corner move refused for its pattern: the picture stays an ordinary one.
+        PictureCommand(kShow, 5, {{kColumns, 2}, {kX, 30}}),
+        PictureCommand(kMove | kCorners, 5, {{kPattern, 3}, {kX, 0}, {kY, 0}, {kX2, 40}, {21, 0}, {22, 0}, {23, 40}, {24, 40}, {25, 40}}),
+        ReadPicture(7, 5, 13), ReadPicture(8, 5, 0),
         PictureCommand(kShow | kRange, 10, {{kRangeEnd, 10010}, {kDelay, 5}}),
         // Over two billion numbers: warned and refused, no record made.
         PictureCommand(kShow | kRange, INT32_MIN, {{kRangeEnd, 999999}, {kDelay, 5}}), ReadPicture(5, -5, 9),
         ReadPicture(6, 10010, 9),
     };
     ASSERT_TRUE(WriteGame(folder.path().string(),
-                          ResultGame(std::move(c), "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6]")));
+                          ResultGame(std::move(c), "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6] \\v[7] \\v[8]")));
     std::filesystem::create_directories(folder.path() / "Data");
     ASSERT_TRUE(WriteTwoColourPng((folder.path() / "Data" / "a.png").string(), 64, 64, 0xFF0000, 0x0000FF));
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};
     RunToTheEnd(folder.path(), options, 0);
     // Missing and too finely cut: erased; cells below 1 raised; a pattern past the cells shown.
-    EXPECT_EQ(ReadResult(folder.path()), "0 0 32 1 0 1");
+    EXPECT_EQ(ReadResult(folder.path()), "0 0 32 1 0 1 -1 30");
     const std::string errors = ReadFileText(folder.path() / "Game_ErrorLog.txt");
     for (const char* text : {"missing.png not found", "Picture 2 has 10000 or more divisions", "Picture 3 has a division count",
-                             "pattern number too large! >ID4 Pattern9(Max1)", "10 - 10010",
+                             "pattern number too large! >ID4 Pattern9(Max1)", ">ID5 Pattern3(Max2)", "10 - 10010",
                              "-2147483648 - 999999", "Data/missing.png not found"})
         EXPECT_NE(errors.find(text), std::string::npos) << text << "\n" << errors;
 }
