@@ -173,7 +173,15 @@ void Game_Picture::MoveEx(const PictureMoveArgs& a) {
         }
     }
     ApplyMoveSettings(*this, a);
-    if (!sizedPicture && !CheckPattern()) return;
+    if (stringPicture) {
+        // The font size, faces or thickness may have changed since the text was measured.
+        int width = 0, height = 0;
+        text.Measure(width, height);
+        cellWidth = width;
+        cellHeight = height;
+    } else if (!sizedPicture && !CheckPattern()) {
+        return;
+    }
     remaining = total = a.time;
 }
 

@@ -188,4 +188,30 @@ TEST(StringPictureGame, CommandShowsMeasuresRevealsAndDelays) {
     EXPECT_EQ(v[9], 5);
 }
 
+// A move measures the text again: after a change of the basic font size (system value 8) the
+// moved string picture has the size of the new letters.
+TEST(StringPictureGame, AMoveMeasuresTheTextAgain) {
+    using namespace picture_test;
+    constexpr int32_t kString = 2 << 4;
+    constexpr int32_t kFontSize = 9000008;
+    TempFolder folder;
+    std::vector<EventCommand> c = {
+        Code(kCodeVariableOperation, {kFontSize, 12, 0, 0}),
+        PictureCommand(kShow | kString, 1, {{kX, 10}, {kY, 20}}, "ABCD"), ReadPicture(1, 1, 2), ReadPicture(2, 1, 3),
+        Code(kCodeVariableOperation, {kFontSize, 24, 0, 0}), ReadPicture(3, 1, 2),
+        PictureCommand(kMove, 1, {{kX, 30}, {kY, 20}}), ReadPicture(4, 1, 2), ReadPicture(5, 1, 3),
+    };
+    ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(std::move(c), "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5]")));
+    PlayerRun run = RunPlayer(folder.path());
+    ASSERT_EQ(run.exitCode, 0) << run.standardError;
+    std::istringstream in(ReadResult(folder.path()));
+    std::vector<int> v;
+    for (int x; in >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 5u) << ReadResult(folder.path());
+    EXPECT_GT(v[0], 0);
+    EXPECT_EQ(v[2], v[0]) << "measured at the show";
+    EXPECT_GT(v[3], v[0] * 3 / 2) << "measured again by the move";
+    EXPECT_GT(v[4], v[1] * 3 / 2);
+}
+
 }  // namespace
