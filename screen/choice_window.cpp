@@ -24,7 +24,9 @@ ChoiceWindow* g_ChoiceWindow = nullptr;
 
 namespace {
 int Sv(int n) { return g_Variables.GetSystemValue(n); }
-void PlayChoiceSound(int systemValue) { g_SoundManager.Play(2, Sv(systemValue), 0, 0, -1); }
+// A row of -1 (the default) or without a file plays nothing: it must not stop the effects
+// already sounding.
+void PlayChoiceSound(int systemValue) { PlaySEByIndex(0, Sv(systemValue), 0, 0); }
 // Tile class of old data geometry, and its two measures.
 int TileClass() { return TileSize == 48 ? 3 : TileSize == 40 ? 2 : TileSize == 32 ? 1 : 0; }
 int MeasureA() { return 4 * TileSize / 10; }

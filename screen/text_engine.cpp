@@ -219,17 +219,7 @@ void Engine::Character(const std::string& chars, int units) {
     int size = 0;
     const int handle = FontHandle(size);
     ++p_.itemsPlaced;
-    if (p_.draw) {
-        if (SoftMode == 0 && !IsFontHandleValid(handle)) {
-            char message[512];
-            std::snprintf(message, sizeof message,
-                          TranslateMessageUtf8(L"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
-                          chars.c_str(), t_.fontSize);
-            ShowErrorBox(true, message, "", "");
-            return;
-        }
-        DrawGlyph(chars, handle);
-    }
+    if (p_.draw && !DrawGlyph(chars, handle)) return;
     const int w = std::max(GetStringWidth(chars, handle), 0);
     const int e = t_.edgeWidth != 0 && chars == " " ? 2 : 0;
     t_.penX += w - (t_.unitScale * p_.charSpacing) / 2 - (t_.unitScale * units * p_.letterSpacing) / 4 + e;
@@ -243,7 +233,7 @@ double Engine::AlignmentOffset() const {
     return std::trunc(p_.sX * (t_.maxLineWidthScaled - widthHere) * p_.alignment * 0.5);
 }
 
-void Engine::DrawGlyph(const std::string& chars, int handle) {
+bool Engine::DrawGlyph(const std::string& chars, int handle) {
     const double X = AlignmentOffset() + p_.sX * t_.penX;
     const double Y = p_.sY * (t_.penY + (p_.lineFactor * (p_.lineHeight - t_.fontSize)) / 2);
     if (p_.angle == 0) {
@@ -253,9 +243,19 @@ void Engine::DrawGlyph(const std::string& chars, int handle) {
         const double reachX = (std::trunc(t_.fontSize * p_.sX) + 2 * TileSize) * ScreenScale;
         if (cullY >= (ScreenHeight / ScreenScale) * ScreenScale || cullY <= -reachY || x <= -reachX ||
             x >= (ScreenWidth / ScreenScale) * ScreenScale)
-            return;
+            return true;
+    }
+    // Only a glyph that would be drawn needs its font: one off the screen is passed over quietly.
+    if (SoftMode == 0 && !IsFontHandleValid(handle)) {
+        char message[512];
+        std::snprintf(message, sizeof message,
+                      TranslateMessageUtf8(L"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
+                      chars.c_str(), t_.fontSize);
+        ShowErrorBox(true, message, "", "");
+        return false;
     }
     DrawText(X, Y, chars, handle);
+    return true;
 }
 
 void Engine::DrawText(double X, double Y, const std::string& chars, int handle) {

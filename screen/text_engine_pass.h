@@ -47,7 +47,8 @@ private:
     bool Token(int length, int code);
     bool Argument(int count, int& value, int skip);
     void Character(const std::string& chars, int units);
-    void DrawGlyph(const std::string& chars, int handle);
+    // Draws one character unless it lies off the screen; false when its font cannot draw it.
+    bool DrawGlyph(const std::string& chars, int handle);
     // Draws a string at (X, Y) relative to the origin the way the pass draws, shadow first.
     void DrawText(double X, double Y, const std::string& chars, int handle);
     double AlignmentOffset() const;

@@ -315,6 +315,8 @@ void Game_Character::MoveBackward() {
 bool Game_Character::MoveTowardCharacter(uint8_t byCharacter, int32_t a, int32_t b) {
     int32_t tx = 2 * a, ty = 2 * b;
     if (byCharacter) {
+        // A map without events has nobody to approach, not even the hero.
+        if (g_CurrentMap.events.empty()) return false;
         const Game_Character* target = nullptr;
         if (a >= 0) {
             target = g_CurrentMap.FindEvent(a);

@@ -2,16 +2,14 @@
 // route, their argument mapping and the check of their variable references.
 #include <algorithm>
 
-#include "data/game_info.h"
 #include "core/error_report.h"
+#include "core/execution_point.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
-#include "core/execution_point.h"
-#include "data/game_info.h"
 #include "interpreter/game_variables.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
@@ -37,6 +35,20 @@ int32_t SelfVariable(const Game_Character& c, int32_t v) {
     return static_cast<int32_t>(1000000 + int64_t{c.id} * 10 + v % 10);
 }
 
+int32_t OwnInformation(const Game_Character& c, int32_t v) {
+    return static_cast<int32_t>(9100000 + int64_t{c.id} * 10 + v % 10);
+}
+
+// The arguments (bit i: argument i) that a code reads as this character's own self variables
+// and information, whichever executor runs it.
+unsigned OwnValueArguments(int code) {
+    switch (code) {
+    case 21: case 54: return 0x3;
+    case 28: case 44: case 45: case 46: case 47: case 53: case 55: case 58: return 0x1;
+    default: return 0;
+    }
+}
+
 // The command with its arguments mapped for this character.
 MoveCommand MapArguments(const Game_Character& c, const MoveCommand& command, bool pageRoute) {
     MoveCommand mapped = command;
@@ -52,8 +64,18 @@ MoveCommand MapArguments(const Game_Character& c, const MoveCommand& command, bo
             continue;
         }
         if (InRange(v, kSelfFirst, kSelfLast)) v = party ? 0 : SelfVariable(c, v);
-        if (InRange(v, kInfoFirst, kInfoLast)) v = static_cast<int32_t>(9100000 + int64_t{c.id} * 10 + v % 10);
+        if (InRange(v, kInfoFirst, kInfoLast)) v = OwnInformation(c, v);
         if (InRange(v, kCommonSelfFirst, kCommonSelfLast)) v = 0;
+    }
+    // A page route reaches its own information only through the arguments its codes read as
+    // such; the second argument of codes 28 and 55 may name its self variable, not its information.
+    const unsigned own = OwnValueArguments(command.code);
+    for (size_t i = 0; i < mapped.args.size(); ++i) {
+        int32_t& v = mapped.args[i];
+        const bool read = i < 2 && (own >> i & 1) != 0;
+        const bool assignedValue = i == 1 && (command.code == 28 || command.code == 55);
+        if ((read || assignedValue) && InRange(v, kSelfFirst, kSelfLast)) v = SelfVariable(c, v);
+        if (read && InRange(v, kInfoFirst, kInfoLast)) v = OwnInformation(c, v);
     }
     return mapped;
 }

@@ -6,6 +6,7 @@
 
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
+#include "interpreter/game_variables.h"
 #include "world/current_map.h"
 
 namespace {
@@ -90,6 +91,8 @@ void CurrentMap::Update() {
 
 void CurrentMap::RefreshAllEvents() {
     if (mapId >= 0) {
+        // The first condition read must not spend a map left pending by an earlier access.
+        g_Variables.mapIdOverride = mapId;
         for (Game_Event& event : events) event.Refresh(0);
         for (ParallelCommonSlot& slot : parallelSlots) slot.Refresh();
     }

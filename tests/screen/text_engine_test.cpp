@@ -179,6 +179,21 @@ TEST_F(TextEngine, GlyphsFarOffScreenAreNotDrawnButStillAdvance) {
     }
 }
 
+// A font that can no longer draw is reported for a glyph on the screen, which is then skipped;
+// one far off the screen is passed over without a report.
+TEST_F(TextEngine, OnlyGlyphsOnTheScreenNeedTheirFont) {
+    for (const auto& [y, reported] : {std::pair{2000.0f, false}, std::pair{4.0f, true}}) {
+        TextObject t = LaidOut("あ");
+        DeleteAllFontHandles();  // the cache still names the handles
+        g_Runtime.lastErrorText.clear();
+        t.originY = y;
+        t.revealPos = 100;
+        t.Process(true, 0, 1.0, 1.0);
+        EXPECT_EQ(!g_Runtime.lastErrorText.empty(), reported) << y << ": " << g_Runtime.lastErrorText;
+        g_FontCache.Clear();
+    }
+}
+
 TEST_F(TextEngine, DamagedTokensEndThePassOrAreSteppedOver) {
     // Cut tokens, unknown codes, length bytes past the end, a lone start byte and broken UTF-8.
     const std::string texts[] = {

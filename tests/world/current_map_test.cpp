@@ -1,4 +1,5 @@
 // The current map's tiles, passability, tags and counters, and its per-frame scroll and shake.
+#include "interpreter/game_variables.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -178,6 +179,26 @@ TEST_F(CurrentMapTest, FrameCounterAndPageRefreshRequest) {
     g_CurrentMap.frameCounter = 2399999;
     g_CurrentMap.Update();
     EXPECT_EQ(g_CurrentMap.frameCounter, 0);
+}
+
+// A string read of an event on the map the party has left keeps that map pending in the store: the
+// refresh still tests the pages against this map's self variables.
+TEST_F(CurrentMapTest, PageRefreshReadsThisMapsSelfVariablesWhateverMapIsPending) {
+    EventPage page = HoldingPage();
+    page.conditionLeft[0] = 1100000;  // own self variable 0 == 1
+    page.conditionRight[0] = 1;
+    Game_Event& e = AddEvent(0, 3, 3, {HoldingPage(), page});
+    g_Variables.mapIdOverride = 0;
+    g_Variables.SetNumber(1000000, 1);  // self variable 0 of event 0 on map 0
+    ASSERT_EQ(e.activePage, 0);
+    g_Variables.mapIdOverride = 0;
+    g_CurrentMap.refreshPages = 1;
+    g_CurrentMap.Update();
+    EXPECT_EQ(g_CurrentMap.events[0].activePage, 0);
+    EXPECT_EQ(g_Variables.mapIdOverride, -1);
+    g_Variables.SetNumber(1000000, 1);  // the same on this map
+    g_CurrentMap.RefreshAllEvents();
+    EXPECT_EQ(g_CurrentMap.events[0].activePage, 1);
 }
 
 }  // namespace

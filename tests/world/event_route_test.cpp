@@ -351,6 +351,21 @@ TEST_F(RouteTest, ApproachCodesWithoutATargetAdvance) {
     EXPECT_EQ(c.routeIndex, 2);
 }
 
+TEST_F(RouteTest, ApproachingTheHeroNeedsAMapWithEvents) {
+    g_Player.MoveTo(20, 8, 1);
+    Game_Character c;
+    c.MoveTo(4, 8, 1);
+    c.route = Route({Move(53, {-2}), Move(53, {-2})});
+    c.routeActive = 1;
+    c.UpdateMoveRoute();
+    EXPECT_EQ(c.routeIndex, 1);  // no event on the map: nothing to approach
+    EXPECT_EQ(c.x, 4);
+    AddEvent(0, 15, 1);
+    c.UpdateMoveRoute();
+    EXPECT_EQ(c.x, 5);           // one step toward the hero
+    EXPECT_EQ(c.routeIndex, 2);
+}
+
 TEST_F(RouteTest, RandomMoversFollowTheSeed) {
     std::vector<int> first;
     for (int run = 0; run < 2; ++run) {
