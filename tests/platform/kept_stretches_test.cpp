@@ -108,7 +108,9 @@ TEST_F(KeptStretches, SmoothSamplingAndMirrorsDrawDirectly) {
         {{16, 16, 10, 10, 34, 34}, 1},   // smooth
         {{16, 16, 34, 10, 10, 34}, 0},   // mirrored
     };
-    for (const auto& [s, sampling] : cases) {
+    for (const auto& [stretch, mode] : cases) {
+        const Stretch& s = stretch;
+        const int sampling = mode;
         state_ = [sampling] { SetDrawSampling(sampling); };
         const std::vector<uint32_t> stretched = Frame([&] { DrawImageStretched(s.x1, s.y1, s.x2, s.y2, image, true); });
         EXPECT_EQ(Frame([&] { DrawImageStretchedKept(s.x1, s.y1, s.x2, s.y2, image, true); }), stretched);

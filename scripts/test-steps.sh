@@ -1,0 +1,93 @@
+# The step machinery of scripts/test: timing, counting tests, running jobs side by side.
+# Sourced; expects $logs (a folder for logs and counts).
+
+step_times=()
+failed_steps=0
+
+# timed NAME COMMAND...: runs a step and keeps its time for the summary.
+timed() {
+  local name="$1" start=$SECONDS rc
+  shift
+  echo "== $name"
+  "$@"
+  rc=$?
+  step_times+=("$(printf '%-16s %3d min %02d s%s' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)) \
+    "$([ "$rc" -eq 0 ] || echo '   FAILED')")")
+  [ "$rc" -eq 0 ] || failed_steps=1
+  return "$rc"
+}
+
+# count_tests PASSED FAILED: adds to the totals of the last line (safe from jobs run side by side).
+count_tests() {
+  echo "$1 $2" >> "$logs/counts"
+}
+
+# run_gtest LOG PROGRAM ARGS...: runs a test program briefly into LOG, counts its tests (every
+# repeat), and prints a line, or the failures when it fails. A program that dies before its summary
+# counts as one failure.
+run_gtest() {
+  local log="$1" start=$SECONDS rc passed failed seed
+  shift
+  "$@" --gtest_brief=1 > "$log" 2>&1
+  rc=$?
+  passed=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$log" | awk '{s += $1} END {print s + 0}')
+  failed=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' "$log" | awk '{s += $1} END {print s + 0}')
+  [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
+  count_tests "$passed" "$failed"
+  seed=$(sed -nE "s/^Note: Randomizing tests' orders with a seed of ([0-9]+) .*/ (seed \1)/p" "$log" | head -1)
+  echo "$(basename "$log" .log): $passed passed, $failed failed in $((SECONDS - start)) s$seed"
+  [ "$rc" -eq 0 ] || { grep -vE '^\[ +OK +\]' "$log" | tail -60; echo "(whole log: $log)"; }
+  return "$rc"
+}
+
+# in_pool LIMIT FUNCTION ITEM...: runs FUNCTION ITEM for every item, at most LIMIT at once; fails
+# when any failed.
+in_pool() {
+  local limit="$1" fn="$2" running=0 rc=0
+  shift 2
+  for item in "$@"; do
+    if [ "$running" -ge "$limit" ]; then
+      wait -n || rc=1
+      running=$((running - 1))
+    fi
+    "$fn" "$item" &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
+    wait -n || rc=1
+    running=$((running - 1))
+  done
+  return "$rc"
+}
+
+# longest_first PROGRAM...: the test programs, most tests first, so the longest start first.
+longest_first() {
+  for name in "$@"; do
+    echo "$("$build/tests/$name" --gtest_list_tests | grep -c '^  ') $name"
+  done | sort -rn | cut -d' ' -f2
+}
+
+# with_xvfb COMMAND...: runs the command with DISPLAY on a private Xvfb that does not reset.
+with_xvfb() {
+  local fifo="$logs/xvfb-display" display rc
+  rm -f "$fifo" && mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3> "$fifo" 2> "$logs/xvfb.log" &
+  local server=$!
+  read -r display < "$fifo" || { echo "Xvfb did not start:"; cat "$logs/xvfb.log"; return 1; }
+  DISPLAY=":$display" "$@"
+  rc=$?
+  kill "$server" && wait "$server" 2>/dev/null
+  return "$rc"
+}
+
+# finish: the time of every step and the count of every test, then the exit status.
+finish() {
+  local passed failed
+  echo
+  printf '%s\n' "${step_times[@]}"
+  passed=$(awk '{s += $1} END {print s + 0}' "$logs/counts" 2>/dev/null || echo 0)
+  failed=$(awk '{s += $2} END {print s + 0}' "$logs/counts" 2>/dev/null || echo 0)
+  echo "$passed passed, $failed failed"
+  [ "$failed_steps" -eq 0 ] && [ "$failed" -eq 0 ]
+  exit $?
+}
