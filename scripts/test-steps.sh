@@ -1,18 +1,19 @@
 # The step machinery of scripts/test: timing, counting tests, running jobs side by side.
 # Sourced; expects $logs (a folder for logs and counts).
 
-step_times=()
 failed_steps=0
 
-# timed NAME COMMAND...: runs a step and keeps its time for the summary.
+# timed NAME COMMAND...: runs a step and keeps its time for the summary (also from a step run in
+# the background).
 timed() {
   local name="$1" start=$SECONDS rc
   shift
   echo "== $name"
   "$@"
   rc=$?
-  step_times+=("$(printf '%-16s %3d min %02d s%s' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)) \
-    "$([ "$rc" -eq 0 ] || echo '   FAILED')")")
+  printf '%-16s %3d min %02d s%s\n' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)) \
+    "$([ "$rc" -eq 0 ] || echo '   FAILED')" >> "$logs/times"
+  echo "== $name done"
   [ "$rc" -eq 0 ] || failed_steps=1
   return "$rc"
 }
@@ -84,7 +85,8 @@ with_xvfb() {
 finish() {
   local passed failed
   echo
-  printf '%s\n' "${step_times[@]}"
+  cat "$logs/times"
+  echo "$(printf '%-16s' total) $((SECONDS / 60)) min $(printf '%02d' $((SECONDS % 60))) s"
   passed=$(awk '{s += $1} END {print s + 0}' "$logs/counts" 2>/dev/null || echo 0)
   failed=$(awk '{s += $2} END {print s + 0}' "$logs/counts" 2>/dev/null || echo 0)
   echo "$passed passed, $failed failed"
