@@ -132,7 +132,9 @@ struct Game_SystemState {
     uint8_t stickSwitchOn = 1;         // sys 135
     std::vector<int32_t> chipFrameCounts;
     std::vector<int32_t> chipFrameWaits;
-    int32_t mapYOffset = 0;
+    // 1 or more: characters above the screen's top stay there on a vertically looping map, down to
+    // the first row the renderer draws; each tile-map pass sets it back to 0.
+    int32_t rowSortFromRange = 0;
     int32_t filterScreen = -1;         // draw screen the draw pass renders into while filters are on
     int32_t filtersOn = 0;
     ScreenFilterPass mapFilter;        // applied after the map layers

@@ -195,7 +195,7 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
     if (io.Since(134)) io.U8(s.hatSwitchOn);
     if (io.Since(136)) io.U8(s.stickSwitchOn);
     if (io.Since(137)) {
-        io.I32(s.mapYOffset);
+        io.I32(s.rowSortFromRange);
         io.I32(s.filtersOn);
         io.I32(s.mapFilter.hueMode);
         io.I32(s.screenFilter.hueMode);

@@ -34,6 +34,12 @@ bool VerticalMatch(const Game_Event& e, int32_t y, int32_t eY, int ht, int a) {
     return e.y >= y - eY - ht && e.y <= y + eY + a + (e.tall ? 1 : 0);
 }
 
+// A prepared transition freezes the picture; it holds the hero only when it was asked to hold
+// (the transition settings' wait flag, or a transfer that holds events and the player).
+bool TransitionHoldsHero() {
+    const Game_Runtime& r = g_Runtime;
+    return r.transitionPrepared != 0 && (r.transitionOption != 0 || r.capturePending != 0);
+}
 
 }  // namespace
 
@@ -57,7 +63,7 @@ Game_Player::Game_Player() {
 bool Game_Player::InputAllowed() const {
     Game_Player& self = const_cast<Game_Player&>(*this);
     return !self.UpdateOffGridFlag() && !MainInterpreterBusy() && !routeActive && !g_Runtime.windowOpen &&
-           g_Runtime.transitionPrepared == 0;
+           !TransitionHoldsHero();
 }
 
 void Game_Player::TryStep(int dir) {

@@ -188,6 +188,7 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
     }
     animCounter = map.frameCounter / 20;
     SetDrawBlendMode(BlendMode::None, 255);
+    g_SystemState.rowSortFromRange = 0;
     int32_t* range = g_Runtime.rendererValues;
     if (range[0] == -99999) {
         const MapDrawRange computed = ComputeMapDrawRange(ScreenWidth, ScreenHeight, ScreenScale, tile);

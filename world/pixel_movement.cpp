@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "world/current_map.h"
@@ -22,6 +23,18 @@ int32_t BoundedPixels(int32_t d, int32_t mapPixels, bool loops) {
     if (std::llabs(d) <= mapPixels) return d;
     const int32_t rest = static_cast<int32_t>(std::llabs(d) % mapPixels) + mapPixels;
     return d < 0 ? -rest : rest;
+}
+
+// Screen Y at or above which a vertically looping map leaves a character where it is: the top
+// of the screen, or, while the row extension is on, the first row the renderer draws above it.
+int64_t LowestUnwrappedY() {
+    if (g_SystemState.rowSortFromRange < 1) return 0;
+    return std::min<int64_t>(0, (int64_t{g_Runtime.rendererValues[1]} + 1) * TileSize * 4);
+}
+
+// sy raised by whole map heights until it is at least `low`.
+int64_t RaiseTo(int64_t sy, int64_t low, int64_t mapPixels) {
+    return sy < low ? sy + (low - sy + mapPixels - 1) / mapPixels * mapPixels : sy;
 }
 
 }  // namespace
@@ -149,9 +162,10 @@ int Game_Character::ScreenY(bool wrap) const {
     int64_t sy = arc + CeilDiv4(int64_t{realY} - map.viewY) - height + TileSize;
     const int32_t mapPixels = map.GetHeight() * TileSize;
     if (map.loopVertical && mapPixels > 0) {
-        if (wrap && sy < 0) sy += (-sy + mapPixels - 1) / mapPixels * mapPixels;
+        const int64_t low = LowestUnwrappedY();
+        if (wrap) sy = RaiseTo(sy, low, mapPixels);
         if (sy > mapPixels) sy -= mapPixels;
-        if (sy <= 0) sy += mapPixels;
+        if (sy <= low) sy += mapPixels;
     }
     return static_cast<int>(std::clamp<int64_t>(sy, INT32_MIN / 2, INT32_MAX / 2)) + shakeDisplaceY;
 }
@@ -161,9 +175,10 @@ int Game_Character::ScreenSortY() const {
     int64_t sy = CeilDiv4(int64_t{realY} - map.viewY) + TileSize;
     const int32_t mapPixels = map.GetHeight() * TileSize;
     if (map.loopVertical && mapPixels > 0) {
-        if (sy < 0) sy += (-sy + mapPixels - 1) / mapPixels * mapPixels;
+        const int64_t low = LowestUnwrappedY();
+        sy = RaiseTo(sy, low, mapPixels);
         int64_t s = sy <= mapPixels - map.viewY / 4 ? sy : sy - mapPixels;
-        if (s <= 0) s += mapPixels;
+        if (s <= low) s += mapPixels;
         if (s > mapPixels) s -= mapPixels;
         sy = s;
     }

@@ -39,7 +39,7 @@ void FillSavedFields(Game_SystemState& s, int32_t seed) {
                        &s.bgmVolume, &s.bgsVolume, &s.seVolume, &s.characterYShift, &s.stringInputFontStyle,
                        &s.routeNoWait, &s.textObjectValue, &s.ImageChipMode, &s.pictureOption, &s.fontThickness,
                        &s.SubPixelDrawing, &s.layersLeftOut, &s.diagonalSpeedPercentX, &s.diagonalSpeedPercentY, &s.cameraOffsetX,
-                       &s.cameraOffsetY, &s.mapYOffset, &s.MapMaskSetting, &s.choiceLayoutX, &s.choiceLayoutY,
+                       &s.cameraOffsetY, &s.rowSortFromRange, &s.MapMaskSetting, &s.choiceLayoutX, &s.choiceLayoutY,
                        &s.padSelection})
         *v = next();
     for (int32_t* list : {s.bgmPlayValues, s.bgsPlayValues})

@@ -277,4 +277,22 @@ TEST_F(CharacterTest, ScreenPositions) {
     EXPECT_EQ(c.ScreenX(false), -24);
 }
 
+// On a map looping top to bottom (15 rows of 32 pixels) a character whose foot is at or above
+// the screen's top is carried round the loop; with the row extension on, the bound is taken from
+// the renderer's first row instead (-11: (-11 + 1) x 32 x 4 = -1280 pixels).
+TEST_F(CharacterTest, RowExtensionKeepsCharactersAboveTheScreen) {
+    g_CurrentMap.loopVertical = 1;
+    g_Runtime.rendererValues[1] = -11;
+    Game_Character c;
+    c.MoveTo(4, 0, 1);
+    struct Case { int32_t extension, viewPixels, screenY; };
+    for (const Case& k : {Case{0, 32, 480}, Case{0, 31, 1}, Case{1, 32, 0}, Case{1, 1311, -1279}, Case{1, 1312, -800},
+                          Case{1, 1800, -808}}) {
+        g_SystemState.rowSortFromRange = k.extension;
+        g_CurrentMap.viewY = 4 * k.viewPixels;
+        EXPECT_EQ(c.ScreenY(true), k.screenY) << k.extension << " " << k.viewPixels;
+        EXPECT_EQ(c.ScreenSortY(), k.screenY) << k.extension << " " << k.viewPixels;
+    }
+}
+
 }  // namespace
