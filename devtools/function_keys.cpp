@@ -11,6 +11,7 @@
 #include "core/string_utils.h"
 #include "core/window_hooks.h"
 #include "data/game_info.h"
+#include "data/load_result.h"
 #include "devtools/clipboard_copy.h"
 #include "devtools/debug_window.h"
 #include "devtools/info_overlay.h"
@@ -81,7 +82,11 @@ void ShowReloadNotice() {
 
 void ReloadEditedData() {
     ShowReloadNotice();
-    ReloadGameDataAfterEdit();
+    // A damaged file was renamed and reported: the half-reloaded game must not run on.
+    if (ReloadGameDataAfterEdit() == kLoadFatal) {
+        g_Runtime.RequestEndOnError();
+        return;
+    }
     g_Runtime.reloadMark = true;
     g_Runtime.clearScreenRequest = 1;
     RestoreDefaultFontSize();

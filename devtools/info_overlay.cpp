@@ -46,7 +46,8 @@ std::string ChainEntry(const EventInterpreter& context) {
 
 void DrawText(int x, int y, const std::string& text, uint32_t color) { DrawString(x, y, text, color, -1); }
 
-void DrawParallelCommons() {
+// Returns the y of the last row, where the running chain goes on below.
+int DrawParallelCommons() {
     DrawText(0, 22, TranslateMessageUtf8(L"[実行中並列コモン]"), kLightRed);
     int x = UiLanguage != 0 ? 160 : 120, y = 22;
     for (const ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
@@ -59,6 +60,7 @@ void DrawParallelCommons() {
             x = 0;
         }
     }
+    return y;
 }
 
 int DrawChain(int y) {
@@ -168,8 +170,6 @@ void DrawInformationOverlay() {
                           static_cast<int>(g_PictureImageRegistry.entries.size()), CountImageHandles(),
                           CountLoadedSounds(), g_CurrentMap.mapId),
              kWhite);
-    DrawParallelCommons();
-    int y = DrawChain(22);
-    DrawLoadedFiles(y);
+    DrawLoadedFiles(DrawChain(DrawParallelCommons()));
     DrawPictureNumbers();
 }

@@ -154,11 +154,14 @@ private:
                 label = TranslateMessageUtf8(L"文字列:");
                 source = PictureListText(p.text.workText);
             } else {
-                label = TranslateMessageUtf8(p.sizedPicture ? L"ウィンドウ:" : L"ファイル:");
+                // A sized picture is a framed window only without a shape; a shape shows its text.
+                const bool window = p.sizedPicture && p.shapeKind == -1;
+                label = TranslateMessageUtf8(window ? L"ウィンドウ:" : L"ファイル:");
                 source = p.fileName;
             }
-            const int w = p.sizedPicture ? static_cast<int>(p.cellWidth * p.zoomXTarget / 100.0) : p.cellWidth;
-            const int h = p.sizedPicture ? static_cast<int>(p.cellHeight * p.zoomYTarget / 100.0) : p.cellHeight;
+            // A sized picture's own width and height are its columns and rows, its cells those of the frame image.
+            const int w = p.sizedPicture ? static_cast<int>(p.columns * p.zoomXTarget / 100.0) : p.cellWidth;
+            const int h = p.sizedPicture ? static_cast<int>(p.rows * p.zoomYTarget / 100.0) : p.cellHeight;
             DrawString(0, y,
                        FormatString(TranslateMessageUtf8(L"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"), p.number, x, py,
                                     AnchorText(p.anchor).c_str(), w, h, label.c_str(), source.c_str()),

@@ -308,20 +308,22 @@ void AbortDownload() {
     DownloadRequest& request = g_DownloadRequest;
     if (!request.worker.Running()) return;
     if (request.worker.Ended()) {
-        // Ended but not yet taken over: what it received goes with the request, so an abort
-        // always frees the service and releases the wait at once.
-        request.worker.Finish();
-    } else {
-        DownloadWorker running = std::move(request.worker);
-        if (!running.CancelAndWait(kAbortWaitMs)) request.lingering = std::move(running);
+        // Nothing is left to cut short: the outcome is taken over now, as the next poll would,
+        // so that the text is kept and a new request of the same frame finds the service free.
+        CopyProgress(*request.worker.job(), request);
+        TakeOverEndedRequest();
+        return;
     }
+    DownloadWorker running = std::move(request.worker);
+    if (!running.CancelAndWait(kAbortWaitMs)) request.lingering = std::move(running);
     RunClosingSteps();
     request.published[5] = -1;
 }
 
 void EndDownloads() {
-    AbortDownload();
     DownloadRequest& request = g_DownloadRequest;
+    // The game ends: what ended or still runs is dropped, never handed to the next game.
+    if (request.worker.Running()) request.published[5] = -1;
     request.worker.Stop();
     request.lingering.Stop();
     if (request.busy) RunClosingSteps();

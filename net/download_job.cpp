@@ -6,6 +6,7 @@
 #include "core/string_utils.h"
 #include "platform/clock.h"
 #include "platform/file_layer.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -106,7 +107,14 @@ void RunDownload(DownloadJob& job) {
     if (job.targetPath.size() > 1) CreateFoldersForPath(job.targetPath, job.gameFolder);
     const HttpResult answer = RunHttpRequest(job.http, ReceiverFor(job), job.cancel);
     if (answer.status >= 0 && !job.cancel.load()) job.statusCode = answer.status;
-    if (answer.outcome != HttpOutcome::Complete) return Fail(job);
+    if (answer.outcome != HttpOutcome::Complete) {
+        // The game only sees -1: the test-play log tells the author which server and why.
+        if (answer.certificateRefused && !job.cancel.load()) {
+            WriteLog("Download from " + answer.host + " refused, its certificate failed the check: " + answer.error +
+                     "\n");
+        }
+        return Fail(job);
+    }
     if (!job.isLocal && !WaitUnlessCancelled(job, WaitAfterBody(job))) return;
     if (!job.stringOnly) {
         const std::string path = TargetFilePath(job);

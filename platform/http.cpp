@@ -139,6 +139,22 @@ void SetOptions(CurlHandles& handles, const HttpRequest& request, Transfer& tran
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 }
 
+// The host of the URL the transfer last spoke to (after redirects).
+std::string LastHost(CURL* easy) {
+    char* url = nullptr;
+    std::string host;
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) return host;
+    CURLU* parts = curl_url();
+    char* part = nullptr;
+    if (parts != nullptr && curl_url_set(parts, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+        host = part;
+        curl_free(part);
+    }
+    curl_url_cleanup(parts);
+    return host;
+}
+
 }  // namespace
 
 HttpResult RunHttpRequest(const HttpRequest& request, const HttpReceiver& receiver, const std::atomic<bool>& cancel) {
@@ -182,6 +198,10 @@ HttpResult RunHttpRequest(const HttpRequest& request, const HttpReceiver& receiv
     } else {
         result.error = transfer.refused ? "refused by the receiver"
                                         : (errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
+        if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_ISSUER_ERROR) {
+            result.certificateRefused = true;
+            result.host = LastHost(handles.easy);
+        }
     }
     result.status = transfer.status;
     if (result.status < 0) {

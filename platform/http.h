@@ -39,6 +39,9 @@ struct HttpResult {
     HttpOutcome outcome = HttpOutcome::Failed;
     int status = -1;       // of the final answer; -1 when none arrived
     std::string error;     // why it failed, for logs and tests
+    // The failure was the check of a server's certificate or host name, at `host`.
+    bool certificateRefused = false;
+    std::string host;
 };
 
 // Runs the request until its body is complete, it fails, or `cancel` is set (seen within about

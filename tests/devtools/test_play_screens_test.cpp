@@ -287,6 +287,35 @@ TEST_F(TestPlayScreens, PictureListWithShiftListsOnlyPicturesUnderTheCursor) {
     ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/picture_list_filtered.png"));
 }
 
+// A framed window is listed as a window and a shape by its shape text; both are as large as their
+// own width and height at the end zoom, whatever the cells of a frame image measure.
+TEST_F(TestPlayScreens, PictureListSizesAndNamesWindowsAndShapes) {
+    AddPicture(1, "System/window.png", 10, 10);
+    Game_Picture& window = g_PictureList.pictures[0];
+    window.sizedPicture = 1;
+    window.cellWidth = window.cellHeight = 16;  // a third of the frame image
+    window.columns = 200;
+    window.rows = 80;
+    window.zoomXTarget = 150;
+    window.zoomYTarget = 50;
+    window.zoomXStart = window.zoomYStart = 100;
+    window.remaining = window.total = 10;  // zooming: the size is that of the end
+    AddPicture(2, "<SQUARE>", 300, 200);
+    Game_Picture& shape = g_PictureList.pictures[1];
+    shape.sizedPicture = 1;
+    shape.shapeKind = 0;
+    shape.cellWidth = shape.cellHeight = 0;
+    shape.columns = 120;
+    shape.rows = 60;
+    g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
+    ShowPictureDetailList();
+    ASSERT_EQ(g_pages, 1);
+    const int image = CreateImage(640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[0][y * 640 + x]);
+    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/picture_list_sized.png"));
+}
+
 TEST(PictureListTextTest, CodesOutCutAndLineFeedsShown) {
     EXPECT_EQ(PictureListText("a\nb"), "a\\nb");
     std::string long_;

@@ -312,6 +312,28 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
     GraphicCache.names.clear();
 }
 
+// Ten running parallel common events take two rows; the running chain starts below the second.
+TEST_F(WindowTitle, OverlayChainFollowsTheRowsOfParallelCommons) {
+    IsTestPlay = 1;
+    g_CurrentMap.parallelSlots.resize(10);
+    for (int i = 0; i < 10; ++i) {
+        g_CurrentMap.parallelSlots[i].commonEventIndex = 20 + i;
+        g_CurrentMap.parallelSlots[i].interpreters.resize(1);
+        g_CurrentMap.parallelSlots[i].interpreters[0].line = i;
+    }
+    std::vector<EventCommand> commands(1);
+    EventInterpreter& main = g_SystemState.mainInterpreter;
+    main.list = &commands;
+    main.eventId = 12;
+    main.line = 5;
+    InputState.f8Held = 1;
+    ClearDrawTarget(0x406080);
+    Frame();
+    g_CurrentMap = CurrentMap();
+    main = EventInterpreter();
+    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(GetBackScreen(), "devtools/reference/overlay_two_rows.png"));
+}
+
 // Numbers below the screen are not drawn: a hundred thousand pictures cost one screen of text,
 // and the rows on the screen are those of a short list.
 TEST_F(WindowTitle, OverlayWithVeryManyPictures) {

@@ -172,6 +172,45 @@ TEST_F(DownloadGame, HttpsChecksCertificates) {
     EXPECT_EQ(Run(commands, result, options), "secure/1 secure/1 /-1 /-1 ");
 }
 
+// In test play a certificate that fails the check is written to the log with the host and the
+// reason, so that the author learns why 48 reads -1; certificates that serve leave no line.
+TEST_F(DownloadGame, RefusedCertificatesAreLoggedInTestPlay) {
+    const TestCertificates certificates = MakeTestCertificates();
+    WriteFileText(folder.path() / "authority.pem", certificates.authorityPem);
+    PlayerOptions options;
+    options.environment = {{"SSL_CERT_FILE", (folder.path() / "authority.pem").string()}};
+    options.tokens = {"Test_Of_Main"};
+    std::vector<std::unique_ptr<LocalHttpServer>> servers;
+    std::vector<EventCommand> commands;
+    for (const TlsIdentity* identity : {&certificates.expired, &certificates.otherName, &certificates.untrusted}) {
+        servers.push_back(std::make_unique<LocalHttpServer>(identity));
+        servers.back()->Answer("/s.txt", Body("secure"));
+        commands.push_back(Download(kWait | kStringOnly, StringVariable(1), {servers.back()->Url("/s.txt"), ""}));
+        commands.push_back(AppendToString(2, "\\sys[48] "));
+    }
+    // Through a redirect the log names the host that was refused, not the one first asked.
+    LocalHttpServer plain;
+    HttpAnswer moved;
+    moved.status = 302;
+    moved.headers = {"Location: " + servers[1]->Url("/s.txt")};
+    plain.Answer("/moved", moved);
+    const std::string movedUrl = "http://127.0.0.1:" + std::to_string(plain.port()) + "/moved";
+    commands.push_back(Download(kWait | kStringOnly, StringVariable(1), {movedUrl, ""}));
+    commands.push_back(AppendToString(2, "\\sys[48]"));
+    EXPECT_EQ(Run(commands, "\\s[2]", options), "1 -1 -1 -1");
+    std::vector<std::string> lines;
+    std::stringstream log(ReadFileText(folder.path() / "Log.txt"));
+    for (std::string line; std::getline(log, line);) {
+        if (line.find("certificate") != std::string::npos) lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 3u) << ReadFileText(folder.path() / "Log.txt");
+    const std::string head = "Download from localhost refused, its certificate failed the check: ";
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+    EXPECT_NE(lines[0].find("host name"), std::string::npos) << "the name does not match: " << lines[0];
+    EXPECT_NE(lines[1].find("signed certificate"), std::string::npos) << "signed by no known authority: " << lines[1];
+    EXPECT_EQ(lines[2], lines[0]);
+}
+
 // The game aborts a silent request by writing -1 to value 48: -1 at once, the waiting list goes
 // on, 43 and 44 read -1 from the next frame; a request still running when the game ends is
 // cancelled and joined, and the player exits at once.

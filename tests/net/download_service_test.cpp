@@ -71,6 +71,42 @@ TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
     EXPECT_FALSE(fs::exists(fs::path(ExeFolder) / "a.txt"));
 }
 
+// The game writes -1 to value 48 after the worker ended but before the poll saw it: nothing is
+// cut short, the text is kept and 48 reads 1 from the next poll on; a request of the same frame
+// is accepted at once. A failed request so aborted is reported as the poll reports it.
+TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
+    ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000001));
+    PollDownload();
+    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    g_Variables.SetNumber(9000048, -1);
+    EXPECT_EQ(wait, 0);
+    EXPECT_FALSE(IsDownloadBusy());
+    PollDownload();
+    EXPECT_EQ(g_Variables.GetString(3000001), "downloaded");
+    EXPECT_EQ(g_Variables.GetNumber(9000048), 1);
+
+    ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000002));
+    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    AbortDownload();
+    ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000003)) << "the service is free in the same frame";
+    EXPECT_TRUE(IsDownloadBusy());
+    PollUntilEnded();
+    EXPECT_EQ(g_Variables.GetString(3000002), "downloaded");
+    EXPECT_EQ(g_Variables.GetString(3000003), "downloaded");
+    EXPECT_EQ(g_Variables.GetNumber(9000048), 1);
+
+    // A target file that cannot be written: the worker leaves its report for the poll.
+    fs::create_directories(fs::path(ExeFolder) / "taken.txt" / "inside");
+    TakeErrorLog();
+    ASSERT_TRUE(Start(server.Url("/text.txt"), "taken.txt"));
+    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    AbortDownload();
+    EXPECT_FALSE(IsDownloadBusy());
+    EXPECT_NE(TakeErrorLog().find("taken.txt"), std::string::npos);
+    PollDownload();
+    EXPECT_EQ(g_Variables.GetNumber(9000048), -1);
+}
+
 // A request that ended but was not yet taken over when the game resets is dropped: its text
 // never reaches the next game's variable.
 TEST_F(DownloadServiceTest, EndOfTheGameDropsEndedAndRunningRequests) {

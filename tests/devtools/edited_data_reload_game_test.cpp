@@ -1,0 +1,71 @@
+// F11 in test play reads the edited data again, in the real player. A file the author damaged
+// in between is renamed ".broken" and reported, and the player ends as at any other load of a
+// damaged file: it does not go on with half the data read again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "interpreter/command_codes.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kF11 = 87;
+constexpr int32_t kNotEqual = 1 << 28;
+
+// Writes "ready.txt", then waits frame by frame until "go.txt" appears.
+std::vector<EventCommand> WaitForTheTest() {
+    return {SetStringVariable(1, "ready"),
+            WriteStringToFile(1, "ready.txt"),
+            Code(kCodeLoopStart),
+            Indented(ReadFileIntoString(2, "go.txt"), 1),
+            Code(kCodeStringCondition, {1, StringVariable(2) | kNotEqual}, 1, {"<NoFile>"}),
+            Code(kCodeCase, {1}, 1),
+            Code(kCodeBreakLoop, {}, 2),
+            Code(kCodeBranchEnd, {}, 1),
+            Code(kCodeWait, {1}, 1),
+            Code(kCodeLoopEnd)};
+}
+
+TEST(EditedDataReloadGame, DamagedFileFoundByTheReloadEndsThePlayer) {
+    for (const std::string file : {"BasicData/SysDataBase.dat", "BasicData/DataBase.dat", "BasicData/TileSetData.dat"}) {
+        SCOPED_TRACE(file);
+        TempFolder game;
+        std::vector<EventCommand> commands = WaitForTheTest();
+        Append(commands, {Code(kCodeSimulateKeyInput, {1 << 28, kF11 + 100}), Code(kCodeWait, {3})});
+        GameDescription description = ResultGame(commands, "ran on");
+        // Files that carry a check byte, so that damage shows.
+        FileForm checked;
+        checked.seeds = {1, 2, 3};
+        description.databases[0].form = description.databases[2].form = description.tilesets.form = checked;
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+
+        // Once the game runs, the author's edit damages the file: its check byte no longer fits.
+        const fs::path damaged = game.path() / "Data" / file;
+        bool edited = false;
+        PlayerOptions options;
+        options.tokens = {"Test_Of_Main"};
+        options.closeWhen = [&](const std::string&) {
+            if (edited || !fs::exists(game.path() / "ready.txt")) return false;
+            std::string bytes = ReadFileText(damaged);
+            bytes[2] = static_cast<char>(bytes[2] ^ 1);
+            WriteFileText(damaged, bytes);
+            WriteFileText(game.path() / "go.txt", "go");
+            edited = true;
+            return false;
+        };
+        RunToTheEnd(game.path(), options, 1);
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(ReadResult(game.path()), "") << "no command runs after the reload failed";
+        EXPECT_FALSE(fs::exists(damaged));
+        EXPECT_TRUE(fs::exists(damaged.string() + ".broken"));
+        const std::string report = ReadFileText(game.path() / "Game_ErrorLog.txt");
+        EXPECT_NE(report.find(damaged.filename().string()), std::string::npos) << report;
+    }
+}
+
+}  // namespace
