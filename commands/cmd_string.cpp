@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -241,7 +242,7 @@ uint8_t CmdStringOperation(EventInterpreter& context) {
                 }
                 break;
             }
-            default: result = source; break;  // set, append and their aliases
+            default: result = std::move(source); break;  // set, append and their aliases
         }
     }
 

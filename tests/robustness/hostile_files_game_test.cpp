@@ -110,7 +110,10 @@ TEST_F(HostileFilesGame, TextDoubledFortyTimesStopsAtTheBoundAndTheGameGoesOn) {
         MakeCommand({kCodeLoopEnd}),
         WriteStringToFile(1, "doubled.txt"),
     });
-    RunToTheEnd(folder.path(), PlayerOptions(), 0);
+    // Gigabytes of text are copied under the sanitizers: half a minute of a busy machine's time.
+    PlayerOptions options;
+    options.timeoutSeconds = 240;
+    RunToTheEnd(folder.path(), options, 0);
     EXPECT_EQ(ReadResult(folder.path()), "done");
     // The text stays as the last doubling within the bound left it.
     std::error_code error;
