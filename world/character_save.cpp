@@ -54,6 +54,12 @@ void WalkOverlays(Io& io, std::vector<std::string>& names) {
     for (uint16_t i = 0; i < count; ++i) io.Text16(names[i]);
 }
 
+bool DrawnPlaceFits(int32_t cell, int32_t pixelOffset) {
+    const int64_t atRest = int64_t{cell} * TileSize * 2;
+    const int64_t drawn = atRest + int64_t{4} * pixelOffset;
+    return atRest >= INT32_MIN && atRest <= INT32_MAX && drawn >= INT32_MIN && drawn <= INT32_MAX;
+}
+
 // The character record. Reading leaves the graphic name and the overlay names as stored in
 // the fields; `ApplyReadGraphics` then applies them as the graphic setters do.
 template <class Io>
@@ -105,6 +111,10 @@ void WalkCharacter(Io& io, Game_Character& c) {
         io.U8(c.useMask);
         io.I32(c.pixelOffsetX);
         io.I32(c.pixelOffsetY);
+    }
+    // A place that cannot be drawn in quarter pixels is a damaged record, not a character.
+    if constexpr (Io::kReading) {
+        if (!DrawnPlaceFits(c.x, c.pixelOffsetX) || !DrawnPlaceFits(c.y, c.pixelOffsetY)) io.Refuse();
     }
     if (io.Since(139)) io.I32(c.animMode);
     if (io.Since(140)) {

@@ -207,6 +207,8 @@ TEST_F(CharacterSaveTest, DamagedRecordsFailAndLeaveTheParty) {
         {"four followers", PartyRecord(4).bytes},
         {"six followers", PartyRecord(6).bytes},
         {"negative follower count", withInt(hero, -1)},
+        {"cell past the drawn range", withInt(4, 1 << 30)},
+        {"cell before the drawn range", withInt(8, -(1 << 30))},
         {"negative extra count", withInt(extraCount, -3)},
         {"extra count past the bytes", withInt(extraCount, 0x7FFFFFFF)},
         {"overlay count past the bytes", withInt(overlayCount, 0xFFFF)},
