@@ -331,7 +331,14 @@ template <int passes>
 
 // The walk over a whole file; built for wide vector units too where the processor has them. Not
 // under ThreadSanitizer: the clones' resolver runs at load time, before the sanitizer is ready.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+#define ZANT_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZANT_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ZANT_THREAD_SANITIZER)
 [[gnu::target_clones("avx512f", "avx2", "sse4.1", "default")]]
 #endif
 uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, const uint8_t* seeds) {
