@@ -3,6 +3,7 @@
 
 #include "platform/midi_file.h"
 #include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_fonts.h"
 #include "tools/gamedata/sound_writer.h"
 
 namespace {
@@ -67,9 +68,8 @@ class MidiRender : public SoundCaptureTest {
 protected:
     void SetUp() override {
         SoundCaptureTest::SetUp();
-        const std::vector<std::string> fonts = FindSoundFonts("");
-        if (fonts.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
-        ASSERT_TRUE(StartMidiSynth(fonts.front()));
+        if (PinnedSoundFont().empty()) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+        ASSERT_TRUE(StartMidiSynth(PinnedSoundFont()));
         SetMidiLevel(-12);
         SetMidiTempo(1.0f);
     }
@@ -108,7 +108,7 @@ TEST_F(MidiRender, SeekTempoKeyShiftPauseAndStop) {
     std::vector<double> levels = FrameLevels(60);
     EXPECT_EQ(FirstLoudFrame(levels), 30);
     const std::vector<int> tone = RunFrames(20);
-    EXPECT_NEAR(MeasuredHertz(tone, 0, tone.size()), 880, 15);
+    EXPECT_NEAR(PitchHertz(tone, 0, tone.size()), 880, 15);
 
     PlayMidiSong(2, 0, 0);
     SetMidiTempo(2.0f);  // the note comes after half a second
@@ -145,7 +145,7 @@ TEST_F(MidiRender, ANewSongStartsCleanOfTheSongBefore) {
     for (size_t i = 0; i < first.size(); ++i) difference[i] = first[i] - again[i];
     // Only the note's first frame may differ a little: its synthesiser voice played before.
     EXPECT_LT(Rms(difference, 16 * 800, 24 * 800), Rms(first, 16 * 800, 24 * 800) / 50);
-    EXPECT_NEAR(MeasuredHertz(again, 20 * 800, 10 * 800), 880, 5);
+    EXPECT_NEAR(PitchHertz(again, 20 * 800, 10 * 800), 880, 5);
 }
 
 TEST_F(MidiRender, LoopsBackToController111) {
@@ -162,10 +162,12 @@ TEST_F(MidiRender, LevelScalesAndMinus127Silences) {
     const std::vector<uint8_t> song = NoteSong(0);
     ASSERT_TRUE(AddMidiSong(4, song.data(), song.size()));
     PlayMidiSong(4, 0, 0);
-    const double full = FrameLevels(20)[19];
+    const std::vector<double> full = FrameLevels(22);
+    PlayMidiSong(4, 0, 0);  // the same song again, turned down 40 steps after 20 frames
+    FrameLevels(20);
     SetMidiLevel(-52);
     const double lower = FrameLevels(2)[1];
-    EXPECT_NEAR(lower / full, std::pow(10.0, -40 * 0.35 / 20), 0.05);
+    EXPECT_NEAR(lower / full[21], std::pow(10.0, -40 * 0.35 / 20), 0.02);
     SetMidiLevel(-127);
     EXPECT_EQ(FrameLevels(2)[1], 0);
 }

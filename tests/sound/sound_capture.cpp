@@ -35,6 +35,32 @@ double MeasuredHertz(const std::vector<int>& samples, size_t from, size_t count)
     return crossings < 2 ? 0 : (crossings - 1) * double(kSoundOutputRate) / (last - first);
 }
 
+double PitchHertz(const std::vector<int>& samples, size_t from, size_t count) {
+    const int shortest = kSoundOutputRate / 4000, longest = kSoundOutputRate / 40;
+    if (from + count > samples.size() || count <= static_cast<size_t>(longest) * 2) return 0;
+    // Normalised autocorrelation of the window with itself shifted by each lag.
+    const size_t n = count - longest - 1;
+    std::vector<double> r(longest + 2, 0.0);
+    for (int lag = shortest - 1; lag <= longest + 1; ++lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = from; i < from + n; ++i) {
+            xy += double(samples[i]) * samples[i + lag];
+            xx += double(samples[i]) * samples[i];
+            yy += double(samples[i + lag]) * samples[i + lag];
+        }
+        r[lag] = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+    }
+    const double best = *std::max_element(r.begin() + shortest, r.begin() + longest + 1);
+    // The first peak nearly as high as the best is the period; its multiples repeat it too.
+    for (int lag = shortest; lag <= longest && best > 0.5; ++lag) {
+        if (r[lag] < 0.9 * best || r[lag] < r[lag - 1] || r[lag] < r[lag + 1]) continue;
+        const double curve = r[lag - 1] - 2 * r[lag] + r[lag + 1];
+        const double shift = curve < 0 ? 0.5 * (r[lag - 1] - r[lag + 1]) / curve : 0;
+        return kSoundOutputRate / (lag + shift);
+    }
+    return 0;
+}
+
 int LargestStep(const std::vector<int>& samples, size_t from, size_t count) {
     int largest = 0;
     for (size_t i = from + 1; i < std::min(samples.size(), from + count); ++i) {

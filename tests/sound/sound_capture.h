@@ -46,7 +46,11 @@ private:
 std::vector<int> CapturedLeft(const std::string& path);
 // Root mean square of samples [from, from + count).
 double Rms(const std::vector<int>& samples, size_t from, size_t count);
-// Frequency from the rising zero crossings of samples [from, from + count) at 48 kHz.
+// Frequency from the rising zero crossings of samples [from, from + count) at 48 kHz: exact for
+// a pure tone, but the overtones of an instrument add crossings of their own.
 double MeasuredHertz(const std::vector<int>& samples, size_t from, size_t count);
+// Fundamental of an instrument's tone in samples [from, from + count), between 40 and 4000 Hz,
+// from the shortest period at which the tone repeats (0 when none is found).
+double PitchHertz(const std::vector<int>& samples, size_t from, size_t count);
 // Largest step between neighbouring samples: a click stands out far above a smooth wave's.
 int LargestStep(const std::vector<int>& samples, size_t from, size_t count);

@@ -15,6 +15,8 @@ namespace {
 
 TEST(SoundDevice, TheCallbackPlaysASoundDecodedAhead) {
     TempFolder folder;
+    // Encoded before the device opens: the device writes silence while the test waits.
+    const std::vector<uint8_t> ogg = OggVorbisBytes(SineTone(1000, 48000, 48000 * 3, 0.5), 48000, 1, {});
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", folder.file("out.raw").c_str(), 1);
     OpenSoundOutput();
@@ -24,7 +26,6 @@ TEST(SoundDevice, TheCallbackPlaysASoundDecodedAhead) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         GTEST_SKIP() << "SDL's disk driver is not available";
     }
-    const std::vector<uint8_t> ogg = OggVorbisBytes(SineTone(1000, 48000, 48000 * 3, 0.5), 48000, 1, {});
     const int sound = CreateSoundFromMemory(ogg.data(), ogg.size(), false);
     ASSERT_GE(sound, 1);
     PlaySound(sound, false, true);

@@ -1,8 +1,12 @@
 // Whole games run headless by the real player with the sound captured: what a player hears.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "interpreter/command_codes.h"
 #include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_fonts.h"
 #include "tests/support/game_fixture.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
@@ -71,7 +75,51 @@ TEST(SoundGame, ABrokenGameSoundFontFallsBackToTheSystemOne) {
     const std::vector<int> out = CapturedLeft(game.file("capture.wav"));
     ASSERT_GE(out.size(), 30u * 800);
     EXPECT_GT(Rms(out, 2 * 800, 18 * 800), 300);
-    EXPECT_NEAR(MeasuredHertz(out, 2 * 800, 18 * 800), 440, 5);  // the flute's A, before its overtone grows
+    EXPECT_NEAR(PitchHertz(out, 2 * 800, 18 * 800), 440, 5);  // the flute's A, whichever font the system has
+}
+
+// Every General MIDI font the system has, given to a game as its own, plays the game's tune
+// with each note at its pitch: four instruments, one after another, low to high.
+TEST(SoundGame, EachInstalledSoundFontPlaysTheTuneAtPitch) {
+    const std::vector<std::string> fonts = InstalledSoundFonts();
+    if (fonts.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    TempFolder game;
+    GameDescription description = ResultGame(
+        {MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {"BGM/tune.mid"}),
+         MakeCommand({kCodeWait, 190})},
+        "done");
+    description.info.Options[3] = 1;  // the game uses MIDI
+    ASSERT_TRUE(WriteGame(game.path().string(), description));
+    struct Note {
+        int program, key;
+        double hertz;
+    } const notes[] = {{71, 57, 220.0}, {73, 69, 440.0}, {80, 76, 659.26}, {48, 72, 523.25}};
+    MidiTrack track;  // a note each 0.75 s, on a channel of its own; the strings' long release last
+    for (int i = 0; i < 4; ++i) {
+        track.events.push_back(MidiProgram(0, i, notes[i].program));
+        track.events.push_back(MidiNoteOn(i * 720, i, notes[i].key, 110));
+        track.events.push_back(MidiNoteOff(i * 720 + 400, i, notes[i].key));
+    }
+    WriteBytesToFile(game.file("Data/BGM/tune.mid"), MidiFileBytes(480, {track}));
+    for (const std::string& font : fonts) {
+        SCOPED_TRACE(font);
+        std::filesystem::remove(game.path() / "Music.sf2");
+        std::filesystem::create_symlink(font, game.path() / "Music.sf2");
+        PlayerOptions options;
+        options.environment = {{"ZANT_SOUND_CAPTURE", game.file("capture.wav")}};
+        const PlayerRun result = RunPlayer(game.path(), options);
+        ASSERT_EQ(result.exitCode, 0) << result.standardError;
+        ASSERT_EQ(ReadResult(game.path()), "done");
+        const std::vector<int> out = CapturedLeft(game.file("capture.wav"));
+        size_t start = 0;  // the first sound of the tune
+        while (start < out.size() && std::abs(out[start]) < 100) ++start;
+        ASSERT_LT(start, 10u * 800);
+        for (int i = 0; i < 4; ++i) {
+            // 0.3 s of each note, from a tenth of a second after its start
+            const double hertz = PitchHertz(out, start + i * 36000 + 4800, 14400);
+            EXPECT_NEAR(hertz, notes[i].hertz, notes[i].hertz * 0.015) << "note " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "interpreter/variable_links.h"
 #include "sound/sound_manager.h"
 #include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_fonts.h"
 #include "tests/support/sound_rows.h"
 #include "tools/gamedata/sound_writer.h"
 
@@ -330,8 +331,8 @@ TEST(SoundFont, TheGameFolderComesFirst) {
 namespace {
 
 TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
-    const std::vector<std::string> fonts = FindSoundFonts("");
-    if (fonts.empty() || !StartMidiSynth(fonts.front())) GTEST_SKIP() << "no General MIDI sound font installed";
+    if (PinnedSoundFont().empty()) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    ASSERT_TRUE(StartMidiSynth(PinnedSoundFont()));
     MidiEnabled = 1;
     MidiTrack track;
     track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110), MidiNoteOff(1900, 0, 69)};  // a flute: nearly a sine
@@ -347,7 +348,7 @@ TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
     const std::vector<int> out = Frames(20);
     EXPECT_LT(Rms(out, 0, 800), 300);  // the first update holds the fade's start: -127
     EXPECT_GT(Rms(out, 2 * 800, 800), 200);
-    EXPECT_NEAR(MeasuredHertz(out, 2 * 800, 4000), 440, 10);
+    EXPECT_NEAR(PitchHertz(out, 2 * 800, 4000), 440, 10);
     EXPECT_NEAR(g_VariableLinks.ReadSoundTime(0, false), 333, 20);
     g_SoundManager.Play(0, 1, 0, 0, 0);  // its file is missing: the song goes on
     EXPECT_EQ(g_SystemState.currentBgm, 1);
