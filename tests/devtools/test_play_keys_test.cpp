@@ -1,0 +1,216 @@
+// The function keys that open test-play tools (F3 debug window, F7 picture list, F9 variable
+// viewer and cursor lock), Shift+F11 in test play, and the Windows key's full-screen restore,
+// each pressed as the game reads keys and handled by the function-key handler.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/debug_text.h"
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "core/window_hooks.h"
+#include "data/game_info.h"
+#include "devtools/debug_window.h"
+#include "devtools/function_keys.h"
+#include "devtools/picture_detail_list.h"
+#include "devtools/test_play_screen.h"
+#include "devtools/variable_viewer.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "screen/picture_list.h"
+
+namespace {
+
+constexpr int kF3 = 61, kF7 = 65, kF9 = 67, kF11 = 87, kLeftShift = 42, kLeftWindows = 219;
+
+// Each page a test-play screen shows, as pixels; the window is closed at once, which ends the screen.
+std::vector<std::vector<uint32_t>> g_pages;
+void OnPageShown() {
+    g_pages.push_back(GetImagePixels(GetBackScreen()));
+    InjectWindowCloseEvent();
+}
+
+int g_screenReloads = 0;
+void CountScreenReload() { ++g_screenReloads; }
+
+class TestPlayKeys : public testing::Test {
+protected:
+    void SetUp() override {
+        PlatformScreenSettings() = ScreenModeSettings{};
+        ASSERT_EQ(StartPlatform(), 0);
+        ASSERT_EQ(StartGraphics(640, 480), 0);
+        g_GameInfo.SetDefaults();
+        g_Runtime = Game_Runtime();
+        g_Runtime.scene = 1;
+        ResetInputState();
+        IsTestPlay = 1;
+        WindowMode = 1;
+        RestorePending = 0;
+        g_pages.clear();
+        g_screenReloads = 0;
+        TestPlayPageShown = OnPageShown;
+        savedPorts_ = g_FunctionKeyPorts;
+        g_FunctionKeyPorts.reloadScreenResources = CountScreenReload;
+        g_PictureList = Game_PictureList();
+        g_PictureList.pictures.resize(2);
+    }
+    void TearDown() override {
+        if (DebugWindowOpen == 1) CloseDebugWindow();
+        g_FunctionKeyPorts = savedPorts_;
+        TestPlayPageShown = nullptr;
+        IsTestPlay = 0;
+        WindowMode = 1;
+        RestorePending = 0;
+        g_PictureList = Game_PictureList();
+        g_Runtime = Game_Runtime();
+        ResetInputState();
+        ShutdownGraphics();
+        ShutdownPlatform();
+    }
+    // The same game frame behind every screen.
+    static void DrawGameFrame() {
+        ClearDrawTarget(0x305070);
+        DrawBox(100, 100, 400, 300, 0xE0C040, true);
+    }
+    // One frame in which `key` goes down (with `held` already down), read and handled as the
+    // frame loop does.
+    void Press(int key, int held = -1) {
+        DrawGameFrame();
+        if (held >= 0) ASSERT_TRUE(InjectKeyEvent(held, true));
+        ASSERT_TRUE(InjectKeyEvent(key, true));
+        ProcessMessages();
+        UpdateInput();
+        HandleFunctionKeys();
+        ASSERT_TRUE(InjectKeyEvent(key, false));
+        if (held >= 0) ASSERT_TRUE(InjectKeyEvent(held, false));
+        ProcessMessages();
+        UpdateInput();
+        g_Runtime.scene = 1;  // the closed window ended the screen; the game goes on for the next key
+    }
+    // The page a screen shows when called directly.
+    std::vector<uint32_t> PageOf(void (*show)()) {
+        DrawGameFrame();
+        g_pages.clear();
+        show();
+        g_Runtime.scene = 1;
+        EXPECT_EQ(g_pages.size(), 1u);
+        const std::vector<uint32_t> page = g_pages.empty() ? std::vector<uint32_t>() : g_pages[0];
+        g_pages.clear();
+        return page;
+    }
+    FunctionKeyPorts savedPorts_;
+};
+
+// F7 shows the picture list and F9 the variable viewer, only in test play; F3 opens and closes the
+// debug window, only in test play.
+TEST_F(TestPlayKeys, F3F7AndF9OpenTheirToolsOnlyInTestPlay) {
+    const std::vector<uint32_t> pictureList = PageOf(ShowPictureDetailList);
+    const std::vector<uint32_t> viewer = PageOf([] { ShowVariableViewer(true); });
+    ASSERT_NE(pictureList, viewer);
+
+    Press(kF7);
+    ASSERT_EQ(g_pages.size(), 1u);
+    EXPECT_TRUE(g_pages[0] == pictureList) << "F7 shows the picture list";
+    g_pages.clear();
+    Press(kF9);
+    ASSERT_EQ(g_pages.size(), 1u);
+    EXPECT_TRUE(g_pages[0] == viewer) << "F9 shows the variable viewer";
+    g_pages.clear();
+
+    EXPECT_EQ(DebugWindowOpen, 0);
+    Press(kF3);
+    EXPECT_EQ(DebugWindowOpen, 1);
+    Press(kF3);
+    EXPECT_EQ(DebugWindowOpen, 0);
+
+    IsTestPlay = 0;
+    for (int key : {kF3, kF7, kF9}) Press(key);
+    EXPECT_EQ(g_pages.size(), 0u);
+    EXPECT_EQ(DebugWindowOpen, 0);
+}
+
+// Where the game allows the cursor lock, F9 switches it and asks for the title to be rebuilt;
+// in test play the variable viewer follows in the same press.
+TEST_F(TestPlayKeys, F9SwitchesTheCursorLockWhereTheGameAllowsIt) {
+    IsTestPlay = 0;
+    g_Runtime.windowTitleMode = 0;
+    Press(kF9);
+    EXPECT_EQ(g_Runtime.cursorClipSetting, 1) << "the game did not allow the lock";
+    EXPECT_EQ(g_Runtime.windowTitleMode, 0);
+
+    g_Runtime.cursorClipAllowed = 1;
+    Press(kF9);
+    EXPECT_EQ(g_Runtime.cursorClipSetting, 0);
+    EXPECT_EQ(g_Runtime.windowTitleMode, -10);
+    g_Runtime.cursorClipAllowed = 1;
+    Press(kF9);
+    EXPECT_EQ(g_Runtime.cursorClipSetting, 1);
+    EXPECT_EQ(g_pages.size(), 0u);
+
+    IsTestPlay = 1;
+    g_Runtime.cursorClipAllowed = 1;
+    Press(kF9);
+    EXPECT_EQ(g_Runtime.cursorClipSetting, 0);
+    EXPECT_EQ(g_pages.size(), 1u);
+}
+
+// In test play F11 reads the edited data again; with Shift held it switches full screen instead,
+// whatever the game's F11 switch says, and reads nothing.
+TEST_F(TestPlayKeys, ShiftF11InTestPlaySwitchesFullScreenAndReloadsNothing) {
+    g_GameInfo.Options[25] = 0;
+    WindowMode = 0;
+    Press(kF11, kLeftShift);
+    EXPECT_EQ(WindowMode, 1) << "back to the window";
+    EXPECT_EQ(g_screenReloads, 1);
+    EXPECT_FALSE(g_Runtime.reloadMark) << "no data read again";
+    EXPECT_EQ(g_Runtime.clearScreenRequest, 0);
+    EXPECT_EQ(g_Runtime.scene, 1);
+
+    // Outside test play the game's switch decides, and Shift changes nothing.
+    IsTestPlay = 0;
+    WindowMode = 0;
+    Press(kF11, kLeftShift);
+    EXPECT_EQ(WindowMode, 0);
+    g_GameInfo.Options[25] = 1;
+    Press(kF11);
+    EXPECT_EQ(WindowMode, 1);
+    EXPECT_EQ(g_screenReloads, 2);
+}
+
+// A Windows key marks the full-screen game for restoring; the restore happens at a later frame,
+// once the window is active and still full screen.
+TEST_F(TestPlayKeys, WindowsKeyRestoresTheFullScreenGameOnceItIsActiveAgain) {
+    IsTestPlay = 0;
+    WindowMode = 0;
+    Press(kLeftWindows);
+    EXPECT_EQ(RestorePending, 1);
+    EXPECT_EQ(g_screenReloads, 0) << "not in the frame of the key";
+
+    ASSERT_TRUE(InjectFocusEvent(false));
+    ProcessMessages();
+    UpdateInput();
+    HandleFunctionKeys();
+    EXPECT_EQ(g_screenReloads, 0) << "not while the window is in the background";
+    ASSERT_TRUE(InjectFocusEvent(true));
+    ProcessMessages();
+    UpdateInput();
+    HandleFunctionKeys();
+    EXPECT_EQ(g_screenReloads, 1);
+    EXPECT_EQ(RestorePending, 0);
+    HandleFunctionKeys();
+    EXPECT_EQ(g_screenReloads, 1) << "once";
+
+    // A windowed game keeps the mark and does nothing.
+    WindowMode = 1;
+    Press(kLeftWindows);
+    HandleFunctionKeys();
+    EXPECT_EQ(RestorePending, 1);
+    EXPECT_EQ(g_screenReloads, 1);
+}
+
+}  // namespace

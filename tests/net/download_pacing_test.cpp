@@ -1,0 +1,176 @@
+// How downloads pace themselves and what their progress values read: the main thread's pause
+// before a request that follows others within 30 seconds, the worker's pause after the body, and
+// the rate, elapsed and remaining seconds a game reads while a slow answer arrives.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <set>
+
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "net/download.h"
+#include "net/download_job.h"
+#include "platform/clock.h"
+#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/local_http_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ElapsedMs(Clock::time_point since) {
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// Request times one second inside and one second outside the 30-second window, so that a second
+// ticking over during the test changes no answer.
+std::array<int32_t, 7> RequestSeconds(const std::set<int>& recentSlots) {
+    const int32_t now = GetMilliseconds() / 1000;
+    std::array<int32_t, 7> seconds{};
+    for (int slot = 0; slot < 7; ++slot) seconds[slot] = recentSlots.count(slot) ? now - 29 : now - 31;
+    return seconds;
+}
+
+class DownloadPacingTest : public InterpreterTest {
+protected:
+    LocalHttpServer server;
+    TempFolder folder;
+    std::string savedExeFolder = ExeFolder;
+    int32_t& wait = g_SystemState.mainInterpreter.downloadWait;
+
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        ExeFolder = folder.path().string() + "/";
+        g_DownloadRequest = DownloadRequest();
+        HttpAnswer text;
+        text.body = "downloaded";
+        server.Answer("/text.txt", text);
+    }
+    void TearDown() override {
+        EndDownloads();
+        ExeFolder = savedExeFolder;
+        InterpreterTest::TearDown();
+    }
+    // The same server by address: not "localhost", so the request is paced.
+    std::string RemoteUrl(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(server.port()) + path;
+    }
+    void PollUntilEnded() {
+        for (int i = 0; i < 1000 && IsDownloadBusy(); ++i) {
+            PollDownload();
+            if (IsDownloadBusy()) WaitMilliseconds(10);
+        }
+    }
+};
+
+// The slots move one place older before they are tested: a request made `k` requests ago sits in
+// slot k. Slots 1 and 2 cost 200 ms each, slot 3 nothing, slots 4 to 6 a second each.
+TEST_F(DownloadPacingTest, StartWaitsForEachRecentRequestBeforeTheWorkerStarts) {
+    struct Case {
+        std::set<int> recentBeforeTheShift;
+        int waitMs;
+    };
+    const Case cases[] = {
+        {{}, 0}, {{0}, 200}, {{2}, 0}, {{1, 3}, 1200}, {{5}, 1000}, {{6}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "recent slots " << testing::PrintToString(c.recentBeforeTheShift));
+        g_DownloadRequest = DownloadRequest();
+        g_DownloadRequest.requestSeconds = RequestSeconds(c.recentBeforeTheShift);
+        const int32_t now = GetMilliseconds() / 1000;
+        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(StartDownload(RemoteUrl("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
+        const int took = ElapsedMs(start);
+        EXPECT_GE(took, c.waitMs - 5);
+        EXPECT_LT(took, c.waitMs + 150);
+        EXPECT_GE(g_DownloadRequest.requestSeconds[0], now) << "this request enters slot 0";
+        EndDownloads();
+    }
+    // A request to "localhost" neither waits nor enters the slots.
+    g_DownloadRequest = DownloadRequest();
+    g_DownloadRequest.requestSeconds = RequestSeconds({0, 1, 2, 3, 4, 5, 6});
+    const std::array<int32_t, 7> before = g_DownloadRequest.requestSeconds;
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(StartDownload(server.Url("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
+    EXPECT_LT(ElapsedMs(start), 150);
+    EXPECT_EQ(g_DownloadRequest.requestSeconds, before);
+}
+
+// The worker always pauses 500 ms before the body; after it, a paced request pauses 900 ms more,
+// plus 100, 100, 300, 400 and 500 ms for recent slots 1, 2, 4, 5 and 6.
+TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
+    struct Case {
+        bool local;
+        std::set<int> recentSlots;  // as the job holds them, after the shift
+        int waitMs;
+    };
+    const Case cases[] = {
+        {true, {1, 2, 4, 5, 6}, 500}, {false, {}, 1400},      {false, {3}, 1400},
+        {false, {1, 2}, 1600},        {false, {4}, 1700},     {false, {5, 6}, 2300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.local ? "local, " : "") << "recent slots "
+                                        << testing::PrintToString(c.recentSlots));
+        DownloadJob job;
+        job.http.url = RemoteUrl("/text.txt");
+        job.http.userAgent = "test";
+        job.http.proxyMode = HttpProxyMode::Direct;
+        job.isLocal = c.local;
+        job.keepText = 1;
+        job.stringOnly = 1;
+        job.gameFolder = ExeFolder;
+        job.requestSeconds = RequestSeconds(c.recentSlots);
+        const Clock::time_point start = Clock::now();
+        RunDownload(job);
+        const int took = ElapsedMs(start);
+        EXPECT_EQ(job.result.load(), 1);
+        EXPECT_EQ(job.body.bytes(), "downloaded");
+        EXPECT_GE(took, c.waitMs - 5);
+        EXPECT_LT(took, c.waitMs + 150);
+    }
+}
+
+// Values 45 to 47 follow the bytes as they arrive: the average rate since the start, the whole
+// seconds as of the last piece, and the seconds left at that rate (0 when no length is announced).
+TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
+    for (bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "length announced" : "no length");
+        g_DownloadRequest = DownloadRequest();
+        HttpAnswer slow;
+        slow.body = std::string(4000, 'x');
+        slow.pieceBytes = 1000;
+        slow.pieceDelayMs = 600;
+        slow.noLength = !announced;
+        server.Answer("/slow.bin", slow);
+        ASSERT_TRUE(StartDownload(server.Url("/slow.bin"), "", 1, 3000002, &wait, 0, "", 1));
+        // The worker publishes the four values one by one: a set is checked once two polls agree.
+        std::array<int32_t, 4> last{-1, -1, -1, -1};
+        int seenRemaining = 0, lastElapsed = 0, polls = 0;
+        while (IsDownloadBusy() && polls++ < 1000) {
+            PollDownload();
+            const std::array<int32_t, 4> v = {g_Variables.GetNumber(9000043), g_Variables.GetNumber(9000045),
+                                              g_Variables.GetNumber(9000046), g_Variables.GetNumber(9000047)};
+            const auto [received, rate, elapsed, remaining] = v;
+            EXPECT_GE(elapsed, lastElapsed);
+            lastElapsed = elapsed;
+            if (v == last) {
+                EXPECT_EQ(rate, received / std::max(elapsed, 1)) << received << " bytes in " << elapsed << " s";
+                EXPECT_EQ(remaining, announced && received > 0 ? (4000 - received) / std::max(rate, 1) : 0)
+                    << received << " bytes at " << rate << " per second";
+                seenRemaining = std::max(seenRemaining, remaining);
+            }
+            last = v;
+            WaitMilliseconds(10);
+        }
+        // Pieces arrive at about 0.6, 1.2, 1.8 and 2.4 seconds: the last one in the third second.
+        EXPECT_EQ(g_Variables.GetNumber(9000048), 1);
+        EXPECT_EQ(g_Variables.GetNumber(9000043), 4000);
+        EXPECT_EQ(g_Variables.GetNumber(9000046), 2);
+        EXPECT_EQ(g_Variables.GetNumber(9000045), 2000);
+        EXPECT_EQ(g_Variables.GetNumber(9000047), 0);
+        if (announced) EXPECT_GE(seenRemaining, 1) << "some time was left while it ran";
+    }
+}
+
+}  // namespace
