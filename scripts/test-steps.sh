@@ -42,8 +42,8 @@ run_gtest() {
 }
 
 # in_pool LIMIT FUNCTION ITEM...: runs FUNCTION ITEM for every item, at most LIMIT at once; fails
-# when any failed.
-in_pool() {
+# when any failed. A subshell of its own, so that it waits only for its own jobs.
+in_pool() (
   local limit="$1" fn="$2" running=0 rc=0
   shift 2
   for item in "$@"; do
@@ -59,7 +59,7 @@ in_pool() {
     running=$((running - 1))
   done
   return "$rc"
-}
+)
 
 # longest_first PROGRAM...: the test programs, most tests first, so the longest start first.
 longest_first() {
