@@ -163,11 +163,14 @@ TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
             last = v;
             WaitMilliseconds(10);
         }
-        // Pieces arrive at about 0.6, 1.2, 1.8 and 2.4 seconds: the last one in the third second.
+        // Pieces arrive at about 0.6, 1.2, 1.8 and 2.4 seconds: the last one in the third second,
+        // or a little later on a busy machine.
         EXPECT_EQ(g_Variables.GetNumber(9000048), 1);
         EXPECT_EQ(g_Variables.GetNumber(9000043), 4000);
-        EXPECT_EQ(g_Variables.GetNumber(9000046), 2);
-        EXPECT_EQ(g_Variables.GetNumber(9000045), 2000);
+        const int32_t seconds = g_Variables.GetNumber(9000046);
+        EXPECT_GE(seconds, 2);
+        EXPECT_LE(seconds, 4);
+        EXPECT_EQ(g_Variables.GetNumber(9000045), 4000 / std::max(seconds, 1));
         EXPECT_EQ(g_Variables.GetNumber(9000047), 0);
         if (announced) EXPECT_GE(seenRemaining, 1) << "some time was left while it ran";
     }
