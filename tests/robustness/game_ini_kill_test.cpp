@@ -2,7 +2,9 @@
 // settings file "Game.ini", rewritten three times a run, is found whole after every kill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -23,7 +25,7 @@ TEST(GameIniKill, SettingsFileIsWholeAfterEveryKill) {
     std::filesystem::create_hard_link(folder.path() / "Game.ini", folder.path() / "old.ini");
     const auto started = std::chrono::steady_clock::now();
     const PlayerRun whole = RunPlayer(folder.path());
-    const auto runMilliseconds =
+    auto runMilliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(whole.exitCode, 0) << whole.standardError;
     const std::string atRest = ReadFileText(folder.path() / "Game.ini");
@@ -36,6 +38,16 @@ TEST(GameIniKill, SettingsFileIsWholeAfterEveryKill) {
     started0.replace(started0.find("FrameSkip=2"), 11, "FrameSkip=0");
     std::string starting = started0;
     starting.replace(starting.find("Start=0"), 7, "Start=1");
+
+    // The kills fall within the shortest of three whole runs: a busy moment during one run must not
+    // send most of them past the player's end.
+    for (int again = 0; again < 2; ++again) {
+        const auto restarted = std::chrono::steady_clock::now();
+        ASSERT_EQ(RunPlayer(folder.path()).exitCode, 0);
+        runMilliseconds = std::min<int64_t>(runMilliseconds, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                 std::chrono::steady_clock::now() - restarted).count());
+    }
+    ASSERT_EQ(ReadFileText(folder.path() / "Game.ini"), atRest);
 
     std::mt19937 random(20261212);
     std::uniform_int_distribution<int> moment(0, static_cast<int>(runMilliseconds));
