@@ -43,12 +43,14 @@ Game_Event::Game_Event(int32_t owner, MapEventDef def) {
     if (!definition.pages.empty()) {
         const size_t chosen = static_cast<size_t>(std::max(0, SearchPage()));
         const uint8_t options = definition.pages[chosen].route.settings[4];
+        // Half a tile up or left of the cell it was placed on, which lies inside the map even
+        // where the data's position did not.
         if (Bit(options, 6)) {
-            SetCell(x, 2 * definition.y - 1);
+            SetCell(x, y - 1);
             realY = y * CellQuarterPixels();
         }
         if (Bit(options, 7)) {
-            SetCell(2 * definition.x - 1, y);
+            SetCell(x - 1, y);
             realX = x * CellQuarterPixels();
         }
     }
