@@ -24,9 +24,15 @@ std::string SoundOutputMode();
 
 // ---- Sounds ------------------------------------------------------------------------------------
 // Ogg Vorbis, Ogg Opus, MP3 or WAV bytes, recognised by their content (the bytes are copied).
-// `decodeFully` decodes everything now (sound effects); otherwise decoding runs ahead on the
-// sound thread while the sound plays. -1 for bytes of no known kind or that do not decode.
-int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully);
+// `decodeFully` decodes everything now (sound effects), at most kMaxDecodedEffectBytes;
+// otherwise decoding runs ahead on the sound thread while the sound plays. -1 for bytes of no
+// known kind, that do not decode, that decode past the bound or find no memory; `error` (when
+// given) then says why.
+constexpr int64_t kMaxDecodedEffectBytes = int64_t{32} << 20;  // about three minutes of stereo
+int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully, std::string* error = nullptr);
+// What the sound thread met since the last call (a sound it found no memory to decode, which
+// then ends where decoding stopped), one line each.
+std::vector<std::string> TakeSoundThreadReports();
 // A second handle playing the same decoded data, with its own position, volume and pitch.
 int DuplicateSound(int sound);
 void DeleteSound(int sound);
@@ -57,15 +63,24 @@ void SetSoundLoopEndSamples(int sound, int64_t samples);
 // The sound fonts MIDI may play with, in the order they are tried: the ".sf2" files in
 // `gameFolder` by name, then Debian's General MIDI fonts that are installed.
 std::vector<std::string> FindSoundFonts(const std::string& gameFolder);
-// Starts the synthesiser with the sound font. false when it cannot be loaded.
+// A sound font is read whole into memory: a larger one is not loaded.
+constexpr int64_t kMaxSoundFontBytes = int64_t{256} << 20;
+// Starts the synthesiser with the sound font now. false when it cannot be loaded.
 bool StartMidiSynth(const std::string& soundFontPath);
+// Keeps the sound fonts to try, in order: the first song played starts the synthesiser with the
+// first of them that loads, so that no font is read before a song needs it. Each font that does
+// not load, and the one that does, is told in the log.
+void SetMidiSoundFonts(std::vector<std::string> soundFontPaths);
+// True once the synthesiser runs or sound fonts wait to be tried.
 bool IsMidiSynthReady();
 // Keeps a copy of a standard MIDI file under `id`. false (nothing kept) when it is not one.
 bool AddMidiSong(int id, const void* bytes, size_t size);
 void DeleteMidiSong(int id);
 void ClearMidiSongs();
 // Plays song `id` from `startMs`, looping (back to the controller-111 mark when the song has
-// one), transposed by `keyShift` semitones (drums stay). Replaces any song playing.
+// one), transposed by `keyShift` semitones (drums stay). Replaces any song playing. Notes past
+// the synthesiser's voices at one instant are not played. A song stopped or replaced while it
+// sounds fades out over a few milliseconds.
 void PlayMidiSong(int id, int startMs, int keyShift);
 void StopMidiSong();
 void PauseMidiSong();

@@ -4,6 +4,8 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <new>
+#include <string>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -23,6 +25,9 @@ constexpr int64_t kDecodeChunkFrames = 48000;
 // Never destroyed: the sound manager may delete its sounds from a static destructor.
 std::map<int, Voice>& g_voices = *new std::map<int, Voice>;
 int g_lastHandle = 0;
+// Copies of voices stopped, deleted or moved while sounding, each fading to silence over one
+// ramp: a sound stopped outright never ends in a step. Made and pruned on the game thread.
+std::vector<Voice>& g_stopFades = *new std::vector<Voice>;
 
 Voice* Find(int sound) {
     auto it = g_voices.find(sound);
@@ -46,6 +51,25 @@ void SetTargetGain(Voice& voice, int volume) {
     voice.gainStep = (voice.targetGain - voice.gain) / kRampFrames;
 }
 
+// Leaves a fade of `voice` as it sounds now, and moves the fades that have ended into
+// `ended`, which the caller frees after giving up g_MixLock.
+void LeaveStopFade(const Voice& voice, std::vector<Voice>& ended) {
+    for (auto it = g_stopFades.begin(); it != g_stopFades.end();) {
+        if (it->playing) {
+            ++it;
+            continue;
+        }
+        ended.push_back(std::move(*it));
+        it = g_stopFades.erase(it);
+    }
+    if (!voice.playing || (voice.gain <= 0.0f && voice.targetGain <= 0.0f)) return;
+    Voice fade = voice;
+    fade.targetGain = 0.0f;
+    fade.rampLeft = kRampFrames;
+    fade.gainStep = -fade.gain / kRampFrames;
+    g_stopFades.push_back(std::move(fade));
+}
+
 // Sound thread: decodes every sound that is not complete yet, a chunk at a time in turn.
 struct DecodeThread {
     std::mutex lock;
@@ -53,6 +77,7 @@ struct DecodeThread {
     std::deque<std::shared_ptr<SoundData>> pending;
     std::thread thread;
     bool stopping = false;
+    std::vector<std::string> reports;
 };
 // Never destroyed: the thread is joined by CloseSoundOutput, and an exit that skips it must
 // not meet a joinable thread in a static destructor.
@@ -70,7 +95,14 @@ void DecodeLoop() {
             guard.unlock();
             const bool more = data.use_count() > 1 && data->DecodeMore(kDecodeChunkFrames);
             guard.lock();
-            if (more) g_decode.pending.push_back(std::move(data));
+            try {
+                if (more) g_decode.pending.push_back(std::move(data));
+                if (data && data->outOfMemory()) {
+                    g_decode.reports.push_back("No memory was left to decode a sound; it ends where decoding stopped.");
+                }
+            } catch (const std::bad_alloc&) {
+                // Not even room for the queue: this sound decodes no further, the rest goes on.
+            }
         }
         guard.unlock();
         while (RenderMidiAhead()) {
@@ -214,10 +246,15 @@ bool SoundData::DecodeMore(int64_t frames) {
     while (done < goal) {
         const int64_t block = done >> kBlockShift;
         if (block >= kMaxBlocks) break;
-        if (!blocks_[block]) blocks_[block] = std::make_unique<int16_t[]>(kBlockFrames * channels_);
         const int64_t offset = done & (kBlockFrames - 1);
         const int want = static_cast<int>(std::min(goal - done, kBlockFrames - offset));
-        const int got = decoder_->Read(blocks_[block].get() + offset * channels_, want);
+        int got = 0;
+        try {
+            if (!blocks_[block]) blocks_[block] = std::make_unique<int16_t[]>(kBlockFrames * channels_);
+            got = decoder_->Read(blocks_[block].get() + offset * channels_, want);
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+        }
         if (got <= 0) break;
         done += got;
         decoded_.store(done, std::memory_order_release);
@@ -240,6 +277,18 @@ void MixVoices(float* out, int frames) {
     for (auto& entry : g_voices) {
         if (entry.second.playing) MixVoice(entry.second, out, frames);
     }
+    for (Voice& fade : g_stopFades) {
+        if (!fade.playing) continue;
+        const int left = fade.rampLeft;
+        MixVoice(fade, out, std::min(frames, left));
+        if (frames >= left) fade.playing = false;
+    }
+}
+
+void ForgetStopFades() {
+    std::vector<Voice> gone;
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    gone.swap(g_stopFades);
 }
 
 void DecodeAhead(std::shared_ptr<SoundData> data) {
@@ -265,19 +314,43 @@ void StopSoundThread() {
     if (g_decode.thread.joinable()) g_decode.thread.join();
 }
 
+std::vector<std::string> TakeSoundThreadReports() {
+    std::vector<std::string> reports;
+    std::lock_guard<std::mutex> guard(g_decode.lock);
+    reports.swap(g_decode.reports);
+    return reports;
+}
+
 // ---- Handles -----------------------------------------------------------------------------------
 
-int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully) {
-    if (!bytes || size == 0) return -1;
+namespace {
+
+int Refuse(std::string* error, const std::string& why) {
+    if (error) *error = why;
+    return -1;
+}
+
+int CreateSound(const void* bytes, size_t size, bool decodeFully, std::string* error) {
+    if (!bytes || size == 0) return Refuse(error, "the file is empty");
     OpenSoundOutput();
     auto data = std::make_shared<SoundData>();
     const auto* first = static_cast<const uint8_t*>(bytes);
-    if (!data->Open(std::vector<uint8_t>(first, first + size))) return -1;
+    if (!data->Open(std::vector<uint8_t>(first, first + size))) {
+        return Refuse(error, "it is no Ogg Vorbis, Ogg Opus, MP3 or WAV file, or its header is damaged");
+    }
+    // A sound effect is held decoded: a small file must not claim a huge decode.
+    const int64_t effectFrames = kMaxDecodedEffectBytes / (static_cast<int64_t>(data->channels()) * 2);
+    const std::string tooLong = "it decodes to more than the " + std::to_string(kMaxDecodedEffectBytes >> 20) +
+                                " MB a sound effect may hold";
+    if (decodeFully && data->totalFrames() > effectFrames) return Refuse(error, tooLong);
     // Frame-driven output decodes now, so that every run sounds the same.
     const bool now = decodeFully || SoundOutputMode() != "device";
     while (data->DecodeMore(now ? kDecodeChunkFrames * 8 : kFirstDecodeFrames) && now) {
+        if (decodeFully && data->decodedFrames() > effectFrames) return Refuse(error, tooLong);
     }
-    if (data->complete() && data->decodedFrames() == 0) return -1;
+    if (decodeFully && data->decodedFrames() > effectFrames) return Refuse(error, tooLong);
+    if (data->outOfMemory()) return Refuse(error, "no memory was left to decode it");
+    if (data->complete() && data->decodedFrames() == 0) return Refuse(error, "its samples do not decode: the file is damaged");
     if (!data->complete()) DecodeAhead(data);
     std::lock_guard<std::mutex> guard(g_MixLock);
     Voice voice;
@@ -286,6 +359,16 @@ int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully) {
     const int handle = ++g_lastHandle;
     g_voices.emplace(handle, std::move(voice));
     return handle;
+}
+
+}  // namespace
+
+int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully, std::string* error) {
+    try {
+        return CreateSound(bytes, size, decodeFully, error);
+    } catch (const std::bad_alloc&) {
+        return Refuse(error, "no memory was left to hold it");
+    }
 }
 
 int DuplicateSound(int sound) {
@@ -302,16 +385,20 @@ int DuplicateSound(int sound) {
 
 void DeleteSound(int sound) {
     std::shared_ptr<SoundData> keep;  // freed outside the lock
+    std::vector<Voice> ended;
     std::lock_guard<std::mutex> guard(g_MixLock);
     auto it = g_voices.find(sound);
     if (it == g_voices.end()) return;
+    LeaveStopFade(it->second, ended);
     keep = std::move(it->second.data);
     g_voices.erase(it);
 }
 
 void DeleteAllSounds() {
     std::map<int, Voice> gone;
+    std::vector<Voice> ended;
     std::lock_guard<std::mutex> guard(g_MixLock);
+    for (const auto& entry : g_voices) LeaveStopFade(entry.second, ended);
     gone.swap(g_voices);
 }
 
@@ -321,10 +408,14 @@ int CountSoundHandles() {
 }
 
 void PlaySound(int sound, bool loop, bool fromTop) {
+    std::vector<Voice> ended;
     std::lock_guard<std::mutex> guard(g_MixLock);
     Voice* voice = Find(sound);
     if (!voice) return;
-    if (fromTop) voice->position = 0;
+    if (fromTop && voice->position != 0) {
+        LeaveStopFade(*voice, ended);
+        voice->position = 0;
+    }
     voice->looping = loop;
     if (!voice->playing) {
         voice->gain = voice->targetGain;
@@ -334,8 +425,12 @@ void PlaySound(int sound, bool loop, bool fromTop) {
 }
 
 void StopSound(int sound) {
+    std::vector<Voice> ended;
     std::lock_guard<std::mutex> guard(g_MixLock);
-    if (Voice* voice = Find(sound)) voice->playing = false;
+    Voice* voice = Find(sound);
+    if (!voice) return;
+    LeaveStopFade(*voice, ended);
+    voice->playing = false;
 }
 
 int SoundPlayingState(int sound) {
@@ -371,11 +466,13 @@ int GetSoundFrequency(int sound) {
 }
 
 void SetSoundPositionMs(int sound, int milliseconds) {
+    std::vector<Voice> ended;
     std::lock_guard<std::mutex> guard(g_MixLock);
     Voice* voice = Find(sound);
     if (!voice) return;
     int64_t frame = static_cast<int64_t>(std::max(milliseconds, 0)) * voice->data->rate() / 1000;
     frame = std::min(frame, voice->data->totalFrames());
+    if (static_cast<uint64_t>(frame) << 32 != voice->position) LeaveStopFade(*voice, ended);
     voice->position = static_cast<uint64_t>(frame) << 32;
 }
 

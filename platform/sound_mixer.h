@@ -20,8 +20,10 @@ public:
 
     // false when the bytes do not open as a sound.
     bool Open(std::vector<uint8_t> bytes);
-    // Decodes up to `frames` more; returns false once everything is decoded.
+    // Decodes up to `frames` more; returns false once everything is decoded, or once no memory
+    // is left for more (outOfMemory() then tells, and the sound ends where decoding stopped).
     bool DecodeMore(int64_t frames);
+    bool outOfMemory() const { return outOfMemory_; }
     int rate() const { return rate_; }
     int channels() const { return channels_; }
     int64_t decodedFrames() const { return decoded_.load(std::memory_order_acquire); }
@@ -41,6 +43,7 @@ private:
     int64_t declared_ = -1;
     std::atomic<int64_t> decoded_{0};
     std::atomic<bool> complete_{false};
+    bool outOfMemory_ = false;
 };
 
 struct Voice {
@@ -62,9 +65,12 @@ struct Voice {
 // Held briefly by the game thread for each change and by the output for each block.
 extern std::mutex g_MixLock;
 
-// Adds `frames` stereo frames of every playing voice to `out` (float, interleaved); the caller
-// holds g_MixLock and has cleared `out`. Allocates nothing.
+// Adds `frames` stereo frames of every playing voice, and of the short fade of each voice just
+// stopped, to `out` (float, interleaved); the caller holds g_MixLock and has cleared `out`.
+// Allocates nothing.
 void MixVoices(float* out, int frames);
+// Drops the fades of stopped voices still sounding (at close).
+void ForgetStopFades();
 // Starts the sound thread's decoding of `data`.
 void DecodeAhead(std::shared_ptr<SoundData> data);
 // Starts the sound thread when it is not running and wakes it.

@@ -1,11 +1,14 @@
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/log.h"
 #include "platform/sound.h"
 #include "platform/sound_mixer.h"
 
@@ -60,7 +63,38 @@ void WriteCaptureHeader(std::FILE* file, uint32_t frames) {
     std::fwrite(header, 1, sizeof header, file);
 }
 
+// ALSA's own error lines (eight of them with no sound card) go to the player's log, not the
+// terminal. The library is reached by name: SDL loads it at run time, and so does FluidSynth.
+void AlsaErrorLine(const char* file, int line, const char* function, int error, const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    WriteLog(std::string("ALSA: ") + text + " (" + (function ? function : "") + ", " + (file ? file : "") + ":" +
+             std::to_string(line) + (error ? ", " + std::string(std::strerror(error < 0 ? -error : error)) : "") + ")\n");
+}
+
+void JackErrorLine(const char* text) { WriteLog(std::string("JACK: ") + (text ? text : "") + "\n"); }
+
+void RouteSoundLibraryErrors() {
+    using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using JackHandler = void (*)(const char*);
+    for (const char* name : {"libasound.so.2", "libjack.so.0"}) {
+        void* library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+        if (!library) continue;
+        if (void* set = dlsym(library, "snd_lib_error_set_handler")) {
+            reinterpret_cast<int (*)(AlsaHandler)>(set)(AlsaErrorLine);
+        }
+        for (const char* setter : {"jack_set_error_function", "jack_set_info_function"}) {
+            if (void* set = dlsym(library, setter)) reinterpret_cast<void (*)(JackHandler)>(set)(JackErrorLine);
+        }
+        dlclose(library);
+    }
+}
+
 bool OpenDevice() {
+    RouteSoundLibraryErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = kSoundOutputRate;
@@ -97,6 +131,9 @@ void OpenSoundOutput() {
     // SDL's dummy driver would play in wall-clock time; game-frame time keeps headless runs the same.
     const bool dummy = driver && std::strcmp(driver, "dummy") == 0;
     g_output.mode = !dummy && OpenDevice() ? OutputMode::Device : OutputMode::Silent;
+    if (!dummy && g_output.mode == OutputMode::Silent) {
+        WriteLog(std::string("No sound device could be opened (") + SDL_GetError() + "); the game plays silently.\n");
+    }
 }
 
 void CloseSoundOutput() {
@@ -107,6 +144,7 @@ void CloseSoundOutput() {
     }
     StopSoundThread();
     DeleteAllSounds();
+    ForgetStopFades();
     ClearMidiSongs();
     if (g_output.capture) {
         std::fclose(g_output.capture);

@@ -1,17 +1,16 @@
 #include "sound/midi_synth.h"
 
 #include "core/process_settings.h"
-#include "platform/log.h"
 #include "platform/sound.h"
 
 int LoadMidiSynthDll() {
     if (IsMidiSynthReady()) return 0;
-    // A game's own font that does not load gives way to the next, down to the system's.
-    for (const std::string& font : FindSoundFonts(ExeFolder)) {
-        if (StartMidiSynth(font)) return 0;
-        WriteLog("The sound font " + font + " cannot be loaded; MIDI tries the next one.");
-    }
-    return 1;
+    // Nothing is read yet: the first song loads the first font that loads (a game's own font
+    // that does not gives way to the next, down to the system's), never before the first frame.
+    std::vector<std::string> fonts = FindSoundFonts(ExeFolder);
+    if (fonts.empty()) return 1;
+    SetMidiSoundFonts(std::move(fonts));
+    return 0;
 }
 
 void CreateMidiPlayer() {}
@@ -20,7 +19,7 @@ int MidiOpenDevice(int, int) { return IsMidiSynthReady() ? 0 : 15; }
 
 void MidiClearList() { ClearMidiSongs(); }
 
-void MidiAddListFromMemory(const void* image, size_t size, int musicId) { AddMidiSong(musicId, image, size); }
+bool MidiAddListFromMemory(const void* image, size_t size, int musicId) { return AddMidiSong(musicId, image, size); }
 void MidiDeleteListItem(int musicId) { DeleteMidiSong(musicId); }
 void MidiSetMasterVolume(int level) { SetMidiLevel(level); }
 void MidiSetMasterTempo(float factor) { SetMidiTempo(factor); }

@@ -3,17 +3,17 @@
 // General MIDI sound font. Every call does nothing while no synthesiser is running.
 #include <cstddef>
 
-// Starts the synthesiser with the first sound font that loads (the ".sf2" files in the game
-// folder, then Debian's General MIDI fonts): 0 when it runs (or already ran), 1 when there is no
-// usable sound font.
+// Readies the synthesiser with the sound fonts to try (the ".sf2" files in the game folder, then
+// Debian's General MIDI fonts), loaded when the first song plays: 0 when there are some (or it
+// already runs), 1 when there is no sound font.
 int LoadMidiSynthDll();
 void CreateMidiPlayer();
 // The device number chooses nothing here: there is one synthesiser. 0, or 15 when it is missing.
 int MidiOpenDevice(int device, int flags);
 void MidiClearList();
 
-// Keeps a copy of the song under `musicId`; a file that is no MIDI file is refused (silent).
-void MidiAddListFromMemory(const void* image, size_t size, int musicId);
+// Keeps a copy of the song under `musicId`; false for a file that is no readable MIDI file.
+bool MidiAddListFromMemory(const void* image, size_t size, int musicId);
 void MidiDeleteListItem(int musicId);
 // -127 silent; 0 full level; above 0 louder.
 void MidiSetMasterVolume(int level);

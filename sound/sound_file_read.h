@@ -8,7 +8,13 @@
 
 // Twelve minutes of 96 kHz 16-bit stereo WAV, more than the mixer keeps of any sound.
 constexpr int64_t kMaxSoundFileBytes = int64_t{280} << 20;
+// A game's MIDI song is rarely past 100 KB; this holds millions of notes.
+constexpr int64_t kMaxMidiFileBytes = int64_t{8} << 20;
 
-// The bytes of a sound file; a file larger than kMaxSoundFileBytes is refused before it is read
-// and reported as a sound load error. The caller reports a missing file in its own words.
-WholeFileRead ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes);
+// The bytes of a sound file; a file larger than `maxBytes` is refused before it is read and
+// reported as a sound load error. The caller reports a missing file in its own words.
+WholeFileRead ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes,
+                            int64_t maxBytes = kMaxSoundFileBytes);
+// A sound file that is there but does not play (damaged, of no known kind, too long or no memory
+// left): reported as a sound load error that says why.
+void ReportUnplayableSound(const std::string& path, const std::string& why);

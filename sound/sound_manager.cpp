@@ -57,6 +57,12 @@ int64_t ReadTagDigits(const uint8_t* at, const uint8_t* end) {
 
 int ModeAllowsMusic() { return SoundMode == 2 || SoundMode == 3; }
 
+void AddMidi(const std::string& path, const std::vector<uint8_t>& image, int musicId) {
+    if (!MidiAddListFromMemory(image.data(), image.size(), musicId)) {
+        ReportUnplayableSound(path, "it is no standard MIDI file, or it is damaged");
+    }
+}
+
 }  // namespace
 
 SoundManager::SoundManager() {
@@ -126,7 +132,7 @@ void SoundManager::Initialize() {
         const std::string path = DataFolderName + name;
         if (!EndsWithMidiName(path)) continue;
         std::vector<uint8_t> image;
-        const WholeFileRead read = ReadSoundFile(path, image);
+        const WholeFileRead read = ReadSoundFile(path, image, kMaxMidiFileBytes);
         if (read != WholeFileRead::Read) {
             if (read != WholeFileRead::TooLarge) ShowErrorBox(true, TranslateMessageUtf8(L"MIDI読み込みエラー"),
                          FormatString(TranslateMessageUtf8(L"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, i,
@@ -135,7 +141,7 @@ void SoundManager::Initialize() {
             midiFlag[i] = -1;
             continue;
         }
-        if (MidiEnabled == 1) MidiAddListFromMemory(image.data(), image.size(), i + 1);
+        if (MidiEnabled == 1) AddMidi(path, image, i + 1);
         midiFlag[i] = 1;
     }
     initialised = true;
@@ -168,8 +174,12 @@ bool SoundManager::LoadSound(int kind, int index) {
                         BareName(name));
         return false;
     }
-    const int handle = CreateSoundFromMemory(image.data(), image.size(), kind == 2);
-    if (handle == -1) return false;
+    std::string why;
+    const int handle = CreateSoundFromMemory(image.data(), image.size(), kind == 2, &why);
+    if (handle == -1) {
+        ReportUnplayableSound(path, why);
+        return false;
+    }
     handleByIndex[kind][index] = handle;
     baseFrequency[handle] = GetSoundFrequency(handle);
     if (kind == 2) {
@@ -198,19 +208,23 @@ int SoundManager::LoadSoundFile(int kind, int slot, std::string fileName) {
         break;
     }
     std::vector<uint8_t> bytes;
-    const WholeFileRead read = ReadSoundFile(path, bytes);
+    const WholeFileRead read = ReadSoundFile(path, bytes, midi && kind == 0 ? kMaxMidiFileBytes : kMaxSoundFileBytes);
     if (read != WholeFileRead::Read) {
         if (read != WholeFileRead::TooLarge) ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"),
                      FormatString(TranslateMessageUtf8(L"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
         return 0;
     }
     if (kind == 0 && midi) {
-        if (MidiEnabled == 1) MidiAddListFromMemory(bytes.data(), bytes.size(), slot + 1);
+        if (MidiEnabled == 1) AddMidi(path, bytes, slot + 1);
         return 0;
     }
     if (kind == 0) MidiDeleteListItem(slot + 1);
-    const int handle = CreateSoundFromMemory(bytes.data(), bytes.size(), kind == 2);
-    if (handle == -1) return 0;
+    std::string why;
+    const int handle = CreateSoundFromMemory(bytes.data(), bytes.size(), kind == 2, &why);
+    if (handle == -1) {
+        ReportUnplayableSound(path, why);
+        return 0;
+    }
     table[path] = handle;
     baseFrequency[handle] = GetSoundFrequency(handle);
     if (kind == 0) ReadLoopTags(handle, bytes.data(), bytes.size());

@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/error_report.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "data/game_info.h"
+#include "i18n/message_dictionary.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
 
@@ -338,6 +340,10 @@ void SoundManager::UpdateFade() {
     if (bgmFadeCounter != -1) UpdateBgmFade();
     if (bgsFadeCounter != -1) UpdateBgsFade();
     UpdateSeQueue();
+    // The sound thread cannot show a report itself.
+    for (const std::string& report : TakeSoundThreadReports()) {
+        ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"), report, "");
+    }
 }
 
 void SoundManager::UpdateBgmFade() {

@@ -221,6 +221,7 @@ TEST_F(SoundMixer, StereoChannelsMatchTheSameDataPlayedAsMono) {
         PlaySound(sound, true, true);
         std::vector<int> out = RunFrames(7, outputChannel);
         DeleteSound(sound);
+        RunFrames(1);  // its fade-out, before the next
         return out;
     };
     const std::vector<int> monoLeft = play(left, 1, 0);
