@@ -1,6 +1,7 @@
 // MIDI music: our sequencer plays songs read by our MIDI reader on a FluidSynth synthesiser,
 // used as a synthesiser only. With a device the sound thread renders ahead into a ring that the
 // device callback drains; with game-frame output each frame renders what it mixes.
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <utility>
 
+#include "platform/log.h"
 #include "platform/midi_file.h"
 #include "platform/sound.h"
 #include "platform/sound_mixer.h"
@@ -20,6 +23,12 @@ constexpr int kStepFrames = 64;        // events are placed to within 1.3 ms
 constexpr int kRingFrames = 8192;      // about 170 ms rendered ahead
 constexpr int kAheadFrames = 4096;
 constexpr int kDrumChannel = 9;
+constexpr int kVoices = 256;           // the synthesiser's polyphony: more notes at once steal each other
+constexpr int kFadeFrames = 96;        // 2 ms: a song stopped outright fades instead of clicking
+// FluidSynth's own gain (0.2) left General MIDI songs 20 dB under sampled music of the same
+// volume; measured in the capture, a tune at velocity 100 now plays within 3 dB of the same tune
+// as a mastered Ogg (TimGM6mb 0.5 dB under it, FluidR3 2.6 dB over).
+constexpr double kSynthGain = 2.0;
 
 struct Sequencer {
     const MidiSong* song = nullptr;
@@ -34,8 +43,15 @@ struct Midi {
     std::mutex lock;  // synthesiser, songs and sequencer; never taken by the device callback
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
+    std::vector<std::string> fonts;  // still to try when the first song plays
     std::map<int, MidiSong> songs;
     Sequencer sequencer;
+    uint8_t sounding[16][128] = {};  // notes on sent and not yet off, per channel and key
+    bool crowdTold = false;          // the log has told of notes not played this song
+    // The last few milliseconds of a song stopped outright (guarded by g_MixLock).
+    float fade[kFadeFrames * 2] = {};
+    int fadeAt = 0;
+    int fadeLeft = 0;
     std::atomic<bool> playing{false};
     std::atomic<bool> paused{false};
     std::atomic<float> gain{0.0f};
@@ -63,10 +79,13 @@ void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
         if (!notes) return;
         const int key = event.data1 + (channel == kDrumChannel ? 0 : keyShift);
         if (key < 0 || key > 127) return;
+        uint8_t& sounding = g_midi.sounding[channel][key];
         if ((event.status & 0xF0) == 0x90 && event.data2 > 0) {
             fluid_synth_noteon(synth, channel, key, event.data2);
-        } else {
+            if (sounding < 255) ++sounding;
+        } else if (sounding > 0) {  // the note of a note on not played needs no off
             fluid_synth_noteoff(synth, channel, key);
+            --sounding;
         }
         return;
     }
@@ -81,6 +100,7 @@ void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
 
 // Every voice ends at once (no release tails) and the channels start over.
 void Silence() {
+    std::fill(&g_midi.sounding[0][0], &g_midi.sounding[0][0] + sizeof g_midi.sounding, 0);
     if (!g_midi.synth) return;
     fluid_synth_all_sounds_off(g_midi.synth, -1);
     fluid_synth_system_reset(g_midi.synth);
@@ -111,13 +131,26 @@ void ForgetSong(int id) {
     g_midi.songs.erase(id);
 }
 
+bool IsNoteOn(const MidiSongEvent& event) { return (event.status & 0xF0) == 0x90 && event.data2 > 0; }
+
 // Sends the events up to the sequencer's position, going back to the loop point at the end.
+// Past the synthesiser's voices, the notes of one step are not played: each would only steal
+// another's voice, and a file of a million notes at one instant would hold up the game.
 void SendDueEvents() {
     Sequencer& s = g_midi.sequencer;
     const MidiSong& song = *s.song;
+    int notes = 0;
     for (int guard = 0; guard < 4; ++guard) {
         while (s.next < song.events.size() && song.events[s.next].ms <= s.positionMs) {
-            SendEvent(song.events[s.next++], s.keyShift, true);
+            const MidiSongEvent& event = song.events[s.next++];
+            if (IsNoteOn(event) && ++notes > kVoices) {
+                if (!std::exchange(g_midi.crowdTold, true)) {
+                    WriteLog("MIDI song " + std::to_string(s.songId) + " has more notes at one instant than the " +
+                             std::to_string(kVoices) + " voices of the synthesiser; those past them are not played.\n");
+                }
+                continue;
+            }
+            SendEvent(event, s.keyShift, true);
         }
         if (s.positionMs < song.lengthMs || song.lengthMs - song.loopMs < 1) return;
         s.positionMs = song.loopMs + (s.positionMs - song.lengthMs);
@@ -156,6 +189,100 @@ float GainOfLevel(int level) {
     return std::min(4.0f, static_cast<float>(std::pow(10.0, (level + 12) * 0.35 / 20.0)));
 }
 
+// FluidSynth's error lines, and GLib's (its CRITICAL lines), go to the player's log instead of
+// the terminal. GLib is reached by name: it comes with FluidSynth, not on our link line.
+void FluidLogLine(int, const char* message, void*) { WriteLog(std::string("FluidSynth: ") + (message ? message : "") + "\n"); }
+
+void GlibLogLine(const char* domain, int level, const char* message, void*) {
+    constexpr int kErrorToMessage = 0x3C;  // G_LOG_LEVEL_ERROR, CRITICAL, WARNING and MESSAGE
+    if ((level & kErrorToMessage) == 0) return;
+    WriteLog(std::string(domain ? domain : "GLib") + ": " + (message ? message : "") + "\n");
+}
+
+void RouteSynthLibraryErrors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN}) fluid_set_log_function(level, FluidLogLine, nullptr);
+        for (int level : {FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        using GlibHandler = void (*)(const char*, int, const char*, void*);
+        if (void* set = dlsym(RTLD_DEFAULT, "g_log_set_default_handler")) {
+            reinterpret_cast<GlibHandler (*)(GlibHandler, void*)>(set)(GlibLogLine, nullptr);
+        }
+    });
+}
+
+// Starts the synthesiser with one sound font (the caller holds the lock); `why` tells a failure.
+bool StartSynth(const std::string& soundFontPath, std::string& why) {
+    if (g_midi.synth) return true;
+    RouteSynthLibraryErrors();
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(soundFontPath, error);
+    if (error) return why = error.message(), false;
+    if (bytes > static_cast<uintmax_t>(kMaxSoundFontBytes)) {
+        why = std::to_string(bytes) + " bytes, more than the " + std::to_string(kMaxSoundFontBytes >> 20) +
+              " MB a sound font may hold";
+        return false;
+    }
+    g_midi.settings = new_fluid_settings();
+    fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kSoundOutputRate);
+    fluid_settings_setnum(g_midi.settings, "synth.gain", kSynthGain);
+    fluid_settings_setint(g_midi.settings, "synth.polyphony", kVoices);
+    fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // our lock guards it
+    fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
+    g_midi.synth = new_fluid_synth(g_midi.settings);
+    if (!g_midi.synth || fluid_synth_sfload(g_midi.synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+        if (g_midi.synth) delete_fluid_synth(g_midi.synth);
+        delete_fluid_settings(g_midi.settings);
+        g_midi.synth = nullptr;
+        g_midi.settings = nullptr;
+        why = "not a sound font FluidSynth reads";
+        return false;
+    }
+    return true;
+}
+
+// The first song played starts the synthesiser (the caller holds the lock).
+void StartSynthWhenWaiting() {
+    if (g_midi.synth || g_midi.fonts.empty()) return;
+    for (const std::string& font : std::exchange(g_midi.fonts, {})) {
+        std::string why;
+        if (StartSynth(font, why)) {
+            WriteLog("MIDI plays with the sound font " + font + ".\n");
+            return;
+        }
+        WriteLog("The sound font " + font + " cannot be loaded (" + why + "); MIDI tries the next one.\n");
+    }
+    WriteLog("No sound font could be loaded: MIDI plays silently.\n");
+}
+
+// Keeps the next few milliseconds of the song that sounds, fading to silence, to be mixed after
+// it stops (the caller holds g_MixLock and the lock).
+void LeaveFade() {
+    g_midi.fadeLeft = 0;
+    const float gain = g_midi.appliedGain;
+    if (!g_midi.playing || g_midi.paused || !g_midi.synth || !g_midi.sequencer.song || gain <= 0.0f) return;
+    float block[kFadeFrames * 2] = {};
+    if (SoundOutputMode() == "device") {
+        // What the listener hears next was rendered ahead into the ring.
+        const uint64_t read = std::max(g_midi.read.load(), g_midi.discardUpTo.load());
+        const uint64_t written = g_midi.written.load();
+        const int count = static_cast<int>(std::min<uint64_t>(kFadeFrames, written - std::min(read, written)));
+        for (int i = 0; i < count; ++i) {
+            block[i * 2] = g_midi.ring[((read + i) % kRingFrames) * 2];
+            block[i * 2 + 1] = g_midi.ring[((read + i) % kRingFrames) * 2 + 1];
+        }
+    } else {
+        Render(block, kFadeFrames);
+    }
+    for (int i = 0; i < kFadeFrames; ++i) {
+        const float level = gain * static_cast<float>(kFadeFrames - 1 - i) / kFadeFrames;
+        g_midi.fade[i * 2] = block[i * 2] * level;
+        g_midi.fade[i * 2 + 1] = block[i * 2 + 1] * level;
+    }
+    g_midi.fadeAt = 0;
+    g_midi.fadeLeft = kFadeFrames;
+}
+
 }  // namespace
 
 std::vector<std::string> FindSoundFonts(const std::string& gameFolder) {
@@ -176,26 +303,18 @@ std::vector<std::string> FindSoundFonts(const std::string& gameFolder) {
 
 bool StartMidiSynth(const std::string& soundFontPath) {
     std::lock_guard<std::mutex> guard(g_midi.lock);
-    if (g_midi.synth) return true;
-    for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
-    g_midi.settings = new_fluid_settings();
-    fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kSoundOutputRate);
-    fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // our lock guards it
-    fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
-    g_midi.synth = new_fluid_synth(g_midi.settings);
-    if (!g_midi.synth || fluid_synth_sfload(g_midi.synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
-        if (g_midi.synth) delete_fluid_synth(g_midi.synth);
-        delete_fluid_settings(g_midi.settings);
-        g_midi.synth = nullptr;
-        g_midi.settings = nullptr;
-        return false;
-    }
-    return true;
+    std::string why;
+    return StartSynth(soundFontPath, why);
+}
+
+void SetMidiSoundFonts(std::vector<std::string> soundFontPaths) {
+    std::lock_guard<std::mutex> guard(g_midi.lock);
+    if (!g_midi.synth) g_midi.fonts = std::move(soundFontPaths);
 }
 
 bool IsMidiSynthReady() {
     std::lock_guard<std::mutex> guard(g_midi.lock);
-    return g_midi.synth != nullptr;
+    return g_midi.synth != nullptr || !g_midi.fonts.empty();
 }
 
 bool AddMidiSong(int id, const void* bytes, size_t size) {
@@ -214,7 +333,9 @@ void DeleteMidiSong(int id) {
 }
 
 void ClearMidiSongs() {
+    std::lock_guard<std::mutex> mix(g_MixLock);
     std::lock_guard<std::mutex> guard(g_midi.lock);
+    g_midi.fadeLeft = 0;
     g_midi.sequencer = Sequencer();
     g_midi.playing = false;
     g_midi.songs.clear();
@@ -222,9 +343,13 @@ void ClearMidiSongs() {
 }
 
 void PlayMidiSong(int id, int startMs, int keyShift) {
+    std::lock_guard<std::mutex> mix(g_MixLock);
     std::lock_guard<std::mutex> guard(g_midi.lock);
     auto it = g_midi.songs.find(id);
-    if (!g_midi.synth || it == g_midi.songs.end()) return;
+    if (it == g_midi.songs.end()) return;
+    StartSynthWhenWaiting();
+    if (!g_midi.synth) return;
+    LeaveFade();
     StartOver();  // nothing of the song before is heard, and the same song always sounds the same
     const double tempo = g_midi.sequencer.tempo;
     Sequencer& s = g_midi.sequencer = Sequencer();
@@ -232,6 +357,7 @@ void PlayMidiSong(int id, int startMs, int keyShift) {
     s.songId = id;
     s.tempo = tempo;
     s.keyShift = std::clamp(keyShift, -24, 24);
+    g_midi.crowdTold = false;
     const MidiSong& song = it->second;
     s.positionMs = song.lengthMs > 0 ? std::fmod(std::max(startMs, 0), song.lengthMs + 1) : 0;
     // Programs, controllers and bends before the start take effect; their notes do not sound.
@@ -246,7 +372,9 @@ void PlayMidiSong(int id, int startMs, int keyShift) {
 }
 
 void StopMidiSong() {
+    std::lock_guard<std::mutex> mix(g_MixLock);
     std::lock_guard<std::mutex> guard(g_midi.lock);
+    LeaveFade();
     g_midi.playing = false;
     g_midi.sequencer.song = nullptr;
     g_midi.sequencer.songId = 0;
@@ -280,6 +408,12 @@ int GetMidiSongLengthMs(int id) {
 }
 
 void MixMidi(float* out, int frames, bool ahead) {
+    const int fading = std::min(frames, g_midi.fadeLeft);
+    for (int i = 0; i < fading; ++i, ++g_midi.fadeAt) {
+        out[i * 2] += g_midi.fade[g_midi.fadeAt * 2];
+        out[i * 2 + 1] += g_midi.fade[g_midi.fadeAt * 2 + 1];
+    }
+    g_midi.fadeLeft -= fading;
     if (!g_midi.playing || g_midi.paused) return;
     // A new level glides over the block, so the per-frame fade steps do not click.
     const float target = g_midi.gain;

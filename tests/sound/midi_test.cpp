@@ -110,9 +110,9 @@ TEST_F(MidiRender, SeekTempoKeyShiftPauseAndStop) {
     const std::vector<int> tone = RunFrames(20);
     EXPECT_NEAR(PitchHertz(tone, 0, tone.size()), 880, 15);
 
-    PlayMidiSong(2, 0, 0);
-    SetMidiTempo(2.0f);  // the note comes after half a second
-    EXPECT_EQ(FirstLoudFrame(FrameLevels(45)), 30);
+    PlayMidiSong(2, 0, 0);  // the note before fades out in the first frame
+    SetMidiTempo(2.0f);     // the note comes after half a second
+    EXPECT_EQ(FirstLoudFrame(FrameLevels(45), 1), 30);
     PauseMidiSong();
     const int held = GetMidiPositionMs();
     EXPECT_LT(FirstLoudFrame(FrameLevels(10)), 0);
@@ -140,7 +140,8 @@ TEST_F(MidiRender, ANewSongStartsCleanOfTheSongBefore) {
     PlayMidiSong(5, 0, 12);
     const std::vector<int> again = RunFrames(40);
     ASSERT_EQ(first.size(), again.size());
-    EXPECT_EQ(Rms(again, 0, 15 * 800), 0);  // no tail of the chords
+    EXPECT_GT(Rms(again, 0, 96), 300);         // the chords fade out over 2 ms
+    EXPECT_EQ(Rms(again, 96, 15 * 800 - 96), 0);  // and leave no tail
     std::vector<int> difference(first.size());
     for (size_t i = 0; i < first.size(); ++i) difference[i] = first[i] - again[i];
     // Only the note's first frame may differ a little: its synthesiser voice played before.

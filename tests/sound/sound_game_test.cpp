@@ -1,6 +1,8 @@
 // Whole games run headless by the real player with the sound captured: what a player hears.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -120,6 +122,119 @@ TEST(SoundGame, EachInstalledSoundFontPlaysTheTuneAtPitch) {
             EXPECT_NEAR(hertz, notes[i].hertz, notes[i].hertz * 0.015) << "note " << i;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+EventCommand PlayBgmFile(const std::string& file) {
+    return MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {file});
+}
+EventCommand StopBgmOutright() { return MakeCommand({kCodeSound, (0 << 4) | (0xffff << 8), 0, 0, 0, 0, 0, 0}); }
+
+// The captured sound of a whole game run with the given commands, in a game whose MIDI plays
+// with the tests' pinned sound font.
+std::vector<int> CaptureGame(TempFolder& game, std::vector<EventCommand> commands) {
+    GameDescription description = ResultGame(std::move(commands), "done");
+    description.info.Options[3] = 1;  // the game uses MIDI
+    EXPECT_TRUE(WriteGame(game.path().string(), description));
+    std::filesystem::remove(game.path() / "Music.sf2");
+    std::filesystem::create_symlink(PinnedSoundFont(), game.path() / "Music.sf2");
+    PlayerOptions options;
+    options.environment = {{"ZANT_SOUND_CAPTURE", game.file("capture.wav")}};
+    const PlayerRun result = RunPlayer(game.path(), options);
+    EXPECT_EQ(result.exitCode, 0) << result.standardError;
+    EXPECT_EQ(ReadResult(game.path()), "done");
+    return CapturedLeft(game.file("capture.wav"));
+}
+
+// Frame of the first sound after `from` and the first silent frame after that.
+std::pair<int, int> SoundingFrames(const std::vector<int>& out, int from) {
+    int first = from;
+    while ((first + 1) * 800 <= static_cast<int>(out.size()) && Rms(out, first * 800, 800) < 300) ++first;
+    int last = first;
+    while ((last + 1) * 800 <= static_cast<int>(out.size()) && Rms(out, last * 800, 800) >= 1) ++last;
+    return {first, last};
+}
+
+// Sampled music and MIDI stopped outright, and a song replaced at once, each end with a ramp of
+// a few milliseconds in the frame they stop in: no step, and silence from the next frame on.
+TEST(SoundGame, MusicStoppedOutrightEndsWithoutAClick) {
+    if (PinnedSoundFont().empty()) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    TempFolder game;
+    WriteBytesToFile(game.file("Data/BGM/tone.ogg"), OggVorbisBytes(SineTone(700, 48000, 96000, 0.5), 48000, 1, {}));
+    WriteBytesToFile(game.file("Data/BGM/other.ogg"), OggVorbisBytes(SineTone(500, 48000, 96000, 0.5), 48000, 1, {}));
+    MidiTrack track;
+    track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110), MidiNoteOff(4000, 0, 69)};  // a flute
+    WriteBytesToFile(game.file("Data/BGM/tone.mid"), MidiFileBytes(480, {track}));
+    const std::vector<int> out =
+        CaptureGame(game, {PlayBgmFile("BGM/tone.ogg"), MakeCommand({kCodeWait, 30}), StopBgmOutright(),
+                           MakeCommand({kCodeWait, 20}), PlayBgmFile("BGM/tone.mid"), MakeCommand({kCodeWait, 30}),
+                           StopBgmOutright(), MakeCommand({kCodeWait, 20}), PlayBgmFile("BGM/tone.ogg"),
+                           MakeCommand({kCodeWait, 30}), PlayBgmFile("BGM/other.ogg"), MakeCommand({kCodeWait, 30}),
+                           StopBgmOutright(), MakeCommand({kCodeWait, 20})});
+    int from = 0;
+    for (const char* what : {"Ogg", "MIDI", "replaced Ogg"}) {
+        SCOPED_TRACE(what);
+        const auto [first, last] = SoundingFrames(out, from);
+        ASSERT_LT(last * 800, static_cast<int>(out.size()));
+        // The song's own steepest step while it plays, against every step to its end (the
+        // replacement of the third by a song a little lower included).
+        const int steady = LargestStep(out, (first + 5) * 800, 20 * 800);
+        ASSERT_GT(steady, 500);
+        EXPECT_LE(LargestStep(out, (first + 5) * 800, (last - first - 4) * 800), steady * 1.2);
+        EXPECT_EQ(Rms(out, last * 800, 10 * 800), 0) << "silent from the frame after the stop";
+        EXPECT_GT(last - first, 30);
+        from = last + 1;
+    }
+}
+
+// A tune as MIDI through the synthesiser and the same tune as sampled Ogg music, both at volume
+// 100, play at levels within 6 dB of each other.
+TEST(SoundGame, MidiPlaysAtTheLevelOfSampledMusic) {
+    if (PinnedSoundFont().empty()) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+    const int melody[] = {67, 72, 76, 72, 74, 71, 67, 71, 69, 72, 77, 72, 76, 74, 72, 67};
+    const int bass[] = {48, 43, 45, 41};
+    // The Ogg tune: plucked tones mastered as music is, its peaks near full scale.
+    const int rate = 48000, beat = rate * 2 / 5;
+    std::vector<double> mix(static_cast<size_t>(beat) * 17, 0.0);
+    auto pluck = [&](int start, int key, double loudness) {
+        const double hertz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        for (int i = 0; i < beat * 2 && start + i < static_cast<int>(mix.size()); ++i) {
+            const double t = double(i) / rate;
+            mix[start + i] += loudness * std::min(1.0, t / 0.01) * std::exp(-3.5 * t) * std::sin(2 * M_PI * hertz * t);
+        }
+    };
+    MidiTrack track;
+    track.events = {MidiProgram(0, 0, 0), MidiProgram(0, 1, 0)};
+    for (int i = 0; i < 16; ++i) {
+        pluck(i * beat, melody[i], 0.3);
+        track.events.push_back(MidiNoteOn(i * 384, 0, melody[i], 100));
+        track.events.push_back(MidiNoteOff(i * 384 + 380, 0, melody[i]));
+    }
+    for (int i = 0; i < 4; ++i) {
+        pluck(i * 4 * beat, bass[i], 0.25);
+        track.events.push_back(MidiNoteOn(i * 1536, 1, bass[i], 100));
+        track.events.push_back(MidiNoteOff(i * 1536 + 1500, 1, bass[i]));
+    }
+    std::stable_sort(track.events.begin(), track.events.end(),
+                     [](const MidiEvent& a, const MidiEvent& b) { return a.tick < b.tick; });
+    std::vector<int16_t> samples(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i) samples[i] = static_cast<int16_t>(std::lround(std::tanh(mix[i]) * 26000));
+    TempFolder game;
+    WriteBytesToFile(game.file("Data/BGM/tune.ogg"), OggVorbisBytes(samples, rate, 1, {}));
+    WriteBytesToFile(game.file("Data/BGM/tune.mid"), MidiFileBytes(480, {track}));  // 0.4 s a quarter at 120
+    const std::vector<int> out = CaptureGame(
+        game, {PlayBgmFile("BGM/tune.ogg"), MakeCommand({kCodeWait, 380}), StopBgmOutright(), MakeCommand({kCodeWait, 20}),
+               PlayBgmFile("BGM/tune.mid"), MakeCommand({kCodeWait, 380}), StopBgmOutright(), MakeCommand({kCodeWait, 5})});
+    const auto [oggFirst, oggLast] = SoundingFrames(out, 0);
+    const auto [midiFirst, midiLast] = SoundingFrames(out, oggLast + 1);
+    ASSERT_GT(oggLast - oggFirst, 370);
+    ASSERT_GT(midiLast - midiFirst, 370);
+    const double ogg = 20 * std::log10(Rms(out, oggFirst * 800, 368 * 800) / 32768);
+    const double midi = 20 * std::log10(Rms(out, midiFirst * 800, 368 * 800) / 32768);
+    EXPECT_NEAR(midi, ogg, 6) << "RMS of the Ogg tune " << ogg << " dB, of the MIDI tune " << midi << " dB";
 }
 
 }  // namespace
