@@ -343,12 +343,15 @@ void ClearMidiSongs() {
 }
 
 void PlayMidiSong(int id, int startMs, int keyShift) {
+    {
+        // Loading a font takes a while: the device's mixing must not wait for it.
+        std::lock_guard<std::mutex> guard(g_midi.lock);
+        if (g_midi.songs.count(id) != 0) StartSynthWhenWaiting();
+    }
     std::lock_guard<std::mutex> mix(g_MixLock);
     std::lock_guard<std::mutex> guard(g_midi.lock);
     auto it = g_midi.songs.find(id);
-    if (it == g_midi.songs.end()) return;
-    StartSynthWhenWaiting();
-    if (!g_midi.synth) return;
+    if (!g_midi.synth || it == g_midi.songs.end()) return;
     LeaveFade();
     StartOver();  // nothing of the song before is heard, and the same song always sounds the same
     const double tempo = g_midi.sequencer.tempo;

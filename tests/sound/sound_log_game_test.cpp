@@ -93,9 +93,8 @@ TEST_F(SoundLogGame, AMillionNotesAtOneInstantPlayWhatTheVoicesHold) {
 // With no sound device, the sound library's complaints go to the log instead of the terminal,
 // and the log says once that the game plays silently.
 TEST_F(SoundLogGame, NoSoundDeviceIsToldOnceInTheLogAndNotOnTheTerminal) {
-    // An ALSA whose only device is a card that is not there.
-    WriteFileText(game.file("asound.conf"), "pcm.!default { type hw card 87 }\nctl.!default { type hw card 87 }\n");
-    const PlayerRun run = Run({Wait(10)}, {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CONFIG_PATH", game.file("asound.conf")}});
+    // ALSA asked for a card that is not there.
+    const PlayerRun run = Run({Wait(10)}, {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CARD", "87"}});
     EXPECT_EQ(run.standardError.find("ALSA"), std::string::npos) << run.standardError;
     EXPECT_EQ(CountOccurrences(Log(), "the game plays silently"), 1) << Log();
     EXPECT_NE(Log().find("ALSA: "), std::string::npos) << Log();
