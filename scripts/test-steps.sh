@@ -61,10 +61,17 @@ in_pool() (
   return "$rc"
 )
 
-# longest_first PROGRAM...: the test programs, most tests first, so the longest start first.
+# longest_first PROGRAM...: the test programs, longest first, so the long ones do not start last.
+# A program's length is the sum of its tests' times in the ctest run just made, less the start of a
+# process each (its quickest test), which one process of all its tests pays once.
 longest_first() {
+  local costs="$build/Testing/Temporary/CTestCostData.txt"
   for name in "$@"; do
-    echo "$("$build/tests/$name" --gtest_list_tests | grep -c '^  ') $name"
+    "$build/tests/$name" --gtest_list_tests | awk -v costs="$costs" -v name="$name" '
+      BEGIN { while ((getline line < costs) > 0 && line != "---") { n = split(line, f, " "); cost[f[1]] = f[n] } }
+      /^[^ ]/ { suite = $1; next }
+      { t = (suite $1 in cost) ? cost[suite $1] : 1; total += t; count++; if (count == 1 || t < quickest) quickest = t }
+      END { printf "%d %s\n", total - count * quickest, name }'
   done | sort -rn | cut -d' ' -f2
 }
 

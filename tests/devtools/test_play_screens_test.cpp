@@ -265,7 +265,10 @@ TEST_F(TestPlayScreens, PictureListHeldDownPagesEveryThirteenPolls) {
     if (g_presser.joinable()) g_presser.join();
     EXPECT_EQ(g_pages, 3) << "the last page is not left by a held down key";
     EXPECT_GE(shownAt[2] - shownAt[1], std::chrono::milliseconds(12 * 16));
-    EXPECT_LT(shownAt[1] - shownAt[0], std::chrono::milliseconds(12 * 16)) << "a press pages at once";
+    // Each gap also holds the drawing of a page, which a busy machine can stretch past the
+    // thirteen polls: the press's gap is measured against the held key's.
+    EXPECT_GT((shownAt[2] - shownAt[1]) - (shownAt[1] - shownAt[0]), std::chrono::milliseconds(6 * 16))
+        << "a press pages at once";
 }
 
 // With Shift held at opening only the pictures under the cursor are listed, and the footer

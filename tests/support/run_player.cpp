@@ -4,16 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <thread>
 
-PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options) {
-    PlayerRun run;
+PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const PlayerOptions& options)
+    : options_(options), started_(std::chrono::steady_clock::now()) {
     int errPipe[2];
-    if (pipe(errPipe) != 0) return run;
-    pid_t pid = fork();
-    if (pid == 0) {
+    if (pipe(errPipe) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
         dup2(errPipe[1], 2);
         close(errPipe[0]);
         close(errPipe[1]);
@@ -34,38 +33,63 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions
         _exit(127);
     }
     close(errPipe[1]);
-    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
-    const auto started = std::chrono::steady_clock::now();
-    auto deadline = started + std::chrono::seconds(options.timeoutSeconds);
-    const bool killed = options.killAfterMilliseconds >= 0;
-    const auto killAt = started + std::chrono::milliseconds(options.killAfterMilliseconds);
-    int status = 0;
-    bool closeSent = false;
-    char buf[4096];
-    for (;;) {
-        ssize_t n;
-        while ((n = read(errPipe[0], buf, sizeof buf)) > 0) run.standardError.append(buf, n);
-        if (waitpid(pid, &status, WNOHANG) == pid) break;
-        if (!closeSent && options.closeWhen && options.closeWhen(run.standardError)) {
-            kill(pid, SIGTERM);
-            closeSent = true;
-        }
-        if (killed && std::chrono::steady_clock::now() >= killAt) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(killed ? 1 : 5));
+    errPipe_ = errPipe[0];
+    fcntl(errPipe_, F_SETFL, O_NONBLOCK);
+    if (pid_ < 0) {  // no player: the run keeps its exit code of -1
+        close(errPipe_);
+        errPipe_ = -1;
     }
+}
+
+PlayerProcess::~PlayerProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    Finish(status);
+}
+
+bool PlayerProcess::Poll() {
+    if (pid_ <= 0) return true;
+    char buf[4096];
     ssize_t n;
-    while ((n = read(errPipe[0], buf, sizeof buf)) > 0) run.standardError.append(buf, n);
-    close(errPipe[0]);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
+    while ((n = read(errPipe_, buf, sizeof buf)) > 0) run_.standardError.append(buf, n);
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        Finish(status);
+        return true;
+    }
+    if (!closeSent_ && options_.closeWhen && options_.closeWhen(run_.standardError)) {
+        kill(pid_, SIGTERM);
+        closeSent_ = true;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const bool killNow = options_.killAfterMilliseconds >= 0 &&
+                         now >= started_ + std::chrono::milliseconds(options_.killAfterMilliseconds);
+    const bool late = now > started_ + std::chrono::seconds(options_.timeoutSeconds);
+    if (!killNow && !late) return false;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    run_.timedOut = !killNow;
+    Finish(status);
+    return true;
+}
+
+void PlayerProcess::Finish(int status) {
+    pid_ = -1;
+    if (errPipe_ >= 0) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(errPipe_, buf, sizeof buf)) > 0) run_.standardError.append(buf, n);
+        close(errPipe_);
+        errPipe_ = -1;
+    }
+    run_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options) {
+    PlayerProcess player(gameFolder, options);
+    const auto pause = std::chrono::milliseconds(options.killAfterMilliseconds >= 0 ? 1 : 5);
+    while (!player.Poll()) std::this_thread::sleep_for(pause);
+    return player.run();
 }

@@ -1,4 +1,7 @@
 #pragma once
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +29,31 @@ struct PlayerOptions {
     std::function<void()> prepareChild;
     // When set, the player starts in this folder instead of the test's current folder.
     std::filesystem::path currentFolder;
+};
+
+// A real zant-player started headless on a game folder; several can run side by side, each
+// polled in turn. A player still running when the object goes is killed.
+class PlayerProcess {
+public:
+    PlayerProcess(const std::filesystem::path& gameFolder, const PlayerOptions& options);
+    ~PlayerProcess();
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+    // Reads what the player wrote and acts on closeWhen, the kill time and the timeout; true once
+    // the player has ended (then run() is complete).
+    bool Poll();
+    const PlayerRun& run() const { return run_; }
+
+private:
+    void Finish(int status);
+
+    PlayerOptions options_;
+    PlayerRun run_;
+    pid_t pid_ = -1;
+    int errPipe_ = -1;
+    bool closeSent_ = false;
+    std::chrono::steady_clock::time_point started_;
 };
 
 // Runs the real zant-player headless on `gameFolder` and waits for it to end.
