@@ -55,7 +55,8 @@ void SetSoundLoopEndSamples(int sound, int64_t samples);
 
 // ---- MIDI --------------------------------------------------------------------------------------
 // The sound fonts MIDI may play with, in the order they are tried: the ".sf2" files in
-// `gameFolder` by name, then Debian's General MIDI fonts that are installed.
+// `gameFolder` by name that the folder check lets be read, then Debian's General MIDI fonts
+// that are installed.
 std::vector<std::string> FindSoundFonts(const std::string& gameFolder);
 // Starts the synthesiser with the sound font. false when it cannot be loaded.
 bool StartMidiSynth(const std::string& soundFontPath);
