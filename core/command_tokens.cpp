@@ -23,10 +23,12 @@ std::vector<std::string> ScanCommandTokens(const std::string& text) {
 }
 
 void ApplyCommandTokens(const std::vector<std::string>& tokens) {
+    DataFolderGiven = false;
     for (int i = 0; i < kTokensExamined && !tokens[i].empty(); ++i) {
         if (tokens[i] == "Test_Of_Main") IsTestPlay = 1;
         if (tokens[i] == "-f") {
             DataFolderName = tokens[i + 1] + "/";
+            DataFolderGiven = true;
             ++i;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
+#include "platform/file_layer.h"
 
 std::string GetExeFolder() {
     // The game folder stands where the executable's folder stood; before the start-up has
@@ -105,7 +106,11 @@ bool IsInsideGameFolder(const std::string& path) {
     const std::string real = RealPathOf(path);
     if (real.empty()) return false;
     if (IsInsideFolder(real, RealPathOf(GetExeFolder()))) return true;
-    return !DataPath.empty() && IsInsideFolder(real, RealPathOf(DataPath));
+    // A game's own "Data" link is no such choice: it could lead to any folder of the user's.
+    if (!DataFolderGiven || DataPath.empty()) return false;
+    std::string data = ResolveGamePath(DataPath);
+    while (data.size() > 1 && data.back() == '/') data.pop_back();
+    return IsInsideFolder(real, RealPathOf(data)) || real == RealPathOf(ResolveGamePath(data + ArchiveExtension));
 }
 
 bool IsMovieFileName(const std::string& name) {

@@ -6,6 +6,7 @@ int StartOptionFlags = 0;
 int ProgramVersion = 0;
 std::string ExeFolder;
 std::string DataFolderName = "Data/";
+bool DataFolderGiven = false;
 std::string DataPath;
 std::string ArchiveExtension = ".zant";
 int ScreenWidth = 640;

@@ -9,6 +9,7 @@ extern int StartOptionFlags;          // bit 0: position-error report of variabl
 extern int ProgramVersion;            // major x 100 + minor / 10
 extern std::string ExeFolder;         // the game folder, with a trailing "/"
 extern std::string DataFolderName;    // "Data/" unless "-f" names another, relative to ExeFolder
+extern bool DataFolderGiven;          // "-f" named it: the user's choice, trusted wherever it is
 extern std::string DataPath;          // ExeFolder + DataFolderName
 extern std::string ArchiveExtension;  // ".zant"
 extern int ScreenWidth;

@@ -14,6 +14,7 @@
 #include "game/game_loop.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
+#include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "game/screen_resource_reload.h"
 #include "game/service_ports.h"
@@ -96,6 +97,27 @@ int64_t GameFileSizeOf(const std::string& path) {
     const int64_t size = GetGameFileSize(handle);
     CloseGameFile(handle);
     return size;
+}
+
+// A data folder or archive that is a link leading out of the game folder is not followed: through
+// it a game would read and write a folder of the user's. Data kept elsewhere is named with "-f".
+// False after the message.
+bool GameDataStaysInside() {
+    std::string data = ResolveGamePath(DataPath);
+    while (data.size() > 1 && data.back() == '/') data.pop_back();
+    auto leadsOut = [](const std::string& entry) {
+        if (IsInsideGameFolder(entry)) return false;
+        std::error_code ec;
+        ShowStartError(TranslateMessageUtf8(L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s"),
+                       entry, std::filesystem::read_symlink(entry, ec).string());
+        g_Runtime.endRequest = ProgramEndRequest::Error;
+        return true;
+    };
+    if (leadsOut(data) || leadsOut(ResolveGamePath(data + ArchiveExtension))) return false;
+    for (const std::string& name : ListFilesWithExtension(data, ArchiveExtension)) {
+        if (leadsOut(data + "/" + name)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -225,15 +247,15 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     ExeFolder = GameFolderOf(gameFolderArgument);
     if (ExeFolder.empty()) return -1;
     SetGameFolder(ExeFolder);
+    SetGameFileGuard(IsInsideGameFolder);
     SetLogFolder(ExeFolder);
     WriteTestPlayLog(L"Main 初期化開始\n");
     DataPath = ExeFolder + DataFolderName;
-    // Files of event commands that a killed run left half-written; a data folder kept elsewhere
-    // behind a link is the game's own too.
+    if (!GameDataStaysInside()) return -1;
+    // Files of event commands that a killed run left half-written; a data folder the user named
+    // elsewhere is the game's own too.
     RemoveUnfinishedWritesWithin(ExeFolder);
-    if (std::filesystem::is_symlink(std::filesystem::path(DataPath).parent_path(), ec)) {
-        RemoveUnfinishedWritesWithin(DataPath);
-    }
+    if (DataFolderGiven) RemoveUnfinishedWritesWithin(DataPath);
     if (IsTestPlay == 1 && std::filesystem::exists(ExeFolder + "Game_PosErrorStop.txt", ec)) StartOptionFlags |= 1;
 
     // 6-11: the game data and the archive settings.

@@ -43,6 +43,7 @@ struct FileLayer {
     bool archivesEnabled = false;
     std::unordered_map<std::string, FolderListing> listings;
     std::string gameFolder;
+    GameFileGuard guard;
 };
 
 FileLayer g_fileLayer;
@@ -176,6 +177,15 @@ int OpenRegularFileAt(const std::string& path) {
     return fd;
 }
 
+// Caller does not hold the mutex: the check may take a while and must not call back in here.
+int OpenAllowedFileAt(const std::string& path) {
+    if (!MayReadGameFile(path)) {
+        errno = EACCES;
+        return -1;
+    }
+    return OpenRegularFileAt(path);
+}
+
 int AddFile(OpenFile file) {
     while (g_fileLayer.files.count(g_fileLayer.nextHandle) != 0 || g_fileLayer.nextHandle <= 0) {
         g_fileLayer.nextHandle = g_fileLayer.nextHandle <= 0 ? 1 : g_fileLayer.nextHandle + 1;
@@ -200,7 +210,23 @@ std::string GameFolderPath(const std::string& path) {
     return InGameFolderLocked(path);
 }
 
-int OpenRegularFile(const std::string& path) { return OpenRegularFileAt(GameFolderPath(path)); }
+void SetGameFileGuard(GameFileGuard guard) {
+    std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
+    g_fileLayer.guard = std::move(guard);
+}
+
+bool MayReadGameFile(const std::string& path) {
+    GameFileGuard guard;
+    std::string placed;
+    {
+        std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
+        guard = g_fileLayer.guard;
+        placed = InGameFolderLocked(path);
+    }
+    return !guard || guard(placed);
+}
+
+int OpenRegularFile(const std::string& path) { return OpenAllowedFileAt(GameFolderPath(path)); }
 
 std::FILE* OpenRegularFileStream(const std::string& path) {
     const int fd = OpenRegularFile(path);
@@ -250,11 +276,10 @@ int OpenGameFile(const std::string& path) {
             return AddFile(std::move(member));
         }
     }
-    int fd = OpenRegularFileAt(slashed);
+    int fd = OpenAllowedFileAt(slashed);
     if (fd < 0 && errno != EMFILE && errno != ENFILE) {
-        std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
-        const std::string resolved = ResolveLocked(slashed);
-        if (resolved != slashed) fd = OpenRegularFileAt(resolved);
+        const std::string resolved = ResolveGamePath(slashed);
+        if (resolved != slashed) fd = OpenAllowedFileAt(resolved);
     }
     if (fd < 0) return 0;
     OpenFile file;
@@ -375,5 +400,5 @@ bool GameFileExists(const std::string& path) {
         resolved = ResolveLocked(slashed);
     }
     struct stat info;
-    return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) && MayReadGameFile(resolved);
 }

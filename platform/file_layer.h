@@ -16,6 +16,14 @@ void SetGameFolder(const std::string& folder);
 // must hand a path to another library (fonts, folder walks, writes).
 std::string GameFolderPath(const std::string& path);
 
+// The folder check that every file on disk passes before this layer opens it or reports it as
+// existing, so that neither ".." in a name nor a link leads a game to a file outside it. The
+// start-up installs the game's; without one every path passes.
+using GameFileGuard = std::function<bool(const std::string& path)>;
+void SetGameFileGuard(GameFileGuard guard);
+// Whether the installed check lets `path` (a relative one placed in the game folder) be read.
+bool MayReadGameFile(const std::string& path);
+
 // Opens a game file for reading. A handle above 0, or 0 on failure.
 int OpenGameFile(const std::string& path);
 int64_t GetGameFileSize(int handle);
@@ -23,9 +31,9 @@ int64_t GetGameFileSize(int handle);
 int64_t ReadGameFile(int handle, void* buffer, int64_t size);
 int SeekGameFile(int handle, int64_t position);
 void CloseGameFile(int handle);
-// Opens a file on disk (no archive lookup, no case matching) for reading, checking the opened
-// file itself: a descriptor, or -1 when it is missing or is no regular file (a FIFO, device or
-// folder is refused at once, without waiting for a writer).
+// Opens a file on disk (no archive lookup, no case matching) for reading, checking its path by
+// the folder check and the opened file itself: a descriptor, or -1 when it is refused, missing or
+// no regular file (a FIFO, device or folder is refused at once, without waiting for a writer).
 int OpenRegularFile(const std::string& path);
 // The same as a stream, for readers that seek and read with stdio; nullptr on failure.
 std::FILE* OpenRegularFileStream(const std::string& path);

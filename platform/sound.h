@@ -61,7 +61,8 @@ void SetSoundLoopEndSamples(int sound, int64_t samples);
 
 // ---- MIDI --------------------------------------------------------------------------------------
 // The sound fonts MIDI may play with, in the order they are tried: the ".sf2" files in
-// `gameFolder` by name, then Debian's General MIDI fonts that are installed.
+// `gameFolder` by name that the folder check lets be read, then Debian's General MIDI fonts
+// that are installed.
 std::vector<std::string> FindSoundFonts(const std::string& gameFolder);
 // A sound font is read whole into memory: a larger one is not loaded.
 constexpr int64_t kMaxSoundFontBytes = int64_t{256} << 20;

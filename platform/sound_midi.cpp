@@ -12,6 +12,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/file_layer.h"
 #include "platform/log.h"
 #include "platform/midi_file.h"
 #include "platform/sound.h"
@@ -291,7 +292,9 @@ std::vector<std::string> FindSoundFonts(const std::string& gameFolder) {
     for (const auto& entry : std::filesystem::directory_iterator(gameFolder.empty() ? "." : gameFolder, error)) {
         std::string extension = entry.path().extension().string();
         std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (extension == ".sf2" && entry.is_regular_file(error)) fonts.push_back(entry.path().string());
+        if (extension == ".sf2" && entry.is_regular_file(error) && MayReadGameFile(entry.path().string())) {
+            fonts.push_back(entry.path().string());
+        }
     }
     std::sort(fonts.begin(), fonts.end());
     for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",

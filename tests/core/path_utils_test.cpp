@@ -122,9 +122,9 @@ TEST_F(GameFolderLinks, IsInsideGameFolder) {
         {"inner-note.txt", true},
         {"missing/../Inner", true},
         {"missing/../Out/diary.txt", false},
-        // The data folder a packaged game keeps elsewhere behind a link.
-        {"Data/BasicData/Game.dat", true},
-        {"Data/_NetDownloadData/x.png", true},
+        // A "Data" link the game ships is no choice of the user's.
+        {"Data/BasicData/Game.dat", false},
+        {"Data/_NetDownloadData/x.png", false},
         {"Out", false},
         {"Out/diary.txt", false},
         {"Out/new/file.txt", false},
@@ -145,6 +145,25 @@ TEST_F(GameFolderLinks, IsInsideGameFolder) {
     for (const Case& c : cases) EXPECT_EQ(IsInsideGameFolder(ExeFolder + c.path), c.inside) << c.path;
     EXPECT_FALSE(IsInsideGameFolder(""));
     EXPECT_FALSE(IsInsideGameFolder("/etc/passwd"));
+}
+
+// A data folder the user named with "-f" is trusted wherever it lies, and so is its whole-data
+// archive beside it; nothing else out there is.
+TEST_F(GameFolderLinks, TheDataFolderNamedByTheUser) {
+    WriteFileText(root.path() / "packaged" / "Data.zant", "archive");
+    DataFolderGiven = true;
+    DataPath = ExeFolder + "../packaged/Data/";
+    const bool data = IsInsideGameFolder(root.path().string() + "/packaged/Data/BasicData/Game.dat");
+    const bool viaLink = IsInsideGameFolder(ExeFolder + "Data/new.png");
+    const bool archive = IsInsideGameFolder(root.path().string() + "/packaged/Data.zant");
+    const bool beside = IsInsideGameFolder(root.path().string() + "/packaged/other.txt");
+    const bool outsideFile = IsInsideGameFolder(ExeFolder + "Out/diary.txt");
+    DataFolderGiven = false;
+    EXPECT_TRUE(data);
+    EXPECT_TRUE(viaLink);
+    EXPECT_TRUE(archive);
+    EXPECT_FALSE(beside);
+    EXPECT_FALSE(outsideFile);
 }
 
 TEST_F(GameFolderLinks, RelativePathsAndAGameFolderReachedThroughALink) {

@@ -132,7 +132,7 @@ TEST_F(GameFolderLinksGame, StartUpRemovesALinkedDownloadFolderAndWritesNothingT
     EXPECT_FALSE(fs::exists(fs::symlink_status(game / "Data" / "_NetDownloadData")));
     EXPECT_FALSE(fs::exists(game / "Data" / "diary.txt"));
     EXPECT_FALSE(fs::exists(game / "Data" / "photos"));
-    // The settings were read through the link and are kept in the game folder from now on.
+    // The settings are not read through the link, and are kept in the game folder from now on.
     EXPECT_FALSE(fs::is_symlink(game / "Game.ini"));
     EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
     EXPECT_TRUE(fs::is_symlink(game / "Log.txt"));
@@ -177,26 +177,6 @@ TEST_F(GameFolderLinksGame, UnfinishedWritesAreClearedAtStartInsideTheGameFolder
     for (const std::string& name : leftovers) EXPECT_FALSE(fs::exists(game / name)) << name;
     for (const std::string& name : kept) EXPECT_EQ(ReadFileText(game / name), "kept") << name;
     EXPECT_TRUE(fs::is_symlink(game / "link.abcdef.writing"));
-    EXPECT_EQ(SnapshotFolderTree(outside), untouched);
-}
-
-// A packaged game keeps its data elsewhere behind a "Data" link: that folder is the game's own, so
-// it is read, written and merged into as if it stood in the game folder.
-TEST_F(GameFolderLinksGame, ADataFolderBehindALinkIsTheGamesOwn) {
-    const fs::path packaged = root.path() / "packaged";
-    ASSERT_TRUE(WriteGame(packaged.string(),
-                          ResultGame({ReadFileIntoString(1, "Data/readme.txt"), WriteStringToFile(1, "Data/copy.txt")},
-                                     "\\s[1]")));
-    WriteFileText(packaged / "Data" / "readme.txt", "packaged text");
-    WriteFileText(packaged / "Data" / "_NetDownloadData" / "Picture" / "new.png", "downloaded");
-    fs::create_directories(game);
-    fs::create_directory_symlink(packaged / "Data", game / "Data");
-    Play();
-
-    EXPECT_EQ(ReadResult(game), "packaged text");
-    EXPECT_EQ(ReadFileText(packaged / "Data" / "copy.txt"), "packaged text");
-    EXPECT_EQ(ReadFileText(packaged / "Data" / "Picture" / "new.png"), "downloaded");
-    EXPECT_FALSE(fs::exists(packaged / "Data" / "_NetDownloadData"));
     EXPECT_EQ(SnapshotFolderTree(outside), untouched);
 }
 

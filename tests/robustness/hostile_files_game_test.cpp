@@ -230,33 +230,36 @@ TEST_F(HostileFilesGame, DamagedFileSaysRenamedOnlyWhenItWas) {
     }
 }
 
-// A damaged file reached through a linked "Data/BasicData" lies outside the game folder and is
-// not the player's to rename; a data folder that is itself a link is the game's own, and its
-// damaged file is renamed.
+// A damaged file reached through a linked "Data/BasicData" lies outside the game folder: it is
+// not read, so neither reported nor renamed. A data folder that the user named with "-f" is the
+// game's own wherever it is, and its damaged file is renamed.
 TEST_F(HostileFilesGame, DamagedFileOutsideTheGameFolderIsNotRenamed) {
     const struct {
-        const char* linked;
+        const char* moved;
+        std::vector<std::string> tokens;  // none: the moved folder is linked back
+        const char* reported;
         bool renamed;
-    } cases[] = {{"Data/BasicData", false}, {"Data", true}};
+    } cases[] = {{"Data/BasicData", {}, "Game.dat", false}, {"Data", {"-f", "../elsewhere"}, "CommonEvent.dat", true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.linked);
+        SCOPED_TRACE(c.moved);
         TempFolder root;
         const fs::path game = root.path() / "game";
         const fs::path elsewhere = root.path() / "elsewhere";
         GameDescription description = ResultGame({}, "done");
         description.form = ScrambledForm();
         ASSERT_TRUE(WriteGame(game.string(), description));
-        fs::rename(game / c.linked, elsewhere);
-        fs::create_directory_symlink(elsewhere, game / c.linked);
+        fs::rename(game / c.moved, elsewhere);
+        if (c.tokens.empty()) fs::create_directory_symlink(elsewhere, game / c.moved);
         const fs::path file = elsewhere / (c.renamed ? "BasicData/CommonEvent.dat" : "CommonEvent.dat");
         SpoilByteSum(file);
 
-        const PlayerRun run = RunToTheEnd(game, PlayerOptions(), 1);
-        EXPECT_NE(run.standardError.find("CommonEvent.dat"), std::string::npos) << run.standardError;
+        PlayerOptions options;
+        options.tokens = c.tokens;
+        const PlayerRun run = RunToTheEnd(game, options, 1);
+        EXPECT_NE(run.standardError.find(c.reported), std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardError.find(RenamedTail()) != std::string::npos, c.renamed) << run.standardError;
         EXPECT_EQ(fs::exists(file), !c.renamed);
         EXPECT_EQ(fs::exists(file.string() + ".broken"), c.renamed);
-        EXPECT_TRUE(fs::is_symlink(game / c.linked));
     }
 }
 

@@ -106,7 +106,8 @@ TEST(SoundGame, EachInstalledSoundFontPlaysTheTuneAtPitch) {
     for (const std::string& font : fonts) {
         SCOPED_TRACE(font);
         std::filesystem::remove(game.path() / "Music.sf2");
-        std::filesystem::create_symlink(font, game.path() / "Music.sf2");
+        // A copy: a link out of the game folder is not followed.
+        std::filesystem::copy_file(font, game.path() / "Music.sf2");
         PlayerOptions options;
         options.environment = {{"ZANT_SOUND_CAPTURE", game.file("capture.wav")}};
         const PlayerRun result = RunPlayer(game.path(), options);
