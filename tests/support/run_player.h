@@ -8,6 +8,7 @@
 struct PlayerRun {
     int exitCode = -1;        // the process's exit status; 128 + signal when killed
     std::string standardError;
+    std::string standardOutput;
     bool timedOut = false;
 };
 
@@ -28,5 +29,6 @@ struct PlayerOptions {
     std::filesystem::path currentFolder;
 };
 
-// Runs the real zant-player headless on `gameFolder` and waits for it to end.
+// Runs the real zant-player headless on `gameFolder` and waits for it to end. An empty
+// `gameFolder` passes none: the player takes its current folder, or what the tokens say.
 PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options = {});
