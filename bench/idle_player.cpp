@@ -94,3 +94,5 @@ void BM_IdlePlayerAtAMessage(benchmark::State& state) {
 BENCHMARK(BM_IdlePlayerAtAMessage)->Iterations(2)->Unit(benchmark::kSecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();
