@@ -9,8 +9,10 @@
 
 namespace {
 
-// The exact mode holds a frame to 16.65 ms.
+// The exact mode holds a frame to 16.65 ms. It sleeps until this much before that time and spins
+// the rest, since a sleep may end a little late.
 constexpr int64_t kExactFrameMicroseconds = 16650;
+constexpr int64_t kSpinMicroseconds = 300;
 constexpr int kExactModeRate = 54;
 
 int64_t PlatformMicroseconds() {
@@ -25,7 +27,7 @@ int64_t PlatformMicroseconds() {
 FrameRateCounter g_FrameRateCounter;
 
 PacingClock PlatformPacingClock() {
-    return PacingClock{GetMilliseconds, PlatformMicroseconds, WaitMilliseconds, ProcessMessages};
+    return PacingClock{GetMilliseconds, PlatformMicroseconds, WaitMilliseconds, ProcessMessages, WaitForWindowEvents};
 }
 
 void FramePacing::Begin(int updateDivider, int nowMs) {
@@ -49,9 +51,13 @@ void FramePacing::Pace(float speedFactor, int measuredFrameRate, int& waitDebt, 
     speedCredit += speedFactor;
     if (measuredFrameRate >= kExactModeRate) {
         ShiftDurations(clock.milliseconds() - lastFrameStart);
-        clock.wait(std::max(0, waitDebt - durations[0] + 16));
+        const int64_t sleepEnd = kExactFrameMicroseconds - kSpinMicroseconds;
+        const int64_t sleepFor = sleepEnd - (clock.microseconds() - lastFrameStartCounter);
+        clock.wait(static_cast<int>(std::clamp<int64_t>(waitDebt + sleepFor / 1000, 0, 16)));
         while (clock.messageStep() == 0) {
-            if (clock.microseconds() - lastFrameStartCounter > kExactFrameMicroseconds) break;
+            const int64_t elapsed = clock.microseconds() - lastFrameStartCounter;
+            if (elapsed > kExactFrameMicroseconds) break;
+            if (elapsed < sleepEnd && clock.waitForEvents) clock.waitForEvents(sleepEnd - elapsed);
         }
         waitDebt = 0;
         lateness = 0;

@@ -10,6 +10,8 @@ struct PacingClock {
     std::function<int64_t()> microseconds;     // high-resolution counter in µs
     std::function<void(int)> wait;             // sleeps that many ms
     std::function<int()> messageStep;          // window messages; non-zero: the program must end
+    // Sleeps that many µs or until a window message arrives; without it the pacing spins.
+    std::function<void(int64_t)> waitForEvents = nullptr;
 };
 
 // The platform's clock, waits and message step.
@@ -31,7 +33,8 @@ struct FramePacing {
     // The loop's set-up: periods from the frame divider, credit 0, clock noted.
     void Begin(int updateDivider, int nowMs);
     // One pass's pacing before the frame runs: adds the credit, waits (exact mode when the
-    // measured rate is 54 or more, coarse mode below) and decides drawThisFrame. `waitDebt`
+    // measured rate is 54 or more: asleep until shortly before the frame's time, then a short
+    // spin; coarse mode below) and decides drawThisFrame. `waitDebt`
     // is the record's never-positive sum of the coarse mode's extra waits.
     void Pace(float speedFactor, int measuredFrameRate, int& waitDebt, const PacingClock& clock);
 

@@ -1,5 +1,7 @@
 #include "devtools/function_keys.h"
 
+#include <algorithm>
+
 #include "core/debug_text.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
@@ -46,6 +48,28 @@ void KeepWindowOnScreen() {
     int x = 0, y = 0;
     GetWindowPosition(x, y);
     if (y < 0) SetWindowPosition(x, 0);
+}
+
+// How far a window spanning [start, end) moves so that it lies within [areaStart, areaEnd): not at
+// all when it does; else centred in the area, its start never before the area's.
+int ShiftIntoArea(int start, int end, int areaStart, int areaEnd) {
+    if (start >= areaStart && end <= areaEnd) return 0;
+    return areaStart + std::max(0, (areaEnd - areaStart - (end - start)) / 2) - start;
+}
+
+// A window that grew past the edges of the usable screen comes back onto it.
+void KeepGrownWindowOnScreen() {
+    const ScreenRect usable = GetUsableDisplayRect();
+    const ScreenRect window = GetMainWindowRect();
+    if (usable == ScreenRect{} || window == ScreenRect{}) {
+        KeepWindowOnScreen();
+        return;
+    }
+    int x = 0, y = 0;
+    GetWindowPosition(x, y);
+    const int dx = ShiftIntoArea(window.left, window.right, usable.left, usable.right);
+    const int dy = ShiftIntoArea(window.top, window.bottom, usable.top, usable.bottom);
+    if (dx != 0 || dy != 0) SetWindowPosition(x + dx, y + dy);
 }
 
 void Maximize() {
@@ -172,7 +196,7 @@ void SetFramedWindowRate(double rate) {
     SetWindowSizeRate(rate + 0.001);
     SetWindowFramed(true);
     SetWindowSizeRate(rate);
-    KeepWindowOnScreen();
+    KeepGrownWindowOnScreen();
 }
 
 void StepWindowSize() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/game_ini.h"
 #include "game/game_loop.h"
 #include "game/game_scene.h"
+#include "game/program_arguments.h"
 #include "core/game_system_state.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
@@ -206,23 +208,26 @@ void PreloadArchives() {
 }
 
 int WinMainEntry(int argc, char** argv) {
+    const ProgramArguments arguments = ReadProgramArguments(argc, argv);
+    // Nothing has started yet: these end at once.
+    if (arguments.action == ProgramArguments::Action::Help || arguments.action == ProgramArguments::Action::Version) {
+        std::fputs((arguments.action == ProgramArguments::Action::Help ? UsageText() : VersionText()).c_str(), stdout);
+        std::exit(0);
+    }
+    if (arguments.action == ProgramArguments::Action::Error) {
+        std::fprintf(stderr, "zant-player: %s\nTry \"zant-player --help\".\n", arguments.error.c_str());
+        std::exit(1);
+    }
     IgnoreFileSizeLimitSignal();
     InstallServicePorts();
-    // The first argument names the game folder when it is an existing folder; every other
-    // argument is a token of the game's own command line.
-    int firstToken = 1;
-    std::string gameFolder;
-    std::error_code ec;
-    if (argc > 1 && std::filesystem::is_directory(argv[1], ec)) {
-        gameFolder = argv[1];
-        firstToken = 2;
+    const char* folder = arguments.gameFolder.empty() ? nullptr : arguments.gameFolder.c_str();
+    if (GameMain(folder, arguments.commandLine) != 0) {
+        // The refusal was shown as the game's own message; the terminal learns where and how.
+        std::fprintf(stderr, "zant-player: no game started from %s.\nTry \"zant-player --help\".\n",
+                     folder ? ("\"" + arguments.gameFolder + "\"").c_str() : "the current folder");
+        ShutdownAndExit(1);
     }
-    std::string commandLine;
-    for (int i = firstToken; i < argc; ++i) {
-        if (!commandLine.empty()) commandLine += ' ';
-        commandLine += argv[i];
-    }
-    if (GameMain(gameFolder.empty() ? nullptr : gameFolder.c_str(), commandLine) == 0) FlushPendingSaveWrites();
+    FlushPendingSaveWrites();
     if (g_Runtime.endRequest == ProgramEndRequest::Restart) RestartProgram();
     ShutdownAndExit(g_Runtime.endRequest == ProgramEndRequest::Error ? 1 : 0);
 }
@@ -232,7 +237,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     CommandLine = commandLine;
     IsTestPlay = 0;
     g_GameInfo.SetDefaults();
-    ProgramVersion = ZANT_VERSION_MAJOR * 100 + ZANT_VERSION_MINOR / 10;
+    ProgramVersion = BuiltProgramVersion();
     std::vector<std::string> tokens = ScanCommandTokens(commandLine);
     ApplyCommandTokens(tokens);
 
@@ -249,7 +254,6 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetGameFolder(ExeFolder);
     SetGameFileGuard(IsInsideGameFolder);
     SetLogFolder(ExeFolder);
-    WriteTestPlayLog(L"Main 初期化開始\n");
     DataPath = ExeFolder + DataFolderName;
     if (!GameDataStaysInside()) return -1;
     // Files of event commands that a killed run left half-written; a data folder the user named
@@ -262,6 +266,8 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetArchivesEnabled(true);
     MergeDownloadFolderInto(DataPath);
     if (!FindGameData()) return -1;
+    // Only now: a refused start writes nothing into a folder that holds no game.
+    WriteTestPlayLog(L"Main 初期化開始\n");
 
     // 12-13: Game.dat, tile size and screen mode.
     LoadGameDat(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", true);

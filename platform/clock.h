@@ -8,3 +8,6 @@ int GetMilliseconds();
 int64_t GetHighResCounter();
 int64_t GetHighResFrequency();
 void WaitMilliseconds(int ms);
+// Sleeps `microseconds`, or in a window until an event arrives first, which the next message
+// step handles. Whole milliseconds wait on the window's events; the rest sleeps to the microsecond.
+void WaitForWindowEvents(int64_t microseconds);

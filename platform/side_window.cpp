@@ -122,6 +122,8 @@ int OpenSideWindow(const std::string& utf8Title, int width, int height, SideWind
     g_side.window = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
                                      height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
     if (!g_side.window) return -1;
+    // Its surface first: making one may build the window anew, which would lose a place given before.
+    SDL_GetWindowSurface(g_side.window);
     g_side.width = width;
     g_side.height = height;
     g_side.title = utf8Title;
@@ -147,10 +149,11 @@ std::string GetSideWindowTitle() { return g_side.window ? SDL_GetWindowTitle(g_s
 
 void MoveSideWindow(int left, int top) {
     if (!g_side.window) return;
-    SDL_ShowWindow(g_side.window);
     int borderTop = 0, borderLeft = 0;
     BorderSizes(borderTop, borderLeft);
+    // Placed before it is first shown, so that a window manager maps it there and not over the game.
     SDL_SetWindowPosition(g_side.window, left + borderLeft, top + borderTop);
+    SDL_ShowWindow(g_side.window);
     const ScreenRect rect = GetSideWindowRect();
     char line[160];
     std::snprintf(line, sizeof line, "Window \"%s\" placed at (%d, %d), %d x %d\n", g_side.title.c_str(), rect.left,

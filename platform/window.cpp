@@ -438,8 +438,10 @@ void GetDesktopMousePosition(int& x, int& y) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_GetGlobalMouseState(&x, &y);
 }
 
+// Only the keyboard moves: raising the game window would cover a window shown beside it. Without
+// a window manager, showing another window took the focus, and only this gives it back.
 void FocusMainWindow() {
-    if (g_windowState.window) SDL_RaiseWindow(g_windowState.window);
+    if (g_windowState.window) SDL_SetWindowInputFocus(g_windowState.window);
 }
 
 void SetWindowCommandHook(WindowCommandHook hook) { g_windowCommandHook = hook; }

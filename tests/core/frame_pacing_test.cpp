@@ -85,6 +85,41 @@ TEST(FramePacing, ExactModeSpendsTheWaitDebtAndClearsIt) {
     EXPECT_EQ(closing.messageSteps, 1);
 }
 
+// With a wait on window events the exact mode sleeps until 0.3 ms before the frame's time and
+// spins only the rest; a frame that took longer than its time neither sleeps nor spins.
+TEST(FramePacing, ExactModeSleepsUntilShortlyBeforeTheFrameAndSpinsOnlyTheRest) {
+    const struct {
+        int workMs;
+        size_t sleeps;
+        int maxSteps;  // message steps of 50 µs each
+    } cases[] = {{0, 1, 8}, {5, 1, 8}, {11, 1, 8}, {20, 0, 1}};
+    for (const auto& c : cases) {
+        FakeClock clock;
+        PacingClock paced = clock.Make();
+        std::vector<int64_t> sleeps;
+        paced.waitForEvents = [&](int64_t us) {
+            sleeps.push_back(us);
+            clock.us += us;
+        };
+        FramePacing pacing;
+        pacing.Begin(1, paced.milliseconds());
+        const int64_t start = clock.us;
+        pacing.lastFrameStartCounter = start;
+        clock.Advance(c.workMs);
+        int debt = 0;
+        pacing.Pace(1.0f, 60, debt, paced);
+        EXPECT_EQ(sleeps.size(), c.sleeps) << c.workMs;
+        EXPECT_LE(clock.messageSteps, c.maxSteps) << c.workMs;
+        const int64_t frame = pacing.lastFrameStartCounter - start;
+        if (c.workMs < 16) {
+            EXPECT_GT(frame, 16650) << c.workMs;
+            EXPECT_LE(frame, 16700) << c.workMs;
+        } else {
+            EXPECT_EQ(frame, c.workMs * 1000 + 50) << c.workMs;
+        }
+    }
+}
+
 TEST(FramePacing, CoarseModeNeverSkipsTwoFramesInARow) {
     FakeClock clock;
     PacingClock c = clock.Make();

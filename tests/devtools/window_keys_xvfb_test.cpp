@@ -7,6 +7,7 @@
 #include <thread>
 #include <string>
 
+#include "core/debug_text.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
@@ -14,28 +15,30 @@
 #include "core/window_hooks.h"
 #include "data/game_info.h"
 #include "devtools/clipboard_copy.h"
+#include "devtools/debug_window.h"
 #include "devtools/function_keys.h"
 #include "game/service_ports.h"
 #include "interpreter/game_variables.h"
 #include "platform/clipboard.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/side_window.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
 
-// A 320 x 240 game in a window on a 1024 x 768 screen.
-void StartSmallGame() {
+// A game of `width` x `height` (320 x 240 unless said) in a window, centred on the screen.
+void StartSmallGame(int width = 320, int height = 240) {
     PlatformScreenSettings() = ScreenModeSettings{};
-    PlatformScreenSettings().width = 320;
-    PlatformScreenSettings().height = 240;
+    PlatformScreenSettings().width = width;
+    PlatformScreenSettings().height = height;
     ASSERT_EQ(StartPlatform(), 0);
-    ASSERT_EQ(StartGraphics(320, 240), 0);
+    ASSERT_EQ(StartGraphics(width, height), 0);
     ASSERT_FALSE(IsHeadless()) << "SDL did not open an X window";
-    ScreenWidth = 320;
-    ScreenHeight = 240;
+    ScreenWidth = width;
+    ScreenHeight = height;
     WindowMode = 1;
     WindowMaximized = 0;
     SetWindowCommandHook(WindowMessageHook);
@@ -71,12 +74,18 @@ TEST_F(WindowKeysXvfb, F4GrowsByWholeRatesThenMaximisesThenReturns) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = server.RunWindowed([] {
         StartSmallGame();
-        // 2.01 and 3.01 times the game fit 1024 x 768; 4.01 times does not.
-        const double rates[] = {2.0, 3.0};
-        for (double rate : rates) {
+        EXPECT_EQ(GetMainWindowRect(), (ScreenRect{352, 264, 672, 504}));
+        // 2.01 and 3.01 times the game fit 1024 x 768; 4.01 times does not. The window grows from
+        // its corner while it fits there, and is centred once it would reach past the screen.
+        const struct {
+            double rate;
+            ScreenRect window;
+        } steps[] = {{2.0, {352, 264, 992, 744}}, {3.0, {32, 24, 992, 744}}};
+        for (const auto& step : steps) {
             StepWindowSize();
             Settle();
-            EXPECT_DOUBLE_EQ(GetWindowSizeRate(), rate);
+            EXPECT_DOUBLE_EQ(GetWindowSizeRate(), step.rate);
+            EXPECT_EQ(GetMainWindowRect(), step.window) << step.rate;
             EXPECT_TRUE(IsWindowFramed());
             EXPECT_EQ(WindowMaximized, 0);
         }
@@ -132,6 +141,52 @@ TEST_F(WindowKeysXvfb, F11AlternatesFramelessMaximisedAndFramedRateOne) {
         EXPECT_EQ(WindowMode, 1);
         EXPECT_TRUE(IsWindowFramed());
         EXPECT_DOUBLE_EQ(GetWindowSizeRate(), 1.0);
+        StopGame();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
+// F3 in test play: the debug window opens beside the game, 2 pixels right of it but never
+// further right than 200 pixels before the screen's edge, so here it overlaps the game. It shows
+// over the game, and the keyboard stays with the game.
+TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard) {
+    TempFolder frameBuffer;
+    XvfbServer server(1024, 768, frameBuffer.path());
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = server.RunWindowed([&server] {
+        StartSmallGame(640, 480);
+        const int saved = IsTestPlay;
+        IsTestPlay = 1;
+        MonitorRect = ScreenRect{};  // the game window's display serves
+        constexpr uint32_t kGameColour = 0xC02020;
+        DrawBox(0, 0, 640, 480, kGameColour, true);
+        PresentScreen();
+        Settle();
+        ASSERT_TRUE(IsWindowActive());
+        ASSERT_EQ(GetMainWindowRect(), (ScreenRect{192, 144, 832, 624}));
+
+        constexpr int kF3 = 61;
+        InjectKeyEvent(kF3, true);
+        ProcessMessages();
+        UpdateInput();
+        HandleFunctionKeys();
+        InjectKeyEvent(kF3, false);
+        ASSERT_EQ(DebugWindowOpen, 1);
+        EXPECT_EQ(GetSideWindowRect(), (ScreenRect{824, 144, 824 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
+        // The X server shows windows in its own time: read the screen until the overlap settles.
+        auto at = [&server](int x, int y) {
+            const std::vector<uint32_t> pixels = server.ScreenPixels();
+            return pixels.empty() ? 0u : pixels[static_cast<size_t>(y) * 1024 + x];
+        };
+        for (int i = 0; i < 100 && (at(828, 300) == kGameColour || at(700, 300) != kGameColour); ++i) {
+            Settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(at(700, 300), kGameColour) << "the game window left of the debug window";
+        EXPECT_NE(at(828, 300), kGameColour) << "the debug window is behind the game";
+        EXPECT_TRUE(IsWindowActive()) << "the debug window took the keyboard";
+        CloseDebugWindow();
+        IsTestPlay = saved;
         StopGame();
     });
     EXPECT_TRUE(run.passed) << run.report;

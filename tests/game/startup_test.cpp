@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "i18n/message_dictionary.h"
 #include "tests/support/game_fixture.h"
@@ -31,7 +34,7 @@ TEST(Startup, MissingDataFolderIsReportedAndEndsCleanly) {
     WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nSoftModeFlag=1\r\n");
     PlayerRun run = RunPlayer(game.path());
     ASSERT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.exitCode, 1) << run.standardError;
     EXPECT_NE(run.standardError.find("Error!"), std::string::npos) << run.standardError;
     EXPECT_NE(run.standardError.find(FirstLine(EnglishMessage(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"))),
               std::string::npos)
@@ -46,8 +49,69 @@ TEST(Startup, DataFolderNamedByTokenIsUsed) {
     PlayerOptions options;
     options.tokens = {"-f", "Other"};
     PlayerRun run = RunPlayer(game.path(), options);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.standardError.find((game.path() / "Other/").string()), std::string::npos) << run.standardError;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+// The command line as a Linux user meets it, run from a folder that holds a file, an empty
+// folder and a game: help and version answer on standard output and start nothing; a folder
+// that is missing or holds no game is named as it was given, exit status 1, nothing written.
+TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
+    TempFolder here;
+    WriteFileText(here.path() / "notes.txt", "a file\n");
+    std::filesystem::create_directory(here.path() / "empty");
+    ASSERT_TRUE(WriteGame((here.path() / "game").string(), GameDescription()));
+    const std::string version = std::to_string(ZANT_VERSION_MAJOR * 100 + ZANT_VERSION_MINOR / 10);
+    const std::string noData = FirstLine(EnglishMessage(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"));
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string output;  // found on standard output
+        std::string error;   // found on standard error
+        std::string alsoError = "";
+    } cases[] = {
+        {{"--help"}, 0, "Usage: zant-player [GAME_FOLDER]", ""},
+        {{"-h"}, 0, "Test_Of_Main", ""},
+        {{"game", "--help"}, 0, "Usage: zant-player", ""},
+        {{"--version"}, 0, "zant-player " + std::to_string(ZANT_VERSION_MAJOR) + "." + std::to_string(ZANT_VERSION_MINOR) + " (" + version + ")\n", ""},
+        {{"no-such-game"}, 1, "", "zant-player: \"no-such-game\": no such folder", "--help"},
+        {{"no-such-game", "Test_Of_Main"}, 1, "", "\"no-such-game\": no such folder"},
+        {{"notes.txt"}, 1, "", "\"notes.txt\": not a folder"},
+        {{"empty"}, 1, "", noData, "no game started from \"empty\""},
+        {{}, 1, "", noData, "no game started from the current folder"},
+        {{"Test_Of_Main"}, 1, "", (here.path() / "Data/").string(), "the current folder"},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& a : c.arguments) what += a + " ";
+        PlayerOptions options;
+        options.currentFolder = here.path();
+        options.tokens = c.arguments;
+        const PlayerRun run = RunPlayer({}, options);
+        ASSERT_FALSE(run.timedOut) << what;
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
+        if (c.output.empty()) {
+            EXPECT_EQ(run.standardOutput, "") << what;
+        } else {
+            EXPECT_NE(run.standardOutput.find(c.output), std::string::npos) << what << run.standardOutput;
+            EXPECT_EQ(run.standardError, "") << what;
+        }
+        for (const std::string& error : {c.error, c.alsoError}) {
+            if (!error.empty()) EXPECT_NE(run.standardError.find(error), std::string::npos) << what << run.standardError;
+        }
+        // Nothing was written: not into the folder, the game or the folder the player started in.
+        std::vector<std::string> files = FilesIn(here.path());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"empty", "game", "notes.txt"})) << what;
+        EXPECT_TRUE(FilesIn(here.path() / "empty").empty()) << what;
+        EXPECT_FALSE(std::filesystem::exists(here.path() / "game" / "Game.ini")) << what;
+    }
 }
 
 class StartedGame : public testing::Test {

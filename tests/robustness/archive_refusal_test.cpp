@@ -52,7 +52,7 @@ struct RefusalCase {
     std::function<void(const fs::path& game)> prepare;
     // The messages expected on standard error, given the game folder (with a trailing "/").
     std::function<std::vector<std::string>(const std::string& game)> messages;
-    int exitCode;
+    int exitCode;  // a refused start ends with 1, as does a start that a missing file ends
     bool writesGameIni;  // a start that gets past the settings file writes it (inside the game)
 };
 
@@ -62,7 +62,7 @@ const RefusalCase kCases[] = {
     {"UnreadableWholeArchive",
      [](const fs::path& game) { WriteArchive(game / "Data.zant", kArchiveVersion, 77); },
      [](const std::string& game) { return std::vector<std::string>{Format(EnglishMessage(kUnreadable), game + "Data.zant")}; },
-     0, false},
+     1, false},
     {"MixedVariantsInTheDataFolder",
      [](const fs::path& game) {
          WriteGameFolders(game);
@@ -71,7 +71,7 @@ const RefusalCase kCases[] = {
          ASSERT_TRUE(WriteArchiveFile((game / "Data/MapData.zant").string(), {{"x", {1}}}, Variant(kProbeVariant300)));
      },
      [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kMixed), "BasicData.zant", "MapData.zant")}; },
-     0, false},
+     1, false},
     {"UnknownVariantInTheDataFolder",
      [](const fs::path& game) {
          fs::create_directories(game / "Data");
@@ -79,18 +79,18 @@ const RefusalCase kCases[] = {
          WriteArchive(game / "Data/Picture.zant", kArchiveVersion, 301);
      },
      [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kUnknown), "Picture.zant")}; },
-     0, false},
+     1, false},
     {"TooOldVersionInTheDataFolder",
      [](const fs::path& game) {
          fs::create_directories(game / "Data");
          WriteArchive(game / "Data/BasicData.zant", 7, 0);
      },
      [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kTooOld), "BasicData.zant")}; },
-     0, false},
+     1, false},
     {"WholeArchiveIsNotAnArchive",
      [](const fs::path& game) { WriteFileText(game / "Data.zant", "PK\3\4 not ours"); },
      [](const std::string& game) { return std::vector<std::string>{Format(EnglishMessage(kNotGameData), game + "Data.zant")}; },
-     0, false},
+     1, false},
     {"LastArchiveOfTheDataFolderIsNotAnArchive",
      [](const fs::path& game) {
          fs::create_directories(game / "Data");
@@ -98,7 +98,7 @@ const RefusalCase kCases[] = {
          WriteFileText(game / "Data/Zz.zant", "just text");
      },
      [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kNotGameData), "Data/Zz.zant")}; },
-     0, false},
+     1, false},
     {"WholeArchiveOfAnotherKey",
      [](const fs::path& game) {
          WriteGameFolders(game);

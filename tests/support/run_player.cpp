@@ -6,16 +6,22 @@
 
 #include <csignal>
 #include <thread>
+#include <utility>
 
 PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const PlayerOptions& options)
     : options_(options), started_(std::chrono::steady_clock::now()) {
-    int errPipe[2];
+    int errPipe[2], outPipe[2];
     if (pipe(errPipe) != 0) return;
+    if (pipe(outPipe) != 0) {
+        close(errPipe[0]);
+        close(errPipe[1]);
+        return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
         dup2(errPipe[1], 2);
-        close(errPipe[0]);
-        close(errPipe[1]);
+        dup2(outPipe[1], 1);
+        for (int fd : {errPipe[0], errPipe[1], outPipe[0], outPipe[1]}) close(fd);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         unsetenv("LC_ALL");
@@ -24,7 +30,8 @@ PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const Play
         if (!options.currentFolder.empty() && chdir(options.currentFolder.c_str()) != 0) _exit(126);
         if (options.prepareChild) options.prepareChild();
         for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-        std::vector<std::string> args{ZANT_PLAYER_PATH, gameFolder.string()};
+        std::vector<std::string> args{ZANT_PLAYER_PATH};
+        if (!gameFolder.empty()) args.push_back(gameFolder.string());
         args.insert(args.end(), options.tokens.begin(), options.tokens.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -33,11 +40,13 @@ PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const Play
         _exit(127);
     }
     close(errPipe[1]);
+    close(outPipe[1]);
     errPipe_ = errPipe[0];
+    outPipe_ = outPipe[0];
     fcntl(errPipe_, F_SETFL, O_NONBLOCK);
+    fcntl(outPipe_, F_SETFL, O_NONBLOCK);
     if (pid_ < 0) {  // no player: the run keeps its exit code of -1
-        close(errPipe_);
-        errPipe_ = -1;
+        for (int* fd : {&errPipe_, &outPipe_}) close(std::exchange(*fd, -1));
     }
 }
 
@@ -51,9 +60,7 @@ PlayerProcess::~PlayerProcess() {
 
 bool PlayerProcess::Poll() {
     if (pid_ <= 0) return true;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(errPipe_, buf, sizeof buf)) > 0) run_.standardError.append(buf, n);
+    Drain();
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
         Finish(status);
@@ -75,14 +82,18 @@ bool PlayerProcess::Poll() {
     return true;
 }
 
+void PlayerProcess::Drain() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(errPipe_, buf, sizeof buf)) > 0) run_.standardError.append(buf, n);
+    while ((n = read(outPipe_, buf, sizeof buf)) > 0) run_.standardOutput.append(buf, n);
+}
+
 void PlayerProcess::Finish(int status) {
     pid_ = -1;
     if (errPipe_ >= 0) {
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(errPipe_, buf, sizeof buf)) > 0) run_.standardError.append(buf, n);
-        close(errPipe_);
-        errPipe_ = -1;
+        Drain();
+        for (int* fd : {&errPipe_, &outPipe_}) close(std::exchange(*fd, -1));
     }
     run_.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

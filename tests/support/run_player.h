@@ -11,6 +11,7 @@
 struct PlayerRun {
     int exitCode = -1;        // the process's exit status; 128 + signal when killed
     std::string standardError;
+    std::string standardOutput;
     bool timedOut = false;
 };
 
@@ -31,7 +32,8 @@ struct PlayerOptions {
     std::filesystem::path currentFolder;
 };
 
-// A real zant-player started headless on a game folder; several can run side by side, each
+// A real zant-player started headless on a game folder (an empty one passes none: the player
+// takes its current folder, or what the tokens say); several can run side by side, each
 // polled in turn. A player still running when the object goes is killed.
 class PlayerProcess {
 public:
@@ -46,15 +48,17 @@ public:
     const PlayerRun& run() const { return run_; }
 
 private:
+    void Drain();
     void Finish(int status);
 
     PlayerOptions options_;
     PlayerRun run_;
     pid_t pid_ = -1;
     int errPipe_ = -1;
+    int outPipe_ = -1;
     bool closeSent_ = false;
     std::chrono::steady_clock::time_point started_;
 };
 
-// Runs the real zant-player headless on `gameFolder` and waits for it to end.
+// Runs the real zant-player headless on `gameFolder` (as PlayerProcess) and waits for it to end.
 PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options = {});

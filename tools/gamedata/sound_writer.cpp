@@ -17,7 +17,10 @@ void Put(std::vector<uint8_t>& out, uint32_t value, int bytes, bool bigEndian) {
     }
 }
 
-void Tag(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + 4); }
+// Byte by byte: g++ takes a range insert into the still empty vector for an overflow.
+void Tag(std::vector<uint8_t>& out, const char* text) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(text[i]));
+}
 
 void AppendPage(std::vector<uint8_t>& out, const ogg_page& page) {
     out.insert(out.end(), page.header, page.header + page.header_len);

@@ -1,0 +1,22 @@
+#pragma once
+// The process's arguments as a Linux user gives them: [GAME_DIR] [TOKEN...], --help or --version.
+#include <string>
+
+struct ProgramArguments {
+    enum class Action { Run, Help, Version, Error };
+    Action action = Action::Run;
+    std::string gameFolder;   // as given; empty: the current folder
+    std::string commandLine;  // the game's own tokens, blank-separated
+    std::string error;        // for Error: one line naming what is wrong
+};
+
+// A first argument that is none of the game's tokens names the game folder, which must exist.
+// "--help", "-h" and "--version" anywhere (but as the folder after "-f") ask for the usage or the
+// version.
+ProgramArguments ReadProgramArguments(int argc, const char* const* argv);
+// The short usage that "--help" prints.
+std::string UsageText();
+// The version line that "--version" prints.
+std::string VersionText();
+// The version that games read: major x 100 + minor / 10 of the build's version.
+int BuiltProgramVersion();
