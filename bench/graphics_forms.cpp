@@ -143,8 +143,24 @@ void BM_EffectPass(benchmark::State& state) {
     });
 }
 
+// A message window's text: four lines of 25 glyphs, each drawn on its own as the text engine does.
+void BM_MessageText(benchmark::State& state) {
+    CompareForms(state, [](int w, int h) {
+        const int font = CreateFontHandle("", 24, 5, FontTypeAntiAliased);
+        const std::string line = "吾輩は猫である。名前はまだ無い。どこで生れたかとんと見当がつかぬ";
+        return Frame{w, h, [=] {
+                         Backdrop(w, h);
+                         SetDrawBlendMode(BlendMode::Alpha, 255);
+                         for (int row = 0; row < 4; ++row)
+                             for (size_t at = 0, x = 16; at < line.size(); at += 3, x += 24)
+                                 DrawString(static_cast<int>(x), h - 140 + row * 30, line.substr(at, 3), 0xFFFFFF, font);
+                     }};
+    });
+}
+
 }  // namespace
 
+BENCHMARK(BM_MessageText)->Args({640, 480})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotatingSprites)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullScreenPictures)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EffectPass)->Args({1280, 720})->Unit(benchmark::kMillisecond);

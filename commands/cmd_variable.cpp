@@ -17,6 +17,7 @@
 #include "interpreter/text_codes.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
+#include "interpreter/watch_lists.h"
 
 namespace {
 
@@ -229,6 +230,55 @@ void RunPrecompiledOperation(const EventCommand& command) {
     }
 }
 
+// An operand of the plain form: a constant, a literal below 1,000,000 or a numbered variable
+// (0 past its set's end, as a general read gives). False for every other kind of ID.
+bool PlainOperand(const Game_Variables& variables, int32_t argument, bool constant, int32_t& value) {
+    if (constant || argument < 1000000) {
+        value = argument;
+        return true;
+    }
+    if (argument < 2000000 || argument >= 3000000) return false;
+    value = variables.NumberedValue(argument);
+    return true;
+}
+
+// Most of a game's arithmetic: one integer operation of numbered variables and constants into a
+// numbered variable that exists. The general path's arithmetic, with the slots read and written
+// straight instead of through the general reads; false (nothing done) for any other form.
+bool RunPlainOperation(const EventCommand& command) {
+    if (command.args.size() < 5) return false;
+    const int32_t options = command.args[4];
+    if (options & (kOptionReal | kOptionIndirectTarget | kOptionIndirectLeft | kOptionIndirectRight | kOptionRange)) {
+        return false;
+    }
+    Game_Variables& variables = g_Variables;
+    const int32_t target = command.args[1];
+    if (target < 2000000 || target >= 3000000) return false;
+    const uint32_t set = static_cast<uint32_t>(target - 2000000) / 100000;
+    const uint32_t index = static_cast<uint32_t>(target) % 100000;
+    if (set >= variables.numberedSets.size() || index >= variables.numberedSets[set].size()) return false;
+    int32_t a32, b32;
+    if (!PlainOperand(variables, command.args[2], options & kOptionLeftConstant, a32) ||
+        !PlainOperand(variables, command.args[3], options & kOptionRightConstant, b32)) {
+        return false;
+    }
+    // The general reads leave no map chosen for the next access.
+    variables.mapIdOverride = -1;
+    const int assign = (options >> 8) & 0xF;
+    const int calc = (options >> 12) & 0xF;
+    const int64_t a = a32;
+    int64_t b = b32;
+    const int64_t r = CalculateInteger(calc, a, b);
+    int64_t result = 0;
+    if (!AssignInteger(assign, variables.numberedSets[set][index], r, a, b, result)) return true;
+    if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
+    const int32_t value = ToInt32(result);
+    LogValWatchNumberWrite(target, value);
+    variables.numberedSets[set][index] = value;
+    g_InterpreterLinks.SetPageRefreshFlag();
+    return true;
+}
+
 }  // namespace
 
 uint8_t CmdVariableCondition(EventInterpreter& context) {
@@ -274,6 +324,7 @@ uint8_t CmdVariableOperation(EventInterpreter& context) {
         RunPrecompiledOperation(command);
         return 1;
     }
+    if (RunPlainOperation(command)) return 1;
 
     int32_t options = CommandArg(command, 4);
     int assign = (options >> 8) & 0xF;

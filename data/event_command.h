@@ -112,8 +112,14 @@ bool WalkEventCommand(Io& io, EventCommand& command) {
     command.indent = static_cast<int8_t>(indent);
     uint32_t textCount = static_cast<uint32_t>(command.texts.size());
     if (!io.SignedCount8(textCount) || !io.Fits(textCount, 4)) return false;
-    if constexpr (Io::kReading) command.texts.assign(textCount, std::string());
-    for (std::string& text : command.texts) io.Text(text);
+    if constexpr (Io::kReading) {
+        // Each text is made once, straight into its place.
+        command.texts.clear();
+        command.texts.reserve(textCount);
+        for (uint32_t i = 0; i < textCount; ++i) io.Text(command.texts.emplace_back());
+    } else {
+        for (std::string& text : command.texts) io.Text(text);
+    }
     uint8_t routeFlag = command.routes.empty() ? 0 : 1;
     io.U8(routeFlag);
     if (static_cast<int8_t>(routeFlag) >= 1) {

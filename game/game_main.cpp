@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/command_tokens.h"
@@ -54,12 +55,28 @@ void WriteTestPlayLog(const wchar_t* japanese) {
     if (IsTestPlay == 1) WriteLog(TranslateMessageUtf8(japanese));
 }
 
-// "SoftModeFlag" 1 asks for the software compositor; otherwise the GPU draws when it can.
+// Mesa's software OpenGL draws the effects and texts of a frame slower than the compositor.
+bool IsSoftwareRenderer(const std::string& renderer) {
+    return renderer.starts_with("llvmpipe") || renderer.starts_with("softpipe");
+}
+
+// The tests draw their frames with OpenGL on Mesa's software renderer too.
+bool GpuFormForcedForTests() {
+    const char* forced = std::getenv("ZANT_GPU_FORM");
+    return forced != nullptr && std::string_view(forced) == "1";
+}
+
+// "SoftModeFlag" 1 asks for the software compositor; otherwise a real GPU draws when it can.
 void ChooseDrawingForm() {
     std::string why = "SoftModeFlag is 1";
     if (SoftMode != 1 && SetGpuDrawing(true, &why)) {
-        WriteLog("Drawing with OpenGL\n");
-        return;
+        const std::string renderer = GpuRendererName();
+        if (!IsSoftwareRenderer(renderer) || GpuFormForcedForTests()) {
+            WriteLog("Drawing with OpenGL\n");
+            return;
+        }
+        SetGpuDrawing(false);
+        why = "OpenGL is Mesa's software renderer (" + renderer + "), slower than the software form";
     }
     WriteLog("Drawing in software: " + why + "\n");
 }

@@ -2,10 +2,13 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "i18n/message_table.h"
@@ -19,22 +22,72 @@ const char ErrorStringUtf8[] = "<ERROR STRING>";
 const wchar_t ErrorStringWide[] = L"<ERROR STRING>";
 constexpr int RingSize = 30;
 
+// Keys are sentences of up to a few hundred bytes, many alike but for a number near the start
+// or a word at the end: the length, the first eight characters, the middle and the last four
+// tell them apart without reading them whole, which a lookup per drawn text cannot afford.
+uint64_t KeyHash(std::wstring_view key) {
+    const std::size_t n = key.size();
+    uint64_t h = (n + 1) * 0x9E3779B97F4A7C15u;
+    auto mix = [&h](uint64_t v) {
+        h = (h ^ v) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 31;
+    };
+    if (n < 8) {
+        for (wchar_t c : key) mix(static_cast<uint32_t>(c));
+        return h;
+    }
+    for (std::size_t at : {std::size_t{0}, std::size_t{2}, std::size_t{4}, std::size_t{6}, n / 2, n - 4, n - 2}) {
+        uint64_t pair;
+        std::memcpy(&pair, key.data() + at, sizeof pair);
+        mix(pair);
+    }
+    return h;
+}
+
+// A key's place in the open table: its whole hash and length are compared before its text.
+struct KeySlot {
+    uint64_t hash = 0;
+    uint32_t length = 0;
+    int32_t row = -1;   // -1: an empty place, which ends a search
+};
+// A power of two near three times the rows: searches stay short, and a place is found with a mask.
+constexpr std::size_t kKeySlots = std::bit_ceil(MessageCount * 3);
+
 // Both languages are built once, together, and never change afterwards: concurrent lookups
 // only read it, and a change of UiLanguage needs no rebuild.
 struct Dictionary {
-    std::unordered_map<std::wstring_view, std::size_t> rowByKey;
+    std::vector<KeySlot> slots;
     std::vector<std::string> japaneseUtf8;
     std::vector<std::string> englishUtf8;
+
+    // The row of `key`, or -1.
+    long Find(std::wstring_view key, uint64_t hash) const {
+        for (std::size_t at = hash & (kKeySlots - 1);; at = (at + 1) & (kKeySlots - 1)) {
+            const KeySlot& slot = slots[at];
+            if (slot.row < 0) return -1;
+            if (slot.hash == hash && slot.length == key.size() &&
+                std::wmemcmp(key.data(), MessageTable[slot.row].japanese, key.size()) == 0) {
+                return slot.row;
+            }
+        }
+    }
 };
 
 const Dictionary& GetDictionary() {
     static const Dictionary dictionary = [] {
         Dictionary d;
-        d.rowByKey.reserve(MessageCount);
+        d.slots.resize(kKeySlots);
         d.japaneseUtf8.reserve(MessageCount);
         d.englishUtf8.reserve(MessageCount);
         for (std::size_t row = 0; row < MessageCount; ++row) {
-            d.rowByKey.emplace(MessageTable[row].japanese, row);
+            const std::wstring_view key = MessageTable[row].japanese;
+            const uint64_t hash = KeyHash(key);
+            // A repeated key keeps its first row.
+            if (d.Find(key, hash) < 0) {
+                std::size_t at = hash & (kKeySlots - 1);
+                while (d.slots[at].row >= 0) at = (at + 1) & (kKeySlots - 1);
+                d.slots[at] = KeySlot{hash, static_cast<uint32_t>(key.size()), static_cast<int32_t>(row)};
+            }
             d.japaneseUtf8.push_back(EncodeUtf8(MessageTable[row].japanese));
             d.englishUtf8.push_back(EncodeUtf8(MessageTable[row].english));
         }
@@ -51,9 +104,8 @@ int CurrentLanguage() {
 // The table row of a key, or -1 when it is no key (or a null pointer).
 long FindRow(const wchar_t* key) {
     if (!key) return -1;
-    const Dictionary& d = GetDictionary();
-    auto it = d.rowByKey.find(std::wstring_view(key));
-    return it == d.rowByKey.end() ? -1 : static_cast<long>(it->second);
+    const std::wstring_view view(key);
+    return GetDictionary().Find(view, KeyHash(view));
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ void AppendDebugTextLine(const std::string& utf8Line) {
 
 namespace {
 
+bool IsWatchedNow(int32_t id) { return DebugWindowOpen == 1 && !ValWatchList.empty() && ValWatchList.count(id) != 0; }
+
+// Callers check IsWatchedNow first: writes happen every command, watching rarely.
 void LogValWatchWrite(int32_t id, const std::string& valueText) {
-    if (DebugWindowOpen != 1 || ValWatchList.empty() || ValWatchList.count(id) == 0) return;
     std::string line = FormatString(TranslateMessageUtf8(L"# ValWatch=>  %d = %s"), id, valueText.c_str());
     line += "\r\n    ";
     line += DescribeWatchLocation();
@@ -34,6 +36,10 @@ void LogValWatchWrite(int32_t id, const std::string& valueText) {
 
 }  // namespace
 
-void LogValWatchNumberWrite(int32_t id, int32_t value) { LogValWatchWrite(id, std::to_string(value)); }
+void LogValWatchNumberWrite(int32_t id, int32_t value) {
+    if (IsWatchedNow(id)) LogValWatchWrite(id, std::to_string(value));
+}
 
-void LogValWatchStringWrite(int32_t id, const std::string& text) { LogValWatchWrite(id, text); }
+void LogValWatchStringWrite(int32_t id, const std::string& text) {
+    if (IsWatchedNow(id)) LogValWatchWrite(id, text);
+}

@@ -23,9 +23,15 @@ int PresentScreen();
 // says why. True when the GPU draws.
 bool SetGpuDrawing(bool on, std::string* why = nullptr);
 bool IsGpuDrawing();
+// The OpenGL driver's renderer name while the GPU draws ("llvmpipe (LLVM ...)" for Mesa's
+// software renderer); empty in software.
+std::string GpuRendererName();
 // How many times the GPU form has brought drawn pixels back to the CPU: only for captures,
 // screenshots, pixel queries and roles it has no form of; frames alone never do.
 int CountGpuReadBacks();
+// How many masks of texts and smoothed shapes the GPU form has uploaded: a text drawn again
+// unchanged, wherever and in whatever colour, uploads none.
+int CountGpuCoverUploads();
 // Tests: a fault the GPU form meets from now on, until GpuFault::None: a refused shader when it
 // is turned on; a context failing at the next present whose pixels can still be read back; a
 // context the driver reset, what the GPU drew gone, found at the next present or read-back.

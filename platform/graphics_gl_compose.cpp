@@ -41,16 +41,6 @@ void SetBlend(BlendMode mode) {
     }
 }
 
-// An a8 pixman image into a one-channel texture on `unit`.
-void UploadA8(GLuint texture, pixman_image_t* image) {
-    gl.glBindTexture(GL_TEXTURE_2D, texture);
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, pixman_image_get_stride(image));
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, pixman_image_get_width(image), pixman_image_get_height(image), 0, GL_RED,
-                    GL_UNSIGNED_BYTE, pixman_image_get_data(image));
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-}
-
 // What a layer draw needs of the shader: one program per combination, made on first use.
 constexpr uint32_t kSolid = 1, kTransformed = 2, kSmooth = 4, kRepeat = 8, kNoAlpha = 16, kOpaqueDraw = 32,
                    kBright = 64, kCover = 128, kMask = 256, kParam = 512, kParamFirst = 1024, kFiltered = 2048,
@@ -178,7 +168,7 @@ struct LoneParts {
 void BindLoneParts(GpuProgram& program, const LoneParts& lone) {
     if (lone.cover) {
         gl.glActiveTexture(GL_TEXTURE1);
-        UploadA8(g_Gpu.coverTexture, lone.cover);
+        BindGpuCover(lone.cover);
         gl.glUniform2i(program["uCoverOrigin"], lone.coverX, lone.coverY);
     }
     if (lone.wipe) {

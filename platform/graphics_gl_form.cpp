@@ -36,6 +36,7 @@ GLuint MakeTexture() {
 void ReleaseObjects() {
     DeleteGpuStores();
     DeleteGpuScratch();
+    DeleteGpuCovers();
     for (GpuProgram* p : {&g_Gpu.present, &g_Gpu.filters[0], &g_Gpu.filters[1], &g_Gpu.filters[2]})
         if (p->id) gl.glDeleteProgram(p->id);
     for (auto& [key, p] : g_Gpu.layers)
@@ -154,6 +155,8 @@ bool SetGpuDrawing(bool on, std::string* why) {
             built = BuildGpuProgram(g_Gpu.filters[kind], GpuFilterShaderSource(kind).c_str(), reason);
         if (built) {
             FinishDrawBatch();
+            const GLubyte* renderer = gl.glGetString(GL_RENDERER);
+            g_Gpu.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
             g_Gpu.on = true;
             return true;
         }
@@ -165,6 +168,8 @@ bool SetGpuDrawing(bool on, std::string* why) {
 }
 
 bool IsGpuDrawing() { return g_Gpu.on; }
+
+std::string GpuRendererName() { return g_Gpu.on ? g_Gpu.renderer : std::string(); }
 
 void GpuFormOff() {
     if (!g_Gpu.on) return;

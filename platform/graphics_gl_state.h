@@ -54,6 +54,7 @@ struct GpuPendingLayers {
 
 struct GpuState {
     bool on = false;
+    std::string renderer;   // GL_RENDERER of the context
     GLint maxTextureSide = 0;
     GLuint vertexArray = 0;
     GLuint linearSampler = 0;   // made on first use
@@ -92,6 +93,13 @@ GpuStore* GpuTarget(ImageEntry& entry);
 void SweepGpuStores();
 void DeleteGpuStores();
 void DeleteGpuScratch();
+// An a8 pixman image into a one-channel texture, bound on the active unit.
+void UploadA8(GLuint texture, pixman_image_t* image);
+// Binds on the active unit a texture holding the cover's mask: one kept from an earlier draw of
+// the same mask, else a new upload.
+void BindGpuCover(pixman_image_t* cover);
+void DeleteGpuCovers();
+
 // True when the driver reset the context: the form is then off, and no pixel was read back.
 bool GpuPixelsLost();
 // The layer shader with the defines of the parts in `key`.

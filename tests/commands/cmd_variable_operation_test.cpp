@@ -86,6 +86,28 @@ TEST_F(VariableCommandTest, MinusOfVariablesClampsAtMinusTwoBillion) {
     EXPECT_EQ(Get(1), -2000000000);
 }
 
+// Numbered variables at the ends of their sets: the last slot of a set is read and written, a
+// slot past it reads 0 and a write into it is reported and stores nothing.
+TEST_F(VariableCommandTest, NumberedVariablesAtTheEndsOfTheirSets) {
+    Set(99, 5);
+    g_Variables.SetNumber(2300004, 6);
+    EventInterpreter context;
+    Start(context, {Op(Var(1), Var(99), 2300004, 0, 2), Op(Var(2), Var(100), 2300005, 0, 0, 0),
+                    Op(2300004, Var(1), 1, 1, 0)});
+    Frame(context);
+    EXPECT_EQ(Get(1), 30);
+    EXPECT_EQ(Get(2), 0);
+    EXPECT_EQ(g_Variables.GetNumber(2300004), 37);
+    EXPECT_EQ(TakeErrorLog(), "");
+
+    Start(context, {Op(Var(100), 1, 0, 0, 0), Op(2300005, Var(1), 0, 0, 0)});
+    Frame(context);
+    const std::string log = TakeErrorLog();
+    EXPECT_NE(log.find("2000100"), std::string::npos) << log;
+    EXPECT_NE(log.find("2300005"), std::string::npos) << log;
+    EXPECT_EQ(g_Variables.GetNumber(Var(100)), 0);
+}
+
 TEST_F(VariableCommandTest, RandomBetweenStaysInsideBothBounds) {
     std::set<int32_t> seen;
     for (int i = 0; i < 200; ++i) {

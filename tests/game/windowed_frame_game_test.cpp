@@ -121,8 +121,9 @@ TEST(WindowedFrameGame, TheWindowUnderXvfbShowsTheHeadlessFrame) {
     EXPECT_EQ(ReadFileText(screenShot), ReadFileText(headlessShot)) << "the window does not show the frame";
 }
 
-// In a window the player draws with OpenGL unless "SoftModeFlag=1" asks for the software form;
-// headless it draws in software. Test play logs the choice, and the frame is the same either way.
+// In a window the player draws with OpenGL unless "SoftModeFlag=1" asks for the software form or
+// OpenGL is Mesa's software renderer (as under Xvfb), which the tests may still choose; headless
+// it draws in software. Test play logs the choice, and the frame is the same either way.
 TEST(WindowedFrameGame, SoftModeFlagChoosesTheDrawingFormOfTheSameFrame) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     TempFolder headlessGame;
@@ -137,15 +138,19 @@ TEST(WindowedFrameGame, SoftModeFlagChoosesTheDrawingFormOfTheSameFrame) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const struct {
         int softMode;
+        const char* gpuForm;
         const char* logged;
-    } cases[] = {{0, "Drawing with OpenGL\n"}, {1, "Drawing in software: SoftModeFlag is 1\n"}};
+    } cases[] = {{0, "0", "Drawing in software: OpenGL is Mesa's software renderer ("},
+                 {0, "1", "Drawing with OpenGL\n"},
+                 {1, "1", "Drawing in software: SoftModeFlag is 1\n"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.softMode);
+        SCOPED_TRACE(std::to_string(c.softMode) + " " + c.gpuForm);
         TempFolder game;
         const fs::path shot = WriteShotGame(game.path());
         WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nSoftModeFlag=" + std::to_string(c.softMode) + "\r\n");
         PlayerOptions windowed = testPlay;
-        windowed.environment = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        windowed.environment = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"},
+                              {"ZANT_GPU_FORM", c.gpuForm}};
         RunUntilShot(game.path(), windowed, [] { return true; });
         ASSERT_TRUE(fs::exists(shot)) << "the windowed game saved no screen";
         EXPECT_NE(ReadFileText(game.path() / "Log.txt").find(c.logged), std::string::npos)

@@ -83,6 +83,15 @@ TEST_F(MessageDictionary, WordingsThatAreNoKeyMiss) {
             EXPECT_STREQ(TranslateMessageWide(key), L"<ERROR STRING>");
         }
     }
+    // Every long key with one character changed anywhere along it, at the same length.
+    for (size_t row = 0; row < MessageCount; ++row) {
+        const std::wstring key = MessageTable[row].japanese;
+        for (size_t at = 0; at < key.size(); at += 5) {
+            std::wstring changed = key;
+            changed[at] = L'\uFFFD';
+            EXPECT_STREQ(TranslateMessageWide(changed.c_str()), L"<ERROR STRING>") << row << " " << at;
+        }
+    }
 }
 
 TEST_F(MessageDictionary, AnyOtherLanguageValueMissesUntilItIsSetBack) {

@@ -391,6 +391,50 @@ TEST_F(GpuForm, FramesShownInTheWindowBringNoPixelsBack) {
     EXPECT_TRUE(run.passed) << run.report;
 }
 
+// A text drawn again unchanged, wherever and in whatever colour, draws from the texture its mask
+// already has; another text or look brings its own, and the kept ones still draw what the
+// software form draws.
+TEST_F(GpuForm, ATextDrawnAgainUnchangedUploadsNoMask) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    XvfbServer server(kWidth, kHeight);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = RunInWindow(server, [&] {
+        std::string why;
+        ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
+        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+        const int plain = CreateFontHandle("", 16, 5, FontTypeAntiAliased);
+        const int edged = CreateFontHandle("", 16, 5, FontTypeEdge | FontTypeAntiAliased, 2);
+        auto uploadsOf = [](const std::function<void()>& draw) {
+            const int before = CountGpuCoverUploads();
+            ClearDrawTarget(0x203040);
+            draw();
+            EXPECT_EQ(PresentScreen(), 0);
+            return CountGpuCoverUploads() - before;
+        };
+        auto text = [](const std::string& s, int font, int x, int y, uint32_t color) {
+            return [=] { DrawString(x, y, s, color, font, 0x202060); };
+        };
+        EXPECT_GT(uploadsOf(text("Abc 字", plain, 2, 2, 0xFFFFFF)), 0);
+        EXPECT_EQ(uploadsOf(text("Abc 字", plain, 2, 2, 0xFFFFFF)), 0) << "the same frame again";
+        EXPECT_EQ(uploadsOf(text("Abc 字", plain, 30, 20, 0xFF8040)), 0) << "moved, in another colour";
+        EXPECT_GT(uploadsOf(text("Abd 字", plain, 2, 2, 0xFFFFFF)), 0) << "another text";
+        EXPECT_GT(uploadsOf(text("Abc 字", edged, 2, 2, 0xFFFFFF)), 0) << "another look";
+        const auto both = [&] {
+            text("Abc 字", edged, 2, 30, 0xFFE080)();
+            text("Abd 字", plain, 4, 4, 0x80FFFF)();
+        };
+        EXPECT_EQ(uploadsOf(both), 0) << "texts drawn before";
+        const std::vector<uint32_t> gpu = GetImagePixels(GetBackScreen());
+        SetGpuDrawing(false);
+        ClearDrawTarget(0x203040);
+        both();
+        const std::string differs = Compare(GetImagePixels(GetBackScreen()), gpu, kExact);
+        EXPECT_TRUE(differs.empty()) << differs;
+        DeleteAllFontHandles();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
 TEST_F(GpuForm, ARefusedShaderOrALostContextLeavesSoftwareDrawing) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     XvfbServer server(kWidth, kHeight);
