@@ -27,7 +27,7 @@ void DeleteHandles(const std::vector<int>& handles) {
 
 }  // namespace
 
-bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name) {
+bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_t maxPixels) {
     if (GraphicCache.names.count(name)) return true;
     if (name.empty()) return false;
     std::vector<uint8_t> bytes;
@@ -37,7 +37,7 @@ bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name) {
                      TranslateMessageUtf8(L"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
         return false;
     }
-    const int image = LoadImageFromMemory(bytes.data(), bytes.size());
+    const int image = LoadImageFromMemoryWithin(bytes.data(), bytes.size(), maxPixels);
     if (image == -1) {
         if (IsMovieFileName(name)) {
             ShowErrorBox(true, TranslateMessageUtf8(L"■LoadGraphic error:動画ファイルは読み込めません"), name, "");

@@ -1,9 +1,12 @@
 #pragma once
 // Images of the game's files kept as kit handles, one entry per file name, each cut into a
 // grid of cells that are sub-images of the whole image (no pixel copies).
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/image_files.h"
 
 struct GraphicCacheRecord {
     // File name exactly as asked for (case matters) -> entry number, in order of addition.
@@ -16,10 +19,15 @@ struct GraphicCacheRecord {
 
 extern GraphicCacheRecord GraphicCache;
 
+// Largest character chip or tileset image: these are cut into cells of a character's or a tile's
+// size, and a few small files must not claim gigabytes between them.
+constexpr int64_t kMaxChipImagePixels = 4096 * 4096;
+
 // Loads a file of the data folder into the cache unless the name is there already. With size
 // mode 1, x and y are the cell width and height in pixels; otherwise the numbers of columns and
-// rows. False (with an error report for a missing or unreadable file) when nothing is cached.
-bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name);
+// rows. False (with an error report for a missing or unreadable file, or an image of more than
+// `maxPixels` pixels) when nothing is cached.
+bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_t maxPixels = kMaxImagePixels);
 // Handle `index` of a cached name's entry (0 the whole image, then the cells); -1 when none.
 int GetCachedGraphic(const std::string& name, int index);
 // After a screen-mode change. Mode 0 re-creates every image in place (same handles); mode 1

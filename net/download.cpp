@@ -162,6 +162,7 @@ std::shared_ptr<DownloadJob> JobFor(const DownloadRequest& request) {
 void CopyProgress(const DownloadJob& job, DownloadRequest& request) {
     request.bytesReceived = job.bytesReceived.load();
     request.totalBytes = job.totalBytes.load();
+    request.totalKnown = job.totalKnown.load() ? 1 : 0;
     request.bytesPerSecond = job.bytesPerSecond.load();
     request.elapsedSeconds = job.elapsedSeconds.load();
     request.remainingSeconds = job.remainingSeconds.load();
@@ -274,6 +275,7 @@ bool StartDownload(const std::string& url, const std::string& targetPath, uint8_
     request.targetPathArgument = targetPath;
     request.targetVariable = targetVariable;
     request.bytesReceived = request.totalBytes = request.bytesPerSecond = 0;
+    request.totalKnown = 0;
     request.elapsedSeconds = request.remainingSeconds = 0;
     request.startTime = GetMilliseconds();
     if (!request.isLocal) WaitForRequestRate();
@@ -296,7 +298,7 @@ void PollDownload() {
     if (request.lingering.Ended()) request.lingering.Finish();
     if (request.worker.Running()) CopyProgress(*request.worker.job(), request);
     request.published = {request.bytesReceived,
-                         request.totalBytes == kDownloadSizeCap ? -1 : request.totalBytes,
+                         request.totalKnown || request.totalBytes != kDownloadSizeCap ? request.totalBytes : -1,
                          request.bytesPerSecond,
                          request.elapsedSeconds,
                          request.remainingSeconds,

@@ -43,6 +43,7 @@ struct DownloadRequest {
     int32_t result = -1;
     int32_t bytesReceived = 0;
     int32_t totalBytes = 0;
+    uint8_t totalKnown = 0;                // the answer gave its length (which may equal the cap)
     int32_t bytesPerSecond = 0;
     int32_t startTime = 0;
     int32_t elapsedSeconds = 0;

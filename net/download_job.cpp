@@ -1,6 +1,7 @@
 #include "net/download_job.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/file_utils.h"
 #include "core/string_utils.h"
@@ -45,7 +46,7 @@ void UpdateProgress(DownloadJob& job, int32_t received) {
     job.bytesReceived = received;
     job.elapsedSeconds = elapsed;
     job.bytesPerSecond = perSecond;
-    if (total != kDownloadSizeCap) job.remainingSeconds = (total - received) / std::max(perSecond, 1);
+    if (job.totalKnown.load()) job.remainingSeconds = (total - received) / std::max(perSecond, 1);
 }
 
 // The file a download writes: the target itself, or the URL's file name inside a target folder.
@@ -62,6 +63,7 @@ HttpReceiver ReceiverFor(DownloadJob& job) {
         job.statusCode = status;
         if (status != 200 || !job.body.Expect(announced)) return false;
         job.totalBytes = announced < 0 ? kDownloadSizeCap : static_cast<int32_t>(announced);
+        job.totalKnown = announced >= 0;
         job.bytesReceived = 0;
         return WaitUnlessCancelled(job, kWaitBeforeBodyMs);
     };
@@ -82,7 +84,11 @@ void Fail(DownloadJob& job) {
 bool DownloadBody::Expect(int64_t announcedLength) {
     bytes_.clear();
     if (announcedLength > kDownloadSizeCap) return false;
-    if (announcedLength > 0) bytes_.reserve(static_cast<size_t>(announcedLength));
+    try {
+        if (announcedLength > 0) bytes_.reserve(static_cast<size_t>(announcedLength));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -93,8 +99,13 @@ bool DownloadBody::Append(const char* bytes, size_t size) {
     // the cap plus one piece.
     if (needed > bytes_.capacity()) {
         // A fresh block of exactly this size: the string's own growth would round up past the cap.
+        // Short of memory the download fails; on this thread the exception would end the player.
         std::string grown;
-        grown.reserve(std::min(std::max(needed, bytes_.capacity() * 2), static_cast<size_t>(kDownloadSizeCap)));
+        try {
+            grown.reserve(std::min(std::max(needed, bytes_.capacity() * 2), static_cast<size_t>(kDownloadSizeCap)));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         grown.append(bytes_);
         bytes_.swap(grown);
     }

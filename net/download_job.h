@@ -16,8 +16,9 @@ constexpr int32_t kDownloadSizeCap = 100000000;
 class DownloadBody {
 public:
     // An announced length above the cap refuses the body at once; a known length is reserved.
+    // False also when memory for it is short.
     bool Expect(int64_t announcedLength);
-    // False once the body would pass the cap.
+    // False once the body would pass the cap, or memory to grow it is short.
     bool Append(const char* bytes, size_t size);
     const std::string& bytes() const { return bytes_; }
     std::string Take() { return std::move(bytes_); }
@@ -41,6 +42,8 @@ struct DownloadJob {
     // Written by the worker while it runs, read by the poll at any time.
     std::atomic<int32_t> bytesReceived{0}, totalBytes{0}, bytesPerSecond{0}, elapsedSeconds{0},
         remainingSeconds{0}, result{0}, statusCode{-1};
+    // The answer gave its length: `totalBytes` is that length, even one equal to the cap.
+    std::atomic<bool> totalKnown{false};
     // Set by an abort; the worker then stops and writes nothing more.
     std::atomic<bool> cancel{false};
     // Set by the worker as its last act; what follows is the poll's to read.

@@ -42,8 +42,12 @@ void InjectGpuFaultForTests(GpuFault fault);
 void SetGpuTextureLimitForTests(int side);
 
 // ---- Images ----------------------------------------------------------------------------------
-// Decodes PNG, JPEG, TIFF or BMP bytes. -1 for anything damaged, truncated or of another kind.
+// Decodes PNG, JPEG, TIFF or BMP bytes. -1 for anything damaged, truncated or of another kind,
+// and when memory for the pixels is short.
 int LoadImageFromMemory(const void* bytes, size_t size);
+// As LoadImageFromMemory; an image of more than `maxPixels` pixels is refused (-1) before its
+// pixels are decoded.
+int LoadImageFromMemoryWithin(const void* bytes, size_t size, int64_t maxPixels);
 // Reads the file through the file layer, then as LoadImageFromMemory.
 int LoadImageFile(const std::string& path);
 // Replaces the pixels of `image` in place: its handle and the sub-images derived from it show

@@ -1,6 +1,7 @@
 // The image table: images, sub-images, draw screens and the back screen.
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/graphics_gl.h"
 #include "platform/process_end.h"
@@ -167,13 +168,21 @@ ImageEntry* CurrentTarget() {
 }
 
 int LoadImageFromMemory(const void* bytes, size_t size) {
+    return LoadImageFromMemoryWithin(bytes, size, kMaxImagePixels);
+}
+
+int LoadImageFromMemoryWithin(const void* bytes, size_t size, int64_t maxPixels) {
     DecodedImage d;
-    if (!DecodeImageBytes(bytes, size, d)) return -1;
-    auto s = std::make_shared<PixelStore>();
-    s->width = d.width;
-    s->height = d.height;
-    s->pixels = std::move(d.pixels);
-    return AddImage(std::move(s), 0, 0, d.width, d.height);
+    if (!DecodeImageBytes(bytes, size, d, maxPixels)) return -1;
+    try {
+        auto s = std::make_shared<PixelStore>();
+        s->width = d.width;
+        s->height = d.height;
+        s->pixels = std::move(d.pixels);
+        return AddImage(std::move(s), 0, 0, d.width, d.height);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int ReloadImageFromMemory(int image, const void* bytes, size_t size) {

@@ -1,5 +1,6 @@
 // BMP reader: 1, 4, 8, 16, 24 and 32 bits per pixel, uncompressed or with bit-field masks,
 // bottom-up or top-down, with the core and the later info headers.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/image_files.h"
@@ -25,7 +26,7 @@ struct Channel {
 };
 }  // namespace
 
-bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out) {
+bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixels) {
     if (size < 14 + 12 || b[0] != 'B' || b[1] != 'M') return false;
     uint32_t dataOffset = Le32(b + 10);
     uint32_t headerSize = Le32(b + 14);
@@ -57,7 +58,7 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out) {
     bool topDown = height < 0;
     if (topDown) height = -height;
     if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide ||
-        width * height > kMaxImagePixels)
+        width * height > std::min(maxPixels, kMaxImagePixels))
         return false;
     // 0 plain, 3 bit fields, 6 bit fields with alpha; run-length coding is not read.
     if (compression != 0 && compression != 3 && compression != 6) return false;
@@ -96,9 +97,7 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out) {
     if (dataOffset > size || rowBytes * static_cast<size_t>(height) > size - dataOffset) return false;
 
     Channel cr(rMask), cg(gMask), cb(bMask), ca(aMask);
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
-    out.pixels.assign(static_cast<size_t>(width) * height, 0);
+    if (!AllocateDecodedPixels(out, width, height, maxPixels)) return false;
     for (int y = 0; y < out.height; ++y) {
         const uint8_t* row = b + dataOffset + rowBytes * static_cast<size_t>(topDown ? y : out.height - 1 - y);
         uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.width;

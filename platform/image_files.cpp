@@ -10,6 +10,7 @@
 #include <vector>
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -35,40 +36,52 @@ uint32_t UnpremultiplyPixel(uint32_t p) {
     return a << 24 | un((p >> 16) & 255) << 16 | un((p >> 8) & 255) << 8 | un(p & 255);
 }
 
-static bool SizeAcceptable(int64_t w, int64_t h) {
-    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= kMaxImagePixels;
+static bool SizeAcceptable(int64_t w, int64_t h, int64_t maxPixels) {
+    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= std::min(maxPixels, kMaxImagePixels);
 }
 
-bool DecodeImageBytes(const void* data, size_t size, DecodedImage& out) {
+bool AllocateDecodedPixels(DecodedImage& out, int64_t width, int64_t height, int64_t maxPixels) {
+    if (!SizeAcceptable(width, height, maxPixels)) return false;
+    try {
+        out.pixels.assign(static_cast<size_t>(width * height), 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    return true;
+}
+
+bool DecodeImageBytes(const void* data, size_t size, DecodedImage& out, int64_t maxPixels) {
     out = DecodedImage();
     const auto* b = static_cast<const uint8_t*>(data);
     if (!b || size < 4) return false;
     bool ok = false;
-    if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) ok = DecodePng(b, size, out);
-    else if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) ok = DecodeJpeg(b, size, out);
+    if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) ok = DecodePng(b, size, out, maxPixels);
+    else if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) ok = DecodeJpeg(b, size, out, maxPixels);
     else if ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
-             (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42)) ok = DecodeTiff(b, size, out);
-    else if (b[0] == 'B' && b[1] == 'M') ok = DecodeBmp(b, size, out);
+             (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42)) ok = DecodeTiff(b, size, out, maxPixels);
+    else if (b[0] == 'B' && b[1] == 'M') ok = DecodeBmp(b, size, out, maxPixels);
     if (!ok) out = DecodedImage();
     return ok;
 }
 
 // ---- PNG -------------------------------------------------------------------------------------
 
-bool DecodePng(const uint8_t* bytes, size_t size, DecodedImage& out) {
+bool DecodePng(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes, size)) return false;
-    if (!SizeAcceptable(image.width, image.height)) {
+    if (!AllocateDecodedPixels(out, image.width, image.height, maxPixels)) {
         png_image_free(&image);
         return false;
     }
     // BGRA bytes are 0xAARRGGBB words on a little-endian machine.
     image.format = PNG_FORMAT_BGRA;
-    out.width = static_cast<int>(image.width);
-    out.height = static_cast<int>(image.height);
-    out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
+    // 16-bit samples without gamma information are sRGB as other readers take them, not linear
+    // (which would draw them far too bright).
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
         png_image_free(&image);
         return false;
@@ -109,9 +122,11 @@ struct JpegError {
 void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
 void JpegMessage(j_common_ptr info, int level) {
-    // A file that ends early is padded by the library; we refuse it instead of showing grey.
+    // A file that ends early, or whose data stop at a marker (an end marker among them), is
+    // padded by the library; we refuse it instead of showing grey.
     auto* err = reinterpret_cast<JpegError*>(info->err);
-    if (level < 0 && err->manager.msg_code == JWRN_JPEG_EOF) err->truncated = true;
+    const int code = err->manager.msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) err->truncated = true;
 }
 
 // Errors jump back to the caller's setjmp (each reader and writer sets its own); warnings of a
@@ -124,8 +139,18 @@ jpeg_error_mgr* PrepareJpegErrors(JpegError& err) {
     return manager;
 }
 
+bool ResizeRow(std::vector<uint8_t>& row, size_t size) {
+    try {
+        row.resize(size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 // Kept free of C++ objects with destructors: longjmp leaves this frame.
-bool DecodeJpegInto(const uint8_t* bytes, size_t size, DecodedImage* out, std::vector<uint8_t>* row) {
+bool DecodeJpegInto(const uint8_t* bytes, size_t size, DecodedImage* out, std::vector<uint8_t>* row,
+                    int64_t maxPixels) {
     jpeg_decompress_struct info;
     JpegError err;
     std::memset(&info, 0, sizeof info);
@@ -137,24 +162,28 @@ bool DecodeJpegInto(const uint8_t* bytes, size_t size, DecodedImage* out, std::v
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || err.truncated ||
-        !SizeAcceptable(info.image_width, info.image_height)) {
+        !SizeAcceptable(info.image_width, info.image_height, maxPixels)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     info.out_color_space = JCS_RGB;
+    // A progressive file is read whole here: one cut short is refused before its pixels are made.
     jpeg_start_decompress(&info);
-    if (info.output_components != 3) {
+    if (info.output_components != 3 || err.truncated ||
+        !SizeAcceptable(info.output_width, info.output_height, maxPixels) ||
+        !ResizeRow(*row, static_cast<size_t>(info.output_width) * 3)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    out->width = static_cast<int>(info.output_width);
-    out->height = static_cast<int>(info.output_height);
-    out->pixels.assign(static_cast<size_t>(out->width) * out->height, 0);
-    row->resize(static_cast<size_t>(out->width) * 3);
     while (info.output_scanline < info.output_height && !err.truncated) {
         JSAMPROW rows[1] = {row->data()};
         unsigned y = info.output_scanline;
-        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        if (jpeg_read_scanlines(&info, rows, 1) != 1 || err.truncated) break;
+        // Made after the first row: data that stop at once take no memory for the whole picture.
+        if (out->pixels.empty() && !AllocateDecodedPixels(*out, info.output_width, info.output_height, maxPixels)) {
+            jpeg_destroy_decompress(&info);
+            return false;
+        }
         uint32_t* dst = out->pixels.data() + static_cast<size_t>(y) * out->width;
         const uint8_t* src = row->data();
         for (int x = 0; x < out->width; ++x, src += 3)
@@ -168,9 +197,9 @@ bool DecodeJpegInto(const uint8_t* bytes, size_t size, DecodedImage* out, std::v
 }
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out) {
+bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels) {
     std::vector<uint8_t> row;
-    return DecodeJpegInto(bytes, size, &out, &row);
+    return DecodeJpegInto(bytes, size, &out, &row, maxPixels);
 }
 
 namespace {
@@ -261,7 +290,7 @@ int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 }  // namespace
 
-bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out) {
+bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels) {
     static const bool quiet = [] {
         // The library's messages go to stderr by default; a bad file is reported by our result.
         TIFFSetErrorHandler(nullptr);
@@ -276,11 +305,8 @@ bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out) {
     uint32_t w = 0, h = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    bool ok = SizeAcceptable(w, h);
+    bool ok = AllocateDecodedPixels(out, w, h, maxPixels);
     if (ok) {
-        out.width = static_cast<int>(w);
-        out.height = static_cast<int>(h);
-        out.pixels.assign(static_cast<size_t>(w) * h, 0);
         ok = TIFFReadRGBAImageOriented(tif, w, h, out.pixels.data(), ORIENTATION_TOPLEFT, 1) != 0;
     }
     TIFFClose(tif);

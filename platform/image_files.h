@@ -17,12 +17,18 @@ struct DecodedImage {
 constexpr int kMaxImageSide = 16384;
 constexpr int64_t kMaxImagePixels = 64LL * 1024 * 1024;
 
-// The format is told by the first bytes. False (and `out` empty) for damaged or truncated data.
-bool DecodeImageBytes(const void* bytes, size_t size, DecodedImage& out);
-bool DecodePng(const uint8_t* bytes, size_t size, DecodedImage& out);
-bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out);
-bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out);
-bool DecodeBmp(const uint8_t* bytes, size_t size, DecodedImage& out);
+// The format is told by the first bytes. False (and `out` empty) for damaged or truncated data,
+// for an image of more than `maxPixels` pixels (refused before its pixels are decoded) and when
+// memory for the pixels is short.
+bool DecodeImageBytes(const void* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
+bool DecodePng(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
+bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
+bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
+bool DecodeBmp(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
+// Sizes `out` to width x height transparent pixels; false when the size is past the limits
+// (`maxPixels` and kMaxImageSide) or memory is short. Never throws: decoders call it with the
+// state of a C library open.
+bool AllocateDecodedPixels(DecodedImage& out, int64_t width, int64_t height, int64_t maxPixels);
 
 // Both writers replace the file whole (see WriteFileAtomically): a failed write leaves the old
 // file as it was.

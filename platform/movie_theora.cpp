@@ -7,15 +7,18 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/file_layer.h"
 #include "platform/graphics_internal.h"
+#include "platform/log.h"
 #include "platform/movie.h"
 #include "platform/sound.h"
 
 namespace {
 
-// Pictures above this side are refused before any memory is taken for them.
+// Pictures, and the coded frames that hold them, above this side are refused before any memory
+// is taken for them: the decoder's buffers grow with the frame, whatever the picture.
 constexpr uint32_t kMaxSide = 8192;
 // Bytes handed to the Ogg reader at a time.
 constexpr size_t kFeed = 64 * 1024;
@@ -58,9 +61,15 @@ public:
             }
             if (r == 0) break;
         }
-        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_width > kMaxSide || info_.pic_height > kMaxSide ||
-            info_.pic_x + info_.pic_width > info_.frame_width || info_.pic_y + info_.pic_height > info_.frame_height ||
-            info_.fps_numerator == 0 || info_.fps_denominator == 0) {
+        if (info_.frame_width > kMaxSide || info_.frame_height > kMaxSide) {
+            error = "the Theora frame of " + std::to_string(info_.frame_width) + "x" +
+                    std::to_string(info_.frame_height) + " is past the limit of " + std::to_string(kMaxSide) +
+                    " pixels a side";
+            return false;
+        }
+        if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_x + info_.pic_width > info_.frame_width ||
+            info_.pic_y + info_.pic_height > info_.frame_height || info_.fps_numerator == 0 ||
+            info_.fps_denominator == 0) {
             error = "the Theora picture size or frame rate is out of range";
             return false;
         }
@@ -378,8 +387,12 @@ int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
 int LoadImageOrMovieFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeGameFile(path, bytes)) return -1;
-    if (IsOggData(bytes.data(), bytes.size())) return LoadMovieFromMemory(bytes.data(), bytes.size());
-    return LoadImageFromMemory(bytes.data(), bytes.size());
+    if (!IsOggData(bytes.data(), bytes.size())) return LoadImageFromMemory(bytes.data(), bytes.size());
+    std::string why;
+    const int movie = LoadMovieFromMemory(bytes.data(), bytes.size(), &why);
+    // The game's report cannot tell a damaged movie from a refused one: the log says which.
+    if (movie == -1) WriteLog("Movie " + path + " not loaded: " + why + "\n");
+    return movie;
 }
 
 bool IsMovieImage(int image) { return FindMovie(image) != nullptr; }

@@ -21,7 +21,7 @@ namespace {
 // name is no image, never entry 0 of another file).
 int32_t LoadCells(const std::string& name, int columns, int rows, int& width, int& height) {
     width = height = 0;
-    if (!LoadGraphicFile(columns, rows, 0, name)) return -1;
+    if (!LoadGraphicFile(columns, rows, 0, name, kMaxChipImagePixels)) return -1;
     const int32_t entry = GraphicCache.names.at(name);
     GetImageSize(GraphicCache.handles[static_cast<size_t>(entry)][0], width, height);
     return entry;
@@ -126,7 +126,7 @@ void CharacterSprite::LoadBase(bool& reloaded) {
     if (c.tileGraphic >= 0) {
         const int tile = std::max(1, TileSize);
         const std::string& tileset = g_CurrentMap.tilesetImageName;
-        imageSet = LoadGraphicFile(tile, tile, 1, tileset) ? GraphicCache.names.at(tileset) : -1;
+        imageSet = LoadGraphicFile(tile, tile, 1, tileset, kMaxChipImagePixels) ? GraphicCache.names.at(tileset) : -1;
         if (imageSet == -1) {
             failed = 1;
             return;

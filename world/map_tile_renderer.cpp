@@ -33,7 +33,7 @@ int PieceHandle(int32_t entry, int64_t piece) {
 // -1 when it did not load (nothing is drawn from it then).
 int32_t LoadTileGraphic(const std::string& name, int cell, int& width, int& height) {
     width = height = 0;
-    if (!LoadGraphicFile(cell, cell, 1, name)) return -1;
+    if (!LoadGraphicFile(cell, cell, 1, name, kMaxChipImagePixels)) return -1;
     const int32_t entry = GraphicCache.names.at(name);
     GetImageSize(GraphicCache.handles[static_cast<size_t>(entry)][0], width, height);
     return entry;

@@ -130,6 +130,46 @@ TEST_F(DownloadGame, ProgressValuesFrameByFrame) {
     EXPECT_EQ(ReadFileText(folder.path() / "slow.bin"), std::string(4000, 'x'));
 }
 
+// The total a server announces reads as it is, one equal to the 100,000,000 that stands for "no
+// length" included; only an answer without a length reads -1. Each answer is read while it runs.
+TEST_F(DownloadGame, AnnouncedTotalsArePublishedEvenAtTheCap) {
+    const struct {
+        const char* path;
+        const char* length;  // null: none sent
+        int32_t published;
+    } cases[] = {{"/cap.bin", "100000000", 100000000}, {"/below.bin", "99999999", 99999999}, {"/none.bin", nullptr, -1}};
+    std::vector<EventCommand> commands;
+    for (const auto& c : cases) {
+        HttpAnswer slow = Body("abc");
+        slow.pieceBytes = 1;
+        slow.pieceDelayMs = 400;
+        if (c.length) slow.lengthHeader = c.length;
+        slow.noLength = c.length == nullptr;
+        server.Answer(c.path, slow);
+        commands.push_back(Download(kStringOnly, 0, {server.Url(c.path), ""}));
+        for (int frame = 0; frame < 60; ++frame) {
+            commands.push_back(AppendToString(1, "\\sys[44] "));
+            commands.push_back(WaitFrames(1));
+        }
+        commands.push_back(SetSystemValue(48, -1));
+        commands.push_back(AppendToString(1, "|"));
+    }
+    std::stringstream runs(Run(commands, "\\s[1]"));
+    std::string run;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(std::getline(runs, run, '|')) << c.path;
+        // The frame of the command still reads what the poll published before; then the total
+        // reads 0 until the answer, and the first other value is the total published.
+        std::stringstream values(run);
+        int32_t first = 0;
+        values >> first;
+        first = 0;
+        while (first == 0 && values >> first) {
+        }
+        EXPECT_EQ(first, c.published) << c.path << ": " << run;
+    }
+}
+
 // A named proxy of "Game.ini" carries the request; "NO" goes direct even with a proxy in the
 // environment.
 TEST_F(DownloadGame, ProxyOfGameIni) {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include <zlib.h>
+
 #include "platform/graphics.h"
 #include "tests/support/temp_folder.h"
 
@@ -146,6 +148,38 @@ std::string MakeFlatJpeg(int level) {
     return s;
 }
 
+// A PNG of one IDAT chunk and no colour or gamma chunks: `samples` are the rows' samples (RGB or
+// RGBA by `alpha`) at 8 or 16 bits, high byte first.
+std::string MakePng(int width, int height, int bits, bool alpha, const std::vector<uint16_t>& samples) {
+    auto chunk = [](std::string& png, const char* type, const std::string& data) {
+        const std::string body = type + data;
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(data.size() >> shift));
+        png += body;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(crc >> shift));
+    };
+    std::string header;
+    for (int v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
+    header += {static_cast<char>(bits), static_cast<char>(alpha ? 6 : 2), 0, 0, 0};
+    std::string raw;
+    const size_t perRow = static_cast<size_t>(width) * (alpha ? 4 : 3);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (i % perRow == 0) raw.push_back('\0');  // no filter
+        if (bits == 16) raw.push_back(static_cast<char>(samples[i] >> 8));
+        raw.push_back(static_cast<char>(samples[i]));
+    }
+    std::string packed(compressBound(raw.size()), '\0');
+    uLongf packedSize = packed.size();
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    packed.resize(packedSize);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
 class Images : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(StartGraphics(8, 8), 0); }
@@ -263,6 +297,39 @@ TEST_F(Images, TiffAndJpeg) {
     }
 }
 
+// 16-bit samples without gamma information are sRGB, as in every other reader: each file is
+// drawn as its 8-bit twin (whose samples are the high bytes), the dark 16448 as 64, not 136.
+TEST_F(Images, SixteenBitPngsDrawAsTheirEightBitTwins) {
+    const std::vector<uint16_t> eight = {64, 0, 255, 128, 200, 30, 1, 254, 77, 0, 0, 0};
+    std::vector<uint16_t> sixteen;
+    for (uint16_t v : eight) sixteen.push_back(static_cast<uint16_t>(v * 257));
+    for (const bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "RGBA" : "RGB");
+        const int width = alpha ? 3 : 4;
+        const int twin = Load(MakePng(width, 1, 8, alpha, eight));
+        const int wide = Load(MakePng(width, 1, 16, alpha, sixteen));
+        ASSERT_GT(twin, 0);
+        ASSERT_GT(wide, 0);
+        EXPECT_EQ(GetImagePixels(wide), GetImagePixels(twin));
+        EXPECT_EQ(GetImagePixel(wide, 0, 0) >> 16 & 255, 64u);
+    }
+}
+
+// A bound below the general one refuses a larger image of every kind before decoding it, and
+// takes one of exactly that many pixels.
+TEST_F(Images, PixelBoundRefusesLargerImages) {
+    BmpLayout bmp;
+    bmp.width = bmp.height = 8;
+    bmp.values.assign(64, 0x102030);
+    const std::string files[] = {MakePng(8, 8, 8, false, std::vector<uint16_t>(192, 9)), MakeBmp(bmp),
+                                 MakeGreyTiff(8, 8, std::vector<uint8_t>(64, 9)), MakeFlatJpeg(200)};
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 4));
+        EXPECT_EQ(LoadImageFromMemoryWithin(file.data(), file.size(), 63), -1);
+        EXPECT_GT(LoadImageFromMemoryWithin(file.data(), file.size(), 64), 0);
+    }
+}
+
 TEST_F(Images, DamagedFilesGiveMinusOne) {
     BmpLayout bmp;
     bmp.values = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
@@ -292,6 +359,14 @@ TEST_F(Images, DamagedFilesGiveMinusOne) {
     cases.push_back({"tiff strip past end", edit(tiff, [](std::string& s) { Set32(s, 10 + 5 * 12 + 8, 90000); })});
     cases.push_back({"jpeg zero height", edit(jpeg, [](std::string& s) { s[s.find("\xFF\xC0") + 5] = 0, s[s.find("\xFF\xC0") + 6] = 0; })});
     cases.push_back({"jpeg without components", edit(jpeg, [](std::string& s) { s[s.find("\xFF\xC0") + 9] = 0; })});
+    // Its data end at once in the end marker: the library would make a grey picture of 256 MiB.
+    cases.push_back({"jpeg of 16384 x 4096 cut short by its end marker", edit(jpeg, [](std::string& s) {
+                         s.replace(s.find("\xFF\xC0") + 5, 4, std::string("\x10\x00\x40\x00", 4));
+                         s.replace(s.find("\xFF\xDA") + 10, std::string::npos, "\xFF\xD9");
+                     })});
+    cases.push_back({"jpeg whose data stop at the end marker", edit(jpeg, [](std::string& s) {
+                         s.replace(s.find("\xFF\xC0") + 5, 4, std::string("\x00\x40\x00\x40", 4));
+                     })});
     cases.push_back({"unknown kind", "GIF89a......"});
     int before = CountImageHandles();
     for (const auto& [name, bytes] : cases) EXPECT_EQ(Load(bytes), -1) << name;

@@ -34,6 +34,25 @@ void AppendPages(ogg_stream_state& stream, std::vector<uint8_t>& out, bool flush
     }
 }
 
+// Rewrites the frame size in macroblocks in the identification header, which stands alone on
+// the first page, and seals the page again.
+void ClaimFrameSize(std::vector<uint8_t>& bytes, int width, int height) {
+    const size_t length = PageLength(bytes, 0);
+    const size_t body = length > 0 ? 27 + bytes[26] : 0;
+    if (length < body + 14) return;
+    const int blocks[2] = {width / 16, height / 16};
+    for (int i = 0; i < 2; ++i) {
+        bytes[body + 10 + 2 * i] = static_cast<uint8_t>(blocks[i] >> 8);
+        bytes[body + 11 + 2 * i] = static_cast<uint8_t>(blocks[i]);
+    }
+    ogg_page page;
+    page.header = bytes.data();
+    page.header_len = static_cast<long>(body);
+    page.body = bytes.data() + body;
+    page.body_len = static_cast<long>(length - body);
+    ogg_page_checksum_set(&page);
+}
+
 }  // namespace
 
 uint32_t MovieFrameColor(int frame) {
@@ -117,5 +136,7 @@ std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie) {
     out.insert(out.end(), movie.sound.begin() + static_cast<std::ptrdiff_t>(soundFirst), movie.sound.end());
     ogg_stream_clear(&stream);
     th_encode_free(encoder);
+    if (movie.claimedFrameWidth > 0 && movie.claimedFrameHeight > 0)
+        ClaimFrameSize(out, movie.claimedFrameWidth, movie.claimedFrameHeight);
     return out;
 }

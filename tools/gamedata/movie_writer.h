@@ -13,6 +13,9 @@ struct MovieDescription {
     // A sound track (Ogg Vorbis bytes, as OggVorbisBytes writes them), or none when empty. Its
     // first page goes beside the video's first page and the rest follow the video.
     std::vector<uint8_t> sound;
+    // When not 0: the coded frame size the stream's header claims instead of its own (multiples
+    // of 16, at most 65520), as a forged file would; the frames' data stay those of the real size.
+    int claimedFrameWidth = 0, claimedFrameHeight = 0;
 };
 
 std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie);
