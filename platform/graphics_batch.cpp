@@ -1,5 +1,5 @@
 // Draw batches: turned and stretched image draws kept in order and composed together, the target
-// cut into horizontal bands, one band a thread. A pixel depends only on the draws over it and
+// cut into horizontal bands, one band a thread (the workers also serve the screen filters). A pixel depends only on the draws over it and
 // their order, never on where a band or a box begins, so any number of bands gives the same
 // pixels as one.
 #include <algorithm>
@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxThreads = 8;
 constexpr size_t kMaxBatchedDraws = 4096;   // past this the batch is composed at once
+constexpr int kMinBandRows = 8;
 
 struct Workers {
     std::mutex lock;
@@ -22,8 +23,8 @@ struct Workers {
     uint64_t generation = 0;
     int bands = 1;
     int pending = 0;   // bands of the current generation not yet done by the workers
-    const std::vector<BatchedDraw>* draws = nullptr;
-    DrawRect rows;
+    const std::function<void(int, int)>* work = nullptr;
+    int from = 0, to = 0;
 };
 // Never destroyed: the workers wait for work until the process ends.
 Workers& g_Workers = *new Workers;
@@ -55,6 +56,7 @@ void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
         pixman_image_set_filter(source, draw.filter, nullptr, 0);
         DrawLayer layer;
         layer.source = source;
+        DescribeTurned(view, draw.transform, draw.filter, false, layer.turned);
         for (const DrawRect& box : draw.boxes) {
             if (box.y2 <= from || box.y1 >= to) continue;
             layer.box = box;
@@ -71,22 +73,22 @@ void WorkerLoop(int band) {
         g_Workers.start.wait(guard, [&] { return g_Workers.generation != seen; });
         seen = g_Workers.generation;
         if (band >= g_Workers.bands) continue;
-        const std::vector<BatchedDraw>& draws = *g_Workers.draws;
-        const DrawRect rows = g_Workers.rows;
-        const int bands = g_Workers.bands;
+        const std::function<void(int, int)>& work = *g_Workers.work;
+        const int from = g_Workers.from, height = g_Workers.to - g_Workers.from, bands = g_Workers.bands;
         guard.unlock();
-        const int height = rows.y2 - rows.y1;
-        ComposeBand(draws, rows.y1 + height * band / bands, rows.y1 + height * (band + 1) / bands);
+        work(from + height * band / bands, from + height * (band + 1) / bands);
         guard.lock();
         if (--g_Workers.pending == 0) g_Workers.finished.notify_one();
     }
 }
 
-// Band 0 is composed by the calling thread, the others by the workers.
-void ComposeInBands(const std::vector<BatchedDraw>& draws, DrawRect rows, int bands) {
-    const int height = rows.y2 - rows.y1;
-    if (bands <= 1 || height < bands * 8) {
-        ComposeBand(draws, rows.y1, rows.y2);
+}  // namespace
+
+void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work) {
+    const int height = rowTo - rowFrom;
+    const int bands = std::min(ThreadCount(), height / kMinBandRows);
+    if (bands <= 1) {
+        if (height > 0) work(rowFrom, rowTo);
         return;
     }
     {
@@ -95,19 +97,18 @@ void ComposeInBands(const std::vector<BatchedDraw>& draws, DrawRect rows, int ba
             const int band = static_cast<int>(g_Workers.threads.size()) + 1;
             g_Workers.threads.emplace_back(WorkerLoop, band);
         }
-        g_Workers.draws = &draws;
-        g_Workers.rows = rows;
+        g_Workers.work = &work;
+        g_Workers.from = rowFrom;
+        g_Workers.to = rowTo;
         g_Workers.bands = bands;
         g_Workers.pending = bands - 1;
         ++g_Workers.generation;
     }
     g_Workers.start.notify_all();
-    ComposeBand(draws, rows.y1, rows.y1 + height / bands);
+    work(rowFrom, rowFrom + height / bands);
     std::unique_lock<std::mutex> guard(g_Workers.lock);
     g_Workers.finished.wait(guard, [] { return g_Workers.pending == 0; });
 }
-
-}  // namespace
 
 // The GPU form draws at once: nothing is kept for bands.
 bool DrawBatchOpen() { return g_Batch.open && !GpuFormOn(); }
@@ -147,7 +148,7 @@ void ComposeDrawBatch() {
         if (view != settled) pixman_image_composite32(PIXMAN_OP_DST, view, nullptr, view, 0, 0, 0, 0, 0, 0, 1, 1);
         settled = view;
     }
-    if (rows.y2 > rows.y1) ComposeInBands(draws, rows, ThreadCount());
+    RunInBands(rows.y1, rows.y2, [&draws](int from, int to) { ComposeBand(draws, from, to); });
     for (BatchedDraw& draw : draws) pixman_image_unref(draw.sourceView);
 }
 
