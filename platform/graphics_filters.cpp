@@ -167,26 +167,51 @@ __attribute__((always_inline)) inline void TapSumWith(const float* centre, const
     }
 }
 
-void TapSumNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
-                  int radius, float* dst, int n) {
-    TapSumWith<Lanes4, IntLanes4>(centre, before, after, weights, radius, dst, n);
+// The sums of one row, then the first `outCount` of them as bytes.
+template <typename F, typename I>
+__attribute__((always_inline)) inline void TapRowWith(const float* centre, const float* const* before,
+                                                      const float* const* after, const float* weights, int radius,
+                                                      float* sums, int n, uint8_t* out, int outCount) {
+    TapSumWith<F, I>(centre, before, after, weights, radius, sums, n);
+    for (int j = 0; j < outCount; ++j) out[j] = static_cast<uint8_t>(sums[j]);
 }
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) void TapSumWide(const float* centre, const float* const* before,
-                                               const float* const* after, const float* weights, int radius, float* dst,
-                                               int n) {
-    TapSumWith<Lanes8, IntLanes8>(centre, before, after, weights, radius, dst, n);
+__attribute__((always_inline)) inline void WidenWith(const uint8_t* src, float* dst, int n) {
+    for (int j = 0; j < n; ++j) dst[j] = src[j];
 }
+
+// Each row step in plain vectors and, where the processor has them, in vectors twice as wide.
+void TapRowNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
+                  int radius, float* sums, int n, uint8_t* out, int outCount) {
+    TapRowWith<Lanes4, IntLanes4>(centre, before, after, weights, radius, sums, n, out, outCount);
+}
+void WidenNarrow(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void TapRowWide(const float* centre, const float* const* before,
+                                               const float* const* after, const float* weights, int radius,
+                                               float* sums, int n, uint8_t* out, int outCount) {
+    TapRowWith<Lanes8, IntLanes8>(centre, before, after, weights, radius, sums, n, out, outCount);
+}
+__attribute__((target("avx2"))) void WidenWide(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
+const bool kWide = __builtin_cpu_supports("avx2");
 #endif
 
-void TapSum(const float* centre, const float* const* before, const float* const* after, const float* weights,
-            int radius, float* dst, int n) {
+// out[j] for j < outCount from the sums of the centre row and the pairs of rows around it.
+void TapRow(const float* centre, const float* const* before, const float* const* after, const float* weights,
+            int radius, float* sums, int n, uint8_t* out, int outCount) {
 #if defined(__x86_64__)
-    static const bool wide = __builtin_cpu_supports("avx2");
-    if (wide) return TapSumWide(centre, before, after, weights, radius, dst, n);
+    if (kWide) return TapRowWide(centre, before, after, weights, radius, sums, n, out, outCount);
 #endif
-    TapSumNarrow(centre, before, after, weights, radius, dst, n);
+    TapRowNarrow(centre, before, after, weights, radius, sums, n, out, outCount);
+}
+
+// Channel bytes as floats.
+void Widen(const uint8_t* src, float* dst, int n) {
+#if defined(__x86_64__)
+    if (kWide) return WidenWide(src, dst, n);
+#endif
+    WidenNarrow(src, dst, n);
 }
 }  // namespace
 
@@ -223,15 +248,14 @@ int ApplyGaussianFilter(int image, int width, int strength) {
         }
         for (int y = from; y < to; ++y) {
             const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, y));
-            for (int j = 0; j < 4 * w; ++j) mid[j] = src[j];
+            Widen(src, mid, 4 * w);
             for (int i = 1; i <= radius; ++i)
                 for (int c = 0; c < 4; ++c) {
                     mid[-4 * i + c] = src[c];
                     mid[4 * (w - 1 + i) + c] = src[4 * (w - 1) + c];
                 }
-            TapSum(mid, before.data(), after.data(), weights.data(), radius, sums.data(), n);
-            uint8_t* dst = across + static_cast<size_t>(y) * n;
-            for (int j = 0; j < n; ++j) dst[j] = static_cast<uint8_t>(sums[j]);
+            TapRow(mid, before.data(), after.data(), weights.data(), radius, sums.data(), n,
+                   across + static_cast<size_t>(y) * n, n);
         }
     });
     RunInBands(0, h, [&](int from, int to) {
@@ -243,8 +267,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
         auto slot = [&](int row) { return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n; };
         auto load = [&](int row) {
             const uint8_t* src = across + static_cast<size_t>(std::clamp(row, 0, h - 1)) * n;
-            float* dst = slot(row);
-            for (int j = 0; j < n; ++j) dst[j] = src[j];
+            Widen(src, slot(row), n);
         };
         for (int row = from - radius; row < from + radius; ++row) load(row);
         for (int y = from; y < to; ++y) {
@@ -253,9 +276,8 @@ int ApplyGaussianFilter(int image, int width, int strength) {
                 before[t] = slot(y - t);
                 after[t] = slot(y + t);
             }
-            TapSum(slot(y), before.data(), after.data(), weights.data(), radius, out.data(), n);
             auto* dst = reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y));
-            for (int j = 0; j < 4 * w; ++j) dst[j] = static_cast<uint8_t>(out[j]);
+            TapRow(slot(y), before.data(), after.data(), weights.data(), radius, out.data(), n, dst, 4 * w);
             if (!e->store->alpha)
                 for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(dst)[x] |= 0xFF000000u;
         }
