@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/graphics_gl.h"
 
 namespace {
@@ -26,8 +28,17 @@ struct Workers {
     const std::function<void(int, int)>* work = nullptr;
     int from = 0, to = 0;
 };
-// Never destroyed: the workers wait for work until the process ends.
-Workers& g_Workers = *new Workers;
+// Never destroyed: the workers wait for work until the process ends. A forked child has none of
+// its parent's threads (and may have forked while one held the lock), so it starts its own.
+Workers& CurrentWorkers() {
+    static Workers* workers = nullptr;
+    static pid_t owner = 0;
+    if (!workers || owner != getpid()) {
+        workers = new Workers;
+        owner = getpid();
+    }
+    return *workers;
+}
 
 struct Batch {
     bool open = false;
@@ -66,19 +77,19 @@ void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
     }
 }
 
-void WorkerLoop(int band) {
+void WorkerLoop(Workers& pool, int band) {
     uint64_t seen = 0;
-    std::unique_lock<std::mutex> guard(g_Workers.lock);
+    std::unique_lock<std::mutex> guard(pool.lock);
     for (;;) {
-        g_Workers.start.wait(guard, [&] { return g_Workers.generation != seen; });
-        seen = g_Workers.generation;
-        if (band >= g_Workers.bands) continue;
-        const std::function<void(int, int)>& work = *g_Workers.work;
-        const int from = g_Workers.from, height = g_Workers.to - g_Workers.from, bands = g_Workers.bands;
+        pool.start.wait(guard, [&] { return pool.generation != seen; });
+        seen = pool.generation;
+        if (band >= pool.bands) continue;
+        const std::function<void(int, int)>& work = *pool.work;
+        const int from = pool.from, height = pool.to - pool.from, bands = pool.bands;
         guard.unlock();
         work(from + height * band / bands, from + height * (band + 1) / bands);
         guard.lock();
-        if (--g_Workers.pending == 0) g_Workers.finished.notify_one();
+        if (--pool.pending == 0) pool.finished.notify_one();
     }
 }
 
@@ -91,23 +102,24 @@ void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& wor
         if (height > 0) work(rowFrom, rowTo);
         return;
     }
+    Workers& pool = CurrentWorkers();
     {
-        std::lock_guard<std::mutex> guard(g_Workers.lock);
-        while (static_cast<int>(g_Workers.threads.size()) < bands - 1) {
-            const int band = static_cast<int>(g_Workers.threads.size()) + 1;
-            g_Workers.threads.emplace_back(WorkerLoop, band);
+        std::lock_guard<std::mutex> guard(pool.lock);
+        while (static_cast<int>(pool.threads.size()) < bands - 1) {
+            const int band = static_cast<int>(pool.threads.size()) + 1;
+            pool.threads.emplace_back(WorkerLoop, std::ref(pool), band);
         }
-        g_Workers.work = &work;
-        g_Workers.from = rowFrom;
-        g_Workers.to = rowTo;
-        g_Workers.bands = bands;
-        g_Workers.pending = bands - 1;
-        ++g_Workers.generation;
+        pool.work = &work;
+        pool.from = rowFrom;
+        pool.to = rowTo;
+        pool.bands = bands;
+        pool.pending = bands - 1;
+        ++pool.generation;
     }
-    g_Workers.start.notify_all();
+    pool.start.notify_all();
     work(rowFrom, rowFrom + height / bands);
-    std::unique_lock<std::mutex> guard(g_Workers.lock);
-    g_Workers.finished.wait(guard, [] { return g_Workers.pending == 0; });
+    std::unique_lock<std::mutex> guard(pool.lock);
+    pool.finished.wait(guard, [&pool] { return pool.pending == 0; });
 }
 
 // The GPU form draws at once: nothing is kept for bands.
