@@ -111,6 +111,9 @@ void BeginDrawBatch();
 void EndDrawBatch();
 // Threads that compose a batch: 1 only the calling one; 0 (the default) one per core, up to 8.
 void SetDrawThreads(int count);
+// Whether smooth turned draws are sampled by our own vector loop (the default) or by the graphics
+// library's general one, which gives the same pixels; for tests and benches that compare the two.
+void SetTurnedSampler(bool own);
 
 // ---- Image draws (transparent: use the image's alpha; otherwise it is drawn opaque) -----------
 int DrawImage(int x, int y, int image, bool transparent);

@@ -1,5 +1,5 @@
 // Draw batches: turned and stretched image draws kept in order and composed together, the target
-// cut into horizontal bands, one band a thread. A pixel depends only on the draws over it and
+// cut into horizontal bands, one band a thread (the workers also serve the screen filters). A pixel depends only on the draws over it and
 // their order, never on where a band or a box begins, so any number of bands gives the same
 // pixels as one.
 #include <algorithm>
@@ -7,12 +7,15 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/graphics_gl.h"
 
 namespace {
 
 constexpr int kMaxThreads = 8;
 constexpr size_t kMaxBatchedDraws = 4096;   // past this the batch is composed at once
+constexpr int kMinBandRows = 8;
 
 struct Workers {
     std::mutex lock;
@@ -22,11 +25,20 @@ struct Workers {
     uint64_t generation = 0;
     int bands = 1;
     int pending = 0;   // bands of the current generation not yet done by the workers
-    const std::vector<BatchedDraw>* draws = nullptr;
-    DrawRect rows;
+    const std::function<void(int, int)>* work = nullptr;
+    int from = 0, to = 0;
 };
-// Never destroyed: the workers wait for work until the process ends.
-Workers& g_Workers = *new Workers;
+// Never destroyed: the workers wait for work until the process ends. A forked child has none of
+// its parent's threads (and may have forked while one held the lock), so it starts its own.
+Workers& CurrentWorkers() {
+    static Workers* workers = nullptr;
+    static pid_t owner = 0;
+    if (!workers || owner != getpid()) {
+        workers = new Workers;
+        owner = getpid();
+    }
+    return *workers;
+}
 
 struct Batch {
     bool open = false;
@@ -55,6 +67,7 @@ void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
         pixman_image_set_filter(source, draw.filter, nullptr, 0);
         DrawLayer layer;
         layer.source = source;
+        DescribeTurned(view, draw.transform, draw.filter, false, layer.turned);
         for (const DrawRect& box : draw.boxes) {
             if (box.y2 <= from || box.y1 >= to) continue;
             layer.box = box;
@@ -64,50 +77,50 @@ void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
     }
 }
 
-void WorkerLoop(int band) {
+void WorkerLoop(Workers& pool, int band) {
     uint64_t seen = 0;
-    std::unique_lock<std::mutex> guard(g_Workers.lock);
+    std::unique_lock<std::mutex> guard(pool.lock);
     for (;;) {
-        g_Workers.start.wait(guard, [&] { return g_Workers.generation != seen; });
-        seen = g_Workers.generation;
-        if (band >= g_Workers.bands) continue;
-        const std::vector<BatchedDraw>& draws = *g_Workers.draws;
-        const DrawRect rows = g_Workers.rows;
-        const int bands = g_Workers.bands;
+        pool.start.wait(guard, [&] { return pool.generation != seen; });
+        seen = pool.generation;
+        if (band >= pool.bands) continue;
+        const std::function<void(int, int)>& work = *pool.work;
+        const int from = pool.from, height = pool.to - pool.from, bands = pool.bands;
         guard.unlock();
-        const int height = rows.y2 - rows.y1;
-        ComposeBand(draws, rows.y1 + height * band / bands, rows.y1 + height * (band + 1) / bands);
+        work(from + height * band / bands, from + height * (band + 1) / bands);
         guard.lock();
-        if (--g_Workers.pending == 0) g_Workers.finished.notify_one();
+        if (--pool.pending == 0) pool.finished.notify_one();
     }
-}
-
-// Band 0 is composed by the calling thread, the others by the workers.
-void ComposeInBands(const std::vector<BatchedDraw>& draws, DrawRect rows, int bands) {
-    const int height = rows.y2 - rows.y1;
-    if (bands <= 1 || height < bands * 8) {
-        ComposeBand(draws, rows.y1, rows.y2);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> guard(g_Workers.lock);
-        while (static_cast<int>(g_Workers.threads.size()) < bands - 1) {
-            const int band = static_cast<int>(g_Workers.threads.size()) + 1;
-            g_Workers.threads.emplace_back(WorkerLoop, band);
-        }
-        g_Workers.draws = &draws;
-        g_Workers.rows = rows;
-        g_Workers.bands = bands;
-        g_Workers.pending = bands - 1;
-        ++g_Workers.generation;
-    }
-    g_Workers.start.notify_all();
-    ComposeBand(draws, rows.y1, rows.y1 + height / bands);
-    std::unique_lock<std::mutex> guard(g_Workers.lock);
-    g_Workers.finished.wait(guard, [] { return g_Workers.pending == 0; });
 }
 
 }  // namespace
+
+void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work) {
+    const int height = rowTo - rowFrom;
+    const int bands = std::min(ThreadCount(), height / kMinBandRows);
+    if (bands <= 1) {
+        if (height > 0) work(rowFrom, rowTo);
+        return;
+    }
+    Workers& pool = CurrentWorkers();
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        while (static_cast<int>(pool.threads.size()) < bands - 1) {
+            const int band = static_cast<int>(pool.threads.size()) + 1;
+            pool.threads.emplace_back(WorkerLoop, std::ref(pool), band);
+        }
+        pool.work = &work;
+        pool.from = rowFrom;
+        pool.to = rowTo;
+        pool.bands = bands;
+        pool.pending = bands - 1;
+        ++pool.generation;
+    }
+    pool.start.notify_all();
+    work(rowFrom, rowFrom + height / bands);
+    std::unique_lock<std::mutex> guard(pool.lock);
+    pool.finished.wait(guard, [&pool] { return pool.pending == 0; });
+}
 
 // The GPU form draws at once: nothing is kept for bands.
 bool DrawBatchOpen() { return g_Batch.open && !GpuFormOn(); }
@@ -147,7 +160,7 @@ void ComposeDrawBatch() {
         if (view != settled) pixman_image_composite32(PIXMAN_OP_DST, view, nullptr, view, 0, 0, 0, 0, 0, 0, 1, 1);
         settled = view;
     }
-    if (rows.y2 > rows.y1) ComposeInBands(draws, rows, ThreadCount());
+    RunInBands(rows.y1, rows.y2, [&draws](int from, int to) { ComposeBand(draws, from, to); });
     for (BatchedDraw& draw : draws) pixman_image_unref(draw.sourceView);
 }
 

@@ -105,6 +105,17 @@ void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bo
     }
 }
 
+// Colour channels times the brightness, alpha kept: what pixman's source-times-component-alpha
+// colour gives, with its rounding.
+void BrightenRows(uint32_t* px, size_t n, int r, int g, int b) {
+    const uint32_t br = static_cast<uint32_t>(r), bg = static_cast<uint32_t>(g), bb = static_cast<uint32_t>(b);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = px[i];
+        px[i] = (p & 0xFF000000u) | Div255(((p >> 16) & 255) * br) << 16 | Div255(((p >> 8) & 255) * bg) << 8 |
+                Div255((p & 255) * bb);
+    }
+}
+
 // Scratch pixels for prepared layers, kept between draws so that a full-screen pass does not
 // allocate (and fault in) a new buffer every time.
 std::vector<uint32_t> g_Scratch;
@@ -240,7 +251,9 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
             return;
         }
     }
-    if (!ownLoop && !maskScreen && (layer.solid || (brightFull && !layer.cover))) {
+    // A turned source is fetched into scratch pixels by our own sampler, then blended from there.
+    const bool turned = layer.turned.pixels != nullptr;
+    if (!ownLoop && !maskScreen && (layer.solid || (brightFull && !layer.cover && !turned))) {
         // One pass straight into the target.
         if (layer.solid) {
             uint32_t rgb = applyBrightness(layer.rgb);
@@ -266,6 +279,14 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         pixman_image_t* src = Solid(255, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
         pixman_image_composite32(PIXMAN_OP_SRC, src, layer.cover, temp, 0, 0, coverX, coverY, 0, 0, w, h);
         pixman_image_unref(src);
+    } else if (turned && FetchTurned(layer.turned, c.x1 + layer.dx, c.y1 + layer.dy, w, h,
+                                     pixman_image_get_data(temp), pixman_image_get_stride(temp) / 4)) {
+        if (!brightFull)
+            BrightenRows(pixman_image_get_data(temp), static_cast<size_t>(w) * h, settings.brightR, settings.brightG,
+                         settings.brightB);
+        if (layer.cover)
+            pixman_image_composite32(PIXMAN_OP_IN_REVERSE, layer.cover, nullptr, temp, coverX, coverY, 0, 0, 0, 0, w,
+                                     h);
     } else {
         pixman_image_t* bm = nullptr;
         if (!brightFull) {

@@ -52,6 +52,9 @@ public:
         layer.transform = fTransform_;
         layer.repeat = repeat_;
         layer.smooth = g_Graphics.sampling != 0;
+        if (transformed_)
+            DescribeTurned(image_, transform_, layer.smooth ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, repeat_,
+                           layer.turned);
     }
 
 private:

@@ -85,28 +85,31 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
     MarkWritten(*e->store);
     const bool alpha = e->store->alpha;
     // The result depends on the stored pixel alone and frames hold few colours in long runs, so
-    // results are remembered by stored value (0 never occurs as a key: it is skipped or gets alpha).
-    constexpr int kCacheBits = 12;
-    std::vector<uint32_t> keys(1u << kCacheBits, 0), values(1u << kCacheBits);
-    uint32_t lastKey = 0, lastValue = 0;
-    for (int y = 0; y < e->height; ++y) {
-        uint32_t* row = PixelAt(*e, 0, y);
-        for (int x = 0; x < e->width; ++x) {
-            uint32_t key = alpha ? row[x] : (row[x] | 0xFF000000u);
-            if ((key >> 24) == 0) continue;
-            if (key != lastKey) {
-                uint32_t slot = (key * 0x9E3779B1u) >> (32 - kCacheBits);
-                if (keys[slot] != key) {
-                    uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
-                    keys[slot] = key;
-                    values[slot] = alpha ? PremultiplyPixel(out) : out;
+    // results are remembered by stored value (0 never occurs as a key: it is skipped or gets alpha);
+    // each band keeps its own memory.
+    RunInBands(0, e->height, [&](int from, int to) {
+        constexpr int kCacheBits = 12;
+        std::vector<uint32_t> keys(1u << kCacheBits, 0), values(1u << kCacheBits);
+        uint32_t lastKey = 0, lastValue = 0;
+        for (int y = from; y < to; ++y) {
+            uint32_t* row = PixelAt(*e, 0, y);
+            for (int x = 0; x < e->width; ++x) {
+                uint32_t key = alpha ? row[x] : (row[x] | 0xFF000000u);
+                if ((key >> 24) == 0) continue;
+                if (key != lastKey) {
+                    uint32_t slot = (key * 0x9E3779B1u) >> (32 - kCacheBits);
+                    if (keys[slot] != key) {
+                        uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
+                        keys[slot] = key;
+                        values[slot] = alpha ? PremultiplyPixel(out) : out;
+                    }
+                    lastKey = key;
+                    lastValue = values[slot];
                 }
-                lastKey = key;
-                lastValue = values[slot];
+                row[x] = lastValue;
             }
-            row[x] = lastValue;
         }
-    }
+    });
     return 0;
 }
 
@@ -116,37 +119,99 @@ static_assert(std::endian::native == std::endian::little, "channels are read as 
 // weights are whole numbers summing to 65536 give or take half a unit per tap (at most 33 taps),
 // so every product and partial sum is a whole number below 255 x 65553 + 32768 < 2^24 and float
 // holds it exactly. The same bound keeps the sum below 256 x 65536, so the min never bites.
-typedef float Lanes __attribute__((vector_size(4 * sizeof(float))));
-typedef int32_t IntLanes __attribute__((vector_size(4 * sizeof(int32_t))));
-constexpr int kLanes = 8;   // two vectors a step, so the two sums overlap
+typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
+typedef int32_t IntLanes4 __attribute__((vector_size(4 * sizeof(int32_t))));
+typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
+typedef int32_t IntLanes8 __attribute__((vector_size(8 * sizeof(int32_t))));
+constexpr int kLanes = 16;   // two of the widest vectors a step, so the two sums overlap
 
-Lanes Load(const float* p) {
-    Lanes v;
+// The blur's horizontal sums, kept between calls so that a full-screen pass does not fault in a
+// new buffer every frame.
+std::vector<uint8_t> g_BlurAcross;
+
+// Vectors go by reference: by value they would change the calling convention between widths.
+template <typename F>
+__attribute__((always_inline)) inline void Load(F& v, const float* p) {
     std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
-void StoreWhole(float* p, Lanes sum) {
-    Lanes whole = __builtin_convertvector(__builtin_convertvector(sum * (1.0f / 65536), IntLanes), Lanes);
+template <typename F, typename I>
+__attribute__((always_inline)) inline void StoreWhole(float* p, const F& sum) {
+    F whole = __builtin_convertvector(__builtin_convertvector(sum * (1.0f / 65536), I), F);
     std::memcpy(p, &whole, sizeof whole);
 }
 
 // dst[j] for j in [0, n), n a multiple of kLanes: the centre row plus pairs of rows at equal
-// distance (the kernel is symmetric), as whole numbers 0..255.
-void TapSum(const float* centre, const float* const* before, const float* const* after, const float* weights,
-            int radius, float* dst, int n) {
-    for (int j = 0; j < n; j += kLanes) {
-        Lanes s0 = 32768.0f + weights[0] * Load(centre + j);
-        Lanes s1 = 32768.0f + weights[0] * Load(centre + j + 4);
+// distance (the kernel is symmetric), as whole numbers 0..255. Every value is a whole number that
+// float holds exactly, so any vector width gives the same bits.
+template <typename F, typename I>
+__attribute__((always_inline)) inline void TapSumWith(const float* centre, const float* const* before,
+                                                      const float* const* after, const float* weights, int radius,
+                                                      float* dst, int n) {
+    constexpr int kWidth = sizeof(F) / sizeof(float);
+    F c0, c1, a0, a1, b0, b1;
+    for (int j = 0; j < n; j += 2 * kWidth) {
+        Load(c0, centre + j);
+        Load(c1, centre + j + kWidth);
+        F s0 = 32768.0f + weights[0] * c0;
+        F s1 = 32768.0f + weights[0] * c1;
         for (int t = 1; t <= radius; ++t) {
             const float* a = before[t] + j;
             const float* b = after[t] + j;
-            s0 += weights[t] * (Load(a) + Load(b));
-            s1 += weights[t] * (Load(a + 4) + Load(b + 4));
+            Load(a0, a), Load(a1, a + kWidth), Load(b0, b), Load(b1, b + kWidth);
+            s0 += weights[t] * (a0 + b0);
+            s1 += weights[t] * (a1 + b1);
         }
-        StoreWhole(dst + j, s0);
-        StoreWhole(dst + j + 4, s1);
+        StoreWhole<F, I>(dst + j, s0);
+        StoreWhole<F, I>(dst + j + kWidth, s1);
     }
+}
+
+// The sums of one row, then the first `outCount` of them as bytes.
+template <typename F, typename I>
+__attribute__((always_inline)) inline void TapRowWith(const float* centre, const float* const* before,
+                                                      const float* const* after, const float* weights, int radius,
+                                                      float* sums, int n, uint8_t* out, int outCount) {
+    TapSumWith<F, I>(centre, before, after, weights, radius, sums, n);
+    for (int j = 0; j < outCount; ++j) out[j] = static_cast<uint8_t>(sums[j]);
+}
+
+__attribute__((always_inline)) inline void WidenWith(const uint8_t* src, float* dst, int n) {
+    for (int j = 0; j < n; ++j) dst[j] = src[j];
+}
+
+// Each row step in plain vectors and, where the processor has them, in vectors twice as wide.
+void TapRowNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
+                  int radius, float* sums, int n, uint8_t* out, int outCount) {
+    TapRowWith<Lanes4, IntLanes4>(centre, before, after, weights, radius, sums, n, out, outCount);
+}
+void WidenNarrow(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void TapRowWide(const float* centre, const float* const* before,
+                                               const float* const* after, const float* weights, int radius,
+                                               float* sums, int n, uint8_t* out, int outCount) {
+    TapRowWith<Lanes8, IntLanes8>(centre, before, after, weights, radius, sums, n, out, outCount);
+}
+__attribute__((target("avx2"))) void WidenWide(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
+const bool kWide = __builtin_cpu_supports("avx2");
+#endif
+
+// out[j] for j < outCount from the sums of the centre row and the pairs of rows around it.
+void TapRow(const float* centre, const float* const* before, const float* const* after, const float* weights,
+            int radius, float* sums, int n, uint8_t* out, int outCount) {
+#if defined(__x86_64__)
+    if (kWide) return TapRowWide(centre, before, after, weights, radius, sums, n, out, outCount);
+#endif
+    TapRowNarrow(centre, before, after, weights, radius, sums, n, out, outCount);
+}
+
+// Channel bytes as floats.
+void Widen(const uint8_t* src, float* dst, int n) {
+#if defined(__x86_64__)
+    if (kWide) return WidenWide(src, dst, n);
+#endif
+    WidenNarrow(src, dst, n);
 }
 }  // namespace
 
@@ -168,46 +233,55 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     MarkWritten(*e->store);
     // Rows are handled as 4 x w channel values (bytes of the pixels), padded to whole lane groups.
     const int n = (4 * w + kLanes - 1) / kLanes * kLanes;
-    // Horizontal: one source row with its border pixel repeated radius times on each side.
-    std::vector<float> line(4 * radius + n + 4 * radius);
-    // Vertical: the horizontal results of rows y - radius .. y + radius, row r in slot r % size.
-    const int ringSize = 2 * radius + 1;
-    std::vector<float> ring(static_cast<size_t>(ringSize) * n);
-    std::vector<float> out(n);
-    std::vector<const float*> before(radius + 1), after(radius + 1);
-
-    auto horizontal = [&](int y) {
-        const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, y));
+    // The horizontal sums of every row first (whole numbers 0..255, so bytes hold them), then the
+    // vertical sums of those into the image; each pass in bands of rows on the compositor's threads.
+    g_BlurAcross.resize(static_cast<size_t>(h) * n);
+    uint8_t* across = g_BlurAcross.data();
+    RunInBands(0, h, [&](int from, int to) {
+        // One source row with its border pixel repeated radius times on each side.
+        std::vector<float> line(4 * radius + n + 4 * radius), sums(n);
+        std::vector<const float*> before(radius + 1), after(radius + 1);
         float* mid = line.data() + 4 * radius;
-        for (int j = 0; j < 4 * w; ++j) mid[j] = src[j];
-        for (int i = 1; i <= radius; ++i)
-            for (int c = 0; c < 4; ++c) {
-                mid[-4 * i + c] = src[c];
-                mid[4 * (w - 1 + i) + c] = src[4 * (w - 1) + c];
-            }
         for (int t = 1; t <= radius; ++t) {
             before[t] = mid - 4 * t;
             after[t] = mid + 4 * t;
         }
-        TapSum(mid, before.data(), after.data(), weights.data(), radius, ring.data() + size_t(y % ringSize) * n, n);
-    };
-
-    // Each row is written only after the horizontal pass has read every row it needs, so the
-    // image is blurred in place.
-    for (int y = 0; y < std::min(radius, h); ++y) horizontal(y);
-    for (int y = 0; y < h; ++y) {
-        if (y + radius < h) horizontal(y + radius);
-        auto slot = [&](int row) { return ring.data() + size_t(std::clamp(row, 0, h - 1) % ringSize) * n; };
-        for (int t = 1; t <= radius; ++t) {
-            before[t] = slot(y - t);
-            after[t] = slot(y + t);
+        for (int y = from; y < to; ++y) {
+            const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, y));
+            Widen(src, mid, 4 * w);
+            for (int i = 1; i <= radius; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    mid[-4 * i + c] = src[c];
+                    mid[4 * (w - 1 + i) + c] = src[4 * (w - 1) + c];
+                }
+            TapRow(mid, before.data(), after.data(), weights.data(), radius, sums.data(), n,
+                   across + static_cast<size_t>(y) * n, n);
         }
-        TapSum(slot(y), before.data(), after.data(), weights.data(), radius, out.data(), n);
-        auto* dst = reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y));
-        for (int j = 0; j < 4 * w; ++j) dst[j] = static_cast<uint8_t>(out[j]);
-        if (!e->store->alpha)
-            for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(dst)[x] |= 0xFF000000u;
-    }
+    });
+    RunInBands(0, h, [&](int from, int to) {
+        // The horizontal sums of rows y - radius .. y + radius (clamped to the image), row r in
+        // slot (r - from + radius) % size.
+        const int ringSize = 2 * radius + 1;
+        std::vector<float> ring(static_cast<size_t>(ringSize) * n), out(n);
+        std::vector<const float*> before(radius + 1), after(radius + 1);
+        auto slot = [&](int row) { return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n; };
+        auto load = [&](int row) {
+            const uint8_t* src = across + static_cast<size_t>(std::clamp(row, 0, h - 1)) * n;
+            Widen(src, slot(row), n);
+        };
+        for (int row = from - radius; row < from + radius; ++row) load(row);
+        for (int y = from; y < to; ++y) {
+            load(y + radius);
+            for (int t = 1; t <= radius; ++t) {
+                before[t] = slot(y - t);
+                after[t] = slot(y + t);
+            }
+            auto* dst = reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y));
+            TapRow(slot(y), before.data(), after.data(), weights.data(), radius, out.data(), n, dst, 4 * w);
+            if (!e->store->alpha)
+                for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(dst)[x] |= 0xFF000000u;
+        }
+    });
     return 0;
 }
 

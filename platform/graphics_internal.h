@@ -3,6 +3,7 @@
 #include <pixman.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,12 +83,29 @@ DrawRect TargetClip();
 bool BrightnessIsFull();
 uint32_t ApplyBrightness(uint32_t rgb);   // 0xRRGGBB times the draw brightness
 
+// A turned image sampled smoothly, without repeat, read by our own fetcher in place of pixman's
+// scalar one (the same pixels).
+struct TurnedSource {
+    const uint32_t* pixels = nullptr;   // nullptr: not such a source
+    int width = 0, height = 0, stride = 0;
+    uint32_t opaqueBits = 0;   // 0xFF000000 for a source whose alpha is not kept
+    pixman_transform_t transform{};
+};
+// Fills `out` when `view` drawn with `t`, `filter` and `repeat` is such a source; false otherwise.
+bool DescribeTurned(pixman_image_t* view, const pixman_transform_t& t, pixman_filter_t filter, bool repeat,
+                    TurnedSource& out);
+// The premultiplied samples of target pixels [x, x + w) x [y, y + h) into `out` (rows `outStride`
+// apart), as pixman's fetch gives them; false (with `out` partly written) where pixman's
+// fixed-point stepping would overflow.
+bool FetchTurned(const TurnedSource& s, int x, int y, int w, int h, uint32_t* out, int outStride);
+
 // One draw: either an image source (with its transform, filter and repeat already set; target
 // pixel (x, y) samples it at (x + dx, y + dy)) or a solid colour, optionally limited by `cover`,
 // an a8 image whose (0, 0) lies at the box's top left.
 struct DrawLayer {
     pixman_image_t* source = nullptr;
     int dx = 0, dy = 0;
+    TurnedSource turned;   // the source again, when our fetcher reads it
     // The source's own pixels when it is drawn untransformed, for the blend loops to read
     // directly; `directOpaque` reads every alpha as 255.
     const uint32_t* direct = nullptr;
@@ -140,6 +158,9 @@ struct BatchedDraw {
     DrawSettings settings;
     std::vector<DrawRect> boxes;
 };
+// Runs work(from, to) over bands of rows [rowFrom, rowTo), one band a compositor thread (the
+// first on the calling thread, none under 8 rows), and returns when every band is done.
+void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work);
 bool DrawBatchOpen();
 void QueueBatchedDraw(BatchedDraw draw);
 // Composes what a batch holds and brings back the pixels the GPU drew (every call that reads or
