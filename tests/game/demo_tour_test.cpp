@@ -260,15 +260,16 @@ int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, in
         for (int x = x0; x < x1; ++x) count += At(a, x, y) != At(b, x, y);
     return count;
 }
-// Near-white pixels in the rectangle: text and stars.
-int Bright(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1) {
+// Pixels of the rectangle for which `is` holds.
+int Count(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1, bool (*is)(uint32_t)) {
     int count = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const uint32_t p = At(frame, x, y);
-            count += Red(p) > 220 && Green(p) > 220 && Blue(p) > 220;
-        }
+        for (int x = x0; x < x1; ++x) count += is(At(frame, x, y));
     return count;
+}
+// Near-white pixels in the rectangle: text and stars.
+int Bright(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1) {
+    return Count(frame, x0, y0, x1, y1, [](uint32_t p) { return Red(p) > 220 && Green(p) > 220 && Blue(p) > 220; });
 }
 // The message window stands behind the text: its deep blue body at the right end, below the
 // text, and its light border along the top edge.
@@ -363,7 +364,9 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     // The board opens below its place on the wall (x 400), cork brown around its note.
     const uint32_t cork = At(board, 230, 150);
     EXPECT_GT(Red(cork), Blue(cork) + 60) << std::hex << cork;
-    EXPECT_GT(Bright(board, 260, 70, 540, 170), 300) << "the note's text";
+    // The note's dark ink and its red word, on the cork.
+    EXPECT_GT(Count(board, 240, 70, 560, 170, [](uint32_t p) { return Red(p) < 90 && Green(p) < 70 && Blue(p) < 50; }), 300);
+    EXPECT_GT(Count(board, 240, 70, 560, 170, [](uint32_t p) { return Red(p) > 230 && Green(p) < 110 && Blue(p) < 110; }), 50);
     ASSERT_TRUE(Converse());
     Frames(40);  // the pictures fade away
     EXPECT_TRUE(g_PictureList.pictures.empty());

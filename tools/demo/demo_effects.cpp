@@ -86,7 +86,7 @@ MapEventDef CrystalBall(int id) {
     page.commands = {
         Say("テーブルの上の水晶玉をのぞきこんだ……\nYou look into the crystal ball on the table..."),
         Show(60, kBallCentreX, kBallCentreY - 56, 200, kMovie),
-        Show(61, kBallCentreX - 40, kBallCentreY + 96, 70, kTitle),
+        Show(61, kBallCentreX, kBallCentreY + 96, 70, kTitle),
         PictureEffect(kPulse, 60, 120, 120, 120, 40),  // the orb glows and dims
         PictureEffect(kHueShift, 61, 140),             // the village at dusk
         PictureEffect(kSwing, 61, 10, 0, 6, 10),       // the title sways three times each way

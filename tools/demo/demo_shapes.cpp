@@ -84,9 +84,10 @@ MapEventDef NoticeBoard(int id) {
                                                        {kColor, Colour(40, 60, 100)}}, "<SQUARE>FRAME"));
     c.push_back(DemoPicture(kShow | kSized, 55, {{kX, 260}, {kY, 178}, {kWidth, 280}, {kHeight, 0}, {kTime, 15},
                                              {kColor, Colour(60, 40, 20)}}, "<LINE>"));
-    // The note flies in small and turned, and settles straight at its full size, where it reads.
+    // The note, in dark ink (text colour 3) with the day in red, flies in small and turned, and
+    // settles straight at its full size, where it reads.
     c.push_back(DemoPicture(kShow | kString | kCentre, 56, {{kX, 400}, {kY, 116}, {kTime, 20}, {kZoom, 50}, {kAngle, -300}},
-                        "お知らせ　Notice\n村の祭りは\\c[2]明日\\c[0]です\nThe village fair is \\c[2]tomorrow\\c[0]"));
+                        "\\c[3]お知らせ　Notice\n村の祭りは\\c[1]明日\\c[3]です\nThe village fair is \\c[1]tomorrow"));
     c.push_back(DemoPicture(kMove | kCentre, 56, {{kX, 400}, {kY, 116}, {kTime, 30}, {kZoom, 100}, {kAngle, 0}}, ""));
     c.push_back(MakeCommand({kWait, 30}));
     c.push_back(MakeCommand({kMessage}, {"掲示板に貼り紙がある。\nA notice is pinned to the board."}));

@@ -197,7 +197,8 @@ void DescribeDatabases(GameDescription& game) {
                                        {"選択カーソル", {std::string(kDemoChoiceCursor), kDemoChoiceCursorFrames}}}});
     system.push_back(PlaceholderType("予備11"));
     system.push_back(DatabaseTypeDesc{"文字色", {{"赤"}, {"緑"}, {"青"}},
-                                      {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}}}});
+                                      {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}},
+                                       {"墨", {50, 34, 20}}}});
     system.push_back(DemoPanoramaFogType());
     // Types 14 and 15 size the normal variables and the first spare set, 0-99 each: the greeting's
     // flag, the menu's cursor, the well's counts.
