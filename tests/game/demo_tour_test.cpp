@@ -24,6 +24,8 @@
 #include "interpreter/game_variables.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
+#include "screen/font_cache.h"
+#include "screen/icon_table.h"
 #include "screen/picture_list.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
@@ -102,9 +104,11 @@ protected:
         g_SoundManager = SoundManager();
         g_SoundManager.ResizeTables();
         if (!game_->Start()) return false;
-        // What the player's start adds: the rows for sounds played by name, the hero's chip and
-        // its place from the system database.
+        // What the player's start adds: the rows for sounds played by name, fonts and icons, the
+        // hero's chip and its place from the system database.
         g_Runtime.ResetSpareSoundSlots();
+        SelectFontFaceByLanguage(g_FontCache);
+        LoadIconList();
         g_Player.SetGraphic(g_GameInfo.Texts[7]);
         g_Player.MoveTo(2 * g_SystemDatabase.ReadNumber(7, 0, 1), 2 * g_SystemDatabase.ReadNumber(7, 0, 2), 1);
         game_->scene->RebuildSprites();
