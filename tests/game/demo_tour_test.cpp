@@ -391,22 +391,37 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     Frames(40);
     EXPECT_TRUE(g_PictureList.pictures.empty());
 
-    // Out of the house and back to the village: the title does not show again.
-    WalkPath({{kDown, 1}, {kLeft, 5}, {kDown, 6}});
+    // The chest in the corner, then out of the house and back to the village: the title does
+    // not show again.
+    WalkPath({{kDown, 1}, {kLeft, 10}, {kDown, 3}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the chest answers";
+    ASSERT_TRUE(Converse());
+    WalkPath({{kRight, 5}, {kDown, 3}});
     if (HasFatalFailure()) return;
     LeaveBy(kDown, kVillage);
     StillTheWalkers();
     Frames(20);
     EXPECT_EQ(FindPicture(kTitlePicture), nullptr) << "the title shows once, at the start";
 
-    // The sign by the lane, then the star well.
-    WalkPath({{kDown, 1}, {kRight, 3}, {kDown, 1}});
+    // The ghost (waiting with the walkers in the south-west), the sign by the lane, the pond and
+    // the star well.
+    WalkPath({{kDown, 1}, {kLeft, 2}, {kDown, 6}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the ghost answers";
+    ASSERT_TRUE(Converse());
+    WalkPath({{kUp, 6}, {kRight, 5}, {kDown, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the sign answers";
     RevealMessage();
     ExpectMessageWindow(Shot("09_sign"));
     ASSERT_TRUE(Converse());
-    WalkPath({{kRight, 9}, {kUp, 4}});
+    WalkPath({{kRight, 5}, {kDown, 3}});
+    if (HasFatalFailure()) return;
+    Face(kRight);
+    ASSERT_TRUE(Talk()) << "the pond answers from the shore";
+    ASSERT_TRUE(Converse());
+    WalkPath({{kUp, 3}, {kRight, 4}, {kUp, 4}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the well answers";
     CloseMessage();
