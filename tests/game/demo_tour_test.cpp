@@ -45,7 +45,7 @@ enum Map { kVillage = 0, kHouse = 1, kForest = 2 };
 enum Direction { kDown = 2, kLeft = 4, kRight = 6, kUp = 8 };
 constexpr int kTitlePicture = 1, kMessageWindowPicture = 99000;
 
-// Sum and count of squares of the capture's left channel, for levels over stretches of frames.
+// The capture's left channel, with its level (root mean square) over a stretch of game frames.
 struct Capture {
     std::vector<int> left;
     double Rms(int firstFrame, int frames) const {
@@ -54,12 +54,6 @@ struct Capture {
         double sum = 0;
         for (size_t i = from; i < to; ++i) sum += double(left[i]) * left[i];
         return to > from ? std::sqrt(sum / double(to - from)) : 0;
-    }
-    // The first frame from `from` on whose samples are all near silence; -1 when none.
-    int FirstSilentFrame(int from) const {
-        for (int f = from; static_cast<size_t>(f + 1) * kSamplesPerGameFrame <= left.size(); ++f)
-            if (Rms(f, 1) < 2) return f;
-        return -1;
     }
 };
 
