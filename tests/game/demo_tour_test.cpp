@@ -69,6 +69,8 @@ class DemoTour : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(MakeDemoGame(demo_.path(), false));
+        // An output an earlier test opened (silent) is closed, so that this one captures.
+        CloseSoundOutput();
         setenv("ZANT_SOUND_CAPTURE", capture_.file("capture.wav").c_str(), 1);
         OpenSoundOutput();
         ASSERT_EQ(SoundOutputMode(), "capture");
