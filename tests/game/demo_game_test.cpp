@@ -88,4 +88,27 @@ TEST(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
     g_GameInfo.SetDefaults();
 }
 
+// The number after `tag` in the bytes (a comment of the Ogg), -1 when it is not there.
+int64_t TagValue(const std::string& bytes, const std::string& tag) {
+    const size_t at = bytes.find(tag);
+    return at == std::string::npos ? -1 : std::atoll(bytes.c_str() + at + tag.size());
+}
+
+// The village tune's loop ends where its samples end, not after them: the last Ogg page's
+// granule position (the count of samples the file holds) reaches the tags' loop end.
+TEST(DemoContents, TheVillageTuneHoldsEverySampleItsLoopTagsName) {
+    TempFolder demo;
+    ASSERT_TRUE(MakeDemoGame(demo.path(), false));
+    const std::string ogg = ReadFileText(demo.path() / "Data/BGM/village.ogg");
+    const size_t lastPage = ogg.rfind("OggS");
+    ASSERT_NE(lastPage, std::string::npos);
+    ASSERT_GT(ogg.size(), lastPage + 14);
+    int64_t samples = 0;
+    for (int i = 7; i >= 0; --i) samples = samples << 8 | static_cast<uint8_t>(ogg[lastPage + 6 + static_cast<size_t>(i)]);
+    const int64_t start = TagValue(ogg, "LOOPSTART="), length = TagValue(ogg, "LOOPLENGTH=");
+    ASSERT_GT(start, 0);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(samples, start + length);
+}
+
 }  // namespace

@@ -109,8 +109,8 @@ TEST(DemoPictureMenu, ArrowKeysMoveTheCursorOverThePanelsAndDecideOrCancelEndsTh
         const MenuRun run = RunMenu({{5, kRight}, {11, kRight}, {17, kRight}, {23, kLeft}, {29, c.endKey}});
         EXPECT_EQ(run.cursors, "1 2 2 1 1 ");
         EXPECT_EQ(run.key, c.expectedKey);
-        // The cursor grows over the middle panel, at 100 + 60 x its place.
-        EXPECT_EQ(run.x, 160);
+        // The cursor grows over the middle panel, in the middle of the 640-pixel screen.
+        EXPECT_EQ(run.x, 320);
         EXPECT_EQ(run.zoom, 130);
     }
 }

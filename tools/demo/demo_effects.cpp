@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tools/demo/demo_images.h"
 #include "tools/gamedata/movie_writer.h"
 
 namespace {
@@ -16,6 +17,10 @@ enum Effect { kPulse = 17, kSwing = 3, kHueShift = 21, kBlur = 23, kRemoveFilter
 // "_loop." in the name: the movie starts again when it ends.
 const char* const kMovie = "Picture/demo_orb_loop.ogv";
 const char* const kTitle = "Picture/demo_title.png";
+const char* const kBallChip = "CharaChip/demo_crystal_ball.png";
+// The ball stands on the house's table; its visions show above and below it.
+constexpr int kBallX = 14, kBallY = 4;
+constexpr int kBallCentreX = kBallX * 32 + 16, kBallCentreY = kBallY * 32 + 16;
 
 EventCommand Show(int32_t number, int32_t x, int32_t y, int32_t zoom, const std::string& name) {
     std::vector<int32_t> args(20, 0);
@@ -57,17 +62,31 @@ bool WriteMovie(const std::string& path) {
     return !bytes.empty() && out.good();
 }
 
+// A glass ball with a highlight on a dark stand, the same in every cell of a four-direction chip.
+bool WriteBallChip(const std::string& path) {
+    Canvas c(3 * 32, 4 * 32);
+    for (int cell = 0; cell < 12; ++cell) {
+        const int x0 = (cell % 3) * 32, y0 = (cell / 3) * 32;
+        c.Rect(x0 + 9, y0 + 21, 14, 5, 0xFF3A2A40u);
+        c.Disc(x0 + 16, y0 + 13, 9, 0xFF7FA8E8u);
+        c.Disc(x0 + 16, y0 + 14, 6, 0xFFB8D4FFu);
+        c.Disc(x0 + 13, y0 + 10, 2, 0xFFFFFFFFu);
+    }
+    return c.Save(path);
+}
+
 MapEventDef CrystalBall(int id) {
     MapEventDef event;
     event.eventId = id;
     event.name = "水晶玉";
-    event.x = 14;
-    event.y = 4;
+    event.x = kBallX;
+    event.y = kBallY;
     EventPage page;
+    page.graphicFile = kBallChip;
     page.commands = {
-        Say("テーブルの上の水晶玉をのぞきこんだ……"),
-        Show(60, 160, 90, 250, kMovie),
-        Show(61, 160, 190, 100, kTitle),
+        Say("テーブルの上の水晶玉をのぞきこんだ……\nYou look into the crystal ball on the table..."),
+        Show(60, kBallCentreX, kBallCentreY - 56, 200, kMovie),
+        Show(61, kBallCentreX, kBallCentreY + 96, 70, kTitle),
         PictureEffect(kPulse, 60, 120, 120, 120, 40),  // the orb glows and dims
         PictureEffect(kHueShift, 61, 140),             // the village at dusk
         PictureEffect(kSwing, 61, 10, 0, 6, 10),       // the title sways three times each way
@@ -76,7 +95,7 @@ MapEventDef CrystalBall(int id) {
         PictureEffect(kMovieSpeed, 60, 300),           // the swirl speeds up
         Wait(90),
         PictureEffect(kRemoveFilters, 61, 0),
-        Say("水晶玉の光が静まった。"),
+        Say("水晶玉の光が静まった。\nThe light in the crystal ball fades."),
         MakeCommand({kPicture, 2 | 1 << 24, 60, 30, 0, 0, 61}),  // both fade away
     };
     event.pages = {page};
@@ -89,5 +108,5 @@ bool AddDemoEffects(GameDescription& game, const std::string& dataFolder) {
     if (game.maps.size() < 2) return false;
     std::vector<MapEventDef>& house = game.maps[1].map.events;
     house.push_back(CrystalBall(static_cast<int>(house.size()) + 30));
-    return dataFolder.empty() || WriteMovie(dataFolder + kMovie);
+    return dataFolder.empty() || (WriteMovie(dataFolder + kMovie) && WriteBallChip(dataFolder + kBallChip));
 }

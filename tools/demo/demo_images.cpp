@@ -117,6 +117,39 @@ Canvas CharacterChip(uint32_t body, uint32_t hair) {
     return c;
 }
 
+// A thing that stands on the map: one drawing in every cell of a three-pattern, four-direction
+// chip.
+template <typename Draw>
+Canvas ObjectChip(Draw draw) {
+    Canvas c(3 * kTile, 4 * kTile);
+    for (int cell = 0; cell < 12; ++cell) draw(c, (cell % 3) * kTile, (cell / 3) * kTile);
+    return c;
+}
+
+// A wooden signpost with two arrows.
+void Sign(Canvas& c, int x0, int y0) {
+    c.Rect(x0 + 14, y0 + 12, 4, 20, 0xFF6B4423);
+    c.Rect(x0 + 4, y0 + 4, 24, 8, 0xFFB08050);
+    c.Rect(x0 + 6, y0 + 13, 22, 7, 0xFFB08050);
+    for (int i = 0; i < 3; ++i) {
+        c.Rect(x0 + 7 + i, y0 + 7 - i, 1, 1 + 2 * i, 0xFF3E2723);  // left arrow
+        c.Rect(x0 + 25 - i, y0 + 16 - i, 1, 1 + 2 * i, 0xFF3E2723);  // right arrow
+    }
+    c.Rect(x0 + 9, y0 + 7, 10, 1, 0xFF3E2723);
+    c.Rect(x0 + 14, y0 + 16, 10, 1, 0xFF3E2723);
+}
+
+// A round bush in full bloom.
+void BloomingBush(Canvas& c, int x0, int y0) {
+    c.Disc(x0 + 16, y0 + 20, 11, 0xFF2E7D32);
+    c.Disc(x0 + 11, y0 + 16, 6, 0xFF43A047);
+    const int blooms[7][2] = {{9, 14}, {16, 11}, {23, 15}, {12, 22}, {20, 21}, {16, 17}, {25, 23}};
+    for (int i = 0; i < 7; ++i) {
+        c.Disc(x0 + blooms[i][0], y0 + blooms[i][1], 2, i % 2 ? 0xFFF090C0 : 0xFFFFFFFF);
+        c.Set(x0 + blooms[i][0], y0 + blooms[i][1], 0xFFFFE040);
+    }
+}
+
 }  // namespace
 
 bool WriteDemoImages(const std::string& dataFolder) {
@@ -127,5 +160,7 @@ bool WriteDemoImages(const std::string& dataFolder) {
     ok = CharacterChip(0xFF2E7D32, 0xFFFBC02D).Save(dataFolder + "CharaChip/villager.png") && ok;
     ok = CharacterChip(0xFF6A1B9A, 0xFFECEFF1).Save(dataFolder + "CharaChip/elder.png") && ok;
     ok = CharacterChip(0xFFF06292, 0xFF80DEEA).Save(dataFolder + "CharaChip/fairy.png") && ok;
+    ok = ObjectChip(Sign).Save(dataFolder + kDemoSignChip) && ok;
+    ok = ObjectChip(BloomingBush).Save(dataFolder + kDemoFlowerBedChip) && ok;
     return ok;
 }

@@ -39,5 +39,9 @@ enum DemoTile {
 };
 constexpr int kDemoTileCount = 16;
 
+// Chips of things that stand on the map: the village's sign and the forest's flower bed.
+inline constexpr const char* kDemoSignChip = "CharaChip/demo_sign.png";
+inline constexpr const char* kDemoFlowerBedChip = "CharaChip/demo_flower_bed.png";
+
 // Writes "MapChip/demo_tiles.png" and the character chips under `dataFolder`. False on failure.
 bool WriteDemoImages(const std::string& dataFolder);

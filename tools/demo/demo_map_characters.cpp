@@ -34,7 +34,7 @@ MapEventDef Ghost() {
     page.graphicFile = "CharaChip/elder.png";
     page.opacity = 110;
     page.route.settings = {2, 2, 2, 4, 0x02, 0x1};  // random walk, slow
-    page.commands = {MakeCommand({101}, {"……うらめしや。"})};
+    page.commands = {MakeCommand({101}, {"……うらめしや。\n...Boo."})};
     event.pages = {page};
     return event;
 }

@@ -64,5 +64,12 @@ bool AddDemoMapSky(GameDescription& game, const std::string& dataFolder) {
         commands.push_back(SetSystemValue(kFogOpacity, 110));
         commands.push_back(SetSystemValue(kFogNumber, 1));
     }
+    // The mist stays in the forest: the way out clears it as the hero leaves (before the
+    // transfer, its last command).
+    for (MapEventDef& event : forest.events) {
+        if (event.name != "東の出口" || event.pages.empty() || event.pages[0].commands.empty()) continue;
+        auto& commands = event.pages[0].commands;
+        commands.insert(commands.end() - 1, SetSystemValue(kFogNumber, -1));
+    }
     return Sky().Save(dataFolder + kSkyFile) && Mist().Save(dataFolder + kMistFile);
 }

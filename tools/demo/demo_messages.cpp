@@ -1,23 +1,78 @@
 #include "tools/demo/demo_messages.h"
 
 #include "tools/demo/demo_images.h"
+#include "tools/demo/demo_pictures.h"
 
 namespace {
 
 constexpr int32_t kMessage = 101, kChoices = 102, kSound = 140, kColorTone = 151, kCase = 401, kBranchEnd = 499;
 constexpr int32_t kVariableOperation = 121;
 constexpr uint8_t kAutorunWhenVariable0IsZero = 0x21;
+constexpr uint8_t kParallelAlways = 0x03;
+constexpr int32_t kCondition = 111, kPicture = 150;
+constexpr int32_t kMessageShown = 9000012;  // system value 12: a message is on the screen
+constexpr int32_t kWindowUp = 1600000;      // the window event's own variables: the window is up,
+constexpr int32_t kWindowChange = 1600001;  // how that differs from the message,
+constexpr int32_t kQuietFrames = 1600002;   // and the frames since a message last showed
+// Between two messages the window stays: it goes when no message has shown for this many frames.
+constexpr int kQuietBeforeHiding = 3;
+constexpr int32_t kEqual = 2;
+// The message window's picture: under the message text (drawn after pictures 0-99999), over
+// every other picture of the demo.
+constexpr int32_t kWindowPicture = 99000;
+constexpr int kWindowFadeFrames = 6;
+const char* const kMessageWindow = "SystemFile/message_window.png";
 
 EventCommand Say(const std::string& text, int indent = 0) {
     return MakeCommand({kMessage}, {text}, static_cast<int8_t>(indent));
 }
 EventCommand Case(int value) { return MakeCommand({kCase, value}); }
 
+// if variable comparison value { body }
+void If(std::vector<EventCommand>& c, int32_t variable, int32_t value, int32_t comparison,
+        std::vector<EventCommand> body) {
+    c.push_back(MakeCommand({kCondition, 1, variable, value, comparison}));
+    c.push_back(MakeCommand({kCase, 1}));
+    for (EventCommand& command : body) {
+        command.indent = 1;
+        c.push_back(std::move(command));
+    }
+    c.push_back(MakeCommand({kBranchEnd}));
+}
+
 // A nine-piece frame of `side` pixels: border, inner border, body.
 void NinePiece(Canvas& c, int x, int y, int side, uint32_t border, uint32_t body) {
     c.Rect(x, y, side, side, border);
     c.Rect(x + 2, y + 2, side - 4, side - 4, 0xFFFFFFFF);
     c.Rect(x + 3, y + 3, side - 6, side - 6, body);
+}
+
+EventCommand SetOwn(int32_t variable, int32_t left, int32_t right = 0, int calculation = 0) {
+    return MakeCommand({kVariableOperation, variable, left, right, calculation << 12});
+}
+
+// The player draws a message's text alone; this event puts a framed window behind it while a
+// message shows, across the bottom of the 640 x 480 screen where the text stands.
+CommonEvent MessageWindowEvent(int32_t index) {
+    constexpr int32_t kSized = 3 << 4, kErase = 2, kSubtract = 1;
+    enum Arg { kTime = 3, kWidth = 4, kHeight = 5, kOpacity = 7, kX = 8, kY = 9 };
+    CommonEvent window;
+    window.index = index;
+    window.name = "メッセージウィンドウ";
+    window.trigger = kParallelAlways;
+    std::vector<EventCommand>& c = window.commands;
+    // 1 when a message came and the window is not up.
+    c.push_back(SetOwn(kWindowChange, kMessageShown, kWindowUp, kSubtract));
+    If(c, kWindowChange, 1, kEqual,
+       {DemoPicture(kSized, kWindowPicture, {{kX, 6}, {kY, 292}, {kWidth, 628}, {kHeight, 182}, {kTime, kWindowFadeFrames},
+                                             {kOpacity, 245}},
+                    kMessageWindow),
+        SetOwn(kWindowUp, 1)});
+    c.push_back(SetOwn(kQuietFrames, kQuietFrames, 1));
+    If(c, kMessageShown, 1, kEqual, {SetOwn(kQuietFrames, 0)});
+    If(c, kQuietFrames, kQuietBeforeHiding, kEqual,
+       {MakeCommand({kPicture, kErase, kWindowPicture, kWindowFadeFrames, 0, 0, kWindowPicture}), SetOwn(kWindowUp, 0)});
+    return window;
 }
 
 }  // namespace
@@ -44,6 +99,7 @@ void AddDemoMessages(GameDescription& game, int chimeSound) {
         MakeCommand({kVariableOperation, 2000000, 1, 0, 0}),
     };
     game.commonEvents.push_back(opening);
+    game.commonEvents.push_back(MessageWindowEvent(static_cast<int32_t>(game.commonEvents.size())));
 }
 
 bool WriteDemoWindowImages(const std::string& dataFolder) {
@@ -58,6 +114,12 @@ bool WriteDemoWindowImages(const std::string& dataFolder) {
         const int dy = f < 2 ? f : 4 - f;
         for (int row = 0; row < 6; ++row) keyWait.Rect(4 + row, f * 16 + 5 + dy + row, 8 - 2 * row, 1, 0xFFFFFFFF);
     }
-    return box.Save(dataFolder + kDemoChoiceBox) && cursor.Save(dataFolder + kDemoChoiceCursor) &&
+    // The message window: a deep blue body inside a light double border.
+    Canvas message(24, 24);
+    message.Rect(0, 0, 24, 24, 0xFF9CB4E0);
+    message.Rect(1, 1, 22, 22, 0xFF203458);
+    message.Rect(3, 3, 18, 18, 0xFFE8F0FF);
+    message.Rect(4, 4, 16, 16, 0xF0142848);
+    return message.Save(dataFolder + kMessageWindow) && box.Save(dataFolder + kDemoChoiceBox) && cursor.Save(dataFolder + kDemoChoiceCursor) &&
            keyWait.Save(dataFolder + kDemoKeyWaitCursor);
 }

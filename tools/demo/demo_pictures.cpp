@@ -22,6 +22,16 @@ constexpr int32_t kVariableOperation = 121, kKeyInput = 123, kCondition = 111, k
 constexpr int32_t kLoopStart = 170, kBreakLoop = 171, kLoopEnd = 498;
 // Normal variables 10-12: the menu's cursor, the key read and the cursor's x.
 constexpr int32_t kCursor = 2000010, kKey = 2000011, kCursorX = 2000012;
+// Normal variable 1: the title has shown in this game.
+constexpr int32_t kTitleShown = 2000001;
+constexpr int32_t kEndEvent = 172;
+constexpr int32_t kString = 2 << 4;
+// The menu's panels stand in a row across the middle of the 640 x 480 screen, above the
+// message window.
+constexpr int kPanelY = 190, kFirstPanelX = 190, kPanelStep = 130;
+// The flower bed's tile in the forest; the petals fly out around it.
+constexpr int kBedX = 12, kBedY = 9;
+constexpr int kBedCentreX = kBedX * 32 + 16, kBedCentreY = kBedY * 32;
 enum Calculation { kAdd = 0, kSubtract = 1, kMultiply = 2 };
 enum Comparison { kAtLeast = 1, kEqual = 2, kBelow = 4 };
 
@@ -62,9 +72,9 @@ void MenuLoop(std::vector<EventCommand>& c) {
     If(c, kKey, 6, kEqual, 1, {Calculate(kCursor, kCursor, kAdd, 1, 0)});
     If(c, kCursor, 0, kBelow, 1, {Calculate(kCursor, 0, kAdd, 0, 0)});
     If(c, kCursor, 3, kAtLeast, 1, {Calculate(kCursor, 2, kAdd, 0, 0)});
-    c.push_back(Calculate(kCursorX, kCursor, kMultiply, 60, 1));
-    c.push_back(Calculate(kCursorX, kCursorX, kAdd, 100, 1));
-    EventCommand move = DemoPicture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, 200}, {kTime, 6}, {kOpacity, 160},
+    c.push_back(Calculate(kCursorX, kCursor, kMultiply, kPanelStep, 1));
+    c.push_back(Calculate(kCursorX, kCursorX, kAdd, kFirstPanelX, 1));
+    EventCommand move = DemoPicture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, kPanelY}, {kTime, 6}, {kOpacity, 160},
                                                                  {kZoom, -1000000}, {kAngle, -1000000}});
     move.indent = 1;
     c.push_back(move);
@@ -73,18 +83,20 @@ void MenuLoop(std::vector<EventCommand>& c) {
 }
 
 bool WriteImages(const std::string& data) {
-    Canvas title(200, 56);
-    for (int y = 0; y < 56; ++y)
-        for (int x = 0; x < 200; ++x) {
-            bool border = x < 3 || y < 3 || x > 196 || y > 52;
-            uint32_t shade = static_cast<uint32_t>(60 + y * 2);
-            title.Set(x, y, border ? 0xFFF0D890u : (0xE0000000u | shade << 16 | (shade / 2 + 40) << 8 | 120u));
+    // 400 x 112, drawn at its size on the 640 x 480 screen.
+    Canvas title(400, 112);
+    for (int y = 0; y < 112; ++y)
+        for (int x = 0; x < 400; ++x) {
+            bool border = x < 5 || y < 5 || x > 394 || y > 106;
+            uint32_t shade = static_cast<uint32_t>(60 + y);
+            title.Set(x, y, border ? 0xFFF0D890u : (0xFF000000u | shade << 16 | (shade / 2 + 40) << 8 | 120u));
         }
     // A row of little houses and a sun: the village at dawn.
-    title.Disc(170, 20, 10, 0xFFFFD060u);
-    for (int i = 0; i < 5; ++i) {
-        title.Rect(20 + i * 28, 34, 20, 14, 0xFFC08050u);
-        for (int j = 0; j < 10; ++j) title.Rect(20 + i * 28 + j, 34 - j, 20 - 2 * j, 1, 0xFFA03020u);
+    title.Disc(350, 36, 20, 0xFFFFD060u);
+    for (int i = 0; i < 6; ++i) {
+        title.Rect(30 + i * 52, 70, 36, 28, 0xFFC08050u);
+        for (int j = 0; j < 18; ++j) title.Rect(30 + i * 52 + j, 70 - j, 36 - 2 * j, 1, 0xFFA03020u);
+        title.Rect(44 + i * 52, 84, 8, 14, 0xFF6A3A20u);
     }
     Canvas petal(24, 24);
     for (int k = 0; k < 5; ++k) {
@@ -92,21 +104,25 @@ bool WriteImages(const std::string& data) {
         petal.Disc(12 + static_cast<int>(6 * std::cos(a)), 12 + static_cast<int>(6 * std::sin(a)), 5, 0xFFF090C0u);
     }
     petal.Disc(12, 12, 3, 0xFFFFE040u);
-    Canvas panel(56, 20);
-    panel.Rect(0, 0, 56, 20, 0xFFF0E0B0u);
-    panel.Rect(2, 2, 52, 16, 0xFF304870u);
+    Canvas panel(112, 44);
+    panel.Rect(0, 0, 112, 44, 0xFFF0E0B0u);
+    panel.Rect(3, 3, 106, 38, 0xFF304870u);
     return title.Save(data + kTitle) && petal.Save(data + kPetal) && panel.Save(data + kPanel);
 }
 
-// The title fades in over the village when the game starts, stays a while and fades away.
+// The title fades in over the village when the game starts, stays a while and fades away; once
+// in a game, not at every return to the village.
 MapEventDef TitleEvent(int id) {
     MapEventDef event;
     event.eventId = id;
     event.name = "タイトル";
     EventPage page;
     page.startTrigger = 2;  // parallel
-    page.commands = {DemoPicture(kShow | kCentre, 1, {{kX, 160}, {kY, 64}, {kTime, 60}}, kTitle), Wait(150),
-                     Erase(1, 1, 40), MakeCommand({kEraseEvent, -1, 0})};
+    If(page.commands, kTitleShown, 1, kEqual, 0, {MakeCommand({kEraseEvent, -1, 0}), MakeCommand({kEndEvent})});
+    for (const EventCommand& command :
+         {Calculate(kTitleShown, 1, kAdd, 0, 0), DemoPicture(kShow | kCentre, 1, {{kX, 320}, {kY, 112}, {kTime, 60}}, kTitle),
+          Wait(150), Erase(1, 1, 40), MakeCommand({kEraseEvent, -1, 0})})
+        page.commands.push_back(command);
     event.pages = {page};
     return event;
 }
@@ -117,17 +133,19 @@ MapEventDef FlowerBed(int id) {
     MapEventDef event;
     event.eventId = id;
     event.name = "花畑";
-    event.x = 12;
-    event.y = 9;
+    event.x = kBedX;
+    event.y = kBedY;
     EventPage page;
+    page.graphicFile = kDemoFlowerBedChip;
     std::vector<EventCommand>& c = page.commands;
-    c.push_back(MakeCommand({kMessage}, {"花びらが風に舞いあがった！"}));
+    c.push_back(MakeCommand({kMessage}, {"花びらが風に舞いあがった！\nPetals fly up on the wind!"}));
     for (int i = 0; i < 8; ++i) {
         double a = i * 2 * 3.14159265 / 8;
-        c.push_back(DemoPicture(kShow | kCentre, 10 + i, {{kX, 160}, {kY, 150}, {kZoom, 50}, {kTime, 20}}, kPetal));
+        c.push_back(DemoPicture(kShow | kCentre, 10 + i, {{kX, kBedCentreX}, {kY, kBedCentreY}, {kZoom, 50}, {kTime, 20}}, kPetal));
         c.push_back(DemoPicture(kMove | kCentre, 10 + i,
-                            {{kX, 160 + static_cast<int>(90 * std::cos(a))}, {kY, 120 + static_cast<int>(70 * std::sin(a))},
-                             {kZoom, 150}, {kAngle, 3600 + i * 450}, {kTime, 90}, {kOpacity, 255}}));
+                            {{kX, kBedCentreX + static_cast<int>(120 * std::cos(a))},
+                             {kY, kBedCentreY - 40 + static_cast<int>(90 * std::sin(a))},
+                             {kZoom, 200}, {kAngle, 3600 + i * 450}, {kTime, 90}, {kOpacity, 255}}));
     }
     c.push_back(Wait(100));
     // Up and away, brightening as they fade.
@@ -138,13 +156,18 @@ MapEventDef FlowerBed(int id) {
     c.push_back(Erase(10, 17, 0));
     // The menu: three panels and a glowing cursor that the arrow keys move; the decide key picks
     // the panel under it, which flashes before the menu fades.
-    for (int i = 0; i < 3; ++i)
-        c.push_back(DemoPicture(kShow | kCentre, 30 + i, {{kX, 100 + i * 60}, {kY, 200}, {kTime, 20 + i * 10}}, kPanel));
-    c.push_back(DemoPicture(kShow | kCentre | kAdditive, 40, {{kX, 100}, {kY, 200}, {kTime, 20}, {kOpacity, 160}}, kPanel));
-    c.push_back(MakeCommand({kMessage}, {"←→で選んで、決定キーで決めてください。"}));
+    const char* const labels[3] = {"花　Flower", "風　Wind", "空　Sky"};
+    for (int i = 0; i < 3; ++i) {
+        const int x = kFirstPanelX + i * kPanelStep;
+        c.push_back(DemoPicture(kShow | kCentre, 30 + i, {{kX, x}, {kY, kPanelY}, {kTime, 20 + i * 10}}, kPanel));
+        c.push_back(DemoPicture(kShow | kCentre | kString, 33 + i, {{kX, x}, {kY, kPanelY}, {kTime, 20 + i * 10}}, labels[i]));
+    }
+    c.push_back(DemoPicture(kShow | kCentre | kAdditive, 40, {{kX, kFirstPanelX}, {kY, kPanelY}, {kTime, 20}, {kOpacity, 160}},
+                            kPanel));
+    c.push_back(MakeCommand({kMessage}, {"←→で選んで、決定キーで決めてください。\nChoose with ← and →, then press the decide key."}));
     c.push_back(Wait(2));  // the key that closed the message is not read as a choice
     MenuLoop(c);
-    c.push_back(DemoPicture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, 200}, {kTime, 10}, {kOpacity, 255},
+    c.push_back(DemoPicture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, kPanelY}, {kTime, 10}, {kOpacity, 255},
                                                           {kZoom, 130}, {kAngle, -1000000},
                                                           {kColor, 200 * 65536 + 200 * 256 + 200}}));
     c.push_back(Wait(20));

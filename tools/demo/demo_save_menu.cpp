@@ -3,13 +3,17 @@
 namespace {
 
 constexpr int32_t kMessage = 101, kChoices = 102, kVariableCondition = 111, kVariableOperation = 121;
-constexpr int32_t kSaveLoad = 220, kReadSaveData = 221, kCase = 401, kBranchEnd = 499;
+constexpr int32_t kSaveLoad = 220, kReadSaveData = 221, kWriteSaveData = 222, kCase = 401, kBranchEnd = 499;
+constexpr int32_t kReturnToTitle = 174, kWait = 180;
 constexpr int32_t kSlot = 1;
 // The events' own variables: the game's normal variables are its author's.
 constexpr int32_t kResumeChecked = 1600000;  // the resume event's first: the start has looked for a record
 constexpr int32_t kResumeFound = 1600001;    // its second: save 1 exists
 constexpr int32_t kFairyFound = 1100001;     // the fairy's second: save 1 exists
 constexpr int32_t kSavedFlag = 9000024;      // a save's own flag: 1 when it was written
+// Normal variable 90, kept in the record: 1 asks the next start to begin anew instead of resuming.
+constexpr int32_t kStartOver = 2000090;
+constexpr int32_t kStartOverAsked = 1600002;  // the resume event's third: what the record asks
 constexpr uint8_t kAutorunWhenEqual = 0x21;
 constexpr int32_t kEqual = 2;
 
@@ -31,9 +35,9 @@ MapEventDef RecordFairy() {
     EventPage page;
     page.graphicFile = "CharaChip/fairy.png";
     page.commands = {Say("旅の記録をつけましょうか？\nShall I record your journey?"),
-                     // Three choices; cancel picks the third.
-                     MakeCommand({kChoices, 3 | (4 << 4)},
-                                 {"記録する / Save", "記録から始める / Load", "やめる / Never mind"}),
+                     // Four choices; cancel picks the fourth.
+                     MakeCommand({kChoices, 4 | (5 << 4)}, {"記録する / Save", "記録から始める / Load",
+                                                            "最初から始める / Start over", "やめる / Never mind"}),
                      MakeCommand({kCase, 2}),
                      At({kSaveLoad, 0, kSlot}, 1),
                      Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.", 1),
@@ -43,7 +47,16 @@ MapEventDef RecordFairy() {
                                IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
         page.commands.insert(page.commands.end(), branch.begin(), branch.end());
     }
+    // Start over: the record stays, but tells the next start to begin with the opening; the
+    // game starts again.
     page.commands.push_back(MakeCommand({kCase, 4}));
+    page.commands.push_back(LookForRecord(kFairyFound, 1));
+    for (const EventCommand& command : IfRecord(kFairyFound, 1, 1, {At({kWriteSaveData, 1, kSlot, kStartOver, 0}, 2)}))
+        page.commands.push_back(command);
+    page.commands.push_back(Say("はじめからやり直しましょう。\nLet us begin again from the start.", 1));
+    page.commands.push_back(At({kWait, 1}, 1));
+    page.commands.push_back(At({kReturnToTitle}, 1));
+    page.commands.push_back(MakeCommand({kCase, 5}));
     page.commands.push_back(MakeCommand({kBranchEnd}));
     MapEventDef fairy;
     fairy.eventId = 30;
@@ -54,8 +67,9 @@ MapEventDef RecordFairy() {
     return fairy;
 }
 
-// Once at every start: a record left by an earlier play is loaded. The record holds the event's
-// first own variable as 1, so the loaded game does not look again.
+// Once at every start: a record left by an earlier play is loaded, unless it asks for a start
+// over, which it asks once. The record holds the event's first own variable as 1, so the loaded
+// game does not look again.
 CommonEvent ResumeFromRecord(int32_t index) {
     CommonEvent resume;
     resume.index = index;
@@ -64,7 +78,15 @@ CommonEvent ResumeFromRecord(int32_t index) {
     resume.conditionVariable = kResumeChecked;
     resume.conditionValue = 0;
     resume.commands = {At({kVariableOperation, kResumeChecked, 1, 0, 0}, 0), LookForRecord(kResumeFound, 0)};
-    for (EventCommand& command : IfRecord(kResumeFound, 0, 1, {At({kSaveLoad, 1, kSlot}, 1)})) {
+    for (const EventCommand& command :
+         IfRecord(kResumeFound, 0, 1, {At({kReadSaveData, kStartOverAsked, kSlot, kStartOver, 0}, 1)})) {
+        resume.commands.push_back(command);
+    }
+    for (const EventCommand& command : IfRecord(kStartOverAsked, 0, 1, {At({kWriteSaveData, 0, kSlot, kStartOver, 0}, 1),
+                                                                       At({kVariableOperation, kResumeFound, 0, 0, 0}, 1)})) {
+        resume.commands.push_back(command);
+    }
+    for (const EventCommand& command : IfRecord(kResumeFound, 0, 1, {At({kSaveLoad, 1, kSlot}, 1)})) {
         resume.commands.push_back(command);
     }
     return resume;

@@ -36,6 +36,7 @@ constexpr int32_t kTransfer = 130;
 constexpr int32_t kColorTone = 151;
 constexpr int32_t kSound = 140;
 constexpr int32_t kCallEvent = 210;
+constexpr int32_t kWait = 180;
 constexpr int32_t kCommonEventCallBase = 500000;
 enum DemoCommonEvent { kGreeting = 0 };
 
@@ -46,6 +47,15 @@ EventCommand Flash() { return MakeCommand({kColorTone, (1 << 24) | (100 << 16) |
 // Plays a sound effect by its row of the system database's SE type (kind 2 in bits 4-7).
 EventCommand PlaySe(DemoSound sound) { return MakeCommand({kSound, (2 << 4) | (sound << 8), 0}); }
 EventCommand CallCommon(DemoCommonEvent event) { return MakeCommand({kCallEvent, kCommonEventCallBase + event, 0}); }
+// The music fades out (BGM row "none" with a fade), and the list waits for it before it goes on.
+constexpr int kMusicFadeFrames = 40;
+std::vector<EventCommand> FadeOutMusic() {
+    return {MakeCommand({kSound, (0 << 4) | (0xFFFF << 8), kMusicFadeFrames}), MakeCommand({kWait, kMusicFadeFrames})};
+}
+std::vector<EventCommand> Then(std::vector<EventCommand> first, std::vector<EventCommand> more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
 
 MapData EmptyMap(const std::string& name, int ground) {
     MapData map;
@@ -93,12 +103,16 @@ MapData Village() {
     Fill(map, 0, 2, 10, 3, 2, kFlowers);
     map.events = {
         Person(0, "村人", 12, 6, "CharaChip/villager.png",
-               {CallCommon(kGreeting), Say("ようこそ、はじまりの村へ！"),
-                Say("長老の家は道の北側だよ。\n扉の前で決定キーを押してごらん。")}),
-        Person(1, "長老の家の扉", 5, 5, "", {PlaySe(kDoorSound), Say("ギイ……"), Transfer(kHouse, 9, 12)}),
-        Person(2, "看板", 8, 9, "", {Say("← 森の広場　　→ 東の街道（工事中）")}),
-        Person(3, "西の出口", 0, 7, "", {Transfer(kForest, 18, 7)}, 3),
-        Person(4, "池", 13, 11, "", {Say("水面がきらきらと光っている。")}),
+               {CallCommon(kGreeting), Say("ようこそ、はじまりの村へ！\nWelcome to the Village of Beginnings!"),
+                Say("長老の家は道の北側だよ。\n扉の前で決定キーを押してごらん。\n"
+                    "The elder's house is north of the road:\nface its door and press the decide key.")}),
+        Person(1, "長老の家の扉", 5, 5, "",
+               Then({PlaySe(kDoorSound), Say("ギイ……\nCreak...")}, Then(FadeOutMusic(), {Transfer(kHouse, 9, 12)}))),
+        Person(2, "看板", 8, 9, kDemoSignChip,
+               {Say("← 森の広場　　→ 東の街道（工事中）\n← Forest glade　　→ East road (closed for works)")}),
+        Person(3, "西の出口", 0, 7, "", Then(FadeOutMusic(), {Transfer(kForest, 18, 7)}), 3),
+        // On the water by the shore, which no one steps on: the hero on the sand looks at it.
+        Person(4, "池", 14, 11, "", {Say("水面がきらきらと光っている。\nThe water sparkles in the light.")}),
     };
     return map;
 }
@@ -117,9 +131,15 @@ MapData House() {
     map.layers[1][4][10] = kChest;
     map.events = {
         Person(0, "長老", 10, 5, "CharaChip/elder.png",
-               {Say("おお、旅の者か。よく来たのう。"), Say("この世界はまだ作りかけじゃ。\nじゃが、光は確かにここにある。"),
-                PlaySe(kChimeSound), Flash(), Say("……見えたかの？\n西の森の妖精にも会ってゆくとよい。")}),
-        Person(1, "宝箱", 4, 10, "", {Say("宝箱は空っぽだった。\nだれかが先に開けたらしい。")}),
+               {Say("おお、旅の者か。よく来たのう。\nAh, a traveller. Welcome, welcome."),
+                Say("この世界はまだ作りかけじゃ。\nじゃが、光は確かにここにある。\n"
+                    "This world is not finished yet,\nbut the light is surely here."),
+                PlaySe(kChimeSound), Flash(),
+                Say("……見えたかの？\n西の森の妖精にも会ってゆくとよい。\n"
+                    "...Did you see it?\nGo and meet the fairy of the west forest, too.")}),
+        Person(1, "宝箱", 4, 10, "",
+               {Say("宝箱は空っぽだった。\nだれかが先に開けたらしい。\n"
+                    "The chest is empty.\nSomeone must have opened it first.")}),
         Person(2, "出口", 9, 13, "", {PlaySe(kDoorSound), Transfer(kVillage, 5, 6)}, 3),
     };
     return map;
@@ -137,9 +157,11 @@ MapData Forest() {
     Fill(map, 0, 13, 7, 7, 1, kPath);
     map.events = {
         Person(0, "妖精", 10, 7, "CharaChip/fairy.png",
-               {Say("あら、人間さん？　めずらしいわね。"), Say("この森の花は、遊んでくれた人の数だけ咲くの。"),
-                PlaySe(kSparkleSound), Flash(), Say("ありがとう！　また来てね。")}),
-        Person(1, "東の出口", 19, 7, "", {Transfer(kVillage, 1, 7)}, 3),
+               {Say("あら、人間さん？　めずらしいわね。\nOh, a human? How rare."),
+                Say("この森の花は、遊んでくれた人の数だけ咲くの。\n"
+                    "The flowers of this forest bloom\nonce for everyone who plays here."),
+                PlaySe(kSparkleSound), Flash(), Say("ありがとう！　また来てね。\nThank you! Come again.")}),
+        Person(1, "東の出口", 19, 7, "", Then(FadeOutMusic(), {Transfer(kVillage, 1, 7)}), 3),
     };
     return map;
 }
@@ -175,7 +197,8 @@ void DescribeDatabases(GameDescription& game) {
                                        {"選択カーソル", {std::string(kDemoChoiceCursor), kDemoChoiceCursorFrames}}}});
     system.push_back(PlaceholderType("予備11"));
     system.push_back(DatabaseTypeDesc{"文字色", {{"赤"}, {"緑"}, {"青"}},
-                                      {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}}}});
+                                      {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}},
+                                       {"墨", {50, 34, 20}}}});
     system.push_back(DemoPanoramaFogType());
     // Types 14 and 15 size the normal variables and the first spare set, 0-99 each: the greeting's
     // flag, the menu's cursor, the well's counts.
@@ -192,6 +215,9 @@ GameDescription DemoGame() {
     game.info.Texts[0] = "はじまりの村";
     game.info.Texts[7] = "CharaChip/hero.png";
     game.info.Options[1] = 4;  // character chips with four directions
+    // Everyone steps a whole tile: the hero rests on tiles, so the action key reaches the tile in
+    // front of it, where the people and things stand.
+    game.info.Options[8] = 1;
     game.info.Values[15] = 300;
     for (auto [file, map] : {std::pair{"MapData/Village.mps", Village()}, std::pair{"MapData/House.mps", House()},
                              std::pair{"MapData/Forest.mps", Forest()}}) {
@@ -205,7 +231,7 @@ GameDescription DemoGame() {
     greeting.index = kGreeting;
     greeting.name = "あいさつ";
     greeting.trigger = 0x20;  // started only by calls
-    greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！")};
+    greeting.commands = {PlaySe(kChimeSound), Say("こんにちは！\nHello!")};
     game.commonEvents = {greeting};
     AddDemoMusic(game);  // first: its music starts before the opening talk waits for the player
     AddDemoMessages(game, kChimeSound);
@@ -218,7 +244,9 @@ GameDescription DemoGame() {
     village.imageFiles[0] = "MapChip/demo_tiles.png";
     village.tileTags.assign(32 + kDemoTileCount, 0);
     village.tileFlags.assign(32 + kDemoTileCount, 0);
-    for (int blocked : {kWater, kTree, kWall, kRoof, kTable, kChest, kShelf, kPot}) village.tileFlags[32 + blocked] = 0xF;
+    // Doors are walked through by their events, not stepped on: the decide key reaches them from
+    // the tile in front.
+    for (int blocked : {kWater, kTree, kWall, kRoof, kDoor, kTable, kChest, kShelf, kPot}) village.tileFlags[32 + blocked] = 0xF;
     game.tilesets.tilesets = {village};
     return game;
 }

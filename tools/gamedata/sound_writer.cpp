@@ -108,7 +108,9 @@ std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rat
 
     const size_t frames = samples.size() / channels;
     constexpr size_t kChunk = 4096;
-    for (size_t at = 0; at <= frames; at += kChunk) {
+    // The last pass writes no samples: the end of the stream, which makes the encoder give out
+    // its last blocks (without it a tune loses its final part-block).
+    for (size_t at = 0;; at += kChunk) {
         const size_t count = std::min(kChunk, frames - std::min(at, frames));
         if (count == 0) {
             vorbis_analysis_wrote(&dsp, 0);  // end of stream

@@ -1,0 +1,528 @@
+// The whole demo as a newcomer plays it, in process on the demo's own files with its sound going
+// to a capture file: from the opening, by the arrow keys and the decide key only, through every
+// place the README names, each checked in the frames and the sound it made. With ZANT_DEMO_SHOTS
+// naming a folder, a screenshot of each place is written there to be looked at.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "data/game_info.h"
+#include "interpreter/game_variables.h"
+#include "platform/graphics.h"
+#include "platform/sound.h"
+#include "screen/font_cache.h"
+#include "screen/icon_table.h"
+#include "screen/picture_list.h"
+#include "sound/midi_synth.h"
+#include "sound/sound_manager.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/in_process_game.h"
+#include "tests/support/temp_folder.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int32_t kMessageShown = 9000012;
+enum Map { kVillage = 0, kHouse = 1, kForest = 2 };
+enum Direction { kDown = 2, kLeft = 4, kRight = 6, kUp = 8 };
+constexpr int kTitlePicture = 1, kMessageWindowPicture = 99000;
+
+// The capture's left channel, with its level (root mean square) over a stretch of game frames.
+struct Capture {
+    std::vector<int> left;
+    double Rms(int firstFrame, int frames) const {
+        const size_t from = static_cast<size_t>(firstFrame) * kSamplesPerGameFrame;
+        const size_t to = std::min(left.size(), from + static_cast<size_t>(frames) * kSamplesPerGameFrame);
+        double sum = 0;
+        for (size_t i = from; i < to; ++i) sum += double(left[i]) * left[i];
+        return to > from ? std::sqrt(sum / double(to - from)) : 0;
+    }
+};
+
+Capture ReadCapture(const std::string& path) {
+    const std::string bytes = ReadFileText(path);
+    Capture capture;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 4)
+        capture.left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+    return capture;
+}
+
+class DemoTour : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(MakeDemoGame(demo_.path(), false));
+        // An output an earlier test opened (silent) is closed, so that this one captures.
+        CloseSoundOutput();
+        setenv("ZANT_SOUND_CAPTURE", capture_.file("capture.wav").c_str(), 1);
+        OpenSoundOutput();
+        ASSERT_EQ(SoundOutputMode(), "capture");
+        savedSoundMode_ = SoundMode;
+        SoundMode = 3;
+        game_ = std::make_unique<InProcessGame>(demo_.path(), kWidth, kHeight);
+        TileSize = 32;  // the demo's, as the player's start takes it from the game
+        // The forest's MIDI piece plays where a sound font is installed.
+        midi_ = LoadMidiSynthDll() == 0;
+        MidiEnabled = midi_ ? 1 : 0;
+        if (midi_) MidiOpenDevice(-1, 0);
+        if (const char* shots = std::getenv("ZANT_DEMO_SHOTS")) shots_ = shots;
+    }
+    void TearDown() override {
+        game_.reset();
+        g_SoundManager = SoundManager();
+        MidiEnabled = 0;
+        SoundMode = savedSoundMode_;
+        CloseSoundOutput();
+        unsetenv("ZANT_SOUND_CAPTURE");
+    }
+
+    // The game's start as the player makes it, again after a reset.
+    bool Start() {
+        for (int kind = 0; kind < 3; ++kind) g_SoundManager.Play(kind, -1, 0, 0, -1);
+        DeleteAllSounds();
+        g_SoundManager = SoundManager();
+        g_SoundManager.ResizeTables();
+        if (!game_->Start()) return false;
+        // What the player's start adds: the rows for sounds played by name, fonts and icons, the
+        // hero's chip and its place from the system database.
+        g_Runtime.ResetSpareSoundSlots();
+        SelectFontFaceByLanguage(g_FontCache);
+        LoadIconList();
+        g_Player.SetGraphic(g_GameInfo.Texts[7]);
+        g_Player.MoveTo(2 * g_SystemDatabase.ReadNumber(7, 0, 1), 2 * g_SystemDatabase.ReadNumber(7, 0, 2), 1);
+        game_->scene->RebuildSprites();
+        return true;
+    }
+    // One frame as the player's loop runs it: the keys read, the update, the draw when asked and
+    // a frame of sound; a reset of the game starts it again.
+    void Frame(bool draw = false) {
+        UpdateInput();
+        game_->scene->pacing.drawThisFrame = draw;
+        game_->scene->Frame();
+        AdvanceSoundFrame();
+        ++frames_;
+        if (g_Runtime.scene == 0) {
+            ++resets_;
+            ASSERT_TRUE(Start());
+        }
+    }
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i) Frame();
+    }
+    static void Hold(int direction) {
+        (direction == kDown ? InputState.simulatedDown : direction == kLeft ? InputState.simulatedLeft
+         : direction == kRight ? InputState.simulatedRight : InputState.simulatedUp) = 1;
+    }
+    static bool MessageShown() { return g_Variables.GetNumber(kMessageShown) != 0; }
+    static bool ChoiceOpen() { return g_Runtime.choiceResult >= 0; }
+    // A message fully shown that the decide key closes (not one a choice follows).
+    static bool MessageWaitsForKey() {
+        return MessageShown() && g_Runtime.messageByte != 0 && g_Runtime.messageChoiceChaining == 0 && !ChoiceOpen();
+    }
+    static bool Busy() { return MessageShown() || ChoiceOpen() || g_SystemState.mainInterpreter.list != nullptr; }
+
+    // Whole-tile steps with the arrow key held, each to rest on the next tile.
+    void Walk(int direction, int tiles) {
+        const int dx = direction == kLeft ? -2 : direction == kRight ? 2 : 0;
+        const int dy = direction == kUp ? -2 : direction == kDown ? 2 : 0;
+        for (int tile = 0; tile < tiles; ++tile) {
+            const int fromX = g_Player.x, fromY = g_Player.y, x = fromX + dx, y = fromY + dy;
+            int frame = 0;
+            for (; frame < 60 && !(g_Player.x == x && g_Player.y == y && !g_Player.UpdateOffGridFlag()); ++frame) {
+                // The key is held until the step starts, so that the hero stops on the tile.
+                if (g_Player.x == fromX && g_Player.y == fromY) Hold(direction);
+                Frame();
+            }
+            ASSERT_LT(frame, 60) << "the hero does not reach (" << x / 2 << ", " << y / 2 << ") from ("
+                                 << g_Player.x / 2 << ", " << g_Player.y / 2 << ")";
+        }
+    }
+    // Walks a path of (direction, tiles) legs.
+    void WalkPath(std::initializer_list<std::pair<int, int>> legs) {
+        for (const auto& [direction, tiles] : legs) {
+            Walk(direction, tiles);
+            if (HasFatalFailure()) return;
+        }
+    }
+    // The arrow key once where something stands in the way: the hero turns to it.
+    void Face(int direction) {
+        Hold(direction);
+        Frame();
+        Frames(2);
+        ASSERT_EQ(g_Player.direction, direction);
+    }
+    // The decide key on the tile in front; true when an event answers it.
+    bool Talk() {
+        InputState.simulatedDecide = 1;
+        Frame();
+        for (int wait = 0; wait < 3 && !Busy(); ++wait) Frame();
+        return Busy();
+    }
+    // Reads on until the game is free again (or `until` holds): the decide key once a message is
+    // revealed; a choice gets its answer from `picks` (the number of down presses), in turn.
+    // `onFrame` runs after every frame. False when it takes more than `limit` frames.
+    bool Converse(std::vector<int> picks = {}, int limit = 3000, const std::function<void()>& onFrame = {},
+                  const std::function<bool()>& until = {}) {
+        for (int frame = 0, calm = 0; frame < limit; ++frame) {
+            calm = Busy() ? 0 : calm + 1;
+            if (calm >= 10 || (until && until())) return true;
+            if (ChoiceOpen() && !picks.empty()) {
+                for (int down = 0; down < picks.front(); ++down) {
+                    InputState.simulatedDown = 1;
+                    Frame();
+                    Frames(3);
+                }
+                picks.erase(picks.begin());
+                InputState.simulatedDecide = 1;
+            } else if (MessageWaitsForKey() && frame % 4 == 0) {
+                InputState.simulatedDecide = 1;
+            }
+            Frame();
+            if (onFrame) onFrame();
+        }
+        return false;
+    }
+    // Frames until the first message of a talk is fully revealed.
+    void RevealMessage() {
+        for (int frame = 0; frame < 120 && !(MessageShown() && g_Runtime.messageByte != 0); ++frame) Frame();
+        ASSERT_TRUE(MessageShown() && g_Runtime.messageByte != 0);
+    }
+    // The message shown closed by the decide key once revealed; the event goes on.
+    void CloseMessage() {
+        RevealMessage();
+        InputState.simulatedDecide = 1;
+        for (int frame = 0; frame < 20 && MessageShown(); ++frame) Frame();
+        ASSERT_FALSE(MessageShown());
+    }
+    // The arrow key held until the hero, on an exit, is carried to map `map`; the frame of the
+    // change.
+    int LeaveBy(int direction, int map) {
+        for (int frame = 0; frame < 150 && g_CurrentMap.mapId != map; ++frame) {
+            Hold(direction);
+            Frame();
+        }
+        EXPECT_EQ(g_CurrentMap.mapId, map);
+        return frames_;
+    }
+    // The frame as drawn now, kept as a screenshot of `place` when asked to.
+    std::vector<uint32_t> Shot(const std::string& place) {
+        Frame(true);
+        if (!shots_.empty()) {
+            fs::create_directories(shots_);
+            SaveImagePng(GetBackScreen(), (fs::path(shots_) / (place + ".png")).string());
+        }
+        return GetImagePixels(GetBackScreen());
+    }
+    // The walkers of the village wait in its south-west corner, out of the hero's way.
+    static void StillTheWalkers() {
+        int spot = 0;
+        for (Game_Event& event : g_CurrentMap.events) {
+            if (event.moveType == 0) continue;
+            event.moveType = 0;
+            event.MoveTo(2 * (1 + spot++), 2 * 14, 1);
+        }
+    }
+    Capture Sound() const { return ReadCapture(capture_.file("capture.wav")); }
+
+    TempFolder demo_, capture_;
+    std::unique_ptr<InProcessGame> game_;
+    std::string shots_;
+    int frames_ = 0, resets_ = 0, savedSoundMode_ = 0;
+    bool midi_ = false;
+};
+
+uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF; }
+int Red(uint32_t p) { return static_cast<int>(p >> 16 & 0xFF); }
+int Green(uint32_t p) { return static_cast<int>(p >> 8 & 0xFF); }
+int Blue(uint32_t p) { return static_cast<int>(p & 0xFF); }
+
+// Pixels of the rectangle that differ between two frames.
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) count += At(a, x, y) != At(b, x, y);
+    return count;
+}
+// Pixels of the rectangle for which `is` holds.
+int Count(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1, bool (*is)(uint32_t)) {
+    int count = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) count += is(At(frame, x, y));
+    return count;
+}
+// Near-white pixels in the rectangle: text and stars.
+int Bright(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1) {
+    return Count(frame, x0, y0, x1, y1, [](uint32_t p) { return Red(p) > 220 && Green(p) > 220 && Blue(p) > 220; });
+}
+// The message window stands behind the text: its deep blue body at the right end, below the
+// text, and its light border along the top edge.
+void ExpectMessageWindow(const std::vector<uint32_t>& frame) {
+    const uint32_t body = At(frame, 624, 462), border = At(frame, 320, 295);
+    EXPECT_LT(Red(body), 60);
+    EXPECT_GT(Blue(body), Red(body) + 30) << std::hex << body;
+    EXPECT_GT(Red(border) + Green(border) + Blue(border), 600) << std::hex << border;
+    EXPECT_GT(Bright(frame, 16, 300, 630, 470), 200) << "the text is in the window";
+}
+
+// The music fades out before the map changes in frame `changed` instead of stopping with it:
+// well before, it plays as loud as ever; some frames before, it is fading; just before, it is
+// nearly gone.
+void ExpectMusicFadesBefore(const Capture& sound, int changed, const char* where) {
+    SCOPED_TRACE(where);
+    const double before = sound.Rms(changed - 90, 20), fading = sound.Rms(changed - 24, 6), end = sound.Rms(changed - 6, 4);
+    EXPECT_GT(before, 300);
+    EXPECT_LT(end, before * 0.2) << "before " << before << ", fading " << fading;
+    EXPECT_GT(fading, end);
+    EXPECT_LT(fading, before);
+}
+
+TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
+    ASSERT_TRUE(Start());
+    // The opening: the title over the village, the first message in its window, the village tune.
+    RevealMessage();
+    Frames(60);
+    const std::vector<uint32_t> opening = Shot("01_opening");
+    EXPECT_NE(FindPicture(kTitlePicture), nullptr);
+    ExpectMessageWindow(opening);
+    const uint32_t banner = At(opening, 320, 58);  // the banner's top edge, in the top middle of the screen
+    EXPECT_GT(Red(banner), 200) << std::hex << banner;
+    EXPECT_GT(Sound().Rms(frames_ - 30, 30), 300) << "the village tune plays";
+
+    // The opening talk and its choice: the bell rings with a white flash.
+    int flashFrame = -1;
+    ASSERT_TRUE(Converse({0}, 3000, [&] {
+        if (flashFrame < 0 && g_SystemState.flashFramesLeft > 0) flashFrame = frames_;
+    }));
+    EXPECT_GE(flashFrame, 0) << "ringing the bell flashes the screen";
+    EXPECT_EQ(g_Variables.GetNumber(2000000), 1) << "the opening is over";
+    Frames(200);  // the title has gone
+    StillTheWalkers();
+    Frames(10);
+    const std::vector<uint32_t> village = Shot("02_village");
+    EXPECT_EQ(FindPicture(kMessageWindowPicture), nullptr) << "the message window goes with the message";
+
+    // The villager, from the tile below him.
+    WalkPath({{kUp, 2}, {kRight, 3}, {kUp, 1}});
+    if (HasFatalFailure()) return;
+    Face(kUp);
+    ASSERT_TRUE(Talk()) << "the villager answers from the tile in front";
+    RevealMessage();
+    ExpectMessageWindow(Shot("03_villager"));
+    ASSERT_TRUE(Converse());
+
+    // The door of the elder's house: the music fades, and the house is entered.
+    WalkPath({{kLeft, 7}, {kUp, 1}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the door answers from the tile in front";
+    RevealMessage();
+    ExpectMessageWindow(Shot("04_door"));
+    const int entered = [&] {
+        for (int frame = 0; frame < 300 && g_CurrentMap.mapId != kHouse; ++frame) {
+            if (MessageWaitsForKey() && frame % 4 == 0) InputState.simulatedDecide = 1;
+            Frame();
+        }
+        return frames_;
+    }();
+    ASSERT_EQ(g_CurrentMap.mapId, kHouse);
+    ASSERT_TRUE(Converse());
+    Frames(30);
+    ExpectMusicFadesBefore(Sound(), entered, "the door");
+    EXPECT_GT(Sound().Rms(frames_ - 20, 20), 300) << "the house plays the tune again";
+    Shot("05_house");
+
+    // The elder, the notice board, the crystal ball.
+    WalkPath({{kUp, 6}, {kRight, 1}});
+    if (HasFatalFailure()) return;
+    Face(kUp);
+    ASSERT_TRUE(Talk()) << "the elder answers";
+    RevealMessage();
+    ExpectMessageWindow(Shot("06_elder"));
+    ASSERT_TRUE(Converse());
+    WalkPath({{kRight, 2}, {kUp, 3}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the notice board answers";
+    RevealMessage();
+    const std::vector<uint32_t> board = Shot("07_notice_board");
+    ExpectMessageWindow(board);
+    // The board opens below its place on the wall (x 400), cork brown around its note.
+    const uint32_t cork = At(board, 230, 150);
+    EXPECT_GT(Red(cork), Blue(cork) + 60) << std::hex << cork;
+    // The note's dark ink and its red word, on the cork.
+    EXPECT_GT(Count(board, 240, 70, 560, 170, [](uint32_t p) { return Red(p) < 90 && Green(p) < 70 && Blue(p) < 50; }), 300);
+    EXPECT_GT(Count(board, 240, 70, 560, 170, [](uint32_t p) { return Red(p) > 230 && Green(p) < 110 && Blue(p) < 110; }), 50);
+    ASSERT_TRUE(Converse());
+    Frames(40);  // the pictures fade away
+    EXPECT_TRUE(g_PictureList.pictures.empty());
+    WalkPath({{kDown, 2}, {kRight, 2}});
+    if (HasFatalFailure()) return;
+    Face(kUp);
+    ASSERT_TRUE(Talk()) << "the crystal ball answers";
+    CloseMessage();
+    if (HasFatalFailure()) return;
+    Frames(40);
+    const std::vector<uint32_t> ball = Shot("08_crystal_ball");
+    Frames(10);
+    const std::vector<uint32_t> ballLater = Shot("08_crystal_ball_later");
+    // The movie swirls above the ball on the table (x 464, y 144), and nothing moves far from it.
+    EXPECT_GT(Differing(ball, ballLater, 420, 50, 510, 130), 300);
+    EXPECT_LT(Differing(ball, ballLater, 0, 0, 200, 200), 50);
+    ASSERT_TRUE(Converse());
+    Frames(40);
+    EXPECT_TRUE(g_PictureList.pictures.empty());
+
+    // The chest in the corner, then out of the house and back to the village: the title does
+    // not show again.
+    WalkPath({{kDown, 1}, {kLeft, 10}, {kDown, 3}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the chest answers";
+    ASSERT_TRUE(Converse());
+    WalkPath({{kRight, 5}, {kDown, 3}});
+    if (HasFatalFailure()) return;
+    LeaveBy(kDown, kVillage);
+    StillTheWalkers();
+    Frames(20);
+    EXPECT_EQ(FindPicture(kTitlePicture), nullptr) << "the title shows once, at the start";
+
+    // The ghost (waiting with the walkers in the south-west), the sign by the lane, the pond and
+    // the star well.
+    WalkPath({{kDown, 1}, {kLeft, 2}, {kDown, 6}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the ghost answers";
+    ASSERT_TRUE(Converse());
+    WalkPath({{kUp, 6}, {kRight, 5}, {kDown, 1}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the sign answers";
+    RevealMessage();
+    ExpectMessageWindow(Shot("09_sign"));
+    ASSERT_TRUE(Converse());
+    WalkPath({{kRight, 5}, {kDown, 3}});
+    if (HasFatalFailure()) return;
+    Face(kRight);
+    ASSERT_TRUE(Talk()) << "the pond answers from the shore";
+    ASSERT_TRUE(Converse());
+    WalkPath({{kUp, 3}, {kRight, 4}, {kUp, 4}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the well answers";
+    CloseMessage();
+    if (HasFatalFailure()) return;
+    Frames(100);
+    const std::vector<uint32_t> stars = Shot("10_star_well");
+    EXPECT_GT(Bright(stars, 0, 0, kWidth / 2, kHeight / 2), 300);
+    EXPECT_GT(Bright(stars, kWidth / 2, kHeight / 2, kWidth, kHeight), 300);
+    ASSERT_TRUE(Converse());
+
+    // The save fairy records the journey.
+    WalkPath({{kDown, 4}, {kLeft, 6}});
+    if (HasFatalFailure()) return;
+    Face(kDown);
+    ASSERT_TRUE(Talk()) << "the save fairy answers";
+    RevealMessage();
+    for (int frame = 0; frame < 60 && !ChoiceOpen(); ++frame) Frame();
+    Frames(20);
+    ExpectMessageWindow(Shot("11_save_fairy_menu"));
+    ASSERT_TRUE(Converse({0}));
+    EXPECT_TRUE(fs::exists(demo_.path() / "Save/SaveData01.sav"));
+
+    // The forest: the village tune fades as the hero leaves by the west.
+    WalkPath({{kUp, 1}, {kLeft, 10}});
+    if (HasFatalFailure()) return;
+    const int forest = LeaveBy(kLeft, kForest);
+    Frames(60);
+    ExpectMusicFadesBefore(Sound(), forest, "the way to the forest");
+    if (midi_) EXPECT_GT(Sound().Rms(frames_ - 40, 40), 30) << "the forest's piece plays";
+    Shot("12_forest");
+
+    // The forest fairy calls up the mist; the flower bed sends its petals and opens the menu.
+    Walk(kLeft, 7);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the forest fairy answers";
+    RevealMessage();
+    ExpectMessageWindow(Shot("13_forest_fairy"));
+    ASSERT_TRUE(Converse());
+    EXPECT_EQ(g_SystemState.fogNumber, 1) << "the mist rises";
+    Frames(30);
+    Shot("14_forest_mist");
+    WalkPath({{kRight, 1}, {kDown, 1}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the flower bed answers";
+    CloseMessage();
+    if (HasFatalFailure()) return;
+    Frames(80);
+    const std::vector<uint32_t> petals = Shot("15_petals");
+    // The ring of petals turns around the flower bed (x 400, y 288).
+    EXPECT_GT(Differing(petals, Shot("15_petals_next"), 260, 130, 540, 340), 100);
+    for (int frame = 0; frame < 400 && !MessageShown(); ++frame) Frame();
+    RevealMessage();
+    Frames(30);  // the last panel has faded in
+    const std::vector<uint32_t> menu = Shot("16_picture_menu");
+    ExpectMessageWindow(menu);
+    // Three panels across the middle, each with the white of its label.
+    for (int x : {190, 320, 450}) EXPECT_GT(Bright(menu, x - 50, 172, x + 50, 208), 30) << "the panel at " << x;
+    CloseMessage();
+    if (HasFatalFailure()) return;
+    Frames(10);
+    InputState.simulatedRight = 1;
+    Frames(10);
+    InputState.simulatedDecide = 1;
+    Frames(10);
+    Shot("17_picture_menu_picked");
+    ASSERT_TRUE(Converse());
+    EXPECT_EQ(g_Variables.GetNumber(2000010), 1) << "the menu's cursor moved to the middle panel";
+    Frames(40);
+    EXPECT_TRUE(g_PictureList.pictures.empty());
+
+    // Back to the village: the mist stays in the forest.
+    WalkPath({{kUp, 1}, {kRight, 6}});
+    if (HasFatalFailure()) return;
+    LeaveBy(kRight, kVillage);
+    StillTheWalkers();
+    Frames(10);
+    EXPECT_EQ(g_SystemState.fogNumber, -1);
+    const std::vector<uint32_t> back = Shot("18_village_again");
+    EXPECT_LT(Differing(back, village, 0, 0, kWidth, 40), 100) << "the tree line looks as it did, without mist";
+
+    // The save fairy loads the record (the menu's cursor as it was then), then starts the game
+    // over: the opening and its title again, with the record kept.
+    WalkPath({{kRight, 10}, {kDown, 1}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk());
+    ASSERT_TRUE(Converse({1}));
+    EXPECT_EQ(g_Variables.GetNumber(2000010), 0) << "the loaded record is from before the flower bed";
+    Face(kDown);
+    ASSERT_TRUE(Talk());
+    const int resetsBefore = resets_;
+    ASSERT_TRUE(Converse({2}, 600, {}, [&] { return resets_ > resetsBefore; }));
+    ASSERT_EQ(resets_, resetsBefore + 1) << "start over resets the game";
+    RevealMessage();
+    Frames(60);
+    const std::vector<uint32_t> again = Shot("19_started_over");
+    EXPECT_NE(FindPicture(kTitlePicture), nullptr);
+    EXPECT_EQ(g_Player.x, 2 * 9);
+    EXPECT_EQ(g_Player.y, 2 * 10);
+    // The opening talk again, its first message in the window.
+    EXPECT_EQ(g_Variables.GetNumber(2000000), 0);
+    ExpectMessageWindow(again);
+    EXPECT_TRUE(fs::exists(demo_.path() / "Save/SaveData01.sav"));
+
+    const fs::path log = demo_.path() / "Game_ErrorLog.txt";
+    EXPECT_FALSE(fs::exists(log)) << ReadFileText(log).substr(0, 400);
+}
+
+}  // namespace
