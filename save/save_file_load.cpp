@@ -17,6 +17,7 @@
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_writer.h"
 #include "world/current_map.h"
 
 namespace {
@@ -106,6 +107,8 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
         if (manager.IsLoaded(path.key)) return true;
         if (manager.IsMissing(path.key)) return false;
     }
+    // A write of this file still on its way to the disk lands first.
+    WaitForSaveWrites();
     manager.lastFileName = path.fullPath;
     SaveBuffer& buffer = g_SaveBuffer;
     buffer.overrun = 0;
