@@ -3,19 +3,16 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <string_view>
 #include <thread>
 #include <utility>
 
-#include "platform/file_write.h"
 #include "save/save_manager.h"
 
 namespace {
 
 struct SaveWrite {
     SaveWriteMode mode;
-    std::string target;    // the file as found on disk
-    std::string fullPath;  // the name the game gave, for the report
+    std::string fullPath;
     std::vector<uint8_t> image;
 };
 
@@ -24,6 +21,9 @@ struct FailedWrite {
     std::string fullPath;
     int errorCode;
 };
+
+// Written files' buffers kept for the next files' bytes, up to this many bytes in all.
+constexpr size_t kMaxSpareBytes = size_t{32} << 20;
 
 class SaveWriter {
 public:
@@ -51,6 +51,15 @@ public:
         done_.wait(lock, [this] { return queue_.empty() && !writing_; });
     }
 
+    std::vector<uint8_t> TakeSpare() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spares_.empty()) return {};
+        std::vector<uint8_t> spare = std::move(spares_.back());
+        spares_.pop_back();
+        spareBytes_ -= spare.capacity();
+        return spare;
+    }
+
     std::vector<FailedWrite> TakeFailures() {
         std::lock_guard<std::mutex> lock(mutex_);
         return std::exchange(failures_, {});
@@ -66,12 +75,15 @@ private:
             queue_.pop_front();
             writing_ = true;
             lock.unlock();
-            FileWriteError error;
-            const std::string_view bytes(reinterpret_cast<const char*>(write.image.data()), write.image.size());
-            const bool written = WriteFileAtomically(write.target, bytes, &error);
+            const int error = PutSaveImage(write.fullPath, write.image);
             lock.lock();
             writing_ = false;
-            if (!written) failures_.push_back({write.mode, std::move(write.fullPath), error.code});
+            if (error != 0) failures_.push_back({write.mode, std::move(write.fullPath), error});
+            if (spareBytes_ + write.image.capacity() <= kMaxSpareBytes) {
+                spareBytes_ += write.image.capacity();
+                write.image.clear();
+                spares_.push_back(std::move(write.image));
+            }
             if (queue_.empty()) done_.notify_all();
         }
     }
@@ -80,6 +92,8 @@ private:
     std::condition_variable wake_, done_;
     std::deque<SaveWrite> queue_;
     std::vector<FailedWrite> failures_;
+    std::vector<std::vector<uint8_t>> spares_;
+    size_t spareBytes_ = 0;
     bool writing_ = false;
     bool stopping_ = false;
     std::thread thread_;
@@ -89,10 +103,11 @@ SaveWriter g_saveWriter;
 
 }  // namespace
 
-void QueueSaveWrite(SaveWriteMode mode, const std::string& target, const std::string& fullPath,
-                    std::vector<uint8_t> image) {
-    g_saveWriter.Queue(SaveWrite{mode, target, fullPath, std::move(image)});
+void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector<uint8_t> image) {
+    g_saveWriter.Queue(SaveWrite{mode, fullPath, std::move(image)});
 }
+
+std::vector<uint8_t> TakeSpareSaveBuffer() { return g_saveWriter.TakeSpare(); }
 
 void WaitForSaveWrites() {
     g_saveWriter.Wait();
