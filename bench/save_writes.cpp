@@ -2,7 +2,8 @@
 // string variables) written by WriteSaveFile, against writing the same bytes with one write(2)
 // into a temporary file, fsync, rename and folder fsync; the flushes are measured apart. And
 // one frame's 100 variable writes into 20 saves with the frame-end flush, against the 16.7 ms of
-// a frame.
+// a frame; the flush hands the files to the writer thread, whose time is shown apart as what a
+// frame that waited for the disk would take.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_writer.h"
 #include "save/slot_variables.h"
 
 namespace {
@@ -115,7 +117,8 @@ void BM_HundredVariableWritesIntoTwentySaves(benchmark::State& state) {
         g_SaveManager.Slot(MakeSaveFilePath(slot, kNumberedSavePrefix).key) = game.model;
         WriteSaveFile(SaveWriteMode::FrameEndFlush, MakeSaveFilePath(slot, kNumberedSavePrefix).fullPath);
     }
-    Clock::duration frame{};
+    WaitForSaveWrites();
+    Clock::duration frame{}, disk{};
     int32_t value = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -123,11 +126,17 @@ void BM_HundredVariableWritesIntoTwentySaves(benchmark::State& state) {
             WriteSaveSlotVariable(1 + write % 20, 2000000 + write, ++value, kNumberedSavePrefix);
         }
         FlushPendingSaveWrites();
-        frame += Clock::now() - t0;
+        const auto t1 = Clock::now();
+        // Not the frame's: the writer thread's time, which a frame that waited would have taken.
+        WaitForSaveWrites();
+        frame += t1 - t0;
+        disk += Clock::now() - t1;
     }
-    const double ms = Milliseconds(frame) / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations());
+    const double ms = Milliseconds(frame) / n;
     state.counters["frame_ms"] = ms;
     state.counters["frames_of_16.7ms"] = ms / (1000.0 / 60.0);
+    state.counters["waited_frames_of_16.7ms"] = (ms + Milliseconds(disk) / n) / (1000.0 / 60.0);
 }
 BENCHMARK(BM_HundredVariableWritesIntoTwentySaves)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -9,6 +9,7 @@
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
@@ -60,6 +61,7 @@ std::string WithoutCarriageReturns(std::string text) {
 // Every plain backslash becomes the backslash token, so that the text matches expanded searches.
 std::string WithBackslashTokens(std::string text) {
     for (int p = FindSubstring(text, "\\", 0); p >= 0; p = FindSubstring(text, "\\", p + 3)) {
+        if (LongWorkMustStop()) break;
         text.replace(static_cast<size_t>(p), 1, kBackslashToken);
     }
     return text;
@@ -218,12 +220,14 @@ uint8_t CmdStringOperation(EventInterpreter& context) {
                 if (operation == kOpBefore || operation == kOpAfter) source = WithoutCarriageReturns(source);
                 if (operation == kOpRemove) {
                     for (int p = FindSubstring(current, source, 0); p >= 0; p = FindSubstring(current, source, 0)) {
+                        if (LongWorkMustStop()) return 1;
                         current.erase(static_cast<size_t>(p), source.size());
                     }
                 } else if (operation == kOpReplace) {
                     const std::string with = expand(command.texts.size() > 1 ? command.texts[1] : std::string());
                     for (int p = FindSubstring(current, source, 0); p >= 0;
                          p = FindSubstring(current, source, p + static_cast<int>(with.size()))) {
+                        if (LongWorkMustStop()) return 1;
                         if (current.size() - source.size() + with.size() > kMaxStringBytes) {
                             ReportStringTooLong(current.size() - source.size() + with.size());
                             return 1;

@@ -41,6 +41,7 @@
 #include "save/pending_save_writes.h"
 #include "save/save_apply.h"
 #include "save/save_manager.h"
+#include "save/save_writer.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
@@ -140,8 +141,10 @@ void Reinitialise(GameScene& scene) {
 void ResetGameObjects() {
     // A request of the game that ends here must not land in the next one.
     EndDownloads();
-    // Variable writes into saves made in the frame that reset the game still reach their files.
+    // Variable writes into saves made in the frame that reset the game still reach their files,
+    // before the next game reads them.
     FlushPendingSaveWrites();
+    WaitForSaveWrites();
     g_Runtime = Game_Runtime();
     g_VariableDatabase = Database();
     g_VariableDatabase.kind = 1;
@@ -210,6 +213,7 @@ void ShutDownPlatformParts() {
 
 void ShutdownAndExit(int status) {
     FlushPendingSaveWrites();
+    WaitForSaveWrites();
     ReleaseGameResources();
     // A start refused before "Game.ini" was read must not overwrite the player's settings.
     if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/database.h"
@@ -293,6 +294,8 @@ struct Expander {
     int commonId;
     int mapId;
     int passLimit = 1;
+    // Set once a value was left out at the bound: the values of the codes before it are
+    // left out unbuilt, so that thousands of huge ones cost nothing.
     bool reportedTooLong = false;
 
     // A value that would make the text pass the string bound in place of the code's first
@@ -370,6 +373,10 @@ struct Expander {
             Report(Translated(missingBracket), DescribeExecutionPoint(), "");
             return;
         }
+        if (reportedTooLong) {
+            tail.DropFront(close + 1);
+            return;
+        }
         // Up to two ":" inside the brackets split type, data and item.
         size_t colons[2] = {0, 0};
         int count = 0;
@@ -420,7 +427,7 @@ struct Expander {
         }
         const int32_t n = tail.Number(entry.nameLength);
         if (IsValueCode(code)) {
-            tail.Replace(close + 1, WithinBound(tail, close + 1, ValueText(code, n)));
+            tail.Replace(close + 1, reportedTooLong ? std::string() : WithinBound(tail, close + 1, ValueText(code, n)));
             return;
         }
         if (code == Code::Color && n > 9999) {
@@ -479,6 +486,8 @@ std::string ExpandTextCodes(std::string text, int eventId, int commonId, int map
         ProcessedTail tail;
         size_t done = text.size();
         for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+            // A closed window ends the game: the rest of the text stays as written.
+            if (LongWorkMustStop()) break;
             tail.Prepend(text.data() + entry->position, done - entry->position);
             done = entry->position;
             expander.Process(tail, *entry, NameOf(entry->code));

@@ -132,7 +132,12 @@ bool HandleWindowEvent(const SDL_Event& event) {
     return true;
 }
 
+// When the window's events were last handled, and on which thread they may be.
+Uint64 g_lastPumpMs = 0;
+SDL_threadID g_eventThread = 0;
+
 void PumpEvents() {
+    g_lastPumpMs = SDL_GetTicks64();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (!HandleWindowEvent(event)) HandleInputEvent(event);
@@ -217,6 +222,7 @@ int StartPlatform() {
     ApplyScaleMode();
     g_windowState.started = true;
     g_windowState.closing = false;
+    g_eventThread = SDL_ThreadID();
     // A headless run has no one to give it focus; it plays as if it had it.
     g_windowState.active =
         IsHeadless() || (SDL_GetWindowFlags(g_windowState.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -254,6 +260,12 @@ int ProcessMessages() {
             PumpEvents();
         }
     }
+    return g_windowState.closing ? 1 : 0;
+}
+
+int ProcessMessagesIfDue(int intervalMs) {
+    if (!g_windowState.started || SDL_ThreadID() != g_eventThread) return g_windowState.closing ? 1 : 0;
+    if (SDL_GetTicks64() - g_lastPumpMs >= static_cast<Uint64>(intervalMs)) PumpEvents();
     return g_windowState.closing ? 1 : 0;
 }
 

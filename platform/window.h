@@ -31,6 +31,10 @@ int GetDesktopColorDepth();
 
 // Handles pending window events. 0: go on; non-zero: the window was closed or the program must end.
 int ProcessMessages();
+// For long work between frames: handles the pending window events (no wait for focus) when
+// `intervalMs` passed since they were last handled; only on the thread that started the
+// platform. 0: go on; non-zero: the window was closed.
+int ProcessMessagesIfDue(int intervalMs);
 // True once the window was asked to close (the next ProcessMessages reports it too).
 bool IsWindowClosing();
 

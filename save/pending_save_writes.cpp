@@ -3,11 +3,13 @@
 #include "core/save_buffer.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_writer.h"
 
 void FlushPendingSaveWrites() {
     // A load holds the one save buffer (its report may ask for a flush): the writes wait for
     // the next flush instead of overwriting the file being read.
     if (!g_SaveBuffer.data.empty()) return;
+    ReportFailedSaveWrites();
     SaveManager& manager = g_SaveManager;
     // In path order; a write only clears its own flag, so the walk stays valid.
     for (auto& [path, flag] : manager.pending) {

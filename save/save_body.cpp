@@ -33,7 +33,7 @@ void ReadSaveRecords(const SaveBodyRecords& records, bool applied) {
     records.state.ReadSave();
     records.variables.ReadSave(applied);
     records.variables.systemState = &records.state;
-    ReadPartyRecord(records.party);
+    ReadPartyRecord(records.party, records.map);
     ReadPictureRecords(records.pictures, applied);
     records.variableDb.ReadSave();
     records.replay.ReadSave();

@@ -17,6 +17,8 @@
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_writer.h"
+#include "world/current_map.h"
 
 namespace {
 
@@ -105,6 +107,8 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
         if (manager.IsLoaded(path.key)) return true;
         if (manager.IsMissing(path.key)) return false;
     }
+    // A write of this file still on its way to the disk lands first.
+    WaitForSaveWrites();
     manager.lastFileName = path.fullPath;
     SaveBuffer& buffer = g_SaveBuffer;
     buffer.overrun = 0;
@@ -161,6 +165,9 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
     slot.state.savedDataFlag = 1;
     if (apply) {
         if (slot.variableDb.types.empty()) return RefuseSaveWithoutDatabase();
+        // A save whose map is gone (say, removed by an update of the game) cannot become the
+        // running game: it is refused before the game is reset for it.
+        if (!g_CurrentMap.CanLoad(slot.map.mapId)) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
         // Read again into the running game once no interpreter context is in use.
         checked.position = bodyStart;
         g_SaveLoadRequest = SaveLoadRequest{slotNumber, std::move(checked)};

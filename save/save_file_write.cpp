@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error_report.h"
@@ -16,6 +17,7 @@
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_writer.h"
 
 namespace {
 
@@ -40,7 +42,6 @@ void ReportNoAccess(SaveWriteMode mode, const std::string& path) {
         path, LastLineOf(mode));
 }
 
-bool IsDiskFull(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
 
 // The folders the file needs, below the game folder only; the real names of existing folders
 // are used whatever their case.
@@ -50,6 +51,14 @@ void CreateSaveFolders(const std::string& target) {
 
 }  // namespace
 
+void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode) {
+    if (errorCode == ENOSPC || errorCode == EDQUOT || errorCode == EFBIG) {
+        ReportDiskFull(mode);
+    } else {
+        ReportNoAccess(mode, fullPath);
+    }
+}
+
 void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3) {
     if (g_Runtime.reloadMark || g_Runtime.scene <= 0) {
         for (const std::string& line : {line1, line2, line3, std::string("--------------------")}) AppendErrorLog(line);
@@ -58,33 +67,39 @@ void ReportSaveFailure(const std::string& line1, const std::string& line2, const
     ShowErrorBox(false, line1, line2, line3);
 }
 
+int PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image) {
+    // The existing folders and file are matched whatever their case, so one save is one file.
+    const std::string target = ResolveGamePath(fullPath);
+    CreateSaveFolders(target);
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    if (!IsInsideGameFolder(folder.empty() ? "." : folder) || !MayReplaceFile(target)) return EACCES;
+    const int64_t freeBytes = FreeBytesBeside(target);
+    if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size()) - kFreeSpaceAllowance) return ENOSPC;
+    FileWriteError error;
+    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
+    if (!WriteFileAtomically(target, bytes, &error)) return error.code != 0 ? error.code : EIO;
+    return 0;
+}
+
 bool WriteSaveFile(SaveWriteMode mode, const std::string& fullPath) {
     SaveManager& manager = g_SaveManager;
     const std::string key = SaveKeyOf(fullPath);
     manager.pending[fullPath] = 0;
     SaveSlot& slot = manager.Slot(key);
-    const std::vector<uint8_t> image = BuildSaveImage(slot);
-    auto fail = [&](bool diskFull) {
-        if (diskFull) {
-            ReportDiskFull(mode);
-        } else {
-            ReportNoAccess(mode, fullPath);
+    std::vector<uint8_t> image = BuildSaveImage(slot);
+    if (mode == SaveWriteMode::FrameEndFlush) {
+        // The disk's part goes to the writer thread; a failure there is reported at a later flush.
+        QueueSaveWrite(mode, fullPath, std::move(image));
+    } else {
+        // A save command reports at once, and its file must not be overtaken by an older write.
+        WaitForSaveWrites();
+        if (const int error = PutSaveImage(fullPath, image); error != 0) {
+            ReportSaveWriteFailure(mode, fullPath, error);
+            // The slot now holds what the file lacks: it is read from disk again.
+            manager.loaded[key] = 0;
+            return false;
         }
-        // A save command's slot now holds what the file lacks: it is read from disk again.
-        if (mode == SaveWriteMode::SaveCommand) manager.loaded[key] = 0;
-        return false;
-    };
-
-    // The existing folders and file are matched whatever their case, so one save is one file.
-    const std::string target = ResolveGamePath(fullPath);
-    CreateSaveFolders(target);
-    const std::string folder = std::filesystem::path(target).parent_path().string();
-    if (!IsInsideGameFolder(folder.empty() ? "." : folder) || !MayReplaceFile(target)) return fail(false);
-    const int64_t freeBytes = FreeBytesBeside(target);
-    if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size()) - kFreeSpaceAllowance) return fail(true);
-    FileWriteError error;
-    const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (!WriteFileAtomically(target, bytes, &error)) return fail(IsDiskFull(error.code));
+    }
     slot.state.savedDataFlag = 1;
     manager.loaded[key] = 1;
     manager.missing[key] = 0;

@@ -2,13 +2,15 @@
 // Writing a save slot to its file and loading a file into its slot.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Who writes, which decides the last line of a failure report.
 enum class SaveWriteMode { SaveCommand = 1, FrameEndFlush = 2 };
 
 // Writes the cached slot of `fullPath` whole: a temporary file beside it, checked, flushed and
 // renamed over the old file. On failure the old file stays as it was and the failure is
-// reported. Either way the path's pending flag is cleared.
+// reported. Either way the path's pending flag is cleared. A frame-end write is handed to the
+// writer thread once its bytes are built (save_writer.h).
 bool WriteSaveFile(SaveWriteMode mode, const std::string& fullPath);
 // Reads a save into its cached slot, answered from the cache when it holds the file. With
 // `startReplay` the game then restarts and plays the file's input recording. A damaged file is
@@ -19,6 +21,11 @@ bool LoadSaveFile(int32_t slot, bool apply, bool startReplay, const std::string&
 // Reads the header at the buffer's position; false for a short header, another game's save or
 // a newer program's (those two are renamed aside and reported).
 bool ReadSaveHeader();
+// Writes a save file's bytes to `fullPath` below the game folder, as WriteSaveFile writes; 0, or
+// the error's code (EACCES where the place is refused, ENOSPC for too little room).
+int PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image);
+// Reports a failed write of `fullPath` by the error's code: a full disk, or no access.
+void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode);
 // Shows a save failure in the error report; while the report is silent (a reset, the program's
 // end) it still reaches the error log.
 void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3);

@@ -8,6 +8,7 @@
 #include "data/game_info.h"
 #include "save/save_file_format.h"
 #include "save/save_slot.h"
+#include "save/save_writer.h"
 
 std::mt19937 SaveKeyGenerator{std::random_device{}()};
 
@@ -47,6 +48,7 @@ std::vector<uint8_t> BuildSaveImage(SaveSlot& slot) {
     buffer.BeginMeasure();
     WriteImage(slot);
     const int32_t measured = buffer.position;
+    if (buffer.data.empty()) buffer.data = TakeSpareSaveBuffer();
     buffer.BeginWrite(measured);
     WriteImage(slot);
     std::vector<uint8_t> image = std::move(buffer.data);

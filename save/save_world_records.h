@@ -8,7 +8,8 @@ struct Game_PictureList;
 void WriteMapRecord(CurrentMap& map);
 bool ReadMapRecord(CurrentMap& map, bool loadMap);
 void WritePartyRecord(Game_Player& party);
-bool ReadPartyRecord(Game_Player& party);
+// A party standing far off the map just read (`map`) is refused as a damaged record.
+bool ReadPartyRecord(Game_Player& party, const CurrentMap& map);
 // The uint16 count, then each picture.
 void WritePictureRecords(Game_PictureList& pictures);
 bool ReadPictureRecords(Game_PictureList& pictures, bool loadImages);

@@ -113,6 +113,16 @@ bool CurrentMap::Load(int32_t id) {
     return Enter(id, std::move(loaded), fileName);
 }
 
+bool CurrentMap::CanLoad(int32_t id) const {
+    const std::string fileName = g_SystemDatabase.ReadString(0, id, 0);
+    MapData loaded;
+    if (!loaded.Load(fileName)) return false;
+    const int32_t number = loaded.settings.settingValue;
+    if (number >= 0 && static_cast<size_t>(number) < tilesets.size()) return true;
+    ReportDamagedMap(fileName);
+    return false;
+}
+
 bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) {
     mapId = id;
     const int32_t number = loaded.settings.settingValue;

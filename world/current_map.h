@@ -73,6 +73,8 @@ struct CurrentMap {
     void DropEvents(bool slots);
     // False when the map could not be loaded (the scene value is then -1).
     bool Load(int32_t id);
+    // Whether Load(id) would succeed, the map left as it is; a failure is reported as Load does.
+    bool CanLoad(int32_t id) const;
     // The rest of Load once the file `fileName` was read into `loaded`.
     bool Enter(int32_t id, MapData loaded, const std::string& fileName);
     void LoadTiles(int32_t id);

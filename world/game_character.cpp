@@ -20,6 +20,10 @@ int GameOption(int index) {
 
 bool MainInterpreterBusy() { return g_SystemState.mainInterpreter.list != nullptr; }
 
+bool IsCellNearMap(int32_t x, int32_t y, int32_t width, int32_t height) {
+    return x >= -2 && x < int64_t{2} * width + 2 && y >= -2 && y < int64_t{2} * height + 2;
+}
+
 int CellQuarterPixels() { return 2 * TileSize; }
 int TileSizeQuarter() { return TileSize / 4; }
 int GameScreenWidth() { return ScreenWidth / std::max(1, ScreenScale); }

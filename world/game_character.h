@@ -179,6 +179,10 @@ inline int32_t StepDeltaX(int dir, int32_t s) {
 inline int32_t StepDeltaY(int dir, int32_t s) { return (dir >= 1 && dir <= 3) ? s : (dir >= 7 && dir <= 9) ? -s : 0; }
 // A random step direction by the game's number of movement directions; 0 for none.
 int RandomStepDirection();
+// Whether a character's cell lies on a map of `width` x `height` tiles or at most a tile past
+// its edge, where a step or a half-tile placement takes it before it wraps or stops. A saved
+// character anywhere else comes from a damaged file.
+bool IsCellNearMap(int32_t x, int32_t y, int32_t width, int32_t height);
 // Quarter pixels per half-tile cell; a quarter tile in pixels.
 int CellQuarterPixels();
 int TileSizeQuarter();

@@ -160,6 +160,7 @@ bool CurrentMap::ReadSave(bool loadMap) {
             r.eventPositions.push_back(buffer.position);
             Game_Character scratch;
             scratch.ReadSave();
+            if (io.Since(105) && !IsCellNearMap(scratch.x, scratch.y, r.width, r.height)) io.Refuse();
         }
     });
     if (!io.Ok()) return false;

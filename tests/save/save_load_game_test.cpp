@@ -3,7 +3,9 @@
 // back; a damaged save is refused with its report while the running game goes on untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -135,7 +137,29 @@ TEST_F(SaveLoadGame, LoadBringsBackWhatTheSaveHeld) {
     EXPECT_EQ(last.exitCode, 0);
 }
 
-enum class Damage { CutInBody, FlippedBodyByte, OtherGame };
+enum class Damage { CutInBody, FlippedBodyByte, OtherGame, HeroFarOff, HeroVeryFarOff };
+
+// The save with the hero and the followers (ids -2 to -7, all on the hero's half-tile cell 6, 8
+// after the transfer of SetUpAndSave) put at column `x`; scrambled and summed again.
+std::string WithPartyAt(const std::string& file, int32_t x) {
+    std::vector<uint8_t> image(file.begin(), file.end());
+    const uint8_t keys[3] = {image[0], image[3], image[9]};
+    uint8_t check = 0;
+    UnscrambleAndCheckDataFile(image.data(), 20, static_cast<int32_t>(image.size()), 3, keys, 0, check, "");
+    int found = 0;
+    for (int32_t id = -2; id >= -7; --id) {
+        const int32_t place[3] = {id, 6, 8};
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(place);
+        auto at = std::search(image.begin() + 20, image.end(), bytes, bytes + sizeof place);
+        if (at == image.end()) continue;
+        std::memcpy(&*at + 4, &x, 4);
+        ++found;
+    }
+    EXPECT_EQ(found, 6) << "the party's records";
+    UnscrambleAndCheckDataFile(image.data(), 20, static_cast<int32_t>(image.size()), 3, keys, -3, check, "");
+    image[2] = check;
+    return std::string(image.begin(), image.end());
+}
 
 // A damaged save is renamed aside with its report; the game that runs keeps every record.
 TEST_F(SaveLoadGame, DamagedSaveLeavesTheRunningGameUntouched) {
@@ -145,18 +169,24 @@ TEST_F(SaveLoadGame, DamagedSaveLeavesTheRunningGameUntouched) {
         const char* renamed;
         const wchar_t* message;
     };
-    for (const Case& c : {Case{Damage::CutInBody, "SaveData01.sav.broken", L"セーブデータが破損しています、.brokenファイルに置き換えました"},
-                          Case{Damage::FlippedBodyByte, "SaveData01.sav.broken", L"セーブデータが破損しています、.brokenファイルに置き換えました"},
-                          Case{Damage::OtherGame, "SaveData01.sav.anotherGame", L"【セーブエラー】"}}) {
-        SCOPED_TRACE(c.renamed);
+    const wchar_t* const broken = L"セーブデータが破損しています、.brokenファイルに置き換えました";
+    for (const Case& c : {Case{Damage::CutInBody, "SaveData01.sav.broken", broken},
+                          Case{Damage::FlippedBodyByte, "SaveData01.sav.broken", broken},
+                          Case{Damage::OtherGame, "SaveData01.sav.anotherGame", L"【セーブエラー】"},
+                          // A party far off its map: beyond the map, and where its pixels overflow.
+                          Case{Damage::HeroFarOff, "SaveData01.sav.broken", broken},
+                          Case{Damage::HeroVeryFarOff, "SaveData01.sav.broken", broken}}) {
+        SCOPED_TRACE(static_cast<int>(c.damage));
         fs::remove_all(folder.path() / "Save");
         fs::remove(folder.path() / "Game_ErrorLog.txt");
-        ASSERT_EQ(Run(GameWithDatabase({Save(1)}, "saved")), "saved");
+        ASSERT_EQ(Run(GameWithDatabase({Transfer(3, 4), Code(kCodeWait, {1}), Save(1)}, "saved")), "saved");
         const fs::path file = folder.path() / "Save/SaveData01.sav";
         std::string bytes = ReadFileText(file);
         ASSERT_GT(bytes.size(), 200u);
         if (c.damage == Damage::CutInBody) bytes.resize(bytes.size() / 2);
         if (c.damage == Damage::FlippedBodyByte) bytes[bytes.size() - 40] ^= 0x5A;
+        if (c.damage == Damage::HeroFarOff) bytes = WithPartyAt(bytes, 1000);
+        if (c.damage == Damage::HeroVeryFarOff) bytes = WithPartyAt(bytes, 0x40000000);
         WriteFileBytes(file, bytes);
         std::vector<EventCommand> setUp = SetUpAndSave();
         setUp.back() = CallCommonEvent(kLoadEvent);
@@ -166,6 +196,39 @@ TEST_F(SaveLoadGame, DamagedSaveLeavesTheRunningGameUntouched) {
         EXPECT_NE(SaveFolder().find(c.renamed), std::string::npos) << SaveFolder();
         EXPECT_NE(ErrorLog().find(EnglishMessage(c.message)), std::string::npos) << ErrorLog().substr(0, 2000);
     }
+}
+
+// A save made on a map that an update of the game removed since cannot become the running
+// game: it is refused as a damaged save before anything of the running game is touched.
+TEST_F(SaveLoadGame, SaveOfARemovedMapIsRefusedAndTheGameGoesOn) {
+    ResultWorld world = OneMapWorld(20, 15);
+    MapFileDescription other = world.maps[0].first;
+    other.fileName = "MapData/Other.mps";
+    world.maps.push_back({other, 0});
+    auto game = [&world](std::vector<EventCommand> commands, const std::string& result) {
+        GameDescription description = ResultGame(std::move(commands), result, world);
+        description.databases[1] = GameWithDatabase({}, "").databases[1];
+        CommonEvent load;
+        load.index = kLoadEvent;
+        load.name = "load";
+        load.commands = {Load(1), EventCommand()};
+        description.commonEvents.push_back(load);
+        return description;
+    };
+    ASSERT_EQ(Run(game({Code(kCodeTransferCharacter, {-1, 2, 2, 1}), Code(kCodeWait, {1}), Save(1)}, "saved")),
+              "saved");
+
+    ASSERT_TRUE(WriteGame(folder.path().string(),
+                          game({SetVariable(10, 111), CallCommonEvent(kLoadEvent), Copy(28, kSystemValue + 25)},
+                               "v=\\v[10] slot=\\v[28]")));
+    fs::remove(folder.path() / "Data/MapData/Other.mps");
+    PlayerOptions options;
+    RunToTheEnd(folder.path(), options, 0);
+    EXPECT_EQ(ReadResult(folder.path()), "v=111 slot=-1");
+    EXPECT_NE(SaveFolder().find("SaveData01.sav.broken"), std::string::npos) << SaveFolder();
+    EXPECT_NE(ErrorLog().find(EnglishMessage(L"セーブデータが破損しています、.brokenファイルに置き換えました")),
+              std::string::npos)
+        << ErrorLog().substr(0, 2000);
 }
 
 // A save made from nothing by a variable write holds no variable database: loading it ends the

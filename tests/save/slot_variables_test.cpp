@@ -15,6 +15,7 @@
 #include "save/save_files.h"
 #include "save/save_game.h"
 #include "save/save_manager.h"
+#include "save/save_writer.h"
 #include "save/slot_variables.h"
 #include "tests/save/save_file_fixture.h"
 #include "tests/support/game_fixture.h"
@@ -52,6 +53,11 @@ private:
 
 class SlotVariables : public SaveFileTest {
 protected:
+    // The frame-end flush, and the wait for its writes to reach the disk.
+    static void FlushToDisk() {
+        FlushPendingSaveWrites();
+        WaitForSaveWrites();
+    }
     int32_t Read(int32_t slot, int32_t id = kVariable5, const std::string& name = kNumberedSavePrefix) {
         return ReadSaveSlotVariable(slot, id, name);
     }
@@ -67,7 +73,7 @@ TEST_F(SlotVariables, MissingSaveReadsZeroOnceAndAWriteCreatesItAtTheFramesEnd) 
     EXPECT_EQ(Read(7), 42) << "a read before the frame's end sees the write";
     EXPECT_TRUE(fs::is_directory(At("Save")));
     EXPECT_FALSE(fs::exists(At("Save/SaveData07.sav")));
-    FlushPendingSaveWrites();
+    FlushToDisk();
     ASSERT_TRUE(fs::exists(At("Save/SaveData07.sav")));
 
     g_SaveManager = SaveManager();
@@ -85,14 +91,14 @@ TEST_F(SlotVariables, FrameEndWritesEachFileOnceInPathOrder) {
     fs::create_directory(At("Save"));
     RenameWatch watch(At("Save"));
     for (int slot : {10, 2, 10, 2, 100}) WriteSaveSlotVariable(slot, kVariable5, slot, kNumberedSavePrefix);
-    FlushPendingSaveWrites();
+    FlushToDisk();
     EXPECT_EQ(watch.Names(), (std::vector<std::string>{"SaveData02.sav", "SaveData10.sav", "SaveData100.sav"}));
-    FlushPendingSaveWrites();
+    FlushToDisk();
     EXPECT_TRUE(watch.Names().empty()) << "nothing is pending any more";
 
     WriteSaveSlotVariable(2, kVariable5, 3, kNumberedSavePrefix);
     ASSERT_TRUE(SaveGame(2, kNumberedSavePrefix));
-    FlushPendingSaveWrites();
+    FlushToDisk();
     EXPECT_EQ(watch.Names(), (std::vector<std::string>{"SaveData02.sav"}));
 }
 
@@ -100,7 +106,7 @@ TEST_F(SlotVariables, FrameEndWritesEachFileOnceInPathOrder) {
 // file holds the old save, and if that write fails it still does.
 TEST_F(SlotVariables, VariableWriteNeverEmptiesTheOldFile) {
     WriteSaveSlotVariable(1, kVariable5, 1, kNumberedSavePrefix);
-    FlushPendingSaveWrites();
+    FlushToDisk();
     const std::string old = ReadFileText(At("Save/SaveData01.sav"));
     g_SaveManager = SaveManager();
     WriteSaveSlotVariable(1, kVariable5, 2, kNumberedSavePrefix);
@@ -113,10 +119,10 @@ TEST_F(SlotVariables, FailedWriteIsReportedOnceAndLeavesTheFlagClear) {
     fs::create_directories(At("Save/SaveData04.sav/inside"));
     WriteSaveSlotVariable(4, kVariable5, 1, kNumberedSavePrefix);
     TakeErrorLog();  // the access report of the preparation
-    FlushPendingSaveWrites();
+    FlushToDisk();
     const std::string log = TakeErrorLog();
     EXPECT_NE(log.find(TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)")), std::string::npos) << log;
-    FlushPendingSaveWrites();
+    FlushToDisk();
     EXPECT_EQ(TakeErrorLog(), "");
     SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("Save/SaveData04.sav")));
     EXPECT_EQ(slot.state.savedDataFlag, 0);
@@ -128,7 +134,7 @@ TEST_F(SlotVariables, FailedWriteIsReportedOnceAndLeavesTheFlagClear) {
 TEST_F(SlotVariables, GameFolderTextInsideANameIsKept) {
     const std::string name = "Save" + ExeFolder + "a.sav";
     WriteSaveSlotVariable(0, kVariable5, 9, name);
-    FlushPendingSaveWrites();
+    FlushToDisk();
     EXPECT_TRUE(fs::exists(ExeFolder + name)) << ListFolderTree(folder.path());
     g_SaveManager = SaveManager();
     EXPECT_EQ(Read(0, kVariable5, name), 9);
@@ -138,11 +144,11 @@ TEST_F(SlotVariables, GameFolderTextInsideANameIsKept) {
 TEST_F(SlotVariables, FlushWaitsWhileALoadHoldsTheBuffer) {
     WriteSaveSlotVariable(3, kVariable5, 1, kNumberedSavePrefix);
     g_SaveBuffer.BeginRead(std::vector<uint8_t>(64, 1), 64);
-    FlushPendingSaveWrites();
+    FlushToDisk();
     EXPECT_FALSE(fs::exists(At("Save/SaveData03.sav")));
     EXPECT_EQ(g_SaveBuffer.data, std::vector<uint8_t>(64, 1));
     g_SaveBuffer.Release();
-    FlushPendingSaveWrites();
+    FlushToDisk();
     EXPECT_TRUE(fs::exists(At("Save/SaveData03.sav")));
 }
 
@@ -152,7 +158,7 @@ TEST_F(SlotVariables, WriteIntoABrokenSaveStartsFromNothing) {
     WriteFileBytes(At("Save/SaveData06.sav"), std::vector<uint8_t>(40, 0));
     WriteSaveSlotVariable(6, kVariable5, 66, kNumberedSavePrefix);
     EXPECT_TRUE(fs::exists(At("Save/SaveData06.sav.broken")));
-    FlushPendingSaveWrites();
+    FlushToDisk();
     g_SaveManager = SaveManager();
     EXPECT_EQ(Read(6), 66);
     SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("Save/SaveData06.sav")));

@@ -1,0 +1,88 @@
+// Commands that hold the game thread long: a text whose codes would insert far more than the
+// string bound stops building pieces at the bound, and a command that runs on and on still
+// lets the window's close (SIGTERM, as SDL takes it) end the game in order.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "i18n/message_dictionary.h"
+#include "interpreter/command_codes.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const wchar_t* const kStringTooLong = L"文字列が上限の %d バイトを超えるため、操作を行いませんでした";
+
+std::string Lead(const std::string& message) { return message.substr(0, message.find("%d")); }
+
+// String variable n = "a" doubled `times` times: 2^times bytes.
+std::vector<EventCommand> DoubledText(int n, int times) {
+    return {SetStringVariable(n, "a"), MakeCommand({kCodeCountedLoop, times}),
+            MakeCommand({kCodeStringOperation, StringVariable(n), 0x100 | 1, StringVariable(n)}, {}, 1),
+            MakeCommand({kCodeLoopEnd})};
+}
+
+std::string Repeated(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// 4,000 insertions of a 32 MiB text: the first two fill the bound, the rest are left out
+// unbuilt. Built one by one, they held the player for many minutes.
+TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
+    TempFolder folder;
+    std::vector<EventCommand> commands = DoubledText(5, 25);
+    commands.push_back(SetStringVariable(6, Repeated("\\s[5]", 4000)));
+    commands.push_back(WriteStringToFile(6, "expanded.txt"));
+    ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "done")));
+    PlayerOptions options;
+    options.timeoutSeconds = 120;
+    RunToTheEnd(folder.path(), options, 0);
+    EXPECT_EQ(ReadResult(folder.path()), "done");
+    std::error_code error;
+    EXPECT_EQ(fs::file_size(folder.path() / "expanded.txt", error), uintmax_t{64} << 20);
+    const std::string errors = ReadFileText(folder.path() / "Game_ErrorLog.txt");
+    EXPECT_EQ(CountOccurrences(errors, Lead(EnglishMessage(kStringTooLong))), 1) << errors.substr(0, 2000);
+}
+
+// The game writes "busy.txt" and starts a command that would run for hours; the window is
+// closed then. The player ends in order (status 0, not killed by the signal) within the run's
+// time, where it used to wait for the command's end.
+TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
+    const struct {
+        const char* name;
+        std::vector<EventCommand> command;
+    } cases[] = {
+        // Each of a million replacements moves the rest of the text.
+        {"replace in a long text", {MakeCommand({kCodeStringOperation, StringVariable(1), 0x900, 0}, {"a", "bb"})}},
+        // Each removal searches the text from its start again.
+        {"remove from a long text", {MakeCommand({kCodeStringOperation, StringVariable(1), 0x800, 0}, {"a"})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::vector<EventCommand> commands = DoubledText(1, 20);
+        commands.push_back(SetStringVariable(2, "busy"));
+        commands.push_back(WriteStringToFile(2, "busy.txt"));
+        Append(commands, c.command);
+        ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
+        PlayerOptions options;
+        options.timeoutSeconds = 60;
+        const fs::path busy = folder.path() / "busy.txt";
+        options.closeWhen = [&busy](const std::string&) { return fs::exists(busy); };
+        const PlayerRun run = RunPlayer(folder.path(), options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+        EXPECT_EQ(ReadResult(folder.path()), "");
+        // Ended in order: "Game.ini" says the last run did not fail.
+        EXPECT_NE(ReadFileText(folder.path() / "Game.ini").find("Start=0"), std::string::npos);
+    }
+}
+
+}  // namespace
