@@ -46,8 +46,6 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s", L"The following game data folder was not found; start-up is aborted.\r\n\r\n %s"},
     {L"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s", L"The following game data is of a version too old to be read,\r\nor was not recognized as game data. Start-up is aborted.\r\n\r\n %s"},
     {L"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s", L"Failed to read the following game data. Start-up is aborted.\r\n\r\n %s"},
-    {L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s",
-     L"The following game data is a link that leads outside the game folder, so it is not followed. Start-up is aborted.\r\nTo play data kept elsewhere, name its folder with -f.\r\n\r\n %s\r\n -> %s"},
     {L"以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s", L"The following encrypted data is of an unknown version\r\nthat the current Game.exe cannot run.\r\nStart-up is aborted.\r\n\r\n %s"},
     {L"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s", L"The following encrypted data could not be read\r\nbecause its format is too old.\r\nStart-up is aborted.\r\n\r\n %s"},
     {L"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s", L"The following two encrypted data files are of different kinds.\r\nData cannot be read unless the encryption versions match.\r\nStart-up is aborted.\r\n\r\n %s\r\n\r\n %s"},
@@ -732,4 +730,6 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"メモリが足りないため、コマンドを実行できませんでした", L"Out of memory: the command could not be run."},
     {L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。",
      L"No sound font (.sf2) for MIDI playback was found.\r\nInstall the package timgm6mb-soundfont or fluid-soundfont-gm, or put a .sf2 file in the game's folder.\r\nStarting without MIDI playback."},
+    {L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s",
+     L"The following game data is a link that leads outside the game folder, so it is not followed. Start-up is aborted.\r\nTo play data kept elsewhere, name its folder with -f.\r\n\r\n %s\r\n -> %s"},
 };

@@ -14,12 +14,15 @@ class MapFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedDataPath = DataPath;
-        DataPath = folder.path().string() + "/";
+        savedGameFolder = ExeFolder;
+        // The folder is the game's own, so a damaged map may be renamed there.
+        ExeFolder = DataPath = folder.path().string() + "/";
         savedLanguage = UiLanguage;
         UiLanguage = 0;
     }
     void TearDown() override {
         DataPath = savedDataPath;
+        ExeFolder = savedGameFolder;
         UiLanguage = savedLanguage;
     }
     bool Load(const std::vector<uint8_t>& bytes, MapData& map) {
@@ -27,7 +30,7 @@ protected:
         return map.Load("Map.mps");
     }
     TempFolder folder;
-    std::string savedDataPath;
+    std::string savedDataPath, savedGameFolder;
     int savedLanguage = 1;
 };
 

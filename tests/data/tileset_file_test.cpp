@@ -28,12 +28,15 @@ class TilesetFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedDataPath_ = DataPath;
-        DataPath = game_.path().string() + "/Data/";
+        savedGameFolder_ = ExeFolder;
+        ExeFolder = game_.path().string() + "/";
+        DataPath = ExeFolder + "Data/";
         savedLanguage_ = UiLanguage;
         UiLanguage = 0;  // messages are compared in their Japanese wording
     }
     void TearDown() override {
         DataPath = savedDataPath_;
+        ExeFolder = savedGameFolder_;
         UiLanguage = savedLanguage_;
     }
 
@@ -42,7 +45,7 @@ protected:
     void WriteRaw(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteBytesToFile(FilePath(), bytes)); }
 
     TempFolder game_;
-    std::string savedDataPath_;
+    std::string savedDataPath_, savedGameFolder_;
     int savedLanguage_ = 0;
 };
 
