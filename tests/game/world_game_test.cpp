@@ -60,14 +60,7 @@ EventPage Page(int trigger, std::vector<EventCommand> commands, const std::strin
 }
 
 MapEventDef Event(int id, int x, int y, EventPage page) {
-    MapEventDef event;
-    event.eventId = id;
-    event.name = "e" + std::to_string(id);
-    event.x = x;
-    event.y = y;
-    event.pages = {page};
-    event.pageCount = 1;
-    return event;
+    return EventWithPage(id, x, y, page);
 }
 
 MapData OpenMap() {

@@ -18,13 +18,7 @@ int32_t EventInfo(int e, int field) { return 9100000 + 10 * e + field; }
 MapEventDef EventAt(int id, int32_t x, int32_t y, uint8_t placement) {
     EventPage page;
     page.route.settings = {0, 2, 4, 0, placement, 0};
-    MapEventDef event;
-    event.eventId = id;
-    event.name = "e" + std::to_string(id);
-    event.x = x;
-    event.y = y;
-    event.pages = {page};
-    return event;
+    return EventWithPage(id, x, y, page);
 }
 
 TEST(FarPositionsGame, MapEventsFarOffTheMapArePutOnItsEdge) {

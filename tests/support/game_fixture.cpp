@@ -212,3 +212,14 @@ bool LoadDemoMap(const std::filesystem::path& demo, const std::string& file, Map
     DataPath = savedData;
     return loaded;
 }
+
+MapEventDef EventWithPage(int id, int32_t x, int32_t y, const EventPage& page) {
+    MapEventDef event;
+    event.eventId = id;
+    event.name = "e" + std::to_string(id);
+    event.x = x;
+    event.y = y;
+    event.pages = {page};
+    event.pageCount = 1;
+    return event;
+}

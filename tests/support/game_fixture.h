@@ -11,6 +11,9 @@
 #include "tests/support/run_player.h"
 #include "tools/gamedata/game_writer.h"
 
+// Map event `id` ("e<id>") at x, y with one page.
+MapEventDef EventWithPage(int id, int32_t x, int32_t y, const EventPage& page);
+
 // Normal variable n and string variable n, as command arguments name them.
 inline int32_t NumberVariable(int n) { return 2000000 + n; }
 inline int32_t StringVariable(int n) { return 3000000 + n; }

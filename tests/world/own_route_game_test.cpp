@@ -26,14 +26,7 @@ MapEventDef RouteEvent(int id, int x, int y, std::vector<MoveCommand> moves) {
     page.graphicFile = "npc.png";
     page.route.settings = {1, 2, 4, 0, 3, 0};  // custom route, not repeated
     page.route.moves = std::move(moves);
-    MapEventDef event;
-    event.eventId = id;
-    event.name = "e" + std::to_string(id);
-    event.x = x;
-    event.y = y;
-    event.pages = {page};
-    event.pageCount = 1;
-    return event;
+    return EventWithPage(id, x, y, page);
 }
 
 TEST(OwnRouteGame, AnOwnRouteJumpsAndSetsItsHeightByItsOwnPosition) {
