@@ -9,7 +9,8 @@ std::vector<fs::path> ProgramSourceFolders() {
     for (const auto& entry : fs::directory_iterator(ZANT_SOURCE_DIR)) {
         const std::string name = entry.path().filename().string();
         if (!entry.is_directory() || name.empty() || name[0] == '.' || name == "tests") continue;
-        if (fs::exists(entry.path() / "CMakeCache.txt")) continue;
+        // A build folder, also one still being configured beside the tests (its cache comes last).
+        if (fs::exists(entry.path() / "CMakeCache.txt") || fs::exists(entry.path() / "CMakeFiles")) continue;
         folders.push_back(entry.path());
     }
     std::sort(folders.begin(), folders.end());
