@@ -96,10 +96,10 @@ void DecodeLoop() {
             const bool more = data.use_count() > 1 && data->DecodeMore(kDecodeChunkFrames);
             guard.lock();
             try {
-                if (more) g_decode.pending.push_back(std::move(data));
-                if (data && data->outOfMemory()) {
+                if (data->outOfMemory()) {
                     g_decode.reports.push_back("No memory was left to decode a sound; it ends where decoding stopped.");
                 }
+                if (more) g_decode.pending.push_back(std::move(data));
             } catch (const std::bad_alloc&) {
                 // Not even room for the queue: this sound decodes no further, the rest goes on.
             }
