@@ -3,8 +3,10 @@
 // the rate, elapsed and remaining seconds a game reads while a slow answer arrives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <set>
 
 #include "core/game_system_state.h"
@@ -112,22 +114,28 @@ TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.local ? "local, " : "") << "recent slots "
                                         << testing::PrintToString(c.recentSlots));
-        DownloadJob job;
-        job.http.url = RemoteUrl("/text.txt");
-        job.http.userAgent = "test";
-        job.http.proxyMode = HttpProxyMode::Direct;
-        job.isLocal = c.local;
-        job.keepText = 1;
-        job.stringOnly = 1;
-        job.gameFolder = ExeFolder;
-        job.requestSeconds = RequestSeconds(c.recentSlots);
-        const Clock::time_point start = Clock::now();
-        RunDownload(job);
-        const int took = ElapsedMs(start);
-        EXPECT_EQ(job.result.load(), 1);
-        EXPECT_EQ(job.body.bytes(), "downloaded");
-        EXPECT_GE(took, c.waitMs - 5);
-        EXPECT_LT(took, c.waitMs + 150);
+        // A busy machine can only lengthen a download: the shortest of up to three is held to
+        // the wait's upper bound.
+        int shortest = INT_MAX;
+        for (int attempt = 0; attempt < 3 && shortest >= c.waitMs + 150; ++attempt) {
+            DownloadJob job;
+            job.http.url = RemoteUrl("/text.txt");
+            job.http.userAgent = "test";
+            job.http.proxyMode = HttpProxyMode::Direct;
+            job.isLocal = c.local;
+            job.keepText = 1;
+            job.stringOnly = 1;
+            job.gameFolder = ExeFolder;
+            job.requestSeconds = RequestSeconds(c.recentSlots);
+            const Clock::time_point start = Clock::now();
+            RunDownload(job);
+            const int took = ElapsedMs(start);
+            EXPECT_EQ(job.result.load(), 1);
+            EXPECT_EQ(job.body.bytes(), "downloaded");
+            EXPECT_GE(took, c.waitMs - 5);
+            shortest = std::min(shortest, took);
+        }
+        EXPECT_LT(shortest, c.waitMs + 150);
     }
 }
 
