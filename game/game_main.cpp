@@ -236,6 +236,7 @@ int WinMainEntry(int argc, char** argv) {
         std::exit(1);
     }
     IgnoreFileSizeLimitSignal();
+    CatchCloseSignals();
     InstallServicePorts();
     const char* folder = arguments.gameFolder.empty() ? nullptr : arguments.gameFolder.c_str();
     if (GameMain(folder, arguments.commandLine) != 0) {

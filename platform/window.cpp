@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +34,16 @@ struct WindowState {
 };
 
 WindowState g_windowState;
+
+// Set by SIGTERM or SIGINT at any time of the process's life; read as a close of the window.
+volatile std::sig_atomic_t g_closeSignalled = 0;
+
+extern "C" void OnCloseSignal(int) { g_closeSignalled = 1; }
+
+bool Closing() {
+    if (g_closeSignalled) g_windowState.closing = true;
+    return g_windowState.closing;
+}
 
 // The display the window opens on: the configured one, or the one under the mouse.
 int ChooseDisplay(int wanted) {
@@ -249,27 +262,41 @@ void ShutdownPlatform() {
 
 bool IsPlatformStarted() { return g_windowState.started; }
 
+void CatchCloseSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnCloseSignal;
+    sigemptyset(&action.sa_mask);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (int signal : {SIGTERM, SIGINT}) {
+        sigaction(signal, &action, nullptr);
+        sigaddset(&unblock, signal);
+    }
+    // A launcher may hand its blocked signals down; the player must still hear the close.
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
 int ProcessMessages() {
-    if (!g_windowState.started) return g_windowState.closing ? 1 : 0;
+    if (!g_windowState.started) return Closing() ? 1 : 0;
     PumpEvents();
     // An inactive window that must not keep running waits here for its focus.
-    while (!g_windowState.active && !g_windowState.settings.keepRunningInactive && !g_windowState.closing) {
+    while (!g_windowState.active && !g_windowState.settings.keepRunningInactive && !Closing()) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 100)) {
             if (!HandleWindowEvent(event)) HandleInputEvent(event);
             PumpEvents();
         }
     }
-    return g_windowState.closing ? 1 : 0;
+    return Closing() ? 1 : 0;
 }
 
 int ProcessMessagesIfDue(int intervalMs) {
-    if (!g_windowState.started || SDL_ThreadID() != g_eventThread) return g_windowState.closing ? 1 : 0;
+    if (!g_windowState.started || SDL_ThreadID() != g_eventThread) return Closing() ? 1 : 0;
     if (SDL_GetTicks64() - g_lastPumpMs >= static_cast<Uint64>(intervalMs)) PumpEvents();
-    return g_windowState.closing ? 1 : 0;
+    return Closing() ? 1 : 0;
 }
 
-bool IsWindowClosing() { return g_windowState.closing; }
+bool IsWindowClosing() { return Closing(); }
 
 void SetWindowTitle(const std::string& utf8Title) {
     g_windowState.title = utf8Title;

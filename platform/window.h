@@ -29,6 +29,9 @@ bool IsHeadless();
 // The desktop's colour depth as the game weighs it: 16 for a 16-bit desktop, else 32.
 int GetDesktopColorDepth();
 
+// From now to the process's end SIGTERM and SIGINT close the game as the window's close button
+// does (the next message step reports it), before the window opens and after it is gone too.
+void CatchCloseSignals();
 // Handles pending window events. 0: go on; non-zero: the window was closed or the program must end.
 int ProcessMessages();
 // For long work between frames: handles the pending window events (no wait for focus) when

@@ -19,6 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/support/closed_window.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
@@ -48,6 +49,7 @@ protected:
     void TearDown() override {
         ResetGameObjects();
         ShutdownPlatform();
+        ForgetClosedWindow();
         ShutdownGraphics();
         ExeFolder = savedFolder_;
         UiLanguage = savedLanguage_;

@@ -23,6 +23,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "screen/picture_list.h"
+#include "tests/support/closed_window.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ protected:
         ResetInputState();
         ShutdownGraphics();
         ShutdownPlatform();
+        ForgetClosedWindow();
     }
     // The same game frame behind every screen.
     static void DrawGameFrame() {

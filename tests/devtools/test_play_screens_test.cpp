@@ -21,6 +21,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "screen/picture_list.h"
+#include "tests/support/closed_window.h"
 #include "tests/support/reference_image.h"
 
 namespace {
@@ -98,6 +99,7 @@ protected:
         ResetInputState();
         ShutdownGraphics();
         ShutdownPlatform();
+        ForgetClosedWindow();
     }
     int savedLanguage_ = 1;
 };

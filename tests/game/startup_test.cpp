@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +135,24 @@ TEST_F(StartedGame, ClosingTheWindowWritesGameIniAndExitsCleanly) {
     EXPECT_EQ(ini.rfind("[DEFAULT]\r\nStart=0\r\n", 0), 0u) << ini;
     EXPECT_NE(ini.find("FrameSkip=0\r\n"), std::string::npos) << ini;
     EXPECT_FALSE(std::filesystem::exists(game.path() / "Game_ErrorLog.txt")) << "the error log is removed at each start";
+}
+
+// A SIGTERM (a logout, a launcher's stop) closes the game in order whenever it comes; here it
+// is pending from the first instruction, long before any window exists.
+TEST_F(StartedGame, ATerminateSignalBeforeTheWindowClosesInOrder) {
+    PlayerOptions options;
+    options.timeoutSeconds = 20;
+    options.prepareChild = [] {
+        sigset_t terminate;
+        sigemptyset(&terminate);
+        sigaddset(&terminate, SIGTERM);
+        sigprocmask(SIG_BLOCK, &terminate, nullptr);
+        raise(SIGTERM);
+    };
+    PlayerRun run = RunPlayer(game.path(), options);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_TRUE(FileHolds(game.path() / "Game.ini", "Start=0\r\n"));
 }
 
 TEST_F(StartedGame, CrashMarkerBringsAdviceAndIsCleared) {

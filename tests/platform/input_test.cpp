@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "tests/support/closed_window.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ protected:
         PlatformScreenSettings().height = 480;
         ASSERT_EQ(StartPlatform(), 0);
     }
-    void TearDown() override { ShutdownPlatform(); }
+    void TearDown() override {
+        ShutdownPlatform();
+        ForgetClosedWindow();
+    }
 
     static std::vector<int> HeldKeys() {
         uint8_t keys[kKeyIndexCount];

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "tests/support/closed_window.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ protected:
         SetWindowTitle("Start title");
         ASSERT_EQ(StartPlatform(), 0);
     }
-    void TearDown() override { ShutdownPlatform(); }
+    void TearDown() override {
+        ShutdownPlatform();
+        ForgetClosedWindow();
+    }
 };
 
 TEST_F(HeadlessWindow, StartsPresentsAndShutsDown) {
