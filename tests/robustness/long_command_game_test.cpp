@@ -1,6 +1,6 @@
 // Commands that hold the game thread long: a text whose codes would insert far more than the
 // string bound stops building pieces at the bound, and a command that runs on and on still
-// lets the window's close (SIGTERM, as SDL takes it) end the game in order.
+// lets the window's close (or SIGTERM) end the game in order.
 #include <gtest/gtest.h>
 
 #include <filesystem>
