@@ -146,8 +146,9 @@ uint8_t CmdStringOperation(EventInterpreter& context) {
     const int32_t destination = (flags & 0x10) ? context.ReadValue(CommandArg(command, 1)) : CommandArg(command, 1);
     const int32_t sourceArg = CommandArg(command, 3);
     const int encoding = command.args.size() >= 5 ? command.args[4] : 0;
-    auto expand = [&context](const std::string& text) {
-        return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
+    // Texts of tens of megabytes pass here: each is moved on, never copied.
+    auto expand = [&context](std::string text) {
+        return ExpandTextCodes(std::move(text), context.eventId, context.commonId, context.mapId);
     };
 
     std::string current = NeedsCurrentText(operation) ? context.ReadString(destination) : std::string();
@@ -250,18 +251,18 @@ uint8_t CmdStringOperation(EventInterpreter& context) {
         }
     }
 
-    const std::string expanded = expand(result);
+    const std::string expanded = expand(std::move(result));
     // Checked before the two are joined: a text appended to itself again and again would
     // otherwise double until memory runs out.
     if (current.size() + expanded.size() > kMaxStringBytes) {
         ReportStringTooLong(current.size() + expanded.size());
         return 1;
     }
-    const std::string value = current + expanded;
+    std::string value = current + expanded;
     if (IsNumericVariableId(destination)) {
         context.SetVariable(destination, ReadLeadingNumber(value));
     } else {
-        context.SetString(destination, value);
+        context.SetString(destination, std::move(value));
     }
     return 1;
 }

@@ -1,5 +1,7 @@
 #include "interpreter/event_interpreter.h"
 
+#include <utility>
+
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -220,9 +222,9 @@ void EventInterpreter::SetVariable(int32_t id, int32_t value) {
     g_Variables.SetNumber(id, value);
 }
 
-void EventInterpreter::SetString(int32_t id, const std::string& text) {
+void EventInterpreter::SetString(int32_t id, std::string text) {
     id = RemapRelative(id, eventId, commonId, false);
     LogValWatchStringWrite(id, text);
     SetMapOverride(*this);
-    g_Variables.SetString(id, nullptr, text);
+    g_Variables.SetString(id, nullptr, std::move(text));
 }

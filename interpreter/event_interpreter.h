@@ -78,7 +78,7 @@ public:
     int32_t ReadValue(int32_t id);
     std::string ReadString(int32_t id);
     void SetVariable(int32_t id, int32_t value);
-    void SetString(int32_t id, const std::string& text);
+    void SetString(int32_t id, std::string text);
 
     // Run loop and dispatcher.
     void Run();
