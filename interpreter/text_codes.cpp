@@ -5,7 +5,9 @@
 #include "interpreter/text_codes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -208,10 +210,16 @@ class ProcessedTail {
 public:
     size_t size() const { return reversed_.size(); }
     char at(size_t i) const { return reversed_[reversed_.size() - 1 - i]; }
+    // Texts of tens of megabytes pass here: copied in one sweep, their brackets found by memrchr.
     void Prepend(const char* bytes, size_t count) {
-        for (size_t k = count; k-- > 0;) {
-            if (bytes[k] == ']') brackets_.push_back(reversed_.size());
-            reversed_.push_back(bytes[k]);
+        const size_t base = reversed_.size();
+        reversed_.resize(base + count);
+        std::reverse_copy(bytes, bytes + count, reversed_.begin() + static_cast<std::ptrdiff_t>(base));
+        for (size_t end = count; end > 0;) {
+            const void* found = memrchr(bytes, ']', end);
+            if (!found) break;
+            end = static_cast<size_t>(static_cast<const char*>(found) - bytes);
+            brackets_.push_back(base + count - 1 - end);
         }
     }
     void Prepend(const std::string& text) { Prepend(text.data(), text.size()); }
