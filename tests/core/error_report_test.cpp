@@ -19,7 +19,7 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "tests/support/closed_window.h"
+#include "tests/support/test_window.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 

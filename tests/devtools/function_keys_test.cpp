@@ -19,6 +19,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ constexpr int kF5 = 63, kF8 = 66, kF12 = 88, kEscape = 1, kPrintScreen = 183;
 class FunctionKeys : public testing::Test {
 protected:
     void SetUp() override {
-        PlatformScreenSettings() = ScreenModeSettings{};
-        ASSERT_EQ(StartPlatform(), 0);
-        ASSERT_EQ(StartGraphics(640, 480), 0);
+        ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
         g_Runtime = Game_Runtime();
         g_Runtime.scene = 1;
@@ -47,8 +46,7 @@ protected:
         ApplyFrameSkip(0);
         ResetHistory = 0;
         g_Runtime = Game_Runtime();
-        ShutdownGraphics();
-        ShutdownPlatform();
+        EndTestWindow();
     }
     // One frame in which `key` goes down: the key is read as the game reads it, then handled.
     void Press(int key) {

@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "screen/picture_list.h"
+#include "tests/support/test_window.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -49,11 +50,7 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
     XvfbServer server(640, 480);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = server.RunWindowed([] {
-        PlatformScreenSettings() = ScreenModeSettings{};
-        PlatformScreenSettings().width = 320;
-        PlatformScreenSettings().height = 240;
-        ASSERT_EQ(StartPlatform(), 0);
-        ASSERT_EQ(StartGraphics(320, 240), 0);
+        ASSERT_NO_FATAL_FAILURE(StartTestWindow(320, 240));
         ASSERT_FALSE(IsHeadless()) << "SDL did not open an X window";
         ScreenWidth = 320;
         ScreenHeight = 240;
@@ -88,8 +85,7 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
         EXPECT_EQ(GetClipboardText(), "before");
 
         g_PictureList = Game_PictureList();
-        ShutdownGraphics();
-        ShutdownPlatform();
+        EndTestWindow();
     });
     EXPECT_TRUE(run.passed) << run.report;
 }

@@ -23,7 +23,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "screen/picture_list.h"
-#include "tests/support/closed_window.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -42,9 +42,7 @@ void CountScreenReload() { ++g_screenReloads; }
 class TestPlayKeys : public testing::Test {
 protected:
     void SetUp() override {
-        PlatformScreenSettings() = ScreenModeSettings{};
-        ASSERT_EQ(StartPlatform(), 0);
-        ASSERT_EQ(StartGraphics(640, 480), 0);
+        ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
         g_Runtime = Game_Runtime();
         g_Runtime.scene = 1;
@@ -70,9 +68,7 @@ protected:
         g_PictureList = Game_PictureList();
         g_Runtime = Game_Runtime();
         ResetInputState();
-        ShutdownGraphics();
-        ShutdownPlatform();
-        ForgetClosedWindow();
+        EndTestWindow();
     }
     // The same game frame behind every screen.
     static void DrawGameFrame() {

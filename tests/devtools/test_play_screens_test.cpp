@@ -21,7 +21,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "screen/picture_list.h"
-#include "tests/support/closed_window.h"
+#include "tests/support/test_window.h"
 #include "tests/support/reference_image.h"
 
 namespace {
@@ -65,9 +65,7 @@ void NameType(int type, const std::vector<std::string>& names) {
 class TestPlayScreens : public testing::Test {
 protected:
     void SetUp() override {
-        PlatformScreenSettings() = ScreenModeSettings{};
-        ASSERT_EQ(StartPlatform(), 0);
-        ASSERT_EQ(StartGraphics(640, 480), 0);
+        ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         IsTestPlay = 1;
         g_Runtime = Game_Runtime();
         g_Runtime.scene = 1;
@@ -97,9 +95,7 @@ protected:
         g_Variables = Game_Variables();
         g_PictureList = Game_PictureList();
         ResetInputState();
-        ShutdownGraphics();
-        ShutdownPlatform();
-        ForgetClosedWindow();
+        EndTestWindow();
     }
     int savedLanguage_ = 1;
 };

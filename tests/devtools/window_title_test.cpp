@@ -22,6 +22,7 @@
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/test_window.h"
 #include "world/current_map.h"
 
 namespace {
@@ -33,9 +34,7 @@ int FakeClock() { return g_fakeNow; }
 class WindowTitle : public testing::Test {
 protected:
     void SetUp() override {
-        PlatformScreenSettings() = ScreenModeSettings{};
-        ASSERT_EQ(StartPlatform(), 0);
-        ASSERT_EQ(StartGraphics(640, 480), 0);
+        ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
         g_GameInfo.Texts[0] = "Quest";
         g_Runtime = Game_Runtime();
@@ -58,8 +57,7 @@ protected:
         ReplayPlaying = 0;
         WindowTitleClock = GetMilliseconds;
         g_WindowTitle = WindowTitleState();
-        ShutdownGraphics();
-        ShutdownPlatform();
+        EndTestWindow();
     }
     // One drawn frame `ms` after the last.
     void Frame(int ms = 16) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "tests/support/closed_window.h"
+#include "tests/support/test_window.h"
 
 namespace {
 

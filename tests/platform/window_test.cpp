@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
-#include "tests/support/closed_window.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
