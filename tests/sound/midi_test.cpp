@@ -128,7 +128,10 @@ TEST_F(MidiRender, ANewSongStartsCleanOfTheSongBefore) {
     const std::vector<uint8_t> tune = NoteSong(240);  // the note at frame 15
     MidiTrack chords;
     chords.events = {MidiTempo(0, 500000), MidiProgram(0, 0, 48), MidiController(0, 0, 91, 127),
-                     MidiController(0, 0, 93, 127)};  // full reverb and chorus: long tails
+                     MidiController(0, 0, 93, 127),  // full reverb and chorus: long tails
+                     // and the channel the tune plays on retuned: bend range 12, coarse tune +6, bent fully up
+                     MidiController(0, 0, 101, 0), MidiController(0, 0, 100, 0), MidiController(0, 0, 6, 12),
+                     MidiController(0, 0, 100, 2), MidiController(0, 0, 6, 70), MidiEvent{0, {0xE0, 0x7F, 0x7F}}};
     for (int key = 40; key < 80; key += 3) chords.events.push_back(MidiNoteOn(0, 0, key, 120));
     const std::vector<uint8_t> loud = MidiFileBytes(480, {chords});
     ASSERT_TRUE(AddMidiSong(5, tune.data(), tune.size()));
