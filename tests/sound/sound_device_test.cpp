@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/sound.h"
 #include "tests/support/temp_folder.h"
@@ -29,21 +30,27 @@ TEST(SoundDevice, TheCallbackPlaysASoundDecodedAhead) {
     const int sound = CreateSoundFromMemory(ogg.data(), ogg.size(), false);
     ASSERT_GE(sound, 1);
     PlaySound(sound, false, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The device plays in real time, later on a busy machine: wait for a second of the sound.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (GetSoundPositionMs(sound) <= 1000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int position = GetSoundPositionMs(sound);
     CloseSoundOutput();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::string bytes = ReadFileText(folder.file("out.raw"));
-    double sum = 0;
-    size_t count = 0;
-    for (size_t at = 0; at + 8 <= bytes.size(); at += 8, ++count) {
-        float left;
-        std::memcpy(&left, bytes.data() + at, 4);
-        sum += left * left;
-    }
-    ASSERT_GT(count, 48000u);
-    EXPECT_NEAR(std::sqrt(sum / count), 0.5 / std::sqrt(2.0), 0.1);  // the second and a half all sounded
     EXPECT_GT(position, 1000);
+    // The left channel from the sound's first sample on: the silence the device wrote before it
+    // started is not counted.
+    const std::string bytes = ReadFileText(folder.file("out.raw"));
+    std::vector<float> left;
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        float sample;
+        std::memcpy(&sample, bytes.data() + at, 4);
+        if (sample != 0.0f || !left.empty()) left.push_back(sample);
+    }
+    ASSERT_GT(left.size(), 48000u);
+    double sum = 0;
+    for (float sample : left) sum += double{sample} * sample;
+    EXPECT_NEAR(std::sqrt(sum / left.size()), 0.5 / std::sqrt(2.0), 0.1);  // the whole second sounded
 }
 
 }  // namespace
