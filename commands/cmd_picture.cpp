@@ -138,7 +138,8 @@ uint8_t CmdPicture(EventInterpreter& context) {
     LogWatchedPictures(context, first, last, WatchWord(operation, leading.delay));
     // Bits 8-11 of the options reach the shows as their flags word (blend kind, map-fixed, tile
     // flag); bits 12-15 as their anchor.
-    const int showFlags = flagBits + ((options & (1 << 27)) != 0 ? 512 : (options & (1 << 25)) != 0 ? 256 : 0);
+    const int showFlags =
+        flagBits + ((options & (1 << 27)) != 0 ? kPictureTileBit : (options & (1 << 25)) != 0 ? kPictureMapFixedBit : 0);
 
     if (operation == 0 && form != 2 && form <= 4) {
         // Forms 3 and 4 make sized pictures.
@@ -148,7 +149,7 @@ uint8_t CmdPicture(EventInterpreter& context) {
         args.columns = value(4);
         args.rows = value(5);
         FillPictureTarget(context, command, leading, args);
-        args.kind = form >= 3 ? 4 : 0;
+        args.kind = form >= 3 ? kSizedPictureKind : kImagePictureKind;
         if (form == 0 || form == 3) {
             args.source = command.texts.empty() ? std::string() : command.texts[0];
         } else {

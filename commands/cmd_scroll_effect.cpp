@@ -5,6 +5,7 @@
 
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "core/tween.h"
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
@@ -35,10 +36,6 @@ int FlashColor(EventInterpreter& context, const EventCommand& command) {
         word = word * 256 + percent;
     }
     return word;
-}
-
-int Tween(int target, int start, int remaining, int total) {
-    return static_cast<int>(target - static_cast<int64_t>(target - start) * remaining / std::max(total, 1));
 }
 
 // The character's map event, or null for the player and the followers.
@@ -73,8 +70,7 @@ void CharacterEffect(EventInterpreter& context, const EventCommand& command, int
             c->blinkMode = kind == 2 ? 0 : 1;
             break;
         case 4:
-            c->opacityStart =
-                Tween(c->opacityTarget, c->opacityStart, c->opacityRemaining, c->opacityFrames);
+            c->opacityStart = TweenNow(c->opacityTarget, c->opacityStart, c->opacityRemaining, c->opacityFrames);
             c->opacityTarget = value(5);
             c->opacityRemaining = c->opacityFrames = t;
             break;
@@ -110,13 +106,13 @@ void CharacterZoom(EventInterpreter& context, const EventCommand& command) {
     const int x = value(5);
     const int y = value(6);
     CurrentMap& m = g_CurrentMap;
-    m.zoomStart = Tween(m.zoomTarget, m.zoomStart, m.zoomRemaining, m.zoomFrames);
+    m.zoomStart = TweenNow(m.zoomTarget, m.zoomStart, m.zoomRemaining, m.zoomFrames);
     if (m.zoomStart == 100) {
         m.zoomCenterXStart = x;
         m.zoomCenterYStart = y;
     } else {
-        m.zoomCenterXStart = Tween(m.zoomCenterXTarget, m.zoomCenterXStart, m.zoomRemaining, m.zoomFrames);
-        m.zoomCenterYStart = Tween(m.zoomCenterYTarget, m.zoomCenterYStart, m.zoomRemaining, m.zoomFrames);
+        m.zoomCenterXStart = TweenNow(m.zoomCenterXTarget, m.zoomCenterXStart, m.zoomRemaining, m.zoomFrames);
+        m.zoomCenterYStart = TweenNow(m.zoomCenterYTarget, m.zoomCenterYStart, m.zoomRemaining, m.zoomFrames);
     }
     m.zoomCenterXTarget = x;
     m.zoomCenterYTarget = y;

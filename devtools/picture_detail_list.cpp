@@ -8,6 +8,7 @@
 #include "core/internal_codes.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "core/tween.h"
 #include "devtools/info_overlay.h"
 #include "devtools/test_play_screen.h"
 #include "devtools/window_title.h"
@@ -24,8 +25,8 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xDCDCDC, kTitleColor = 0xFFFF6F;
 
-int TweenInt(int end, int begin, int r, int t) { return end + (begin - end) * r / t; }
-double TweenDouble(double end, double begin, int r, int t) { return end + (begin - end) * r / t; }
+// A value shown as a whole number: pictures may stand far outside the int range.
+int Whole(double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); }
 
 std::string AnchorText(int kind) {
     static const wchar_t* kNames[] = {L"左上", L"中心", L"左下", L"右上", L"右下", L"中央上", L"中央下"};
@@ -147,8 +148,8 @@ private:
         if (p.fourCorner == 0) {
             DrawSketch(p, y);
             const int viewX = p.mapFixed ? g_CurrentMap.viewX / 4 : 0, viewY = p.mapFixed ? g_CurrentMap.viewY / 4 : 0;
-            const int x = static_cast<int>(TweenDouble(p.xTarget, p.xStart, r, t) - viewX + p.effects.offsetXTarget);
-            const int py = static_cast<int>(TweenDouble(p.yTarget, p.yStart, r, t) - viewY + p.effects.offsetYTarget);
+            const int x = Whole(TweenExactNow(p.xTarget, p.xStart, r, t) - viewX + p.effects.offset.target[0]);
+            const int py = Whole(TweenExactNow(p.yTarget, p.yStart, r, t) - viewY + p.effects.offset.target[1]);
             std::string label, source;
             if (p.stringPicture == 1) {
                 label = TranslateMessageUtf8(L"文字列:");
@@ -160,8 +161,8 @@ private:
                 source = p.fileName;
             }
             // A sized picture's own width and height are its columns and rows, its cells those of the frame image.
-            const int w = p.sizedPicture ? static_cast<int>(p.columns * p.zoomXTarget / 100.0) : p.cellWidth;
-            const int h = p.sizedPicture ? static_cast<int>(p.rows * p.zoomYTarget / 100.0) : p.cellHeight;
+            const int w = p.sizedPicture ? Whole(p.columns * p.zoomXTarget / 100.0) : p.cellWidth;
+            const int h = p.sizedPicture ? Whole(p.rows * p.zoomYTarget / 100.0) : p.cellHeight;
             DrawString(0, y,
                        FormatString(TranslateMessageUtf8(L"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"), p.number, x, py,
                                     AnchorText(p.anchor).c_str(), w, h, label.c_str(), source.c_str()),
@@ -169,8 +170,8 @@ private:
         } else {
             int c[8];
             for (int k = 0; k < 4; ++k) {
-                c[2 * k] = static_cast<int>(TweenDouble(p.cornerXTarget[k], p.cornerXStart[k], r, t));
-                c[2 * k + 1] = static_cast<int>(TweenDouble(p.cornerYTarget[k], p.cornerYStart[k], r, t));
+                c[2 * k] = Whole(TweenExactNow(p.cornerXTarget[k], p.cornerXStart[k], r, t));
+                c[2 * k + 1] = Whole(TweenExactNow(p.cornerYTarget[k], p.cornerYStart[k], r, t));
             }
             DrawString(0, y,
                        FormatString(TranslateMessageUtf8(L"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"), p.number,
@@ -182,9 +183,9 @@ private:
         const int delay = p.delayedOperations.size() >= 2 && !p.delayedOperations[0].empty() ? p.delayedOperations[0][0] : 0;
         DrawString(0, y + lineHeight_,
                    FormatString(TranslateMessageUtf8(L"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)"),
-                                TweenInt(p.opacityTarget, p.opacityStart, r, t), TweenInt(p.angleTarget, p.angleStart, r, t),
-                                static_cast<int>(TweenDouble(p.zoomXTarget, p.zoomXStart, r, t)),
-                                static_cast<int>(TweenDouble(p.zoomYTarget, p.zoomYStart, r, t)), r, delay),
+                                TweenNow(p.opacityTarget, p.opacityStart, r, t), TweenNow(p.angleTarget, p.angleStart, r, t),
+                                Whole(TweenExactNow(p.zoomXTarget, p.zoomXStart, r, t)),
+                                Whole(TweenExactNow(p.zoomYTarget, p.zoomYStart, r, t)), r, delay),
                    kGrey, -1);
         const std::string shownBy = ByText(p.shownByMap, p.shownByEvent, p.shownByCommon, p.shownByLine, false);
         const std::string movedBy = ByText(p.movedByMap, p.movedByEvent, p.movedByCommon, p.movedByLine, true);
@@ -200,8 +201,8 @@ private:
         const double d = divisor_;
         const double x0 = std::min(p.shownBox[0], p.shownBox[1]) / d, x1 = std::max(p.shownBox[0], p.shownBox[1]) / d;
         const double y0 = std::min(p.shownBox[2], p.shownBox[3]) / d, y1 = std::max(p.shownBox[2], p.shownBox[3]) / d;
-        const int l = static_cast<int>(bx + x0), tp = static_cast<int>(y + y0);
-        const int rt = static_cast<int>(bx + 1 + x1), b = static_cast<int>(y + 1 + y1);
+        const int l = Whole(bx + x0), tp = Whole(y + y0);
+        const int rt = Whole(bx + 1 + x1), b = Whole(y + 1 + y1);
         SetDrawBlendMode(BlendMode::Alpha, 120);
         DrawBox(l, tp, rt, b, 0xCD6969, true);
         SetDrawBlendMode(BlendMode::None, 255);

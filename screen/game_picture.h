@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tween.h"
 #include "screen/text_object.h"
 
 // A value that tells the picture services to keep that property as it is.
@@ -34,13 +35,27 @@ struct PictureTargetArgs {
     bool relative = false;
 };
 
+// The flags word of a show: the blend kind in the low bits, then where the picture is placed.
+constexpr int kPictureBlendBits = 15;
+constexpr int kPictureMapFixedBit = 256;  // in map coordinates, moving with the map's scroll
+constexpr int kPictureTileBit = 512;
+// What a show makes; the numbers are also the codes of the queued shows.
+constexpr int kImagePictureKind = 0;
+constexpr int kSizedPictureKind = 4;       // a shape or a framed window of a given width and height
+constexpr int kFourCornerPictureKind = 5;
+
 // The arguments of the show forms.
 struct PictureShowArgs : PictureTargetArgs {
     int columns = 1, rows = 1;  // cells across and down; width and height of a sized picture
-    int flags = 0;  // bits 0-3 blend kind (15 keeps), +256 map-fixed, +512 tile flag
+    int flags = 0;  // a blend kind (15 keeps) with the placement bits above
     int anchor = 0;
-    int kind = 0;  // 4 a sized picture, 5 the four-corner form
+    int kind = kImagePictureKind;
     std::string source;
+
+    int BlendKind() const { return flags & kPictureBlendBits; }
+    bool MapFixed() const { return (flags & kPictureMapFixedBit) != 0; }
+    bool TileFlag() const { return (flags & kPictureTileBit) != 0; }
+    bool Sized() const { return kind == kSizedPictureKind; }
 };
 
 // The arguments of the moves: by default every property keeps its value.
@@ -52,23 +67,38 @@ struct PictureMoveArgs : PictureTargetArgs {
     }
 };
 
-// The running effects of a picture, in the order of its record.
+// The running effects of a picture, in the order of its record. The changes of two values are
+// of x then y.
 struct PictureEffects {
     int flashColor = 0, flashTotal = 0, flashRemaining = 0;
     int pulseColor = 0, pulsePeriod = 0, pulseCounter = 0;
-    int tintTarget = kNeutralPictureColor, tintStart = kNeutralPictureColor, tintTotal = 0, tintRemaining = 0;
-    int offsetXTarget = 0, offsetXStart = 0, offsetYTarget = 0, offsetYStart = 0, offsetTotal = 0, offsetRemaining = 0;
+    Tween<int> tint{{kNeutralPictureColor}, {kNeutralPictureColor}};  // packed colours, each channel apart
+    Tween<int, 2> offset;
     int swingX = 0, swingY = 0, swingCount = 0, swingHalfPeriod = 0, swingPhase = 0;
-    int pointXTarget = 0, pointXStart = 0, pointYTarget = 0, pointYStart = 0;
-    int pointScaleTarget = 100, pointScaleStart = 100, pointTotal = 0, pointRemaining = 0;
+    Tween<int, 3> point{{0, 0, 100}, {0, 0, 100}};  // zoom about a point: x, y, scale in percent
     int pulse2Color = 0, pulse2Period = 0, pulse2Counter = 0, pulse2Mode = 0;
     int zoomPulseX = 0, zoomPulseY = 0, zoomPulseCounter = 0, zoomPulsePeriod = 0, zoomPulsePause = 0;
     int cellFirst = 0, cellLast = 0, cellCountdown = 0, cellFrames = 0, cellMode = 0, cellOverride = 0;
-    int orbitXTarget = 0, orbitXStart = 0, orbitYTarget = 0, orbitYStart = 0, orbitTotal = 0, orbitRemaining = 0;
-    int zoomFactorXTarget = 100, zoomFactorXStart = 100, zoomFactorYTarget = 100, zoomFactorYStart = 100;
-    int zoomFactorTotal = 0, zoomFactorRemaining = 0;
-    int angleOffsetTarget = 0, angleOffsetStart = 0, angleOffsetTotal = 0, angleOffsetRemaining = 0;
-    int opacityOffsetTarget = 0, opacityOffsetStart = 0, opacityOffsetTotal = 0, opacityOffsetRemaining = 0;
+    Tween<int, 2> orbit;
+    Tween<int, 2> zoomFactor{{100, 100}, {100, 100}};
+    Tween<int> angleOffset;
+    Tween<int> opacityOffset;
+};
+
+// Where a picture lies this frame, in game pixels, and how it is drawn there.
+struct PicturePlacement {
+    bool visible = false;  // false: nothing to draw this frame
+    double left = 0, right = 0, top = 0, bottom = 0;
+    double corners[8] = {};  // four x, then four y: top-left, top-right, bottom-left, bottom-right
+    double centerX = 0, centerY = 0;
+    bool rotated = false;
+    int angle = 0;                 // tenths of a degree
+    double zoomX = 100, zoomY = 100;
+    double legacyZoom = 100;       // the one zoom of a turned picture of older data
+    int pointScale = 100;          // the zoom about a point, in percent
+    int colorOffset[3] = {0, 0, 0};
+    int opacity = 0;
+    unsigned pattern = 0;
 };
 
 struct Game_Picture {
@@ -159,8 +189,9 @@ struct Game_Picture {
     // Loads fileName cut into columns x rows cells through the shared registry. False (after a
     // report where the game should know) leaves the image fields as they were.
     bool LoadImage(int columns, int rows, const std::string& fileName);
-    // Places the picture for this frame; with draw false only the displayed box is refreshed.
-    void DrawPicture(bool draw);
+    // Places the picture for this frame and refreshes its displayed box.
+    PicturePlacement Place();
+    void Draw(const PicturePlacement& at);
     // The picture's save record (picture_save.cpp). live: the record belongs to the running
     // game, so its image is loaded again; a save slot's copy loads nothing.
     bool WriteSave();
@@ -203,8 +234,7 @@ private:
     void SetStartsToTargets();
     void SetPlaceStartsToTargets();
     void CaptureCorners(int x, int y, bool relative);
-    void PlaceOnMap(double& left, double& right, double& top, double& bottom, double& cx, double& cy,
-                    double (&corners)[8]);
+    void PlaceOnMap(PicturePlacement& at);
 };
 
 // A source beginning with the cut prefix "<CUT/Xa-b/Yc-d>": the rectangle is read into p's cut
@@ -237,15 +267,4 @@ inline double PictureAnchorY(int anchor) {
         case 2: case 4: case 6: return 1;
         default: return 0;
     }
-}
-
-// The shown value of a change: target + (start - target) x r / t, in 64 bits so that large
-// values and long times cannot overflow.
-inline int TweenInt(int target, int start, int remaining, int total) {
-    long long r = remaining > 0 ? remaining : 0, t = total > 1 ? total : 1;
-    return static_cast<int>(target + (static_cast<long long>(start) - target) * r / t);
-}
-inline double TweenDouble(double target, double start, int remaining, int total) {
-    double r = remaining > 0 ? remaining : 0, t = total > 1 ? total : 1;
-    return target + (start - target) * r / t;
 }

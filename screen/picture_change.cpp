@@ -7,6 +7,7 @@
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "core/tween.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/picture_watch.h"
@@ -17,7 +18,11 @@
 
 namespace {
 
-enum DelayedCode { kShow = 0, kShowString = 1, kMoveEx = 2, kErase = 3, kShowSized = 4, kShowCorners = 5, kMove = 6 };
+// The queued shows keep the kind of picture they make as their code.
+enum DelayedCode {
+    kShow = kImagePictureKind, kShowString = 1, kMoveEx = 2, kErase = 3, kShowSized = kSizedPictureKind,
+    kShowCorners = kFourCornerPictureKind, kMove = 6
+};
 
 void SetBrightness(int (&targets)[3], int color) {
     if (color & kKeepBrightnessBit) return;
@@ -118,13 +123,13 @@ void Game_Picture::TakeOverChange(bool corners) {
     if (remaining < 1) {
         SetStartsToTargets();
     } else if (!corners) {
-        xStart = std::trunc(TweenDouble(xTarget, xStart, remaining, total));
-        yStart = std::trunc(TweenDouble(yTarget, yStart, remaining, total));
-        opacityStart = TweenInt(opacityTarget, opacityStart, remaining, total);
-        angleStart = TweenInt(angleTarget, angleStart, remaining, total);
-        for (int k = 0; k < 3; ++k) brightStart[k] = TweenInt(brightTarget[k], brightStart[k], remaining, total);
-        zoomXStart = TweenDouble(zoomXTarget, zoomXStart, remaining, total);
-        zoomYStart = TweenDouble(zoomYTarget, zoomYStart, remaining, total);
+        xStart = std::trunc(TweenExactNow(xTarget, xStart, remaining, total));
+        yStart = std::trunc(TweenExactNow(yTarget, yStart, remaining, total));
+        opacityStart = TweenNow(opacityTarget, opacityStart, remaining, total);
+        angleStart = TweenNow(angleTarget, angleStart, remaining, total);
+        for (int k = 0; k < 3; ++k) brightStart[k] = TweenNow(brightTarget[k], brightStart[k], remaining, total);
+        zoomXStart = TweenExactNow(zoomXTarget, zoomXStart, remaining, total);
+        zoomYStart = TweenExactNow(zoomYTarget, zoomYStart, remaining, total);
     } else {
         CaptureCornerStarts();
     }
@@ -200,7 +205,7 @@ void Game_Picture::Move(const PictureMoveArgs& a) {
         return;
     }
     if (!fourCorner) {
-        DrawPicture(false);
+        Place();
         const double xs[4] = {shownBox[0], shownBox[1], shownBox[0], shownBox[1]};
         const double ys[4] = {shownBox[2], shownBox[2], shownBox[3], shownBox[3]};
         for (int k = 0; k < 4; ++k) {
@@ -296,34 +301,34 @@ int Game_Picture::GetProperty(int type) {
     const int vx = mapFixed ? g_CurrentMap.viewX / 4 : 0, vy = mapFixed ? g_CurrentMap.viewY / 4 : 0;
     auto cornerSum = [&](const double (&targets)[4], const double (&starts)[4]) {
         double s = 0;
-        for (int k = 0; k < 4; ++k) s = std::trunc(s + TweenDouble(targets[k], starts[k], r, t));
+        for (int k = 0; k < 4; ++k) s = std::trunc(s + TweenExactNow(targets[k], starts[k], r, t));
         return static_cast<long long>(s);
     };
     auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); };
     auto corner = [&](const double (&targets)[4], const double (&starts)[4], int k, int view) {
         if (!fourCorner) return -1;
-        return clampInt(std::trunc(TweenDouble(targets[k], starts[k], r, t)) - view);
+        return clampInt(std::trunc(TweenExactNow(targets[k], starts[k], r, t)) - view);
     };
     switch (type) {
         case 0:
             if (fourCorner) return clampInt(static_cast<double>(cornerSum(cornerXTarget, cornerXStart) / 4) + wrapOffsetX - vx);
-            return clampInt(std::trunc(TweenDouble(xTarget, xStart, r, t) - vx + wrapOffsetX));
+            return clampInt(std::trunc(TweenExactNow(xTarget, xStart, r, t) - vx + wrapOffsetX));
         case 1:
             if (fourCorner) return clampInt(static_cast<double>(cornerSum(cornerYTarget, cornerYStart) / 4) + wrapOffsetY - vy);
-            return clampInt(std::trunc(TweenDouble(yTarget, yStart, r, t) - vy + wrapOffsetY));
+            return clampInt(std::trunc(TweenExactNow(yTarget, yStart, r, t) - vy + wrapOffsetY));
         case 2: return sizedPicture ? clampInt(std::trunc(columns * zoomXTarget / 100)) : cellWidth;
         case 3: return sizedPicture ? clampInt(std::trunc(rows * zoomYTarget / 100)) : cellHeight;
         case 4: return patternTarget;
-        case 5: return TweenInt(opacityTarget, opacityStart, r, t);
-        case 6: return TweenInt(angleTarget, angleStart, r, t);
+        case 5: return TweenNow(opacityTarget, opacityStart, r, t);
+        case 6: return TweenNow(angleTarget, angleStart, r, t);
         case 7: {
-            double zx = TweenDouble(zoomXTarget, zoomXStart, r, t);
-            return clampInt(std::trunc(zx == 100.0 ? TweenDouble(zoomYTarget, zoomYStart, r, t) : zx));
+            double zx = TweenExactNow(zoomXTarget, zoomXStart, r, t);
+            return clampInt(std::trunc(zx == 100.0 ? TweenExactNow(zoomYTarget, zoomYStart, r, t) : zx));
         }
         case 8: return !erased && ContainsPoint(InputState.mouseX, InputState.mouseY) ? 1 : 0;
         case 9: return erased || (fadingOut && remaining <= 0) ? 0 : 1;
-        case 11: return clampInt(std::trunc(TweenDouble(zoomXTarget, zoomXStart, r, t)));
-        case 12: return clampInt(std::trunc(TweenDouble(zoomYTarget, zoomYStart, r, t)));
+        case 11: return clampInt(std::trunc(TweenExactNow(zoomXTarget, zoomXStart, r, t)));
+        case 12: return clampInt(std::trunc(TweenExactNow(zoomYTarget, zoomYStart, r, t)));
         case 13: return corner(cornerXTarget, cornerXStart, 0, vx);
         case 14: return corner(cornerYTarget, cornerYStart, 0, vy);
         case 15: return corner(cornerXTarget, cornerXStart, 1, vx);
@@ -349,9 +354,9 @@ int Game_Picture::GetProperty(int type) {
 }
 
 bool Game_Picture::ContainsPoint(int mx, int my) {
-    DrawPicture(false);
+    Place();
     const int r = std::max(remaining, 0), t = std::max(total, 1);
-    const double a = TweenInt(angleTarget, angleStart, r, t) * 3.1415926535 / 1800;
+    const double a = TweenNow(angleTarget, angleStart, r, t) * 3.1415926535 / 1800;
     const double left = shownBox[0], right = shownBox[1], top = shownBox[2], bottom = shownBox[3];
     if (g_GameInfo.DataVersion() >= kDataVersion2_30 && !sizedPicture && (fourCorner || a != 0)) {
         if (fourCorner) {

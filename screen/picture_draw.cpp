@@ -4,6 +4,7 @@
 
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "core/tween.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
@@ -26,16 +27,8 @@ BlendMode PictureBlendModes(int kind) {
     }
 }
 
-// Where the picture lies this frame, in game pixels.
-struct Placement {
-    double left = 0, right = 0, top = 0, bottom = 0;
-    double corners[8] = {};  // four x, then four y: top-left, top-right, bottom-left, bottom-right
-    double centerX = 0, centerY = 0;
-    bool rotated = false;
-};
-
 // The zoom about a point scales the placed box about the point; the offsets then move it.
-void ApplyPointZoomAndOffset(const PictureEffectScope& fx, Placement& at) {
+void ApplyPointZoomAndOffset(const PictureEffectScope& fx, PicturePlacement& at) {
     const double k = (fx.scale - 100) / 100.0;
     auto x = [&](double& v) { v += (v - fx.pointX) * k + fx.offsetX; };
     auto y = [&](double& v) { v += (v - fx.pointY) * k + fx.offsetY; };
@@ -50,16 +43,16 @@ void ApplyPointZoomAndOffset(const PictureEffectScope& fx, Placement& at) {
 
 }  // namespace
 
-void Game_Picture::DrawPicture(bool draw) {
-    if (hidden || erased) return;
+PicturePlacement Game_Picture::Place() {
+    PicturePlacement at;
+    if (hidden || erased) return at;
     if (total < 1) total = 1;
     const int r = std::max(0, remaining), t = total;
     if (fadingOut) SetPlaceStartsToTargets();
     const PictureEffectScope fx(*this);
-    const double zx = TweenDouble(zoomXTarget, zoomXStart, r, t), zy = TweenDouble(zoomYTarget, zoomYStart, r, t);
-    const int angle = TweenInt(angleTarget, angleStart, r, t);
+    const double zx = TweenExactNow(zoomXTarget, zoomXStart, r, t), zy = TweenExactNow(zoomYTarget, zoomYStart, r, t);
+    const int angle = TweenNow(angleTarget, angleStart, r, t);
     const double radians = angle * 3.1415926535 / 1800;
-    Placement at;
     at.rotated = !(angleTarget == angleStart && angleTarget % 3600 == 0);
     const long long x1 = static_cast<long long>(xTarget), y1 = static_cast<long long>(yTarget);
     const long long x0 = static_cast<long long>(xStart), y0 = static_cast<long long>(yStart);
@@ -68,10 +61,8 @@ void Game_Picture::DrawPicture(bool draw) {
     const long long off0x = static_cast<long long>(PictureAnchorX(previousAnchor) * previousCellWidth * zoomXStart / 100);
     const long long off1y = static_cast<long long>(PictureAnchorY(anchor) * cellHeight * zoomYTarget / 100);
     const long long off0y = static_cast<long long>(PictureAnchorY(previousAnchor) * previousCellHeight * zoomYStart / 100);
-    // 128 bits: a distance past the int range times a long change's frames passes 64.
-    auto tween = [r, t](long long target, long long start) {
-        return static_cast<double>(target + static_cast<long long>(static_cast<__int128>(start - target) * r / t));
-    };
+    // A distance past the int range: the change is worked out in 128 bits.
+    auto tween = [r, t](long long target, long long start) { return static_cast<double>(TweenNow(target, start, r, t)); };
     at.left = tween(x1 - off1x, x0 - off0x);
     at.top = tween(y1 - off1y, y0 - off0y);
     at.right = at.left + zx * cellWidth / 100;
@@ -93,8 +84,8 @@ void Game_Picture::DrawPicture(bool draw) {
                zoomYTarget, c1x, c1y);
         centre(static_cast<double>(x0), static_cast<double>(y0), previousAnchor, previousCellWidth,
                previousCellHeight, zoomXStart, zoomYStart, c0x, c0y);
-        at.centerX = TweenDouble(c1x, c0x, r, t);
-        at.centerY = TweenDouble(c1y, c0y, r, t);
+        at.centerX = TweenExactNow(c1x, c0x, r, t);
+        at.centerY = TweenExactNow(c1y, c0y, r, t);
     }
     if (sizedPicture) {
         // Never turned as a whole: only a tiled window's centre takes the angle.
@@ -106,8 +97,8 @@ void Game_Picture::DrawPicture(bool draw) {
         long long cx = 0, cy = 0;
         long long xs[4], ys[4];
         for (int k = 0; k < 4; ++k) {
-            xs[k] = static_cast<long long>(TweenDouble(std::trunc(cornerXTarget[k]), std::trunc(cornerXStart[k]), r, t));
-            ys[k] = static_cast<long long>(TweenDouble(std::trunc(cornerYTarget[k]), std::trunc(cornerYStart[k]), r, t));
+            xs[k] = static_cast<long long>(TweenExactNow(std::trunc(cornerXTarget[k]), std::trunc(cornerXStart[k]), r, t));
+            ys[k] = static_cast<long long>(TweenExactNow(std::trunc(cornerYTarget[k]), std::trunc(cornerYStart[k]), r, t));
             cx += xs[k];
             cy += ys[k];
         }
@@ -130,7 +121,7 @@ void Game_Picture::DrawPicture(bool draw) {
     if (stringPicture) {
         PlaceStringPicture(*this, r, t, angle, fx);
     } else if (mapFixed) {
-        PlaceOnMap(at.left, at.right, at.top, at.bottom, at.centerX, at.centerY, at.corners);
+        PlaceOnMap(at);
     }
     ApplyPointZoomAndOffset(fx, at);
     if ((at.rotated || stringPicture) && !fourCorner) {
@@ -152,38 +143,55 @@ void Game_Picture::DrawPicture(bool draw) {
     const size_t cells = subImages.size();
     unsigned pattern = static_cast<unsigned>(effects.cellFrames > 0 ? effects.cellOverride : patternTarget);
     if (pattern > cells) pattern = static_cast<unsigned>(cells);
-    if (image && pattern < 1) return;
-    const int opacity = TweenInt(opacityTarget, opacityStart, r, t);
-    if (opacity < 1) return;
+    if (image && pattern < 1) return at;
+    if (TweenNow(opacityTarget, opacityStart, r, t) < 1) return at;
     const int s = std::max(ScreenScale, 1);
     // Large pictures are clipped by the drawing layer, never squeezed into a clamped box.
     if (image && !at.rotated && !fourCorner &&
         (std::min(at.left, at.right) > ScreenWidth / s || std::min(at.top, at.bottom) > ScreenHeight / s ||
          std::max(at.left, at.right) < 0 || std::max(at.top, at.bottom) < -10))
-        return;
-    if (!draw) return;
+        return at;
 
+    // What the draw needs of the values the effects change for this frame only.
+    at.visible = true;
+    at.pattern = pattern;
+    at.angle = angle;
+    at.zoomX = zx;
+    at.zoomY = zy;
+    at.legacyZoom = TweenExactNow(zoomXTarget == 100 ? zoomYTarget : zoomXTarget,
+                                  zoomXStart == 100 ? zoomYStart : zoomXStart, r, t);
+    at.pointScale = fx.scale;
+    std::copy(std::begin(fx.colorOffset), std::end(fx.colorOffset), at.colorOffset);
+    at.opacity = fadingOut ? static_cast<int>(static_cast<long long>(r) * opacityTarget / t)
+                           : static_cast<int>(TweenExactNow(opacityTarget, opacityStart, r, t));
+    return at;
+}
+
+void Game_Picture::Draw(const PicturePlacement& at) {
+    if (!at.visible) return;
+    const int r = std::max(0, remaining), t = std::max(total, 1);
+    const bool image = !stringPicture && !sizedPicture;
+    const int s = std::max(ScreenScale, 1);
     if (g_ScreenMask.active == 1) {
         if (maskFlag == -1 || maskFlag == 0) SetMaskUse(false);
         if (maskFlag == 1) SetMaskUse(true);
     }
     const int savedSampling = GetDrawSampling();
     if (nearestFilter == 1) SetDrawSampling(0);
-    int param = static_cast<int>((static_cast<double>(opacityStart) - opacityTarget) * r / t + opacityTarget);
-    if (fadingOut) param = static_cast<int>(static_cast<long long>(r) * opacityTarget / t);
+    const int param = at.opacity;
     currentOpacity = param;
     int base[3], first[3];
     bool secondPass = false;
     for (int k = 0; k < 3; ++k) {
-        base[k] = static_cast<int>(brightTarget[k] + (static_cast<double>(brightStart[k]) - brightTarget[k]) * r / t);
-        first[k] = std::min(base[k] + 255 + fx.colorOffset[k], 255);
+        base[k] = static_cast<int>(TweenExactNow(brightTarget[k], brightStart[k], r, t));
+        first[k] = std::min(base[k] + 255 + at.colorOffset[k], 255);
         if (number < 0 && g_GameInfo.DataVersion() >= kDataVersion3_06) {
             int tone = g_SystemState.screenTone[k];
             first[k] = first[k] * (tone <= 0 ? tone + 255 : 255) / 255;
         }
-        if (brightTarget[k] + fx.colorOffset[k] >= 1 || brightStart[k] + fx.colorOffset[k] >= 1) secondPass = true;
+        if (brightTarget[k] + at.colorOffset[k] >= 1 || brightStart[k] + at.colorOffset[k] >= 1) secondPass = true;
     }
-    int cell = image ? subImages[pattern - 1] : -1;
+    int cell = image ? subImages[at.pattern - 1] : -1;
     int ownCut = -1;  // a cut of a filtered copy's cell, which no registry entry keeps
     if (image && cutSwitch == 1) {
         int shared = CutPictureCell(cell, cutX, cutY, cutWidth, cutHeight);
@@ -191,9 +199,9 @@ void Game_Picture::DrawPicture(bool draw) {
     }
     auto drawCell = [&]() {
         if (sizedPicture) {
-            DrawSizedPicture(*this, SizedPictureBox{at.left, at.right, at.top, at.bottom}, angle);
+            DrawSizedPicture(*this, SizedPictureBox{at.left, at.right, at.top, at.bottom}, at.angle);
         } else if (stringPicture) {
-            DrawStringPicture(*this, angle, zx, zy, fx.scale);
+            DrawStringPicture(*this, at.angle, at.zoomX, at.zoomY, at.pointScale);
         } else if (fourCorner) {
             DrawImageQuad(s * at.corners[0], s * at.corners[4], s * at.corners[1], s * at.corners[5],
                           s * at.corners[3], s * at.corners[7], s * at.corners[2], s * at.corners[6], cell, true);
@@ -203,28 +211,26 @@ void Game_Picture::DrawPicture(bool draw) {
             DrawImageStretched(clampPx(s * at.left), clampPx(s * at.top), clampPx(s * at.right),
                                clampPx(s * at.bottom), cell, true);
         } else if (g_GameInfo.DataVersion() < kDataVersion2_30) {
-            double z1 = zoomXTarget == 100 ? zoomYTarget : zoomXTarget;
-            double z0 = zoomXStart == 100 ? zoomYStart : zoomXStart;
-            double zoom = TweenDouble(z1, z0, r, t) * 0.01 * s;
-            DrawImageRotated(s * at.centerX, s * at.centerY, zoom * fx.scale / 100, angle * 0.0017453292519444446, cell,
-                             true);
+            const double zoom = at.legacyZoom * 0.01 * s;
+            DrawImageRotated(s * at.centerX, s * at.centerY, zoom * at.pointScale / 100, at.angle * 0.0017453292519444446,
+                             cell, true);
         } else {
-            double zoomX = zx * 0.01 * s * fx.scale / 100, zoomY = zy * 0.01 * s * fx.scale / 100;
+            double zoomX = at.zoomX * 0.01 * s * at.pointScale / 100, zoomY = at.zoomY * 0.01 * s * at.pointScale / 100;
             double ox = 0, oy = 0;
             if (anchor == 5 || anchor == 6) {
                 ox = std::trunc(-cellWidth * zoomX * 0.5);
                 oy = std::trunc(cellHeight * zoomY * 0.5);
             }
             DrawImageRotatedAt(std::trunc(s * at.centerX + ox), std::trunc(s * at.centerY + oy), cellWidth / 2,
-                               cellHeight / 2, zoomX, zoomY, angle * 0.0017453292519444446, cell, true);
+                               cellHeight / 2, zoomX, zoomY, at.angle * 0.0017453292519444446, cell, true);
         }
     };
     SetDrawBlendMode(PictureBlendModes(blendKind), std::clamp(param, 0, 255));
     SetDrawBrightness(first[0], first[1], first[2]);
     drawCell();
     if (secondPass) {
-        SetDrawBrightness(std::max(0, base[0] + fx.colorOffset[0]), std::max(0, base[1] + fx.colorOffset[1]),
-                          std::max(0, base[2] + fx.colorOffset[2]));
+        SetDrawBrightness(std::max(0, base[0] + at.colorOffset[0]), std::max(0, base[1] + at.colorOffset[1]),
+                          std::max(0, base[2] + at.colorOffset[2]));
         SetDrawBlendMode(BlendMode::Add, std::clamp(param, 0, 255));
         drawCell();
     }
@@ -235,18 +241,17 @@ void Game_Picture::DrawPicture(bool draw) {
 }
 
 // Map-fixed pictures scroll with the view and, on a looping map, wrap around to stay in sight.
-void Game_Picture::PlaceOnMap(double& left, double& right, double& top, double& bottom, double& cx, double& cy,
-                              double (&corners)[8]) {
+void Game_Picture::PlaceOnMap(PicturePlacement& at) {
     const double vx = g_CurrentMap.viewX / 4, vy = g_CurrentMap.viewY / 4;
-    left -= vx;
-    right -= vx;
-    top -= vy;
-    bottom -= vy;
-    cx -= vx;
-    cy -= vy;
+    at.left -= vx;
+    at.right -= vx;
+    at.top -= vy;
+    at.bottom -= vy;
+    at.centerX -= vx;
+    at.centerY -= vy;
     for (int k = 0; k < 4; ++k) {
-        corners[k] -= vx;
-        corners[k + 4] -= vy;
+        at.corners[k] -= vx;
+        at.corners[k + 4] -= vy;
     }
     auto wrap = [&](bool loop, int tiles, int screen, double& lo, double& hi, double& centre, double* cs, int& offset) {
         if (!loop || tiles <= 0) return;
@@ -262,6 +267,8 @@ void Game_Picture::PlaceOnMap(double& left, double& right, double& top, double& 
             offset += static_cast<int>(shift);
         }
     };
-    wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), ScreenWidth, left, right, cx, corners, wrapOffsetX);
-    wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), ScreenHeight, top, bottom, cy, corners + 4, wrapOffsetY);
+    wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), ScreenWidth, at.left, at.right, at.centerX, at.corners,
+         wrapOffsetX);
+    wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), ScreenHeight, at.top, at.bottom, at.centerY,
+         at.corners + 4, wrapOffsetY);
 }

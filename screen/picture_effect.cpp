@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/process_settings.h"
+#include "core/tween.h"
 #include "screen/picture_effect.h"
 
 namespace {
@@ -16,13 +17,14 @@ enum EffectCode {
     kFirstFilter = 21, kLastFilter = 26, kReset = 25, kRemoveFilters = 27
 };
 
-// The value of a running change now, in whole numbers: target - trunc((target - start) x n / T).
-int Now(int target, int start, int remaining, int total) {
-    long long n = std::max(remaining, 0), t = std::max(total, 1);
-    return static_cast<int>(target - (static_cast<long long>(target) - start) * n / t);
-}
+constexpr size_t kPointScale = 2;
 
 int Channel(int packed, int k) { return (packed >> (16 - 8 * k)) & 255; }
+
+// One channel of the tint as it shows now.
+int TintNow(const Tween<int>& tint, int k) {
+    return TweenNow(Channel(tint.target[0], k), Channel(tint.start[0], k), tint.remaining, tint.total);
+}
 
 // One channel from an argument: -200 removes it, 0 keeps it, 200 doubles it.
 int EffectColor(int r, int g, int b) {
@@ -32,13 +34,6 @@ int EffectColor(int r, int g, int b) {
 
 void CountDown(int& v) {
     if (v > 0) --v;
-}
-
-// Counts a change down; when it ends its starts become its targets.
-void CountDownChange(int& remaining, std::initializer_list<std::pair<int*, int>> startsAndTargets) {
-    if (remaining <= 0) return;
-    if (--remaining == 0)
-        for (const auto& [start, target] : startsAndTargets) *start = target;
 }
 
 void AdvanceCells(PictureEffects& e, int& patternTarget) {
@@ -91,22 +86,12 @@ void Game_Picture::ApplyEffect(int code, int a1, int a2, int a3, int time) {
             break;
         case kTint: {
             int start = 0;
-            for (int k = 0; k < 3; ++k) {
-                int now = Now(Channel(e.tintTarget, k), Channel(e.tintStart, k), e.tintRemaining, e.tintTotal);
-                start |= std::clamp(now, 0, 200) << (16 - 8 * k);
-            }
-            e.tintStart = start;
-            e.tintTarget = EffectColor(a1, a2, a3);
-            e.tintTotal = e.tintRemaining = frames;
+            for (int k = 0; k < 3; ++k) start |= std::clamp(TintNow(e.tint, k), 0, 200) << (16 - 8 * k);
+            e.tint.Retarget({EffectColor(a1, a2, a3)}, frames);
+            e.tint.start[0] = start;
             break;
         }
-        case kOffset:
-            e.offsetXStart = Now(e.offsetXTarget, e.offsetXStart, e.offsetRemaining, e.offsetTotal);
-            e.offsetYStart = Now(e.offsetYTarget, e.offsetYStart, e.offsetRemaining, e.offsetTotal);
-            e.offsetXTarget = a1;
-            e.offsetYTarget = a2;
-            e.offsetTotal = e.offsetRemaining = frames;
-            break;
+        case kOffset: e.offset.Retarget({a1, a2}, frames); break;
         case kSwing:
             e.swingX = a1;
             e.swingY = a2;
@@ -115,19 +100,10 @@ void Game_Picture::ApplyEffect(int code, int a1, int a2, int a3, int time) {
             e.swingPhase = 2 * e.swingHalfPeriod;
             break;
         case kPointZoom: {
-            const int scale = Now(e.pointScaleTarget, e.pointScaleStart, e.pointRemaining, e.pointTotal);
-            if (scale == 100) {
-                e.pointXStart = a1;
-                e.pointYStart = a2;
-            } else {
-                e.pointXStart = Now(e.pointXTarget, e.pointXStart, e.pointRemaining, e.pointTotal);
-                e.pointYStart = Now(e.pointYTarget, e.pointYStart, e.pointRemaining, e.pointTotal);
-            }
-            e.pointScaleStart = scale;
-            e.pointXTarget = a1;
-            e.pointYTarget = a2;
-            e.pointScaleTarget = a3;
-            e.pointTotal = e.pointRemaining = frames;
+            // From no zoom the point starts where it is asked for, not where the last one was.
+            const bool unzoomed = e.point.Now(kPointScale) == 100;
+            e.point.Retarget({a1, a2, a3}, frames);
+            if (unzoomed) e.point.start[0] = a1, e.point.start[1] = a2;
             break;
         }
         case kPulse2Twice:
@@ -153,31 +129,10 @@ void Game_Picture::ApplyEffect(int code, int a1, int a2, int a3, int time) {
             e.cellOverride = a1;
             e.cellMode = code - kCellsOnce;
             break;
-        case kOrbit:
-            e.orbitXStart = Now(e.orbitXTarget, e.orbitXStart, e.orbitRemaining, e.orbitTotal);
-            e.orbitYStart = Now(e.orbitYTarget, e.orbitYStart, e.orbitRemaining, e.orbitTotal);
-            e.orbitXTarget = a1;
-            e.orbitYTarget = a2;
-            e.orbitTotal = e.orbitRemaining = frames;
-            break;
-        case kZoomFactor:
-            e.zoomFactorXStart = Now(e.zoomFactorXTarget, e.zoomFactorXStart, e.zoomFactorRemaining, e.zoomFactorTotal);
-            e.zoomFactorYStart = Now(e.zoomFactorYTarget, e.zoomFactorYStart, e.zoomFactorRemaining, e.zoomFactorTotal);
-            e.zoomFactorXTarget = a1;
-            e.zoomFactorYTarget = a2;
-            e.zoomFactorTotal = e.zoomFactorRemaining = frames;
-            break;
-        case kAngleOffset:
-            e.angleOffsetStart = Now(e.angleOffsetTarget, e.angleOffsetStart, e.angleOffsetRemaining, e.angleOffsetTotal);
-            e.angleOffsetTarget = a1;
-            e.angleOffsetTotal = e.angleOffsetRemaining = frames;
-            break;
-        case kOpacityOffset:
-            e.opacityOffsetStart =
-                Now(e.opacityOffsetTarget, e.opacityOffsetStart, e.opacityOffsetRemaining, e.opacityOffsetTotal);
-            e.opacityOffsetTarget = a1;
-            e.opacityOffsetTotal = e.opacityOffsetRemaining = frames;
-            break;
+        case kOrbit: e.orbit.Retarget({a1, a2}, frames); break;
+        case kZoomFactor: e.zoomFactor.Retarget({a1, a2}, frames); break;
+        case kAngleOffset: e.angleOffset.Retarget({a1}, frames); break;
+        case kOpacityOffset: e.opacityOffset.Retarget({a1}, frames); break;
         case kPulse:
             e.pulseColor = EffectColor(a1, a2, a3);
             e.pulsePeriod = e.pulseCounter = frames;
@@ -201,8 +156,9 @@ void Game_Picture::AdvanceEffects() {
     PictureEffects& e = effects;
     CountDown(e.flashRemaining);
     CountDown(e.pulseCounter);
-    CountDown(e.tintRemaining);
-    CountDown(e.offsetRemaining);
+    // These two keep their starts when they end.
+    e.tint.CountDown();
+    e.offset.CountDown();
     if (e.swingCount > 0) {
         CountDown(e.swingPhase);
         if (e.swingPhase < 1) {
@@ -212,7 +168,8 @@ void Game_Picture::AdvanceEffects() {
             e.swingPhase = 2 * e.swingHalfPeriod;
         }
     }
-    CountDownChange(e.pointRemaining, {{&e.pointScaleStart, e.pointScaleTarget}});
+    // The point keeps its start; only the scale settles.
+    if (e.point.CountDown()) e.point.start[kPointScale] = e.point.target[kPointScale];
     if (e.pulse2Period > 0 && (e.pulse2Mode == 0 || e.pulse2Mode == 1)) {
         const long long period = e.pulse2Mode == 0 ? 2LL * e.pulse2Period : e.pulse2Period;
         e.pulse2Counter = static_cast<int>((e.pulse2Counter + 1LL) % period);
@@ -223,23 +180,22 @@ void Game_Picture::AdvanceEffects() {
     }
     AdvanceCells(e, patternTarget);
     orbitSwitch = 1;
-    if (e.orbitRemaining < 1 && e.orbitXTarget == 0 && e.orbitYTarget == 0) {
+    if (e.orbit.remaining < 1 && e.orbit.target[0] == 0 && e.orbit.target[1] == 0) {
         orbitSwitch = 0;
     } else {
-        CountDownChange(e.orbitRemaining, {{&e.orbitXStart, e.orbitXTarget}, {&e.orbitYStart, e.orbitYTarget}});
+        e.orbit.Step();
     }
     zoomFactorSwitch = 1;
-    if (e.zoomFactorRemaining < 1 && e.zoomFactorXTarget == 100 && e.zoomFactorYTarget == 100) {
+    if (e.zoomFactor.remaining < 1 && e.zoomFactor.target[0] == 100 && e.zoomFactor.target[1] == 100) {
         zoomFactorSwitch = 0;
     } else {
-        CountDownChange(e.zoomFactorRemaining,
-                        {{&e.zoomFactorXStart, e.zoomFactorXTarget}, {&e.zoomFactorYStart, e.zoomFactorYTarget}});
+        e.zoomFactor.Step();
     }
     angleOpacitySwitch = 1;
-    CountDownChange(e.angleOffsetRemaining, {{&e.angleOffsetStart, e.angleOffsetTarget}});
-    CountDownChange(e.opacityOffsetRemaining, {{&e.opacityOffsetStart, e.opacityOffsetTarget}});
-    if (e.angleOffsetRemaining == 0 && e.opacityOffsetRemaining == 0 && e.angleOffsetTarget == 0 &&
-        e.opacityOffsetTarget == 0)
+    e.angleOffset.Step();
+    e.opacityOffset.Step();
+    if (e.angleOffset.remaining == 0 && e.opacityOffset.remaining == 0 && e.angleOffset.target[0] == 0 &&
+        e.opacityOffset.target[0] == 0)
         angleOpacitySwitch = 0;
 }
 
@@ -252,8 +208,7 @@ PictureEffectScope::PictureEffectScope(Game_Picture& p) : picture_(p), saved_(p)
         const int half = e.pulsePeriod / 2;
         if (e.pulseCounter > 0 && half > 0)
             o = std::trunc(o + ColorTerm(Channel(e.pulseColor, k), double(half - std::abs(e.pulseCounter - half)) / half));
-        const int tint = Now(Channel(e.tintTarget, k), Channel(e.tintStart, k), e.tintRemaining, e.tintTotal);
-        o = std::trunc(o + ColorTerm(tint, 2.0));
+        o = std::trunc(o + ColorTerm(TintNow(e.tint, k), 2.0));
         if (e.pulse2Period > 0) {
             const double p2 = e.pulse2Period;
             if (e.pulse2Mode == 0)
@@ -263,23 +218,22 @@ PictureEffectScope::PictureEffectScope(Game_Picture& p) : picture_(p), saved_(p)
         }
         colorOffset[k] = static_cast<int>(o);
     }
-    offsetX = Now(e.offsetXTarget, e.offsetXStart, e.offsetRemaining, e.offsetTotal);
-    offsetY = Now(e.offsetYTarget, e.offsetYStart, e.offsetRemaining, e.offsetTotal);
+    offsetX = e.offset.Now(0);
+    offsetY = e.offset.Now(1);
     if (e.swingCount > 0) {
         const long long sign = e.swingCount % 2 ? 1 : -1, h = e.swingHalfPeriod, k = e.swingPhase;
         auto swing = [&](long long a) { return sign * (k < h ? k * a / h : a - (k - h) * a / h); };
         offsetX += static_cast<int>(swing(e.swingX));
         offsetY += static_cast<int>(swing(e.swingY));
     }
-    if (e.pointScaleTarget != 100 || e.pointScaleStart != 100) {
-        pointX = Now(e.pointXTarget, e.pointXStart, e.pointRemaining, e.pointTotal);
-        pointY = Now(e.pointYTarget, e.pointYStart, e.pointRemaining, e.pointTotal);
-        scale = Now(e.pointScaleTarget, e.pointScaleStart, e.pointRemaining, e.pointTotal);
+    if (e.point.target[kPointScale] != 100 || e.point.start[kPointScale] != 100) {
+        pointX = e.point.Now(0);
+        pointY = e.point.Now(1);
+        scale = e.point.Now(kPointScale);
     }
 
     if (p.zoomFactorSwitch) {
-        const double mx = Now(e.zoomFactorXTarget, e.zoomFactorXStart, e.zoomFactorRemaining, e.zoomFactorTotal);
-        const double my = Now(e.zoomFactorYTarget, e.zoomFactorYStart, e.zoomFactorRemaining, e.zoomFactorTotal);
+        const double mx = e.zoomFactor.Now(0), my = e.zoomFactor.Now(1);
         p.zoomXTarget = mx * p.zoomXTarget / 100;
         p.zoomXStart = mx * p.zoomXStart / 100;
         p.zoomYTarget = my * p.zoomYTarget / 100;
@@ -294,8 +248,7 @@ PictureEffectScope::PictureEffectScope(Game_Picture& p) : picture_(p), saved_(p)
         p.zoomYStart += ay;
     }
     if (p.angleOpacitySwitch) {
-        const int da = Now(e.angleOffsetTarget, e.angleOffsetStart, e.angleOffsetRemaining, e.angleOffsetTotal);
-        const int dop = Now(e.opacityOffsetTarget, e.opacityOffsetStart, e.opacityOffsetRemaining, e.opacityOffsetTotal);
+        const int da = e.angleOffset.Now(), dop = e.opacityOffset.Now();
         p.angleTarget += da;
         p.angleStart += da;
         p.opacityTarget += dop;
@@ -303,10 +256,9 @@ PictureEffectScope::PictureEffectScope(Game_Picture& p) : picture_(p), saved_(p)
     }
     if (p.orbitSwitch) {
         const int r = std::max(p.remaining, 0), t = std::max(p.total, 1);
-        const double a = TweenInt(p.angleTarget, p.angleStart, r, t) * 3.1415926535 / 1800;
-        const double zx = TweenDouble(p.zoomXTarget, p.zoomXStart, r, t), zy = TweenDouble(p.zoomYTarget, p.zoomYStart, r, t);
-        const double rx = Now(e.orbitXTarget, e.orbitXStart, e.orbitRemaining, e.orbitTotal);
-        const double ry = Now(e.orbitYTarget, e.orbitYStart, e.orbitRemaining, e.orbitTotal);
+        const double a = TweenNow(p.angleTarget, p.angleStart, r, t) * 3.1415926535 / 1800;
+        const double zx = TweenExactNow(p.zoomXTarget, p.zoomXStart, r, t), zy = TweenExactNow(p.zoomYTarget, p.zoomYStart, r, t);
+        const double rx = e.orbit.Now(0), ry = e.orbit.Now(1);
         const double dx = std::trunc((rx * zx * std::cos(a) - ry * zy * std::sin(a)) / 100);
         const double dy = std::trunc((rx * zx * std::sin(a) + ry * zy * std::cos(a)) / 100);
         p.xTarget += dx;

@@ -171,7 +171,7 @@ void DrawPictures(int layer) {
     // Many turned and zoomed pictures are composed together, in bands on several threads.
     BeginDrawBatch();
     for (Game_Picture& p : g_PictureList.pictures)
-        if (LayerOf(p.number) == layer) p.DrawPicture(true);
+        if (LayerOf(p.number) == layer) p.Draw(p.Place());
     EndDrawBatch();
     if (g_ScreenMask.active == 1) SetMaskUse(false);
 }

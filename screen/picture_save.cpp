@@ -12,6 +12,7 @@
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/save_buffer_io.h"
+#include "core/tween.h"
 #include "screen/game_picture.h"
 #include "screen/picture_list.h"
 
@@ -77,10 +78,9 @@ void WalkPicture(Io& io, Game_Picture& p) {
     for (int& v : p.brightTarget) io.I32(v);
     for (int& v : p.brightStart) io.I32(v);
     if (io.Since(105)) {
-        WalkInts(io, {&e.tintTarget, &e.tintStart, &e.tintRemaining, &e.tintTotal});
-        WalkInts(io, {&e.offsetXTarget, &e.offsetYTarget, &e.offsetXStart, &e.offsetYStart, &e.offsetRemaining, &e.offsetTotal});
-        WalkInts(io, {&e.pointXTarget, &e.pointXStart, &e.pointYTarget, &e.pointYStart, &e.pointRemaining, &e.pointTotal,
-                      &e.pointScaleTarget, &e.pointScaleStart});
+        WalkTween(io, e.tint);
+        WalkTween(io, e.offset, {.targetsFirst = true});
+        WalkTween(io, e.point, {.clockAt = 2});
     }
     if (io.Since(107)) io.U8(p.mapFixed);
     if (io.Since(114)) {
@@ -97,12 +97,11 @@ void WalkPicture(Io& io, Game_Picture& p) {
     }
     if (io.Since(118)) WalkInts(io, {&p.shapeKind, &p.shapeParameter, &p.shapeFill});
     if (io.Since(129)) {
-        WalkInts(io, {&e.orbitXTarget, &e.orbitXStart, &e.orbitYTarget, &e.orbitYStart, &e.orbitTotal, &e.orbitRemaining});
-        WalkInts(io, {&e.zoomFactorXTarget, &e.zoomFactorXStart, &e.zoomFactorYTarget, &e.zoomFactorYStart,
-                      &e.zoomFactorTotal, &e.zoomFactorRemaining});
-        WalkInts(io, {&e.angleOffsetTarget, &e.angleOffsetStart, &e.angleOffsetTotal, &e.angleOffsetRemaining});
+        WalkTween(io, e.orbit, {.totalFirst = true});
+        WalkTween(io, e.zoomFactor, {.totalFirst = true});
+        WalkTween(io, e.angleOffset, {.totalFirst = true});
         io.I32(p.nearestFilter);
-        WalkInts(io, {&e.opacityOffsetTarget, &e.opacityOffsetStart, &e.opacityOffsetTotal, &e.opacityOffsetRemaining});
+        WalkTween(io, e.opacityOffset, {.totalFirst = true});
     }
     if (io.Since(135)) WalkInts(io, {&p.moviePosition, &p.playing, &p.loop, &p.movieVolume, &p.movieSpeed});
     if (io.Since(137)) {
@@ -128,13 +127,8 @@ void FinishRead(Game_Picture& p, bool moviesStored) {
     PictureEffects& e = p.effects;
     p.remaining = std::max(p.remaining, -1);
     KeepTotal(p.remaining, p.total);
-    for (auto [remaining, total] : {std::pair{e.tintRemaining, &e.tintTotal}, std::pair{e.offsetRemaining, &e.offsetTotal},
-                                    std::pair{e.pointRemaining, &e.pointTotal}, std::pair{e.orbitRemaining, &e.orbitTotal},
-                                    std::pair{e.zoomFactorRemaining, &e.zoomFactorTotal},
-                                    std::pair{e.angleOffsetRemaining, &e.angleOffsetTotal},
-                                    std::pair{e.opacityOffsetRemaining, &e.opacityOffsetTotal}}) {
-        KeepTotal(remaining, *total);
-    }
+    auto keep = [](auto&... tweens) { (KeepTotal(tweens.remaining, tweens.total), ...); };
+    keep(e.tint, e.offset, e.point, e.orbit, e.zoomFactor, e.angleOffset, e.opacityOffset);
     if (moviesStored) p.moviePending = 1;
     p.previousAnchor = p.anchor;
 }

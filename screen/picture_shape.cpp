@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/process_settings.h"
+#include "core/tween.h"
 #include "platform/graphics.h"
 
 namespace {
@@ -136,20 +137,19 @@ SizedPictureBox SizedPictureRect(const Game_Picture& p, int r, int t) {
     const double w = p.columns, h = p.rows;
     const double x1 = std::trunc(p.xTarget), x0 = std::trunc(p.xStart);
     const double y1 = std::trunc(p.yTarget), y0 = std::trunc(p.yStart);
-    const double zx = TweenDouble(p.zoomXTarget, p.zoomXStart, r, t), zy = TweenDouble(p.zoomYTarget, p.zoomYStart, r, t);
+    const double zx = TweenExactNow(p.zoomXTarget, p.zoomXStart, r, t), zy = TweenExactNow(p.zoomYTarget, p.zoomYStart, r, t);
     const double l1 = x1 - PictureAnchorX(p.anchor) * w * p.zoomXTarget / 100;
     const double l0 = x0 - PictureAnchorX(p.previousAnchor) * w * p.zoomXStart / 100;
     const double t1 = y1 - PictureAnchorY(p.anchor) * h * p.zoomYTarget / 100;
     const double t0 = y0 - PictureAnchorY(p.previousAnchor) * h * p.zoomYStart / 100;
     SizedPictureBox b;
-    b.left = l1 + (l0 - l1) * r / t;
-    b.top = t1 + (t0 - t1) * r / t;
+    b.left = TweenExactNow(l1, l0, r, t);
+    b.top = TweenExactNow(t1, t0, r, t);
     // Anchors on the right or bottom edge put that edge on the anchor point itself.
     // Integer interpolation of the anchor point, as the edges on it are whole pixels.
     auto point = [r, t](double target, double start) {
-        const int64_t a = static_cast<int64_t>(std::clamp(target, -1e15, 1e15));
-        const int64_t b = static_cast<int64_t>(std::clamp(start, -1e15, 1e15));
-        return static_cast<double>(a + static_cast<int64_t>(static_cast<__int128>(b - a) * r / t));
+        auto whole = [](double v) { return static_cast<int64_t>(std::clamp(v, -1e15, 1e15)); };
+        return static_cast<double>(TweenNow(whole(target), whole(start), r, t));
     };
     if (p.anchor == 3 || p.anchor == 4) {
         b.right = point(x1, x0);

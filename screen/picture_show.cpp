@@ -9,6 +9,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "core/tween.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
@@ -163,9 +164,10 @@ void ReleaseHeldName(Game_Picture& p) {
 }
 
 // Map-fixed conversion of one coordinate pair by the view.
-void FixToMap(Game_Picture& p, int flags, bool relative, int& x, int& y) {
+void FixToMap(Game_Picture& p, const PictureShowArgs& a, int& x, int& y) {
+    const bool relative = a.relative;
     int vx = g_CurrentMap.viewX / 4, vy = g_CurrentMap.viewY / 4;
-    if (flags & 256) {
+    if (a.MapFixed()) {
         if (!(relative && p.mapFixed)) {
             x += vx;
             y += vy;
@@ -197,7 +199,7 @@ std::string TakeCutPrefix(Game_Picture& p, const std::string& source) {
 
 PictureShowArgs ShowArgsFromQueue(const std::vector<int>& ints, const std::string& source) {
     PictureShowArgs a;
-    bool fourCorner = ints[1] == 5;
+    bool fourCorner = ints[1] == kFourCornerPictureKind;
     size_t i = 2;
     a.kind = ints[1];
     a.columns = ints[i++];
@@ -235,7 +237,7 @@ PictureShowArgs StringShowArgsFromQueue(const std::vector<int>& ints, const std:
 
 bool Game_Picture::ApplySource(PictureShowArgs& args, int c, int r) {
     std::string source = args.source;
-    if (args.kind == 4) {
+    if (args.Sized()) {
         if (!source.empty() && source[0] == '<') {
             if (!ReadShapeText(*this, source)) return false;
         } else if (!LoadImage(3, 3, source)) {
@@ -271,7 +273,7 @@ void Game_Picture::Show(PictureShowArgs a) {
         Queue(a.source, ShowInts(a, false));
         return;
     }
-    sizedPicture = a.kind == 4;
+    sizedPicture = a.Sized();
     erased = hidden = fadingOut = stringPicture = 0;
     RemovePictureFilters();
     shapeKind = -1;
@@ -280,12 +282,12 @@ void Game_Picture::Show(PictureShowArgs a) {
     cutSwitch = 0;
     nearestFilter = g_SystemState.pictureOption;
     int c = a.columns, r = a.rows;
-    if (a.kind != 4 && !CheckCells(*this, c, r)) return;
+    if (!a.Sized() && !CheckCells(*this, c, r)) return;
     int x = a.x, y = a.y;
-    FixToMap(*this, a.flags, a.relative, x, y);
-    mapFixed = (a.flags & 256) != 0;
-    tileFlag = (a.flags >> 9) & 1;
-    int blend = a.flags & 15;
+    FixToMap(*this, a, x, y);
+    mapFixed = a.MapFixed();
+    tileFlag = a.TileFlag();
+    int blend = a.BlendKind();
     previousImageHandle = imageHandle;
     // From here on the source is what was loaded: a cut prefix is the rectangle, not the name.
     if (!ApplySource(a, c, r)) {
@@ -298,9 +300,9 @@ void Game_Picture::Show(PictureShowArgs a) {
             fourCorner = 0;
             double sx = 0, sy = 0;
             for (int k = 0; k < 4; ++k) {
-                sx += remaining > 0 ? std::trunc(TweenDouble(cornerXTarget[k], cornerXStart[k], remaining, total))
+                sx += remaining > 0 ? std::trunc(TweenExactNow(cornerXTarget[k], cornerXStart[k], remaining, total))
                                     : cornerXTarget[k];
-                sy += remaining > 0 ? std::trunc(TweenDouble(cornerYTarget[k], cornerYStart[k], remaining, total))
+                sy += remaining > 0 ? std::trunc(TweenExactNow(cornerYTarget[k], cornerYStart[k], remaining, total))
                                     : cornerYTarget[k];
             }
             xTarget = xStart = 0.25 * sx;
@@ -371,8 +373,8 @@ void Game_Picture::StartNew(const PictureShowArgs& a, int blend) {
 // target, added to the start when relative.
 void Game_Picture::CapturePositionStarts(int x, int y, bool relative) {
     if (remaining > 0) {
-        xStart = std::trunc(TweenDouble(xTarget, xStart, remaining, total));
-        yStart = std::trunc(TweenDouble(yTarget, yStart, remaining, total));
+        xStart = std::trunc(TweenExactNow(xTarget, xStart, remaining, total));
+        yStart = std::trunc(TweenExactNow(yTarget, yStart, remaining, total));
         CaptureTurnZoomBrightness();
     } else {
         SetStartsToTargets();
@@ -385,8 +387,8 @@ void Game_Picture::CapturePositionStarts(int x, int y, bool relative) {
 void Game_Picture::CaptureCornerStarts() {
     if (remaining > 0) {
         for (int k = 0; k < 4; ++k) {
-            cornerXStart[k] = std::trunc(TweenDouble(cornerXTarget[k], cornerXStart[k], remaining, total));
-            cornerYStart[k] = std::trunc(TweenDouble(cornerYTarget[k], cornerYStart[k], remaining, total));
+            cornerXStart[k] = std::trunc(TweenExactNow(cornerXTarget[k], cornerXStart[k], remaining, total));
+            cornerYStart[k] = std::trunc(TweenExactNow(cornerYTarget[k], cornerYStart[k], remaining, total));
         }
         CaptureTurnZoomBrightness();
         return;
@@ -396,11 +398,10 @@ void Game_Picture::CaptureCornerStarts() {
 
 // Zoom, angle and brightness starts frozen where the running change shows them now.
 void Game_Picture::CaptureTurnZoomBrightness() {
-    zoomXStart = TweenDouble(zoomXTarget, zoomXStart, remaining, total);
-    zoomYStart = TweenDouble(zoomYTarget, zoomYStart, remaining, total);
-    angleStart = angleTarget + static_cast<int>(std::trunc((static_cast<double>(angleStart) - angleTarget) *
-                                                           remaining / std::max(total, 1)));
-    for (int k = 0; k < 3; ++k) brightStart[k] = TweenInt(brightTarget[k], brightStart[k], remaining, total);
+    zoomXStart = TweenExactNow(zoomXTarget, zoomXStart, remaining, total);
+    zoomYStart = TweenExactNow(zoomYTarget, zoomYStart, remaining, total);
+    angleStart = TweenNow(angleTarget, angleStart, remaining, total);
+    for (int k = 0; k < 3; ++k) brightStart[k] = TweenNow(brightTarget[k], brightStart[k], remaining, total);
 }
 
 // No change running: every value starts where it ends.
@@ -432,7 +433,7 @@ void Game_Picture::CaptureCorners(int x, int y, bool relative) {
 }
 
 void Game_Picture::ShowFourCorner(PictureShowArgs a) {
-    a.kind = 5;
+    a.kind = kFourCornerPictureKind;
     if (a.delay >= 1) {
         Queue(a.source, ShowInts(a, true));
         return;
@@ -456,9 +457,9 @@ void Game_Picture::ShowFourCorner(PictureShowArgs a) {
     if (!CheckCells(*this, c, r)) return;
     int corners[8];
     std::copy(a.corners, a.corners + 8, corners);
-    for (int k = 0; k < 4; ++k) FixToMap(*this, a.flags, a.relative, corners[k * 2], corners[k * 2 + 1]);
-    mapFixed = (a.flags & 256) != 0;
-    int blend = a.flags & 15;
+    for (int k = 0; k < 4; ++k) FixToMap(*this, a, corners[k * 2], corners[k * 2 + 1]);
+    mapFixed = a.MapFixed();
+    int blend = a.BlendKind();
     previousImageHandle = imageHandle;
     if (!ApplySource(a, c, r)) {
         erased = 1;
@@ -525,9 +526,9 @@ void Game_Picture::ShowString(PictureShowArgs a) {
     cutSwitch = 0;
     nearestFilter = g_SystemState.pictureOption;
     int x = a.x, y = a.y;
-    FixToMap(*this, a.flags, a.relative, x, y);
-    mapFixed = (a.flags & 256) != 0;
-    const int blend = a.flags & 15;
+    FixToMap(*this, a, x, y);
+    mapFixed = a.MapFixed();
+    const int blend = a.BlendKind();
     text.showAll = false;
     text.text = a.source;
     text.lastText.clear();  // the engine starts the text anew, even the same text

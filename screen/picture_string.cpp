@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/process_settings.h"
+#include "core/tween.h"
 #include "world/current_map.h"
 
 namespace {
@@ -44,8 +45,8 @@ TextOrigin StringPictureOrigin(const Game_Picture& p, int r, int t, int angle) {
     const double w0 = p.previousCellWidth * p.zoomXStart / 100, h0 = p.previousCellHeight * p.zoomYStart / 100;
     const Vec q1 = corner(p.xTarget, p.yTarget, p.anchor, w1, h1);
     const Vec q0 = corner(p.xStart, p.yStart, p.previousAnchor, w0, h0);
-    const Vec q{q1.x + (q0.x - q1.x) * r / t, q1.y + (q0.y - q1.y) * r / t};
-    const double w = w1 + (w0 - w1) * r / t, h = h1 + (h0 - h1) * r / t;
+    const Vec q{TweenExactNow(q1.x, q0.x, r, t), TweenExactNow(q1.y, q0.y, r, t)};
+    const double w = TweenExactNow(w1, w0, r, t), h = TweenExactNow(h1, h0, r, t);
     const Vec half{(0.5 - PictureAnchorX(p.anchor)) * w, (0.5 - PictureAnchorY(p.anchor)) * h};
     const Vec turned = Turn(half, c, s);
     const double scale = std::max(ScreenScale, 1);

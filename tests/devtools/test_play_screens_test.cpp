@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +316,36 @@ TEST_F(TestPlayScreens, PictureListSizesAndNamesWindowsAndShapes) {
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[0][y * 640 + x]);
     ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/picture_list_sized.png"));
+}
+
+// Pictures standing, turning and fading far outside the int range are listed with their values
+// held to it, not overflowed.
+TEST_F(TestPlayScreens, PictureListHoldsValuesPastTheIntRange) {
+    AddPicture(1, "Picture/far.png", 2e9, -2e9);
+    Game_Picture& far = g_PictureList.pictures[0];
+    far.effects.offset.target = {INT32_MAX, INT32_MIN};
+    far.opacityTarget = INT32_MAX, far.opacityStart = -INT32_MAX;
+    far.angleTarget = INT32_MIN, far.angleStart = INT32_MAX;
+    far.zoomXTarget = 1e12, far.zoomXStart = -1e12;
+    far.remaining = far.total = INT32_MAX;
+    far.shownBox[0] = far.shownBox[2] = -1e12, far.shownBox[1] = far.shownBox[3] = 1e12;
+    AddPicture(2, "<SQUARE>", 0, 0);
+    Game_Picture& wide = g_PictureList.pictures[1];
+    wide.sizedPicture = 1, wide.shapeKind = 0;
+    wide.columns = wide.rows = INT32_MAX;
+    wide.zoomXTarget = wide.zoomYTarget = 1000;
+    AddPicture(3, "Picture/corners.png", 0, 0);
+    Game_Picture& corners = g_PictureList.pictures[2];
+    corners.fourCorner = 1;
+    for (int k = 0; k < 4; ++k) corners.cornerXTarget[k] = corners.cornerYStart[k] = k % 2 ? 1e12 : -1e12;
+    corners.remaining = corners.total = 2;
+    g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
+    ShowPictureDetailList();
+    ASSERT_EQ(g_pages, 1);
+    const int image = CreateImage(640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[0][y * 640 + x]);
+    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/picture_list_far.png"));
 }
 
 TEST(PictureListTextTest, CodesOutCutAndLineFeedsShown) {

@@ -44,7 +44,7 @@ TEST_F(PictureTest, LongChangesOfLargeValuesDoNotOverflow) {
     const long long expected = -2000000000LL + (2000000000LL + 2000000000LL) * (INT_MAX - 1LL) / INT_MAX;
     EXPECT_EQ(p.GetProperty(6), static_cast<int>(expected));
     EXPECT_GT(p.GetProperty(6), 1999999990);
-    EXPECT_EQ(p.GetProperty(5), TweenInt(255, 255, INT_MAX - 1, INT_MAX));
+    EXPECT_EQ(p.GetProperty(5), TweenNow(255, 255, INT_MAX - 1, INT_MAX));
 }
 
 TEST_F(PictureTest, DelayedMovesCountDownByTheFrameStep) {
@@ -141,7 +141,7 @@ TEST_F(PictureTest, AFourCornerMoveRefusedForItsPatternLeavesThePictureOrdinary)
     EXPECT_EQ(p.fourCorner, 0);
     EXPECT_EQ(p.GetProperty(13), -1);
     EXPECT_EQ(p.GetProperty(0), 40);
-    p.DrawPicture(false);
+    p.Place();
     EXPECT_EQ(p.shownBox[0], 40);
     EXPECT_EQ(p.shownBox[1], 56);
     m.pattern = 2;

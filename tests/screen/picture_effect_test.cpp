@@ -14,7 +14,7 @@ TEST_F(PictureTest, EffectTimesCountInFrameUpdatesAndColoursAreClamped) {
     EXPECT_EQ(p.effects.flashTotal, 30);
     EXPECT_EQ(p.effects.flashColor, 0 << 16 | 100 << 8 | 200);
     p.ApplyEffect(2, 10, 20, 0, 1);  // 1 stays 1 at any step
-    EXPECT_EQ(p.effects.offsetTotal, 1);
+    EXPECT_EQ(p.effects.offset.total, 1);
     UpdateDivider = 1;
     Frames(30);
     EXPECT_EQ(p.effects.flashRemaining, 0);
@@ -61,15 +61,15 @@ TEST_F(PictureTest, SwingsEndAfterTheirCountUnlessItIsHuge) {
 TEST_F(PictureTest, ZoomAboutAPointStartsFromWhereTheRunningOneIs) {
     Game_Picture& p = Show(1, Image("a.png"));
     p.ApplyEffect(4, 10, 20, 200, 10);  // scale 100 now: the point jumps
-    EXPECT_EQ(p.effects.pointXStart, 10);
+    EXPECT_EQ(p.effects.point.start[0], 10);
     Frames(5);
     p.ApplyEffect(4, 50, 60, 300, 10);  // halfway: the point starts where it is
-    EXPECT_EQ(p.effects.pointXStart, 10);
-    EXPECT_EQ(p.effects.pointScaleStart, 150);
+    EXPECT_EQ(p.effects.point.start[0], 10);
+    EXPECT_EQ(p.effects.point.start[2], 150);
     p.ApplyEffect(25, 0, 0, 0, 0);  // reset: everything constructed, filters kept
     p.ApplyEffect(23, 0, 0, 0, 0);
     p.ApplyEffect(25, 0, 0, 0, 0);
-    EXPECT_EQ(p.effects.pointScaleTarget, 100);
+    EXPECT_EQ(p.effects.point.target[2], 100);
     EXPECT_EQ(p.filters.size(), 1u);
 }
 

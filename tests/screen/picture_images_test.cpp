@@ -106,7 +106,7 @@ TEST_F(PictureTest, BadSourcesEraseThePictureAndLeaveNothingBehind) {
     Game_Picture& odd = Show(6, Image("<CUT/X"));
     EXPECT_EQ(odd.erased, 0);
     EXPECT_TRUE(odd.subImages.empty());
-    odd.DrawPicture(true);
+    odd.Draw(odd.Place());
 }
 
 TEST_F(PictureTest, CellsBelowOneAreRaised) {
@@ -123,9 +123,9 @@ TEST_F(PictureTest, CutPicturesDrawnManyTimesMakeNoNewHandles) {
     EXPECT_EQ(p.cellWidth, 16);
     EXPECT_EQ(p.cellHeight, 10);
     EXPECT_EQ(p.fileName, "a.png");  // the prefix is the rectangle, not part of the name
-    p.DrawPicture(true);
+    p.Draw(p.Place());
     const int after = CountImageHandles();
-    for (int i = 0; i < 10000; ++i) p.DrawPicture(true);
+    for (int i = 0; i < 10000; ++i) p.Draw(p.Place());
     EXPECT_EQ(CountImageHandles(), after);
     // A cut larger than the cell is reduced to it.
     // Numbers past the int range saturate.

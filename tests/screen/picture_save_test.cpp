@@ -23,10 +23,9 @@ Game_Picture SamplePicture() {
     p.brightTarget[0] = 1, p.brightTarget[1] = 2, p.brightTarget[2] = 3;
     p.brightStart[0] = 4, p.brightStart[1] = 5, p.brightStart[2] = 6;
     PictureEffects& e = p.effects;
-    e.tintTarget = 0x102030, e.tintStart = 0x405060, e.tintRemaining = 3, e.tintTotal = 9;
-    e.offsetXTarget = 11, e.offsetYTarget = 12, e.offsetXStart = 13, e.offsetYStart = 14, e.offsetRemaining = 3, e.offsetTotal = 9;
-    e.pointXTarget = 21, e.pointXStart = 22, e.pointYTarget = 23, e.pointYStart = 24, e.pointRemaining = 3, e.pointTotal = 9;
-    e.pointScaleTarget = 120, e.pointScaleStart = 80;
+    e.tint = {{0x102030}, {0x405060}, 3, 9};
+    e.offset = {{11, 12}, {13, 14}, 3, 9};
+    e.point = {{21, 23, 120}, {22, 24, 80}, 3, 9};
     p.mapFixed = 1, p.tileFlag = 1, p.fourCorner = 1;
     for (int i = 0; i < 4; ++i) p.cornerXTarget[i] = i + 1, p.cornerYTarget[i] = i + 5;
     e.pulse2Color = 31, e.pulse2Period = 32, e.pulse2Counter = 33, e.pulse2Mode = 34;
@@ -34,12 +33,11 @@ Game_Picture SamplePicture() {
     e.cellFirst = 51, e.cellLast = 52, e.cellCountdown = 53, e.cellFrames = 54, e.cellMode = 55, e.cellOverride = 56;
     p.shownByEvent = 61, p.shownByCommon = 62, p.shownByLine = 63, p.movedByEvent = 64, p.movedByCommon = 65, p.movedByLine = 66;
     p.shapeParameter = 7, p.shapeFill = 0;
-    e.orbitXTarget = 71, e.orbitXStart = 72, e.orbitYTarget = 73, e.orbitYStart = 74, e.orbitTotal = 75, e.orbitRemaining = 76;
-    e.zoomFactorXTarget = 81, e.zoomFactorXStart = 82, e.zoomFactorYTarget = 83, e.zoomFactorYStart = 84;
-    e.zoomFactorTotal = 85, e.zoomFactorRemaining = 86;
-    e.angleOffsetTarget = 91, e.angleOffsetStart = 92, e.angleOffsetTotal = 93, e.angleOffsetRemaining = 94;
+    e.orbit = {{71, 73}, {72, 74}, 76, 75};
+    e.zoomFactor = {{81, 83}, {82, 84}, 86, 85};
+    e.angleOffset = {{91}, {92}, 94, 93};
     p.nearestFilter = 1;
-    e.opacityOffsetTarget = 95, e.opacityOffsetStart = 96, e.opacityOffsetTotal = 97, e.opacityOffsetRemaining = 98;
+    e.opacityOffset = {{95}, {96}, 98, 97};
     p.moviePosition = 100, p.playing = 1, p.loop = 1, p.movieVolume = 80, p.movieSpeed = 150;
     p.filters = {{1, 2, 3, 4, 5}};
     p.maskFlag = 1, p.cutSwitch = 1, p.cutX = 2, p.cutWidth = 10, p.cutY = 3, p.cutHeight = 6;
@@ -111,14 +109,14 @@ TEST_F(PictureSaveTest, OlderVersionsFillExactlyTheirGroups) {
         std::function<bool(const Game_Picture&)> fromSave;
     };
     const std::vector<Group> groups = {
-        {105, [](const Game_Picture& p) { return p.effects.tintTarget == 0x102030 && p.effects.pointScaleStart == 80; }},
+        {105, [](const Game_Picture& p) { return p.effects.tint.target[0] == 0x102030 && p.effects.point.start[2] == 80; }},
         {107, [](const Game_Picture& p) { return p.mapFixed == 1; }},
         {114, [](const Game_Picture& p) { return p.fourCorner == 1 && p.cornerYTarget[3] == 8.0; }},
         {115, [](const Game_Picture& p) { return p.effects.pulse2Mode == 34; }},
         {116, [](const Game_Picture& p) { return p.effects.zoomPulsePause == 45; }},
         {117, [](const Game_Picture& p) { return p.effects.cellOverride == 56 && p.movedByLine == 66; }},
         {118, [](const Game_Picture& p) { return p.shapeParameter == 7; }},
-        {129, [](const Game_Picture& p) { return p.effects.opacityOffsetRemaining == 98 && p.nearestFilter == 1; }},
+        {129, [](const Game_Picture& p) { return p.effects.opacityOffset.remaining == 98 && p.nearestFilter == 1; }},
         {135, [](const Game_Picture& p) { return p.movieSpeed == 150 && p.moviePending == 1; }},
         {137, [](const Game_Picture& p) { return p.filters.size() == 1 && p.cutHeight == 6; }},
     };
@@ -131,8 +129,8 @@ TEST_F(PictureSaveTest, OlderVersionsFillExactlyTheirGroups) {
         EXPECT_EQ(p.angleTarget, 900);
         for (const Group& g : groups) EXPECT_EQ(g.fromSave(p), version >= g.since) << "group of " << g.since;
         if (version < 105) {
-            EXPECT_EQ(p.effects.tintTarget, kNeutralPictureColor);
-            EXPECT_EQ(p.effects.pointScaleTarget, 100);
+            EXPECT_EQ(p.effects.tint.target[0], kNeutralPictureColor);
+            EXPECT_EQ(p.effects.point.target[2], 100);
         }
     }
 }
@@ -273,7 +271,7 @@ TEST_F(PictureSaveTest, ARunningChangeWithATotalOf0IsDrawnOverOneFrame) {
     ASSERT_TRUE(p.ReadSave(false));
     EXPECT_EQ(p.remaining, 5);
     EXPECT_EQ(p.total, 1);
-    EXPECT_EQ(p.effects.tintTotal, 1);
+    EXPECT_EQ(p.effects.tint.total, 1);
 }
 
 }  // namespace

@@ -130,12 +130,12 @@ TEST_F(StringPictures, MapFixedTextScrollsAndWrapsOnALoopingMap) {
 TEST_F(StringPictures, EffectOffsetsAndZoomAboutAPointMoveTheOrigin) {
     Game_Picture& p = ShowText(1, "Fx", 100, 50, 0);
     p.ApplyEffect(2, 10, 5, 0, 0);  // offset by (10, 5) at once
-    p.DrawPicture(false);
+    p.Place();
     EXPECT_NEAR(p.text.originX, 110, 1e-3);
     EXPECT_NEAR(p.text.originY, 55, 1e-3);
     EXPECT_EQ(p.shownBox[0], 110);  // the displayed box carries the offset too
     p.ApplyEffect(4, 0, 0, 200, 0);  // doubled about (0, 0): the origin's distance doubles
-    p.DrawPicture(false);
+    p.Place();
     EXPECT_NEAR(p.text.originX, 210, 1e-3);
     EXPECT_NEAR(p.text.originY, 105, 1e-3);
 }
