@@ -9,6 +9,7 @@
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "core/tween.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
@@ -284,8 +285,7 @@ void CharacterSprite::Update() {
     sortY = c.ScreenSortY() + g_CurrentMap.shakeOffsetY;
     priority = c.drawOnTop ? 999 : 0;
     alpha = std::min<int>(c.opacity, 255 - SoftMode);
-    alpha += static_cast<int32_t>(c.opacityTarget - (int64_t{c.opacityTarget} - c.opacityStart) * c.opacityRemaining /
-                                                        std::max(1, c.opacityFrames));
+    alpha += TweenNow(c.opacityTarget, c.opacityStart, c.opacityRemaining, c.opacityFrames);
     blend = c.blendMode;
     // Below 0 is as invisible as 0.
     if (alpha <= 0) return;

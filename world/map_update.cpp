@@ -6,6 +6,7 @@
 
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
+#include "core/tween.h"
 #include "interpreter/game_variables.h"
 #include "world/current_map.h"
 
@@ -67,10 +68,9 @@ void CurrentMap::Update() {
     shakeOffsetY = static_cast<int32_t>(int64_t{tileByte} * shakePosY / 2048);
     if (zoomRemaining > 0) {
         if (--zoomRemaining == 0) zoomStart = zoomTarget;
-        const int64_t r = zoomRemaining, f = std::max(1, zoomFrames);
-        zoomCenterX = static_cast<int32_t>(zoomCenterXTarget - (int64_t{zoomCenterXTarget} - zoomCenterXStart) * r / f);
-        zoomCenterY = static_cast<int32_t>(zoomCenterYTarget - (int64_t{zoomCenterYTarget} - zoomCenterYStart) * r / f);
-        zoomPercent = static_cast<int32_t>(zoomTarget - (int64_t{zoomTarget} - zoomStart) * r / f);
+        zoomCenterX = TweenNow(zoomCenterXTarget, zoomCenterXStart, zoomRemaining, zoomFrames);
+        zoomCenterY = TweenNow(zoomCenterYTarget, zoomCenterYStart, zoomRemaining, zoomFrames);
+        zoomPercent = TweenNow(zoomTarget, zoomStart, zoomRemaining, zoomFrames);
     }
     if (zoomRemaining <= 0) {
         zoomCenterX = zoomCenterXTarget;

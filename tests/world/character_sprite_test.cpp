@@ -295,6 +295,16 @@ TEST_F(CharacterSpriteTest, OverlaysShadowsBushColoursBlendsAndFades) {
     EXPECT_TRUE(Log().empty()) << Log();
 }
 
+// A fade whose time a damaged save or command left below zero shows its end, as a finished one does.
+TEST_F(CharacterSpriteTest, AFadeWhoseTimeRanBelowZeroShowsItsTarget) {
+    Place(4, 2, "plain.png").opacity = 155;
+    Game_Character& fading = Place(8, 2, "plain.png");
+    fading.opacityTarget = -100, fading.opacityStart = 0, fading.opacityFrames = 10, fading.opacityRemaining = -10;
+    DrawAll();
+    EXPECT_NE(Body(4, 2, 8, 4), kBackground);
+    EXPECT_EQ(Body(8, 2, 8, 4), Body(4, 2, 8, 4));
+}
+
 TEST_F(CharacterSpriteTest, ZoomAndDoubledScreenStretchEveryPart) {
     UseShadows("shadow.png");
     g_CurrentMap.tileFlags[33] = 0x40;
