@@ -242,7 +242,7 @@ void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
     if (font.edge > 0) GrowEdge(g, font.edge);
 }
 
-const Glyph& GetGlyph(const Font& font, uint32_t cp) {
+Glyph& GetGlyph(const Font& font, uint32_t cp) {
     GlyphKey key{font.face, font.size, font.thickness > 6 ? font.thickness : 0,
                  (font.type & FontTypeAntiAliased) ? 1 : 0, font.edge, cp};
     FontState::Recent& recent =
@@ -500,8 +500,8 @@ ImageEntry* StringImage(const Font& font, const std::string& utf8, uint32_t colo
 
 namespace {
 // The one glyph a text draws, or null when it draws none or several.
-const Glyph* LoneGlyph(const Font& font, const std::string& utf8) {
-    const Glyph* lone = nullptr;
+Glyph* LoneGlyph(const Font& font, const std::string& utf8) {
+    Glyph* lone = nullptr;
     for (size_t i = 0; i < utf8.size();) {
         uint32_t cp = NextCodePoint(utf8, i);
         if (cp < 32) continue;
@@ -544,8 +544,8 @@ int DrawString(int x, int y, const std::string& utf8, uint32_t color, int handle
     if (!font) return -1;
     if (FarAway(x) || FarAway(y)) return 0;
     // A message is drawn a character at a time.
-    if (const Glyph* lone = LoneGlyph(*font, utf8)) {
-        DrawLoneGlyph(*font, const_cast<Glyph&>(*lone), x, y, color, edgeColor);
+    if (Glyph* lone = LoneGlyph(*font, utf8)) {
+        DrawLoneGlyph(*font, *lone, x, y, color, edgeColor);
         return 0;
     }
     // The whole line goes into one mask, so a blended string touches each pixel once.
