@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -14,11 +15,42 @@
 #include "platform/graphics_internal.h"
 
 namespace {
+// An a8 image over bytes of its own, which a lone glyph is drawn through as it stands.
+class CoverImage {
+public:
+    CoverImage() = default;
+    CoverImage(const CoverImage&) = delete;
+    CoverImage& operator=(const CoverImage&) = delete;
+    ~CoverImage() {
+        if (image_) pixman_image_unref(image_);
+    }
+
+    pixman_image_t* get() const { return image_; }
+    size_t Bytes() const { return bits_.size() * sizeof(uint32_t); }
+    // `src` (w x h) placed at (x, y) in an empty w2 x h2 image.
+    void Make(const uint8_t* src, int w, int h, int x, int y, int w2, int h2) {
+        const int stride = (w2 + 3) / 4 * 4;
+        bits_.assign(static_cast<size_t>(stride / 4) * h2, 0);
+        auto* bytes = reinterpret_cast<uint8_t*>(bits_.data());
+        for (int row = 0; row < h; ++row)
+            std::memcpy(bytes + static_cast<size_t>(row + y) * stride + x, src + static_cast<size_t>(row) * w,
+                        static_cast<size_t>(w));
+        image_ = pixman_image_create_bits(PIXMAN_a8, w2, h2, bits_.data(), stride);
+    }
+
+private:
+    std::vector<uint32_t> bits_;
+    pixman_image_t* image_ = nullptr;
+};
+
 struct Glyph {
     int left = 0, top = 0, width = 0, height = 0;   // bitmap placement from the pen and baseline
     int advance = 0;
     std::vector<uint8_t> coverage;                   // width x height, 0-255
     std::vector<uint8_t> edgeCoverage;               // (width + 2e) x (height + 2e): the glyph grown by e
+    // Made when the glyph is first drawn alone, both (width + 2e) x (height + 2e): the glyph in
+    // the frame of its edge, and the edge.
+    CoverImage cover, edgeCover;
 };
 
 // A font file opened once; handles of every size share it and set their size before rendering.
@@ -62,10 +94,20 @@ struct FontState {
     std::map<std::string, int> faceByFile;   // "file\nindex" -> index into faces
     int fallbackFace = -2;                   // the Japanese face for missing characters; -2 not looked up
     std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
+    // The glyphs met last, by a cheap place of their key: a message asks for the same few
+    // characters again every frame, and the map's own search costs more than the drawing's setup.
+    struct Recent {
+        GlyphKey key{};
+        Glyph* glyph = nullptr;
+    };
+    std::array<Recent, 256> recent{};
     size_t glyphBytes = 0;
     std::map<int, Font> fonts;
     int nextHandle = 1;
     int defaultFont = -1;
+    // The handle found last: a text asks for its font once per character and measure.
+    int lastHandle = 0;   // 0 is never a handle
+    Font* lastFont = nullptr;
     std::string defaultFace = "ＭＳ ゴシック";
     int defaultSize = 16, defaultThickness = 5, defaultType = FontTypeAntiAliased;
 };
@@ -200,19 +242,26 @@ void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
     if (font.edge > 0) GrowEdge(g, font.edge);
 }
 
-const Glyph& GetGlyph(const Font& font, uint32_t cp) {
+Glyph& GetGlyph(const Font& font, uint32_t cp) {
     GlyphKey key{font.face, font.size, font.thickness > 6 ? font.thickness : 0,
                  (font.type & FontTypeAntiAliased) ? 1 : 0, font.edge, cp};
+    FontState::Recent& recent =
+        g_Fonts.recent[(cp * 0x9E3779B1u ^ static_cast<uint32_t>(font.size + 64 * font.face)) % g_Fonts.recent.size()];
+    if (recent.glyph && recent.key == key) return *recent.glyph;
     auto it = g_Fonts.glyphs.find(key);
-    if (it != g_Fonts.glyphs.end()) return it->second;
-    if (g_Fonts.glyphBytes > kGlyphCacheBytes) {
-        g_Fonts.glyphs.clear();
-        g_Fonts.glyphBytes = 0;
+    if (it == g_Fonts.glyphs.end()) {
+        if (g_Fonts.glyphBytes > kGlyphCacheBytes) {
+            g_Fonts.glyphs.clear();
+            g_Fonts.recent.fill({});
+            g_Fonts.glyphBytes = 0;
+        }
+        it = g_Fonts.glyphs.try_emplace(key).first;
+        Glyph& g = it->second;
+        RasteriseGlyph(font, cp, g);
+        g_Fonts.glyphBytes += sizeof(Glyph) + g.coverage.size() + g.edgeCoverage.size();
     }
-    Glyph& g = g_Fonts.glyphs[key];
-    RasteriseGlyph(font, cp, g);
-    g_Fonts.glyphBytes += sizeof(Glyph) + g.coverage.size() + g.edgeCoverage.size();
-    return g;
+    recent = {key, &it->second};
+    return it->second;
 }
 
 Font* FindFont(int handle) {
@@ -222,8 +271,17 @@ Font* FindFont(int handle) {
                                                    g_Fonts.defaultType);
         handle = g_Fonts.defaultFont;
     }
+    if (handle == g_Fonts.lastHandle) return g_Fonts.lastFont;
     auto it = g_Fonts.fonts.find(handle);
-    return it == g_Fonts.fonts.end() ? nullptr : &it->second;
+    if (it == g_Fonts.fonts.end()) return nullptr;
+    g_Fonts.lastHandle = handle;
+    g_Fonts.lastFont = &it->second;
+    return g_Fonts.lastFont;
+}
+
+void ForgetLastFont() {
+    g_Fonts.lastHandle = 0;
+    g_Fonts.lastFont = nullptr;
 }
 
 int MeasureWidth(const Font& font, const std::string& text) {
@@ -268,11 +326,13 @@ int CreateFontHandle(const std::string& faceUtf8, int size, int thickness, int t
 
 void DeleteFontHandle(int font) {
     if (!g_Fonts.fonts.erase(font)) return;
+    ForgetLastFont();
     if (font == g_Fonts.defaultFont) g_Fonts.defaultFont = -1;
 }
 
 void DeleteAllFontHandles() {
     g_Fonts.fonts.clear();
+    ForgetLastFont();
     g_Fonts.defaultFont = -1;
 }
 
@@ -438,10 +498,56 @@ ImageEntry* StringImage(const Font& font, const std::string& utf8, uint32_t colo
 }
 }  // namespace
 
+namespace {
+// The one glyph a text draws, or null when it draws none or several.
+Glyph* LoneGlyph(const Font& font, const std::string& utf8) {
+    Glyph* lone = nullptr;
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = NextCodePoint(utf8, i);
+        if (cp < 32) continue;
+        if (lone) return nullptr;
+        lone = &GetGlyph(font, cp);
+    }
+    return lone;
+}
+
+// A lone glyph drawn straight through its cached coverage: the same pixels as a mask of the
+// line, without making one.
+void DrawLoneGlyph(const Font& font, Glyph& g, int x, int y, uint32_t color, uint32_t edgeColor) {
+    if (g.width <= 0 || g.height <= 0) return;
+    const int e = font.edge;
+    const int w = g.width + 2 * e, h = g.height + 2 * e;
+    // The glyph's layer covers its edge's box too, as the line's mask does.
+    if (!g.cover.get()) {
+        g.cover.Make(g.coverage.data(), g.width, g.height, e, e, w, h);
+        if (e > 0 && !g.edgeCoverage.empty()) g.edgeCover.Make(g.edgeCoverage.data(), w, h, 0, 0, w, h);
+        g_Fonts.glyphBytes += g.cover.Bytes() + g.edgeCover.Bytes();
+    }
+    if (!g.cover.get()) return;
+    const int x1 = x + g.left - e, y1 = y + font.ascent - g.top - e;
+    DrawLayer layer;
+    layer.solid = true;
+    layer.box = DrawRect{x1, y1, x1 + w, y1 + h};
+    if (g.edgeCover.get()) {
+        layer.rgb = edgeColor & 0xFFFFFF;
+        layer.cover = g.edgeCover.get();
+        CompositeToTarget(layer);
+    }
+    layer.rgb = color & 0xFFFFFF;
+    layer.cover = g.cover.get();
+    CompositeToTarget(layer);
+}
+}  // namespace
+
 int DrawString(int x, int y, const std::string& utf8, uint32_t color, int handle, uint32_t edgeColor) {
     Font* font = FindFont(handle);
     if (!font) return -1;
     if (FarAway(x) || FarAway(y)) return 0;
+    // A message is drawn a character at a time.
+    if (Glyph* lone = LoneGlyph(*font, utf8)) {
+        DrawLoneGlyph(*font, *lone, x, y, color, edgeColor);
+        return 0;
+    }
     // The whole line goes into one mask, so a blended string touches each pixel once.
     StringMasks masks;
     if (!RenderString(*font, utf8, x, y, InkBox(*font, utf8, x, y), TargetClip(), masks)) return 0;
@@ -478,4 +584,4 @@ int DrawStringRotated(double x, double y, double centerX, double centerY, double
     return result;
 }
 
-bool IsFontHandleValid(int handle) { return handle != -1 && g_Fonts.fonts.count(handle) != 0; }
+bool IsFontHandleValid(int handle) { return handle != -1 && FindFont(handle) != nullptr; }

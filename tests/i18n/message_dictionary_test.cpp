@@ -34,6 +34,9 @@ TEST_F(MessageDictionary, EveryKeyGivesItsTextInBothLanguagesAndBothForms) {
             const wchar_t* expected = language == 0 ? e.japanese : e.english;
             EXPECT_STREQ(TranslateMessageWide(e.japanese), expected) << "row " << row + 1;
             EXPECT_EQ(DecodeUtf8(TranslateMessageUtf8(e.japanese)), expected) << "row " << row + 1;
+            // The table's own text is found by where it stands; a copy elsewhere by its wording.
+            const std::wstring copy = e.japanese;
+            EXPECT_STREQ(TranslateMessageWide(copy.c_str()), expected) << "row " << row + 1;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/private_fonts.h"
@@ -132,6 +133,47 @@ TEST_F(Text, MatchesStoredReference) {
     SetDrawBlendMode(BlendMode::Alpha, 160);
     DrawString(4, 22, "文字 12", 0xFFD000, font, 0x800000);
     ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(GetBackScreen(), "platform/reference/graphics_text.png"));
+}
+
+// A text of one character is drawn through its glyph's own coverage; a line through a mask of
+// all its glyphs. The two must give the same pixels: a trailing blank draws nothing but takes
+// the line path.
+TEST_F(Text, ALoneCharacterDrawsAsTheSameCharacterInALine) {
+    struct Case {
+        int type, edge;
+        int x, y;   // partly outside the screen too
+        BlendMode mode;
+        int param;
+        int bright;
+    } cases[] = {
+        {0, 0, 3, 3, BlendMode::None, 255, 255},
+        {FontTypeAntiAliased, 0, 50, 10, BlendMode::Alpha, 160, 255},
+        {FontTypeAntiAliased | FontTypeEdge, 2, -6, -5, BlendMode::Alpha, 255, 200},
+        {FontTypeEdge, 3, 110, 28, BlendMode::Add, 200, 255},
+        {FontTypeAntiAliased | FontTypeEdge, 1, 40, 4, BlendMode::Sub, 255, 255},
+        {FontTypeAntiAliased | FontTypeEdge, 2, 70, 8, BlendMode::Mul, 180, 255},
+        {FontTypeAntiAliased, 0, 20, 12, BlendMode::InvSrc, 255, 128},
+    };
+    for (const Case& c : cases) {
+        const int font = CreateFontHandle("ＭＳ ゴシック", 20, 5, c.type, c.edge);
+        ASSERT_GE(font, 0);
+        std::vector<uint32_t> drawn[2];
+        for (int line = 0; line < 2; ++line) {
+            SetDrawBlendMode(BlendMode::None, 255);
+            SetDrawBrightness(255, 255, 255);
+            ClearDrawTarget(0x4080C0);
+            SetDrawBlendMode(c.mode, c.param);
+            SetDrawBrightness(c.bright, c.bright, c.bright);
+            ASSERT_EQ(DrawString(c.x, c.y, line ? "字 " : "字", 0xF0E020, font, 0x802010), 0);
+            drawn[line] = GetImagePixels(GetBackScreen());
+        }
+        const std::vector<uint32_t> background(drawn[0].size(), 0xFF4080C0u);
+        EXPECT_NE(drawn[0], background) << "mode " << static_cast<int>(c.mode) << ": nothing was drawn";
+        EXPECT_EQ(drawn[0], drawn[1]) << "mode " << static_cast<int>(c.mode) << " at " << c.x << "," << c.y;
+        DeleteFontHandle(font);
+    }
+    SetDrawBlendMode(BlendMode::None, 255);
+    SetDrawBrightness(255, 255, 255);
 }
 
 TEST_F(Text, GlyphsAreSharedByHandlesAndOutliveThem) {
