@@ -314,8 +314,10 @@ void ExpectFormsAgree(const Scene& scene, int textureLimit, const std::function<
 }
 
 // Runs `body` in a child process with a game window of kWidth x kHeight on `server`, and ends
-// the graphics and the window after it.
+// the graphics and the window after it. Mesa's software OpenGL waits on its X server for every
+// context: on a busy machine a run of scenes takes minutes, and only a hang is cut off.
 WindowedRun RunInWindow(const XvfbServer& server, const std::function<void()>& body) {
+    constexpr int kHangSeconds = 400;
     return server.RunWindowed([&] {
         PlatformScreenSettings() = ScreenModeSettings{};
         PlatformScreenSettings().width = kWidth;
@@ -325,7 +327,7 @@ WindowedRun RunInWindow(const XvfbServer& server, const std::function<void()>& b
         ShutdownGraphics();
         SetGpuDrawing(false);
         ShutdownPlatform();
-    });
+    }, kHangSeconds);
 }
 
 class GpuForm : public ::testing::Test {
