@@ -15,6 +15,7 @@
 #include "data/game_info.h"
 #include "bench/memcpy_reference.h"
 #include "platform/graphics.h"
+#include "screen/screen_effects.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 
@@ -38,7 +39,7 @@ void SetUpEffects() {
     s.flashColor[0] = s.flashColor[1] = s.flashColor[2] = 255;
     s.flashFramesLeft = 30000, s.flashFramesTotal = 32000;
     s.filtersOn = 1;
-    s.MakeFilterScreen();
+    MakeFilterScreen(s);
     s.mapFilter.target[0] = 30;       // hue rotation on the map pass
     s.screenFilter.blurTarget = 2;    // light blur on the screen pass
     Game_Runtime& r = g_Runtime;

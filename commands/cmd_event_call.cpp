@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/error_report.h"
-#include "core/game_system_state.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -20,6 +19,7 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "commands/inline_commands.h"
+#include "interpreter/main_interpreter.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
 #include "interpreter/variable_links.h"
@@ -188,7 +188,7 @@ std::vector<ListPlace> RememberCommonListPlaces(EventInterpreter& caller) {
     EventInterpreter* root = &caller;
     while (root->parent != nullptr && seen.count(root->parent) == 0) root = root->parent;
     CollectContexts(*root, seen, all);
-    CollectContexts(g_SystemState.mainInterpreter, seen, all);
+    CollectContexts(g_MainInterpreter, seen, all);
     for (ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
         for (EventInterpreter& context : slot.interpreters) CollectContexts(context, seen, all);
     }

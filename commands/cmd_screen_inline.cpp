@@ -16,6 +16,7 @@
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
 #include "platform/graphics.h"
+#include "screen/screen_transition.h"
 
 void RunCloseChoiceWindow() { g_Runtime.choiceWindowClose = 1; }
 void RunCloseMessageWindow() { g_Runtime.messageWindowClose = 1; }
@@ -40,7 +41,7 @@ void RunTransitionSettings(EventInterpreter& context, const EventCommand& comman
     g_SystemState.transitionImage = image;
     g_SystemState.transitionValue = value;
     g_SystemState.transitionFlag = flag;
-    g_Runtime.SetTransitionImage(image, value, flag);
+    SetTransitionImage(g_Runtime, image, value, flag);
 }
 
 uint8_t RunPrepareTransition() {

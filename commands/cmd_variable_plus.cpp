@@ -17,6 +17,7 @@
 #include "interpreter/event_interpreter.h"
 #include "commands/inline_commands.h"
 #include "interpreter/interpreter_links.h"
+#include "interpreter/main_interpreter.h"
 #include "interpreter/variable_links.h"
 #include "platform/input.h"
 #include "platform/system_memory.h"
@@ -294,7 +295,7 @@ int EventUnderMouse() {
 }
 
 const EventInterpreter& InnermostMainContext() {
-    const EventInterpreter* context = &g_SystemState.mainInterpreter;
+    const EventInterpreter* context = &g_MainInterpreter;
     while (!context->children.empty()) context = &context->children.front();
     return *context;
 }
@@ -345,7 +346,7 @@ int OtherValue(EventInterpreter& context, int sub) {
         case 17: return context.commonId;
         case 18:
         case 19: {
-            if (g_SystemState.mainInterpreter.list == nullptr) return -1;
+            if (g_MainInterpreter.list == nullptr) return -1;
             const EventInterpreter& inner = InnermostMainContext();
             if (sub == 18) return inner.commonId != -1 ? inner.commonId + 500000 : inner.eventId;
             return inner.eventId == -1 && inner.commonId == -1 ? -1 : inner.line;

@@ -109,16 +109,8 @@ struct Game_Runtime {
 
     Game_Runtime();
 
-    // Makes the screen-sized transition and hidden-map screens again.
-    void MakeTransitionScreens();
     // -1 keeps the stored setting; then confines the cursor to the window when allowed.
     void ClipMouseCursor(int setting);
-    // Once per drawn frame: draws the running transition, or captures the screen and starts it.
-    void DrawTransition();
-    // Number >= 0: the wipe image of that system-database row; -2 reloads the current one;
-    // other negatives: a plain cross-fade.
-    void SetTransitionImage(int number, int frames, int option);
-    void ResetSpareSoundSlots();
     // A fatal failure (already reported) found where no caller can stop the program: nothing more
     // of the game runs, and it ends with status 1.
     void RequestEndOnError() {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/data_version.h"
 #include "core/game_ini.h"
 #include "core/process_settings.h"
-#include "data/game_info.h"
 #include "platform/graphics.h"
 
 Game_SystemState g_SystemState;
@@ -19,7 +19,6 @@ Game_SystemState::Game_SystemState() {
     std::memset(savedBasicKeyEnable, 1, sizeof savedBasicKeyEnable);
     std::memset(savedKeyboardKeyEnable, 1, sizeof savedKeyboardKeyEnable);
     std::memset(savedBasicKeyEnable2, 1, sizeof savedBasicKeyEnable2);
-    mainInterpreter.Reset(1);
     SetDefaults();
 }
 
@@ -40,7 +39,7 @@ void Game_SystemState::SetDefaults() {
     filtersOn = 0;
     mapFilter = ScreenFilterPass();
     screenFilter = ScreenFilterPass();
-    bool newLayout = g_GameInfo.DataVersion() >= kDataVersion2_30;
+    bool newLayout = GameDataVersion >= kDataVersion2_30;
     choiceLayoutX = newLayout ? 14 / scale : -999;
     choiceLayoutY = newLayout ? 14 / scale : -999;
     savedUiLanguage = -1;

@@ -1,12 +1,12 @@
 #pragma once
 // The game-wide state record written into every save: one global instance, rebuilt by value at
 // every start, reset and new game. Comments "sys n" name the system value 9000000+n that reads or
-// writes the field.
+// writes the field. Its save walk lives with the save file (save/system_state_record.h), its
+// drawing with the screen (screen/screen_effects.h, world/screen_tone.h).
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "interpreter/event_interpreter.h"
 #include "platform/owned_image.h"
 
 // Hue, saturation and brightness filter with its blur for one pass of the draw (map or screen).
@@ -24,7 +24,6 @@ struct ScreenFilterPass {
 
 struct Game_SystemState {
     float gameSpeedFactor = 1.0f;      // drawing credit per loop pass: 1.0, 0.5, 0.25 by "FrameSkip"
-    EventInterpreter mainInterpreter;
     uint8_t spareByte1 = 0;
     uint8_t spareByte2 = 0;
     uint8_t spareFlag = 0;
@@ -162,24 +161,10 @@ struct Game_SystemState {
 
     Game_SystemState();
 
-    // Defaults that depend on the screen size and on "Game.ini".
+    // Defaults that depend on the screen size, on "Game.ini" and on the game data's version.
     void SetDefaults();
     // Once per update pass: tone and flash countdowns, filter countdowns.
     void UpdateEffects();
-    // Additive pass: adds the positive tone channels as light. Reset pass: brightness back to
-    // 255. Neither: darkens through the draw brightness and gives the triple to `out`.
-    void ApplyScreenTone(bool additive, bool reset, int* out = nullptr);
-    void MakeFilterScreen();
-    // Stage 0 picks the draw target, 1 applies the map filters, 2 the screen filters and copies
-    // the result to the back screen.
-    void ApplyScreenFilters(int stage);
-    // Kind 1 map capture, 2 screen capture, 99 re-creates both after a graphics reset. 1 when a
-    // capture was taken.
-    int CaptureScreenshot(int kind);
-    // Save form (core/game_system_state_save.cpp): the writer always writes the current form,
-    // the reader every older one; false on a damaged record, which is then left as it was.
-    bool WriteSave();
-    bool ReadSave();
 };
 
 extern Game_SystemState g_SystemState;

@@ -32,6 +32,7 @@ void GameInfo::SetDefaults() {
     Texts[0] = TranslateMessageUtf8(L"新規ゲーム名");
     Texts[2] = std::string(12, '\0');
     TextsAreUtf8 = -1;
+    if (this == &g_GameInfo) GameDataVersion = DataVersion();
 }
 
 namespace {
@@ -63,9 +64,7 @@ void FixUp(GameInfo& info) {
     if (info.TextsAreUtf8 != 1 && info.Values[15] >= 10000) info.Values[15] = kDataVersion2_29;
 }
 
-}  // namespace
-
-int LoadGameDat(const std::string& path, bool showMessages) {
+int ReadGameDat(const std::string& path, bool showMessages) {
     DataFileReader& reader = g_DataFileReader;
     if (!reader.Open(path)) {
         if (showMessages) {
@@ -126,4 +125,13 @@ int LoadGameDat(const std::string& path, bool showMessages) {
     reader.Release();
     FixUp(info);
     return 1;
+}
+
+}  // namespace
+
+int LoadGameDat(const std::string& path, bool showMessages) {
+    const int result = ReadGameDat(path, showMessages);
+    // Even a refused file may have changed the version.
+    GameDataVersion = g_GameInfo.DataVersion();
+    return result;
 }

@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/main_interpreter.h"
 #include "platform/graphics.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
@@ -67,7 +68,7 @@ int DrawChain(int y) {
     y += 15;
     DrawText(0, y, TranslateMessageUtf8(L"[実行中イベント]"), kLightRed);
     int x = 120;
-    const std::vector<std::string> lines = RunningChainLines(g_SystemState.mainInterpreter);
+    const std::vector<std::string> lines = RunningChainLines(g_MainInterpreter);
     for (size_t i = 0; i < lines.size(); ++i) {
         DrawText(x, y, lines[i], kWhite);
         if (i + 1 < lines.size()) {

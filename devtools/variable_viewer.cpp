@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -13,6 +12,7 @@
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/main_interpreter.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 
@@ -42,7 +42,7 @@ public:
     }
     // False once the window closed.
     bool Run() {
-        const EventInterpreter& main = g_SystemState.mainInterpreter;
+        const EventInterpreter& main = g_MainInterpreter;
         DrawString(-g_offset, 0,
                    FormatString(TranslateMessageUtf8(L"Ev%d CommonEv%d %d行"), main.eventId, main.commonId, main.line),
                    kWhite, -1);

@@ -13,6 +13,7 @@
 #include "data/event_command.h"
 #include "interpreter/game_variables.h"
 #include "platform/graphics.h"
+#include "save/system_state_record.h"
 #include "screen/picture_list.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     map.ReadSave(false);
     CheckInside();
     Game_SystemState state;
-    state.ReadSave();
+    ReadSystemStateRecord(state);
     CheckInside();
     Game_Variables variables{Game_Variables::Unsized{}};
     variables.ReadSave(false);

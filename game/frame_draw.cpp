@@ -10,11 +10,15 @@
 #include "data/database.h"
 #include "devtools/window_title.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/main_interpreter.h"
 #include "platform/graphics.h"
 #include "screen/picture_list.h"
+#include "screen/screen_effects.h"
 #include "screen/screen_mask.h"
+#include "screen/screen_transition.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/screen_tone.h"
 
 namespace {
 
@@ -53,26 +57,26 @@ int RowBase() {
 void GameScene::DrawPass() {
     pacing.presentPending = true;
     const int64_t started = clock.microseconds();
-    g_SystemState.ApplyScreenFilters(0);
+    ApplyScreenFilters(g_SystemState, 0);
     ClearDrawTarget(0);
     pacing.speedCredit = 0.0f;
     SetDrawSampling(0);
     if (g_Runtime.capturePending != 0) {
-        g_Runtime.DrawTransition();
+        DrawTransition(g_Runtime);
     } else {
-        g_SystemState.ApplyScreenTone(false, false);
+        ApplyScreenTone(g_SystemState, false, false);
         if (g_SystemState.mapShown != 0) {
             DrawLayers();
         } else {
             SetDrawBlendMode(BlendMode::None, 255);
             DrawImage(0, 0, g_Runtime.hiddenMapScreen, false);
         }
-        g_SystemState.ApplyScreenTone(true, false);
+        ApplyScreenTone(g_SystemState, true, false);
         SetDrawBrightness(255, 255, 255);
         SetDrawSampling(PictureDrawMode);
         SetDrawBlendMode(BlendMode::None, 255);
-        g_SystemState.ApplyScreenFilters(1);
-        if (g_SystemState.CaptureScreenshot(1) == 1) ReloadPicturesUsingImage("<MAP_SCREENSHOT>");
+        ApplyScreenFilters(g_SystemState, 1);
+        if (CaptureScreenshot(g_SystemState, 1) == 1) ReloadPicturesUsingImage("<MAP_SCREENSHOT>");
         DrawPictures(0);
         SetDrawBrightness(255, 255, 255);
         messageWindow_.Draw();
@@ -80,35 +84,35 @@ void GameScene::DrawPass() {
         DrawPictures(1);
         SetDrawSampling(0);
         DrawFlash();
-        g_Runtime.DrawTransition();
-        DrawStringInput(g_SystemState.mainInterpreter);
+        DrawTransition(g_Runtime);
+        DrawStringInput(g_MainInterpreter);
         for (const ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
             if (!slot.interpreters.empty()) DrawStringInput(slot.interpreters.front());
         }
     }
     UpdateWindowTitle();
-    g_SystemState.ApplyScreenFilters(2);
+    ApplyScreenFilters(g_SystemState, 2);
     g_Runtime.eventGraphicsReload = 0;
     g_Runtime.drawTime = clock.microseconds() - started;
 }
 
 void GameScene::DrawLayers() {
     Game_SystemState& s = g_SystemState;
-    s.ApplyScreenTone(false, false);
+    ApplyScreenTone(s, false, false);
     DrawPanorama(panoramaLayer_);
     DrawPictures(-2);
     if (g_ScreenMask.active == 1) SetMaskUse(false);
-    s.ApplyScreenTone(false, false);
+    ApplyScreenTone(s, false, false);
     SetDrawSampling(s.SubPixelDrawing == 1 ? 2 : 0);
     g_Runtime.rendererValues[0] = -99999;
     tileRenderer_.DrawLayers(0, -1);
     SetDrawSampling(PictureDrawMode);
     DrawPictures(-1);
     SetDrawSampling(s.SubPixelDrawing == 1 ? 1 : 0);
-    s.ApplyScreenTone(false, false);
+    ApplyScreenTone(s, false, false);
     drawOrderRows_.Build();
     int darkening[3] = {255, 255, 255};
-    s.ApplyScreenTone(false, false, darkening);
+    ApplyScreenTone(s, false, false, darkening);
     const int base = RowBase();
     for (;;) {
         SetDrawBrightness(darkening[0], darkening[1], darkening[2]);

@@ -18,6 +18,7 @@
 #include "data/game_info.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/main_interpreter.h"
 #include "net/download.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -107,7 +108,7 @@ void GameScene::ApplyLoadedState() {
     PrecompileCommonEvents();
 
     if (g_Runtime.reloadTiles != 0) g_CurrentMap.LoadTiles(g_CurrentMap.mapId);
-    g_SystemState.mainInterpreter.Reset(1);
+    g_MainInterpreter.Reset(1);
     KeepEventAppearance = 1;
     g_CurrentMap.Update();
     KeepEventAppearance = 0;
@@ -174,7 +175,7 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         UpdateFogScroll(fogLayer_);
         break;
     case UpdateStep::PollDownload: PollDownload(); break;
-    case UpdateStep::MainInterpreter: g_SystemState.mainInterpreter.Run(); break;
+    case UpdateStep::MainInterpreter: g_MainInterpreter.Run(); break;
     case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
     case UpdateStep::EarlyEnd: return LoadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
     case UpdateStep::PlayerStep: g_Player.Update(true, false); break;

@@ -32,6 +32,7 @@
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/main_interpreter.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
 #include "platform/program_start.h"
@@ -46,8 +47,10 @@
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
 #include "screen/screen_mask.h"
+#include "screen/screen_transition.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
+#include "sound/spare_sound_slots.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 
@@ -100,11 +103,11 @@ void Reinitialise(GameScene& scene) {
     firstPass = false;
     SelectFontFaceByLanguage(g_FontCache);
     LoadIconList();
-    g_Runtime.MakeTransitionScreens();
+    MakeTransitionScreens(g_Runtime);
 
     // 12: rebuild by value, then what the fresh objects take from the game's data.
     ResetGameObjects();
-    g_Runtime.ResetSpareSoundSlots();
+    ResetSpareSoundSlots(g_Runtime);
     StopOnFatalLoad(g_VariableDatabase.LoadFiles("BasicData/CDataBase"));
     g_Player.SetGraphic(g_GameInfo.Texts[7]);
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
@@ -119,7 +122,7 @@ void Reinitialise(GameScene& scene) {
     g_Runtime.transferMap = g_SystemDatabase.ReadNumber(7, 0, 0);
     g_Runtime.transferX = g_SystemDatabase.ReadNumber(7, 0, 1) * 2;
     g_Runtime.transferY = g_SystemDatabase.ReadNumber(7, 0, 2) * 2;
-    g_Runtime.MakeTransitionScreens();
+    MakeTransitionScreens(g_Runtime);
 
     // 14-18: tilesets, links, precompiled common events, the main interpreter.
     StopOnFatalLoad(LoadTilesetFile(g_CurrentMap.tilesets));
@@ -132,7 +135,7 @@ void Reinitialise(GameScene& scene) {
     SetStartupWindowTitle(3);
     PrecompileCommonEvents();
     SetStartupWindowTitle(4);
-    g_SystemState.mainInterpreter.Reset(1);
+    g_MainInterpreter.Reset(1);
     ConnectDatabases();
 }
 
@@ -150,6 +153,7 @@ void ResetGameObjects() {
     g_VariableDatabase.kind = 1;
     g_Variables = Game_Variables();
     g_SystemState = Game_SystemState();
+    RebuildMainInterpreter();
     g_Player = Game_Player();
     g_CurrentMap = CurrentMap();
     g_PictureList = Game_PictureList();
@@ -169,7 +173,7 @@ void ReleaseGameGraphics(GameScene& scene) {
     ReleaseCachedGraphics();
     DeleteAllImages();
     g_ScreenMask.Clear();
-    g_Runtime.MakeTransitionScreens();
+    MakeTransitionScreens(g_Runtime);
     g_PictureList.Clear(true);
     scene.ReloadWindowImages();
 }

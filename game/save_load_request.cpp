@@ -4,8 +4,8 @@
 
 #include "commands/command_handlers.h"
 #include "core/game_runtime.h"
-#include "core/game_system_state.h"
 #include "game/game_loop.h"
+#include "interpreter/main_interpreter.h"
 #include "save/save_apply.h"
 
 bool CarryOutSaveLoadRequest(GameScene& scene) {
@@ -13,7 +13,7 @@ bool CarryOutSaveLoadRequest(GameScene& scene) {
     SaveLoadRequest request = std::move(*g_SaveLoadRequest);
     g_SaveLoadRequest.reset();
     ApplySaveLoad(request, [&scene] { ReleaseGameGraphics(scene); });
-    CmdExecuteTransition(g_SystemState.mainInterpreter);
+    CmdExecuteTransition(g_MainInterpreter);
     LoadedThisFrame = 1;
     return true;
 }

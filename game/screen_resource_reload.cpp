@@ -9,6 +9,7 @@
 #include "screen/message_windows.h"
 #include "screen/picture_reload.h"
 #include "screen/screen_mask.h"
+#include "screen/screen_transition.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void KeepOrRemakeTransitionScreens() {
     for (int screen : {g_Runtime.transitionScreen, g_Runtime.hiddenMapScreen}) {
         int w = 0, h = 0;
         if (GetImageSize(screen, w, h) != 0 || w != width || h != height) {
-            g_Runtime.MakeTransitionScreens();
+            MakeTransitionScreens(g_Runtime);
             return;
         }
     }
@@ -34,7 +35,7 @@ void Reload(int recreate) {
     ReloadCachedGraphics(recreate);
     LoadIconList();
     KeepOrRemakeTransitionScreens();
-    g_Runtime.SetTransitionImage(-2, 0, 0);
+    SetTransitionImage(g_Runtime, -2, 0, 0);
     g_Runtime.tileChangedFlag = 1;
     ReloadPictureImages(recreate);
     g_ScreenMask.Rebuild();

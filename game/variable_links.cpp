@@ -15,6 +15,7 @@
 #include "core/execution_point.h"
 #include "data/game_info.h"
 #include "interpreter/call_chain.h"
+#include "interpreter/main_interpreter.h"
 #include "net/download.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -134,7 +135,7 @@ std::string RuntimeChoiceText(int index) {
 void MarkPanoramaChanged() { g_Runtime.panoramaPending = 1; }
 void MarkFogChanged() { g_Runtime.fogPending = 1; }
 void MarkCharacterGraphicsChanged() { g_Runtime.eventGraphicsReload = 1; }
-int MainInterpreterRunning() { return g_SystemState.mainInterpreter.list != nullptr ? 1 : 0; }
+int MainInterpreterRunning() { return g_MainInterpreter.list != nullptr ? 1 : 0; }
 int MillisecondsIntoSecond() { return std::min(GetMilliseconds() - g_Runtime.secondStart, 1999); }
 
 int HeroBetweenTiles() { return g_Player.UpdateOffGridFlag() ? 1 : 0; }

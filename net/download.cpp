@@ -5,13 +5,13 @@
 #include "core/error_report.h"
 #include "core/execution_point.h"
 #include "core/game_ini.h"
-#include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/main_interpreter.h"
 #include "interpreter/text_codes.h"
 #include "platform/clock.h"
 #include "world/current_map.h"
@@ -35,7 +35,7 @@ bool HoldsWait(EventInterpreter& context, const int32_t* wait) {
 }
 
 bool AnyContextHoldsWait(const int32_t* wait) {
-    if (HoldsWait(g_SystemState.mainInterpreter, wait)) return true;
+    if (HoldsWait(g_MainInterpreter, wait)) return true;
     for (ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
         for (EventInterpreter& context : slot.interpreters) {
             if (HoldsWait(context, wait)) return true;

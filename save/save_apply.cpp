@@ -13,11 +13,13 @@
 #include "data/database_loading.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/main_interpreter.h"
 #include "save/save_file_format.h"
 #include "save/save_manager.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
+#include "screen/screen_transition.h"
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
@@ -46,6 +48,7 @@ void ResetRunningGame(const std::function<void()>& releaseGraphics) {
     g_FontCache.Clear();
     LoadIconList();
     g_SystemState = Game_SystemState();
+    RebuildMainInterpreter();
     g_Variables = Game_Variables();
     g_Player = Game_Player();
     g_VariableDatabase = Database();
@@ -62,8 +65,8 @@ void ApplyRecords() {
     RestoreKeyEnableSwitches(g_SystemState);
     g_CurrentMap.refreshPages = 1;
     if (!g_Player.shadowIndex.empty()) g_Player.shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
-    g_Runtime.SetTransitionImage(g_SystemState.transitionImage, g_SystemState.transitionValue,
-                                 g_SystemState.transitionFlag);
+    SetTransitionImage(g_Runtime, g_SystemState.transitionImage, g_SystemState.transitionValue,
+                       g_SystemState.transitionFlag);
     for (size_t i = 0; i < g_SystemState.fontFaceSlots.size(); ++i) {
         SetFontFaceSlot(static_cast<int>(i), g_SystemState.fontFaceSlots[i]);
     }

@@ -6,11 +6,12 @@
 #include "save/save_file_format.h"
 #include "save/save_slot.h"
 #include "save/save_world_records.h"
+#include "save/system_state_record.h"
 
 void WriteSaveBody(SaveSlot& slot) {
     SaveBuffer& buffer = g_SaveBuffer;
     WriteMapRecord(slot.map);
-    slot.state.WriteSave();
+    WriteSystemStateRecord(slot.state);
     slot.variables.WriteSave();
     WritePartyRecord(slot.party);
     WritePictureRecords(slot.pictures);
@@ -30,7 +31,7 @@ void ReadSaveRecords(const SaveBodyRecords& records, bool applied) {
     if (applied) g_Runtime.reloadMark = false;
     ReadMapRecord(records.map, applied);
     g_Runtime.reloadMark = silenced;
-    records.state.ReadSave();
+    ReadSystemStateRecord(records.state);
     records.variables.ReadSave(applied);
     records.variables.systemState = &records.state;
     ReadPartyRecord(records.party, records.map);

@@ -17,6 +17,7 @@
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
 #include "screen/picture_movie.h"
+#include "screen/screen_effects.h"
 #include "world/current_map.h"
 
 std::map<std::string, int> ReleasedImageNames;
@@ -256,7 +257,7 @@ bool Game_Picture::ApplySource(PictureShowArgs& args, int c, int r) {
     if (source.compare(0, 12, "<SCREENSHOT>") == 0) {
         screenshotKind = 2;
         g_SystemState.screenCaptureRefresh = 1;
-        if (g_SystemState.CaptureScreenshot(2) == 1) ReloadPicturesUsingImage(source);
+        if (CaptureScreenshot(g_SystemState, 2) == 1) ReloadPicturesUsingImage(source);
         LoadImage(c, r, source);
     } else if (!LoadImage(c, r, source)) {
         return false;

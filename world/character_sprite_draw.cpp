@@ -12,6 +12,7 @@
 #include "world/character_sprite.h"
 #include "world/current_map.h"
 #include "world/game_character.h"
+#include "world/screen_tone.h"
 
 namespace {
 
@@ -174,5 +175,5 @@ void CharacterSprite::Draw(bool bush) {
             for (const SpriteImage& image : images) DrawBand(image, cell, columns, false, at);
         }
     }
-    if (color.active) g_SystemState.ApplyScreenTone(false, false);
+    if (color.active) ApplyScreenTone(g_SystemState, false, false);
 }

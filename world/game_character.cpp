@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/game_runtime.h"
-#include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "interpreter/main_interpreter.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ int GameOption(int index) {
 }
 
 
-bool MainInterpreterBusy() { return g_SystemState.mainInterpreter.list != nullptr; }
+bool MainInterpreterBusy() { return g_MainInterpreter.list != nullptr; }
 
 bool IsCellNearMap(int32_t x, int32_t y, int32_t width, int32_t height) {
     return x >= -2 && x < int64_t{2} * width + 2 && y >= -2 && y < int64_t{2} * height + 2;

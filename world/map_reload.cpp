@@ -7,6 +7,7 @@
 #include "data/load_result.h"
 #include "data/tileset.h"
 #include "interpreter/common_event_precompiler.h"
+#include "interpreter/main_interpreter.h"
 #include "world/current_map.h"
 
 MapReloadPorts g_MapReloadPorts;
@@ -29,7 +30,7 @@ int32_t ReloadGameDataAfterEdit() {
 
     // Emptied, so that the map load makes them again from the new common events.
     map.parallelSlots.clear();
-    g_SystemState.mainInterpreter.Reset(1);
+    g_MainInterpreter.Reset(1);
     ConnectDatabases();
     map.Load(map.mapId);
     // The scene's sprites pointed at the events the load has just replaced.

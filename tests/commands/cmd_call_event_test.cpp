@@ -6,6 +6,7 @@
 
 #include "core/file_utils.h"
 #include "core/process_settings.h"
+#include "interpreter/main_interpreter.h"
 #include "tests/interpreter/map_event_helpers.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -331,7 +332,7 @@ TEST_F(CommonFileCallTest, AppendsOnceAndKeepsRunningListsValid) {
     SetCommon(0, {CallByName("extra.common", Arguments(1, 0), {6}), Op(Var(3), 1, 0, 1, 0),
                   CallByName("extra.common", Arguments(1, 0), {9}), CallByName("Second", 0),
                   Op(Var(3), 1, 0, 1, 0)});
-    EventInterpreter& main = g_SystemState.mainInterpreter;
+    EventInterpreter& main = g_MainInterpreter;
     main = EventInterpreter();
     main.isMain = 1;
     main.commonId = 0;

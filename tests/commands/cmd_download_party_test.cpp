@@ -6,6 +6,7 @@
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/game_info.h"
+#include "interpreter/main_interpreter.h"
 #include "net/download.h"
 #include "platform/clock.h"
 #include "world/game_player.h"
@@ -28,7 +29,7 @@ EventCommand Download(int32_t flags, int32_t destination, std::vector<std::strin
 
 class DownloadTest : public InterpreterTest {
 protected:
-    EventInterpreter& main = g_SystemState.mainInterpreter;
+    EventInterpreter& main = g_MainInterpreter;
 
     void SetUp() override {
         InterpreterTest::SetUp();

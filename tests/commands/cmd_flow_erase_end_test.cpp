@@ -1,7 +1,7 @@
 // Erasing map events and ending the game, run through the real dispatcher.
 #include "tests/interpreter/interpreter_fixture.h"
 
-#include "core/game_system_state.h"
+#include "interpreter/main_interpreter.h"
 #include "tests/interpreter/map_event_helpers.h"
 
 namespace {
@@ -75,8 +75,8 @@ TEST_F(EraseEventTest, ACommonEventCannotEraseItself) {
 }
 
 TEST_F(EraseEventTest, TheRunningEventEndsItsListAndTheNextEventStarts) {
-    g_SystemState.mainInterpreter.Reset(1);
-    EventInterpreter& main = g_SystemState.mainInterpreter;
+    g_MainInterpreter.Reset(1);
+    EventInterpreter& main = g_MainInterpreter;
     main.ownList = WithEnd({Erase(-1, 12), Op(Var(1), 1, 0, 0, 0)});
     main.StartList(&main.ownList);
     main.mapId = g_CurrentMap.mapId;

@@ -5,6 +5,7 @@
 #include "core/process_settings.h"
 #include "commands/command_handlers.h"
 #include "interpreter/interpreter_links.h"
+#include "interpreter/main_interpreter.h"
 #include "screen/picture_list.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
@@ -389,7 +390,7 @@ TEST_F(VariablePlusTest, OtherValues) {
 TEST_F(VariablePlusTest, InnermostMainContext) {
     EXPECT_EQ(Eval(Options(3), 18), -1);
     EXPECT_EQ(Eval(Options(3), 19), -1);
-    EventInterpreter& main = g_SystemState.mainInterpreter;
+    EventInterpreter& main = g_MainInterpreter;
     std::vector<EventCommand> list = WithEnd({});
     main.list = &list;
     main.eventId = 5;

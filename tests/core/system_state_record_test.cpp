@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/data_version.h"
 #include "core/game_ini.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "data/game_info.h"
-#include "platform/graphics.h"
 
 namespace {
 
@@ -13,14 +12,14 @@ protected:
     void SetUp() override {
         savedWidth_ = ScreenWidth, savedHeight_ = ScreenHeight, savedScale_ = ScreenScale;
         savedTile_ = TileSize, savedDivider_ = UpdateDivider, savedFrameSkip_ = FrameSkip;
-        g_GameInfo.SetDefaults();
+        savedVersion_ = GameDataVersion;
     }
     void TearDown() override {
         ScreenWidth = savedWidth_, ScreenHeight = savedHeight_, ScreenScale = savedScale_;
         TileSize = savedTile_, UpdateDivider = savedDivider_, FrameSkip = savedFrameSkip_;
-        ShutdownGraphics();
+        GameDataVersion = savedVersion_;
     }
-    int savedWidth_, savedHeight_, savedScale_, savedTile_, savedDivider_, savedFrameSkip_;
+    int savedWidth_, savedHeight_, savedScale_, savedTile_, savedDivider_, savedFrameSkip_, savedVersion_;
 };
 
 TEST_F(SystemStateRecord, DefaultsFollowScreenAndGameIni) {
@@ -47,14 +46,14 @@ TEST_F(SystemStateRecord, DefaultsFollowScreenAndGameIni) {
 
 TEST_F(SystemStateRecord, TileDependentDefaultsAndChoiceLayoutByDataVersion) {
     TileSize = 16, ScreenWidth = 640, ScreenScale = 2;
-    g_GameInfo.Values[15] = 230;
+    GameDataVersion = 230;
     Game_SystemState state;
     EXPECT_EQ(state.messagePlacementX, 160);
     EXPECT_EQ(state.messagePlacementY, 68);  // int(16 x 4.3)
     EXPECT_EQ(state.stringInputBoxX, 75);    // int(16 x 4.7)
     EXPECT_EQ(state.stringInputBoxY, 200);
     EXPECT_EQ(state.choiceLayoutX, 7);
-    g_GameInfo.Values[15] = 229;
+    GameDataVersion = 229;
     state.SetDefaults();
     EXPECT_EQ(state.choiceLayoutY, -999);
     EXPECT_EQ(state.followerShadowIndices, std::vector<int32_t>(5, -1));
@@ -116,56 +115,6 @@ TEST_F(SystemStateRecord, FilterCountdownsRunOnlyWithFiltersOn) {
     EXPECT_EQ(state.mapFilter.blurFramesLeft, 0);
     EXPECT_EQ(state.screenFilter.framesLeft, 0);
     EXPECT_EQ(state.screenFilter.blurFramesLeft, 3);
-}
-
-TEST_F(SystemStateRecord, DarkeningTripleByTone) {
-    struct Case {
-        int r, g, b;
-        int out[3];
-    };
-    const Case cases[] = {
-        {-255, -255, -255, {0, 0, 0}},
-        {100, 0, 0, {255, 255, 255}},
-        {100, -50, 0, {255, 205, 255}},
-        {10, 20, 30, {-1, -1, -1}},  // all positive: nothing is darkened, the triple stays
-    };
-    for (const Case& c : cases) {
-        Game_SystemState state;
-        state.screenTone[0] = c.r, state.screenTone[1] = c.g, state.screenTone[2] = c.b;
-        int out[3] = {-1, -1, -1};
-        state.ApplyScreenTone(false, false, out);
-        EXPECT_EQ(std::vector<int>(out, out + 3), std::vector<int>(c.out, c.out + 3)) << c.r << "," << c.g << "," << c.b;
-    }
-}
-
-TEST_F(SystemStateRecord, CopiesDoNotShareCaptureSoftImages) {
-    ScreenWidth = 8, ScreenHeight = 8, ScreenScale = 1;
-    ASSERT_EQ(StartGraphics(8, 8), 0);
-    ClearDrawTarget(0x123456);
-    Game_SystemState live;
-    ASSERT_EQ(live.CaptureScreenshot(1), 1);
-    ASSERT_NE(live.mapCaptureSoft, -1);
-    int handles = CountImageHandles();
-    {
-        Game_SystemState slot = live;
-        EXPECT_EQ(slot.mapCaptureSoft, -1);
-        EXPECT_EQ(slot.mapCapture, live.mapCapture);
-    }
-    // The slot's end left the live record's soft image alone.
-    EXPECT_EQ(CountImageHandles(), handles);
-    EXPECT_EQ(GetImagePixel(live.mapCaptureSoft, 3, 3) & 0xFFFFFF, 0x123456u);
-    // A capture is not retaken in the same frame, nor without a refresh request.
-    EXPECT_EQ(live.CaptureScreenshot(1), 0);
-    live.mapCaptureRefresh = 1;
-    EXPECT_EQ(live.CaptureScreenshot(1), 0);
-    live.UpdateEffects();
-    ClearDrawTarget(0xABCDEF);
-    EXPECT_EQ(live.CaptureScreenshot(1), 1);
-    EXPECT_EQ(GetImagePixel(live.mapCapture, 0, 0) & 0xFFFFFF, 0xABCDEFu);
-    EXPECT_EQ(live.mapCaptureRefresh, 0);
-    EXPECT_EQ(live.CaptureScreenshot(7), 0);
-    live = Game_SystemState();
-    EXPECT_EQ(live.mapCaptureSoft, -1);
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ TEST_F(GameDatTest, RoundTripInBothEncodings) {
         EXPECT_EQ(g_GameInfo.Texts[3], "ＭＳ ゴシック");
         EXPECT_EQ(g_GameInfo.Options[7], 5);
         EXPECT_EQ(g_GameInfo.Values[15], 250);
+        EXPECT_EQ(GameDataVersion, 250);  // the copy the records below the game data read
         EXPECT_EQ(g_GameInfo.Values[16], 800);
         EXPECT_EQ(g_GameInfo.Values[17], 600);
         EXPECT_EQ(g_GameInfo.Values[5], 12);

@@ -22,6 +22,7 @@
 #include "data/database.h"
 #include "data/game_info.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/main_interpreter.h"
 #include "platform/graphics.h"
 #include "platform/sound.h"
 #include "screen/font_cache.h"
@@ -29,6 +30,7 @@
 #include "screen/picture_list.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
+#include "sound/spare_sound_slots.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/temp_folder.h"
@@ -102,7 +104,7 @@ protected:
         if (!game_->Start()) return false;
         // What the player's start adds: the rows for sounds played by name, fonts and icons, the
         // hero's chip and its place from the system database.
-        g_Runtime.ResetSpareSoundSlots();
+        ResetSpareSoundSlots(g_Runtime);
         SelectFontFaceByLanguage(g_FontCache);
         LoadIconList();
         g_Player.SetGraphic(g_GameInfo.Texts[7]);
@@ -136,7 +138,7 @@ protected:
     static bool MessageWaitsForKey() {
         return MessageShown() && g_Runtime.messageByte != 0 && g_Runtime.messageChoiceChaining == 0 && !ChoiceOpen();
     }
-    static bool Busy() { return MessageShown() || ChoiceOpen() || g_SystemState.mainInterpreter.list != nullptr; }
+    static bool Busy() { return MessageShown() || ChoiceOpen() || g_MainInterpreter.list != nullptr; }
 
     // Whole-tile steps with the arrow key held, each to rest on the next tile.
     void Walk(int direction, int tiles) {

@@ -15,6 +15,7 @@
 #include "devtools/info_overlay.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/main_interpreter.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
@@ -272,7 +273,7 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
     g_CurrentMap.parallelSlots[0].interpreters[0].line = 4;
     g_CurrentMap.parallelSlots[2].commonEventIndex = 9;
     g_CurrentMap.parallelSlots[2].interpreters.resize(1);
-    EventInterpreter& main = g_SystemState.mainInterpreter;
+    EventInterpreter& main = g_MainInterpreter;
     main.list = &commands;
     main.eventId = 12;
     main.line = 5;
@@ -320,7 +321,7 @@ TEST_F(WindowTitle, OverlayChainFollowsTheRowsOfParallelCommons) {
         g_CurrentMap.parallelSlots[i].interpreters[0].line = i;
     }
     std::vector<EventCommand> commands(1);
-    EventInterpreter& main = g_SystemState.mainInterpreter;
+    EventInterpreter& main = g_MainInterpreter;
     main.list = &commands;
     main.eventId = 12;
     main.line = 5;

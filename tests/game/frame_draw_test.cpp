@@ -8,6 +8,7 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
+#include "screen/screen_effects.h"
 #include "world/current_map.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/reference_image.h"
@@ -193,7 +194,7 @@ TEST_F(FrameDraw, UndrawnPassLeavesTheScreenAndStillUpdates) {
 
 TEST_F(FrameDraw, ScreenFilters) {
     g_SystemState.filtersOn = 1;
-    g_SystemState.MakeFilterScreen();
+    MakeFilterScreen(g_SystemState);
     // Saturation -255 with no change running: grey.
     g_SystemState.screenFilter.target[1] = -255;
     DrawnFrame();
@@ -232,7 +233,7 @@ TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
     g_SystemState.flashColor[2] = 255;
     g_SystemState.flashFramesLeft = 4, g_SystemState.flashFramesTotal = 6;
     g_SystemState.filtersOn = 1;
-    g_SystemState.MakeFilterScreen();
+    MakeFilterScreen(g_SystemState);
     g_SystemState.mapFilter.blurTarget = 4;
     g_SystemState.screenFilter.target[0] = 90;
     g_SystemState.screenFilter.target[1] = 60;
@@ -273,22 +274,22 @@ TEST_F(FrameDraw, EachEffectMatchesItsStoredReference) {
          }},
         {"frame_filter_map_blur", [] {
              g_SystemState.filtersOn = 1;
-             g_SystemState.MakeFilterScreen();
+             MakeFilterScreen(g_SystemState);
              g_SystemState.mapFilter.blurTarget = 6;
          }},
         {"frame_filter_map_hue", [] {
              g_SystemState.filtersOn = 1;
-             g_SystemState.MakeFilterScreen();
+             MakeFilterScreen(g_SystemState);
              g_SystemState.mapFilter.target[0] = 120;
          }},
         {"frame_filter_screen_saturation", [] {
              g_SystemState.filtersOn = 1;
-             g_SystemState.MakeFilterScreen();
+             MakeFilterScreen(g_SystemState);
              g_SystemState.screenFilter.target[1] = -200;
          }},
         {"frame_filter_screen_brightness", [] {
              g_SystemState.filtersOn = 1;
-             g_SystemState.MakeFilterScreen();
+             MakeFilterScreen(g_SystemState);
              g_SystemState.screenFilter.target[2] = -120;
          }},
         {"frame_transition_fade", [] {

@@ -9,6 +9,7 @@
 #include "data/game_info.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/main_interpreter.h"
 #include "platform/graphics.h"
 #include "world/current_map.h"
 #include "tests/support/fresh_frame.h"
@@ -89,7 +90,7 @@ TEST_F(FrameLoop, SceneChangeEndsTheLoopAfterOneFrame) {
 
 TEST_F(FrameLoop, ReturnToTitleDuringAFrameEndsTheLoopAfterThatWholeFrame) {
     end_ = us_ + 1000000;
-    EventInterpreter& main = g_SystemState.mainInterpreter;
+    EventInterpreter& main = g_MainInterpreter;
     main.Reset(1);
     main.ownList.assign(2, EventCommand());
     main.ownList[0].args = {kCodeReturnToTitle};

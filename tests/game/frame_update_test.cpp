@@ -13,7 +13,9 @@
 #include "data/game_info.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/main_interpreter.h"
 #include "platform/graphics.h"
+#include "sound/spare_sound_slots.h"
 #include "world/current_map.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/sound_rows.h"
@@ -115,7 +117,7 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     g_SystemDatabase.types.resize(3);
     g_SystemDatabase.types[1] = bgm;
     g_SystemDatabase.types[2] = bgm;
-    g_Runtime.ResetSpareSoundSlots();
+    ResetSpareSoundSlots(g_Runtime);
     ASSERT_EQ(g_Runtime.spareSlotStart[0], 3);
     g_SystemState.currentBgm = -3;
     g_SystemState.bgmFileName = "BGM/loop.ogg";
@@ -187,7 +189,7 @@ TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllConte
     for (int version : {230, 231}) {
         SCOPED_TRACE(version);
         g_GameInfo.Values[15] = static_cast<int16_t>(version);
-        EventInterpreter& main = g_SystemState.mainInterpreter;
+        EventInterpreter& main = g_MainInterpreter;
         main.Reset(1);
         main.ownList = Comments(30);
         main.StartList(&main.ownList);
@@ -209,7 +211,7 @@ TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllConte
 
 // The command only asks; the mode is switched once the interpreters have run, before the draw.
 TEST_F(FrameUpdate, ScreenModeChangesAfterTheCommandAndBeforeTheDraw) {
-    EventInterpreter& main = g_SystemState.mainInterpreter;
+    EventInterpreter& main = g_MainInterpreter;
     main.Reset(1);
     main.ownList = Comments(0);
     main.ownList.insert(main.ownList.begin(), {EventCommand{}, EventCommand{}});

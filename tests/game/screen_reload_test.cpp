@@ -9,6 +9,7 @@
 #include "core/process_settings.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "screen/screen_transition.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
@@ -58,7 +59,7 @@ public:
 
         ASSERT_TRUE(LoadGraphicFile(2, 2, 0, "sheet.png"));
         g_Runtime = Game_Runtime();
-        g_Runtime.MakeTransitionScreens();
+        MakeTransitionScreens(g_Runtime);
         g_Runtime.reservedCommonEvent = 5;
         // What SetTransitionImage leaves for a wipe image of the system database.
         g_Runtime.wipeImagePath = DataPath + "wipe.png";
@@ -76,7 +77,7 @@ public:
         DrawOval(160, 120, 90, 60, 0x2060E0, true);
         g_Runtime.transitionTotal = 20;
         g_Runtime.capturePending = 1;
-        g_Runtime.DrawTransition();
+        DrawTransition(g_Runtime);
         ASSERT_EQ(g_Runtime.transitionRunning, 1);
         g_Runtime.transitionFadeMode = 0;
         g_Runtime.wipeImageInUse = g_Runtime.loadedWipeImage;
@@ -89,7 +90,7 @@ public:
         DrawImageStretched(0, 120, 160, 240, g_Runtime.hiddenMapScreen, false);
         DrawImage(10, 10, GetCachedGraphic("sheet.png", 0), true);
         DrawImage(200, 10, GetCachedGraphic("sheet.png", 4), true);
-        g_Runtime.DrawTransition();
+        DrawTransition(g_Runtime);
         EXPECT_EQ(PresentScreen(), 0);
         return GetImagePixels(GetBackScreen());
     }
@@ -156,7 +157,7 @@ TEST_F(ScreenReload, DeviceRestoreKeepsTheCachedHandles) {
 TEST_F(ScreenReload, NoWipeImageStaysNone) {
     ModeSwitch game;
     g_Runtime = Game_Runtime();
-    g_Runtime.MakeTransitionScreens();
+    MakeTransitionScreens(g_Runtime);
     ReloadScreenResourcesAlt();
     EXPECT_EQ(g_Runtime.loadedWipeImage, 0);
     EXPECT_TRUE(g_Runtime.wipeImagePath.empty());
@@ -165,7 +166,7 @@ TEST_F(ScreenReload, NoWipeImageStaysNone) {
 TEST_F(ScreenReload, ScreensOfAnotherSizeAreMadeAgain) {
     ModeSwitch game;
     g_Runtime = Game_Runtime();
-    g_Runtime.MakeTransitionScreens();
+    MakeTransitionScreens(g_Runtime);
     ScreenWidth = 640;
     ScreenHeight = 480;
     ReloadScreenResourcesAlt();

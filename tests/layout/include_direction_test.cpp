@@ -30,19 +30,9 @@ struct AllowedInclude {
     const char* header;
     const char* reason;
 };
-// The only includes that point up. Keep this list short: every other need of a higher layer
-// goes through a port that the lower layer declares and the game installs.
-const AllowedInclude kAllowed[] = {
-    {"core/game_system_state.h", "interpreter/event_interpreter.h",
-     "the state record holds the main interpreter context by value"},
-    {"core/game_system_state.cpp", "data/game_info.h", "the data version that the records follow is read from the game information here"},
-    {"core/game_system_state_save.cpp", "data/database.h",
-     "a saved sound is stored by index only while it is a row of the system database"},
-    {"core/game_system_state_save.cpp", "interpreter/variable_links.h",
-     "loading the state record shows or hides the mouse cursor as it was saved"},
-    {"core/game_runtime.cpp", "data/database.h", "the run-time record takes transition images from the database"},
-    {"core/game_runtime.cpp", "data/game_info.h", "the run-time record's text mode follows the data version"},
-};
+// The includes allowed to point up, each with its reason; none today. A lower layer that needs a
+// higher one is handed the value by its caller or goes through a port the game installs.
+const std::vector<AllowedInclude> kAllowed = {};
 
 struct Include {
     std::string file;    // relative to the source tree
@@ -115,7 +105,7 @@ TEST(IncludeDirection, EveryIncludePointsToTheSameOrALowerLayer) {
         EXPECT_TRUE(allowedSeen.count(std::string(a.file) + " " + a.header))
             << a.file << " no longer includes " << a.header << ": drop it from the allowed list";
     }
-    std::printf("includes pointing up: %d (allowed: %zu)\n", upward, std::size(kAllowed));
+    std::printf("includes pointing up: %d (allowed: %zu)\n", upward, kAllowed.size());
     RecordProperty("upward_includes", upward);
 }
 

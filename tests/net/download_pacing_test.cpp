@@ -9,8 +9,8 @@
 #include <climits>
 #include <set>
 
-#include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "interpreter/main_interpreter.h"
 #include "net/download.h"
 #include "net/download_job.h"
 #include "platform/clock.h"
@@ -39,7 +39,7 @@ protected:
     LocalHttpServer server;
     TempFolder folder;
     std::string savedExeFolder = ExeFolder;
-    int32_t& wait = g_SystemState.mainInterpreter.downloadWait;
+    int32_t& wait = g_MainInterpreter.downloadWait;
 
     void SetUp() override {
         InterpreterTest::SetUp();

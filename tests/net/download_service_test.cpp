@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "core/game_system_state.h"
 #include "i18n/message_dictionary.h"
+#include "interpreter/main_interpreter.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
 #include "platform/clock.h"
@@ -21,7 +21,7 @@ class DownloadServiceTest : public InterpreterTest {
 protected:
     LocalHttpServer server;
     // The waiting context's flag: the service writes it only while a live context holds it.
-    int32_t& wait = g_SystemState.mainInterpreter.downloadWait;
+    int32_t& wait = g_MainInterpreter.downloadWait;
 
     void SetUp() override {
         InterpreterTest::SetUp();

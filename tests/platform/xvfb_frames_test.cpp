@@ -17,6 +17,7 @@
 #include "data/game_info.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "screen/screen_effects.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
@@ -56,7 +57,7 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
     s.flashColor[2] = 255;
     s.flashFramesLeft = 6, s.flashFramesTotal = 8;
     s.filtersOn = 1;
-    s.MakeFilterScreen();
+    MakeFilterScreen(s);
     s.mapFilter.blurTarget = 3;
     s.screenFilter.target[0] = 60;
     g_Runtime.transitionRunning = 1;

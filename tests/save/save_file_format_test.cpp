@@ -11,6 +11,7 @@
 #include "data/data_file_reader.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/system_state_record.h"
 #include "tests/save/save_bytes.h"
 #include "tests/save/save_file_fixture.h"
 #include "tests/support/game_fixture.h"
@@ -23,7 +24,7 @@ class SaveFileFormat : public SaveFileTest {};
 // own tests); the frame around them is laid out here by hand.
 std::vector<uint8_t> ExpectedPlainBytes(SaveSlot& slot) {
     const std::vector<uint8_t> map = WriteTwoPasses([&] { slot.map.WriteSave(); });
-    const std::vector<uint8_t> state = WriteTwoPasses([&] { slot.state.WriteSave(); });
+    const std::vector<uint8_t> state = WriteTwoPasses([&] { WriteSystemStateRecord(slot.state); });
     const std::vector<uint8_t> variables = WriteTwoPasses([&] { slot.variables.WriteSave(); });
     const std::vector<uint8_t> party = WriteTwoPasses([&] { slot.party.WriteSave(); });
     const std::vector<uint8_t> table = WriteTwoPasses([&] { slot.variableDb.types[0].WriteSave(); });

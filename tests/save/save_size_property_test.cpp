@@ -16,6 +16,7 @@
 #include "interpreter/game_variables.h"
 #include "core/save_buffer.h"
 #include "core/save_buffer_io.h"
+#include "save/system_state_record.h"
 #include "tests/save/save_bytes.h"
 
 namespace {
@@ -113,7 +114,7 @@ struct Body {
     std::vector<RouteRecord> routes;
 
     void Write() {
-        state.WriteSave();
+        WriteSystemStateRecord(state);
         variables.WriteSave();
         g_SaveBuffer.WriteInt(static_cast<int32_t>(routes.size()));
         for (RouteRecord& route : routes) route.WriteSave();
@@ -121,7 +122,7 @@ struct Body {
         for (DatabaseTypeTable& table : tables) table.WriteSave();
     }
     bool Read() {
-        bool ok = state.ReadSave() && variables.ReadSave(true);
+        bool ok = ReadSystemStateRecord(state) && variables.ReadSave(true);
         int32_t count = 0;
         ok = ok && g_SaveBuffer.ReadInt(count);
         routes.assign(static_cast<size_t>(count), RouteRecord());

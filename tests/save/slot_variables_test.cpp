@@ -11,6 +11,7 @@
 
 #include "core/save_buffer.h"
 #include "i18n/message_dictionary.h"
+#include "interpreter/main_interpreter.h"
 #include "save/pending_save_writes.h"
 #include "save/save_files.h"
 #include "save/save_game.h"
@@ -163,6 +164,24 @@ TEST_F(SlotVariables, WriteIntoABrokenSaveStartsFromNothing) {
     EXPECT_EQ(Read(6), 66);
     SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("Save/SaveData06.sav")));
     EXPECT_TRUE(slot.variableDb.types.empty());
+}
+
+// A save made while the main context waits on a string input (a parallel event saved): the
+// cached copy of the save going away, as at every load, neither closes that input nor writes
+// its text into the game's variables.
+TEST_F(SlotVariables, CachedSaveLeavesTheOpenStringInputAlone) {
+    EventInterpreter& main = g_MainInterpreter;
+    main.stringInputHandle = 3;
+    main.stringInputDestination = 3000000;
+    main.stringInputPrefix = "typed so far";
+    g_SystemState.stringInputActive = 1;
+    g_Variables.SetString(3000000, nullptr, "loaded");
+    ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
+    FlushToDisk();
+    g_SaveManager.Clear();
+    EXPECT_EQ(g_Variables.GetString(3000000), "loaded");
+    EXPECT_EQ(g_SystemState.stringInputActive, 1);
+    main.stringInputHandle = 0;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
 #include "core/save_buffer.h"
+#include "save/system_state_record.h"
 #include "tests/save/save_bytes.h"
 
 namespace {
@@ -71,7 +72,7 @@ void FillSavedFields(Game_SystemState& s, int32_t seed) {
 }
 
 std::vector<uint8_t> WriteState(Game_SystemState& s) {
-    return WriteTwoPasses([&] { EXPECT_TRUE(s.WriteSave()); });
+    return WriteTwoPasses([&] { WriteSystemStateRecord(s); });
 }
 
 // The items every version has (1 to 20), laid by hand from the record table.
@@ -117,7 +118,7 @@ TEST_F(SystemStateSaveTest, EverySavedFieldComesBack) {
     loaded.gameSpeedFactor = 0.25f;
     loaded.frameSkipSetting = 2;
     BeginReading(image);
-    ASSERT_TRUE(loaded.ReadSave());
+    ASSERT_TRUE(ReadSystemStateRecord(loaded));
     EXPECT_EQ(g_SaveBuffer.position, g_SaveBuffer.size);
     EXPECT_EQ(g_SaveBuffer.lastWidth, 4);
     // The player's own speed stays.
@@ -143,7 +144,7 @@ TEST_F(SystemStateSaveTest, Version100SaveLaidByHand) {
     BeginReading(b.bytes, 100);
     Game_SystemState s;
     s.followerShadowIndices = {-1, -1, -1, -1, -1};
-    ASSERT_TRUE(s.ReadSave());
+    ASSERT_TRUE(ReadSystemStateRecord(s));
     EXPECT_EQ(g_SaveBuffer.position, b.size());
     EXPECT_EQ(s.spareByte1, 7);
     EXPECT_EQ(s.spareByte2, 8);
@@ -200,7 +201,7 @@ TEST_F(SystemStateSaveTest, VersionsAround97ReadTheOldNumberAndItem23AsTheyHadTh
         b.Append(c.tail);
         BeginReading(b.bytes, c.version);
         Game_SystemState s;
-        ASSERT_TRUE(s.ReadSave());
+        ASSERT_TRUE(ReadSystemStateRecord(s));
         EXPECT_EQ(g_SaveBuffer.position, b.size());
         EXPECT_EQ(s.scrollLock, 1);
         EXPECT_EQ(s.textEngineValue, c.textEngineValue);
@@ -233,7 +234,7 @@ TEST_F(SystemStateSaveTest, SoundsInTheSpareRowsAreSavedAsPlayedByFileName) {
         std::vector<uint8_t> image = WriteState(s);
         BeginReading(image);
         Game_SystemState loaded;
-        ASSERT_TRUE(loaded.ReadSave());
+        ASSERT_TRUE(ReadSystemStateRecord(loaded));
         EXPECT_EQ(loaded.currentBgm, c.saved);
         EXPECT_EQ(loaded.currentBgs, c.saved);
     }
@@ -244,7 +245,7 @@ TEST_F(SystemStateSaveTest, SoundsInTheSpareRowsAreSavedAsPlayedByFileName) {
     s.currentBgm = 5, s.currentBgs = 5;
     BeginReading(WriteState(s));
     Game_SystemState loaded;
-    ASSERT_TRUE(loaded.ReadSave());
+    ASSERT_TRUE(ReadSystemStateRecord(loaded));
     EXPECT_EQ(loaded.currentBgm, 5);
     EXPECT_EQ(loaded.currentBgs, -3);
 }
@@ -260,7 +261,7 @@ TEST_F(SystemStateSaveTest, FileNamesOfSavesBefore125AreWidenedButMessageTextsAr
         // Later groups are left unread by the older reader; the ones compared are in both layouts.
         BeginReading(image, version);
         Game_SystemState loaded;
-        ASSERT_TRUE(loaded.ReadSave());
+        ASSERT_TRUE(ReadSystemStateRecord(loaded));
         EXPECT_EQ(loaded.panoramaSetting, version < 125 ? std::string("\x01\x02\x01pic") : s.panoramaSetting);
         EXPECT_EQ(loaded.spareTexts[1], version < 125 ? std::string("\x01\x02\x01") : s.spareTexts[1]);
         EXPECT_EQ(loaded.messageText1, s.messageText1);
@@ -276,13 +277,13 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
     UiLanguage = 0;
     BeginReading(image);
     Game_SystemState& loaded = g_SystemState;
-    ASSERT_TRUE(loaded.ReadSave());
+    ASSERT_TRUE(ReadSystemStateRecord(loaded));
     EXPECT_NE(loaded.filterScreen, -1);
     EXPECT_EQ(UiLanguage, 1);
     // A record that has its screen keeps it.
     const int screen = loaded.filterScreen;
     BeginReading(image);
-    ASSERT_TRUE(loaded.ReadSave());
+    ASSERT_TRUE(ReadSystemStateRecord(loaded));
     EXPECT_EQ(loaded.filterScreen, screen);
     DeleteImage(screen);
     g_SystemState = Game_SystemState();
@@ -290,14 +291,14 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
     // Only the live record draws: a save slot's copy would hold a screen nobody frees.
     BeginReading(image);
     Game_SystemState slotCopy;
-    ASSERT_TRUE(slotCopy.ReadSave());
+    ASSERT_TRUE(ReadSystemStateRecord(slotCopy));
     EXPECT_EQ(slotCopy.filterScreen, -1);
 
     s.filtersOn = 0;
     s.savedUiLanguage = 0;
     BeginReading(WriteState(s));
     Game_SystemState off;
-    ASSERT_TRUE(off.ReadSave());
+    ASSERT_TRUE(ReadSystemStateRecord(off));
     EXPECT_EQ(off.filterScreen, -1);
     EXPECT_EQ(UiLanguage, 0);
 }
@@ -311,7 +312,7 @@ TEST_F(SystemStateSaveTest, EveryTruncationFailsAndLeavesTheRecordAsItWas) {
     const std::vector<uint8_t> before = WriteState(target);
     for (int32_t cut = 0; cut < static_cast<int32_t>(image.size()); ++cut) {
         g_SaveBuffer.BeginRead(image, cut);
-        ASSERT_FALSE(target.ReadSave()) << "cut at " << cut;
+        ASSERT_FALSE(ReadSystemStateRecord(target)) << "cut at " << cut;
         ASSERT_EQ(g_SaveBuffer.overrun, 1) << "cut at " << cut;
     }
     EXPECT_EQ(WriteState(target), before);
@@ -325,7 +326,7 @@ TEST_F(SystemStateSaveTest, DamagedListCountsAreRefused) {
         b.I32(1).I32s({21, 73}).I32(-1).I32(40).U8(1).I32(count).Text32("a");
         BeginReading(b.bytes, 100);
         Game_SystemState s;
-        EXPECT_FALSE(s.ReadSave());
+        EXPECT_FALSE(ReadSystemStateRecord(s));
         EXPECT_EQ(g_SaveBuffer.overrun, 1);
         EXPECT_TRUE(s.partyNames.empty());
     }

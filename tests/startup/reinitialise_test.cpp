@@ -5,6 +5,7 @@
 #include "core/game_system_state.h"
 #include "data/database.h"
 #include "interpreter/game_variables.h"
+#include "screen/screen_effects.h"
 #include "world/current_map.h"
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
@@ -21,7 +22,7 @@ TEST(ReinitialiseGraphics, DrawingGoesBackToTheWholeBackScreen) {
     {
         GameScene scene;
         g_SystemState.filtersOn = 1;
-        g_SystemState.ApplyScreenFilters(0);
+        ApplyScreenFilters(g_SystemState, 0);
         ASSERT_NE(GetDrawTarget(), GetBackScreen());
         SetDrawArea(0, 0, 4, 4);
 

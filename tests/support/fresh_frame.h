@@ -8,6 +8,7 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "screen/picture_images.h"
+#include "screen/screen_transition.h"
 #include "world/current_map.h"
 
 // Sets the screen settings a frame reads (the frame step 1, no scaling).
@@ -21,7 +22,7 @@ inline void StartFreshFrame() {
     ResetGameObjects();
     g_Runtime.scene = 1;
     g_CurrentMap.mapId = 1;
-    g_Runtime.MakeTransitionScreens();
+    MakeTransitionScreens(g_Runtime);
 }
 
 // Empty records again; before graphics stop, since the records hold screens. Shared picture

@@ -16,7 +16,9 @@
 #include "data/tileset.h"
 #include "game/game_scene.h"
 #include "interpreter/common_event_precompiler.h"
+#include "interpreter/main_interpreter.h"
 #include "platform/graphics.h"
+#include "screen/screen_transition.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 
@@ -65,13 +67,13 @@ public:
         // reported, as the player's start does.
         scene = std::make_unique<GameScene>();
         g_Runtime.scene = 1;
-        g_Runtime.MakeTransitionScreens();
+        MakeTransitionScreens(g_Runtime);
         if (g_VariableDatabase.LoadFiles("BasicData/CDataBase") != kLoadRead) return false;
         g_CurrentMap = CurrentMap();
         g_CurrentMap.tilesets = MakeTilesetList();
         if (LoadTilesetFile(g_CurrentMap.tilesets) != kLoadRead || !g_CurrentMap.Load(0)) return false;
         PrecompileCommonEvents();
-        g_SystemState.mainInterpreter.Reset(1);
+        g_MainInterpreter.Reset(1);
         scene->RebuildSprites();
         return true;
     }

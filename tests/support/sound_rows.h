@@ -9,6 +9,7 @@
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "sound/spare_sound_slots.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/byte_writer.h"
 
@@ -25,7 +26,7 @@ public:
         type.rows.assign(rows + 10, row);
         if (g_SystemDatabase.types.size() < 4) g_SystemDatabase.types.resize(4);
         for (int t = 1; t <= 3; ++t) g_SystemDatabase.types[t] = type;
-        g_Runtime.ResetSpareSoundSlots();
+        ResetSpareSoundSlots(g_Runtime);
         SoundMode = 3;
     }
     ~SoundRows() {

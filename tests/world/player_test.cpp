@@ -1,5 +1,6 @@
 // The hero: input steps, touch and action checks, the view on a looping map, and followers.
 #include "interpreter/game_variables.h"
+#include "interpreter/main_interpreter.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
@@ -47,11 +48,11 @@ TEST_F(PlayerTest, InputStepsFollowTheEnabledKeys) {
     // No input while an event runs or the hero is still moving.
     InputState.direction8 = 6;
     std::vector<EventCommand> running(1);
-    g_SystemState.mainInterpreter.list = &running;
+    g_MainInterpreter.list = &running;
     const int x = g_Player.x;
     g_Player.Update(1, 0);
     EXPECT_EQ(g_Player.x, x);
-    g_SystemState.mainInterpreter.list = nullptr;
+    g_MainInterpreter.list = nullptr;
 }
 
 TEST_F(PlayerTest, FollowersRepeatTheHerosStepsAtTheirSpacing) {

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "core/game_system_state.h"
+#include "core/save_buffer_io.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/variable_links.h"
-#include "core/save_buffer_io.h"
+#include "save/system_state_record.h"
+#include "screen/screen_effects.h"
 
 namespace {
 
@@ -222,31 +224,31 @@ void WalkSystemState(Io& io, Game_SystemState& s) {
 
 }  // namespace
 
-bool Game_SystemState::WriteSave() {
+void WriteSystemStateRecord(Game_SystemState& state) {
     SaveWriteIo io{g_SaveBuffer};
-    WalkSystemState(io, *this);
-    return true;
+    WalkSystemState(io, state);
 }
 
-bool Game_SystemState::ReadSave() {
+bool ReadSystemStateRecord(Game_SystemState& state) {
     SaveBuffer& buffer = g_SaveBuffer;
     if (buffer.overrun != 0) return false;
     // A damaged record must not leave this one half replaced: the fields are first read into a
     // copy, and only a record read whole is read again into this one.
     const int32_t start = buffer.position;
     {
-        Game_SystemState trial(*this);
+        Game_SystemState trial(state);
         SaveReadIo io{buffer};
         WalkSystemState(io, trial);
         if (!io.Ok()) return false;
     }
     buffer.position = start;
     SaveReadIo io{buffer};
-    WalkSystemState(io, *this);
+    WalkSystemState(io, state);
 
-    if (io.Since(109)) g_VariableLinks.ApplyMouseCursorShown(mouseCursorShown != 0);
+    if (io.Since(109)) g_VariableLinks.ApplyMouseCursorShown(state.mouseCursorShown != 0);
     // Only the live record draws: a save slot's copy holding a screen would leak it.
-    if (io.Since(137) && filtersOn != 0 && filterScreen == -1 && this == &g_SystemState) MakeFilterScreen();
-    if (io.Since(138) && savedUiLanguage != -1) UiLanguage = savedUiLanguage > 0 ? 1 : 0;
+    const bool live = &state == &g_SystemState;
+    if (io.Since(137) && state.filtersOn != 0 && state.filterScreen == -1 && live) MakeFilterScreen(state);
+    if (io.Since(138) && state.savedUiLanguage != -1) UiLanguage = state.savedUiLanguage > 0 ? 1 : 0;
     return true;
 }

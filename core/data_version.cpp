@@ -1,0 +1,3 @@
+#include "core/data_version.h"
+
+int GameDataVersion = -1;

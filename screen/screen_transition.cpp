@@ -1,0 +1,69 @@
+#include "screen/screen_transition.h"
+
+#include <cstdint>
+
+#include "core/game_runtime.h"
+#include "core/process_settings.h"
+#include "data/database.h"
+#include "platform/graphics.h"
+
+void MakeTransitionScreens(Game_Runtime& runtime) {
+    if (runtime.transitionScreen > 0) DeleteImage(runtime.transitionScreen);
+    if (runtime.hiddenMapScreen > 0) DeleteImage(runtime.hiddenMapScreen);
+    runtime.reservedCommonEvent = -1;
+    int scale = ScreenScale > 0 ? ScreenScale : 1;
+    int width = ScreenWidth / scale * scale;
+    int height = ScreenHeight / scale * scale;
+    runtime.transitionScreen = CreateDrawScreen(width, height, false);
+    runtime.hiddenMapScreen = CreateDrawScreen(width, height, false);
+}
+
+void DrawTransition(Game_Runtime& r) {
+    if (r.transitionRunning != 0) {
+        SetDrawBrightness(255, 255, 255);
+        if (r.transitionCountdown2 >= 0 && r.transitionTotal > 0) {
+            int level = r.transitionCountdown2 * 255 / r.transitionTotal;
+            if (r.transitionFadeMode != 0) {
+                SetDrawBlendMode(BlendMode::Alpha, level);
+                DrawImage(0, 0, r.transitionScreen, false);
+            } else {
+                DrawImageThroughWipe(0, 0, r.transitionScreen, r.wipeImageInUse, 255 - level, 64);
+            }
+            return;
+        }
+        // The frames are spent: the transition ends below (or a new capture starts it again).
+    }
+    if (r.capturePending != 0) {
+        r.capturePending = 0;
+        CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, r.transitionScreen);
+        r.transitionPrepared = 0;
+        r.transitionRunning = 1;
+        r.transitionCountdown = r.transitionTotal;
+        r.transitionCountdown2 = r.transitionTotal;
+        return;
+    }
+    r.transitionRunning = 0;
+    r.transitionFadeMode = -1;
+    if (r.wipeImageInUse != r.loadedWipeImage) {
+        if (r.wipeImageInUse > 0) DeleteImage(r.wipeImageInUse);
+        r.wipeImageInUse = -1;
+    }
+}
+
+void SetTransitionImage(Game_Runtime& r, int number, int frames, int option) {
+    if (r.loadedWipeImage >= 1 && r.loadedWipeImage != r.wipeImageInUse) DeleteImage(r.loadedWipeImage);
+    r.loadedWipeImage = 0;
+    if (number >= 0) {
+        r.wipeImagePath = DataPath + g_SystemDatabase.ReadString(11, number, 0);
+        r.loadedWipeImage = LoadImageFile(r.wipeImagePath);
+        r.plainFade = 0;
+    } else if (number == -2) {
+        if (!r.wipeImagePath.empty()) r.loadedWipeImage = LoadImageFile(r.wipeImagePath);
+        return;
+    } else {
+        r.wipeImagePath.clear();
+        r.plainFade = 1;
+    }
+    r.transitionFrames = frames;
+    r.transitionOption = static_cast<uint8_t>(option);
+}

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "core/game_runtime.h"
+#include "core/process_settings.h"
+#include "platform/graphics.h"
+#include "screen/screen_transition.h"
+
+namespace {
+
+TEST(ScreenTransition, TransitionImageSettings) {
+    Game_Runtime runtime;
+    // -2 with no path changes nothing.
+    runtime.transitionFrames = 33;
+    runtime.plainFade = 1;
+    SetTransitionImage(runtime, -2, 99, 1);
+    EXPECT_EQ(runtime.transitionFrames, 33);
+    EXPECT_EQ(runtime.transitionOption, 0);
+    EXPECT_EQ(runtime.loadedWipeImage, 0);
+    // Any other negative number is a plain fade with the new length.
+    runtime.wipeImagePath = "somewhere.png";
+    runtime.plainFade = 0;
+    SetTransitionImage(runtime, -1, 40, 1);
+    EXPECT_TRUE(runtime.wipeImagePath.empty());
+    EXPECT_EQ(runtime.plainFade, 1);
+    EXPECT_EQ(runtime.transitionFrames, 40);
+    EXPECT_EQ(runtime.transitionOption, 1);
+}
+
+TEST(ScreenTransition, TransitionScreensAreRemadeAtTheScreenSize) {
+    int w = ScreenWidth, h = ScreenHeight, s = ScreenScale;
+    ScreenWidth = 641, ScreenHeight = 480, ScreenScale = 2;
+    ASSERT_EQ(StartGraphics(641, 480), 0);
+    Game_Runtime runtime;
+    runtime.reservedCommonEvent = 7;
+    MakeTransitionScreens(runtime);
+    int first = runtime.transitionScreen;
+    int width = 0, height = 0;
+    ASSERT_EQ(GetImageSize(first, width, height), 0);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(runtime.reservedCommonEvent, -1);
+    int handles = CountImageHandles();
+    MakeTransitionScreens(runtime);
+    EXPECT_EQ(CountImageHandles(), handles);  // the old screens were released
+    EXPECT_EQ(GetImageSize(first, width, height), -1);
+    ShutdownGraphics();
+    ScreenWidth = w, ScreenHeight = h, ScreenScale = s;
+}
+
+}  // namespace

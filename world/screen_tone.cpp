@@ -1,0 +1,38 @@
+#include "world/screen_tone.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/game_system_state.h"
+#include "core/process_settings.h"
+#include "platform/graphics.h"
+
+namespace {
+
+uint32_t ClampedColor(int r, int g, int b) {
+    return (static_cast<uint32_t>(std::clamp(r, 0, 255)) << 16) |
+           (static_cast<uint32_t>(std::clamp(g, 0, 255)) << 8) | static_cast<uint32_t>(std::clamp(b, 0, 255));
+}
+
+}  // namespace
+
+void ApplyScreenTone(const Game_SystemState& state, bool additive, bool reset, int* out) {
+    const int16_t* tone = state.screenTone;
+    if (reset) {
+        SetDrawBrightness(255, 255, 255);
+        return;
+    }
+    if (additive) {
+        SetDrawBlendMode(BlendMode::Add, 255);
+        SetDrawBrightness(255, 255, 255);
+        if (tone[0] > 0 || tone[1] > 0 || tone[2] > 0) {
+            DrawBox(0, 0, ScreenWidth, ScreenHeight, ClampedColor(tone[0], tone[1], tone[2]), true);
+        }
+        return;
+    }
+    if (tone[0] > 0 && tone[1] > 0 && tone[2] > 0) return;
+    int level[3];
+    for (int i = 0; i < 3; ++i) level[i] = tone[i] > 0 ? 255 : std::clamp(tone[i] + 255, 0, 255);
+    SetDrawBrightness(level[0], level[1], level[2]);
+    if (out) std::copy(level, level + 3, out);
+}
