@@ -26,6 +26,7 @@
 #include "world/game_player.h"
 #include "world/map_drawing.h"
 
+// process-wide: the test-play position error is shown once per run of the program.
 uint8_t PositionErrorPending = 1;
 
 namespace {

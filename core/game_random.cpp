@@ -8,6 +8,7 @@ constexpr uint64_t kMultiplier = 16807;
 constexpr uint64_t kModulus = 2147483647;
 constexpr uint32_t kLargestValue = 2000000000;
 
+// process-wide: the generator runs on across resets; a fresh replay records where it stands.
 uint32_t RandomState = 0;
 bool RandomCreated = false;
 

@@ -10,6 +10,7 @@
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
 
+// process-wide: handles keyed by file name; a reset releases them with every image.
 GraphicCacheRecord GraphicCache;
 
 namespace {

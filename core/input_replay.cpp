@@ -7,6 +7,7 @@
 #include "core/save_buffer.h"
 
 InputReplay g_InputReplay{InputReplay::Empty{}};
+// process-wide: a replay started by loading a save plays on through the reset that starts it.
 int ReplayPlaying = 0;
 int ReplayStopRequested = 0;
 

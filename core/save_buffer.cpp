@@ -9,6 +9,7 @@
 #include "core/internal_codes.h"
 #include "core/save_buffer_io.h"
 
+// process-wide: the scratch of one save or load at a time; each begins it anew.
 SaveBuffer g_SaveBuffer;
 
 namespace {

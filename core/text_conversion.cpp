@@ -12,6 +12,7 @@ const char* const CharsetLocaleTable[10] = {
     "ENU_USA.1252", "DEU_DEU.1252", "", "", "",
 };
 
+// process-wide: taken from the game's Game.dat at every start and reset.
 int GameCodePage = 932;
 const char* GameLocale = CharsetLocaleTable[0];
 

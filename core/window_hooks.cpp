@@ -1,5 +1,6 @@
 #include "core/window_hooks.h"
 
+// process-wide: state of the one game window.
 int WindowMaximized = 0;
 ScreenRect MonitorRect;
 

@@ -47,6 +47,7 @@ struct DebugView {
     int image = -1;
 };
 
+// process-wide: the debug window outlives the games shown in it.
 DebugView g_view;
 
 // Tabs stop every eight columns, as in a plain text box.

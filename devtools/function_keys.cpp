@@ -31,6 +31,7 @@
 #include "world/map_reload.h"
 
 FunctionKeyPorts g_FunctionKeyPorts;
+// process-wide: state of the one game window.
 int RestorePending = 0;
 
 namespace {

@@ -19,6 +19,7 @@
 #include "screen/picture_list.h"
 #include "world/current_map.h"
 
+// process-wide: a view setting of the author's picture list, not a state of the game.
 int PictureListRememberedPage = 0;
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/debug_text.h"
+#include "core/execution_point.h"
 #include "devtools/debug_window.h"
 #include "game/game_main.h"
 #include "core/private_fonts.h"
@@ -163,6 +164,8 @@ void ResetGameObjects() {
     // A read past a database's end outside any command (a start map that did not load) belongs
     // to the game that ended; the next one's first command must not be blamed for it.
     DatabaseOutOfRangeFlag = 0;
+    // Likewise an error outside any command must not name the last event the previous game ran.
+    ResetExecutionPoint();
     g_Variables.systemState = &g_SystemState;
     ConnectDatabases();
 }

@@ -9,6 +9,7 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/watch_lists.h"
 
+// process-wide: the author's watches hold across resets and loads.
 std::vector<int> PictureWatchList;
 
 void LogWatchedPictures(const EventInterpreter& context, int first, int last, const std::string& word) {

@@ -16,8 +16,10 @@
 #include "interpreter/system_value_fields.h"
 #include "interpreter/variable_links.h"
 
+// process-wide: only the game's writes change the clock basis and offset; a reset keeps them.
 int SystemClockBasis = 0;
 int SystemClockOffset = 0;
+// process-wide: the F12 reset sets it, so that the game after the reset can tell.
 int ResetHistory = 0;
 
 namespace {

@@ -6,6 +6,7 @@
 #include "i18n/message_dictionary.h"
 #include "core/execution_point.h"
 
+// process-wide: the author's watches hold across resets and loads.
 std::map<int32_t, int32_t> ValWatchList;
 
 std::string DescribeWatchLocation() {

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "world/current_map.h"
 
+// process-wide: a reset ends its transfer; the values of the last answer stay readable.
 DownloadRequest g_DownloadRequest;
 
 namespace {

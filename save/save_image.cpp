@@ -10,6 +10,7 @@
 #include "save/save_slot.h"
 #include "save/save_writer.h"
 
+// process-wide: the key bytes of saves need only vary, not start again with each game.
 std::mt19937 SaveKeyGenerator{std::random_device{}()};
 
 namespace {

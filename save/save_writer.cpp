@@ -99,6 +99,7 @@ private:
     std::thread thread_;
 };
 
+// process-wide: writes outlive the game that asked for them; a reset waits for them.
 SaveWriter g_saveWriter;
 
 }  // namespace

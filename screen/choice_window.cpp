@@ -19,6 +19,7 @@
 #include "screen/message_windows.h"
 #include "sound/sound_manager.h"
 
+// process-wide: the scene's windows, which live as long as the main loop.
 MessageWindow* g_MessageWindow = nullptr;
 ChoiceWindow* g_ChoiceWindow = nullptr;
 

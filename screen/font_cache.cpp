@@ -8,6 +8,7 @@
 #include "data/game_info.h"
 #include "platform/graphics.h"
 
+// process-wide: handles keyed by face and size; the faces are chosen again at every reset.
 FontCache g_FontCache;
 
 namespace {

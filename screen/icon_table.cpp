@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
 
+// process-wide: read again from the game's data at every reset.
 IconTable g_IconTable;
 
 namespace {

@@ -83,6 +83,7 @@ MoveCommand MapArguments(const Game_Character& c, const MoveCommand& command, bo
 int32_t Arg(const MoveCommand& command, size_t i) { return i < command.args.size() ? command.args[i] : 0; }
 int32_t Value(const MoveCommand& command, size_t i) { return g_Variables.GetNumber(Arg(command, i)); }
 
+// process-wide: the test-play follower-speed error is shown once per run of the program.
 bool ShowFollowersOnce = true;
 
 }  // namespace

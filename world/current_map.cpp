@@ -12,6 +12,7 @@
 #include "world/map_drawing.h"
 
 CurrentMap g_CurrentMap;
+// Raised only for the length of one map update; never left set.
 int KeepEventAppearance = 0;
 
 namespace {

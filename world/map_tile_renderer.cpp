@@ -13,6 +13,7 @@
 #include "platform/kept_stretches.h"
 #include "world/current_map.h"
 
+// process-wide: points into the scene, which lives as long as the main loop.
 MapTileRenderer* LastDrawingRenderer = nullptr;
 
 namespace {

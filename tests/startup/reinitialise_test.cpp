@@ -2,6 +2,7 @@
 
 #include "game/game_loop.h"
 #include "game/game_scene.h"
+#include "core/execution_point.h"
 #include "core/game_system_state.h"
 #include "data/database.h"
 #include "interpreter/game_variables.h"
@@ -9,6 +10,9 @@
 #include "world/current_map.h"
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/in_process_game.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -63,6 +67,31 @@ TEST(ResetGameObjects, ForgetsAReadPastADatabaseEndOfTheGameBefore) {
     DatabaseOutOfRangeFlag = 1;
     ResetGameObjects();
     EXPECT_EQ(DatabaseOutOfRangeFlag, 0);
+}
+
+// What a game run leaves in the globals that no record holds is back at its start value after a
+// reset: an error outside any command in the next game must not name the last game's event.
+TEST(ResetGameObjects, ForgetsTheExecutionPointOfTheGameBefore) {
+    TempFolder folder;
+    GameDescription game = ResultGame({}, "");
+    game.commonEvents[0].commands = {SetVariable(1, 7), SetVariable(0, 1)};
+    ASSERT_TRUE(WriteGame(folder.path().string(), game));
+    InProcessGame run(folder.path(), 64, 48);
+    ASSERT_TRUE(run.Start());
+    run.DrawnFrames(2);
+    ASSERT_EQ(RunningCommonEventId, 0);  // the game ran its common event
+
+    ResetGameObjects();
+    struct State {
+        const char* name;
+        long long value, start;
+    };
+    for (const State& state : {State{"running context", RunningInterpreter != nullptr, 0},
+                               State{"map event", RunningMapEventId, -1},
+                               State{"common event", RunningCommonEventId, -1},
+                               State{"line", RunningLine, 0}}) {
+        EXPECT_EQ(state.value, state.start) << state.name;
+    }
 }
 
 }  // namespace
