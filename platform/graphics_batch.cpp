@@ -1,12 +1,13 @@
 // Draw batches: turned and stretched image draws kept in order and composed together, the target
-// cut into horizontal bands, one band a thread (the workers also serve the screen filters). A pixel depends only on the draws over it and
-// their order, never on where a band or a box begins, so any number of bands gives the same
-// pixels as one.
+// cut into horizontal bands, one band a thread (the workers also serve the screen filters and large
+// single draws). A pixel depends only on the draws over it and their order, never on where a band
+// or a box begins, so any number of bands gives the same pixels as one.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "platform/graphics_gl.h"
@@ -46,9 +47,17 @@ struct Batch {
     std::vector<BatchedDraw> draws;
 } g_Batch;
 
+// The cores this process may run on: more bands than those only take turns.
+int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 int ThreadCount() {
     if (g_Batch.threads > 0) return std::min(g_Batch.threads, kMaxThreads);
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    static const int cores = std::clamp(UsableCores(), 1, kMaxThreads);
+    return cores;
 }
 
 // Composes every batched draw within rows [from, to) of their targets.
@@ -122,6 +131,11 @@ void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& wor
     pool.finished.wait(guard, [&pool] { return pool.pending == 0; });
 }
 
+void SettleImage(pixman_image_t* image) {
+    // The operation leaves the pixels as they are.
+    if (image) pixman_image_composite32(PIXMAN_OP_DST, image, nullptr, image, 0, 0, 0, 0, 0, 0, 1, 1);
+}
+
 // The GPU form draws at once: nothing is kept for bands.
 bool DrawBatchOpen() { return g_Batch.open && !GpuFormOn(); }
 
@@ -152,12 +166,11 @@ void ComposeDrawBatch() {
     for (const BatchedDraw& draw : draws) {
         for (const DrawRect& box : draw.boxes) rows.y1 = std::min(rows.y1, box.y1), rows.y2 = std::max(rows.y2, box.y2);
     }
-    // pixman settles an image's properties on its first use; the targets are settled here, before
-    // several threads write into them (the operation leaves the pixels as they are).
+    // The targets are settled before several threads write into them.
     pixman_image_t* settled = nullptr;
     for (const BatchedDraw& draw : draws) {
         pixman_image_t* view = draw.settings.target->view;
-        if (view != settled) pixman_image_composite32(PIXMAN_OP_DST, view, nullptr, view, 0, 0, 0, 0, 0, 0, 1, 1);
+        if (view != settled) SettleImage(view);
         settled = view;
     }
     RunInBands(rows.y1, rows.y2, [&draws](int from, int to) { ComposeBand(draws, from, to); });
