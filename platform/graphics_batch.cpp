@@ -3,6 +3,7 @@
 // single draws). A pixel depends only on the draws over it and their order, never on where a band
 // or a box begins, so any number of bands gives the same pixels as one.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -24,11 +25,19 @@ struct Workers {
     std::condition_variable finished;
     std::vector<std::thread> threads;
     uint64_t generation = 0;
+    int helpers = 0;   // workers taking part in the current generation
     int bands = 1;
-    int pending = 0;   // bands of the current generation not yet done by the workers
+    std::atomic<int> next{0};   // the next band of the current generation to take
+    int pending = 0;            // helpers of the current generation not yet done
     const std::function<void(int, int)>* work = nullptr;
     int from = 0, to = 0;
 };
+
+// Takes bands of the current generation until none is left.
+void TakeBands(Workers& pool, const std::function<void(int, int)>& work, int from, int height, int bands) {
+    for (int band = pool.next.fetch_add(1); band < bands; band = pool.next.fetch_add(1))
+        work(from + height * band / bands, from + height * (band + 1) / bands);
+}
 // Never destroyed: the workers wait for work until the process ends. A forked child has none of
 // its parent's threads (and may have forked while one held the lock), so it starts its own.
 Workers& CurrentWorkers() {
@@ -86,17 +95,17 @@ void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
     }
 }
 
-void WorkerLoop(Workers& pool, int band) {
+void WorkerLoop(Workers& pool, int helper) {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> guard(pool.lock);
     for (;;) {
         pool.start.wait(guard, [&] { return pool.generation != seen; });
         seen = pool.generation;
-        if (band >= pool.bands) continue;
+        if (helper >= pool.helpers) continue;
         const std::function<void(int, int)>& work = *pool.work;
         const int from = pool.from, height = pool.to - pool.from, bands = pool.bands;
         guard.unlock();
-        work(from + height * band / bands, from + height * (band + 1) / bands);
+        TakeBands(pool, work, from, height, bands);
         guard.lock();
         if (--pool.pending == 0) pool.finished.notify_one();
     }
@@ -104,29 +113,30 @@ void WorkerLoop(Workers& pool, int band) {
 
 }  // namespace
 
-void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work) {
+void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work, int bandsPerThread) {
     const int height = rowTo - rowFrom;
-    const int bands = std::min(ThreadCount(), height / kMinBandRows);
-    if (bands <= 1) {
+    const int threads = std::min(ThreadCount(), height / kMinBandRows);
+    if (threads <= 1) {
         if (height > 0) work(rowFrom, rowTo);
         return;
     }
+    const int bands = std::max(threads, std::min(threads * bandsPerThread, height / kMinBandRows));
     Workers& pool = CurrentWorkers();
     {
         std::lock_guard<std::mutex> guard(pool.lock);
-        while (static_cast<int>(pool.threads.size()) < bands - 1) {
-            const int band = static_cast<int>(pool.threads.size()) + 1;
-            pool.threads.emplace_back(WorkerLoop, std::ref(pool), band);
-        }
+        while (static_cast<int>(pool.threads.size()) < threads - 1)
+            pool.threads.emplace_back(WorkerLoop, std::ref(pool), static_cast<int>(pool.threads.size()));
         pool.work = &work;
         pool.from = rowFrom;
         pool.to = rowTo;
+        pool.helpers = threads - 1;
         pool.bands = bands;
-        pool.pending = bands - 1;
+        pool.next = 0;
+        pool.pending = threads - 1;
         ++pool.generation;
     }
     pool.start.notify_all();
-    work(rowFrom, rowFrom + height / bands);
+    TakeBands(pool, work, rowFrom, height, bands);
     std::unique_lock<std::mutex> guard(pool.lock);
     pool.finished.wait(guard, [&pool] { return pool.pending == 0; });
 }

@@ -120,8 +120,10 @@ void BrightenRows(uint32_t* px, size_t n, int r, int g, int b) {
 // allocate (and fault in) a new buffer every time.
 std::vector<uint32_t> g_Scratch;
 
-// Layers at least this large are composed in bands.
+// Layers at least this large are composed in bands, several a thread: the threads share the rows
+// out as they finish.
 constexpr int64_t kBandedPixels = 1 << 15;
+constexpr int kBandsPerThread = 4;
 
 pixman_image_t* ScratchImage(std::vector<uint32_t>& scratch, int w, int h) {
     size_t need = static_cast<size_t>(w) * h;
@@ -231,10 +233,13 @@ void CompositeToTarget(const DrawLayer& layer) {
                                                  colTo - colFrom, rowTo - rowFrom)))) {
         for (pixman_image_t* shared : {settings.target->view, settings.maskScreen, layer.cover, layer.source})
             SettleImage(shared);
-        RunInBands(rowFrom, rowTo, [&](int from, int to) {
-            thread_local std::vector<uint32_t> scratch;
-            CompositeLayer(settings, layer, from, to, scratch);
-        });
+        RunInBands(
+            rowFrom, rowTo,
+            [&](int from, int to) {
+                thread_local std::vector<uint32_t> scratch;
+                CompositeLayer(settings, layer, from, to, scratch);
+            },
+            kBandsPerThread);
         return;
     }
     CompositeLayer(settings, layer, settings.clip.y1, settings.clip.y2, g_Scratch);

@@ -8,6 +8,9 @@
 #include "platform/graphics_gl.h"
 
 namespace {
+// Bands a thread: the threads share the rows out as they finish.
+constexpr int kBandsPerThread = 4;
+
 // c / 255.0 for every channel value, so the conversion costs no division.
 const std::array<double, 256> kUnit = [] {
     std::array<double, 256> t{};
@@ -137,6 +140,17 @@ typedef int32_t Ints2 __attribute__((vector_size(2 * sizeof(int32_t))));
 typedef double Doubles4 __attribute__((vector_size(4 * sizeof(double))));
 typedef int32_t Ints4 __attribute__((vector_size(4 * sizeof(int32_t))));
 
+// Filtered colours by stored value, with the lists of one row's work.
+constexpr int kHsbSlotBits = 14;
+constexpr uint32_t kHsbSlots = 1u << kHsbSlotBits;
+struct HsbMemory {
+    std::vector<uint32_t> keys, values;
+    std::vector<uint8_t> waiting;   // taken by a new colour of this row
+    std::vector<uint32_t> fresh, straight, done;
+    std::vector<int> later;         // pixels of this row's new colours
+    uint64_t look = ~uint64_t{0};   // the settings the values were worked out with
+};
+
 // out[i] = HsbColor(in[i], ...) for i < n.
 void HsbColors(const uint32_t* in, uint32_t* out, int n, bool absoluteHue, int hue, double sat, double bri);
 }  // namespace
@@ -154,12 +168,22 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
     // results are remembered by stored value (0 never occurs as a key: it is skipped or gets alpha);
     // each band keeps its own memory. A row's new colours are gathered and worked out together,
     // several to a vector, and their pixels written after.
+    // The memory is each thread's own and lasts while the settings stay the same.
+    const uint64_t look = uint64_t{static_cast<uint32_t>(hue)} << 20 | uint64_t(std::clamp(saturation, -255, 255) + 255) << 11 |
+                          uint64_t(std::clamp(brightness, -255, 255) + 255) << 2 | uint64_t{absoluteHue} << 1 | alpha;
     RunInBands(0, e->height, [&](int from, int to) {
-        constexpr int kCacheBits = 14;
-        std::vector<uint32_t> keys(1u << kCacheBits, 0), values(1u << kCacheBits), fresh, straight, done;
-        std::vector<uint8_t> waiting(1u << kCacheBits, 0);   // taken by a new colour of this row
-        std::vector<int> later;                              // pixels of this row's new colours
-        auto slotOf = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kCacheBits); };
+        thread_local HsbMemory memory;
+        if (memory.look != look) {
+            memory.keys.assign(kHsbSlots, 0);
+            memory.values.resize(kHsbSlots);
+            memory.waiting.assign(kHsbSlots, 0);
+            memory.look = look;
+        }
+        std::vector<uint32_t>&keys = memory.keys, &values = memory.values, &fresh = memory.fresh,
+                         &straight = memory.straight, &done = memory.done;
+        std::vector<uint8_t>& waiting = memory.waiting;
+        std::vector<int>& later = memory.later;
+        auto slotOf = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHsbSlotBits); };
         auto filter = [&](uint32_t key) {
             const uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
             return alpha ? PremultiplyPixel(out) : out;
@@ -201,7 +225,7 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             }
             for (int x : later) row[x] = values[slotOf(row[x] | keyBits)];
         }
-    });
+    }, kBandsPerThread);
     return 0;
 }
 
@@ -374,12 +398,14 @@ int ApplyGaussianFilter(int image, int width, int strength) {
             TapRow(mid, before.data(), after.data(), weights.data(), radius, sums.data(), n,
                    across + static_cast<size_t>(y) * n, n);
         }
-    });
+    }, kBandsPerThread);
     RunInBands(0, h, [&](int from, int to) {
         // The horizontal sums of rows y - radius .. y + radius (clamped to the image), row r in
         // slot (r - from + radius) % size.
         const int ringSize = 2 * radius + 1;
-        std::vector<float> ring(static_cast<size_t>(ringSize) * n), out(n);
+        thread_local std::vector<float> ring, out;   // kept: bands come several a thread
+        ring.resize(static_cast<size_t>(ringSize) * n);
+        out.resize(n);
         std::vector<const float*> before(radius + 1), after(radius + 1);
         auto slot = [&](int row) { return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n; };
         auto load = [&](int row) {
@@ -398,7 +424,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
             if (!e->store->alpha)
                 for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(dst)[x] |= 0xFF000000u;
         }
-    });
+    }, kBandsPerThread);
     return 0;
 }
 

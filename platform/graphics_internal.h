@@ -162,9 +162,11 @@ struct BatchedDraw {
     DrawSettings settings;
     std::vector<DrawRect> boxes;
 };
-// Runs work(from, to) over bands of rows [rowFrom, rowTo), one band a compositor thread (the
-// first on the calling thread, none under 8 rows), and returns when every band is done.
-void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work);
+// Runs work(from, to) over bands of rows [rowFrom, rowTo) on the compositor's threads and the
+// calling one (no band under 8 rows), and returns when every band is done. With several bands a
+// thread, each thread takes the next band when done, so that a thread the machine holds back
+// leaves its share to the others.
+void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work, int bandsPerThread = 1);
 // pixman settles an image's properties on its first use after a change; an image several bands
 // use at once is settled first (nullptr is skipped).
 void SettleImage(pixman_image_t* image);
