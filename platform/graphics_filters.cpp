@@ -166,10 +166,11 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
     const bool alpha = e->store->alpha;
     // The result depends on the stored pixel alone and frames hold few colours in long runs, so
     // results are remembered by stored value (0 never occurs as a key: it is skipped or gets alpha);
-    // each band keeps its own memory. A row's new colours are gathered and worked out together,
-    // several to a vector, and their pixels written after.
-    // The memory is each thread's own and lasts while the settings stay the same.
-    const uint64_t look = uint64_t{static_cast<uint32_t>(hue)} << 20 | uint64_t(std::clamp(saturation, -255, 255) + 255) << 11 |
+    // each thread keeps its own memory, which lasts while the settings stay the same. A row's new
+    // colours are gathered and worked out together, several to a vector, and their pixels written
+    // after.
+    const uint64_t look = uint64_t{static_cast<uint32_t>(hue)} << 20 |
+                          uint64_t(std::clamp(saturation, -255, 255) + 255) << 11 |
                           uint64_t(std::clamp(brightness, -255, 255) + 255) << 2 | uint64_t{absoluteHue} << 1 | alpha;
     RunInBands(0, e->height, [&](int from, int to) {
         thread_local HsbMemory memory;
@@ -179,7 +180,7 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             memory.waiting.assign(kHsbSlots, 0);
             memory.look = look;
         }
-        std::vector<uint32_t>&keys = memory.keys, &values = memory.values, &fresh = memory.fresh,
+        std::vector<uint32_t> &keys = memory.keys, &values = memory.values, &fresh = memory.fresh,
                          &straight = memory.straight, &done = memory.done;
         std::vector<uint8_t>& waiting = memory.waiting;
         std::vector<int>& later = memory.later;
