@@ -71,5 +71,6 @@ void BM_FramePass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FramePass)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+// CPU: the work of every thread, the compositor's bands included.
+BENCHMARK(BM_FramePass)->Args({640, 480})->Args({1280, 720})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // Cost of sized pictures in one frame through the real picture records: a full-screen gradient,
 // one a billion pixels wide (only its visible stripes may cost), and a full-screen framed window
-// with tiled edges and a turned tiled centre; each against memcpy of one frame's bytes.
+// with tiled edges and a turned tiled centre, its centre sampled by our own loop and by the
+// graphics library's (the same pixels); each against memcpy of one frame's bytes.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -63,17 +64,24 @@ void BM_BillionWideGradient(benchmark::State& state) {
     StopShapes();
 }
 
-void BM_FullScreenTiledWindow(benchmark::State& state) {
+void TiledWindow(benchmark::State& state, bool ownSampler) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     StartShapes(w, h);
+    SetTurnedSampler(ownSampler);
     ShowSized("window.png", 0, w, h, 512, 300);  // tiled, the centre turned 30 degrees
     MeasureFrameWork(state, w, h, DrawLayers);
+    SetTurnedSampler(true);
     StopShapes();
 }
+
+void BM_FullScreenTiledWindow(benchmark::State& state) { TiledWindow(state, true); }
+void BM_FullScreenTiledWindowLibrarySampler(benchmark::State& state) { TiledWindow(state, false); }
 
 }  // namespace
 
 BENCHMARK(BM_FullScreenGradient)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillionWideGradient)->Args({640, 480})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullScreenTiledWindow)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
+// CPU: the work of every thread, the compositor's bands included.
+BENCHMARK(BM_FullScreenTiledWindow)->Args({640, 480})->Args({1280, 720})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenTiledWindowLibrarySampler)->Args({1280, 720})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

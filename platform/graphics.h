@@ -109,7 +109,8 @@ void ClearDrawTarget(uint32_t color = 0);
 // and the pixels are the same as drawn one by one. Batches do not nest.
 void BeginDrawBatch();
 void EndDrawBatch();
-// Threads that compose a batch: 1 only the calling one; 0 (the default) one per core, up to 8.
+// Threads that compose a batch or a large draw: 1 only the calling one; 0 (the default) one per
+// core the process may run on, up to 8.
 void SetDrawThreads(int count);
 // Whether smooth turned draws are sampled by our own vector loop (the default) or by the graphics
 // library's general one, which gives the same pixels; for tests and benches that compare the two.

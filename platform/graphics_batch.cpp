@@ -1,12 +1,14 @@
 // Draw batches: turned and stretched image draws kept in order and composed together, the target
-// cut into horizontal bands, one band a thread (the workers also serve the screen filters). A pixel depends only on the draws over it and
-// their order, never on where a band or a box begins, so any number of bands gives the same
-// pixels as one.
+// cut into horizontal bands, one band a thread (the workers also serve the screen filters and large
+// single draws). A pixel depends only on the draws over it and their order, never on where a band
+// or a box begins, so any number of bands gives the same pixels as one.
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "platform/graphics_gl.h"
@@ -23,11 +25,19 @@ struct Workers {
     std::condition_variable finished;
     std::vector<std::thread> threads;
     uint64_t generation = 0;
+    int helpers = 0;   // workers taking part in the current generation
     int bands = 1;
-    int pending = 0;   // bands of the current generation not yet done by the workers
+    std::atomic<int> next{0};   // the next band of the current generation to take
+    int pending = 0;            // helpers of the current generation not yet done
     const std::function<void(int, int)>* work = nullptr;
     int from = 0, to = 0;
 };
+
+// Takes bands of the current generation until none is left.
+void TakeBands(Workers& pool, const std::function<void(int, int)>& work, int from, int height, int bands) {
+    for (int band = pool.next.fetch_add(1); band < bands; band = pool.next.fetch_add(1))
+        work(from + height * band / bands, from + height * (band + 1) / bands);
+}
 // Never destroyed: the workers wait for work until the process ends. A forked child has none of
 // its parent's threads (and may have forked while one held the lock), so it starts its own.
 Workers& CurrentWorkers() {
@@ -46,9 +56,17 @@ struct Batch {
     std::vector<BatchedDraw> draws;
 } g_Batch;
 
+// The cores this process may run on: more bands than those only take turns.
+int UsableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 int ThreadCount() {
     if (g_Batch.threads > 0) return std::min(g_Batch.threads, kMaxThreads);
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
+    static const int cores = std::clamp(UsableCores(), 1, kMaxThreads);
+    return cores;
 }
 
 // Composes every batched draw within rows [from, to) of their targets.
@@ -77,17 +95,17 @@ void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
     }
 }
 
-void WorkerLoop(Workers& pool, int band) {
+void WorkerLoop(Workers& pool, int helper) {
     uint64_t seen = 0;
     std::unique_lock<std::mutex> guard(pool.lock);
     for (;;) {
         pool.start.wait(guard, [&] { return pool.generation != seen; });
         seen = pool.generation;
-        if (band >= pool.bands) continue;
+        if (helper >= pool.helpers) continue;
         const std::function<void(int, int)>& work = *pool.work;
         const int from = pool.from, height = pool.to - pool.from, bands = pool.bands;
         guard.unlock();
-        work(from + height * band / bands, from + height * (band + 1) / bands);
+        TakeBands(pool, work, from, height, bands);
         guard.lock();
         if (--pool.pending == 0) pool.finished.notify_one();
     }
@@ -95,31 +113,37 @@ void WorkerLoop(Workers& pool, int band) {
 
 }  // namespace
 
-void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work) {
+void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work, int bandsPerThread) {
     const int height = rowTo - rowFrom;
-    const int bands = std::min(ThreadCount(), height / kMinBandRows);
-    if (bands <= 1) {
+    const int threads = std::min(ThreadCount(), height / kMinBandRows);
+    if (threads <= 1) {
         if (height > 0) work(rowFrom, rowTo);
         return;
     }
+    const int bands = std::max(threads, std::min(threads * bandsPerThread, height / kMinBandRows));
     Workers& pool = CurrentWorkers();
     {
         std::lock_guard<std::mutex> guard(pool.lock);
-        while (static_cast<int>(pool.threads.size()) < bands - 1) {
-            const int band = static_cast<int>(pool.threads.size()) + 1;
-            pool.threads.emplace_back(WorkerLoop, std::ref(pool), band);
-        }
+        while (static_cast<int>(pool.threads.size()) < threads - 1)
+            pool.threads.emplace_back(WorkerLoop, std::ref(pool), static_cast<int>(pool.threads.size()));
         pool.work = &work;
         pool.from = rowFrom;
         pool.to = rowTo;
+        pool.helpers = threads - 1;
         pool.bands = bands;
-        pool.pending = bands - 1;
+        pool.next = 0;
+        pool.pending = threads - 1;
         ++pool.generation;
     }
     pool.start.notify_all();
-    work(rowFrom, rowFrom + height / bands);
+    TakeBands(pool, work, rowFrom, height, bands);
     std::unique_lock<std::mutex> guard(pool.lock);
     pool.finished.wait(guard, [&pool] { return pool.pending == 0; });
+}
+
+void SettleImage(pixman_image_t* image) {
+    // The operation leaves the pixels as they are.
+    if (image) pixman_image_composite32(PIXMAN_OP_DST, image, nullptr, image, 0, 0, 0, 0, 0, 0, 1, 1);
 }
 
 // The GPU form draws at once: nothing is kept for bands.
@@ -152,12 +176,11 @@ void ComposeDrawBatch() {
     for (const BatchedDraw& draw : draws) {
         for (const DrawRect& box : draw.boxes) rows.y1 = std::min(rows.y1, box.y1), rows.y2 = std::max(rows.y2, box.y2);
     }
-    // pixman settles an image's properties on its first use; the targets are settled here, before
-    // several threads write into them (the operation leaves the pixels as they are).
+    // The targets are settled before several threads write into them.
     pixman_image_t* settled = nullptr;
     for (const BatchedDraw& draw : draws) {
         pixman_image_t* view = draw.settings.target->view;
-        if (view != settled) pixman_image_composite32(PIXMAN_OP_DST, view, nullptr, view, 0, 0, 0, 0, 0, 0, 1, 1);
+        if (view != settled) SettleImage(view);
         settled = view;
     }
     RunInBands(rows.y1, rows.y2, [&draws](int from, int to) { ComposeBand(draws, from, to); });

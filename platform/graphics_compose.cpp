@@ -120,6 +120,11 @@ void BrightenRows(uint32_t* px, size_t n, int r, int g, int b) {
 // allocate (and fault in) a new buffer every time.
 std::vector<uint32_t> g_Scratch;
 
+// Layers at least this large are composed in bands, several a thread: the threads share the rows
+// out as they finish.
+constexpr int64_t kBandedPixels = 1 << 15;
+constexpr int kBandsPerThread = 4;
+
 pixman_image_t* ScratchImage(std::vector<uint32_t>& scratch, int w, int h) {
     size_t need = static_cast<size_t>(w) * h;
     if (scratch.size() < need) scratch.resize(need);
@@ -215,6 +220,28 @@ void CompositeToTarget(const DrawLayer& layer) {
     if (!settings.target || GpuCompositeLayer(settings, layer)) return;
     FinishDrawBatchFor(settings.target->store.get(), layer.entry ? layer.entry->store.get() : nullptr);
     MarkWritten(*settings.target->store);
+    // A large layer whose pixels each come from one source pixel, or a turned one our own sampler
+    // reads whole, is composed in bands on the compositor's threads: a pixel does not depend on
+    // where its band begins. Not from the target's own pixels, which other bands are changing.
+    const DrawRect& box = layer.box;
+    const bool fromTarget = layer.entry && layer.entry->store == settings.target->store;
+    const int rowFrom = std::max(box.y1, settings.clip.y1), rowTo = std::min(box.y2, settings.clip.y2);
+    const int colFrom = std::max(box.x1, settings.clip.x1), colTo = std::min(box.x2, settings.clip.x2);
+    if (!fromTarget && colTo > colFrom && int64_t{rowTo - rowFrom} * (colTo - colFrom) >= kBandedPixels &&
+        (layer.solid || !layer.transformed ||
+         (layer.turned.pixels && TurnedFetchFits(layer.turned, colFrom + layer.dx, rowFrom + layer.dy,
+                                                 colTo - colFrom, rowTo - rowFrom)))) {
+        for (pixman_image_t* shared : {settings.target->view, settings.maskScreen, layer.cover, layer.source})
+            SettleImage(shared);
+        RunInBands(
+            rowFrom, rowTo,
+            [&](int from, int to) {
+                thread_local std::vector<uint32_t> scratch;
+                CompositeLayer(settings, layer, from, to, scratch);
+            },
+            kBandsPerThread);
+        return;
+    }
     CompositeLayer(settings, layer, settings.clip.y1, settings.clip.y2, g_Scratch);
 }
 

@@ -8,6 +8,9 @@
 #include "platform/graphics_gl.h"
 
 namespace {
+// Bands a thread: the threads share the rows out as they finish.
+constexpr int kBandsPerThread = 4;
+
 // c / 255.0 for every channel value, so the conversion costs no division.
 const std::array<double, 256> kUnit = [] {
     std::array<double, 256> t{};
@@ -73,6 +76,83 @@ uint32_t HsbColor(uint32_t p, bool absoluteHue, int hue, double sat, double bri)
     HslToRgb(h, s, l, r, g, b);
     return (p & 0xFF000000u) | ToChannel(r) << 16 | ToChannel(g) << 8 | ToChannel(b);
 }
+
+// The same filter on several colours at once: every step above as a vector operation of the same
+// double arithmetic (no fused multiply-add), each branch a select, so the lanes give its bits. A
+// colour whose turned hue lies outside [0, 720) takes the call above. One function with no vector
+// parameters, so that the calling convention does not change between widths.
+template <typename D, typename I>
+__attribute__((always_inline)) inline void HsbLanesWith(const uint32_t* in, uint32_t* out, bool absoluteHue, int hue,
+                                                        double sat, double bri) {
+    constexpr int kWidth = sizeof(D) / sizeof(double);
+    D r, g, b;
+    for (int k = 0; k < kWidth; ++k) {
+        r[k] = kUnit[(in[k] >> 16) & 255];
+        g[k] = kUnit[(in[k] >> 8) & 255];
+        b[k] = kUnit[in[k] & 255];
+    }
+    const D zero{};
+    D mx = r < g ? g : r, mn = g < r ? g : r;
+    mx = mx < b ? b : mx;
+    mn = b < mn ? b : mn;
+    D l = (mx + mn) / 2.0;
+    const auto grey = mx == mn;
+    const D d = mx - mn;
+    D s = d / (l > 0.5 ? 2.0 - mx - mn : mx + mn);
+    const D rise = mx == r ? g - b : mx == g ? b - r : r - g;
+    const D sector = mx == r ? (g < b ? zero + 6.0 : zero) : mx == g ? zero + 2.0 : zero + 4.0;
+    D h = rise / d + sector;
+    h *= 60.0;
+    h = grey ? zero : h;
+    s = grey ? zero : s;
+    h = absoluteHue ? zero + static_cast<double>(hue) : h + static_cast<double>(hue);
+    const auto outside = (h < 0.0) | (h >= 720.0);
+    h = h >= 360.0 ? h - 360.0 : h;
+    const D scaled = s * (1 + sat);
+    s = scaled < 0.0 ? zero : 1.0 < scaled ? zero + 1.0 : scaled;
+    l = bri < 0 ? l * (1 + bri) : l + (1.0 - l) * bri;
+    const auto flat = s <= 0.0;
+    const D q = l < 0.5 ? l * (1.0 + s) : l + s - l * s, p = 2.0 * l - q, t = h / 360.0;
+    const D turns[3] = {t + 1.0 / 3, t, t - 1.0 / 3};
+    I channels[3];
+    for (int c = 0; c < 3; ++c) {
+        D u = turns[c];
+        u = u < 0.0 ? u + 1.0 : u;
+        u = u > 1.0 ? u - 1.0 : u;
+        const D up = p + (q - p) * 6.0 * u, down = p + (q - p) * (2.0 / 3 - u) * 6.0;
+        D v = u < 1.0 / 6 ? up : u < 0.5 ? q : u < 2.0 / 3 ? down : p;
+        v = flat ? l : v;
+        // ToChannel.
+        D x = v * 255.0;
+        x = x < 0.0 ? zero : x;
+        x = 255.0 < x ? zero + 255.0 : x;
+        const I whole = __builtin_convertvector(x, I);
+        channels[c] = whole - __builtin_convertvector(x - __builtin_convertvector(whole, D) >= 0.5, I);  // true: -1
+    }
+    for (int k = 0; k < kWidth; ++k)
+        out[k] = outside[k] ? HsbColor(in[k], absoluteHue, hue, sat, bri)
+                            : (in[k] & 0xFF000000u) | static_cast<uint32_t>(channels[0][k]) << 16 |
+                                  static_cast<uint32_t>(channels[1][k]) << 8 | static_cast<uint32_t>(channels[2][k]);
+}
+
+typedef double Doubles2 __attribute__((vector_size(2 * sizeof(double))));
+typedef int32_t Ints2 __attribute__((vector_size(2 * sizeof(int32_t))));
+typedef double Doubles4 __attribute__((vector_size(4 * sizeof(double))));
+typedef int32_t Ints4 __attribute__((vector_size(4 * sizeof(int32_t))));
+
+// Filtered colours by stored value, with the lists of one row's work.
+constexpr int kHsbSlotBits = 14;
+constexpr uint32_t kHsbSlots = 1u << kHsbSlotBits;
+struct HsbMemory {
+    std::vector<uint32_t> keys, values;
+    std::vector<uint8_t> waiting;   // taken by a new colour of this row
+    std::vector<uint32_t> fresh, straight, done;
+    std::vector<int> later;         // pixels of this row's new colours
+    uint64_t look = ~uint64_t{0};   // the settings the values were worked out with
+};
+
+// out[i] = HsbColor(in[i], ...) for i < n.
+void HsbColors(const uint32_t* in, uint32_t* out, int n, bool absoluteHue, int hue, double sat, double bri);
 }  // namespace
 
 int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int brightness) {
@@ -86,30 +166,67 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
     const bool alpha = e->store->alpha;
     // The result depends on the stored pixel alone and frames hold few colours in long runs, so
     // results are remembered by stored value (0 never occurs as a key: it is skipped or gets alpha);
-    // each band keeps its own memory.
+    // each thread keeps its own memory, which lasts while the settings stay the same. A row's new
+    // colours are gathered and worked out together, several to a vector, and their pixels written
+    // after.
+    const uint64_t look = uint64_t{static_cast<uint32_t>(hue)} << 20 |
+                          uint64_t(std::clamp(saturation, -255, 255) + 255) << 11 |
+                          uint64_t(std::clamp(brightness, -255, 255) + 255) << 2 | uint64_t{absoluteHue} << 1 | alpha;
     RunInBands(0, e->height, [&](int from, int to) {
-        constexpr int kCacheBits = 12;
-        std::vector<uint32_t> keys(1u << kCacheBits, 0), values(1u << kCacheBits);
-        uint32_t lastKey = 0, lastValue = 0;
+        thread_local HsbMemory memory;
+        if (memory.look != look) {
+            memory.keys.assign(kHsbSlots, 0);
+            memory.values.resize(kHsbSlots);
+            memory.waiting.assign(kHsbSlots, 0);
+            memory.look = look;
+        }
+        std::vector<uint32_t> &keys = memory.keys, &values = memory.values, &fresh = memory.fresh,
+                         &straight = memory.straight, &done = memory.done;
+        std::vector<uint8_t>& waiting = memory.waiting;
+        std::vector<int>& later = memory.later;
+        auto slotOf = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHsbSlotBits); };
+        auto filter = [&](uint32_t key) {
+            const uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
+            return alpha ? PremultiplyPixel(out) : out;
+        };
+        const uint32_t keyBits = alpha ? 0 : 0xFF000000u;
+        const int width = e->width;
         for (int y = from; y < to; ++y) {
             uint32_t* row = PixelAt(*e, 0, y);
-            for (int x = 0; x < e->width; ++x) {
-                uint32_t key = alpha ? row[x] : (row[x] | 0xFF000000u);
+            fresh.clear();
+            later.clear();
+            for (int x = 0; x < width; ++x) {
+                const uint32_t key = row[x] | keyBits;
                 if ((key >> 24) == 0) continue;
-                if (key != lastKey) {
-                    uint32_t slot = (key * 0x9E3779B1u) >> (32 - kCacheBits);
-                    if (keys[slot] != key) {
-                        uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
-                        keys[slot] = key;
-                        values[slot] = alpha ? PremultiplyPixel(out) : out;
-                    }
-                    lastKey = key;
-                    lastValue = values[slot];
+                const uint32_t slot = slotOf(key);
+                if (keys[slot] == key && !waiting[slot]) {
+                    row[x] = values[slot];
+                    continue;
                 }
-                row[x] = lastValue;
+                if (keys[slot] != key) {
+                    if (waiting[slot]) {   // two new colours of one row in one slot: rare
+                        row[x] = filter(key);
+                        continue;
+                    }
+                    keys[slot] = key;
+                    waiting[slot] = 1;
+                    fresh.push_back(key);
+                }
+                later.push_back(x);
             }
+            if (fresh.empty()) continue;
+            straight.resize(fresh.size());
+            done.resize(fresh.size());
+            for (size_t i = 0; i < fresh.size(); ++i) straight[i] = alpha ? UnpremultiplyPixel(fresh[i]) : fresh[i];
+            HsbColors(straight.data(), done.data(), static_cast<int>(fresh.size()), absoluteHue, hue, sat, bri);
+            for (size_t i = 0; i < fresh.size(); ++i) {
+                const uint32_t slot = slotOf(fresh[i]);
+                values[slot] = alpha ? PremultiplyPixel(done[i]) : done[i];
+                waiting[slot] = 0;
+            }
+            for (int x : later) row[x] = values[slotOf(row[x] | keyBits)];
         }
-    });
+    }, kBandsPerThread);
     return 0;
 }
 
@@ -118,7 +235,9 @@ static_assert(std::endian::native == std::endian::little, "channels are read as 
 // The blur's sums, out = min(255, (32768 + sum of weight x value) >> 16), are done in float: the
 // weights are whole numbers summing to 65536 give or take half a unit per tap (at most 33 taps),
 // so every product and partial sum is a whole number below 255 x 65553 + 32768 < 2^24 and float
-// holds it exactly. The same bound keeps the sum below 256 x 65536, so the min never bites.
+// holds it exactly (a side weight is below 65536 / 3, so it times a pair of values stays below too);
+// fused multiply-adds therefore give the same bits. The same bound keeps the sum below 256 x 65536,
+// so the min never bites.
 typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
 typedef int32_t IntLanes4 __attribute__((vector_size(4 * sizeof(int32_t))));
 typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
@@ -180,7 +299,8 @@ __attribute__((always_inline)) inline void WidenWith(const uint8_t* src, float* 
     for (int j = 0; j < n; ++j) dst[j] = src[j];
 }
 
-// Each row step in plain vectors and, where the processor has them, in vectors twice as wide.
+// Each row step in plain vectors and, where the processor has them, in vectors twice as wide with
+// fused multiply-adds.
 void TapRowNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
                   int radius, float* sums, int n, uint8_t* out, int outCount) {
     TapRowWith<Lanes4, IntLanes4>(centre, before, after, weights, radius, sums, n, out, outCount);
@@ -188,14 +308,36 @@ void TapRowNarrow(const float* centre, const float* const* before, const float* 
 void WidenNarrow(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void TapRowWide(const float* centre, const float* const* before,
-                                               const float* const* after, const float* weights, int radius,
-                                               float* sums, int n, uint8_t* out, int outCount) {
+__attribute__((target("avx2,fma"))) void TapRowWide(const float* centre, const float* const* before,
+                                                   const float* const* after, const float* weights, int radius,
+                                                   float* sums, int n, uint8_t* out, int outCount) {
     TapRowWith<Lanes8, IntLanes8>(centre, before, after, weights, radius, sums, n, out, outCount);
 }
 __attribute__((target("avx2"))) void WidenWide(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
-const bool kWide = __builtin_cpu_supports("avx2");
+const bool kWide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
+
+void HsbColorsNarrow(const uint32_t* in, uint32_t* out, int n, bool absoluteHue, int hue, double sat, double bri) {
+    for (int i = 0; i + 2 <= n; i += 2) HsbLanesWith<Doubles2, Ints2>(in + i, out + i, absoluteHue, hue, sat, bri);
+}
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void HsbColorsWide(const uint32_t* in, uint32_t* out, int n, bool absoluteHue, int hue,
+                                                   double sat, double bri) {
+    for (int i = 0; i + 4 <= n; i += 4) HsbLanesWith<Doubles4, Ints4>(in + i, out + i, absoluteHue, hue, sat, bri);
+}
+#endif
+
+void HsbColors(const uint32_t* in, uint32_t* out, int n, bool absoluteHue, int hue, double sat, double bri) {
+    int whole = n / 2 * 2;
+#if defined(__x86_64__)
+    if (kWide) {
+        whole = n / 4 * 4;
+        HsbColorsWide(in, out, whole, absoluteHue, hue, sat, bri);
+    } else
+#endif
+        HsbColorsNarrow(in, out, whole, absoluteHue, hue, sat, bri);
+    for (int i = whole; i < n; ++i) out[i] = HsbColor(in[i], absoluteHue, hue, sat, bri);
+}
 
 // out[j] for j < outCount from the sums of the centre row and the pairs of rows around it.
 void TapRow(const float* centre, const float* const* before, const float* const* after, const float* weights,
@@ -257,12 +399,14 @@ int ApplyGaussianFilter(int image, int width, int strength) {
             TapRow(mid, before.data(), after.data(), weights.data(), radius, sums.data(), n,
                    across + static_cast<size_t>(y) * n, n);
         }
-    });
+    }, kBandsPerThread);
     RunInBands(0, h, [&](int from, int to) {
         // The horizontal sums of rows y - radius .. y + radius (clamped to the image), row r in
         // slot (r - from + radius) % size.
         const int ringSize = 2 * radius + 1;
-        std::vector<float> ring(static_cast<size_t>(ringSize) * n), out(n);
+        thread_local std::vector<float> ring, out;   // kept: bands come several a thread
+        ring.resize(static_cast<size_t>(ringSize) * n);
+        out.resize(n);
         std::vector<const float*> before(radius + 1), after(radius + 1);
         auto slot = [&](int row) { return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n; };
         auto load = [&](int row) {
@@ -281,7 +425,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
             if (!e->store->alpha)
                 for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(dst)[x] |= 0xFF000000u;
         }
-    });
+    }, kBandsPerThread);
     return 0;
 }
 

@@ -83,13 +83,15 @@ DrawRect TargetClip();
 bool BrightnessIsFull();
 uint32_t ApplyBrightness(uint32_t rgb);   // 0xRRGGBB times the draw brightness
 
-// A turned image sampled smoothly, without repeat, read by our own fetcher in place of pixman's
-// scalar one (the same pixels).
+// A turned image sampled smoothly, or nearest with repeat, read by our own fetcher in place of
+// pixman's scalar one (the same pixels).
 struct TurnedSource {
     const uint32_t* pixels = nullptr;   // nullptr: not such a source
     int width = 0, height = 0, stride = 0;
     uint32_t opaqueBits = 0;   // 0xFF000000 for a source whose alpha is not kept
     pixman_transform_t transform{};
+    bool smooth = true;    // bilinear; otherwise nearest
+    bool repeat = false;   // copies side by side
 };
 // Fills `out` when `view` drawn with `t`, `filter` and `repeat` is such a source; false otherwise.
 bool DescribeTurned(pixman_image_t* view, const pixman_transform_t& t, pixman_filter_t filter, bool repeat,
@@ -98,6 +100,8 @@ bool DescribeTurned(pixman_image_t* view, const pixman_transform_t& t, pixman_fi
 // apart), as pixman's fetch gives them; false (with `out` partly written) where pixman's
 // fixed-point stepping would overflow.
 bool FetchTurned(const TurnedSource& s, int x, int y, int w, int h, uint32_t* out, int outStride);
+// True when FetchTurned of those pixels succeeds.
+bool TurnedFetchFits(const TurnedSource& s, int x, int y, int w, int h);
 
 // One draw: either an image source (with its transform, filter and repeat already set; target
 // pixel (x, y) samples it at (x + dx, y + dy)) or a solid colour, optionally limited by `cover`,
@@ -158,9 +162,14 @@ struct BatchedDraw {
     DrawSettings settings;
     std::vector<DrawRect> boxes;
 };
-// Runs work(from, to) over bands of rows [rowFrom, rowTo), one band a compositor thread (the
-// first on the calling thread, none under 8 rows), and returns when every band is done.
-void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work);
+// Runs work(from, to) over bands of rows [rowFrom, rowTo) on the compositor's threads and the
+// calling one (no band under 8 rows), and returns when every band is done. With several bands a
+// thread, each thread takes the next band when done, so that a thread the machine holds back
+// leaves its share to the others.
+void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work, int bandsPerThread = 1);
+// pixman settles an image's properties on its first use after a change; an image several bands
+// use at once is settled first (nullptr is skipped).
+void SettleImage(pixman_image_t* image);
 bool DrawBatchOpen();
 void QueueBatchedDraw(BatchedDraw draw);
 // Composes what a batch holds and brings back the pixels the GPU drew (every call that reads or

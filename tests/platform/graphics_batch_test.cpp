@@ -1,5 +1,6 @@
-// Draw batches composed in bands on several threads give the pixels of the same draws made one
-// by one on one thread, whatever the number of bands and whatever comes between the draws.
+// Draw batches, and large single draws, composed in bands on several threads give the pixels of
+// the same draws made one by one on one thread, whatever the number of bands and whatever comes
+// between the draws.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -57,6 +58,47 @@ TEST(DrawBatch, BandsOnThreadsGiveThePixelsOfDrawsOneByOne) {
     const std::vector<uint32_t> oneByOne = DrawScene(false, 1);
     ASSERT_EQ(oneByOne.size(), 211u * 157u);
     for (int threads : {1, 3, 8}) EXPECT_TRUE(DrawScene(true, threads) == oneByOne) << threads << " threads";
+}
+
+// Screen-sized plain draws (images, boxes, tiles, an image through a wipe, a draw of the screen
+// onto itself) in every blend mode, with brightness, under a draw area and a mask; the back
+// screen's pixels afterwards.
+std::vector<uint32_t> DrawLargeLayers(int threads) {
+    EXPECT_EQ(StartGraphics(211, 157), 0);
+    SetDrawThreads(threads);
+    const int photo = NoiseImage(211, 157, 3), tile = NoiseImage(13, 7, 5), wipe = NoiseImage(50, 40, 9);
+    SetDrawTarget(GetBackScreen());
+    ClearDrawTarget(0x204060);
+    const BlendMode modes[] = {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::Mul, BlendMode::InvSrc,
+                               BlendMode::MulAlpha, BlendMode::None};
+    for (int i = 0; i < 28; ++i) {
+        if (i == 14) {
+            CreateMaskScreen();
+            FillMaskScreen(0);
+            SetDrawTarget(GetBackScreen());
+            SetDrawArea(5, 9, 200, 150);
+            SetMaskUse(true);
+        }
+        SetDrawBlendMode(modes[i % 7], 90 + i * 5);
+        SetDrawBrightness(255, 255 - i % 3 * 70, 255);
+        switch (i % 5) {
+            case 0: DrawImage(i - 10, 3 - i, photo, i % 2); break;
+            case 1: DrawBox(-3, 2, 220, 150, 0x30A0F0u + static_cast<uint32_t>(i), true); break;
+            case 2: DrawImageTiled(0, 0, 211, 157, i, -i, tile, i % 3 != 0); break;
+            case 3: DrawImageThroughWipe(2, 1, photo, wipe, i * 9, 40); break;
+            default: DrawImage(3, i, GetBackScreen(), false); break;
+        }
+    }
+    std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
+    SetDrawThreads(0);
+    ShutdownGraphics();
+    return pixels;
+}
+
+TEST(DrawBands, LargeDrawsInBandsGiveThePixelsOfOneThread) {
+    const std::vector<uint32_t> one = DrawLargeLayers(1);
+    ASSERT_EQ(one.size(), 211u * 157u);
+    for (int threads : {3, 8}) EXPECT_TRUE(DrawLargeLayers(threads) == one) << threads << " threads";
 }
 
 }  // namespace

@@ -147,10 +147,17 @@ int FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
     return -1;
 }
 
+// Three threads, so that images of 16 rows or more are filtered in bands on any machine.
 class Filters : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(StartGraphics(8, 8), 0); }
-    void TearDown() override { ShutdownGraphics(); }
+    void SetUp() override {
+        ASSERT_EQ(StartGraphics(8, 8), 0);
+        SetDrawThreads(3);
+    }
+    void TearDown() override {
+        SetDrawThreads(0);
+        ShutdownGraphics();
+    }
 };
 
 struct HsbCase {

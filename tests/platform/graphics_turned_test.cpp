@@ -1,7 +1,8 @@
-// Smooth turned draws sampled by our own loop give the pixels of the graphics library's general
-// sampler, over a table of angles, zooms, opacities, brightnesses and blend modes, from images
-// with and without alpha, sub-images and images of one or two pixels, onto targets with and
-// without alpha, batched or not, under a draw area and a mask.
+// Smooth turned draws and turned tiles (smooth or nearest) sampled by our own loop give the pixels
+// of the graphics library's general sampler, over a table of angles, zooms, opacities, brightnesses
+// and blend modes, from images with and without alpha, sub-images and images of one or two pixels,
+// onto targets with and without alpha, batched or not, in bands or not, under a draw area and a
+// mask.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -108,6 +109,68 @@ TEST(TurnedSampler, GivesTheLibrarySamplersPixels) {
                                      << std::hex << (first < 0 ? 0 : own[first]) << " want "
                                      << (first < 0 ? 0 : library[first]);
             }
+}
+
+// Turned tiles over rectangles large enough to be drawn in bands, and small ones, with every
+// source, scale and look; the target's pixels afterwards.
+std::vector<uint32_t> DrawTiles(bool own, bool smooth, int threads, bool areaAndMask) {
+    constexpr int kTw = 263, kTh = 197;
+    EXPECT_EQ(StartGraphics(kTw, kTh), 0);
+    SetTurnedSampler(own);
+    SetDrawThreads(threads);
+    const int sheet = NoiseImage(40, 30, true, 5);
+    const int sources[] = {NoiseImage(23, 17, true, 19), NoiseImage(19, 12, false, 23), DeriveSubImage(sheet, 5, 4, 13, 9),
+                           NoiseImage(1, 1, true, 29), NoiseImage(2, 1, true, 31)};
+    SetDrawTarget(GetBackScreen());
+    ClearDrawTarget(0x305070);
+    if (areaAndMask) {
+        CreateMaskScreen();
+        FillMaskScreen(0);
+        SetDrawTarget(GetBackScreen());
+        SetDrawArea(9, 7, kTw - 13, kTh - 5);
+        SetMaskUse(true);
+    }
+    SetDrawSampling(smooth);
+    const double angles[] = {0.3, -2.2, M_PI / 2, 1e-4, 5.1};
+    const double scales[] = {1, 1.5, 0.45, 3.25, 2};
+    int i = 0;
+    for (const Look& look : kLooks)
+        for (double angle : angles) {
+            SetDrawBlendMode(look.mode, look.opacity);
+            SetDrawBrightness(look.r, look.g, look.b);
+            // Every fifth rectangle covers most of the target; the others are smaller and reach past
+            // its edges.
+            const int x1 = i % 5 == 0 ? -4 : (i * 41) % (kTw + 30) - 30, y1 = i % 5 == 0 ? 3 : (i * 29) % (kTh + 20) - 20;
+            const int x2 = i % 5 == 0 ? kTw + 7 : x1 + 20 + i % 60, y2 = i % 5 == 0 ? kTh - 2 : y1 + 15 + i % 45;
+            DrawImageTiledTurned(x1, y1, x2, y2, (i * 13) % 50 - 25, -(i * 7) % 31, scales[i % 5], angle,
+                                 sources[(i / 5 + i) % 5], i % 3 != 2);
+            ++i;
+        }
+    std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
+    SetTurnedSampler(true);
+    SetDrawThreads(0);
+    ShutdownGraphics();
+    return pixels;
+}
+
+TEST(TurnedSampler, GivesTheLibrarySamplersTiles) {
+    for (bool smooth : {false, true})
+        for (bool areaAndMask : {false, true}) {
+            const std::vector<uint32_t> library = DrawTiles(false, smooth, 1, areaAndMask);
+            int drawn = 0;
+            for (uint32_t p : library) drawn += (p & 0xFFFFFF) != 0x305070;
+            EXPECT_GT(drawn, static_cast<int>(library.size()) / 2) << "the table covers most of the target";
+            for (int threads : {1, 3}) {
+                const std::vector<uint32_t> own = DrawTiles(true, smooth, threads, areaAndMask);
+                ASSERT_EQ(own.size(), library.size());
+                int differ = 0, first = -1;
+                for (size_t k = 0; k < own.size(); ++k)
+                    if (own[k] != library[k]) differ += 1, first = first < 0 ? static_cast<int>(k) : first;
+                EXPECT_EQ(differ, 0) << "smooth " << smooth << " area and mask " << areaAndMask << " threads "
+                                     << threads << ": first at " << first << " " << std::hex
+                                     << (first < 0 ? 0 : own[first]) << " want " << (first < 0 ? 0 : library[first]);
+            }
+        }
 }
 
 }  // namespace
