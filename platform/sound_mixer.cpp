@@ -486,10 +486,10 @@ std::vector<std::string> TakeSoundThreadReports() {
 
 namespace {
 
-// A voice that moved plays on from decoding done here, without waiting for the sound thread
-// (called without g_MixLock).
+// A voice that moved plays on from a window filled here, without waiting for the sound thread,
+// which may be slow to come on a busy machine (called without g_MixLock).
 void Prime(const std::shared_ptr<SoundStream>& stream) {
-    if (stream) stream->Fill(SoundStream::kFrames / 8);
+    if (stream) stream->FillUp();
 }
 
 int Refuse(std::string* error, const std::string& why) {
