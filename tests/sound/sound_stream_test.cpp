@@ -1,5 +1,5 @@
 // Music played from its compressed bytes: what is heard is what the same bytes decoded whole
-// play, through loop seams, position changes, pitch and stops.
+// play, through loop seams, position changes, pitch, stops and the end of a sound played once.
 #include <cmath>
 
 #include "tests/sound/sound_capture.h"
@@ -59,6 +59,19 @@ TEST_F(SoundStreaming, SoundsAsTheSameBytesDecodedWhole) {
             StopSound(sound);
             const std::vector<int> stopped = RunFrames(2);
             out.insert(out.end(), stopped.begin(), stopped.end());
+            // Played once near its end: it stops there, back at the top, and plays from it.
+            SetSoundLoopEndSamples(sound, 0);
+            SetSoundPositionMs(sound, 11950);
+            PlaySound(sound, false, false);
+            const std::vector<int> ending = RunFrames(3);
+            out.insert(out.end(), ending.begin(), ending.end());
+            EXPECT_EQ(SoundPlayingState(sound), 0);
+            EXPECT_EQ(GetSoundPositionMs(sound), 0);
+            PlaySound(sound, false, true);
+            const std::vector<int> again = RunFrames(3);
+            out.insert(out.end(), again.begin(), again.end());
+            StopSound(sound);
+            RunFrames(1);  // its fade-out, before the next play
             DeleteSound(sound);
             return out;
         };
@@ -69,6 +82,7 @@ TEST_F(SoundStreaming, SoundsAsTheSameBytesDecodedWhole) {
         int largest = 0;
         for (size_t i = 0; i < whole.size(); ++i) largest = std::max(largest, std::abs(whole[i] - streamed[i]));
         EXPECT_LE(largest, c.slack);
+
     }
 }
 
