@@ -24,10 +24,12 @@ std::string SoundOutputMode();
 
 // ---- Sounds ------------------------------------------------------------------------------------
 // Ogg Vorbis, Ogg Opus, MP3 or WAV bytes, recognised by their content (the bytes are copied).
-// `decodeFully` decodes everything now (sound effects), at most kMaxDecodedEffectBytes;
-// otherwise decoding runs ahead on the sound thread while the sound plays. -1 for bytes of no
-// known kind, that do not decode, that decode past the bound or find no memory; `error` (when
-// given) then says why.
+// `decodeFully` decodes everything now (sound effects), at most kMaxDecodedEffectBytes.
+// Otherwise (music of any length) the bytes stay compressed and each handle decodes a window of
+// under a second ahead of where it plays, on the sound thread (or, with frame-driven output,
+// before each frame's mixing); music that decodes to at most 1 MB is held decoded instead. -1
+// for bytes of no known kind, that do not decode, that decode past the bound or find no
+// memory; `error` (when given) then says why.
 constexpr int64_t kMaxDecodedEffectBytes = int64_t{32} << 20;  // about three minutes of stereo
 int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully, std::string* error = nullptr);
 // What the sound thread met since the last call (a sound it found no memory to decode, which

@@ -49,6 +49,11 @@ public:
         at_ += count * frameBytes;
         return count;
     }
+    bool Seek(int64_t frame) override {
+        if (frame < 0 || frame > declaredFrames_) return false;
+        at_ = static_cast<size_t>(frame) * FrameBytes();
+        return true;
+    }
 
 private:
     size_t FrameBytes() const { return static_cast<size_t>(layout_.channels) * (layout_.bitsPerSample / 8); }
@@ -138,6 +143,7 @@ public:
         }
         return done;
     }
+    bool Seek(int64_t frame) override { return ov_pcm_seek(&file_, frame) == 0; }
 
 private:
     // A chained stream may change its channel count; the output keeps the first link's.
@@ -177,10 +183,36 @@ public:
         }
         return done;
     }
+    // The library decodes 80 ms before the target; a decoder that starts there still differs
+    // from one that ran from the top by up to a tenth of full scale. A further 200 ms brings that
+    // under a thousandth, so a loop seam sounds as the song decoded whole.
+    bool Seek(int64_t frame) override {
+        constexpr int64_t kSettleFrames = 48000 / 5;
+        const int64_t from = std::max<int64_t>(0, frame - kSettleFrames);
+        if (op_pcm_seek(file_, from) != 0) return false;
+        int16_t scratch[960 * 2];
+        for (int64_t left = frame - from; left > 0;) {
+            const int got = Read(scratch, static_cast<int>(std::min<int64_t>(left, 960)));
+            if (got <= 0) return false;
+            left -= got;
+        }
+        return true;
+    }
 
 private:
     OggOpusFile* file_ = nullptr;
 };
+
+mpg123_ssize_t Mp3Read(void* source, void* out, size_t count) {
+    auto* s = static_cast<MemoryStream*>(source);
+    const size_t n = std::min(count, s->size - s->at);
+    std::memcpy(out, s->bytes + s->at, n);
+    s->at += n;
+    return static_cast<mpg123_ssize_t>(n);
+}
+off_t Mp3Seek(void* source, off_t offset, int whence) {
+    return StreamSeek(source, offset, whence) == 0 ? static_cast<off_t>(static_cast<MemoryStream*>(source)->at) : -1;
+}
 
 class Mp3Decoder : public SoundDecoder {
 public:
@@ -194,21 +226,22 @@ public:
         for (long rate : {8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L}) {
             mpg123_format(handle_, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
         }
-        if (mpg123_open_feed(handle_) != MPG123_OK) return false;
-        if (mpg123_feed(handle_, bytes, size) != MPG123_OK) return false;
+        // Read through a seekable reader: a scan then gives the exact length, and seeks land on
+        // the sample.
+        stream_ = {bytes, size};
+        if (mpg123_replace_reader_handle(handle_, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return false;
+        if (mpg123_open_handle(handle_, &stream_) != MPG123_OK) return false;
         long rate = 0;
         int channels = 0, encoding = 0;
-        off_t frameNumber = 0;
-        unsigned char* audio = nullptr;
-        size_t got = 0;
-        // The first decode call finds the first frame and its format.
-        const int result = mpg123_decode_frame(handle_, &frameNumber, &audio, &got);
-        if (result != MPG123_NEW_FORMAT || mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) {
-            return false;
-        }
+        if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return false;
         rate_ = static_cast<int>(rate);
         channels_ = channels;
-        return rate_ > 0 && (channels_ == 1 || channels_ == 2);
+        if (rate_ <= 0 || (channels_ != 1 && channels_ != 2)) return false;
+        if (mpg123_scan(handle_) == MPG123_OK) {
+            const off_t length = mpg123_length(handle_);
+            declaredFrames_ = length >= 0 ? length : -1;
+        }
+        return true;
     }
     ~Mp3Decoder() override {
         if (handle_) mpg123_delete(handle_);
@@ -220,13 +253,26 @@ public:
             size_t got = 0;
             const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(out) + done, wanted - done, &got);
             done += got;
+            if (result == MPG123_NEW_FORMAT && SameFormat()) continue;
             // A format change mid-stream is not followed: the sound ends there.
             if (result != MPG123_OK) ended_ = true;
         }
         return static_cast<int>(done / (channels_ * sizeof(int16_t)));
     }
+    bool Seek(int64_t frame) override {
+        if (mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) < 0) return false;
+        ended_ = false;
+        return true;
+    }
 
 private:
+    bool SameFormat() {
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        return mpg123_getformat(handle_, &rate, &channels, &encoding) == MPG123_OK && rate == rate_ &&
+               channels == channels_;
+    }
+    MemoryStream stream_{};
     mpg123_handle* handle_ = nullptr;
     bool ended_ = false;
 };

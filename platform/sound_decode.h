@@ -27,6 +27,8 @@ public:
     virtual ~SoundDecoder() = default;
     // Up to `frames` frames into `out` (channels() values each); 0 at the end or on a fatal error.
     virtual int Read(int16_t* out, int frames) = 0;
+    // The next Read starts at `frame` (sample-exact); false when the data cannot go there.
+    virtual bool Seek(int64_t frame) = 0;
     int rate() const { return rate_; }
     int channels() const { return channels_; }
     // Frame count the file declares; -1 when unknown.

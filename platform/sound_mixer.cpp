@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <new>
 #include <string>
@@ -13,6 +14,7 @@
 #endif
 
 #include "platform/sound.h"
+#include "platform/sound_stream.h"
 
 std::mutex g_MixLock;
 
@@ -51,6 +53,26 @@ void SetTargetGain(Voice& voice, int volume) {
     voice.gainStep = (voice.targetGain - voice.gain) / kRampFrames;
 }
 
+// A streamed voice's next milliseconds as held data of their own, for its stop fade: the
+// voice's window moves on without it.
+Voice StopFadeOfStream(const Voice& voice) {
+    const SoundStream& stream = *voice.stream;
+    const int channels = voice.data->channels();
+    const int64_t wanted = static_cast<int64_t>((static_cast<uint64_t>(kRampFrames) * voice.step) >> 32) + 3;
+    const int64_t count = std::min(wanted, stream.buffered());
+    Voice fade = voice;
+    fade.stream.reset();
+    fade.data.reset();
+    if (count <= 0) return fade;
+    std::vector<int16_t> frames(count * channels);
+    for (int64_t i = 0; i < count; ++i) std::copy_n(stream.Frame(i), channels, frames.data() + i * channels);
+    fade.data = SoundData::FromFrames(voice.data->rate(), channels, frames.data(), count);
+    fade.position &= 0xFFFFFFFFu;
+    fade.looping = false;
+    fade.loopStart = fade.loopEnd = 0;
+    return fade;
+}
+
 // Leaves a fade of `voice` as it sounds now, and moves the fades that have ended into
 // `ended`, which the caller frees after giving up g_MixLock.
 void LeaveStopFade(const Voice& voice, std::vector<Voice>& ended) {
@@ -63,7 +85,8 @@ void LeaveStopFade(const Voice& voice, std::vector<Voice>& ended) {
         it = g_stopFades.erase(it);
     }
     if (!voice.playing || (voice.gain <= 0.0f && voice.targetGain <= 0.0f)) return;
-    Voice fade = voice;
+    Voice fade = voice.stream ? StopFadeOfStream(voice) : voice;
+    if (!fade.data) return;
     fade.targetGain = 0.0f;
     fade.rampLeft = kRampFrames;
     fade.gainStep = -fade.gain / kRampFrames;
@@ -75,6 +98,7 @@ struct DecodeThread {
     std::mutex lock;
     std::condition_variable wake;
     std::deque<std::shared_ptr<SoundData>> pending;
+    std::vector<std::weak_ptr<SoundStream>> streams;
     std::thread thread;
     bool stopping = false;
     std::vector<std::string> reports;
@@ -82,6 +106,28 @@ struct DecodeThread {
 // Never destroyed: the thread is joined by CloseSoundOutput, and an exit that skips it must
 // not meet a joinable thread in a static destructor.
 DecodeThread& g_decode = *new DecodeThread;
+
+// Tops up the window of every streamed voice still alive, a chunk at a time in turn (the
+// caller holds g_decode.lock, given up while decoding).
+void FillStreams(std::unique_lock<std::mutex>& guard) {
+    std::vector<std::shared_ptr<SoundStream>> alive;
+    try {
+        auto& list = g_decode.streams;
+        list.erase(std::remove_if(list.begin(), list.end(), [](const auto& s) { return s.expired(); }), list.end());
+        for (const auto& weak : list) {
+            if (auto stream = weak.lock()) alive.push_back(std::move(stream));
+        }
+    } catch (const std::bad_alloc&) {
+        return;  // tried again in a moment
+    }
+    guard.unlock();
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& stream : alive) more = stream->Fill(8192) || more;
+    }
+    alive.clear();  // a voice deleted meanwhile frees its window here, not under the lock
+    guard.lock();
+}
 
 void DecodeLoop() {
     std::unique_lock<std::mutex> guard(g_decode.lock);
@@ -108,6 +154,7 @@ void DecodeLoop() {
         while (RenderMidiAhead()) {
         }
         guard.lock();
+        FillStreams(guard);
     }
 }
 
@@ -117,9 +164,9 @@ void EnsureDecodeThread() {
     g_decode.thread = std::thread(DecodeLoop);
 }
 
-float Interpolate(const SoundData& data, int64_t index, int64_t next, uint32_t fraction, int channel) {
-    const float a = data.Frame(index)[channel];
-    const float b = data.Frame(next)[channel];
+float Interpolate(const int16_t* now, const int16_t* next, uint32_t fraction, int channel) {
+    const float a = now[channel];
+    const float b = next[channel];
     return (a + (b - a) * (fraction * (1.0f / 4294967296.0f))) * (1.0f / 32768.0f);
 }
 
@@ -154,19 +201,17 @@ int MixStereoPairs(const int16_t* base, float* out, int count, uint64_t& positio
 int MixStereoPairs(const int16_t*, float*, int, uint64_t&, uint64_t, float) { return 0; }
 #endif
 
-// The common case: a run of output frames whose source frames and their neighbours all lie in
-// one decoded block before the loop end; no checks inside. Returns the frames mixed.
+// The common case: a run of output frames whose source frames and their neighbours all lie one
+// after another in memory before `last` (`base` holds frame `baseIndex`); no checks inside.
+// Returns the frames mixed.
 template <int Channels>
-int MixRun(Voice& voice, const SoundData& data, float* out, int frames, int64_t limit) {
+int MixRun(Voice& voice, const int16_t* base, int64_t baseIndex, int64_t last, float* out, int frames) {
     const int64_t index = static_cast<int64_t>(voice.position >> 32);
-    const int64_t blockStart = index & ~(SoundData::kBlockFrames - 1);
-    const int64_t last = std::min(limit, blockStart + SoundData::kBlockFrames) - 1;  // `next` must stay below
     if (index >= last || voice.rampLeft > 0) return 0;
     const uint64_t room = ((static_cast<uint64_t>(last) << 32) - voice.position + voice.step - 1) / voice.step;
     const int count = static_cast<int>(std::min<uint64_t>(room, static_cast<uint64_t>(frames)));
-    const int16_t* base = data.Frame(blockStart);
     const float gain = voice.gain * (1.0f / 32768.0f);
-    uint64_t position = voice.position - (static_cast<uint64_t>(blockStart) << 32);
+    uint64_t position = voice.position - (static_cast<uint64_t>(baseIndex) << 32);
     const uint64_t step = voice.step;
     int f = Channels == 2 ? MixStereoPairs(base, out, count, position, step, gain) : 0;
     for (; f < count; ++f) {
@@ -178,8 +223,17 @@ int MixRun(Voice& voice, const SoundData& data, float* out, int frames, int64_t 
         out[f * 2 + 1] += right * gain;
         position += step;
     }
-    voice.position = position + (static_cast<uint64_t>(blockStart) << 32);
+    voice.position = position + (static_cast<uint64_t>(baseIndex) << 32);
     return count;
+}
+
+// A run within one decoded block of held data.
+int MixHeldRun(Voice& voice, const SoundData& data, float* out, int frames, int64_t limit) {
+    const int64_t index = static_cast<int64_t>(voice.position >> 32);
+    const int64_t blockStart = index & ~(SoundData::kBlockFrames - 1);
+    const int64_t last = std::min(limit, blockStart + SoundData::kBlockFrames) - 1;  // `next` must stay below
+    return data.channels() == 2 ? MixRun<2>(voice, data.Frame(blockStart), blockStart, last, out, frames)
+                                : MixRun<1>(voice, data.Frame(blockStart), blockStart, last, out, frames);
 }
 
 void MixVoice(Voice& voice, float* out, int frames) {
@@ -193,8 +247,7 @@ void MixVoice(Voice& voice, float* out, int frames) {
     const int64_t limit = std::min(end, available);
     for (int f = 0; f < frames; ++f) {
         if (voice.step != 0) {
-            f += stereo ? MixRun<2>(voice, data, out + f * 2, frames - f, limit)
-                        : MixRun<1>(voice, data, out + f * 2, frames - f, limit);
+            f += MixHeldRun(voice, data, out + f * 2, frames - f, limit);
             if (f >= frames) return;
         }
         int64_t index = static_cast<int64_t>(voice.position >> 32);
@@ -213,14 +266,68 @@ void MixVoice(Voice& voice, float* out, int frames) {
         if (next >= end && voice.looping) next = loopStart;
         if (next >= available) next = index;
         const uint32_t fraction = static_cast<uint32_t>(voice.position);
-        const float left = Interpolate(data, index, next, fraction, 0);
-        const float right = stereo ? Interpolate(data, index, next, fraction, 1) : left;
+        const float left = Interpolate(data.Frame(index), data.Frame(next), fraction, 0);
+        const float right = stereo ? Interpolate(data.Frame(index), data.Frame(next), fraction, 1) : left;
         if (voice.rampLeft > 0) {
             voice.gain = --voice.rampLeft == 0 ? voice.targetGain : voice.gain + voice.gainStep;
         }
         out[f * 2] += left * voice.gain;
         out[f * 2 + 1] += right * voice.gain;
         voice.position += voice.step;
+    }
+}
+
+// A run of a streamed voice within its window. Where held data would change blocks the same
+// frames take the careful path, so that both sound alike to the last bit.
+int MixStreamRun(Voice& voice, SoundStream& stream, float* out, int frames, int64_t end) {
+    const int64_t index = static_cast<int64_t>(voice.position >> 32);
+    const int64_t blockEnd = (index & ~(SoundData::kBlockFrames - 1)) + SoundData::kBlockFrames;
+    const int64_t ahead = std::min(stream.buffered() - 1, stream.contiguous());
+    const int64_t last = std::min({end, blockEnd, index + ahead + 1}) - 1;
+    const int count = voice.data->channels() == 2 ? MixRun<2>(voice, stream.Frame(0), index, last, out, frames)
+                                                  : MixRun<1>(voice, stream.Frame(0), index, last, out, frames);
+    stream.Advance(static_cast<int64_t>(voice.position >> 32) - index);
+    return count;
+}
+
+void StopAtEnd(Voice& voice) {
+    voice.playing = false;
+    voice.position = 0;
+    voice.stream->Restart(0);
+}
+
+// As MixVoice, reading the voice's window of decoded frames.
+void MixStreamVoice(Voice& voice, float* out, int frames) {
+    SoundStream& stream = *voice.stream;
+    const LoopBounds loop = LoopBoundsFor(voice.loopStart, voice.loopEnd, voice.data->totalFrames());
+    const bool stereo = voice.data->channels() == 2;
+    for (int f = 0; f < frames; ++f) {
+        if (voice.step != 0) {
+            for (int run = 1; run > 0 && f < frames; f += run) run = MixStreamRun(voice, stream, out + f * 2, frames - f, loop.end);
+            if (f >= frames) return;
+        }
+        int64_t index = static_cast<int64_t>(voice.position >> 32);
+        if (index >= loop.end) {
+            if (!voice.looping || loop.end - loop.start <= 0) return StopAtEnd(voice);
+            index = loop.start + (index - loop.end) % (loop.end - loop.start);
+            voice.position = (static_cast<uint64_t>(index) << 32) | (voice.position & 0xFFFFFFFFu);
+        }
+        if (stream.buffered() < 1) {
+            if (stream.ended()) StopAtEnd(voice);
+            return;  // decoding has not got this far: wait, do not skip
+        }
+        const int16_t* now = stream.Frame(0);
+        const int16_t* next = stream.buffered() >= 2 && (voice.looping || index + 1 < loop.end) ? stream.Frame(1) : now;
+        const uint32_t fraction = static_cast<uint32_t>(voice.position);
+        const float left = Interpolate(now, next, fraction, 0);
+        const float right = stereo ? Interpolate(now, next, fraction, 1) : left;
+        if (voice.rampLeft > 0) {
+            voice.gain = --voice.rampLeft == 0 ? voice.targetGain : voice.gain + voice.gainStep;
+        }
+        out[f * 2] += left * voice.gain;
+        out[f * 2 + 1] += right * voice.gain;
+        voice.position += voice.step;
+        stream.Advance(static_cast<int64_t>(voice.position >> 32) - index);
     }
 }
 
@@ -266,7 +373,36 @@ bool SoundData::DecodeMore(int64_t frames) {
     return false;
 }
 
+void SoundData::KeepCompressed() {
+    streamed_ = true;
+    blocks_.clear();
+    streamTotal_.store(declared_ >= 0 ? declared_ : std::numeric_limits<int64_t>::max() / 4);
+}
+
+std::unique_ptr<SoundDecoder> SoundData::NewDecoder() {
+    if (decoder_) return std::move(decoder_);
+    return OpenSoundDecoder(bytes_.data(), bytes_.size());
+}
+
+void SoundData::NoteEnd(int64_t frames) {
+    if (frames < streamTotal_.load()) streamTotal_.store(frames);
+}
+
+std::shared_ptr<SoundData> SoundData::FromFrames(int rate, int channels, const int16_t* frames, int64_t count) {
+    auto data = std::make_shared<SoundData>();
+    data->rate_ = rate;
+    data->channels_ = channels;
+    data->declared_ = count;
+    data->blocks_.resize(1);
+    data->blocks_[0] = std::make_unique<int16_t[]>(std::max<int64_t>(count, 1) * channels);
+    std::copy(frames, frames + count * channels, data->blocks_[0].get());
+    data->decoded_.store(count);
+    data->complete_.store(true);
+    return data;
+}
+
 int64_t SoundData::totalFrames() const {
+    if (streamed_) return streamTotal_.load(std::memory_order_acquire);
     if (complete()) return decodedFrames();
     return declared_ >= 0 ? std::min(declared_, kMaxBlocks * kBlockFrames) : decodedFrames();
 }
@@ -275,7 +411,13 @@ int64_t SoundData::totalFrames() const {
 
 void MixVoices(float* out, int frames) {
     for (auto& entry : g_voices) {
-        if (entry.second.playing) MixVoice(entry.second, out, frames);
+        Voice& voice = entry.second;
+        if (!voice.playing) continue;
+        if (voice.stream) {
+            MixStreamVoice(voice, out, frames);
+        } else {
+            MixVoice(voice, out, frames);
+        }
     }
     for (Voice& fade : g_stopFades) {
         if (!fade.playing) continue;
@@ -298,6 +440,24 @@ void DecodeAhead(std::shared_ptr<SoundData> data) {
     g_decode.wake.notify_one();
 }
 
+void StreamAhead(std::weak_ptr<SoundStream> stream) {
+    std::lock_guard<std::mutex> guard(g_decode.lock);
+    EnsureDecodeThread();
+    g_decode.streams.push_back(std::move(stream));
+    g_decode.wake.notify_one();
+}
+
+void FillStreamsForBlock() {
+    std::vector<std::shared_ptr<SoundStream>> streams;
+    {
+        std::lock_guard<std::mutex> guard(g_MixLock);
+        for (const auto& entry : g_voices) {
+            if (entry.second.stream && entry.second.playing) streams.push_back(entry.second.stream);
+        }
+    }
+    for (const auto& stream : streams) stream->FillUp();
+}
+
 void WakeSoundThread() {
     std::lock_guard<std::mutex> guard(g_decode.lock);
     EnsureDecodeThread();
@@ -309,6 +469,7 @@ void StopSoundThread() {
         std::lock_guard<std::mutex> guard(g_decode.lock);
         g_decode.stopping = true;
         g_decode.pending.clear();
+        g_decode.streams.clear();
         g_decode.wake.notify_one();
     }
     if (g_decode.thread.joinable()) g_decode.thread.join();
@@ -325,9 +486,45 @@ std::vector<std::string> TakeSoundThreadReports() {
 
 namespace {
 
+// A voice that moved plays on from a window filled here, without waiting for the sound thread,
+// which may be slow to come on a busy machine (called without g_MixLock).
+void Prime(const std::shared_ptr<SoundStream>& stream) {
+    if (stream) stream->FillUp();
+}
+
 int Refuse(std::string* error, const std::string& why) {
     if (error) *error = why;
     return -1;
+}
+
+// Music that decodes to more is streamed; less is held decoded, so a short loop never seeks.
+constexpr int64_t kMaxHeldMusicBytes = int64_t{1} << 20;
+const char* const kDamaged = "its samples do not decode: the file is damaged";
+
+int AddVoice(std::shared_ptr<SoundData> data, std::shared_ptr<SoundStream> stream) {
+    std::lock_guard<std::mutex> guard(g_MixLock);
+    Voice voice;
+    voice.data = std::move(data);
+    voice.stream = std::move(stream);
+    voice.step = StepFor(voice);
+    const int handle = ++g_lastHandle;
+    g_voices.emplace(handle, std::move(voice));
+    return handle;
+}
+
+// A voice of its own window over streamed `data`, filled before it can play.
+int AddStreamedVoice(std::shared_ptr<SoundData> data, std::string* error) {
+    if (!data->streamed()) data->KeepCompressed();
+    std::unique_ptr<SoundDecoder> decoder = data->NewDecoder();
+    if (!decoder) return Refuse(error, kDamaged);
+    auto stream = std::make_shared<SoundStream>(data, std::move(decoder));
+    stream->FillUp();
+    {
+        std::lock_guard<std::mutex> guard(g_MixLock);
+        if (stream->buffered() == 0) return Refuse(error, kDamaged);
+    }
+    if (SoundOutputMode() == "device") StreamAhead(stream);
+    return AddVoice(std::move(data), std::move(stream));
 }
 
 int CreateSound(const void* bytes, size_t size, bool decodeFully, std::string* error) {
@@ -343,6 +540,10 @@ int CreateSound(const void* bytes, size_t size, bool decodeFully, std::string* e
     const std::string tooLong = "it decodes to more than the " + std::to_string(kMaxDecodedEffectBytes >> 20) +
                                 " MB a sound effect may hold";
     if (decodeFully && data->totalFrames() > effectFrames) return Refuse(error, tooLong);
+    const int64_t declaredBytes = data->declaredFrames() * data->channels() * 2;
+    if (!decodeFully && (data->declaredFrames() < 0 || declaredBytes > kMaxHeldMusicBytes)) {
+        return AddStreamedVoice(std::move(data), error);
+    }
     // Frame-driven output decodes now, so that every run sounds the same.
     const bool now = decodeFully || SoundOutputMode() != "device";
     while (data->DecodeMore(now ? kDecodeChunkFrames * 8 : kFirstDecodeFrames) && now) {
@@ -350,15 +551,9 @@ int CreateSound(const void* bytes, size_t size, bool decodeFully, std::string* e
     }
     if (decodeFully && data->decodedFrames() > effectFrames) return Refuse(error, tooLong);
     if (data->outOfMemory()) return Refuse(error, "no memory was left to decode it");
-    if (data->complete() && data->decodedFrames() == 0) return Refuse(error, "its samples do not decode: the file is damaged");
+    if (data->complete() && data->decodedFrames() == 0) return Refuse(error, kDamaged);
     if (!data->complete()) DecodeAhead(data);
-    std::lock_guard<std::mutex> guard(g_MixLock);
-    Voice voice;
-    voice.data = std::move(data);
-    voice.step = StepFor(voice);
-    const int handle = ++g_lastHandle;
-    g_voices.emplace(handle, std::move(voice));
-    return handle;
+    return AddVoice(std::move(data), nullptr);
 }
 
 }  // namespace
@@ -372,25 +567,31 @@ int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully, std:
 }
 
 int DuplicateSound(int sound) {
-    std::lock_guard<std::mutex> guard(g_MixLock);
-    const Voice* source = Find(sound);
-    if (!source) return -1;
-    Voice voice;
-    voice.data = source->data;
-    voice.step = StepFor(voice);
-    const int handle = ++g_lastHandle;
-    g_voices.emplace(handle, std::move(voice));
-    return handle;
+    std::shared_ptr<SoundData> data;
+    {
+        std::lock_guard<std::mutex> guard(g_MixLock);
+        const Voice* source = Find(sound);
+        if (!source) return -1;
+        data = source->data;
+    }
+    if (!data->streamed()) return AddVoice(std::move(data), nullptr);
+    try {
+        return AddStreamedVoice(std::move(data), nullptr);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 void DeleteSound(int sound) {
     std::shared_ptr<SoundData> keep;  // freed outside the lock
+    std::shared_ptr<SoundStream> keepStream;
     std::vector<Voice> ended;
     std::lock_guard<std::mutex> guard(g_MixLock);
     auto it = g_voices.find(sound);
     if (it == g_voices.end()) return;
     LeaveStopFade(it->second, ended);
     keep = std::move(it->second.data);
+    keepStream = std::move(it->second.stream);
     g_voices.erase(it);
 }
 
@@ -408,12 +609,17 @@ int CountSoundHandles() {
 }
 
 void PlaySound(int sound, bool loop, bool fromTop) {
+    std::shared_ptr<SoundStream> moved;
     std::vector<Voice> ended;
-    std::lock_guard<std::mutex> guard(g_MixLock);
+    std::unique_lock<std::mutex> guard(g_MixLock);
     Voice* voice = Find(sound);
     if (!voice) return;
     if (fromTop && voice->position != 0) {
         LeaveStopFade(*voice, ended);
+        if (voice->stream && (voice->position >> 32) != 0) {
+            voice->stream->Restart(0);
+            moved = voice->stream;
+        }
         voice->position = 0;
     }
     voice->looping = loop;
@@ -422,6 +628,8 @@ void PlaySound(int sound, bool loop, bool fromTop) {
         voice->rampLeft = 0;
     }
     voice->playing = true;
+    guard.unlock();
+    Prime(moved);
 }
 
 void StopSound(int sound) {
@@ -466,14 +674,21 @@ int GetSoundFrequency(int sound) {
 }
 
 void SetSoundPositionMs(int sound, int milliseconds) {
+    std::shared_ptr<SoundStream> moved;
     std::vector<Voice> ended;
-    std::lock_guard<std::mutex> guard(g_MixLock);
+    std::unique_lock<std::mutex> guard(g_MixLock);
     Voice* voice = Find(sound);
     if (!voice) return;
     int64_t frame = static_cast<int64_t>(std::max(milliseconds, 0)) * voice->data->rate() / 1000;
     frame = std::min(frame, voice->data->totalFrames());
     if (static_cast<uint64_t>(frame) << 32 != voice->position) LeaveStopFade(*voice, ended);
+    if (voice->stream && frame != static_cast<int64_t>(voice->position >> 32)) {
+        voice->stream->Restart(frame);
+        moved = voice->stream;
+    }
     voice->position = static_cast<uint64_t>(frame) << 32;
+    guard.unlock();
+    Prime(moved);
 }
 
 int GetSoundPositionMs(int sound) {
@@ -487,22 +702,50 @@ int GetSoundLengthMs(int sound) {
     std::lock_guard<std::mutex> guard(g_MixLock);
     const Voice* voice = Find(sound);
     if (!voice) return -1;
-    return static_cast<int>(voice->data->totalFrames() * 1000 / voice->data->rate());
+    // In two steps: a stream of unknown length counts as very long.
+    const int64_t total = voice->data->totalFrames();
+    const int rate = voice->data->rate();
+    const int64_t ms = total / rate * 1000 + total % rate * 1000 / rate;
+    return static_cast<int>(std::min<int64_t>(ms, std::numeric_limits<int>::max()));
 }
 
+namespace {
+
+// The caller holds g_MixLock.
+void SetLoop(Voice& voice, int64_t start, int64_t end) {
+    voice.loopStart = std::max<int64_t>(start, 0);
+    voice.loopEnd = std::max<int64_t>(end, 0);
+    if (voice.stream) voice.stream->SetLoop(static_cast<int64_t>(voice.position >> 32), voice.loopStart, voice.loopEnd);
+}
+
+}  // namespace
+
 void SetSoundLoopStartMs(int sound, int milliseconds) {
-    std::lock_guard<std::mutex> guard(g_MixLock);
-    if (Voice* voice = Find(sound)) {
-        voice->loopStart = static_cast<int64_t>(std::max(milliseconds, 0)) * voice->data->rate() / 1000;
-    }
+    std::unique_lock<std::mutex> guard(g_MixLock);
+    Voice* voice = Find(sound);
+    if (!voice) return;
+    SetLoop(*voice, static_cast<int64_t>(std::max(milliseconds, 0)) * voice->data->rate() / 1000, voice->loopEnd);
+    std::shared_ptr<SoundStream> stream = voice->stream;
+    guard.unlock();
+    Prime(stream);
 }
 
 void SetSoundLoopStartSamples(int sound, int64_t samples) {
-    std::lock_guard<std::mutex> guard(g_MixLock);
-    if (Voice* voice = Find(sound)) voice->loopStart = std::max<int64_t>(samples, 0);
+    std::unique_lock<std::mutex> guard(g_MixLock);
+    Voice* voice = Find(sound);
+    if (!voice) return;
+    SetLoop(*voice, samples, voice->loopEnd);
+    std::shared_ptr<SoundStream> stream = voice->stream;
+    guard.unlock();
+    Prime(stream);
 }
 
 void SetSoundLoopEndSamples(int sound, int64_t samples) {
-    std::lock_guard<std::mutex> guard(g_MixLock);
-    if (Voice* voice = Find(sound)) voice->loopEnd = std::max<int64_t>(samples, 0);
+    std::unique_lock<std::mutex> guard(g_MixLock);
+    Voice* voice = Find(sound);
+    if (!voice) return;
+    SetLoop(*voice, voice->loopStart, samples);
+    std::shared_ptr<SoundStream> stream = voice->stream;
+    guard.unlock();
+    Prime(stream);
 }

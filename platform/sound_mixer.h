@@ -10,25 +10,44 @@
 
 #include "platform/sound_decode.h"
 
-// Decoded 16-bit frames in fixed blocks: the sound thread appends blocks and publishes the count,
-// the mixer reads below it, and nothing ever moves.
+class SoundStream;
+
+// A sound's data. Held: decoded 16-bit frames in fixed blocks; the sound thread appends blocks
+// and publishes the count, the mixer reads below it, and nothing ever moves. Streamed: the
+// compressed bytes stay, and each voice decodes its own window of them (SoundStream).
 class SoundData {
 public:
     static constexpr int kBlockShift = 16;
     static constexpr int64_t kBlockFrames = int64_t{1} << kBlockShift;
-    static constexpr int64_t kMaxBlocks = 512;  // about 12 minutes at 48 kHz; longer sounds end there
+    // Held sounds are small (the callers bound them); this only keeps the block table finite.
+    static constexpr int64_t kMaxBlocks = 512;
 
     // false when the bytes do not open as a sound.
     bool Open(std::vector<uint8_t> bytes);
+    // Keeps the bytes compressed for streaming instead of decoding them here.
+    void KeepCompressed();
+    bool streamed() const { return streamed_; }
+    // A decoder at the top of the bytes of a streamed sound (the first call hands over the one
+    // that opened them); null when none opens.
+    std::unique_ptr<SoundDecoder> NewDecoder();
+    // Decoding of a streamed sound ran out at `frames`, before the length the file declared
+    // (the caller holds g_MixLock).
+    void NoteEnd(int64_t frames);
+    // Held data of `count` frames copied from `frames`.
+    static std::shared_ptr<SoundData> FromFrames(int rate, int channels, const int16_t* frames, int64_t count);
+
     // Decodes up to `frames` more; returns false once everything is decoded, or once no memory
     // is left for more (outOfMemory() then tells, and the sound ends where decoding stopped).
     bool DecodeMore(int64_t frames);
     bool outOfMemory() const { return outOfMemory_; }
     int rate() const { return rate_; }
     int channels() const { return channels_; }
+    // The frame count the file declares; -1 when unknown.
+    int64_t declaredFrames() const { return declared_; }
     int64_t decodedFrames() const { return decoded_.load(std::memory_order_acquire); }
     bool complete() const { return complete_.load(std::memory_order_acquire); }
-    // The full length: the decoded count once complete, else what the file declares.
+    // The full length: the decoded count once complete, else what the file declares (streamed:
+    // lowered when decoding ends early; very large while unknown).
     int64_t totalFrames() const;
     const int16_t* Frame(int64_t frame) const {
         return blocks_[frame >> kBlockShift].get() + (frame & (kBlockFrames - 1)) * channels_;
@@ -44,10 +63,13 @@ private:
     std::atomic<int64_t> decoded_{0};
     std::atomic<bool> complete_{false};
     bool outOfMemory_ = false;
+    bool streamed_ = false;
+    std::atomic<int64_t> streamTotal_{0};
 };
 
 struct Voice {
     std::shared_ptr<SoundData> data;
+    std::shared_ptr<SoundStream> stream;  // set for streamed data
     bool playing = false;
     bool looping = false;
     uint64_t position = 0;  // source frames, 32.32 fixed point
@@ -73,6 +95,10 @@ void MixVoices(float* out, int frames);
 void ForgetStopFades();
 // Starts the sound thread's decoding of `data`.
 void DecodeAhead(std::shared_ptr<SoundData> data);
+// Has the sound thread keep `stream` filled while it lives (output by a device).
+void StreamAhead(std::weak_ptr<SoundStream> stream);
+// Fills the window of every streamed voice playing, before a block of frame-driven output.
+void FillStreamsForBlock();
 // Starts the sound thread when it is not running and wakes it.
 void WakeSoundThread();
 // Stops the sound thread (at close).

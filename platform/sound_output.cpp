@@ -156,6 +156,7 @@ void CloseSoundOutput() {
 void AdvanceSoundFrame() {
     OpenSoundOutput();
     if (g_output.mode == OutputMode::Device) return;
+    FillStreamsForBlock();
     MixBlock(g_output.block, kSamplesPerGameFrame, false);
     if (!g_output.capture) return;
     for (int i = 0; i < kSamplesPerGameFrame * 2; ++i) {

@@ -1,0 +1,69 @@
+// Streamed music through a device (SDL's disk driver): the sound thread keeps decoding ahead,
+// over a loop seam and after a jump, and the callback never runs dry.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/sound.h"
+#include "tests/support/temp_folder.h"
+#include "tools/gamedata/sound_writer.h"
+
+namespace {
+
+TEST(StreamDevice, TheSoundThreadKeepsALoopingSongSounding) {
+    TempFolder folder;
+    // 12 s: too long to be held decoded. Encoded before the device opens.
+    const std::vector<uint8_t> ogg = OggVorbisBytes(SineTone(1000, 48000, 48000 * 12, 0.5), 48000, 1, {});
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", folder.file("out.raw").c_str(), 1);
+    OpenSoundOutput();
+    if (SoundOutputMode() != "device") {
+        CloseSoundOutput();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        GTEST_SKIP() << "SDL's disk driver is not available";
+    }
+    const int sound = CreateSoundFromMemory(ogg.data(), ogg.size(), false);
+    ASSERT_GE(sound, 1);
+    SetSoundLoopStartSamples(sound, 48000);
+    SetSoundPositionMs(sound, 11500);  // the seam after half a second, back to 1 s
+    PlaySound(sound, true, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const int looped = GetSoundPositionMs(sound);
+    SetSoundPositionMs(sound, 6000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const int jumped = GetSoundPositionMs(sound);
+    CloseSoundOutput();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+
+    const std::string bytes = ReadFileText(folder.file("out.raw"));
+    std::vector<float> left;
+    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        float value;
+        std::memcpy(&value, bytes.data() + at, 4);
+        left.push_back(value);
+    }
+    auto rms = [&](size_t from, size_t count) {
+        double sum = 0;
+        for (size_t i = from; i < from + count; ++i) sum += left[i] * left[i];
+        return std::sqrt(sum / count);
+    };
+    // From the first sound over the seam, every 10 ms holds the tone (a gap left by decoding
+    // that fell behind would not); after the jump it sounds on.
+    size_t first = 0;
+    while (first < left.size() && std::abs(left[first]) < 0.1f) ++first;
+    ASSERT_GT(left.size(), first + 48000 * 14 / 10);
+    for (size_t at = first + 480; at < first + 48000 * 9 / 10; at += 480) {
+        ASSERT_GT(rms(at, 480), 0.25) << "at " << (at - first) / 48 << " ms";
+    }
+    EXPECT_GT(rms(first + 48000 * 11 / 10, 48000 * 3 / 10), 0.3);
+    EXPECT_GT(looped, 1000);
+    EXPECT_LT(looped, 3000);
+    EXPECT_GT(jumped, 6000);
+    EXPECT_LT(jumped, 7000);
+}
+
+}  // namespace
