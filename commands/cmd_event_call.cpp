@@ -19,7 +19,6 @@
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "commands/inline_commands.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
 #include "interpreter/variable_links.h"
