@@ -11,7 +11,7 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/fast_arithmetic.h"
+#include "interpreter/fast_arithmetic.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/interpreter_links.h"

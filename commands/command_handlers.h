@@ -1,35 +1,12 @@
 #pragma once
 // The event-command handlers, each the handler of its code's row in the command table: it reads
 // its command at `context.currentCommand` and returns kCommandAgain, kCommandFinished or
-// kCommandContinue (interpreter/command_table.h).
+// kCommandContinue (interpreter/command_table.h). Flow control is in interpreter/flow_control.h.
 #include <cstdint>
 
 #include "interpreter/command_table.h"
 
 class EventInterpreter;
-
-// Flow control, and the fast forms the common-event precompiler writes.
-uint8_t RunNothing(EventInterpreter& context);
-uint8_t RunListEnd(EventInterpreter& context);
-uint8_t RunLoopStart(EventInterpreter& context);
-uint8_t CmdBreakLoop(EventInterpreter& context);
-uint8_t RunContinueLoop(EventInterpreter& context);
-uint8_t RunCountedLoop(EventInterpreter& context);
-uint8_t RunLoopEnd(EventInterpreter& context);
-uint8_t RunCase(EventInterpreter& context);
-uint8_t RunUnlinkedCase(EventInterpreter& context);
-uint8_t RunBranchEnd(EventInterpreter& context);
-uint8_t RunWait(EventInterpreter& context);
-uint8_t RunWaitAllMoves(EventInterpreter& context);
-uint8_t RunYield(EventInterpreter& context);
-uint8_t RunFastJump(EventInterpreter& context);
-uint8_t RunFastCondition(EventInterpreter& context);
-uint8_t RunFastBreakLoop(EventInterpreter& context);
-uint8_t RunFastContinueLoop(EventInterpreter& context);
-uint8_t RunFastOperation(EventInterpreter& context);
-uint8_t RunFastElseCase(EventInterpreter& context);
-uint8_t RunFastCountedLoopEnd(EventInterpreter& context);
-uint8_t RunFastDatabaseOperation(EventInterpreter& context);
 
 // Messages, windows and input.
 uint8_t CmdShowMessage(EventInterpreter& context);

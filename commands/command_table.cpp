@@ -6,6 +6,7 @@
 
 #include "commands/command_handlers.h"
 #include "interpreter/command_codes.h"
+#include "interpreter/flow_control.h"
 
 namespace {
 
@@ -77,37 +78,37 @@ constexpr CommandRow kRows[] = {
     {kCodeYield, RunYield},
     {kCodeSystemOperation, CmdSystemOperation},
 
-    {kFastCommentRun, RunFastJump},
-    {kFastConditionFirst + 0, RunFastCondition},
-    {kFastConditionFirst + 1, RunFastCondition},
-    {kFastConditionFirst + 2, RunFastCondition},
-    {kFastConditionFirst + 3, RunFastCondition},
-    {kFastConditionFirst + 4, RunFastCondition},
-    {kFastConditionFirst + 5, RunFastCondition},
-    {kFastConditionLast, RunFastCondition},
+    {kFastCommentRun, RunPrecompiled},
+    {kFastConditionFirst + 0, RunPrecompiled},
+    {kFastConditionFirst + 1, RunPrecompiled},
+    {kFastConditionFirst + 2, RunPrecompiled},
+    {kFastConditionFirst + 3, RunPrecompiled},
+    {kFastConditionFirst + 4, RunPrecompiled},
+    {kFastConditionFirst + 5, RunPrecompiled},
+    {kFastConditionLast, RunPrecompiled},
     {kFastBreakLoop, RunFastBreakLoop},
     {kFastContinueLoop, RunFastContinueLoop},
-    {kFastSkipLoop, RunFastJump},
+    {kFastSkipLoop, RunPrecompiled},
     // 210000 + 10 x assignment (= += -= *=) + calculation (+ - x), then the two divisions.
-    {kFastOperationFirst + 0, RunFastOperation},
-    {kFastOperationFirst + 1, RunFastOperation},
-    {kFastOperationFirst + 2, RunFastOperation},
-    {kFastOperationFirst + 10, RunFastOperation},
-    {kFastOperationFirst + 11, RunFastOperation},
-    {kFastOperationFirst + 12, RunFastOperation},
-    {kFastOperationFirst + 20, RunFastOperation},
-    {kFastOperationFirst + 21, RunFastOperation},
-    {kFastOperationFirst + 22, RunFastOperation},
-    {kFastOperationFirst + 30, RunFastOperation},
-    {kFastOperationFirst + 31, RunFastOperation},
-    {kFastOperationFirst + 32, RunFastOperation},
-    {kFastDivideSum, RunFastOperation},
-    {kFastDivideDifference, RunFastOperation},
+    {kFastOperationFirst + 0, RunPrecompiled},
+    {kFastOperationFirst + 1, RunPrecompiled},
+    {kFastOperationFirst + 2, RunPrecompiled},
+    {kFastOperationFirst + 10, RunPrecompiled},
+    {kFastOperationFirst + 11, RunPrecompiled},
+    {kFastOperationFirst + 12, RunPrecompiled},
+    {kFastOperationFirst + 20, RunPrecompiled},
+    {kFastOperationFirst + 21, RunPrecompiled},
+    {kFastOperationFirst + 22, RunPrecompiled},
+    {kFastOperationFirst + 30, RunPrecompiled},
+    {kFastOperationFirst + 31, RunPrecompiled},
+    {kFastOperationFirst + 32, RunPrecompiled},
+    {kFastDivideSum, RunPrecompiled},
+    {kFastDivideDifference, RunPrecompiled},
     {kFastDatabaseWrite, RunFastDatabaseOperation},
     {kFastDatabaseRead, RunFastDatabaseOperation},
     {kFastElseCase, RunFastElseCase},
-    {kFastEndlessLoopEnd, RunFastJump},
-    {kFastCountedLoopEnd, RunFastCountedLoopEnd},
+    {kFastEndlessLoopEnd, RunPrecompiled},
+    {kFastCountedLoopEnd, RunPrecompiled},
 };
 
 // Sorted, one row per code: a duplicate or a row out of place fails the build.

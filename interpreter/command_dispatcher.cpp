@@ -1,6 +1,6 @@
 // The dispatcher: runs a context's commands from its line on until one yields, within the
-// frame's shared command budget. What each code does is its row's in the command table; the
-// table is handed down from commands/ as one span, so that this layer sees no handler.
+// frame's shared command budget. What each code does is its row's in the command table, which
+// commands/ hands down as one span at start-up: most handlers live up there, above this layer.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include "core/game_runtime.h"
 #include "interpreter/command_table.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/flow_control.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ uint8_t EventInterpreter::ExecuteCommands() {
         EventCommand& command = (*list)[line];
         currentCommand = &command;
         const CommandHandler handler = FindCommandHandler(command.args.empty() ? 0 : command.args[0]);
+        // Hot common-event loops are runs of precompiled commands: they go on without a lookup.
+        if (handler == RunPrecompiled && RunPrecompiledCommands(*this) > 0) {
+            if (g_Runtime.commandCounter >= kFrameCommandBudget) return 1;
+            continue;
+        }
         if (handler != nullptr) {
             const uint8_t step = handler(*this);
             if (step != kCommandContinue) return step;

@@ -1,10 +1,14 @@
 // Flow control: list end, loops, branches, waits and the hand-back to the run loop, with the
-// fast forms the common-event precompiler writes in place of the commonest commands.
-#include "commands/command_handlers.h"
-#include "commands/fast_arithmetic.h"
+// fast forms the common-event precompiler writes in place of the commonest commands. They live
+// beside the dispatcher, which runs a stretch of precompiled commands without leaving its loop.
+#include "interpreter/flow_control.h"
+
 #include "core/compare_operator.h"
+#include "core/execution_point.h"
+#include "core/game_runtime.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/fast_arithmetic.h"
 
 namespace {
 
@@ -148,22 +152,74 @@ uint8_t RunYield(EventInterpreter&) { return kCommandFinished; }
 
 // The fast forms. One whose jump targets or operands are missing does nothing.
 
-// To the end of a comment run, past a loop of count 0, or back to the start of an endless loop.
-uint8_t RunFastJump(EventInterpreter& context) {
-    const auto& jumps = Current(context).jumpTargets;
-    if (!jumps.empty()) context.line = jumps[0];
+namespace {
+
+// One command of a precompiled run: moves `line` as the dispatcher's loop would (to the command
+// before the next to run). False, with nothing changed, for any other command or one whose
+// jump targets or operands are missing.
+bool StepPrecompiled(EventInterpreter& context, const EventCommand& command, int32_t& line) {
+    const int32_t code = command.args[0];
+    const auto& jumps = command.jumpTargets;
+    const auto& p = command.operandPointers;
+    if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
+        if (p.size() < 3) return false;
+        ApplyFastOperation(code, *p[0], *p[1], *p[2]);
+    } else if (static_cast<uint32_t>(code - kFastConditionFirst) <= static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
+        if (p.size() < 2 || jumps.size() < 11) return false;
+        context.BranchSlot(command.indent) = kBranchDone;
+        line = CompareByOperator(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
+    } else if (code == kFastCountedLoopEnd) {
+        if (jumps.empty() || context.loopCounts.empty()) return false;
+        if (context.loopCounts.back() <= 0) {
+            PopLoop(context);
+        } else {
+            context.loopCounts.back() -= 1;
+            line = jumps[0];
+        }
+    } else if (code == kFastEndlessLoopEnd || code == kFastCommentRun || code == kFastSkipLoop) {
+        if (jumps.empty()) return false;
+        line = jumps[0];
+    } else if (code == kCodeBranchEnd) {
+        context.BranchSlot(command.indent) = kBranchDone;
+    } else if ((code == kCodeCase || code == kCodeElseCase) && jumps.size() >= 2 && jumps[0] == 2) {
+        line = jumps[1];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint8_t RunPrecompiled(EventInterpreter& context) {
+    StepPrecompiled(context, Current(context), context.line);
     return kCommandContinue;
 }
 
-uint8_t RunFastCondition(EventInterpreter& context) {
-    const EventCommand& command = Current(context);
-    const auto& jumps = command.jumpTargets;
-    const auto& p = command.operandPointers;
-    if (p.size() < 2 || jumps.size() < 11) return kCommandContinue;
-    context.BranchSlot(command.indent) = kBranchDone;
-    const bool holds = CompareByOperator(command.args[0] - kFastConditionFirst, *p[0], *p[1]);
-    context.line = holds ? jumps[6] : jumps[10];
-    return kCommandContinue;
+int32_t RunPrecompiledCommands(EventInterpreter& context) {
+    std::vector<EventCommand>& list = *context.list;
+    const int32_t size = static_cast<int32_t>(list.size());
+    int32_t line = context.line;
+    int32_t counter = g_Runtime.commandCounter;
+    int32_t ran = 0;
+    int32_t last = line;  // the last command run: the execution point once the run stops
+    while (line >= 0 && line < size) {
+        const EventCommand& command = list[line];
+        const int32_t at = line;
+        if (command.args.empty() || !StepPrecompiled(context, command, line)) break;
+        ++ran;
+        last = at;
+        if (++counter >= kFrameCommandBudget) break;  // the line stays where the command left it
+        ++line;
+    }
+    if (ran == 0) return 0;
+    context.currentCommand = &list[last];
+    RunningLine = last;
+    // Stopped by the budget: `line` is where the command left it. Otherwise `line` is the first
+    // command not run, and the dispatcher adds 1 before it runs a command.
+    context.line = counter >= kFrameCommandBudget ? line : line - 1;
+    g_Runtime.commandCounter = counter;
+    return ran;
 }
 
 uint8_t RunFastBreakLoop(EventInterpreter& context) {
@@ -187,13 +243,6 @@ uint8_t RunFastContinueLoop(EventInterpreter& context) {
     return kCommandContinue;
 }
 
-uint8_t RunFastOperation(EventInterpreter& context) {
-    const EventCommand& command = Current(context);
-    const auto& p = command.operandPointers;
-    if (p.size() >= 3) ApplyFastOperation(command.args[0], *p[0], *p[1], *p[2]);
-    return kCommandContinue;
-}
-
 uint8_t RunFastElseCase(EventInterpreter& context) {
     const EventCommand& command = Current(context);
     if (command.jumpTargets.size() < 2) return kCommandContinue;
@@ -202,18 +251,6 @@ uint8_t RunFastElseCase(EventInterpreter& context) {
         slot = kBranchDone;
     } else {
         context.line = command.jumpTargets[1];
-    }
-    return kCommandContinue;
-}
-
-uint8_t RunFastCountedLoopEnd(EventInterpreter& context) {
-    const auto& jumps = Current(context).jumpTargets;
-    if (jumps.empty() || context.loopCounts.empty()) return kCommandContinue;
-    if (context.loopCounts.back() <= 0) {
-        PopLoop(context);
-    } else {
-        context.loopCounts.back() -= 1;
-        context.line = jumps[0];
     }
     return kCommandContinue;
 }

@@ -6,8 +6,8 @@
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/command_handlers.h"
-#include "commands/fast_arithmetic.h"
+#include "interpreter/fast_arithmetic.h"
+#include "interpreter/flow_control.h"
 
 namespace {
 
