@@ -14,7 +14,6 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/game_variables.h"
-#include "commands/inline_commands.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
 
@@ -407,7 +406,7 @@ void Read(Operation& o) {
 }  // namespace
 
 uint8_t CmdDatabaseOperation(EventInterpreter& context) {
-    if (context.currentCommand == nullptr) return 1;
+    if (context.currentCommand == nullptr) return kCommandContinue;
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 4);
     Operation o{context,
@@ -418,15 +417,15 @@ uint8_t CmdDatabaseOperation(EventInterpreter& context) {
                 (options >> 12) & 0xF,
                 CommandArg(command, 2),
                 CommandArg(command, 3)};
-    if (o.direction > 1) return 1;
+    if (o.direction > 1) return kCommandContinue;
     o.type = context.ReadValue(CommandArg(command, 1));
     o.data = context.ReadValue(o.rawData);
     o.item = context.ReadValue(o.rawItem);
-    if (!ResolveNames(o)) return 1;
+    if (!ResolveNames(o)) return kCommandContinue;
     if (o.direction == 0) {
         Write(o);
     } else {
         Read(o);
     }
-    return 1;
+    return kCommandContinue;
 }

@@ -15,7 +15,6 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
 #include "platform/file_layer.h"
@@ -127,24 +126,24 @@ void ReadRowsFromFile(Database& database, const Target& target, int32_t count, c
 }  // namespace
 
 uint8_t CmdDatabaseCsv(EventInterpreter& context) {
-    if (context.currentCommand == nullptr) return 1;
+    if (context.currentCommand == nullptr) return kCommandContinue;
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 4);
     const int database = (options >> 8) & 0xF;
     if (database > 2) {
         Report(Tr(L"DB操作：CSV読み書き　データベース指定がおかしいです"), DescribeExecutionPoint(), "");
-        return 1;
+        return kCommandContinue;
     }
     Target target;
-    if (!ResolveTarget(context, command, database, target)) return 1;
+    if (!ResolveTarget(context, command, database, target)) return kCommandContinue;
     const int32_t count = context.ReadValue(CommandArg(command, 5));
-    if (count <= 0) return 1;
+    if (count <= 0) return kCommandContinue;
     const std::string source = command.texts.empty() ? std::string() : command.texts[0];
     const std::string name =
         DecodeInternalCodes(ExpandTextCodes(source, context.eventId, context.commonId, context.mapId));
-    if (!StaysInGameFolder(name)) return 1;
+    if (!StaysInGameFolder(name)) return kCommandContinue;
     // Negative indices were reported above; rows that cannot exist are neither written nor read.
-    if (target.type < 0 || target.row < 0) return 1;
+    if (target.type < 0 || target.row < 0) return kCommandContinue;
     Database& db = DatabaseByNumber(database);
     const int direction = (options >> 12) & 0xF;
     if (direction == 1) {
@@ -152,19 +151,19 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     } else if (direction == 0) {
         ReadRowsFromFile(db, target, count, name);
     }
-    return 1;
+    return kCommandContinue;
 }
 
 uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
-    if (context.currentCommand == nullptr) return 1;
+    if (context.currentCommand == nullptr) return kCommandContinue;
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 4);
     if (((options >> 8) & 0xF) != 0) {
         Report(Tr(L"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), DescribeExecutionPoint(), "");
-        return 1;
+        return kCommandContinue;
     }
     Target target;
-    if (!ResolveTarget(context, command, 0, target)) return 1;
+    if (!ResolveTarget(context, command, 0, target)) return kCommandContinue;
     Database& db = g_VariableDatabase;
     const int32_t t = target.type;
     const int32_t d = target.row;
@@ -208,5 +207,5 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
         default:
             break;
     }
-    return 1;
+    return kCommandContinue;
 }

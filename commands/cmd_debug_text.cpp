@@ -88,7 +88,7 @@ void WatchVariable(const EventInterpreter& context, const std::string& rest) {
 }  // namespace
 
 uint8_t CmdDebugText(EventInterpreter& context) {
-    if (context.currentCommand == nullptr) return 1;
+    if (context.currentCommand == nullptr) return kCommandContinue;
     const EventCommand& command = *context.currentCommand;
     const std::string text = command.texts.empty() ? std::string() : command.texts[0];
     if (HasPrefix(text, "MessageBox:")) {
@@ -96,14 +96,14 @@ uint8_t CmdDebugText(EventInterpreter& context) {
         ShowMessageBox("Message", Expand(context, text.substr(11)));
     } else if (HasPrefix(text, "PictureWatch:")) {
         WatchPicture(context, text.substr(13));
-        return 1;
+        return kCommandContinue;
     } else if (HasPrefix(text, "ValWatch:")) {
         WatchVariable(context, text.substr(9));
-        return 1;
+        return kCommandContinue;
     }
-    if (DebugWindowOpen != 1) return 1;
+    if (DebugWindowOpen != 1) return kCommandContinue;
     std::string line = StripTextCodes(ReplaceAll(Expand(context, text), "\n", "\r\n"));
     line += DescribeWatchLocation();
     AppendDebugTextLine(line);
-    return 1;
+    return kCommandContinue;
 }

@@ -14,7 +14,6 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
 #include "net/download.h"

@@ -18,7 +18,6 @@
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "commands/inline_commands.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"

@@ -8,7 +8,6 @@
 #include "core/input_key_config.h"
 #include "core/input_state.h"
 #include "commands/command_handlers.h"
-#include "commands/inline_commands.h"
 #include "core/process_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/input.h"
@@ -181,7 +180,15 @@ int ClampKeyCode(int32_t code) { return std::clamp(code, 100, 355); }
 
 }  // namespace
 
+// Reads the key input's device into its variable; a waiting input ends once a key is found.
+void EvaluateKeyInput(EventInterpreter& context);
+
+// The run loop calls it again each frame while its wait is held.
 uint8_t CmdKeyInput(EventInterpreter& context) {
+    if (context.keyInputWait != 0) {
+        EvaluateKeyInput(context);
+        return kCommandFinished;
+    }
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 2);
     context.keyInputCode =
@@ -264,7 +271,7 @@ uint8_t CmdSimulateKeyInput(EventInterpreter& context) {
             break;
         default: break;
     }
-    return 1;
+    return kCommandContinue;
 }
 
 uint8_t CmdSetKeyEnabled(EventInterpreter& context) {
@@ -312,5 +319,5 @@ uint8_t CmdSetKeyEnabled(EventInterpreter& context) {
         }
         default: break;
     }
-    return 1;
+    return kCommandContinue;
 }

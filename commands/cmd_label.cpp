@@ -105,9 +105,9 @@ LabelTarget FindLabelTarget(const std::vector<EventCommand>& list, int32_t jumpL
 }
 
 uint8_t CmdJumpToLabel(EventInterpreter& context) {
-    if (context.list == nullptr || context.currentCommand == nullptr) return 1;
+    if (context.list == nullptr || context.currentCommand == nullptr) return kCommandContinue;
     const EventCommand& jump = *context.currentCommand;
-    if (!jump.jumpTargets.empty() && JumpPrecompiled(context, jump.jumpTargets)) return 1;
+    if (!jump.jumpTargets.empty() && JumpPrecompiled(context, jump.jumpTargets)) return kCommandContinue;
 
     auto expand = [&context](const std::string& text) {
         return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
@@ -117,8 +117,8 @@ uint8_t CmdJumpToLabel(EventInterpreter& context) {
         return expand(label.texts.empty() ? std::string() : label.texts[0]) == name;
     });
     // A label that does not exist is passed over in silence.
-    if (target.line == -1) return 1;
+    if (target.line == -1) return kCommandContinue;
     for (const LoopStackChange& change : target.changes) ApplyChange(context, change);
     context.line = target.line;
-    return 1;
+    return kCommandContinue;
 }

@@ -4,7 +4,6 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "interpreter/variable_links.h"
 #include "world/current_map.h"
 

@@ -11,7 +11,6 @@
 #include "data/game_info.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "world/current_map.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "commands/inline_commands.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
 #include "platform/clipboard.h"
@@ -30,6 +29,9 @@ std::string ExpandForDisplay(const EventInterpreter& context, const std::string&
 }
 
 }  // namespace
+
+// Opens the choice window for `command`, which the message before it may hand over.
+uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command);
 
 uint8_t CmdShowMessage(EventInterpreter& context) {
     if (!g_Runtime.messageText.empty() || !g_Runtime.choiceText.empty()) return 0;
@@ -95,4 +97,12 @@ uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command) {
         return 0;
     }
     return 1;
+}
+
+uint8_t RunChoices(EventInterpreter& context) {
+    if (!g_Runtime.messageText.empty() || !g_Runtime.choiceText.empty()) return kCommandAgain;
+    g_Runtime.choiceHandOver = 0;
+    g_Runtime.messageChoiceChaining = 0;
+    CmdShowChoices(context, *context.currentCommand);
+    return kCommandFinished;
 }

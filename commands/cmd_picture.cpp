@@ -8,7 +8,6 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "core/internal_codes.h"
 #include "interpreter/picture_watch.h"
 #include "interpreter/text_codes.h"
@@ -195,5 +194,5 @@ uint8_t CmdPicture(EventInterpreter& context) {
             picture.delayedTexts.clear();
         });
     }
-    return 1;
+    return kCommandContinue;
 }

@@ -10,30 +10,40 @@
 #include "data/common_event.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
+#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "commands/inline_commands.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
 #include "platform/graphics.h"
 #include "screen/screen_transition.h"
 
-void RunCloseChoiceWindow() { g_Runtime.choiceWindowClose = 1; }
-void RunCloseMessageWindow() { g_Runtime.messageWindowClose = 1; }
-
-void RunClearDebugText() {
-    if (!DebugWindowOpen) return;
-    DebugText.clear();
-    DebugTextChanged = 1;
+uint8_t RunCloseChoiceWindow(EventInterpreter&) {
+    g_Runtime.choiceWindowClose = 1;
+    return kCommandFinished;
 }
 
-void RunSyntheticVoice() {
+uint8_t RunCloseMessageWindow(EventInterpreter&) {
+    g_Runtime.messageWindowClose = 1;
+    return kCommandFinished;
+}
+
+uint8_t RunClearDebugText(EventInterpreter&) {
+    if (!DebugWindowOpen) return kCommandContinue;
+    DebugText.clear();
+    DebugTextChanged = 1;
+    return kCommandContinue;
+}
+
+uint8_t RunSyntheticVoice(EventInterpreter&) {
     ShowErrorBox(true,
                  TranslateMessageUtf8(L"【合成音声】＜エラー＞ ZANT RPGエディターVer2.00より、合成音声機能は使用できなくなりました。"),
                  TranslateMessageUtf8(L"この処理は実行されません。"), DescribeExecutionPoint());
+    return kCommandContinue;
 }
 
-void RunTransitionSettings(EventInterpreter& context, const EventCommand& command) {
+uint8_t RunTransitionSettings(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
     int32_t image = CommandArg(command, 1);
     int32_t packed = CommandArg(command, 2);
     int32_t value = command.args.size() >= 4 ? context.ReadValue(command.args[3]) : (packed & 0xFFFF);
@@ -42,47 +52,63 @@ void RunTransitionSettings(EventInterpreter& context, const EventCommand& comman
     g_SystemState.transitionValue = value;
     g_SystemState.transitionFlag = flag;
     SetTransitionImage(g_Runtime, image, value, flag);
+    return kCommandFinished;
 }
 
-uint8_t RunPrepareTransition() {
-    if (g_Runtime.windowOpen || g_Runtime.transitionRunning) return 0;
+uint8_t RunPrepareTransition(EventInterpreter&) {
+    if (g_Runtime.windowOpen || g_Runtime.transitionRunning) return kCommandAgain;
     g_Runtime.transitionPrepared = 1;
     CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, g_Runtime.transitionScreen);
-    return 1;
+    return kCommandFinished;
 }
 
-void RunReturnToTitle(EventInterpreter& context) {
+uint8_t RunReturnToTitle(EventInterpreter& context) {
     g_Runtime.scene = 0;
     g_Variables.SetSystemValue(120, 2);
     context.End();
+    return kCommandFinished;
 }
 
-void RunFreezeScreen() {
+uint8_t RunFreezeScreen(EventInterpreter&) {
     CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, g_Runtime.hiddenMapScreen);
     g_SystemState.mapShown = 0;
+    return kCommandFinished;
 }
 
-void RunUnfreezeScreen() { g_SystemState.mapShown = 1; }
+uint8_t RunUnfreezeScreen(EventInterpreter&) {
+    g_SystemState.mapShown = 1;
+    return kCommandFinished;
+}
 
-void RunReserveEvent(EventInterpreter& context, const EventCommand& command) {
-    int32_t v = context.ReadValue(CommandArg(command, 1));
+uint8_t RunReserveEvent(EventInterpreter& context) {
+    int32_t v = context.ReadValue(CommandArg(*context.currentCommand, 1));
     if (v < 500000) {
         g_InterpreterLinks.FlagMapEventStart(v);
-        return;
+        return kCommandFinished;
     }
     if (v < 600000) {
         g_Runtime.reservedCommonEvent = v - 500000;
-        return;
+        return kCommandFinished;
     }
     int64_t count = static_cast<int64_t>(CommonEventList.size());
     int64_t index = static_cast<int64_t>(context.commonId) + (static_cast<int64_t>(v) - 600100);
     // With no common events at all the reservation names nothing and is dropped at start.
     g_Runtime.reservedCommonEvent = count == 0 ? -1 : static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
+    return kCommandFinished;
 }
 
-void RunMoveDuringEvents(bool on) { g_SystemState.moveDuringEvents = on ? 1 : 0; }
+uint8_t RunMoveDuringEventsOn(EventInterpreter&) {
+    g_SystemState.moveDuringEvents = 1;
+    return kCommandFinished;
+}
 
-void RunChangeTileFlags(EventInterpreter& context, const EventCommand& command) {
+uint8_t RunMoveDuringEventsOff(EventInterpreter&) {
+    g_SystemState.moveDuringEvents = 0;
+    return kCommandFinished;
+}
+
+uint8_t RunChangeTileFlags(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
     int32_t argument = CommandArg(command, 1);
     if (argument == -1000000) {
         g_InterpreterLinks.RestoreTileFlags();
@@ -97,25 +123,29 @@ void RunChangeTileFlags(EventInterpreter& context, const EventCommand& command) 
         g_InterpreterLinks.SetTileFlag(index, CommandArg(command, 2));
     }
     g_Runtime.tileChangedFlag = 1;
+    return kCommandFinished;
 }
 
-void RunSwitchTileset(EventInterpreter& context, const EventCommand& command) {
-    int32_t t = context.ReadValue(CommandArg(command, 1));
-    if (!g_InterpreterLinks.SwitchTileset(t)) return;
+uint8_t RunSwitchTileset(EventInterpreter& context) {
+    int32_t t = context.ReadValue(CommandArg(*context.currentCommand, 1));
+    if (!g_InterpreterLinks.SwitchTileset(t)) return kCommandFinished;
     g_Runtime.eventGraphicsReload = 1;
     g_Runtime.tileChangedFlag = 1;
     if (g_SystemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
+    return kCommandFinished;
 }
 
-void RunScreenShake(EventInterpreter& context, const EventCommand& command) {
+uint8_t RunScreenShake(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
     int32_t f = CommandArg(command, 1);
     int kind = (f >> 8) & 0xF;
     if (kind == 2) {
         g_InterpreterLinks.StopScreenShake();
-        return;
+        return kCommandFinished;
     }
-    if (kind > 1) return;
+    if (kind > 1) return kCommandFinished;
     int32_t duration = context.ReadValue(CommandArg(command, 2));
     int64_t frames = static_cast<int64_t>(duration) + 1;
     g_InterpreterLinks.StartScreenShake(kind, 1 << (f & 0xF), 1 << ((f >> 4) & 0xF), static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
+    return kCommandFinished;
 }

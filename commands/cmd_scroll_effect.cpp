@@ -9,7 +9,6 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "interpreter/picture_watch.h"
 #include "interpreter/text_codes.h"
 #include "screen/picture_list.h"

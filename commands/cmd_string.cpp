@@ -17,7 +17,6 @@
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "commands/inline_commands.h"
 #include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
 #include "platform/graphics.h"

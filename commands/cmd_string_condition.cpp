@@ -5,7 +5,6 @@
 #include "core/string_utils.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "interpreter/text_codes.h"
 
 namespace {
@@ -23,7 +22,7 @@ bool Holds(int comparison, const std::string& left, const std::string& right) {
 }  // namespace
 
 uint8_t CmdStringCondition(EventInterpreter& context) {
-    if (!context.currentCommand) return 1;
+    if (!context.currentCommand) return kCommandContinue;
     const EventCommand& command = *context.currentCommand;
     const int count = CommandArg(command, 1) & 0xF;
     int32_t result = 0;
@@ -43,5 +42,5 @@ uint8_t CmdStringCondition(EventInterpreter& context) {
         }
     }
     context.BranchSlot(command.indent) = result;
-    return 1;
+    return kCommandContinue;
 }

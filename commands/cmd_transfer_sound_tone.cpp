@@ -8,7 +8,6 @@
 #include "data/database.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
 #include "platform/graphics.h"
@@ -117,7 +116,7 @@ uint8_t CmdSound(EventInterpreter& context) {
     const int32_t start = command.args.size() >= 5 ? context.ReadValue(command.args[4]) : 0;
     if (source == 1) {
         number = context.ReadValue(CommandArg(command, 3));
-        if (operation == 2 && number == -1) return 1;
+        if (operation == 2 && number == -1) return kCommandContinue;
     } else if (source == 2) {
         std::string text = command.texts.empty() ? std::string() : command.texts[0];
         std::string name =
@@ -128,7 +127,7 @@ uint8_t CmdSound(EventInterpreter& context) {
         int32_t loopStart = kind == 0 || kind == 1 ? context.ReadValue(CommandArg(command, 7)) : 0;
         number = g_SoundManager.PlayByFileName(kind, fade, loopStart, volume == 0 ? 100 : volume,
                                                pitch == 0 ? 100 : pitch, start, name);
-        if (number == -10) return 1;
+        if (number == -10) return kCommandContinue;
     }
     if (operation == 0 && number != -2) {
         int32_t duplicate = kind == 2 && command.args.size() >= 8 ? context.ReadValue(command.args[7]) : 0;
@@ -140,7 +139,7 @@ uint8_t CmdSound(EventInterpreter& context) {
     } else if (operation == 3) {
         g_SoundManager.FreeUnused(0);
     }
-    return 1;
+    return kCommandContinue;
 }
 
 uint8_t CmdScreenColorTone(EventInterpreter& context) {

@@ -13,7 +13,6 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/game_variables.h"
-#include "commands/inline_commands.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
@@ -292,11 +291,11 @@ uint8_t CmdVariableCondition(EventInterpreter& context) {
             for (int i = 0; i < n; ++i) {
                 if (CompareVariables(jumps[2 + i], *p[2 * i], *p[2 * i + 1])) {
                     context.line = jumps[6 + i];
-                    return 1;
+                    return kCommandContinue;
                 }
             }
             context.line = jumps[10];
-            return 1;
+            return kCommandContinue;
         }
     }
     int n = CommandArg(command, 1) & 0xF;
@@ -312,7 +311,7 @@ uint8_t CmdVariableCondition(EventInterpreter& context) {
         }
     }
     context.BranchSlot(command.indent) = result;
-    return 1;
+    return kCommandContinue;
 }
 
 uint8_t CmdVariableOperation(EventInterpreter& context) {
@@ -322,9 +321,9 @@ uint8_t CmdVariableOperation(EventInterpreter& context) {
         command.operandPointers[0] != nullptr && command.operandPointers[1] != nullptr &&
         command.operandPointers[2] != nullptr) {
         RunPrecompiledOperation(command);
-        return 1;
+        return kCommandContinue;
     }
-    if (RunPlainOperation(command)) return 1;
+    if (RunPlainOperation(command)) return kCommandContinue;
 
     int32_t options = CommandArg(command, 4);
     int assign = (options >> 8) & 0xF;
@@ -349,14 +348,14 @@ uint8_t CmdVariableOperation(EventInterpreter& context) {
         if (!IsNumericVariableId(target)) {
             if (range) continue;
             RunStringTarget(context, command, target);
-            return 1;
+            return kCommandContinue;
         }
 
         int64_t v = context.ReadValue(direct);
         if (options & kOptionIndirectTarget) {
             if (v < 1000000) {
                 ReportOperationError(L"変数操作エラーD：999999以下の場所に格納しようとしました > %d", static_cast<int32_t>(v));
-                return 1;
+                return kCommandContinue;
             }
             v = context.ReadValue(target);
         }
@@ -365,11 +364,11 @@ uint8_t CmdVariableOperation(EventInterpreter& context) {
         int32_t b32;
         if (!ReadSide(context, CommandArg(command, 2), options & kOptionLeftConstant, options & kOptionIndirectLeft,
                       L"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", a32)) {
-            return 1;
+            return kCommandContinue;
         }
         if (!ReadSide(context, CommandArg(command, 3), options & kOptionRightConstant, options & kOptionIndirectRight,
                       L"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", b32)) {
-            return 1;
+            return kCommandContinue;
         }
         int64_t a = a32;
         int64_t b = b32;
@@ -388,5 +387,5 @@ uint8_t CmdVariableOperation(EventInterpreter& context) {
         context.SetVariable(target, ToInt32(result));
         g_InterpreterLinks.SetPageRefreshFlag();
     }
-    return 1;
+    return kCommandContinue;
 }

@@ -15,7 +15,6 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "commands/inline_commands.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/variable_links.h"
@@ -396,13 +395,13 @@ uint8_t CmdVariableOperationPlus(EventInterpreter& context) {
         case 2: s = MapPosition(context, command, options); break;
         case 3: s = OtherValue(context, CommandArg(command, 3)); break;
         case 4: s = PictureProperty(context, command); break;
-        default: return 1;
+        default: return kCommandContinue;
     }
     g_InterpreterLinks.SetPageRefreshFlag();
     const int op = (options >> 8) & 0xf;
-    if (op > 8) return 1;
+    if (op > 8) return kCommandContinue;
     int32_t result = Combine(op, v, s);
     if ((options & 0x1) != 0) result = std::clamp(result, -999999, 999999);
     context.SetVariable(destination, result);
-    return 1;
+    return kCommandContinue;
 }

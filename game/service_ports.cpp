@@ -1,6 +1,6 @@
 #include "game/service_ports.h"
 
-#include "commands/command_port_install.h"
+#include "commands/command_table.h"
 #include "core/error_report.h"
 #include "devtools/debug_window.h"
 #include "devtools/function_keys.h"
@@ -10,7 +10,7 @@
 #include "save/pending_save_writes.h"
 
 void InstallServicePorts() {
-    InstallCommandHandlers();
+    InstallCommandTable(CommandTable());
     InstallInterpreterLinks();
     InstallVariableLinks();
     g_ErrorReportPorts.flushPendingSaves = FlushPendingSaveWrites;

@@ -3,9 +3,7 @@
 // zero divisor never traps.
 #include <cstdint>
 
-#include "data/event_command.h"
-
-class EventInterpreter;
+#include "core/compare_operator.h"
 
 inline int32_t WrapAdd(int32_t a, int32_t b) {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -27,7 +25,7 @@ inline int32_t WrapMod(int32_t a, int32_t b) {
 }
 
 // Codes 210000 + 10 x assignment (= += -= *=) + calculation (+ - x), 210040 and 210041.
-inline void RunFastOperation(int32_t code, int32_t& target, int32_t a, int32_t b) {
+inline void ApplyFastOperation(int32_t code, int32_t& target, int32_t a, int32_t b) {
     // One jump over every form: the hottest path of a precompiled list.
     switch (code - 210000) {
         case 0: target = WrapAdd(a, b); return;
@@ -54,7 +52,4 @@ inline void RunFastOperation(int32_t code, int32_t& target, int32_t a, int32_t b
 
 // Comparison codes of the variable condition: 0 >, 1 >=, 2 ==, 3 <=, 4 <, 5 !=, 6 all bits of
 // the right set in the left; others never hold.
-bool CompareVariables(int op, int32_t left, int32_t right);
-
-// Codes 250100 (cell op= value) and 250101 (variable op= cell).
-void RunFastDatabaseOperation(EventInterpreter& context, EventCommand& command);
+inline bool CompareVariables(int op, int32_t left, int32_t right) { return CompareByOperator(op, left, right); }

@@ -14,7 +14,8 @@
 #include "data/database.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/command_port.h"
+#include "interpreter/command_codes.h"
+#include "interpreter/command_table.h"
 #include "interpreter/event_interpreter.h"
 #include "core/execution_point.h"
 #include "interpreter/game_variables.h"
@@ -137,7 +138,8 @@ bool EventInterpreter::HeldByWaits() {
         scrollWait = 0;
     }
     if (keyInputWait) {
-        g_CommandHandlers.EvaluateKeyInput(*this);
+        // A waiting key input is looked at again by its own command each frame.
+        if (CommandHandler keyInput = FindCommandHandler(kCodeKeyInput)) keyInput(*this);
         return true;
     }
     if (waitCounter > 0) {

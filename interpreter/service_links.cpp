@@ -1,8 +1,6 @@
-#include "interpreter/command_port.h"
 #include "interpreter/interpreter_links.h"
 #include "interpreter/variable_links.h"
 
-// Filled at start-up: the handlers by commands/, the links by the game.
-CommandHandlers g_CommandHandlers;
+// Filled at start-up by the game.
 InterpreterLinks g_InterpreterLinks;
 VariableLinks g_VariableLinks;

@@ -1,6 +1,6 @@
 // Map events (pages, triggers, erase, their own interpreter) and move routes.
 #include "interpreter/command_codes.h"
-#include "interpreter/command_port.h"
+#include "commands/command_table.h"
 #include "interpreter/game_variables.h"
 #include "tests/world/world_fixture.h"
 
@@ -224,11 +224,14 @@ TEST_F(EventTest, ALoadByAnEventsOwnInterpreterStopsTheUpdateSafely) {
     load.args = {kCodeSaveLoad};
     AddEvent(1, 3, 3, {PageWith(2, {load, EventCommand()})});
     AddEvent(2, 5, 5, {PageWith(2)});
-    const auto saved = g_CommandHandlers.CmdSaveLoad;
-    g_CommandHandlers.CmdSaveLoad = LoadAnotherMap;
+    std::vector<CommandRow> rows(CommandTable().begin(), CommandTable().end());
+    for (CommandRow& row : rows) {
+        if (row.code == kCodeSaveLoad) row.handler = LoadAnotherMap;
+    }
+    InstallCommandTable(rows);
     g_Runtime.scene = 1;  // interpreters run in a game scene
     g_CurrentMap.Update();
-    g_CommandHandlers.CmdSaveLoad = saved;
+    InstallCommandTable(CommandTable());
     LoadedThisFrame = 0;
     EXPECT_EQ(g_CurrentMap.mapId, 2);
     ASSERT_EQ(g_CurrentMap.events.size(), 1u);

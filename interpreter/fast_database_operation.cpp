@@ -7,7 +7,7 @@
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/fast_arithmetic.h"
-#include "commands/inline_commands.h"
+#include "interpreter/flow_control.h"
 
 namespace {
 
@@ -49,12 +49,16 @@ void Apply(int op, int32_t& target, int32_t value) {
 
 }  // namespace
 
-void RunFastDatabaseOperation(EventInterpreter&, EventCommand& command) {
+// Codes 250100 (cell op= value) and 250101 (variable op= cell).
+uint8_t RunFastDatabaseOperation(EventInterpreter& context) {
+    const EventCommand& command = *context.currentCommand;
     const auto& jumps = command.jumpTargets;
     const auto& p = command.operandPointers;
-    if (jumps.size() < 6 || p.size() < 4 || p[1] == nullptr || p[2] == nullptr || p[3] == nullptr) return;
+    if (jumps.size() < 6 || p.size() < 4 || p[1] == nullptr || p[2] == nullptr || p[3] == nullptr) {
+        return kCommandContinue;
+    }
     Database* db = DatabaseOfNameIndex(jumps[5]);
-    if (db == nullptr) return;
+    if (db == nullptr) return kCommandContinue;
     int32_t type = CommandArg(command, 1);
     int32_t slot = jumps[1];
     int op = jumps[2];
@@ -63,7 +67,7 @@ void RunFastDatabaseOperation(EventInterpreter&, EventCommand& command) {
     if (data < 0) {
         ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB操作：データ番号がマイナスです！ => データ %d"), data),
                      DescribeExecutionPoint(), "");
-        return;
+        return kCommandContinue;
     }
     int32_t* cell = CellOf(*db, type, data, slot);
     if (command.args[0] == kFastDatabaseWrite) {
@@ -72,8 +76,9 @@ void RunFastDatabaseOperation(EventInterpreter&, EventCommand& command) {
             cell = CellOf(*db, type, data, slot);
         }
         if (cell != nullptr) Apply(op, *cell, *p[2]);
-        return;
+        return kCommandContinue;
     }
     int32_t source = cell != nullptr ? *cell : *p[3];
     Apply(op, *p[2], source);
+    return kCommandContinue;
 }

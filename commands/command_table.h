@@ -1,0 +1,8 @@
+#pragma once
+// The command table: every event-command code with its handler, sorted by code. The game hands
+// it to the interpreter at start-up (InstallCommandTable).
+#include <span>
+
+#include "interpreter/command_table.h"
+
+std::span<const CommandRow> CommandTable();

@@ -1,0 +1,256 @@
+// Flow control: list end, loops, branches, waits and the hand-back to the run loop, with the
+// fast forms the common-event precompiler writes in place of the commonest commands. They live
+// beside the dispatcher, which runs a stretch of precompiled commands without leaving its loop.
+#include "interpreter/flow_control.h"
+
+#include "core/compare_operator.h"
+#include "core/execution_point.h"
+#include "core/game_runtime.h"
+#include "interpreter/command_codes.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/fast_arithmetic.h"
+
+namespace {
+
+const EventCommand& Current(const EventInterpreter& context) { return *context.currentCommand; }
+
+void PushLoop(EventInterpreter& context, int indent, int32_t count) {
+    context.loopIndents.push_back(indent);
+    context.loopCounts.push_back(count);
+}
+
+void PopLoop(EventInterpreter& context) {
+    if (context.loopIndents.empty()) return;
+    context.loopIndents.pop_back();
+    context.loopCounts.pop_back();
+}
+
+// Moves the line back to the nearest earlier command of `indent`; false when there is none.
+bool MoveBackToIndent(EventInterpreter& context, int indent) {
+    const std::vector<EventCommand>& list = *context.list;
+    for (int32_t j = context.line - 1; j >= 0; --j) {
+        if (list[j].indent == indent) {
+            context.line = j;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// Comments, labels and the codes that are no longer used.
+uint8_t RunNothing(EventInterpreter&) { return kCommandContinue; }
+
+uint8_t RunListEnd(EventInterpreter& context) {
+    context.End();
+    return kCommandFinished;
+}
+
+uint8_t RunLoopStart(EventInterpreter& context) {
+    PushLoop(context, Current(context).indent, kEndlessLoopCount);
+    return kCommandContinue;
+}
+
+// Leaves the innermost loop.
+uint8_t CmdBreakLoop(EventInterpreter& context) {
+    if (context.loopIndents.empty() || context.list == nullptr) return kCommandContinue;
+    const std::vector<EventCommand>& list = *context.list;
+    int indent = context.loopIndents.back();
+    // The list's last command is its end and never a loop end of this loop.
+    int32_t last = static_cast<int32_t>(list.size()) - 1;
+    for (int32_t j = context.line + 1; j < last; ++j) {
+        if (j < 0) continue;
+        const EventCommand& command = list[j];
+        int32_t code = command.args.empty() ? 0 : command.args[0];
+        bool loopEnd = code == kCodeLoopEnd || (code >= 498000 && code <= 498999);
+        if (loopEnd && command.indent == indent) {
+            context.loopIndents.pop_back();
+            context.loopCounts.pop_back();
+            context.line = j;
+            return kCommandContinue;
+        }
+    }
+    return kCommandContinue;
+}
+
+uint8_t RunContinueLoop(EventInterpreter& context) {
+    if (context.loopCounts.empty()) return kCommandContinue;
+    if (context.loopCounts.back() <= 0) return CmdBreakLoop(context);
+    context.loopCounts.back() -= 1;
+    MoveBackToIndent(context, context.loopIndents.back());
+    return kCommandContinue;
+}
+
+uint8_t RunCountedLoop(EventInterpreter& context) {
+    const EventCommand& command = Current(context);
+    int32_t count = context.ReadValue(CommandArg(command, 1));
+    PushLoop(context, command.indent, static_cast<int32_t>(static_cast<int64_t>(count) - (count > INT32_MIN ? 1 : 0)));
+    if (context.ReadValue(CommandArg(command, 1)) <= 0) CmdBreakLoop(context);
+    return kCommandContinue;
+}
+
+uint8_t RunLoopEnd(EventInterpreter& context) {
+    if (context.loopCounts.empty()) return kCommandContinue;
+    if (context.loopCounts.back() <= 0) {
+        PopLoop(context);
+        return kCommandContinue;
+    }
+    context.loopCounts.back() -= 1;
+    MoveBackToIndent(context, Current(context).indent);
+    return kCommandContinue;
+}
+
+uint8_t RunCase(EventInterpreter& context) {
+    const EventCommand& command = Current(context);
+    const auto& jumps = command.jumpTargets;
+    bool linked = jumps.size() >= 2;
+    if (linked && jumps[0] == 2) {
+        context.line = jumps[1];
+        return kCommandContinue;
+    }
+    int32_t& slot = context.BranchSlot(command.indent);
+    if (slot == CommandArg(command, 1)) {
+        slot = kBranchDone;
+    } else if (linked) {
+        context.line = jumps[1];
+    } else {
+        context.SkipToSameIndent();
+    }
+    return kCommandContinue;
+}
+
+uint8_t RunUnlinkedCase(EventInterpreter& context) {
+    const EventCommand& command = Current(context);
+    int32_t& slot = context.BranchSlot(command.indent);
+    if (slot == CommandArg(command, 1)) {
+        slot = kBranchDone;
+    } else {
+        context.SkipToSameIndent();
+    }
+    return kCommandContinue;
+}
+
+uint8_t RunBranchEnd(EventInterpreter& context) {
+    context.BranchSlot(Current(context).indent) = kBranchDone;
+    return kCommandContinue;
+}
+
+uint8_t RunWait(EventInterpreter& context) {
+    const int32_t frames = CommandArg(Current(context), 1);
+    context.waitCounter = context.ReadValue(frames) < 0 ? 0 : context.ReadValue(frames);
+    return kCommandFinished;
+}
+
+uint8_t RunWaitAllMoves(EventInterpreter& context) {
+    context.allMovesWait = 1;
+    return kCommandFinished;
+}
+
+// The run loop looks at waits and children before the next command.
+uint8_t RunYield(EventInterpreter&) { return kCommandFinished; }
+
+// The fast forms. One whose jump targets or operands are missing does nothing.
+
+namespace {
+
+// One command of a precompiled run: moves `line` as the dispatcher's loop would (to the command
+// before the next to run). False, with nothing changed, for any other command or one whose
+// jump targets or operands are missing.
+bool StepPrecompiled(EventInterpreter& context, const EventCommand& command, int32_t& line) {
+    const int32_t code = command.args[0];
+    const auto& jumps = command.jumpTargets;
+    const auto& p = command.operandPointers;
+    if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
+        if (p.size() < 3) return false;
+        ApplyFastOperation(code, *p[0], *p[1], *p[2]);
+    } else if (static_cast<uint32_t>(code - kFastConditionFirst) <= static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
+        if (p.size() < 2 || jumps.size() < 11) return false;
+        context.BranchSlot(command.indent) = kBranchDone;
+        line = CompareByOperator(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
+    } else if (code == kFastCountedLoopEnd) {
+        if (jumps.empty() || context.loopCounts.empty()) return false;
+        if (context.loopCounts.back() <= 0) {
+            PopLoop(context);
+        } else {
+            context.loopCounts.back() -= 1;
+            line = jumps[0];
+        }
+    } else if (code == kFastEndlessLoopEnd || code == kFastCommentRun || code == kFastSkipLoop) {
+        if (jumps.empty()) return false;
+        line = jumps[0];
+    } else if (code == kCodeBranchEnd) {
+        context.BranchSlot(command.indent) = kBranchDone;
+    } else if ((code == kCodeCase || code == kCodeElseCase) && jumps.size() >= 2 && jumps[0] == 2) {
+        line = jumps[1];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+uint8_t RunPrecompiled(EventInterpreter& context) {
+    StepPrecompiled(context, Current(context), context.line);
+    return kCommandContinue;
+}
+
+int32_t RunPrecompiledCommands(EventInterpreter& context) {
+    std::vector<EventCommand>& list = *context.list;
+    const int32_t size = static_cast<int32_t>(list.size());
+    int32_t line = context.line;
+    int32_t counter = g_Runtime.commandCounter;
+    int32_t ran = 0;
+    int32_t last = line;  // the last command run: the execution point once the run stops
+    while (line >= 0 && line < size) {
+        const EventCommand& command = list[line];
+        const int32_t at = line;
+        if (command.args.empty() || !StepPrecompiled(context, command, line)) break;
+        ++ran;
+        last = at;
+        if (++counter >= kFrameCommandBudget) break;  // the line stays where the command left it
+        ++line;
+    }
+    if (ran == 0) return 0;
+    context.currentCommand = &list[last];
+    RunningLine = last;
+    // Stopped by the budget: `line` is where the command left it. Otherwise `line` is the first
+    // command not run, and the dispatcher adds 1 before it runs a command.
+    context.line = counter >= kFrameCommandBudget ? line : line - 1;
+    g_Runtime.commandCounter = counter;
+    return ran;
+}
+
+uint8_t RunFastBreakLoop(EventInterpreter& context) {
+    const auto& jumps = Current(context).jumpTargets;
+    if (jumps.empty()) return kCommandContinue;
+    context.line = jumps[0];
+    PopLoop(context);
+    return kCommandContinue;
+}
+
+uint8_t RunFastContinueLoop(EventInterpreter& context) {
+    const auto& jumps = Current(context).jumpTargets;
+    if (jumps.size() < 2) return kCommandContinue;
+    if (!context.loopCounts.empty() && context.loopCounts.back() > 0) {
+        context.loopCounts.back() -= 1;
+        context.line = jumps[0];
+    } else {
+        context.line = jumps[1];
+        PopLoop(context);
+    }
+    return kCommandContinue;
+}
+
+uint8_t RunFastElseCase(EventInterpreter& context) {
+    const EventCommand& command = Current(context);
+    if (command.jumpTargets.size() < 2) return kCommandContinue;
+    int32_t& slot = context.BranchSlot(command.indent);
+    if (slot == CommandArg(command, 1)) {
+        slot = kBranchDone;
+    } else {
+        context.line = command.jumpTargets[1];
+    }
+    return kCommandContinue;
+}
