@@ -19,7 +19,10 @@ void DrawDarkenedFrame(int frame) {
     SetDrawBlendMode(BlendMode::None, 255);
 }
 
+void (*TestPlayScreenStep)() = nullptr;
+
 bool ScreenWindowClosing() {
+    if (TestPlayScreenStep) TestPlayScreenStep();
     if (ProcessMessages() == 0) return false;
     g_Runtime.scene = -1;
     return true;

@@ -89,6 +89,7 @@ protected:
     void TearDown() override {
         if (g_presser.joinable()) g_presser.join();
         TestPlayPageShown = nullptr;
+        TestPlayScreenStep = nullptr;
         UiLanguage = savedLanguage_;
         IsTestPlay = 0;
         g_Runtime = Game_Runtime();
@@ -242,14 +243,17 @@ TEST_F(TestPlayScreens, PictureListPagesWithKeysAndRemembersThePage) {
 // neither pages nor leaves.
 TEST_F(TestPlayScreens, PictureListHeldDownPagesEveryThirteenPolls) {
     for (int i = 0; i < 30; ++i) AddPicture(i + 1, "Picture/p.png", 0, 0);
-    static std::chrono::steady_clock::time_point shownAt[3];
+    static int steps = 0;
+    static int shownAt[3];
+    steps = 0;
+    TestPlayScreenStep = [] { ++steps; };
     g_onPage = {[](int) {
-                    shownAt[0] = std::chrono::steady_clock::now();
+                    shownAt[0] = steps;
                     InjectKeyEvent(kDown, true);
                 },
-                [](int) { shownAt[1] = std::chrono::steady_clock::now(); },
+                [](int) { shownAt[1] = steps; },
                 [](int) {
-                    shownAt[2] = std::chrono::steady_clock::now();
+                    shownAt[2] = steps;
                     if (g_presser.joinable()) g_presser.join();
                     g_presser = std::thread([] {
                         std::this_thread::sleep_for(std::chrono::milliseconds(400));
@@ -263,11 +267,8 @@ TEST_F(TestPlayScreens, PictureListHeldDownPagesEveryThirteenPolls) {
     ShowPictureDetailList();
     if (g_presser.joinable()) g_presser.join();
     EXPECT_EQ(g_pages, 3) << "the last page is not left by a held down key";
-    EXPECT_GE(shownAt[2] - shownAt[1], std::chrono::milliseconds(12 * 16));
-    // Each gap also holds the drawing of a page, which a busy machine can stretch past the
-    // thirteen polls: the press's gap is measured against the held key's.
-    EXPECT_GT((shownAt[2] - shownAt[1]) - (shownAt[1] - shownAt[0]), std::chrono::milliseconds(6 * 16))
-        << "a press pages at once";
+    EXPECT_EQ(shownAt[1] - shownAt[0], 1) << "a press pages at once";
+    EXPECT_EQ(shownAt[2] - shownAt[1], 13) << "held, the key pages again after 13 polls";
 }
 
 // With Shift held at opening only the pictures under the cursor are listed, and the footer
