@@ -1,6 +1,7 @@
 // The device output, through SDL's disk driver: the callback mixes what the sound thread decodes ahead.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "tests/sound/disk_sound_output.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/sound_writer.h"
 
@@ -18,15 +20,7 @@ TEST(SoundDevice, TheCallbackPlaysASoundDecodedAhead) {
     TempFolder folder;
     // Encoded before the device opens: the device writes silence while the test waits.
     const std::vector<uint8_t> ogg = OggVorbisBytes(SineTone(1000, 48000, 48000 * 3, 0.5), 48000, 1, {});
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", folder.file("out.raw").c_str(), 1);
-    OpenSoundOutput();
-    const std::string mode = SoundOutputMode();
-    if (mode != "device") {
-        CloseSoundOutput();
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        GTEST_SKIP() << "SDL's disk driver is not available";
-    }
+    if (!OpenDiskSoundOutput(folder.file("out.raw"))) GTEST_SKIP() << "SDL's disk driver is not available";
     const int sound = CreateSoundFromMemory(ogg.data(), ogg.size(), false);
     ASSERT_GE(sound, 1);
     PlaySound(sound, false, true);
@@ -35,18 +29,12 @@ TEST(SoundDevice, TheCallbackPlaysASoundDecodedAhead) {
     while (GetSoundPositionMs(sound) <= 1000 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const int position = GetSoundPositionMs(sound);
-    CloseSoundOutput();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    CloseDiskSoundOutput();
     EXPECT_GT(position, 1000);
     // The left channel from the sound's first sample on: the silence the device wrote before it
     // started is not counted.
-    const std::string bytes = ReadFileText(folder.file("out.raw"));
-    std::vector<float> left;
-    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
-        float sample;
-        std::memcpy(&sample, bytes.data() + at, 4);
-        if (sample != 0.0f || !left.empty()) left.push_back(sample);
-    }
+    std::vector<float> left = LeftChannelOf(folder.file("out.raw"));
+    left.erase(left.begin(), std::find_if(left.begin(), left.end(), [](float sample) { return sample != 0.0f; }));
     ASSERT_GT(left.size(), 48000u);
     double sum = 0;
     for (float sample : left) sum += double{sample} * sample;

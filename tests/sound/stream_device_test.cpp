@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/sound.h"
+#include "tests/sound/disk_sound_output.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/sound_writer.h"
 
@@ -18,14 +19,7 @@ TEST(StreamDevice, TheSoundThreadKeepsALoopingSongSounding) {
     TempFolder folder;
     // 12 s: too long to be held decoded. Encoded before the device opens.
     const std::vector<uint8_t> ogg = OggVorbisBytes(SineTone(1000, 48000, 48000 * 12, 0.5), 48000, 1, {});
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", folder.file("out.raw").c_str(), 1);
-    OpenSoundOutput();
-    if (SoundOutputMode() != "device") {
-        CloseSoundOutput();
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        GTEST_SKIP() << "SDL's disk driver is not available";
-    }
+    if (!OpenDiskSoundOutput(folder.file("out.raw"))) GTEST_SKIP() << "SDL's disk driver is not available";
     const int sound = CreateSoundFromMemory(ogg.data(), ogg.size(), false);
     ASSERT_GE(sound, 1);
     SetSoundLoopStartSamples(sound, 48000);
@@ -36,16 +30,9 @@ TEST(StreamDevice, TheSoundThreadKeepsALoopingSongSounding) {
     SetSoundPositionMs(sound, 6000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const int jumped = GetSoundPositionMs(sound);
-    CloseSoundOutput();
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    CloseDiskSoundOutput();
 
-    const std::string bytes = ReadFileText(folder.file("out.raw"));
-    std::vector<float> left;
-    for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
-        float value;
-        std::memcpy(&value, bytes.data() + at, 4);
-        left.push_back(value);
-    }
+    const std::vector<float> left = LeftChannelOf(folder.file("out.raw"));
     auto rms = [&](size_t from, size_t count) {
         double sum = 0;
         for (size_t i = from; i < from + count; ++i) sum += left[i] * left[i];
