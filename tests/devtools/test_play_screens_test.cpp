@@ -102,6 +102,14 @@ protected:
     int savedLanguage_ = 1;
 };
 
+// Page `page` of the shown pages against the stored picture `reference`.
+void ExpectPageMatches(int page, const std::string& reference) {
+    const int image = CreateImage(640, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[page][y * 640 + x]);
+    ExpectImageMatchesReference(image, reference);
+}
+
 void FillVariables() {
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i) names.push_back("var" + std::to_string(i));
@@ -122,12 +130,9 @@ TEST_F(TestPlayScreens, VariableViewerPagesThenClosesOnTheLastStep) {
     ShowVariableViewer(true);
     ASSERT_EQ(g_pages, 2);
     EXPECT_EQ(g_Runtime.scene, 1);
-    const int image = CreateImage(640, 480);
     for (int page = 0; page < 2; ++page) {
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[page][y * 640 + x]);
         ASSERT_NO_FATAL_FAILURE(
-            ExpectImageMatchesReference(image, "devtools/reference/variable_viewer_" + std::to_string(page + 1) + ".png"));
+            ExpectPageMatches(page, "devtools/reference/variable_viewer_" + std::to_string(page + 1) + ".png"));
     }
 }
 
@@ -214,12 +219,9 @@ TEST_F(TestPlayScreens, PictureListPagesWithKeysAndRemembersThePage) {
     ASSERT_EQ(g_pages, 4);
     EXPECT_EQ(g_shown[0], g_shown[2]);
     EXPECT_EQ(g_shown[1], g_shown[3]);
-    const int image = CreateImage(640, 480);
     for (int page = 0; page < 2; ++page) {
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[page][y * 640 + x]);
         ASSERT_NO_FATAL_FAILURE(
-            ExpectImageMatchesReference(image, "devtools/reference/picture_list_" + std::to_string(page + 1) + ".png"));
+            ExpectPageMatches(page, "devtools/reference/picture_list_" + std::to_string(page + 1) + ".png"));
     }
     // The next opening starts on the remembered page; decide on the last page closes and forgets it.
     const std::vector<uint32_t> first = g_shown[0], second = g_shown[1];
@@ -284,10 +286,7 @@ TEST_F(TestPlayScreens, PictureListWithShiftListsOnlyPicturesUnderTheCursor) {
     ShowPictureDetailList();
     ASSERT_EQ(g_pages, 1);
     EXPECT_EQ(under, 1);
-    const int image = CreateImage(640, 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[0][y * 640 + x]);
-    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/picture_list_filtered.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPageMatches(0, "devtools/reference/picture_list_filtered.png"));
 }
 
 // A framed window is listed as a window and a shape by its shape text; both are as large as their
@@ -313,10 +312,7 @@ TEST_F(TestPlayScreens, PictureListSizesAndNamesWindowsAndShapes) {
     g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
     ShowPictureDetailList();
     ASSERT_EQ(g_pages, 1);
-    const int image = CreateImage(640, 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[0][y * 640 + x]);
-    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/picture_list_sized.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPageMatches(0, "devtools/reference/picture_list_sized.png"));
 }
 
 // Pictures standing, turning and fading far outside the int range are listed with their values
@@ -343,10 +339,7 @@ TEST_F(TestPlayScreens, PictureListHoldsValuesPastTheIntRange) {
     g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
     ShowPictureDetailList();
     ASSERT_EQ(g_pages, 1);
-    const int image = CreateImage(640, 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) SetImagePixel(image, x, y, g_shown[0][y * 640 + x]);
-    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(image, "devtools/reference/picture_list_far.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPageMatches(0, "devtools/reference/picture_list_far.png"));
 }
 
 TEST(PictureListTextTest, CodesOutCutAndLineFeedsShown) {
