@@ -28,6 +28,23 @@ EventCommand AppendToString(int n, const std::string& text) {
 }
 EventCommand SetSystemValue(int n, int32_t value) { return Code(kCodeVariableOperation, {kSystemValue + n, value, 0, 0}); }
 
+// Appends `sample` to string variable 1 in the frame of the command before, then once each frame
+// until system value `n` compares as asked, however slow the machine; 3,600 frames of waiting
+// end the loop so that a lost answer fails the test instead of hanging it.
+void SampleUntil(std::vector<EventCommand>& commands, const std::string& sample, int n, Comparison comparison, int32_t value) {
+    commands.push_back(AppendToString(1, sample));
+    commands.push_back(SetVariable(1, 0));
+    commands.push_back(Code(kCodeLoopStart));
+    for (EventCommand command : {WaitFrames(1), AppendToString(1, sample), CalculateVariable(1, NumberVariable(1), kAdd, 1),
+                                 MakeCommand({kCodeVariableCondition, 1, kSystemValue + n, value, comparison}),
+                                 Code(kCodeCase, {1})})
+        commands.push_back(Indented(command, 1));
+    commands.push_back(Code(kCodeBreakLoop, {}, 2));
+    commands.push_back(Code(kCodeBranchEnd, {}, 1));
+    Append(commands, If(1, 3600, kGreaterOrEqual, 1, {Code(kCodeBreakLoop)}));
+    commands.push_back(Code(kCodeLoopEnd));
+}
+
 HttpAnswer Body(const std::string& body) {
     HttpAnswer answer;
     answer.body = body;
@@ -102,10 +119,7 @@ TEST_F(DownloadGame, ProgressValuesFrameByFrame) {
     slow.pieceDelayMs = 300;
     server.Answer("/slow.bin", slow);
     std::vector<EventCommand> commands = {Download(0, 0, {server.Url("/slow.bin"), "slow.bin"})};
-    for (int frame = 0; frame < 150; ++frame) {
-        commands.push_back(AppendToString(1, "\\sys[48],\\sys[43],\\sys[44];"));
-        commands.push_back(WaitFrames(1));
-    }
+    SampleUntil(commands, "\\sys[48],\\sys[43],\\sys[44];", 48, kEqual, 1);
     std::stringstream frames(Run(commands, "\\s[1]"));
     std::string frame;
     // The frame of the command still reads the idle -1: the poll publishes the start next frame.
@@ -147,10 +161,7 @@ TEST_F(DownloadGame, AnnouncedTotalsArePublishedEvenAtTheCap) {
         slow.noLength = c.length == nullptr;
         server.Answer(c.path, slow);
         commands.push_back(Download(kStringOnly, 0, {server.Url(c.path), ""}));
-        for (int frame = 0; frame < 60; ++frame) {
-            commands.push_back(AppendToString(1, "\\sys[44] "));
-            commands.push_back(WaitFrames(1));
-        }
+        SampleUntil(commands, "\\sys[44] ", 44, kNotEqual, 0);
         commands.push_back(SetSystemValue(48, -1));
         commands.push_back(AppendToString(1, "|"));
     }

@@ -35,7 +35,7 @@ EventCommand WriteStringToFile(int n, const std::string& file);
 EventCommand CallCommonEvent(int index);
 
 // Comparisons of the variable condition.
-enum Comparison { kGreaterOrEqual = 1, kEqual = 2, kLess = 4 };
+enum Comparison { kGreaterOrEqual = 1, kEqual = 2, kLess = 4, kNotEqual = 5 };
 EventCommand Indented(EventCommand command, int indent);
 // A command of `code` with its arguments, indent and texts.
 EventCommand Code(int32_t code, std::vector<int32_t> args = {}, int indent = 0, std::vector<std::string> texts = {});
