@@ -25,11 +25,21 @@ TEST(StreamDevice, TheSoundThreadKeepsALoopingSongSounding) {
     SetSoundLoopStartSamples(sound, 48000);
     SetSoundPositionMs(sound, 11500);  // the seam after half a second, back to 1 s
     PlaySound(sound, true, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    const int looped = GetSoundPositionMs(sound);
+    // Waits on the position, not on a clock, so a busy machine only makes the test slower.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto waitFor = [&](auto reached) {
+        int position = GetSoundPositionMs(sound);
+        while (!reached(position) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            position = GetSoundPositionMs(sound);
+        }
+        return position;
+    };
+    const int looped = waitFor([](int at) { return at < 11500; });
+    waitFor([](int at) { return at >= 1500 && at < 11500; });
     SetSoundPositionMs(sound, 6000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const int jumped = GetSoundPositionMs(sound);
+    waitFor([](int at) { return at >= 6600; });
     CloseDiskSoundOutput();
 
     const std::vector<float> left = LeftChannelOf(folder.file("out.raw"));
@@ -47,10 +57,11 @@ TEST(StreamDevice, TheSoundThreadKeepsALoopingSongSounding) {
         ASSERT_GT(rms(at, 480), 0.25) << "at " << (at - first) / 48 << " ms";
     }
     EXPECT_GT(rms(first + 48000 * 11 / 10, 48000 * 3 / 10), 0.3);
-    EXPECT_GT(looped, 1000);
-    EXPECT_LT(looped, 3000);
-    EXPECT_GT(jumped, 6000);
-    EXPECT_LT(jumped, 7000);
+    // The seam turns back to the loop start, not to the top; the jump lands where it was sent.
+    EXPECT_GE(looped, 1000);
+    EXPECT_LT(looped, 11000);
+    EXPECT_GE(jumped, 6000);
+    EXPECT_LT(jumped, 6500);
 }
 
 }  // namespace
