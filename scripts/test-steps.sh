@@ -3,16 +3,27 @@
 
 failed_steps=0
 
-# timed NAME COMMAND...: runs a step and keeps its time for the summary (also from a step run in
-# the background).
+# cpu_seconds PID: the processor time (user and system) of the shell PID and of every process it
+# has waited for.
+cpu_seconds() {
+  local stat
+  read -r stat < "/proc/$1/stat"
+  set -- ${stat##*) }
+  echo $(((${12} + ${13} + ${14} + ${15}) / $(getconf CLK_TCK)))
+}
+
+# timed NAME COMMAND...: runs a step and keeps its time and the processor time it took for the
+# summary (also from a step run in the background). The step runs in a shell of its own, so that
+# only its own processes count towards its processor time.
 timed() {
-  local name="$1" start=$SECONDS rc
+  local name="$1" start=$SECONDS rc cpu_file="$logs/cpu-$BASHPID"
   shift
   echo "== $name"
-  "$@"
+  ("$@"; rc=$?; cpu_seconds "$BASHPID" > "$cpu_file"; exit "$rc")
   rc=$?
-  printf '%-16s %3d min %02d s%s\n' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)) \
-    "$([ "$rc" -eq 0 ] || echo '   FAILED')" >> "$logs/times"
+  printf '%-16s %3d min %02d s   CPU %6d s%s\n' "$name" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)) \
+    "$(cat "$cpu_file" 2>/dev/null || echo 0)" "$([ "$rc" -eq 0 ] || echo '   FAILED')" >> "$logs/times"
+  rm -f "$cpu_file"
   echo "== $name done"
   [ "$rc" -eq 0 ] || failed_steps=1
   return "$rc"
@@ -90,10 +101,10 @@ with_xvfb() {
 
 # finish: the time of every step and the count of every test, then the exit status.
 finish() {
-  local passed failed
+  local passed failed shell=$BASHPID
   echo
   cat "$logs/times"
-  echo "$(printf '%-16s' total) $((SECONDS / 60)) min $(printf '%02d' $((SECONDS % 60))) s"
+  printf '%-16s %3d min %02d s   CPU %6d s\n' total $((SECONDS / 60)) $((SECONDS % 60)) "$(cpu_seconds "$shell")"
   passed=$(awk '{s += $1} END {print s + 0}' "$logs/counts" 2>/dev/null || echo 0)
   failed=$(awk '{s += $2} END {print s + 0}' "$logs/counts" 2>/dev/null || echo 0)
   echo "$passed passed, $failed failed"
