@@ -21,7 +21,6 @@
 #include "interpreter/main_interpreter.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
-#include "interpreter/variable_links.h"
 #include "platform/file_layer.h"
 #include "world/current_map.h"
 
@@ -45,7 +44,7 @@ EventInterpreter& NewChild(EventInterpreter& caller) {
     EventInterpreter& child = caller.children.front();
     for (size_t i = 1; i < caller.children.size(); ++i) caller.children[i].parent = &caller;
     child.Clear();
-    child.mapId = g_VariableLinks.CurrentMapIdForVariables();
+    child.mapId = g_CurrentMap.mapId;
     child.parent = &caller;
     child.parallelFlag = caller.parallelFlag;
     return child;

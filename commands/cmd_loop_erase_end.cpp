@@ -4,7 +4,6 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/variable_links.h"
 #include "world/current_map.h"
 
 namespace {
@@ -47,7 +46,7 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
         ++context.line;
         return 0;
     }
-    if (context.mapId != g_VariableLinks.CurrentMapIdForVariables()) {
+    if (context.mapId != g_CurrentMap.mapId) {
         context.End();
         return 0;
     }

@@ -4,7 +4,6 @@
 #include "commands/command_handlers.h"
 #include "data/game_info.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/variable_links.h"
 #include "world/game_character.h"
 
 namespace {

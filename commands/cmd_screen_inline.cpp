@@ -13,10 +13,9 @@
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "interpreter/interpreter_links.h"
-#include "interpreter/variable_links.h"
 #include "platform/graphics.h"
 #include "screen/screen_transition.h"
+#include "world/map_changes.h"
 
 uint8_t RunCloseChoiceWindow(EventInterpreter&) {
     g_Runtime.choiceWindowClose = 1;
@@ -83,7 +82,7 @@ uint8_t RunUnfreezeScreen(EventInterpreter&) {
 uint8_t RunReserveEvent(EventInterpreter& context) {
     int32_t v = context.ReadValue(CommandArg(*context.currentCommand, 1));
     if (v < 500000) {
-        g_InterpreterLinks.FlagMapEventStart(v);
+        FlagMapEventStart(v);
         return kCommandFinished;
     }
     if (v < 600000) {
@@ -111,7 +110,7 @@ uint8_t RunChangeTileFlags(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
     int32_t argument = CommandArg(command, 1);
     if (argument == -1000000) {
-        g_InterpreterLinks.RestoreTileFlags();
+        RestoreTileFlags();
     } else {
         int32_t index = context.ReadValue(argument);
         if (argument < 1000000) {
@@ -120,7 +119,7 @@ uint8_t RunChangeTileFlags(EventInterpreter& context) {
             index += 16;
         }
         if (g_SystemState.ImageChipMode == 1) index += 1;
-        g_InterpreterLinks.SetTileFlag(index, CommandArg(command, 2));
+        SetTileFlag(index, CommandArg(command, 2));
     }
     g_Runtime.tileChangedFlag = 1;
     return kCommandFinished;
@@ -128,7 +127,7 @@ uint8_t RunChangeTileFlags(EventInterpreter& context) {
 
 uint8_t RunSwitchTileset(EventInterpreter& context) {
     int32_t t = context.ReadValue(CommandArg(*context.currentCommand, 1));
-    if (!g_InterpreterLinks.SwitchTileset(t)) return kCommandFinished;
+    if (!SwitchTileset(t)) return kCommandFinished;
     g_Runtime.eventGraphicsReload = 1;
     g_Runtime.tileChangedFlag = 1;
     if (g_SystemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
@@ -140,12 +139,12 @@ uint8_t RunScreenShake(EventInterpreter& context) {
     int32_t f = CommandArg(command, 1);
     int kind = (f >> 8) & 0xF;
     if (kind == 2) {
-        g_InterpreterLinks.StopScreenShake();
+        StopScreenShake();
         return kCommandFinished;
     }
     if (kind > 1) return kCommandFinished;
     int32_t duration = context.ReadValue(CommandArg(command, 2));
     int64_t frames = static_cast<int64_t>(duration) + 1;
-    g_InterpreterLinks.StartScreenShake(kind, 1 << (f & 0xF), 1 << ((f >> 4) & 0xF), static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
+    StartScreenShake(kind, 1 << (f & 0xF), 1 << ((f >> 4) & 0xF), static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
     return kCommandFinished;
 }

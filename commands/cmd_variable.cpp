@@ -14,9 +14,8 @@
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/text_codes.h"
-#include "interpreter/interpreter_links.h"
-#include "interpreter/variable_links.h"
 #include "interpreter/watch_lists.h"
+#include "world/current_map.h"
 
 namespace {
 
@@ -274,7 +273,7 @@ bool RunPlainOperation(const EventCommand& command) {
     const int32_t value = ToInt32(result);
     LogValWatchNumberWrite(target, value);
     variables.numberedSets[set][index] = value;
-    g_InterpreterLinks.SetPageRefreshFlag();
+    g_CurrentMap.refreshPages = 1;
     return true;
 }
 
@@ -385,7 +384,7 @@ uint8_t CmdVariableOperation(EventInterpreter& context) {
         if (!writes) continue;
         if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
         context.SetVariable(target, ToInt32(result));
-        g_InterpreterLinks.SetPageRefreshFlag();
+        g_CurrentMap.refreshPages = 1;
     }
     return kCommandContinue;
 }

@@ -15,12 +15,11 @@
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/interpreter_links.h"
 #include "interpreter/main_interpreter.h"
-#include "interpreter/variable_links.h"
 #include "platform/input.h"
 #include "platform/system_memory.h"
 #include "screen/picture_list.h"
+#include "sound/playing_music.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 #include "world/map_drawing.h"
@@ -329,10 +328,10 @@ int OtherValue(EventInterpreter& context, int sub) {
         case 0: return g_Runtime.pendingTransfer != 0 ? g_Runtime.transferMap : g_CurrentMap.mapId;
         case 1: return g_SystemState.currentBgm < g_Runtime.spareSlotStart[0] ? g_SystemState.currentBgm : -1;
         case 2: return g_SystemState.currentBgs < g_Runtime.spareSlotStart[1] ? g_SystemState.currentBgs : -1;
-        case 3: return g_VariableLinks.ReadSoundTime(0, false);
-        case 4: return g_VariableLinks.ReadSoundTime(1, false);
-        case 5: return g_VariableLinks.ReadSoundTime(0, true);
-        case 6: return g_VariableLinks.ReadSoundTime(1, true);
+        case 3: return ReadSoundTime(0, false);
+        case 4: return ReadSoundTime(1, false);
+        case 5: return ReadSoundTime(0, true);
+        case 6: return ReadSoundTime(1, true);
         case 7: return MouseButton(in.mouseLeftPressed, in.mouseLeftHeld);
         case 8: return MouseButton(in.mouseRightPressed, in.mouseRightHeld);
         case 9: return MouseButton(in.mouseMiddlePressed, in.mouseMiddleHeld);
@@ -397,7 +396,7 @@ uint8_t CmdVariableOperationPlus(EventInterpreter& context) {
         case 4: s = PictureProperty(context, command); break;
         default: return kCommandContinue;
     }
-    g_InterpreterLinks.SetPageRefreshFlag();
+    g_CurrentMap.refreshPages = 1;
     const int op = (options >> 8) & 0xf;
     if (op > 8) return kCommandContinue;
     int32_t result = Combine(op, v, s);

@@ -17,6 +17,7 @@
 #include "devtools/clipboard_copy.h"
 #include "devtools/debug_window.h"
 #include "devtools/info_overlay.h"
+#include "devtools/map_reload.h"
 #include "devtools/picture_detail_list.h"
 #include "devtools/variable_viewer.h"
 #include "i18n/message_dictionary.h"
@@ -28,7 +29,6 @@
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
-#include "world/map_reload.h"
 
 FunctionKeyPorts g_FunctionKeyPorts;
 // process-wide: state of the one game window.

@@ -6,6 +6,7 @@
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "devtools/function_keys.h"
+#include "devtools/map_reload.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/sound.h"
@@ -15,7 +16,6 @@
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
-#include "world/map_reload.h"
 #include "world/route_sound.h"
 
 
@@ -31,7 +31,6 @@ GameScene::GameScene() : clock(PlatformPacingClock()) {
     RouteSoundPort = [](int32_t index) { g_SoundManager.Play(2, index, 1, 0, -1); };
     MapMusicPort = PlayMapMusic;
     ReloadedScene = this;
-    g_MapReloadPorts.resetSound = [] { g_SoundManager.Reset(); };
     g_MapReloadPorts.rebuildSprites = [] {
         if (ReloadedScene) ReloadedScene->RebuildSprites();
     };

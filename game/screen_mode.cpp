@@ -3,17 +3,10 @@
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
-#include "core/window_hooks.h"
 #include "game/screen_resource_reload.h"
-#include "interpreter/variable_links.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-
-int ScreenModeForVariables() {
-    if (g_Runtime.screenModeRequest != -1) return g_Runtime.screenModeRequest;
-    if (WindowMode == 0) return 2;
-    return WindowMaximized == 1 ? 1 : 0;
-}
+#include "screen/mouse_cursor.h"
 
 // The window scale of mode 0 is the platform's own: the window keeps the size it had.
 void ApplyScreenMode(int mode) {
@@ -26,7 +19,7 @@ void ApplyScreenMode(int mode) {
         if (mode == 1) SendWindowCommand(WindowCommand::Maximize);
         if (mode == 0) SendWindowCommand(WindowCommand::Restore);
     }
-    g_VariableLinks.ApplyMouseCursorShown(g_SystemState.mouseCursorShown != 0);
+    ApplyMouseCursorShown(g_SystemState.mouseCursorShown != 0);
     if (mode == 2 || wasFullScreen) ReloadScreenResourcesAlt();
 }
 

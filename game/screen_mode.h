@@ -1,8 +1,6 @@
 #pragma once
 // The screen mode the game runs in: 2 full screen, 1 a maximised window, 0 a plain window.
 
-// The mode as the game's variables see it; a mode asked for and not yet carried out counts.
-int ScreenModeForVariables();
 // Other values are ignored.
 void ApplyScreenMode(int mode);
 // Applies and clears the run-time record's pending request, if any.

@@ -1,18 +1,35 @@
 #include "game/service_ports.h"
 
 #include "commands/command_table.h"
+#include "commands/system_value_access.h"
 #include "core/error_report.h"
 #include "devtools/debug_window.h"
 #include "devtools/function_keys.h"
 #include "game/screen_resource_reload.h"
-#include "net/download.h"
 #include "interpreter/call_chain.h"
+#include "interpreter/context_port.h"
+#include "interpreter/variable_port.h"
+#include "net/download.h"
 #include "save/pending_save_writes.h"
+#include "screen/message_windows.h"
+#include "screen/picture_file_name.h"
+#include "world/current_map.h"
+#include "world/map_changes.h"
+
+namespace {
+
+void ClearWindows() {
+    if (g_MessageWindow) g_MessageWindow->Clear();
+    if (g_ChoiceWindow) g_ChoiceWindow->Clear();
+}
+
+}  // namespace
 
 void InstallServicePorts() {
     InstallCommandTable(CommandTable());
-    InstallInterpreterLinks();
-    InstallVariableLinks();
+    g_VariablePort = {ReadOutsideNumber, WriteOutsideNumber, ReadOutsideText, WriteOutsideText,
+                      [] { return g_CurrentMap.mapId; }};
+    g_ContextPort = {ReleaseRunningMapEvent, ClearWindows, GetPictureFileName};
     g_ErrorReportPorts.flushPendingSaves = FlushPendingSaveWrites;
     g_ErrorReportPorts.handleFunctionKeys = HandleFunctionKeys;
     g_FunctionKeyPorts.reloadScreenResources = ReloadScreenResourcesAlt;

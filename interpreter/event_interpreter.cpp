@@ -9,11 +9,11 @@
 #include "data/common_event.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
+#include "interpreter/context_port.h"
 #include "interpreter/game_variables.h"
-#include "interpreter/interpreter_links.h"
-#include "interpreter/variable_links.h"
 #include "interpreter/watch_lists.h"
 #include "platform/process_end.h"
+#include "platform/text_entry.h"
 
 EventInterpreter::EventInterpreter() = default;
 
@@ -23,7 +23,7 @@ EventInterpreter::~EventInterpreter() {
     if (stringInputHandle != 0) CloseStringInputCancelled();
     // A window never keeps a pointer to a context that is gone.
     if (g_Runtime.messageOwner == this || g_Runtime.choiceOwner == this) {
-        if (g_InterpreterLinks.ClearWindows) g_InterpreterLinks.ClearWindows();
+        if (g_ContextPort.clearWindows) g_ContextPort.clearWindows();
         if (g_Runtime.messageOwner == this) {
             g_Runtime.messageOwner = nullptr;
             g_Runtime.messageOwnerState = -1;
@@ -94,7 +94,7 @@ void EventInterpreter::CopyFrom(const EventInterpreter& other) {
 
 void EventInterpreter::CloseStringInputCancelled() {
     g_Runtime.stringInputOwner = 0;
-    g_InterpreterLinks.DeleteStringInput(stringInputHandle);
+    DeleteTextEntry(stringInputHandle);
     stringInputHandle = 0;
     g_SystemState.stringInputActive = -1;
     SetString(stringInputDestination, stringInputPrefix);
@@ -141,7 +141,7 @@ void EventInterpreter::End() {
     loopIndents.clear();
     loopCounts.clear();
     if (g_Runtime.reloadMark) return;
-    if (isMain && callDepth == 0 && eventId >= 0 && g_InterpreterLinks.ReleaseRunningMapEvent(eventId)) eventId = -1;
+    if (isMain && callDepth == 0 && eventId >= 0 && g_ContextPort.releaseRunningMapEvent(eventId)) eventId = -1;
 }
 
 void EventInterpreter::StartList(std::vector<EventCommand>* commands) {
@@ -159,13 +159,6 @@ bool EventInterpreter::SkipToSameIndent() {
     // Without a later command of that indent the list runs out and ends.
     line = next > last ? last : next - 1;
     return true;
-}
-
-Game_Character* EventInterpreter::ResolveCharacter(int32_t argument) {
-    int32_t code = ReadValue(argument);
-    if (code < -7) return nullptr;
-    if (code == -1 && eventId == -1) return nullptr;
-    return g_InterpreterLinks.FindCharacter(code, eventId);
 }
 
 namespace {

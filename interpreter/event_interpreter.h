@@ -69,6 +69,8 @@ public:
     void End();
     // Leaves the line before the next command with the current command's indent.
     bool SkipToSameIndent();
+    // The character an argument names (see FindCharacter); defined beside the characters, in
+    // world/map_changes.cpp.
     Game_Character* ResolveCharacter(int32_t argument);
 
     // Starts `commands` from line 0 (a list already held elsewhere is pointed at, not copied).
@@ -80,8 +82,11 @@ public:
     void SetVariable(int32_t id, int32_t value);
     void SetString(int32_t id, std::string text);
 
-    // Run loop and dispatcher.
+    // The run loop (world/event_run.cpp, beside the map it waits on and starts events of) and
+    // the dispatcher.
     void Run();
+    // An idle main context takes the reserved common event, else the first started map event,
+    // else the first autorun common event whose condition holds.
     void StartNextEvent();
     uint8_t ExecuteCommands();
 

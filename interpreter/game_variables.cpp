@@ -10,7 +10,7 @@
 #include "i18n/message_dictionary.h"
 #include "interpreter/system_values.h"
 #include "interpreter/variable_id.h"
-#include "interpreter/variable_links.h"
+#include "interpreter/variable_port.h"
 
 Game_Variables g_Variables{Game_Variables::Unsized{}};
 
@@ -86,7 +86,7 @@ std::string Game_Variables::ReadDatabaseString(int32_t id, Database* database) {
 
 int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
     if (id >= kUserDbBase) return ReadDatabaseNumber(id, database);
-    int map = mapIdOverride >= 0 ? mapIdOverride : g_VariableLinks.CurrentMapIdForVariables();
+    int map = mapIdOverride >= 0 ? mapIdOverride : g_VariablePort.currentMapId();
     mapIdOverride = -1;
 
     if (InIdRange(id, kOldCommonSelfBase, kOldCommonSelfEnd)) {
@@ -121,16 +121,7 @@ int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
         return static_cast<int32_t>(static_cast<uint32_t>(GameRandom(kGameRandomNext)) % range);
     }
     if (id < kEventPropertyBase) return GetSystemValue(id - kSystemValueBase);
-    if (id < kPropertyEnd) {
-        PropertyTarget target = PropertyTargetOf(id);
-        int field = id % 10;
-        int32_t value = 0;
-        if (!g_VariableLinks.ReadCharacterProperty(target, field == 9 ? 0 : field, value)) {
-            // A missing party member reads -1, a missing map event 0.
-            return target.mapEvent ? 0 : -1;
-        }
-        return field == 9 ? 0 : value;
-    }
+    if (id < kPropertyEnd) return g_VariablePort.readNumber(*this, id);
     return 0;
 }
 
@@ -153,7 +144,7 @@ std::string Game_Variables::GetString(int32_t id, Database* database) {
     if (id >= kUserDbBase) return ReadDatabaseString(id, database);
     if (InIdRange(id, kEventPropertyBase, kPropertyEnd) && id % 10 == 9) {
         std::string fileName;
-        if (g_VariableLinks.ReadCharacterGraphic(PropertyTargetOf(id), fileName)) return fileName;
+        if (g_VariablePort.readText(id, fileName)) return fileName;
     }
     return kErrorText;
 }

@@ -6,6 +6,9 @@
 
 struct Game_Variables;
 
+// The last system value; the store's reads and writes go through its variable port.
+constexpr int kLastSystemValue = 146;
+
 // Clock basis (1 UTC, else local time) and clock offset in seconds of values 75 and 83.
 extern int SystemClockBasis;
 extern int SystemClockOffset;

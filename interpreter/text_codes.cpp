@@ -19,7 +19,7 @@
 #include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/variable_id.h"
-#include "interpreter/variable_links.h"
+#include "interpreter/context_port.h"
 
 const char kBackslashToken[4] = {'\x01', '\x02', '\x01', '\0'};
 
@@ -332,7 +332,7 @@ struct Expander {
             }
             case Code::Sys: return std::to_string(g_Variables.GetNumber(SaturatedId(kSystemValueBase + v)));
             case Code::SysS: return g_Variables.GetString(SaturatedId(kSystemStringBase + v));
-            case Code::Pic: return g_VariableLinks.GetPictureFileName(n);
+            case Code::Pic: return g_ContextPort.pictureFileName(n);
             default: {
                 const int k = static_cast<int>(code) - static_cast<int>(Code::V);  // \v1[ .. \v9[
                 return std::to_string(g_Variables.GetNumber(SaturatedId(kNumberedBase + int64_t{k} * 100000 + v)));

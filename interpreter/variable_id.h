@@ -2,9 +2,14 @@
 // Decoding of variable IDs shared by the store's reads and writes.
 #include <cstdint>
 
-#include "interpreter/variable_links.h"
-
 class Database;
+
+// Who a property ID names: a map event of the current map by its event ID, or the party
+// (member 0 the hero, 1-5 the followers).
+struct PropertyTarget {
+    bool mapEvent = false;
+    int number = 0;
+};
 
 constexpr int32_t kSelfVariableBase = 1000000;
 constexpr int32_t kOldCommonSelfBase = 1500000;

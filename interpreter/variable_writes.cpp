@@ -6,7 +6,7 @@
 #include "interpreter/game_variables.h"
 #include "interpreter/system_values.h"
 #include "interpreter/variable_id.h"
-#include "interpreter/variable_links.h"
+#include "interpreter/variable_port.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ void Game_Variables::WriteDatabaseNumber(int32_t id, int32_t value, Database* da
 void Game_Variables::WriteProperty(int32_t id, int32_t value) {
     int field = id % 10;
     if (field == 9) return;
-    g_VariableLinks.WriteCharacterProperty(PropertyTargetOf(id), field, value);
+    g_VariablePort.writeNumber(*this, id, value);
 }
 
 void Game_Variables::SetNumber(int32_t id, int32_t value, Database* database) {
@@ -80,7 +80,7 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Database* database) {
         WriteDatabaseNumber(id, value, database);
         return;
     }
-    int map = mapIdOverride >= 0 ? mapIdOverride : g_VariableLinks.CurrentMapIdForVariables();
+    int map = mapIdOverride >= 0 ? mapIdOverride : g_VariablePort.currentMapId();
     mapIdOverride = -1;
 
     if (InIdRange(id, kSelfVariableBase, kOldCommonSelfBase)) {
@@ -156,7 +156,7 @@ void Game_Variables::SetString(int32_t id, Database* database, std::string value
     }
     if (InIdRange(id, kEventPropertyBase, kPropertyEnd)) {
         if (id % 10 != 9) return;
-        if (g_VariableLinks.WriteCharacterGraphic(PropertyTargetOf(id), value)) g_VariableLinks.MarkCharacterGraphicsChanged();
+        g_VariablePort.writeText(id, value);
         return;
     }
     DatabaseCellId cell = DecodeDatabaseCell(id);

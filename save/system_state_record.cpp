@@ -9,8 +9,8 @@
 #include "core/save_buffer_io.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
-#include "interpreter/variable_links.h"
 #include "save/system_state_record.h"
+#include "screen/mouse_cursor.h"
 #include "screen/screen_effects.h"
 
 namespace {
@@ -245,7 +245,7 @@ bool ReadSystemStateRecord(Game_SystemState& state) {
     SaveReadIo io{buffer};
     WalkSystemState(io, state);
 
-    if (io.Since(109)) g_VariableLinks.ApplyMouseCursorShown(state.mouseCursorShown != 0);
+    if (io.Since(109)) ApplyMouseCursorShown(state.mouseCursorShown != 0);
     // Only the live record draws: a save slot's copy holding a screen would leak it.
     const bool live = &state == &g_SystemState;
     if (io.Since(137) && state.filtersOn != 0 && state.filterScreen == -1 && live) MakeFilterScreen(state);

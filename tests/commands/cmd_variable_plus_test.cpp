@@ -4,7 +4,6 @@
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "commands/command_handlers.h"
-#include "interpreter/interpreter_links.h"
 #include "interpreter/main_interpreter.h"
 #include "screen/picture_list.h"
 #include "world/current_map.h"

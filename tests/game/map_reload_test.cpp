@@ -12,13 +12,13 @@
 #include "data/game_info.h"
 #include "data/load_result.h"
 #include "data/tileset.h"
+#include "devtools/map_reload.h"
 #include "game/game_scene.h"
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "world/current_map.h"
-#include "world/map_reload.h"
 
 namespace {
 

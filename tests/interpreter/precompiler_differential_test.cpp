@@ -3,7 +3,6 @@
 
 #include "core/game_random.h"
 #include "interpreter/common_event_precompiler.h"
-#include "interpreter/variable_links.h"
 #include "interpreter_fixture.h"
 
 namespace {

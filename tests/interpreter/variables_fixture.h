@@ -20,7 +20,7 @@
 #include "platform/graphics.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
-#include "interpreter/variable_links.h"
+#include "world/character_properties.h"
 
 // A type with item 0 and 1 numbers and item 2 a text, `rows` rows.
 inline DatabaseTypeTable MakeCellType(int rows) {

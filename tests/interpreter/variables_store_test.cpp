@@ -353,7 +353,7 @@ TEST(VariableDirection, PropertyWritesFoldDirectionsTheChipCannotShow) {
                    Case{5, false, false, 2}, Case{12, false, false, 8}, Case{-4, false, false, 2},
                    Case{7, true, false, 2}, Case{9, true, false, 2}, Case{4, true, false, 4},
                    Case{7, false, true, 7}, Case{5, false, true, 2}, Case{5, true, true, 2}, Case{12, true, true, 9}}) {
-        EXPECT_EQ(g_VariableLinks.NormalisePropertyDirection(c.value, c.mapEvent, c.eightWay), c.expected)
+        EXPECT_EQ(NormalisePropertyDirection(c.value, c.mapEvent, c.eightWay), c.expected)
             << c.value << " " << c.mapEvent << " " << c.eightWay;
     }
 }

@@ -4,7 +4,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "interpreter/variable_links.h"
+#include "sound/playing_music.h"
 #include "sound/sound_manager.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/sound/sound_fonts.h"
@@ -306,13 +306,13 @@ TEST_F(SoundManagerTest, VariableReadsGivePositionAndLengthInMilliseconds) {
     rows_.Set(0, 0, "tone.wav");
     g_SoundManager.Play(0, 0, 0, 0, 0);
     Frames(15);
-    EXPECT_EQ(g_VariableLinks.ReadSoundTime(0, false), 250);
-    EXPECT_EQ(g_VariableLinks.ReadSoundTime(0, true), 500);
-    g_VariableLinks.ApplySoundTempo(0, 150);
-    EXPECT_EQ(g_VariableLinks.ReadSoundTempo(0), 150);
+    EXPECT_EQ(ReadSoundTime(0, false), 250);
+    EXPECT_EQ(ReadSoundTime(0, true), 500);
+    ApplySoundTempo(0, 150);
+    EXPECT_EQ(ReadSoundTempo(0), 150);
     Frames(5);
-    EXPECT_EQ(g_VariableLinks.ReadSoundTime(0, false), 375);  // 5 frames at 1.5 times the speed
-    EXPECT_EQ(g_VariableLinks.ReadSoundTime(1, false), 0);    // no BGS
+    EXPECT_EQ(ReadSoundTime(0, false), 375);  // 5 frames at 1.5 times the speed
+    EXPECT_EQ(ReadSoundTime(1, false), 0);    // no BGS
 }
 
 TEST(SoundFont, TheGameFolderComesFirst) {
@@ -349,7 +349,7 @@ TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
     EXPECT_LT(Rms(out, 0, 800), 300);  // the first update holds the fade's start: -127
     EXPECT_GT(Rms(out, 2 * 800, 800), 200);
     EXPECT_NEAR(PitchHertz(out, 2 * 800, 4000), 440, 10);
-    EXPECT_NEAR(g_VariableLinks.ReadSoundTime(0, false), 333, 20);
+    EXPECT_NEAR(ReadSoundTime(0, false), 333, 20);
     g_SoundManager.Play(0, 1, 0, 0, 0);  // its file is missing: the song goes on
     EXPECT_EQ(g_SystemState.currentBgm, 1);
     g_SoundManager.Play(0, -1, 10, 0, 0);

@@ -1,4 +1,4 @@
-#include "world/map_reload.h"
+#include "devtools/map_reload.h"
 
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -8,6 +8,7 @@
 #include "data/tileset.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/main_interpreter.h"
+#include "sound/sound_manager.h"
 #include "world/current_map.h"
 
 MapReloadPorts g_MapReloadPorts;
@@ -26,7 +27,7 @@ int32_t ReloadGameDataAfterEdit() {
     LinkDatabases();
     PrecompileCommonEvents();
     if (LoadTilesetFile(map.tilesets) == kLoadFatal) return kLoadFatal;
-    if (g_MapReloadPorts.resetSound) g_MapReloadPorts.resetSound();
+    g_SoundManager.Reset();
 
     // Emptied, so that the map load makes them again from the new common events.
     map.parallelSlots.clear();

@@ -1,12 +1,15 @@
 // The per-frame run of one context: its child first, then its waits, then the next event for
-// an idle main context, then the dispatcher until a command yields.
+// an idle main context, then the dispatcher until a command yields. It lives beside the map
+// whose events, characters and page refreshes it waits on and starts.
 #include <algorithm>
 #include <new>
 #include <stdexcept>
 
 #include "core/error_report.h"
+#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/input_state.h"
 #include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -17,10 +20,11 @@
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table.h"
 #include "interpreter/event_interpreter.h"
-#include "core/execution_point.h"
 #include "interpreter/game_variables.h"
-#include "interpreter/interpreter_links.h"
-#include "interpreter/variable_links.h"
+#include "platform/clock.h"
+#include "platform/text_entry.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
 
 namespace {
 
@@ -36,8 +40,16 @@ void PublishExecutionPoint(const EventInterpreter& context) {
     RunningLine = context.line;
 }
 
+int64_t MicrosecondsIntoFrame() {
+    int64_t frequency = GetHighResFrequency();
+    if (frequency <= 0) return 0;
+    int64_t counter = GetHighResCounter();
+    int64_t now = counter / frequency * 1000000 + counter % frequency * 1000000 / frequency;
+    return now - g_Runtime.timingHistory[0];
+}
+
 void ReportBudgetOverrun() {
-    int64_t elapsedMs = g_InterpreterLinks.MicrosecondsIntoFrame() / 1000;
+    int64_t elapsedMs = MicrosecondsIntoFrame() / 1000;
     std::string timing;
     if (elapsedMs >= 17 * FrameStep()) {
         timing = FormatString(
@@ -50,6 +62,33 @@ void ReportBudgetOverrun() {
 
 // Internal escaped backslash of typed text.
 const char kEscapedBackslash[] = "\x01\x02\x01";
+
+bool AnyCharacterMovesByRoute() {
+    if (g_Player.routeActive != 0) return true;
+    for (const Game_Character& follower : g_Player.followers) {
+        if (follower.routeActive != 0) return true;
+    }
+    for (const Game_Event& event : g_CurrentMap.events) {
+        if (event.routeActive != 0) return true;
+    }
+    return false;
+}
+
+// The first event whose start flag is set and which is not being erased, made running as a
+// started event is (start flag, saved direction, turn toward the player); false when none.
+bool TakeStartedMapEvent(int32_t& eventId, std::vector<EventCommand>& commands) {
+    for (Game_Event& event : g_CurrentMap.events) {
+        if (!event.startFlag || event.eraseFrames != -1) continue;
+        if (event.trigger != 1) event.startFlag = 0;
+        event.savedDirection = event.direction;
+        event.TurnTowardPlayer();
+        event.facedPlayer = 1;
+        eventId = event.definition.eventId;
+        commands = event.commands;
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -80,11 +119,11 @@ bool EventInterpreter::RunChildren() {
 // True while the open string input holds the list.
 bool EventInterpreter::HandleStringInput() {
     if (stringInputHandle == 0) return false;
-    bool escape = g_InterpreterLinks.EscapePressedThisFrame();
+    bool escape = InputState.escapePressed != 0;
     bool escapeCancels = escape && (g_GameInfo.DataVersion() <= kDataVersion2_02 || stringInputUncancellable == 0);
     int state = 0;
-    if (!escapeCancels && !g_InterpreterLinks.EnterKeySimulated()) {
-        state = g_InterpreterLinks.PollStringInput(stringInputHandle);
+    if (!escapeCancels && InputState.simulatedEnterKept == 0) {
+        state = PollTextEntry(stringInputHandle);
         if (state == 0) return true;
     }
     g_Runtime.stringInputOwner = 0;
@@ -94,8 +133,8 @@ bool EventInterpreter::HandleStringInput() {
         return false;
     }
     g_SystemState.stringInputActive = 0;
-    std::string typed = g_InterpreterLinks.TakeStringInputText(stringInputHandle);
-    g_InterpreterLinks.DeleteStringInput(stringInputHandle);
+    std::string typed = GetTextEntryText(stringInputHandle);
+    DeleteTextEntry(stringInputHandle);
     std::string text;
     for (char c : typed) {
         if (c == '\x01') continue;
@@ -126,15 +165,15 @@ bool EventInterpreter::HeldByWaits() {
         if (currentCommand != nullptr && currentCommand->args.size() > 1) {
             character = ResolveCharacter(currentCommand->args[1]);
         }
-        if (character != nullptr && g_InterpreterLinks.CharacterMovesByRoute(character)) return true;
+        if (character != nullptr && character->routeActive != 0) return true;
         awaitedCharacter = kNoAwaitedCharacter;
     }
     if (allMovesWait) {
-        if (g_InterpreterLinks.AnyCharacterMovesByRoute()) return true;
+        if (AnyCharacterMovesByRoute()) return true;
         allMovesWait = 0;
     }
     if (scrollWait) {
-        if (g_InterpreterLinks.MapScrollPending()) return true;
+        if (g_CurrentMap.scrollRemainX > 0 || g_CurrentMap.scrollRemainY > 0) return true;
         scrollWait = 0;
     }
     if (keyInputWait) {
@@ -146,7 +185,7 @@ bool EventInterpreter::HeldByWaits() {
         waitCounter -= FrameStep();
         return true;
     }
-    if (g_Runtime.pendingTransfer && g_Runtime.transferMap != g_VariableLinks.CurrentMapIdForVariables()) return true;
+    if (g_Runtime.pendingTransfer && g_Runtime.transferMap != g_CurrentMap.mapId) return true;
     return false;
 }
 
@@ -184,7 +223,7 @@ void EventInterpreter::Run() {
             if (list == nullptr) return;
         }
         PublishExecutionPoint(*this);
-        g_InterpreterLinks.SetPageRefreshFlag();
+        g_CurrentMap.refreshPages = 1;
         RunningInterpreter = this;
         g_Runtime.runningContext = this;
         uint8_t finished = 1;
@@ -210,8 +249,8 @@ void EventInterpreter::Run() {
 }
 
 void EventInterpreter::StartNextEvent() {
-    if (g_InterpreterLinks.PageRefreshFlag()) g_InterpreterLinks.RefreshAllMapEvents();
-    int32_t mapNow = g_VariableLinks.CurrentMapIdForVariables();
+    if (g_CurrentMap.refreshPages != 0) g_CurrentMap.RefreshAllEvents();
+    int32_t mapNow = g_CurrentMap.mapId;
 
     int32_t reserved = g_Runtime.reservedCommonEvent;
     if (reserved >= 0) {
@@ -231,7 +270,7 @@ void EventInterpreter::StartNextEvent() {
 
     int32_t startedEvent = -1;
     std::vector<EventCommand> pageCommands;
-    if (g_InterpreterLinks.TakeStartedMapEvent(startedEvent, pageCommands)) {
+    if (TakeStartedMapEvent(startedEvent, pageCommands)) {
         ownList = std::move(pageCommands);
         Clear();
         mapId = mapNow;

@@ -2,9 +2,8 @@
 // Test play: the data an author has just edited, read again without restarting the game.
 #include <cstdint>
 
-// What the reload reaches above the map world, installed by the game; empty ones are skipped.
+// What the reload reaches in the game above it, installed by the scene; skipped when empty.
 struct MapReloadPorts {
-    void (*resetSound)() = nullptr;      // the sound manager starts afresh
     void (*rebuildSprites)() = nullptr;  // the scene's sprites follow the rebuilt map events
 };
 extern MapReloadPorts g_MapReloadPorts;

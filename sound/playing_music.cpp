@@ -1,0 +1,46 @@
+#include "sound/playing_music.h"
+
+#include <algorithm>
+
+#include "core/game_system_state.h"
+#include "platform/sound.h"
+#include "sound/midi_synth.h"
+#include "sound/sound_manager.h"
+
+int ReadSoundTempo(int kind) { return kind == 0 ? g_SoundManager.bgmPitch : g_SoundManager.bgsPitch; }
+
+void ApplySoundVolume(int kind, int volumePercent, int correctionPercent) {
+    SoundManager& m = g_SoundManager;
+    int& volume = kind == 0 ? m.bgmVolume : m.bgsVolume;
+    int& fadeInFrom = kind == 0 ? m.bgmFadeInFrom : m.bgsFadeInFrom;
+    int& counter = kind == 0 ? m.bgmFadeCounter : m.bgsFadeCounter;
+    int& length = kind == 0 ? m.bgmFadeLength : m.bgsFadeLength;
+    if (counter == -1) {
+        fadeInFrom = volume;
+        counter = length = 3;
+    }
+    volume = volumePercent * correctionPercent / 100;
+}
+
+void ApplySoundTempo(int kind, int percent) {
+    SoundManager& m = g_SoundManager;
+    (kind == 0 ? m.bgmPitch : m.bgsPitch) = percent;
+    if (kind == 0 && m.bgmIsMidi) {
+        MidiSetMasterTempo(static_cast<float>(percent * 0.01));
+        return;
+    }
+    const int handle = kind == 0 ? m.bgmHandle : m.bgsHandle;
+    auto base = m.baseFrequency.find(handle);
+    if (handle != 0 && base != m.baseFrequency.end()) SetSoundFrequency(handle, base->second * percent / 100);
+}
+
+int ReadSoundTime(int kind, bool length) {
+    const int current = kind == 0 ? g_SystemState.currentBgm : g_SystemState.currentBgs;
+    if (current == -1) return 0;
+    if (kind == 0 && g_SoundManager.bgmIsMidi) {
+        return length ? MidiGetSongLength(g_SoundManager.midiMusicId) : MidiGetPosition();
+    }
+    auto held = g_SoundManager.handleByIndex[kind].find(current);
+    if (held == g_SoundManager.handleByIndex[kind].end() || held->second == 0) return 0;
+    return std::max(0, length ? GetSoundLengthMs(held->second) : GetSoundPositionMs(held->second));
+}
