@@ -230,13 +230,26 @@ void RunPrecompiledOperation(const EventCommand& command) {
 
 // An operand of the plain form: a constant, a literal below 1,000,000 or a numbered variable
 // (0 past its set's end, as a general read gives). False for every other kind of ID.
-bool PlainOperand(const Game_Variables& variables, int32_t argument, bool constant, int32_t& value) {
+bool PlainOperand(Game_Variables& variables, int32_t argument, bool constant, int32_t& value) {
     if (constant || argument < 1000000) {
         value = argument;
         return true;
     }
-    if (argument < 2000000 || argument >= 3000000) return false;
-    value = variables.NumberedValue(argument);
+    if (static_cast<uint32_t>(argument) - 2000000u >= 1000000u) return false;
+    const int32_t* slot = variables.NumberedSlot(argument);
+    value = slot != nullptr ? *slot : 0;
+    return true;
+}
+
+// The general arithmetic of the four plain assignments and three plain calculations (most of a
+// game's), inline; the rest through the general operators. False when nothing is written.
+bool PlainArithmetic(int assign, int calc, int64_t v, int64_t a, int64_t b, int64_t& result) {
+    if (assign > 3 || calc > 2) {
+        const int64_t r = CalculateInteger(calc, a, b);
+        return AssignInteger(assign, v, r, a, b, result);
+    }
+    const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
+    result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
     return true;
 }
 
@@ -245,36 +258,103 @@ bool PlainOperand(const Game_Variables& variables, int32_t argument, bool consta
 // straight instead of through the general reads; false (nothing done) for any other form.
 bool RunPlainOperation(const EventCommand& command) {
     if (command.args.size() < 5) return false;
-    const int32_t options = command.args[4];
+    const int32_t* args = command.args.data();
+    const int32_t options = args[4];
     if (options & (kOptionReal | kOptionIndirectTarget | kOptionIndirectLeft | kOptionIndirectRight | kOptionRange)) {
         return false;
     }
     Game_Variables& variables = g_Variables;
-    const int32_t target = command.args[1];
-    if (target < 2000000 || target >= 3000000) return false;
-    const uint32_t set = static_cast<uint32_t>(target - 2000000) / 100000;
-    const uint32_t index = static_cast<uint32_t>(target) % 100000;
-    if (set >= variables.numberedSets.size() || index >= variables.numberedSets[set].size()) return false;
+    int32_t* target = variables.NumberedSlot(args[1]);
     int32_t a32, b32;
-    if (!PlainOperand(variables, command.args[2], options & kOptionLeftConstant, a32) ||
-        !PlainOperand(variables, command.args[3], options & kOptionRightConstant, b32)) {
+    if (target == nullptr || !PlainOperand(variables, args[2], options & kOptionLeftConstant, a32) ||
+        !PlainOperand(variables, args[3], options & kOptionRightConstant, b32)) {
         return false;
     }
     // The general reads leave no map chosen for the next access.
     variables.mapIdOverride = -1;
     const int assign = (options >> 8) & 0xF;
-    const int calc = (options >> 12) & 0xF;
-    const int64_t a = a32;
-    int64_t b = b32;
-    const int64_t r = CalculateInteger(calc, a, b);
     int64_t result = 0;
-    if (!AssignInteger(assign, variables.numberedSets[set][index], r, a, b, result)) return true;
+    if (!PlainArithmetic(assign, (options >> 12) & 0xF, *target, a32, b32, result)) return true;
     if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
     const int32_t value = ToInt32(result);
-    LogValWatchNumberWrite(target, value);
-    variables.numberedSets[set][index] = value;
+    LogValWatchNumberWrite(args[1], value);
+    *target = value;
     g_CurrentMap.refreshPages = 1;
     return true;
+}
+
+bool HasPrecompiledForm(const EventCommand& command) {
+    const auto& jumps = command.jumpTargets;
+    const auto& p = command.operandPointers;
+    return jumps.size() >= 3 && (jumps[0] == 1 || jumps[0] == 2) && p.size() >= 3 && p[0] != nullptr &&
+           p[1] != nullptr && p[2] != nullptr;
+}
+
+// Every other form: ranges, indirection, real numbers, texts and database cells. Kept out of line
+// so that the plain forms above pay for none of its set-up.
+__attribute__((noinline)) void RunGeneralOperation(EventInterpreter& context, const EventCommand& command) {
+    int32_t options = CommandArg(command, 4);
+    int assign = (options >> 8) & 0xF;
+    int calc = (options >> 12) & 0xF;
+    bool range = (options & kOptionRange) != 0;
+    int32_t count = range ? std::clamp(CommandArg(command, 5), 0, kMaxRangeTargets) : 0;
+    int32_t first = CommandArg(command, 1);
+
+    for (int32_t k = 0; k <= count; ++k) {
+        int32_t direct;
+        if (first == kDatabaseTargetForm) {
+            int64_t type = context.ReadValue(CommandArg(command, 5));
+            int64_t data = context.ReadValue(CommandArg(command, 6));
+            int64_t item = context.ReadValue(CommandArg(command, 7));
+            direct = ToInt32(kDatabaseTargetForm + type * 1000000 + data * 100 + item);
+        } else {
+            direct = static_cast<int32_t>(static_cast<int64_t>(first) + k);
+        }
+        int32_t target = direct;
+        if (options & kOptionIndirectTarget) target = context.ReadValue(direct);
+
+        if (!IsNumericVariableId(target)) {
+            if (range) continue;
+            RunStringTarget(context, command, target);
+            return;
+        }
+
+        int64_t v = context.ReadValue(direct);
+        if (options & kOptionIndirectTarget) {
+            if (v < 1000000) {
+                ReportOperationError(L"変数操作エラーD：999999以下の場所に格納しようとしました > %d", static_cast<int32_t>(v));
+                return;
+            }
+            v = context.ReadValue(target);
+        }
+
+        int32_t a32;
+        int32_t b32;
+        if (!ReadSide(context, CommandArg(command, 2), options & kOptionLeftConstant, options & kOptionIndirectLeft,
+                      L"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", a32)) {
+            return;
+        }
+        if (!ReadSide(context, CommandArg(command, 3), options & kOptionRightConstant, options & kOptionIndirectRight,
+                      L"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", b32)) {
+            return;
+        }
+        int64_t a = a32;
+        int64_t b = b32;
+
+        int64_t result = 0;
+        bool writes;
+        if (options & kOptionReal) {
+            double r = CalculateReal(calc, a, b);
+            writes = AssignReal(assign, v, r, a, b, result);
+        } else {
+            int64_t r = CalculateInteger(calc, a, b);
+            writes = AssignInteger(assign, v, r, a, b, result);
+        }
+        if (!writes) continue;
+        if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
+        context.SetVariable(target, ToInt32(result));
+        g_CurrentMap.refreshPages = 1;
+    }
 }
 
 }  // namespace
@@ -315,76 +395,10 @@ uint8_t CmdVariableCondition(EventInterpreter& context) {
 
 uint8_t CmdVariableOperation(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    const auto& jumps = command.jumpTargets;
-    if (jumps.size() >= 3 && (jumps[0] == 1 || jumps[0] == 2) && command.operandPointers.size() >= 3 &&
-        command.operandPointers[0] != nullptr && command.operandPointers[1] != nullptr &&
-        command.operandPointers[2] != nullptr) {
+    if (HasPrecompiledForm(command)) {
         RunPrecompiledOperation(command);
-        return kCommandContinue;
-    }
-    if (RunPlainOperation(command)) return kCommandContinue;
-
-    int32_t options = CommandArg(command, 4);
-    int assign = (options >> 8) & 0xF;
-    int calc = (options >> 12) & 0xF;
-    bool range = (options & kOptionRange) != 0;
-    int32_t count = range ? std::clamp(CommandArg(command, 5), 0, kMaxRangeTargets) : 0;
-    int32_t first = CommandArg(command, 1);
-
-    for (int32_t k = 0; k <= count; ++k) {
-        int32_t direct;
-        if (first == kDatabaseTargetForm) {
-            int64_t type = context.ReadValue(CommandArg(command, 5));
-            int64_t data = context.ReadValue(CommandArg(command, 6));
-            int64_t item = context.ReadValue(CommandArg(command, 7));
-            direct = ToInt32(kDatabaseTargetForm + type * 1000000 + data * 100 + item);
-        } else {
-            direct = static_cast<int32_t>(static_cast<int64_t>(first) + k);
-        }
-        int32_t target = direct;
-        if (options & kOptionIndirectTarget) target = context.ReadValue(direct);
-
-        if (!IsNumericVariableId(target)) {
-            if (range) continue;
-            RunStringTarget(context, command, target);
-            return kCommandContinue;
-        }
-
-        int64_t v = context.ReadValue(direct);
-        if (options & kOptionIndirectTarget) {
-            if (v < 1000000) {
-                ReportOperationError(L"変数操作エラーD：999999以下の場所に格納しようとしました > %d", static_cast<int32_t>(v));
-                return kCommandContinue;
-            }
-            v = context.ReadValue(target);
-        }
-
-        int32_t a32;
-        int32_t b32;
-        if (!ReadSide(context, CommandArg(command, 2), options & kOptionLeftConstant, options & kOptionIndirectLeft,
-                      L"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", a32)) {
-            return kCommandContinue;
-        }
-        if (!ReadSide(context, CommandArg(command, 3), options & kOptionRightConstant, options & kOptionIndirectRight,
-                      L"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", b32)) {
-            return kCommandContinue;
-        }
-        int64_t a = a32;
-        int64_t b = b32;
-
-        int64_t result = 0;
-        bool writes;
-        if (options & kOptionReal) {
-            double r = CalculateReal(calc, a, b);
-            writes = AssignReal(assign, v, r, a, b, result);
-        } else {
-            int64_t r = CalculateInteger(calc, a, b);
-            writes = AssignInteger(assign, v, r, a, b, result);
-        }
-        if (!writes) continue;
-        if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
-        context.SetVariable(target, ToInt32(result));
-        g_CurrentMap.refreshPages = 1;
+    } else if (!RunPlainOperation(command)) {
+        RunGeneralOperation(context, command);
     }
     return kCommandContinue;
 }

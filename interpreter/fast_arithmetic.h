@@ -25,8 +25,9 @@ inline int32_t WrapMod(int32_t a, int32_t b) {
 }
 
 // Codes 210000 + 10 x assignment (= += -= *=) + calculation (+ - x), 210040 and 210041.
-inline void ApplyFastOperation(int32_t code, int32_t& target, int32_t a, int32_t b) {
-    // One jump over every form: the hottest path of a precompiled list.
+// Always inline: the hottest path of a precompiled list, where a call costs as much as the work.
+__attribute__((always_inline)) inline void ApplyFastOperation(int32_t code, int32_t& target, int32_t a, int32_t b) {
+    // One jump over every form.
     switch (code - 210000) {
         case 0: target = WrapAdd(a, b); return;
         case 1: target = WrapSub(a, b); return;

@@ -3,6 +3,8 @@
 // beside the dispatcher, which runs a stretch of precompiled commands without leaving its loop.
 #include "interpreter/flow_control.h"
 
+#include <cstdint>
+
 #include "core/compare_operator.h"
 #include "core/execution_point.h"
 #include "core/game_runtime.h"
@@ -154,71 +156,89 @@ uint8_t RunYield(EventInterpreter&) { return kCommandFinished; }
 
 namespace {
 
-// One command of a precompiled run: moves `line` as the dispatcher's loop would (to the command
-// before the next to run). False, with nothing changed, for any other command or one whose
-// jump targets or operands are missing.
-bool StepPrecompiled(EventInterpreter& context, const EventCommand& command, int32_t& line) {
+// What StepPrecompiled gives for a command it does not run.
+constexpr int32_t kNotPrecompiled = INT32_MIN;
+
+// One command of a precompiled run: the line after it as the dispatcher's loop would leave it
+// (the command before the next to run), `line` itself when it does not jump. kNotPrecompiled,
+// with nothing changed, for any other command or one whose jump targets or operands are missing.
+// Inline: a hot loop's loop end runs it on every pass.
+__attribute__((always_inline)) inline int32_t StepPrecompiled(EventInterpreter& context, const EventCommand& command, int32_t line) {
     const int32_t code = command.args[0];
     const auto& jumps = command.jumpTargets;
     const auto& p = command.operandPointers;
     if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
-        if (p.size() < 3) return false;
+        if (p.size() < 3) return kNotPrecompiled;
         ApplyFastOperation(code, *p[0], *p[1], *p[2]);
     } else if (static_cast<uint32_t>(code - kFastConditionFirst) <= static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
-        if (p.size() < 2 || jumps.size() < 11) return false;
+        if (p.size() < 2 || jumps.size() < 11) return kNotPrecompiled;
         context.BranchSlot(command.indent) = kBranchDone;
-        line = CompareByOperator(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
+        return CompareByOperator(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
     } else if (code == kFastCountedLoopEnd) {
-        if (jumps.empty() || context.loopCounts.empty()) return false;
+        if (jumps.empty() || context.loopCounts.empty()) return kNotPrecompiled;
         if (context.loopCounts.back() <= 0) {
             PopLoop(context);
         } else {
             context.loopCounts.back() -= 1;
-            line = jumps[0];
+            return jumps[0];
         }
     } else if (code == kFastEndlessLoopEnd || code == kFastCommentRun || code == kFastSkipLoop) {
-        if (jumps.empty()) return false;
-        line = jumps[0];
+        if (jumps.empty()) return kNotPrecompiled;
+        return jumps[0];
     } else if (code == kCodeBranchEnd) {
         context.BranchSlot(command.indent) = kBranchDone;
     } else if ((code == kCodeCase || code == kCodeElseCase) && jumps.size() >= 2 && jumps[0] == 2) {
-        line = jumps[1];
+        return jumps[1];
     } else {
-        return false;
+        return kNotPrecompiled;
     }
-    return true;
+    return line;
 }
 
 }  // namespace
 
 uint8_t RunPrecompiled(EventInterpreter& context) {
-    StepPrecompiled(context, Current(context), context.line);
+    const int32_t next = StepPrecompiled(context, Current(context), context.line);
+    if (next != kNotPrecompiled) context.line = next;
     return kCommandContinue;
 }
 
 int32_t RunPrecompiledCommands(EventInterpreter& context) {
-    std::vector<EventCommand>& list = *context.list;
-    const int32_t size = static_cast<int32_t>(list.size());
+    // No command of a run changes the list: its commands stay where they are.
+    const EventCommand* const commands = context.list->data();
+    const uint32_t size = static_cast<uint32_t>(context.list->size());
     int32_t line = context.line;
-    int32_t counter = g_Runtime.commandCounter;
-    int32_t ran = 0;
-    int32_t last = line;  // the last command run: the execution point once the run stops
-    while (line >= 0 && line < size) {
-        const EventCommand& command = list[line];
-        const int32_t at = line;
-        if (command.args.empty() || !StepPrecompiled(context, command, line)) break;
-        ++ran;
-        last = at;
-        if (++counter >= kFrameCommandBudget) break;  // the line stays where the command left it
-        ++line;
+    if (static_cast<uint32_t>(line) >= size) return 0;
+    // Counted down to the frame's budget: one decrement and test a command.
+    int32_t left = kFrameCommandBudget - g_Runtime.commandCounter;
+    int32_t last = -1;  // the last command run: the execution point once the run stops
+    for (;;) {
+        const EventCommand& command = commands[line];
+        if (command.args.empty()) break;
+        const int32_t code = command.args[0];
+        // The operations first and inline: they are most of a hot loop.
+        if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
+            const auto& p = command.operandPointers;
+            if (p.size() < 3) break;
+            ApplyFastOperation(code, *p[0], *p[1], *p[2]);
+            last = line;
+        } else {
+            const int32_t next = StepPrecompiled(context, command, line);
+            if (next == kNotPrecompiled) break;
+            last = line;
+            line = next;
+        }
+        if (--left <= 0) break;  // the line stays where the command left it
+        if (static_cast<uint32_t>(++line) >= size) break;
     }
-    if (ran == 0) return 0;
-    context.currentCommand = &list[last];
+    if (last < 0) return 0;
+    const int32_t ran = kFrameCommandBudget - g_Runtime.commandCounter - left;
+    g_Runtime.commandCounter = kFrameCommandBudget - left;
+    context.currentCommand = &(*context.list)[last];
     RunningLine = last;
     // Stopped by the budget: `line` is where the command left it. Otherwise `line` is the first
     // command not run, and the dispatcher adds 1 before it runs a command.
-    context.line = counter >= kFrameCommandBudget ? line : line - 1;
-    g_Runtime.commandCounter = counter;
+    context.line = left <= 0 ? line : line - 1;
     return ran;
 }
 

@@ -59,6 +59,16 @@ struct Game_Variables {
         if (set >= numberedSets.size() || index >= numberedSets[set].size()) return 0;
         return numberedSets[set][index];
     }
+    // The slot of the normal or spare numbered variable `id`; null past a set's end or for any
+    // other ID. One division: the variable commands ask on every operand.
+    int32_t* NumberedSlot(int32_t id) {
+        const uint32_t offset = static_cast<uint32_t>(id) - 2000000u;
+        if (offset >= 1000000) return nullptr;
+        const uint32_t set = offset / 100000;
+        const uint32_t index = offset - set * 100000;
+        if (set >= numberedSets.size() || index >= numberedSets[set].size()) return nullptr;
+        return &numberedSets[set][index];
+    }
     // The slot holding the ID's number for the common-event precompiler, or null.
     int32_t* GetNumberPointer(int32_t id, int commonEventIndex);
 

@@ -37,7 +37,7 @@ void LogValWatchWrite(int32_t id, const std::string& valueText) {
 
 }  // namespace
 
-void LogValWatchNumberWrite(int32_t id, int32_t value) {
+void LogWatchedNumberWrite(int32_t id, int32_t value) {
     if (IsWatchedNow(id)) LogValWatchWrite(id, std::to_string(value));
 }
 

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 
+#include "core/debug_text.h"
+
 // Absolute variable IDs being watched; only the keys matter (the value is always 1). Lives for
 // the whole process: neither saved nor cleared by a reset or a load.
 extern std::map<int32_t, int32_t> ValWatchList;
@@ -16,6 +18,10 @@ std::string DescribeWatchLocation();
 // debug text changed.
 void AppendDebugTextLine(const std::string& utf8Line);
 
-// Lines of a write to a watched variable, while the debug window is open.
-void LogValWatchNumberWrite(int32_t id, int32_t value);
+// Lines of a write to a watched variable, while the debug window is open. The number form asks
+// here first: every variable write calls it, and the window is nearly always closed.
+void LogWatchedNumberWrite(int32_t id, int32_t value);
+inline void LogValWatchNumberWrite(int32_t id, int32_t value) {
+    if (DebugWindowOpen == 1) LogWatchedNumberWrite(id, value);
+}
 void LogValWatchStringWrite(int32_t id, const std::string& text);

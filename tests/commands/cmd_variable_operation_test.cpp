@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
     VariableOperation, Operations,
     testing::Values(
         OperationCase{"x clamps", 0, 100000, 100000, 0, 2, 0, 2000000000},
+        OperationCase{"*= clamps", 100000, 100000, 0, 3, 0, 0, 2000000000},
+        OperationCase{"-= of a clamped product", -5, 100000, -100000, 2, 2, 0, 1999999995},
+        OperationCase{"*= of a difference", 3, 5, 7, 3, 1, 0, -6},
+        OperationCase{"+= of a difference", 10, 5, 7, 1, 1, 0, 8},
         OperationCase{"/ by zero counts 1", 0, 7, 0, 0, 3, 0, 7},
         OperationCase{"% by zero gives 0", 5, 7, 0, 0, 4, 0, 0},
         OperationCase{"/= zero keeps", 9, 0, 0, 4, 0, 0, 9},
