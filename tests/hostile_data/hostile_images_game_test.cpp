@@ -1,5 +1,6 @@
 // Games whose small image and movie files claim huge pictures: the real player, headless, refuses
-// each before it takes the memory, says which file it refused, and the game goes on.
+// each before it takes the memory, says which file it refused, and the game goes on. Images of
+// an uncommon depth are drawn as they are.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "platform/image_files.h"
 #include "tests/screen/picture_commands.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/movie_writer.h"
 
@@ -35,6 +37,10 @@ std::string CutJpegClaimingAHugeSize(const fs::path& scratch) {
     return bytes.substr(0, data) + "\xFF\xD9";
 }
 
+// Bounds of a whole run under the sanitizers, far below what the refused sizes would take.
+constexpr long kPeakMemoryBoundMiB = 1024;
+constexpr double kProcessorBoundSeconds = 20;
+
 std::string ErrorLog(const fs::path& game) { return ReadFileText(game / "Game_ErrorLog.txt"); }
 
 // Character chips and tilesets have a bound of their own: a chip and a tileset image past it are
@@ -60,7 +66,9 @@ TEST(HostileImagesGame, ChipAndTilesetImagesPastTheirBoundAreRefused) {
     WriteFlatPng(data / "huge tiles.png", 1025, 16384);
     WriteFlatPng(data / "small chip.png", 96, 128);
 
-    RunToTheEnd(folder.path(), PlayerOptions(), 0);
+    const PlayerRun run = RunToTheEnd(folder.path(), PlayerOptions(), 0);
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
     EXPECT_EQ(ReadResult(folder.path()), "done");
     const std::string log = ErrorLog(folder.path());
     EXPECT_NE(log.find("big chip.png"), std::string::npos) << log;
@@ -104,7 +112,13 @@ TEST(HostileImagesGame, MoviesClaimingHugeFramesAndCutJpegsAreRefused) {
 
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};
-    RunToTheEnd(folder.path(), options, 0);
+    const PlayerRun run = RunToTheEnd(folder.path(), options, 0);
+    // By the player's own account nothing of the claimed sizes was made: a frame of 16384 x 16384
+    // took 3 GB and half a minute.
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_LT(run.peakMemoryMiB, kPeakMemoryBoundMiB);
+    EXPECT_LT(run.cpuSeconds, kProcessorBoundSeconds);
     // Picture property 9 is the image width: 0 for a picture that shows nothing.
     EXPECT_EQ(ReadResult(folder.path()), "0 0 0 0");
     const std::string errors = ErrorLog(folder.path());
@@ -116,6 +130,43 @@ TEST(HostileImagesGame, MoviesClaimingHugeFramesAndCutJpegsAreRefused) {
                                     "x" + std::to_string(m.height) + " is past the limit";
         EXPECT_NE(log.find(refusal), std::string::npos) << refusal << "\n" << log;
     }
+}
+
+// A 16-bit PNG without gamma information is drawn as its 8-bit twin, whose samples are its high
+// bytes: its dark grey of 16448 as 64, not brightened to 136. The saved screen (a JPEG) shows the
+// two side by side, each on black, so that their blocks are coded alike.
+TEST(HostileImagesGame, SixteenBitPngIsDrawnAsItsEightBitTwin) {
+    constexpr int kSide = 32, kTwinX = 64, kWideX = 192, kTop = 64;
+    const uint16_t colours[2][3] = {{64, 64, 64}, {200, 30, 1}};  // left half, right half
+    std::vector<uint16_t> eight, sixteen;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            for (uint16_t sample : colours[x < kSide / 2 ? 0 : 1]) {
+                eight.push_back(sample);
+                sixteen.push_back(static_cast<uint16_t>(sample * 257));
+            }
+    TempFolder folder;
+    constexpr int32_t kSaveScreen = 17;
+    const std::vector<EventCommand> commands = {
+        PictureCommand(kShow, 1, {{kX, kTwinX}, {kY, kTop}}, "twin.png"),
+        PictureCommand(kShow, 2, {{kX, kWideX}, {kY, kTop}}, "wide.png"), Wait(2),
+        MakeCommand({kCodeSystemOperation, kSaveScreen}, {"screen.jpg"})};
+    ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "saved")));
+    WriteFileText(folder.path() / "Data/twin.png", MakePng(kSide, kSide, 8, false, eight));
+    WriteFileText(folder.path() / "Data/wide.png", MakePng(kSide, kSide, 16, false, sixteen));
+
+    RunToTheEnd(folder.path(), PlayerOptions(), 0);
+    ASSERT_EQ(ReadResult(folder.path()), "saved");
+    const int screen = LoadImageFile((folder.path() / "screen.jpg").string());
+    ASSERT_NE(screen, -1);
+    int unequal = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            unequal += GetImagePixel(screen, kWideX + x, kTop + y) != GetImagePixel(screen, kTwinX + x, kTop + y);
+    EXPECT_EQ(unequal, 0);
+    const uint32_t grey = GetImagePixel(screen, kWideX + 8, kTop + 16);
+    for (int shift : {16, 8, 0}) EXPECT_NEAR(static_cast<int>(grey >> shift & 255), 64, 3) << std::hex << grey;
+    DeleteImage(screen);
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include <zlib.h>
-
 #include "platform/graphics.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -146,38 +145,6 @@ std::string MakeFlatJpeg(int level) {
     }
     s += "\xFF\xD9";
     return s;
-}
-
-// A PNG of one IDAT chunk and no colour or gamma chunks: `samples` are the rows' samples (RGB or
-// RGBA by `alpha`) at 8 or 16 bits, high byte first.
-std::string MakePng(int width, int height, int bits, bool alpha, const std::vector<uint16_t>& samples) {
-    auto chunk = [](std::string& png, const char* type, const std::string& data) {
-        const std::string body = type + data;
-        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(data.size() >> shift));
-        png += body;
-        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<char>(crc >> shift));
-    };
-    std::string header;
-    for (int v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<char>(v >> shift));
-    header += {static_cast<char>(bits), static_cast<char>(alpha ? 6 : 2), 0, 0, 0};
-    std::string raw;
-    const size_t perRow = static_cast<size_t>(width) * (alpha ? 4 : 3);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        if (i % perRow == 0) raw.push_back('\0');  // no filter
-        if (bits == 16) raw.push_back(static_cast<char>(samples[i] >> 8));
-        raw.push_back(static_cast<char>(samples[i]));
-    }
-    std::string packed(compressBound(raw.size()), '\0');
-    uLongf packedSize = packed.size();
-    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
-    packed.resize(packedSize);
-    std::string png = "\x89PNG\r\n\x1a\n";
-    chunk(png, "IHDR", header);
-    chunk(png, "IDAT", packed);
-    chunk(png, "IEND", "");
-    return png;
 }
 
 class Images : public ::testing::Test {

@@ -3,6 +3,7 @@
 // lets the window's close (or SIGTERM) end the game in order.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -42,7 +43,11 @@ TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
     ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "done")));
     PlayerOptions options;
     options.timeoutSeconds = 120;
-    RunToTheEnd(folder.path(), options, 0);
+    const PlayerRun run = RunToTheEnd(folder.path(), options, 0);
+    // By the player's own account: about the time of building the two pieces that fit.
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_LT(run.cpuSeconds, 30);
     EXPECT_EQ(ReadResult(folder.path()), "done");
     std::error_code error;
     EXPECT_EQ(fs::file_size(folder.path() / "expanded.txt", error), uintmax_t{64} << 20);
@@ -74,8 +79,15 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
         PlayerOptions options;
         options.timeoutSeconds = 60;
         const fs::path busy = folder.path() / "busy.txt";
-        options.closeWhen = [&busy](const std::string&) { return fs::exists(busy); };
+        std::chrono::steady_clock::time_point closed;
+        options.closeWhen = [&busy, &closed](const std::string&) {
+            closed = std::chrono::steady_clock::now();
+            return fs::exists(busy);
+        };
         const PlayerRun run = RunPlayer(folder.path(), options);
+        // How long the end took after the close, for the record (its exit scans for leaks).
+        RecordProperty(std::string("secondsAfterClose, ") + c.name,
+                       std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count()));
         EXPECT_FALSE(run.timedOut);
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);

@@ -83,7 +83,9 @@ TEST_F(SoundLogGame, AMillionNotesAtOneInstantPlayWhatTheVoicesHold) {
     const std::vector<uint8_t> song = MidiFileBytes(480, {track});
     ASSERT_LT(song.size(), size_t{8} << 20);
     WriteBytesToFile(game.file("Data/BGM/crowd.mid"), song);
-    Run({PlayBgmFile("BGM/crowd.mid"), Wait(60)});
+    const PlayerRun run = Run({PlayBgmFile("BGM/crowd.mid"), Wait(60)});
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     EXPECT_EQ(CountOccurrences(Log(), "more notes at one instant than the 256 voices"), 1) << Log();
     const std::vector<int> out = CapturedLeft(game.file("capture.wav"));
     ASSERT_GE(out.size(), 60u * 800);

@@ -66,6 +66,8 @@ TEST(UnplayableSoundGame, EachIsReportedByNameWithWhyAndTheGameGoesOn) {
     PlayerOptions options;
     options.environment = {{"ZANT_SOUND_CAPTURE", game.file("capture.wav")}};
     const PlayerRun run = RunToTheEnd(game.path(), options, 0);
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     EXPECT_EQ(ReadResult(game.path()), "done");
     const std::string log = ReadFileText(game.file("Game_ErrorLog.txt"));
     for (const Case& c : cases) {

@@ -53,19 +53,21 @@ PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const Play
 PlayerProcess::~PlayerProcess() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
+    Wait(0);
+}
+
+// Ends the run if the player has ended (at once with WNOHANG), with its status and usage.
+void PlayerProcess::Wait(int options) {
     int status = 0;
-    waitpid(pid_, &status, 0);
-    Finish(status);
+    rusage usage{};
+    if (wait4(pid_, &status, options, &usage) == pid_) Finish(status, usage);
 }
 
 bool PlayerProcess::Poll() {
     if (pid_ <= 0) return true;
     Drain();
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        Finish(status);
-        return true;
-    }
+    Wait(WNOHANG);
+    if (pid_ <= 0) return true;
     if (!closeSent_ && options_.closeWhen && options_.closeWhen(run_.standardError)) {
         kill(pid_, SIGTERM);
         closeSent_ = true;
@@ -76,9 +78,8 @@ bool PlayerProcess::Poll() {
     const bool late = now > started_ + std::chrono::seconds(options_.timeoutSeconds);
     if (!killNow && !late) return false;
     kill(pid_, SIGKILL);
-    waitpid(pid_, &status, 0);
     run_.timedOut = !killNow;
-    Finish(status);
+    Wait(0);
     return true;
 }
 
@@ -89,8 +90,11 @@ void PlayerProcess::Drain() {
     while ((n = read(outPipe_, buf, sizeof buf)) > 0) run_.standardOutput.append(buf, n);
 }
 
-void PlayerProcess::Finish(int status) {
+void PlayerProcess::Finish(int status, const rusage& usage) {
     pid_ = -1;
+    run_.peakMemoryMiB = usage.ru_maxrss / 1024;  // counted in KiB
+    run_.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (errPipe_ >= 0) {
         Drain();
         for (int* fd : {&errPipe_, &outPipe_}) close(std::exchange(*fd, -1));

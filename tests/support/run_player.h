@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,6 +14,11 @@ struct PlayerRun {
     std::string standardError;
     std::string standardOutput;
     bool timedOut = false;
+    // The player's own account as the kernel kept it, for bounds that waiting on a busy machine
+    // does not move: its largest resident memory (counted from the fork, so never below what the
+    // test program held then) and the processor time it used, user and system.
+    long peakMemoryMiB = 0;
+    double cpuSeconds = 0;
 };
 
 struct PlayerOptions {
@@ -49,7 +55,8 @@ public:
 
 private:
     void Drain();
-    void Finish(int status);
+    void Wait(int options);
+    void Finish(int status, const rusage& usage);
 
     PlayerOptions options_;
     PlayerRun run_;
