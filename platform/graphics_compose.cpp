@@ -298,6 +298,35 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         return;
     }
 
+    if (!ownLoop && !maskScreen && !layer.cover && !turned && !layer.transformed && layer.direct &&
+        layer.directOpaque && p == 255 && op == PIXMAN_OP_OVER && layer.entry && layer.entry->store != t->store) {
+        // An opaque source over the target is the source itself: darkened straight into the target,
+        // in one pass (not from the target's own pixels, which it would overwrite as it reads).
+        // Byte by byte against a row of per-channel factors, so the loop takes 16-bit vector lanes.
+        thread_local std::vector<uint8_t> factors;
+        factors.resize(static_cast<size_t>(w) * 4);
+        for (int i = 0; i < w; ++i) {
+            factors[4 * i] = static_cast<uint8_t>(settings.brightB);
+            factors[4 * i + 1] = static_cast<uint8_t>(settings.brightG);
+            factors[4 * i + 2] = static_cast<uint8_t>(settings.brightR);
+            factors[4 * i + 3] = 255;
+        }
+        const uint8_t* f = factors.data();
+        for (int y = c.y1; y < c.y2; ++y) {
+            const auto* s = reinterpret_cast<const uint8_t*>(layer.direct +
+                                                             static_cast<ptrdiff_t>(y + layer.dy) * layer.directStride +
+                                                             c.x1 + layer.dx);
+            uint32_t* row = PixelAt(*t, c.x1, y);
+            auto* d = reinterpret_cast<uint8_t*>(row);
+            for (int i = 0; i < 4 * w; ++i) {
+                const uint16_t v = static_cast<uint16_t>(s[i] * f[i] + 128);
+                d[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
+            }
+            for (int i = 0; i < w; ++i) row[i] |= 0xFF000000u;
+        }
+        return;
+    }
+
     // Prepare the source layer (brightness, cover, mask) in scratch pixels, then blend it.
     pixman_image_t* temp = ScratchImage(scratch, w, h);
     if (!temp) return;

@@ -195,14 +195,23 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             uint32_t* row = PixelAt(*e, 0, y);
             fresh.clear();
             later.clear();
+            // The last colour worked out in this row: runs of one colour need no look-up. Key 0 is
+            // never filtered, so it stands for none (its pixels stay 0).
+            uint32_t lastKey = 0, lastOut = 0;
             for (int x = 0; x < width; ++x) {
                 const uint32_t key = row[x] | keyBits;
+                if (key == lastKey) {
+                    row[x] = lastOut;
+                    continue;
+                }
                 if ((key >> 24) == 0) continue;
                 const uint32_t slot = slotOf(key);
                 if (keys[slot] == key && !waiting[slot]) {
-                    row[x] = values[slot];
+                    row[x] = lastOut = values[slot];
+                    lastKey = key;
                     continue;
                 }
+                lastKey = lastOut = 0;
                 if (keys[slot] != key) {
                     if (waiting[slot]) {   // two new colours of one row in one slot: rare
                         row[x] = filter(key);
@@ -244,9 +253,10 @@ typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
 typedef int32_t IntLanes8 __attribute__((vector_size(8 * sizeof(int32_t))));
 constexpr int kLanes = 16;   // two of the widest vectors a step, so the two sums overlap
 
-// The blur's horizontal sums, kept between calls so that a full-screen pass does not fault in a
-// new buffer every frame.
-std::vector<uint8_t> g_BlurAcross;
+// Output rows a band holds back until every band has read its neighbours' rows (row y at y x 4w),
+// kept between calls so that a full-screen pass does not fault in a new buffer every frame.
+std::vector<uint8_t> g_BlurHeld;
+std::vector<uint8_t> g_BlurHeldRows;   // 1: row y waits in g_BlurHeld
 
 // Vectors go by reference: by value they would change the calling convention between widths.
 template <typename F>
@@ -306,6 +316,10 @@ void TapRowNarrow(const float* centre, const float* const* before, const float* 
     TapRowWith<Lanes4, IntLanes4>(centre, before, after, weights, radius, sums, n, out, outCount);
 }
 void WidenNarrow(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
+void TapSumNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
+                  int radius, float* dst, int n) {
+    TapSumWith<Lanes4, IntLanes4>(centre, before, after, weights, radius, dst, n);
+}
 
 #if defined(__x86_64__)
 __attribute__((target("avx2,fma"))) void TapRowWide(const float* centre, const float* const* before,
@@ -314,6 +328,11 @@ __attribute__((target("avx2,fma"))) void TapRowWide(const float* centre, const f
     TapRowWith<Lanes8, IntLanes8>(centre, before, after, weights, radius, sums, n, out, outCount);
 }
 __attribute__((target("avx2"))) void WidenWide(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
+__attribute__((target("avx2,fma"))) void TapSumWide(const float* centre, const float* const* before,
+                                                   const float* const* after, const float* weights, int radius,
+                                                   float* dst, int n) {
+    TapSumWith<Lanes8, IntLanes8>(centre, before, after, weights, radius, dst, n);
+}
 const bool kWide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
 
@@ -348,6 +367,15 @@ void TapRow(const float* centre, const float* const* before, const float* const*
     TapRowNarrow(centre, before, after, weights, radius, sums, n, out, outCount);
 }
 
+// dst[j] for j < n from the sums of the centre row and the pairs of rows around it, as floats.
+void TapSum(const float* centre, const float* const* before, const float* const* after, const float* weights,
+            int radius, float* dst, int n) {
+#if defined(__x86_64__)
+    if (kWide) return TapSumWide(centre, before, after, weights, radius, dst, n);
+#endif
+    TapSumNarrow(centre, before, after, weights, radius, dst, n);
+}
+
 // Channel bytes as floats.
 void Widen(const uint8_t* src, float* dst, int n) {
 #if defined(__x86_64__)
@@ -375,57 +403,57 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     MarkWritten(*e->store);
     // Rows are handled as 4 x w channel values (bytes of the pixels), padded to whole lane groups.
     const int n = (4 * w + kLanes - 1) / kLanes * kLanes;
-    // The horizontal sums of every row first (whole numbers 0..255, so bytes hold them), then the
-    // vertical sums of those into the image; each pass in bands of rows on the compositor's threads.
-    g_BlurAcross.resize(static_cast<size_t>(h) * n);
-    uint8_t* across = g_BlurAcross.data();
+    // One sweep a band: each row's horizontal sums go into a ring of the band's working rows and
+    // each output row is summed from the ring once the rows below it are in, so the pixels are read
+    // and written once. A band also reads up to radius rows of each neighbour, so its own first and
+    // last radius rows (where it has a neighbour) are held back and written after every band is done.
+    const size_t rowBytes = static_cast<size_t>(4) * w;
+    g_BlurHeld.resize(static_cast<size_t>(h) * rowBytes);
+    g_BlurHeldRows.assign(h, 0);
     RunInBands(0, h, [&](int from, int to) {
-        // One source row with its border pixel repeated radius times on each side.
-        std::vector<float> line(4 * radius + n + 4 * radius), sums(n);
-        std::vector<const float*> before(radius + 1), after(radius + 1);
+        // One source row with its border pixel repeated radius times on each side; the horizontal
+        // sums of rows y - radius .. y + radius (clamped to the image), row r in slot
+        // (r - from + radius) % size.
+        const int ringSize = 2 * radius + 1;
+        thread_local std::vector<float> line, ring, sums;   // kept: bands come several a thread
+        line.resize(4 * radius + n + 4 * radius);
+        ring.resize(static_cast<size_t>(ringSize) * n);
+        sums.resize(n);
+        std::vector<const float*> left(radius + 1), right(radius + 1), above(radius + 1), below(radius + 1);
         float* mid = line.data() + 4 * radius;
         for (int t = 1; t <= radius; ++t) {
-            before[t] = mid - 4 * t;
-            after[t] = mid + 4 * t;
+            left[t] = mid - 4 * t;
+            right[t] = mid + 4 * t;
         }
-        for (int y = from; y < to; ++y) {
-            const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, y));
+        auto slot = [&](int row) { return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n; };
+        auto across = [&](int row) {
+            const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, std::clamp(row, 0, h - 1)));
             Widen(src, mid, 4 * w);
             for (int i = 1; i <= radius; ++i)
                 for (int c = 0; c < 4; ++c) {
                     mid[-4 * i + c] = src[c];
                     mid[4 * (w - 1 + i) + c] = src[4 * (w - 1) + c];
                 }
-            TapRow(mid, before.data(), after.data(), weights.data(), radius, sums.data(), n,
-                   across + static_cast<size_t>(y) * n, n);
-        }
-    }, kBandsPerThread);
-    RunInBands(0, h, [&](int from, int to) {
-        // The horizontal sums of rows y - radius .. y + radius (clamped to the image), row r in
-        // slot (r - from + radius) % size.
-        const int ringSize = 2 * radius + 1;
-        thread_local std::vector<float> ring, out;   // kept: bands come several a thread
-        ring.resize(static_cast<size_t>(ringSize) * n);
-        out.resize(n);
-        std::vector<const float*> before(radius + 1), after(radius + 1);
-        auto slot = [&](int row) { return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n; };
-        auto load = [&](int row) {
-            const uint8_t* src = across + static_cast<size_t>(std::clamp(row, 0, h - 1)) * n;
-            Widen(src, slot(row), n);
+            TapSum(mid, left.data(), right.data(), weights.data(), radius, slot(row), n);
         };
-        for (int row = from - radius; row < from + radius; ++row) load(row);
+        const int ownFrom = from > 0 ? from + radius : from, ownTo = to < h ? to - radius : to;
+        for (int row = from - radius; row < from + radius; ++row) across(row);
         for (int y = from; y < to; ++y) {
-            load(y + radius);
+            across(y + radius);
             for (int t = 1; t <= radius; ++t) {
-                before[t] = slot(y - t);
-                after[t] = slot(y + t);
+                above[t] = slot(y - t);
+                below[t] = slot(y + t);
             }
-            auto* dst = reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y));
-            TapRow(slot(y), before.data(), after.data(), weights.data(), radius, out.data(), n, dst, 4 * w);
+            const bool own = y >= ownFrom && y < ownTo;
+            auto* dst = own ? reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y)) : g_BlurHeld.data() + y * rowBytes;
+            TapRow(slot(y), above.data(), below.data(), weights.data(), radius, sums.data(), n, dst, 4 * w);
             if (!e->store->alpha)
                 for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(dst)[x] |= 0xFF000000u;
+            g_BlurHeldRows[y] = !own;
         }
     }, kBandsPerThread);
+    for (int y = 0; y < h; ++y)
+        if (g_BlurHeldRows[y]) std::memcpy(PixelAt(*e, 0, y), g_BlurHeld.data() + y * rowBytes, rowBytes);
     return 0;
 }
 

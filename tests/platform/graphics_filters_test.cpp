@@ -221,25 +221,31 @@ struct BlurCase {
 const BlurCase kBlurCases[] = {{8, 1},     {8, 50},    {8, 100},   {8, 200},   {4, 300}, {8, 800},
                                {16, 1000}, {16, 1600}, {32, 1600}, {32, 3000}, {8, 0},   {8, -5}};
 
+// On three threads the bands are shorter than the widest kernels (rows read from two bands away) or,
+// on the tall image, longer (rows of their own between the rows their neighbours read); on one
+// thread the image is one band.
 TEST_F(Filters, BlurMatchesPlainTapLoopsOnEveryPixel) {
     struct Size {
         int w, h;
     };
     uint32_t seed = 100;
-    for (bool alpha : {true, false})
-        for (Size size : {Size{53, 41}, Size{1, 1}, Size{3, 2}, Size{2, 19}, Size{40, 1}})
-            for (const BlurCase& c : kBlurCases) {
-                Picture p = MakePicture(size.w, size.h, alpha, seed++);
-                ASSERT_EQ(ApplyGaussianFilter(p.handle, c.width, c.strength), 0);
-                std::vector<uint32_t> expected = p.stored;
-                PlainBlur(expected, p.w, p.h, c.width, c.strength);
-                std::vector<uint32_t> want = AsRead(expected, alpha), got = GetImagePixels(p.handle);
-                int at = FirstDifference(want, got);
-                ASSERT_EQ(at, -1) << "alpha " << alpha << " " << p.w << "x" << p.h << " width " << c.width
-                                  << " strength " << c.strength << " at " << at << ": " << std::hex << got[at]
-                                  << " want " << want[at];
-                DeleteImage(p.handle);
-            }
+    for (int threads : {3, 1}) {
+        SetDrawThreads(threads);
+        for (bool alpha : {true, false})
+            for (Size size : {Size{53, 41}, Size{1, 1}, Size{3, 2}, Size{2, 19}, Size{40, 1}, Size{37, 131}})
+                for (const BlurCase& c : kBlurCases) {
+                    Picture p = MakePicture(size.w, size.h, alpha, seed++);
+                    ASSERT_EQ(ApplyGaussianFilter(p.handle, c.width, c.strength), 0);
+                    std::vector<uint32_t> expected = p.stored;
+                    PlainBlur(expected, p.w, p.h, c.width, c.strength);
+                    std::vector<uint32_t> want = AsRead(expected, alpha), got = GetImagePixels(p.handle);
+                    int at = FirstDifference(want, got);
+                    ASSERT_EQ(at, -1) << threads << " threads, alpha " << alpha << " " << p.w << "x" << p.h
+                                      << " width " << c.width << " strength " << c.strength << " at " << at << ": "
+                                      << std::hex << got[at] << " want " << want[at];
+                    DeleteImage(p.handle);
+                }
+    }
 }
 
 TEST_F(Filters, SubImageIsFilteredAloneWithItsOwnEdges) {
