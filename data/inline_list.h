@@ -2,7 +2,7 @@
 // A list that keeps its first N elements inside itself and moves to the heap only when it grows
 // past them. Command lists hold hundreds of thousands of commands whose argument and text lists
 // are short: one heap block per list made loading a game mostly a matter of allocation. With N 0
-// it is a list of two words, for lists that are nearly always empty.
+// it is one pointer, its count kept in the heap block: for lists that are nearly always empty.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,8 +14,131 @@
 #include <utility>
 #include <vector>
 
+namespace inline_list_detail {
+
+// The places of a list: N inside it, or a heap block once it grows past them.
 template <class T, uint32_t N>
-class InlineList {
+class Storage {
+protected:
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    ~Storage() = default;
+
+    T* Data() { return Inline() ? Slots() : heap_; }
+    const T* Data() const { return Inline() ? Slots() : heap_; }
+    uint32_t Size() const { return size_; }
+    uint32_t Capacity() const { return capacity_; }
+    void SetSize(uint32_t size) { size_ = size; }
+
+    // Moves the elements into a heap block of `count` places (more than N).
+    void Grow(size_t count) {
+        T* block = static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{alignof(T)}));
+        std::uninitialized_move(Data(), Data() + size_, block);
+        std::destroy(Data(), Data() + size_);
+        if (!Inline()) ::operator delete(heap_, std::align_val_t{alignof(T)});
+        heap_ = block;
+        capacity_ = static_cast<uint32_t>(count);
+    }
+
+    // Destroys the elements and gives the heap block back.
+    void Free() {
+        std::destroy(Data(), Data() + size_);
+        size_ = 0;
+        if (!Inline()) ::operator delete(heap_, std::align_val_t{alignof(T)});
+        capacity_ = N;
+    }
+
+    // Takes over `other`'s elements (this one being empty and inline); leaves `other` empty and inline.
+    void TakeFrom(Storage& other) {
+        if (other.Inline()) {
+            std::uninitialized_move(other.Data(), other.Data() + other.size_, Slots());
+            size_ = other.size_;
+            std::destroy(other.Data(), other.Data() + other.size_);
+            other.size_ = 0;
+            return;
+        }
+        heap_ = other.heap_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.size_ = 0;
+        other.capacity_ = N;
+    }
+
+private:
+    bool Inline() const { return capacity_ == N; }
+    T* Slots() { return std::launder(reinterpret_cast<T*>(slots_)); }
+    const T* Slots() const { return std::launder(reinterpret_cast<const T*>(slots_)); }
+
+    // The heap block takes the room of the inline places: capacity N means they are in use.
+    union {
+        T* heap_ = nullptr;
+        alignas(T) unsigned char slots_[N * sizeof(T)];
+    };
+    uint32_t size_ = 0;
+    uint32_t capacity_ = N;
+};
+
+// Without places: one pointer, null while the list has never held anything; the heap block
+// starts with the count and the capacity.
+template <class T>
+class Storage<T, 0> {
+protected:
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    ~Storage() = default;
+
+    T* Data() { return block_ ? std::launder(reinterpret_cast<T*>(Bytes() + kHeaderBytes)) : nullptr; }
+    const T* Data() const { return const_cast<Storage*>(this)->Data(); }
+    uint32_t Size() const { return block_ ? block_->size : 0; }
+    uint32_t Capacity() const { return block_ ? block_->capacity : 0; }
+    void SetSize(uint32_t size) {
+        if (block_) block_->size = size;  // without a block the size can only be 0
+    }
+
+    void Grow(size_t count) {
+        auto* block = static_cast<Header*>(::operator new(kHeaderBytes + count * sizeof(T), std::align_val_t{kAlign}));
+        block->size = Size();
+        block->capacity = static_cast<uint32_t>(count);
+        T* places = std::launder(reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(block) + kHeaderBytes));
+        std::uninitialized_move(Data(), Data() + Size(), places);
+        Release();
+        block_ = block;
+    }
+
+    void Free() { Release(); }
+
+    void TakeFrom(Storage& other) {
+        block_ = other.block_;
+        other.block_ = nullptr;
+    }
+
+private:
+    struct Header {
+        uint32_t size;
+        uint32_t capacity;
+    };
+    static constexpr size_t kAlign = std::max(alignof(T), alignof(Header));
+    static constexpr size_t kHeaderBytes = (sizeof(Header) + kAlign - 1) / kAlign * kAlign;
+
+    unsigned char* Bytes() { return reinterpret_cast<unsigned char*>(block_); }
+    void Release() {
+        if (!block_) return;
+        std::destroy(Data(), Data() + Size());
+        ::operator delete(block_, std::align_val_t{kAlign});
+        block_ = nullptr;
+    }
+
+    Header* block_ = nullptr;
+};
+
+}  // namespace inline_list_detail
+
+template <class T, uint32_t N>
+class InlineList : private inline_list_detail::Storage<T, N> {
+    using Storage = inline_list_detail::Storage<T, N>;
+
 public:
     using value_type = T;
     using size_type = size_t;
@@ -30,9 +153,9 @@ public:
     InlineList(const std::vector<T>& values) { Append(values.begin(), values.end()); }
     InlineList(std::vector<T>&& values) { Append(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end())); }
     InlineList(size_t count, const T& value) { assign(count, value); }
-    InlineList(const InlineList& other) { Append(other.begin(), other.end()); }
-    InlineList(InlineList&& other) noexcept { TakeFrom(other); }
-    ~InlineList() { Free(); }
+    InlineList(const InlineList& other) : Storage() { Append(other.begin(), other.end()); }
+    InlineList(InlineList&& other) noexcept : Storage() { this->TakeFrom(other); }
+    ~InlineList() { this->Free(); }
 
     InlineList& operator=(const InlineList& other) {
         if (this != &other) {
@@ -43,8 +166,8 @@ public:
     }
     InlineList& operator=(InlineList&& other) noexcept {
         if (this != &other) {
-            Free();
-            TakeFrom(other);
+            this->Free();
+            this->TakeFrom(other);
         }
         return *this;
     }
@@ -54,43 +177,37 @@ public:
         return *this;
     }
 
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    size_t capacity() const { return capacity_; }
-    T* data() {
-        if constexpr (N == 0) return heap_;
-        return Inline() ? Slots() : heap_;
-    }
-    const T* data() const {
-        if constexpr (N == 0) return heap_;
-        return Inline() ? Slots() : heap_;
-    }
+    size_t size() const { return this->Size(); }
+    bool empty() const { return this->Size() == 0; }
+    size_t capacity() const { return this->Capacity(); }
+    T* data() { return this->Data(); }
+    const T* data() const { return this->Data(); }
     T* begin() { return data(); }
-    T* end() { return data() + size_; }
+    T* end() { return data() + size(); }
     const T* begin() const { return data(); }
-    const T* end() const { return data() + size_; }
+    const T* end() const { return data() + size(); }
     T& operator[](size_t i) { return data()[i]; }
     const T& operator[](size_t i) const { return data()[i]; }
     T& front() { return data()[0]; }
     const T& front() const { return data()[0]; }
-    T& back() { return data()[size_ - 1]; }
-    const T& back() const { return data()[size_ - 1]; }
+    T& back() { return data()[size() - 1]; }
+    const T& back() const { return data()[size() - 1]; }
 
     void reserve(size_t count) {
-        if (count > capacity_) Grow(count);
+        if (count > capacity()) this->Grow(count);
     }
     void clear() {
         std::destroy(begin(), end());
-        size_ = 0;
+        this->SetSize(0);
     }
     void resize(size_t count) { resize(count, T()); }
     void resize(size_t count, const T& value) {
-        if (count < size_) {
+        if (count < size()) {
             std::destroy(begin() + count, end());
-            size_ = static_cast<uint32_t>(count);
+            this->SetSize(static_cast<uint32_t>(count));
             return;
         }
-        if (count > capacity_) {
+        if (count > capacity()) {
             // The value may live in this list: copied before the elements move.
             const T kept(value);
             reserve(count);
@@ -98,12 +215,12 @@ public:
         } else {
             std::uninitialized_fill(end(), begin() + count, value);
         }
-        size_ = static_cast<uint32_t>(count);
+        this->SetSize(static_cast<uint32_t>(count));
     }
     // For lists about to be overwritten whole: new places of a plain type are left as they are.
     void resize_for_overwrite(size_t count) requires std::is_trivial_v<T> {
         reserve(count);
-        size_ = static_cast<uint32_t>(count);
+        this->SetSize(static_cast<uint32_t>(count));
     }
     void assign(size_t count, const T& value) {
         const T kept(value);  // the value may live in this list
@@ -119,17 +236,22 @@ public:
     void push_back(T&& value) { emplace_back(std::move(value)); }
     template <class... Args>
     T& emplace_back(Args&&... args) {
-        if (size_ == capacity_) {
+        const size_t at = size();
+        if (at == capacity()) {
             // The value may live in this list: build it before the elements move.
             T made(std::forward<Args>(args)...);
-            Grow(NextCapacity(size_ + 1));
+            this->Grow(NextCapacity(at + 1));
             ::new (static_cast<void*>(end())) T(std::move(made));
         } else {
             ::new (static_cast<void*>(end())) T(std::forward<Args>(args)...);
         }
-        return data()[size_++];
+        this->SetSize(static_cast<uint32_t>(at + 1));
+        return data()[at];
     }
-    void pop_back() { std::destroy_at(&data()[--size_]); }
+    void pop_back() {
+        std::destroy_at(&back());
+        this->SetSize(static_cast<uint32_t>(size() - 1));
+    }
     T* insert(const T* at, const T& value) { return insert(at, &value, &value + 1); }
     T* insert(const T* at, std::initializer_list<T> values) { return insert(at, values.begin(), values.end()); }
     template <std::input_iterator It>
@@ -148,7 +270,7 @@ public:
         T* to = data() + (last - data());
         T* kept = std::move(to, end(), from);
         std::destroy(kept, end());
-        size_ = static_cast<uint32_t>(kept - data());
+        this->SetSize(static_cast<uint32_t>(kept - data()));
         return from;
     }
     T* erase(const T* at) { return erase(at, at + 1); }
@@ -158,58 +280,13 @@ public:
     }
 
 private:
-    bool Inline() const { return capacity_ == N; }
-    T* Slots() { return std::launder(reinterpret_cast<T*>(slots_)); }
-    const T* Slots() const { return std::launder(reinterpret_cast<const T*>(slots_)); }
-    size_t NextCapacity(size_t needed) const { return std::max<size_t>(needed, size_t{2} * size_); }
+    size_t NextCapacity(size_t needed) const { return std::max<size_t>(needed, size_t{2} * size()); }
 
     template <std::input_iterator It>
     void Append(It first, It last) {
         if constexpr (std::forward_iterator<It>) {
-            reserve(size_ + static_cast<size_t>(std::distance(first, last)));
+            reserve(size() + static_cast<size_t>(std::distance(first, last)));
         }
         for (; first != last; ++first) emplace_back(*first);
     }
-
-    // Moves the elements into a heap block of `count` places (more than N).
-    void Grow(size_t count) {
-        T* block = static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{alignof(T)}));
-        std::uninitialized_move(begin(), end(), block);
-        std::destroy(begin(), end());
-        if (!Inline()) ::operator delete(heap_, std::align_val_t{alignof(T)});
-        heap_ = block;
-        capacity_ = static_cast<uint32_t>(count);
-    }
-
-    void Free() {
-        clear();
-        if (!Inline()) ::operator delete(heap_, std::align_val_t{alignof(T)});
-        heap_ = nullptr;  // no element lives in the places now
-        capacity_ = N;
-    }
-
-    // Leaves `other` empty and inline.
-    void TakeFrom(InlineList& other) {
-        if (other.Inline()) {
-            std::uninitialized_move(other.begin(), other.end(), Slots());
-            size_ = other.size_;
-            other.clear();
-            return;
-        }
-        heap_ = other.heap_;
-        size_ = other.size_;
-        capacity_ = other.capacity_;
-        other.heap_ = nullptr;
-        other.size_ = 0;
-        other.capacity_ = N;
-    }
-
-    // The heap block takes the room of the inline places: capacity N means they are in use.
-    // Without places, an empty list's data is null.
-    union {
-        T* heap_ = nullptr;
-        alignas(T) unsigned char slots_[N == 0 ? 1 : N * sizeof(T)];
-    };
-    uint32_t size_ = 0;
-    uint32_t capacity_ = N;
 };

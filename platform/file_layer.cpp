@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <map>
@@ -166,7 +168,16 @@ std::string ResolveLocked(const std::string& path) {
 int OpenRegularFileAt(const std::string& path) {
     // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever. Only
     // a regular file is kept, so the flag changes nothing for the reads that follow.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // The name reaches the kernel from one buffer that lives on: copying it out of a string just
+    // allocated among a load's many new records made the kernel's copy the larger part of the
+    // open (measured on a virtual machine). A name too long for it is too long for the system.
+    static thread_local char name[PATH_MAX];
+    if (path.size() >= sizeof name) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(name, path.c_str(), path.size() + 1);
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -7,14 +7,20 @@
 
 namespace {
 
-using Texts = InlineList<std::string, 2>;
-
-std::vector<std::string> AsVector(const Texts& list) { return {list.begin(), list.end()}; }
+template <class List>
+std::vector<std::string> AsVector(const List& list) { return {list.begin(), list.end()}; }
 
 // Long enough that a string lives on the heap: a lost or doubly freed one shows under ASan.
 std::string Long(int i) { return "text number " + std::to_string(i) + " that does not fit a short string"; }
 
-TEST(InlineList, GrowsPastItsPlacesAndBackThroughEveryOperation) {
+// With places inside the list, and without (the count then lives in the heap block).
+template <class List>
+class InlineListOfTexts : public testing::Test {};
+using TextLists = testing::Types<InlineList<std::string, 2>, InlineList<std::string, 0>>;
+TYPED_TEST_SUITE(InlineListOfTexts, TextLists);
+
+TYPED_TEST(InlineListOfTexts, GrowsPastItsPlacesAndBackThroughEveryOperation) {
+    using Texts = TypeParam;
     Texts list;
     std::vector<std::string> expected;
     for (int i = 0; i < 9; ++i) {
@@ -48,7 +54,8 @@ TEST(InlineList, GrowsPastItsPlacesAndBackThroughEveryOperation) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST(InlineList, CopiesAndMovesKeepValuesInlineAndOnTheHeap) {
+TYPED_TEST(InlineListOfTexts, CopiesAndMovesKeepValuesInlineAndOnTheHeap) {
+    using Texts = TypeParam;
     for (int count : {0, 1, 2, 3, 7}) {
         Texts source;
         for (int i = 0; i < count; ++i) source.push_back(Long(i));
