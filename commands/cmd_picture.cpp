@@ -38,7 +38,12 @@ std::string WatchWord(int operation, int delay) {
         default: return std::string();
     }
     std::string text = TranslateMessageUtf8(word);
-    if (delay >= 1) text += "(" + std::string(TranslateMessageUtf8(L"D")) + std::to_string(delay) + ")";
+    if (delay >= 1) {
+        text += '(';
+        text += TranslateMessageUtf8(L"D");
+        text += std::to_string(delay);
+        text += ')';
+    }
     return text;
 }
 

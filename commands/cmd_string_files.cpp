@@ -172,11 +172,11 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
     if (const char* argument = argumentOf("<<GET_SOUNDTIME>>")) {
         result = std::to_string(SoundFileLengthMs(argument));
     } else if (const char* argument = argumentOf("<<GET_FILE_EXIST>>")) {
-        result = !ReadLeavesGameFolder(argument) && GameFileExists(InGameFolder(argument)) ? "1" : "0";
+        result.assign(1, !ReadLeavesGameFolder(argument) && GameFileExists(InGameFolder(argument)) ? '1' : '0');
     } else if (const char* argument = argumentOf("<<GET_DIRECTORY_EXIST>>")) {
         std::string name = argument;
         if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
-        result = !ReadLeavesGameFolder(name) && IsFolder(name) ? "1" : "0";
+        result.assign(1, !ReadLeavesGameFolder(name) && IsFolder(name) ? '1' : '0');
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
         result = std::to_string(MapEventIdOfName(argument));
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_NAME_FROM_ID>>")) {

@@ -85,7 +85,8 @@ std::string GetKeyName(int keyIndex) {
     if (keyIndex >= 16 && keyIndex <= 25) return std::string(1, "QWERTYUIOP"[keyIndex - 16]);
     if (keyIndex >= 30 && keyIndex <= 38) return std::string(1, "ASDFGHJKL"[keyIndex - 30]);
     if (keyIndex >= 44 && keyIndex <= 50) return std::string(1, "ZXCVBNM"[keyIndex - 44]);
-    if (keyIndex >= 59 && keyIndex <= 68) return "F" + std::to_string(keyIndex - 58);
+    if (keyIndex >= 59 && keyIndex <= 67) return std::string{'F', static_cast<char>('1' + keyIndex - 59)};
+    if (keyIndex == 68) return "F10";
     switch (keyIndex) {
     case 1: return "ESC";
     case 11: return "0";

@@ -143,7 +143,7 @@ void DecodeLoop() {
             guard.lock();
             try {
                 if (data->outOfMemory()) {
-                    g_decode.reports.push_back("No memory was left to decode a sound; it ends where decoding stopped.");
+                    g_decode.reports.emplace_back("No memory was left to decode a sound; it ends where decoding stopped.");
                 }
                 if (more) g_decode.pending.push_back(std::move(data));
             } catch (const std::bad_alloc&) {

@@ -1,10 +1,12 @@
 // The bundled demo as make-demo writes it, plain and packed: both start and end cleanly in the
-// real player, every sound its database names is a WAV file it ships, and its common event is
-// called by one of its map events.
+// real player, every sound its database names is a WAV file it ships, its common event is called
+// by one of its map events, and every text it shows is in Japanese and English.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 
 #include "core/process_settings.h"
 #include "data/common_event.h"
@@ -48,14 +50,40 @@ bool CallsCommonEvent(const std::vector<EventCommand>& list, int index) {
     return false;
 }
 
-TEST(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
-    TempFolder demo;
-    ASSERT_TRUE(MakeDemoGame(demo.path(), false));
-    const std::string savedFolder = DataFolderName, savedPath = DataPath;
-    DataFolderName = demo.path().string() + "/Data/";
-    DataPath = DataFolderName;
-    ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
-    ASSERT_EQ(LoadDatabases(false), kLoadRead);
+// The demo's data as the player's start reads them: its basic information and databases.
+class DemoContents : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(MakeDemoGame(demo_.path(), false));
+        DataFolderName = demo_.path().string() + "/Data/";
+        DataPath = DataFolderName;
+        ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
+        ASSERT_EQ(LoadDatabases(false), kLoadRead);
+    }
+    void TearDown() override {
+        DataFolderName = savedFolder_;
+        DataPath = savedPath_;
+        g_GameInfo.SetDefaults();
+    }
+    // The command lists of every map event page and every common event.
+    std::vector<std::vector<EventCommand>> CommandLists() const {
+        std::vector<std::vector<EventCommand>> lists;
+        for (int row = 0; row < g_SystemDatabase.CountRows(0); ++row) {
+            MapData map;
+            EXPECT_TRUE(map.Load(g_SystemDatabase.ReadString(0, row, 0)));
+            for (const MapEventDef& event : map.events)
+                for (const EventPage& page : event.pages) lists.push_back(page.commands);
+        }
+        std::vector<CommonEvent> events = MakeCommonEventList();
+        EXPECT_EQ(LoadCommonEventFile(events, "BasicData/CommonEvent.dat"), 1);
+        for (const CommonEvent& event : events) lists.push_back(event.commands);
+        return lists;
+    }
+    TempFolder demo_;
+    const std::string savedFolder_ = DataFolderName, savedPath_ = DataPath;
+};
+
+TEST_F(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
 
     constexpr int kSeType = 3;
     int named = 0;
@@ -83,9 +111,36 @@ TEST(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
     EXPECT_FALSE(events.empty());
     EXPECT_FALSE(events[0].commands.empty());
     EXPECT_TRUE(called) << "no map event calls the demo's common event";
-    DataFolderName = savedFolder;
-    DataPath = savedPath;
-    g_GameInfo.SetDefaults();
+}
+
+// Messages, choices, debug texts and string pictures each hold a Japanese text (kana or kanji)
+// and an English one (a word of three letters, text codes aside).
+TEST_F(DemoContents, EveryTextAPlayerReadsIsInJapaneseAndEnglish) {
+    constexpr int32_t kMessage = 101, kChoices = 102, kDebugText = 106, kPicture = 150;
+    constexpr int32_t kShowString = 2 << 4;  // show (operation 0) of a string picture (kind 2)
+    const std::regex codes(R"(\\[A-Za-z]+|<[A-Z]+>)"), word("[A-Za-z]{3}");
+    auto japanese = [](const std::string& text) {
+        // UTF-8 lead bytes of U+3000-U+9FFF: punctuation, kana and kanji, not arrows or symbols.
+        return std::any_of(text.begin(), text.end(), [](char c) { return uint8_t(c) >= 0xE3 && uint8_t(c) <= 0xE9; });
+    };
+    int texts = 0;
+    for (const std::vector<EventCommand>& list : CommandLists()) {
+        for (const EventCommand& command : list) {
+            const int32_t code = command.args.size() > 0 ? command.args[0] : 0;
+            const bool shown = code == kMessage || code == kChoices || code == kDebugText ||
+                               (code == kPicture && command.args.size() > 1 && (command.args[1] & 0xFF) == kShowString);
+            if (!shown || command.texts.size() == 0) continue;
+            // A choice has a text for each row.
+            const size_t count = code == kChoices ? command.texts.size() : 1;
+            for (size_t i = 0; i < count; ++i) {
+                const std::string& text = command.texts[i];
+                ++texts;
+                EXPECT_TRUE(japanese(text)) << text;
+                EXPECT_TRUE(std::regex_search(std::regex_replace(text, codes, ""), word)) << text;
+            }
+        }
+    }
+    EXPECT_GT(texts, 30);
 }
 
 // The number after `tag` in the bytes (a comment of the Ogg), -1 when it is not there.
@@ -96,10 +151,8 @@ int64_t TagValue(const std::string& bytes, const std::string& tag) {
 
 // The village tune's loop ends where its samples end, not after them: the last Ogg page's
 // granule position (the count of samples the file holds) reaches the tags' loop end.
-TEST(DemoContents, TheVillageTuneHoldsEverySampleItsLoopTagsName) {
-    TempFolder demo;
-    ASSERT_TRUE(MakeDemoGame(demo.path(), false));
-    const std::string ogg = ReadFileText(demo.path() / "Data/BGM/village.ogg");
+TEST_F(DemoContents, TheVillageTuneHoldsEverySampleItsLoopTagsName) {
+    const std::string ogg = ReadFileText(demo_.path() / "Data/BGM/village.ogg");
     const size_t lastPage = ogg.rfind("OggS");
     ASSERT_NE(lastPage, std::string::npos);
     ASSERT_GT(ogg.size(), lastPage + 14);

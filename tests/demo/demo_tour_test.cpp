@@ -1,7 +1,8 @@
 // The whole demo as a newcomer plays it, in process on the demo's own files with its sound going
 // to a capture file: from the opening, by the arrow keys and the decide key only, through every
 // place the README names, each checked in the frames and the sound it made. With ZANT_DEMO_SHOTS
-// naming a folder, a screenshot of each place is written there to be looked at.
+// naming a folder, a screenshot of each place is written there to be looked at, with the sound
+// capture and the frames of the tour's moments ("marks.txt") to measure it by.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +58,14 @@ struct Capture {
         for (size_t i = from; i < to; ++i) sum += double(left[i]) * left[i];
         return to > from ? std::sqrt(sum / double(to - from)) : 0;
     }
+    // The largest step between two samples: high tones and clicks make large ones.
+    int LargestStep(int firstFrame, int frames) const {
+        const size_t from = static_cast<size_t>(firstFrame) * kSamplesPerGameFrame;
+        const size_t to = std::min(left.size(), from + static_cast<size_t>(frames) * kSamplesPerGameFrame);
+        int largest = 0;
+        for (size_t i = from; i + 1 < to; ++i) largest = std::max(largest, std::abs(left[i + 1] - left[i]));
+        return largest;
+    }
 };
 
 Capture ReadCapture(const std::string& path) {
@@ -93,7 +102,14 @@ protected:
         SoundMode = savedSoundMode_;
         CloseSoundOutput();
         unsetenv("ZANT_SOUND_CAPTURE");
+        if (!shots_.empty()) {
+            fs::create_directories(shots_);
+            fs::copy_file(capture_.file("capture.wav"), fs::path(shots_) / "capture.wav", fs::copy_options::overwrite_existing);
+            WriteFileText(fs::path(shots_) / "marks.txt", marks_);
+        }
     }
+    // Notes the frame of a moment of the tour, for the levels measured from the capture.
+    void Mark(const std::string& moment, int frame) { marks_ += moment + " " + std::to_string(frame) + "\n"; }
 
     // The game's start as the player makes it, again after a reset.
     bool Start() {
@@ -245,7 +261,7 @@ protected:
 
     TempFolder demo_, capture_;
     std::unique_ptr<InProcessGame> game_;
-    std::string shots_;
+    std::string shots_, marks_;
     int frames_ = 0, resets_ = 0, savedSoundMode_ = 0;
     bool midi_ = false;
 };
@@ -268,6 +284,13 @@ int Count(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1, bo
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) count += is(At(frame, x, y));
     return count;
+}
+// The mean brightness (0-765) of the rectangle.
+double Brightness(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) sum += Red(At(frame, x, y)) + Green(At(frame, x, y)) + Blue(At(frame, x, y));
+    return sum / ((x1 - x0) * (y1 - y0));
 }
 // Near-white pixels in the rectangle: text and stars.
 int Bright(const std::vector<uint32_t>& frame, int x0, int y0, int x1, int y1) {
@@ -308,16 +331,34 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_GT(Sound().Rms(frames_ - 30, 30), 300) << "the village tune plays";
 
     // The opening talk and its choice: the bell rings with a white flash.
+    ASSERT_TRUE(Converse({}, 3000, {}, ChoiceOpen));
+    Frames(20);
+    const std::vector<uint32_t> choice = Shot("01_choice");
     int flashFrame = -1;
+    std::vector<uint32_t> flash;
     ASSERT_TRUE(Converse({0}, 3000, [&] {
-        if (flashFrame < 0 && g_SystemState.flashFramesLeft > 0) flashFrame = frames_;
+        if (flashFrame < 0 && g_SystemState.flashFramesLeft > 0) {
+            flashFrame = frames_;
+            flash = Shot("01_bell");
+        }
     }));
-    EXPECT_GE(flashFrame, 0) << "ringing the bell flashes the screen";
+    ASSERT_GE(flashFrame, 0) << "ringing the bell flashes the screen";
+    Mark("bell", flashFrame);
+    // The choice box over the village, its two rows of text on its deep blue body; then the
+    // flash whitens the whole screen, and the bell's high chime rings over the tune.
+    const uint32_t box = At(choice, 470, 212);
+    EXPECT_LT(Red(box), 80);
+    EXPECT_GT(Blue(box), Red(box) + 30) << std::hex << box;
+    EXPECT_GT(Bright(choice, 170, 150, 470, 220), 150);
+    EXPECT_GT(Brightness(flash, 0, 0, kWidth, 140), Brightness(choice, 0, 0, kWidth, 140) + 200);
+    EXPECT_GT(Sound().LargestStep(flashFrame - 1, 15), 2 * Sound().LargestStep(flashFrame - 31, 30));
     EXPECT_EQ(g_Variables.GetNumber(2000000), 1) << "the opening is over";
     Frames(200);  // the title has gone
     StillTheWalkers();
     Frames(10);
     const std::vector<uint32_t> village = Shot("02_village");
+    const double villageTune = Sound().Rms(frames_ - 180, 180);  // the tune alone, once the bell has rung out
+    Mark("village_tune", frames_);
     EXPECT_EQ(FindPicture(kMessageWindowPicture), nullptr) << "the message window goes with the message";
 
     // The villager, from the tile below him.
@@ -343,6 +384,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
         return frames_;
     }();
     ASSERT_EQ(g_CurrentMap.mapId, kHouse);
+    Mark("door_entered", entered);
     ASSERT_TRUE(Converse());
     Frames(30);
     ExpectMusicFadesBefore(Sound(), entered, "the door");
@@ -446,10 +488,18 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     WalkPath({{kUp, 1}, {kLeft, 10}});
     if (HasFatalFailure()) return;
     const int forest = LeaveBy(kLeft, kForest);
-    Frames(60);
+    Mark("forest_entered", forest);
+    Frames(360);
     ExpectMusicFadesBefore(Sound(), forest, "the way to the forest");
-    if (midi_) EXPECT_GT(Sound().Rms(frames_ - 40, 40), 30) << "the forest's piece plays";
-    Shot("12_forest");
+    if (midi_) {
+        // The forest's MIDI piece plays about as loud as the village's sampled tune, both at the
+        // same volume.
+        const double piece = Sound().Rms(frames_ - 300, 300);
+        Mark("forest_tune", frames_);
+        EXPECT_NEAR(20 * std::log10(piece / villageTune), 0, 6) << "RMS of the village tune " << villageTune
+                                                                 << ", of the forest's piece " << piece;
+    }
+    const std::vector<uint32_t> glade = Shot("12_forest");
 
     // The forest fairy calls up the mist; the flower bed sends its petals and opens the menu.
     Walk(kLeft, 7);
@@ -460,7 +510,8 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     ASSERT_TRUE(Converse());
     EXPECT_EQ(g_SystemState.fogNumber, 1) << "the mist rises";
     Frames(30);
-    Shot("14_forest_mist");
+    // The glade between the tree lines, above the message window: pale under the mist.
+    EXPECT_GT(Brightness(Shot("14_forest_mist"), 0, 64, kWidth, 288), Brightness(glade, 0, 64, kWidth, 288) + 12);
     WalkPath({{kRight, 1}, {kDown, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the flower bed answers";
