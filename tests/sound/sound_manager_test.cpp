@@ -61,7 +61,7 @@ TEST_F(SoundManagerTest, LoadSoundSkipsSpareRowsMinusOneAndSwitchedOffKinds) {
     EXPECT_TRUE(m.LoadSound(0, 100000));  // a row number from a variable, beyond every table
 }
 
-TEST_F(SoundManagerTest, MidiNamesAreTestedAsThePartsSay) {
+TEST_F(SoundManagerTest, MidiNamesAreTestedByWhatTheyHoldAndHowTheyEnd) {
     rows_.Write("a.mid.ogg", WavBytes(SineTone(500, 8000, 800, 0.5), 8000, 1));
     rows_.Set(1, 0, "a.mid.ogg");
     EXPECT_FALSE(g_SoundManager.LoadSound(1, 0));  // substring test: refused as MIDI
