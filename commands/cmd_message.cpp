@@ -85,6 +85,7 @@ uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command) {
 
     // The indent is the current command's: the message's when the choice is chained to it.
     const EventCommand* current = CurrentCommand(context);
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): the indent is a signed depth
     const int indent = current ? current->indent : command.indent;
     g_Runtime.choiceIndent = indent;
     g_Runtime.choiceOwner = &context;

@@ -133,6 +133,134 @@ int32_t WriteBackId(EventInterpreter& context, int sourceKind, int32_t sourceArg
     return namesNumber ? context.ReadValue(sourceArg) : sourceArg;
 }
 
+// Texts of tens of megabytes pass here: each is moved on, never copied.
+std::string Expand(const EventInterpreter& context, std::string text) {
+    return ExpandTextCodes(std::move(text), context.eventId, context.commonId, context.mapId);
+}
+
+std::string ReadSource(EventInterpreter& context, const EventCommand& command, int sourceKind, int32_t sourceArg) {
+    if (sourceKind == 0) return Expand(context, command.texts.empty() ? std::string() : command.texts[0]);
+    if (sourceKind == 2 && IsNumericVariableId(sourceArg)) return context.ReadString(context.ReadValue(sourceArg));
+    return context.ReadString(sourceArg);
+}
+
+// The operations that cut a piece off the source: the piece is the result, and a source
+// variable keeps the rest.
+std::string CutFromSource(EventInterpreter& context, int32_t operation, int sourceKind, int32_t sourceArg,
+                          std::string& source) {
+    const bool takesFromSource = sourceKind == 1 || sourceKind == 2;
+    if (operation == kOpFirstLine || operation == kOpCutFirstLine) {
+        source = WithoutCarriageReturns(source);
+        const int p = FindSubstring(source, "\n", 0);
+        if (operation == kOpCutFirstLine && takesFromSource) {
+            context.SetString(WriteBackId(context, sourceKind, sourceArg, true),
+                              p < 0 ? std::string() : source.substr(static_cast<size_t>(p) + 1));
+        }
+        return p < 0 ? source : source.substr(0, static_cast<size_t>(p));
+    }
+    if (operation == kOpCutFirstChar) {
+        int n = source.empty() ? 0 : CharacterLength(source, 0);
+        if (n < 0) {
+            ShowErrorBox(true, TranslateMessageUtf8(L"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
+                         source, DescribeExecutionPoint());
+            n = 1;
+        }
+        if (takesFromSource) {
+            context.SetString(WriteBackId(context, sourceKind, sourceArg, false), source.substr(static_cast<size_t>(n)));
+        }
+        return source.substr(0, static_cast<size_t>(n));
+    }
+    size_t last = 0;
+    // A byte that starts no character counts as one, so the walk always advances.
+    for (size_t p = 0; p < source.size(); p += static_cast<size_t>(std::max(CharacterLength(source, p), 1))) {
+        last = p;
+    }
+    if (takesFromSource) context.SetString(WriteBackId(context, sourceKind, sourceArg, false), source.substr(0, last));
+    return source.substr(last);
+}
+
+// Every occurrence of `source` replaced by `with` (removed when `with` is empty). False when the
+// work was stopped or the text would grow too long.
+bool ReplaceAll(std::string& current, const std::string& source, const std::string& with) {
+    for (int p = FindSubstring(current, source, 0); p >= 0;
+         p = FindSubstring(current, source, p + static_cast<int>(with.size()))) {
+        if (LongWorkMustStop()) return false;
+        if (current.size() - source.size() + with.size() > kMaxStringBytes) {
+            ReportStringTooLong(current.size() - source.size() + with.size());
+            return false;
+        }
+        current.replace(static_cast<size_t>(p), source.size(), with);
+    }
+    return true;
+}
+
+// The operations that edit the destination's text by the source. False when the command ends.
+bool EditCurrent(const EventInterpreter& context, const EventCommand& command, int32_t operation,
+                 std::string& current, std::string source) {
+    current = WithBackslashTokens(current);
+    if (operation == kOpRemove) {
+        for (int p = FindSubstring(current, source, 0); p >= 0; p = FindSubstring(current, source, 0)) {
+            if (LongWorkMustStop()) return false;
+            current.erase(static_cast<size_t>(p), source.size());
+        }
+        return true;
+    }
+    if (operation == kOpReplace) {
+        return ReplaceAll(current, source, Expand(context, command.texts.size() > 1 ? command.texts[1] : std::string()));
+    }
+    source = WithoutCarriageReturns(source);
+    const int p = FindSubstring(current, source, 0);
+    if (p < 0) {
+        current = "<<NotFound>>";
+    } else if (operation == kOpBefore) {
+        current = current.substr(0, static_cast<size_t>(p));
+    } else {
+        current = current.substr(static_cast<size_t>(p) + source.size());
+    }
+    return true;
+}
+
+// Runs the operation on the source into `result` (or `current`). False when the command ends
+// without storing.
+bool RunOperation(EventInterpreter& context, const EventCommand& command, int32_t operation, int sourceKind,
+                  std::string& current, std::string& result) {
+    const int32_t sourceArg = CommandArg(command, 3);
+    const int encoding = command.args.size() >= 5 ? command.args[4] : 0;
+    std::string source = ReadSource(context, command, sourceKind, sourceArg);
+    switch (operation) {
+        case kOpFirstLine:
+        case kOpCutFirstLine:
+        case kOpCutFirstChar:
+        case kOpCutLastChar: result = CutFromSource(context, operation, sourceKind, sourceArg, source); return true;
+        case kOpStrip: result = StripTextCodes(source); return true;
+        case kOpReadFile: return ReadTextFileOrQuery(context, source, encoding, result);
+        case kOpWriteFile: WriteTextFileOperation(source, current, encoding); return false;
+        case kOpListFolder: result = ListFolderOperation(source); return true;
+        case kOpBase64: return Base64OfFileOperation(source, result);
+        case kOpRemove:
+        case kOpReplace:
+        case kOpBefore:
+        case kOpAfter: return EditCurrent(context, command, operation, current, std::move(source));
+        default: result = std::move(source); return true;  // set, append and their aliases
+    }
+}
+
+void StoreText(EventInterpreter& context, int32_t destination, const std::string& current, std::string result) {
+    const std::string expanded = Expand(context, std::move(result));
+    // Checked before the two are joined: a text appended to itself again and again would
+    // otherwise double until memory runs out.
+    if (current.size() + expanded.size() > kMaxStringBytes) {
+        ReportStringTooLong(current.size() + expanded.size());
+        return;
+    }
+    std::string value = current + expanded;
+    if (IsNumericVariableId(destination)) {
+        context.SetVariable(destination, ReadLeadingNumber(value));
+    } else {
+        context.SetString(destination, std::move(value));
+    }
+}
+
 }  // namespace
 
 uint8_t CmdStringOperation(EventInterpreter& context) {
@@ -143,125 +271,15 @@ uint8_t CmdStringOperation(EventInterpreter& context) {
     int32_t operation = flags & 0x40F00;
     if ((operation & 0x40000) && operation != kOpStrip && operation != kOpCutLastChar) operation = kOpSet;
     const int32_t destination = (flags & 0x10) ? context.ReadValue(CommandArg(command, 1)) : CommandArg(command, 1);
-    const int32_t sourceArg = CommandArg(command, 3);
-    const int encoding = command.args.size() >= 5 ? command.args[4] : 0;
-    // Texts of tens of megabytes pass here: each is moved on, never copied.
-    auto expand = [&context](std::string text) {
-        return ExpandTextCodes(std::move(text), context.eventId, context.commonId, context.mapId);
-    };
 
     std::string current = NeedsCurrentText(operation) ? context.ReadString(destination) : std::string();
-    std::string source;
     std::string result;
     if (sourceKind == 3) {
         if (!StartStringInput(context, command, flags, destination, current)) return 0;
         current.clear();
-    } else {
-        if (sourceKind == 0) {
-            source = expand(command.texts.empty() ? std::string() : command.texts[0]);
-        } else if (sourceKind == 2 && IsNumericVariableId(sourceArg)) {
-            source = context.ReadString(context.ReadValue(sourceArg));
-        } else {
-            source = context.ReadString(sourceArg);
-        }
-        const bool takesFromSource = sourceKind == 1 || sourceKind == 2;
-        switch (operation) {
-            case kOpFirstLine:
-            case kOpCutFirstLine: {
-                source = WithoutCarriageReturns(source);
-                const int p = FindSubstring(source, "\n", 0);
-                result = p < 0 ? source : source.substr(0, static_cast<size_t>(p));
-                if (operation == kOpCutFirstLine && takesFromSource) {
-                    context.SetString(WriteBackId(context, sourceKind, sourceArg, true),
-                                      p < 0 ? std::string() : source.substr(static_cast<size_t>(p) + 1));
-                }
-                break;
-            }
-            case kOpCutFirstChar: {
-                int n = source.empty() ? 0 : CharacterLength(source, 0);
-                if (n < 0) {
-                    ShowErrorBox(true, TranslateMessageUtf8(L"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
-                                 source, DescribeExecutionPoint());
-                    n = 1;
-                }
-                result = source.substr(0, static_cast<size_t>(n));
-                if (takesFromSource) {
-                    context.SetString(WriteBackId(context, sourceKind, sourceArg, false),
-                                      source.substr(static_cast<size_t>(n)));
-                }
-                break;
-            }
-            case kOpCutLastChar: {
-                size_t last = 0;
-                // A byte that starts no character counts as one, so the walk always advances.
-                for (size_t p = 0; p < source.size(); p += static_cast<size_t>(std::max(CharacterLength(source, p), 1))) {
-                    last = p;
-                }
-                result = source.substr(last);
-                if (takesFromSource) {
-                    context.SetString(WriteBackId(context, sourceKind, sourceArg, false), source.substr(0, last));
-                }
-                break;
-            }
-            case kOpStrip: result = StripTextCodes(source); break;
-            case kOpReadFile:
-                if (!ReadTextFileOrQuery(context, source, encoding, result)) return 1;
-                break;
-            case kOpWriteFile: WriteTextFileOperation(source, current, encoding); return 1;
-            case kOpListFolder: result = ListFolderOperation(source); break;
-            case kOpBase64:
-                if (!Base64OfFileOperation(source, result)) return 1;
-                break;
-            case kOpRemove:
-            case kOpReplace:
-            case kOpBefore:
-            case kOpAfter: {
-                current = WithBackslashTokens(current);
-                if (operation == kOpBefore || operation == kOpAfter) source = WithoutCarriageReturns(source);
-                if (operation == kOpRemove) {
-                    for (int p = FindSubstring(current, source, 0); p >= 0; p = FindSubstring(current, source, 0)) {
-                        if (LongWorkMustStop()) return 1;
-                        current.erase(static_cast<size_t>(p), source.size());
-                    }
-                } else if (operation == kOpReplace) {
-                    const std::string with = expand(command.texts.size() > 1 ? command.texts[1] : std::string());
-                    for (int p = FindSubstring(current, source, 0); p >= 0;
-                         p = FindSubstring(current, source, p + static_cast<int>(with.size()))) {
-                        if (LongWorkMustStop()) return 1;
-                        if (current.size() - source.size() + with.size() > kMaxStringBytes) {
-                            ReportStringTooLong(current.size() - source.size() + with.size());
-                            return 1;
-                        }
-                        current.replace(static_cast<size_t>(p), source.size(), with);
-                    }
-                } else {
-                    const int p = FindSubstring(current, source, 0);
-                    if (p < 0) {
-                        current = "<<NotFound>>";
-                    } else if (operation == kOpBefore) {
-                        current = current.substr(0, static_cast<size_t>(p));
-                    } else {
-                        current = current.substr(static_cast<size_t>(p) + source.size());
-                    }
-                }
-                break;
-            }
-            default: result = std::move(source); break;  // set, append and their aliases
-        }
-    }
-
-    const std::string expanded = expand(std::move(result));
-    // Checked before the two are joined: a text appended to itself again and again would
-    // otherwise double until memory runs out.
-    if (current.size() + expanded.size() > kMaxStringBytes) {
-        ReportStringTooLong(current.size() + expanded.size());
+    } else if (!RunOperation(context, command, operation, sourceKind, current, result)) {
         return 1;
     }
-    std::string value = current + expanded;
-    if (IsNumericVariableId(destination)) {
-        context.SetVariable(destination, ReadLeadingNumber(value));
-    } else {
-        context.SetString(destination, std::move(value));
-    }
+    StoreText(context, destination, current, std::move(result));
     return 1;
 }

@@ -365,7 +365,7 @@ uint8_t CmdVariableCondition(EventInterpreter& context) {
     const auto& p = command.operandPointers;
     if (jumps.size() >= 11) {
         int n = std::clamp(jumps[1], 0, 4);
-        if (p.size() >= static_cast<size_t>(2 * n)) {
+        if (p.size() >= 2 * static_cast<size_t>(n)) {
             context.BranchSlot(command.indent) = kBranchDone;
             for (int i = 0; i < n; ++i) {
                 if (CompareVariables(jumps[2 + i], *p[2 * i], *p[2 * i + 1])) {

@@ -24,7 +24,7 @@ struct DataFileIo {
             reader.overrun = true;
             return false;
         }
-        count = static_cast<uint32_t>(stored);
+        count = static_cast<uint8_t>(stored);
         return true;
     }
     bool Fits(uint32_t count, int minBytesEach) { return reader.CountFits(count, minBytesEach); }

@@ -75,7 +75,7 @@ void DrawOrderRows::BuildFrom(const DrawOrderView& view, const std::vector<DrawO
     if (view.mapHeight <= tilesOnScreen) modulo_ += 2 * rowsPerTile;
     for (auto& list : lists_) {
         list.clear();
-        list.resize(static_cast<size_t>(modulo_ + 1 + rowOffset_));
+        list.resize(static_cast<size_t>(modulo_) + 1 + static_cast<size_t>(rowOffset_));
     }
     rowCount_ = extent_ + 1;
 

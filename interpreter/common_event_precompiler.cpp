@@ -141,7 +141,7 @@ void PrecompileCondition(std::vector<EventCommand>& list, int32_t line, int comm
     command.jumpTargets.clear();
     command.operandPointers.clear();
     int n = Arg(command, 1) & 0xF;
-    if (n > 4 || command.args.size() < static_cast<size_t>(2 + 3 * n)) return;
+    if (n > 4 || command.args.size() < 2 + 3 * static_cast<size_t>(n)) return;
 
     std::vector<int32_t> jumps(12, 0);
     std::vector<int32_t*> pointers;

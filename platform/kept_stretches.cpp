@@ -77,7 +77,7 @@ bool ProbeSamples(int length, int a1, int a2, int lo, int hi, bool rows, std::ve
     if (!fits) return false;
     out.assign(static_cast<size_t>(a2 - a1), -1);
     for (int i = 0; i < n; ++i)
-        if (shown[static_cast<size_t>(i)] >> 24) out[static_cast<size_t>(lo - a1 + i)] = shown[static_cast<size_t>(i)] & 0xFFFFFF;
+        if (shown[static_cast<size_t>(i)] >> 24) out[static_cast<size_t>(lo - a1) + static_cast<size_t>(i)] = shown[static_cast<size_t>(i)] & 0xFFFFFF;
     return true;
 }
 

@@ -47,9 +47,10 @@ void PutLittle(uint8_t* at, uint32_t value, int bytes) {
 void WriteCaptureHeader(std::FILE* file, uint32_t frames) {
     uint8_t header[44];
     const uint32_t dataBytes = frames * 4;
-    std::memcpy(header, "RIFF", 4);
+    // The tags are four-byte fields without a terminator.
+    std::memcpy(header, "RIFF", 4);  // NOLINT(bugprone-not-null-terminated-result)
     PutLittle(header + 4, 36 + dataBytes, 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
+    std::memcpy(header + 8, "WAVEfmt ", 8);  // NOLINT(bugprone-not-null-terminated-result)
     PutLittle(header + 16, 16, 4);
     PutLittle(header + 20, 1, 2);
     PutLittle(header + 22, 2, 2);
@@ -57,7 +58,7 @@ void WriteCaptureHeader(std::FILE* file, uint32_t frames) {
     PutLittle(header + 28, kSoundOutputRate * 4, 4);
     PutLittle(header + 32, 4, 2);
     PutLittle(header + 34, 16, 2);
-    std::memcpy(header + 36, "data", 4);
+    std::memcpy(header + 36, "data", 4);  // NOLINT(bugprone-not-null-terminated-result)
     PutLittle(header + 40, dataBytes, 4);
     std::fseek(file, 0, SEEK_SET);
     std::fwrite(header, 1, sizeof header, file);

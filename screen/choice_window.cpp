@@ -96,7 +96,7 @@ void ChoiceWindow::LoadImages() {
     framePieceWidth = framePieceHeight = 0;
     if (frameLoaded && GetImageSize(box, w, h) == 0) framePieceWidth = w / 3, framePieceHeight = h / 3;
     cursorImage = cursorName.empty() ? -1 : LoadImageDivided(3, 3 * cursorFrames, &cursorImages, false, cursorName);
-    cursorLoaded = cursorImage != -1 && cursorImages.size() >= static_cast<size_t>(1 + 9 * cursorFrames);
+    cursorLoaded = cursorImage != -1 && cursorImages.size() >= 1 + 9 * static_cast<size_t>(cursorFrames);
     cursorPieceWidth = cursorPieceHeight = 0;
     if (cursorImage != -1 && GetImageSize(cursorImage, w, h) == 0) {
         cursorPieceWidth = w / 3;

@@ -105,7 +105,8 @@ void MessageWindow::Start() {
 
 void MessageWindow::Place() {
     const int x = g_SystemState.messageWindowX, y = g_SystemState.messageWindowY;
-    textObject.originX = x == -1 ? static_cast<float>(ScreenWidth / 2 / 20) : static_cast<float>(x * ScreenScale);
+    const int defaultX = ScreenWidth / 2 / 20;  // whole pixels
+    textObject.originX = x == -1 ? static_cast<float>(defaultX) : static_cast<float>(x * ScreenScale);
     textObject.originY = y == -1 ? static_cast<float>(std::trunc(ScreenHeight * 9.5 / 15)) : static_cast<float>(y * ScreenScale);
     placed = 1;
 }
@@ -125,7 +126,8 @@ void MessageWindow::DrawCursor() {
         }
     } else {
         // The bound is in game pixels, like the position it limits.
-        top = std::max(0, std::min(static_cast<int>(std::trunc(ScreenHeight / ScreenScale * 14.5 / 15)),
+        const int gameHeight = ScreenHeight / ScreenScale;
+        top = std::max(0, std::min(static_cast<int>(std::trunc(gameHeight * 14.5 / 15)),
                                    g_SystemState.messageWindowY + py));
         if (ScreenScale < 2) {
             DrawImageRect(left, top, 0, frame * fh, cursorWidth, fh, cursorImage, true);

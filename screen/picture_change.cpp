@@ -26,9 +26,11 @@ enum DelayedCode {
 
 void SetBrightness(int (&targets)[3], int color) {
     if (color & kKeepBrightnessBit) return;
-    targets[0] = static_cast<int>((color / 65536 - 100) * 2.55);
-    targets[1] = static_cast<int>(((color % 65536) / 256 - 100) * 2.55);
-    targets[2] = static_cast<int>((color % 256 - 100) * 2.55);
+    // Three whole percents packed in one number, each turned into a level.
+    const int red = color / 65536, green = (color % 65536) / 256, blue = color % 256;
+    targets[0] = static_cast<int>((red - 100) * 2.55);
+    targets[1] = static_cast<int>((green - 100) * 2.55);
+    targets[2] = static_cast<int>((blue - 100) * 2.55);
 }
 
 std::vector<int> MoveInts(const PictureMoveArgs& a, bool corners) {
@@ -299,10 +301,11 @@ void Game_Picture::Update() {
 int Game_Picture::GetProperty(int type) {
     const int r = std::max(remaining, 0), t = std::max(total, 1);
     const int vx = mapFixed ? g_CurrentMap.viewX / 4 : 0, vy = mapFixed ? g_CurrentMap.viewY / 4 : 0;
-    auto cornerSum = [&](const double (&targets)[4], const double (&starts)[4]) {
+    // The mean of the four corners, in whole pixels.
+    auto cornerMean = [&](const double (&targets)[4], const double (&starts)[4]) {
         double s = 0;
         for (int k = 0; k < 4; ++k) s = std::trunc(s + TweenExactNow(targets[k], starts[k], r, t));
-        return static_cast<long long>(s);
+        return static_cast<long long>(s) / 4;
     };
     auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); };
     auto corner = [&](const double (&targets)[4], const double (&starts)[4], int k, int view) {
@@ -311,10 +314,10 @@ int Game_Picture::GetProperty(int type) {
     };
     switch (type) {
         case 0:
-            if (fourCorner) return clampInt(static_cast<double>(cornerSum(cornerXTarget, cornerXStart) / 4) + wrapOffsetX - vx);
+            if (fourCorner) return clampInt(static_cast<double>(cornerMean(cornerXTarget, cornerXStart)) + wrapOffsetX - vx);
             return clampInt(std::trunc(TweenExactNow(xTarget, xStart, r, t) - vx + wrapOffsetX));
         case 1:
-            if (fourCorner) return clampInt(static_cast<double>(cornerSum(cornerYTarget, cornerYStart) / 4) + wrapOffsetY - vy);
+            if (fourCorner) return clampInt(static_cast<double>(cornerMean(cornerYTarget, cornerYStart)) + wrapOffsetY - vy);
             return clampInt(std::trunc(TweenExactNow(yTarget, yStart, r, t) - vy + wrapOffsetY));
         case 2: return sizedPicture ? clampInt(std::trunc(columns * zoomXTarget / 100)) : cellWidth;
         case 3: return sizedPicture ? clampInt(std::trunc(rows * zoomYTarget / 100)) : cellHeight;

@@ -146,9 +146,10 @@ PicturePlacement Game_Picture::Place() {
     if (image && pattern < 1) return at;
     if (TweenNow(opacityTarget, opacityStart, r, t) < 1) return at;
     const int s = std::max(ScreenScale, 1);
+    const int gameWidth = ScreenWidth / s, gameHeight = ScreenHeight / s;
     // Large pictures are clipped by the drawing layer, never squeezed into a clamped box.
     if (image && !at.rotated && !fourCorner &&
-        (std::min(at.left, at.right) > ScreenWidth / s || std::min(at.top, at.bottom) > ScreenHeight / s ||
+        (std::min(at.left, at.right) > gameWidth || std::min(at.top, at.bottom) > gameHeight ||
          std::max(at.left, at.right) < 0 || std::max(at.top, at.bottom) < -10))
         return at;
 
@@ -221,8 +222,10 @@ void Game_Picture::Draw(const PicturePlacement& at) {
                 ox = std::trunc(-cellWidth * zoomX * 0.5);
                 oy = std::trunc(cellHeight * zoomY * 0.5);
             }
-            DrawImageRotatedAt(std::trunc(s * at.centerX + ox), std::trunc(s * at.centerY + oy), cellWidth / 2,
-                               cellHeight / 2, zoomX, zoomY, at.angle * 0.0017453292519444446, cell, true);
+            // The turning point is the cell's centre in whole pixels.
+            const int halfWidth = cellWidth / 2, halfHeight = cellHeight / 2;
+            DrawImageRotatedAt(std::trunc(s * at.centerX + ox), std::trunc(s * at.centerY + oy), halfWidth, halfHeight,
+                               zoomX, zoomY, at.angle * 0.0017453292519444446, cell, true);
         }
     };
     SetDrawBlendMode(PictureBlendModes(blendKind), std::clamp(param, 0, 255));
@@ -242,7 +245,9 @@ void Game_Picture::Draw(const PicturePlacement& at) {
 
 // Map-fixed pictures scroll with the view and, on a looping map, wrap around to stay in sight.
 void Game_Picture::PlaceOnMap(PicturePlacement& at) {
-    const double vx = g_CurrentMap.viewX / 4, vy = g_CurrentMap.viewY / 4;
+    // The view is kept in quarter pixels; pictures move by whole ones.
+    const int viewLeft = g_CurrentMap.viewX / 4, viewTop = g_CurrentMap.viewY / 4;
+    const double vx = viewLeft, vy = viewTop;
     at.left -= vx;
     at.right -= vx;
     at.top -= vy;

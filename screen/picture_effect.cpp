@@ -241,7 +241,8 @@ PictureEffectScope::PictureEffectScope(Game_Picture& p) : picture_(p), saved_(p)
     }
     if (e.zoomPulsePeriod != 0 && e.zoomPulseCounter >= 0) {
         const long long period = e.zoomPulsePeriod, f = period - std::llabs(e.zoomPulseCounter - period);
-        const double ax = static_cast<double>(e.zoomPulseX * f / period), ay = static_cast<double>(e.zoomPulseY * f / period);
+        const long long pulseX = e.zoomPulseX * f / period, pulseY = e.zoomPulseY * f / period;  // whole percents
+        const double ax = static_cast<double>(pulseX), ay = static_cast<double>(pulseY);
         p.zoomXTarget += ax;
         p.zoomXStart += ax;
         p.zoomYTarget += ay;

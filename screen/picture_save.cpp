@@ -178,11 +178,7 @@ void RestoreImage(Game_Picture& p) {
     } else if (!p.fileName.empty() && p.sizedPicture) {
         // Columns and rows of a sized picture are its width and height, kept as read.
         const int width = p.columns, height = p.rows;
-        if (p.fileName[0] == '<') {
-            p.hidden = 0;
-        } else if (p.LoadImage(3, 3, p.fileName) && p.imageHandle != 0) {
-            p.hidden = 0;
-        }
+        if (p.fileName[0] == '<' || (p.LoadImage(3, 3, p.fileName) && p.imageHandle != 0)) p.hidden = 0;
         p.columns = width, p.rows = height;
     } else if (!p.fileName.empty() && p.LoadImage(p.columns, p.rows, p.fileName) && p.imageHandle != 0) {
         p.hidden = 0;

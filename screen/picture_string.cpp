@@ -57,8 +57,11 @@ void PlaceStringPicture(Game_Picture& p, int r, int t, int angle, const PictureE
     TextOrigin o = StringPictureOrigin(p, r, t, angle);
     const int s = std::max(ScreenScale, 1);
     if (p.mapFixed) {
-        o.x -= static_cast<double>(static_cast<long long>(g_CurrentMap.viewX) * s / 4);
-        o.y -= static_cast<double>(static_cast<long long>(g_CurrentMap.viewY) * s / 4);
+        // The view is kept in quarter pixels; the text moves by whole screen pixels.
+        const long long viewLeft = static_cast<long long>(g_CurrentMap.viewX) * s / 4;
+        const long long viewTop = static_cast<long long>(g_CurrentMap.viewY) * s / 4;
+        o.x -= static_cast<double>(viewLeft);
+        o.y -= static_cast<double>(viewTop);
         Wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), ScreenWidth, o.x, p.wrapOffsetX);
         Wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), ScreenHeight, o.y, p.wrapOffsetY);
     }

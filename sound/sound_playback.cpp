@@ -41,7 +41,8 @@ int FadeOutVolume(int c, int length, int from, double scale) {
     return KitVolume(static_cast<int>(static_cast<double>(c) / length * from) * scale);
 }
 int FadeInVolume(int c, int length, int target, int from, double scale) {
-    return KitVolume((static_cast<int>(static_cast<double>(length - c) / length * target) + from * c / length) * scale);
+    const int fromPart = from * c / length;  // whole levels
+    return KitVolume((static_cast<int>(static_cast<double>(length - c) / length * target) + fromPart) * scale);
 }
 
 int AdjustMidiLevel(int v) {
@@ -52,7 +53,8 @@ int MidiFadeOutLevel(int c, int length, int from) {
     return AdjustMidiLevel(static_cast<int>((from - 110) * 1.27 - static_cast<double>(length - c) * 127 / length));
 }
 int MidiFadeInLevel(int c, int length, int target, int from) {
-    const double level = static_cast<double>(length - c) / length * target + from * c / length;
+    const int fromPart = from * c / length;  // whole levels
+    const double level = static_cast<double>(length - c) / length * target + fromPart;
     return AdjustMidiLevel(static_cast<int>((level - 110) * 1.27));
 }
 

@@ -166,18 +166,13 @@ void Game_Character::StepStraight(int dir, bool turnFirst) {
 
 void Game_Character::FaceDiagonal(int dir) {
     if (directionFixed) return;
-    if (eightDirChip) {
+    const bool diagonal = dir == 1 || dir == 3 || dir == 7 || dir == 9;
+    if (eightDirChip || !diagonal) {
         direction = static_cast<int16_t>(dir);
-    } else if (dir == 1) {
-        direction = direction == 6 ? 4 : 2;
-    } else if (dir == 3) {
-        direction = direction == 4 ? 6 : 2;
-    } else if (dir == 7) {
-        direction = direction == 6 ? 4 : 8;
-    } else if (dir == 9) {
-        direction = direction == 4 ? 6 : 8;
     } else {
-        direction = static_cast<int16_t>(dir);
+        // A four-way chip that faces away from the step's side turns to it, else up or down.
+        const int side = (dir == 1 || dir == 7) ? 4 : 6, other = side == 4 ? 6 : 4;
+        direction = static_cast<int16_t>(direction == other ? side : (dir <= 3 ? 2 : 8));
     }
     stopCount = 0;
 }
@@ -197,14 +192,9 @@ void Game_Character::StepDiagonal(int dir, bool turnFirst) {
         return;
     }
     if (!slideAlongWalls && !approachSlide) return;
-    int straight = 0;
-    if (lastStepDirection != v && CanPass(x, y, v)) {
-        straight = v;
-    } else if (CanPass(x, y, h)) {
-        straight = h;
-    } else if (CanPass(x, y, v)) {
-        straight = v;
-    }
+    // The vertical step first unless it was the last one, then the horizontal, then the vertical.
+    int straight = lastStepDirection != v && CanPass(x, y, v) ? v : 0;
+    if (straight == 0) straight = CanPass(x, y, h) ? h : CanPass(x, y, v) ? v : 0;
     if (straight == 0) return;
     lastStepDirection = straight;
     FaceDiagonal(dir);

@@ -266,8 +266,9 @@ SpriteColor CharacterColor(const Game_Character& c) {
     for (int k = 0; k < 3; ++k) {
         const int shift = 16 - 8 * k;
         const int64_t a = ((c.flashColor >> shift) & 255) - 100, b = ((c.blinkColor >> shift) & 255) - 100;
-        const int64_t flash = static_cast<int64_t>(static_cast<double>(a * f / 1000) * 2.55);
-        color.value[k] = static_cast<int>(static_cast<double>(flash) + static_cast<double>(b * g / 1000) * 2.55);
+        const int64_t flashPercent = a * f / 1000, blinkPercent = b * g / 1000;  // whole percents
+        const int64_t flash = static_cast<int64_t>(static_cast<double>(flashPercent) * 2.55);
+        color.value[k] = static_cast<int>(static_cast<double>(flash) + static_cast<double>(blinkPercent) * 2.55);
     }
     return color;
 }

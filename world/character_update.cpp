@@ -68,11 +68,10 @@ void Game_Character::UpdateMovement() {
     } else if (UpdateOffGridFlag() || pixelMoved != 0) {
         UpdateSmoothStep();
     } else {
-        if (animMode == 1 && walkAnimation) {
-            animCounter += step;
-        } else if (stepAnimation) {
+        const bool walking = animMode == 1 && walkAnimation;
+        if (!walking && stepAnimation) {
             animCounter += 0.75 * step;
-        } else if (pattern != basePattern) {
+        } else if (walking || pattern != basePattern) {
             animCounter += step;
         }
         stopCount = static_cast<int32_t>(std::min<int64_t>(int64_t{stopCount} + step, INT32_MAX));

@@ -75,15 +75,10 @@ bool CurrentMap::IsCellPassable(int32_t x, int32_t y) const {
     for (int layer = TopLayer(*this, x, y, 2);;) {
         const int32_t f = FlagsOf(GetTile(x, y, layer));
         if ((f & kTileClosed) == kTileClosed) return false;
-        if (f & kTileTestBelow) {
-            if (layer == 0) return true;
-        } else if (f & kTileQuarter) {
-            return !QuarterClosed(f, x, y);
-        } else if (f & kTileBelowDecides) {
-            if (layer == 0) return true;
-        } else {
-            return true;
-        }
+        // A quarter tile decides by its quarters unless it asks for the layer below first.
+        if ((f & kTileQuarter) && !(f & kTileTestBelow)) return !QuarterClosed(f, x, y);
+        if (!(f & kTileTestBelow) && !(f & kTileBelowDecides)) return true;
+        if (layer == 0) return true;
         layer = TopLayer(*this, x, y, layer - 1);
     }
 }
