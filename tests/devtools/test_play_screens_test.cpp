@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/game_runtime.h"
@@ -33,7 +33,22 @@ constexpr int kEnter = 28, kDown = 208, kUp = 200, kLeftCtrl = 29;
 std::vector<std::function<void(int page)>> g_onPage;
 int g_pages = 0;
 std::vector<std::vector<uint32_t>> g_shown;
-std::thread g_presser;
+// Key events the screen's next polls inject, one entry a poll (key -1: nothing), so that a
+// press is seen by the poll after it however slowly the machine runs the screen.
+struct ScriptedKey {
+    int key;
+    bool down;
+};
+std::deque<ScriptedKey> g_script;
+int g_polls = 0;
+
+void PlayScript() {
+    ++g_polls;
+    if (g_script.empty()) return;
+    const ScriptedKey next = g_script.front();
+    g_script.pop_front();
+    if (next.key >= 0) InjectKeyEvent(next.key, next.down);
+}
 
 void OnPageShown() {
     g_shown.push_back(GetImagePixels(GetBackScreen()));
@@ -41,16 +56,9 @@ void OnPageShown() {
     if (page < static_cast<int>(g_onPage.size())) g_onPage[page](page);
 }
 
-// A key press a little later, seen by the wait's polls as a new press.
+// A key seen up by one poll and down by the next: a new press.
 void PressSoon(int key) {
-    if (g_presser.joinable()) g_presser.join();
-    g_presser = std::thread([key] {
-        InjectKeyEvent(key, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        InjectKeyEvent(key, true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-        InjectKeyEvent(key, false);
-    });
+    g_script.insert(g_script.end(), {{key, false}, {key, true}, {key, false}});
 }
 
 // A type of the system database with these row names.
@@ -78,6 +86,9 @@ protected:
         PictureListRememberedPage = 0;  // another test may have left the list on a later page
         g_shown.clear();
         TestPlayPageShown = OnPageShown;
+        g_script.clear();
+        g_polls = 0;
+        TestPlayScreenStep = PlayScript;
         DrawGameFrame();
     }
     // A game frame with something in it, darkened behind the screens; the frame loop draws it
@@ -87,7 +98,7 @@ protected:
         DrawBox(100, 100, 400, 300, 0xE0C040, true);
     }
     void TearDown() override {
-        if (g_presser.joinable()) g_presser.join();
+        g_script.clear();
         TestPlayPageShown = nullptr;
         TestPlayScreenStep = nullptr;
         UiLanguage = savedLanguage_;
@@ -245,29 +256,19 @@ TEST_F(TestPlayScreens, PictureListPagesWithKeysAndRemembersThePage) {
 // neither pages nor leaves.
 TEST_F(TestPlayScreens, PictureListHeldDownPagesEveryThirteenPolls) {
     for (int i = 0; i < 30; ++i) AddPicture(i + 1, "Picture/p.png", 0, 0);
-    static int steps = 0;
     static int shownAt[3];
-    steps = 0;
-    TestPlayScreenStep = [] { ++steps; };
     g_onPage = {[](int) {
-                    shownAt[0] = steps;
+                    shownAt[0] = g_polls;
                     InjectKeyEvent(kDown, true);
                 },
-                [](int) { shownAt[1] = steps; },
+                [](int) { shownAt[1] = g_polls; },
                 [](int) {
-                    shownAt[2] = steps;
-                    if (g_presser.joinable()) g_presser.join();
-                    g_presser = std::thread([] {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-                        InjectKeyEvent(kDown, false);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-                        InjectKeyEvent(kLeftCtrl, true);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-                        InjectKeyEvent(kLeftCtrl, false);
-                    });
+                    shownAt[2] = g_polls;
+                    // Held on for 30 more polls on the last page, then released; Ctrl leaves.
+                    g_script.assign(30, {-1, false});
+                    g_script.insert(g_script.end(), {{kDown, false}, {kLeftCtrl, true}, {kLeftCtrl, false}});
                 }};
     ShowPictureDetailList();
-    if (g_presser.joinable()) g_presser.join();
     EXPECT_EQ(g_pages, 3) << "the last page is not left by a held down key";
     EXPECT_EQ(shownAt[1] - shownAt[0], 1) << "a press pages at once";
     EXPECT_EQ(shownAt[2] - shownAt[1], 13) << "held, the key pages again after 13 polls";
