@@ -91,7 +91,7 @@ void FontCache::GetFontHandle(int face, int size, int thickness, int outline, in
 void SelectFontFaceByLanguage(FontCache& cache) {
     cache.faceNames.resize(4);
     for (int i = 0; i < 4; ++i)
-        cache.faceNames[i] = g_GameInfo.Texts.size() > static_cast<size_t>(3 + i) ? g_GameInfo.Texts[3 + i] : "";
+        cache.faceNames[i] = g_GameInfo.Texts.size() > 3 + static_cast<size_t>(i) ? g_GameInfo.Texts[3 + i] : "";
     LanguageFaces faces = FacesForLanguage(LanguageCode());
     if (!faces.fallback.empty()) {
         cache.defaultFace = faces.fallback;
@@ -145,7 +145,7 @@ bool SetFontFaceSlot(int slot, std::string name) {
     } else {
         g_SystemState.faceSlotStates[slot] = name.empty() ? 0 : -1;
         if (slot < 4) {
-            const std::string game = g_GameInfo.Texts.size() > static_cast<size_t>(3 + slot) ? g_GameInfo.Texts[3 + slot] : "";
+            const std::string game = g_GameInfo.Texts.size() > 3 + static_cast<size_t>(slot) ? g_GameInfo.Texts[3 + slot] : "";
             cache.faceNames[slot] = game.empty() ? cache.defaultFace : game;
         } else {
             g_SystemState.interfaceFace = cache.defaultFace;

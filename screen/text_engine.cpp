@@ -235,14 +235,15 @@ double Engine::AlignmentOffset() const {
 
 bool Engine::DrawGlyph(const std::string& chars, int handle) {
     const double X = AlignmentOffset() + p_.sX * t_.penX;
-    const double Y = p_.sY * (t_.penY + (p_.lineFactor * (p_.lineHeight - t_.fontSize)) / 2);
+    const int halfLead = p_.lineFactor * (p_.lineHeight - t_.fontSize) / 2;  // whole units, as drawn
+    const double Y = p_.sY * (t_.penY + halfLead);
     if (p_.angle == 0) {
         const double x = t_.originX + X;
         const double cullY = t_.originY + std::trunc(p_.sY * (t_.penY - t_.fontSize + p_.lineHeight));
         const double reachY = (std::trunc(t_.fontSize * p_.sY) + 2 * TileSize) * ScreenScale;
         const double reachX = (std::trunc(t_.fontSize * p_.sX) + 2 * TileSize) * ScreenScale;
-        if (cullY >= (ScreenHeight / ScreenScale) * ScreenScale || cullY <= -reachY || x <= -reachX ||
-            x >= (ScreenWidth / ScreenScale) * ScreenScale)
+        const int bottom = ScreenHeight / ScreenScale * ScreenScale, right = ScreenWidth / ScreenScale * ScreenScale;
+        if (cullY >= bottom || cullY <= -reachY || x <= -reachX || x >= right)
             return true;
     }
     // Only a glyph that would be drawn needs its font: one off the screen is passed over quietly.
@@ -342,7 +343,7 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     const bool doubleResolution = g_FontCache.fontResolutionPercent == 200;
     unitScale = 2 * ScreenScale / (doubleResolution ? 2 : 1);
     p.antiAlias = g_FontCache.defaultAntiAlias;
-    p.letterSpacing = static_cast<int8_t>(text_engine::OptionByte(10));
+    p.letterSpacing = static_cast<int8_t>(text_engine::OptionByte(10));  // NOLINT(bugprone-signed-char-misuse): the spacing is signed
     p.lineFactor = (p.dataVersion <= kDataVersion2_02 ? 2 : 2 * ScreenScale) / (doubleResolution ? 2 : 1);
     p.shadow = g_SystemState.textEngineValue;
     Engine engine(*this, p);

@@ -112,8 +112,9 @@ void Engine::DrawPiece(const InlinePiece& piece) {
     if (p_.angle == 0) {
         const double x = ox + std::trunc(sX * t_.penX);
         const double y = oy + std::trunc(sY * (lh + t_.penY - h));
-        if (x <= -scale * (2 * TileSize + std::trunc(sX * w)) || x >= (ScreenWidth / scale) * scale ||
-            y >= (ScreenHeight / scale) * scale || y <= -scale * (std::trunc(h * sY) + 2 * TileSize))
+        const int right = ScreenWidth / scale * scale, bottom = ScreenHeight / scale * scale;
+        if (x <= -scale * (2 * TileSize + std::trunc(sX * w)) || x >= right || y >= bottom ||
+            y <= -scale * (std::trunc(h * sY) + 2 * TileSize))
             return;
     }
     const bool doubleResolution = g_FontCache.fontResolutionPercent == 200;
@@ -129,13 +130,15 @@ void Engine::DrawPiece(const InlinePiece& piece) {
     }
     auto at = [](double v) { return static_cast<int>(std::trunc(v)); };
     if (doubleResolution) {
-        DrawImageStretched(at(sX * t_.penX + ox + A), at(sY * top + oy), at(sX * (t_.penX + w * lf / scale) + ox + A),
-                           at(sY * (lf * lh / 2 + t_.penY) + oy), piece.handle, true);
+        const int width = w * lf / scale, height = lf * lh / 2;  // whole units, as drawn
+        DrawImageStretched(at(sX * t_.penX + ox + A), at(sY * top + oy), at(sX * (t_.penX + width) + ox + A),
+                           at(sY * (height + t_.penY) + oy), piece.handle, true);
         return;
     }
+    const int width = w * t_.unitScale / 2, lift = h * (t_.unitScale - 2) / 2;  // whole units, as drawn
     DrawImageStretched(at(ox + A + std::trunc(sX * t_.penX)), at(oy + std::trunc(sY * top)),
-                       at(ox + A + std::trunc(sX * (t_.penX + w * t_.unitScale / 2))),
-                       at(oy + sY * (t_.penY + lh + h * (t_.unitScale - 2) / 2)), piece.handle, true);
+                       at(ox + A + std::trunc(sX * (t_.penX + width))), at(oy + sY * (t_.penY + lh + lift)),
+                       piece.handle, true);
 }
 
 }  // namespace text_engine

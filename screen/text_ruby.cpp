@@ -78,15 +78,18 @@ bool Engine::Ruby() {
         const int b = t_.penX - startX;
         t_.colorIndex = kRubyColorRow;
         if (p_.draw && k > 0) {
-            const double Y = p_.sY * (t_.penY + p_.lineHeight - (t_.fontSize * t_.unitScale) / 2 - baseSize);
+            const int rubyLift = t_.fontSize * t_.unitScale / 2;  // whole units, as drawn
+            const double Y = p_.sY * (t_.penY + p_.lineHeight - rubyLift - baseSize);
             if (b >= r) {
                 for (int i = 0; i < k; ++i) {
                     const int c = GetStringWidth(characters[i], rubyHandle);
                     const int slot = static_cast<int>(std::trunc(static_cast<double>(i) / k * b));
-                    DrawText(A + p_.sX * (slot + startX + (b / k - c) / 2), Y, characters[i], rubyHandle);
+                    const int centring = (b / k - c) / 2;  // whole units, as drawn
+                    DrawText(A + p_.sX * (slot + startX + centring), Y, characters[i], rubyHandle);
                 }
             } else {
-                DrawText(A + p_.sX * ((t_.penX + startX) / 2 - r / 2), Y, ruby, rubyHandle);
+                const int left = (t_.penX + startX) / 2 - r / 2;  // whole units, as drawn
+                DrawText(A + p_.sX * left, Y, ruby, rubyHandle);
             }
         }
         if (revealedPerCharacter) {
