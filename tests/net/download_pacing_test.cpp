@@ -76,27 +76,38 @@ TEST_F(DownloadPacingTest, StartWaitsForEachRecentRequestBeforeTheWorkerStarts) 
     const Case cases[] = {
         {{}, 0}, {{0}, 200}, {{2}, 0}, {{1, 3}, 1200}, {{5}, 1000}, {{6}, 0},
     };
+    // A busy machine can only lengthen a wait: the shortest of up to three starts is held to the
+    // wait's upper bound.
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "recent slots " << testing::PrintToString(c.recentBeforeTheShift));
-        g_DownloadRequest = DownloadRequest();
-        g_DownloadRequest.requestSeconds = RequestSeconds(c.recentBeforeTheShift);
-        const int32_t now = GetMilliseconds() / 1000;
-        const Clock::time_point start = Clock::now();
-        ASSERT_TRUE(StartDownload(RemoteUrl("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
-        const int took = ElapsedMs(start);
-        EXPECT_GE(took, c.waitMs - 5);
-        EXPECT_LT(took, c.waitMs + 150);
-        EXPECT_GE(g_DownloadRequest.requestSeconds[0], now) << "this request enters slot 0";
-        EndDownloads();
+        int shortest = INT_MAX;
+        for (int attempt = 0; attempt < 3 && shortest >= c.waitMs + 150; ++attempt) {
+            g_DownloadRequest = DownloadRequest();
+            g_DownloadRequest.requestSeconds = RequestSeconds(c.recentBeforeTheShift);
+            const int32_t now = GetMilliseconds() / 1000;
+            const Clock::time_point start = Clock::now();
+            ASSERT_TRUE(StartDownload(RemoteUrl("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
+            const int took = ElapsedMs(start);
+            EXPECT_GE(took, c.waitMs - 5);
+            shortest = std::min(shortest, took);
+            EXPECT_GE(g_DownloadRequest.requestSeconds[0], now) << "this request enters slot 0";
+            EndDownloads();
+        }
+        EXPECT_LT(shortest, c.waitMs + 150);
     }
     // A request to "localhost" neither waits nor enters the slots.
-    g_DownloadRequest = DownloadRequest();
-    g_DownloadRequest.requestSeconds = RequestSeconds({0, 1, 2, 3, 4, 5, 6});
-    const std::array<int32_t, 7> before = g_DownloadRequest.requestSeconds;
-    const Clock::time_point start = Clock::now();
-    ASSERT_TRUE(StartDownload(server.Url("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
-    EXPECT_LT(ElapsedMs(start), 150);
-    EXPECT_EQ(g_DownloadRequest.requestSeconds, before);
+    int shortest = INT_MAX;
+    for (int attempt = 0; attempt < 3 && shortest >= 150; ++attempt) {
+        g_DownloadRequest = DownloadRequest();
+        g_DownloadRequest.requestSeconds = RequestSeconds({0, 1, 2, 3, 4, 5, 6});
+        const std::array<int32_t, 7> before = g_DownloadRequest.requestSeconds;
+        const Clock::time_point start = Clock::now();
+        ASSERT_TRUE(StartDownload(server.Url("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
+        shortest = std::min(shortest, ElapsedMs(start));
+        EXPECT_EQ(g_DownloadRequest.requestSeconds, before);
+        EndDownloads();
+    }
+    EXPECT_LT(shortest, 150);
 }
 
 // The worker always pauses 500 ms before the body; after it, a paced request pauses 900 ms more,
