@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,11 +117,14 @@ TEST_F(WindowTitle, PlayerRateTitleFollowsRatesAndFrameSkip) {
     g_GameInfo.Options[23] = 0;
     UiLanguage = 1;
     Frame();
-    EXPECT_EQ(GetWindowTitle(), "[ScreenFPS60/InnerFPS60] [Low Spec / Rough]   F8:Change Info");
+    // The frame-skip label is the message table's English row for the lightest setting.
+    const std::string light = TranslateMessageUtf8(L"低スペック用/ガクガク");
+    EXPECT_TRUE(std::all_of(light.begin(), light.end(), [](unsigned char c) { return c < 0x80; })) << light;
+    EXPECT_EQ(GetWindowTitle(), "[ScreenFPS60/InnerFPS60] [" + light + "]   F8:Change Info");
     g_Runtime.cursorClipAllowed = 1;
     g_SystemState.measuredFrameRate = 59;
     Frame();
-    EXPECT_EQ(GetWindowTitle(), "[ScreenFPS60/InnerFPS59] [Low Spec / Rough]   F8:Change Info / F9:Mouse Lock[ON]");
+    EXPECT_EQ(GetWindowTitle(), "[ScreenFPS60/InnerFPS59] [" + light + "]   F8:Change Info / F9:Mouse Lock[ON]");
     // -11 stays -11 outside test play.
     g_Runtime.windowTitleMode = -11;
     Frame();
