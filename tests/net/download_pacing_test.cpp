@@ -25,6 +25,20 @@ int ElapsedMs(Clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
+// A busy machine can only lengthen a wait: the shortest of up to three runs is held to the wait's
+// upper bound. `run(took)` makes one run and sets the milliseconds it took.
+template <typename Run>
+void ExpectShortestBelow(int boundMs, Run run) {
+    int shortest = INT_MAX;
+    for (int attempt = 0; attempt < 3 && shortest >= boundMs; ++attempt) {
+        int took = INT_MAX;
+        run(took);
+        if (::testing::Test::HasFatalFailure()) return;
+        shortest = std::min(shortest, took);
+    }
+    EXPECT_LT(shortest, boundMs);
+}
+
 // Request times one second inside and one second outside the 30-second window, so that a second
 // ticking over during the test changes no answer.
 std::array<int32_t, 7> RequestSeconds(const std::set<int>& recentSlots) {
@@ -76,38 +90,31 @@ TEST_F(DownloadPacingTest, StartWaitsForEachRecentRequestBeforeTheWorkerStarts) 
     const Case cases[] = {
         {{}, 0}, {{0}, 200}, {{2}, 0}, {{1, 3}, 1200}, {{5}, 1000}, {{6}, 0},
     };
-    // A busy machine can only lengthen a wait: the shortest of up to three starts is held to the
-    // wait's upper bound.
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "recent slots " << testing::PrintToString(c.recentBeforeTheShift));
-        int shortest = INT_MAX;
-        for (int attempt = 0; attempt < 3 && shortest >= c.waitMs + 150; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(ExpectShortestBelow(c.waitMs + 150, [&](int& took) {
             g_DownloadRequest = DownloadRequest();
             g_DownloadRequest.requestSeconds = RequestSeconds(c.recentBeforeTheShift);
             const int32_t now = GetMilliseconds() / 1000;
             const Clock::time_point start = Clock::now();
             ASSERT_TRUE(StartDownload(RemoteUrl("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
-            const int took = ElapsedMs(start);
+            took = ElapsedMs(start);
             EXPECT_GE(took, c.waitMs - 5);
-            shortest = std::min(shortest, took);
             EXPECT_GE(g_DownloadRequest.requestSeconds[0], now) << "this request enters slot 0";
             EndDownloads();
-        }
-        EXPECT_LT(shortest, c.waitMs + 150);
+        }));
     }
     // A request to "localhost" neither waits nor enters the slots.
-    int shortest = INT_MAX;
-    for (int attempt = 0; attempt < 3 && shortest >= 150; ++attempt) {
+    ExpectShortestBelow(150, [&](int& took) {
         g_DownloadRequest = DownloadRequest();
         g_DownloadRequest.requestSeconds = RequestSeconds({0, 1, 2, 3, 4, 5, 6});
         const std::array<int32_t, 7> before = g_DownloadRequest.requestSeconds;
         const Clock::time_point start = Clock::now();
         ASSERT_TRUE(StartDownload(server.Url("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
-        shortest = std::min(shortest, ElapsedMs(start));
+        took = ElapsedMs(start);
         EXPECT_EQ(g_DownloadRequest.requestSeconds, before);
         EndDownloads();
-    }
-    EXPECT_LT(shortest, 150);
+    });
 }
 
 // The worker always pauses 500 ms before the body; after it, a paced request pauses 900 ms more,
@@ -125,10 +132,7 @@ TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.local ? "local, " : "") << "recent slots "
                                         << testing::PrintToString(c.recentSlots));
-        // A busy machine can only lengthen a download: the shortest of up to three is held to
-        // the wait's upper bound.
-        int shortest = INT_MAX;
-        for (int attempt = 0; attempt < 3 && shortest >= c.waitMs + 150; ++attempt) {
+        ExpectShortestBelow(c.waitMs + 150, [&](int& took) {
             DownloadJob job;
             job.http.url = RemoteUrl("/text.txt");
             job.http.userAgent = "test";
@@ -140,13 +144,11 @@ TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
             job.requestSeconds = RequestSeconds(c.recentSlots);
             const Clock::time_point start = Clock::now();
             RunDownload(job);
-            const int took = ElapsedMs(start);
+            took = ElapsedMs(start);
             EXPECT_EQ(job.result.load(), 1);
             EXPECT_EQ(job.body.bytes(), "downloaded");
             EXPECT_GE(took, c.waitMs - 5);
-            shortest = std::min(shortest, took);
-        }
-        EXPECT_LT(shortest, c.waitMs + 150);
+        });
     }
 }
 
