@@ -181,7 +181,7 @@ std::string CutFromSource(EventInterpreter& context, int32_t operation, int sour
 
 // Every occurrence of `source` replaced by `with` (removed when `with` is empty). False when the
 // work was stopped or the text would grow too long.
-bool ReplaceAll(std::string& current, const std::string& source, const std::string& with) {
+bool ReplaceWithinBound(std::string& current, const std::string& source, const std::string& with) {
     for (int p = FindSubstring(current, source, 0); p >= 0;
          p = FindSubstring(current, source, p + static_cast<int>(with.size()))) {
         if (LongWorkMustStop()) return false;
@@ -206,7 +206,7 @@ bool EditCurrent(const EventInterpreter& context, const EventCommand& command, i
         return true;
     }
     if (operation == kOpReplace) {
-        return ReplaceAll(current, source, Expand(context, command.texts.size() > 1 ? command.texts[1] : std::string()));
+        return ReplaceWithinBound(current, source, Expand(context, command.texts.size() > 1 ? command.texts[1] : std::string()));
     }
     source = WithoutCarriageReturns(source);
     const int p = FindSubstring(current, source, 0);
