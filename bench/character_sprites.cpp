@@ -41,8 +41,8 @@ void BM_CharacterSprites(benchmark::State& state) {
     SetFrameScreen(kWidth, kHeight, 32);
     StartGraphics(kWidth, kHeight);
     StartFreshFrame();
-    DataPath = folder.string() + "/";
-    WriteChip(DataPath + "walker.png");
+    g_DataPath = folder.string() + "/";
+    WriteChip(g_DataPath + "walker.png");
     g_GameInfo.Options[7] = 3;
     CurrentMap& map = g_CurrentMap;
     map.mapData.settings.width = 20;

@@ -101,10 +101,10 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
     const std::string folder = (std::filesystem::temp_directory_path() / "zant_bench_data_load").string();
     std::filesystem::remove_all(folder);
     const std::vector<std::string> mapNames = WriteBenchGame(folder);
-    DataFolderName = folder + "/Data/";
-    DataPath = DataFolderName;
+    g_DataFolderName = folder + "/Data/";
+    g_DataPath = g_DataFolderName;
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(DataPath)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(g_DataPath)) {
         if (entry.is_regular_file()) files.push_back(entry.path().string());
     }
     int64_t bytes = 0;
@@ -130,7 +130,7 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
             benchmark::DoNotOptimize(buffer.data());
         }
         auto middle = Clock::now();
-        LoadGameDat(DataPath + "BasicData/Game.dat", false);
+        LoadGameDat(g_DataPath + "BasicData/Game.dat", false);
         const bool loaded = LoadDatabases(false) == kLoadRead &&
                             LoadCommonEventFile(events, "BasicData/CommonEvent.dat") == kLoadRead &&
                             LoadTilesetFile(tilesets) == kLoadRead;

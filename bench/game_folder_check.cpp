@@ -29,11 +29,11 @@ struct GameFolder {
         std::ofstream(root / "game" / "Data" / "BasicData" / "Game.dat") << "x";
         fs::create_directory_symlink("Data", root / "game" / "Alias");
         fs::create_directory_symlink(root / "outside", root / "game" / "Out");
-        ExeFolder = (root / "game").string() + "/";
-        DataPath = ExeFolder + "Data/";
+        g_ExeFolder = (root / "game").string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
         for (const char* name : {"Game.ini", "Data/BasicData/Game.dat", "Save/SaveData01.sav", "Alias/BasicData/x.txt",
                                  "Out/diary.txt", "result.txt"}) {
-            paths.push_back(ExeFolder + name);
+            paths.push_back(g_ExeFolder + name);
         }
     }
     ~GameFolder() {
@@ -67,7 +67,7 @@ void BM_CheckRatio(benchmark::State& state) {
         auto t0 = Clock::now();
         for (int n = 0; n < kBatch; ++n) benchmark::DoNotOptimize(IsInsideGameFolder(folder.paths[n % count]));
         auto t1 = Clock::now();
-        for (int n = 0; n < kBatch; ++n) benchmark::DoNotOptimize(StartsWithFolder(folder.paths[n % count], ExeFolder));
+        for (int n = 0; n < kBatch; ++n) benchmark::DoNotOptimize(StartsWithFolder(folder.paths[n % count], g_ExeFolder));
         auto t2 = Clock::now();
         checkTime += t1 - t0;
         compareTime += t2 - t1;

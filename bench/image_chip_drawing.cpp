@@ -33,12 +33,12 @@ void MakeMap(bool chipMode, const std::filesystem::path& folder) {
     SetFrameScreen(kWidth, kHeight, kTile);
     StartGraphics(kWidth, kHeight);
     StartFreshFrame();
-    DataPath = folder.string() + "/";
-    WriteSolidImage(DataPath + "tiles.png", 8 * kTile, 8 * kTile, 0xFF406080u);
+    g_DataPath = folder.string() + "/";
+    WriteSolidImage(g_DataPath + "tiles.png", 8 * kTile, 8 * kTile, 0xFF406080u);
     Game_SystemState& s = g_SystemState;
     for (int i = 0; i < 8; ++i) {
         const std::string name = "chip" + std::to_string(i) + ".png";
-        WriteSolidImage(DataPath + name, kTile, 2 * kTile, 0xFF000000u | static_cast<uint32_t>(0x203040 * (i + 1)));
+        WriteSolidImage(g_DataPath + name, kTile, 2 * kTile, 0xFF000000u | static_cast<uint32_t>(0x203040 * (i + 1)));
         s.chipImageNames.resize(10), s.chipOffsetX.resize(10), s.chipOffsetY.resize(10);
         s.chipFrameCounts.resize(10, 2), s.chipFrameWaits.resize(10, 30);
         s.chipImageNames[static_cast<size_t>(i) + 2] = name;

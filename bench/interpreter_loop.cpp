@@ -51,7 +51,7 @@ struct Game {
     Game() {
         g_SystemDatabase.types.assign(24, DatabaseTypeTable());
         g_SystemDatabase.types[14].rows.resize(100);
-        CommonEventList.assign(1, CommonEvent());
+        g_CommonEventList.assign(1, CommonEvent());
         g_Variables = Game_Variables();
         g_Runtime.scene = 1;
     }
@@ -74,7 +74,7 @@ void PlainLoop(std::vector<int32_t>& v) {
 
 void RunInterpreterLoop(benchmark::State& state, bool precompile) {
     static Game game;
-    CommonEventList[0].commands = MakeLoop();
+    g_CommonEventList[0].commands = MakeLoop();
     if (precompile) PrecompileCommonEvents();
     std::vector<int32_t> plain(6, 1);
     using Clock = std::chrono::steady_clock;
@@ -83,7 +83,7 @@ void RunInterpreterLoop(benchmark::State& state, bool precompile) {
     for (auto _ : state) {
         EventInterpreter context;
         context.commonId = 0;
-        context.StartList(&CommonEventList[0].commands);
+        context.StartList(&g_CommonEventList[0].commands);
         g_Runtime.commandCounter = 0;
         auto t0 = Clock::now();
         context.Run();

@@ -87,9 +87,9 @@ void BM_MapFrame(benchmark::State& state) {
     SetFrameScreen(kWidth, kHeight, kTile);
     StartGraphics(kWidth, kHeight);
     StartFreshFrame();
-    DataPath = folder.string() + "/";
-    WriteTiles(DataPath + "tiles.png");
-    WriteChip(DataPath + "walker.png");
+    g_DataPath = folder.string() + "/";
+    WriteTiles(g_DataPath + "tiles.png");
+    WriteChip(g_DataPath + "walker.png");
     g_GameInfo.Options[1] = 4;
     g_GameInfo.Options[7] = 3;
     MakeVillage();

@@ -39,9 +39,9 @@ void MakeMap(int tile, const std::filesystem::path& folder) {
     SetFrameScreen(kWidth, kHeight, tile);
     StartGraphics(kWidth, kHeight);
     StartFreshFrame();
-    DataPath = folder.string() + "/";
-    WriteNoiseImage(DataPath + "tiles.png", 8 * tile, 8 * tile, true);
-    WriteNoiseImage(DataPath + "water.png", 3 * tile, 5 * tile, true);
+    g_DataPath = folder.string() + "/";
+    WriteNoiseImage(g_DataPath + "tiles.png", 8 * tile, 8 * tile, true);
+    WriteNoiseImage(g_DataPath + "water.png", 3 * tile, 5 * tile, true);
     const int w = kWidth / tile + 4, h = kHeight / tile + 4;
     CurrentMap& map = g_CurrentMap;
     map.mapData.settings.width = w;

@@ -27,7 +27,7 @@ void SetUpGame() {
     static bool done = false;
     if (done) return;
     done = true;
-    ScreenWidth = 640, ScreenHeight = 480, ScreenScale = 1, TileSize = 32, UpdateDivider = 1;
+    g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_TileSize = 32, g_UpdateDivider = 1;
     g_GameInfo.SetDefaults();
     g_SystemDatabase.types.assign(24, DatabaseTypeTable());
     g_SystemDatabase.types[14].rows.resize(100);

@@ -14,12 +14,12 @@
 inline void StartPictureBenchScreen(const std::string& folderName, int w, int h) {
     const std::string folder = (std::filesystem::temp_directory_path() / folderName).string() + "/";
     std::filesystem::create_directories(folder + "Data");
-    ExeFolder = folder;
-    DataPath = folder + "Data/";
-    ScreenWidth = w;
-    ScreenHeight = h;
-    ScreenScale = 1;
-    UpdateDivider = 1;
+    g_ExeFolder = folder;
+    g_DataPath = folder + "Data/";
+    g_ScreenWidth = w;
+    g_ScreenHeight = h;
+    g_ScreenScale = 1;
+    g_UpdateDivider = 1;
     StartGraphics(w, h);
     g_GameInfo.SetDefaults();
     g_SystemState = Game_SystemState();

@@ -22,7 +22,7 @@ void StartShapes(int w, int h) {
     int image = CreateImage(48, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>(x * 5 << 16 | y * 5));
-    SaveImagePng(image, DataPath + "window.png");
+    SaveImagePng(image, g_DataPath + "window.png");
     DeleteImage(image);
 }
 

@@ -31,8 +31,8 @@ void WriteNoisePng(const std::string& path, int w, int h) {
 // A started screen of w x h with a data folder holding "screen.png" (w x h) and "sprite.png".
 void StartPictures(int w, int h) {
     StartPictureBenchScreen("zant_bench_pictures", w, h);
-    WriteNoisePng(DataPath + "screen.png", w, h);
-    WriteNoisePng(DataPath + "sprite.png", 64, 64);
+    WriteNoisePng(g_DataPath + "screen.png", w, h);
+    WriteNoisePng(g_DataPath + "sprite.png", 64, 64);
 }
 
 void StopPictures() {

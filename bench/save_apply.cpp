@@ -64,7 +64,7 @@ struct LargeGame {
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>(x * 4 << 8 | y * 4));
         bool ok = true;
-        for (int i = 0; i < kImages; ++i) ok = ok && SaveImagePng(image, DataPath + "p" + std::to_string(i) + ".png") == 0;
+        for (int i = 0; i < kImages; ++i) ok = ok && SaveImagePng(image, g_DataPath + "p" + std::to_string(i) + ".png") == 0;
         DeleteImage(image);
         return ok;
     }

@@ -36,7 +36,7 @@ struct LargeGame {
 
     LargeGame() {
         std::filesystem::create_directories(folder / "Save");
-        ExeFolder = folder.string() + "/";
+        g_ExeFolder = folder.string() + "/";
         g_GameInfo.SetDefaults();
         g_GameInfo.Texts[0] = "Bench";
         DatabaseTypeTable table;

@@ -21,7 +21,7 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kWindowWidth = 608, kWindowHeight = 4 * 30;
 
 void StartText() {
-    ScreenWidth = kWidth, ScreenHeight = kHeight, ScreenScale = 1, TileSize = 32, UpdateDivider = 1;
+    g_ScreenWidth = kWidth, g_ScreenHeight = kHeight, g_ScreenScale = 1, g_TileSize = 32, g_UpdateDivider = 1;
     g_GameInfo.SetDefaults();
     g_GameInfo.Values[15] = 320;
     StartGraphics(kWidth, kHeight);

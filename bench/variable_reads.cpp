@@ -23,7 +23,7 @@ struct Game {
     Game() {
         g_SystemDatabase.types.assign(24, DatabaseTypeTable());
         for (int t = 14; t < 24; ++t) g_SystemDatabase.types[t].rows.resize(1000);
-        CommonEventList.assign(10, CommonEvent());
+        g_CommonEventList.assign(10, CommonEvent());
         g_Variables = Game_Variables();
         g_Variables.mapIdOverride = 1;
         g_Variables.SetNumber(1000123, 5);

@@ -85,8 +85,8 @@ bool ResolveNames(Operation& o) {
         const std::string& name = o.command.texts[1];
         bool found = false;
         if (known) {
-            auto entry = DatabaseTypeNameMaps[o.database].find(name);
-            found = entry != DatabaseTypeNameMaps[o.database].end();
+            auto entry = g_DatabaseTypeNameMaps[o.database].find(name);
+            found = entry != g_DatabaseTypeNameMaps[o.database].end();
             if (found) o.type = entry->second;
         }
         if (!found) {
@@ -105,7 +105,7 @@ bool ResolveNames(Operation& o) {
     };
     if (options & 0x20000) {
         const std::string& name = o.command.texts[2];
-        if (!lookUpInType(DatabaseDataNameMaps, name, o.data)) {
+        if (!lookUpInType(g_DatabaseDataNameMaps, name, o.data)) {
             Report(FormatString(Translated(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません").c_str(), o.type),
                    DescribeExecutionPoint(), name);
             return false;
@@ -113,7 +113,7 @@ bool ResolveNames(Operation& o) {
     }
     if (options & 0x40000) {
         const std::string& name = o.command.texts[3];
-        if (!lookUpInType(DatabaseFieldNameMaps, name, o.item)) {
+        if (!lookUpInType(g_DatabaseFieldNameMaps, name, o.item)) {
             Report(FormatString(Translated(L"【DB操作】 タイプ%d データ%d には以下の項目名は存在しません").c_str(), o.type,
                                 o.data),
                    DescribeExecutionPoint(), name);
@@ -152,7 +152,7 @@ bool IndicesValid(const Operation& o, bool writing) {
     // A number beyond what a cell ID holds would address another cell: the run loop reports it
     // as a read outside the database.
     if (!Addressable(o)) {
-        DatabaseOutOfRangeFlag = 1;
+        g_DatabaseOutOfRangeFlag = 1;
         return false;
     }
     return true;
@@ -162,13 +162,13 @@ bool IndicesValid(const Operation& o, bool writing) {
 void ResetRows(Operation& o) {
     const int32_t t = o.type;
     if (o.context.ReadValue(o.rawData) == kReset) {
-        const bool stored = t >= 0 && static_cast<size_t>(t) < VariableDbRowCounts.size();
+        const bool stored = t >= 0 && static_cast<size_t>(t) < g_VariableDbRowCounts.size();
         if (!stored || static_cast<size_t>(t) >= g_VariableDatabase.types.size()) {
             Report(FormatString(Translated(L"DB初期化:初期化しようとしたタイプ番号%dがありません").c_str(), t),
                    DescribeExecutionPoint(), "");
             return;
         }
-        if (g_VariableDatabase.CountRows(t) < VariableDbRowCounts[t]) g_VariableDatabase.EnsureRows(t, VariableDbRowCounts[t]);
+        if (g_VariableDatabase.CountRows(t) < g_VariableDbRowCounts[t]) g_VariableDatabase.EnsureRows(t, g_VariableDbRowCounts[t]);
         const int32_t rows = g_VariableDatabase.CountRows(t);
         for (int32_t d = 0; d < rows; ++d) ResetVariableDbRow(t, d);
         return;

@@ -51,7 +51,7 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
     const int32_t options = CommandArg(command, 4);
     if (command.texts.size() >= 4) {
         if (options & 0x10000) {
-            const DatabaseNameMap& types = DatabaseTypeNameMaps[database];
+            const DatabaseNameMap& types = g_DatabaseTypeNameMaps[database];
             auto found = types.find(command.texts[1]);
             if (found == types.end()) {
                 Report(Tr(L"【DB操作】 以下のタイプ名は存在しません"), DescribeExecutionPoint(), command.texts[1]);
@@ -60,7 +60,7 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
             target.type = found->second;
         }
         if (options & 0x20000) {
-            const auto& rowMaps = DatabaseDataNameMaps[database];
+            const auto& rowMaps = g_DatabaseDataNameMaps[database];
             bool known = false;
             if (target.type >= 0 && static_cast<size_t>(target.type) < rowMaps.size()) {
                 auto found = rowMaps[target.type].find(command.texts[2]);
@@ -86,7 +86,7 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
 std::string InGameFolder(const std::string& name) {
     std::string path = ResolvePathKind(name, 2);
     std::replace(path.begin(), path.end(), '\\', '/');
-    return ResolveGamePath(ExeFolder + path);
+    return ResolveGamePath(g_ExeFolder + path);
 }
 
 // False, after the report, for a name that could leave the game folder as written or that leads
@@ -101,7 +101,7 @@ bool StaysInGameFolder(const std::string& name) {
 void WriteRowsToFile(Database& database, const Target& target, int64_t count, const std::string& name) {
     const int64_t rest = static_cast<int64_t>(database.CountRows(target.type)) - target.row;
     if (count >= rest) count = rest;
-    CreateFoldersForPath(name, ExeFolder);
+    CreateFoldersForPath(name, g_ExeFolder);
     ExportDatabaseToFile(database, InGameFolder(name), target.type, target.row, static_cast<int32_t>(count));
 }
 

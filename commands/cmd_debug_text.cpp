@@ -37,22 +37,22 @@ bool ReadWatchOrder(const EventInterpreter& context, std::string rest, int32_t& 
 }
 
 void LogWatchOrder(const std::string& line) {
-    if (DebugWindowOpen == 1) {
+    if (g_DebugWindowOpen == 1) {
         AppendDebugTextLine(line);
     } else {
-        DebugTextChanged = 1;
+        g_DebugTextChanged = 1;
     }
 }
 
 void WatchPicture(const EventInterpreter& context, const std::string& rest) {
     int32_t n = 0;
     const bool on = ReadWatchOrder(context, rest, n);
-    const bool present = std::find(PictureWatchList.begin(), PictureWatchList.end(), n) != PictureWatchList.end();
+    const bool present = std::find(g_PictureWatchList.begin(), g_PictureWatchList.end(), n) != g_PictureWatchList.end();
     if (on) {
-        if (!present) PictureWatchList.push_back(n);
+        if (!present) g_PictureWatchList.push_back(n);
         LogWatchOrder(FormatString(TranslateMessageUtf8(L"# 開始 ﾋﾟｸﾁｬ番号監視 %d"), n));
     } else {
-        std::erase(PictureWatchList, n);
+        std::erase(g_PictureWatchList, n);
         LogWatchOrder(FormatString(TranslateMessageUtf8(L"# 終了 ﾋﾟｸﾁｬ番号監視 %d"), n));
     }
 }
@@ -77,10 +77,10 @@ void WatchVariable(const EventInterpreter& context, const std::string& rest) {
         n = n % 10 + context.eventId * 10 + 9100000;
     }
     if (on) {
-        ValWatchList[n] = 1;
+        g_ValWatchList[n] = 1;
         LogWatchOrder(FormatString(TranslateMessageUtf8(L"# 開始 変数監視=> %d"), n));
     } else {
-        ValWatchList.erase(n);
+        g_ValWatchList.erase(n);
         LogWatchOrder(FormatString(TranslateMessageUtf8(L"# 停止 変数監視=> %d"), n));
     }
 }
@@ -101,7 +101,7 @@ uint8_t CmdDebugText(EventInterpreter& context) {
         WatchVariable(context, text.substr(9));
         return kCommandContinue;
     }
-    if (DebugWindowOpen != 1) return kCommandContinue;
+    if (g_DebugWindowOpen != 1) return kCommandContinue;
     std::string line = StripTextCodes(ReplaceAll(Expand(context, text), "\n", "\r\n"));
     line += DescribeWatchLocation();
     AppendDebugTextLine(line);

@@ -150,7 +150,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
 
     if (destination == kNoDownload) return 1;
     // An empty target is no path: the download keeps its text for the variable alone.
-    if (!target.empty() && (!IsSafeGamePath(target, 1) || !IsInsideGameFolder(ResolveGamePath(ExeFolder + target)))) {
+    if (!target.empty() && (!IsSafeGamePath(target, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + target)))) {
         ShowErrorBox(true, Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), target,
                      DescribeExecutionPoint());
         return 1;

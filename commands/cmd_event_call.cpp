@@ -37,7 +37,7 @@ constexpr int32_t kHardCallDepthLimit = 1000;
 
 std::string Translated(const wchar_t* text) { return TranslateMessageUtf8(text); }
 
-int32_t CommonEventCount() { return static_cast<int32_t>(CommonEventList.size()); }
+int32_t CommonEventCount() { return static_cast<int32_t>(g_CommonEventList.size()); }
 
 EventInterpreter& NewChild(EventInterpreter& caller) {
     caller.children.insert(caller.children.begin(), EventInterpreter());
@@ -68,7 +68,7 @@ void CallMapEventPage(EventInterpreter& caller, const EventCommand& command, int
                             ? &g_CurrentMap.events[static_cast<size_t>(index)]
                             : nullptr;
     if (event == nullptr || page >= static_cast<int32_t>(event->definition.pages.size())) {
-        if (IsTestPlay == 1) {
+        if (g_IsTestPlay == 1) {
             ShowErrorBox(true, Translated(L"【テストプレイ専用エラー】"),
                          FormatString(Translated(L"存在しないマップEv%d,ページ%dを呼び出そうとしました").c_str(), eventId,
                                       page),
@@ -143,14 +143,14 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
     EventInterpreter& child = NewChild(caller);
     child.commonId = c;
     child.eventId = caller.eventId;
-    child.StartList(&CommonEventList[static_cast<size_t>(c)].commands);
+    child.StartList(&g_CommonEventList[static_cast<size_t>(c)].commands);
     child.callDepth = caller.callDepth + 1;
     child.isMain = caller.isMain;
 
     caller.returnDestination = 0;
     caller.returnSource = 0;
     if (!(options & (1 << 24))) return;
-    const int32_t returnIndex = CommonEventList[static_cast<size_t>(c)].returnValueSlot;
+    const int32_t returnIndex = g_CommonEventList[static_cast<size_t>(c)].returnValueSlot;
     if (returnIndex == -1) return;
     int32_t destination = 0;
     if (!AbsoluteDestination(caller, CommandArg(command, word), destination)) return;
@@ -159,7 +159,7 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
 }
 
 void ReportMissingCommonEvent(int32_t shown) {
-    if (IsTestPlay != 1) return;
+    if (g_IsTestPlay != 1) return;
     ShowErrorBox(true, Translated(L"【テストプレイ専用エラー】"),
                  FormatString(Translated(L"存在しないコモンEv%dを呼び出そうとしました").c_str(), shown), "");
 }
@@ -192,8 +192,8 @@ std::vector<ListPlace> RememberCommonListPlaces(EventInterpreter& caller) {
     }
     std::vector<ListPlace> places;
     for (EventInterpreter* context : all) {
-        for (size_t i = 0; i < CommonEventList.size(); ++i) {
-            std::vector<EventCommand>& commands = CommonEventList[i].commands;
+        for (size_t i = 0; i < g_CommonEventList.size(); ++i) {
+            std::vector<EventCommand>& commands = g_CommonEventList[i].commands;
             if (context->list != &commands) continue;
             std::ptrdiff_t offset = -1;
             if (context->currentCommand != nullptr && context->currentCommand >= commands.data() &&
@@ -209,12 +209,12 @@ std::vector<ListPlace> RememberCommonListPlaces(EventInterpreter& caller) {
 
 void RestoreCommonListPlaces(const std::vector<ListPlace>& places) {
     for (const ListPlace& place : places) {
-        if (static_cast<size_t>(place.commonEvent) >= CommonEventList.size()) {
+        if (static_cast<size_t>(place.commonEvent) >= g_CommonEventList.size()) {
             place.context->list = nullptr;
             place.context->currentCommand = nullptr;
             continue;
         }
-        std::vector<EventCommand>& commands = CommonEventList[static_cast<size_t>(place.commonEvent)].commands;
+        std::vector<EventCommand>& commands = g_CommonEventList[static_cast<size_t>(place.commonEvent)].commands;
         place.context->list = &commands;
         place.context->currentCommand =
             place.currentOffset >= 0 && static_cast<size_t>(place.currentOffset) < commands.size()
@@ -231,31 +231,31 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
                      DescribeExecutionPoint(), "");
         return -1;
     }
-    if (IsTestPlay == 1) {
+    if (g_IsTestPlay == 1) {
         ShowErrorBox(true, Translated(L"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
                      Translated(L"正常動作は保証できませんのでご了承ください"), DescribeExecutionPoint());
     }
-    auto known = AppendedCommonEventFiles.find(fileName);
-    if (known != AppendedCommonEventFiles.end()) return known->second;
+    auto known = g_AppendedCommonEventFiles.find(fileName);
+    if (known != g_AppendedCommonEventFiles.end()) return known->second;
     // Event commands read only inside the game folder.
-    if (!IsSafeGamePath(fileName, 1) || !IsInsideGameFolder(ResolveGamePath(ExeFolder + fileName))) return -1;
+    if (!IsSafeGamePath(fileName, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + fileName))) return -1;
 
     std::vector<ListPlace> places = RememberCommonListPlaces(caller);
     const int32_t first = CommonEventCount();
-    const int32_t count = LoadAppendedCommonEvents(ExeFolder + fileName, first);
+    const int32_t count = LoadAppendedCommonEvents(g_ExeFolder + fileName, first);
     if (count < 0) {
         RestoreCommonListPlaces(places);
         return -1;
     }
-    const size_t total = CommonEventList.size();
+    const size_t total = g_CommonEventList.size();
     if (g_Variables.commonSelfValues.size() < total) g_Variables.commonSelfValues.resize(total, std::vector<int32_t>(100, 0));
     if (g_Variables.commonSelfStrings.size() < total) {
         g_Variables.commonSelfStrings.resize(total, std::vector<std::string>(5));
     }
-    AppendedCommonEventFiles[fileName] = first;
+    g_AppendedCommonEventFiles[fileName] = first;
     for (int32_t i = first; i < first + count && static_cast<size_t>(i) < total; ++i) {
-        const std::string& name = CommonEventList[static_cast<size_t>(i)].name;
-        if (!name.empty()) CommonEventNameIndex[name] = i;
+        const std::string& name = g_CommonEventList[static_cast<size_t>(i)].name;
+        if (!name.empty()) g_CommonEventNameIndex[name] = i;
     }
     PrecompileCommonEvents();
     RestoreCommonListPlaces(places);
@@ -288,7 +288,7 @@ uint8_t CmdCallEvent(EventInterpreter& context) {
         ShowErrorBox(true,
                      Translated(L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
                      FormatString(Translated(L"コモンイベント %d [%s]").c_str(), c,
-                                  CommonEventList[static_cast<size_t>(c)].name.c_str()),
+                                  g_CommonEventList[static_cast<size_t>(c)].name.c_str()),
                      DescribeExecutionPoint());
         return 1;
     }
@@ -308,8 +308,8 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
         c = AppendCommonEventFile(context, name);
         if (c < 0) return 1;
     } else {
-        auto found = CommonEventNameIndex.find(name);
-        if (found == CommonEventNameIndex.end()) return 1;
+        auto found = g_CommonEventNameIndex.find(name);
+        if (found == g_CommonEventNameIndex.end()) return 1;
         c = found->second;
     }
     if (c >= CommonEventCount()) {

@@ -28,7 +28,7 @@ int StickLength(int x, int y) {
 }
 
 int StickValue(int mode) {
-    const InputStateRecord& s = InputState;
+    const InputStateRecord& s = g_InputState;
     switch (mode) {
         case 1: return s.leftStickY;
         case 2: return s.leftStickX;
@@ -50,7 +50,7 @@ int StickValue(int mode) {
 }
 
 int HatValue(int mode) {
-    const int h = InputState.rawHat;
+    const int h = g_InputState.rawHat;
     if (h == -1) return 0;
     auto up = [h]() { return h <= 4500 || h >= 31500 ? 8 : 0; };
     auto down = [h]() { return h >= 13500 && h <= 22500 ? 2 : 0; };
@@ -58,7 +58,7 @@ int HatValue(int mode) {
     auto right = [h]() { return h >= 4500 && h <= 13500 ? 6 : 0; };
     switch (mode) {
         case 1:
-            switch (InputState.hat4Way) {
+            switch (g_InputState.hat4Way) {
                 case 0: return 8;
                 case 9000: return 6;
                 case 18000: return 2;
@@ -88,7 +88,7 @@ int HatValue(int mode) {
 }
 
 int BasicKeys(int options, bool waiting) {
-    const InputStateRecord& s = InputState;
+    const InputStateRecord& s = g_InputState;
     const int mode = options & 0xf;
     int v = 0;
     bool directionsAllowed = true;
@@ -136,7 +136,7 @@ int BasicKeys(int options, bool waiting) {
 }
 
 int MouseValue(int options, bool waiting) {
-    const InputStateRecord& s = InputState;
+    const InputStateRecord& s = g_InputState;
     switch (options & 0xf) {
         case 0: {
             const uint8_t held[3] = {s.mouseLeftHeld, s.mouseRightHeld, s.mouseMiddleHeld};
@@ -155,7 +155,7 @@ int MouseValue(int options, bool waiting) {
 
 int LowestPadButton() {
     for (int button = 1; button <= 15; ++button) {
-        if ((InputState.padBits & (0x10u << (button - 1))) != 0) return 300 + button;
+        if ((g_InputState.padBits & (0x10u << (button - 1))) != 0) return 300 + button;
     }
     return 0;
 }
@@ -164,10 +164,10 @@ int LowestPadButton() {
 int TouchValue(int32_t n, int mode) {
     TouchPoint touch;
     if (!GetTouch(n, touch)) return -1;
-    const int scale = std::max(1, ScreenScale);
+    const int scale = std::max(1, g_ScreenScale);
     switch (mode) {
-        case 1: return std::clamp(touch.x / scale, 0, ScreenWidth / scale);
-        case 2: return std::clamp(touch.y / scale, 0, ScreenHeight / scale);
+        case 1: return std::clamp(touch.x / scale, 0, g_ScreenWidth / scale);
+        case 2: return std::clamp(touch.y / scale, 0, g_ScreenHeight / scale);
         case 3: {
             const uint64_t magnitude = touch.id < 0 ? 0 - static_cast<uint64_t>(touch.id) : static_cast<uint64_t>(touch.id);
             return static_cast<int>(std::min<uint64_t>(magnitude, INT32_MAX));
@@ -208,7 +208,7 @@ uint8_t CmdKeyInput(EventInterpreter& context) {
 }
 
 void EvaluateKeyInput(EventInterpreter& context) {
-    if (LoadedThisFrame != 0 || g_SystemState.stringInputActive == 1) return;
+    if (g_LoadedThisFrame != 0 || g_SystemState.stringInputActive == 1) return;
     if (context.list == nullptr) return;
     const bool waiting = context.keyInputWait != 0;
     const int32_t line = waiting ? context.line - 1 : context.line;
@@ -244,7 +244,7 @@ void EvaluateKeyInput(EventInterpreter& context) {
 uint8_t CmdSimulateKeyInput(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 1);
-    InputStateRecord& s = InputState;
+    InputStateRecord& s = g_InputState;
     switch ((static_cast<uint32_t>(options) >> 28) & 0xf) {
         case 0:
             if (options & 0x1) s.simulatedDecide = 1;
@@ -277,7 +277,7 @@ uint8_t CmdSimulateKeyInput(EventInterpreter& context) {
 uint8_t CmdSetKeyEnabled(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 1);
-    InputStateRecord& s = InputState;
+    InputStateRecord& s = g_InputState;
     switch ((static_cast<uint32_t>(options) >> 28) & 0xf) {
         case 0: {
             // Option bit -> the first and the second switch of that key.

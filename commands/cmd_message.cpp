@@ -49,7 +49,7 @@ uint8_t CmdShowMessage(EventInterpreter& context) {
     g_Runtime.lastMessageText = text;
     g_Runtime.messageWindowClose = 0;
     g_Runtime.messageSettingCopy = g_Variables.GetSystemValue(10);
-    if (MainTextToClipboard >= 1 && ClipboardEnabled >= 1) SetClipboardText(StripTextCodes(text));
+    if (g_MainTextToClipboard >= 1 && g_ClipboardEnabled >= 1) SetClipboardText(StripTextCodes(text));
     context.messageStep = 1;
 
     // A choice right after the message opens with it; the line stays on the choice.

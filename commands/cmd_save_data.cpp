@@ -98,10 +98,10 @@ uint8_t CmdSaveLoad(EventInterpreter& context) {
             }
             // A checked save is applied by the scene once the frame's interpreters have run:
             // the contexts it replaces (this one among them) are no longer in use then.
-            if (LoadSaveFile(target.slot, true, false, target.name)) LoadedThisFrame = 1;
+            if (LoadSaveFile(target.slot, true, false, target.name)) g_LoadedThisFrame = 1;
             break;
         case kReplayLoad:
-            if (LoadSaveFile(target.slot, false, true, target.name)) LoadedThisFrame = 1;
+            if (LoadSaveFile(target.slot, false, true, target.name)) g_LoadedThisFrame = 1;
             break;
         default: break;
     }

@@ -28,9 +28,9 @@ uint8_t RunCloseMessageWindow(EventInterpreter&) {
 }
 
 uint8_t RunClearDebugText(EventInterpreter&) {
-    if (!DebugWindowOpen) return kCommandContinue;
-    DebugText.clear();
-    DebugTextChanged = 1;
+    if (!g_DebugWindowOpen) return kCommandContinue;
+    g_DebugText.clear();
+    g_DebugTextChanged = 1;
     return kCommandContinue;
 }
 
@@ -57,7 +57,7 @@ uint8_t RunTransitionSettings(EventInterpreter& context) {
 uint8_t RunPrepareTransition(EventInterpreter&) {
     if (g_Runtime.windowOpen || g_Runtime.transitionRunning) return kCommandAgain;
     g_Runtime.transitionPrepared = 1;
-    CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, g_Runtime.transitionScreen);
+    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.transitionScreen);
     return kCommandFinished;
 }
 
@@ -69,7 +69,7 @@ uint8_t RunReturnToTitle(EventInterpreter& context) {
 }
 
 uint8_t RunFreezeScreen(EventInterpreter&) {
-    CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, g_Runtime.hiddenMapScreen);
+    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.hiddenMapScreen);
     g_SystemState.mapShown = 0;
     return kCommandFinished;
 }
@@ -89,7 +89,7 @@ uint8_t RunReserveEvent(EventInterpreter& context) {
         g_Runtime.reservedCommonEvent = v - 500000;
         return kCommandFinished;
     }
-    int64_t count = static_cast<int64_t>(CommonEventList.size());
+    int64_t count = static_cast<int64_t>(g_CommonEventList.size());
     int64_t index = static_cast<int64_t>(context.commonId) + (static_cast<int64_t>(v) - 600100);
     // With no common events at all the reservation names nothing and is dropped at start.
     g_Runtime.reservedCommonEvent = count == 0 ? -1 : static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));

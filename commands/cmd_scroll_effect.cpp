@@ -19,11 +19,11 @@
 
 namespace {
 
-int Scale() { return ScreenScale > 0 ? ScreenScale : 1; }
+int Scale() { return g_ScreenScale > 0 ? g_ScreenScale : 1; }
 
 // Bounds a scroll target on an axis that does not loop.
 int BoundTarget(int target, int mapTiles, int gameSize) {
-    int maximum = 4 * (mapTiles * TileSize - gameSize);
+    int maximum = 4 * (mapTiles * g_TileSize - gameSize);
     int smaller = std::min(target, maximum);
     return smaller < 0 ? 0 : smaller;
 }
@@ -184,17 +184,17 @@ uint8_t CmdScrollScreen(EventInterpreter& context) {
     const int speed = (w >> 4) & 0xf;
     const uint8_t wait = (w >> 8) & 1;
     if (operation == 0) {
-        int64_t unit = (w & (1 << 9)) != 0 ? 4 : 4 * static_cast<int64_t>(TileSize);
+        int64_t unit = (w & (1 << 9)) != 0 ? 4 : 4 * static_cast<int64_t>(g_TileSize);
         int64_t dx = unit * context.ReadValue(CommandArg(command, 2));
         int64_t dy = unit * context.ReadValue(CommandArg(command, 3));
         auto fit = [](int64_t d) { return static_cast<int>(std::clamp<int64_t>(d, INT32_MIN + 1, INT32_MAX)); };
         g_CurrentMap.SetScroll(fit(dx), fit(dy), speed);
         context.scrollWait = wait;
     } else if (operation == 1) {
-        const int gameWidth = ScreenWidth / Scale();
-        const int gameHeight = ScreenHeight / Scale();
-        int targetX = 2 * ((g_Player.x + 1) * TileSize - gameWidth - 2 * g_SystemState.cameraOffsetX);
-        int targetY = 2 * ((g_Player.y + 1) * TileSize - gameHeight - 2 * g_SystemState.cameraOffsetY);
+        const int gameWidth = g_ScreenWidth / Scale();
+        const int gameHeight = g_ScreenHeight / Scale();
+        int targetX = 2 * ((g_Player.x + 1) * g_TileSize - gameWidth - 2 * g_SystemState.cameraOffsetX);
+        int targetY = 2 * ((g_Player.y + 1) * g_TileSize - gameHeight - 2 * g_SystemState.cameraOffsetY);
         if (!g_CurrentMap.loopHorizontal) targetX = BoundTarget(targetX, g_CurrentMap.GetWidth(), gameWidth);
         if (!g_CurrentMap.loopVertical) targetY = BoundTarget(targetY, g_CurrentMap.GetHeight(), gameHeight);
         g_CurrentMap.SetScroll(targetX - g_CurrentMap.viewX, targetY - g_CurrentMap.viewY, speed);

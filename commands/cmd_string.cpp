@@ -109,7 +109,7 @@ bool StartStringInput(EventInterpreter& context, const EventCommand& command, in
     const bool smoothed = g_GameInfo.Options.size() <= 14 || g_GameInfo.Options[14] == 0;
     // Without the interface face the platform's default face stands in for the text engine's.
     SetTextEntryFont(interfaceFace ? g_SystemState.interfaceFace : std::string(),
-                     g_SystemState.defaultFontSize * std::max(1, ScreenScale), g_SystemState.fontThickness,
+                     g_SystemState.defaultFontSize * std::max(1, g_ScreenScale), g_SystemState.fontThickness,
                      smoothed ? FontTypeAntiAliased : 0);
     int64_t length = context.ReadValue(CommandArg(command, 3));
     if (g_GameInfo.DataVersion() < kDataVersion2_30 || g_GameInfo.TextsAreUtf8 != 1) length = length * 3 / 2;

@@ -50,7 +50,7 @@ bool LeavesGameFolder(const std::string& name) {
 }
 
 void ReportOutsideAccess() {
-    if (!IsTestPlay) return;
+    if (!g_IsTestPlay) return;
     Report(Tr(L"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
            Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), DescribeExecutionPoint());
 }
@@ -59,7 +59,7 @@ void ReportOutsideAccess() {
 std::string InGameFolder(const std::string& name) {
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
-    return ExeFolder + path;
+    return g_ExeFolder + path;
 }
 
 // A name the reads refuse: one that leaves the game folder as written or through a link.
@@ -182,8 +182,8 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_NAME_FROM_ID>>")) {
         result = MapEventNameOfId(ReadLeadingNumber(argument));
     } else if (const char* argument = argumentOf("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {
-        auto hit = CommonEventNameIndex.find(argument);
-        result = hit == CommonEventNameIndex.end() ? "-1" : std::to_string(hit->second);
+        auto hit = g_CommonEventNameIndex.find(argument);
+        result = hit == g_CommonEventNameIndex.end() ? "-1" : std::to_string(hit->second);
     } else if (const char* argument = argumentOf("<<GET_FILENAME_FROM_PICTURE>>")) {
         result = GetPictureFileName(ReadLeadingNumber(argument));
     } else if (const char* argument = argumentOf("<<GET_TILE_FILENAME>>")) {
@@ -240,7 +240,7 @@ bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, i
 
 void WriteTextFileOperation(const std::string& source, const std::string& content, int encoding) {
     if (source.empty()) {
-        if (IsTestPlay) {
+        if (g_IsTestPlay) {
             Report(Tr(L"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
                    DescribeExecutionPoint(), "");
         }
@@ -270,7 +270,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
         return;
     }
     // Only a write that will be made creates its folders.
-    CreateFoldersForPath(name, ExeFolder);
+    CreateFoldersForPath(name, g_ExeFolder);
     std::string bytes = DecodeInternalCodes(content);
     if (g_GameInfo.TextsAreUtf8 != 1) bytes = Utf8ToGameText(bytes);
     if (encoding == 1 && !StartsWith(bytes, kUtf8Signature)) bytes = kUtf8Signature + bytes;
@@ -284,20 +284,20 @@ std::string ListFolderOperation(const std::string& source) {
     std::string name = DecodeInternalCodes(source);
     // The empty name lists the game folder itself.
     if (!name.empty() && !IsSafeGamePath(name, 1)) {
-        if (IsTestPlay) {
+        if (g_IsTestPlay) {
             Report(Tr(L"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"), name,
                    DescribeExecutionPoint());
         }
         name = kError;
     }
     std::error_code error;
-    const std::string path = name.empty() ? ExeFolder : ResolveGamePath(InGameFolder(name));
+    const std::string path = name.empty() ? g_ExeFolder : ResolveGamePath(InGameFolder(name));
     if (!IsInsideGameFolder(path)) {
         ReportOutsideAccess();
         return kError;
     }
     if (!name.empty() && !std::filesystem::exists(path, error)) {
-        if (IsTestPlay) {
+        if (g_IsTestPlay) {
             Report(Tr(L"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
                    name, DescribeExecutionPoint());
         }

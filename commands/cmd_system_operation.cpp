@@ -42,7 +42,7 @@ std::string GameFolderPath(const std::string& path) {
     if (path.empty()) return std::string();
     std::string relative = path;
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    const std::string real = IsSafeGamePath(path, 1) ? ResolveGamePath(ExeFolder + relative) : std::string();
+    const std::string real = IsSafeGamePath(path, 1) ? ResolveGamePath(g_ExeFolder + relative) : std::string();
     if (real.empty() || !IsInsideGameFolder(real)) {
         ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                      path, DescribeExecutionPoint());
@@ -62,9 +62,9 @@ void CreateFolder(const std::string& path) {
 void SaveScreen(const std::string& path) {
     const std::string real = GameFolderPath(path);
     if (real.empty()) return;
-    const int image = CreateImage(ScreenWidth, ScreenHeight);
+    const int image = CreateImage(g_ScreenWidth, g_ScreenHeight);
     if (image == -1) return;
-    if (CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, image) == 0) SaveImageJpeg(image, real, kScreenJpegQuality);
+    if (CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, image) == 0) SaveImageJpeg(image, real, kScreenJpegQuality);
     DeleteImage(image);
 }
 

@@ -20,7 +20,7 @@ namespace {
 // System-database type of the stored places: item 0 map, 1 X, 2 Y (tiles).
 constexpr int kStoredPlaceType = 7;
 
-void CaptureScreen() { CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, g_Runtime.transitionScreen); }
+void CaptureScreen() { CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.transitionScreen); }
 
 // Starts the prepared transition.
 void StartTransition() {

@@ -113,7 +113,7 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
     }
     const int w = g_CurrentMap.GetWidth();
     const int h = g_CurrentMap.GetHeight();
-    const int t = TileSize;
+    const int t = g_TileSize;
     switch (p) {
         case 0: return Mod(c.x / 2 + w, w);
         case 1: return Mod(c.y / 2 + h, h);
@@ -129,8 +129,8 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
         case 11: {
             int px = Mod(c.ScreenX(true), w * t);
             int py = Mod(c.ScreenY(true), h * t);
-            int scale = ScreenScale > 0 ? ScreenScale : 1;
-            return -t < px && px < ScreenWidth / scale + t && -t < py && py < ScreenHeight / scale + 2 * t ? 1 : 0;
+            int scale = g_ScreenScale > 0 ? g_ScreenScale : 1;
+            return -t < px && px < g_ScreenWidth / scale + t && -t < py && py < g_ScreenHeight / scale + 2 * t ? 1 : 0;
         }
         case 12:
             if (event == nullptr) return 0;
@@ -193,7 +193,7 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
     const int sub = (options >> 16) & 0xff;
     const bool halfTiles = (options & 0x20) != 0;
     const int m = halfTiles ? 2 : 1;
-    if (IsTestPlay == 1 && PositionErrorPending == 1 && (StartOptionFlags & 1) == 0) {
+    if (g_IsTestPlay == 1 && PositionErrorPending == 1 && (g_StartOptionFlags & 1) == 0) {
         bool inside = x >= 0 && x < m * MapColumns() && y >= 0 && y < m * MapRows();
         if (!inside) {
             if (g_GameInfo.DataVersion() >= kDataVersion2_30) {
@@ -260,9 +260,9 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
                     value = map.GetTile(cx, cy, 0);
                 }
             }
-            if (LastDrawingRenderer == nullptr || !IsAutotile(value)) return -1;
+            if (g_LastDrawingRenderer == nullptr || !IsAutotile(value)) return -1;
             // The renderer reads half-tile positions: a query in tiles asks about the same cell.
-            int info = LastDrawingRenderer->GetTileInfo(sub - 11, value, cx, cy, layer, halfTiles ? 1 : 0);
+            int info = g_LastDrawingRenderer->GetTileInfo(sub - 11, value, cx, cy, layer, halfTiles ? 1 : 0);
             return sub == 16 ? OldNumbering(info) : info;
         }
         case 17:
@@ -274,11 +274,11 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
 
 int EventUnderMouse() {
     if (g_CurrentMap.events.empty()) return -1;
-    const int t = TileSize;
+    const int t = g_TileSize;
     const int spanX = g_CurrentMap.GetWidth() * t;
     const int spanY = g_CurrentMap.GetHeight() * t;
-    int mx = Mod(g_CurrentMap.viewX / 4 + InputState.mouseX + spanX, spanX);
-    int my = Mod(g_CurrentMap.viewY / 4 + InputState.mouseY + spanY, spanY);
+    int mx = Mod(g_CurrentMap.viewX / 4 + g_InputState.mouseX + spanX, spanX);
+    int my = Mod(g_CurrentMap.viewY / 4 + g_InputState.mouseY + spanY, spanY);
     int best = -1;
     bool found = false;
     for (const Game_Event& event : g_CurrentMap.events) {
@@ -323,7 +323,7 @@ int TextLanguage() {
 }
 
 int OtherValue(EventInterpreter& context, int sub) {
-    const InputStateRecord& in = InputState;
+    const InputStateRecord& in = g_InputState;
     switch (sub) {
         case 0: return g_Runtime.pendingTransfer != 0 ? g_Runtime.transferMap : g_CurrentMap.mapId;
         case 1: return g_SystemState.currentBgm < g_Runtime.spareSlotStart[0] ? g_SystemState.currentBgm : -1;

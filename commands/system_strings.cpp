@@ -36,16 +36,16 @@ std::string ReadSystemString(int n) {
         ReadCharacterGraphic(PropertyTarget{false, n - 10}, fileName);
         return fileName;
     }
-    case 20: return ProxyHost;
-    case 21: return ProxyPort;
+    case 20: return g_ProxyHost;
+    case 21: return g_ProxyPort;
     case 25: return g_Runtime.lastMessageText;
     case 26: case 27: case 30: case 31: case 33: case 34: {
         std::string* text = LocateSystemStateText(g_SystemState, n);
         return text != nullptr ? *text : std::string();
     }
-    case 52: return DataFolderName;
+    case 52: return g_DataFolderName;
     case 54: return g_Runtime.lastErrorText;
-    case 55: return DescribeCallChain(RunningInterpreter, 0);
+    case 55: return DescribeCallChain(g_RunningInterpreter, 0);
     case 70: return FirstPadName();
     case 71: return FirstPadTypeName();
     default: break;
@@ -59,8 +59,8 @@ void WriteSystemString(int n, std::string value) {
     case 10: case 11: case 12: case 13: case 14: case 15:
         WriteCharacterGraphic(PropertyTarget{false, n - 10}, NormaliseGraphicPath(std::move(value)));
         break;
-    case 20: ProxyHost = std::move(value); break;
-    case 21: ProxyPort = std::move(value); break;
+    case 20: g_ProxyHost = std::move(value); break;
+    case 21: g_ProxyPort = std::move(value); break;
     case 26: case 27: case 30: case 31:
         if (std::string* text = LocateSystemStateText(g_SystemState, n)) *text = std::move(value);
         if (n == 30) g_Runtime.panoramaPending = 1;

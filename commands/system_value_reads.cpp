@@ -34,8 +34,8 @@ int ReadClock(int n) {
         std::tm* local = std::localtime(&now);
         return local != nullptr && local->tm_isdst > 0 ? 1 : 0;
     }
-    std::time_t shifted = now + SystemClockOffset;
-    std::tm* parts = SystemClockBasis == 1 ? std::gmtime(&shifted) : std::localtime(&shifted);
+    std::time_t shifted = now + g_SystemClockOffset;
+    std::tm* parts = g_SystemClockBasis == 1 ? std::gmtime(&shifted) : std::localtime(&shifted);
     if (parts == nullptr) return 0;
     switch (n) {
     case 77: return parts->tm_year + 1900;
@@ -58,7 +58,7 @@ int ScreenSizeCode() {
 
 // The view position on one axis in pixels, folded into the map as the scroll reads it.
 int ReadScroll(int quarterPixels, int tiles, double limitTiles) {
-    int tile = TileSize;
+    int tile = g_TileSize;
     int size = tiles * tile;
     int pixels = quarterPixels / 4;
     if (size <= 0) return pixels;
@@ -78,8 +78,8 @@ int DownloadProgress(int index) {
 // out counts.
 int ScreenMode() {
     if (g_Runtime.screenModeRequest != -1) return g_Runtime.screenModeRequest;
-    if (WindowMode == 0) return 2;
-    return WindowMaximized == 1 ? 1 : 0;
+    if (g_WindowMode == 0) return 2;
+    return g_WindowMaximized == 1 ? 1 : 0;
 }
 
 int WindowScalePercent() {
@@ -99,14 +99,14 @@ int ReadSystemValue(Game_SystemState& state, int n) {
     case 55: case 56: return GetKeyConfig(n - 55, false, &state);
     case 57: return PadMaskToButtonCode(ReadSystemStateField(LocateSystemStateField(state, 57)));
     case 69: case 70: case 113: case 114: case 143: return 0;
-    case 71: return InputState.mouseX;
-    case 72: return InputState.mouseY;
+    case 71: return g_InputState.mouseX;
+    case 72: return g_InputState.mouseY;
     case 74: return ReadSystemStateField(LocateSystemStateField(state, 74)) != 0 ? 1 : 0;
-    case 75: return SystemClockBasis;
-    case 83: return SystemClockOffset;
+    case 75: return g_SystemClockBasis;
+    case 83: return g_SystemClockOffset;
     case 76: case 77: case 78: case 79: case 80: case 81: case 82: return ReadClock(n);
     case 84: return ScreenSizeCode();
-    case 85: return SoftMode == 1 ? 1 : 0;
+    case 85: return g_SoftMode == 1 ? 1 : 0;
     case 87: case 88: case 89: case 90: case 91: {
         int32_t* entry = FollowerShadowEntry(state, n - 87);
         return entry != nullptr ? *entry : -1;
@@ -118,13 +118,13 @@ int ReadSystemValue(Game_SystemState& state, int n) {
     case 108: return g_Runtime.commandCounter;
     case 110: return GameRandom(kGameRandomGet);
     case 111: return IsPlatformStarted() && IsWindowActive() ? 1 : 0;
-    case 112: return IsTestPlay;
-    case 115: return ProgramVersion;
-    case 116: return ScreenWidth / (ScreenScale > 0 ? ScreenScale : 1);
-    case 117: return ScreenHeight / (ScreenScale > 0 ? ScreenScale : 1);
-    case 118: return TileSize;
-    case 119: return ScreenScale;
-    case 120: return ResetHistory;
+    case 112: return g_IsTestPlay;
+    case 115: return g_ProgramVersion;
+    case 116: return g_ScreenWidth / (g_ScreenScale > 0 ? g_ScreenScale : 1);
+    case 117: return g_ScreenHeight / (g_ScreenScale > 0 ? g_ScreenScale : 1);
+    case 118: return g_TileSize;
+    case 119: return g_ScreenScale;
+    case 120: return g_ResetHistory;
     case 137: return WindowScalePercent();
     case 138: return ScreenMode();
     default: break;

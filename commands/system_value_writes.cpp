@@ -39,7 +39,7 @@ bool IsReadOnlyField(int n) {
 // Keyboard keys 52-54: a code another key holds moves to that key (swap).
 void WriteKeyboardKey(Game_SystemState& state, int n, int32_t value) {
     if (value < 100 || value > 355) {
-        if (IsTestPlay == 1) {
+        if (g_IsTestPlay == 1) {
             ShowErrorBox(true, TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"), "", "");
         }
         return;
@@ -58,7 +58,7 @@ void WriteKeyboardKey(Game_SystemState& state, int n, int32_t value) {
 // the clamped value, also when a save slot's record is written.
 void WriteFrameSkip(Game_SystemState& state, int32_t value) {
     state.frameSkipSetting = value;
-    FrameSkip = std::clamp(value, 0, 2);
+    g_FrameSkip = std::clamp(value, 0, 2);
     g_SystemState.gameSpeedFactor = GameSpeedFactorFor(value);
 }
 
@@ -69,21 +69,21 @@ void ReloadFogOrPanorama(int n) {
 
 // The cursor goes to the game point in screen pixels; the game's copies take the position.
 void MoveMouse(int x, int y) {
-    if (IsPlatformStarted()) SetMousePosition(x * ScreenScale, y * ScreenScale);
-    InputState.mouseX = x;
-    InputState.mouseY = y;
+    if (IsPlatformStarted()) SetMousePosition(x * g_ScreenScale, y * g_ScreenScale);
+    g_InputState.mouseX = x;
+    g_InputState.mouseY = y;
 }
 
 // At least 25 %, and no larger than the display the window stands on.
 void ApplyWindowScale(int percent) {
-    if (!IsPlatformStarted() || ScreenWidth <= 0 || ScreenHeight <= 0) return;
+    if (!IsPlatformStarted() || g_ScreenWidth <= 0 || g_ScreenHeight <= 0) return;
     const ScreenRect window = GetMainWindowRect();
     const ScreenRect display =
         GetDisplayRectNearest((window.left + window.right) / 2, (window.top + window.bottom) / 2);
     int p = std::max(percent, 25);
     if (display.right > display.left && display.bottom > display.top) {
-        p = std::min({p, 100 * (display.right - display.left) / ScreenWidth,
-                      100 * (display.bottom - display.top) / ScreenHeight});
+        p = std::min({p, 100 * (display.right - display.left) / g_ScreenWidth,
+                      100 * (display.bottom - display.top) / g_ScreenHeight});
     }
     SendWindowCommand(WindowCommand::Restore);
     SetFramedWindowRate(p / 100.0);
@@ -92,8 +92,8 @@ void ApplyWindowScale(int percent) {
 // Only the live record moves the view; a save slot's record has none.
 void WriteScroll(int n, int32_t value) {
     CurrentMap& map = g_CurrentMap;
-    if (n == 104) map.viewX = 4 * ClampScrollX(value, map.GetWidth(), TileSize, map.loopHorizontal);
-    else map.viewY = 4 * ClampScrollY(value, map.GetHeight(), TileSize, map.loopVertical);
+    if (n == 104) map.viewX = 4 * ClampScrollX(value, map.GetWidth(), g_TileSize, map.loopHorizontal);
+    else map.viewY = 4 * ClampScrollY(value, map.GetHeight(), g_TileSize, map.loopVertical);
 }
 
 // The thickness is not part of the font cache's key: a new thickness needs new fonts.
@@ -122,14 +122,14 @@ bool WriteSpecialValue(Game_SystemState& state, int n, int32_t value) {
         WriteSystemStateField(LocateSystemStateField(state, n), value);
         ReloadFogOrPanorama(n);
         return true;
-    case 71: MoveMouse(value, InputState.mouseY); return true;
-    case 72: MoveMouse(InputState.mouseX, value); return true;
+    case 71: MoveMouse(value, g_InputState.mouseY); return true;
+    case 72: MoveMouse(g_InputState.mouseX, value); return true;
     case 74:
         WriteSystemStateField(LocateSystemStateField(state, 74), value != 0 ? 1 : 0);
         ApplyMouseCursorShown(value != 0);
         return true;
-    case 75: SystemClockBasis = value; return true;
-    case 83: SystemClockOffset = value; return true;
+    case 75: g_SystemClockBasis = value; return true;
+    case 83: g_SystemClockOffset = value; return true;
     case 87: case 88: case 89: case 90: case 91:
         if (int32_t* entry = FollowerShadowEntry(state, n - 87)) *entry = value;
         return true;
@@ -147,7 +147,7 @@ bool WriteSpecialValue(Game_SystemState& state, int n, int32_t value) {
         return true;
     case 110: GameRandom(kGameRandomSet, value); return true;
     case 125: WriteFontThickness(state, value); return true;
-    case 120: ResetHistory = ClampSystemValueWrite(120, value); return true;
+    case 120: g_ResetHistory = ClampSystemValueWrite(120, value); return true;
     case 137: ApplyWindowScale(value); return true;
     case 138:
         // The game switches the window once the frame's interpreters have run.

@@ -23,12 +23,12 @@ std::vector<std::string> ScanCommandTokens(const std::string& text) {
 }
 
 void ApplyCommandTokens(const std::vector<std::string>& tokens) {
-    DataFolderGiven = false;
+    g_DataFolderGiven = false;
     for (int i = 0; i < kTokensExamined && !tokens[i].empty(); ++i) {
-        if (tokens[i] == "Test_Of_Main") IsTestPlay = 1;
+        if (tokens[i] == "Test_Of_Main") g_IsTestPlay = 1;
         if (tokens[i] == "-f") {
-            DataFolderName = tokens[i + 1] + "/";
-            DataFolderGiven = true;
+            g_DataFolderName = tokens[i + 1] + "/";
+            g_DataFolderGiven = true;
             ++i;
         }
     }

@@ -1,3 +1,3 @@
 #include "core/data_version.h"
 
-int GameDataVersion = -1;
+int g_GameDataVersion = -1;

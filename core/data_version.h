@@ -18,4 +18,4 @@ constexpr int kDataVersion3_23 = 323;
 
 // The running game's data version: a copy of the game information's, kept by its loader for the
 // records that are built below the game data; -1 before any game information.
-extern int GameDataVersion;
+extern int g_GameDataVersion;

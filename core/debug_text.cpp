@@ -1,6 +1,6 @@
 #include "core/debug_text.h"
 
 // process-wide: the test-play log keeps the lines of every game until the debug window reopens.
-std::string DebugText;
-int DebugTextChanged = 0;
-int DebugWindowOpen = 0;
+std::string g_DebugText;
+int g_DebugTextChanged = 0;
+int g_DebugWindowOpen = 0;

@@ -25,10 +25,10 @@ constexpr int kHoldFramesToConfirm = 10;
 // Drops the game folder from a path shown to the player: anywhere in the first line, only at
 // the start of the others.
 void RemoveFolder(std::string& line, bool anywhere) {
-    if (ExeFolder.empty()) return;
-    size_t pos = line.find(ExeFolder);
+    if (g_ExeFolder.empty()) return;
+    size_t pos = line.find(g_ExeFolder);
     if (pos == std::string::npos || (!anywhere && pos != 0)) return;
-    line.erase(0, pos + ExeFolder.size());
+    line.erase(0, pos + g_ExeFolder.size());
 }
 
 bool AppendBytes(const std::string& path, const std::string& bytes) {
@@ -44,7 +44,7 @@ size_t HalfCut(const std::string& line) {
 }
 
 void DrawReportLine(const std::string& line, int y, int font, bool mayCut) {
-    if (!mayCut || GetStringWidth(line, font) < ScreenWidth) {
+    if (!mayCut || GetStringWidth(line, font) < g_ScreenWidth) {
         DrawString(10, y, line, 0xFFFFFF, font);
         return;
     }
@@ -54,8 +54,8 @@ void DrawReportLine(const std::string& line, int y, int font, bool mayCut) {
 }
 
 void DrawReport(const std::string& line1, const std::string& line2, const std::string& line3, int font) {
-    int scale = ScreenScale > 0 ? ScreenScale : 1;
-    int width = (ScreenWidth / scale) * scale;
+    int scale = g_ScreenScale > 0 ? g_ScreenScale : 1;
+    int width = (g_ScreenWidth / scale) * scale;
     SetDrawBlendMode(BlendMode::Alpha, 240);
     DrawBox(0, 192, width, 288, 0x003200, true);
     SetDrawBlendMode(BlendMode::None, 0);
@@ -67,17 +67,17 @@ void DrawReport(const std::string& line1, const std::string& line2, const std::s
 }
 
 void AppendToDebugText(const std::string& line1, const std::string& line2, const std::string& line3) {
-    DebugText += Utf8ToCodePage(line1, GameLocale);
-    DebugText += "\r\n";
-    DebugText += Utf8ToCodePage(line2, GameLocale);
-    DebugText += "\r\n";
-    DebugText += Utf8ToCodePage(line3, GameLocale);
+    g_DebugText += Utf8ToCodePage(line1, GameLocale);
+    g_DebugText += "\r\n";
+    g_DebugText += Utf8ToCodePage(line2, GameLocale);
+    g_DebugText += "\r\n";
+    g_DebugText += Utf8ToCodePage(line3, GameLocale);
     std::string location = " -->[";
-    if (RunningMapEventId != -1) location += FormatString("MapEv%d/", RunningMapEventId);
-    if (RunningCommonEventId != -1) location += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), RunningCommonEventId);
-    location += FormatString(TranslateMessageUtf8(L"%d行]"), RunningLine);
-    DebugText += Utf8ToCodePage(location, GameLocale);
-    DebugText += "\r\n";
+    if (g_RunningMapEventId != -1) location += FormatString("MapEv%d/", g_RunningMapEventId);
+    if (g_RunningCommonEventId != -1) location += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_RunningCommonEventId);
+    location += FormatString(TranslateMessageUtf8(L"%d行]"), g_RunningLine);
+    g_DebugText += Utf8ToCodePage(location, GameLocale);
+    g_DebugText += "\r\n";
 }
 
 void EndGameFromReport() {
@@ -88,7 +88,7 @@ void EndGameFromReport() {
 }  // namespace
 
 void AppendErrorLog(const std::string& text) {
-    std::string path = ExeFolder + "Game_ErrorLog.txt";
+    std::string path = g_ExeFolder + "Game_ErrorLog.txt";
     std::string bytes = WithCrLfLineEnds(text) + "\r\n";
     if (AppendBytes(path, bytes)) return;
     // Whatever blocks appending (say a folder of that name) is replaced by a fresh file; when
@@ -99,12 +99,12 @@ void AppendErrorLog(const std::string& text) {
 }
 
 bool PollErrorBoxKeys(int& holdCount) {
-    if (InputState.f12Held || InputState.f11Held) {
+    if (g_InputState.f12Held || g_InputState.f11Held) {
         if (g_ErrorReportPorts.handleFunctionKeys) g_ErrorReportPorts.handleFunctionKeys();
         return true;
     }
-    if (InputState.recordedDecidePressed || InputState.mouseLeftPressed) return true;
-    if (InputState.recordedDecide || InputState.mouseLeftHeld) {
+    if (g_InputState.recordedDecidePressed || g_InputState.mouseLeftPressed) return true;
+    if (g_InputState.recordedDecide || g_InputState.mouseLeftHeld) {
         return ++holdCount > kHoldFramesToConfirm;
     }
     holdCount = 0;
@@ -155,11 +155,11 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
 
 std::string DescribeExecutionPoint() {
     std::string text = TranslateMessageUtf8(L"処理地点:【");
-    if (RunningMapEventId != -1) text += FormatString(TranslateMessageUtf8(L"マップEv %d "), RunningMapEventId);
-    if (RunningCommonEventId != -1) text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), RunningCommonEventId);
-    text += FormatString(TranslateMessageUtf8(L"行 %d 】"), RunningLine);
-    if (RunningInterpreter != nullptr && g_ErrorReportPorts.describeCallers) {
-        std::string chain = ReplaceAll(g_ErrorReportPorts.describeCallers(RunningInterpreter), "\r\n", "");
+    if (g_RunningMapEventId != -1) text += FormatString(TranslateMessageUtf8(L"マップEv %d "), g_RunningMapEventId);
+    if (g_RunningCommonEventId != -1) text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), g_RunningCommonEventId);
+    text += FormatString(TranslateMessageUtf8(L"行 %d 】"), g_RunningLine);
+    if (g_RunningInterpreter != nullptr && g_ErrorReportPorts.describeCallers) {
+        std::string chain = ReplaceAll(g_ErrorReportPorts.describeCallers(g_RunningInterpreter), "\r\n", "");
         if (!chain.empty()) text += "       <=[ " + chain + " ]";
     }
     return text;

@@ -1,13 +1,13 @@
 #include "core/execution_point.h"
 
-EventInterpreter* RunningInterpreter = nullptr;
-int RunningMapEventId = -1;
-int RunningCommonEventId = -1;
-int RunningLine = 0;
+EventInterpreter* g_RunningInterpreter = nullptr;
+int g_RunningMapEventId = -1;
+int g_RunningCommonEventId = -1;
+int g_RunningLine = 0;
 
 void ResetExecutionPoint() {
-    RunningInterpreter = nullptr;
-    RunningMapEventId = -1;
-    RunningCommonEventId = -1;
-    RunningLine = 0;
+    g_RunningInterpreter = nullptr;
+    g_RunningMapEventId = -1;
+    g_RunningCommonEventId = -1;
+    g_RunningLine = 0;
 }

@@ -3,10 +3,10 @@
 
 class EventInterpreter;
 
-extern EventInterpreter* RunningInterpreter;   // the running context, or null
-extern int RunningMapEventId;                  // -1 for none
-extern int RunningCommonEventId;               // -1 for none
-extern int RunningLine;
+extern EventInterpreter* g_RunningInterpreter;   // the running context, or null
+extern int g_RunningMapEventId;                  // -1 for none
+extern int g_RunningCommonEventId;               // -1 for none
+extern int g_RunningLine;
 
 // Back to nothing running, as at process start.
 void ResetExecutionPoint();

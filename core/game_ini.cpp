@@ -11,26 +11,26 @@
 #include "platform/file_write.h"
 #include "platform/message_box.h"
 
-int SoftMode = 0;
-int WindowMode = 1;
-int SoundMode = 3;
-int FrameSkip = 0;
-std::string ProxyHost;
-std::string ProxyPort;
-int ScreenShotEnabled = 1;
-int F12ResetEnabled = 1;
-int DisplayNumber = 0;
-int OldDirectXUse = 0;
-int ClipboardEnabled = 1;
-int MainTextToClipboard = 0;
-int SelectedTextToClipboardF2 = 0;
+int g_SoftMode = 0;
+int g_WindowMode = 1;
+int g_SoundMode = 3;
+int g_FrameSkip = 0;
+std::string g_ProxyHost;
+std::string g_ProxyPort;
+int g_ScreenShotEnabled = 1;
+int g_F12ResetEnabled = 1;
+int g_DisplayNumber = 0;
+int g_OldDirectXUse = 0;
+int g_ClipboardEnabled = 1;
+int g_MainTextToClipboard = 0;
+int g_SelectedTextToClipboardF2 = 0;
 
 namespace {
 
 // The reading buffer's size: anything after it is not part of the settings.
 constexpr int64_t kMaxGameIniBytes = 5000;
 
-std::string GameIniPath() { return ExeFolder + "Game.ini"; }
+std::string GameIniPath() { return g_ExeFolder + "Game.ini"; }
 
 std::string ReadGameIniText() {
     std::string text;
@@ -86,23 +86,23 @@ void ReadGameIni(int* start, int* softMode, int* windowMode, int* soundMode, int
     *windowMode = ReadNumber(text, "WindowModeFlag=", 2, 1);
     *soundMode = ReadNumber(text, "SEandBGM=", 1, 3);
     *frameSkip = ReadNumber(text, "FrameSkip=", 1, 0);
-    ProxyHost = ReadLineValue(text, "Proxy=");
-    ProxyPort = ReadLineValue(text, "ProxyPort=");
-    ScreenShotEnabled = ReadNumber(text, "ScreenShotFlag=", 1, 1);
-    F12ResetEnabled = ReadNumber(text, "F12_Reset=", 1, 1);
-    DisplayNumber = ReadNumber(text, "Display_Number=", 1, 0);
-    OldDirectXUse = ReadNumber(text, "Old_DirectX_Use=", 1, 0);
-    ClipboardEnabled = ReadNumber(text, "ClipBoard_Use=", 1, 1);
-    MainTextToClipboard = ReadNumber(text, "MainText_to_ClipBoard=", 1, 0);
-    SelectedTextToClipboardF2 = ReadNumber(text, "SelectedText_to_ClipBoard_F2=", 1, 0);
+    g_ProxyHost = ReadLineValue(text, "Proxy=");
+    g_ProxyPort = ReadLineValue(text, "ProxyPort=");
+    g_ScreenShotEnabled = ReadNumber(text, "ScreenShotFlag=", 1, 1);
+    g_F12ResetEnabled = ReadNumber(text, "F12_Reset=", 1, 1);
+    g_DisplayNumber = ReadNumber(text, "Display_Number=", 1, 0);
+    g_OldDirectXUse = ReadNumber(text, "Old_DirectX_Use=", 1, 0);
+    g_ClipboardEnabled = ReadNumber(text, "ClipBoard_Use=", 1, 1);
+    g_MainTextToClipboard = ReadNumber(text, "MainText_to_ClipBoard=", 1, 0);
+    g_SelectedTextToClipboardF2 = ReadNumber(text, "SelectedText_to_ClipBoard_F2=", 1, 0);
 }
 
 bool WriteGameIni(int start, int frameSkip) {
     std::string text = FormatString(
         TranslateMessageUtf8(L"[DEFAULT]\r\nStart=%d\nSoftModeFlag=%d\nWindowModeFlag=%d\nSEandBGM=%d  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり\nFrameSkip=%d\nProxy=%s\nProxyPort=%s\nScreenShotFlag=%d\nF12_Reset=%d\nDisplay_Number=%d\nOld_DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\nSelectedText_to_ClipBoard_F2=%d\n"),
-        start, SoftMode, WindowMode, SoundMode, frameSkip, ProxyHost.c_str(), ProxyPort.c_str(), ScreenShotEnabled,
-        F12ResetEnabled, DisplayNumber, OldDirectXUse, ClipboardEnabled, MainTextToClipboard,
-        SelectedTextToClipboardF2);
+        start, g_SoftMode, g_WindowMode, g_SoundMode, frameSkip, g_ProxyHost.c_str(), g_ProxyPort.c_str(), g_ScreenShotEnabled,
+        g_F12ResetEnabled, g_DisplayNumber, g_OldDirectXUse, g_ClipboardEnabled, g_MainTextToClipboard,
+        g_SelectedTextToClipboardF2);
     bool written = WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));
     if (!written) {
         ShowMessageBox(TranslateMessageUtf8(L"書き込みエラー"),
@@ -115,7 +115,7 @@ void ApplyFrameSkip(int value) {
     static const float kSpeedFactors[3] = {1.0f, 0.5f, 0.25f};
     if (value < 0) value = 0;
     if (value > 2) value = 2;
-    FrameSkip = value;
+    g_FrameSkip = value;
     g_SystemState.frameSkipSetting = value;
     g_SystemState.gameSpeedFactor = kSpeedFactors[value];
 }

@@ -8,10 +8,10 @@
 #include "platform/window.h"
 
 Game_Runtime g_Runtime;
-int LoadedThisFrame = 0;
+int g_LoadedThisFrame = 0;
 
 Game_Runtime::Game_Runtime() {
-    if (GameDataVersion != -1 && GameDataVersion <= kDataVersion2_02) {
+    if (g_GameDataVersion != -1 && g_GameDataVersion <= kDataVersion2_02) {
         oldTextMode = 1;
         oldTextValue = -1;
     }
@@ -19,5 +19,5 @@ Game_Runtime::Game_Runtime() {
 
 void Game_Runtime::ClipMouseCursor(int setting) {
     if (setting != -1) cursorClipSetting = setting >= 1 ? 1 : 0;
-    SetMouseConfined(WindowMode != 0 && cursorClipSetting == 1 && cursorClipAllowed != 0);
+    SetMouseConfined(g_WindowMode != 0 && cursorClipSetting == 1 && cursorClipAllowed != 0);
 }

@@ -126,4 +126,4 @@ constexpr int kFrameCommandBudget = 5000000;
 
 // Set when a game was loaded during this frame's update: the rest of the frame's update pass
 // (the remaining map events included) is skipped.
-extern int LoadedThisFrame;
+extern int g_LoadedThisFrame;

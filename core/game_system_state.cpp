@@ -23,23 +23,23 @@ Game_SystemState::Game_SystemState() {
 }
 
 void Game_SystemState::SetDefaults() {
-    int scale = ScreenScale > 0 ? ScreenScale : 1;
-    int gameWidth = ScreenWidth / scale;
+    int scale = g_ScreenScale > 0 ? g_ScreenScale : 1;
+    int gameWidth = g_ScreenWidth / scale;
     defaultFontSize = gameWidth >= 800 ? 28 : gameWidth >= 640 ? 22 : 12;
     textObjectValue = gameWidth < 640 ? 5 : 10;
     bgmVolume = bgsVolume = seVolume = 100;
-    messagePlacementX = static_cast<int16_t>(TileSize * 10);
-    messagePlacementY = static_cast<int16_t>(TileSize * 4.3);
-    stringInputBoxX = static_cast<int16_t>(TileSize * 4.7);
-    stringInputBoxY = static_cast<int16_t>(TileSize * 12.5);
-    int frameSkip = std::clamp(FrameSkip, 0, 2);
+    messagePlacementX = static_cast<int16_t>(g_TileSize * 10);
+    messagePlacementY = static_cast<int16_t>(g_TileSize * 4.3);
+    stringInputBoxX = static_cast<int16_t>(g_TileSize * 4.7);
+    stringInputBoxY = static_cast<int16_t>(g_TileSize * 12.5);
+    int frameSkip = std::clamp(g_FrameSkip, 0, 2);
     frameSkipSetting = frameSkip;
     gameSpeedFactor = GameSpeedFactorFor(frameSkip);
-    FrameSkip = frameSkip;
+    g_FrameSkip = frameSkip;
     filtersOn = 0;
     mapFilter = ScreenFilterPass();
     screenFilter = ScreenFilterPass();
-    bool newLayout = GameDataVersion >= kDataVersion2_30;
+    bool newLayout = g_GameDataVersion >= kDataVersion2_30;
     choiceLayoutX = newLayout ? 14 / scale : -999;
     choiceLayoutY = newLayout ? 14 / scale : -999;
     savedUiLanguage = -1;

@@ -11,14 +11,14 @@
 #include "platform/graphics.h"
 
 // process-wide: handles keyed by file name; a reset releases them with every image.
-GraphicCacheRecord GraphicCache;
+GraphicCacheRecord g_GraphicCache;
 
 namespace {
 
 // A drive-absolute name ("D:\...") is used as it is; every other name lies in the data folder.
 std::string CachedGraphicPath(const std::string& name) {
     if (name.size() >= 3 && name[1] == ':' && name[2] == '\\') return name;
-    return DataPath + name;
+    return g_DataPath + name;
 }
 
 void DeleteHandles(const std::vector<int>& handles) {
@@ -29,7 +29,7 @@ void DeleteHandles(const std::vector<int>& handles) {
 }  // namespace
 
 bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_t maxPixels) {
-    if (GraphicCache.names.count(name)) return true;
+    if (g_GraphicCache.names.count(name)) return true;
     if (name.empty()) return false;
     std::vector<uint8_t> bytes;
     if (!ReadWholeGameFile(CachedGraphicPath(name), bytes)) {
@@ -56,24 +56,24 @@ bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_
         x = x > 0 ? width / x : 0;
         y = y > 0 ? height / y : 0;
     }
-    GraphicCache.names[name] = static_cast<int>(GraphicCache.handles.size());
-    GraphicCache.columns.push_back(x);
-    GraphicCache.rows.push_back(y);
-    GraphicCache.handles.push_back({image});
-    DivideImage(image, x, y, GraphicCache.handles.back());
+    g_GraphicCache.names[name] = static_cast<int>(g_GraphicCache.handles.size());
+    g_GraphicCache.columns.push_back(x);
+    g_GraphicCache.rows.push_back(y);
+    g_GraphicCache.handles.push_back({image});
+    DivideImage(image, x, y, g_GraphicCache.handles.back());
     return true;
 }
 
 int GetCachedGraphic(const std::string& name, int index) {
-    auto found = GraphicCache.names.find(name);
-    if (found == GraphicCache.names.end()) return -1;
-    const std::vector<int>& handles = GraphicCache.handles[found->second];
+    auto found = g_GraphicCache.names.find(name);
+    if (found == g_GraphicCache.names.end()) return -1;
+    const std::vector<int>& handles = g_GraphicCache.handles[found->second];
     if (index < 0 || index >= static_cast<int>(handles.size())) return -1;
     return handles[index];
 }
 
 bool ReloadCachedGraphics(int mode) {
-    for (const auto& [name, entry] : GraphicCache.names) {
+    for (const auto& [name, entry] : g_GraphicCache.names) {
         if (name.empty()) continue;
         const std::string path = CachedGraphicPath(name);
         std::vector<uint8_t> bytes;
@@ -84,13 +84,13 @@ bool ReloadCachedGraphics(int mode) {
                          TranslateMessageUtf8(L"ファイル読み込みエラー"), "");
             return false;
         }
-        std::vector<int>& handles = GraphicCache.handles[entry];
+        std::vector<int>& handles = g_GraphicCache.handles[entry];
         if (mode == 1) {
             DeleteHandles(handles);
             handles.clear();
             const int image = LoadImageFromMemory(bytes.data(), bytes.size());
             handles.push_back(image);
-            DivideImage(image, GraphicCache.columns[entry], GraphicCache.rows[entry], handles);
+            DivideImage(image, g_GraphicCache.columns[entry], g_GraphicCache.rows[entry], handles);
         } else if (!handles.empty()) {
             // The cells are views of the whole image and show its new pixels.
             ReloadImageFromMemory(handles[0], bytes.data(), bytes.size());
@@ -100,14 +100,14 @@ bool ReloadCachedGraphics(int mode) {
 }
 
 bool ReleaseCachedGraphics() {
-    for (const std::vector<int>& handles : GraphicCache.handles) DeleteHandles(handles);
-    GraphicCache = GraphicCacheRecord();
+    for (const std::vector<int>& handles : g_GraphicCache.handles) DeleteHandles(handles);
+    g_GraphicCache = GraphicCacheRecord();
     return true;
 }
 
 int LoadImageDivided(int x, int y, std::vector<int>* handles, bool quiet, const std::string& name) {
     if (name.empty()) return -1;
-    const std::string path = DataPath + name;
+    const std::string path = g_DataPath + name;
     std::vector<uint8_t> bytes;
     if (!ReadWholeGameFile(path, bytes)) {
         if (!quiet) {

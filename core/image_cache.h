@@ -17,7 +17,7 @@ struct GraphicCacheRecord {
     std::vector<int> rows;
 };
 
-extern GraphicCacheRecord GraphicCache;
+extern GraphicCacheRecord g_GraphicCache;
 
 // Largest character chip or tileset image: these are cut into cells of a character's or a tile's
 // size, and a few small files must not claim gigabytes between them.

@@ -43,7 +43,7 @@ void SetKeyConfig(int code, int slot, bool keyboard, Game_SystemState* record) {
     const bool inRange = keyboard ? (code >= kFirstKeyCode && code <= kLastKeyCode)
                                   : (code >= kFirstPadCode && code <= kLastPadCode);
     if (!inRange) {
-        if (IsTestPlay == 1) {
+        if (g_IsTestPlay == 1) {
             ShowErrorBox(false,
                          keyboard ? TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました")
                                   : TranslateMessageUtf8(L"ERROR:キー設定(パッド)で範囲外(301～314外)の値を与えました"),
@@ -148,7 +148,7 @@ std::string GetKeyName(int keyIndex) {
 }
 
 int TestKeyboardKey(bool remember, bool keep, int& last, int code) {
-    const InputStateRecord& s = InputState;
+    const InputStateRecord& s = g_InputState;
     if (code >= kFirstKeyCode && code <= kLastKeyCode) return s.keyboard[code - 100] ? code : 0;
     if (remember) last = 0;
     for (int index = 2; index <= 146; ++index) {
@@ -174,7 +174,7 @@ int TestPadButton(bool remember, bool keep, int& last, int code) {
         last = remember ? found : 0;
         return found;
     };
-    const uint32_t bits = InputState.padBits;
+    const uint32_t bits = g_InputState.padBits;
     if (code >= kFirstPadCode && code <= kLastPadButtonCode) {
         if (bits & PadButtonBit(code - 300)) return take(code);
         last = 0;

@@ -8,8 +8,8 @@
 
 InputReplay g_InputReplay{InputReplay::Empty{}};
 // process-wide: a replay started by loading a save plays on through the reset that starts it.
-int ReplayPlaying = 0;
-int ReplayStopRequested = 0;
+int g_ReplayPlaying = 0;
+int g_ReplayStopRequested = 0;
 
 namespace {
 
@@ -57,7 +57,7 @@ void InputReplay::PlayStep(uint8_t played[8]) {
         ++readPosition;
     }
     ShowErrorBox(true, TranslateMessageUtf8(L"リプレイデータが終了しました"), "", "");
-    ReplayStopRequested = 1;
+    g_ReplayStopRequested = 1;
     ++playedFrames;
 }
 

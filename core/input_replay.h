@@ -40,5 +40,5 @@ struct InputReplay {
 
 extern InputReplay g_InputReplay;
 // Playback is running; a stop has been asked for (the next frame resets the game).
-extern int ReplayPlaying;
-extern int ReplayStopRequested;
+extern int g_ReplayPlaying;
+extern int g_ReplayStopRequested;

@@ -11,7 +11,7 @@
 #include "core/process_settings.h"
 #include "platform/window.h"
 
-InputStateRecord InputState;
+InputStateRecord g_InputState;
 
 InputStateRecord::InputStateRecord() {
     std::memset(keyEnabled, 1, sizeof keyEnabled);
@@ -19,7 +19,7 @@ InputStateRecord::InputStateRecord() {
 }
 
 void ResetInputState() {
-    InputState = InputStateRecord();
+    g_InputState = InputStateRecord();
 }
 
 namespace {
@@ -151,7 +151,7 @@ void ReadMouse(InputStateRecord& s, bool active) {
     if (mouseOn) GetMousePosition(x, y);
     if (s.simulatedMouseX != kNoSimulatedValue) x = s.simulatedMouseX;
     if (s.simulatedMouseY != kNoSimulatedValue) y = s.simulatedMouseY;
-    const bool inside = x >= 0 && x <= ScreenWidth && y >= 0 && y <= ScreenHeight;
+    const bool inside = x >= 0 && x <= g_ScreenWidth && y >= 0 && y <= g_ScreenHeight;
     const int kitButtons = mouseOn ? GetMouseButtons() : 0;
     // A press that starts outside the game area does not count; one dragged out of it does.
     auto button = [&](uint8_t simulated, int bit, uint8_t before) -> uint8_t {
@@ -174,9 +174,9 @@ void ReadMouse(InputStateRecord& s, bool active) {
     else s.wheel = (mouseOn && s.wasActive) ? kitWheel : 0;
 
     s.rawMouseX = x, s.rawMouseY = y;
-    x = std::clamp(x, 0, std::max(0, ScreenWidth));
-    y = std::clamp(y, 0, std::max(0, ScreenHeight));
-    if (ScreenScale >= 2) x /= ScreenScale, y /= ScreenScale;
+    x = std::clamp(x, 0, std::max(0, g_ScreenWidth));
+    y = std::clamp(y, 0, std::max(0, g_ScreenHeight));
+    if (g_ScreenScale >= 2) x /= g_ScreenScale, y /= g_ScreenScale;
     s.previousMouseX = s.mouseX, s.previousMouseY = s.mouseY;
     s.mouseX = x, s.mouseY = y;
     s.mouseDX = x - s.previousMouseX;
@@ -301,10 +301,10 @@ uint8_t StickDirectionBits(int x, int y) {
 
 void UpdateInput() {
     // A reset that ends a replay is under way.
-    if (ReplayPlaying && ReplayStopRequested) return;
-    InputStateRecord& s = InputState;
+    if (g_ReplayPlaying && g_ReplayStopRequested) return;
+    InputStateRecord& s = g_InputState;
     const bool active = IsWindowActive();
-    const bool replaying = ReplayPlaying != 0;
+    const bool replaying = g_ReplayPlaying != 0;
 
     const uint8_t before[4] = {s.upHeld, s.downHeld, s.leftHeld, s.rightHeld};
     const uint8_t ctrlBefore = s.ctrlHeld, shiftBefore = s.shiftHeld, escapeBefore = s.escapeHeld;
@@ -356,7 +356,7 @@ void UpdateInput() {
     s.downPressed = Edge(s.downHeld, before[1]);
     s.leftPressed = Edge(s.leftHeld, before[2]);
     s.rightPressed = Edge(s.rightHeld, before[3]);
-    UpdateInputDirections(s, g_SystemState.keyRepeatDelay, g_SystemState.keyRepeatInterval, UpdateDivider);
+    UpdateInputDirections(s, g_SystemState.keyRepeatDelay, g_SystemState.keyRepeatInterval, g_UpdateDivider);
     s.recordedDecidePressed = Edge(s.recordedDecide, recordedBefore[0]);
     s.recordedCancelPressed = Edge(s.recordedCancel, recordedBefore[1]);
     s.recordedSubPressed = Edge(s.recordedSub, recordedBefore[2]);

@@ -98,7 +98,7 @@ struct InputStateRecord {
     InputStateRecord();
 };
 
-extern InputStateRecord InputState;
+extern InputStateRecord g_InputState;
 
 // Reads the devices into InputState; called once per frame and by modal wait loops.
 void UpdateInput();

@@ -16,15 +16,15 @@ constexpr int kSavedOrder[14] = {kSwitchDecide, kSwitchDecide2, kSwitchCancel, k
 }  // namespace
 
 void StoreKeyEnableSwitches(Game_SystemState& record) {
-    for (int i = 0; i < 14; ++i) record.savedBasicKeyEnable[i] = InputState.basicEnabled[kSavedOrder[i]];
-    std::memcpy(record.savedKeyboardKeyEnable, InputState.keyEnabled, sizeof record.savedKeyboardKeyEnable);
-    record.savedBasicKeyEnable2[0] = InputState.basicEnabled[kSwitchMouse];
-    record.savedBasicKeyEnable2[1] = InputState.basicEnabled[kSwitchPad];
+    for (int i = 0; i < 14; ++i) record.savedBasicKeyEnable[i] = g_InputState.basicEnabled[kSavedOrder[i]];
+    std::memcpy(record.savedKeyboardKeyEnable, g_InputState.keyEnabled, sizeof record.savedKeyboardKeyEnable);
+    record.savedBasicKeyEnable2[0] = g_InputState.basicEnabled[kSwitchMouse];
+    record.savedBasicKeyEnable2[1] = g_InputState.basicEnabled[kSwitchPad];
 }
 
 void RestoreKeyEnableSwitches(const Game_SystemState& record) {
-    for (int i = 0; i < 14; ++i) InputState.basicEnabled[kSavedOrder[i]] = record.savedBasicKeyEnable[i];
-    std::memcpy(InputState.keyEnabled, record.savedKeyboardKeyEnable, sizeof InputState.keyEnabled);
-    InputState.basicEnabled[kSwitchMouse] = record.savedBasicKeyEnable2[0];
-    InputState.basicEnabled[kSwitchPad] = record.savedBasicKeyEnable2[1];
+    for (int i = 0; i < 14; ++i) g_InputState.basicEnabled[kSavedOrder[i]] = record.savedBasicKeyEnable[i];
+    std::memcpy(g_InputState.keyEnabled, record.savedKeyboardKeyEnable, sizeof g_InputState.keyEnabled);
+    g_InputState.basicEnabled[kSwitchMouse] = record.savedBasicKeyEnable2[0];
+    g_InputState.basicEnabled[kSwitchPad] = record.savedBasicKeyEnable2[1];
 }

@@ -11,7 +11,7 @@
 std::string GetExeFolder() {
     // The game folder stands where the executable's folder stood; before the start-up has
     // chosen it, the current folder is the game folder.
-    if (!ExeFolder.empty()) return ExeFolder;
+    if (!g_ExeFolder.empty()) return g_ExeFolder;
     std::error_code ec;
     std::string folder = std::filesystem::current_path(ec).string();
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -107,10 +107,10 @@ bool IsInsideGameFolder(const std::string& path) {
     if (real.empty()) return false;
     if (IsInsideFolder(real, RealPathOf(GetExeFolder()))) return true;
     // A game's own "Data" link is no such choice: it could lead to any folder of the user's.
-    if (!DataFolderGiven || DataPath.empty()) return false;
-    std::string data = ResolveGamePath(DataPath);
+    if (!g_DataFolderGiven || g_DataPath.empty()) return false;
+    std::string data = ResolveGamePath(g_DataPath);
     while (data.size() > 1 && data.back() == '/') data.pop_back();
-    return IsInsideFolder(real, RealPathOf(data)) || real == RealPathOf(ResolveGamePath(data + ArchiveExtension));
+    return IsInsideFolder(real, RealPathOf(data)) || real == RealPathOf(ResolveGamePath(data + g_ArchiveExtension));
 }
 
 bool IsMovieFileName(const std::string& name) {

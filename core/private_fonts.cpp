@@ -6,20 +6,20 @@
 
 void RegisterPrivateFonts() {
     for (const char* extension : {".ttf", ".ttc", ".otf", ".fnt"}) {
-        for (const std::string& name : ListFilesWithExtension(ExeFolder, extension)) {
-            PrivateFontFiles.push_back(name);
-            AddPrivateFontFile(ExeFolder + name);
+        for (const std::string& name : ListFilesWithExtension(g_ExeFolder, extension)) {
+            g_PrivateFontFiles.push_back(name);
+            AddPrivateFontFile(g_ExeFolder + name);
         }
     }
     for (const char* extension : {".ttf", ".ttc"}) {
-        for (const std::string& name : ListFilesWithExtension(DataPath, extension)) {
-            PrivateFontFiles.push_back(DataFolderName + name);
-            AddPrivateFontFile(DataPath + name);
+        for (const std::string& name : ListFilesWithExtension(g_DataPath, extension)) {
+            g_PrivateFontFiles.push_back(g_DataFolderName + name);
+            AddPrivateFontFile(g_DataPath + name);
         }
     }
 }
 
 void UnregisterPrivateFonts() {
     RemovePrivateFontFiles();
-    PrivateFontFiles.clear();
+    g_PrivateFontFiles.clear();
 }

@@ -6,7 +6,7 @@
 #include "core/process_settings.h"
 
 void Game_SystemState::UpdateEffects() {
-    int divider = UpdateDivider > 0 ? UpdateDivider : 1;
+    int divider = g_UpdateDivider > 0 ? g_UpdateDivider : 1;
     if (toneFramesLeft >= 0) {
         // A total of 0 would divide by zero; the change then simply shows its target.
         int total = std::max<int>(toneFramesTotal, 1);

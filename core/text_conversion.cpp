@@ -13,7 +13,7 @@ const char* const CharsetLocaleTable[10] = {
 };
 
 // process-wide: taken from the game's Game.dat at every start and reset.
-int GameCodePage = 932;
+int g_GameCodePage = 932;
 const char* GameLocale = CharsetLocaleTable[0];
 
 namespace {
@@ -55,7 +55,7 @@ std::string ToUtf8(std::string_view text, int codePage) {
 void SetGameCharset(int charsetIndex) {
     if (charsetIndex < 0 || charsetIndex > 9) charsetIndex = 0;
     GameLocale = CharsetLocaleTable[charsetIndex];
-    GameCodePage = CodePageOfLocale(GameLocale);
+    g_GameCodePage = CodePageOfLocale(GameLocale);
 }
 
 int CodePageOfLocale(const char* locale) {
@@ -144,6 +144,6 @@ bool IsValidUtf8(const char* text) {
 }
 
 // GameCodePage is GameLocale's code page, set with it: the locale is not parsed for every text.
-std::string GameTextToUtf8(std::string_view text) { return text.empty() ? std::string() : ToUtf8(text, GameCodePage); }
+std::string GameTextToUtf8(std::string_view text) { return text.empty() ? std::string() : ToUtf8(text, g_GameCodePage); }
 
-std::string Utf8ToGameText(const std::string& utf8) { return FromUtf8(utf8, GameCodePage); }
+std::string Utf8ToGameText(const std::string& utf8) { return FromUtf8(utf8, g_GameCodePage); }

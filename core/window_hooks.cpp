@@ -1,11 +1,11 @@
 #include "core/window_hooks.h"
 
 // process-wide: state of the one game window.
-int WindowMaximized = 0;
-ScreenRect MonitorRect;
+int g_WindowMaximized = 0;
+ScreenRect g_MonitorRect;
 
 void WindowMessageHook(WindowCommand command) {
-    WindowMaximized = command == WindowCommand::Maximize ? 1 : 0;
+    g_WindowMaximized = command == WindowCommand::Maximize ? 1 : 0;
 }
 
 int MonitorCollector(const ScreenRect& monitor, void* monitorList) {
@@ -23,7 +23,7 @@ void FindStartMonitor() {
     const ScreenRect underCursor = GetDisplayRectNearest(x, y);
     for (int i = 0; i < list.count; ++i) {
         if (rects[i] == underCursor) {
-            MonitorRect = rects[i];
+            g_MonitorRect = rects[i];
             return;
         }
     }

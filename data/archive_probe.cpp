@@ -94,14 +94,14 @@ bool ParseArchiveKeyFile(const std::vector<uint8_t>& bytes, const ArchiveKeyFile
 
 std::string ReadOldKeyFile() {
     std::vector<uint8_t> bytes;
-    if (!ReadDiskFile(ResolveGamePath(ExeFolder + DataFolderName + "GameFile.data"), bytes, kKeyFileLimit)) return {};
+    if (!ReadDiskFile(ResolveGamePath(g_ExeFolder + g_DataFolderName + "GameFile.data"), bytes, kKeyFileLimit)) return {};
     std::string keyText;
     int extensionIndex = -1, count = 0;
     return ParseArchiveKeyFile(bytes, kOldArchiveKeyFile, keyText, extensionIndex, count) ? keyText : std::string();
 }
 
 std::string FindAndReadKeyFile(int mode, std::string& extension) {
-    const std::string folder = mode == 0 ? ExeFolder + DataFolderName : ExeFolder;
+    const std::string folder = mode == 0 ? g_ExeFolder + g_DataFolderName : g_ExeFolder;
     for (const std::string& base : kArchiveKeyFileBaseNames) {
         for (const std::string& candidateExtension : kArchiveKeyFileExtensions) {
             const std::string path = ResolveGamePath(folder + base + candidateExtension);

@@ -10,9 +10,9 @@
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
 
-std::vector<CommonEvent> CommonEventList = MakeCommonEventList();
-std::map<std::string, int> CommonEventNameIndex;
-std::map<std::string, int> AppendedCommonEventFiles;
+std::vector<CommonEvent> g_CommonEventList = MakeCommonEventList();
+std::map<std::string, int> g_CommonEventNameIndex;
+std::map<std::string, int> g_AppendedCommonEventFiles;
 
 namespace {
 
@@ -153,7 +153,7 @@ constexpr int kMinCommonEventBytes = 1 + 4 + 1 + 8 + 2 + 4 + 4 + kMinEventComman
 }  // namespace
 
 int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& fileName) {
-    const std::string path = DataFolderName + fileName;
+    const std::string path = g_DataFolderName + fileName;
     DataFileReader& reader = g_DataFileReader;
     if (!reader.Open(path)) {
         ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"),
@@ -203,20 +203,20 @@ int32_t LoadAppendedCommonEvents(const std::string& path, int32_t startIndex) {
         return -1;
     }
     int32_t needed = startIndex + count;
-    ResizeCommonEventList(CommonEventList, std::max<int32_t>(static_cast<int32_t>(CommonEventList.size()), needed));
+    ResizeCommonEventList(g_CommonEventList, std::max<int32_t>(static_cast<int32_t>(g_CommonEventList.size()), needed));
     for (int32_t i = 0; i < count; ++i) {
         // An unreadable event stays partly read; the load goes on.
-        if (!reader.overrun) CommonEventList[startIndex + i].Read();
-        CommonEventList[startIndex + i].index = startIndex + i;
+        if (!reader.overrun) g_CommonEventList[startIndex + i].Read();
+        g_CommonEventList[startIndex + i].index = startIndex + i;
     }
     reader.Release();
     return count;
 }
 
 void RebuildCommonEventNameIndex() {
-    CommonEventNameIndex.clear();
-    for (size_t i = 0; i < CommonEventList.size(); ++i) {
-        if (!CommonEventList[i].name.empty()) CommonEventNameIndex[CommonEventList[i].name] = static_cast<int>(i);
+    g_CommonEventNameIndex.clear();
+    for (size_t i = 0; i < g_CommonEventList.size(); ++i) {
+        if (!g_CommonEventList[i].name.empty()) g_CommonEventNameIndex[g_CommonEventList[i].name] = static_cast<int>(i);
     }
 }
 

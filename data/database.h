@@ -100,9 +100,9 @@ private:
 
 // Version byte of the last ".dat" file read (0xC0, 0xC1 or 0xC2); the ".project" reader ends a
 // definition after its type text when it is 0xC0.
-extern int32_t DatabaseFormatVersion;
+extern int32_t g_DatabaseFormatVersion;
 // Set to 1 after each error report of the cell readers and writers; the run loop clears it.
-extern int DatabaseOutOfRangeFlag;
+extern int g_DatabaseOutOfRangeFlag;
 
 extern Database g_UserDatabase;
 extern Database g_VariableDatabase;

@@ -5,7 +5,7 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 
-int DatabaseOutOfRangeFlag = 0;
+int g_DatabaseOutOfRangeFlag = 0;
 
 namespace {
 
@@ -72,7 +72,7 @@ bool Database::ReportMissingVariableDb() {
     ShowErrorBox(true, TranslateMessageUtf8(L"【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"),
                  TranslateMessageUtf8(L"※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
                  DescribeExecutionPoint());
-    DatabaseOutOfRangeFlag = 1;
+    g_DatabaseOutOfRangeFlag = 1;
     return true;
 }
 
@@ -101,7 +101,7 @@ int32_t Database::ReadNumber(int t, int d, int f) {
     if (ReportMissingVariableDb()) return 0;
     if (!InRange(types, t)) {
         ReportMissingType(DatabaseName(kind), t);
-        DatabaseOutOfRangeFlag = 1;
+        g_DatabaseOutOfRangeFlag = 1;
         return 0;
     }
     const DatabaseTypeTable& table = types[t];
@@ -109,13 +109,13 @@ int32_t Database::ReadNumber(int t, int d, int f) {
         // The variable database gives a missing row its defaults without a report.
         if (kind != 1) {
             ReportMissingRow(DatabaseName(kind), t, d);
-            DatabaseOutOfRangeFlag = 1;
+            g_DatabaseOutOfRangeFlag = 1;
         }
         return FieldDefault(typeDefs, t, f);
     }
     if (!InRange(table.slotKinds, f)) {
         ReportMissingField(DatabaseName(kind), t, d, f, static_cast<int>(table.slotKinds.size()));
-        DatabaseOutOfRangeFlag = 1;
+        g_DatabaseOutOfRangeFlag = 1;
         return 0;
     }
     int32_t slot = table.slotKinds[f];
@@ -129,7 +129,7 @@ std::string Database::ReadString(int t, int d, int f, std::string* destination) 
     if (ReportMissingVariableDb()) return kError;
     if (!InRange(types, t)) {
         ReportMissingType(DatabaseName(kind), t);
-        DatabaseOutOfRangeFlag = 1;
+        g_DatabaseOutOfRangeFlag = 1;
         return kError;
     }
     const DatabaseTypeTable& table = types[t];
@@ -139,12 +139,12 @@ std::string Database::ReadString(int t, int d, int f, std::string* destination) 
             return textField ? std::string() : kError;
         }
         ReportMissingRow(DatabaseName(kind), t, d);
-        DatabaseOutOfRangeFlag = 1;
+        g_DatabaseOutOfRangeFlag = 1;
         return kError;
     }
     if (!InRange(table.slotKinds, f)) {
         ReportMissingField(DatabaseName(kind), t, d, f, static_cast<int>(table.slotKinds.size()));
-        DatabaseOutOfRangeFlag = 1;
+        g_DatabaseOutOfRangeFlag = 1;
         return kError;
     }
     int32_t slot = table.slotKinds[f];

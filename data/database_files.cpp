@@ -9,7 +9,7 @@
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
 
-int32_t DatabaseFormatVersion = 0xC1;
+int32_t g_DatabaseFormatVersion = 0xC1;
 
 namespace {
 
@@ -40,7 +40,7 @@ Database g_UserDatabase = MakeDatabaseOfKind(0);
 Database g_VariableDatabase = MakeDatabaseOfKind(1);
 Database g_SystemDatabase = MakeDatabaseOfKind(2);
 
-Database::Database() { DatabaseFormatVersion = 0xC1; }
+Database::Database() { g_DatabaseFormatVersion = 0xC1; }
 
 int DatabaseTypeTable::CountNumberFields() const {
     int count = 0;
@@ -74,16 +74,16 @@ bool DatabaseTypeDef::Read() {
 
 int32_t Database::LoadFiles(const std::string& baseName) {
     DataFileReader& reader = g_DataFileReader;
-    std::string datPath = DataFolderName + baseName + ".dat";
+    std::string datPath = g_DataFolderName + baseName + ".dat";
     if (!reader.Open(datPath)) return ReportUnopenedFile(reader, datPath);
     reader.BeginFile(kDatabaseFileKind, datPath);
-    DatabaseFormatVersion = 0xC0;
+    g_DatabaseFormatVersion = 0xC0;
     uint8_t version = reader.ReadByte();
     if (reader.overrun || !IsDatabaseVersion(version)) {
         reader.Release();
         return kLoadRefused;
     }
-    DatabaseFormatVersion = version;
+    g_DatabaseFormatVersion = version;
 
     // Tables are read over copies of the current ones (a table without a tag keeps its tag and
     // name source); a damaged file leaves the database as it was.
@@ -117,7 +117,7 @@ int32_t Database::LoadFiles(const std::string& baseName) {
     reader.Release();
 
     // The ".project" file has no header; its texts follow the ".dat" file's encoding.
-    std::string projectPath = DataFolderName + baseName + ".project";
+    std::string projectPath = g_DataFolderName + baseName + ".project";
     if (!reader.Open(projectPath)) return ReportUnopenedFile(reader, projectPath);
     reader.textIsUtf8 = textIsUtf8;
     int32_t defCount = reader.ReadInt();

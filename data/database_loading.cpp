@@ -3,13 +3,13 @@
 
 #include "data/database.h"
 
-std::array<DatabaseNameMap, 3> DatabaseTypeNameMaps;
-std::array<std::vector<DatabaseNameMap>, 3> DatabaseDataNameMaps;
-std::array<std::vector<DatabaseNameMap>, 3> DatabaseFieldNameMaps;
+std::array<DatabaseNameMap, 3> g_DatabaseTypeNameMaps;
+std::array<std::vector<DatabaseNameMap>, 3> g_DatabaseDataNameMaps;
+std::array<std::vector<DatabaseNameMap>, 3> g_DatabaseFieldNameMaps;
 
-std::vector<std::vector<int32_t>> VariableDbSlotClasses;
-std::vector<std::vector<int32_t>> VariableDbFieldDefaults;
-std::vector<int32_t> VariableDbRowCounts;
+std::vector<std::vector<int32_t>> g_VariableDbSlotClasses;
+std::vector<std::vector<int32_t>> g_VariableDbFieldDefaults;
+std::vector<int32_t> g_VariableDbRowCounts;
 
 namespace {
 
@@ -17,26 +17,26 @@ constexpr int kSpareSoundRows = 10;
 
 void RebuildVariableDbSnapshot() {
     const Database& db = g_VariableDatabase;
-    VariableDbSlotClasses.assign(db.types.size(), {});
-    VariableDbFieldDefaults.assign(db.types.size(), {});
-    VariableDbRowCounts.clear();
+    g_VariableDbSlotClasses.assign(db.types.size(), {});
+    g_VariableDbFieldDefaults.assign(db.types.size(), {});
+    g_VariableDbRowCounts.clear();
     for (size_t i = 0; i < db.types.size(); ++i) {
         const DatabaseTypeTable& table = db.types[i];
         // A ".project" file may hold fewer definitions or defaults than the ".dat" file has
         // types or fields: those fields default to 0.
         const std::vector<int32_t>* defaults = i < db.typeDefs.size() ? &db.typeDefs[i].fieldDefaults : nullptr;
         for (size_t j = 0; j < table.slotKinds.size(); ++j) {
-            VariableDbSlotClasses[i].push_back(table.slotKinds[j] / 1000);
-            VariableDbFieldDefaults[i].push_back(defaults && j < defaults->size() ? (*defaults)[j] : 0);
+            g_VariableDbSlotClasses[i].push_back(table.slotKinds[j] / 1000);
+            g_VariableDbFieldDefaults[i].push_back(defaults && j < defaults->size() ? (*defaults)[j] : 0);
         }
-        VariableDbRowCounts.push_back(static_cast<int32_t>(table.rows.size()));
+        g_VariableDbRowCounts.push_back(static_cast<int32_t>(table.rows.size()));
     }
 }
 
 void IndexDatabaseNames(int number, const Database& db) {
-    DatabaseNameMap& typeNames = DatabaseTypeNameMaps[number];
-    std::vector<DatabaseNameMap>& dataNames = DatabaseDataNameMaps[number];
-    std::vector<DatabaseNameMap>& fieldNames = DatabaseFieldNameMaps[number];
+    DatabaseNameMap& typeNames = g_DatabaseTypeNameMaps[number];
+    std::vector<DatabaseNameMap>& dataNames = g_DatabaseDataNameMaps[number];
+    std::vector<DatabaseNameMap>& fieldNames = g_DatabaseFieldNameMaps[number];
     typeNames.clear();
     dataNames.assign(db.types.size(), {});
     fieldNames.assign(db.types.size(), {});
@@ -87,7 +87,7 @@ void LinkDatabases() {
 
 void ShiftDatabaseIndices(int database, int type, int position, int delta) {
     if (database < 0 || database > 2 || delta == 0) return;
-    std::vector<DatabaseNameMap>& maps = DatabaseDataNameMaps[database];
+    std::vector<DatabaseNameMap>& maps = g_DatabaseDataNameMaps[database];
     if (type < 0 || static_cast<size_t>(type) >= maps.size()) return;
     for (auto& entry : maps[type]) {
         int& v = entry.second;

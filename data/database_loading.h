@@ -11,14 +11,14 @@
 
 // Database numbers of the name indexes: 0 variable, 1 system, 2 user.
 using DatabaseNameMap = std::map<std::string, int>;
-extern std::array<DatabaseNameMap, 3> DatabaseTypeNameMaps;
-extern std::array<std::vector<DatabaseNameMap>, 3> DatabaseDataNameMaps;
-extern std::array<std::vector<DatabaseNameMap>, 3> DatabaseFieldNameMaps;
+extern std::array<DatabaseNameMap, 3> g_DatabaseTypeNameMaps;
+extern std::array<std::vector<DatabaseNameMap>, 3> g_DatabaseDataNameMaps;
+extern std::array<std::vector<DatabaseNameMap>, 3> g_DatabaseFieldNameMaps;
 
 // The variable database's layout as loaded from its files, before any game or save changed it.
-extern std::vector<std::vector<int32_t>> VariableDbSlotClasses;   // per type: slot kind / 1000
-extern std::vector<std::vector<int32_t>> VariableDbFieldDefaults; // per type: default per field
-extern std::vector<int32_t> VariableDbRowCounts;
+extern std::vector<std::vector<int32_t>> g_VariableDbSlotClasses;   // per type: slot kind / 1000
+extern std::vector<std::vector<int32_t>> g_VariableDbFieldDefaults; // per type: default per field
+extern std::vector<int32_t> g_VariableDbRowCounts;
 
 // Loads the system and user databases and, unless keepVariableDb, the variable database.
 // kLoadFatal as soon as one of their files is missing or broken (reported); else kLoadRead,

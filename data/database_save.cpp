@@ -81,12 +81,12 @@ bool Database::ReadSave() {
         types.resize(definedTypes, added);
     }
     for (size_t i = 0; i < definedTypes; ++i) {
-        if (i >= VariableDbSlotClasses.size()) break;
-        const std::vector<int32_t>& classes = VariableDbSlotClasses[i];
+        if (i >= g_VariableDbSlotClasses.size()) break;
+        const std::vector<int32_t>& classes = g_VariableDbSlotClasses[i];
         if (classes.size() > types[i].slotKinds.size()) {
             const std::vector<int32_t> none;
             ExtendTypeFields(static_cast<int>(i), classes, static_cast<int>(classes.size()),
-                             i < VariableDbFieldDefaults.size() ? VariableDbFieldDefaults[i] : none);
+                             i < g_VariableDbFieldDefaults.size() ? g_VariableDbFieldDefaults[i] : none);
         }
     }
     return true;

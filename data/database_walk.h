@@ -102,7 +102,7 @@ bool WalkDatabaseTypeDef(Io& io, DatabaseTypeDef& def) {
     }
     for (std::string& name : def.dataNames) io.Text(name);
     io.Text(def.typeText);
-    if (DatabaseFormatVersion == 0xC0) return true;
+    if (g_DatabaseFormatVersion == 0xC0) return true;
 
     auto byte = [&](uint8_t& b) { io.U8(b); return true; };
     auto number = [&](int32_t& n) { io.I32(n); return true; };

@@ -32,7 +32,7 @@ void GameInfo::SetDefaults() {
     Texts[0] = TranslateMessageUtf8(L"新規ゲーム名");
     Texts[2] = std::string(12, '\0');
     TextsAreUtf8 = -1;
-    if (this == &g_GameInfo) GameDataVersion = DataVersion();
+    if (this == &g_GameInfo) g_GameDataVersion = DataVersion();
 }
 
 namespace {
@@ -89,10 +89,10 @@ int ReadGameDat(const std::string& path, bool showMessages) {
     int8_t charset = static_cast<int8_t>(info.Options[17]);
     if (charset <= 1) {
         SetGameCharset(1);
-        UiLanguage = info.Options[20];
+        g_UiLanguage = info.Options[20];
     } else {
         SetGameCharset(charset);
-        UiLanguage = 1;
+        g_UiLanguage = 1;
     }
 
     int32_t textCount = reader.ReadInt();
@@ -107,14 +107,14 @@ int ReadGameDat(const std::string& path, bool showMessages) {
     if (static_cast<size_t>(valueCount) > info.Values.size()) info.Values.resize(valueCount, 0);
     for (int32_t i = 0; i < valueCount; ++i) info.Values[i] = reader.ReadShort();
 
-    if (showMessages && info.Values[18] > ProgramVersion) {
+    if (showMessages && info.Values[18] > g_ProgramVersion) {
         ShowMessageBox(TranslateMessageUtf8(L"エラー"),
                        FillPlaceholder(FillPlaceholder(TranslateMessageUtf8(
                                                      L"編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n"
                                                      L"古いため、クラッシュする可能性があります。\r\nその場合は新しいGame.exeを使用してください。"
                                                      L"\r\n\r\nゲームデータのバージョン:%s\r\nGame.exeのバージョン:%s"),
                                                  VersionText(info.Values[18])),
-                                    VersionText(ProgramVersion)));
+                                    VersionText(g_ProgramVersion)));
     }
     reader.Skip(8);  // the two tables that locate text 2
 
@@ -132,6 +132,6 @@ int ReadGameDat(const std::string& path, bool showMessages) {
 int LoadGameDat(const std::string& path, bool showMessages) {
     const int result = ReadGameDat(path, showMessages);
     // Even a refused file may have changed the version.
-    GameDataVersion = g_GameInfo.DataVersion();
+    g_GameDataVersion = g_GameInfo.DataVersion();
     return result;
 }

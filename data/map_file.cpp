@@ -96,7 +96,7 @@ int MapData::FindEventIndex(int32_t eventId) const {
 }
 
 bool MapData::Load(const std::string& name) {
-    const std::string path = DataPath + name;
+    const std::string path = g_DataPath + name;
     DataFileReader& reader = g_DataFileReader;
     if (!reader.Open(path)) {
         std::string message = name.empty()

@@ -59,7 +59,7 @@ bool WalkTileset(Io& io, Tileset& tileset, int level, uint8_t& separator) {
 }
 
 // 1 to 4, from the version byte of the tileset file being read (0xCF to 0xD2).
-extern int TilesetFormatLevel;
+extern int g_TilesetFormatLevel;
 
 std::vector<Tileset> MakeTilesetList();
 // Reads DataPath + "BasicData/TileSetData.dat" into `list`. A missing file or an unknown

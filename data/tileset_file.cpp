@@ -9,7 +9,7 @@
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
 
-int TilesetFormatLevel = 4;
+int g_TilesetFormatLevel = 4;
 
 namespace {
 
@@ -35,7 +35,7 @@ Tileset::Tileset() : tileTags(32), tileFlags(32, 0) {
 bool Tileset::Read() {
     DataFileReader& reader = g_DataFileReader;
     DataFileIo io{reader};
-    const int level = TilesetFormatLevel;
+    const int level = g_TilesetFormatLevel;
     // Slots the level does not store stay empty.
     for (std::string& image : imageFiles) image.clear();
     uint8_t separator = 0;
@@ -66,7 +66,7 @@ std::vector<Tileset> MakeTilesetList() { return std::vector<Tileset>(1); }
 
 int32_t LoadTilesetFile(std::vector<Tileset>& list) {
     DataFileReader& reader = g_DataFileReader;
-    std::string path = DataPath + "BasicData/TileSetData.dat";
+    std::string path = g_DataPath + "BasicData/TileSetData.dat";
     if (!reader.Open(path)) return kLoadRefused;
     reader.BeginFile(kTilesetFileKind, path);
     int level = LevelOfVersion(reader.ReadByte());
@@ -74,7 +74,7 @@ int32_t LoadTilesetFile(std::vector<Tileset>& list) {
         reader.Release();
         return kLoadRefused;
     }
-    TilesetFormatLevel = level;
+    g_TilesetFormatLevel = level;
     int32_t count = reader.ReadInt();
     std::vector<Tileset> tilesets;
     if (reader.CountFits(count, MinTilesetRecordBytes(level))) {

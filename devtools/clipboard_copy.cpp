@@ -7,7 +7,7 @@
 #include "screen/picture_list.h"
 
 void CopyShownTextToClipboard() {
-    if (SelectedTextToClipboardF2 < 1 || ClipboardEnabled < 1) return;
+    if (g_SelectedTextToClipboardF2 < 1 || g_ClipboardEnabled < 1) return;
     const std::string* source = nullptr;
     const int choice = g_Runtime.choiceResult;
     if (choice >= 0 && choice <= 9) {

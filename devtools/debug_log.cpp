@@ -38,9 +38,9 @@ std::string DebugLogBytes(const std::string& debugText) {
 }
 
 void SaveDebugLog() {
-    const std::string path = ExeFolder + kDebugLogFileName;
+    const std::string path = g_ExeFolder + kDebugLogFileName;
     // A log that was not written is never reported as saved; WriteTextFile told why.
-    if (!WriteTextFile(DebugLogBytes(DebugText), path)) return;
+    if (!WriteTextFile(DebugLogBytes(g_DebugText), path)) return;
     OpenWithDesktop(path);
     ShowErrorBox(true, TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました"), "", "");
 }

@@ -153,7 +153,7 @@ bool EnsureDrawingResources() {
 }
 
 void Repaint() {
-    if (DebugWindowOpen != 1 || !IsSideWindowOpen() || !EnsureDrawingResources()) return;
+    if (g_DebugWindowOpen != 1 || !IsSideWindowOpen() || !EnsureDrawingResources()) return;
     DrawOnImage(g_view.image, DrawView);
     PresentSideWindow(g_view.image);
 }
@@ -181,7 +181,7 @@ void OnKey(SideWindowKey key) {
 void OnSaveButton() {
     SetKeepRunningInactive(true);
     SaveDebugLog();
-    SetKeepRunningInactive(KeepRunningInactive != 0);
+    SetKeepRunningInactive(g_KeepRunningInactive != 0);
     FocusMainWindow();
 }
 
@@ -191,7 +191,7 @@ void OnClick(int x, int y) {
 
 // The close box: as the dialog's own close.
 void OnClose() {
-    DebugWindowOpen = 0;
+    g_DebugWindowOpen = 0;
     CloseSideWindow();
 }
 
@@ -212,7 +212,7 @@ void OpenDebugWindow() {
     if (OpenSideWindow(kDebugWindowTitle, kDebugWindowWidth, kDebugWindowHeight,
                        std::move(handlers)) == 0) {
         const ScreenRect game = GetMainWindowRect();
-        ScreenRect monitor = MonitorRect;
+        ScreenRect monitor = g_MonitorRect;
         // A display named by Game.ini leaves MonitorRect empty: the game window's display serves.
         if (monitor == ScreenRect{}) monitor = GetDisplayRectNearest((game.left + game.right) / 2, (game.top + game.bottom) / 2);
         MoveSideWindow(std::min(game.right + 2, monitor.right - 200), game.top);
@@ -220,21 +220,21 @@ void OpenDebugWindow() {
     }
     g_view.lines.clear();
     g_view.contentWidth = g_view.topLine = g_view.scrollX = 0;
-    DebugText.clear();
-    DebugTextChanged = 1;
-    DebugWindowOpen = 1;
+    g_DebugText.clear();
+    g_DebugTextChanged = 1;
+    g_DebugWindowOpen = 1;
     Repaint();
 }
 
 void CloseDebugWindow() {
-    DebugWindowOpen = 0;
+    g_DebugWindowOpen = 0;
     CloseSideWindow();
 }
 
 void RefreshDebugWindow() {
-    if (DebugWindowOpen == 1 && IsSideWindowOpen()) {
+    if (g_DebugWindowOpen == 1 && IsSideWindowOpen()) {
         const int keptX = g_view.scrollX;
-        g_view.lines = SplitLines(DebugTextTail(DebugText));
+        g_view.lines = SplitLines(DebugTextTail(g_DebugText));
         g_view.contentWidth = 0;
         if (EnsureDrawingResources()) {
             for (const std::string& line : g_view.lines)
@@ -245,5 +245,5 @@ void RefreshDebugWindow() {
         g_view.topLine = MaxTopLine();
         Repaint();
     }
-    DebugTextChanged = 0;
+    g_DebugTextChanged = 0;
 }

@@ -32,7 +32,7 @@
 
 FunctionKeyPorts g_FunctionKeyPorts;
 // process-wide: state of the one game window.
-int RestorePending = 0;
+int g_RestorePending = 0;
 
 namespace {
 
@@ -80,8 +80,8 @@ void Maximize() {
 
 // Black over the game screen's whole scaled area.
 void BlackOut() {
-    const int scale = std::max(1, ScreenScale);
-    DrawBox(0, 0, ScreenWidth / scale * scale, ScreenHeight / scale * scale, 0, true);
+    const int scale = std::max(1, g_ScreenScale);
+    DrawBox(0, 0, g_ScreenWidth / scale * scale, g_ScreenHeight / scale * scale, 0, true);
 }
 
 void ShowReloadNotice() {
@@ -118,7 +118,7 @@ void ReloadEditedData() {
 }
 
 void ResetGame() {
-    ResetHistory = 1;
+    g_ResetHistory = 1;
     BlackOut();
     PresentScreen();
     if (g_FunctionKeyPorts.abortDownload) g_FunctionKeyPorts.abortDownload();
@@ -135,9 +135,9 @@ void StepFrameSkip() {
 }
 
 bool ScreenshotAsked() {
-    if (!IsWindowActive() || ScreenShotEnabled == 0 || !OptionOn(27)) return false;
+    if (!IsWindowActive() || g_ScreenShotEnabled == 0 || !OptionOn(27)) return false;
     constexpr int kKeyPrintScreen = 183;
-    return InputState.printScreenHeld != 0 || (IsKeyHeld(kKeyPrintScreen) && InputState.keyEnabled[kKeyPrintScreen] != 0);
+    return g_InputState.printScreenHeld != 0 || (IsKeyHeld(kKeyPrintScreen) && g_InputState.keyEnabled[kKeyPrintScreen] != 0);
 }
 
 // Both message steps run; the second one's answer counts.
@@ -153,14 +153,14 @@ void DrawScreenshotNotice(const std::string& fileName) {
     const int font = CreateFontHandle("", 12, -1, 0);
     const std::string message = TranslateMessageUtf8(L"スクリーンショットを撮影しました");
     const int w1 = GetStringWidth(message, font), w2 = GetStringWidth(fileName, font);
-    const int scale = std::max(1, ScreenScale);
-    const int h = ScreenHeight / scale;
+    const int scale = std::max(1, g_ScreenScale);
+    const int h = g_ScreenHeight / scale;
     SetDrawBlendMode(BlendMode::Alpha, 180);
-    DrawBox(0, static_cast<int>(h * 0.4 * scale), ScreenWidth / scale * scale, static_cast<int>(h * 0.6 * scale), 0x005A00,
+    DrawBox(0, static_cast<int>(h * 0.4 * scale), g_ScreenWidth / scale * scale, static_cast<int>(h * 0.6 * scale), 0x005A00,
             true);
     SetDrawBlendMode(BlendMode::None, 255);
-    const int shift = TileSize == 16 ? (scale == 1 ? -10 : (scale == 2 ? -20 : 0)) : 0;
-    const int centre = ScreenWidth / scale / 2 * scale;
+    const int shift = g_TileSize == 16 ? (scale == 1 ? -10 : (scale == 2 ? -20 : 0)) : 0;
+    const int centre = g_ScreenWidth / scale / 2 * scale;
     DrawString(centre - w1 / 2, shift + static_cast<int>(h / 2.1) * scale, message, 0xFFFFFF, font, 0);
     DrawString(centre - w2 / 2, shift + static_cast<int>(h / 1.9) * scale, fileName, 0xFFFFFF, font, 0);
     if (font != -1) DeleteFontHandle(font);
@@ -171,18 +171,18 @@ void WaitAfterScreenshot() {
     if (WindowClosing()) return;
     // Headless nobody can answer: the notice stays until the next frame.
     if (IsHeadless()) {
-        g_Runtime.windowTitleMode = IsTestPlay == 1 ? -11 : -10;
+        g_Runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
         return;
     }
     for (;;) {
         UpdateInput();
-        if (InputState.f12Held != 0 || InputState.f11Held != 0) {
+        if (g_InputState.f12Held != 0 || g_InputState.f11Held != 0) {
             HandleFunctionKeys();
             return;
         }
-        if (InputState.decidePressed != 0 || InputState.escapePressed != 0 || InputState.mouseLeftPressed != 0 ||
-            InputState.mouseRightPressed != 0) {
-            g_Runtime.windowTitleMode = IsTestPlay == 1 ? -11 : -10;
+        if (g_InputState.decidePressed != 0 || g_InputState.escapePressed != 0 || g_InputState.mouseLeftPressed != 0 ||
+            g_InputState.mouseRightPressed != 0) {
+            g_Runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
             return;
         }
         WaitMilliseconds(16);
@@ -201,17 +201,17 @@ void SetFramedWindowRate(double rate) {
 }
 
 void StepWindowSize() {
-    if (WindowMode != 1) {
+    if (g_WindowMode != 1) {
         SetWindowSizeRate(1.0);
         KeepWindowOnScreen();
     } else {
         const ScreenRect usable = GetUsableDisplayRect();
         const int whole = static_cast<int>(GetWindowSizeRate() + 0.01);
         const double next = whole + 1.01;
-        if (WindowMaximized == 1) {
+        if (g_WindowMaximized == 1) {
             SendWindowCommand(WindowCommand::Restore);
             SetFramedWindowRate(1.0);
-        } else if (next * ScreenWidth <= usable.right - usable.left && next * ScreenHeight <= usable.bottom - usable.top) {
+        } else if (next * g_ScreenWidth <= usable.right - usable.left && next * g_ScreenHeight <= usable.bottom - usable.top) {
             SendWindowCommand(WindowCommand::Restore);
             SetFramedWindowRate(whole + 1.0);
         } else {
@@ -223,20 +223,20 @@ void StepWindowSize() {
 }
 
 void ToggleFullScreen() {
-    if (WindowMode <= 0) {
+    if (g_WindowMode <= 0) {
         SetWindowed(true);
         SetDrawTarget(GetBackScreen());
         ReloadScreen();
         ApplyCursorShown();
         SetFramedWindowRate(1.0);
-        WindowMode = 1;
-    } else if (WindowMaximized == 1) {
+        g_WindowMode = 1;
+    } else if (g_WindowMaximized == 1) {
         SendWindowCommand(WindowCommand::Restore);
         SetFramedWindowRate(1.0);
-        WindowMode = 1;
+        g_WindowMode = 1;
     } else {
         Maximize();
-        WindowMode = 1;
+        g_WindowMode = 1;
     }
 }
 
@@ -251,14 +251,14 @@ bool TakeScreenshot() {
     std::tm local{};
     localtime_r(&now, &local);
     const std::string fileName = ScreenshotFileName(local);
-    const int image = CreateDrawScreen(ScreenWidth, ScreenHeight, false);
+    const int image = CreateDrawScreen(g_ScreenWidth, g_ScreenHeight, false);
     // Only a file written whole is announced; a failure gives the title back at once.
-    const bool written = image != -1 && CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, image) == 0 &&
-                         SaveImagePng(image, ExeFolder + fileName) == 0;
+    const bool written = image != -1 && CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, image) == 0 &&
+                         SaveImagePng(image, g_ExeFolder + fileName) == 0;
     if (image != -1) DeleteImage(image);
     if (!written) {
         WriteLog("Screenshot " + fileName + " could not be written");
-        g_Runtime.windowTitleMode = IsTestPlay == 1 ? -11 : -10;
+        g_Runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
         return false;
     }
     DrawScreenshotNotice(fileName);
@@ -267,11 +267,11 @@ bool TakeScreenshot() {
 }
 
 void HandleFunctionKeys() {
-    const InputStateRecord& in = InputState;
-    const bool testPlay = IsTestPlay != 0;
-    if (in.f2Pressed && SelectedTextToClipboardF2 == 1) CopyShownTextToClipboard();
+    const InputStateRecord& in = g_InputState;
+    const bool testPlay = g_IsTestPlay != 0;
+    if (in.f2Pressed && g_SelectedTextToClipboardF2 == 1) CopyShownTextToClipboard();
     if (in.f3Pressed && testPlay) {
-        if (DebugWindowOpen == 1) CloseDebugWindow();
+        if (g_DebugWindowOpen == 1) CloseDebugWindow();
         else OpenDebugWindow();
     }
     if (in.f4Pressed && OptionOn(22)) StepWindowSize();
@@ -285,13 +285,13 @@ void HandleFunctionKeys() {
     if (in.f9Pressed && testPlay) ShowVariableViewer(true);
     if (in.f11Pressed && (testPlay ? in.shiftHeld != 0 : OptionOn(25))) ToggleFullScreen();
     if (in.f11Pressed && testPlay && in.shiftHeld == 0) ReloadEditedData();
-    if (in.f12Pressed && F12ResetEnabled != 0 && OptionOn(26)) ResetGame();
-    if (RestorePending == 1 && IsWindowActive() && WindowMode == 0) {
+    if (in.f12Pressed && g_F12ResetEnabled != 0 && OptionOn(26)) ResetGame();
+    if (g_RestorePending == 1 && IsWindowActive() && g_WindowMode == 0) {
         SetWindowSizeRate(1.0);
         ReloadScreen();
         ApplyCursorShown();
-        RestorePending = 0;
+        g_RestorePending = 0;
     }
-    if (in.windowsKeyPressed) RestorePending = 1;
+    if (in.windowsKeyPressed) g_RestorePending = 1;
     if (ScreenshotAsked()) TakeScreenshot();
 }

@@ -13,7 +13,7 @@ struct FunctionKeyPorts {
 extern FunctionKeyPorts g_FunctionKeyPorts;
 
 // Set by a Windows key, acted on once the full-screen game is active again.
-extern int RestorePending;
+extern int g_RestorePending;
 
 void HandleFunctionKeys();
 

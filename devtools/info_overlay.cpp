@@ -50,13 +50,13 @@ void DrawText(int x, int y, const std::string& text, uint32_t color) { DrawStrin
 // Returns the y of the last row, where the running chain goes on below.
 int DrawParallelCommons() {
     DrawText(0, 22, TranslateMessageUtf8(L"[実行中並列コモン]"), kLightRed);
-    int x = UiLanguage != 0 ? 160 : 120, y = 22;
+    int x = g_UiLanguage != 0 ? 160 : 120, y = 22;
     for (const ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
         if (!slot.interpreters.empty()) {
             DrawText(x, y, FormatString("%d(%d),", slot.commonEventIndex, slot.interpreters.front().line), kWhite);
             x += 60;
         }
-        if (x > ScreenWidth - 50) {
+        if (x > g_ScreenWidth - 50) {
             y += 12;
             x = 0;
         }
@@ -98,7 +98,7 @@ int DrawLoadedFiles(int y) {
             y += 12;
         }
     }
-    for (const auto* files : {&musicFileHandles, &seFileHandles}) {
+    for (const auto* files : {&g_MusicFileHandles, &g_SeFileHandles}) {
         for (const auto& [name, handle] : *files) {
             DrawText(0, y, name, kWhite);
             y += 12;
@@ -106,7 +106,7 @@ int DrawLoadedFiles(int y) {
     }
     DrawText(320, 62, TranslateMessageUtf8(L"[読込スプライト]"), kLightRed);
     int spriteY = 76;
-    for (const auto& [name, entry] : GraphicCache.names) {
+    for (const auto& [name, entry] : g_GraphicCache.names) {
         DrawText(320, spriteY, name, kWhite);
         spriteY += 12;
     }
@@ -115,11 +115,11 @@ int DrawLoadedFiles(int y) {
 
 void DrawPictureNumbers() {
     SetDrawBlendMode(BlendMode::Alpha, 120);
-    DrawBox(0, 300, ScreenWidth, ScreenHeight, 0, true);
+    DrawBox(0, 300, g_ScreenWidth, g_ScreenHeight, 0, true);
     SetDrawBlendMode(BlendMode::None, 255);
     int x = 0, y = 322;
     // Rows below the screen would draw nothing: thousands of pictures cost one screen of text.
-    for (size_t i = 0; i < g_PictureList.pictures.size() && y < ScreenHeight; ++i) {
+    for (size_t i = 0; i < g_PictureList.pictures.size() && y < g_ScreenHeight; ++i) {
         DrawText(x, y, FormatString("%d,", g_PictureList.pictures[i].number), kWhite);
         x += 60;
         if (i != 0 && i % 10 == 0) {
@@ -162,7 +162,7 @@ std::vector<std::string> RunningChainLines(const EventInterpreter& main) {
 void DrawInformationOverlay() {
     SetDrawBrightness(255, 255, 255);
     SetDrawBlendMode(BlendMode::Alpha, 180);
-    DrawBox(0, 0, ScreenWidth, ScreenHeight, 0, true);
+    DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, 0, true);
     SetDrawBlendMode(BlendMode::None, 255);
     SetTestPlayFont();
     DrawText(0, 0,

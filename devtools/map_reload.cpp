@@ -17,10 +17,10 @@ int32_t ReloadGameDataAfterEdit() {
     CurrentMap& map = g_CurrentMap;
     const int32_t viewX = map.viewX, viewY = map.viewY;
 
-    AppendedCommonEventFiles.clear();
-    CommonEventNameIndex.clear();
-    if (CommonEventList.empty()) CommonEventList.emplace_back();
-    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") == kLoadFatal) return kLoadFatal;
+    g_AppendedCommonEventFiles.clear();
+    g_CommonEventNameIndex.clear();
+    if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
+    if (LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat") == kLoadFatal) return kLoadFatal;
     RebuildCommonEventNameIndex();
     g_SystemState.panoramaNumber = -1;
     if (LoadDatabases(true) == kLoadFatal) return kLoadFatal;

@@ -20,7 +20,7 @@
 #include "world/current_map.h"
 
 // process-wide: a view setting of the author's picture list, not a state of the game.
-int PictureListRememberedPage = 0;
+int g_PictureListRememberedPage = 0;
 
 namespace {
 
@@ -46,24 +46,24 @@ std::string ByText(int map, int event, int common, int line, bool moved) {
 class PictureList {
 public:
     PictureList(int frame, bool filter) : frame_(frame), filter_(filter) {
-        lineHeight_ = TileSize == 16 && ScreenScale <= 1 ? 9 : 10;
-        perPage_ = std::max(1, (ScreenHeight - 28) / (4 * lineHeight_));
-        divisor_ = std::max(1, ScreenHeight / 30 / std::max(1, ScreenScale));
-        filterX_ = InputState.mouseX;
-        filterY_ = InputState.mouseY;
+        lineHeight_ = g_TileSize == 16 && g_ScreenScale <= 1 ? 9 : 10;
+        perPage_ = std::max(1, (g_ScreenHeight - 28) / (4 * lineHeight_));
+        divisor_ = std::max(1, g_ScreenHeight / 30 / std::max(1, g_ScreenScale));
+        filterX_ = g_InputState.mouseX;
+        filterY_ = g_InputState.mouseY;
         for (Game_Picture& p : g_PictureList.pictures) {
             if (!filter_ || Under(p)) shown_.push_back(&p);
         }
     }
     // False once the window closed.
     bool Run() {
-        page_ = PictureListRememberedPage;
+        page_ = g_PictureListRememberedPage;
         DrawPage();
         int forward = 0, back = 0;
         for (;;) {
             if (ScreenWindowClosing()) return false;
             UpdateInput();
-            const InputStateRecord& in = InputState;
+            const InputStateRecord& in = g_InputState;
             const int before = page_;
             const bool down = in.pressedDirection == 2 || in.wheel <= -1;
             if (in.decidePressed || in.mouseLeftPressed || down) {
@@ -95,19 +95,19 @@ public:
 
 private:
     bool Under(Game_Picture& p) {
-        const int x = InputState.mouseX, y = InputState.mouseY;
-        InputState.mouseX = filterX_;
-        InputState.mouseY = filterY_;
+        const int x = g_InputState.mouseX, y = g_InputState.mouseY;
+        g_InputState.mouseX = filterX_;
+        g_InputState.mouseY = filterY_;
         const bool under = p.GetProperty(8) == 1;
-        InputState.mouseX = x;
-        InputState.mouseY = y;
+        g_InputState.mouseX = x;
+        g_InputState.mouseY = y;
         return under;
     }
     int Total() const { return static_cast<int>(shown_.size()); }
     int LastPage() const { return std::max(0, (Total() - 1) / perPage_); }
     bool HasNext() const { return Total() > (page_ + 1) * perPage_; }
     bool Leave(int remembered) {
-        PictureListRememberedPage = remembered;
+        g_PictureListRememberedPage = remembered;
         return true;
     }
     void DrawPage() {
@@ -121,7 +121,7 @@ private:
             DrawBlock(*shown_[p], y);
             ++shownOnPage;
             y += 4 * lineHeight_;
-            if (y >= ScreenHeight - 28) {
+            if (y >= g_ScreenHeight - 28) {
                 ++p;
                 break;
             }
@@ -135,12 +135,12 @@ private:
     void DrawScrollBar(int after, int onPage) {
         const int all = std::max(1, Total());
         SetDrawBlendMode(BlendMode::Alpha, 190);
-        if (ScreenWidth <= 640) {
+        if (g_ScreenWidth <= 640) {
             DrawBox(620, 5, 636, 475, 0xE1E1FF, false);
             DrawBox(620, (after - onPage) * 470 / all + 5, 636, after * 470 / all + 5, 0x7D7DFF, true);
-        } else if (ScreenWidth >= 800) {
-            DrawBox(780, 5, 796, ScreenHeight - 5, 0xE1E1FF, false);
-            DrawBox(780, (after - onPage) * (ScreenHeight - 10) / all + 5, 796, after * (ScreenHeight - 10) / all + 5, 0x7D7DFF,
+        } else if (g_ScreenWidth >= 800) {
+            DrawBox(780, 5, 796, g_ScreenHeight - 5, 0xE1E1FF, false);
+            DrawBox(780, (after - onPage) * (g_ScreenHeight - 10) / all + 5, 796, after * (g_ScreenHeight - 10) / all + 5, 0x7D7DFF,
                     true);
         }
     }
@@ -194,11 +194,11 @@ private:
                    FormatString(TranslateMessageUtf8(L"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】"), shownBy.c_str(),
                                 movedBy.c_str()),
                    kGrey, -1);
-        DrawLine(0, y + 3 * lineHeight_ + 4, std::min(ScreenWidth - 30, 770), y + 3 * lineHeight_ + 4, 0x7F7FFF);
+        DrawLine(0, y + 3 * lineHeight_ + 4, std::min(g_ScreenWidth - 30, 770), y + 3 * lineHeight_ + 4, 0x7F7FFF);
     }
     void DrawSketch(const Game_Picture& p, int y) {
-        const int bx = ScreenWidth > 800 ? 630 : 500;
-        DrawBox(bx - 1, y - 1, bx + ScreenWidth * 30 / std::max(1, ScreenHeight) + 1, y + 31, 0x9B9B9B, false);
+        const int bx = g_ScreenWidth > 800 ? 630 : 500;
+        DrawBox(bx - 1, y - 1, bx + g_ScreenWidth * 30 / std::max(1, g_ScreenHeight) + 1, y + 31, 0x9B9B9B, false);
         const double d = divisor_;
         const double x0 = std::min(p.shownBox[0], p.shownBox[1]) / d, x1 = std::max(p.shownBox[0], p.shownBox[1]) / d;
         const double y0 = std::min(p.shownBox[2], p.shownBox[3]) / d, y1 = std::max(p.shownBox[2], p.shownBox[3]) / d;
@@ -242,8 +242,8 @@ std::string PictureListText(const std::string& workText) {
 }
 
 void ShowPictureDetailList() {
-    if (IsTestPlay == 0) return;
-    const bool filter = InputState.shiftHeld != 0 || InputState.mouseMiddleHeld != 0;
+    if (g_IsTestPlay == 0) return;
+    const bool filter = g_InputState.shiftHeld != 0 || g_InputState.mouseMiddleHeld != 0;
     const int frame = CaptureGameFrame();
     SetDrawBrightness(255, 255, 255);
     SetTestPlayFont();

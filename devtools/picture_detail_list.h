@@ -7,7 +7,7 @@ struct Game_Picture;
 
 // The page the next opening starts on: written when the list is left, kept for the life of the
 // process (clamped to the last page when drawn).
-extern int PictureListRememberedPage;
+extern int g_PictureListRememberedPage;
 
 // Modal until left; outside test play nothing happens. A window closing during it sets scene -1.
 void ShowPictureDetailList();

@@ -6,8 +6,8 @@
 #include "platform/window.h"
 
 int CaptureGameFrame() {
-    const int frame = CreateDrawScreen(ScreenWidth, ScreenHeight, false);
-    if (frame != -1) CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, frame);
+    const int frame = CreateDrawScreen(g_ScreenWidth, g_ScreenHeight, false);
+    if (frame != -1) CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, frame);
     return frame;
 }
 
@@ -15,7 +15,7 @@ void DrawDarkenedFrame(int frame) {
     SetDrawBlendMode(BlendMode::None, 255);
     if (frame != -1) DrawImage(0, 0, frame, false);
     SetDrawBlendMode(BlendMode::Alpha, 190);
-    DrawBox(0, 0, ScreenWidth, ScreenHeight, 0, true);
+    DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, 0, true);
     SetDrawBlendMode(BlendMode::None, 255);
 }
 

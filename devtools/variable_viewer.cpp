@@ -34,8 +34,8 @@ std::string NameOf(int type, int row) { return g_SystemDatabase.GetDataName(type
 class Viewer {
 public:
     explicit Viewer(int frame) : frame_(frame) {
-        const int scale = std::max(1, ScreenScale);
-        pageWidth_ = std::max(kColumnWidth, (ScreenWidth / scale * scale + 20) / kColumnWidth * kColumnWidth);
+        const int scale = std::max(1, g_ScreenScale);
+        pageWidth_ = std::max(kColumnWidth, (g_ScreenWidth / scale * scale + 20) / kColumnWidth * kColumnWidth);
         const int sets = static_cast<int>(g_Variables.numberedSets.size());
         for (int k = 0; k < sets; ++k) total_ += RowsOf(14 + k);
         total_ += RowsOf(4) + RowsOf(6) + RowsOf(5);
@@ -77,12 +77,12 @@ public:
 
 private:
     void Heading(const wchar_t* text) {
-        if (y_ >= ScreenHeight - 8) NextColumn();
+        if (y_ >= g_ScreenHeight - 8) NextColumn();
         DrawString(x_ - g_offset, y_, TranslateMessageUtf8(text), kHeadingColor, -1);
         y_ += kLineHeight;
     }
     bool Line(const std::string& text) {
-        if (y_ >= ScreenHeight - 28) NextColumn();
+        if (y_ >= g_ScreenHeight - 28) NextColumn();
         if (x_ >= pageWidth_ && !BreakPage()) return false;
         DrawString(x_ - g_offset, y_, text, kWhite, -1);
         y_ += kLineHeight;
@@ -96,9 +96,9 @@ private:
     void DrawScrollBar() {
         const int all = std::max(1, total_);
         SetDrawBlendMode(BlendMode::Alpha, 190);
-        DrawBox(5, ScreenHeight - 10, ScreenWidth - 5, ScreenHeight, 0xE1E1FF, false);
-        DrawBox(static_cast<int>(static_cast<int64_t>(ScreenWidth - 10) * pageStart_ / all + 5), ScreenHeight - 10,
-                static_cast<int>(static_cast<int64_t>(ScreenWidth - 10) * lines_ / all + 5), ScreenHeight, 0x7D7DFF, true);
+        DrawBox(5, g_ScreenHeight - 10, g_ScreenWidth - 5, g_ScreenHeight, 0xE1E1FF, false);
+        DrawBox(static_cast<int>(static_cast<int64_t>(g_ScreenWidth - 10) * pageStart_ / all + 5), g_ScreenHeight - 10,
+                static_cast<int>(static_cast<int64_t>(g_ScreenWidth - 10) * lines_ / all + 5), g_ScreenHeight, 0x7D7DFF, true);
         SetDrawBlendMode(BlendMode::Alpha, 255);
     }
     bool BreakPage() {
@@ -115,7 +115,7 @@ private:
         for (;;) {
             if (ScreenWindowClosing()) return false;
             UpdateInput();
-            const InputStateRecord& in = InputState;
+            const InputStateRecord& in = g_InputState;
             if (in.decidePressed != 0 || in.mouseLeftPressed != 0) return true;
             if (in.decideHeld != 0 || in.mouseLeftHeld != 0) {
                 if (++holdCount_ > 30) return true;
@@ -141,13 +141,13 @@ std::string VariableStringLine(const std::string& value, const std::string& name
 }
 
 void ShowVariableViewer(bool reset) {
-    if (IsTestPlay == 0) return;
+    if (g_IsTestPlay == 0) return;
     if (reset) g_offset = 0;
     const int frame = CaptureGameFrame();
     SetDrawBrightness(255, 255, 255);
     SetTestPlayFont();
     SetDrawBlendMode(BlendMode::Alpha, 190);
-    DrawBox(0, 0, ScreenWidth, ScreenHeight, 0, true);
+    DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, 0, true);
     SetDrawBlendMode(BlendMode::None, 255);
     Viewer viewer(frame);
     // A closed window leaves the frame and the font: the program ends.

@@ -48,7 +48,7 @@ std::string F5Hint() {
 std::string GameText(size_t index) { return g_GameInfo.Texts.size() > index ? g_GameInfo.Texts[index] : std::string(); }
 
 void BuildPlainTitle() {
-    const std::string soft = SoftMode >= 1 ? TranslateMessageUtf8(L"【ソフトウェアモード】") : std::string();
+    const std::string soft = g_SoftMode >= 1 ? TranslateMessageUtf8(L"【ソフトウェアモード】") : std::string();
     const std::string title = GameText(0), suffix = GameText(8);
     if (g_Runtime.cursorClipAllowed == 1) {
         SetTitle(FormatString(TranslateMessageUtf8(L"%s%s 　%s　 F4:画面変更 / F8:情報変更 / F9:カーソルロック[%s]"),
@@ -70,7 +70,7 @@ void BuildTestPlayTitle(int mouseX, int mouseY) {
     s.commandCountSamples[s.commandSampleIndex] = g_Runtime.commandCounter;
     int commands = 0;
     for (int c : s.commandCountSamples) commands = std::max(commands, c);
-    const int scale = ScreenScale >= 2 ? ScreenScale : 1;
+    const int scale = g_ScreenScale >= 2 ? g_ScreenScale : 1;
     const int64_t draw = g_Runtime.drawTime;
     SetTitle(FormatString(Format64(L"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s").c_str(),
                           s.drawnRate, static_cast<long long>(draw / 1000), static_cast<long long>(draw % 1000 / 100),
@@ -178,7 +178,7 @@ void UpdateWindowTitle() {
         s.drawnFrameCount = 0;
         s.drawnRateWindowStart = now;
     }
-    if (ReplayPlaying != 0) {
+    if (g_ReplayPlaying != 0) {
         DrawString(530, 460, ReplayClockText(static_cast<uint32_t>(g_InputReplay.playedFrames)), 0xEBEBFF, -1);
     }
     const int mode = g_Runtime.windowTitleMode;
@@ -187,10 +187,10 @@ void UpdateWindowTitle() {
     } else if (mode == -10) {
         BuildPlainTitle();
     } else if (mode == 1 || mode == -11) {
-        if (IsTestPlay != 0) BuildTestPlayTitle(InputState.rawMouseX, InputState.rawMouseY);
+        if (g_IsTestPlay != 0) BuildTestPlayTitle(g_InputState.rawMouseX, g_InputState.rawMouseY);
         else BuildPlayerTitle();
     }
-    if (IsTestPlay != 0 && InputState.f8Held != 0) DrawInformationOverlay();
+    if (g_IsTestPlay != 0 && g_InputState.f8Held != 0) DrawInformationOverlay();
     s.lastTitleMode = g_Runtime.windowTitleMode;
     g_SystemState.drawnFrameRate = s.drawnRate;
 }

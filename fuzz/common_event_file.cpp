@@ -32,16 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string appended =
         std::filesystem::temp_directory_path().string() + "/zant_fuzz_common_" + ThreadTag() + ".common";
     std::ofstream(appended, std::ios::binary) << bytes;
-    CommonEventList = MakeCommonEventList();
+    g_CommonEventList = MakeCommonEventList();
     LoadAppendedCommonEvents(appended, 1);
 
-    DataFolderName = std::filesystem::temp_directory_path().string() + "/";
+    g_DataFolderName = std::filesystem::temp_directory_path().string() + "/";
     const std::string name = "zant_fuzz_common_" + ThreadTag() + ".dat";
-    std::ofstream(DataFolderName + name, std::ios::binary) << bytes;
+    std::ofstream(g_DataFolderName + name, std::ios::binary) << bytes;
     std::vector<CommonEvent> list = MakeCommonEventList();
     (void)LoadCommonEventFile(list, name);
     // A file that failed its byte sum was renamed aside.
     std::error_code ignored;
-    std::filesystem::remove(DataFolderName + name + ".broken", ignored);
+    std::filesystem::remove(g_DataFolderName + name + ".broken", ignored);
     return 0;
 }

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool installed = false;
     if (!installed) {
         installed = true;
-        DataFolderName = "fuzz/";
+        g_DataFolderName = "fuzz/";
         SetArchiveReader(
             [](const std::string& path, std::vector<uint8_t>& out) {
                 if (path == "fuzz/db.dat") out = datBytes;

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool installed = false;
     if (!installed) {
         installed = true;
-        ExeFolder = "fuzz/";
+        g_ExeFolder = "fuzz/";
         SetArchiveReader(
             [](const std::string& path, std::vector<uint8_t>& out) {
                 if (path != kPath) return 0;

@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    DataPath = std::filesystem::temp_directory_path().string() + "/";
+    g_DataPath = std::filesystem::temp_directory_path().string() + "/";
     const std::string name = "zant_fuzz_map_" + ThreadTag() + ".mps";
-    std::ofstream(DataPath + name, std::ios::binary) << bytes;
+    std::ofstream(g_DataPath + name, std::ios::binary) << bytes;
     MapData map;
     const bool loaded = map.Load(name);
     if (loaded) {
         // What was read must also be safe to play: enter it and run a second of updates.
-        TileSize = 32, UpdateDivider = 1, ScreenWidth = 640, ScreenHeight = 480, ScreenScale = 1;
+        g_TileSize = 32, g_UpdateDivider = 1, g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1;
         g_CurrentMap = CurrentMap();
         g_CurrentMap.tilesets.front().tileFlags.assign(64, 0x20 | 0x4);
         g_Player = Game_Player();
@@ -74,6 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A file that failed its byte sum was renamed aside.
     std::error_code ignored;
-    std::filesystem::remove(DataPath + name + ".broken", ignored);
+    std::filesystem::remove(g_DataPath + name + ".broken", ignored);
     return 0;
 }

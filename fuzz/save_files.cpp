@@ -30,10 +30,10 @@ DatabaseFiles VariableDatabase() {
 }
 
 void ServeFilesFromMemory() {
-    ExeFolder = kGameFolder;
-    DataFolderName = kGameFolder + "Data/";
-    const std::string dat = DataFolderName + "BasicData/CDataBase.dat";
-    const std::string project = DataFolderName + "BasicData/CDataBase.project";
+    g_ExeFolder = kGameFolder;
+    g_DataFolderName = kGameFolder + "Data/";
+    const std::string dat = g_DataFolderName + "BasicData/CDataBase.dat";
+    const std::string project = g_DataFolderName + "BasicData/CDataBase.project";
     SetArchiveReader(
         [=](const std::string& path, std::vector<uint8_t>& out) {
             if (path == kSavePath) out = saveBytes;

@@ -17,7 +17,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
-        ScreenWidth = 160, ScreenHeight = 120, ScreenScale = 1, TileSize = 32, UpdateDivider = 1;
+        g_ScreenWidth = 160, g_ScreenHeight = 120, g_ScreenScale = 1, g_TileSize = 32, g_UpdateDivider = 1;
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
         StartGraphics(160, 120);

@@ -28,8 +28,8 @@ void DrawOrderRows::SetTileSize(int tileSize) {
 
 void DrawOrderRows::Build() {
     DrawOrderView view;
-    view.tileSize = TileSize;
-    view.gameHeight = ScreenHeight / std::max(1, ScreenScale);
+    view.tileSize = g_TileSize;
+    view.gameHeight = g_ScreenHeight / std::max(1, g_ScreenScale);
     view.mapHeight = g_CurrentMap.GetHeight();
     view.loopVertical = g_CurrentMap.loopVertical;
     view.effectValue = g_SystemState.MapMaskSetting;

@@ -34,20 +34,20 @@ void DrawFlash() {
     int alpha = std::clamp(s.flashFramesLeft * 255 / std::max<int>(s.flashFramesTotal, 1), 0, 255);
     SetDrawBlendMode(BlendMode::Alpha, alpha);
     SetDrawBrightness(255, 255, 255);
-    DrawBox(0, 0, ScreenWidth, ScreenHeight, FlashColor(s.flashColor), true);
+    DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, FlashColor(s.flashColor), true);
 }
 
 // The view's Y in pixels folded into the map, where the draw-order rows start.
 int RowBase() {
     int y = g_CurrentMap.viewY / 4;
-    int h = g_CurrentMap.GetHeight() * TileSize;
+    int h = g_CurrentMap.GetHeight() * g_TileSize;
     if (h <= 0) return y;
     int base = y % h;
     if (g_SystemState.ImageChipMode == 0) {
         if (base < 0) base += h;
     } else {
-        int tile = std::max(1, TileSize);
-        while (base > (g_CurrentMap.GetHeight() - ScreenHeight / tile) * tile) base -= h;
+        int tile = std::max(1, g_TileSize);
+        while (base > (g_CurrentMap.GetHeight() - g_ScreenHeight / tile) * tile) base -= h;
     }
     return base;
 }
@@ -73,7 +73,7 @@ void GameScene::DrawPass() {
         }
         ApplyScreenTone(g_SystemState, true, false);
         SetDrawBrightness(255, 255, 255);
-        SetDrawSampling(PictureDrawMode);
+        SetDrawSampling(g_PictureDrawMode);
         SetDrawBlendMode(BlendMode::None, 255);
         ApplyScreenFilters(g_SystemState, 1);
         if (CaptureScreenshot(g_SystemState, 1) == 1) ReloadPicturesUsingImage("<MAP_SCREENSHOT>");
@@ -106,7 +106,7 @@ void GameScene::DrawLayers() {
     SetDrawSampling(s.SubPixelDrawing == 1 ? 2 : 0);
     g_Runtime.rendererValues[0] = -99999;
     tileRenderer_.DrawLayers(0, -1);
-    SetDrawSampling(PictureDrawMode);
+    SetDrawSampling(g_PictureDrawMode);
     DrawPictures(-1);
     SetDrawSampling(s.SubPixelDrawing == 1 ? 1 : 0);
     ApplyScreenTone(s, false, false);
@@ -148,7 +148,7 @@ void DrawStringInput(const EventInterpreter& interpreter) {
     }
     static const int kFontTypes[4] = {0, 0x22, 1, 0x23};
     style.fontType = kFontTypes[std::clamp(g_SystemState.stringInputFontStyle, 0, 3)];
-    int scale = std::max(1, ScreenScale);
+    int scale = std::max(1, g_ScreenScale);
     DrawStringInputField(innermost->stringInputHandle, g_SystemState.stringInputBoxX * scale,
                          g_SystemState.stringInputBoxY * scale, style);
 }

@@ -76,7 +76,7 @@ void GameScene::Frame() {
     }
     pacing.presentPending = false;
     if (pacing.drawThisFrame && g_Runtime.transitionPrepared == 0) DrawPass();
-    if (DebugTextChanged != 0) RefreshDebugWindow();
+    if (g_DebugTextChanged != 0) RefreshDebugWindow();
 }
 
 void GameScene::ApplyLoadedState() {
@@ -90,7 +90,7 @@ void GameScene::ApplyLoadedState() {
     messageWindow_.LoadWaitCursor();
     LoadIconList();
     g_Runtime.reloadMark = false;
-    LoadedThisFrame = 0;
+    g_LoadedThisFrame = 0;
 
     // Sound: the next play must not be taken for a repeat of the saved one.
     int bgm = g_SystemState.currentBgm;
@@ -103,15 +103,15 @@ void GameScene::ApplyLoadedState() {
     g_SoundManager.Play(1, bgs, kResumeFadeFrames, 0, -1);
 
     ConnectDatabases();
-    if (CommonEventList.empty()) CommonEventList.emplace_back();
-    StopOnFatalLoad(LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat"));
+    if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
+    StopOnFatalLoad(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat"));
     PrecompileCommonEvents();
 
     if (g_Runtime.reloadTiles != 0) g_CurrentMap.LoadTiles(g_CurrentMap.mapId);
     g_MainInterpreter.Reset(1);
-    KeepEventAppearance = 1;
+    g_KeepEventAppearance = 1;
     g_CurrentMap.Update();
-    KeepEventAppearance = 0;
+    g_KeepEventAppearance = 0;
     if (g_Runtime.clearScreenRequest != 0) {
         SetDrawTarget(GetBackScreen());
         ClearDrawTarget(0);
@@ -128,10 +128,10 @@ void GameScene::RunParallelCommonEvents() {
         EventInterpreter& context = slot.interpreters.front();
         if (context.list == nullptr) {
             int index = slot.commonEventIndex;
-            if (index < 0 || index >= static_cast<int>(CommonEventList.size())) continue;
+            if (index < 0 || index >= static_cast<int>(g_CommonEventList.size())) continue;
             context.Clear();
             context.mapId = g_CurrentMap.mapId;
-            context.list = &CommonEventList[index].commands;
+            context.list = &g_CommonEventList[index].commands;
             context.eventId = -1;
             context.commonId = index;
             context.line = 0;
@@ -177,7 +177,7 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
     case UpdateStep::PollDownload: PollDownload(); break;
     case UpdateStep::MainInterpreter: g_MainInterpreter.Run(); break;
     case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
-    case UpdateStep::EarlyEnd: return LoadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
+    case UpdateStep::EarlyEnd: return g_LoadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
     case UpdateStep::PlayerStep: g_Player.Update(true, false); break;
     case UpdateStep::PlayerStepAndMove: g_Player.Update(true, true); break;
     case UpdateStep::MapTransfer:
@@ -191,8 +191,8 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         break;
     case UpdateStep::TransitionCountdowns:
         // The second countdown follows the first one's new value.
-        g_Runtime.transitionCountdown = std::max(g_Runtime.transitionCountdown - UpdateDivider, -10);
-        g_Runtime.transitionCountdown2 = std::max(g_Runtime.transitionCountdown - UpdateDivider, -10);
+        g_Runtime.transitionCountdown = std::max(g_Runtime.transitionCountdown - g_UpdateDivider, -10);
+        g_Runtime.transitionCountdown2 = std::max(g_Runtime.transitionCountdown - g_UpdateDivider, -10);
         break;
     case UpdateStep::MouseClip:
         if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
@@ -214,13 +214,13 @@ void GameScene::ProcessMapTransfer() {
     }
     g_Player.MoveTo(g_Runtime.transferX, g_Runtime.transferY, 1);
     // The view centres on the player, kept inside the map on an axis that does not loop.
-    const int scale = std::max(1, ScreenScale);
-    const int width = ScreenWidth / scale;
-    const int height = ScreenHeight / scale;
-    int x = (2 * g_Runtime.transferX + 2) * TileSize - 2 * (width + 2 * g_SystemState.cameraOffsetX);
-    int y = (2 * g_Runtime.transferY + 2) * TileSize - 2 * (height + 2 * g_SystemState.cameraOffsetY);
-    if (!g_CurrentMap.loopHorizontal) x = std::clamp(x, 0, std::max(0, (g_CurrentMap.GetWidth() * TileSize - width) * 4));
-    if (!g_CurrentMap.loopVertical) y = std::clamp(y, 0, std::max(0, (g_CurrentMap.GetHeight() * TileSize - height) * 4));
+    const int scale = std::max(1, g_ScreenScale);
+    const int width = g_ScreenWidth / scale;
+    const int height = g_ScreenHeight / scale;
+    int x = (2 * g_Runtime.transferX + 2) * g_TileSize - 2 * (width + 2 * g_SystemState.cameraOffsetX);
+    int y = (2 * g_Runtime.transferY + 2) * g_TileSize - 2 * (height + 2 * g_SystemState.cameraOffsetY);
+    if (!g_CurrentMap.loopHorizontal) x = std::clamp(x, 0, std::max(0, (g_CurrentMap.GetWidth() * g_TileSize - width) * 4));
+    if (!g_CurrentMap.loopVertical) y = std::clamp(y, 0, std::max(0, (g_CurrentMap.GetHeight() * g_TileSize - height) * 4));
     g_CurrentMap.viewX = x;
     g_CurrentMap.viewY = y;
     g_Player.ResetStepState();

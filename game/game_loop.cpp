@@ -65,21 +65,21 @@ void Reinitialise(GameScene& scene) {
     ReleaseGameGraphics(scene);
 
     // 2-4: Game.dat again and the settings taken from it.
-    if (LoadGameDat(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", false) == 0) {
-        LoadGameDat(ExeFolder + "Game.dat", true);
+    if (LoadGameDat(g_ExeFolder + g_DataFolderName + "BasicData/" + "Game.dat", false) == 0) {
+        LoadGameDat(g_ExeFolder + "Game.dat", true);
     }
-    if (!g_GameInfo.SystemLanguageName.empty() && g_GameInfo.SystemLanguageName != "Japanese") UiLanguage = 1;
-    PictureDrawMode = g_GameInfo.Options[18];
-    KeepRunningInactive = g_GameInfo.Options[19];
-    SetKeepRunningInactive(KeepRunningInactive != 0);
+    if (!g_GameInfo.SystemLanguageName.empty() && g_GameInfo.SystemLanguageName != "Japanese") g_UiLanguage = 1;
+    g_PictureDrawMode = g_GameInfo.Options[18];
+    g_KeepRunningInactive = g_GameInfo.Options[19];
+    SetKeepRunningInactive(g_KeepRunningInactive != 0);
     SetMouseCursorVisible(g_SystemState.mouseCursorShown != 0);
 
     // 5-6: common events.
-    CommonEventNameIndex.clear();
-    AppendedCommonEventFiles.clear();
-    CommonEventList = MakeCommonEventList();
+    g_CommonEventNameIndex.clear();
+    g_AppendedCommonEventFiles.clear();
+    g_CommonEventList = MakeCommonEventList();
     // The game cannot run without its common events; the loader has said why.
-    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) ShutdownAndExit(1);
+    if (LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) ShutdownAndExit(1);
     RebuildCommonEventNameIndex();
     SetStartupWindowTitle(2);
 
@@ -92,15 +92,15 @@ void Reinitialise(GameScene& scene) {
     g_SoundManager.UpdateFade();
 
     // 8-9: frame flag and input replay.
-    LoadedThisFrame = 0;
-    if (ReplayPlaying == 0) {
+    g_LoadedThisFrame = 0;
+    if (g_ReplayPlaying == 0) {
         g_InputReplay = InputReplay();
     } else {
         g_InputReplay.RestoreStartSeed();
     }
 
     // 10-11: databases (already loaded by the start-up on the first pass outside test play).
-    if (!(firstPass && IsTestPlay == 0)) StopOnFatalLoad(LoadDatabases(false));
+    if (!(firstPass && g_IsTestPlay == 0)) StopOnFatalLoad(LoadDatabases(false));
     firstPass = false;
     SelectFontFaceByLanguage(g_FontCache);
     LoadIconList();
@@ -113,8 +113,8 @@ void Reinitialise(GameScene& scene) {
     g_Player.SetGraphic(g_GameInfo.Texts[7]);
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
     g_Player.ApplySystemSettings();
-    g_SystemState.frameSkipSetting = FrameSkip;
-    ApplyFrameSkip(FrameSkip);
+    g_SystemState.frameSkipSetting = g_FrameSkip;
+    ApplyFrameSkip(g_FrameSkip);
 
     // 13: the game starts at the system database's start position.
     g_Runtime.scene = 1;
@@ -127,7 +127,7 @@ void Reinitialise(GameScene& scene) {
 
     // 14-18: tilesets, links, precompiled common events, the main interpreter.
     StopOnFatalLoad(LoadTilesetFile(g_CurrentMap.tilesets));
-    if (IsTestPlay == 1) {
+    if (g_IsTestPlay == 1) {
         LinkDatabases();
         g_Runtime.windowTitleMode = 1;
     } else {
@@ -163,7 +163,7 @@ void ResetGameObjects() {
     g_SaveLoadRequest.reset();
     // A read past a database's end outside any command (a start map that did not load) belongs
     // to the game that ended; the next one's first command must not be blamed for it.
-    DatabaseOutOfRangeFlag = 0;
+    g_DatabaseOutOfRangeFlag = 0;
     // Likewise an error outside any command must not name the last event the previous game ran.
     ResetExecutionPoint();
     g_Variables.systemState = &g_SystemState;
@@ -199,15 +199,15 @@ void RunGame(GameScene& scene) {
 namespace {
 
 void ReleaseGameResources() {
-    if (DebugWindowOpen) CloseDebugWindow();
+    if (g_DebugWindowOpen) CloseDebugWindow();
     EndDownloads();
-    for (const std::string& path : PreloadedArchives) ReleaseArchive(path);
-    PreloadedArchives.clear();
+    for (const std::string& path : g_PreloadedArchives) ReleaseArchive(path);
+    g_PreloadedArchives.clear();
     DeleteMaskScreen();
     DeleteAllImages();
     DeleteAllFontHandles();
     DeleteAllSounds();
-    if (MidiEnabled == 1) MidiClearList();
+    if (g_MidiEnabled == 1) MidiClearList();
 }
 
 void ShutDownPlatformParts() {
@@ -223,7 +223,7 @@ void ShutdownAndExit(int status) {
     WaitForSaveWrites();
     ReleaseGameResources();
     // A start refused before "Game.ini" was read must not overwrite the player's settings.
-    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    if (g_GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
     WaitMilliseconds(100);
     ShutDownPlatformParts();
     // A map that could not be loaded ended the game: the caller must not take that for success.
@@ -235,7 +235,7 @@ void StopOnFatalLoad(int32_t loadResult) {
 }
 
 void RestartProgram() {
-    if (DebugWindowOpen) CloseDebugWindow();
+    if (g_DebugWindowOpen) CloseDebugWindow();
     EndDownloads();
     DeleteMaskScreen();
     DeleteAllImages();
@@ -243,10 +243,10 @@ void RestartProgram() {
     DeleteAllSounds();
     ShutdownGraphics();
     ShutdownPlatform();
-    if (GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    if (g_GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
     UnregisterPrivateFonts();
-    std::vector<std::string> arguments = {ExeFolder};
-    for (const std::string& token : ScanCommandTokens(CommandLine)) arguments.push_back(token);
+    std::vector<std::string> arguments = {g_ExeFolder};
+    for (const std::string& token : ScanCommandTokens(g_CommandLine)) arguments.push_back(token);
     // The new program runs on after this one has exited; if it cannot start, this one ends anyway.
     StartThisProgram(arguments);
     std::exit(0);

@@ -52,7 +52,7 @@ void ShowStartError(const char* translatedFormat, const std::string& detail1, co
 }
 
 void WriteTestPlayLog(const wchar_t* japanese) {
-    if (IsTestPlay == 1) WriteLog(TranslateMessageUtf8(japanese));
+    if (g_IsTestPlay == 1) WriteLog(TranslateMessageUtf8(japanese));
 }
 
 // Mesa's software OpenGL draws the effects and texts of a frame slower than the compositor.
@@ -69,7 +69,7 @@ bool GpuFormForcedForTests() {
 // "SoftModeFlag" 1 asks for the software compositor; otherwise a real GPU draws when it can.
 void ChooseDrawingForm() {
     std::string why = "SoftModeFlag is 1";
-    if (SoftMode != 1 && SetGpuDrawing(true, &why)) {
+    if (g_SoftMode != 1 && SetGpuDrawing(true, &why)) {
         const std::string renderer = GpuRendererName();
         if (!IsSoftwareRenderer(renderer) || GpuFormForcedForTests()) {
             WriteLog("Drawing with OpenGL\n");
@@ -122,7 +122,7 @@ int64_t GameFileSizeOf(const std::string& path) {
 // it a game would read and write a folder of the user's. Data kept elsewhere is named with "-f".
 // False after the message.
 bool GameDataStaysInside() {
-    std::string data = ResolveGamePath(DataPath);
+    std::string data = ResolveGamePath(g_DataPath);
     while (data.size() > 1 && data.back() == '/') data.pop_back();
     auto leadsOut = [](const std::string& entry) {
         if (IsInsideGameFolder(entry)) return false;
@@ -132,8 +132,8 @@ bool GameDataStaysInside() {
         g_Runtime.endRequest = ProgramEndRequest::Error;
         return true;
     };
-    if (leadsOut(data) || leadsOut(ResolveGamePath(data + ArchiveExtension))) return false;
-    for (const std::string& name : ListFilesWithExtension(data, ArchiveExtension)) {
+    if (leadsOut(data) || leadsOut(ResolveGamePath(data + g_ArchiveExtension))) return false;
+    for (const std::string& name : ListFilesWithExtension(data, g_ArchiveExtension)) {
         if (leadsOut(data + "/" + name)) return false;
     }
     return true;
@@ -142,13 +142,13 @@ bool GameDataStaysInside() {
 }  // namespace
 
 bool FindGameData() {
-    std::string keyText = FindAndReadKeyFile(-1, ArchiveExtension);
-    std::string wholeArchive = ExeFolder + DataFolderName.substr(0, DataFolderName.size() - 1) + ArchiveExtension;
+    std::string keyText = FindAndReadKeyFile(-1, g_ArchiveExtension);
+    std::string wholeArchive = g_ExeFolder + g_DataFolderName.substr(0, g_DataFolderName.size() - 1) + g_ArchiveExtension;
     std::string archivePath = wholeArchive;
     int code = ProbeArchiveFile(wholeArchive);
     if (code == -1) {
         ShowStartError(TranslateMessageUtf8(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
-                       ExeFolder + DataFolderName);
+                       g_ExeFolder + g_DataFolderName);
         return false;
     }
     if (code == -3) {
@@ -158,10 +158,10 @@ bool FindGameData() {
     }
     std::string folderKeyText;
     if (code == 0) {
-        folderKeyText = FindAndReadKeyFile(0, ArchiveExtension);
+        folderKeyText = FindAndReadKeyFile(0, g_ArchiveExtension);
         // The data folder may be written in another case than DataFolderName ("data/").
-        const std::string dataFolder = ResolveGamePath(DataPath);
-        std::vector<std::string> archives = ListFilesWithExtension(dataFolder, ArchiveExtension);
+        const std::string dataFolder = ResolveGamePath(g_DataPath);
+        std::vector<std::string> archives = ListFilesWithExtension(dataFolder, g_ArchiveExtension);
         int rememberedCode = 0;
         std::string rememberedName;
         std::string lastName;
@@ -189,7 +189,7 @@ bool FindGameData() {
             }
         }
         if (archives.empty()) code = 0;
-        archivePath = DataFolderName + lastName;
+        archivePath = g_DataFolderName + lastName;
     }
     if (code == -2 || code == 9) {
         ShowStartError(TranslateMessageUtf8(L"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
@@ -197,29 +197,29 @@ bool FindGameData() {
         return false;
     }
     std::string chosenKey = ArchiveKeyForProbeCode(code, folderKeyText, keyText);
-    ConfigureArchiveReader(ArchiveExtension.substr(1), chosenKey, 0);
+    ConfigureArchiveReader(g_ArchiveExtension.substr(1), chosenKey, 0);
     return true;
 }
 
 void PreloadArchives() {
     int64_t budget = ArchivePreloadBudget(AvailablePhysicalMemory());
-    PreloadedArchives.clear();
-    std::string wholeArchive = ExeFolder + DataFolderName.substr(0, DataFolderName.size() - 1) + ArchiveExtension;
+    g_PreloadedArchives.clear();
+    std::string wholeArchive = g_ExeFolder + g_DataFolderName.substr(0, g_DataFolderName.size() - 1) + g_ArchiveExtension;
     const int64_t wholeSize = GameFileSizeOf(wholeArchive);
     if (wholeSize >= 0) {
         if (ShouldPreloadArchive(budget, wholeSize) && PreloadArchive(wholeArchive) == 0) {
-            PreloadedArchives.push_back(wholeArchive);
+            g_PreloadedArchives.push_back(wholeArchive);
         }
         return;
     }
     // The extension the key file chose: archives of any other extension are never read.
-    const std::string dataFolder = ResolveGamePath(DataPath);
-    for (const std::string& name : ListFilesWithExtension(dataFolder, ArchiveExtension)) {
+    const std::string dataFolder = ResolveGamePath(g_DataPath);
+    for (const std::string& name : ListFilesWithExtension(dataFolder, g_ArchiveExtension)) {
         std::string path = dataFolder + name;
         int64_t size = GameFileSizeOf(path);
         if (!ShouldPreloadArchive(budget, size)) continue;
         budget -= size;
-        if (PreloadArchive(path) == 0) PreloadedArchives.push_back(path);
+        if (PreloadArchive(path) == 0) g_PreloadedArchives.push_back(path);
         ProcessMessages();
     }
 }
@@ -252,45 +252,45 @@ int WinMainEntry(int argc, char** argv) {
 
 int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     // 1-3: command line and version.
-    CommandLine = commandLine;
-    IsTestPlay = 0;
+    g_CommandLine = commandLine;
+    g_IsTestPlay = 0;
     g_GameInfo.SetDefaults();
-    ProgramVersion = BuiltProgramVersion();
+    g_ProgramVersion = BuiltProgramVersion();
     std::vector<std::string> tokens = ScanCommandTokens(commandLine);
     ApplyCommandTokens(tokens);
 
     std::error_code ec;
 
     // 4-5: log, language, folders.
-    SetLogEnabled(IsTestPlay == 1);
-    UiLanguage = UiLanguageFromLocale();
+    SetLogEnabled(g_IsTestPlay == 1);
+    g_UiLanguage = UiLanguageFromLocale();
     // Game.dat overwrites UiLanguage with the game's own language; the system language is the locale's.
-    const char* systemLanguageName = UiLanguage == 0 ? "Japanese" : "English";
-    DesktopColorDepth = 32;
-    ExeFolder = GameFolderOf(gameFolderArgument);
-    if (ExeFolder.empty()) return -1;
-    SetGameFolder(ExeFolder);
+    const char* systemLanguageName = g_UiLanguage == 0 ? "Japanese" : "English";
+    g_DesktopColorDepth = 32;
+    g_ExeFolder = GameFolderOf(gameFolderArgument);
+    if (g_ExeFolder.empty()) return -1;
+    SetGameFolder(g_ExeFolder);
     SetGameFileGuard(IsInsideGameFolder);
-    SetLogFolder(ExeFolder);
-    DataPath = ExeFolder + DataFolderName;
+    SetLogFolder(g_ExeFolder);
+    g_DataPath = g_ExeFolder + g_DataFolderName;
     if (!GameDataStaysInside()) return -1;
     // Files of event commands that a killed run left half-written; a data folder the user named
     // elsewhere is the game's own too.
-    RemoveUnfinishedWritesWithin(ExeFolder);
-    if (DataFolderGiven) RemoveUnfinishedWritesWithin(DataPath);
-    if (IsTestPlay == 1 && std::filesystem::exists(ExeFolder + "Game_PosErrorStop.txt", ec)) StartOptionFlags |= 1;
+    RemoveUnfinishedWritesWithin(g_ExeFolder);
+    if (g_DataFolderGiven) RemoveUnfinishedWritesWithin(g_DataPath);
+    if (g_IsTestPlay == 1 && std::filesystem::exists(g_ExeFolder + "Game_PosErrorStop.txt", ec)) g_StartOptionFlags |= 1;
 
     // 6-11: the game data and the archive settings.
     SetArchivesEnabled(true);
-    MergeDownloadFolderInto(DataPath);
+    MergeDownloadFolderInto(g_DataPath);
     if (!FindGameData()) return -1;
     // Only now: a refused start writes nothing into a folder that holds no game.
     WriteTestPlayLog(L"Main 初期化開始\n");
 
     // 12-13: Game.dat, tile size and screen mode.
-    LoadGameDat(ExeFolder + DataFolderName + "BasicData/" + "Game.dat", true);
+    LoadGameDat(g_ExeFolder + g_DataFolderName + "BasicData/" + "Game.dat", true);
     g_GameInfo.SystemLanguageName = systemLanguageName;
-    MidiEnabled = 1;
+    g_MidiEnabled = 1;
     for (int i : {14, 15}) {
         if (static_cast<int8_t>(g_GameInfo.Options[i]) < 4) g_GameInfo.Options[i] = 4;
     }
@@ -300,18 +300,18 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     // 14-19: Game.ini with its crash marker, display and window mode.
     g_SystemState.SetDefaults();
     int startMarker = 0;
-    ReadGameIni(&startMarker, &SoftMode, &WindowMode, &SoundMode, &FrameSkip);
-    GameIniLoaded = true;
+    ReadGameIni(&startMarker, &g_SoftMode, &g_WindowMode, &g_SoundMode, &g_FrameSkip);
+    g_GameIniLoaded = true;
     ScreenModeSettings& screen = PlatformScreenSettings();
-    screen.displayIndex = DisplayNumber >= 1 ? DisplayNumber - 1 : -1;
-    screen.windowed = WindowMode == 1;
+    screen.displayIndex = g_DisplayNumber >= 1 ? g_DisplayNumber - 1 : -1;
+    screen.windowed = g_WindowMode == 1;
     if (startMarker == 1) {
-        WindowMode = 1;
+        g_WindowMode = 1;
         screen.windowed = true;
         ShowMessageBox(TranslateMessageUtf8(L"起動中です、初期化処理を行っています"),
                        TranslateMessageUtf8(L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
     }
-    if (SoftMode != 1) WriteGameIni(1, 0);
+    if (g_SoftMode != 1) WriteGameIni(1, 0);
 
     // 20-22: the window.
     SetStartupWindowTitle(-1);
@@ -324,7 +324,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetStartupWindowTitle(0);
     ChooseDrawingForm();
     for (int i = 0; i < 11; ++i) WaitMilliseconds(16);
-    PrivateFontFiles.clear();
+    g_PrivateFontFiles.clear();
 
     // 23: fonts shipped with the game.
     RegisterPrivateFonts();
@@ -332,13 +332,13 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     // 24-25: resident archives, error log.
     PreloadArchives();
     SetWindowCommandHook(WindowMessageHook);
-    if (DisplayNumber < 1) FindStartMonitor();
-    std::filesystem::remove(ExeFolder + "Game_ErrorLog.txt", ec);
+    if (g_DisplayNumber < 1) FindStartMonitor();
+    std::filesystem::remove(g_ExeFolder + "Game_ErrorLog.txt", ec);
     SetStartupWindowTitle(1);
 
     // 26: the debug window on request.
     for (int i = 0; i < kTokensExamined && !tokens[i].empty(); ++i) {
-        if (tokens[i] == "Use_Debug_Window" && WindowMode != 0) OpenDebugWindow();
+        if (tokens[i] == "Use_Debug_Window" && g_WindowMode != 0) OpenDebugWindow();
     }
 
     // 27: MIDI.
@@ -347,7 +347,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
             ShowMessageBox(TranslateMessageUtf8(L"初期化失敗"),
                            TranslateMessageUtf8(L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。"),
                            MessageBoxButtons::Ok);
-            MidiEnabled = 0;
+            g_MidiEnabled = 0;
         } else {
             CreateMidiPlayer();
             MidiOpenDevice(g_GameInfo.Options[6] == 0 ? -1 : -1100, 0);

@@ -65,7 +65,7 @@ void GameScene::InitMembers() {
     fogLayer_ = ScrollingLayer();
     eventSprites_.clear();
     drawOrderRows_ = DrawOrderRows();
-    drawOrderRows_.SetTileSize(TileSize);
+    drawOrderRows_.SetTileSize(g_TileSize);
     RebuildSprites();
 }
 
@@ -116,13 +116,13 @@ void GameScene::RunFrameLoop() {
     pacing.speedCredit = 0.0f;
     pacing.lastFrameStart = clock.milliseconds();
     RebuildSprites();
-    pacing.Begin(UpdateDivider, pacing.lastFrameStart);
+    pacing.Begin(g_UpdateDivider, pacing.lastFrameStart);
     // A pad whose hat already points somewhere at the start is not trusted for directions.
     clock.messageStep();
-    InputState.hatTrusted = 1;
+    g_InputState.hatTrusted = 1;
     clock.messageStep();
     PadState pad;
-    if (GetPadState(0, pad) && pad.hats[0] != -1) InputState.hatTrusted = 0;
+    if (GetPadState(0, pad) && pad.hats[0] != -1) g_InputState.hatTrusted = 0;
 
     for (;;) {
         if (clock.messageStep() != 0) return;
@@ -131,9 +131,9 @@ void GameScene::RunFrameLoop() {
         if (pacing.presentPending) PresentScreen();
         g_Runtime.titleFrameValue = 0;
         UpdateInput();
-        if (ReplayPlaying != 0 && ReplayStopRequested != 0) {
-            ReplayPlaying = 0;
-            ReplayStopRequested = 0;
+        if (g_ReplayPlaying != 0 && g_ReplayStopRequested != 0) {
+            g_ReplayPlaying = 0;
+            g_ReplayStopRequested = 0;
             g_Runtime.scene = 0;
             messageWindow_.Clear();
             choiceWindow_.Clear();
@@ -156,9 +156,9 @@ void GameScene::RunFrameLoop() {
             g_SoundManager.FreeUnused(1);
             return;
         }
-        bool replaying = ReplayPlaying != 0;
-        pacing.framePeriod = NextFramePeriod(pacing.basePeriod, replaying, InputState.decideHeld != 0,
-                                             InputState.subHeld != 0);
-        if (replaying && InputState.cancelHeld != 0) ReplayStopRequested = 1;
+        bool replaying = g_ReplayPlaying != 0;
+        pacing.framePeriod = NextFramePeriod(pacing.basePeriod, replaying, g_InputState.decideHeld != 0,
+                                             g_InputState.subHeld != 0);
+        if (replaying && g_InputState.cancelHeld != 0) g_ReplayStopRequested = 1;
     }
 }

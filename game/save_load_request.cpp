@@ -14,6 +14,6 @@ bool CarryOutSaveLoadRequest(GameScene& scene) {
     g_SaveLoadRequest.reset();
     ApplySaveLoad(request, [&scene] { ReleaseGameGraphics(scene); });
     CmdExecuteTransition(g_MainInterpreter);
-    LoadedThisFrame = 1;
+    g_LoadedThisFrame = 1;
     return true;
 }

@@ -11,8 +11,8 @@
 // The window scale of mode 0 is the platform's own: the window keeps the size it had.
 void ApplyScreenMode(int mode) {
     if (mode < 0 || mode > 2) return;
-    const bool wasFullScreen = WindowMode == 0;
-    WindowMode = mode == 2 ? 0 : 1;
+    const bool wasFullScreen = g_WindowMode == 0;
+    g_WindowMode = mode == 2 ? 0 : 1;
     if (IsPlatformStarted()) {
         SetWindowed(mode != 2);
         SetDrawTarget(GetBackScreen());

@@ -17,9 +17,9 @@ namespace {
 // hidden-map screens (a captured screen a running transition or a hidden map still shows) are
 // only made again when the screen size no longer matches them.
 void KeepOrRemakeTransitionScreens() {
-    const int scale = ScreenScale > 0 ? ScreenScale : 1;
-    const int width = ScreenWidth / scale * scale;
-    const int height = ScreenHeight / scale * scale;
+    const int scale = g_ScreenScale > 0 ? g_ScreenScale : 1;
+    const int width = g_ScreenWidth / scale * scale;
+    const int height = g_ScreenHeight / scale * scale;
     for (int screen : {g_Runtime.transitionScreen, g_Runtime.hiddenMapScreen}) {
         int w = 0, h = 0;
         if (GetImageSize(screen, w, h) != 0 || w != width || h != height) {

@@ -24,7 +24,7 @@ void SetStartupWindowTitle(int stage) {
     for (int i = 0; i < stage; ++i) gauge += TranslateMessageUtf8(L"■ ");
     for (int i = 0; i < 4 - stage; ++i) gauge += TranslateMessageUtf8(L"□ ");
     title = ReplaceAll(title, "<GUAGE>", gauge);
-    title = ReplaceAll(title, "<SOFT>", SoftMode >= 1 ? TranslateMessageUtf8(L"【ソフトウェアモード】") : "");
+    title = ReplaceAll(title, "<SOFT>", g_SoftMode >= 1 ? TranslateMessageUtf8(L"【ソフトウェアモード】") : "");
     SetWindowTitle(title);
     ProcessMessages();
 }

@@ -14,7 +14,7 @@
 #include "i18n/message_table.h"
 #include "platform/code_page.h"
 
-int UiLanguage = 1;
+int g_UiLanguage = 1;
 
 namespace {
 
@@ -136,7 +136,7 @@ const Dictionary& GetDictionary() {
 
 int CurrentLanguage() {
     // The main thread may change the language while the download worker looks a text up.
-    return std::atomic_ref<int>(UiLanguage).load(std::memory_order_relaxed);
+    return std::atomic_ref<int>(g_UiLanguage).load(std::memory_order_relaxed);
 }
 
 // The table row of a key, or -1 when it is no key (or a null pointer).

@@ -3,7 +3,7 @@
 // interface language.
 
 // 0 Japanese, 1 English; any other value makes every lookup miss. Written on the main thread only.
-extern int UiLanguage;
+extern int g_UiLanguage;
 
 // The text in the current language, in the next of 30 rotating result buffers (valid for
 // the next 29 calls). A wording that is no key gives "<ERROR STRING>".

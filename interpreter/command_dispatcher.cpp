@@ -49,7 +49,7 @@ uint8_t EventInterpreter::ExecuteCommands() {
     for (;;) {
         if (g_Runtime.reloadMark || list == nullptr) return 1;
         ++line;
-        RunningLine = line;
+        g_RunningLine = line;
         // A list without its end command, or a jump out of it, ends the list.
         if (line < 0 || line >= static_cast<int32_t>(list->size())) {
             End();

@@ -35,7 +35,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 bool IsComment(const EventCommand& command) {
     int32_t code = Code(command);
     if (code == kCodeComment || code == kFastCommentRun) return true;
-    return !IsTestPlay && (code == kCodeDebugText || code == kCodeClearDebugText);
+    return !g_IsTestPlay && (code == kCodeDebugText || code == kCodeClearDebugText);
 }
 
 bool IsLoopStart(int32_t code) { return code == kCodeLoopStart || code == kCodeCountedLoop || code == kFastSkipLoop; }
@@ -319,7 +319,7 @@ void ResolveDatabaseNames(EventCommand& command) {
     if (db == nullptr) return;
     if ((args[4] & 0xF0000) && command.texts.size() >= 2 && (args[4] & 0x10000)) {
         int32_t type;
-        if (FindName(DatabaseTypeNameMaps[which], command.texts[1], type)) {
+        if (FindName(g_DatabaseTypeNameMaps[which], command.texts[1], type)) {
             args[1] = type;
             if (args[2] != -3 && args[3] != -3) args[4] &= ~0x10000;
         }
@@ -328,12 +328,12 @@ void ResolveDatabaseNames(EventCommand& command) {
     size_t type = static_cast<size_t>(args[1]);
     int32_t number;
     if ((args[4] & 0x20000) && which != 0 && type < db->types.size() && command.texts.size() >= 3 &&
-        type < DatabaseDataNameMaps[which].size() && FindName(DatabaseDataNameMaps[which][type], command.texts[2], number)) {
+        type < g_DatabaseDataNameMaps[which].size() && FindName(g_DatabaseDataNameMaps[which][type], command.texts[2], number)) {
         args[2] = number;
         if (args[3] != -3) args[4] &= ~0x20000;
     }
     if ((args[4] & 0x40000) && type < db->types.size() && command.texts.size() >= 4 &&
-        type < DatabaseFieldNameMaps[which].size() && FindName(DatabaseFieldNameMaps[which][type], command.texts[3], number)) {
+        type < g_DatabaseFieldNameMaps[which].size() && FindName(g_DatabaseFieldNameMaps[which][type], command.texts[3], number)) {
         args[3] = number;
         if (args[2] != -3) args[4] &= ~0x40000;
     }
@@ -376,7 +376,7 @@ bool PrecompileList(std::vector<EventCommand>& list, int commonIndex) {
         switch (Code(command)) {
             case kCodeDebugText: {
                 std::string text = command.texts.empty() ? std::string() : command.texts[0];
-                if (!IsTestPlay) {
+                if (!g_IsTestPlay) {
                     if (!StartsWith(text, "MessageBox:")) SetCode(command, kCodeComment);
                 } else if (StartsWith(text, "ValWatch:")) {
                     return false;
@@ -414,11 +414,11 @@ bool PrecompileList(std::vector<EventCommand>& list, int commonIndex) {
 }  // namespace
 
 void PrecompileCommonEvents() {
-    std::vector<CommonEvent> loaded = CommonEventList;
-    for (size_t i = 0; i < CommonEventList.size(); ++i) {
+    std::vector<CommonEvent> loaded = g_CommonEventList;
+    for (size_t i = 0; i < g_CommonEventList.size(); ++i) {
         if (i % 40 == 0) ProcessMessages();
-        if (!PrecompileList(CommonEventList[i].commands, static_cast<int>(i))) {
-            CommonEventList = std::move(loaded);
+        if (!PrecompileList(g_CommonEventList[i].commands, static_cast<int>(i))) {
+            g_CommonEventList = std::move(loaded);
             SetWindowTitle(TranslateMessageUtf8(L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
             ProcessMessages();
             WaitMilliseconds(400);

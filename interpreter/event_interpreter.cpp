@@ -106,7 +106,7 @@ void EventInterpreter::Reset(uint8_t mainFlag) {
     isMain = mainFlag;
     if (isMain) {
         autorunCopies.clear();
-        for (const CommonEvent& event : CommonEventList) {
+        for (const CommonEvent& event : g_CommonEventList) {
             if ((event.trigger & 0x0F) == kCommonStartAutorun) autorunCopies.push_back(event);
         }
     }

@@ -235,7 +235,7 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
     const int32_t ran = kFrameCommandBudget - g_Runtime.commandCounter - left;
     g_Runtime.commandCounter = kFrameCommandBudget - left;
     context.currentCommand = &(*context.list)[last];
-    RunningLine = last;
+    g_RunningLine = last;
     // Stopped by the budget: `line` is where the command left it. Otherwise `line` is the first
     // command not run, and the dispatcher adds 1 before it runs a command.
     context.line = left <= 0 ? line : line - 1;

@@ -50,7 +50,7 @@ void Game_Variables::Reset() {
     mapSelfVariables.clear();
     numberedSets.clear();
     stringVariables.clear();
-    size_t commonEvents = CommonEventList.size();
+    size_t commonEvents = g_CommonEventList.size();
     commonSelfValues.assign(commonEvents, std::vector<int32_t>(kCommonSelfValueSlots, 0));
     commonSelfStrings.assign(commonEvents, std::vector<std::string>(kCommonSelfTextSlots));
     numberedSets.resize(kNumberedSets);

@@ -5,8 +5,8 @@
 
 void ParallelCommonSlot::Refresh() {
     bool shouldRun = false;
-    if (commonEventIndex >= 0 && static_cast<size_t>(commonEventIndex) < CommonEventList.size()) {
-        const CommonEvent& event = CommonEventList[commonEventIndex];
+    if (commonEventIndex >= 0 && static_cast<size_t>(commonEventIndex) < g_CommonEventList.size()) {
+        const CommonEvent& event = g_CommonEventList[commonEventIndex];
         const int startType = event.trigger & 0x0F;
         if (startType == kCommonStartParallel) {
             shouldRun = true;

@@ -10,12 +10,12 @@
 #include "interpreter/watch_lists.h"
 
 // process-wide: the author's watches hold across resets and loads.
-std::vector<int> PictureWatchList;
+std::vector<int> g_PictureWatchList;
 
 void LogWatchedPictures(const EventInterpreter& context, int first, int last, const std::string& word) {
-    if (DebugWindowOpen != 1 || PictureWatchList.empty()) return;
+    if (g_DebugWindowOpen != 1 || g_PictureWatchList.empty()) return;
     std::vector<int> watched;
-    for (int n : PictureWatchList) {
+    for (int n : g_PictureWatchList) {
         if (n >= first && n <= last) watched.push_back(n);
     }
     std::sort(watched.begin(), watched.end());
@@ -31,8 +31,8 @@ void LogWatchedPictures(const EventInterpreter& context, int first, int last, co
 }
 
 std::string PictureWatchText(int number, int kind) {
-    if (IsTestPlay != 1 || DebugWindowOpen != 1 || kind < 0 || kind > 2) return {};
-    if (std::find(PictureWatchList.begin(), PictureWatchList.end(), number) == PictureWatchList.end()) return {};
+    if (g_IsTestPlay != 1 || g_DebugWindowOpen != 1 || kind < 0 || kind > 2) return {};
+    if (std::find(g_PictureWatchList.begin(), g_PictureWatchList.end(), number) == g_PictureWatchList.end()) return {};
     static const wchar_t* const kWords[] = {L"New", L"Move", L"Delete"};
     const std::string word = std::string(TranslateMessageUtf8(kWords[kind])) + "/";
     return std::string(TranslateMessageUtf8(L"D")) + FormatString(TranslateMessageUtf8(L"# PictureWatch=> %d <%s>"), number, word.c_str()) +

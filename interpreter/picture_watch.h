@@ -6,7 +6,7 @@
 
 class EventInterpreter;
 
-extern std::vector<int> PictureWatchList;
+extern std::vector<int> g_PictureWatchList;
 
 // For every watched number in first..last, ascending, appends to the debug text the line naming
 // the number, `word` and the running point, while the debug window is open.

@@ -9,15 +9,15 @@
 #include "interpreter/variable_port.h"
 
 // process-wide: only the game's writes change the clock basis and offset; a reset keeps them.
-int SystemClockBasis = 0;
-int SystemClockOffset = 0;
+int g_SystemClockBasis = 0;
+int g_SystemClockOffset = 0;
 // process-wide: the F12 reset sets it, so that the game after the reset can tell.
-int ResetHistory = 0;
+int g_ResetHistory = 0;
 
 namespace {
 
-int Tile() { return TileSize; }
-int Scale() { return ScreenScale > 0 ? ScreenScale : 1; }
+int Tile() { return g_TileSize; }
+int Scale() { return g_ScreenScale > 0 ? g_ScreenScale : 1; }
 
 }  // namespace
 

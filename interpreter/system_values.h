@@ -10,11 +10,11 @@ struct Game_Variables;
 constexpr int kLastSystemValue = 146;
 
 // Clock basis (1 UTC, else local time) and clock offset in seconds of values 75 and 83.
-extern int SystemClockBasis;
-extern int SystemClockOffset;
+extern int g_SystemClockBasis;
+extern int g_SystemClockOffset;
 // How the game was last reset (value 120): 0 not yet, 1 the F12 key, 2 the return-to-title
 // command. It outlives the resets it records.
-extern int ResetHistory;
+extern int g_ResetHistory;
 
 // Writes system value `id` of the store's state record.
 void SetSystemValue(Game_Variables& store, int id, int value);

@@ -346,9 +346,9 @@ struct Expander {
             case Code::Color: return ThreeDigitToken(kTokenColor, std::clamp<int64_t>(v, 0, 9999), true);
             case Code::FontSize: return TwoDigitToken(kTokenFontSize, std::clamp<int64_t>(v, 2, 999), true);
             case Code::Margin:
-                return TwoDigitToken(kTokenMargin, std::clamp<int64_t>(v, 1, std::max(1, ScreenWidth)), true);
+                return TwoDigitToken(kTokenMargin, std::clamp<int64_t>(v, 1, std::max(1, g_ScreenWidth)), true);
             case Code::Minus:
-                if (IsTestPlay && (v < -100 || v > 100)) {
+                if (g_IsTestPlay && (v < -100 || v > 100)) {
                     Report(Translated(L"エラー：\\-の数値が-100～100の範囲を超えています"), std::to_string(n),
                            DescribeExecutionPoint());
                 }

@@ -7,25 +7,25 @@
 #include "core/execution_point.h"
 
 // process-wide: the author's watches hold across resets and loads.
-std::map<int32_t, int32_t> ValWatchList;
+std::map<int32_t, int32_t> g_ValWatchList;
 
 std::string DescribeWatchLocation() {
     std::string suffix = " -->[";
-    if (RunningMapEventId != -1) suffix += FormatString("MapEv%d/", RunningMapEventId);
-    if (RunningCommonEventId != -1) suffix += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), RunningCommonEventId);
-    suffix += FormatString(TranslateMessageUtf8(L"%d行]"), RunningLine);
+    if (g_RunningMapEventId != -1) suffix += FormatString("MapEv%d/", g_RunningMapEventId);
+    if (g_RunningCommonEventId != -1) suffix += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_RunningCommonEventId);
+    suffix += FormatString(TranslateMessageUtf8(L"%d行]"), g_RunningLine);
     return suffix;
 }
 
 void AppendDebugTextLine(const std::string& utf8Line) {
-    DebugText += Utf8ToCodePage(utf8Line, GameLocale);
-    DebugText += "\r\n";
-    DebugTextChanged = 1;
+    g_DebugText += Utf8ToCodePage(utf8Line, GameLocale);
+    g_DebugText += "\r\n";
+    g_DebugTextChanged = 1;
 }
 
 namespace {
 
-bool IsWatchedNow(int32_t id) { return DebugWindowOpen == 1 && !ValWatchList.empty() && ValWatchList.count(id) != 0; }
+bool IsWatchedNow(int32_t id) { return g_DebugWindowOpen == 1 && !g_ValWatchList.empty() && g_ValWatchList.count(id) != 0; }
 
 // Callers check IsWatchedNow first: writes happen every command, watching rarely.
 void LogValWatchWrite(int32_t id, const std::string& valueText) {

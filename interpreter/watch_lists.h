@@ -9,7 +9,7 @@
 
 // Absolute variable IDs being watched; only the keys matter (the value is always 1). Lives for
 // the whole process: neither saved nor cleared by a reset or a load.
-extern std::map<int32_t, int32_t> ValWatchList;
+extern std::map<int32_t, int32_t> g_ValWatchList;
 
 // " -->[MapEv%d/ｺﾓﾝ%d/%d行]" for the command being run, the map event and common event parts
 // only when they are set.
@@ -22,6 +22,6 @@ void AppendDebugTextLine(const std::string& utf8Line);
 // here first: every variable write calls it, and the window is nearly always closed.
 void LogWatchedNumberWrite(int32_t id, int32_t value);
 inline void LogValWatchNumberWrite(int32_t id, int32_t value) {
-    if (DebugWindowOpen == 1) LogWatchedNumberWrite(id, value);
+    if (g_DebugWindowOpen == 1) LogWatchedNumberWrite(id, value);
 }
 void LogValWatchStringWrite(int32_t id, const std::string& text);

@@ -62,16 +62,16 @@ void ReleaseWait() {
 // was made, not whatever runs at the poll.
 template <typename Work>
 void AtRequestExecutionPoint(Work work) {
-    const int savedEvent = RunningMapEventId;
-    const int savedCommon = RunningCommonEventId;
-    EventInterpreter* savedContext = RunningInterpreter;
-    RunningMapEventId = g_DownloadRequest.eventId;
-    RunningCommonEventId = g_DownloadRequest.commonEventId;
-    RunningInterpreter = nullptr;
+    const int savedEvent = g_RunningMapEventId;
+    const int savedCommon = g_RunningCommonEventId;
+    EventInterpreter* savedContext = g_RunningInterpreter;
+    g_RunningMapEventId = g_DownloadRequest.eventId;
+    g_RunningCommonEventId = g_DownloadRequest.commonEventId;
+    g_RunningInterpreter = nullptr;
     work();
-    RunningMapEventId = savedEvent;
-    RunningCommonEventId = savedCommon;
-    RunningInterpreter = savedContext;
+    g_RunningMapEventId = savedEvent;
+    g_RunningCommonEventId = savedCommon;
+    g_RunningInterpreter = savedContext;
 }
 
 void RunClosingSteps() {
@@ -137,11 +137,11 @@ HttpRequest HttpRequestFor(const DownloadRequest& request) {
     http.post = request.isPost != 0;
     if (http.post) SplitPostBody(request.postBody, http);
     // The proxy of "Game.ini" as it stands now: the game may change it while the worker runs.
-    if (ProxyHost == "NO") {
+    if (g_ProxyHost == "NO") {
         http.proxyMode = HttpProxyMode::Direct;
-    } else if (!ProxyHost.empty()) {
+    } else if (!g_ProxyHost.empty()) {
         http.proxyMode = HttpProxyMode::Named;
-        http.proxy = ProxyHost + ":" + (ProxyPort.empty() ? "80" : ProxyPort);
+        http.proxy = g_ProxyHost + ":" + (g_ProxyPort.empty() ? "80" : g_ProxyPort);
     }
     return http;
 }
@@ -152,7 +152,7 @@ std::shared_ptr<DownloadJob> JobFor(const DownloadRequest& request) {
     job->stringOnly = request.stringOnly;
     job->keepText = request.targetVariable > 0 ? 1 : 0;
     job->isLocal = request.isLocal;
-    job->gameFolder = ExeFolder;
+    job->gameFolder = g_ExeFolder;
     job->targetPath = ReplaceAll(request.targetPathArgument, "\\", "/");
     job->fileName = IsValidUtf8(request.fileName.c_str()) ? request.fileName : GameTextToUtf8(request.fileName);
     job->startTime = request.startTime;
@@ -256,7 +256,7 @@ bool StartDownload(const std::string& url, const std::string& targetPath, uint8_
     request.codePageLocale = GameLocale;
     request.isLocal = IsLocalUrl(url) ? 1 : 0;
     if (targetPath.find(':') != std::string::npos || targetPath.find("..") != std::string::npos) {
-        if (IsTestPlay == 1) {
+        if (g_IsTestPlay == 1) {
             ReportDownloadError(TranslateMessageUtf8(L"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
                                 TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                                 DescribeExecutionPoint());

@@ -19,24 +19,24 @@ bool OwnLoop(BlendMode mode) {
 void SetBlend(BlendMode mode) {
     switch (mode) {
     case BlendMode::Add:
-        gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+        g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
         break;
     case BlendMode::Sub:
         // The target's alpha stays.
-        gl.glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
-        gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+        g_Gl.glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+        g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
         break;
     case BlendMode::Mul:
     case BlendMode::MulAlpha:
         // s x (1 - da) + d x (s + 1 - sa): the second factor comes from the shader's second output.
-        gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_SRC1_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        g_Gl.glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_SRC1_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         break;
     default:
         // Over, also for the inverted source (the shader inverts it).
-        gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+        g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         break;
     }
 }
@@ -107,12 +107,12 @@ GpuProgram* LayerProgram(uint32_t key) {
 // Linear filtering with a clear border, for the draws SamplerFilters allows.
 GLuint LinearSampler() {
     if (!g_Gpu.linearSampler) {
-        gl.glGenSamplers(1, &g_Gpu.linearSampler);
-        gl.glSamplerParameteri(g_Gpu.linearSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl.glSamplerParameteri(g_Gpu.linearSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        g_Gl.glGenSamplers(1, &g_Gpu.linearSampler);
+        g_Gl.glSamplerParameteri(g_Gpu.linearSampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        g_Gl.glSamplerParameteri(g_Gpu.linearSampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         // The border colour starts as clear black: samples past the image fade out, as in software.
-        gl.glSamplerParameteri(g_Gpu.linearSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-        gl.glSamplerParameteri(g_Gpu.linearSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+        g_Gl.glSamplerParameteri(g_Gpu.linearSampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+        g_Gl.glSamplerParameteri(g_Gpu.linearSampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
     }
     return g_Gpu.linearSampler;
 }
@@ -120,32 +120,32 @@ GLuint LinearSampler() {
 // The vertex array of the layer vertices, made on first use.
 GLuint LayerArray() {
     if (g_Gpu.layerArray) return g_Gpu.layerArray;
-    gl.glGenVertexArrays(1, &g_Gpu.layerArray);
-    gl.glGenBuffers(1, &g_Gpu.layerBuffer);
-    gl.glBindVertexArray(g_Gpu.layerArray);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, g_Gpu.layerBuffer);
+    g_Gl.glGenVertexArrays(1, &g_Gpu.layerArray);
+    g_Gl.glGenBuffers(1, &g_Gpu.layerBuffer);
+    g_Gl.glBindVertexArray(g_Gpu.layerArray);
+    g_Gl.glBindBuffer(GL_ARRAY_BUFFER, g_Gpu.layerBuffer);
     constexpr GLsizei size = sizeof(GpuLayerVertex);
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-    for (GLuint i = 0; i < 8; ++i) gl.glEnableVertexAttribArray(i);
-    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, x)));
-    gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, rowX)));
-    gl.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, rowY)));
-    gl.glVertexAttribIPointer(3, 4, GL_INT, size, at(offsetof(GpuLayerVertex, sourceRect)));
-    gl.glVertexAttribIPointer(4, 2, GL_INT, size, at(offsetof(GpuLayerVertex, offset)));
-    gl.glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, color)));
-    gl.glVertexAttribIPointer(6, 4, GL_INT, size, at(offsetof(GpuLayerVertex, fixedRow)));
-    gl.glVertexAttribIPointer(7, 4, GL_INT, size, at(offsetof(GpuLayerVertex, fixedBase)));
+    for (GLuint i = 0; i < 8; ++i) g_Gl.glEnableVertexAttribArray(i);
+    g_Gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, x)));
+    g_Gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, rowX)));
+    g_Gl.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, rowY)));
+    g_Gl.glVertexAttribIPointer(3, 4, GL_INT, size, at(offsetof(GpuLayerVertex, sourceRect)));
+    g_Gl.glVertexAttribIPointer(4, 2, GL_INT, size, at(offsetof(GpuLayerVertex, offset)));
+    g_Gl.glVertexAttribPointer(5, 4, GL_FLOAT, GL_FALSE, size, at(offsetof(GpuLayerVertex, color)));
+    g_Gl.glVertexAttribIPointer(6, 4, GL_INT, size, at(offsetof(GpuLayerVertex, fixedRow)));
+    g_Gl.glVertexAttribIPointer(7, 4, GL_INT, size, at(offsetof(GpuLayerVertex, fixedBase)));
     return g_Gpu.layerArray;
 }
 
 void BindMask(pixman_image_t* mask) {
-    gl.glActiveTexture(GL_TEXTURE2);
+    g_Gl.glActiveTexture(GL_TEXTURE2);
     if (mask != g_Gpu.maskScreen || MaskScreenVersion() != g_Gpu.maskVersion) {
         UploadA8(g_Gpu.maskTexture, mask);
         g_Gpu.maskScreen = mask;
         g_Gpu.maskVersion = MaskScreenVersion();
     }
-    gl.glBindTexture(GL_TEXTURE_2D, g_Gpu.maskTexture);
+    g_Gl.glBindTexture(GL_TEXTURE_2D, g_Gpu.maskTexture);
 }
 
 // Whether a layer can join the pending draws: everything but its vertices is the same.
@@ -167,16 +167,16 @@ struct LoneParts {
 
 void BindLoneParts(GpuProgram& program, const LoneParts& lone) {
     if (lone.cover) {
-        gl.glActiveTexture(GL_TEXTURE1);
+        g_Gl.glActiveTexture(GL_TEXTURE1);
         BindGpuCover(lone.cover);
-        gl.glUniform2i(program["uCoverOrigin"], lone.coverX, lone.coverY);
+        g_Gl.glUniform2i(program["uCoverOrigin"], lone.coverX, lone.coverY);
     }
     if (lone.wipe) {
         const ImageEntry& w = *lone.wipeEntry;
-        gl.glActiveTexture(GL_TEXTURE3);
-        gl.glBindTexture(GL_TEXTURE_2D, lone.wipe->texture);
-        gl.glUniform4i(program["uWipeRect"], w.x, w.y, w.width, w.height);
-        gl.glUniform2i(program["uWipeLevel"], lone.wipeShift, lone.wipeRange);
+        g_Gl.glActiveTexture(GL_TEXTURE3);
+        g_Gl.glBindTexture(GL_TEXTURE_2D, lone.wipe->texture);
+        g_Gl.glUniform4i(program["uWipeRect"], w.x, w.y, w.width, w.height);
+        g_Gl.glUniform2i(program["uWipeLevel"], lone.wipeShift, lone.wipeRange);
     }
 }
 
@@ -185,26 +185,26 @@ void DrawPending(const LoneParts& lone = LoneParts()) {
     GpuPendingLayers& p = g_Gpu.pending;
     if (p.vertices.empty()) return;
     GpuProgram& program = *p.program;
-    gl.glUseProgram(program.id);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
-    gl.glViewport(0, 0, p.targetWidth, p.targetHeight);
-    gl.glActiveTexture(GL_TEXTURE0);
+    g_Gl.glUseProgram(program.id);
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
+    g_Gl.glViewport(0, 0, p.targetWidth, p.targetHeight);
+    g_Gl.glActiveTexture(GL_TEXTURE0);
     // No texture stays bound for a solid layer that could be the target's own.
-    gl.glBindTexture(GL_TEXTURE_2D, p.source);
-    if (p.filtered) gl.glBindSampler(0, LinearSampler());
+    g_Gl.glBindTexture(GL_TEXTURE_2D, p.source);
+    if (p.filtered) g_Gl.glBindSampler(0, LinearSampler());
     BindLoneParts(program, lone);
     if (p.mask) BindMask(p.mask);
-    gl.glUniform2f(program["uTargetOrigin"], float(p.originX), float(p.originY));
-    gl.glUniform2f(program["uTargetSize"], float(p.targetWidth), float(p.targetHeight));
-    gl.glEnable(GL_BLEND);
+    g_Gl.glUniform2f(program["uTargetOrigin"], float(p.originX), float(p.originY));
+    g_Gl.glUniform2f(program["uTargetSize"], float(p.targetWidth), float(p.targetHeight));
+    g_Gl.glEnable(GL_BLEND);
     SetBlend(p.mode);
-    gl.glBindVertexArray(LayerArray());
-    gl.glBindBuffer(GL_ARRAY_BUFFER, g_Gpu.layerBuffer);
-    gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.vertices.size() * sizeof(GpuLayerVertex)),
+    g_Gl.glBindVertexArray(LayerArray());
+    g_Gl.glBindBuffer(GL_ARRAY_BUFFER, g_Gpu.layerBuffer);
+    g_Gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.vertices.size() * sizeof(GpuLayerVertex)),
                     p.vertices.data(), GL_STREAM_DRAW);
-    gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(p.vertices.size()));
+    g_Gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(p.vertices.size()));
     // Other draws on this unit filter by the texture's own settings.
-    if (p.filtered) gl.glBindSampler(0, 0);
+    if (p.filtered) g_Gl.glBindSampler(0, 0);
     p.vertices.clear();
 }
 }  // namespace
@@ -269,11 +269,11 @@ bool GpuClearTarget(ImageEntry& t, uint32_t color) {
     FlushGpuLayers();
     GpuStore* target = GpuTarget(t);
     if (!target) return false;
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(t.x, t.y, t.width, t.height);
-    gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, 1.0f);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
-    gl.glDisable(GL_SCISSOR_TEST);
+    g_Gl.glEnable(GL_SCISSOR_TEST);
+    g_Gl.glScissor(t.x, t.y, t.width, t.height);
+    g_Gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, 1.0f);
+    g_Gl.glClear(GL_COLOR_BUFFER_BIT);
+    g_Gl.glDisable(GL_SCISSOR_TEST);
     target->gpuNewer = true;
     return true;
 }

@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-GlFunctions gl;
+GlFunctions g_Gl;
 
 namespace {
 struct GlContext {
@@ -16,8 +16,8 @@ GlContext g_Context;
 
 bool LoadFunctions(std::string& why) {
 #define ZANT_GL_LOAD(name, type)                                                  \
-    gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));               \
-    if (!gl.name) {                                                               \
+    g_Gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));               \
+    if (!g_Gl.name) {                                                               \
         why = "the OpenGL driver lacks " #name;                                   \
         return false;                                                             \
     }
@@ -95,7 +95,7 @@ void CloseGlContext() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     g_Context = GlContext();
-    gl = GlFunctions();
+    g_Gl = GlFunctions();
 }
 
 bool IsGlContextOpen() { return g_Context.context != nullptr; }

@@ -84,7 +84,7 @@ struct GlFunctions {
 #undef ZANT_GL_MEMBER
 };
 // Valid while a context is open.
-extern GlFunctions gl;
+extern GlFunctions g_Gl;
 
 // Opens an OpenGL 3.3 core context on `window` and loads the functions. False with the reason
 // in `why` when the window or the driver cannot give one.

@@ -68,7 +68,7 @@ bool SameMask(const KeptCover& kept, const MaskRows& mask) {
 }
 
 void ForgetKeptCovers() {
-    for (auto& [hash, kept] : g_Covers.byContent) gl.glDeleteTextures(1, &kept.texture);
+    for (auto& [hash, kept] : g_Covers.byContent) g_Gl.glDeleteTextures(1, &kept.texture);
     g_Covers = Covers();
 }
 
@@ -80,22 +80,22 @@ GLuint KeepCover(uint64_t hash, pixman_image_t* image, const MaskRows& mask) {
     kept.bytes.resize(size);
     for (int y = 0; y < mask.height; ++y)
         std::memcpy(kept.bytes.data() + static_cast<size_t>(y) * mask.width, mask.Row(y), static_cast<size_t>(mask.width));
-    gl.glGenTextures(1, &kept.texture);
+    g_Gl.glGenTextures(1, &kept.texture);
     UploadA8(kept.texture, image);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     g_Covers.bytes += size;
     return g_Covers.byContent.emplace(hash, std::move(kept))->second.texture;
 }
 }  // namespace
 
 void UploadA8(GLuint texture, pixman_image_t* image) {
-    gl.glBindTexture(GL_TEXTURE_2D, texture);
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, pixman_image_get_stride(image));
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, pixman_image_get_width(image), pixman_image_get_height(image), 0, GL_RED,
+    g_Gl.glBindTexture(GL_TEXTURE_2D, texture);
+    g_Gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    g_Gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, pixman_image_get_stride(image));
+    g_Gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, pixman_image_get_width(image), pixman_image_get_height(image), 0, GL_RED,
                     GL_UNSIGNED_BYTE, pixman_image_get_data(image));
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    g_Gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
 void BindGpuCover(pixman_image_t* cover) {
@@ -109,7 +109,7 @@ void BindGpuCover(pixman_image_t* cover) {
     auto [first, last] = g_Covers.byContent.equal_range(hash);
     for (auto it = first; it != last; ++it) {
         if (SameMask(it->second, mask)) {
-            gl.glBindTexture(GL_TEXTURE_2D, it->second.texture);
+            g_Gl.glBindTexture(GL_TEXTURE_2D, it->second.texture);
             return;
         }
     }

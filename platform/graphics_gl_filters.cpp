@@ -16,19 +16,19 @@ Scratch g_Scratch[2];
 Scratch* ScratchOf(int index, int w, int h) {
     Scratch& s = g_Scratch[index];
     if (s.width < w || s.height < h || !s.texture) {
-        if (s.framebuffer) gl.glDeleteFramebuffers(1, &s.framebuffer);
-        if (s.texture) gl.glDeleteTextures(1, &s.texture);
+        if (s.framebuffer) g_Gl.glDeleteFramebuffers(1, &s.framebuffer);
+        if (s.texture) g_Gl.glDeleteTextures(1, &s.texture);
         s = Scratch{};
         s.width = std::max(w, 256), s.height = std::max(h, 256);
-        gl.glGenTextures(1, &s.texture);
-        gl.glBindTexture(GL_TEXTURE_2D, s.texture);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        gl.glGenFramebuffers(1, &s.framebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
-        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return nullptr;
+        g_Gl.glGenTextures(1, &s.texture);
+        g_Gl.glBindTexture(GL_TEXTURE_2D, s.texture);
+        g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        g_Gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        g_Gl.glGenFramebuffers(1, &s.framebuffer);
+        g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, s.framebuffer);
+        g_Gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.texture, 0);
+        if (g_Gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return nullptr;
     }
     return &s;
 }
@@ -53,30 +53,30 @@ Scratch* Pass(int index, FilterKind kind, const PassSource& source, Setup setup)
     Scratch* out = ScratchOf(index, w, h);
     if (!out) return nullptr;
     GpuProgram& p = g_Gpu.filters[kind];
-    gl.glUseProgram(p.id);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, out->framebuffer);
-    gl.glViewport(0, 0, out->width, out->height);
-    gl.glDisable(GL_BLEND);
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, source.texture);
-    gl.glUniform4i(p["uSourceRect"], source.x, source.y, w, h);
-    gl.glUniform1i(p["uSourceNoAlpha"], source.noAlpha);
-    gl.glUniform2f(p["uTargetSize"], float(out->width), float(out->height));
-    gl.glUniform1i(p["uFlipY"], 0);
-    gl.glUniform4f(p["uRect"], 0, 0, float(w), float(h));
+    g_Gl.glUseProgram(p.id);
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, out->framebuffer);
+    g_Gl.glViewport(0, 0, out->width, out->height);
+    g_Gl.glDisable(GL_BLEND);
+    g_Gl.glActiveTexture(GL_TEXTURE0);
+    g_Gl.glBindTexture(GL_TEXTURE_2D, source.texture);
+    g_Gl.glUniform4i(p["uSourceRect"], source.x, source.y, w, h);
+    g_Gl.glUniform1i(p["uSourceNoAlpha"], source.noAlpha);
+    g_Gl.glUniform2f(p["uTargetSize"], float(out->width), float(out->height));
+    g_Gl.glUniform1i(p["uFlipY"], 0);
+    g_Gl.glUniform4f(p["uRect"], 0, 0, float(w), float(h));
     setup(p);
-    gl.glBindVertexArray(g_Gpu.vertexArray);
-    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    g_Gl.glBindVertexArray(g_Gpu.vertexArray);
+    g_Gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     return out;
 }
 
 // The filtered rectangle back into the image.
 void CopyBack(const Scratch& from, GpuStore& store, const ImageEntry& e) {
-    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
-    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, store.framebuffer);
-    gl.glBlitFramebuffer(0, 0, e.width, e.height, e.x, e.y, e.x + e.width, e.y + e.height, GL_COLOR_BUFFER_BIT,
+    g_Gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
+    g_Gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, store.framebuffer);
+    g_Gl.glBlitFramebuffer(0, 0, e.width, e.height, e.x, e.y, e.x + e.width, e.y + e.height, GL_COLOR_BUFFER_BIT,
                          GL_NEAREST);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     store.gpuNewer = true;
 }
 
@@ -98,7 +98,7 @@ bool GpuApplyTable(int image, const uint8_t table[256]) {
     GLuint values[256];
     for (int i = 0; i < 256; ++i) values[i] = table[i];
     Scratch* out = Pass(0, kTable, SourceOf(*store, *e), [&](GpuProgram& p) {
-        gl.glUniform1uiv(p["uTable"], 256, values);
+        g_Gl.glUniform1uiv(p["uTable"], 256, values);
     });
     if (!out) return false;
     CopyBack(*out, *store, *e);
@@ -110,10 +110,10 @@ bool GpuApplyHsb(int image, bool absoluteHue, int hue, double saturation, double
     GpuStore* store = FilterTarget(image, e);
     if (!store) return false;
     Scratch* out = Pass(0, kHsb, SourceOf(*store, *e), [&](GpuProgram& p) {
-        gl.glUniform1i(p["uAbsoluteHue"], absoluteHue);
-        gl.glUniform1f(p["uHue"], float(hue));
-        gl.glUniform1f(p["uSaturation"], float(saturation));
-        gl.glUniform1f(p["uBrightness"], float(brightness));
+        g_Gl.glUniform1i(p["uAbsoluteHue"], absoluteHue);
+        g_Gl.glUniform1f(p["uHue"], float(hue));
+        g_Gl.glUniform1f(p["uSaturation"], float(saturation));
+        g_Gl.glUniform1f(p["uBrightness"], float(brightness));
     });
     if (!out) return false;
     CopyBack(*out, *store, *e);
@@ -129,9 +129,9 @@ bool GpuApplyBlur(int image, const std::vector<float>& weights) {
     const bool noAlpha = !e->store->alpha;
     auto blur = [&](bool down) {
         return [&, down](GpuProgram& p) {
-            gl.glUniform1i(p["uDown"], down);
-            gl.glUniform1i(p["uRadius"], radius);
-            gl.glUniform1fv(p["uWeights"], static_cast<GLsizei>(weights.size()), weights.data());
+            g_Gl.glUniform1i(p["uDown"], down);
+            g_Gl.glUniform1i(p["uRadius"], radius);
+            g_Gl.glUniform1fv(p["uWeights"], static_cast<GLsizei>(weights.size()), weights.data());
         };
     };
     Scratch* across = Pass(0, kBlur, SourceOf(*store, *e), blur(false));
@@ -148,8 +148,8 @@ std::string GpuFilterShaderSource(int kind) {
 
 void DeleteGpuScratch() {
     for (Scratch& s : g_Scratch) {
-        if (s.framebuffer) gl.glDeleteFramebuffers(1, &s.framebuffer);
-        if (s.texture) gl.glDeleteTextures(1, &s.texture);
+        if (s.framebuffer) g_Gl.glDeleteFramebuffers(1, &s.framebuffer);
+        if (s.texture) g_Gl.glDeleteTextures(1, &s.texture);
         s = Scratch{};
     }
 }

@@ -9,16 +9,16 @@
 
 namespace {
 GLuint Compile(GLenum kind, const char* source, std::string& why) {
-    GLuint shader = gl.glCreateShader(kind);
-    gl.glShaderSource(shader, 1, &source, nullptr);
-    gl.glCompileShader(shader);
+    GLuint shader = g_Gl.glCreateShader(kind);
+    g_Gl.glShaderSource(shader, 1, &source, nullptr);
+    g_Gl.glCompileShader(shader);
     GLint ok = 0;
-    gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    g_Gl.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
-        gl.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        g_Gl.glGetShaderInfoLog(shader, sizeof log, nullptr, log);
         why = std::string("the OpenGL driver refused a shader: ") + log;
-        gl.glDeleteShader(shader);
+        g_Gl.glDeleteShader(shader);
         return 0;
     }
     return shader;
@@ -26,10 +26,10 @@ GLuint Compile(GLenum kind, const char* source, std::string& why) {
 
 GLuint MakeTexture() {
     GLuint texture = 0;
-    gl.glGenTextures(1, &texture);
-    gl.glBindTexture(GL_TEXTURE_2D, texture);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g_Gl.glGenTextures(1, &texture);
+    g_Gl.glBindTexture(GL_TEXTURE_2D, texture);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     return texture;
 }
 
@@ -38,15 +38,15 @@ void ReleaseObjects() {
     DeleteGpuScratch();
     DeleteGpuCovers();
     for (GpuProgram* p : {&g_Gpu.present, &g_Gpu.filters[0], &g_Gpu.filters[1], &g_Gpu.filters[2]})
-        if (p->id) gl.glDeleteProgram(p->id);
+        if (p->id) g_Gl.glDeleteProgram(p->id);
     for (auto& [key, p] : g_Gpu.layers)
-        if (p.id) gl.glDeleteProgram(p.id);
-    if (g_Gpu.vertexArray) gl.glDeleteVertexArrays(1, &g_Gpu.vertexArray);
-    if (g_Gpu.linearSampler) gl.glDeleteSamplers(1, &g_Gpu.linearSampler);
-    if (g_Gpu.layerArray) gl.glDeleteVertexArrays(1, &g_Gpu.layerArray);
-    if (g_Gpu.layerBuffer) gl.glDeleteBuffers(1, &g_Gpu.layerBuffer);
+        if (p.id) g_Gl.glDeleteProgram(p.id);
+    if (g_Gpu.vertexArray) g_Gl.glDeleteVertexArrays(1, &g_Gpu.vertexArray);
+    if (g_Gpu.linearSampler) g_Gl.glDeleteSamplers(1, &g_Gpu.linearSampler);
+    if (g_Gpu.layerArray) g_Gl.glDeleteVertexArrays(1, &g_Gpu.layerArray);
+    if (g_Gpu.layerBuffer) g_Gl.glDeleteBuffers(1, &g_Gpu.layerBuffer);
     for (GLuint t : {g_Gpu.coverTexture, g_Gpu.maskTexture})
-        if (t) gl.glDeleteTextures(1, &t);
+        if (t) g_Gl.glDeleteTextures(1, &t);
     g_Gpu = GpuState();
 }
 
@@ -56,11 +56,11 @@ std::weak_ptr<PixelStore> g_LostFrame;
 
 // An injected reset leaves the textures as a real one may: holding pixels nobody drew.
 void SpoilGpuPixels() {
-    gl.glClearColor(1, 0, 1, 1);
+    g_Gl.glClearColor(1, 0, 1, 1);
     for (auto& [key, mirror] : g_Gpu.stores) {
         if (!mirror.framebuffer) continue;
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror.framebuffer);
-        gl.glClear(GL_COLOR_BUFFER_BIT);
+        g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror.framebuffer);
+        g_Gl.glClear(GL_COLOR_BUFFER_BIT);
     }
 }
 
@@ -105,28 +105,28 @@ bool BuildGpuProgram(GpuProgram& program, const char* fragment, std::string& why
     if (!vs) return false;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment, why);
     if (!fs) {
-        gl.glDeleteShader(vs);
+        g_Gl.glDeleteShader(vs);
         return false;
     }
-    program.id = gl.glCreateProgram();
-    gl.glAttachShader(program.id, vs);
-    gl.glAttachShader(program.id, fs);
-    gl.glLinkProgram(program.id);
-    gl.glDeleteShader(vs);
-    gl.glDeleteShader(fs);
+    program.id = g_Gl.glCreateProgram();
+    g_Gl.glAttachShader(program.id, vs);
+    g_Gl.glAttachShader(program.id, fs);
+    g_Gl.glLinkProgram(program.id);
+    g_Gl.glDeleteShader(vs);
+    g_Gl.glDeleteShader(fs);
     GLint ok = 0;
-    gl.glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
+    g_Gl.glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
     if (!ok) {
         char log[1024] = {};
-        gl.glGetProgramInfoLog(program.id, sizeof log, nullptr, log);
+        g_Gl.glGetProgramInfoLog(program.id, sizeof log, nullptr, log);
         why = std::string("the OpenGL driver refused a shader program: ") + log;
         return false;
     }
-    gl.glUseProgram(program.id);
-    gl.glUniform1i(program["uSource"], 0);
-    gl.glUniform1i(program["uCover"], 1);
-    gl.glUniform1i(program["uMask"], 2);
-    gl.glUniform1i(program["uWipe"], 3);
+    g_Gl.glUseProgram(program.id);
+    g_Gl.glUniform1i(program["uSource"], 0);
+    g_Gl.glUniform1i(program["uCover"], 1);
+    g_Gl.glUniform1i(program["uMask"], 2);
+    g_Gl.glUniform1i(program["uWipe"], 3);
     return true;
 }
 
@@ -140,8 +140,8 @@ bool SetGpuDrawing(bool on, std::string* why) {
     if (IsHeadless()) reason = "the player runs headless";
     else if (!OpenGlContext(MainSdlWindow(), reason)) {
     } else {
-        gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_Gpu.maxTextureSide);
-        gl.glGenVertexArrays(1, &g_Gpu.vertexArray);
+        g_Gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g_Gpu.maxTextureSide);
+        g_Gl.glGenVertexArrays(1, &g_Gpu.vertexArray);
         g_Gpu.coverTexture = MakeTexture();
         g_Gpu.maskTexture = MakeTexture();
         // The plain image draw's program tells early whether the driver takes these shaders.
@@ -149,13 +149,13 @@ bool SetGpuDrawing(bool on, std::string* why) {
                                                                       : GpuLayerShaderSource(0);
         GpuProgram probe;
         const bool taken = BuildGpuProgram(probe, plain.c_str(), reason, kGlLayerVertexShader);
-        if (probe.id) gl.glDeleteProgram(probe.id);
+        if (probe.id) g_Gl.glDeleteProgram(probe.id);
         bool built = taken && BuildGpuProgram(g_Gpu.present, kGlPresentFragmentShader, reason);
         for (int kind = 0; kind < 3 && built; ++kind)
             built = BuildGpuProgram(g_Gpu.filters[kind], GpuFilterShaderSource(kind).c_str(), reason);
         if (built) {
             FinishDrawBatch();
-            const GLubyte* renderer = gl.glGetString(GL_RENDERER);
+            const GLubyte* renderer = g_Gl.glGetString(GL_RENDERER);
             g_Gpu.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
             g_Gpu.on = true;
             return true;
@@ -196,30 +196,30 @@ bool GpuPresent(ImageEntry& back) {
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
     int x, y, width, height;
     GetPresentationRect(x, y, width, height);
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl.glViewport(0, 0, windowWidth, windowHeight);
-    gl.glDisable(GL_BLEND);
-    gl.glClearColor(0, 0, 0, 1);
-    gl.glClear(GL_COLOR_BUFFER_BIT);
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_Gl.glViewport(0, 0, windowWidth, windowHeight);
+    g_Gl.glDisable(GL_BLEND);
+    g_Gl.glClearColor(0, 0, 0, 1);
+    g_Gl.glClear(GL_COLOR_BUFFER_BIT);
     GpuProgram& p = g_Gpu.present;
-    gl.glUseProgram(p.id);
-    gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, source->texture);
+    g_Gl.glUseProgram(p.id);
+    g_Gl.glActiveTexture(GL_TEXTURE0);
+    g_Gl.glBindTexture(GL_TEXTURE_2D, source->texture);
     const GLint filter = PlatformScreenSettings().smoothFullScreenScaling ? GL_LINEAR : GL_NEAREST;
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     // The back screen is the whole store; the rectangle is placed from the window's top.
-    gl.glUniform4f(p["uPlace"], float(x), float(y), float(width), float(height));
-    gl.glUniform2f(p["uWindowSize"], float(windowWidth), float(windowHeight));
-    gl.glUniform2f(p["uTargetSize"], float(windowWidth), float(windowHeight));
-    gl.glUniform1i(p["uFlipY"], 1);
-    gl.glUniform4f(p["uRect"], float(x), float(y), float(x + width), float(y + height));
-    gl.glBindVertexArray(g_Gpu.vertexArray);
-    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    g_Gl.glUniform4f(p["uPlace"], float(x), float(y), float(width), float(height));
+    g_Gl.glUniform2f(p["uWindowSize"], float(windowWidth), float(windowHeight));
+    g_Gl.glUniform2f(p["uTargetSize"], float(windowWidth), float(windowHeight));
+    g_Gl.glUniform1i(p["uFlipY"], 1);
+    g_Gl.glUniform4f(p["uRect"], float(x), float(y), float(x + width), float(y + height));
+    g_Gl.glBindVertexArray(g_Gpu.vertexArray);
+    g_Gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // A driver without robustness may still say that the context is lost.
-    const GLenum error = gl.glGetError();
+    const GLenum error = g_Gl.glGetError();
     if (error == GL_CONTEXT_LOST || ContextWasReset()) {
         DropGpuForm();
         return SkipLostFrame(back);

@@ -9,8 +9,8 @@ GpuState g_Gpu;
 namespace {
 void DeleteObjects(GpuStore& s) {
     FlushGpuLayers();
-    if (s.framebuffer) gl.glDeleteFramebuffers(1, &s.framebuffer);
-    if (s.texture) gl.glDeleteTextures(1, &s.texture);
+    if (s.framebuffer) g_Gl.glDeleteFramebuffers(1, &s.framebuffer);
+    if (s.texture) g_Gl.glDeleteTextures(1, &s.texture);
     s.framebuffer = s.texture = 0;
 }
 
@@ -25,9 +25,9 @@ bool Fits(const PixelStore& store) {
 void Upload(GpuStore& mirror, PixelStore& store) {
     // Pending draws read the texture's pixels as they were.
     FlushGpuLayers();
-    gl.glBindTexture(GL_TEXTURE_2D, mirror.texture);
-    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    g_Gl.glBindTexture(GL_TEXTURE_2D, mirror.texture);
+    g_Gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    g_Gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     const uint32_t* pixels = store.pixels.data();
     std::vector<uint32_t> opaque;
     if (!store.alpha) {
@@ -40,9 +40,9 @@ void Upload(GpuStore& mirror, PixelStore& store) {
     if (mirror.width != store.width || mirror.height != store.height || !mirror.uploaded) {
         mirror.width = store.width;
         mirror.height = store.height;
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, store.width, store.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        g_Gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, store.width, store.height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     } else {
-        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, store.width, store.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+        g_Gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, store.width, store.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     }
     mirror.uploaded = true;
     mirror.version = store.version;
@@ -53,10 +53,10 @@ int g_ReadBacks = 0;
 void Download(GpuStore& mirror, PixelStore& store) {
     FlushGpuLayers();
     ++g_ReadBacks;
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror.framebuffer);
-    gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    gl.glReadPixels(0, 0, store.width, store.height, GL_BGRA, GL_UNSIGNED_BYTE, store.pixels.data());
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror.framebuffer);
+    g_Gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    g_Gl.glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    g_Gl.glReadPixels(0, 0, store.width, store.height, GL_BGRA, GL_UNSIGNED_BYTE, store.pixels.data());
     MarkWritten(store);
     mirror.version = store.version;
     mirror.gpuNewer = false;
@@ -78,12 +78,12 @@ GpuStore* Mirror(ImageEntry& entry) {
         mirror.owner = entry.store;
     }
     if (!mirror.texture) {
-        gl.glGenTextures(1, &mirror.texture);
-        gl.glBindTexture(GL_TEXTURE_2D, mirror.texture);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        g_Gl.glGenTextures(1, &mirror.texture);
+        g_Gl.glBindTexture(GL_TEXTURE_2D, mirror.texture);
+        g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     // A store that changed size on the CPU (an image reload) has no GPU pixels worth keeping.
     if (mirror.gpuNewer && (mirror.width != store.width || mirror.height != store.height)) mirror.gpuNewer = false;
@@ -96,7 +96,7 @@ GLint GpuProgram::operator[](const char* name) {
     for (const auto& [key, location] : uniforms)
         if (key == name) return location;
     // The same name at another address only adds an entry.
-    const GLint location = gl.glGetUniformLocation(id, name);
+    const GLint location = g_Gl.glGetUniformLocation(id, name);
     uniforms.emplace_back(name, location);
     return location;
 }
@@ -111,17 +111,17 @@ GpuStore* GpuTarget(ImageEntry& entry) {
     GpuStore* mirror = Mirror(entry);
     if (!mirror) return nullptr;
     if (!mirror->framebuffer) {
-        gl.glGenFramebuffers(1, &mirror->framebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror->framebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mirror->texture, 0);
-        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            gl.glDeleteFramebuffers(1, &mirror->framebuffer);
+        g_Gl.glGenFramebuffers(1, &mirror->framebuffer);
+        g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror->framebuffer);
+        g_Gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mirror->texture, 0);
+        if (g_Gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            g_Gl.glDeleteFramebuffers(1, &mirror->framebuffer);
             mirror->framebuffer = 0;
             return nullptr;
         }
     }
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror->framebuffer);
-    gl.glViewport(0, 0, mirror->width, mirror->height);
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, mirror->framebuffer);
+    g_Gl.glViewport(0, 0, mirror->width, mirror->height);
     return mirror;
 }
 

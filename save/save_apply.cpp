@@ -30,10 +30,10 @@ namespace {
 
 // Test play: common events edited since the start take effect with the load.
 void ReloadCommonEvents() {
-    AppendedCommonEventFiles.clear();
-    CommonEventNameIndex.clear();
-    if (CommonEventList.empty()) CommonEventList.emplace_back();
-    if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") == kLoadFatal) g_Runtime.RequestEndOnError();
+    g_AppendedCommonEventFiles.clear();
+    g_CommonEventNameIndex.clear();
+    if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
+    if (LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat") == kLoadFatal) g_Runtime.RequestEndOnError();
     RebuildCommonEventNameIndex();
     PrecompileCommonEvents();
 }
@@ -54,7 +54,7 @@ void ResetRunningGame(const std::function<void()>& releaseGraphics) {
     g_VariableDatabase = Database();
     g_VariableDatabase.kind = 1;
     g_PictureList.Clear(true);
-    if (IsTestPlay != 0) ReloadCommonEvents();
+    if (g_IsTestPlay != 0) ReloadCommonEvents();
     g_SoundManager.seQueue.clear();
     if (LoadDatabases(false) == kLoadFatal) g_Runtime.RequestEndOnError();
     LinkDatabases();
@@ -70,7 +70,7 @@ void ApplyRecords() {
     for (size_t i = 0; i < g_SystemState.fontFaceSlots.size(); ++i) {
         SetFontFaceSlot(static_cast<int>(i), g_SystemState.fontFaceSlots[i]);
     }
-    if (IsTestPlay == 0) g_Runtime.windowTitleMode = -10;
+    if (g_IsTestPlay == 0) g_Runtime.windowTitleMode = -10;
 }
 
 }  // namespace

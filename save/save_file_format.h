@@ -33,7 +33,7 @@ inline constexpr int16_t kFirstUnreadableSaveVersion = 143;
 
 // The source of key and filler bytes. Never the game's random generator: saving must not change
 // the game's random sequence, nor an input replay.
-extern std::mt19937 SaveKeyGenerator;
+extern std::mt19937 g_SaveKeyGenerator;
 
 // Title (Text16) and version 142; sets the buffer's version.
 bool WriteSaveHeader();

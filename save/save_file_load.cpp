@@ -70,8 +70,8 @@ bool RefuseSaveWithoutDatabase() {
 
 void StartReplay(const SaveSlot& slot) {
     g_Runtime.scene = 0;
-    ReplayPlaying = 1;
-    ReplayStopRequested = 0;
+    g_ReplayPlaying = 1;
+    g_ReplayStopRequested = 0;
     g_InputReplay = slot.replay;
 }
 

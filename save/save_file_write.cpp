@@ -46,7 +46,7 @@ void ReportNoAccess(SaveWriteMode mode, const std::string& path) {
 // The folders the file needs, below the game folder only; the real names of existing folders
 // are used whatever their case.
 void CreateSaveFolders(const std::string& target) {
-    if (target.starts_with(ExeFolder)) CreateFoldersForPath(target.substr(ExeFolder.size()), ExeFolder);
+    if (target.starts_with(g_ExeFolder)) CreateFoldersForPath(target.substr(g_ExeFolder.size()), g_ExeFolder);
 }
 
 }  // namespace

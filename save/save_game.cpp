@@ -14,10 +14,10 @@
 #include "world/game_player.h"
 
 bool SaveGame(int32_t slotNumber, const std::string& prefixOrName) {
-    if (ReplayPlaying != 0) return true;
+    if (g_ReplayPlaying != 0) return true;
     if (slotNumber == 0 &&
         (prefixOrName.find(':') != std::string::npos || prefixOrName.find("..") != std::string::npos)) {
-        if (IsTestPlay != 0) {
+        if (g_IsTestPlay != 0) {
             ShowErrorBox(true,
                          TranslateMessageUtf8(
                              L"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),

@@ -11,7 +11,7 @@
 #include "save/save_writer.h"
 
 // process-wide: the key bytes of saves need only vary, not start again with each game.
-std::mt19937 SaveKeyGenerator{std::random_device{}()};
+std::mt19937 g_SaveKeyGenerator{std::random_device{}()};
 
 namespace {
 
@@ -23,7 +23,7 @@ void WriteImage(SaveSlot& slot) {
     WriteSaveBody(slot);
 }
 
-uint8_t DrawByte() { return static_cast<uint8_t>(SaveKeyGenerator() & 0xFF); }
+uint8_t DrawByte() { return static_cast<uint8_t>(g_SaveKeyGenerator() & 0xFF); }
 
 // Key bytes at 0, 3 and 9, the check byte at 2, the UTF-8 tag at 6, 0 at 8, filler elsewhere.
 void WritePrologue(std::vector<uint8_t>& image, const uint8_t keys[3], uint8_t check) {

@@ -21,7 +21,7 @@ SaveFilePath MakeSaveFilePath(int32_t slot, const std::string& prefixOrName) {
         if (c == '\\') c = '/';
     }
     SaveFilePath path;
-    path.fullPath = complete ? name : ExeFolder + name;
+    path.fullPath = complete ? name : g_ExeFolder + name;
     path.key = SaveKeyOf(path.fullPath);
     return path;
 }

@@ -27,7 +27,7 @@ SaveSlot* LoadedSlot(int32_t slot, const std::string& prefixOrName) {
 // file's bytes stay untouched until the frame-end write puts the whole save in its place.
 void PrepareFile(const std::string& fullPath) {
     const std::string target = ResolveGamePath(fullPath);
-    if (target.starts_with(ExeFolder)) CreateFoldersForPath(target.substr(ExeFolder.size()), ExeFolder);
+    if (target.starts_with(g_ExeFolder)) CreateFoldersForPath(target.substr(g_ExeFolder.size()), g_ExeFolder);
     if (MayReplaceFile(target)) return;
     ShowErrorBox(false,
                  TranslateMessageUtf8(L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),

@@ -249,6 +249,6 @@ bool ReadSystemStateRecord(Game_SystemState& state) {
     // Only the live record draws: a save slot's copy holding a screen would leak it.
     const bool live = &state == &g_SystemState;
     if (io.Since(137) && state.filtersOn != 0 && state.filterScreen == -1 && live) MakeFilterScreen(state);
-    if (io.Since(138) && state.savedUiLanguage != -1) UiLanguage = state.savedUiLanguage > 0 ? 1 : 0;
+    if (io.Since(138) && state.savedUiLanguage != -1) g_UiLanguage = state.savedUiLanguage > 0 ? 1 : 0;
     return true;
 }

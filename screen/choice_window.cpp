@@ -29,9 +29,9 @@ int Sv(int n) { return g_Variables.GetSystemValue(n); }
 // already sounding.
 void PlayChoiceSound(int systemValue) { PlaySEByIndex(0, Sv(systemValue), 0, 0); }
 // Tile class of old data geometry, and its two measures.
-int TileClass() { return TileSize == 48 ? 3 : TileSize == 40 ? 2 : TileSize == 32 ? 1 : 0; }
-int MeasureA() { return 4 * TileSize / 10; }
-int MeasureB() { return 2 * TileSize / 10; }
+int TileClass() { return g_TileSize == 48 ? 3 : g_TileSize == 40 ? 2 : g_TileSize == 32 ? 1 : 0; }
+int MeasureA() { return 4 * g_TileSize / 10; }
+int MeasureB() { return 2 * g_TileSize / 10; }
 constexpr int kCursorFrameUpdates = 5;
 }  // namespace
 
@@ -53,7 +53,7 @@ int WindowImageFrames(int row) {
 
 void DrawNinePieces(const std::vector<int>& h, int first, int L, int T, int R, int B, int pw, int ph) {
     if (first + 9 > static_cast<int>(h.size())) return;
-    const int s = ScreenScale;
+    const int s = g_ScreenScale;
     auto piece = [&](int n, int x1, int y1, int x2, int y2) {
         DrawImageStretched(x1 * s, y1 * s, x2 * s, y2 * s, h[first + n - 1], true);
     };
@@ -159,7 +159,7 @@ void ChoiceWindow::LineRect(int line, int& left, int& top, int& right, int& bott
     const int lt = line < static_cast<int>(textObject.lineTops.size()) ? textObject.lineTops[line] : 0;
     const int lh = line < static_cast<int>(textObject.lineHeights.size()) ? textObject.lineHeights[line] : 0;
     if (g_GameInfo.DataVersion() >= kDataVersion2_30) {
-        const int m = std::min(Sv(26), 4) / ScreenScale, t = 3 / ScreenScale;
+        const int m = std::min(Sv(26), 4) / g_ScreenScale, t = 3 / g_ScreenScale;
         left = boxX - m;
         right = boxX + boxWidth + m;
         top = boxY + Sv(27) + lt - t;
@@ -213,15 +213,15 @@ void ChoiceWindow::Start() {
     if (Sv(14) == 0) boxVisible = 0, boxAlpha = 0;
     else if (Sv(14) == 1) boxVisible = 1;
     const int x = Sv(3), y = Sv(4);
-    boxX = (x == -1 ? TileSize * 10 : x) - boxWidth / 2;
-    boxY = y == -1 ? 170 / ScreenScale - boxHeight / 2 : y;
+    boxX = (x == -1 ? g_TileSize * 10 : x) - boxWidth / 2;
+    boxY = y == -1 ? 170 / g_ScreenScale - boxHeight / 2 : y;
     if (g_GameInfo.DataVersion() >= kDataVersion2_30) {
-        textObject.originX = static_cast<float>(boxX * ScreenScale);
-        textObject.originY = static_cast<float>((boxY + Sv(27)) * ScreenScale);
+        textObject.originX = static_cast<float>(boxX * g_ScreenScale);
+        textObject.originY = static_cast<float>((boxY + Sv(27)) * g_ScreenScale);
     } else {
         const int a = MeasureA();
-        textObject.originX = static_cast<float>((boxX + a + 2) * ScreenScale);
-        textObject.originY = static_cast<float>((boxY + a + 2) * ScreenScale);
+        textObject.originX = static_cast<float>((boxX + a + 2) * g_ScreenScale);
+        textObject.originY = static_cast<float>((boxY + a + 2) * g_ScreenScale);
     }
     opened = 1;
 }
@@ -234,27 +234,27 @@ void ChoiceWindow::HandleInput() {
         Clear();
         return;
     }
-    if (InputState.repeat4 == 8) {
+    if (g_InputState.repeat4 == 8) {
         MoveCursor(-1);
         PlayChoiceSound(18);
-    } else if (InputState.repeat4 == 2) {
+    } else if (g_InputState.repeat4 == 2) {
         MoveCursor(1);
         PlayChoiceSound(18);
     }
-    if (InputState.decidePressed) {
+    if (g_InputState.decidePressed) {
         Clear();
         PlayChoiceSound(17);
     }
-    if (g_Runtime.choiceCancelValue != -1 && InputState.cancelPressed) {
+    if (g_Runtime.choiceCancelValue != -1 && g_InputState.cancelPressed) {
         cursor = g_Runtime.choiceCancelValue;
         Clear();
         PlayChoiceSound(19);
     }
-    if ((options & 1) && InputState.leftHeld) {
+    if ((options & 1) && g_InputState.leftHeld) {
         cursor = 98;
         Clear();
         PlayChoiceSound(19);
-    } else if ((options & 2) && InputState.rightHeld) {
+    } else if ((options & 2) && g_InputState.rightHeld) {
         cursor = 99;
         Clear();
         PlayChoiceSound(19);
@@ -264,15 +264,15 @@ void ChoiceWindow::HandleInput() {
             if (!Selectable(i)) continue;
             int l, t, r, b;
             LineRect(i, l, t, r, b);
-            if (InputState.mouseX > l && InputState.mouseX < r && InputState.mouseY > t && InputState.mouseY < b) {
+            if (g_InputState.mouseX > l && g_InputState.mouseX < r && g_InputState.mouseY > t && g_InputState.mouseY < b) {
                 cursor = i;
                 break;
             }
         }
-        if (InputState.mouseLeftPressed) {
+        if (g_InputState.mouseLeftPressed) {
             Clear();
             PlayChoiceSound(17);
-        } else if (g_Runtime.choiceCancelValue != -1 && InputState.mouseRightPressed) {
+        } else if (g_Runtime.choiceCancelValue != -1 && g_InputState.mouseRightPressed) {
             cursor = g_Runtime.choiceCancelValue;
             Clear();
             PlayChoiceSound(19);

@@ -250,8 +250,8 @@ std::vector<int> StringShowInts(const PictureShowArgs& args);
 PictureShowArgs StringShowArgsFromQueue(const std::vector<int>& ints, const std::string& text);
 
 // Names of images that a picture stopped showing since the last purge, and who released them.
-extern std::map<std::string, int> ReleasedImageNames;
-extern std::map<std::string, int> ReleasedImageOwners;
+extern std::map<std::string, int> g_ReleasedImageNames;
+extern std::map<std::string, int> g_ReleasedImageOwners;
 
 // Where the anchor point lies across and down a picture's box, as a fraction of its size.
 inline double PictureAnchorX(int anchor) {

@@ -44,7 +44,7 @@ void ClearTable() {
 
 // The list's entries, or the icon images of the folder when there is no list.
 std::vector<IconListEntry> FindIcons() {
-    const std::string listPath = DataPath + kIconFolder + kIconListFile;
+    const std::string listPath = g_DataPath + kIconFolder + kIconListFile;
     std::vector<uint8_t> bytes;
     switch (ReadWholeGameFileWithin(listPath, bytes, kMaxIconListBytes)) {
     case WholeFileRead::Read: return ParseIconList(std::string(bytes.begin(), bytes.end()));
@@ -61,7 +61,7 @@ std::vector<IconListEntry> FindIcons() {
     case WholeFileRead::Missing: break;
     }
     // Plain files only; the folder is listed, never made the current one.
-    return IconFilesAmong(ListFilesWithExtension(ResolveGamePath(DataPath + kIconFolder), ".png"));
+    return IconFilesAmong(ListFilesWithExtension(ResolveGamePath(g_DataPath + kIconFolder), ".png"));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void MessageWindow::Update() {
     textObject.AdvanceReveal();
     const bool choiceFollows = g_Runtime.messageChoiceChaining != 0;
     const bool mouse = g_SystemState.windowKeyMode == 1;
-    const bool key = InputState.decidePressed || InputState.cancelPressed || (mouse && InputState.mouseLeftPressed);
+    const bool key = g_InputState.decidePressed || g_InputState.cancelPressed || (mouse && g_InputState.mouseLeftPressed);
     if (active) {
         if (!choiceFollows && g_Runtime.messageWindowClose) {
             Clear();
@@ -105,39 +105,39 @@ void MessageWindow::Start() {
 
 void MessageWindow::Place() {
     const int x = g_SystemState.messageWindowX, y = g_SystemState.messageWindowY;
-    const int defaultX = ScreenWidth / 2 / 20;  // whole pixels
-    textObject.originX = x == -1 ? static_cast<float>(defaultX) : static_cast<float>(x * ScreenScale);
-    textObject.originY = y == -1 ? static_cast<float>(std::trunc(ScreenHeight * 9.5 / 15)) : static_cast<float>(y * ScreenScale);
+    const int defaultX = g_ScreenWidth / 2 / 20;  // whole pixels
+    textObject.originX = x == -1 ? static_cast<float>(defaultX) : static_cast<float>(x * g_ScreenScale);
+    textObject.originY = y == -1 ? static_cast<float>(std::trunc(g_ScreenHeight * 9.5 / 15)) : static_cast<float>(y * g_ScreenScale);
     placed = 1;
 }
 
 void MessageWindow::DrawCursor() {
-    SetDrawBlendMode(SoftMode ? BlendMode::Alpha : BlendMode::None, SoftMode ? 254 : 255);
+    SetDrawBlendMode(g_SoftMode ? BlendMode::Alpha : BlendMode::None, g_SoftMode ? 254 : 255);
     const int fh = cursorHeight / cursorFrames;
     const int frame = std::min(cursorCounter / kCursorFrameUpdates, cursorFrames - 1);
     const int px = g_SystemState.messagePlacementX, py = g_SystemState.messagePlacementY;
     const int left = px - cursorWidth / 2;
     int top;
     if (g_SystemState.messageWindowY == -1) {
-        top = static_cast<int>(std::trunc(ScreenHeight * 14.2 / 15));
-        if (ScreenScale < 2) {
+        top = static_cast<int>(std::trunc(g_ScreenHeight * 14.2 / 15));
+        if (g_ScreenScale < 2) {
             DrawImageRect(left, top, 0, frame * fh, cursorWidth, fh, cursorImage, true);
             return;
         }
     } else {
         // The bound is in game pixels, like the position it limits.
-        const int gameHeight = ScreenHeight / ScreenScale;
+        const int gameHeight = g_ScreenHeight / g_ScreenScale;
         top = std::max(0, std::min(static_cast<int>(std::trunc(gameHeight * 14.5 / 15)),
                                    g_SystemState.messageWindowY + py));
-        if (ScreenScale < 2) {
+        if (g_ScreenScale < 2) {
             DrawImageRect(left, top, 0, frame * fh, cursorWidth, fh, cursorImage, true);
             return;
         }
-        top *= ScreenScale;
+        top *= g_ScreenScale;
     }
     const int piece = DeriveSubImage(cursorImage, 0, frame * fh, cursorWidth, fh);
-    DrawImageStretched(left * ScreenScale, top, (cursorWidth - cursorWidth / 2 + px) * ScreenScale,
-                       top + fh * ScreenScale, piece, true);
+    DrawImageStretched(left * g_ScreenScale, top, (cursorWidth - cursorWidth / 2 + px) * g_ScreenScale,
+                       top + fh * g_ScreenScale, piece, true);
     DeleteImage(piece);
 }
 

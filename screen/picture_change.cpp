@@ -121,7 +121,7 @@ void Game_Picture::RunDelayed(const std::vector<int>& ints, const std::string& t
 }
 
 void Game_Picture::TakeOverChange(bool corners) {
-    remaining = std::max(remaining - UpdateDivider, -1);
+    remaining = std::max(remaining - g_UpdateDivider, -1);
     if (remaining < 1) {
         SetStartsToTargets();
     } else if (!corners) {
@@ -260,8 +260,8 @@ void Game_Picture::FinishPictureErase() {
     // Also at once: an image that no picture shows any more is freed by the next purge, so
     // erased pictures never hold sprites that refuse new ones.
     if (!fileName.empty()) {
-        ReleasedImageNames[fileName] = 1;
-        ReleasedImageOwners[fileName] = number;
+        g_ReleasedImageNames[fileName] = 1;
+        g_ReleasedImageOwners[fileName] = number;
     }
     erased = 1;
     hidden = 1;
@@ -272,7 +272,7 @@ void Game_Picture::FinishPictureErase() {
 void Game_Picture::Update() {
     for (size_t i = 0; i < delayedOperations.size();) {
         if (delayedOperations[i].empty() || delayedOperations[i][0] >= 1) {
-            if (!delayedOperations[i].empty()) delayedOperations[i][0] -= UpdateDivider;
+            if (!delayedOperations[i].empty()) delayedOperations[i][0] -= g_UpdateDivider;
             ++i;
             continue;
         }
@@ -284,17 +284,17 @@ void Game_Picture::Update() {
         // Queued operations run without a delay, so none can add to the queue while it runs.
         RunDelayed(ints, text);
         // The trace made when the operation was queued tells where it came from.
-        if (!trace.empty() && IsTestPlay == 1 && DebugWindowOpen == 1) AppendDebugTextLine(trace);
+        if (!trace.empty() && g_IsTestPlay == 1 && g_DebugWindowOpen == 1) AppendDebugTextLine(trace);
     }
     if (stringPicture) text.AdvanceReveal();
     AdvanceEffects();
     AdvanceMovie();
     if (fadingOut) {
-        long long left = static_cast<long long>(remaining) - UpdateDivider;
+        long long left = static_cast<long long>(remaining) - g_UpdateDivider;
         remaining = static_cast<int>(std::max<long long>(left, INT32_MIN));
         if (remaining <= 0 && !erased) FinishPictureErase();
     } else {
-        remaining = std::max(remaining - UpdateDivider, -1);
+        remaining = std::max(remaining - g_UpdateDivider, -1);
     }
 }
 
@@ -328,7 +328,7 @@ int Game_Picture::GetProperty(int type) {
             double zx = TweenExactNow(zoomXTarget, zoomXStart, r, t);
             return clampInt(std::trunc(zx == 100.0 ? TweenExactNow(zoomYTarget, zoomYStart, r, t) : zx));
         }
-        case 8: return !erased && ContainsPoint(InputState.mouseX, InputState.mouseY) ? 1 : 0;
+        case 8: return !erased && ContainsPoint(g_InputState.mouseX, g_InputState.mouseY) ? 1 : 0;
         case 9: return erased || (fadingOut && remaining <= 0) ? 0 : 1;
         case 11: return clampInt(std::trunc(TweenExactNow(zoomXTarget, zoomXStart, r, t)));
         case 12: return clampInt(std::trunc(TweenExactNow(zoomYTarget, zoomYStart, r, t)));
@@ -343,7 +343,7 @@ int Game_Picture::GetProperty(int type) {
         case 10: {
             if (!stringPicture) return -1;
             const double shown = std::trunc(text.revealPos) + text.uncountedBytes -
-                                 std::max(UpdateDivider, 1) * text.revealSpeed / 30 + 1.0;
+                                 std::max(g_UpdateDivider, 1) * text.revealSpeed / 30 + 1.0;
             return shown >= static_cast<double>(text.workText.size()) ? 1 : 0;
         }
         case 21: {

@@ -145,8 +145,8 @@ PicturePlacement Game_Picture::Place() {
     if (pattern > cells) pattern = static_cast<unsigned>(cells);
     if (image && pattern < 1) return at;
     if (TweenNow(opacityTarget, opacityStart, r, t) < 1) return at;
-    const int s = std::max(ScreenScale, 1);
-    const int gameWidth = ScreenWidth / s, gameHeight = ScreenHeight / s;
+    const int s = std::max(g_ScreenScale, 1);
+    const int gameWidth = g_ScreenWidth / s, gameHeight = g_ScreenHeight / s;
     // Large pictures are clipped by the drawing layer, never squeezed into a clamped box.
     if (image && !at.rotated && !fourCorner &&
         (std::min(at.left, at.right) > gameWidth || std::min(at.top, at.bottom) > gameHeight ||
@@ -172,7 +172,7 @@ void Game_Picture::Draw(const PicturePlacement& at) {
     if (!at.visible) return;
     const int r = std::max(0, remaining), t = std::max(total, 1);
     const bool image = !stringPicture && !sizedPicture;
-    const int s = std::max(ScreenScale, 1);
+    const int s = std::max(g_ScreenScale, 1);
     if (g_ScreenMask.active == 1) {
         if (maskFlag == -1 || maskFlag == 0) SetMaskUse(false);
         if (maskFlag == 1) SetMaskUse(true);
@@ -260,7 +260,7 @@ void Game_Picture::PlaceOnMap(PicturePlacement& at) {
     }
     auto wrap = [&](bool loop, int tiles, int screen, double& lo, double& hi, double& centre, double* cs, int& offset) {
         if (!loop || tiles <= 0) return;
-        const double size = static_cast<double>(tiles) * TileSize;
+        const double size = static_cast<double>(tiles) * g_TileSize;
         const double margin = std::max(0.0, (screen - size) / 2);
         for (int pass = 0; pass < 2; ++pass) {
             double probe = fourCorner ? (cs[0] + cs[1] + cs[2] + cs[3]) / 4 : lo;
@@ -272,8 +272,8 @@ void Game_Picture::PlaceOnMap(PicturePlacement& at) {
             offset += static_cast<int>(shift);
         }
     };
-    wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), ScreenWidth, at.left, at.right, at.centerX, at.corners,
+    wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), g_ScreenWidth, at.left, at.right, at.centerX, at.corners,
          wrapOffsetX);
-    wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), ScreenHeight, at.top, at.bottom, at.centerY,
+    wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), g_ScreenHeight, at.top, at.bottom, at.centerY,
          at.corners + 4, wrapOffsetY);
 }

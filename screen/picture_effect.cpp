@@ -77,7 +77,7 @@ double ColorTerm(int percent, double factor) { return (percent - 100) * 2.55 * f
 }  // namespace
 
 void Game_Picture::ApplyEffect(int code, int a1, int a2, int a3, int time) {
-    const int frames = time >= 2 ? time / std::max(UpdateDivider, 1) : time;
+    const int frames = time >= 2 ? time / std::max(g_UpdateDivider, 1) : time;
     PictureEffects& e = effects;
     switch (code) {
         case kFlash:

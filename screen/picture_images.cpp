@@ -81,7 +81,7 @@ PictureImageEntry MakeEntry(const std::string& fileName, int columns, int rows, 
 }  // namespace
 
 std::string PicturePath(const std::string& fileName) {
-    return (fileName.compare(0, 2, "<<") == 0 ? ExeFolder : DataPath) + fileName;
+    return (fileName.compare(0, 2, "<<") == 0 ? g_ExeFolder : g_DataPath) + fileName;
 }
 
 int FindPictureImage(const std::string& fileName, int columns, int rows) {

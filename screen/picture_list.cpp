@@ -26,9 +26,9 @@ constexpr long long kMaxRange = 100000;
 
 void NoteCaller(Game_Picture& p) {
     p.shownByMap = g_CurrentMap.mapId;
-    p.shownByEvent = RunningMapEventId;
-    p.shownByCommon = RunningCommonEventId;
-    p.shownByLine = RunningLine;
+    p.shownByEvent = g_RunningMapEventId;
+    p.shownByCommon = g_RunningCommonEventId;
+    p.shownByLine = g_RunningLine;
 }
 
 // False when the range is refused; a long range is warned about.
@@ -143,7 +143,7 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
 void UpdatePictures() {
     std::vector<Game_Picture>& pictures = g_PictureList.pictures;
     // The movie clock runs with game updates, so movie frames are the same in every run.
-    AdvanceMovies(std::max(UpdateDivider, 1) * 1000.0 / 60);
+    AdvanceMovies(std::max(g_UpdateDivider, 1) * 1000.0 / 60);
     for (Game_Picture& p : pictures) p.Update();
     // Records keep their order; runs of removable ones go in one pass.
     pictures.erase(std::remove_if(pictures.begin(), pictures.end(),
@@ -153,18 +153,18 @@ void UpdatePictures() {
 }
 
 void DropUnusedPictureImages() {
-    if (ReleasedImageNames.empty()) return;
-    for (const auto& entry : ReleasedImageNames) {
+    if (g_ReleasedImageNames.empty()) return;
+    for (const auto& entry : g_ReleasedImageNames) {
         const std::string& name = entry.first;
-        auto owner = ReleasedImageOwners.find(name);
+        auto owner = g_ReleasedImageOwners.find(name);
         bool used = std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(), [&](const Game_Picture& p) {
-            bool releaser = owner != ReleasedImageOwners.end() && p.number == owner->second && p.erased;
+            bool releaser = owner != g_ReleasedImageOwners.end() && p.number == owner->second && p.erased;
             return p.fileName == name && !releaser && !p.erased;
         });
         if (!used) ReleasePictureImages(name);
     }
-    ReleasedImageNames.clear();
-    ReleasedImageOwners.clear();
+    g_ReleasedImageNames.clear();
+    g_ReleasedImageOwners.clear();
 }
 
 void DrawPictures(int layer) {

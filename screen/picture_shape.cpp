@@ -37,11 +37,11 @@ uint32_t Rgb(int64_t r, int64_t g, int64_t b) {
 // then the rest in the end colour. Only the stripes that reach the screen are drawn, so a huge
 // gradient costs what a screen-wide one does.
 void DrawGradient(bool horizontal, int64_t a1, int64_t a2, int64_t b1, int64_t b2, int parameter) {
-    const int64_t s = std::max(ScreenScale, 1);
+    const int64_t s = std::max(g_ScreenScale, 1);
     const int64_t n = std::llabs(a2 - a1) / s;
     int start[3], end[3];
     GradientColours(parameter, start, end);
-    const int64_t screen = horizontal ? ScreenWidth : ScreenHeight;
+    const int64_t screen = horizontal ? g_ScreenWidth : g_ScreenHeight;
     const int64_t first = std::max<int64_t>(0, (0 - a1) / s - 1);
     const int64_t last = std::min<int64_t>(n - 1, (screen - a1) / s + 1);
     auto box = [&](int64_t from, int64_t to, uint32_t colour) {
@@ -72,7 +72,7 @@ void DrawTriangleShape(int direction, int64_t x1, int64_t y1, int64_t x2, int64_
 }
 
 void DrawShape(const Game_Picture& p, const SizedPictureBox& b) {
-    const double s = std::max(ScreenScale, 1);
+    const double s = std::max(g_ScreenScale, 1);
     auto at = [s](double v) { return static_cast<int64_t>(std::clamp(std::trunc(s * v), -4e18, 4e18)); };
     const int64_t x1 = at(b.left), x2 = at(b.right), y1 = at(b.top), y2 = at(b.bottom);
     const bool filled = p.shapeFill != 0;
@@ -95,7 +95,7 @@ void DrawFramedWindow(const Game_Picture& p, const SizedPictureBox& b, int angle
     if (p.subImages.size() < 9) return;  // an image too small to be cut into nine cells
     const int64_t left = static_cast<int64_t>(b.left), right = static_cast<int64_t>(b.right);
     const int64_t top = static_cast<int64_t>(b.top), bottom = static_cast<int64_t>(b.bottom);
-    const int64_t cw = p.cellWidth, ch = p.cellHeight, s = std::max(ScreenScale, 1);
+    const int64_t cw = p.cellWidth, ch = p.cellHeight, s = std::max(g_ScreenScale, 1);
     auto stretch = [&](int cell, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         DrawImageStretched(Pixel(s * x1), Pixel(s * y1), Pixel(s * x2), Pixel(s * y2), p.subImages[cell], true);
     };

@@ -20,8 +20,8 @@
 #include "screen/screen_effects.h"
 #include "world/current_map.h"
 
-std::map<std::string, int> ReleasedImageNames;
-std::map<std::string, int> ReleasedImageOwners;
+std::map<std::string, int> g_ReleasedImageNames;
+std::map<std::string, int> g_ReleasedImageOwners;
 
 namespace {
 
@@ -128,7 +128,7 @@ void FitCut(Game_Picture& p) {
 // The size checks of image pictures; false after the report that erases the picture.
 bool CheckCells(Game_Picture& p, int& c, int& r) {
     if (c < 1 || r < 1) {
-        if (IsTestPlay == 1)
+        if (g_IsTestPlay == 1)
             ShowErrorBox(true,
                          FormatString(TranslateMessageUtf8(L"[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"),
                                       p.number, c, r),
@@ -160,8 +160,8 @@ bool CheckCells(Game_Picture& p, int& c, int& r) {
 
 void ReleaseHeldName(Game_Picture& p) {
     if (p.heldFileName.empty()) return;
-    ReleasedImageNames[p.heldFileName] = 1;
-    ReleasedImageOwners[p.heldFileName] = p.number;
+    g_ReleasedImageNames[p.heldFileName] = 1;
+    g_ReleasedImageOwners[p.heldFileName] = p.number;
 }
 
 // Map-fixed conversion of one coordinate pair by the view.
@@ -312,9 +312,9 @@ void Game_Picture::Show(PictureShowArgs a) {
     }
     fileName = a.source;
     heldFileName = fileName;
-    if (!fileName.empty()) ReleasedImageNames.erase(fileName);
+    if (!fileName.empty()) g_ReleasedImageNames.erase(fileName);
 
-    remaining = std::max(remaining - UpdateDivider, -1);
+    remaining = std::max(remaining - g_UpdateDivider, -1);
     if (!fourCorner) {
         CapturePositionStarts(x, y, a.relative);
         if (previousImageHandle != 0) {
@@ -469,9 +469,9 @@ void Game_Picture::ShowFourCorner(PictureShowArgs a) {
     if (a.source != fileName) ReleaseHeldName(*this);
     fileName = a.source;
     heldFileName = fileName;
-    if (!fileName.empty()) ReleasedImageNames.erase(fileName);
+    if (!fileName.empty()) g_ReleasedImageNames.erase(fileName);
 
-    remaining = std::max(remaining - UpdateDivider, -1);
+    remaining = std::max(remaining - g_UpdateDivider, -1);
     CaptureCornerStarts();
     for (int k = 0; k < 4; ++k) {
         cornerXTarget[k] = corners[k * 2] + (a.relative ? cornerXStart[k] : 0);
@@ -534,15 +534,15 @@ void Game_Picture::ShowString(PictureShowArgs a) {
     text.text = a.source;
     text.lastText.clear();  // the engine starts the text anew, even the same text
     text.nearestSampling = nearestFilter;
-    text.errorMapEvent = RunningMapEventId;
-    text.errorCommonEvent = RunningCommonEventId;
-    text.errorLine = RunningLine;
-    if (!heldFileName.empty()) ReleasedImageNames[heldFileName] = 1;
+    text.errorMapEvent = g_RunningMapEventId;
+    text.errorCommonEvent = g_RunningCommonEventId;
+    text.errorLine = g_RunningLine;
+    if (!heldFileName.empty()) g_ReleasedImageNames[heldFileName] = 1;
     heldFileName.clear();
     fileName.clear();
     imageHandle = previousImageHandle = 0;
 
-    remaining = std::max(remaining - UpdateDivider, -1);
+    remaining = std::max(remaining - g_UpdateDivider, -1);
     CapturePositionStarts(x, y, a.relative);
     ApplySettings(a, blend);
     // Every show starts the text like a new picture: it fades in at its new place.

@@ -18,9 +18,9 @@ Vec Turn(Vec v, double c, double s) { return {v.x * c - v.y * s, v.x * s + v.y *
 // Wraps one axis of a map-fixed origin around a looping map, twice at most.
 void Wrap(bool loop, int tiles, int screen, double& origin, int& offset) {
     if (!loop || tiles <= 0) return;
-    const long long size = static_cast<long long>(tiles) * TileSize;
+    const long long size = static_cast<long long>(tiles) * g_TileSize;
     const long long margin = std::max(0LL, (screen - size) / 2);
-    const int s = std::max(ScreenScale, 1);
+    const int s = std::max(g_ScreenScale, 1);
     for (int pass = 0; pass < 2; ++pass) {
         if (origin < -margin) {
             origin += static_cast<double>(size * s);
@@ -49,21 +49,21 @@ TextOrigin StringPictureOrigin(const Game_Picture& p, int r, int t, int angle) {
     const double w = TweenExactNow(w1, w0, r, t), h = TweenExactNow(h1, h0, r, t);
     const Vec half{(0.5 - PictureAnchorX(p.anchor)) * w, (0.5 - PictureAnchorY(p.anchor)) * h};
     const Vec turned = Turn(half, c, s);
-    const double scale = std::max(ScreenScale, 1);
+    const double scale = std::max(g_ScreenScale, 1);
     return {scale * (q.x + half.x - turned.x), scale * (q.y + half.y - turned.y)};
 }
 
 void PlaceStringPicture(Game_Picture& p, int r, int t, int angle, const PictureEffectScope& fx) {
     TextOrigin o = StringPictureOrigin(p, r, t, angle);
-    const int s = std::max(ScreenScale, 1);
+    const int s = std::max(g_ScreenScale, 1);
     if (p.mapFixed) {
         // The view is kept in quarter pixels; the text moves by whole screen pixels.
         const long long viewLeft = static_cast<long long>(g_CurrentMap.viewX) * s / 4;
         const long long viewTop = static_cast<long long>(g_CurrentMap.viewY) * s / 4;
         o.x -= static_cast<double>(viewLeft);
         o.y -= static_cast<double>(viewTop);
-        Wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), ScreenWidth, o.x, p.wrapOffsetX);
-        Wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), ScreenHeight, o.y, p.wrapOffsetY);
+        Wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), g_ScreenWidth, o.x, p.wrapOffsetX);
+        Wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), g_ScreenHeight, o.y, p.wrapOffsetY);
     }
     o.x += (o.x - static_cast<double>(fx.pointX) * s) * (fx.scale - 100) / 100 + static_cast<double>(s) * fx.offsetX;
     o.y += (o.y - static_cast<double>(fx.pointY) * s) * (fx.scale - 100) / 100 + static_cast<double>(s) * fx.offsetY;

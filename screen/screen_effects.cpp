@@ -40,7 +40,7 @@ void ApplyFilterPass(const ScreenFilterPass& pass, int screen) {
 }  // namespace
 
 void MakeFilterScreen(Game_SystemState& state) {
-    if (state.filterScreen == -1) state.filterScreen = CreateDrawScreen(ScreenWidth, ScreenHeight, false);
+    if (state.filterScreen == -1) state.filterScreen = CreateDrawScreen(g_ScreenWidth, g_ScreenHeight, false);
 }
 
 void ApplyScreenFilters(Game_SystemState& state, int stage) {
@@ -72,9 +72,9 @@ int CaptureScreenshot(Game_SystemState& state, int kind) {
     int32_t& refresh = kind == 1 ? state.mapCaptureRefresh : state.screenCaptureRefresh;
     uint8_t& taken = kind == 1 ? state.mapCapturedThisFrame : state.screenCapturedThisFrame;
     if (image != -1 && !(refresh == 1 && taken == 0)) return 0;
-    if (soft == -1) soft.Reset(CreateImage(ScreenWidth, ScreenHeight));
+    if (soft == -1) soft.Reset(CreateImage(g_ScreenWidth, g_ScreenHeight));
     if (soft == -1) return 0;
-    CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, soft);
+    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, soft);
     if (image != -1) DeleteImage(image);
     image = CreateImageCopy(soft);
     refresh = 0;

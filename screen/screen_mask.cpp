@@ -54,7 +54,7 @@ int ScreenMask::MaskImageFor(const std::string& name) {
 void ScreenMask::Add(int x, int y, int mode, int centre, const std::string& name) {
     MakeActive();
     const int handle = MaskImageFor(name);
-    const int scale = std::max(1, ScreenScale);
+    const int scale = std::max(1, g_ScreenScale);
     int sx = x * scale, sy = y * scale;
     if (centre == 1) {
         int width = 0, height = 0;

@@ -11,9 +11,9 @@ void MakeTransitionScreens(Game_Runtime& runtime) {
     if (runtime.transitionScreen > 0) DeleteImage(runtime.transitionScreen);
     if (runtime.hiddenMapScreen > 0) DeleteImage(runtime.hiddenMapScreen);
     runtime.reservedCommonEvent = -1;
-    int scale = ScreenScale > 0 ? ScreenScale : 1;
-    int width = ScreenWidth / scale * scale;
-    int height = ScreenHeight / scale * scale;
+    int scale = g_ScreenScale > 0 ? g_ScreenScale : 1;
+    int width = g_ScreenWidth / scale * scale;
+    int height = g_ScreenHeight / scale * scale;
     runtime.transitionScreen = CreateDrawScreen(width, height, false);
     runtime.hiddenMapScreen = CreateDrawScreen(width, height, false);
 }
@@ -35,7 +35,7 @@ void DrawTransition(Game_Runtime& r) {
     }
     if (r.capturePending != 0) {
         r.capturePending = 0;
-        CaptureDrawTarget(0, 0, ScreenWidth, ScreenHeight, r.transitionScreen);
+        CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, r.transitionScreen);
         r.transitionPrepared = 0;
         r.transitionRunning = 1;
         r.transitionCountdown = r.transitionTotal;
@@ -54,7 +54,7 @@ void SetTransitionImage(Game_Runtime& r, int number, int frames, int option) {
     if (r.loadedWipeImage >= 1 && r.loadedWipeImage != r.wipeImageInUse) DeleteImage(r.loadedWipeImage);
     r.loadedWipeImage = 0;
     if (number >= 0) {
-        r.wipeImagePath = DataPath + g_SystemDatabase.ReadString(11, number, 0);
+        r.wipeImagePath = g_DataPath + g_SystemDatabase.ReadString(11, number, 0);
         r.loadedWipeImage = LoadImageFile(r.wipeImagePath);
         r.plainFade = 0;
     } else if (number == -2) {

@@ -240,14 +240,14 @@ bool Engine::DrawGlyph(const std::string& chars, int handle) {
     if (p_.angle == 0) {
         const double x = t_.originX + X;
         const double cullY = t_.originY + std::trunc(p_.sY * (t_.penY - t_.fontSize + p_.lineHeight));
-        const double reachY = (std::trunc(t_.fontSize * p_.sY) + 2 * TileSize) * ScreenScale;
-        const double reachX = (std::trunc(t_.fontSize * p_.sX) + 2 * TileSize) * ScreenScale;
-        const int bottom = ScreenHeight / ScreenScale * ScreenScale, right = ScreenWidth / ScreenScale * ScreenScale;
+        const double reachY = (std::trunc(t_.fontSize * p_.sY) + 2 * g_TileSize) * g_ScreenScale;
+        const double reachX = (std::trunc(t_.fontSize * p_.sX) + 2 * g_TileSize) * g_ScreenScale;
+        const int bottom = g_ScreenHeight / g_ScreenScale * g_ScreenScale, right = g_ScreenWidth / g_ScreenScale * g_ScreenScale;
         if (cullY >= bottom || cullY <= -reachY || x <= -reachX || x >= right)
             return true;
     }
     // Only a glyph that would be drawn needs its font: one off the screen is passed over quietly.
-    if (SoftMode == 0 && !IsFontHandleValid(handle)) {
+    if (g_SoftMode == 0 && !IsFontHandleValid(handle)) {
         char message[512];
         std::snprintf(message, sizeof message,
                       TranslateMessageUtf8(L"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
@@ -341,10 +341,10 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     penX = penY = lineIndex = 0;
     uncountedBytes = 0;
     const bool doubleResolution = g_FontCache.fontResolutionPercent == 200;
-    unitScale = 2 * ScreenScale / (doubleResolution ? 2 : 1);
+    unitScale = 2 * g_ScreenScale / (doubleResolution ? 2 : 1);
     p.antiAlias = g_FontCache.defaultAntiAlias;
     p.letterSpacing = static_cast<int8_t>(text_engine::OptionByte(10));  // NOLINT(bugprone-signed-char-misuse): the spacing is signed
-    p.lineFactor = (p.dataVersion <= kDataVersion2_02 ? 2 : 2 * ScreenScale) / (doubleResolution ? 2 : 1);
+    p.lineFactor = (p.dataVersion <= kDataVersion2_02 ? 2 : 2 * g_ScreenScale) / (doubleResolution ? 2 : 1);
     p.shadow = g_SystemState.textEngineValue;
     Engine engine(*this, p);
     while (position < static_cast<int>(workText.size()))

@@ -39,7 +39,7 @@ int CachedImage(const std::string& name, const TextObject& t, PassState& p) {
     const int cached = GetCachedGraphic(name, 0);
     if (cached > 0) return cached;
     if (!p.reportedImages.insert(name).second) return -1;
-    if (GameFileExists(DataPath + name)) {
+    if (GameFileExists(g_DataPath + name)) {
         if (LoadGraphicFile(1, 1, 0, name)) return GetCachedGraphic(name, 0);
         return -1;
     }
@@ -98,7 +98,7 @@ void Engine::Place(const InlinePiece& piece) {
         SetDrawSampling(sampling);
     }
     int w = piece.width;
-    if (g_FontCache.fontResolutionPercent == 200) w = (2 / std::max(ScreenScale, 1)) * w;
+    if (g_FontCache.fontResolutionPercent == 200) w = (2 / std::max(g_ScreenScale, 1)) * w;
     ++p_.itemsPlaced;
     t_.penX += (t_.unitScale * w) / 2 - (t_.unitScale * p_.charSpacing) / 2;
     if (!p_.draw) t_.RecordLineMetrics(p_.lineHeight);
@@ -108,13 +108,13 @@ void Engine::DrawPiece(const InlinePiece& piece) {
     const int w = piece.width, h = piece.height, lh = p_.lineHeight;
     const double sX = p_.sX, sY = p_.sY, A = AlignmentOffset();
     const double ox = t_.originX, oy = t_.originY;
-    const int scale = std::max(ScreenScale, 1);
+    const int scale = std::max(g_ScreenScale, 1);
     if (p_.angle == 0) {
         const double x = ox + std::trunc(sX * t_.penX);
         const double y = oy + std::trunc(sY * (lh + t_.penY - h));
-        const int right = ScreenWidth / scale * scale, bottom = ScreenHeight / scale * scale;
-        if (x <= -scale * (2 * TileSize + std::trunc(sX * w)) || x >= right || y >= bottom ||
-            y <= -scale * (std::trunc(h * sY) + 2 * TileSize))
+        const int right = g_ScreenWidth / scale * scale, bottom = g_ScreenHeight / scale * scale;
+        if (x <= -scale * (2 * g_TileSize + std::trunc(sX * w)) || x >= right || y >= bottom ||
+            y <= -scale * (std::trunc(h * sY) + 2 * g_TileSize))
             return;
     }
     const bool doubleResolution = g_FontCache.fontResolutionPercent == 200;

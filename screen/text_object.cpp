@@ -38,7 +38,7 @@ void TextObject::Restart() {
     // The first reveal step must not run past the first speed change.
     size_t p = workText.find(std::string_view(kSpeedHeader, 3));
     if (p != std::string::npos) {
-        const int frameStep = std::max(UpdateDivider, 1);
+        const int frameStep = std::max(g_UpdateDivider, 1);
         revealSpeed = std::max(1.0, std::min(revealSpeed, static_cast<double>(p + 1) * 30 / frameStep));
     }
     // A ruby size from a system value goes through the same clamp as every other size.
@@ -79,7 +79,7 @@ bool TextObject::FullyRevealed() const {
 
 void TextObject::AdvanceReveal() {
     prevRevealPos = revealPos;
-    const int frameStep = std::max(UpdateDivider, 1);
+    const int frameStep = std::max(g_UpdateDivider, 1);
     if (!keyWaitActive && waitFrames <= 0) revealPos = std::min(kRevealCap, revealPos + frameStep * revealSpeed / 30);
     if (waitFrames >= 1) waitFrames -= frameStep;
 }
@@ -87,7 +87,7 @@ void TextObject::AdvanceReveal() {
 int ClampFontSize(int s) {
     const bool oldData = g_GameInfo.DataVersion() < kDataVersion2_20;
     const bool notNt = g_Runtime.osPlatformId < 2;
-    if (ScreenScale >= 2) {
+    if (g_ScreenScale >= 2) {
         if (oldData) s = std::min(s, 80);
         s = std::max(s, 2);
         if (notNt) {
@@ -98,7 +98,7 @@ int ClampFontSize(int s) {
                     break;
                 }
         }
-        return std::min(s, 128 / ScreenScale);
+        return std::min(s, 128 / g_ScreenScale);
     }
     s = oldData ? std::max(std::min(s, 128), 7) : std::max(s, 4);
     if (notNt) {

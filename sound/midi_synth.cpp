@@ -7,7 +7,7 @@ int LoadMidiSynthDll() {
     if (IsMidiSynthReady()) return 0;
     // Nothing is read yet: the first song loads the first font that loads (a game's own font
     // that does not gives way to the next, down to the system's), never before the first frame.
-    std::vector<std::string> fonts = FindSoundFonts(ExeFolder);
+    std::vector<std::string> fonts = FindSoundFonts(g_ExeFolder);
     if (fonts.empty()) return 1;
     SetMidiSoundFonts(std::move(fonts));
     return 0;

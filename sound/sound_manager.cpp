@@ -15,8 +15,8 @@
 #include "sound/midi_synth.h"
 #include "sound/sound_file_read.h"
 
-std::map<std::string, int> musicFileHandles;
-std::map<std::string, int> seFileHandles;
+std::map<std::string, int> g_MusicFileHandles;
+std::map<std::string, int> g_SeFileHandles;
 SoundManager g_SoundManager;
 
 namespace {
@@ -25,7 +25,7 @@ constexpr size_t kLoopTagWindow = 1000;
 // SE are kept decoded after they play; past this many rows the least recently used are unloaded.
 constexpr int kMaxLoadedSe = 30;
 
-std::map<std::string, int>& FileTable(int kind) { return kind / 2 == 0 ? musicFileHandles : seFileHandles; }
+std::map<std::string, int>& FileTable(int kind) { return kind / 2 == 0 ? g_MusicFileHandles : g_SeFileHandles; }
 
 bool EndsWithMidiName(const std::string& path) {
     for (const char* tag : {".mid", ".MID"}) {
@@ -55,7 +55,7 @@ int64_t ReadTagDigits(const uint8_t* at, const uint8_t* end) {
     return value;
 }
 
-int ModeAllowsMusic() { return SoundMode == 2 || SoundMode == 3; }
+int ModeAllowsMusic() { return g_SoundMode == 2 || g_SoundMode == 3; }
 
 void AddMidi(const std::string& path, const std::vector<uint8_t>& image, int musicId) {
     if (!MidiAddListFromMemory(image.data(), image.size(), musicId)) {
@@ -66,15 +66,15 @@ void AddMidi(const std::string& path, const std::vector<uint8_t>& image, int mus
 }  // namespace
 
 SoundManager::SoundManager() {
-    musicFileHandles.clear();
-    seFileHandles.clear();
+    g_MusicFileHandles.clear();
+    g_SeFileHandles.clear();
 }
 
 SoundManager::~SoundManager() {
     DeleteAllSounds();
     seQueue.clear();
-    musicFileHandles.clear();
-    seFileHandles.clear();
+    g_MusicFileHandles.clear();
+    g_SeFileHandles.clear();
 }
 
 SoundManager& SoundManager::operator=(const SoundManager& other) {
@@ -129,7 +129,7 @@ void SoundManager::Initialize() {
     if (midiFlag.empty()) ResizeTables();
     for (int i = 0; i < g_Runtime.spareSlotStart[0] && i < static_cast<int>(midiFlag.size()); ++i) {
         const std::string name = g_SystemDatabase.ReadString(1, i, 0);
-        const std::string path = DataFolderName + name;
+        const std::string path = g_DataFolderName + name;
         if (!EndsWithMidiName(path)) continue;
         std::vector<uint8_t> image;
         const WholeFileRead read = ReadSoundFile(path, image, kMaxMidiFileBytes);
@@ -141,7 +141,7 @@ void SoundManager::Initialize() {
             midiFlag[i] = -1;
             continue;
         }
-        if (MidiEnabled == 1) AddMidi(path, image, i + 1);
+        if (g_MidiEnabled == 1) AddMidi(path, image, i + 1);
         midiFlag[i] = 1;
     }
     initialised = true;
@@ -152,12 +152,12 @@ bool SoundManager::LoadSound(int kind, int index) {
     if ((kind == 0 || kind == 1) && !ModeAllowsMusic()) return true;
     // The row number comes from the game's variables: outside the table it is no MIDI row.
     if (kind == 0 && index >= 0 && index < static_cast<int>(midiFlag.size()) && midiFlag[index] == 1) return false;
-    if (kind == 2 && SoundMode != 1 && SoundMode != 3) return true;
+    if (kind == 2 && g_SoundMode != 1 && g_SoundMode != 3) return true;
     if (kind < 0 || kind > 2 || index < 0 || index >= g_Runtime.spareSlotStart[kind]) return true;
     if (handleByIndex[kind][index] != 0) return true;
 
     const std::string name = g_SystemDatabase.ReadString(kind + 1, index, 0);
-    const std::string path = DataPath + name;
+    const std::string path = g_DataPath + name;
     std::vector<uint8_t> image;
     const WholeFileRead read = name.empty() ? WholeFileRead::Missing : ReadSoundFile(path, image);
     if (read == WholeFileRead::TooLarge) return false;
@@ -194,7 +194,7 @@ bool SoundManager::LoadSound(int kind, int index) {
 
 int SoundManager::LoadSoundFile(int kind, int slot, std::string fileName) {
     if (kind < 0 || kind > 2) return 0;
-    const std::string path = DataFolderName + fileName;
+    const std::string path = g_DataFolderName + fileName;
     const bool midi = EndsWithMidiName(path);
     const bool slotInTable = slot >= 0 && slot < static_cast<int>(midiFlag.size());
     if (kind == 0 && slotInTable) midiFlag[slot] = midi ? 1 : 0;
@@ -215,7 +215,7 @@ int SoundManager::LoadSoundFile(int kind, int slot, std::string fileName) {
         return 0;
     }
     if (kind == 0 && midi) {
-        if (MidiEnabled == 1) AddMidi(path, bytes, slot + 1);
+        if (g_MidiEnabled == 1) AddMidi(path, bytes, slot + 1);
         return 0;
     }
     if (kind == 0) MidiDeleteListItem(slot + 1);
@@ -257,7 +257,7 @@ bool SoundManager::UnloadSound(int kind, int index) {
     if (kind == 2) ForgetSeRow(index, handle);
     if (index >= g_Runtime.spareSlotStart[kind]) {
         std::map<std::string, int>& table = FileTable(kind);
-        auto entry = table.find(DataFolderName + g_SystemDatabase.ReadString(kind + 1, index, 0));
+        auto entry = table.find(g_DataFolderName + g_SystemDatabase.ReadString(kind + 1, index, 0));
         if (entry != table.end()) {
             if (entry->second != handle) DeleteSound(entry->second);
             table.erase(entry);
@@ -315,8 +315,8 @@ bool SoundManager::FreeUnused(bool all) {
     }
     if (all) {
         DeleteAllSounds();
-        musicFileHandles.clear();
-        seFileHandles.clear();
+        g_MusicFileHandles.clear();
+        g_SeFileHandles.clear();
     }
     return true;
 }

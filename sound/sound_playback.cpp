@@ -93,12 +93,12 @@ int ReadNumberText(const std::string& text) {
 
 void SoundManager::Play(int kind, int index, int fade, int start, int tag) {
     if (kind == 0 || kind == 1) {
-        if (SoundMode != 2 && SoundMode != 3) {
+        if (g_SoundMode != 2 && g_SoundMode != 3) {
             if (index >= -1) (kind == 0 ? g_SystemState.currentBgm : g_SystemState.currentBgs) = index;
             return;
         }
     } else if (kind == 2) {
-        if (SoundMode != 1 && SoundMode != 3) return;
+        if (g_SoundMode != 1 && g_SoundMode != 3) return;
     } else {
         return;
     }
@@ -210,7 +210,7 @@ void SoundManager::StopBgm(int fade) {
 }
 
 void SoundManager::PlayBgmMidi(int index, int fade, int start) {
-    if (MidiEnabled != 1) return;
+    if (g_MidiEnabled != 1) return;
     bgmIsMidi = true;
     bgmFadeOutFrom = bgmVolume;
     bgmHandle = 0;
@@ -392,7 +392,7 @@ void SoundManager::UpdateBgmFade() {
         DeleteIfUnheld(previous);
         bgmPrevHandle = 0;
     }
-    bgmFadeCounter = c <= 0 ? -1 : std::max(0, c - UpdateDivider);
+    bgmFadeCounter = c <= 0 ? -1 : std::max(0, c - g_UpdateDivider);
 }
 
 void SoundManager::UpdateBgsFade() {
@@ -408,7 +408,7 @@ void SoundManager::UpdateBgsFade() {
         DeleteIfUnheld(previous);
         bgsPrevHandle = 0;
     }
-    bgsFadeCounter = c <= 0 ? -1 : std::max(0, c - UpdateDivider);
+    bgsFadeCounter = c <= 0 ? -1 : std::max(0, c - g_UpdateDivider);
 }
 
 void SoundManager::UpdateSeQueue() {
@@ -433,7 +433,7 @@ void SoundManager::UpdateSeQueue() {
             if (finished.tag == 0) ReleaseHandle(2, finished.handle);
             continue;
         }
-        entry.delay = entry.delay <= 0 ? -1 : std::max(0, entry.delay - UpdateDivider);
+        entry.delay = entry.delay <= 0 ? -1 : std::max(0, entry.delay - g_UpdateDivider);
         ++i;
     }
 }
@@ -446,7 +446,7 @@ void SoundManager::DeleteIfUnheld(int handle) {
             if (entry.second == handle) return;
         }
     }
-    for (const auto* table : {&musicFileHandles, &seFileHandles}) {
+    for (const auto* table : {&g_MusicFileHandles, &g_SeFileHandles}) {
         for (const auto& entry : *table) {
             if (entry.second == handle) return;
         }
@@ -484,9 +484,9 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
         if (lines.size() > 1) pitch = ReadNumberText(lines[1]);
         if (lines.size() > 2) loop = ReadNumberText(lines[2]);
     }
-    const std::string path = DataFolderName + fileName;
+    const std::string path = g_DataFolderName + fileName;
     if (start != 0) {
-        for (auto* table : {&musicFileHandles, &seFileHandles}) {
+        for (auto* table : {&g_MusicFileHandles, &g_SeFileHandles}) {
             auto entry = table->find(path);
             if (entry == table->end()) continue;
             DeleteSound(entry->second);
@@ -494,7 +494,7 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
         }
     }
     LoadSoundFile(kind, slot, fileName);
-    std::map<std::string, int>& table = kind / 2 == 0 ? musicFileHandles : seFileHandles;
+    std::map<std::string, int>& table = kind / 2 == 0 ? g_MusicFileHandles : g_SeFileHandles;
     auto found = table.find(path);
     const int handle = found == table.end() ? 0 : found->second;
     if (RetuneIfPlaying(kind, handle, fileName, fade, volume, pitch, start)) return -10;

@@ -267,7 +267,7 @@ void Game_Character::CheckRouteVariables() {
             }
             if (InRange(v, kCommonSelfFirst, kCommonSelfLast)) RouteError(L"[動作指定]ではコモンセルフ変数を利用できません。");
         }
-        if (IsTestPlay && isFollower && command.code == 29 && g_SystemState.followersShown && ShowFollowersOnce) {
+        if (g_IsTestPlay && isFollower && command.code == 29 && g_SystemState.followersShown && ShowFollowersOnce) {
             RouteError(L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
             ShowFollowersOnce = false;
         }

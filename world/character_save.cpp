@@ -55,7 +55,7 @@ void WalkOverlays(Io& io, std::vector<std::string>& names) {
 }
 
 bool DrawnPlaceFits(int32_t cell, int32_t pixelOffset) {
-    const int64_t atRest = int64_t{cell} * TileSize * 2;
+    const int64_t atRest = int64_t{cell} * g_TileSize * 2;
     const int64_t drawn = atRest + int64_t{4} * pixelOffset;
     return atRest >= INT32_MIN && atRest <= INT32_MAX && drawn >= INT32_MIN && drawn <= INT32_MAX;
 }
@@ -130,8 +130,8 @@ void ApplyReadGraphics(Game_Character& read, const Game_Character& before, bool 
     read.graphicName = before.graphicName;
     read.chipKind = before.chipKind;
     read.SetGraphic(name);
-    read.realX = read.x * TileSize * 2;
-    read.realY = read.y * TileSize * 2;
+    read.realX = read.x * g_TileSize * 2;
+    read.realY = read.y * g_TileSize * 2;
     if (!overlaysStored) return;
     std::vector<std::string> names = std::move(read.overlayGraphics);
     read.overlayGraphics = before.overlayGraphics;

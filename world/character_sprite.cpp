@@ -23,8 +23,8 @@ namespace {
 int32_t LoadCells(const std::string& name, int columns, int rows, int& width, int& height) {
     width = height = 0;
     if (!LoadGraphicFile(columns, rows, 0, name, kMaxChipImagePixels)) return -1;
-    const int32_t entry = GraphicCache.names.at(name);
-    GetImageSize(GraphicCache.handles[static_cast<size_t>(entry)][0], width, height);
+    const int32_t entry = g_GraphicCache.names.at(name);
+    GetImageSize(g_GraphicCache.handles[static_cast<size_t>(entry)][0], width, height);
     return entry;
 }
 
@@ -125,9 +125,9 @@ void CharacterSprite::LoadBase(bool& reloaded) {
     loadedKind = c.chipKind;
     int width = 0, height_ = 0;
     if (c.tileGraphic >= 0) {
-        const int tile = std::max(1, TileSize);
+        const int tile = std::max(1, g_TileSize);
         const std::string& tileset = g_CurrentMap.tilesetImageName;
-        imageSet = LoadGraphicFile(tile, tile, 1, tileset, kMaxChipImagePixels) ? GraphicCache.names.at(tileset) : -1;
+        imageSet = LoadGraphicFile(tile, tile, 1, tileset, kMaxChipImagePixels) ? g_GraphicCache.names.at(tileset) : -1;
         if (imageSet == -1) {
             failed = 1;
             return;
@@ -235,8 +235,8 @@ void CharacterSprite::ChooseCell(bool moving) {
     q.moving = moving;
     shadowCell = ShadowCell(q, shadowColumns);
     cell = ChipCell(q);
-    const size_t handles = imageSet >= 0 && static_cast<size_t>(imageSet) < GraphicCache.handles.size()
-                               ? GraphicCache.handles[static_cast<size_t>(imageSet)].size()
+    const size_t handles = imageSet >= 0 && static_cast<size_t>(imageSet) < g_GraphicCache.handles.size()
+                               ? g_GraphicCache.handles[static_cast<size_t>(imageSet)].size()
                                : 0;
     if (c.forcedCell >= 1 && static_cast<size_t>(c.forcedCell) < handles) cell = c.forcedCell;
 }
@@ -285,7 +285,7 @@ void CharacterSprite::Update() {
     screenY = c.ScreenY(true) + g_CurrentMap.shakeOffsetY;
     sortY = c.ScreenSortY() + g_CurrentMap.shakeOffsetY;
     priority = c.drawOnTop ? 999 : 0;
-    alpha = std::min<int>(c.opacity, 255 - SoftMode);
+    alpha = std::min<int>(c.opacity, 255 - g_SoftMode);
     alpha += TweenNow(c.opacityTarget, c.opacityStart, c.opacityRemaining, c.opacityFrames);
     blend = c.blendMode;
     // Below 0 is as invisible as 0.

@@ -32,8 +32,8 @@ void SetKitBlend(int kitMode, int param) {
 }
 
 const std::vector<int>* Handles(int32_t entry) {
-    if (entry < 0 || static_cast<size_t>(entry) >= GraphicCache.handles.size()) return nullptr;
-    return &GraphicCache.handles[static_cast<size_t>(entry)];
+    if (entry < 0 || static_cast<size_t>(entry) >= g_GraphicCache.handles.size()) return nullptr;
+    return &g_GraphicCache.handles[static_cast<size_t>(entry)];
 }
 
 int HandleAt(int32_t entry, int32_t index) {
@@ -76,7 +76,7 @@ void DrawCell(const SpriteImage& image, int32_t cell, const Placement& at) {
 void DrawBand(const SpriteImage& image, int32_t cell, int columns, bool lower, const Placement& at) {
     const int whole = HandleAt(image.entry, 0);
     if (whole == -1 || columns < 1 || cell < 1) return;
-    const int band = std::min(TileSize / 2, image.cellHeight);
+    const int band = std::min(g_TileSize / 2, image.cellHeight);
     const int column = (cell - 1) % columns, row = (cell - 1) / columns;
     const int srcX = column * image.cellWidth;
     const int srcY = lower ? (row + 1) * image.cellHeight - band : row * image.cellHeight;
@@ -122,12 +122,12 @@ void CharacterSprite::Draw(bool bush) {
     const CurrentMap& map = g_CurrentMap;
     Placement at{};
     at.zoom = map.zoomPercent;
-    at.scale = std::max(1, ScreenScale);
+    at.scale = std::max(1, g_ScreenScale);
     at.stretched = at.scale != 1 || at.zoom != 100;
     at.x = AwayFromCentre(screenX, map.zoomCenterX, at.zoom);
     at.y = AwayFromCentre(screenY, map.zoomCenterY, at.zoom);
     int64_t sortKey = AwayFromCentre(sortY, map.zoomCenterY, at.zoom);
-    const int64_t tile = TileSize, width = at.Zoomed(chipWidth), tall = at.Zoomed(chipHeight);
+    const int64_t tile = g_TileSize, width = at.Zoomed(chipWidth), tall = at.Zoomed(chipHeight);
     if (at.x + width < -tile || at.x - width > GameScreenWidth() + tile || sortKey < -4 * tile ||
         at.y - tall > GameScreenHeight() + tile)
         return;

@@ -9,7 +9,7 @@
 
 namespace {
 
-int FrameStep() { return std::max(1, UpdateDivider); }
+int FrameStep() { return std::max(1, g_UpdateDivider); }
 
 void AdvanceAnimation(Game_Character& c) {
     const int patterns = GameOption(7);
@@ -61,8 +61,8 @@ void Game_Character::UpdateMovement() {
     if (jumpFrames > 0) {
         jumpFrames = std::max(0, jumpFrames - step);
         const int64_t n = jumpFrames;
-        const int64_t gx = (int64_t{x} * TileSize + pixelOffsetX * 2) * 2;
-        const int64_t gy = (int64_t{y} * TileSize + pixelOffsetY * 2) * 2;
+        const int64_t gx = (int64_t{x} * g_TileSize + pixelOffsetX * 2) * 2;
+        const int64_t gy = (int64_t{y} * g_TileSize + pixelOffsetY * 2) * 2;
         realX = static_cast<int32_t>((realX * n + gx) / (n + 1));
         realY = static_cast<int32_t>((realY * n + gy) / (n + 1));
     } else if (UpdateOffGridFlag() || pixelMoved != 0) {
@@ -99,15 +99,15 @@ void Game_Character::UpdateMovement() {
 
 void Game_Character::UpdateSmoothStep() {
     const int64_t v = int64_t{SpeedTableValue(*this)} * FrameStep();
-    const int64_t gx = (int64_t{x} * TileSize + pixelOffsetX * 2) * 2;
-    const int64_t gy = (int64_t{y} * TileSize + pixelOffsetY * 2) * 2;
+    const int64_t gx = (int64_t{x} * g_TileSize + pixelOffsetX * 2) * 2;
+    const int64_t gy = (int64_t{y} * g_TileSize + pixelOffsetY * 2) * 2;
     const int64_t slantX = std::max<int64_t>(1, v * g_SystemState.diagonalSpeedPercentX / 100);
     const int64_t slantY = std::max<int64_t>(1, v * g_SystemState.diagonalSpeedPercentY / 100);
     if (gy > realY) realY = static_cast<int32_t>(std::min<int64_t>(realY + (realX == gx ? v : slantY), gy));
     if (gx < realX) realX = static_cast<int32_t>(std::max<int64_t>(realX - (realY == gy ? v : slantX), gx));
     if (gx > realX) realX = static_cast<int32_t>(std::min<int64_t>(realX + (realY == gy ? v : slantX), gx));
     if (gy < realY) realY = static_cast<int32_t>(std::max<int64_t>(realY - (realX == gx ? v : slantY), gy));
-    if (realX - 4 * pixelOffsetX > 2 * x * TileSize && realY - 4 * pixelOffsetY == 2 * y * TileSize) approachSlide = 0;
+    if (realX - 4 * pixelOffsetX > 2 * x * g_TileSize && realY - 4 * pixelOffsetY == 2 * y * g_TileSize) approachSlide = 0;
     if (realX == gx && realY == gy) stopCount += FrameStep();
     if (walkAnimation) {
         animCounter += FrameStep();

@@ -13,7 +13,7 @@
 
 CurrentMap g_CurrentMap;
 // Raised only for the length of one map update; never left set.
-int KeepEventAppearance = 0;
+int g_KeepEventAppearance = 0;
 
 namespace {
 
@@ -154,8 +154,8 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
     for (const MapEventDef& definition : mapData.events) events.emplace_back(id, definition);
     RebuildEventColumns();
     if (parallelSlots.empty()) {
-        for (size_t i = 0; i < CommonEventList.size(); ++i) {
-            const int start = CommonEventList[i].trigger & 0x0F;
+        for (size_t i = 0; i < g_CommonEventList.size(); ++i) {
+            const int start = g_CommonEventList[i].trigger & 0x0F;
             if (start != 2 && start != 3) continue;
             ParallelCommonSlot slot;
             slot.commonEventIndex = static_cast<int32_t>(i);

@@ -119,7 +119,7 @@ public:
     MapEventRun& operator=(const MapEventRun&) = delete;
 };
 // Set while the map update applies a loaded game: pages keep the characters' appearance.
-extern int KeepEventAppearance;
+extern int g_KeepEventAppearance;
 // True when no map event that shows a graphic and is not through occupies the cell.
 bool IsCellFreeOfEvents(int32_t x, int32_t y);
 // Wraps v into 0 .. span - 1 (span > 0).

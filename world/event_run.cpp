@@ -28,16 +28,16 @@
 
 namespace {
 
-int FrameStep() { return std::max(1, UpdateDivider); }
+int FrameStep() { return std::max(1, g_UpdateDivider); }
 
 // A mask: the window is asked every 4,096 commands; a single command that may take long asks
 // on its own.
 constexpr int kCommandsBetweenWindowChecks = 0xFFF;
 
 void PublishExecutionPoint(const EventInterpreter& context) {
-    RunningMapEventId = context.eventId;
-    RunningCommonEventId = context.commonId;
-    RunningLine = context.line;
+    g_RunningMapEventId = context.eventId;
+    g_RunningCommonEventId = context.commonId;
+    g_RunningLine = context.line;
 }
 
 int64_t MicrosecondsIntoFrame() {
@@ -98,7 +98,7 @@ bool EventInterpreter::RunChildren() {
     EventInterpreter& child = children.front();
     child.parent = this;
     child.Run();
-    if (LoadedThisFrame || g_Runtime.scene <= 0) return true;
+    if (g_LoadedThisFrame || g_Runtime.scene <= 0) return true;
     if (children.front().list == nullptr) {
         if (returnDestination != 0) {
             int slot = returnSource % 100;
@@ -119,10 +119,10 @@ bool EventInterpreter::RunChildren() {
 // True while the open string input holds the list.
 bool EventInterpreter::HandleStringInput() {
     if (stringInputHandle == 0) return false;
-    bool escape = InputState.escapePressed != 0;
+    bool escape = g_InputState.escapePressed != 0;
     bool escapeCancels = escape && (g_GameInfo.DataVersion() <= kDataVersion2_02 || stringInputUncancellable == 0);
     int state = 0;
-    if (!escapeCancels && InputState.simulatedEnterKept == 0) {
+    if (!escapeCancels && g_InputState.simulatedEnterKept == 0) {
         state = PollTextEntry(stringInputHandle);
         if (state == 0) return true;
     }
@@ -198,12 +198,12 @@ void ReportCommandOutOfMemory() {
 }  // namespace
 
 void EventInterpreter::Run() {
-    if (LoadedThisFrame) return;
+    if (g_LoadedThisFrame) return;
     // The report names the callers through this pointer: it must never outlive the context,
     // which a caller frees when its child ends and a map change frees with its events.
     struct RestoreRunning {
-        EventInterpreter* saved = RunningInterpreter;
-        ~RestoreRunning() { RunningInterpreter = saved; }
+        EventInterpreter* saved = g_RunningInterpreter;
+        ~RestoreRunning() { g_RunningInterpreter = saved; }
     } restoreRunning;
     PublishExecutionPoint(*this);
     for (;;) {
@@ -224,7 +224,7 @@ void EventInterpreter::Run() {
         }
         PublishExecutionPoint(*this);
         g_CurrentMap.refreshPages = 1;
-        RunningInterpreter = this;
+        g_RunningInterpreter = this;
         g_Runtime.runningContext = this;
         uint8_t finished = 1;
         try {
@@ -236,14 +236,14 @@ void EventInterpreter::Run() {
         }
         if (!finished) return;
         if (g_Runtime.scene <= 0) return;
-        if (DatabaseOutOfRangeFlag >= 1) {
+        if (g_DatabaseOutOfRangeFlag >= 1) {
             ShowErrorBox(true,
                          FormatString(TranslateMessageUtf8(L"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
                                       eventId, commonId, line),
                          "", "");
-            DatabaseOutOfRangeFlag = 0;
+            g_DatabaseOutOfRangeFlag = 0;
         }
-        if (LoadedThisFrame) return;
+        if (g_LoadedThisFrame) return;
         ++line;
     }
 }
@@ -256,8 +256,8 @@ void EventInterpreter::StartNextEvent() {
     if (reserved >= 0) {
         g_Runtime.reservedCommonEvent = -1;
         // A reservation past the list names nothing and is dropped.
-        if (static_cast<size_t>(reserved) < CommonEventList.size()) {
-            ownList = CommonEventList[reserved].commands;
+        if (static_cast<size_t>(reserved) < g_CommonEventList.size()) {
+            ownList = g_CommonEventList[reserved].commands;
             int32_t keptEvent = eventId;
             Clear();
             mapId = mapNow;

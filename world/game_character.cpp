@@ -24,10 +24,10 @@ bool IsCellNearMap(int32_t x, int32_t y, int32_t width, int32_t height) {
     return x >= -2 && x < int64_t{2} * width + 2 && y >= -2 && y < int64_t{2} * height + 2;
 }
 
-int CellQuarterPixels() { return 2 * TileSize; }
-int TileSizeQuarter() { return TileSize / 4; }
-int GameScreenWidth() { return ScreenWidth / std::max(1, ScreenScale); }
-int GameScreenHeight() { return ScreenHeight / std::max(1, ScreenScale); }
+int CellQuarterPixels() { return 2 * g_TileSize; }
+int TileSizeQuarter() { return g_TileSize / 4; }
+int GameScreenWidth() { return g_ScreenWidth / std::max(1, g_ScreenScale); }
+int GameScreenHeight() { return g_ScreenHeight / std::max(1, g_ScreenScale); }
 
 int SpeedTableValue(const Game_Character& character) {
     const int index = std::clamp<int>(character.speed, 0, 6);

@@ -68,7 +68,7 @@ void Game_Event::ApplyPage(int result) {
     const EventPage& p = definition.pages[static_cast<size_t>(result)];
     const uint8_t options = p.route.settings[4];
     tileGraphic = p.graphicNumber;
-    if (!KeepEventAppearance) {
+    if (!g_KeepEventAppearance) {
         SetGraphic(p.graphicFile);
         walkAnimation = Bit(options, 1);
         stepAnimation = Bit(options, 0);
@@ -97,10 +97,10 @@ void Game_Event::ApplyPage(int result) {
         route = p.route;
         routeIndex = 0;
         routeActive = 0;
-        const int keptEvent = RunningMapEventId, keptCommon = RunningCommonEventId, keptLine = RunningLine;
-        RunningMapEventId = id, RunningCommonEventId = -1, RunningLine = -1;
+        const int keptEvent = g_RunningMapEventId, keptCommon = g_RunningCommonEventId, keptLine = g_RunningLine;
+        g_RunningMapEventId = id, g_RunningCommonEventId = -1, g_RunningLine = -1;
         CheckRouteVariables();
-        RunningMapEventId = keptEvent, RunningCommonEventId = keptCommon, RunningLine = keptLine;
+        g_RunningMapEventId = keptEvent, g_RunningCommonEventId = keptCommon, g_RunningLine = keptLine;
     }
     eraseRemaining = eraseFrames = -1;
     tall = Bit(options, 5);
@@ -222,7 +222,7 @@ void Game_Event::UpdateErase() {
         erased = 1;
         Refresh(0);
     }
-    eraseRemaining -= std::max(1, UpdateDivider);
+    eraseRemaining -= std::max(1, g_UpdateDivider);
     const int64_t fade = int64_t{eraseStartOpacity} * std::max(0, eraseRemaining) / std::max(1, eraseFrames);
     opacity = static_cast<int16_t>(std::clamp<int64_t>(fade, 0, 255));
 }

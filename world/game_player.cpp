@@ -15,10 +15,10 @@ namespace {
 
 bool KeyEnabled(int dir) {
     switch (dir) {
-    case 2: return InputState.basicEnabled[kSwitchDown2] != 0;
-    case 4: return InputState.basicEnabled[kSwitchLeft2] != 0;
-    case 6: return InputState.basicEnabled[kSwitchRight2] != 0;
-    case 8: return InputState.basicEnabled[kSwitchUp2] != 0;
+    case 2: return g_InputState.basicEnabled[kSwitchDown2] != 0;
+    case 4: return g_InputState.basicEnabled[kSwitchLeft2] != 0;
+    case 6: return g_InputState.basicEnabled[kSwitchRight2] != 0;
+    case 8: return g_InputState.basicEnabled[kSwitchUp2] != 0;
     default: return false;
     }
 }
@@ -74,12 +74,12 @@ void Game_Player::TryStep(int dir) {
 void Game_Player::InputStep() {
     const int count = GameOption(2);
     if (count == 4) {
-        const int d = InputState.direction4;
+        const int d = g_InputState.direction4;
         if ((d == 2 || d == 4 || d == 6 || d == 8) && KeyEnabled(d)) TryStep(d);
         return;
     }
     if (count != 8) return;
-    const int d = InputState.direction8;
+    const int d = g_InputState.direction8;
     if (d == 2 || d == 4 || d == 6 || d == 8) {
         if (KeyEnabled(d)) TryStep(d);
         return;
@@ -98,14 +98,14 @@ void Game_Player::InputStep() {
 
 void Game_Player::FollowView(int32_t dx, int32_t dy) {
     CurrentMap& map = g_CurrentMap;
-    const int64_t w4 = int64_t{map.GetWidth()} * TileSize * 4, h4 = int64_t{map.GetHeight()} * TileSize * 4;
-    const int64_t tx = (int64_t{GameScreenWidth()} + 2 * g_SystemState.cameraOffsetX - TileSize) * 2;
-    const int64_t ty = (int64_t{GameScreenHeight()} + 2 * g_SystemState.cameraOffsetY - TileSize) * 2;
+    const int64_t w4 = int64_t{map.GetWidth()} * g_TileSize * 4, h4 = int64_t{map.GetHeight()} * g_TileSize * 4;
+    const int64_t tx = (int64_t{GameScreenWidth()} + 2 * g_SystemState.cameraOffsetX - g_TileSize) * 2;
+    const int64_t ty = (int64_t{GameScreenHeight()} + 2 * g_SystemState.cameraOffsetY - g_TileSize) * 2;
     int64_t px = 4 * (int64_t{realX} / 4 - map.viewX / 4), py = 4 * (int64_t{realY} / 4 - map.viewY / 4);
     if (map.loopHorizontal && w4 > 0 && px < 0) px += (-px + w4 - 1) / w4 * w4;
     if (map.loopVertical && h4 > 0 && py < 0) py += (-py + h4 - 1) / h4 * h4;
-    const int64_t maxX = std::max<int64_t>(0, (int64_t{map.GetWidth()} * TileSize - GameScreenWidth()) * 4);
-    const int64_t maxY = std::max<int64_t>(0, (int64_t{map.GetHeight()} * TileSize - GameScreenHeight()) * 4);
+    const int64_t maxX = std::max<int64_t>(0, (int64_t{map.GetWidth()} * g_TileSize - GameScreenWidth()) * 4);
+    const int64_t maxY = std::max<int64_t>(0, (int64_t{map.GetHeight()} * g_TileSize - GameScreenHeight()) * 4);
     auto store = [](int32_t& view, int64_t v) { view = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
     if (dy > 0 && py > ty) {
         const int64_t v = int64_t{map.viewY} + dy;
@@ -196,7 +196,7 @@ void Game_Player::Update(int takeInput, int advance) {
         pixelRequestX = pixelRequestY = 0;
         pixelDoneX = pixelDoneY = 0;
     }
-    if (takeInput && InputAllowed() && InputState.basicEnabled[kSwitchDecide2] && InputState.decidePressed) {
+    if (takeInput && InputAllowed() && g_InputState.basicEnabled[kSwitchDecide2] && g_InputState.decidePressed) {
         const uint8_t action[5] = {1, 0, 0, 0, 0};
         CheckTriggersHere(action);
         CheckActionTrigger(action);

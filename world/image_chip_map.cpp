@@ -65,7 +65,7 @@ void MapTileRenderer::LoadImageChips() {
         const std::string& name = s.chipImageNames[i];
         // An image that did not load draws nothing, never another cached image.
         if (name.empty() || !LoadGraphicFile(1, ChipFrameCount(i), 0, name)) continue;
-        const std::vector<int>& handles = GraphicCache.handles[static_cast<size_t>(GraphicCache.names.at(name))];
+        const std::vector<int>& handles = g_GraphicCache.handles[static_cast<size_t>(g_GraphicCache.names.at(name))];
         int w = 0, h = 0;
         if (handles.size() > 1) GetImageSize(handles[1], w, h);
         // An image lower than its frame count has no frames to cut.
@@ -88,7 +88,7 @@ MapDrawRange MapTileRenderer::ChipRange() const {
     if (stored[0] == -99999) {
         const CurrentMap& map = g_CurrentMap;
         const MapDrawRange r = ComputeChipDrawRange(
-            {ScreenWidth, ScreenHeight, ScreenScale, TileSize, map.zoomPercent, map.zoomCenterX, map.zoomCenterY});
+            {g_ScreenWidth, g_ScreenHeight, g_ScreenScale, g_TileSize, map.zoomPercent, map.zoomCenterX, map.zoomCenterY});
         stored[0] = r.firstColumn, stored[1] = r.firstRow, stored[2] = r.columnEnd;
         stored[3] = r.rowEnd, stored[4] = r.columnOffset, stored[5] = r.rowOffset;
     }
@@ -99,7 +99,7 @@ void MapTileRenderer::DrawImageChips(int pass, int row) {
     const CurrentMap& map = g_CurrentMap;
     // Zoom 0 or below has no range to compute; nothing is drawn, as in the tile mode.
     if (map.zoomPercent <= 0) return;
-    ChipPass view{pass, std::max(1, TileSize), map.GetWidth(), map.GetHeight(), {}};
+    ChipPass view{pass, std::max(1, g_TileSize), map.GetWidth(), map.GetHeight(), {}};
     if (view.width <= 0 || view.height <= 0) return;
     if (pass == 0) {
         rendererViewX -= map.shakeOffsetX;
@@ -187,13 +187,13 @@ void MapTileRenderer::DrawChip(int32_t chip, int32_t frame, int x, int y) const 
     const Game_SystemState& s = g_SystemState;
     const int32_t offsetX = EntryOr(s.chipOffsetX, i, 0), offsetY = EntryOr(s.chipOffsetY, i, 0);
     const int32_t size = EntryOr(s.chipPieceSizes, i, 0), w = size / 10000, h = size % 10000;
-    const int scale = std::max(1, ScreenScale);
+    const int scale = std::max(1, g_ScreenScale);
     if (scale == 1 && g_CurrentMap.zoomPercent == 100) {
         DrawImage(x + offsetX, y + offsetY, frames[static_cast<size_t>(frame)], true);
         return;
     }
     const double k = scale;
     const ZoomedRect r = ZoomAboutCentre(x * k + offsetX, y * k + offsetY, (x + w) * k + offsetX, (y + h) * k + offsetY);
-    if (r.x2 <= 0 || r.y2 <= 0 || r.x1 >= ScreenWidth || r.y1 >= ScreenHeight) return;
+    if (r.x2 <= 0 || r.y2 <= 0 || r.x1 >= g_ScreenWidth || r.y1 >= g_ScreenHeight) return;
     DrawImageStretchedF(r.x1, r.y1, r.x2, r.y2, frames[static_cast<size_t>(frame)], true);
 }

@@ -60,7 +60,7 @@ LayerMember Fog() {
             L"変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};
 }
 
-int FrameStep() { return std::max(1, UpdateDivider); }
+int FrameStep() { return std::max(1, g_UpdateDivider); }
 
 // Loads `name` as one piece: its cache entry and size, or -1 when it did not load.
 int32_t LoadLayerImage(const std::string& name, int32_t& width, int32_t& height) {
@@ -69,12 +69,12 @@ int32_t LoadLayerImage(const std::string& name, int32_t& width, int32_t& height)
     int w = 0, h = 0;
     GetImageSize(whole, w, h);
     width = std::max(1, w), height = std::max(1, h);
-    return GraphicCache.names.at(name);
+    return g_GraphicCache.names.at(name);
 }
 
 int WholeImage(const ScrollingLayer& layer) {
-    if (layer.layerGraphic < 0 || static_cast<size_t>(layer.layerGraphic) >= GraphicCache.handles.size()) return -1;
-    const std::vector<int>& handles = GraphicCache.handles[static_cast<size_t>(layer.layerGraphic)];
+    if (layer.layerGraphic < 0 || static_cast<size_t>(layer.layerGraphic) >= g_GraphicCache.handles.size()) return -1;
+    const std::vector<int>& handles = g_GraphicCache.handles[static_cast<size_t>(layer.layerGraphic)];
     return handles.empty() ? -1 : handles[0];
 }
 
@@ -160,10 +160,10 @@ void ApplySetting(ScrollingLayer& layer, const LayerMember& m) {
     }
     layer.layerGraphic = entry;
     layer.layerImageWidth = width, layer.layerImageHeight = height;
-    const int scale = std::max(1, ScreenScale);
-    if (width < ScreenWidth / scale || height < ScreenHeight / scale) {
+    const int scale = std::max(1, g_ScreenScale);
+    if (width < g_ScreenWidth / scale || height < g_ScreenHeight / scale) {
         ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(m.tooSmall), width, height, ScreenWidth / scale, ScreenHeight / scale),
+                     FormatString(TranslateMessageUtf8(m.tooSmall), width, height, g_ScreenWidth / scale, g_ScreenHeight / scale),
                      name, TranslateMessageUtf8(L"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
     }
     layer.layerOffsetX = layer.layerOffsetY = layer.layerScrollX = layer.layerScrollY = 0;
@@ -173,11 +173,11 @@ void ApplySetting(ScrollingLayer& layer, const LayerMember& m) {
 
 void SetMemberBlend(const LayerMember& m) {
     if (!m.fog) {
-        if (SoftMode == 0) SetDrawBlendMode(BlendMode::None, 255);
-        else if (SoftMode == 1) SetDrawBlendMode(BlendMode::Alpha, 254);
+        if (g_SoftMode == 0) SetDrawBlendMode(BlendMode::None, 255);
+        else if (g_SoftMode == 1) SetDrawBlendMode(BlendMode::Alpha, 254);
         return;
     }
-    const int param = std::max(0, std::min(g_SystemState.fogOpacity, 255 - SoftMode));
+    const int param = std::max(0, std::min(g_SystemState.fogOpacity, 255 - g_SoftMode));
     const int32_t blend = g_SystemState.fogBlend;
     const BlendMode mode = blend <= 0 ? BlendMode::Alpha : blend == 1 ? BlendMode::Add
                          : blend == 2 ? BlendMode::Sub : BlendMode::MulAlpha;
@@ -203,7 +203,7 @@ void DrawZoomed(ScrollingLayer& layer, int image, bool transparent) {
     for (int32_t* offset : {&layer.layerOffsetX, &layer.layerOffsetY}) {
         if (*offset >= 4 && *offset <= 7) *offset = 8;
     }
-    const int64_t s = std::max(1, ScreenScale), z = map.zoomPercent - 100;
+    const int64_t s = std::max(1, g_ScreenScale), z = map.zoomPercent - 100;
     const int64_t w = layer.layerImageWidth, h = layer.layerImageHeight;
     const int64_t ox = layer.layerOffsetX / 8, oy = layer.layerOffsetY / 8;
     const int64_t cx = map.zoomCenterX, cy = map.zoomCenterY;
@@ -233,10 +233,10 @@ void DrawLayer(ScrollingLayer& layer, const LayerMember& m) {
     const int image = WholeImage(layer);
     if (image < 0) return;
     // A fog at opacity 0 or below leaves the map as it is.
-    if (m.fog && std::min(g_SystemState.fogOpacity, 255 - SoftMode) <= 0) return;
+    if (m.fog && std::min(g_SystemState.fogOpacity, 255 - g_SoftMode) <= 0) return;
     SetMemberBlend(m);
     const bool transparent = m.fog;
-    if (int64_t{g_CurrentMap.zoomPercent} * std::max(1, ScreenScale) != 100) {
+    if (int64_t{g_CurrentMap.zoomPercent} * std::max(1, g_ScreenScale) != 100) {
         DrawZoomed(layer, image, transparent);
         return;
     }

@@ -14,14 +14,14 @@
 #include "world/current_map.h"
 
 // process-wide: points into the scene, which lives as long as the main loop.
-MapTileRenderer* LastDrawingRenderer = nullptr;
+MapTileRenderer* g_LastDrawingRenderer = nullptr;
 
 namespace {
 
 // The cache entry's handles, or none for an image that did not load.
 const std::vector<int>* CachedHandles(int32_t entry) {
-    if (entry < 0 || static_cast<size_t>(entry) >= GraphicCache.handles.size()) return nullptr;
-    return &GraphicCache.handles[static_cast<size_t>(entry)];
+    if (entry < 0 || static_cast<size_t>(entry) >= g_GraphicCache.handles.size()) return nullptr;
+    return &g_GraphicCache.handles[static_cast<size_t>(entry)];
 }
 
 int PieceHandle(int32_t entry, int64_t piece) {
@@ -35,15 +35,15 @@ int PieceHandle(int32_t entry, int64_t piece) {
 int32_t LoadTileGraphic(const std::string& name, int cell, int& width, int& height) {
     width = height = 0;
     if (!LoadGraphicFile(cell, cell, 1, name, kMaxChipImagePixels)) return -1;
-    const int32_t entry = GraphicCache.names.at(name);
-    GetImageSize(GraphicCache.handles[static_cast<size_t>(entry)][0], width, height);
+    const int32_t entry = g_GraphicCache.names.at(name);
+    GetImageSize(g_GraphicCache.handles[static_cast<size_t>(entry)][0], width, height);
     return entry;
 }
 
 void ReportSmallAutotile(const std::string& name, int width, int height) {
     ShowErrorBox(true,
                  FormatString(TranslateMessageUtf8(L"オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)"),
-                              name.c_str(), width, height, TileSize, 5 * TileSize),
+                              name.c_str(), width, height, g_TileSize, 5 * g_TileSize),
                  TranslateMessageUtf8(L"このままでは強制終了の可能性があります。"),
                  TranslateMessageUtf8(L"「タイルセット設定」で適切なタイル用ファイルを選択してください"));
 }
@@ -68,7 +68,7 @@ int32_t AutotileQuarterPiece(int quarter, int32_t digit, int32_t frames, int32_t
 
 ZoomedRect ZoomAboutCentre(double x1, double y1, double x2, double y2) {
     const CurrentMap& map = g_CurrentMap;
-    const double s = std::max(1, ScreenScale), factor = (map.zoomPercent - 100) / 100.0;
+    const double s = std::max(1, g_ScreenScale), factor = (map.zoomPercent - 100) / 100.0;
     const double cx = map.zoomCenterX * s, cy = map.zoomCenterY * s;
     // Every edge moves away from the zoom centre, so neighbouring pieces stay joined.
     return {x1 + (x1 - cx) * factor, y1 + (y1 - cy) * factor, x2 + (x2 - cx) * factor, y2 + (y2 - cy) * factor};
@@ -102,7 +102,7 @@ MapTileRenderer::MapTileRenderer()
 }
 
 MapTileRenderer::~MapTileRenderer() {
-    if (LastDrawingRenderer == this) LastDrawingRenderer = nullptr;
+    if (g_LastDrawingRenderer == this) g_LastDrawingRenderer = nullptr;
 }
 
 void MapTileRenderer::RefreshTileFlags() {
@@ -124,7 +124,7 @@ void MapTileRenderer::LoadTileset() {
     if (tilesetImageName_ != g_CurrentMap.tilesetImageName || autotileImageNames_ != autotileNames) DropKeptStretches();
     tilesetImageName_ = g_CurrentMap.tilesetImageName;
     autotileImageNames_ = autotileNames;
-    const int tile = std::max(2, TileSize);
+    const int tile = std::max(2, g_TileSize);
     int width = 0, height = 0;
     tilesetGraphic = tilesetImageName_.empty() ? -1 : LoadTileGraphic(tilesetImageName_, tile, width, height);
     if (tilesetGraphic != -1) {
@@ -173,9 +173,9 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
     view.pieces = base ? static_cast<int32_t>(base->size()) - 1 : 0;
     view.width = map.GetWidth();
     view.height = map.GetHeight();
-    LastDrawingRenderer = this;
+    g_LastDrawingRenderer = this;
     if (view.width <= 0 || view.height <= 0) return;
-    const int tile = std::max(1, TileSize);
+    const int tile = std::max(1, g_TileSize);
     const int32_t mapPixels = tile * view.height;
     if (pass == 0) {
         if (rendererViewY < 0) rendererViewY += mapPixels;
@@ -192,7 +192,7 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
     g_SystemState.rowSortFromRange = 0;
     int32_t* range = g_Runtime.rendererValues;
     if (range[0] == -99999) {
-        const MapDrawRange computed = ComputeMapDrawRange(ScreenWidth, ScreenHeight, ScreenScale, tile);
+        const MapDrawRange computed = ComputeMapDrawRange(g_ScreenWidth, g_ScreenHeight, g_ScreenScale, tile);
         range[0] = computed.firstColumn, range[1] = computed.firstRow, range[2] = computed.columnEnd;
         range[3] = computed.rowEnd, range[4] = computed.columnOffset, range[5] = computed.rowOffset;
     }
@@ -227,7 +227,7 @@ bool MapTileRenderer::DrawRow(const PassView& view, int r) {
 
 bool MapTileRenderer::DrawCell(const PassView& view, int r, int c, int k) {
     const CurrentMap& map = g_CurrentMap;
-    const int tile = std::max(1, TileSize);
+    const int tile = std::max(1, g_TileSize);
     const int32_t mapColumn = view.viewColumn + c;
     if (!map.loopHorizontal && (mapColumn < 0 || mapColumn >= view.width)) return true;
     const int32_t x = WrapInto(mapColumn, view.width), y = WrapInto(int64_t{view.viewRow} + r, view.height);
@@ -258,10 +258,10 @@ void MapTileRenderer::DrawAutotile(const AutotileCell& cell, int x, int y) const
     const size_t slot = static_cast<size_t>(cell.code - 2);
     const int32_t frames = autotileFrames[slot];
     const int32_t frame = animCounter % frames;
-    const int half = std::max(1, TileSize) / 2;
+    const int half = std::max(1, g_TileSize) / 2;
     // An image whose width is not a whole number of tiles has a spare piece column per row.
     const int32_t entry = autotileGraphics[slot];
-    const int32_t columns = GraphicCache.columns[static_cast<size_t>(entry)];
+    const int32_t columns = g_GraphicCache.columns[static_cast<size_t>(entry)];
     for (int q = 0; q < 4; ++q) {
         const int32_t piece = AutotileQuarterPiece(q, cell.digits[q], frames, frame) + (columns - 2 * frames) * (2 * cell.digits[q] + q / 2);
         const int handle = PieceHandle(entry, piece);
@@ -271,7 +271,7 @@ void MapTileRenderer::DrawAutotile(const AutotileCell& cell, int x, int y) const
 
 void MapTileRenderer::DrawPiece(int handle, int x, int y, int size) const {
     if (handle < 0) return;  // a quarter row or piece the image does not have
-    const int s = std::max(1, ScreenScale);
+    const int s = std::max(1, g_ScreenScale);
     const int32_t zoom = g_CurrentMap.zoomPercent;
     if (s == 1 && zoom == 100) {
         DrawImage(x, y, handle, true);
@@ -282,7 +282,7 @@ void MapTileRenderer::DrawPiece(int handle, int x, int y, int size) const {
     const bool subPixel = g_SystemState.SubPixelDrawing == 1;
     if (subPixel) r.y2 += 0.5 * s * zoom / 100.0;
     // Zoomed in, many pieces of the range fall wholly outside the surface.
-    if (r.x2 <= 0 || r.y2 <= 0 || r.x1 >= ScreenWidth || r.y1 >= ScreenHeight) return;
+    if (r.x2 <= 0 || r.y2 <= 0 || r.x1 >= g_ScreenWidth || r.y1 >= g_ScreenHeight) return;
     if (subPixel) {
         DrawImageStretchedF(r.x1, r.y1, r.x2, r.y2, handle, true);
     } else if (zoomHeld_) {
@@ -298,11 +298,11 @@ void MapTileRenderer::HoldZoom() {
     const CurrentMap& map = g_CurrentMap;
     // A zoom on its way to a new value would keep pieces for one frame only: they are kept from
     // the second frame a zoom (or screen scale) holds, and dropped when it changes.
-    const bool held = map.zoomPercent == heldZoom_ && ScreenScale == heldScale_;
+    const bool held = map.zoomPercent == heldZoom_ && g_ScreenScale == heldScale_;
     if (!held && zoomHeld_) DropKeptStretches();
     zoomHeld_ = held;
     heldZoom_ = map.zoomPercent;
-    heldScale_ = ScreenScale;
+    heldScale_ = g_ScreenScale;
 }
 
 void MapTileRenderer::ReportNegativeCell(int32_t value, int layer, int column, int row) const {

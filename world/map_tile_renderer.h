@@ -107,4 +107,4 @@ private:
 };
 
 // The renderer that drew the map layers last; none before the first draw.
-extern MapTileRenderer* LastDrawingRenderer;
+extern MapTileRenderer* g_LastDrawingRenderer;

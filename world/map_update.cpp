@@ -17,7 +17,7 @@ void ScrollAxis(int32_t& view, int32_t& remain, int32_t speed, int32_t dir, int 
                 int32_t mapTiles, int32_t screenPixels) {
     if (remain <= 0) return;
     const int64_t step = std::clamp<int64_t>(speed, -int64_t{remain}, remain);
-    const int64_t mapQuarter = int64_t{mapTiles} * TileSize * 4;
+    const int64_t mapQuarter = int64_t{mapTiles} * g_TileSize * 4;
     if (dir == decrease) {
         if (loops && mapQuarter > 0) {
             view = static_cast<int32_t>(((mapQuarter - step + view) % mapQuarter + mapQuarter) % mapQuarter);
@@ -29,7 +29,7 @@ void ScrollAxis(int32_t& view, int32_t& remain, int32_t speed, int32_t dir, int 
         if (loops) {
             view = static_cast<int32_t>(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
         } else {
-            const int64_t limit = std::max<int64_t>(0, (int64_t{mapTiles} * TileSize - screenPixels) * 4);
+            const int64_t limit = std::max<int64_t>(0, (int64_t{mapTiles} * g_TileSize - screenPixels) * 4);
             view = static_cast<int32_t>(std::clamp<int64_t>(moved, 0, limit));
         }
     }
@@ -41,7 +41,7 @@ void ShakeAxis(int32_t strength, int32_t speed, int32_t& frames, int32_t& positi
     // Strengths and speeds come as powers of two from commands; any stored value stays in range.
     constexpr int64_t kLimit = int64_t{1} << 24;
     const int64_t step = std::clamp<int64_t>(speed, -kLimit, kLimit) * std::clamp<int64_t>(strength, -kLimit, kLimit) *
-                         direction * 64 / std::max(1, UpdateDivider) / 10;
+                         direction * 64 / std::max(1, g_UpdateDivider) / 10;
     const int64_t pos = position;
     const int64_t next = pos + step;
     if (frames > 1 || (pos > 0 && next > 0) || (pos < 0 && next < 0)) {
@@ -83,7 +83,7 @@ void CurrentMap::Update() {
         for (size_t i = 0; i < events.size(); ++i) {
             events[i].Update();
             // A load by the event's interpreter: the rest of this update is the old map's.
-            if (LoadedThisFrame) return;
+            if (g_LoadedThisFrame) return;
         }
     }
     frameCounter = (frameCounter + 1) % 2400000;
@@ -107,8 +107,8 @@ void CurrentMap::SetScroll(int32_t dx, int32_t dy, int32_t speed) {
     const double len = std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
     auto rate = [&](int32_t remain) -> double {
         if (speed == 8) {
-            const int64_t cells = std::min<int64_t>(2000000000 / (2 * std::max(1, TileSize)), remain);
-            return static_cast<double>(cells) * TileSize * 2;
+            const int64_t cells = std::min<int64_t>(2000000000 / (2 * std::max(1, g_TileSize)), remain);
+            return static_cast<double>(cells) * g_TileSize * 2;
         }
         // Past 2^30 every rate covers any distance in one update.
         const int exponent = std::clamp(speed < 8 ? speed + 1 : speed, 0, 30);

@@ -29,7 +29,7 @@ int32_t BoundedPixels(int32_t d, int32_t mapPixels, bool loops) {
 // of the screen, or, while the row extension is on, the first row the renderer draws above it.
 int64_t LowestUnwrappedY() {
     if (g_SystemState.rowSortFromRange < 1) return 0;
-    return std::min<int64_t>(0, (int64_t{g_Runtime.rendererValues[1]} + 1) * TileSize * 4);
+    return std::min<int64_t>(0, (int64_t{g_Runtime.rendererValues[1]} + 1) * g_TileSize * 4);
 }
 
 // sy raised by whole map heights until it is at least `low`.
@@ -52,9 +52,9 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     const int32_t oldX = realX, oldY = realY;
     const int32_t keptStep = stepSize;
     stepSize = 1;
-    const int32_t half = TileSize / 2;
-    dx = BoundedPixels(dx, g_CurrentMap.GetWidth() * TileSize, g_CurrentMap.loopHorizontal);
-    dy = BoundedPixels(dy, g_CurrentMap.GetHeight() * TileSize, g_CurrentMap.loopVertical);
+    const int32_t half = g_TileSize / 2;
+    dx = BoundedPixels(dx, g_CurrentMap.GetWidth() * g_TileSize, g_CurrentMap.loopHorizontal);
+    dy = BoundedPixels(dy, g_CurrentMap.GetHeight() * g_TileSize, g_CurrentMap.loopVertical);
     if (dx != 0 && half > 0) {
         pixelMoved = 1;
         if (dx > 0) {
@@ -145,8 +145,8 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
 
 int Game_Character::ScreenX(bool wrap) const {
     const CurrentMap& map = g_CurrentMap;
-    int32_t sx = CeilDiv4(int64_t{realX} - map.viewX) + TileSize / 2;
-    const int32_t mapPixels = map.GetWidth() * TileSize;
+    int32_t sx = CeilDiv4(int64_t{realX} - map.viewX) + g_TileSize / 2;
+    const int32_t mapPixels = map.GetWidth() * g_TileSize;
     if (map.loopHorizontal && mapPixels > 0) {
         if (wrap && sx < 0) sx += static_cast<int32_t>((int64_t{-sx} + mapPixels - 1) / mapPixels * mapPixels);
         const int32_t e = (mapPixels - GameScreenWidth()) / 2;
@@ -158,9 +158,9 @@ int Game_Character::ScreenX(bool wrap) const {
 int Game_Character::ScreenY(bool wrap) const {
     const CurrentMap& map = g_CurrentMap;
     const int64_t b = std::llabs(int64_t{jumpFrames} - jumpPeak);
-    const int64_t arc = (b * b - int64_t{jumpPeak} * jumpPeak) * 3 / std::max(1, 160 / std::max(1, TileSize));
-    int64_t sy = arc + CeilDiv4(int64_t{realY} - map.viewY) - height + TileSize;
-    const int32_t mapPixels = map.GetHeight() * TileSize;
+    const int64_t arc = (b * b - int64_t{jumpPeak} * jumpPeak) * 3 / std::max(1, 160 / std::max(1, g_TileSize));
+    int64_t sy = arc + CeilDiv4(int64_t{realY} - map.viewY) - height + g_TileSize;
+    const int32_t mapPixels = map.GetHeight() * g_TileSize;
     if (map.loopVertical && mapPixels > 0) {
         const int64_t low = LowestUnwrappedY();
         if (wrap) sy = RaiseTo(sy, low, mapPixels);
@@ -172,8 +172,8 @@ int Game_Character::ScreenY(bool wrap) const {
 
 int Game_Character::ScreenSortY() const {
     const CurrentMap& map = g_CurrentMap;
-    int64_t sy = CeilDiv4(int64_t{realY} - map.viewY) + TileSize;
-    const int32_t mapPixels = map.GetHeight() * TileSize;
+    int64_t sy = CeilDiv4(int64_t{realY} - map.viewY) + g_TileSize;
+    const int32_t mapPixels = map.GetHeight() * g_TileSize;
     if (map.loopVertical && mapPixels > 0) {
         const int64_t low = LowestUnwrappedY();
         sy = RaiseTo(sy, low, mapPixels);

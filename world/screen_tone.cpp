@@ -26,7 +26,7 @@ void ApplyScreenTone(const Game_SystemState& state, bool additive, bool reset, i
         SetDrawBlendMode(BlendMode::Add, 255);
         SetDrawBrightness(255, 255, 255);
         if (tone[0] > 0 || tone[1] > 0 || tone[2] > 0) {
-            DrawBox(0, 0, ScreenWidth, ScreenHeight, ClampedColor(tone[0], tone[1], tone[2]), true);
+            DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, ClampedColor(tone[0], tone[1], tone[2]), true);
         }
         return;
     }

@@ -39,17 +39,17 @@ EventCommand CallByName(const std::string& name, int32_t options, std::vector<in
 class CallEventTest : public InterpreterTest {
 protected:
     void SetCommon(int c, std::vector<EventCommand> commands, int32_t returnSlot = -1, const std::string& name = "") {
-        CommonEventList[c].commands = WithEnd(std::move(commands));
-        CommonEventList[c].returnValueSlot = returnSlot;
-        CommonEventList[c].name = name;
-        if (!name.empty()) CommonEventNameIndex[name] = c;
+        g_CommonEventList[c].commands = WithEnd(std::move(commands));
+        g_CommonEventList[c].returnValueSlot = returnSlot;
+        g_CommonEventList[c].name = name;
+        if (!name.empty()) g_CommonEventNameIndex[name] = c;
     }
     std::string Text(int32_t id) { return g_Variables.GetString(id); }
 
     void TearDown() override {
-        CommonEventNameIndex.clear();
-        AppendedCommonEventFiles.clear();
-        IsTestPlay = 0;
+        g_CommonEventNameIndex.clear();
+        g_AppendedCommonEventFiles.clear();
+        g_IsTestPlay = 0;
         InterpreterTest::TearDown();
     }
 };
@@ -103,7 +103,7 @@ TEST_F(CallEventTest, CallDepthAndTheChainWhileTheCalleeWaits) {
     EXPECT_EQ(child.eventId, 6);
     EXPECT_EQ(child.isMain, 1);
     EXPECT_EQ(child.mapId, g_CurrentMap.mapId);
-    EXPECT_EQ(child.list, &CommonEventList[1].commands);  // the event's own list, not a copy
+    EXPECT_EQ(child.list, &g_CommonEventList[1].commands);  // the event's own list, not a copy
     ASSERT_EQ(child.children.size(), 1u);
     EXPECT_EQ(child.children.front().callDepth, 2);
     EXPECT_EQ(child.children.front().parent, &child);
@@ -195,7 +195,7 @@ TEST_F(CallEventTest, CallsByNamePastFiveHundredAreReportedAndStillMade) {
 
 TEST_F(CallEventTest, MissingCommonEventsAreReportedInTestPlayOnly) {
     for (int testPlay : {0, 1}) {
-        IsTestPlay = testPlay;
+        g_IsTestPlay = testPlay;
         EventInterpreter context;
         Start(context, {Call(500009, 0), CallByName("Nobody", 0), Op(Var(1), 1, 0, 1, 0)});
         Frame(context);
@@ -296,7 +296,7 @@ TEST_F(MapEventCallTest, PageNumbersFromVariablesByVersion) {
 
 TEST_F(MapEventCallTest, MissingEventsAndPagesAreReportedInTestPlayOnly) {
     for (int testPlay : {0, 1}) {
-        IsTestPlay = testPlay;
+        g_IsTestPlay = testPlay;
         EventInterpreter context;
         Start(context, {Call(5, 2), Call(8, 0), Op(Var(1), 1, 0, 1, 0)});
         Frame(context);
@@ -315,7 +315,7 @@ class CommonFileCallTest : public CallEventTest {
 protected:
     void WriteCommonFile(const std::string& name, std::vector<CommonEvent> events) {
         std::vector<uint8_t> bytes = AppendedCommonEventBytes(events, true);
-        ASSERT_TRUE(WriteFileBytes(ExeFolder + name, std::string(bytes.begin(), bytes.end())));
+        ASSERT_TRUE(WriteFileBytes(g_ExeFolder + name, std::string(bytes.begin(), bytes.end())));
     }
 };
 
@@ -336,12 +336,12 @@ TEST_F(CommonFileCallTest, AppendsOnceAndKeepsRunningListsValid) {
     main = EventInterpreter();
     main.isMain = 1;
     main.commonId = 0;
-    CommonEventList.shrink_to_fit();  // no spare room: the append must move the list
-    main.StartList(&CommonEventList[0].commands);
+    g_CommonEventList.shrink_to_fit();  // no spare room: the append must move the list
+    main.StartList(&g_CommonEventList[0].commands);
     Frame(main);
-    ASSERT_EQ(CommonEventList.size(), 7u);
-    EXPECT_EQ(AppendedCommonEventFiles.at("extra.common"), 5);
-    EXPECT_EQ(CommonEventNameIndex.at("Second"), 6);
+    ASSERT_EQ(g_CommonEventList.size(), 7u);
+    EXPECT_EQ(g_AppendedCommonEventFiles.at("extra.common"), 5);
+    EXPECT_EQ(g_CommonEventNameIndex.at("Second"), 6);
     EXPECT_EQ(Get(1), 10);  // second call: the file was not read again
     EXPECT_EQ(Get(2), 2);
     EXPECT_EQ(Get(3), 2);
@@ -358,24 +358,24 @@ TEST_F(CommonFileCallTest, RefusedOutsideTheMainContextAndOutsideTheGameFolder) 
     Frame(parallel);
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"【エラー】並列イベント中では.commonファイルの読み込みはできません。")),
               std::string::npos);
-    EXPECT_EQ(CommonEventList.size(), 5u);
+    EXPECT_EQ(g_CommonEventList.size(), 5u);
 
     EventInterpreter main;
     main.isMain = 1;
     // A link out of the game folder is not read either.
     TempFolder outside;
-    std::filesystem::copy_file(ExeFolder + "extra.common", outside.file("extra.common"));
-    std::filesystem::create_symlink(outside.file("extra.common"), ExeFolder + "linked.common");
+    std::filesystem::copy_file(g_ExeFolder + "extra.common", outside.file("extra.common"));
+    std::filesystem::create_symlink(outside.file("extra.common"), g_ExeFolder + "linked.common");
     Start(main, {CallByName("../extra.common", 0), CallByName("/tmp/extra.common", 0), CallByName("none.common", 0),
                  CallByName("linked.common", 0), Op(Var(2), 1, 0, 0, 0)});
     Frame(main);
-    EXPECT_EQ(CommonEventList.size(), 5u);
+    EXPECT_EQ(g_CommonEventList.size(), 5u);
     EXPECT_EQ(Get(1), 0);
     EXPECT_EQ(Get(2), 1);
-    EXPECT_TRUE(AppendedCommonEventFiles.empty());
+    EXPECT_TRUE(g_AppendedCommonEventFiles.empty());
 
     // Test play notes that the feature is no longer supported, and goes on.
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     Start(main, {CallByName("extra.common", 0)});
     Frame(main);
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"正常動作は保証できませんのでご了承ください")), std::string::npos);

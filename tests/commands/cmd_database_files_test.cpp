@@ -55,7 +55,7 @@ protected:
         g_UserDatabase.typeDefs.assign(g_UserDatabase.types.size(), DatabaseTypeDef());
         Fill(g_UserDatabase, 2, 4);
         g_SystemDatabase.typeDefs.assign(g_SystemDatabase.types.size(), DatabaseTypeDef());
-        VariableDbRowCounts = {10, 3};
+        g_VariableDbRowCounts = {10, 3};
         LinkDatabases();
     }
 
@@ -279,7 +279,7 @@ TEST_F(DatabaseFilesTest, InsertAddsDefaultRowsAndShiftsTheNameIndex) {
     EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[3], (DatabaseRow{{5, 6}, {""}}));
     EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[4], (DatabaseRow{{5, 6}, {""}}));
     EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[5], FilledRow(3));
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("Boss"), 7);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("Boss"), 7);
 
     // Rows found by name afterwards are the moved ones.
     RunCommands({Csv(kVariableDb, kWriteFile, 0, 0, 1, "boss.csv", kRowByName, "", "Boss")});
@@ -304,7 +304,7 @@ TEST_F(DatabaseFilesTest, RemoveTakesRowsAndTheirNamesAway) {
     ASSERT_EQ(g_VariableDatabase.CountRows(0), 8);
     EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[1], FilledRow(1));
     EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[2], FilledRow(4));
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("Boss"), 3);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("Boss"), 3);
     // The name stays with its row, and a type grown again gets no stale names.
     EXPECT_EQ(g_VariableDatabase.GetDataName(0, 3, 0), "Boss");
     EXPECT_EQ(g_VariableDatabase.typeDefs[0].dataNames.size(), 8u);
@@ -316,7 +316,7 @@ TEST_F(DatabaseFilesTest, RemoveTakesRowsAndTheirNamesAway) {
     RunCommands({Rows(kVariableDb, kRemove, 1, 95, 10), Rows(kVariableDb, kRemove, 0, 3, 1)});
     EXPECT_EQ(g_VariableDatabase.CountRows(1), 95);
     EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[94], FilledRow(94));
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("Boss"), -1);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("Boss"), -1);
     EXPECT_EQ(TakeErrorLog(), "");
 
     Set(8, INT_MAX);

@@ -35,7 +35,7 @@ protected:
             def.dataNames.assign(3, "");
             def.fieldNames = {"a", "b", "c"};
         }
-        VariableDbRowCounts = {3, 3};
+        g_VariableDbRowCounts = {3, 3};
         // User database type 1 "Items": row 3 "Potion", fields Price, Slot\d[10], Note.
         g_UserDatabase.typeDefs.assign(4, DatabaseTypeDef());
         DatabaseTypeDef& items = g_UserDatabase.typeDefs[1];

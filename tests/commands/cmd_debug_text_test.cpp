@@ -19,17 +19,17 @@ class DebugTextTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        ValWatchList.clear();
-        PictureWatchList.clear();
-        DebugText.clear();
-        DebugTextChanged = 0;
-        DebugWindowOpen = 1;
+        g_ValWatchList.clear();
+        g_PictureWatchList.clear();
+        g_DebugText.clear();
+        g_DebugTextChanged = 0;
+        g_DebugWindowOpen = 1;
     }
     void TearDown() override {
-        DebugWindowOpen = 0;
-        DebugText.clear();
-        ValWatchList.clear();
-        PictureWatchList.clear();
+        g_DebugWindowOpen = 0;
+        g_DebugText.clear();
+        g_ValWatchList.clear();
+        g_PictureWatchList.clear();
         InterpreterTest::TearDown();
     }
 
@@ -44,10 +44,10 @@ protected:
     }
 
     // The debug text in UTF-8.
-    std::string Shown() { return GameTextToUtf8(DebugText); }
+    std::string Shown() { return GameTextToUtf8(g_DebugText); }
     std::vector<int32_t> Watched() {
         std::vector<int32_t> keys;
-        for (const auto& [key, value] : ValWatchList) keys.push_back(key);
+        for (const auto& [key, value] : g_ValWatchList) keys.push_back(key);
         return keys;
     }
     // The location suffix of line `line` of common event `commonId`.
@@ -62,28 +62,28 @@ protected:
 TEST_F(DebugTextTest, PictureWatchOrders) {
     Set(1, 12);
     RunAs({Debug("PictureWatch:ON=5"), Debug("PictureWatch:ON=\\v[1]"), Debug("PictureWatch:ON=5")});
-    EXPECT_EQ(PictureWatchList.size(), 2u);
+    EXPECT_EQ(g_PictureWatchList.size(), 2u);
     const std::string started = FormatString(Tr(L"# 開始 ﾋﾟｸﾁｬ番号監視 %d").c_str(), 5) + "\r\n" +
                                 FormatString(Tr(L"# 開始 ﾋﾟｸﾁｬ番号監視 %d").c_str(), 12) + "\r\n";
     EXPECT_EQ(Shown().substr(0, started.size()), started);
-    EXPECT_EQ(DebugTextChanged, 1);
+    EXPECT_EQ(g_DebugTextChanged, 1);
 
     // No keyword also stops; so does a number that is not watched.
-    DebugText.clear();
+    g_DebugText.clear();
     RunAs({Debug("PictureWatch:OFF=5"), Debug("PictureWatch:12"), Debug("PictureWatch:OFF=99")});
-    EXPECT_TRUE(PictureWatchList.empty());
+    EXPECT_TRUE(g_PictureWatchList.empty());
     EXPECT_EQ(Shown(), FormatString(Tr(L"# 終了 ﾋﾟｸﾁｬ番号監視 %d").c_str(), 5) + "\r\n" +
                            FormatString(Tr(L"# 終了 ﾋﾟｸﾁｬ番号監視 %d").c_str(), 12) + "\r\n" +
                            FormatString(Tr(L"# 終了 ﾋﾟｸﾁｬ番号監視 %d").c_str(), 99) + "\r\n");
 
     // With the window closed the list still changes; only the line is left out.
-    DebugWindowOpen = 0;
-    DebugText.clear();
-    DebugTextChanged = 0;
+    g_DebugWindowOpen = 0;
+    g_DebugText.clear();
+    g_DebugTextChanged = 0;
     RunAs({Debug("PictureWatch:ON=7")});
-    EXPECT_EQ(PictureWatchList, std::vector<int>{7});
-    EXPECT_EQ(DebugText, "");
-    EXPECT_EQ(DebugTextChanged, 1);
+    EXPECT_EQ(g_PictureWatchList, std::vector<int>{7});
+    EXPECT_EQ(g_DebugText, "");
+    EXPECT_EQ(g_DebugTextChanged, 1);
 }
 
 struct WatchCase {
@@ -115,16 +115,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, DebugTextWatchIds,
 
 TEST_F(DebugTextTest, SelfVariableWithoutAMapEventIsReportedAndNotWatched) {
     RunAs({Debug("ValWatch:ON=1100002")}, -1, 2);
-    EXPECT_TRUE(ValWatchList.empty());
+    EXPECT_TRUE(g_ValWatchList.empty());
     const std::string message =
         FormatString(Tr(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d").c_str(), 1100002);
     EXPECT_NE(TakeErrorLog().find(message), std::string::npos);
 }
 
 TEST_F(DebugTextTest, WatchOffAndOtherLetterCase) {
-    ValWatchList[2000007] = 1;
+    g_ValWatchList[2000007] = 1;
     RunAs({Debug("ValWatch:OFF=2000007"), Debug("valwatch:ON=2000008")});
-    EXPECT_TRUE(ValWatchList.empty());
+    EXPECT_TRUE(g_ValWatchList.empty());
     // The other letter case is a plain line.
     EXPECT_EQ(Shown(), FormatString(Tr(L"# 停止 変数監視=> %d").c_str(), 2000007) + "\r\n" + "valwatch:ON=2000008" + At(1) +
                            "\r\n");
@@ -142,13 +142,13 @@ TEST_F(DebugTextTest, WatchedWritesAreLoggedOnlyWhileTheWindowIsOpen) {
                                  "\r\n    " + At(4) + "\r\n";
     EXPECT_EQ(Shown(), expected);
 
-    DebugWindowOpen = 0;
-    DebugText.clear();
-    DebugTextChanged = 0;
+    g_DebugWindowOpen = 0;
+    g_DebugText.clear();
+    g_DebugTextChanged = 0;
     RunAs({Op(Var(5), 43, 0, 0, 0), SetStringVariable(2, "again")});
     EXPECT_EQ(Get(5), 43);
-    EXPECT_EQ(DebugText, "");
-    EXPECT_EQ(DebugTextChanged, 0);
+    EXPECT_EQ(g_DebugText, "");
+    EXPECT_EQ(g_DebugTextChanged, 0);
 }
 
 TEST_F(DebugTextTest, PlainLinesCarryTheirLocation) {
@@ -156,10 +156,10 @@ TEST_F(DebugTextTest, PlainLinesCarryTheirLocation) {
     RunAs({Op(Var(2), 1, 0, 0, 0), Debug("two\nlines \\v[1] \\c[2]red")}, 4, -1);
     EXPECT_EQ(Shown(), "two\r\nlines 7 red" + At(1, -1, 4) + "\r\n");
 
-    DebugWindowOpen = 0;
-    DebugText.clear();
+    g_DebugWindowOpen = 0;
+    g_DebugText.clear();
     RunAs({Debug("not shown")});
-    EXPECT_EQ(DebugText, "");
+    EXPECT_EQ(g_DebugText, "");
 }
 
 TEST_F(DebugTextTest, MessageBoxIsShownInEveryModeAndLoggedWithTheWindowOpen) {
@@ -170,13 +170,13 @@ TEST_F(DebugTextTest, MessageBoxIsShownInEveryModeAndLoggedWithTheWindowOpen) {
     EXPECT_NE(shown.find("Message: value 9"), std::string::npos) << shown;
     EXPECT_EQ(Shown(), "MessageBox:value 9" + At(0) + "\r\n");
 
-    DebugWindowOpen = 0;
-    DebugText.clear();
+    g_DebugWindowOpen = 0;
+    g_DebugText.clear();
     testing::internal::CaptureStderr();
     RunAs({Debug("MessageBox:closed")});
     shown = testing::internal::GetCapturedStderr();
     EXPECT_NE(shown.find("Message: closed"), std::string::npos) << shown;
-    EXPECT_EQ(DebugText, "");
+    EXPECT_EQ(g_DebugText, "");
 }
 
 }  // namespace

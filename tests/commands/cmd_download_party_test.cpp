@@ -190,7 +190,7 @@ TEST_F(DownloadTest, DestinationMinusFourSendsNothing) {
 
 TEST_F(DownloadTest, TargetsOutsideTheGameFolderAreRefused) {
     TempFolder outside;
-    std::filesystem::create_directory_symlink(outside.path(), ExeFolder + "Out");
+    std::filesystem::create_directory_symlink(outside.path(), g_ExeFolder + "Out");
     for (const std::string target : {"../x.txt", "a/../../x.txt", "/etc/x", "C:\\x.txt", "a:b", "\\\\\\\\server\\\\x",
                                      "./x", "100%", "Out/x.txt", "Out\\New\\x.txt"}) {
         Start(main, {Download(kWait, 0, {"http://localhost:1/", target}), Op(Var(2), 1, 0, 0, 0)});

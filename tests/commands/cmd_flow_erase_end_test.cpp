@@ -81,7 +81,7 @@ TEST_F(EraseEventTest, TheRunningEventEndsItsListAndTheNextEventStarts) {
     main.StartList(&main.ownList);
     main.mapId = g_CurrentMap.mapId;
     main.eventId = 3;
-    CommonEventList[2].commands = WithEnd({Op(Var(2), 5, 0, 0, 0)});
+    g_CommonEventList[2].commands = WithEnd({Op(Var(2), 5, 0, 0, 0)});
     g_Runtime.reservedCommonEvent = 2;
 
     Frame(main);

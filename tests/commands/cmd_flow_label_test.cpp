@@ -21,10 +21,10 @@ protected:
             for (int n = 1; n <= 4; ++n) Set(n, 0);
             EventInterpreter context;
             if (precompiled) {
-                CommonEventList[0].commands = WithEnd(list);
+                g_CommonEventList[0].commands = WithEnd(list);
                 PrecompileCommonEvents();
                 context.commonId = 0;
-                context.StartList(&CommonEventList[0].commands);
+                context.StartList(&g_CommonEventList[0].commands);
             } else {
                 Start(context, list);
             }
@@ -101,9 +101,9 @@ TEST_F(LabelJumpTest, NamesWithTextCodesAreResolvedAtEveryExecution) {
         EXPECT_EQ(Get(3), 1) << choice;
     }
     // The precompiler leaves such a jump for run time.
-    CommonEventList[0].commands = WithEnd(list);
+    g_CommonEventList[0].commands = WithEnd(list);
     PrecompileCommonEvents();
-    EXPECT_TRUE(CommonEventList[0].commands[0].jumpTargets.empty());
+    EXPECT_TRUE(g_CommonEventList[0].commands[0].jumpTargets.empty());
 }
 
 TEST_F(LabelJumpTest, PrecompiledTargetsAreAppliedAsGiven) {

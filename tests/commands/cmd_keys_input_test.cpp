@@ -37,18 +37,18 @@ protected:
 
 TEST_F(KeyInputTest, BasicKeysWithoutWaiting) {
     EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel)), 0);  // nothing held stores 0
-    InputState.cancelHeld = 1;
-    InputState.subHeld = 1;
+    g_InputState.cancelHeld = 1;
+    g_InputState.subHeld = 1;
     EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel | kSub)), 11);
-    InputState.decideHeld = 1;
+    g_InputState.decideHeld = 1;
     EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel | kSub)), 10);
     EXPECT_EQ(ReadNow(Device(0, 1, kSub)), 12);
-    InputState = InputStateRecord();
-    InputState.direction4 = 6;
-    InputState.direction8 = 9;
-    InputState.upHeld = 1;
-    InputState.verticalDirection = 8;
-    InputState.horizontalDirection = 4;
+    g_InputState = InputStateRecord();
+    g_InputState.direction4 = 6;
+    g_InputState.direction8 = 9;
+    g_InputState.upHeld = 1;
+    g_InputState.verticalDirection = 8;
+    g_InputState.horizontalDirection = 4;
     struct Case {
         int mode, expected;
     } cases[] = {{1, 6}, {2, 9}, {3, 8}, {4, 0}, {5, 0}, {6, 0}, {7, 8}, {8, 4}, {9, 0}};
@@ -56,7 +56,7 @@ TEST_F(KeyInputTest, BasicKeysWithoutWaiting) {
 }
 
 TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
-    InputState.decideHeld = 1;  // held, not newly pressed: does not count while waiting
+    g_InputState.decideHeld = 1;  // held, not newly pressed: does not count while waiting
     EventInterpreter context;
     Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 0, kDecide | kCancel | kWaitForInput)}),
                     Op(Var(2), 1, 0, 0, 0)});
@@ -65,7 +65,7 @@ TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
     EXPECT_EQ(Get(2), 0);
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    InputState.cancelPressed = 1;
+    g_InputState.cancelPressed = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 11);
     EXPECT_EQ(context.keyInputWait, 0);
@@ -75,20 +75,20 @@ TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
 
 TEST_F(KeyInputTest, WaitingDirectionsAndTheDecideRepeatOption) {
     g_SystemState.keyInputOption1 = 1;
-    InputState.decideHeld = 1;
-    InputState.repeat4 = 2;
+    g_InputState.decideHeld = 1;
+    g_InputState.repeat4 = 2;
     EventInterpreter context;
     Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 1, kDecide | kWaitForInput)})});
     Frame(context);
     // The decide key held with option 1 blocks the directions; its repeat pulse is not set.
     EXPECT_EQ(context.keyInputWait, 1);
-    InputState.decideRepeat = 1;
+    g_InputState.decideRepeat = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 10);
 
-    InputState = InputStateRecord();
-    InputState.downHeld = 1;
-    InputState.repeat4 = 2;
+    g_InputState = InputStateRecord();
+    g_InputState.downHeld = 1;
+    g_InputState.repeat4 = 2;
     EventInterpreter second;
     Start(second, {Cmd(kCodeKeyInput, {Var(1), Device(0, 4, kWaitForInput)})});
     Frame(second);
@@ -96,23 +96,23 @@ TEST_F(KeyInputTest, WaitingDirectionsAndTheDecideRepeatOption) {
 }
 
 TEST_F(KeyInputTest, WaitingPadInputIgnoresAButtonAlreadyHeld) {
-    InputState.padBits = PadButtonBit(2);
+    g_InputState.padBits = PadButtonBit(2);
     EventInterpreter context;
     Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(2, 0, kWaitForInput)})});
     Frame(context);
     EXPECT_EQ(context.keyInputResult2, 302);
     Frame(context);
     EXPECT_EQ(context.keyInputWait, 1);
-    InputState.padBits = 0;
+    g_InputState.padBits = 0;
     Frame(context);
-    InputState.padBits = PadButtonBit(2);
+    g_InputState.padBits = PadButtonBit(2);
     Frame(context);
     EXPECT_EQ(Get(1), 302);
     EXPECT_EQ(context.keyInputWait, 0);
 }
 
 TEST_F(KeyInputTest, KeyboardCodeAndTheStringInputHold) {
-    InputState.keyboard[44] = 1;
+    g_InputState.keyboard[44] = 1;
     EXPECT_EQ(ReadNow(Device(1, 0, kKeyCodeFollows), 144), 144);
     EXPECT_EQ(ReadNow(Device(1, 0, kKeyCodeFollows), 145), 0);
     EXPECT_EQ(ReadNow(Device(1, 0), 145), 144);  // no code: the first held key
@@ -121,9 +121,9 @@ TEST_F(KeyInputTest, KeyboardCodeAndTheStringInputHold) {
 }
 
 TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
-    InputState.mouseRightHeld = 1;
-    InputState.mouseX = 123;
-    InputState.wheel = -2;
+    g_InputState.mouseRightHeld = 1;
+    g_InputState.mouseX = 123;
+    g_InputState.wheel = -2;
     EXPECT_EQ(ReadNow(Device(3, 0, kDecide | kCancel | kSub)), 21);
     EXPECT_EQ(ReadNow(Device(3, 0, kDecide)), 0);
     EXPECT_EQ(ReadNow(Device(3, 1)), 123);
@@ -133,12 +133,12 @@ TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
         int x, y, angle;
     } sticks[] = {{0, -1000, 2700}, {1000, 0, 0}, {0, 1000, 900}, {-1000, 0, 1800}, {0, 0, 0}};
     for (const Stick& s : sticks) {
-        InputState.leftStickX = s.x;
-        InputState.leftStickY = s.y;
+        g_InputState.leftStickX = s.x;
+        g_InputState.leftStickY = s.y;
         EXPECT_EQ(ReadNow(Device(4, 3)), s.angle) << s.x << " " << s.y;
     }
-    InputState.rightStickX = 300;
-    InputState.rightStickY = -400;
+    g_InputState.rightStickX = 300;
+    g_InputState.rightStickY = -400;
     EXPECT_EQ(ReadNow(Device(4, 8)), 500);
     EXPECT_EQ(ReadNow(Device(4, 5)), -400);
     EXPECT_EQ(ReadNow(Device(4, 6)), 300);
@@ -148,11 +148,11 @@ TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
     } hats[] = {{4500, 2, 9}, {4500, 3, 8}, {4500, 6, 6}, {4500, 4, 0}, {4500, 7, 8}, {22500, 7, 2},
                 {22500, 8, 4}, {9000, 8, 6}, {1000, 2, 0}, {-1, 3, 0}, {31500, 5, 4}};
     for (const Hat& h : hats) {
-        InputState.rawHat = h.hat;
+        g_InputState.rawHat = h.hat;
         EXPECT_EQ(ReadNow(Device(5, h.mode)), h.expected) << h.hat << " mode " << h.mode;
     }
-    InputState.rawHat = 0;
-    InputState.hat4Way = 27000;
+    g_InputState.rawHat = 0;
+    g_InputState.hat4Way = 27000;
     EXPECT_EQ(ReadNow(Device(5, 1)), 4);
     EXPECT_EQ(ReadNow(Device(6, 1), 3), -1);  // no touch number is reported
 }
@@ -160,53 +160,53 @@ TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
 TEST_F(KeyInputTest, SimulatedInputsForTheNextUpdate) {
     Set(5, 400);
     Run(kCodeSimulateKeyInput, {0x1 | 0x4 | 0x20 | 0x80});
-    EXPECT_EQ(InputState.simulatedDecide, 1);
-    EXPECT_EQ(InputState.simulatedCancel, 0);
-    EXPECT_EQ(InputState.simulatedSub, 1);
-    EXPECT_EQ(InputState.simulatedLeft, 1);
-    EXPECT_EQ(InputState.simulatedUp, 1);
-    EXPECT_EQ(InputState.simulatedDown, 0);
+    EXPECT_EQ(g_InputState.simulatedDecide, 1);
+    EXPECT_EQ(g_InputState.simulatedCancel, 0);
+    EXPECT_EQ(g_InputState.simulatedSub, 1);
+    EXPECT_EQ(g_InputState.simulatedLeft, 1);
+    EXPECT_EQ(g_InputState.simulatedUp, 1);
+    EXPECT_EQ(g_InputState.simulatedDown, 0);
     Run(kCodeSimulateKeyInput, {1 << 28, Var(5)});
     Run(kCodeSimulateKeyInput, {1 << 28, 7});
-    EXPECT_EQ(InputState.simulatedKeys[255], 1);
-    EXPECT_EQ(InputState.simulatedKeys[0], 1);
+    EXPECT_EQ(g_InputState.simulatedKeys[255], 1);
+    EXPECT_EQ(g_InputState.simulatedKeys[0], 1);
     Run(kCodeSimulateKeyInput, {2 << 28 | 0x2 | 0x8 | 0x10, 40, 50});
-    EXPECT_EQ(InputState.simulatedMouseRight, 1);
-    EXPECT_EQ(InputState.simulatedMouseLeft, 0);
-    EXPECT_EQ(InputState.simulatedMouseX, 40);
-    EXPECT_EQ(InputState.simulatedMouseY, 50);
-    EXPECT_EQ(InputState.simulatedWheel, 40);
+    EXPECT_EQ(g_InputState.simulatedMouseRight, 1);
+    EXPECT_EQ(g_InputState.simulatedMouseLeft, 0);
+    EXPECT_EQ(g_InputState.simulatedMouseX, 40);
+    EXPECT_EQ(g_InputState.simulatedMouseY, 50);
+    EXPECT_EQ(g_InputState.simulatedWheel, 40);
 }
 
 TEST_F(KeyInputTest, EnableSwitches) {
-    std::fill(std::begin(InputState.basicEnabled), std::end(InputState.basicEnabled), 0);
+    std::fill(std::begin(g_InputState.basicEnabled), std::end(g_InputState.basicEnabled), 0);
     Run(kCodeSetKeyEnabled, {0x1 | 0x10});
-    EXPECT_EQ(InputState.basicEnabled[kSwitchDecide], 1);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchDecide2], 1);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchDown2], 1);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchDecide], 1);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchDecide2], 1);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchDown2], 1);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel], 0);
     Run(kCodeSetKeyEnabled, {0x2 | 0x100});
-    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel], 1);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel2], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel], 1);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel2], 0);
     Run(kCodeSetKeyEnabled, {0x80 | 0x200 | 0x1});
-    EXPECT_EQ(InputState.basicEnabled[kSwitchUp], 0);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchUp2], 0);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchDecide], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchUp], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchUp2], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchDecide], 0);
 
     Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, -1});
-    EXPECT_EQ(std::count(std::begin(InputState.keyEnabled), std::end(InputState.keyEnabled), 0), 256);
+    EXPECT_EQ(std::count(std::begin(g_InputState.keyEnabled), std::end(g_InputState.keyEnabled), 0), 256);
     Run(kCodeSetKeyEnabled, {1 << 28, 130});
-    EXPECT_EQ(InputState.keyEnabled[30], 1);
+    EXPECT_EQ(g_InputState.keyEnabled[30], 1);
     Run(kCodeSetKeyEnabled, {1 << 28 | 1 | 0x100});
     Run(kCodeSetKeyEnabled, {1 << 28 | 2 | 0x100});
-    EXPECT_EQ(InputState.basicEnabled[kSwitchMouse], 0);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchPad], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchMouse], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchPad], 0);
     Run(kCodeSetKeyEnabled, {1 << 28 | 3});
-    EXPECT_EQ(std::count(std::begin(InputState.keyEnabled), std::end(InputState.keyEnabled), 1), 256);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchMouse], 1);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchPad], 1);
+    EXPECT_EQ(std::count(std::begin(g_InputState.keyEnabled), std::end(g_InputState.keyEnabled), 1), 256);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchMouse], 1);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchPad], 1);
     Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, 999});  // clamped to the last key
-    EXPECT_EQ(InputState.keyEnabled[255], 0);
+    EXPECT_EQ(g_InputState.keyEnabled[255], 0);
 }
 
 // Touch numbers count the fingers down now, in the order they touched.

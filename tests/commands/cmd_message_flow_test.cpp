@@ -13,14 +13,14 @@ protected:
 
     // One frame of the windows with the given keys pressed.
     void WindowFrame(bool decide = false, bool cancel = false, bool down = false) {
-        InputState = InputStateRecord();
-        InputState.decidePressed = decide;
-        InputState.cancelPressed = cancel;
-        InputState.downPressed = down;
-        InputState.repeat4 = down ? 2 : 0;
+        g_InputState = InputStateRecord();
+        g_InputState.decidePressed = decide;
+        g_InputState.cancelPressed = cancel;
+        g_InputState.downPressed = down;
+        g_InputState.repeat4 = down ? 2 : 0;
         choiceWindow.Update();
         messageWindow.Update();
-        InputState = InputStateRecord();
+        g_InputState = InputStateRecord();
     }
     // Frames without keys until a shown message is revealed and a choice has opened.
     void SettleWindows() {

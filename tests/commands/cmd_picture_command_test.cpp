@@ -37,15 +37,15 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         g_PictureList = Game_PictureList();
-        PictureWatchList.clear();
-        DebugText.clear();
-        DebugWindowOpen = 0;
-        savedLanguage = UiLanguage;
+        g_PictureWatchList.clear();
+        g_DebugText.clear();
+        g_DebugWindowOpen = 0;
+        savedLanguage = g_UiLanguage;
     }
     void TearDown() override {
-        PictureWatchList.clear();
-        DebugWindowOpen = 0;
-        UiLanguage = savedLanguage;
+        g_PictureWatchList.clear();
+        g_DebugWindowOpen = 0;
+        g_UiLanguage = savedLanguage;
         InterpreterTest::TearDown();
     }
 
@@ -204,43 +204,43 @@ TEST_F(PictureCommandTest, UnknownOperationsAndHugeRangesAreSafe) {
 }
 
 TEST_F(PictureCommandTest, WatchedPicturesAreLoggedWhileTheDebugWindowIsOpen) {
-    UiLanguage = 0;
-    PictureWatchList = {7, 1, 50};
+    g_UiLanguage = 0;
+    g_PictureWatchList = {7, 1, 50};
     Run({Picture(0 | kRange, 1, 26, {{14, 30}, {15, 10}})}, 3);
-    EXPECT_EQ(DebugText, "");  // window closed
-    DebugWindowOpen = 1;
+    EXPECT_EQ(g_DebugText, "");  // window closed
+    g_DebugWindowOpen = 1;
     Run({Cmd(kCodeComment), Picture(0 | kRange, 1, 26, {{14, 30}, {15, 10}}), Picture(3, 7, 4)}, 3);
     std::string expected = std::string(Utf8ToCodePage("# PictureWatch=> 1 <New(D30)>\r\n     -->[MapEv3/1行]", GameLocale)) +
                            "\r\n" +
                            Utf8ToCodePage("# PictureWatch=> 7 <New(D30)>\r\n     -->[MapEv3/1行]", GameLocale) + "\r\n" +
                            Utf8ToCodePage("# PictureWatch=> 7 <Delay Reset>\r\n     -->[MapEv3/2行]", GameLocale) + "\r\n";
-    EXPECT_EQ(DebugText, expected);
-    EXPECT_EQ(DebugTextChanged, 1);
+    EXPECT_EQ(g_DebugText, expected);
+    EXPECT_EQ(g_DebugTextChanged, 1);
 }
 
 
 // A queued operation of a watched picture carries the trace of where it was queued and writes it
 // when it runs; outside test play it carries none.
 TEST_F(PictureCommandTest, QueuedOperationsOfWatchedPicturesWriteTheirTraceWhenTheyRun) {
-    UiLanguage = 0;
-    const int savedTestPlay = IsTestPlay;
-    DebugWindowOpen = 1;
-    PictureWatchList = {7};
+    g_UiLanguage = 0;
+    const int savedTestPlay = g_IsTestPlay;
+    g_DebugWindowOpen = 1;
+    g_PictureWatchList = {7};
     const std::string trace =
         std::string(Utf8ToCodePage("D# PictureWatch=> 7 <New/>\r\n     -->[MapEv3/1行]", GameLocale)) + "\r\n";
     for (int testPlay : {1, 0}) {
-        IsTestPlay = testPlay;
+        g_IsTestPlay = testPlay;
         g_PictureList = Game_PictureList();
         Run({Cmd(kCodeComment), Picture(0 | kRange, 1, 26, {{14, 2}, {15, 8}})}, 3);
-        DebugText.clear();
+        g_DebugText.clear();
         UpdatePictures();
-        EXPECT_EQ(DebugText.find("PictureWatch"), std::string::npos) << "not yet run";
+        EXPECT_EQ(g_DebugText.find("PictureWatch"), std::string::npos) << "not yet run";
         for (int frame = 0; frame < 3; ++frame) UpdatePictures();
         // The shows themselves report the missing image; the trace stands once among those lines.
-        const size_t at = DebugText.find(trace);
-        EXPECT_EQ(at != std::string::npos, testPlay == 1) << DebugText;
-        EXPECT_EQ(DebugText.find("PictureWatch", at == std::string::npos ? 0 : at + trace.size()), std::string::npos);
+        const size_t at = g_DebugText.find(trace);
+        EXPECT_EQ(at != std::string::npos, testPlay == 1) << g_DebugText;
+        EXPECT_EQ(g_DebugText.find("PictureWatch", at == std::string::npos ? 0 : at + trace.size()), std::string::npos);
     }
-    IsTestPlay = savedTestPlay;
+    g_IsTestPlay = savedTestPlay;
 }
 }  // namespace

@@ -21,7 +21,7 @@ class ScrollEffectTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        TileSize = 32;
+        g_TileSize = 32;
         g_CurrentMap.mapData.settings.width = 20;
         g_CurrentMap.mapData.settings.height = 15;
         g_Player.id = -2;
@@ -29,12 +29,12 @@ protected:
         for (int i = 0; i < 5; ++i) g_Player.followers[i].id = -3 - i;
         g_PictureList = Game_PictureList();
         g_ScreenMask = ScreenMask();
-        PictureWatchList.clear();
-        DebugWindowOpen = 0;
+        g_PictureWatchList.clear();
+        g_DebugWindowOpen = 0;
     }
     void TearDown() override {
-        PictureWatchList.clear();
-        DebugWindowOpen = 0;
+        g_PictureWatchList.clear();
+        g_DebugWindowOpen = 0;
         InterpreterTest::TearDown();
     }
 
@@ -144,15 +144,15 @@ TEST_F(ScrollEffectTest, PictureEffectsTakeTheRangeInEitherOrder) {
 }
 
 TEST_F(ScrollEffectTest, PictureEffectIsWatched) {
-    int saved = UiLanguage;
-    UiLanguage = 0;
-    DebugText.clear();
-    DebugWindowOpen = 1;
-    PictureWatchList = {5};
+    int saved = g_UiLanguage;
+    g_UiLanguage = 0;
+    g_DebugText.clear();
+    g_DebugWindowOpen = 1;
+    g_PictureWatchList = {5};
     Run({Cmd(kCodeEffect, {0 | 2 << 4, 20, 9, 4, 0, 0, 0})}, 2);
-    EXPECT_EQ(DebugText,
+    EXPECT_EQ(g_DebugText,
               std::string(Utf8ToCodePage("# PictureWatch=> 5 <Effect>\r\n     -->[MapEv2/0行]", GameLocale)) + "\r\n");
-    UiLanguage = saved;
+    g_UiLanguage = saved;
 }
 
 TEST_F(ScrollEffectTest, CharacterFlashesShakeAndOpacity) {

@@ -103,7 +103,7 @@ TEST_F(StringFileTest, NamesOutsideTheGameFolderAreRefused) {
     const std::filesystem::path outside = folder.path().parent_path();
     const std::string marker = folder.path().filename().string() + "_outside.txt";
     WriteFileText((outside / marker).string(), "secret");
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     for (const std::string& name : std::vector<std::string>{"../" + marker, "..\\\\" + marker, "a:b", "/etc/hostname",
                                                             "\\\\etc\\\\hostname", "sub/../../" + marker}) {
         EXPECT_EQ(Read(name), "unset") << name;
@@ -126,7 +126,7 @@ TEST_F(StringFileTest, NamesOutsideTheGameFolderAreRefused) {
     }
     std::filesystem::remove(outside / marker);
     // Outside test play the ":" and ".." refusals are silent.
-    IsTestPlay = 0;
+    g_IsTestPlay = 0;
     EXPECT_EQ(Read("../x"), "unset");
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -150,7 +150,7 @@ TEST_F(StringFileTest, WriteRefusalsAndDeviceNames) {
     EXPECT_EQ(ReadFileText(folder.file("NUL")), "x");
     EXPECT_EQ(ReadFileText(folder.file("con.txt")), "x");
     // An empty name writes nothing; test play says so.
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     Run(kWrite, "");
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(
                   L"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。")),
@@ -207,8 +207,8 @@ TEST_F(StringFileTest, Base64) {
 
 TEST_F(StringFileTest, QueryTokens) {
     WriteFile("sub/f.txt", "x");
-    CommonEventNameIndex.clear();
-    CommonEventNameIndex["Hero"] = 3;
+    g_CommonEventNameIndex.clear();
+    g_CommonEventNameIndex["Hero"] = 3;
     struct Query {
         std::string source;
         std::string expected;

@@ -32,15 +32,15 @@ protected:
         PlatformScreenSettings().height = 120;
         ASSERT_EQ(StartPlatform(), 0);
         g_GameInfo.TextsAreUtf8 = 1;  // lengths as given
-        savedScale_ = ScreenScale;
-        ScreenScale = 1;
-        InputState = InputStateRecord();
+        savedScale_ = g_ScreenScale;
+        g_ScreenScale = 1;
+        g_InputState = InputStateRecord();
     }
     void TearDown() override {
         context_.reset();
         g_Runtime.stringInputOwner = 0;
         ShutdownPlatform();
-        ScreenScale = savedScale_;
+        g_ScreenScale = savedScale_;
         InterpreterTest::TearDown();
     }
 

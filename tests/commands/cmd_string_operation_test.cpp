@@ -213,9 +213,9 @@ TEST_F(StringCommandTest, StringInputWaitsForAnotherInputThenOpens) {
     Frame(context);
     EXPECT_EQ(S(1), "");
     EXPECT_EQ(Get(1), 0);
-    InputState.simulatedEnterKept = 1;
+    g_InputState.simulatedEnterKept = 1;
     Frame(context);
-    InputState.simulatedEnterKept = 0;
+    g_InputState.simulatedEnterKept = 0;
     EXPECT_EQ(S(1), "before");
     EXPECT_EQ(g_Runtime.stringInputOwner, 0);
     EXPECT_EQ(Get(1), 1);

@@ -107,9 +107,9 @@ TEST_F(SystemOperationTest, DeviceNamesArePlainNames) {
 }
 
 TEST_F(SystemOperationTest, ScreenIsSavedAsJpegOfTheFrame) {
-    ScreenWidth = 64;
-    ScreenHeight = 48;
-    ASSERT_EQ(StartGraphics(ScreenWidth, ScreenHeight), 0);
+    g_ScreenWidth = 64;
+    g_ScreenHeight = 48;
+    ASSERT_EQ(StartGraphics(g_ScreenWidth, g_ScreenHeight), 0);
     SetDrawTarget(GetBackScreen());
     // Flat areas on and off the 8x8 block lines, with hard coloured edges between them.
     ClearDrawTarget(0x102030);

@@ -38,13 +38,13 @@ protected:
         for (MapLayer& layer : g_CurrentMap.mapData.layers) layer = MapLayer(20, 15, 100000);
         g_GameInfo.TextsAreUtf8 = 1;
         g_Player.id = -2;
-        LastDrawingRenderer = nullptr;
+        g_LastDrawingRenderer = nullptr;
         PositionErrorPending = 1;
     }
     void TearDown() override {
-        LastDrawingRenderer = nullptr;
+        g_LastDrawingRenderer = nullptr;
         PositionErrorPending = 1;
-        IsTestPlay = 0;
+        g_IsTestPlay = 0;
         InterpreterTest::TearDown();
     }
 
@@ -211,8 +211,8 @@ TEST_F(VariablePlusTest, MovingAndSpriteProperties) {
     EXPECT_EQ(Eval(Options(1), -2, 17), 0);
     Game_Event& event = AddEvent(1, 4, 4);
     event.activePage = 0;
-    event.realX = 4 * 2 * TileSize + 3;  // off the cell
-    event.realY = 4 * 2 * TileSize;
+    event.realX = 4 * 2 * g_TileSize + 3;  // off the cell
+    event.realY = 4 * 2 * g_TileSize;
     EXPECT_EQ(Eval(Options(1), 1, 17), 1);
     EXPECT_EQ(g_CurrentMap.events[0].offGrid, 1);
 
@@ -321,11 +321,11 @@ TEST_F(VariablePlusTest, AutotileQueriesNeedARendererAndAnAutotile) {
     EXPECT_EQ(Eval(Options(2, 0, 12, kHalf), 3, 2), 1);  // the first frame of an autotile without an image
     g_CurrentMap.mapData.layers[0][1][1] = 5;
     EXPECT_EQ(Eval(Options(2, 0, 11), 1, 1), -1);
-    LastDrawingRenderer = nullptr;
+    g_LastDrawingRenderer = nullptr;
 }
 
 TEST_F(VariablePlusTest, OutOfMapPositionIsReportedOncePerRunInTestPlay) {
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     Eval(Options(2, 0, 5), 25, 3);
     std::string log = TakeErrorLog();
     EXPECT_NE(log.find("25"), std::string::npos) << log;
@@ -340,12 +340,12 @@ TEST_F(VariablePlusTest, OutOfMapPositionIsReportedOncePerRunInTestPlay) {
     for (const Case& c : silent) {
         PositionErrorPending = 1;
         g_GameInfo.Values[15] = static_cast<int16_t>(c.version);
-        StartOptionFlags = c.flags;
-        IsTestPlay = c.testPlay;
+        g_StartOptionFlags = c.flags;
+        g_IsTestPlay = c.testPlay;
         Eval(Options(2, 0, 5), -1, 0);
         EXPECT_EQ(TakeErrorLog(), "") << c.version << " " << c.flags;
     }
-    StartOptionFlags = 0;
+    g_StartOptionFlags = 0;
 }
 
 TEST_F(VariablePlusTest, OtherValues) {
@@ -367,8 +367,8 @@ TEST_F(VariablePlusTest, OtherValues) {
     EXPECT_EQ(Eval(Options(3), 1), 3);
     g_SystemState.currentBgm = 52;
     EXPECT_EQ(Eval(Options(3), 1), -1);
-    InputState.mouseLeftHeld = 1;
-    InputState.mouseRightPressed = 1;
+    g_InputState.mouseLeftHeld = 1;
+    g_InputState.mouseRightPressed = 1;
     EXPECT_EQ(Eval(Options(3), 7), 1);
     EXPECT_EQ(Eval(Options(3), 8), 2);
     EXPECT_EQ(Eval(Options(3), 9), 0);
@@ -414,12 +414,12 @@ TEST_F(VariablePlusTest, EventUnderTheMouse) {
     b.realX = 4 * 32;
     b.realY = 4 * 32;
     b.tall = 1;
-    InputState.mouseX = 40;
-    InputState.mouseY = 34;  // upper half of the tile: only b counts there
+    g_InputState.mouseX = 40;
+    g_InputState.mouseY = 34;  // upper half of the tile: only b counts there
     EXPECT_EQ(Eval(Options(3), 13), 3);
     g_CurrentMap.events[1].tall = 0;
     EXPECT_EQ(Eval(Options(3), 13), -1);
-    InputState.mouseY = 45;
+    g_InputState.mouseY = 45;
     EXPECT_EQ(Eval(Options(3), 13), 3);  // the smallest ID of both
 }
 

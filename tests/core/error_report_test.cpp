@@ -30,19 +30,19 @@ const char kSeparator[] = "--------------------\r\n";
 class ErrorReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedFolder_ = ExeFolder;
-        savedLanguage_ = UiLanguage;
-        ExeFolder = temp_.path().string() + "/";
-        UiLanguage = 0;
+        savedFolder_ = g_ExeFolder;
+        savedLanguage_ = g_UiLanguage;
+        g_ExeFolder = temp_.path().string() + "/";
+        g_UiLanguage = 0;
         SetGameCharset(0);
         ResetGameObjects();
         g_Runtime.scene = 1;
-        DebugText.clear();
-        DebugTextChanged = 1;
-        RunningInterpreter = nullptr;
-        RunningMapEventId = -1;
-        RunningCommonEventId = -1;
-        RunningLine = 0;
+        g_DebugText.clear();
+        g_DebugTextChanged = 1;
+        g_RunningInterpreter = nullptr;
+        g_RunningMapEventId = -1;
+        g_RunningCommonEventId = -1;
+        g_RunningLine = 0;
         PlatformScreenSettings() = ScreenModeSettings{};
         ASSERT_EQ(StartPlatform(), 0);
     }
@@ -51,8 +51,8 @@ protected:
         ShutdownPlatform();
         ForgetClosedWindow();
         ShutdownGraphics();
-        ExeFolder = savedFolder_;
-        UiLanguage = savedLanguage_;
+        g_ExeFolder = savedFolder_;
+        g_UiLanguage = savedLanguage_;
     }
     std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
 
@@ -62,8 +62,8 @@ protected:
 };
 
 TEST_F(ErrorReportTest, LogsThreeLinesAndASeparatorWithoutTheGameFolder) {
-    std::string inFolder = ExeFolder + "Data/Picture/x.png";
-    ShowErrorBox(false, "Missing image " + inFolder, "see " + inFolder, ExeFolder + "Save/");
+    std::string inFolder = g_ExeFolder + "Data/Picture/x.png";
+    ShowErrorBox(false, "Missing image " + inFolder, "see " + inFolder, g_ExeFolder + "Save/");
     EXPECT_EQ(Log(), "Data/Picture/x.png\r\nsee " + inFolder + "\r\nSave/\r\n" + kSeparator);
 
     ShowErrorBox(true, "second\nline", "", "");
@@ -83,26 +83,26 @@ TEST_F(ErrorReportTest, SilentDuringResetAndOutsideTheRunningScene) {
         g_Runtime.lastErrorText = "before";
         ShowErrorBox(true, "a", "b", "c");
         EXPECT_FALSE(std::filesystem::exists(temp_.path() / "Game_ErrorLog.txt"));
-        EXPECT_EQ(DebugText, "");
+        EXPECT_EQ(g_DebugText, "");
         EXPECT_EQ(g_Runtime.lastErrorText, "before");
         EXPECT_EQ(g_Runtime.scene, c.scene);
     }
 }
 
 TEST_F(ErrorReportTest, DebugTextAndLastErrorText) {
-    RunningMapEventId = 3;
-    RunningLine = 12;
+    g_RunningMapEventId = 3;
+    g_RunningLine = 12;
     ShowErrorBox(false, "L1", "L2", "L3");
     // "行" in the game's code page 932.
-    EXPECT_EQ(DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n");
+    EXPECT_EQ(g_DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n");
     EXPECT_EQ(g_Runtime.lastErrorText, "L1\nL2\nL3");
-    EXPECT_EQ(DebugTextChanged, 0);
+    EXPECT_EQ(g_DebugTextChanged, 0);
 
-    RunningMapEventId = -1;
-    RunningCommonEventId = 40;
-    RunningLine = 2;
+    g_RunningMapEventId = -1;
+    g_RunningCommonEventId = 40;
+    g_RunningLine = 2;
     ShowErrorBox(false, "日本", "", "");
-    EXPECT_EQ(DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n"
+    EXPECT_EQ(g_DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n"
                          "\x93\xFA\x96\x7B\r\n\r\n -->[\xBA\xD3\xDD" "40/2\x8D\x73]\r\n");
 }
 
@@ -143,7 +143,7 @@ TEST_F(ErrorReportTest, ReportWhileTheWindowClosesIsLoggedButNotShown) {
     EXPECT_EQ(Log(), std::string("a\r\nb\r\nc\r\n") + kSeparator);
     EXPECT_EQ(g_Runtime.commandCounter, kFrameCommandBudget);
     EXPECT_EQ(g_Runtime.scene, -1);
-    EXPECT_EQ(DebugText, "");
+    EXPECT_EQ(g_DebugText, "");
 }
 
 TEST_F(ErrorReportTest, ErrorLogIsRecreatedWhenItCannotBeAppended) {
@@ -169,7 +169,7 @@ TEST_F(ErrorReportTest, ErrorLogIsRecreatedWhenItCannotBeAppended) {
     EXPECT_EQ(ReadFileText(temp_.path() / "Data" / "Game.dat"), "data");
 
     // A folder that does not exist: the entry is skipped, nothing fails.
-    ExeFolder = temp_.file("missing") + "/";
+    g_ExeFolder = temp_.file("missing") + "/";
     AppendErrorLog("lost");
     EXPECT_FALSE(std::filesystem::exists(temp_.path() / "missing"));
 }
@@ -185,9 +185,9 @@ TEST_F(ErrorReportTest, DescribeExecutionPoint) {
         {0, 105, 1, "処理地点:【マップEv 0 コモンEv 105 行 1 】"},
     };
     for (const Case& c : cases) {
-        RunningMapEventId = c.mapEvent;
-        RunningCommonEventId = c.commonEvent;
-        RunningLine = c.line;
+        g_RunningMapEventId = c.mapEvent;
+        g_RunningCommonEventId = c.commonEvent;
+        g_RunningLine = c.line;
         EXPECT_EQ(DescribeExecutionPoint(), c.text);
     }
 }
@@ -203,10 +203,10 @@ TEST_F(ErrorReportTest, ExecutionPointEndsWithTheCallersOnOneLine) {
     middle.line = 8;
     g_ErrorReportPorts.describeCallers = DescribeCallers;
 
-    RunningMapEventId = 12;
-    RunningCommonEventId = 3;
-    RunningLine = 7;
-    RunningInterpreter = &middle;
+    g_RunningMapEventId = 12;
+    g_RunningCommonEventId = 3;
+    g_RunningLine = 7;
+    g_RunningInterpreter = &middle;
     EXPECT_EQ(DescribeExecutionPoint(), "処理地点:【マップEv 12 コモンEv 3 行 7 】       <=[ Ev12  line4 ]");
 
     EventInterpreter& deeper = middle.children.emplace_back();
@@ -214,35 +214,35 @@ TEST_F(ErrorReportTest, ExecutionPointEndsWithTheCallersOnOneLine) {
     deeper.eventId = 12;
     deeper.commonId = 8;
     deeper.line = 2;
-    RunningCommonEventId = 8;
-    RunningLine = 2;
-    RunningInterpreter = &deeper;
+    g_RunningCommonEventId = 8;
+    g_RunningLine = 2;
+    g_RunningInterpreter = &deeper;
     EXPECT_EQ(DescribeExecutionPoint(),
               "処理地点:【マップEv 12 コモンEv 8 行 2 】       <=[ Ev12 Common3 line7 <- Ev12  line4 ]");
 
     // A root context has no callers: nothing is appended.
-    RunningInterpreter = &root;
-    RunningMapEventId = 12;
-    RunningCommonEventId = -1;
-    RunningLine = 5;
+    g_RunningInterpreter = &root;
+    g_RunningMapEventId = 12;
+    g_RunningCommonEventId = -1;
+    g_RunningLine = 5;
     EXPECT_EQ(DescribeExecutionPoint(), "処理地点:【マップEv 12 行 5 】");
-    RunningInterpreter = nullptr;
+    g_RunningInterpreter = nullptr;
     g_ErrorReportPorts.describeCallers = nullptr;
 }
 
 TEST_F(ErrorReportTest, ConfirmationWaitsElevenFramesForAHeldKey) {
     int hold = 0;
-    InputState.recordedDecide = 1;
+    g_InputState.recordedDecide = 1;
     for (int frame = 1; frame <= 10; ++frame) EXPECT_FALSE(PollErrorBoxKeys(hold)) << frame;
     EXPECT_TRUE(PollErrorBoxKeys(hold));
 
     // Letting go starts the count again.
     hold = 0;
     for (int frame = 1; frame <= 5; ++frame) PollErrorBoxKeys(hold);
-    InputState.recordedDecide = 0;
+    g_InputState.recordedDecide = 0;
     EXPECT_FALSE(PollErrorBoxKeys(hold));
     EXPECT_EQ(hold, 0);
-    InputState.mouseLeftHeld = 1;
+    g_InputState.mouseLeftHeld = 1;
     for (int frame = 1; frame <= 10; ++frame) EXPECT_FALSE(PollErrorBoxKeys(hold));
     EXPECT_TRUE(PollErrorBoxKeys(hold));
 
@@ -253,8 +253,8 @@ TEST_F(ErrorReportTest, ConfirmationWaitsElevenFramesForAHeldKey) {
                   {&InputStateRecord::f11Held},
                   {&InputStateRecord::f12Held}};
     for (const Case& c : atOnce) {
-        InputState = InputStateRecord();
-        InputState.*c.field = 1;
+        g_InputState = InputStateRecord();
+        g_InputState.*c.field = 1;
         hold = 0;
         EXPECT_TRUE(PollErrorBoxKeys(hold));
     }
@@ -281,7 +281,7 @@ TEST(ErrorReportUnderADisplay, EndsOnceDrawnWhenThereIsNoWindowToConfirmIn) {
     TempFolder game;
     const WindowedRun run = server.RunWindowed(
         [&] {
-            ExeFolder = game.path().string() + "/";
+            g_ExeFolder = game.path().string() + "/";
             ResetGameObjects();
             g_Runtime.scene = 1;
             ASSERT_EQ(StartGraphics(640, 480), 0);

@@ -16,15 +16,15 @@ namespace {
 class FileUtils : public testing::Test {
 protected:
     TempFolder temp;
-    std::string savedExeFolder = ExeFolder;
-    std::string savedDataPath = DataPath;
+    std::string savedExeFolder = g_ExeFolder;
+    std::string savedDataPath = g_DataPath;
     void SetUp() override {
-        ExeFolder = temp.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
+        g_ExeFolder = temp.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
     }
     void TearDown() override {
-        ExeFolder = savedExeFolder;
-        DataPath = savedDataPath;
+        g_ExeFolder = savedExeFolder;
+        g_DataPath = savedDataPath;
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(FileUtils, LinksOutOfTheGameFolderAreNeverFollowed) {
     const std::string before = SnapshotFolderTree(outside.path());
     fs::create_directory_symlink(outside.path(), temp.path() / "Out");
     fs::create_symlink(outside.path() / "diary.txt", temp.path() / "note.txt");
-    const std::string base = ExeFolder;
+    const std::string base = g_ExeFolder;
 
     EXPECT_EQ(CreateFoldersForPath("Out/New/f.txt", base), "");
     EXPECT_EQ(CreateFoldersForPath("Fresh/Out/f.txt", base), "f.txt");

@@ -22,30 +22,30 @@ const IniValues kDefaults{0, 0, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0};
 class GameIniTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedFolder_ = ExeFolder;
-        savedLanguage_ = UiLanguage;
-        ExeFolder = temp_.path().string() + "/";
-        UiLanguage = 0;
+        savedFolder_ = g_ExeFolder;
+        savedLanguage_ = g_UiLanguage;
+        g_ExeFolder = temp_.path().string() + "/";
+        g_UiLanguage = 0;
     }
     void TearDown() override {
-        ExeFolder = savedFolder_;
-        UiLanguage = savedLanguage_;
+        g_ExeFolder = savedFolder_;
+        g_UiLanguage = savedLanguage_;
         savedSettings_.Restore();
     }
 
     // The settings the reader overwrites, put back for the tests that follow in the process.
     struct SavedSettings {
-        int soft = SoftMode, window = WindowMode, sound = SoundMode, frameSkip = FrameSkip;
-        std::string proxy = ProxyHost, proxyPort = ProxyPort;
-        int screenShot = ScreenShotEnabled, f12 = F12ResetEnabled, display = DisplayNumber;
-        int oldDirectX = OldDirectXUse, clipboard = ClipboardEnabled, mainText = MainTextToClipboard;
-        int selectedText = SelectedTextToClipboardF2;
+        int soft = g_SoftMode, window = g_WindowMode, sound = g_SoundMode, frameSkip = g_FrameSkip;
+        std::string proxy = g_ProxyHost, proxyPort = g_ProxyPort;
+        int screenShot = g_ScreenShotEnabled, f12 = g_F12ResetEnabled, display = g_DisplayNumber;
+        int oldDirectX = g_OldDirectXUse, clipboard = g_ClipboardEnabled, mainText = g_MainTextToClipboard;
+        int selectedText = g_SelectedTextToClipboardF2;
         void Restore() const {
-            SoftMode = soft, WindowMode = window, SoundMode = sound, FrameSkip = frameSkip;
-            ProxyHost = proxy, ProxyPort = proxyPort;
-            ScreenShotEnabled = screenShot, F12ResetEnabled = f12, DisplayNumber = display;
-            OldDirectXUse = oldDirectX, ClipboardEnabled = clipboard, MainTextToClipboard = mainText;
-            SelectedTextToClipboardF2 = selectedText;
+            g_SoftMode = soft, g_WindowMode = window, g_SoundMode = sound, g_FrameSkip = frameSkip;
+            g_ProxyHost = proxy, g_ProxyPort = proxyPort;
+            g_ScreenShotEnabled = screenShot, g_F12ResetEnabled = f12, g_DisplayNumber = display;
+            g_OldDirectXUse = oldDirectX, g_ClipboardEnabled = clipboard, g_MainTextToClipboard = mainText;
+            g_SelectedTextToClipboardF2 = selectedText;
         }
     } savedSettings_;
 
@@ -53,19 +53,19 @@ protected:
     // set shows.
     IniValues Read() {
         IniValues v{-9, -9, -9, -9, -9, "junk", "junk", -9, -9, -9, -9, -9, -9, -9};
-        ProxyHost = ProxyPort = "junk";
-        ScreenShotEnabled = F12ResetEnabled = DisplayNumber = OldDirectXUse = -9;
-        ClipboardEnabled = MainTextToClipboard = SelectedTextToClipboardF2 = -9;
+        g_ProxyHost = g_ProxyPort = "junk";
+        g_ScreenShotEnabled = g_F12ResetEnabled = g_DisplayNumber = g_OldDirectXUse = -9;
+        g_ClipboardEnabled = g_MainTextToClipboard = g_SelectedTextToClipboardF2 = -9;
         ReadGameIni(&v.start, &v.soft, &v.window, &v.sound, &v.frameSkip);
-        v.proxy = ProxyHost;
-        v.proxyPort = ProxyPort;
-        v.screenShot = ScreenShotEnabled;
-        v.f12 = F12ResetEnabled;
-        v.display = DisplayNumber;
-        v.oldDirectX = OldDirectXUse;
-        v.clipboard = ClipboardEnabled;
-        v.mainText = MainTextToClipboard;
-        v.selectedText = SelectedTextToClipboardF2;
+        v.proxy = g_ProxyHost;
+        v.proxyPort = g_ProxyPort;
+        v.screenShot = g_ScreenShotEnabled;
+        v.f12 = g_F12ResetEnabled;
+        v.display = g_DisplayNumber;
+        v.oldDirectX = g_OldDirectXUse;
+        v.clipboard = g_ClipboardEnabled;
+        v.mainText = g_MainTextToClipboard;
+        v.selectedText = g_SelectedTextToClipboardF2;
         return v;
     }
 
@@ -142,18 +142,18 @@ TEST_F(GameIniTest, OnlyTheFirst5000BytesAreRead) {
 }
 
 TEST_F(GameIniTest, WritesEveryLineWithCrLfAndReadsItBack) {
-    SoftMode = 1;
-    WindowMode = -1;
-    SoundMode = 2;
-    ProxyHost = "proxy.example";
-    ProxyPort = "3128";
-    ScreenShotEnabled = 0;
-    F12ResetEnabled = 0;
-    DisplayNumber = 2;
-    OldDirectXUse = 1;
-    ClipboardEnabled = 0;
-    MainTextToClipboard = 1;
-    SelectedTextToClipboardF2 = 1;
+    g_SoftMode = 1;
+    g_WindowMode = -1;
+    g_SoundMode = 2;
+    g_ProxyHost = "proxy.example";
+    g_ProxyPort = "3128";
+    g_ScreenShotEnabled = 0;
+    g_F12ResetEnabled = 0;
+    g_DisplayNumber = 2;
+    g_OldDirectXUse = 1;
+    g_ClipboardEnabled = 0;
+    g_MainTextToClipboard = 1;
+    g_SelectedTextToClipboardF2 = 1;
     ASSERT_TRUE(WriteGameIni(0, 1));
     EXPECT_EQ(ReadFileText(IniPath()),
               "[DEFAULT]\r\nStart=0\r\nSoftModeFlag=1\r\nWindowModeFlag=-1\r\n"
@@ -162,23 +162,23 @@ TEST_F(GameIniTest, WritesEveryLineWithCrLfAndReadsItBack) {
               "Old_DirectX_Use=1\r\nClipBoard_Use=0\r\nMainText_to_ClipBoard=1\r\nSelectedText_to_ClipBoard_F2=1\r\n");
     ExpectValues(Read(), {0, 1, -1, 2, 1, "proxy.example", "3128", 0, 0, 2, 1, 0, 1, 1}, "round trip");
 
-    SoftMode = 0;
-    WindowMode = 1;
-    SoundMode = 3;
-    ProxyHost.clear();
-    ProxyPort.clear();
-    ScreenShotEnabled = F12ResetEnabled = ClipboardEnabled = 1;
-    DisplayNumber = OldDirectXUse = MainTextToClipboard = SelectedTextToClipboardF2 = 0;
+    g_SoftMode = 0;
+    g_WindowMode = 1;
+    g_SoundMode = 3;
+    g_ProxyHost.clear();
+    g_ProxyPort.clear();
+    g_ScreenShotEnabled = g_F12ResetEnabled = g_ClipboardEnabled = 1;
+    g_DisplayNumber = g_OldDirectXUse = g_MainTextToClipboard = g_SelectedTextToClipboardF2 = 0;
     ASSERT_TRUE(WriteGameIni(1, 0));
     ExpectValues(Read(), {1, 0, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}, "defaults with start marker");
 }
 
 TEST_F(GameIniTest, UnwritableFolderFailsCleanly) {
     WriteFileText(temp_.file("NotAFolder"), "x");
-    ExeFolder = temp_.file("NotAFolder") + "/";
+    g_ExeFolder = temp_.file("NotAFolder") + "/";
     EXPECT_FALSE(WriteGameIni(0, 0));
     ExpectValues(Read(), kDefaults, "unwritable");
-    ExeFolder = temp_.file("Missing") + "/";
+    g_ExeFolder = temp_.file("Missing") + "/";
     EXPECT_FALSE(WriteGameIni(0, 0));
 }
 
@@ -189,7 +189,7 @@ TEST_F(GameIniTest, ApplyFrameSkipClampsAndSetsTheSpeed) {
     } cases[] = {{7, 2, 0.25f}, {1, 1, 0.5f}, {0, 0, 1.0f}, {-3, 0, 1.0f}, {2, 2, 0.25f}};
     for (const Case& c : cases) {
         ApplyFrameSkip(c.in);
-        EXPECT_EQ(FrameSkip, c.out);
+        EXPECT_EQ(g_FrameSkip, c.out);
         EXPECT_EQ(g_SystemState.frameSkipSetting, c.out);
         EXPECT_EQ(g_SystemState.gameSpeedFactor, c.factor);
     }

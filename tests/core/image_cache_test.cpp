@@ -20,12 +20,12 @@ namespace {
 class ImageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedFolder_ = ExeFolder, savedDataPath_ = DataPath;
-        ExeFolder = temp_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
+        savedFolder_ = g_ExeFolder, savedDataPath_ = g_DataPath;
+        g_ExeFolder = temp_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
         std::filesystem::create_directories(temp_.path() / "Data/img");
-        UiLanguage = 0;
-        IsTestPlay = 0;
+        g_UiLanguage = 0;
+        g_IsTestPlay = 0;
         ResetGameObjects();
         g_Runtime.scene = 1;
         ASSERT_EQ(StartPlatform(), 0);
@@ -35,8 +35,8 @@ protected:
         ResetGameObjects();
         ShutdownPlatform();
         ShutdownGraphics();
-        ExeFolder = savedFolder_, DataPath = savedDataPath_;
-        IsTestPlay = 0;
+        g_ExeFolder = savedFolder_, g_DataPath = savedDataPath_;
+        g_IsTestPlay = 0;
     }
     // A PNG whose pixel (x, y) is 0xFF000000 | x << 8 | y, so every pixel tells where it lies.
     void WriteImage(const std::string& relative, int width, int height, int tint = 0) {
@@ -53,8 +53,8 @@ protected:
     std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
     // A first report line as the log shows it: from the game folder on, CR LF line ends.
     std::string ShownFirstLine(const std::string& line) const {
-        const size_t at = line.find(ExeFolder);
-        return WithCrLfLineEnds(at == std::string::npos ? line : line.substr(at + ExeFolder.size()));
+        const size_t at = line.find(g_ExeFolder);
+        return WithCrLfLineEnds(at == std::string::npos ? line : line.substr(at + g_ExeFolder.size()));
     }
     void ClearLog() { std::filesystem::remove(temp_.path() / "Game_ErrorLog.txt"); }
     static int Size(int image, bool width) {
@@ -70,11 +70,11 @@ protected:
 TEST_F(ImageCacheTest, OneEntryPerNameWithCellsCutByCount) {
     WriteImage("img/a.png", 100, 70);
     ASSERT_TRUE(LoadGraphicFile(3, 1, 0, "img/a.png"));
-    ASSERT_EQ(GraphicCache.names.size(), 1u);
-    const int entry = GraphicCache.names.at("img/a.png");
-    EXPECT_EQ(GraphicCache.columns[entry], 3);
-    EXPECT_EQ(GraphicCache.rows[entry], 1);
-    const std::vector<int>& handles = GraphicCache.handles[entry];
+    ASSERT_EQ(g_GraphicCache.names.size(), 1u);
+    const int entry = g_GraphicCache.names.at("img/a.png");
+    EXPECT_EQ(g_GraphicCache.columns[entry], 3);
+    EXPECT_EQ(g_GraphicCache.rows[entry], 1);
+    const std::vector<int>& handles = g_GraphicCache.handles[entry];
     ASSERT_EQ(handles.size(), 4u);
     EXPECT_EQ(Size(handles[0], true), 100);
     // Cells 33 wide at x = 0, 33 and 66; the last pixel column belongs to no cell.
@@ -87,8 +87,8 @@ TEST_F(ImageCacheTest, OneEntryPerNameWithCellsCutByCount) {
     // A second request with another division reuses the first.
     const int before = CountImageHandles();
     EXPECT_TRUE(LoadGraphicFile(5, 5, 0, "img/a.png"));
-    EXPECT_EQ(GraphicCache.names.size(), 1u);
-    EXPECT_EQ(GraphicCache.columns[entry], 3);
+    EXPECT_EQ(g_GraphicCache.names.size(), 1u);
+    EXPECT_EQ(g_GraphicCache.columns[entry], 3);
     EXPECT_EQ(CountImageHandles(), before);
     EXPECT_EQ(GetCachedGraphic("img/a.png", 2), handles[2]);
     EXPECT_EQ(GetCachedGraphic("img/a.png", 4), -1);
@@ -98,10 +98,10 @@ TEST_F(ImageCacheTest, OneEntryPerNameWithCellsCutByCount) {
 TEST_F(ImageCacheTest, CellSizesBecomeCountsThatCoverTheImage) {
     WriteImage("chips.png", 100, 70);
     ASSERT_TRUE(LoadGraphicFile(32, 32, 1, "chips.png"));
-    const int entry = GraphicCache.names.at("chips.png");
-    EXPECT_EQ(GraphicCache.columns[entry], 3);
-    EXPECT_EQ(GraphicCache.rows[entry], 2);
-    const std::vector<int>& handles = GraphicCache.handles[entry];
+    const int entry = g_GraphicCache.names.at("chips.png");
+    EXPECT_EQ(g_GraphicCache.columns[entry], 3);
+    EXPECT_EQ(g_GraphicCache.rows[entry], 2);
+    const std::vector<int>& handles = g_GraphicCache.handles[entry];
     ASSERT_EQ(handles.size(), 7u);
     EXPECT_EQ(Size(handles[1], true), 33);
     EXPECT_EQ(Size(handles[1], false), 35);
@@ -111,7 +111,7 @@ TEST_F(ImageCacheTest, CellSizesBecomeCountsThatCoverTheImage) {
     // No cells for a count of 0.
     WriteImage("whole.png", 8, 8);
     ASSERT_TRUE(LoadGraphicFile(0, 4, 0, "whole.png"));
-    EXPECT_EQ(GraphicCache.handles[GraphicCache.names.at("whole.png")].size(), 1u);
+    EXPECT_EQ(g_GraphicCache.handles[g_GraphicCache.names.at("whole.png")].size(), 1u);
 }
 
 // The names are kept as given; the file layer finds the file whatever its case on disk.
@@ -119,9 +119,9 @@ TEST_F(ImageCacheTest, NamesDifferingInCaseAreTwoEntriesOfOneFile) {
     WriteImage("img/Face.png", 4, 4);
     ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "img/face.png"));
     ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "IMG\\FACE.PNG"));
-    EXPECT_EQ(GraphicCache.names.size(), 2u);
-    EXPECT_EQ(GraphicCache.names.at("img/face.png"), 0);
-    EXPECT_EQ(GraphicCache.names.at("IMG\\FACE.PNG"), 1);
+    EXPECT_EQ(g_GraphicCache.names.size(), 2u);
+    EXPECT_EQ(g_GraphicCache.names.at("img/face.png"), 0);
+    EXPECT_EQ(g_GraphicCache.names.at("IMG\\FACE.PNG"), 1);
     EXPECT_NE(GetCachedGraphic("img/face.png", 0), GetCachedGraphic("IMG\\FACE.PNG", 0));
     EXPECT_EQ(Log(), "");
 }
@@ -135,12 +135,12 @@ TEST_F(ImageCacheTest, ReleaseDeletesEveryHandleAndAllowsLoadingAgain) {
     EXPECT_EQ(CountImageHandles(), baseline + 5 + 5);
     EXPECT_TRUE(ReleaseCachedGraphics());
     EXPECT_EQ(CountImageHandles(), baseline);
-    EXPECT_TRUE(GraphicCache.names.empty());
-    EXPECT_TRUE(GraphicCache.handles.empty());
-    EXPECT_TRUE(GraphicCache.columns.empty());
-    EXPECT_TRUE(GraphicCache.rows.empty());
+    EXPECT_TRUE(g_GraphicCache.names.empty());
+    EXPECT_TRUE(g_GraphicCache.handles.empty());
+    EXPECT_TRUE(g_GraphicCache.columns.empty());
+    EXPECT_TRUE(g_GraphicCache.rows.empty());
     ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "b.png"));
-    EXPECT_EQ(GraphicCache.names.at("b.png"), 0);
+    EXPECT_EQ(g_GraphicCache.names.at("b.png"), 0);
 }
 
 // Missing, damaged and non-image files: a report, nothing cached, the game goes on.
@@ -173,7 +173,7 @@ TEST_F(ImageCacheTest, FilesThatGiveNoImageAreReportedAndNotCached) {
         EXPECT_FALSE(LoadGraphicFile(1, 1, 0, c.name));
         EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
         EXPECT_NE(Log().find(c.name), std::string::npos);
-        EXPECT_EQ(GraphicCache.names.count(c.name), 0u);
+        EXPECT_EQ(g_GraphicCache.names.count(c.name), 0u);
     }
     // No handle is left behind (the report itself is silenced for the count).
     g_Runtime.scene = 0;
@@ -190,7 +190,7 @@ TEST_F(ImageCacheTest, FilesThatGiveNoImageAreReportedAndNotCached) {
     ClearLog();
     EXPECT_FALSE(LoadGraphicFile(1, 1, 0, ""));
     EXPECT_EQ(Log(), "");
-    EXPECT_TRUE(GraphicCache.names.empty());
+    EXPECT_TRUE(g_GraphicCache.names.empty());
     // The game goes on: a good file still loads.
     EXPECT_TRUE(LoadGraphicFile(1, 1, 0, "good.png"));
 }
@@ -220,10 +220,10 @@ TEST_F(ImageCacheTest, ReloadInPlaceKeepsHandlesAndShowsNewPixels) {
     WriteImage("b.png", 20, 10);
     ASSERT_TRUE(LoadGraphicFile(2, 1, 0, "a.png"));
     ASSERT_TRUE(LoadGraphicFile(2, 1, 0, "b.png"));
-    const std::vector<int> before = GraphicCache.handles[0];
+    const std::vector<int> before = g_GraphicCache.handles[0];
     WriteImage("a.png", 20, 10, 0x40);
     ASSERT_TRUE(ReloadCachedGraphics(0));
-    EXPECT_EQ(GraphicCache.handles[0], before);
+    EXPECT_EQ(g_GraphicCache.handles[0], before);
     EXPECT_EQ(GetImagePixel(before[0], 3, 4), Pixel(3, 4, 0x40));
     EXPECT_EQ(GetImagePixel(before[2], 0, 4), Pixel(10, 4, 0x40));
 
@@ -232,7 +232,7 @@ TEST_F(ImageCacheTest, ReloadInPlaceKeepsHandlesAndShowsNewPixels) {
     WriteImage("b.png", 40, 10, 0x11);
     ASSERT_TRUE(ReloadCachedGraphics(1));
     EXPECT_EQ(CountImageHandles(), handles);
-    const std::vector<int>& b = GraphicCache.handles[GraphicCache.names.at("b.png")];
+    const std::vector<int>& b = g_GraphicCache.handles[g_GraphicCache.names.at("b.png")];
     ASSERT_EQ(b.size(), 3u);
     EXPECT_EQ(Size(b[1], true), 20);
     EXPECT_EQ(GetImagePixel(b[2], 0, 0), Pixel(20, 0, 0x11));
@@ -254,7 +254,7 @@ TEST_F(ImageCacheTest, ReloadStopsAtTheFirstMissingFileInKeyOrder) {
     EXPECT_EQ(GetImagePixel(cHandle, 1, 1), Pixel(1, 1));
     const std::string log = Log();
     const std::string first = FormatString(TranslateMessageUtf8(L"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
-                                           (DataPath + "b.png").c_str(), "b.png");
+                                           (g_DataPath + "b.png").c_str(), "b.png");
     EXPECT_NE(log.find(ShownFirstLine(first)), std::string::npos) << log;
     EXPECT_NE(log.find(TranslateMessageUtf8(L"ファイル読み込みエラー")), std::string::npos);
     EXPECT_EQ(log.find("c.png"), std::string::npos);
@@ -273,7 +273,7 @@ TEST_F(ImageCacheTest, DividedImagesForTheCaller) {
     EXPECT_EQ(Size(list[1], true), 10);
     EXPECT_EQ(GetImagePixel(list[5], 0, 0), Pixel(10, 10));
     EXPECT_EQ(LoadImageDivided(2, 2, nullptr, false, "win.png") != -1, true);
-    EXPECT_EQ(GraphicCache.names.size(), 0u);
+    EXPECT_EQ(g_GraphicCache.names.size(), 0u);
     DeleteImage(whole);
     for (int h : list) DeleteImage(h);
     EXPECT_EQ(CountImageHandles(), baseline + 1);
@@ -284,7 +284,7 @@ TEST_F(ImageCacheTest, DividedImagesForTheCaller) {
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(LoadImageDivided(2, 3, &list, false, "none.png"), -1);
     const std::string missing = FormatString(TranslateMessageUtf8(L"■ファイル %s (分割 %d,%d)が見つかりません\n"),
-                                             (DataPath + "none.png").c_str(), 2, 3);
+                                             (g_DataPath + "none.png").c_str(), 2, 3);
     EXPECT_NE(Log().find(ShownFirstLine(missing)), std::string::npos) << Log();
 
     // A file that gives no image is reported even when quiet, with the execution point.
@@ -297,7 +297,7 @@ TEST_F(ImageCacheTest, DividedImagesForTheCaller) {
     EXPECT_NE(Log().find("bad.png"), std::string::npos);
     EXPECT_TRUE(list.empty());
 
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     const int testPlay = LoadImageDivided(1, 1, nullptr, false, "win.png");
     EXPECT_EQ(Size(testPlay, true), 30);
 }

@@ -22,14 +22,14 @@ namespace {
 class InputKeyConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedFolder_ = ExeFolder;
-        ExeFolder = temp_.path().string() + "/";
+        savedFolder_ = g_ExeFolder;
+        g_ExeFolder = temp_.path().string() + "/";
         ResetGameObjects();
-        UiLanguage = 0;
+        g_UiLanguage = 0;
     }
     void TearDown() override {
-        ExeFolder = savedFolder_;
-        IsTestPlay = 0;
+        g_ExeFolder = savedFolder_;
+        g_IsTestPlay = 0;
         ResetGameObjects();
     }
     std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
@@ -88,7 +88,7 @@ TEST_F(InputKeyConfigTest, OutOfRangeCodesAreRefusedAndReportedInTestPlayOnly) {
     const Game_SystemState before = g_SystemState;
     for (const Case& c : cases) {
         for (int testPlay : {0, 1}) {
-            IsTestPlay = testPlay;
+            g_IsTestPlay = testPlay;
             std::filesystem::remove(temp_.path() / "Game_ErrorLog.txt");
             SetKeyConfig(c.code, 0, c.keyboard, nullptr);
             EXPECT_EQ(g_SystemState.decideKey, before.decideKey);
@@ -116,15 +116,15 @@ TEST_F(InputKeyConfigTest, KeyNames) {
 
     EXPECT_EQ(GetKeyConfigName(0, true), "Z");
     EXPECT_EQ(GetKeyConfigName(2, false), "ボタン3");
-    UiLanguage = 1;
+    g_UiLanguage = 1;
     EXPECT_EQ(GetKeyConfigName(1, false), "Button 2");
     g_SystemState.subPad = 0x80000;
     EXPECT_EQ(GetKeyConfigName(2, false), "");
 }
 
 TEST_F(InputKeyConfigTest, KeyboardKeyTest) {
-    InputState.keyboard[30] = 1;  // A
-    InputState.keyboard[28] = 1;  // Enter is never found by the scan
+    g_InputState.keyboard[30] = 1;  // A
+    g_InputState.keyboard[28] = 1;  // Enter is never found by the scan
     int last = 0;
     EXPECT_EQ(TestKeyboardKey(false, false, last, 130), 130);
     EXPECT_EQ(TestKeyboardKey(false, false, last, 131), 0);
@@ -132,11 +132,11 @@ TEST_F(InputKeyConfigTest, KeyboardKeyTest) {
     // With remember: found once per press, and held the frame before it no longer counts.
     EXPECT_EQ(TestKeyboardKey(true, false, last, 0), 130);
     EXPECT_EQ(last, 30);
-    InputState.previousKeyboard[30] = 1;
+    g_InputState.previousKeyboard[30] = 1;
     EXPECT_EQ(TestKeyboardKey(true, false, last, 0), 0);
     EXPECT_EQ(last, 0);
     // Keep: the first newly held key, `last` left 0.
-    InputState.keyboard[31] = 1;
+    g_InputState.keyboard[31] = 1;
     last = 5;
     EXPECT_EQ(TestKeyboardKey(false, true, last, 0), 131);
     EXPECT_EQ(last, 0);
@@ -144,13 +144,13 @@ TEST_F(InputKeyConfigTest, KeyboardKeyTest) {
     last = 31;
     EXPECT_EQ(TestKeyboardKey(false, true, last, 0), 0);
     EXPECT_EQ(last, 0);
-    InputState = InputStateRecord();
-    InputState.keyboard[147] = 1;  // past the scanned range
+    g_InputState = InputStateRecord();
+    g_InputState.keyboard[147] = 1;  // past the scanned range
     EXPECT_EQ(TestKeyboardKey(false, false, last, 0), 0);
 }
 
 TEST_F(InputKeyConfigTest, PadButtonTest) {
-    InputState.padBits = PadButtonBit(3) | PadButtonBit(5);
+    g_InputState.padBits = PadButtonBit(3) | PadButtonBit(5);
     int last = 0;
     EXPECT_EQ(TestPadButton(false, false, last, 303), 303);
     EXPECT_EQ(TestPadButton(false, false, last, 304), 0);
@@ -165,17 +165,17 @@ TEST_F(InputKeyConfigTest, PadButtonTest) {
     EXPECT_EQ(TestPadButton(true, false, last, 305), 305);
     EXPECT_EQ(TestPadButton(false, true, last, 321), 303);
     EXPECT_EQ(last, 0);
-    InputState.padBits = 0;
+    g_InputState.padBits = 0;
     last = 303;
     EXPECT_EQ(TestPadButton(true, false, last, 0), 0);
     EXPECT_EQ(last, 0);
 }
 
 TEST_F(InputKeyConfigTest, EnableSwitchesRoundTripThroughTheSaveCopy) {
-    InputState.basicEnabled[kSwitchCancel2] = 0;
-    InputState.basicEnabled[kSwitchUp] = 0;
-    InputState.basicEnabled[kSwitchPad] = 0;
-    InputState.keyEnabled[77] = 0;
+    g_InputState.basicEnabled[kSwitchCancel2] = 0;
+    g_InputState.basicEnabled[kSwitchUp] = 0;
+    g_InputState.basicEnabled[kSwitchPad] = 0;
+    g_InputState.keyEnabled[77] = 0;
     Game_SystemState record;
     StoreKeyEnableSwitches(record);
     const uint8_t expected[14] = {1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
@@ -187,11 +187,11 @@ TEST_F(InputKeyConfigTest, EnableSwitchesRoundTripThroughTheSaveCopy) {
 
     ResetInputState();
     RestoreKeyEnableSwitches(record);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel2], 0);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchUp], 0);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchPad], 0);
-    EXPECT_EQ(InputState.basicEnabled[kSwitchMouse], 1);
-    EXPECT_EQ(InputState.keyEnabled[77], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel2], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchUp], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchPad], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchMouse], 1);
+    EXPECT_EQ(g_InputState.keyEnabled[77], 0);
 }
 
 TEST(InputRecording, RunsOfEqualCodesUpTo240Frames) {

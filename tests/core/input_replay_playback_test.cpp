@@ -13,8 +13,8 @@ namespace {
 
 class InputReplayTest : public ::testing::Test {
 protected:
-    void SetUp() override { ReplayPlaying = 0, ReplayStopRequested = 0; }
-    void TearDown() override { ReplayPlaying = 0, ReplayStopRequested = 0; }
+    void SetUp() override { g_ReplayPlaying = 0, g_ReplayStopRequested = 0; }
+    void TearDown() override { g_ReplayPlaying = 0, g_ReplayStopRequested = 0; }
 
     static uint8_t Code(const uint8_t played[8]) {
         uint8_t code = 0;
@@ -54,11 +54,11 @@ TEST_F(InputReplayTest, RecordedFramesPlayBackAsTheSameInputs) {
         replay.PlayStep(played);
         ASSERT_EQ(Code(played), frames[i]) << "frame " << i;
     }
-    EXPECT_EQ(ReplayStopRequested, 0);
+    EXPECT_EQ(g_ReplayStopRequested, 0);
     EXPECT_EQ(replay.playedFrames, static_cast<int32_t>(frames.size()));
     replay.PlayStep(played);
     EXPECT_EQ(Code(played), 0);
-    EXPECT_EQ(ReplayStopRequested, 1);
+    EXPECT_EQ(g_ReplayStopRequested, 1);
 }
 
 TEST_F(InputReplayTest, ARunIsConsumedInPlaceAndThenSkipped) {

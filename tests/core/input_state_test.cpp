@@ -20,8 +20,8 @@ class InputStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetGameObjects();
-        ScreenWidth = 640, ScreenHeight = 480, ScreenScale = 1, UpdateDivider = 1;
-        ReplayPlaying = 0, ReplayStopRequested = 0;
+        g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_UpdateDivider = 1;
+        g_ReplayPlaying = 0, g_ReplayStopRequested = 0;
         PlatformScreenSettings() = ScreenModeSettings{};
         ASSERT_EQ(StartPlatform(), 0);
         Frame();
@@ -31,7 +31,7 @@ protected:
         ResetGameObjects();
         ShutdownPlatform();
         ShutdownGraphics();
-        ScreenScale = 1;
+        g_ScreenScale = 1;
     }
     void Frame() {
         ProcessMessages();
@@ -52,45 +52,45 @@ protected:
 };
 
 TEST_F(InputStateTest, DecideAndMouseEdgesAndFunctionKeys) {
-    EXPECT_EQ(InputState.recordedDecide, 0);
+    EXPECT_EQ(g_InputState.recordedDecide, 0);
 
     Key(28, true);  // Enter
     Frame();
-    EXPECT_EQ(InputState.recordedDecide, 1);
-    EXPECT_EQ(InputState.recordedDecidePressed, 1);
-    EXPECT_EQ(InputState.enterHeld, 1);
-    EXPECT_EQ(InputState.enterPressed, 1);
+    EXPECT_EQ(g_InputState.recordedDecide, 1);
+    EXPECT_EQ(g_InputState.recordedDecidePressed, 1);
+    EXPECT_EQ(g_InputState.enterHeld, 1);
+    EXPECT_EQ(g_InputState.enterPressed, 1);
     Frame();
-    EXPECT_EQ(InputState.recordedDecide, 1);
-    EXPECT_EQ(InputState.recordedDecidePressed, 0);
+    EXPECT_EQ(g_InputState.recordedDecide, 1);
+    EXPECT_EQ(g_InputState.recordedDecidePressed, 0);
     Key(28, false);
     Frame();
-    EXPECT_EQ(InputState.recordedDecide, 0);
+    EXPECT_EQ(g_InputState.recordedDecide, 0);
 
     MoveMouse(10, 10);
     InjectMouseButton(0, true);
     Frame();
-    EXPECT_EQ(InputState.mouseLeftHeld, 1);
-    EXPECT_EQ(InputState.mouseLeftPressed, 1);
+    EXPECT_EQ(g_InputState.mouseLeftHeld, 1);
+    EXPECT_EQ(g_InputState.mouseLeftPressed, 1);
     Frame();
-    EXPECT_EQ(InputState.mouseLeftPressed, 0);
+    EXPECT_EQ(g_InputState.mouseLeftPressed, 0);
     InjectMouseButton(0, false);
 
     Key(87, true);
     Key(88, true);
     Key(68, true);
     Frame();
-    EXPECT_EQ(InputState.f11Held, 1);
-    EXPECT_EQ(InputState.f12Held, 1);
-    EXPECT_EQ(InputState.f10Pressed, 1);
-    EXPECT_EQ(InputState.mouseLeftHeld, 0);
+    EXPECT_EQ(g_InputState.f11Held, 1);
+    EXPECT_EQ(g_InputState.f12Held, 1);
+    EXPECT_EQ(g_InputState.f10Pressed, 1);
+    EXPECT_EQ(g_InputState.mouseLeftHeld, 0);
     Key(68, false);
     Frame();
-    EXPECT_EQ(InputState.f10Held, 0);
-    EXPECT_EQ(InputState.f10Released, 1);
-    EXPECT_EQ(InputState.f11Pressed, 0);
+    EXPECT_EQ(g_InputState.f10Held, 0);
+    EXPECT_EQ(g_InputState.f10Released, 1);
+    EXPECT_EQ(g_InputState.f11Pressed, 0);
     Frame();
-    EXPECT_EQ(InputState.f10Released, 0);
+    EXPECT_EQ(g_InputState.f10Released, 0);
 }
 
 // The physical keys as a real keyboard names them reach the game's key numbering and the
@@ -119,11 +119,11 @@ TEST_F(InputStateTest, NamedKeysGiveTheBasicKeysAndDirections) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(InjectNamedKeyEvent(c.name, true));
         Frame();
-        EXPECT_EQ(InputState.keyboard[c.keyIndex], 1);
-        EXPECT_EQ(InputState.*c.field, 1);
+        EXPECT_EQ(g_InputState.keyboard[c.keyIndex], 1);
+        EXPECT_EQ(g_InputState.*c.field, 1);
         ASSERT_TRUE(InjectNamedKeyEvent(c.name, false));
         Frame();
-        EXPECT_EQ(InputState.*c.field, 0);
+        EXPECT_EQ(g_InputState.*c.field, 0);
     }
 }
 
@@ -131,11 +131,11 @@ TEST_F(InputStateTest, ConfiguredKeysReplaceTheDefaults) {
     SetKeyConfig(100 + 30, 0, true, nullptr);  // A decides
     Key(44, true);                             // Z no longer does
     Frame();
-    EXPECT_EQ(InputState.decideHeld, 0);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
     Key(30, true);
     Frame();
-    EXPECT_EQ(InputState.decideHeld, 1);
-    EXPECT_EQ(InputState.decidePressed, 1);
+    EXPECT_EQ(g_InputState.decideHeld, 1);
+    EXPECT_EQ(g_InputState.decidePressed, 1);
     Key(30, false);
     Key(44, false);
 
@@ -144,155 +144,155 @@ TEST_F(InputStateTest, ConfiguredKeysReplaceTheDefaults) {
     EXPECT_EQ(g_SystemState.decideKey, 145);
     Key(30, true);
     Frame();
-    EXPECT_EQ(InputState.cancelHeld, 1);
-    EXPECT_EQ(InputState.decideHeld, 0);
+    EXPECT_EQ(g_InputState.cancelHeld, 1);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
 }
 
 TEST_F(InputStateTest, SimulatedInputsLastOneUpdate) {
-    InputState.simulatedDecide = 1;
-    InputState.simulatedLeft = 1;
-    InputState.simulatedKeys[30] = 1;
-    InputState.simulatedKeys[28] = 1;
-    InputState.simulatedMouseX = 100;
-    InputState.simulatedMouseY = 50;
-    InputState.simulatedMouseLeft = 1;
-    InputState.simulatedWheelSet = 1;
-    InputState.simulatedWheel = -3;
+    g_InputState.simulatedDecide = 1;
+    g_InputState.simulatedLeft = 1;
+    g_InputState.simulatedKeys[30] = 1;
+    g_InputState.simulatedKeys[28] = 1;
+    g_InputState.simulatedMouseX = 100;
+    g_InputState.simulatedMouseY = 50;
+    g_InputState.simulatedMouseLeft = 1;
+    g_InputState.simulatedWheelSet = 1;
+    g_InputState.simulatedWheel = -3;
     UpdateInput();
-    EXPECT_EQ(InputState.decideHeld, 1);
-    EXPECT_EQ(InputState.leftHeld, 1);
-    EXPECT_EQ(InputState.direction8, 4);
-    EXPECT_EQ(InputState.keyboard[30], 1);
-    EXPECT_EQ(InputState.simulatedEnterKept, 1);
-    EXPECT_EQ(InputState.enterHeld, 1);
-    EXPECT_EQ(InputState.mouseX, 100);
-    EXPECT_EQ(InputState.mouseY, 50);
-    EXPECT_EQ(InputState.mouseLeftHeld, 1);
-    EXPECT_EQ(InputState.wheel, -3);
+    EXPECT_EQ(g_InputState.decideHeld, 1);
+    EXPECT_EQ(g_InputState.leftHeld, 1);
+    EXPECT_EQ(g_InputState.direction8, 4);
+    EXPECT_EQ(g_InputState.keyboard[30], 1);
+    EXPECT_EQ(g_InputState.simulatedEnterKept, 1);
+    EXPECT_EQ(g_InputState.enterHeld, 1);
+    EXPECT_EQ(g_InputState.mouseX, 100);
+    EXPECT_EQ(g_InputState.mouseY, 50);
+    EXPECT_EQ(g_InputState.mouseLeftHeld, 1);
+    EXPECT_EQ(g_InputState.wheel, -3);
     // All consumed.
-    EXPECT_EQ(InputState.simulatedDecide, 0);
-    EXPECT_EQ(InputState.simulatedKeys[30], 0);
-    EXPECT_EQ(InputState.simulatedMouseX, kNoSimulatedValue);
-    EXPECT_EQ(InputState.simulatedWheelSet, 0);
+    EXPECT_EQ(g_InputState.simulatedDecide, 0);
+    EXPECT_EQ(g_InputState.simulatedKeys[30], 0);
+    EXPECT_EQ(g_InputState.simulatedMouseX, kNoSimulatedValue);
+    EXPECT_EQ(g_InputState.simulatedWheelSet, 0);
     UpdateInput();
-    EXPECT_EQ(InputState.decideHeld, 0);
-    EXPECT_EQ(InputState.leftHeld, 0);
-    EXPECT_EQ(InputState.keyboard[30], 0);
-    EXPECT_EQ(InputState.simulatedEnterKept, 0);
-    EXPECT_EQ(InputState.mouseLeftHeld, 0);
-    EXPECT_EQ(InputState.wheel, 0);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_InputState.leftHeld, 0);
+    EXPECT_EQ(g_InputState.keyboard[30], 0);
+    EXPECT_EQ(g_InputState.simulatedEnterKept, 0);
+    EXPECT_EQ(g_InputState.mouseLeftHeld, 0);
+    EXPECT_EQ(g_InputState.wheel, 0);
 }
 
 TEST_F(InputStateTest, EnableSwitchesBlockDevicesButNotSimulation) {
-    InputState.basicEnabled[kSwitchDecide] = 0;
-    InputState.basicEnabled[kSwitchUp] = 0;
-    InputState.keyEnabled[30] = 0;
+    g_InputState.basicEnabled[kSwitchDecide] = 0;
+    g_InputState.basicEnabled[kSwitchUp] = 0;
+    g_InputState.keyEnabled[30] = 0;
     Key(28, true);
     Key(200, true);
     Key(30, true);
     Frame();
-    EXPECT_EQ(InputState.decideHeld, 0);
-    EXPECT_EQ(InputState.upHeld, 0);
-    EXPECT_EQ(InputState.keyboard[30], 0);
-    EXPECT_EQ(InputState.rawKeyboard[30], 1);
-    EXPECT_EQ(InputState.keyboard[28], 1);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_InputState.upHeld, 0);
+    EXPECT_EQ(g_InputState.keyboard[30], 0);
+    EXPECT_EQ(g_InputState.rawKeyboard[30], 1);
+    EXPECT_EQ(g_InputState.keyboard[28], 1);
 
-    InputState.simulatedDecide = 1;
-    InputState.simulatedUp = 1;
-    InputState.simulatedKeys[30] = 1;
+    g_InputState.simulatedDecide = 1;
+    g_InputState.simulatedUp = 1;
+    g_InputState.simulatedKeys[30] = 1;
     UpdateInput();
-    EXPECT_EQ(InputState.decideHeld, 1);
-    EXPECT_EQ(InputState.upHeld, 1);
-    EXPECT_EQ(InputState.keyboard[30], 1);
+    EXPECT_EQ(g_InputState.decideHeld, 1);
+    EXPECT_EQ(g_InputState.upHeld, 1);
+    EXPECT_EQ(g_InputState.keyboard[30], 1);
 
     // A switched-off key also stops the basic keys it feeds.
-    InputState.basicEnabled[kSwitchDecide] = 1;
-    InputState.keyEnabled[28] = 0;
+    g_InputState.basicEnabled[kSwitchDecide] = 1;
+    g_InputState.keyEnabled[28] = 0;
     Frame();
-    EXPECT_EQ(InputState.decideHeld, 0);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
 }
 
 TEST_F(InputStateTest, ResetRestoresTheRestState) {
-    InputState.basicEnabled[kSwitchMouse] = 0;
-    InputState.keyEnabled[5] = 0;
-    InputState.simulatedKeys[5] = 1;
-    InputState.direction8 = 8;
-    InputState.mouseX = 7;
-    InputState.rawHat = 9000;
-    InputState.hatTrusted = 0;
+    g_InputState.basicEnabled[kSwitchMouse] = 0;
+    g_InputState.keyEnabled[5] = 0;
+    g_InputState.simulatedKeys[5] = 1;
+    g_InputState.direction8 = 8;
+    g_InputState.mouseX = 7;
+    g_InputState.rawHat = 9000;
+    g_InputState.hatTrusted = 0;
     ResetInputState();
-    EXPECT_EQ(InputState.basicEnabled[kSwitchMouse], 1);
-    EXPECT_EQ(InputState.keyEnabled[5], 1);
-    EXPECT_EQ(InputState.simulatedKeys[5], 0);
-    EXPECT_EQ(InputState.direction8, 0);
-    EXPECT_EQ(InputState.mouseX, 0);
-    EXPECT_EQ(InputState.rawHat, -1);
-    EXPECT_EQ(InputState.lastCardinalHat, -1);
-    EXPECT_EQ(InputState.hat4Way, -1);
-    EXPECT_EQ(InputState.hatTrusted, 1);
-    EXPECT_EQ(InputState.simulatedMouseX, kNoSimulatedValue);
-    EXPECT_EQ(InputState.simulatedWheel, kNoSimulatedValue);
-    for (uint8_t on : InputState.basicEnabled) EXPECT_EQ(on, 1);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchMouse], 1);
+    EXPECT_EQ(g_InputState.keyEnabled[5], 1);
+    EXPECT_EQ(g_InputState.simulatedKeys[5], 0);
+    EXPECT_EQ(g_InputState.direction8, 0);
+    EXPECT_EQ(g_InputState.mouseX, 0);
+    EXPECT_EQ(g_InputState.rawHat, -1);
+    EXPECT_EQ(g_InputState.lastCardinalHat, -1);
+    EXPECT_EQ(g_InputState.hat4Way, -1);
+    EXPECT_EQ(g_InputState.hatTrusted, 1);
+    EXPECT_EQ(g_InputState.simulatedMouseX, kNoSimulatedValue);
+    EXPECT_EQ(g_InputState.simulatedWheel, kNoSimulatedValue);
+    for (uint8_t on : g_InputState.basicEnabled) EXPECT_EQ(on, 1);
 }
 
 TEST_F(InputStateTest, ArrowKeysLaterPressedWins) {
     Key(203, true);  // left
     Frame();
-    EXPECT_EQ(InputState.direction8, 4);
-    EXPECT_EQ(InputState.pressedDirection, 4);
-    EXPECT_EQ(InputState.change8, 4);
+    EXPECT_EQ(g_InputState.direction8, 4);
+    EXPECT_EQ(g_InputState.pressedDirection, 4);
+    EXPECT_EQ(g_InputState.change8, 4);
     Key(205, true);  // right while left is held
     Frame();
-    EXPECT_EQ(InputState.direction8, 6);
+    EXPECT_EQ(g_InputState.direction8, 6);
     Key(205, false);
     Frame();
-    EXPECT_EQ(InputState.direction8, 4);
+    EXPECT_EQ(g_InputState.direction8, 4);
     Key(200, true);  // up
     Frame();
-    EXPECT_EQ(InputState.direction8, 7);
-    EXPECT_EQ(InputState.direction4, 8);
-    EXPECT_EQ(InputState.verticalDirection, 8);
-    EXPECT_EQ(InputState.horizontalDirection, 4);
+    EXPECT_EQ(g_InputState.direction8, 7);
+    EXPECT_EQ(g_InputState.direction4, 8);
+    EXPECT_EQ(g_InputState.verticalDirection, 8);
+    EXPECT_EQ(g_InputState.horizontalDirection, 4);
 }
 
 TEST_F(InputStateTest, MouseButtonsCountOnlyWhenPressedInsideTheScreen) {
     MoveMouse(700, 100);  // right of the 640-pixel screen
     InjectMouseButton(0, true);
     Frame();
-    EXPECT_EQ(InputState.mouseLeftHeld, 0);
-    EXPECT_EQ(InputState.rawMouseX, 700);
-    EXPECT_EQ(InputState.mouseX, 640);
+    EXPECT_EQ(g_InputState.mouseLeftHeld, 0);
+    EXPECT_EQ(g_InputState.rawMouseX, 700);
+    EXPECT_EQ(g_InputState.mouseX, 640);
     InjectMouseButton(0, false);
     Frame();
 
     MoveMouse(300, 200);
     InjectMouseButton(2, true);  // middle
     Frame();
-    EXPECT_EQ(InputState.mouseMiddleHeld, 1);
-    EXPECT_EQ(InputState.mouseMiddlePressed, 1);
+    EXPECT_EQ(g_InputState.mouseMiddleHeld, 1);
+    EXPECT_EQ(g_InputState.mouseMiddlePressed, 1);
     MoveMouse(-30, 600);  // dragged out: still held, position clamped
     Frame();
-    EXPECT_EQ(InputState.mouseMiddleHeld, 1);
-    EXPECT_EQ(InputState.mouseX, 0);
-    EXPECT_EQ(InputState.mouseY, 480);
-    EXPECT_EQ(InputState.mouseDX, -300);
-    EXPECT_EQ(InputState.mouseDY, 280);
+    EXPECT_EQ(g_InputState.mouseMiddleHeld, 1);
+    EXPECT_EQ(g_InputState.mouseX, 0);
+    EXPECT_EQ(g_InputState.mouseY, 480);
+    EXPECT_EQ(g_InputState.mouseDX, -300);
+    EXPECT_EQ(g_InputState.mouseDY, 280);
     InjectMouseButton(2, false);
     Frame();
-    EXPECT_EQ(InputState.mouseMiddleHeld, 0);
+    EXPECT_EQ(g_InputState.mouseMiddleHeld, 0);
 
     InjectMouseWheel(2);
     Frame();
-    EXPECT_EQ(InputState.wheel, 2);
+    EXPECT_EQ(g_InputState.wheel, 2);
     Frame();
-    EXPECT_EQ(InputState.wheel, 0);
+    EXPECT_EQ(g_InputState.wheel, 0);
 
     // A doubled 320 x 240 game: positions in game pixels.
-    ScreenScale = 2;
+    g_ScreenScale = 2;
     MoveMouse(300, 200);
     Frame();
-    EXPECT_EQ(InputState.mouseX, 150);
-    EXPECT_EQ(InputState.mouseY, 100);
+    EXPECT_EQ(g_InputState.mouseX, 150);
+    EXPECT_EQ(g_InputState.mouseY, 100);
 }
 
 TEST_F(InputStateTest, InactiveWindowReadsNothingButTheWindowsKey) {
@@ -305,34 +305,34 @@ TEST_F(InputStateTest, InactiveWindowReadsNothingButTheWindowsKey) {
     MoveMouse(100, 100);
     InjectMouseButton(0, true);
     Frame();
-    EXPECT_EQ(InputState.rawKeyboard[28], 1);
-    EXPECT_EQ(InputState.keyboard[28], 0);
-    EXPECT_EQ(InputState.decideHeld, 0);
-    EXPECT_EQ(InputState.enterHeld, 0);
-    EXPECT_EQ(InputState.upHeld, 0);
-    EXPECT_EQ(InputState.mouseLeftHeld, 0);
-    EXPECT_EQ(InputState.windowsKeyHeld, 1);
-    EXPECT_EQ(InputState.windowsKeyPressed, 1);
-    EXPECT_EQ(InputState.padBits, 0u);
-    EXPECT_EQ(InputState.leftTrigger, -1);
+    EXPECT_EQ(g_InputState.rawKeyboard[28], 1);
+    EXPECT_EQ(g_InputState.keyboard[28], 0);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_InputState.enterHeld, 0);
+    EXPECT_EQ(g_InputState.upHeld, 0);
+    EXPECT_EQ(g_InputState.mouseLeftHeld, 0);
+    EXPECT_EQ(g_InputState.windowsKeyHeld, 1);
+    EXPECT_EQ(g_InputState.windowsKeyPressed, 1);
+    EXPECT_EQ(g_InputState.padBits, 0u);
+    EXPECT_EQ(g_InputState.leftTrigger, -1);
 
     ASSERT_TRUE(InjectFocusEvent(true));
     Frame();
-    EXPECT_EQ(InputState.keyboard[219], 1);
-    EXPECT_EQ(InputState.mouseLeftHeld, 1);
+    EXPECT_EQ(g_InputState.keyboard[219], 1);
+    EXPECT_EQ(g_InputState.mouseLeftHeld, 1);
 }
 
 TEST_F(InputStateTest, ReplayStopUnderWayLeavesTheRecordAlone) {
     Key(28, true);
-    ReplayPlaying = 1;
-    ReplayStopRequested = 1;
+    g_ReplayPlaying = 1;
+    g_ReplayStopRequested = 1;
     Frame();
-    EXPECT_EQ(InputState.keyboard[28], 0);
-    EXPECT_EQ(InputState.decideHeld, 0);
-    ReplayPlaying = 0;
-    ReplayStopRequested = 0;
+    EXPECT_EQ(g_InputState.keyboard[28], 0);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
+    g_ReplayPlaying = 0;
+    g_ReplayStopRequested = 0;
     Frame();
-    EXPECT_EQ(InputState.decideHeld, 1);
+    EXPECT_EQ(g_InputState.decideHeld, 1);
 }
 
 // Pad buttons are bits of the pad: button n is bit n + 3 (301-315 name buttons 1-15).
@@ -340,13 +340,13 @@ TEST_F(InputStateTest, PadButtonsDriveTheConfiguredSlots) {
     AttachPad(kPadXbox360);
     SetVirtualPadButton(pad_, kVPadSouth, true);  // button 1: decide by default
     Frame();
-    EXPECT_EQ(InputState.padBits & PadButtonBit(1), PadButtonBit(1));
-    EXPECT_EQ(InputState.decideHeld, 1);
+    EXPECT_EQ(g_InputState.padBits & PadButtonBit(1), PadButtonBit(1));
+    EXPECT_EQ(g_InputState.decideHeld, 1);
     SetVirtualPadButton(pad_, kVPadSouth, false);
     SetVirtualPadButton(pad_, kVPadEast, true);  // button 2: cancel
     Frame();
-    EXPECT_EQ(InputState.decideHeld, 0);
-    EXPECT_EQ(InputState.cancelHeld, 1);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_InputState.cancelHeld, 1);
     SetVirtualPadButton(pad_, kVPadEast, false);
 
     // Button 4 (north) made the decide button; button 1 moves to where 4 was (nowhere).
@@ -354,85 +354,85 @@ TEST_F(InputStateTest, PadButtonsDriveTheConfiguredSlots) {
     EXPECT_EQ(g_SystemState.decidePad, 128);
     SetVirtualPadButton(pad_, kVPadNorth, true);
     Frame();
-    EXPECT_EQ(InputState.decideHeld, 1);
+    EXPECT_EQ(g_InputState.decideHeld, 1);
     int last = 0;
     EXPECT_EQ(TestPadButton(false, false, last, 304), 304);
     EXPECT_EQ(TestPadButton(false, false, last, 999), 304);
     SetVirtualPadButton(pad_, kVPadNorth, false);
 
     // The pad switch off: nothing of the pad is read.
-    InputState.basicEnabled[kSwitchPad] = 0;
+    g_InputState.basicEnabled[kSwitchPad] = 0;
     SetVirtualPadButton(pad_, kVPadNorth, true);
     Frame();
-    EXPECT_EQ(InputState.padBits, 0u);
-    EXPECT_EQ(InputState.decideHeld, 0);
+    EXPECT_EQ(g_InputState.padBits, 0u);
+    EXPECT_EQ(g_InputState.decideHeld, 0);
 }
 
 TEST_F(InputStateTest, PadTriggersGiveButtonFourAndTheirRange) {
     AttachPad(kPadXbox360);
     SetVirtualPadAxis(pad_, kVPadLeftTrigger, 32767);
     Frame();
-    EXPECT_EQ(InputState.leftTrigger, 1000);
-    EXPECT_EQ(InputState.rightTrigger, 0);
-    EXPECT_NE(InputState.padBits & kPadBitLeftTrigger, 0u);
-    EXPECT_EQ(InputState.button4Held, 1);
-    EXPECT_EQ(InputState.button4Pressed, 1);
-    EXPECT_EQ(InputState.recordedButton4, 1);
+    EXPECT_EQ(g_InputState.leftTrigger, 1000);
+    EXPECT_EQ(g_InputState.rightTrigger, 0);
+    EXPECT_NE(g_InputState.padBits & kPadBitLeftTrigger, 0u);
+    EXPECT_EQ(g_InputState.button4Held, 1);
+    EXPECT_EQ(g_InputState.button4Pressed, 1);
+    EXPECT_EQ(g_InputState.recordedButton4, 1);
     SetVirtualPadAxis(pad_, kVPadLeftTrigger, 0);
     SetVirtualPadAxis(pad_, kVPadRightTrigger, 32767);
     Frame();
-    EXPECT_EQ(InputState.button4Held, 0);
-    EXPECT_NE(InputState.padBits & kPadBitRightTrigger, 0u);
+    EXPECT_EQ(g_InputState.button4Held, 0);
+    EXPECT_NE(g_InputState.padBits & kPadBitRightTrigger, 0u);
 }
 
 TEST_F(InputStateTest, StickAndHatGiveDirections) {
     AttachPad(kPadXbox360);
     SetVirtualPadAxis(pad_, kVPadLeftY, -32768);
     Frame();
-    EXPECT_EQ(InputState.leftStickY, -1000);
-    EXPECT_EQ(InputState.upHeld, 1);
-    EXPECT_EQ(InputState.direction8, 8);
+    EXPECT_EQ(g_InputState.leftStickY, -1000);
+    EXPECT_EQ(g_InputState.upHeld, 1);
+    EXPECT_EQ(g_InputState.direction8, 8);
 
     g_SystemState.stickSwitchOn = 0;
     Frame();
-    EXPECT_EQ(InputState.upHeld, 0);
+    EXPECT_EQ(g_InputState.upHeld, 0);
     SetVirtualPadAxis(pad_, kVPadLeftY, 0);
 
     // Hat (d-pad): up, then up and right gives right after up; from right, up-right gives up.
     SetVirtualPadButton(pad_, kVPadUp, true);
     Frame();
-    EXPECT_EQ(InputState.rawHat, 0);
-    EXPECT_EQ(InputState.upHeld, 1);
+    EXPECT_EQ(g_InputState.rawHat, 0);
+    EXPECT_EQ(g_InputState.upHeld, 1);
     SetVirtualPadButton(pad_, kVPadRight, true);
     Frame();
-    EXPECT_EQ(InputState.rawHat, 4500);
-    EXPECT_EQ(InputState.hat4Way, 9000);
-    EXPECT_EQ(InputState.upHeld, 1);
-    EXPECT_EQ(InputState.rightHeld, 1);
+    EXPECT_EQ(g_InputState.rawHat, 4500);
+    EXPECT_EQ(g_InputState.hat4Way, 9000);
+    EXPECT_EQ(g_InputState.upHeld, 1);
+    EXPECT_EQ(g_InputState.rightHeld, 1);
     SetVirtualPadButton(pad_, kVPadUp, false);
     Frame();
-    EXPECT_EQ(InputState.hat4Way, 9000);
+    EXPECT_EQ(g_InputState.hat4Way, 9000);
     SetVirtualPadButton(pad_, kVPadUp, true);
     Frame();
-    EXPECT_EQ(InputState.hat4Way, 0);
+    EXPECT_EQ(g_InputState.hat4Way, 0);
 
     // A hat not trusted (stuck off centre at the start) gives no direction until centred.
     g_SystemState.hatSwitchOn = 1;
-    InputState.hatTrusted = 0;
+    g_InputState.hatTrusted = 0;
     Frame();
-    EXPECT_EQ(InputState.upHeld, 0);
+    EXPECT_EQ(g_InputState.upHeld, 0);
     SetVirtualPadButton(pad_, kVPadUp, false);
     SetVirtualPadButton(pad_, kVPadRight, false);
     Frame();
-    EXPECT_EQ(InputState.hatTrusted, 1);
-    EXPECT_EQ(InputState.hat4Way, -1);
+    EXPECT_EQ(g_InputState.hatTrusted, 1);
+    EXPECT_EQ(g_InputState.hat4Way, -1);
     SetVirtualPadButton(pad_, kVPadDown, true);
     Frame();
-    EXPECT_EQ(InputState.downHeld, 1);
+    EXPECT_EQ(g_InputState.downHeld, 1);
 
     g_SystemState.hatSwitchOn = 0;
     Frame();
-    EXPECT_EQ(InputState.downHeld, 0);
+    EXPECT_EQ(g_InputState.downHeld, 0);
 }
 
 TEST(StickDirectionBits, SectorsAndMagnitude) {
@@ -460,7 +460,7 @@ TEST_F(InputStateTest, RecordedFramesDriveTheSameInputsWhenPlayedBack) {
     const std::vector<std::vector<const char*>> script = {
         {"Up"}, {"Up"}, {"Up", "Z"}, {}, {"Left", "X"}, {"Left", "X"}, {"Right"}, {"C"}, {}, {"Down", "Z"}, {}};
     auto state = [] {
-        const InputStateRecord& s = InputState;
+        const InputStateRecord& s = g_InputState;
         return std::vector<int>{s.upHeld, s.downHeld, s.leftHeld, s.rightHeld, s.recordedDecide,
                                 s.recordedCancel, s.recordedSub, s.recordedButton4, s.recordedDecidePressed,
                                 s.upPressed, s.direction8};
@@ -482,13 +482,13 @@ TEST_F(InputStateTest, RecordedFramesDriveTheSameInputsWhenPlayedBack) {
     InputReplay replay = g_InputReplay;
     ResetInputState();
     g_InputReplay = replay;
-    ReplayPlaying = 1;
+    g_ReplayPlaying = 1;
     for (size_t frame = 0; frame < script.size(); ++frame) {
         Frame();
         EXPECT_EQ(state(), recorded[frame]) << "frame " << frame;
     }
-    EXPECT_EQ(ReplayStopRequested, 0);
+    EXPECT_EQ(g_ReplayStopRequested, 0);
     EXPECT_EQ(g_InputReplay.playedFrames, static_cast<int32_t>(script.size()));
-    ReplayPlaying = 0;
+    g_ReplayPlaying = 0;
     g_InputReplay = InputReplay(InputReplay::Empty{});
 }

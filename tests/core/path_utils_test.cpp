@@ -56,8 +56,8 @@ TEST(PathUtils, IsMovieFileName) {
 }
 
 TEST(PathUtils, GameFolderAndPathKinds) {
-    std::string saved = ExeFolder;
-    ExeFolder = "/games/demo/";
+    std::string saved = g_ExeFolder;
+    g_ExeFolder = "/games/demo/";
     EXPECT_EQ(GetExeFolder(), "/games/demo/");
     EXPECT_EQ(GetExeFolderWide(), L"/games/demo/");
     EXPECT_EQ(ResolvePathKind("Save/", 0), "Save/");
@@ -65,11 +65,11 @@ TEST(PathUtils, GameFolderAndPathKinds) {
     EXPECT_EQ(ResolvePathKind("Save/", 1), "/games/demo/");
     EXPECT_EQ(ResolvePathKind("Save/", 3), "");
     EXPECT_EQ(ResolvePathKind("Save/", -1), "");
-    ExeFolder.clear();
+    g_ExeFolder.clear();
     std::string current = GetExeFolder();
     ASSERT_FALSE(current.empty());
     EXPECT_EQ(current.back(), '/');
-    ExeFolder = saved;
+    g_ExeFolder = saved;
 }
 
 // A game folder beside a folder of the user's, with links of every kind a game could ship.
@@ -78,8 +78,8 @@ protected:
     TempFolder root;
     std::filesystem::path game = root.path() / "game";
     std::filesystem::path outside = root.path() / "outside";
-    std::string savedExeFolder = ExeFolder;
-    std::string savedDataPath = DataPath;
+    std::string savedExeFolder = g_ExeFolder;
+    std::string savedDataPath = g_DataPath;
 
     void SetUp() override {
         namespace fs = std::filesystem;
@@ -98,12 +98,12 @@ protected:
         fs::create_symlink("loop2", game / "loop1");
         fs::create_symlink("loop1", game / "loop2");
         fs::create_directory_symlink(root.path() / "packaged" / "Data", game / "Data");
-        ExeFolder = game.string() + "/";
-        DataPath = ExeFolder + "Data/";
+        g_ExeFolder = game.string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
     }
     void TearDown() override {
-        ExeFolder = savedExeFolder;
-        DataPath = savedDataPath;
+        g_ExeFolder = savedExeFolder;
+        g_DataPath = savedDataPath;
     }
 };
 
@@ -142,7 +142,7 @@ TEST_F(GameFolderLinks, IsInsideGameFolder) {
         {"Out/../game/Inner", true},
         {"Out/../outside", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsInsideGameFolder(ExeFolder + c.path), c.inside) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(IsInsideGameFolder(g_ExeFolder + c.path), c.inside) << c.path;
     EXPECT_FALSE(IsInsideGameFolder(""));
     EXPECT_FALSE(IsInsideGameFolder("/etc/passwd"));
 }
@@ -151,14 +151,14 @@ TEST_F(GameFolderLinks, IsInsideGameFolder) {
 // archive beside it; nothing else out there is.
 TEST_F(GameFolderLinks, TheDataFolderNamedByTheUser) {
     WriteFileText(root.path() / "packaged" / "Data.zant", "archive");
-    DataFolderGiven = true;
-    DataPath = ExeFolder + "../packaged/Data/";
+    g_DataFolderGiven = true;
+    g_DataPath = g_ExeFolder + "../packaged/Data/";
     const bool data = IsInsideGameFolder(root.path().string() + "/packaged/Data/BasicData/Game.dat");
-    const bool viaLink = IsInsideGameFolder(ExeFolder + "Data/new.png");
+    const bool viaLink = IsInsideGameFolder(g_ExeFolder + "Data/new.png");
     const bool archive = IsInsideGameFolder(root.path().string() + "/packaged/Data.zant");
     const bool beside = IsInsideGameFolder(root.path().string() + "/packaged/other.txt");
-    const bool outsideFile = IsInsideGameFolder(ExeFolder + "Out/diary.txt");
-    DataFolderGiven = false;
+    const bool outsideFile = IsInsideGameFolder(g_ExeFolder + "Out/diary.txt");
+    g_DataFolderGiven = false;
     EXPECT_TRUE(data);
     EXPECT_TRUE(viaLink);
     EXPECT_TRUE(archive);
@@ -168,10 +168,10 @@ TEST_F(GameFolderLinks, TheDataFolderNamedByTheUser) {
 
 TEST_F(GameFolderLinks, RelativePathsAndAGameFolderReachedThroughALink) {
     std::filesystem::create_directory_symlink(game, root.path() / "linked-game");
-    ExeFolder = (root.path() / "linked-game").string() + "/";
-    EXPECT_TRUE(IsInsideGameFolder(ExeFolder + "Inner/inside.txt"));
+    g_ExeFolder = (root.path() / "linked-game").string() + "/";
+    EXPECT_TRUE(IsInsideGameFolder(g_ExeFolder + "Inner/inside.txt"));
     EXPECT_TRUE(IsInsideGameFolder(game.string() + "/Inner/inside.txt"));
-    EXPECT_FALSE(IsInsideGameFolder(ExeFolder + "Out/diary.txt"));
+    EXPECT_FALSE(IsInsideGameFolder(g_ExeFolder + "Out/diary.txt"));
     // Relative paths start at the current folder, which the player sets to the game folder.
     const std::filesystem::path saved = std::filesystem::current_path();
     std::filesystem::current_path(game);

@@ -6,9 +6,9 @@
 namespace {
 
 TEST(RuntimeRecord, OldDataSelectsTheOldTextMode) {
-    const int saved = GameDataVersion;
+    const int saved = g_GameDataVersion;
     for (int version : {-1, 202, 203}) {
-        GameDataVersion = version;
+        g_GameDataVersion = version;
         Game_Runtime runtime;
         const bool old = version != -1 && version <= 202;  // -1: no game information yet
         EXPECT_EQ(runtime.oldTextMode, old ? 1 : 0);
@@ -16,7 +16,7 @@ TEST(RuntimeRecord, OldDataSelectsTheOldTextMode) {
         EXPECT_EQ(runtime.rendererValues[1], -99999);
         EXPECT_EQ(runtime.chipSkipRebuild, 1);
     }
-    GameDataVersion = saved;
+    g_GameDataVersion = saved;
 }
 
 TEST(RuntimeRecord, CursorClipSettingIsStoredAsZeroOrOne) {

@@ -10,14 +10,14 @@ namespace {
 class SystemStateRecord : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedWidth_ = ScreenWidth, savedHeight_ = ScreenHeight, savedScale_ = ScreenScale;
-        savedTile_ = TileSize, savedDivider_ = UpdateDivider, savedFrameSkip_ = FrameSkip;
-        savedVersion_ = GameDataVersion;
+        savedWidth_ = g_ScreenWidth, savedHeight_ = g_ScreenHeight, savedScale_ = g_ScreenScale;
+        savedTile_ = g_TileSize, savedDivider_ = g_UpdateDivider, savedFrameSkip_ = g_FrameSkip;
+        savedVersion_ = g_GameDataVersion;
     }
     void TearDown() override {
-        ScreenWidth = savedWidth_, ScreenHeight = savedHeight_, ScreenScale = savedScale_;
-        TileSize = savedTile_, UpdateDivider = savedDivider_, FrameSkip = savedFrameSkip_;
-        GameDataVersion = savedVersion_;
+        g_ScreenWidth = savedWidth_, g_ScreenHeight = savedHeight_, g_ScreenScale = savedScale_;
+        g_TileSize = savedTile_, g_UpdateDivider = savedDivider_, g_FrameSkip = savedFrameSkip_;
+        g_GameDataVersion = savedVersion_;
     }
     int savedWidth_, savedHeight_, savedScale_, savedTile_, savedDivider_, savedFrameSkip_, savedVersion_;
 };
@@ -34,26 +34,26 @@ TEST_F(SystemStateRecord, DefaultsFollowScreenAndGameIni) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        ScreenWidth = c.width, ScreenScale = c.scale, FrameSkip = c.frameSkip;
+        g_ScreenWidth = c.width, g_ScreenScale = c.scale, g_FrameSkip = c.frameSkip;
         Game_SystemState state;
         EXPECT_EQ(state.defaultFontSize, c.fontSize);
         EXPECT_EQ(state.textObjectValue, c.textObject);
         EXPECT_EQ(state.frameSkipSetting, c.frameSkipOut);
         EXPECT_EQ(state.gameSpeedFactor, c.factor);
-        EXPECT_EQ(FrameSkip, c.frameSkipOut);  // the live setting takes the clamped value
+        EXPECT_EQ(g_FrameSkip, c.frameSkipOut);  // the live setting takes the clamped value
     }
 }
 
 TEST_F(SystemStateRecord, TileDependentDefaultsAndChoiceLayoutByDataVersion) {
-    TileSize = 16, ScreenWidth = 640, ScreenScale = 2;
-    GameDataVersion = 230;
+    g_TileSize = 16, g_ScreenWidth = 640, g_ScreenScale = 2;
+    g_GameDataVersion = 230;
     Game_SystemState state;
     EXPECT_EQ(state.messagePlacementX, 160);
     EXPECT_EQ(state.messagePlacementY, 68);  // int(16 x 4.3)
     EXPECT_EQ(state.stringInputBoxX, 75);    // int(16 x 4.7)
     EXPECT_EQ(state.stringInputBoxY, 200);
     EXPECT_EQ(state.choiceLayoutX, 7);
-    GameDataVersion = 229;
+    g_GameDataVersion = 229;
     state.SetDefaults();
     EXPECT_EQ(state.choiceLayoutY, -999);
     EXPECT_EQ(state.followerShadowIndices, std::vector<int32_t>(5, -1));
@@ -62,7 +62,7 @@ TEST_F(SystemStateRecord, TileDependentDefaultsAndChoiceLayoutByDataVersion) {
 }
 
 TEST_F(SystemStateRecord, ToneChangeShowsOriginThenReachesTargetThenEnds) {
-    UpdateDivider = 1;
+    g_UpdateDivider = 1;
     Game_SystemState state;
     state.toneOrigin[0] = -200, state.toneTarget[0] = 100;
     state.toneOrigin[2] = 50, state.toneTarget[2] = -50;
@@ -80,7 +80,7 @@ TEST_F(SystemStateRecord, ToneChangeShowsOriginThenReachesTargetThenEnds) {
 }
 
 TEST_F(SystemStateRecord, DividerStepsToneAndFlashAndZeroTotalIsSafe) {
-    UpdateDivider = 2;
+    g_UpdateDivider = 2;
     Game_SystemState state;
     state.toneFramesLeft = 3, state.toneFramesTotal = 3;
     state.flashFramesLeft = 3, state.flashFramesTotal = 3;

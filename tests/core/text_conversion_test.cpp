@@ -111,14 +111,14 @@ TEST(TextConversion, CharsetSelection) {
     EXPECT_EQ(CodePageOfLocale(""), 0);
     EXPECT_EQ(CodePageOfLocale("65001"), 65001);
     SetGameCharset(2);
-    EXPECT_EQ(GameCodePage, 949);
+    EXPECT_EQ(g_GameCodePage, 949);
     SetGameCharset(7);
-    EXPECT_EQ(GameCodePage, 0);
+    EXPECT_EQ(g_GameCodePage, 0);
     EXPECT_STREQ(GameLocale, "");
     SetGameCharset(12);
-    EXPECT_EQ(GameCodePage, 932);
+    EXPECT_EQ(g_GameCodePage, 932);
     SetGameCharset(-1);
-    EXPECT_EQ(GameCodePage, 932);
+    EXPECT_EQ(g_GameCodePage, 932);
     EXPECT_EQ(Utf8ToGameText("日本語"), kNihongoSjis);
     EXPECT_EQ(GameTextToUtf8(kNihongoSjis), "日本語");
 }

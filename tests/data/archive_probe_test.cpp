@@ -79,8 +79,8 @@ TEST(ArchiveKeyFile, BytesWorkedOutByHand) {
 class KeyFileSearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        ExeFolder = folder.path().string() + "/";
-        DataFolderName = "Data/";
+        g_ExeFolder = folder.path().string() + "/";
+        g_DataFolderName = "Data/";
         std::filesystem::create_directory(folder.file("Data"));
     }
     TempFolder folder;

@@ -14,17 +14,17 @@ namespace {
 class CommonEventTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedFolder = DataFolderName;
-        DataFolderName = folder.path().string() + "/";
-        CommonEventList = MakeCommonEventList();
-        savedLanguage = UiLanguage;
-        UiLanguage = 0;
+        savedFolder = g_DataFolderName;
+        g_DataFolderName = folder.path().string() + "/";
+        g_CommonEventList = MakeCommonEventList();
+        savedLanguage = g_UiLanguage;
+        g_UiLanguage = 0;
     }
     void TearDown() override {
-        UiLanguage = savedLanguage;
-        DataFolderName = savedFolder;
-        CommonEventList = MakeCommonEventList();
-        CommonEventNameIndex.clear();
+        g_UiLanguage = savedLanguage;
+        g_DataFolderName = savedFolder;
+        g_CommonEventList = MakeCommonEventList();
+        g_CommonEventNameIndex.clear();
     }
     int32_t Load(const std::vector<uint8_t>& bytes, std::vector<CommonEvent>& list) {
         EXPECT_TRUE(WriteBytesToFile(folder.file("BasicData/CommonEvent.dat"), bytes));
@@ -252,14 +252,14 @@ TEST_F(CommonEventTest, ReloadReadsOverTheListInPlace) {
 }
 
 TEST_F(CommonEventTest, NameIndexTakesTheLaterOfTwoNames) {
-    CommonEventList = std::vector<CommonEvent>(6);
-    CommonEventList[2].name = "A";
-    CommonEventList[5].name = "A";
-    CommonEventList[3].name = "B";
+    g_CommonEventList = std::vector<CommonEvent>(6);
+    g_CommonEventList[2].name = "A";
+    g_CommonEventList[5].name = "A";
+    g_CommonEventList[3].name = "B";
     RebuildCommonEventNameIndex();
-    EXPECT_EQ(CommonEventNameIndex.at("A"), 5);
-    EXPECT_EQ(CommonEventNameIndex.at("B"), 3);
-    EXPECT_EQ(CommonEventNameIndex.count(""), 0u);
+    EXPECT_EQ(g_CommonEventNameIndex.at("A"), 5);
+    EXPECT_EQ(g_CommonEventNameIndex.at("B"), 3);
+    EXPECT_EQ(g_CommonEventNameIndex.count(""), 0u);
 }
 
 TEST_F(CommonEventTest, AppendedFiles) {
@@ -267,13 +267,13 @@ TEST_F(CommonEventTest, AppendedFiles) {
     event.name = "追加";
     for (bool utf8 : {true, false}) {
         SCOPED_TRACE(utf8);
-        CommonEventList = MakeCommonEventList();
+        g_CommonEventList = MakeCommonEventList();
         ASSERT_TRUE(WriteBytesToFile(folder.file("extra.common"), AppendedCommonEventBytes({event, event}, utf8)));
         EXPECT_EQ(LoadAppendedCommonEvents(folder.file("extra.common"), 3), 2);
-        ASSERT_EQ(CommonEventList.size(), 5u);
-        EXPECT_EQ(CommonEventList[4].name, "追加");
-        EXPECT_EQ(CommonEventList[4].index, 4);
-        EXPECT_EQ(CommonEventList[2].index, 2);
+        ASSERT_EQ(g_CommonEventList.size(), 5u);
+        EXPECT_EQ(g_CommonEventList[4].name, "追加");
+        EXPECT_EQ(g_CommonEventList[4].index, 4);
+        EXPECT_EQ(g_CommonEventList[2].index, 2);
     }
     EXPECT_EQ(LoadAppendedCommonEvents(folder.file("missing.common"), 1), -1);
     std::vector<uint8_t> wrong = AppendedCommonEventBytes({event}, true);

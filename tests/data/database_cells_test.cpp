@@ -47,14 +47,14 @@ Database MakeDatabase(int kind, int typeCount, int rowCount) {
 // the last report ("" when none was shown).
 std::string ReportOf(const std::function<void()>& action) {
     TempFolder folder;
-    std::string savedExeFolder = ExeFolder;
-    ExeFolder = folder.path().string() + "/";
+    std::string savedExeFolder = g_ExeFolder;
+    g_ExeFolder = folder.path().string() + "/";
     g_Runtime.scene = 1;
     g_Runtime.lastErrorText.clear();
     action();
     ShutdownGraphics();  // the report drew into the back screen
     g_Runtime.scene = 0;
-    ExeFolder = savedExeFolder;
+    g_ExeFolder = savedExeFolder;
     return g_Runtime.lastErrorText;
 }
 
@@ -62,11 +62,11 @@ class DatabaseCells : public ::testing::Test {
 protected:
     // Messages are compared in their Japanese wording.
     void SetUp() override {
-        DatabaseOutOfRangeFlag = 0;
-        savedLanguage_ = UiLanguage;
-        UiLanguage = 0;
+        g_DatabaseOutOfRangeFlag = 0;
+        savedLanguage_ = g_UiLanguage;
+        g_UiLanguage = 0;
     }
-    void TearDown() override { UiLanguage = savedLanguage_; }
+    void TearDown() override { g_UiLanguage = savedLanguage_; }
     int savedLanguage_ = 0;
 };
 
@@ -84,7 +84,7 @@ TEST_F(DatabaseCells, ReadsCellsByTheirSlotKind) {
     EXPECT_EQ(db.ReadNumber(1, 2, 3), 0);
     EXPECT_EQ(db.ReadString(1, 2, 0), "<<ERROR>>");
     EXPECT_EQ(db.ReadString(1, 2, 3), "<<ERROR>>");
-    EXPECT_EQ(DatabaseOutOfRangeFlag, 0);
+    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 0);
 }
 
 TEST_F(DatabaseCells, BadAddressesGiveSafeValuesAndSetTheFlag) {
@@ -108,28 +108,28 @@ TEST_F(DatabaseCells, BadAddressesGiveSafeValuesAndSetTheFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " t " << c.t << " d " << c.d << " f " << c.f);
         Database db = MakeDatabase(c.kind, 2, 3);
-        DatabaseOutOfRangeFlag = 0;
+        g_DatabaseOutOfRangeFlag = 0;
         EXPECT_EQ(db.ReadNumber(c.t, c.d, c.f), c.number);
-        EXPECT_EQ(DatabaseOutOfRangeFlag, c.flagged ? 1 : 0);
-        DatabaseOutOfRangeFlag = 0;
+        EXPECT_EQ(g_DatabaseOutOfRangeFlag, c.flagged ? 1 : 0);
+        g_DatabaseOutOfRangeFlag = 0;
         std::string untouched = "keep";
         EXPECT_EQ(db.ReadString(c.t, c.d, c.f, &untouched), c.text);
         EXPECT_EQ(untouched, "keep");
-        EXPECT_EQ(DatabaseOutOfRangeFlag, c.flagged ? 1 : 0);
+        EXPECT_EQ(g_DatabaseOutOfRangeFlag, c.flagged ? 1 : 0);
     }
 }
 
 TEST_F(DatabaseCells, EmptyVariableDatabaseIsReportedOnReadsAndWrites) {
     Database db;  // kind 1, no types: a save without a variable database
     EXPECT_EQ(db.ReadNumber(0, 0, 0), 0);
-    EXPECT_EQ(DatabaseOutOfRangeFlag, 1);
-    DatabaseOutOfRangeFlag = 0;
+    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 1);
+    g_DatabaseOutOfRangeFlag = 0;
     EXPECT_EQ(db.ReadString(0, 0, 0), "<<ERROR>>");
-    EXPECT_EQ(DatabaseOutOfRangeFlag, 1);
-    DatabaseOutOfRangeFlag = 0;
+    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 1);
+    g_DatabaseOutOfRangeFlag = 0;
     EXPECT_TRUE(db.WriteNumber(0, 0, 0, 5));
     EXPECT_TRUE(db.WriteString(0, 0, 0, "x"));
-    EXPECT_EQ(DatabaseOutOfRangeFlag, 1);
+    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 1);
     EXPECT_TRUE(db.types.empty());
 }
 
@@ -149,7 +149,7 @@ TEST_F(DatabaseCells, WritesCheckTheFieldKindAndStayInsideStorage) {
     db.types[0].rows[0].numbers.clear();  // a row shorter than its slot kinds
     EXPECT_FALSE(db.WriteNumber(0, 0, 0, 9));
     EXPECT_EQ(db.ReadNumber(0, 0, 0), 0);
-    EXPECT_EQ(DatabaseOutOfRangeFlag, 0);
+    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 0);
 }
 
 TEST_F(DatabaseCells, CountsAndCellPointer) {
@@ -251,7 +251,7 @@ TEST_F(DatabaseCells, EnsureRowsGrowsWithDefaultsAndCuts) {
     EXPECT_EQ(db.ReadNumber(0, 6, 2), 0);
     // A missing type is reported without the out-of-range flag and changes nothing.
     db.EnsureRows(3, 2);
-    EXPECT_EQ(DatabaseOutOfRangeFlag, 0);
+    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 0);
     EXPECT_EQ(db.types.size(), 1u);
 }
 

@@ -49,14 +49,14 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
 class DatabaseFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedDataFolder_ = DataFolderName;
-        DataFolderName = game_.path().string() + "/Data/";
+        savedDataFolder_ = g_DataFolderName;
+        g_DataFolderName = game_.path().string() + "/Data/";
     }
-    void TearDown() override { DataFolderName = savedDataFolder_; }
+    void TearDown() override { g_DataFolderName = savedDataFolder_; }
 
-    std::string DatPath() const { return DataFolderName + "BasicData/DataBase.dat"; }
-    std::string ProjectPath() const { return DataFolderName + "BasicData/DataBase.project"; }
-    void Write(const DatabaseFiles& files) { ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 0, files)); }
+    std::string DatPath() const { return g_DataFolderName + "BasicData/DataBase.dat"; }
+    std::string ProjectPath() const { return g_DataFolderName + "BasicData/DataBase.project"; }
+    void Write(const DatabaseFiles& files) { ASSERT_TRUE(WriteDatabaseFiles(g_DataFolderName, 0, files)); }
     void WriteDat(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteBytesToFile(DatPath(), bytes)); }
     void WriteProject(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteBytesToFile(ProjectPath(), bytes)); }
 
@@ -88,7 +88,7 @@ TEST_F(DatabaseFilesTest, RoundTripsInEveryFileForm) {
         Write(files);
         Database db;
         ASSERT_EQ(db.LoadFiles("BasicData/DataBase"), 1);
-        EXPECT_EQ(DatabaseFormatVersion, 0xC2);
+        EXPECT_EQ(g_DatabaseFormatVersion, 0xC2);
         EXPECT_EQ(db.types, files.types);
         EXPECT_EQ(db.typeDefs, files.typeDefs);
         EXPECT_EQ(db.ReadString(0, 0, 1), "薬草");
@@ -184,7 +184,7 @@ TEST_F(DatabaseFilesTest, OldestVersionEndsDefinitionsAfterTypeText) {
     Write(files);
     Database db;
     ASSERT_EQ(db.LoadFiles("BasicData/DataBase"), 1);
-    EXPECT_EQ(DatabaseFormatVersion, 0xC0);
+    EXPECT_EQ(g_DatabaseFormatVersion, 0xC0);
     EXPECT_EQ(db.typeDefs[0].typeText, "memo");
     EXPECT_EQ(db.typeDefs[0].fieldDefaults, (std::vector<int32_t>{0, 0, 0, 0}));
     EXPECT_EQ(db.typeDefs[0].fieldNumberLists[0], std::vector<int32_t>{});

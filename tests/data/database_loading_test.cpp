@@ -20,8 +20,8 @@ DatabaseTypeDesc TypeWithRows(const std::string& name, int rowCount) {
 class DatabaseLoading : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedDataFolder_ = DataFolderName;
-        DataFolderName = game_.path().string() + "/Data/";
+        savedDataFolder_ = g_DataFolderName;
+        g_DataFolderName = game_.path().string() + "/Data/";
         system_ = DescribeDatabase({TypeWithRows("maps", 2), TypeWithRows("bgm", 4), TypeWithRows("bgs", 30),
                                     TypeWithRows("se", 0)});
         user_ = DescribeDatabase({TypeWithRows("heroes", 3)});
@@ -30,12 +30,12 @@ protected:
         counters.fields.push_back({"", false, 0});
         variable_ = DescribeDatabase({counters, TypeWithRows("names", 1)});
     }
-    void TearDown() override { DataFolderName = savedDataFolder_; }
+    void TearDown() override { g_DataFolderName = savedDataFolder_; }
 
     void WriteAll() {
-        ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 2, system_));
-        ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 0, user_));
-        ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 1, variable_));
+        ASSERT_TRUE(WriteDatabaseFiles(g_DataFolderName, 2, system_));
+        ASSERT_TRUE(WriteDatabaseFiles(g_DataFolderName, 0, user_));
+        ASSERT_TRUE(WriteDatabaseFiles(g_DataFolderName, 1, variable_));
     }
 
     TempFolder game_;
@@ -76,9 +76,9 @@ TEST_F(DatabaseLoading, SnapshotOfTheVariableDatabase) {
     variable_.typeDefs.resize(1);
     WriteAll();
     ASSERT_EQ(LoadDatabases(false), kLoadRead);
-    EXPECT_EQ(VariableDbSlotClasses, (std::vector<std::vector<int32_t>>{{2, 1, 1, 1}, {2, 1}}));
-    EXPECT_EQ(VariableDbFieldDefaults, (std::vector<std::vector<int32_t>>{{0, 100, 5, 0}, {0, 0}}));
-    EXPECT_EQ(VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(g_VariableDbSlotClasses, (std::vector<std::vector<int32_t>>{{2, 1, 1, 1}, {2, 1}}));
+    EXPECT_EQ(g_VariableDbFieldDefaults, (std::vector<std::vector<int32_t>>{{0, 100, 5, 0}, {0, 0}}));
+    EXPECT_EQ(g_VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
     EXPECT_EQ(g_VariableDatabase.GetDataName(1, 0, 0), TranslateMessageUtf8(L"×NoData"));
 }
 
@@ -86,14 +86,14 @@ TEST_F(DatabaseLoading, KeepingTheVariableDatabase) {
     WriteAll();
     ASSERT_EQ(LoadDatabases(false), kLoadRead);
     g_VariableDatabase.WriteNumber(0, 0, 1, 77);
-    const auto classes = VariableDbSlotClasses;
+    const auto classes = g_VariableDbSlotClasses;
     variable_ = DescribeDatabase({TypeWithRows("other", 9)});
     WriteAll();
     ASSERT_EQ(LoadDatabases(true), kLoadRead);
     EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 0, 1), 77);
     EXPECT_EQ(g_VariableDatabase.CountRows(0), 2);
-    EXPECT_EQ(VariableDbSlotClasses, classes);
-    EXPECT_EQ(VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(g_VariableDbSlotClasses, classes);
+    EXPECT_EQ(g_VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
 }
 
 TEST_F(DatabaseLoading, LinkingBuildsNameIndexes) {
@@ -109,34 +109,34 @@ TEST_F(DatabaseLoading, LinkingBuildsNameIndexes) {
         EXPECT_EQ(db->variableDb, &g_VariableDatabase);
     }
     // Numbered 0 variable, 1 system, 2 user; a name used twice gives its lowest number.
-    EXPECT_EQ(DatabaseTypeNameMaps[0].at("names"), 1);
-    EXPECT_EQ(DatabaseTypeNameMaps[1].at("bgs"), 2);
-    EXPECT_EQ(DatabaseTypeNameMaps[2].at("heroes"), 0);
-    EXPECT_EQ(DatabaseDataNameMaps[2][0].at("twin"), 4);
-    EXPECT_EQ(DatabaseDataNameMaps[1][2].at("bgs29"), 29);
-    EXPECT_EQ(DatabaseDataNameMaps[1][2].at(""), 30);  // the spare rows' empty names
-    EXPECT_EQ(DatabaseFieldNameMaps[2][0].at("file"), 0);
-    EXPECT_EQ(DatabaseFieldNameMaps[0][0].at("count"), 2);
-    EXPECT_EQ(DatabaseFieldNameMaps[0][0].at(""), 3);
-    ASSERT_EQ(DatabaseDataNameMaps[0].size(), 2u);
+    EXPECT_EQ(g_DatabaseTypeNameMaps[0].at("names"), 1);
+    EXPECT_EQ(g_DatabaseTypeNameMaps[1].at("bgs"), 2);
+    EXPECT_EQ(g_DatabaseTypeNameMaps[2].at("heroes"), 0);
+    EXPECT_EQ(g_DatabaseDataNameMaps[2][0].at("twin"), 4);
+    EXPECT_EQ(g_DatabaseDataNameMaps[1][2].at("bgs29"), 29);
+    EXPECT_EQ(g_DatabaseDataNameMaps[1][2].at(""), 30);  // the spare rows' empty names
+    EXPECT_EQ(g_DatabaseFieldNameMaps[2][0].at("file"), 0);
+    EXPECT_EQ(g_DatabaseFieldNameMaps[0][0].at("count"), 2);
+    EXPECT_EQ(g_DatabaseFieldNameMaps[0][0].at(""), 3);
+    ASSERT_EQ(g_DatabaseDataNameMaps[0].size(), 2u);
 }
 
 TEST_F(DatabaseLoading, ShiftingRowIndexes) {
-    DatabaseDataNameMaps[0].assign(1, {});
-    for (int d = 0; d < 10; ++d) DatabaseDataNameMaps[0][0]["r" + std::to_string(d)] = d;
+    g_DatabaseDataNameMaps[0].assign(1, {});
+    for (int d = 0; d < 10; ++d) g_DatabaseDataNameMaps[0][0]["r" + std::to_string(d)] = d;
     ShiftDatabaseIndices(0, 0, 5, 3);
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r4"), 4);
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r5"), 8);
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r9"), 12);
-    for (int d = 0; d < 10; ++d) DatabaseDataNameMaps[0][0]["r" + std::to_string(d)] = d;
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("r4"), 4);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("r5"), 8);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("r9"), 12);
+    for (int d = 0; d < 10; ++d) g_DatabaseDataNameMaps[0][0]["r" + std::to_string(d)] = d;
     ShiftDatabaseIndices(0, 0, 5, -2);
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r4"), 4);
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r5"), -1);
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r6"), -1);
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r7"), 5);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("r4"), 4);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("r5"), -1);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("r6"), -1);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("r7"), 5);
     // Types and databases outside the index change nothing.
     ShiftDatabaseIndices(0, 3, 0, 1);
     ShiftDatabaseIndices(5, 0, 0, 1);
     ShiftDatabaseIndices(0, 0, 0, 0);
-    EXPECT_EQ(DatabaseDataNameMaps[0][0].at("r7"), 5);
+    EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("r7"), 5);
 }

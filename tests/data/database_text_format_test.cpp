@@ -96,8 +96,8 @@ TEST(DatabaseTextRoundTrip, ExportedRowsComeBackUnchanged) {
 TEST(DatabaseTextRoundTrip, ThroughFilesInBothEncodings) {
     TempFolder folder;
     // Files are written only inside the game folder.
-    const std::string savedExeFolder = ExeFolder;
-    ExeFolder = folder.path().string() + "/";
+    const std::string savedExeFolder = g_ExeFolder;
+    g_ExeFolder = folder.path().string() + "/";
     Database source = MakeDatabase({1, 2}, 2);
     source.WriteNumber(0, 0, 0, 31);
     source.WriteString(0, 0, 1, "ポーション");
@@ -105,7 +105,7 @@ TEST(DatabaseTextRoundTrip, ThroughFilesInBothEncodings) {
     source.WriteString(0, 1, 1, "剣");
     const std::string path = folder.file("rows.csv");
     ExportDatabaseToFile(source, path, 0, 0, 2);
-    ExeFolder = savedExeFolder;
+    g_ExeFolder = savedExeFolder;
     const std::string utf8File = ReadFileText(path);
     ASSERT_EQ(utf8File.compare(0, 3, kBom), 0);
 

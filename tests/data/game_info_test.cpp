@@ -16,8 +16,8 @@ protected:
     void SetUp() override {
         g_GameInfo.SetDefaults();
         SetGameCharset(1);
-        savedLanguage = UiLanguage;
-        UiLanguage = 0;
+        savedLanguage = g_UiLanguage;
+        g_UiLanguage = 0;
         path = folder.file("Game.dat");
     }
     int Load(const std::vector<uint8_t>& bytes) {
@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override {
         SetGameCharset(1);
-        UiLanguage = savedLanguage;
+        g_UiLanguage = savedLanguage;
     }
     static GameInfo Fresh() {
         GameInfo info;
@@ -94,7 +94,7 @@ TEST_F(GameDatTest, RoundTripInBothEncodings) {
         EXPECT_EQ(g_GameInfo.Texts[3], "ＭＳ ゴシック");
         EXPECT_EQ(g_GameInfo.Options[7], 5);
         EXPECT_EQ(g_GameInfo.Values[15], 250);
-        EXPECT_EQ(GameDataVersion, 250);  // the copy the records below the game data read
+        EXPECT_EQ(g_GameDataVersion, 250);  // the copy the records below the game data read
         EXPECT_EQ(g_GameInfo.Values[16], 800);
         EXPECT_EQ(g_GameInfo.Values[17], 600);
         EXPECT_EQ(g_GameInfo.Values[5], 12);
@@ -167,8 +167,8 @@ TEST_F(GameDatTest, CharsetOptionChoosesCodePageAndLanguage) {
         info.Options[17] = static_cast<uint8_t>(c.option17);
         info.Options[20] = static_cast<uint8_t>(c.option20);
         ASSERT_EQ(Load(GameDatBytes(info, Utf8Plain())), 1);
-        EXPECT_EQ(GameCodePage, c.wantCodePage);
-        EXPECT_EQ(UiLanguage, c.wantLanguage);
+        EXPECT_EQ(g_GameCodePage, c.wantCodePage);
+        EXPECT_EQ(g_UiLanguage, c.wantLanguage);
     }
 }
 
@@ -203,13 +203,13 @@ TEST_F(GameDatTest, MissingFileLeavesTheRecordAndReports) {
 
 TEST_F(GameDatTest, NewerEditorWarnsAndLoads) {
     GameInfo info = Fresh();
-    info.Values[18] = static_cast<int16_t>(ProgramVersion + 1);
+    info.Values[18] = static_cast<int16_t>(g_ProgramVersion + 1);
     ASSERT_TRUE(WriteBytesToFile(path, GameDatBytes(info, Utf8Plain())));
     testing::internal::CaptureStderr();
     EXPECT_EQ(LoadGameDat(path, true), 1);
     std::string shown = testing::internal::GetCapturedStderr();
     char expected[32];
-    std::snprintf(expected, sizeof expected, "%d.%02d", (ProgramVersion + 1) / 100, (ProgramVersion + 1) % 100);
+    std::snprintf(expected, sizeof expected, "%d.%02d", (g_ProgramVersion + 1) / 100, (g_ProgramVersion + 1) % 100);
     EXPECT_NE(shown.find(expected), std::string::npos) << shown;
 }
 

@@ -33,10 +33,10 @@ TEST(WriteGame, WholeFolderLoads) {
     game.tilesets.tilesets = {tileset};
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
 
-    const std::string savedFolder = DataFolderName, savedPath = DataPath;
-    DataFolderName = folder.path().string() + "/Data/";
-    DataPath = DataFolderName;
-    EXPECT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
+    const std::string savedFolder = g_DataFolderName, savedPath = g_DataPath;
+    g_DataFolderName = folder.path().string() + "/Data/";
+    g_DataPath = g_DataFolderName;
+    EXPECT_EQ(LoadGameDat(g_DataPath + "BasicData/Game.dat", false), 1);
     EXPECT_EQ(g_GameInfo.Texts[0], "テストの旅");
     std::vector<CommonEvent> events = MakeCommonEventList();
     EXPECT_EQ(LoadCommonEventFile(events, "BasicData/CommonEvent.dat"), 1);
@@ -48,8 +48,8 @@ TEST(WriteGame, WholeFolderLoads) {
     EXPECT_EQ(LoadTilesetFile(tilesets), kLoadRead);
     ASSERT_FALSE(tilesets.empty());
     EXPECT_EQ(tilesets[0].name, "基本");
-    DataFolderName = savedFolder;
-    DataPath = savedPath;
+    g_DataFolderName = savedFolder;
+    g_DataPath = savedPath;
     g_GameInfo.SetDefaults();
 }
 
@@ -58,10 +58,10 @@ TEST(DemoGame, GeneratedFolderLoads) {
     TempFolder folder;
     const std::string command = std::string(ZANT_BINARY_DIR) + "/tools/make-demo " + folder.path().string();
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const std::string savedFolder = DataFolderName, savedPath = DataPath;
-    DataFolderName = folder.path().string() + "/Data/";
-    DataPath = DataFolderName;
-    EXPECT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
+    const std::string savedFolder = g_DataFolderName, savedPath = g_DataPath;
+    g_DataFolderName = folder.path().string() + "/Data/";
+    g_DataPath = g_DataFolderName;
+    EXPECT_EQ(LoadGameDat(g_DataPath + "BasicData/Game.dat", false), 1);
     std::vector<CommonEvent> events = MakeCommonEventList();
     EXPECT_EQ(LoadCommonEventFile(events, "BasicData/CommonEvent.dat"), 1);
     ASSERT_EQ(LoadDatabases(false), kLoadRead);
@@ -72,8 +72,8 @@ TEST(DemoGame, GeneratedFolderLoads) {
         EXPECT_TRUE(map.Load(g_SystemDatabase.ReadString(0, row, 0))) << row;
         EXPECT_FALSE(map.events.empty());
     }
-    EXPECT_TRUE(std::filesystem::exists(DataPath + "MapChip/demo_tiles.png"));
-    DataFolderName = savedFolder;
-    DataPath = savedPath;
+    EXPECT_TRUE(std::filesystem::exists(g_DataPath + "MapChip/demo_tiles.png"));
+    g_DataFolderName = savedFolder;
+    g_DataPath = savedPath;
     g_GameInfo.SetDefaults();
 }

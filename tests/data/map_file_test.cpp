@@ -13,17 +13,17 @@ namespace {
 class MapFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedDataPath = DataPath;
-        savedGameFolder = ExeFolder;
+        savedDataPath = g_DataPath;
+        savedGameFolder = g_ExeFolder;
         // The folder is the game's own, so a damaged map may be renamed there.
-        ExeFolder = DataPath = folder.path().string() + "/";
-        savedLanguage = UiLanguage;
-        UiLanguage = 0;
+        g_ExeFolder = g_DataPath = folder.path().string() + "/";
+        savedLanguage = g_UiLanguage;
+        g_UiLanguage = 0;
     }
     void TearDown() override {
-        DataPath = savedDataPath;
-        ExeFolder = savedGameFolder;
-        UiLanguage = savedLanguage;
+        g_DataPath = savedDataPath;
+        g_ExeFolder = savedGameFolder;
+        g_UiLanguage = savedLanguage;
     }
     bool Load(const std::vector<uint8_t>& bytes, MapData& map) {
         EXPECT_TRUE(WriteBytesToFile(folder.file("Map.mps"), bytes));

@@ -27,20 +27,20 @@ Tileset StoredTileset(const std::string& name, int count) {
 class TilesetFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedDataPath_ = DataPath;
-        savedGameFolder_ = ExeFolder;
-        ExeFolder = game_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
-        savedLanguage_ = UiLanguage;
-        UiLanguage = 0;  // messages are compared in their Japanese wording
+        savedDataPath_ = g_DataPath;
+        savedGameFolder_ = g_ExeFolder;
+        g_ExeFolder = game_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
+        savedLanguage_ = g_UiLanguage;
+        g_UiLanguage = 0;  // messages are compared in their Japanese wording
     }
     void TearDown() override {
-        DataPath = savedDataPath_;
-        ExeFolder = savedGameFolder_;
-        UiLanguage = savedLanguage_;
+        g_DataPath = savedDataPath_;
+        g_ExeFolder = savedGameFolder_;
+        g_UiLanguage = savedLanguage_;
     }
 
-    std::string FilePath() const { return DataPath + "BasicData/TileSetData.dat"; }
+    std::string FilePath() const { return g_DataPath + "BasicData/TileSetData.dat"; }
     void Write(const TilesetFile& file) { ASSERT_TRUE(WriteTilesetFile(FilePath(), file)); }
     void WriteRaw(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(WriteBytesToFile(FilePath(), bytes)); }
 
@@ -70,7 +70,7 @@ TEST_F(TilesetFileTest, CurrentLevelRoundTripsUnchanged) {
         Write(file);
         std::vector<Tileset> list = MakeTilesetList();
         ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
-        EXPECT_EQ(TilesetFormatLevel, 4);
+        EXPECT_EQ(g_TilesetFormatLevel, 4);
         EXPECT_EQ(list, file.tilesets);
     }
 }

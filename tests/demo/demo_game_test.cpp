@@ -55,14 +55,14 @@ class DemoContents : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(MakeDemoGame(demo_.path(), false));
-        DataFolderName = demo_.path().string() + "/Data/";
-        DataPath = DataFolderName;
-        ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
+        g_DataFolderName = demo_.path().string() + "/Data/";
+        g_DataPath = g_DataFolderName;
+        ASSERT_EQ(LoadGameDat(g_DataPath + "BasicData/Game.dat", false), 1);
         ASSERT_EQ(LoadDatabases(false), kLoadRead);
     }
     void TearDown() override {
-        DataFolderName = savedFolder_;
-        DataPath = savedPath_;
+        g_DataFolderName = savedFolder_;
+        g_DataPath = savedPath_;
         g_GameInfo.SetDefaults();
     }
     // The command lists of every map event page and every common event.
@@ -80,7 +80,7 @@ protected:
         return lists;
     }
     TempFolder demo_;
-    const std::string savedFolder_ = DataFolderName, savedPath_ = DataPath;
+    const std::string savedFolder_ = g_DataFolderName, savedPath_ = g_DataPath;
 };
 
 TEST_F(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
@@ -91,7 +91,7 @@ TEST_F(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
         const std::string file = g_SystemDatabase.ReadString(kSeType, row, 0);
         if (file.empty()) continue;  // the spare rows the loader adds for sounds played by name
         ++named;
-        const std::string bytes = ReadFileText(DataPath + file);
+        const std::string bytes = ReadFileText(g_DataPath + file);
         ASSERT_GT(bytes.size(), 44u) << file;
         EXPECT_EQ(bytes.substr(0, 4), "RIFF") << file;
         EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ") << file;

@@ -31,12 +31,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(MakeDemoGame(demo_.path(), false));
         game_ = std::make_unique<InProcessGame>(demo_.path(), kWidth, kHeight);
-        TileSize = 32;  // the demo's, as the player's start takes it from the game
+        g_TileSize = 32;  // the demo's, as the player's start takes it from the game
     }
 
     // One frame as the player's loop runs it: the keys read, the update and, when asked, the draw.
     void Frame(bool draw, bool decide = false) {
-        if (decide) InputState.simulatedDecide = 1;
+        if (decide) g_InputState.simulatedDecide = 1;
         UpdateInput();
         game_->scene->pacing.drawThisFrame = draw;
         game_->scene->Frame();
@@ -104,7 +104,7 @@ TEST_F(DemoStarWell, HundredsOfPicturesTurnAcrossTheScreenAndAllGoAfterTheirTime
         }
         g_Player.MoveTo(2 * kDemoStarWellX, 2 * (kDemoStarWellY + 2), 1);
         for (int step = 0; step < 60; ++step) {
-            InputState.simulatedUp = 1;
+            g_InputState.simulatedUp = 1;
             Frame(false);
         }
         const std::vector<uint32_t> village = DrawnFrame();

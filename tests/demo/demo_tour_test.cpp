@@ -85,21 +85,21 @@ protected:
         setenv("ZANT_SOUND_CAPTURE", capture_.file("capture.wav").c_str(), 1);
         OpenSoundOutput();
         ASSERT_EQ(SoundOutputMode(), "capture");
-        savedSoundMode_ = SoundMode;
-        SoundMode = 3;
+        savedSoundMode_ = g_SoundMode;
+        g_SoundMode = 3;
         game_ = std::make_unique<InProcessGame>(demo_.path(), kWidth, kHeight);
-        TileSize = 32;  // the demo's, as the player's start takes it from the game
+        g_TileSize = 32;  // the demo's, as the player's start takes it from the game
         // The forest's MIDI piece plays where a sound font is installed.
         midi_ = LoadMidiSynthDll() == 0;
-        MidiEnabled = midi_ ? 1 : 0;
+        g_MidiEnabled = midi_ ? 1 : 0;
         if (midi_) MidiOpenDevice(-1, 0);
         if (const char* shots = std::getenv("ZANT_DEMO_SHOTS")) shots_ = shots;
     }
     void TearDown() override {
         game_.reset();
         g_SoundManager = SoundManager();
-        MidiEnabled = 0;
-        SoundMode = savedSoundMode_;
+        g_MidiEnabled = 0;
+        g_SoundMode = savedSoundMode_;
         CloseSoundOutput();
         unsetenv("ZANT_SOUND_CAPTURE");
         if (!shots_.empty()) {
@@ -145,8 +145,8 @@ protected:
         for (int i = 0; i < count; ++i) Frame();
     }
     static void Hold(int direction) {
-        (direction == kDown ? InputState.simulatedDown : direction == kLeft ? InputState.simulatedLeft
-         : direction == kRight ? InputState.simulatedRight : InputState.simulatedUp) = 1;
+        (direction == kDown ? g_InputState.simulatedDown : direction == kLeft ? g_InputState.simulatedLeft
+         : direction == kRight ? g_InputState.simulatedRight : g_InputState.simulatedUp) = 1;
     }
     static bool MessageShown() { return g_Variables.GetNumber(kMessageShown) != 0; }
     static bool ChoiceOpen() { return g_Runtime.choiceResult >= 0; }
@@ -188,7 +188,7 @@ protected:
     }
     // The decide key on the tile in front; true when an event answers it.
     bool Talk() {
-        InputState.simulatedDecide = 1;
+        g_InputState.simulatedDecide = 1;
         Frame();
         for (int wait = 0; wait < 3 && !Busy(); ++wait) Frame();
         return Busy();
@@ -203,14 +203,14 @@ protected:
             if (calm >= 10 || (until && until())) return true;
             if (ChoiceOpen() && !picks.empty()) {
                 for (int down = 0; down < picks.front(); ++down) {
-                    InputState.simulatedDown = 1;
+                    g_InputState.simulatedDown = 1;
                     Frame();
                     Frames(3);
                 }
                 picks.erase(picks.begin());
-                InputState.simulatedDecide = 1;
+                g_InputState.simulatedDecide = 1;
             } else if (MessageWaitsForKey() && frame % 4 == 0) {
-                InputState.simulatedDecide = 1;
+                g_InputState.simulatedDecide = 1;
             }
             Frame();
             if (onFrame) onFrame();
@@ -225,7 +225,7 @@ protected:
     // The message shown closed by the decide key once revealed; the event goes on.
     void CloseMessage() {
         RevealMessage();
-        InputState.simulatedDecide = 1;
+        g_InputState.simulatedDecide = 1;
         for (int frame = 0; frame < 20 && MessageShown(); ++frame) Frame();
         ASSERT_FALSE(MessageShown());
     }
@@ -378,7 +378,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     ExpectMessageWindow(Shot("04_door"));
     const int entered = [&] {
         for (int frame = 0; frame < 300 && g_CurrentMap.mapId != kHouse; ++frame) {
-            if (MessageWaitsForKey() && frame % 4 == 0) InputState.simulatedDecide = 1;
+            if (MessageWaitsForKey() && frame % 4 == 0) g_InputState.simulatedDecide = 1;
             Frame();
         }
         return frames_;
@@ -531,9 +531,9 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     CloseMessage();
     if (HasFatalFailure()) return;
     Frames(10);
-    InputState.simulatedRight = 1;
+    g_InputState.simulatedRight = 1;
     Frames(10);
-    InputState.simulatedDecide = 1;
+    g_InputState.simulatedDecide = 1;
     Frames(10);
     Shot("17_picture_menu_picked");
     ASSERT_TRUE(Converse());

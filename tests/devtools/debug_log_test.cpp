@@ -37,16 +37,16 @@ TEST(DebugLogBytesTest, EveryLineEndsInCrLf) {
 TEST(SaveDebugLogTest, WritesIntoTheGameFolderNotTheCurrentOne) {
     TempFolder game, elsewhere;
     const std::filesystem::path startFolder = std::filesystem::current_path();
-    const std::string savedExeFolder = ExeFolder;
-    ExeFolder = game.path().string() + "/";
+    const std::string savedExeFolder = g_ExeFolder;
+    g_ExeFolder = game.path().string() + "/";
     std::filesystem::current_path(elsewhere.path());
-    DebugText = "first\nsecond";
+    g_DebugText = "first\nsecond";
     SaveDebugLog();
-    DebugText = "again";
+    g_DebugText = "again";
     SaveDebugLog();
     std::filesystem::current_path(startFolder);
-    ExeFolder = savedExeFolder;
-    DebugText.clear();
+    g_ExeFolder = savedExeFolder;
+    g_DebugText.clear();
     EXPECT_EQ(ReadFileText(game.path() / kDebugLogFileName), "again") << "a second save replaces the first whole";
     EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / kDebugLogFileName));
 }

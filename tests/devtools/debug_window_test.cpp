@@ -30,19 +30,19 @@ protected:
     void SetUp() override { Start(640, 480); }
     void TearDown() override {
         CloseDebugWindow();
-        DebugText.clear();
-        MonitorRect = ScreenRect{};
+        g_DebugText.clear();
+        g_MonitorRect = ScreenRect{};
         ShutdownGraphics();
         ShutdownPlatform();
         PlatformScreenSettings() = ScreenModeSettings{};
-        KeepRunningInactive = 0;
+        g_KeepRunningInactive = 0;
     }
     void Start(int width, int height) {
         PlatformScreenSettings() = ScreenModeSettings{};
         PlatformScreenSettings().width = width;
         PlatformScreenSettings().height = height;
         ASSERT_EQ(StartPlatform(), 0);
-        MonitorRect = kDummyDisplay;
+        g_MonitorRect = kDummyDisplay;
         SetGameCharset(0);
     }
     std::vector<uint32_t> Shown() {
@@ -90,11 +90,11 @@ TEST(DebugTextTailTest, ShowsTheLast2000BytesUpToTheFirstNul) {
 TEST_F(DebugWindow, OpeningEmptiesTheTextAndPlacesTheWindowBesideTheGame) {
     // A 640 x 480 window centred on the 1024 x 768 display ends at x 832; 834 would pass the
     // limit of 200 pixels before the display's right edge.
-    DebugText = "written before the window opened\r\n";
+    g_DebugText = "written before the window opened\r\n";
     OpenDebugWindow();
-    EXPECT_EQ(DebugWindowOpen, 1);
-    EXPECT_EQ(DebugTextChanged, 1);
-    EXPECT_EQ(DebugText, "");
+    EXPECT_EQ(g_DebugWindowOpen, 1);
+    EXPECT_EQ(g_DebugTextChanged, 1);
+    EXPECT_EQ(g_DebugText, "");
     ASSERT_TRUE(IsSideWindowOpen());
     EXPECT_EQ(GetSideWindowTitle(), "デバッグウィンドウ");
     const ScreenRect game = GetMainWindowRect();
@@ -102,7 +102,7 @@ TEST_F(DebugWindow, OpeningEmptiesTheTextAndPlacesTheWindowBesideTheGame) {
     EXPECT_EQ(GetSideWindowRect(), (ScreenRect{824, 144, 824 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
 
     // Opened again, it is the one window, placed again.
-    MonitorRect = ScreenRect{};  // a display named by Game.ini: the game window's display serves
+    g_MonitorRect = ScreenRect{};  // a display named by Game.ini: the game window's display serves
     OpenDebugWindow();
     EXPECT_EQ(GetSideWindowRect().left, 824);
 
@@ -120,13 +120,13 @@ TEST_F(DebugWindow, ShowsTheTailScrolledToItsLastLineAsStored) {
     Pump();
     const std::vector<uint32_t> empty = Shown();
     for (int i = 1; i <= 60; ++i) {
-        DebugText += Utf8ToGameText("行 " + std::to_string(i) + " ValWatch=> 12 = テスト\tタブ");
-        if (i == 58) DebugText += " and a line far wider than the window's text view";
-        DebugText += "\r\n";
+        g_DebugText += Utf8ToGameText("行 " + std::to_string(i) + " ValWatch=> 12 = テスト\tタブ");
+        if (i == 58) g_DebugText += " and a line far wider than the window's text view";
+        g_DebugText += "\r\n";
     }
-    DebugTextChanged = 1;
+    g_DebugTextChanged = 1;
     RefreshDebugWindow();
-    EXPECT_EQ(DebugTextChanged, 0);
+    EXPECT_EQ(g_DebugTextChanged, 0);
     const std::vector<uint32_t> shown = Shown();
     EXPECT_NE(shown, empty);
 
@@ -158,28 +158,28 @@ TEST_F(DebugWindow, CloseBoxAndCloseCallLeaveItClosed) {
     OpenDebugWindow();
     ASSERT_TRUE(InjectSideWindowClose());
     Pump();
-    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_EQ(g_DebugWindowOpen, 0);
     EXPECT_FALSE(IsSideWindowOpen());
     EXPECT_FALSE(IsWindowClosing()) << "closing the debug window does not end the game";
 
     OpenDebugWindow();
     CloseDebugWindow();
-    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_EQ(g_DebugWindowOpen, 0);
     EXPECT_FALSE(IsSideWindowOpen());
     // Closed, a refresh only clears the flag.
-    DebugTextChanged = 1;
+    g_DebugTextChanged = 1;
     RefreshDebugWindow();
-    EXPECT_EQ(DebugTextChanged, 0);
+    EXPECT_EQ(g_DebugTextChanged, 0);
 }
 
 TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     TempFolder folder;
-    const std::string savedExeFolder = ExeFolder;
-    ExeFolder = folder.path().string() + "/";
-    KeepRunningInactive = 0;
+    const std::string savedExeFolder = g_ExeFolder;
+    g_ExeFolder = folder.path().string() + "/";
+    g_KeepRunningInactive = 0;
     SetKeepRunningInactive(false);
     OpenDebugWindow();
-    DebugText = std::string(3000, 'x') + "\r\nC:\x01\x02\x01" "dir\nlast";
+    g_DebugText = std::string(3000, 'x') + "\r\nC:\x01\x02\x01" "dir\nlast";
     // The notice is the game's own report, shown while the game runs.
     g_Runtime.scene = 1;
     testing::internal::CaptureStderr();
@@ -195,7 +195,7 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
                                       (kDebugSaveButtonBox.y1 + kDebugSaveButtonBox.y2) / 2));
     Pump();
     testing::internal::GetCapturedStderr();
-    ExeFolder = savedExeFolder;
+    g_ExeFolder = savedExeFolder;
     EXPECT_EQ(ReadFileText(folder.path() / "DebugLog.txt"), std::string(3000, 'x') + "\r\nC:\\dir\r\nlast");
     EXPECT_EQ(ReadFileText(outside.path() / "diary.txt"), "private");
     const std::string report = ReadFileText(folder.path() / "Game_ErrorLog.txt");
@@ -206,12 +206,12 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     // An unwritable log is reported as such, never as saved.
     TempFolder blocked;
     std::filesystem::create_directory(blocked.path() / "DebugLog.txt");
-    ExeFolder = blocked.path().string() + "/";
+    g_ExeFolder = blocked.path().string() + "/";
     testing::internal::CaptureStderr();
     ASSERT_TRUE(InjectSideWindowClick(kDebugSaveButtonBox.x1 + 5, kDebugSaveButtonBox.y1 + 5));
     Pump();
     const std::string failed = testing::internal::GetCapturedStderr();
-    ExeFolder = savedExeFolder;
+    g_ExeFolder = savedExeFolder;
     EXPECT_NE(failed.find(TranslateMessageUtf8(L"書き込みエラー")), std::string::npos) << failed;
     EXPECT_FALSE(std::filesystem::exists(blocked.path() / "Game_ErrorLog.txt")) << "no report of a saved log";
     g_Runtime.scene = 0;
@@ -219,12 +219,12 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
 
 TEST_F(DebugWindow, HookFollowsMaximiseAndRestore) {
     SetWindowCommandHook(WindowMessageHook);
-    WindowMaximized = 0;
+    g_WindowMaximized = 0;
     SendWindowCommand(WindowCommand::Maximize);
-    EXPECT_EQ(WindowMaximized, 1);
+    EXPECT_EQ(g_WindowMaximized, 1);
     ProcessMessages();
     SendWindowCommand(WindowCommand::Restore);
-    EXPECT_EQ(WindowMaximized, 0);
+    EXPECT_EQ(g_WindowMaximized, 0);
     SetWindowCommandHook(nullptr);
 }
 
@@ -237,10 +237,10 @@ TEST(MonitorCollectorTest, KeepsOnlyWhatTheListHoldsAndAsksForMore) {
 
     PlatformScreenSettings() = ScreenModeSettings{};
     ASSERT_EQ(StartPlatform(), 0);
-    MonitorRect = ScreenRect{};
+    g_MonitorRect = ScreenRect{};
     FindStartMonitor();
-    EXPECT_EQ(MonitorRect, kDummyDisplay);
-    MonitorRect = ScreenRect{};
+    EXPECT_EQ(g_MonitorRect, kDummyDisplay);
+    g_MonitorRect = ScreenRect{};
     ShutdownPlatform();
 }
 

@@ -35,16 +35,16 @@ protected:
         g_Runtime.scene = 1;
         ApplyFrameSkip(0);
         ResetInputState();
-        ScreenShotEnabled = F12ResetEnabled = 1;
-        IsTestPlay = 0;
-        savedExeFolder_ = ExeFolder;
-        ExeFolder = folder_.path().string() + "/";
+        g_ScreenShotEnabled = g_F12ResetEnabled = 1;
+        g_IsTestPlay = 0;
+        savedExeFolder_ = g_ExeFolder;
+        g_ExeFolder = folder_.path().string() + "/";
     }
     void TearDown() override {
-        ExeFolder = savedExeFolder_;
+        g_ExeFolder = savedExeFolder_;
         ResetInputState();
         ApplyFrameSkip(0);
-        ResetHistory = 0;
+        g_ResetHistory = 0;
         g_Runtime = Game_Runtime();
         EndTestWindow();
     }
@@ -76,7 +76,7 @@ TEST_F(FunctionKeys, F5CyclesFrameSkipUnlessTheGameForbidsIt) {
     for (const auto& step : cycle) {
         Press(kF5);
         EXPECT_EQ(g_SystemState.frameSkipSetting, step.skip);
-        EXPECT_EQ(FrameSkip, step.skip) << "the value Game.ini keeps";
+        EXPECT_EQ(g_FrameSkip, step.skip) << "the value Game.ini keeps";
         EXPECT_EQ(g_SystemState.gameSpeedFactor, step.factor);
     }
     g_GameInfo.Options[23] = 0;
@@ -109,12 +109,12 @@ TEST_F(FunctionKeys, F8SwapsTheTitleFormsAndF12ResetsUnlessSwitchedOff) {
     for (const auto& c : cases) {
         g_Runtime.scene = 1;
         g_Runtime.reloadMark = false;
-        ResetHistory = 0;
-        F12ResetEnabled = c.iniFlag;
+        g_ResetHistory = 0;
+        g_F12ResetEnabled = c.iniFlag;
         g_GameInfo.Options[26] = static_cast<uint8_t>(c.option);
         Press(kF12);
         EXPECT_EQ(g_Runtime.scene, c.resets ? 0 : 1) << c.what;
-        EXPECT_EQ(ResetHistory, c.resets ? 1 : 0) << c.what;
+        EXPECT_EQ(g_ResetHistory, c.resets ? 1 : 0) << c.what;
         EXPECT_EQ(g_Runtime.reloadMark, c.resets) << c.what;
     }
 }
@@ -146,7 +146,7 @@ TEST_F(FunctionKeys, PrintScreenWritesTheLastFrame) {
     // Switched off by Game.ini or by the game: nothing is written.
     std::filesystem::remove(files[0]);
     for (int off = 0; off < 2; ++off) {
-        ScreenShotEnabled = off == 0 ? 0 : 1;
+        g_ScreenShotEnabled = off == 0 ? 0 : 1;
         g_GameInfo.Options[27] = off == 1 ? 0 : 1;
         Press(kPrintScreen);
         EXPECT_TRUE(Screenshots().empty()) << off;
@@ -154,7 +154,7 @@ TEST_F(FunctionKeys, PrintScreenWritesTheLastFrame) {
 }
 
 TEST_F(FunctionKeys, UnwritableScreenshotShowsNoNotice) {
-    ExeFolder = (folder_.path() / "missing" / "").string();
+    g_ExeFolder = (folder_.path() / "missing" / "").string();
     ClearDrawTarget(0x203040);
     const std::vector<uint32_t> before = GetImagePixels(GetBackScreen());
     g_Runtime.windowTitleMode = 0;

@@ -52,13 +52,13 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
     const WindowedRun run = server.RunWindowed([] {
         ASSERT_NO_FATAL_FAILURE(StartTestWindow(320, 240));
         ASSERT_FALSE(IsHeadless()) << "SDL did not open an X window";
-        ScreenWidth = 320;
-        ScreenHeight = 240;
-        WindowMode = 1;
+        g_ScreenWidth = 320;
+        g_ScreenHeight = 240;
+        g_WindowMode = 1;
         g_GameInfo.SetDefaults();
         g_Runtime = Game_Runtime();
         ResetInputState();
-        ClipboardEnabled = SelectedTextToClipboardF2 = 1;
+        g_ClipboardEnabled = g_SelectedTextToClipboardF2 = 1;
 
         ShowText(5, "lower", 255);
         ShowText(7, "upper text", 255);
@@ -79,7 +79,7 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
         EXPECT_EQ(GetClipboardText(), "Yes");
         g_Runtime.choiceResult = -1;
         // Without the setting F2 copies nothing.
-        SelectedTextToClipboardF2 = 0;
+        g_SelectedTextToClipboardF2 = 0;
         ASSERT_TRUE(SetClipboardText("before"));
         PressF2At(24, 24);
         EXPECT_EQ(GetClipboardText(), "before");

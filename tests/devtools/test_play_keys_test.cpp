@@ -47,9 +47,9 @@ protected:
         g_Runtime = Game_Runtime();
         g_Runtime.scene = 1;
         ResetInputState();
-        IsTestPlay = 1;
-        WindowMode = 1;
-        RestorePending = 0;
+        g_IsTestPlay = 1;
+        g_WindowMode = 1;
+        g_RestorePending = 0;
         g_pages.clear();
         g_screenReloads = 0;
         TestPlayPageShown = OnPageShown;
@@ -59,12 +59,12 @@ protected:
         g_PictureList.pictures.resize(2);
     }
     void TearDown() override {
-        if (DebugWindowOpen == 1) CloseDebugWindow();
+        if (g_DebugWindowOpen == 1) CloseDebugWindow();
         g_FunctionKeyPorts = savedPorts_;
         TestPlayPageShown = nullptr;
-        IsTestPlay = 0;
-        WindowMode = 1;
-        RestorePending = 0;
+        g_IsTestPlay = 0;
+        g_WindowMode = 1;
+        g_RestorePending = 0;
         g_PictureList = Game_PictureList();
         g_Runtime = Game_Runtime();
         ResetInputState();
@@ -120,22 +120,22 @@ TEST_F(TestPlayKeys, F3F7AndF9OpenTheirToolsOnlyInTestPlay) {
     EXPECT_TRUE(g_pages[0] == viewer) << "F9 shows the variable viewer";
     g_pages.clear();
 
-    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_EQ(g_DebugWindowOpen, 0);
     Press(kF3);
-    EXPECT_EQ(DebugWindowOpen, 1);
+    EXPECT_EQ(g_DebugWindowOpen, 1);
     Press(kF3);
-    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_EQ(g_DebugWindowOpen, 0);
 
-    IsTestPlay = 0;
+    g_IsTestPlay = 0;
     for (int key : {kF3, kF7, kF9}) Press(key);
     EXPECT_EQ(g_pages.size(), 0u);
-    EXPECT_EQ(DebugWindowOpen, 0);
+    EXPECT_EQ(g_DebugWindowOpen, 0);
 }
 
 // Where the game allows the cursor lock, F9 switches it and asks for the title to be rebuilt;
 // in test play the variable viewer follows in the same press.
 TEST_F(TestPlayKeys, F9SwitchesTheCursorLockWhereTheGameAllowsIt) {
-    IsTestPlay = 0;
+    g_IsTestPlay = 0;
     g_Runtime.windowTitleMode = 0;
     Press(kF9);
     EXPECT_EQ(g_Runtime.cursorClipSetting, 1) << "the game did not allow the lock";
@@ -150,7 +150,7 @@ TEST_F(TestPlayKeys, F9SwitchesTheCursorLockWhereTheGameAllowsIt) {
     EXPECT_EQ(g_Runtime.cursorClipSetting, 1);
     EXPECT_EQ(g_pages.size(), 0u);
 
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     g_Runtime.cursorClipAllowed = 1;
     Press(kF9);
     EXPECT_EQ(g_Runtime.cursorClipSetting, 0);
@@ -161,32 +161,32 @@ TEST_F(TestPlayKeys, F9SwitchesTheCursorLockWhereTheGameAllowsIt) {
 // whatever the game's F11 switch says, and reads nothing.
 TEST_F(TestPlayKeys, ShiftF11InTestPlaySwitchesFullScreenAndReloadsNothing) {
     g_GameInfo.Options[25] = 0;
-    WindowMode = 0;
+    g_WindowMode = 0;
     Press(kF11, kLeftShift);
-    EXPECT_EQ(WindowMode, 1) << "back to the window";
+    EXPECT_EQ(g_WindowMode, 1) << "back to the window";
     EXPECT_EQ(g_screenReloads, 1);
     EXPECT_FALSE(g_Runtime.reloadMark) << "no data read again";
     EXPECT_EQ(g_Runtime.clearScreenRequest, 0);
     EXPECT_EQ(g_Runtime.scene, 1);
 
     // Outside test play the game's switch decides, and Shift changes nothing.
-    IsTestPlay = 0;
-    WindowMode = 0;
+    g_IsTestPlay = 0;
+    g_WindowMode = 0;
     Press(kF11, kLeftShift);
-    EXPECT_EQ(WindowMode, 0);
+    EXPECT_EQ(g_WindowMode, 0);
     g_GameInfo.Options[25] = 1;
     Press(kF11);
-    EXPECT_EQ(WindowMode, 1);
+    EXPECT_EQ(g_WindowMode, 1);
     EXPECT_EQ(g_screenReloads, 2);
 }
 
 // A Windows key marks the full-screen game for restoring; the restore happens at a later frame,
 // once the window is active and still full screen.
 TEST_F(TestPlayKeys, WindowsKeyRestoresTheFullScreenGameOnceItIsActiveAgain) {
-    IsTestPlay = 0;
-    WindowMode = 0;
+    g_IsTestPlay = 0;
+    g_WindowMode = 0;
     Press(kLeftWindows);
-    EXPECT_EQ(RestorePending, 1);
+    EXPECT_EQ(g_RestorePending, 1);
     EXPECT_EQ(g_screenReloads, 0) << "not in the frame of the key";
 
     ASSERT_TRUE(InjectFocusEvent(false));
@@ -199,15 +199,15 @@ TEST_F(TestPlayKeys, WindowsKeyRestoresTheFullScreenGameOnceItIsActiveAgain) {
     UpdateInput();
     HandleFunctionKeys();
     EXPECT_EQ(g_screenReloads, 1);
-    EXPECT_EQ(RestorePending, 0);
+    EXPECT_EQ(g_RestorePending, 0);
     HandleFunctionKeys();
     EXPECT_EQ(g_screenReloads, 1) << "once";
 
     // A windowed game keeps the mark and does nothing.
-    WindowMode = 1;
+    g_WindowMode = 1;
     Press(kLeftWindows);
     HandleFunctionKeys();
-    EXPECT_EQ(RestorePending, 1);
+    EXPECT_EQ(g_RestorePending, 1);
     EXPECT_EQ(g_screenReloads, 1);
 }
 

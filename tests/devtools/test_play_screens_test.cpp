@@ -75,15 +75,15 @@ class TestPlayScreens : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
-        IsTestPlay = 1;
+        g_IsTestPlay = 1;
         g_Runtime = Game_Runtime();
         g_Runtime.scene = 1;
         ResetInputState();
-        savedLanguage_ = UiLanguage;
-        UiLanguage = 0;
+        savedLanguage_ = g_UiLanguage;
+        g_UiLanguage = 0;
         g_onPage.clear();
         g_pages = 0;
-        PictureListRememberedPage = 0;  // another test may have left the list on a later page
+        g_PictureListRememberedPage = 0;  // another test may have left the list on a later page
         g_shown.clear();
         TestPlayPageShown = OnPageShown;
         g_script.clear();
@@ -101,8 +101,8 @@ protected:
         g_script.clear();
         TestPlayPageShown = nullptr;
         TestPlayScreenStep = nullptr;
-        UiLanguage = savedLanguage_;
-        IsTestPlay = 0;
+        g_UiLanguage = savedLanguage_;
+        g_IsTestPlay = 0;
         g_Runtime = Game_Runtime();
         g_SystemDatabase = Database();
         g_Variables = Game_Variables();
@@ -148,14 +148,14 @@ TEST_F(TestPlayScreens, VariableViewerPagesThenClosesOnTheLastStep) {
 }
 
 TEST(VariableStringLineTest, CutsBytesWithoutHalfCharactersThenColumns) {
-    const int saved = UiLanguage;
-    UiLanguage = 0;
+    const int saved = g_UiLanguage;
+    g_UiLanguage = 0;
     EXPECT_EQ(VariableStringLine("abc", "name"), "abc(name)");
     // 31 bytes, then a character that would pass byte 32: it goes whole.
     EXPECT_EQ(VariableStringLine(std::string(31, 'a') + "あ", "n"), std::string(31, 'a') + "(n)");
     const std::string line = VariableStringLine(std::string(32, 'b'), "long name here");
     EXPECT_EQ(line.substr(line.size() - 2), "..") << line;
-    UiLanguage = saved;
+    g_UiLanguage = saved;
 }
 
 TEST_F(TestPlayScreens, VariableViewerHeldKeyStepsAfterThirtyPolls) {
@@ -186,7 +186,7 @@ TEST_F(TestPlayScreens, WindowClosingEndsTheScreens) {
 }
 
 TEST_F(TestPlayScreens, OutsideTestPlayNothingShows) {
-    IsTestPlay = 0;
+    g_IsTestPlay = 0;
     FillVariables();
     ShowVariableViewer(true);
     ShowPictureDetailList();
@@ -278,9 +278,9 @@ TEST_F(TestPlayScreens, PictureListHeldDownPagesEveryThirteenPolls) {
 // counts them.
 TEST_F(TestPlayScreens, PictureListWithShiftListsOnlyPicturesUnderTheCursor) {
     for (int i = 0; i < 5; ++i) AddPicture(i + 1, "Picture/p.png", 100 * i, 0);
-    InputState.shiftHeld = 1;
-    InputState.mouseX = 110;
-    InputState.mouseY = 10;
+    g_InputState.shiftHeld = 1;
+    g_InputState.mouseX = 110;
+    g_InputState.mouseY = 10;
     int under = 0;
     for (Game_Picture& p : g_PictureList.pictures) under += p.GetProperty(8) == 1 ? 1 : 0;
     g_onPage = {[](int) { PressSoon(kLeftCtrl); }};

@@ -37,10 +37,10 @@ void StartSmallGame(int width = 320, int height = 240) {
     ASSERT_EQ(StartPlatform(), 0);
     ASSERT_EQ(StartGraphics(width, height), 0);
     ASSERT_FALSE(IsHeadless()) << "SDL did not open an X window";
-    ScreenWidth = width;
-    ScreenHeight = height;
-    WindowMode = 1;
-    WindowMaximized = 0;
+    g_ScreenWidth = width;
+    g_ScreenHeight = height;
+    g_WindowMode = 1;
+    g_WindowMaximized = 0;
     SetWindowCommandHook(WindowMessageHook);
     g_GameInfo.SetDefaults();
     g_Runtime = Game_Runtime();
@@ -60,10 +60,10 @@ class WindowKeysXvfb : public testing::Test {
 protected:
     void SetUp() override {
         if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-        saved_[0] = ScreenWidth, saved_[1] = ScreenHeight, saved_[2] = WindowMode;
+        saved_[0] = g_ScreenWidth, saved_[1] = g_ScreenHeight, saved_[2] = g_WindowMode;
     }
     void TearDown() override {
-        ScreenWidth = saved_[0], ScreenHeight = saved_[1], WindowMode = saved_[2];
+        g_ScreenWidth = saved_[0], g_ScreenHeight = saved_[1], g_WindowMode = saved_[2];
         PlatformScreenSettings() = ScreenModeSettings{};
     }
     int saved_[3] = {};
@@ -87,23 +87,23 @@ TEST_F(WindowKeysXvfb, F4GrowsByWholeRatesThenMaximisesThenReturns) {
             EXPECT_DOUBLE_EQ(GetWindowSizeRate(), step.rate);
             EXPECT_EQ(GetMainWindowRect(), step.window) << step.rate;
             EXPECT_TRUE(IsWindowFramed());
-            EXPECT_EQ(WindowMaximized, 0);
+            EXPECT_EQ(g_WindowMaximized, 0);
         }
         StepWindowSize();
         Settle();
-        EXPECT_EQ(WindowMaximized, 1);
+        EXPECT_EQ(g_WindowMaximized, 1);
         EXPECT_FALSE(IsWindowFramed()) << "maximised without a frame";
         StepWindowSize();
         Settle();
-        EXPECT_EQ(WindowMaximized, 0);
+        EXPECT_EQ(g_WindowMaximized, 0);
         EXPECT_TRUE(IsWindowFramed());
         EXPECT_DOUBLE_EQ(GetWindowSizeRate(), 1.0);
 
         // In full screen F4 only sets the rate and keeps the mode.
-        WindowMode = 0;
+        g_WindowMode = 0;
         StepWindowSize();
-        EXPECT_EQ(WindowMode, 0);
-        WindowMode = 1;
+        EXPECT_EQ(g_WindowMode, 0);
+        g_WindowMode = 1;
 
         // The game's window size (system value 137) takes the same way, and the notice shows it.
         InstallServicePorts();
@@ -124,21 +124,21 @@ TEST_F(WindowKeysXvfb, F11AlternatesFramelessMaximisedAndFramedRateOne) {
         SetWindowSizeRate(2.0);
         ToggleFullScreen();
         Settle();
-        EXPECT_EQ(WindowMaximized, 1);
+        EXPECT_EQ(g_WindowMaximized, 1);
         EXPECT_FALSE(IsWindowFramed());
-        EXPECT_EQ(WindowMode, 1);
+        EXPECT_EQ(g_WindowMode, 1);
         ToggleFullScreen();
         Settle();
-        EXPECT_EQ(WindowMaximized, 0);
+        EXPECT_EQ(g_WindowMaximized, 0);
         EXPECT_TRUE(IsWindowFramed());
         EXPECT_DOUBLE_EQ(GetWindowSizeRate(), 1.0);
         // From true full screen: the framed window at rate 1.
         ASSERT_EQ(SetWindowed(false), 0);
-        WindowMode = 0;
+        g_WindowMode = 0;
         ToggleFullScreen();
         Settle();
         EXPECT_TRUE(IsWindowed());
-        EXPECT_EQ(WindowMode, 1);
+        EXPECT_EQ(g_WindowMode, 1);
         EXPECT_TRUE(IsWindowFramed());
         EXPECT_DOUBLE_EQ(GetWindowSizeRate(), 1.0);
         StopGame();
@@ -155,9 +155,9 @@ TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard)
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = server.RunWindowed([&server] {
         StartSmallGame(640, 480);
-        const int saved = IsTestPlay;
-        IsTestPlay = 1;
-        MonitorRect = ScreenRect{};  // the game window's display serves
+        const int saved = g_IsTestPlay;
+        g_IsTestPlay = 1;
+        g_MonitorRect = ScreenRect{};  // the game window's display serves
         constexpr uint32_t kGameColour = 0xC02020;
         DrawBox(0, 0, 640, 480, kGameColour, true);
         PresentScreen();
@@ -171,7 +171,7 @@ TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard)
         UpdateInput();
         HandleFunctionKeys();
         InjectKeyEvent(kF3, false);
-        ASSERT_EQ(DebugWindowOpen, 1);
+        ASSERT_EQ(g_DebugWindowOpen, 1);
         EXPECT_EQ(GetSideWindowRect(), (ScreenRect{824, 144, 824 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
         // The X server shows windows in its own time: read the screen until the overlap settles.
         auto at = [&server](int x, int y) {
@@ -186,7 +186,7 @@ TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard)
         EXPECT_NE(at(828, 300), kGameColour) << "the debug window is behind the game";
         EXPECT_TRUE(IsWindowActive()) << "the debug window took the keyboard";
         CloseDebugWindow();
-        IsTestPlay = saved;
+        g_IsTestPlay = saved;
         StopGame();
     });
     EXPECT_TRUE(run.passed) << run.report;
@@ -210,13 +210,13 @@ TEST_F(WindowKeysXvfb, F2CopiesTheHighlightedChoiceWhenTheSettingsAllow) {
         };
         for (const auto& c : cases) {
             ASSERT_TRUE(SetClipboardText("before"));
-            ClipboardEnabled = c.use;
-            SelectedTextToClipboardF2 = c.f2;
+            g_ClipboardEnabled = c.use;
+            g_SelectedTextToClipboardF2 = c.f2;
             CopyShownTextToClipboard();
             EXPECT_EQ(GetClipboardText(), c.copies ? "Yes, go" : "before") << c.what;
         }
         // No choice open and no string picture under the cursor: the clipboard stays.
-        ClipboardEnabled = SelectedTextToClipboardF2 = 1;
+        g_ClipboardEnabled = g_SelectedTextToClipboardF2 = 1;
         g_Runtime.choiceResult = -1;
         ASSERT_TRUE(SetClipboardText("before"));
         CopyShownTextToClipboard();
@@ -239,8 +239,8 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
     const std::string gameFolder = folder.path().string() + "/";
     const WindowedRun run = server.RunWindowed([&] {
         StartSmallGame();
-        ExeFolder = gameFolder;
-        ScreenShotEnabled = F12ResetEnabled = 1;
+        g_ExeFolder = gameFolder;
+        g_ScreenShotEnabled = g_F12ResetEnabled = 1;
         constexpr int kEscape = 1, kF12 = 88, kPrintScreen = 183;
         const struct {
             int answer;

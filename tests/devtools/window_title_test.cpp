@@ -45,18 +45,18 @@ protected:
         g_WindowTitle = WindowTitleState();
         g_fakeNow = 100000;
         WindowTitleClock = FakeClock;
-        savedLanguage_ = UiLanguage;
-        UiLanguage = 0;
-        IsTestPlay = 0;
-        SoftMode = 0;
-        ReplayPlaying = 0;
-        InputState = InputStateRecord();
+        savedLanguage_ = g_UiLanguage;
+        g_UiLanguage = 0;
+        g_IsTestPlay = 0;
+        g_SoftMode = 0;
+        g_ReplayPlaying = 0;
+        g_InputState = InputStateRecord();
     }
     void TearDown() override {
-        UiLanguage = savedLanguage_;
-        IsTestPlay = 0;
-        SoftMode = 0;
-        ReplayPlaying = 0;
+        g_UiLanguage = savedLanguage_;
+        g_IsTestPlay = 0;
+        g_SoftMode = 0;
+        g_ReplayPlaying = 0;
         WindowTitleClock = GetMilliseconds;
         g_WindowTitle = WindowTitleState();
         EndTestWindow();
@@ -83,8 +83,8 @@ TEST_F(WindowTitle, PlainTitleInBothLanguagesIsBuiltOncePerRequest) {
         {1, 1, 1, 1, "Quest   [Software Mode]   F4:Change Display / F8:Change Info / F9:Mouse Lock[ON]"},
     };
     for (const Case& c : cases) {
-        UiLanguage = c.language;
-        SoftMode = c.soft;
+        g_UiLanguage = c.language;
+        g_SoftMode = c.soft;
         g_Runtime.cursorClipAllowed = c.lockAllowed;
         g_Runtime.cursorClipSetting = c.lockOn;
         g_Runtime.windowTitleMode = -10;
@@ -115,7 +115,7 @@ TEST_F(WindowTitle, PlayerRateTitleFollowsRatesAndFrameSkip) {
     EXPECT_EQ(GetWindowTitle(), "kept") << "not set again while nothing changed";
     g_SystemState.frameSkipSetting = 2;
     g_GameInfo.Options[23] = 0;
-    UiLanguage = 1;
+    g_UiLanguage = 1;
     Frame();
     // The frame-skip label is the message table's English row for the lightest setting.
     const std::string light = TranslateMessageUtf8(L"低スペック用/ガクガク");
@@ -132,14 +132,14 @@ TEST_F(WindowTitle, PlayerRateTitleFollowsRatesAndFrameSkip) {
 }
 
 TEST_F(WindowTitle, TestPlayTitleEveryFifthFrameWithTimesAndCommands) {
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     g_Runtime.windowTitleMode = -11;
     g_Runtime.timingHistory[2] = 16650;
     g_Runtime.drawTime = 4321;
     g_Runtime.commandCounter = 12345;
     g_SystemState.frameSkipSetting = 1;
-    InputState.rawMouseX = 101;
-    InputState.rawMouseY = 57;
+    g_InputState.rawMouseX = 101;
+    g_InputState.rawMouseY = 57;
     Frame();  // drawnFrameCount 1: no title yet
     EXPECT_EQ(g_Runtime.windowTitleMode, 1);
     EXPECT_NE(GetWindowTitle().rfind("FPS[", 0), 0u);
@@ -153,8 +153,8 @@ TEST_F(WindowTitle, TestPlayTitleEveryFifthFrameWithTimesAndCommands) {
 }
 
 TEST(UpdateTimeTextTest, BarOfWholeMilliseconds) {
-    const int saved = UiLanguage;
-    UiLanguage = 0;
+    const int saved = g_UiLanguage;
+    g_UiLanguage = 0;
     const struct {
         int64_t micros;
         std::string text;
@@ -167,9 +167,9 @@ TEST(UpdateTimeTextTest, BarOfWholeMilliseconds) {
         {-5, "0.0ms"},
     };
     for (const auto& c : cases) EXPECT_EQ(UpdateTimeText(c.micros), c.text) << c.micros;
-    UiLanguage = 1;
+    g_UiLanguage = 1;
     EXPECT_EQ(UpdateTimeText(16000), "16.0ms||||||||||@@");
-    UiLanguage = saved;
+    g_UiLanguage = saved;
 }
 
 TEST(ReplayClockTextTest, HoursMinutesSeconds) {
@@ -189,7 +189,7 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
     ASSERT_EQ(g_Runtime.windowTitleMode, 0);
     SetWindowSizeRate(2.0);
     ASSERT_EQ(GetWindowSizeRate(), 2.0);
-    ReplayPlaying = 1;
+    g_ReplayPlaying = 1;
     Frame(0);
     EXPECT_EQ(GetWindowTitle(), noticeWith(3));
     Frame(499);
@@ -219,7 +219,7 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
     Frame();
     EXPECT_EQ(GetWindowTitle(), "Quest 　　 F4:画面変更 / F8:情報変更");
 
-    UiLanguage = 1;
+    g_UiLanguage = 1;
     SetWindowSizeRate(2.0);
     Frame();
     EXPECT_EQ(GetWindowTitle(),
@@ -227,10 +227,10 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
 }
 
 TEST_F(WindowTitle, NoticeHoldsTheReplayClockAndOverlayBack) {
-    ReplayPlaying = 1;
+    g_ReplayPlaying = 1;
     g_InputReplay.playedFrames = 216000;
-    IsTestPlay = 1;
-    InputState.f8Held = 0;
+    g_IsTestPlay = 1;
+    g_InputState.f8Held = 0;
     ClearDrawTarget(0);
     Frame();
     // The clock stands at (530, 460).
@@ -240,11 +240,11 @@ TEST_F(WindowTitle, NoticeHoldsTheReplayClockAndOverlayBack) {
     EXPECT_TRUE(drawn);
     SetWindowSizeRate(2.0);
     ClearDrawTarget(0);
-    InputState.f8Held = 1;
+    g_InputState.f8Held = 1;
     Frame();
     const std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
     for (uint32_t p : pixels) ASSERT_EQ(p & 0xFFFFFF, 0u) << "nothing drawn while the notice holds";
-    ReplayPlaying = 0;
+    g_ReplayPlaying = 0;
     g_InputReplay.playedFrames = 0;
 }
 
@@ -267,7 +267,7 @@ TEST_F(WindowTitle, LongTitlesAreCutOnACharacterBoundary) {
 // The overlay over a game frame: counts, map, parallel common events, the running chain, loaded
 // files and picture numbers, in both interface languages.
 TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     g_Runtime.windowTitleMode = 1;
     g_CurrentMap.mapId = 3;
     g_CurrentMap.parallelSlots.resize(3);
@@ -293,10 +293,10 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
     PictureImageEntry entry;
     entry.fileName = "Picture/sun.png";
     g_PictureImageRegistry.entries.push_back(entry);
-    GraphicCache.names["CharaChip/hero.png"] = 0;
-    InputState.f8Held = 1;
+    g_GraphicCache.names["CharaChip/hero.png"] = 0;
+    g_InputState.f8Held = 1;
     for (int language = 0; language < 2; ++language) {
-        UiLanguage = language;
+        g_UiLanguage = language;
         ClearDrawTarget(0x406080);
         DrawBox(200, 150, 440, 330, 0xF0F0F0, true);
         Frame();
@@ -304,7 +304,7 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
             GetBackScreen(), std::string("devtools/reference/overlay_") + (language == 0 ? "ja" : "en") + ".png"));
     }
     // Released, nothing is drawn over the frame.
-    InputState.f8Held = 0;
+    g_InputState.f8Held = 0;
     ClearDrawTarget(0x406080);
     Frame();
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 5, 5) & 0xFFFFFF, 0x406080u);
@@ -312,12 +312,12 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
     main = EventInterpreter();
     g_PictureList = Game_PictureList();
     g_PictureImageRegistry.entries.clear();
-    GraphicCache.names.clear();
+    g_GraphicCache.names.clear();
 }
 
 // Ten running parallel common events take two rows; the running chain starts below the second.
 TEST_F(WindowTitle, OverlayChainFollowsTheRowsOfParallelCommons) {
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     g_CurrentMap.parallelSlots.resize(10);
     for (int i = 0; i < 10; ++i) {
         g_CurrentMap.parallelSlots[i].commonEventIndex = 20 + i;
@@ -329,7 +329,7 @@ TEST_F(WindowTitle, OverlayChainFollowsTheRowsOfParallelCommons) {
     main.list = &commands;
     main.eventId = 12;
     main.line = 5;
-    InputState.f8Held = 1;
+    g_InputState.f8Held = 1;
     ClearDrawTarget(0x406080);
     Frame();
     g_CurrentMap = CurrentMap();
@@ -340,8 +340,8 @@ TEST_F(WindowTitle, OverlayChainFollowsTheRowsOfParallelCommons) {
 // Numbers below the screen are not drawn: a hundred thousand pictures cost one screen of text,
 // and the rows on the screen are those of a short list.
 TEST_F(WindowTitle, OverlayWithVeryManyPictures) {
-    IsTestPlay = 1;
-    InputState.f8Held = 1;
+    g_IsTestPlay = 1;
+    g_InputState.f8Held = 1;
     g_PictureList.pictures.resize(100000);
     for (Game_Picture& picture : g_PictureList.pictures) picture.number = 5;
     ClearDrawTarget(0);
@@ -361,8 +361,8 @@ TEST_F(WindowTitle, OverlayWithVeryManyPictures) {
 
 // Five contexts, each the first child of the one before: four entries and an arrow per line.
 TEST(RunningChainTest, FourEntriesPerLine) {
-    const int saved = UiLanguage;
-    UiLanguage = 0;
+    const int saved = g_UiLanguage;
+    g_UiLanguage = 0;
     std::vector<EventCommand> commands(1);
     EventInterpreter main;
     EXPECT_TRUE(RunningChainLines(main).empty()) << "an idle main context shows nothing";
@@ -381,10 +381,10 @@ TEST(RunningChainTest, FourEntriesPerLine) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "<Ev12 4行> -> < ｺﾓﾝ30 2行> -> < ｺﾓﾝ31 2行> -> < ｺﾓﾝ32 2行> -> ");
     EXPECT_EQ(lines[1], "< ｺﾓﾝ33 3行>");
-    UiLanguage = 1;
+    g_UiLanguage = 1;
     main.children.clear();
     EXPECT_EQ(RunningChainLines(main), std::vector<std::string>{"<Ev12 Line 5>"});
-    UiLanguage = saved;
+    g_UiLanguage = saved;
 }
 
 }  // namespace

@@ -10,12 +10,12 @@
 
 namespace {
 
-EventCommand DebugText(const std::string& text) { return MakeCommand({kCodeDebugText}, {text}); }
+EventCommand g_DebugText(const std::string& text) { return MakeCommand({kCodeDebugText}, {text}); }
 
 TEST(DebugTextGame, WatchesAndMessagesReachWhatThePlayerSees) {
-    GameDescription game = ResultGame({DebugText("ValWatch:ON=2000005"), SetVariable(5, 42),
-                                       DebugText("MessageBox:watched \\v[5]"), DebugText("a plain line"),
-                                       DebugText("ValWatch:ON=1100002")},
+    GameDescription game = ResultGame({g_DebugText("ValWatch:ON=2000005"), SetVariable(5, 42),
+                                       g_DebugText("MessageBox:watched \\v[5]"), g_DebugText("a plain line"),
+                                       g_DebugText("ValWatch:ON=1100002")},
                                       "v5=\\v[5]|error=\\sysS[54]");
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));

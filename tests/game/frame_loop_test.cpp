@@ -39,8 +39,8 @@ protected:
     }
     void TearDown() override {
         scene_.reset();
-        ReplayPlaying = 0;
-        ReplayStopRequested = 0;
+        g_ReplayPlaying = 0;
+        g_ReplayStopRequested = 0;
         EndFreshFrame();
         ShutdownGraphics();
         saved_.Restore();
@@ -66,12 +66,12 @@ TEST_F(FrameLoop, HoldsSixtyFramesPerSecondAndCountsPlayTime) {
 
 TEST_F(FrameLoop, ReplayStopResetsTheGame) {
     end_ = us_ + 1000000;
-    ReplayPlaying = 1;
-    ReplayStopRequested = 1;
+    g_ReplayPlaying = 1;
+    g_ReplayStopRequested = 1;
     scene_->RunFrameLoop();
     EXPECT_EQ(g_Runtime.scene, 0);
-    EXPECT_EQ(ReplayPlaying, 0);
-    EXPECT_EQ(ReplayStopRequested, 0);
+    EXPECT_EQ(g_ReplayPlaying, 0);
+    EXPECT_EQ(g_ReplayStopRequested, 0);
     EXPECT_EQ(g_SystemState.elapsedFrames, 0);  // no frame ran
 }
 

@@ -55,7 +55,7 @@ protected:
         int image = CreateImage(w, h);
         for (int x = 0; x < w; ++x)
             for (int y = 0; y < h; ++y) SetImagePixel(image, x, y, colour);
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     void WriteImages() {
@@ -67,12 +67,12 @@ protected:
                 uint32_t c = tile == 1 ? (inX < 2 && y < 2 ? 0xFF203818 : kGrass) : tile == 2 ? kRoof : 0;
                 SetImagePixel(tiles, x, y, c);
             }
-        ASSERT_EQ(SaveImagePng(tiles, DataPath + "tiles.png"), 0);
+        ASSERT_EQ(SaveImagePng(tiles, g_DataPath + "tiles.png"), 0);
         DeleteImage(tiles);
         int chip = CreateImage(3 * 16, 4 * 24);
         for (int x = 0; x < 48; ++x)
             for (int y = 0; y < 96; ++y) SetImagePixel(chip, x, y, x % 16 >= 3 && x % 16 < 13 && y % 24 >= 2 ? kBody : 0);
-        ASSERT_EQ(SaveImagePng(chip, DataPath + "villager.png"), 0);
+        ASSERT_EQ(SaveImagePng(chip, g_DataPath + "villager.png"), 0);
         DeleteImage(chip);
         WriteSolid("below_map.png", 64, 72, kBelowMap);
         WriteSolid("below_characters.png", 48, 40, kBelowCharacters);

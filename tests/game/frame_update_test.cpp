@@ -38,8 +38,8 @@ protected:
     }
     void TearDown() override {
         scene_.reset();
-        LoadedThisFrame = 0;
-        CommonEventList.clear();
+        g_LoadedThisFrame = 0;
+        g_CommonEventList.clear();
         g_SystemDatabase = savedDatabase_;
         EndFreshFrame();
         ShutdownGraphics();
@@ -93,13 +93,13 @@ TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
     g_Runtime.transitionCountdown = 5;
     g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 3;
     ClearDrawTarget(0x0000FF);
-    LoadedThisFrame = 1;
+    g_LoadedThisFrame = 1;
     scene_->pacing.drawThisFrame = true;
     scene_->Frame();
     EXPECT_EQ(g_Runtime.transitionCountdown, 5);
     EXPECT_EQ(g_SystemState.toneFramesLeft, 3);
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
-    LoadedThisFrame = 0;
+    g_LoadedThisFrame = 0;
     scene_->Frame();
     EXPECT_EQ(g_Runtime.transitionCountdown, 4);
     EXPECT_EQ(g_SystemState.toneFramesLeft, 2);
@@ -124,10 +124,10 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 110, g_SystemState.bgmPlayValues[2] = 5;
     g_SystemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
     g_Runtime.reloadMark = true;
-    LoadedThisFrame = 1;
+    g_LoadedThisFrame = 1;
     scene_->Frame();
     EXPECT_FALSE(g_Runtime.reloadMark);
-    EXPECT_EQ(LoadedThisFrame, 0);
+    EXPECT_EQ(g_LoadedThisFrame, 0);
     EXPECT_EQ(g_SystemDatabase.ReadString(1, 3, 0), "BGM/loop.ogg");
     EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 1), 80);
     EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 2), 110);
@@ -193,9 +193,9 @@ TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllConte
         main.Reset(1);
         main.ownList = Comments(30);
         main.StartList(&main.ownList);
-        CommonEventList.assign(1, CommonEvent());
-        CommonEventList[0].trigger = kCommonStartParallel;
-        CommonEventList[0].commands = Comments(5);
+        g_CommonEventList.assign(1, CommonEvent());
+        g_CommonEventList[0].trigger = kCommonStartParallel;
+        g_CommonEventList[0].commands = Comments(5);
         g_CurrentMap.parallelSlots.assign(1, ParallelCommonSlot());
         g_CurrentMap.parallelSlots[0].interpreters.emplace_back();
         // Last frame's budget was spent: without the map update's reset nothing would run.
@@ -218,13 +218,13 @@ TEST_F(FrameUpdate, ScreenModeChangesAfterTheCommandAndBeforeTheDraw) {
     main.ownList[0].args = {kCodeVariableOperation, 9000138, 2, 0, 0};
     main.ownList[1].args = {kCodeWait, 1};
     main.StartList(&main.ownList);
-    ASSERT_EQ(WindowMode, 1);
+    ASSERT_EQ(g_WindowMode, 1);
     scene_->pacing.drawThisFrame = true;
     scene_->Frame();
     EXPECT_NE(main.list, nullptr);  // still waiting: the switch did not wait for the list's end
-    EXPECT_EQ(WindowMode, 0);
+    EXPECT_EQ(g_WindowMode, 0);
     EXPECT_EQ(g_Runtime.screenModeRequest, -1);
-    WindowMode = 1;
+    g_WindowMode = 1;
 }
 
 TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
@@ -239,7 +239,7 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             SCOPED_TRACE(version);
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
             g_Runtime.scene = c.scene;
-            LoadedThisFrame = c.skip;
+            g_LoadedThisFrame = c.skip;
             g_Runtime.transitionCountdown = 5;
             g_Runtime.pendingTransfer = 1;
             g_Runtime.transferMap = 1, g_Runtime.transferX = 30, g_Runtime.transferY = 20;
@@ -251,7 +251,7 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             EXPECT_EQ(g_CurrentMap.viewX, 0);
             EXPECT_EQ(g_Runtime.transitionCountdown, 5);  // no countdown
             EXPECT_TRUE(scene_->pacing.presentPending);   // no draw pass decided
-            LoadedThisFrame = 0;
+            g_LoadedThisFrame = 0;
         }
     }
 }

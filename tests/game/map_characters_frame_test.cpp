@@ -38,12 +38,12 @@ protected:
                 uint32_t c = tile == 1 ? kGrass : tile == 2 ? (y >= kTile / 2 || x % 4 == 0 ? kFence : 0) : tile == 3 ? kRoof : 0;
                 SetImagePixel(tiles, x, y, c);
             }
-        ASSERT_EQ(SaveImagePng(tiles, DataPath + "tiles.png"), 0);
+        ASSERT_EQ(SaveImagePng(tiles, g_DataPath + "tiles.png"), 0);
         DeleteImage(tiles);
         int chip = CreateImage(3 * 16, 4 * 24);
         for (int x = 0; x < 48; ++x)
             for (int y = 0; y < 96; ++y) SetImagePixel(chip, x, y, x % 16 >= 3 && x % 16 < 13 && y % 24 >= 2 ? kBody : 0);
-        ASSERT_EQ(SaveImagePng(chip, DataPath + "villager.png"), 0);
+        ASSERT_EQ(SaveImagePng(chip, g_DataPath + "villager.png"), 0);
         DeleteImage(chip);
     }
     static void OpenMap() {

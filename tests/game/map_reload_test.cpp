@@ -27,20 +27,20 @@ protected:
     void SetUp() override {
         SetFrameScreen(64, 48, 16);
         ASSERT_EQ(StartGraphics(64, 48), 0);
-        saved_ = {DataFolderName, DataPath};
-        DataFolderName = folder_.path().string() + "/Data/";
-        DataPath = DataFolderName;
+        saved_ = {g_DataFolderName, g_DataPath};
+        g_DataFolderName = folder_.path().string() + "/Data/";
+        g_DataPath = g_DataFolderName;
         StartFreshFrame();
     }
     void TearDown() override {
         scene_.reset();
-        CommonEventList.clear();
-        CommonEventNameIndex.clear();
+        g_CommonEventList.clear();
+        g_CommonEventNameIndex.clear();
         EndFreshFrame();
         ShutdownGraphics();
         screen_.Restore();
-        DataFolderName = saved_.first;
-        DataPath = saved_.second;
+        g_DataFolderName = saved_.first;
+        g_DataPath = saved_.second;
         g_GameInfo.SetDefaults();
     }
     // Writes the game: one 30 x 20 map with an event on each of the given tiles, and
@@ -76,10 +76,10 @@ protected:
     }
     // Loads the written game as the start-up does, enters its map and builds the scene.
     void StartGame() {
-        ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
+        ASSERT_EQ(LoadGameDat(g_DataPath + "BasicData/Game.dat", false), 1);
         ASSERT_EQ(LoadDatabases(false), kLoadRead);
-        CommonEventList = MakeCommonEventList();
-        ASSERT_EQ(LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat"), kLoadRead);
+        g_CommonEventList = MakeCommonEventList();
+        ASSERT_EQ(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat"), kLoadRead);
         g_CurrentMap = CurrentMap();
         g_CurrentMap.tilesets = MakeTilesetList();
         ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
@@ -112,7 +112,7 @@ TEST_F(MapReloadTest, EditedMapAndCommonEventsAreTakenKeepingTheView) {
     EXPECT_EQ(g_CurrentMap.events[0].x, 10) << "events start afresh from the new file";
     EXPECT_EQ(g_CurrentMap.events[2].x, 14);
     EXPECT_EQ(g_CurrentMap.parallelSlots.size(), 2u);
-    EXPECT_EQ(CommonEventNameIndex.count("parallel 1"), 1u);
+    EXPECT_EQ(g_CommonEventNameIndex.count("parallel 1"), 1u);
     // The scene's sprites were bound to the new events (a stale sprite would point elsewhere).
     for (const Game_Event& event : g_CurrentMap.events) EXPECT_NE(event.sprite, nullptr);
     scene_->DrawLayers();

@@ -42,7 +42,7 @@ protected:
     // The frame-skip setting is the process's own: a test that changes it must not slow the next.
     void TearDown() override {
         ApplyFrameSkip(savedFrameSkip_);
-        LoadedThisFrame = 0;
+        g_LoadedThisFrame = 0;
     }
     // The game with `events` map events on its one map.
     void WriteGameFiles(int events = 0) {
@@ -61,7 +61,7 @@ protected:
         game.commonEvents[1].name.clear();
         game.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}}}});
         ASSERT_TRUE(WriteGame(folder_.path().string(), game));
-        ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "a.png", 16, 16, 0xE04020, 0x2040E0));
+        ASSERT_TRUE(picture_test::WriteTwoColourPng(g_DataPath + "a.png", 16, 16, 0xE04020, 0x2040E0));
     }
     static void Show(int number, int x, int y, int zoom, int opacity) {
         PictureShowArgs args;
@@ -73,14 +73,14 @@ protected:
     void Load() {
         ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
         ASSERT_TRUE(g_SaveLoadRequest.has_value());
-        LoadedThisFrame = 1;  // as the load command leaves it
+        g_LoadedThisFrame = 1;  // as the load command leaves it
         game_.DrawnFrames(1);
         EXPECT_FALSE(g_SaveLoadRequest.has_value());
     }
 
     TempFolder folder_;
     InProcessGame game_{folder_.path(), kWidth, kHeight};
-    const int savedFrameSkip_ = FrameSkip;
+    const int savedFrameSkip_ = g_FrameSkip;
 };
 
 TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {
@@ -122,43 +122,43 @@ TEST_F(SaveLoadFrame, LoadKeepsTheFrameSkipAndReloadsCommonEventsInTestPlay) {
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
     for (int testPlay : {0, 1}) {
         SCOPED_TRACE(testPlay);
-        IsTestPlay = testPlay;
+        g_IsTestPlay = testPlay;
         ApplyFrameSkip(2);
-        CommonEventList[0].name = "edited in memory";
+        g_CommonEventList[0].name = "edited in memory";
         Load();
         EXPECT_EQ(g_SystemState.frameSkipSetting, 2);
         EXPECT_EQ(g_SystemState.gameSpeedFactor, 0.25f);
         EXPECT_EQ(g_SoundManager.bgmHandle, 0);
         EXPECT_EQ(g_SystemState.lastSaveSlot, 1);
         if (testPlay == 1) {
-            EXPECT_EQ(CommonEventList[0].name, "main");
-            EXPECT_EQ(CommonEventNameIndex.count("main"), 1u);
-            EXPECT_EQ(CommonEventNameIndex.count(""), 0u);
+            EXPECT_EQ(g_CommonEventList[0].name, "main");
+            EXPECT_EQ(g_CommonEventNameIndex.count("main"), 1u);
+            EXPECT_EQ(g_CommonEventNameIndex.count(""), 0u);
         } else {
-            EXPECT_EQ(CommonEventList[0].name, "edited in memory");
+            EXPECT_EQ(g_CommonEventList[0].name, "edited in memory");
         }
     }
-    IsTestPlay = 0;
+    g_IsTestPlay = 0;
 }
 
 // The key-enable switches (the save command copies them into the game's state first), the font
 // face slots and the followers come back with the load.
 TEST_F(SaveLoadFrame, KeyEnablesFontSlotsAndFollowersComeBack) {
     ASSERT_FALSE(g_Player.followers.empty());
-    InputState.basicEnabled[kSwitchCancel] = 0;
-    InputState.keyEnabled[30] = 0;
+    g_InputState.basicEnabled[kSwitchCancel] = 0;
+    g_InputState.keyEnabled[30] = 0;
     StoreKeyEnableSwitches(g_SystemState);
     SetFontFaceSlot(1, "Saved Face");
     g_Player.followers[0].graphicName = "CharaChip/friend.png";
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
 
-    InputState.basicEnabled[kSwitchCancel] = 1;
-    InputState.keyEnabled[30] = 1;
+    g_InputState.basicEnabled[kSwitchCancel] = 1;
+    g_InputState.keyEnabled[30] = 1;
     SetFontFaceSlot(1, "Other Face");
     g_Player.followers[0].graphicName.clear();
     Load();
-    EXPECT_EQ(InputState.basicEnabled[kSwitchCancel], 0);
-    EXPECT_EQ(InputState.keyEnabled[30], 0);
+    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel], 0);
+    EXPECT_EQ(g_InputState.keyEnabled[30], 0);
     EXPECT_EQ(g_SystemState.fontFaceSlots[1], "Saved Face");
     EXPECT_EQ(g_Player.followers[0].graphicName, "CharaChip/friend.png");
     ResetInputState();

@@ -20,23 +20,23 @@ namespace {
 class ModeSwitch {
 public:
     ModeSwitch() {
-        saved_ = {ExeFolder, DataPath, ScreenWidth, ScreenHeight, ScreenScale};
-        ExeFolder = folder_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
-        std::filesystem::create_directories(DataPath);
-        ScreenWidth = 320;
-        ScreenHeight = 240;
-        ScreenScale = 1;
+        saved_ = {g_ExeFolder, g_DataPath, g_ScreenWidth, g_ScreenHeight, g_ScreenScale};
+        g_ExeFolder = folder_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
+        std::filesystem::create_directories(g_DataPath);
+        g_ScreenWidth = 320;
+        g_ScreenHeight = 240;
+        g_ScreenScale = 1;
     }
     ~ModeSwitch() {
         ReleaseCachedGraphics();
         g_Runtime = Game_Runtime();
         ShutdownGraphics();
-        ExeFolder = saved_.exeFolder;
-        DataPath = saved_.dataPath;
-        ScreenWidth = saved_.width;
-        ScreenHeight = saved_.height;
-        ScreenScale = saved_.scale;
+        g_ExeFolder = saved_.exeFolder;
+        g_DataPath = saved_.dataPath;
+        g_ScreenWidth = saved_.width;
+        g_ScreenHeight = saved_.height;
+        g_ScreenScale = saved_.scale;
         std::error_code ec;
         std::filesystem::current_path(ZANT_BINARY_DIR, ec);
     }
@@ -46,14 +46,14 @@ public:
         const int sheet = CreateImage(64, 64);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) SetImagePixel(sheet, x, y, 0xFF000000u | (x * 4) << 16 | (y * 4) << 8 | 0x80);
-        ASSERT_EQ(SaveImagePng(sheet, DataPath + "sheet.png"), 0);
+        ASSERT_EQ(SaveImagePng(sheet, g_DataPath + "sheet.png"), 0);
         const int wipe = CreateImage(320, 240);
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 320; ++x) {
                 const uint32_t grey = (x * 255 / 319 + y * 255 / 239) / 2;
                 SetImagePixel(wipe, x, y, 0xFF000000u | grey << 16 | grey << 8 | grey);
             }
-        ASSERT_EQ(SaveImagePng(wipe, DataPath + "wipe.png"), 0);
+        ASSERT_EQ(SaveImagePng(wipe, g_DataPath + "wipe.png"), 0);
         DeleteImage(sheet);
         DeleteImage(wipe);
 
@@ -62,7 +62,7 @@ public:
         MakeTransitionScreens(g_Runtime);
         g_Runtime.reservedCommonEvent = 5;
         // What SetTransitionImage leaves for a wipe image of the system database.
-        g_Runtime.wipeImagePath = DataPath + "wipe.png";
+        g_Runtime.wipeImagePath = g_DataPath + "wipe.png";
         g_Runtime.loadedWipeImage = LoadImageFile(g_Runtime.wipeImagePath);
         ASSERT_GT(g_Runtime.loadedWipeImage, 0);
         g_Runtime.plainFade = 0;
@@ -109,7 +109,7 @@ public:
             EXPECT_EQ(std::filesystem::current_path(), elsewhere.path()) << "the current folder is left alone";
             EXPECT_EQ(IsWindowed(), windowed);
             EXPECT_EQ(g_Runtime.tileChangedFlag, 1);
-            EXPECT_EQ(g_Runtime.wipeImagePath, DataPath + "wipe.png");
+            EXPECT_EQ(g_Runtime.wipeImagePath, g_DataPath + "wipe.png");
             EXPECT_GT(g_Runtime.loadedWipeImage, 0);
             EXPECT_EQ(g_Runtime.reservedCommonEvent, 5) << "a mode change drops no reserved event";
             EXPECT_TRUE(Frame() == before) << (windowed ? "back in the window" : "in full screen");
@@ -167,8 +167,8 @@ TEST_F(ScreenReload, ScreensOfAnotherSizeAreMadeAgain) {
     ModeSwitch game;
     g_Runtime = Game_Runtime();
     MakeTransitionScreens(g_Runtime);
-    ScreenWidth = 640;
-    ScreenHeight = 480;
+    g_ScreenWidth = 640;
+    g_ScreenHeight = 480;
     ReloadScreenResourcesAlt();
     int w = 0, h = 0;
     ASSERT_EQ(GetImageSize(g_Runtime.transitionScreen, w, h), 0);

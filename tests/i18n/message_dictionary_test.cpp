@@ -17,18 +17,18 @@ const char* U8(const char8_t* text) { return reinterpret_cast<const char*>(text)
 
 class MessageDictionary : public ::testing::Test {
 protected:
-    void TearDown() override { UiLanguage = 1; }
+    void TearDown() override { g_UiLanguage = 1; }
 };
 
 TEST_F(MessageDictionary, EnglishIsTheStartingLanguage) {
-    EXPECT_EQ(UiLanguage, 1);
+    EXPECT_EQ(g_UiLanguage, 1);
     EXPECT_STREQ(TranslateMessageUtf8(L"エラー"), "Error");
     EXPECT_STREQ(TranslateMessageWide(L"エラー"), L"Error");
 }
 
 TEST_F(MessageDictionary, EveryKeyGivesItsTextInBothLanguagesAndBothForms) {
     for (int language : {0, 1}) {
-        UiLanguage = language;
+        g_UiLanguage = language;
         for (size_t row = 0; row < MessageCount; ++row) {
             const MessageEntry& e = MessageTable[row];
             const wchar_t* expected = language == 0 ? e.japanese : e.english;
@@ -61,7 +61,7 @@ TEST_F(MessageDictionary, Utf8BytesAreExact) {
         {1, L"ｶﾀｶﾅ･ひらがな", "Kana"},
     };
     for (const Case& c : cases) {
-        UiLanguage = c.language;
+        g_UiLanguage = c.language;
         EXPECT_STREQ(TranslateMessageUtf8(c.key), c.bytes);
     }
 }
@@ -80,7 +80,7 @@ TEST_F(MessageDictionary, WordingsThatAreNoKeyMiss) {
         nullptr,
     };
     for (int language : {0, 1}) {
-        UiLanguage = language;
+        g_UiLanguage = language;
         for (const wchar_t* key : misses) {
             EXPECT_STREQ(TranslateMessageUtf8(key), "<ERROR STRING>");
             EXPECT_STREQ(TranslateMessageWide(key), L"<ERROR STRING>");
@@ -99,14 +99,14 @@ TEST_F(MessageDictionary, WordingsThatAreNoKeyMiss) {
 
 TEST_F(MessageDictionary, AnyOtherLanguageValueMissesUntilItIsSetBack) {
     for (int language : {2, -1, 100, -128}) {
-        UiLanguage = language;
+        g_UiLanguage = language;
         EXPECT_STREQ(TranslateMessageUtf8(L"エラー"), "<ERROR STRING>") << language;
         EXPECT_STREQ(TranslateMessageWide(L"エラー"), L"<ERROR STRING>") << language;
     }
-    UiLanguage = 0;
+    g_UiLanguage = 0;
     EXPECT_STREQ(TranslateMessageUtf8(L"確認"), U8(u8"確認"));
     EXPECT_STREQ(TranslateMessageWide(L"確認"), L"確認");
-    UiLanguage = 1;
+    g_UiLanguage = 1;
     EXPECT_STREQ(TranslateMessageUtf8(L"確認"), "Confirmation");
     EXPECT_STREQ(TranslateMessageWide(L"確認"), L"Confirmation");
 }
@@ -149,7 +149,7 @@ TEST_F(MessageDictionary, AMissDoesNotUseASlot) {
 TEST_F(MessageDictionary, ALanguageChangeLeavesEarlierResultsAlone) {
     const char* english = TranslateMessageUtf8(L"エラー");
     const wchar_t* englishWide = TranslateMessageWide(L"エラー");
-    UiLanguage = 0;
+    g_UiLanguage = 0;
     EXPECT_STREQ(TranslateMessageUtf8(L"エラー"), U8(u8"エラー"));
     EXPECT_STREQ(TranslateMessageWide(L"エラー"), L"エラー");
     EXPECT_STREQ(english, "Error");
@@ -182,7 +182,7 @@ TEST_F(MessageDictionary, TwoThreadsKeepTheirResultsIntact) {
     std::thread toggler([&] {
         int language = 0;
         while (!stop) {
-            std::atomic_ref<int>(UiLanguage).store(language, std::memory_order_relaxed);
+            std::atomic_ref<int>(g_UiLanguage).store(language, std::memory_order_relaxed);
             language ^= 1;
             std::this_thread::yield();
         }

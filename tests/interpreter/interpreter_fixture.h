@@ -49,11 +49,11 @@ class InterpreterTest : public VariableStoreTest {
 protected:
     void SetUp() override {
         VariableStoreTest::SetUp();
-        CommonEventList.assign(5, CommonEvent());
-        for (int i = 0; i < 5; ++i) CommonEventList[i].index = i;
+        g_CommonEventList.assign(5, CommonEvent());
+        for (int i = 0; i < 5; ++i) g_CommonEventList[i].index = i;
         g_Variables = Game_Variables();
-        LoadedThisFrame = 0;
-        UpdateDivider = 1;
+        g_LoadedThisFrame = 0;
+        g_UpdateDivider = 1;
     }
 
     int32_t Get(int n) { return g_Variables.GetNumber(Var(n)); }

@@ -12,7 +12,7 @@ EventInterpreter MainContext() {
 }
 
 TEST_F(RunLoopTest, ReservedCommonEventStartsWhenTheMainContextIsIdleAndKeepsTheEventId) {
-    CommonEventList[3].commands = WithEnd({Op(1600004, 33, 0, 0, 0), Op(Var(1), 1600004, 0, 0, 0)});
+    g_CommonEventList[3].commands = WithEnd({Op(1600004, 33, 0, 0, 0), Op(Var(1), 1600004, 0, 0, 0)});
     EventInterpreter context = MainContext();
     context.eventId = 12;
     Start(context, {Cmd(kCodeReserveEvent, {500003})});
@@ -56,14 +56,14 @@ TEST_F(RunLoopTest, AReservationPastTheListIsDroppedWithoutStartingAnything) {
 }
 
 TEST_F(RunLoopTest, AutorunCommonEventsStartInOrderWhileTheirConditionHolds) {
-    CommonEventList[1].trigger = 0x21;  // autorun while the variable == value
-    CommonEventList[1].conditionVariable = Var(9);
-    CommonEventList[1].conditionValue = 1;
-    CommonEventList[1].commands = WithEnd({Op(Var(2), 1, 0, 1, 0), Op(Var(9), 0, 0, 0, 0)});
-    CommonEventList[4].trigger = 0x01;  // autorun while the variable > value
-    CommonEventList[4].conditionVariable = 1600050;  // its own self variable 50
-    CommonEventList[4].conditionValue = 0;
-    CommonEventList[4].commands = WithEnd({Op(Var(3), 1, 0, 1, 0), Op(1600050, 0, 0, 0, 0)});
+    g_CommonEventList[1].trigger = 0x21;  // autorun while the variable == value
+    g_CommonEventList[1].conditionVariable = Var(9);
+    g_CommonEventList[1].conditionValue = 1;
+    g_CommonEventList[1].commands = WithEnd({Op(Var(2), 1, 0, 1, 0), Op(Var(9), 0, 0, 0, 0)});
+    g_CommonEventList[4].trigger = 0x01;  // autorun while the variable > value
+    g_CommonEventList[4].conditionVariable = 1600050;  // its own self variable 50
+    g_CommonEventList[4].conditionValue = 0;
+    g_CommonEventList[4].commands = WithEnd({Op(Var(3), 1, 0, 1, 0), Op(1600050, 0, 0, 0, 0)});
     EventInterpreter context = MainContext();
     ASSERT_EQ(context.autorunCopies.size(), 2u);
 
@@ -79,10 +79,10 @@ TEST_F(RunLoopTest, AutorunCommonEventsStartInOrderWhileTheirConditionHolds) {
 }
 
 TEST_F(RunLoopTest, ResetWithoutTheMainFlagKeepsTheAutorunCopies) {
-    CommonEventList[0].trigger = 0x01;
+    g_CommonEventList[0].trigger = 0x01;
     EventInterpreter context = MainContext();
     ASSERT_EQ(context.autorunCopies.size(), 1u);
-    CommonEventList[1].trigger = 0x01;
+    g_CommonEventList[1].trigger = 0x01;
     context.Reset(0);
     EXPECT_EQ(context.autorunCopies.size(), 1u);
     EXPECT_EQ(context.isMain, 0);
@@ -183,10 +183,10 @@ TEST_F(RunLoopTest, MessageStepZeroStepsPastTheCurrentLineOnce) {
 TEST_F(RunLoopTest, SkipRestOfFrameAndSceneZeroStopTheRun) {
     EventInterpreter context;
     Start(context, {Op(Var(1), 1, 0, 1, 0)});
-    LoadedThisFrame = 1;
+    g_LoadedThisFrame = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    LoadedThisFrame = 0;
+    g_LoadedThisFrame = 0;
     g_Runtime.scene = 0;
     Frame(context);
     EXPECT_EQ(Get(1), 0);

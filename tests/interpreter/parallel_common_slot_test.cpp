@@ -6,12 +6,12 @@
 namespace {
 
 TEST(ParallelCommonSlot, StartsAndStopsItsInterpreter) {
-    CommonEventList = std::vector<CommonEvent>(3);
-    CommonEventList[0].trigger = 0x03;             // always
-    CommonEventList[1].trigger = 0x62;             // while (v AND 6) = 6
-    CommonEventList[1].conditionVariable = 7;      // a literal stands for its own number
-    CommonEventList[1].conditionValue = 6;
-    CommonEventList[2].trigger = 0x01;             // autorun: never a slot
+    g_CommonEventList = std::vector<CommonEvent>(3);
+    g_CommonEventList[0].trigger = 0x03;             // always
+    g_CommonEventList[1].trigger = 0x62;             // while (v AND 6) = 6
+    g_CommonEventList[1].conditionVariable = 7;      // a literal stands for its own number
+    g_CommonEventList[1].conditionValue = 6;
+    g_CommonEventList[2].trigger = 0x01;             // autorun: never a slot
     ParallelCommonSlot always{0, {}};
     ParallelCommonSlot conditional{1, {}};
     ParallelCommonSlot autorun{2, {}};
@@ -23,10 +23,10 @@ TEST(ParallelCommonSlot, StartsAndStopsItsInterpreter) {
     EXPECT_TRUE(autorun.interpreters.empty());
     always.Refresh();
     EXPECT_EQ(always.interpreters.size(), 1u);
-    CommonEventList[1].conditionVariable = 5;
+    g_CommonEventList[1].conditionVariable = 5;
     conditional.Refresh();
     EXPECT_TRUE(conditional.interpreters.empty());
-    CommonEventList = MakeCommonEventList();
+    g_CommonEventList = MakeCommonEventList();
 }
 
 }  // namespace

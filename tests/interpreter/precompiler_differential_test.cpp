@@ -122,10 +122,10 @@ protected:
         std::mt19937 values(seed * 7 + 1);
         for (int n = 0; n < kDataVariables; ++n) Set(n, static_cast<int32_t>(values() % 1999) - 999);
         for (int n = 0; n < 5; ++n) g_Variables.SetNumber(15000000 + n, static_cast<int32_t>(values() % 1999) - 999);
-        CommonEventList[0].commands = program;
+        g_CommonEventList[0].commands = program;
         if (precompile) PrecompileCommonEvents();
         fastCommands = 0;
-        for (const EventCommand& command : CommonEventList[0].commands) {
+        for (const EventCommand& command : g_CommonEventList[0].commands) {
             if (command.args[0] >= 100000 || !command.jumpTargets.empty()) ++fastCommands;
         }
         GameRandom(kGameRandomSet, static_cast<int32_t>(seed % 100000 + 1));
@@ -133,7 +133,7 @@ protected:
         EventInterpreter context;
         context.commonId = 0;
         context.mapId = 4;
-        context.StartList(&CommonEventList[0].commands);
+        context.StartList(&g_CommonEventList[0].commands);
         for (int frame = 0; frame < 10 && context.list != nullptr; ++frame) Frame(context);
         EXPECT_EQ(context.list, nullptr) << "seed " << seed;
 

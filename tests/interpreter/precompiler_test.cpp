@@ -8,7 +8,7 @@ namespace {
 
 using PrecompilerTest = InterpreterTest;
 
-std::vector<EventCommand>& Commands(int event) { return CommonEventList[event].commands; }
+std::vector<EventCommand>& Commands(int event) { return g_CommonEventList[event].commands; }
 int32_t CodeAt(int event, int line) { return Commands(event)[line].args[0]; }
 
 TEST_F(PrecompilerTest, CommentRunsJumpToTheirLastLine) {
@@ -118,12 +118,12 @@ TEST_F(PrecompilerTest, LabelJumpsAreResolvedWithTheirLoopOperations) {
 }
 
 TEST_F(PrecompilerTest, ValueWatchInTestPlayKeepsEveryListAsLoaded) {
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     Commands(0) = WithEnd({Cmd(kCodeComment), Cmd(kCodeComment), Op(Var(1), 1, 2, 0, 0)});
     Commands(3) = WithEnd({Cmd(kCodeDebugText, {}, 0, {"ValWatch:2000000"})});
     std::vector<EventCommand> loaded = Commands(0);
     PrecompileCommonEvents();
-    IsTestPlay = 0;
+    g_IsTestPlay = 0;
     EXPECT_EQ(CodeAt(0, 0), kCodeComment);
     EXPECT_EQ(CodeAt(0, 2), kCodeVariableOperation);
     EXPECT_TRUE(Commands(0)[2].operandPointers.empty());
@@ -134,10 +134,10 @@ TEST_F(PrecompilerTest, ValueWatchInTestPlayKeepsEveryListAsLoaded) {
 TEST_F(PrecompilerTest, DatabaseOperationsResolveNamesAndBecomeFast) {
     g_UserDatabase.typeDefs.assign(4, DatabaseTypeDef());
     g_UserDatabase.typeDefs[2].fieldDefaults = {0, 70, 0};
-    DatabaseTypeNameMaps[2] = {{"Items", 2}};
-    DatabaseFieldNameMaps[2].assign(4, DatabaseNameMap());
-    DatabaseFieldNameMaps[2][2] = {{"Price", 1}};
-    DatabaseDataNameMaps[2].assign(4, DatabaseNameMap());
+    g_DatabaseTypeNameMaps[2] = {{"Items", 2}};
+    g_DatabaseFieldNameMaps[2].assign(4, DatabaseNameMap());
+    g_DatabaseFieldNameMaps[2][2] = {{"Price", 1}};
+    g_DatabaseDataNameMaps[2].assign(4, DatabaseNameMap());
     // user database (2 << 8), read (1 << 12), type and item by name (bits 16 and 18)
     int32_t options = (2 << 8) | (1 << 12) | 0x10000 | 0x40000;
     Commands(0) = WithEnd({Cmd(kCodeDatabaseOperation, {0, 3, 0, options, Var(1)}, 0, {"", "Items", "", "Price"}),
@@ -154,9 +154,9 @@ TEST_F(PrecompilerTest, DatabaseOperationsResolveNamesAndBecomeFast) {
     Frame(context);
     EXPECT_EQ(Get(1), 1234);
     EXPECT_EQ(Get(2), 70);  // a row past the type reads the item's default
-    DatabaseTypeNameMaps[2].clear();
-    DatabaseFieldNameMaps[2].clear();
-    DatabaseDataNameMaps[2].clear();
+    g_DatabaseTypeNameMaps[2].clear();
+    g_DatabaseFieldNameMaps[2].clear();
+    g_DatabaseDataNameMaps[2].clear();
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 class SystemValuesTest : public VariableStoreTest {
 protected:
     void TearDown() override {
-        SystemClockBasis = 0;
-        SystemClockOffset = 0;
+        g_SystemClockBasis = 0;
+        g_SystemClockOffset = 0;
         ApplyFrameSkip(0);
         VariableStoreTest::TearDown();
     }
@@ -78,7 +78,7 @@ TEST_F(SystemValuesTest, ASaveSlotStoreUsesItsOwnStateRecord) {
 TEST_F(SystemValuesTest, FrameSkipKeepsTheWrittenValueAndClampsTheLiveSetting) {
     g_Variables.SetNumber(9000033, 2);
     EXPECT_EQ(g_SystemState.gameSpeedFactor, 0.25f);
-    EXPECT_EQ(FrameSkip, 2);
+    EXPECT_EQ(g_FrameSkip, 2);
     EXPECT_EQ(g_Variables.GetNumber(9000033), 2);
 
     Game_SystemState slotState;
@@ -87,7 +87,7 @@ TEST_F(SystemValuesTest, FrameSkipKeepsTheWrittenValueAndClampsTheLiveSetting) {
     g_Variables.SetNumber(9000033, 1);
     slot.SetNumber(9000033, 7);
     EXPECT_EQ(slotState.frameSkipSetting, 7);
-    EXPECT_EQ(FrameSkip, 2);
+    EXPECT_EQ(g_FrameSkip, 2);
     EXPECT_EQ(g_SystemState.gameSpeedFactor, 0.25f);
     EXPECT_EQ(g_SystemState.frameSkipSetting, 1);
 }
@@ -96,8 +96,8 @@ TEST_F(SystemValuesTest, WrittenValuesAreClampedAsTheirFieldsRequire) {
     struct Case {
         int n, value, stored;
     };
-    TileSize = 32;
-    ScreenScale = 2;
+    g_TileSize = 32;
+    g_ScreenScale = 2;
     for (Case c : {Case{1, -1, 16}, Case{2, -1, 304}, Case{3, -1, 320}, Case{4, -1, 85}, Case{3, -2, -2},
                    Case{1, 7, 7}, Case{15, 0, 1}, Case{16, -5, 1}, Case{15, 9, 9}, Case{22, 5, 3}, Case{22, -1, 0},
                    Case{23, -1, 0}, Case{42, 4, 3}, Case{102, -20, 0}, Case{100, -1, 0}, Case{120, 3, 2},
@@ -111,7 +111,7 @@ TEST_F(SystemValuesTest, WritesThroughTheStoreReadBackClamped) {
     struct Case {
         int n, value, readBack;
     };
-    TileSize = 32;
+    g_TileSize = 32;
     for (Case c : {Case{3, -1, 320}, Case{1, -1, 16}, Case{15, 0, 1}, Case{22, 5, 3}, Case{125, 11, 10},
                    Case{134, 7, 1}, Case{102, -4, 0}, Case{131, -123456, -99999}, Case{17, -1, -1},
                    Case{19, 44, 44}, Case{5, 70000, 4464},  // int16: low bits, sign-extended
@@ -129,7 +129,7 @@ TEST_F(SystemValuesTest, ResetHistoryOutlivesTheRebuild) {
     g_SystemState = Game_SystemState();
     EXPECT_EQ(g_Variables.GetNumber(9000120), 2);
     g_Variables.SetNumber(9000120, -1);
-    EXPECT_EQ(ResetHistory, 0);
+    EXPECT_EQ(g_ResetHistory, 0);
 }
 
 TEST_F(SystemValuesTest, ReadOnlyFieldsIgnoreWrites) {
@@ -231,7 +231,7 @@ TEST_F(SystemValuesTest, PadSubButtonMasksReadAsButtonCodes) {
 TEST_F(SystemValuesTest, KeyboardKeysOutsideTheKeyRangeAreReportedInTestPlay) {
     g_Variables.SetNumber(9000053, 99);
     EXPECT_EQ(TakeErrorLog(), "");
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     g_Variables.SetNumber(9000054, 356);
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました")),
               std::string::npos);
@@ -284,7 +284,7 @@ TEST_F(SystemValuesTest, ScrollValuesMoveTheMapView) {
 TEST_F(SystemValuesTest, TheClockFollowsItsBasisAndOffset) {
     // 2000-02-29 00:00:00 UTC, reached through the offset.
     const std::time_t target = 951782400;
-    SystemClockBasis = 1;
+    g_SystemClockBasis = 1;
     g_Variables.SetNumber(9000075, 1);
     g_Variables.SetNumber(9000083, static_cast<int32_t>(target - std::time(nullptr)));
     EXPECT_EQ(g_Variables.GetNumber(9000075), 1);
@@ -301,12 +301,12 @@ TEST_F(SystemValuesTest, TheClockFollowsItsBasisAndOffset) {
 }
 
 TEST_F(SystemValuesTest, StartUpSettingsReadAsTheyWereChosen) {
-    ScreenWidth = 640;
-    ScreenHeight = 480;
-    ScreenScale = 2;
-    TileSize = 16;
-    IsTestPlay = 1;
-    ProgramVersion = 312;
+    g_ScreenWidth = 640;
+    g_ScreenHeight = 480;
+    g_ScreenScale = 2;
+    g_TileSize = 16;
+    g_IsTestPlay = 1;
+    g_ProgramVersion = 312;
     EXPECT_EQ(g_Variables.GetNumber(9000112), 1);
     EXPECT_EQ(g_Variables.GetNumber(9000115), 312);
     EXPECT_EQ(g_Variables.GetNumber(9000116), 320);
@@ -341,7 +341,7 @@ TEST_F(SystemValuesTest, TheRandomSeedCanBeSetAndRead) {
 }
 
 TEST_F(SystemValuesTest, SystemStrings) {
-    DataFolderName = "Data/";
+    g_DataFolderName = "Data/";
     EXPECT_EQ(g_Variables.GetString(9900052), "Data/");
     EXPECT_EQ(g_Variables.GetString(9900008), "");
     EXPECT_EQ(g_Variables.GetString(9900071), "");  // no pad
@@ -402,7 +402,7 @@ protected:
     }
     void TearDown() override {
         ShutdownPlatform();
-        WindowMode = 1;
+        g_WindowMode = 1;
         SystemValuesTest::TearDown();
     }
 };
@@ -431,26 +431,26 @@ TEST_F(SystemValuesWithWindow, FirstPadNameAndType) {
 TEST_F(SystemValuesWithWindow, ScreenModeSwitchesBetweenWindowAndFullScreen) {
     g_Variables.SetNumber(9000138, 2);
     CarryOutScreenModeRequest();
-    EXPECT_EQ(WindowMode, 0);
+    EXPECT_EQ(g_WindowMode, 0);
     EXPECT_FALSE(IsWindowed());
     EXPECT_EQ(g_Variables.GetNumber(9000138), 2);
     g_Variables.SetNumber(9000138, 0);
     CarryOutScreenModeRequest();
-    EXPECT_EQ(WindowMode, 1);
+    EXPECT_EQ(g_WindowMode, 1);
     EXPECT_TRUE(IsWindowed());
     EXPECT_EQ(g_Variables.GetNumber(9000138), 0);
     g_Variables.SetNumber(9000138, 3);  // no such mode
     CarryOutScreenModeRequest();
-    EXPECT_EQ(WindowMode, 1);
+    EXPECT_EQ(g_WindowMode, 1);
 }
 
 TEST_F(SystemValuesWithWindow, MouseValuesAreTheGameCopies) {
-    InputState.mouseX = 12;
-    InputState.mouseY = 34;
+    g_InputState.mouseX = 12;
+    g_InputState.mouseY = 34;
     EXPECT_EQ(g_Variables.GetNumber(9000071), 12);
     g_Variables.SetNumber(9000072, 100);
-    EXPECT_EQ(InputState.mouseY, 100);
-    EXPECT_EQ(InputState.mouseX, 12);
+    EXPECT_EQ(g_InputState.mouseY, 100);
+    EXPECT_EQ(g_InputState.mouseX, 12);
     EXPECT_EQ(g_Variables.GetNumber(9000111), IsWindowActive() ? 1 : 0);
 }
 

@@ -173,7 +173,7 @@ TEST_F(TextCodeTest, WrapPutsPrefixAndSuffixAroundBeforeTheScan) {
 TEST_F(TextCodeTest, LetterSpacingOutOfRangeIsReportedInTestPlayOnly) {
     Expand("\\-[300]");
     EXPECT_EQ(TakeErrorLog(), "");
-    IsTestPlay = 1;
+    g_IsTestPlay = 1;
     Expand("\\-[300]");
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"エラー：\\-の数値が-100～100の範囲を超えています")),
               std::string::npos);

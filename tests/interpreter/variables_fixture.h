@@ -38,19 +38,19 @@ protected:
     TempFolder folder;
 
     void SetUp() override {
-        ExeFolder = folder.path().string() + "/";
-        IsTestPlay = 0;
-        TileSize = 16;
-        ScreenScale = 1;
-        ScreenWidth = 640;
-        ScreenHeight = 480;
+        g_ExeFolder = folder.path().string() + "/";
+        g_IsTestPlay = 0;
+        g_TileSize = 16;
+        g_ScreenScale = 1;
+        g_ScreenWidth = 640;
+        g_ScreenHeight = 480;
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
         ResetGameObjects();
         g_Runtime.scene = 1;  // reports are shown only while the game runs
         g_CurrentMap.mapId = 4;
         g_Player.followers.resize(2);
-        CommonEventList.assign(2, CommonEvent());
+        g_CommonEventList.assign(2, CommonEvent());
 
         g_SystemDatabase = Database();
         g_SystemDatabase.kind = 2;
@@ -69,7 +69,7 @@ protected:
     void TearDown() override {
         ResetGameObjects();  // before the graphics stop: the records may hold images
         ShutdownGraphics();  // the error report draws into a back screen it starts on demand
-        ExeFolder.clear();
+        g_ExeFolder.clear();
     }
 
     // Everything reported since the last call.

@@ -52,12 +52,12 @@ class DownloadPacingTest : public InterpreterTest {
 protected:
     LocalHttpServer server;
     TempFolder folder;
-    std::string savedExeFolder = ExeFolder;
+    std::string savedExeFolder = g_ExeFolder;
     int32_t& wait = g_MainInterpreter.downloadWait;
 
     void SetUp() override {
         InterpreterTest::SetUp();
-        ExeFolder = folder.path().string() + "/";
+        g_ExeFolder = folder.path().string() + "/";
         g_DownloadRequest = DownloadRequest();
         HttpAnswer text;
         text.body = "downloaded";
@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override {
         EndDownloads();
-        ExeFolder = savedExeFolder;
+        g_ExeFolder = savedExeFolder;
         InterpreterTest::TearDown();
     }
     // The same server by address: not "localhost", so the request is paced.
@@ -140,7 +140,7 @@ TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
             job.isLocal = c.local;
             job.keepText = 1;
             job.stringOnly = 1;
-            job.gameFolder = ExeFolder;
+            job.gameFolder = g_ExeFolder;
             job.requestSeconds = RequestSeconds(c.recentSlots);
             const Clock::time_point start = Clock::now();
             RunDownload(job);

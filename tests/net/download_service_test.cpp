@@ -67,8 +67,8 @@ TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
     EXPECT_EQ(g_Variables.GetNumber(9000048), -1);
     ASSERT_TRUE(Start(server.Url("/text.txt"), "b.txt")) << "the service takes the next request";
     PollUntilEnded();
-    EXPECT_EQ(ReadFileText(fs::path(ExeFolder) / "b.txt"), "downloaded");
-    EXPECT_FALSE(fs::exists(fs::path(ExeFolder) / "a.txt"));
+    EXPECT_EQ(ReadFileText(fs::path(g_ExeFolder) / "b.txt"), "downloaded");
+    EXPECT_FALSE(fs::exists(fs::path(g_ExeFolder) / "a.txt"));
 }
 
 // The game writes -1 to value 48 after the worker ended but before the poll saw it: nothing is
@@ -96,7 +96,7 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     EXPECT_EQ(g_Variables.GetNumber(9000048), 1);
 
     // A target file that cannot be written: the worker leaves its report for the poll.
-    fs::create_directories(fs::path(ExeFolder) / "taken.txt" / "inside");
+    fs::create_directories(fs::path(g_ExeFolder) / "taken.txt" / "inside");
     TakeErrorLog();
     ASSERT_TRUE(Start(server.Url("/text.txt"), "taken.txt"));
     while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);

@@ -19,10 +19,10 @@ class DownloadWorkerTest : public ::testing::Test {
 protected:
     TempFolder folder;
     LocalHttpServer server;
-    std::string savedExeFolder = ExeFolder;
+    std::string savedExeFolder = g_ExeFolder;
 
-    void SetUp() override { ExeFolder = folder.path().string() + "/"; }
-    void TearDown() override { ExeFolder = savedExeFolder; }
+    void SetUp() override { g_ExeFolder = folder.path().string() + "/"; }
+    void TearDown() override { g_ExeFolder = savedExeFolder; }
 
     // Runs one request to `url` into "out.bin"; the job tells the outcome.
     std::unique_ptr<DownloadJob> Fetch(const std::string& url) {
@@ -32,7 +32,7 @@ protected:
         job->http.proxyMode = HttpProxyMode::Direct;
         job->isLocal = 1;
         job->keepText = 1;
-        job->gameFolder = ExeFolder;
+        job->gameFolder = g_ExeFolder;
         job->targetPath = "out.bin";
         RunDownload(*job);
         return job;

@@ -83,11 +83,11 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
 
 class XvfbFrames : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = {ScreenWidth, ScreenHeight, ScreenScale, TileSize, UpdateDivider}; }
+    void SetUp() override { saved_ = {g_ScreenWidth, g_ScreenHeight, g_ScreenScale, g_TileSize, g_UpdateDivider}; }
     void TearDown() override {
         PlatformScreenSettings() = ScreenModeSettings{};
-        ScreenWidth = saved_[0], ScreenHeight = saved_[1], ScreenScale = saved_[2], TileSize = saved_[3];
-        UpdateDivider = saved_[4];
+        g_ScreenWidth = saved_[0], g_ScreenHeight = saved_[1], g_ScreenScale = saved_[2], g_TileSize = saved_[3];
+        g_UpdateDivider = saved_[4];
     }
     std::array<int, 5> saved_{};
 };

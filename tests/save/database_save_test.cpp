@@ -45,20 +45,20 @@ DatabaseTypeDesc SwitchesType() {
 class DatabaseSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedDataFolder_ = DataFolderName;
-        savedClasses_ = VariableDbSlotClasses;
-        savedDefaults_ = VariableDbFieldDefaults;
-        DataFolderName = game_.path().string() + "/Data/";
+        savedDataFolder_ = g_DataFolderName;
+        savedClasses_ = g_VariableDbSlotClasses;
+        savedDefaults_ = g_VariableDbFieldDefaults;
+        g_DataFolderName = game_.path().string() + "/Data/";
         files_ = DescribeDatabase({MonstersType(), SwitchesType()});
-        ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 1, files_));
+        ASSERT_TRUE(WriteDatabaseFiles(g_DataFolderName, 1, files_));
         // The layout of the game's variable database as loaded at start.
-        VariableDbSlotClasses = {{1, 2, 1}, {1}};
-        VariableDbFieldDefaults = {{10, 0, 7}, {3}};
+        g_VariableDbSlotClasses = {{1, 2, 1}, {1}};
+        g_VariableDbFieldDefaults = {{10, 0, 7}, {3}};
     }
     void TearDown() override {
-        DataFolderName = savedDataFolder_;
-        VariableDbSlotClasses = savedClasses_;
-        VariableDbFieldDefaults = savedDefaults_;
+        g_DataFolderName = savedDataFolder_;
+        g_VariableDbSlotClasses = savedClasses_;
+        g_VariableDbFieldDefaults = savedDefaults_;
         g_SaveBuffer.version = kCurrentSaveVersion;
         g_SaveBuffer.utf8Text = 1;
     }
@@ -207,7 +207,7 @@ TEST_F(DatabaseSaveTest, DamagedPartsFailAndLeaveTheDatabaseAsItWas) {
 TEST_F(DatabaseSaveTest, MissingGameDatabaseAsksTheGameToEndWithAnError) {
     std::vector<DatabaseTypeTable> saved = files_.types;
     std::vector<uint8_t> image = WriteDatabasePart(saved);
-    std::filesystem::remove(DataFolderName + "BasicData/CDataBase.project");
+    std::filesystem::remove(g_DataFolderName + "BasicData/CDataBase.project");
     g_Runtime = Game_Runtime();
     g_Runtime.scene = 1;
     Database slot;

@@ -93,24 +93,24 @@ protected:
         // The record tests read through the one save buffer and may leave it held; a held
         // buffer keeps every flush of pending writes waiting.
         g_SaveBuffer.Release();
-        savedDataFolder_ = DataFolderName;
-        DataFolderName = folder.path().string() + "/Data/";
+        savedDataFolder_ = g_DataFolderName;
+        g_DataFolderName = folder.path().string() + "/Data/";
         g_GameInfo.Texts[0] = kSaveTestTitle;
         DatabaseTypeDesc type;
         type.name = "Items";
         type.fields = {{"count", false, 0}, {"name", true, 0}};
         type.rows = {{"a", {1, "one"}}, {"b", {2, "two"}}};
-        ASSERT_TRUE(WriteDatabaseFiles(DataFolderName, 1, DescribeDatabase({type})));
+        ASSERT_TRUE(WriteDatabaseFiles(g_DataFolderName, 1, DescribeDatabase({type})));
         ASSERT_EQ(g_VariableDatabase.LoadFiles("BasicData/CDataBase"), kLoadRead);
         ConnectDatabases();
     }
     void TearDown() override {
         VariableStoreTest::TearDown();
-        DataFolderName = savedDataFolder_;
+        g_DataFolderName = savedDataFolder_;
     }
 
     std::filesystem::path At(const std::string& relative) const { return folder.path() / relative; }
-    std::string FullPath(const std::string& relative) const { return ExeFolder + relative; }
+    std::string FullPath(const std::string& relative) const { return g_ExeFolder + relative; }
 
 private:
     std::string savedDataFolder_;

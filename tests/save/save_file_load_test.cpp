@@ -39,7 +39,7 @@ protected:
         TakeErrorLog();
     }
     void TearDown() override {
-        ReplayPlaying = 0;
+        g_ReplayPlaying = 0;
         g_InputReplay = InputReplay(InputReplay::Empty{});
         SaveFileTest::TearDown();
     }
@@ -225,8 +225,8 @@ TEST_F(SaveFileLoad, ReplayLoadStartsThePlaybackOfTheRecordedInput) {
     Put("r.sav", plain);
     ASSERT_TRUE(LoadSaveFile(0, false, true, "r.sav"));
     EXPECT_EQ(g_Runtime.scene, 0);
-    EXPECT_EQ(ReplayPlaying, 1);
-    EXPECT_EQ(ReplayStopRequested, 0);
+    EXPECT_EQ(g_ReplayPlaying, 1);
+    EXPECT_EQ(g_ReplayStopRequested, 0);
     EXPECT_EQ(g_InputReplay.entryCodes, (std::vector<uint8_t>{250, 5}));
     EXPECT_EQ(g_InputReplay.entryValues, (std::vector<int32_t>{777, 9}));
 }

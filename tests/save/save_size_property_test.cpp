@@ -68,7 +68,7 @@ void Generate(Generator& g, Game_Variables& v) {
     });
     v.numberedSets = g.List<std::vector<int32_t>>(10, [&] { return g.List<int32_t>(60, [&] { return g.Any(); }); });
     v.stringVariables = g.List<std::string>(20, [&] { return g.Text(100); });
-    const size_t rows = CommonEventList.size();
+    const size_t rows = g_CommonEventList.size();
     v.commonSelfValues.assign(rows, std::vector<int32_t>(100));
     for (auto& row : v.commonSelfValues)
         for (int32_t& value : row) value = g.Any();
@@ -137,11 +137,11 @@ struct Body {
 };
 
 TEST(SaveSizeProperty, MeasuringAndWritingAgreeAndReadingRestoresTheSameBytes) {
-    const std::vector<CommonEvent> savedCommonEvents = CommonEventList;
+    const std::vector<CommonEvent> savedCommonEvents = g_CommonEventList;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         Generator g(seed);
-        CommonEventList.assign(static_cast<size_t>(g.Int(0, 4)), CommonEvent());
+        g_CommonEventList.assign(static_cast<size_t>(g.Int(0, 4)), CommonEvent());
         GameRandom(kGameRandomSet, g.Int(1, 2000000000));
         Body body;
         Generate(g, body.state);
@@ -159,7 +159,7 @@ TEST(SaveSizeProperty, MeasuringAndWritingAgreeAndReadingRestoresTheSameBytes) {
         EXPECT_EQ(g_SaveBuffer.position, g_SaveBuffer.size);
         EXPECT_EQ(WriteTwoPasses([&] { loaded.Write(); }), image);
     }
-    CommonEventList = savedCommonEvents;
+    g_CommonEventList = savedCommonEvents;
 }
 
 }  // namespace

@@ -133,10 +133,10 @@ TEST_F(SlotVariables, FailedWriteIsReportedOnceAndLeavesTheFlagClear) {
 
 // The game folder's text inside a name is part of the name: only the prefix is the folder.
 TEST_F(SlotVariables, GameFolderTextInsideANameIsKept) {
-    const std::string name = "Save" + ExeFolder + "a.sav";
+    const std::string name = "Save" + g_ExeFolder + "a.sav";
     WriteSaveSlotVariable(0, kVariable5, 9, name);
     FlushToDisk();
-    EXPECT_TRUE(fs::exists(ExeFolder + name)) << ListFolderTree(folder.path());
+    EXPECT_TRUE(fs::exists(g_ExeFolder + name)) << ListFolderTree(folder.path());
     g_SaveManager = SaveManager();
     EXPECT_EQ(Read(0, kVariable5, name), 9);
 }

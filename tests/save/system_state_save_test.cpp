@@ -91,7 +91,7 @@ class SystemStateSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         savedSystemDb_ = g_SystemDatabase.types;
-        savedLanguage_ = UiLanguage;
+        savedLanguage_ = g_UiLanguage;
         // BGM and BGS lists of 30 rows: indices below 20 are saved as they are.
         g_SystemDatabase.types.assign(3, DatabaseTypeTable());
         g_SystemDatabase.types[1].rows.resize(30);
@@ -99,7 +99,7 @@ protected:
     }
     void TearDown() override {
         g_SystemDatabase.types = savedSystemDb_;
-        UiLanguage = savedLanguage_;
+        g_UiLanguage = savedLanguage_;
         g_SaveBuffer.version = kCurrentSaveVersion;
         g_SaveBuffer.utf8Text = 1;
     }
@@ -274,12 +274,12 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
     s.savedUiLanguage = 3;
     std::vector<uint8_t> image = WriteState(s);
 
-    UiLanguage = 0;
+    g_UiLanguage = 0;
     BeginReading(image);
     Game_SystemState& loaded = g_SystemState;
     ASSERT_TRUE(ReadSystemStateRecord(loaded));
     EXPECT_NE(loaded.filterScreen, -1);
-    EXPECT_EQ(UiLanguage, 1);
+    EXPECT_EQ(g_UiLanguage, 1);
     // A record that has its screen keeps it.
     const int screen = loaded.filterScreen;
     BeginReading(image);
@@ -300,7 +300,7 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
     Game_SystemState off;
     ASSERT_TRUE(ReadSystemStateRecord(off));
     EXPECT_EQ(off.filterScreen, -1);
-    EXPECT_EQ(UiLanguage, 0);
+    EXPECT_EQ(g_UiLanguage, 0);
 }
 
 TEST_F(SystemStateSaveTest, EveryTruncationFailsAndLeavesTheRecordAsItWas) {

@@ -26,13 +26,13 @@ std::vector<uint8_t> WriteStore(Game_Variables& store) {
 
 class VariablesSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override { savedCommonEvents_ = CommonEventList; }
+    void SetUp() override { savedCommonEvents_ = g_CommonEventList; }
     void TearDown() override {
-        CommonEventList = savedCommonEvents_;
+        g_CommonEventList = savedCommonEvents_;
         g_SaveBuffer.version = kCurrentSaveVersion;
         g_SaveBuffer.utf8Text = 1;
     }
-    void SetCommonEventCount(size_t count) { CommonEventList.assign(count, CommonEvent()); }
+    void SetCommonEventCount(size_t count) { g_CommonEventList.assign(count, CommonEvent()); }
 
 private:
     std::vector<CommonEvent> savedCommonEvents_;

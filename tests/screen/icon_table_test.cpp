@@ -51,7 +51,7 @@ TEST(IconList, FolderScanTakesThreeThenFourCharacters) {
 
 class IconTableFiles : public InlineTextTest {
 protected:
-    void WriteList(const std::string& text) { WriteFileText(DataPath + "BasicData/EncodedIconList.xxxxx", text); }
+    void WriteList(const std::string& text) { WriteFileText(g_DataPath + "BasicData/EncodedIconList.xxxxx", text); }
     static int Handle(int n) {
         return n < static_cast<int>(g_IconTable.iconHandles.size()) ? g_IconTable.iconHandles[n] : 0;
     }
@@ -92,14 +92,14 @@ TEST_F(IconTableFiles, EveryLoadReplacesTheIconsAndLeaksNoImage) {
     for (int i = 0; i < 3; ++i) LoadIconList();
     EXPECT_EQ(CountImageHandles(), images);
     EXPECT_EQ(CountFontHandles(), 0) << "the load empties the font cache";
-    std::filesystem::remove(DataPath + "BasicData/icon0002.png");
+    std::filesystem::remove(g_DataPath + "BasicData/icon0002.png");
     LoadIconList();
     EXPECT_EQ(Handle(2), 0);
     EXPECT_EQ(CountImageHandles(), images - 1);
 }
 
 TEST_F(IconTableFiles, ScanFindsTheFolderInAnyCaseWithoutChangingTheCurrentFolder) {
-    std::filesystem::rename(DataPath + "BasicData", DataPath + "basicdata");
+    std::filesystem::rename(g_DataPath + "BasicData", g_DataPath + "basicdata");
     WriteIcon("basicdata/Icon004.png", 20);
     WriteIcon("basicdata/icon0010.png");
     WriteIcon("basicdata/icon_ab.png");   // no digits: icon 0
@@ -127,8 +127,8 @@ TEST_F(IconTableFiles, BadListsAndImagesAreReportedOrSkippedNeverACrash) {
         {"damaged image", "icon0001.png\n", true},
         {"a folder for a name", "BasicData\nsub_0002\n", false},
     };
-    WriteFileText(DataPath + "BasicData/icon0001.png", "\x89PNG\r\n\x1a\n broken");
-    std::filesystem::create_directories(DataPath + "BasicData/sub_0002");
+    WriteFileText(g_DataPath + "BasicData/icon0001.png", "\x89PNG\r\n\x1a\n broken");
+    std::filesystem::create_directories(g_DataPath + "BasicData/sub_0002");
     for (const Case& c : cases) {
         std::filesystem::remove(folder_->path() / "Game_ErrorLog.txt");
         WriteList(c.list);

@@ -17,18 +17,18 @@
 // Makes a fresh folder the game folder for its lifetime; graphics must be started.
 class InlineImageFolder {
 public:
-    InlineImageFolder() : savedExe_(ExeFolder), savedData_(DataPath) {
-        ExeFolder = folder_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
-        std::filesystem::create_directories(DataPath + "BasicData");
+    InlineImageFolder() : savedExe_(g_ExeFolder), savedData_(g_DataPath) {
+        g_ExeFolder = folder_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
+        std::filesystem::create_directories(g_DataPath + "BasicData");
         g_SystemState.elapsedFrames = 0;
     }
     ~InlineImageFolder() {
         ReleaseCachedGraphics();
-        std::filesystem::remove_all(DataPath);
+        std::filesystem::remove_all(g_DataPath);
         LoadIconList();   // no files left: the table empties
-        ExeFolder = savedExe_;
-        DataPath = savedData_;
+        g_ExeFolder = savedExe_;
+        g_DataPath = savedData_;
     }
     InlineImageFolder(const InlineImageFolder&) = delete;
     InlineImageFolder& operator=(const InlineImageFolder&) = delete;
@@ -38,8 +38,8 @@ public:
         const int image = CreateImage(width, height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) SetImagePixel(image, x, y, pixel(x, y));
-        std::filesystem::create_directories(std::filesystem::path(DataPath + name).parent_path());
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        std::filesystem::create_directories(std::filesystem::path(g_DataPath + name).parent_path());
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // A square icon of four coloured quarters inside a white frame, so that scaling, cutting and

@@ -127,7 +127,7 @@ TEST_F(InlineImages, PenLineHeightAndRevealUnits) {
 TEST_F(InlineImages, MissingOrDamagedImageDrawsNothingAndIsReportedOncePerPass) {
     Screen(64, 40);
     WritePng("bad.png", 4, 4, [](int, int) -> uint32_t { return 0xFFFFFFFF; });
-    std::filesystem::resize_file(DataPath + "bad.png", 40);
+    std::filesystem::resize_file(g_DataPath + "bad.png", 40);
     // Another image is cached first: a missing one must not show it in its place.
     ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "sheet.png"));
     struct Case {

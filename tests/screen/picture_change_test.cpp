@@ -49,7 +49,7 @@ TEST_F(PictureTest, LongChangesOfLargeValuesDoNotOverflow) {
 
 TEST_F(PictureTest, DelayedMovesCountDownByTheFrameStep) {
     for (int step : {1, 2}) {
-        UpdateDivider = step;
+        g_UpdateDivider = step;
         Game_Picture& p = Show(1, Image("a.png"));
         PictureMoveArgs m = MoveTo(50, 0, 0);
         m.delay = 3;

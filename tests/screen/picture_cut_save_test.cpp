@@ -32,7 +32,7 @@ protected:
         WriteSheet();
         ASSERT_TRUE(game_.Start());
     }
-    void TearDown() override { LoadedThisFrame = 0; }
+    void TearDown() override { g_LoadedThisFrame = 0; }
 
     // Three 16 x 16 buttons side by side, each a colour of its own in a white frame, with a
     // dark mark in its top-left quarter.
@@ -46,7 +46,7 @@ protected:
                 const bool mark = u >= 3 && u < 7 && y >= 3 && y < 7;
                 SetImagePixel(sheet, x, y, frame ? 0xFFFFFFFFu : mark ? 0xFF101010u : colours[x / 16]);
             }
-        ASSERT_EQ(SaveImagePng(sheet, DataPath + "menu.png"), 0);
+        ASSERT_EQ(SaveImagePng(sheet, g_DataPath + "menu.png"), 0);
         DeleteImage(sheet);
     }
     // The buttons in a column on the left and the middle one doubled, centred on the right.
@@ -91,7 +91,7 @@ TEST_F(CutMenuSave, ACutMenuIsFreedWhenClosedAndDrawnAgainAfterALoad) {
     g_PictureList.Clear(true);
     game_.DrawnFrames(1);
     ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
-    LoadedThisFrame = 1;  // as the load command leaves it
+    g_LoadedThisFrame = 1;  // as the load command leaves it
     game_.DrawnFrames(40);  // past the transition into the loaded game
     ASSERT_EQ(g_PictureList.pictures.size(), 4u);
     EXPECT_EQ(GetPictureFileName(4), "menu.png");

@@ -9,13 +9,13 @@ int ShownPattern(const Game_Picture& p) { return p.effects.cellFrames > 0 ? p.ef
 
 TEST_F(PictureTest, EffectTimesCountInFrameUpdatesAndColoursAreClamped) {
     Game_Picture& p = Show(1, Image("a.png"));
-    UpdateDivider = 2;
+    g_UpdateDivider = 2;
     p.ApplyEffect(0, -200, 0, 400, 60);
     EXPECT_EQ(p.effects.flashTotal, 30);
     EXPECT_EQ(p.effects.flashColor, 0 << 16 | 100 << 8 | 200);
     p.ApplyEffect(2, 10, 20, 0, 1);  // 1 stays 1 at any step
     EXPECT_EQ(p.effects.offset.total, 1);
-    UpdateDivider = 1;
+    g_UpdateDivider = 1;
     Frames(30);
     EXPECT_EQ(p.effects.flashRemaining, 0);
 }

@@ -50,7 +50,7 @@ TEST_F(PictureTest, StringsShapesAndMoviesTakeNoFilter) {
     m.frames = 2;
     m.pixel = [](int f, int, int) { return MovieFrameColor(f); };
     const std::vector<uint8_t> bytes = TheoraMovieBytes(m);
-    WriteFileText(DataPath + "m.ogv", std::string(bytes.begin(), bytes.end()));
+    WriteFileText(g_DataPath + "m.ogv", std::string(bytes.begin(), bytes.end()));
     Show(3, Image("m.ogv"));
     ASSERT_EQ(FindPicture(3)->movie, 1);
     const int handles = CountImageHandles();

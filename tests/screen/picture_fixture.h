@@ -22,11 +22,11 @@ protected:
     static constexpr int kHeight = 64;
 
     void SetUp() override {
-        savedFolder_ = ExeFolder;
-        savedData_ = DataPath;
-        ExeFolder = folder_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
-        std::filesystem::create_directories(DataPath);
+        savedFolder_ = g_ExeFolder;
+        savedData_ = g_DataPath;
+        g_ExeFolder = folder_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
+        std::filesystem::create_directories(g_DataPath);
         SetFrameScreen(kWidth, kHeight, 16);
         ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
         g_GameInfo.SetDefaults();
@@ -34,10 +34,10 @@ protected:
         g_CurrentMap = CurrentMap();
         g_Runtime = Game_Runtime();  // scene 0: reports are logged, never waited for
         g_PictureList = Game_PictureList();
-        ReleasedImageNames.clear();
-        ReleasedImageOwners.clear();
-        ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "a.png", 32, 32, 0xFF0000, 0x0000FF));
-        ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "b.png", 16, 8, 0x00FF00, 0xFFFF00));
+        g_ReleasedImageNames.clear();
+        g_ReleasedImageOwners.clear();
+        ASSERT_TRUE(picture_test::WriteTwoColourPng(g_DataPath + "a.png", 32, 32, 0xFF0000, 0x0000FF));
+        ASSERT_TRUE(picture_test::WriteTwoColourPng(g_DataPath + "b.png", 16, 8, 0x00FF00, 0xFFFF00));
         baseHandles_ = CountImageHandles();
     }
     void TearDown() override {
@@ -46,8 +46,8 @@ protected:
         g_CurrentMap = CurrentMap();
         ShutdownGraphics();
         saved_.Restore();
-        ExeFolder = savedFolder_;
-        DataPath = savedData_;
+        g_ExeFolder = savedFolder_;
+        g_DataPath = savedData_;
     }
 
     // Shows picture `number` now (no delay) from `args`.

@@ -14,7 +14,7 @@ protected:
                 SetImagePixel(image, x, y, ((x / 4 + y / 4) % 2 ? 0xFFE0C020u : 0xFF2060E0u));
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x) SetImagePixel(image, x, y, 0xFFFFFFFFu);
-        ASSERT_EQ(SaveImagePng(image, DataPath + "c.png"), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + "c.png"), 0);
         DeleteImage(image);
     }
     // Clears the screen to a dark ramp and draws every layer.

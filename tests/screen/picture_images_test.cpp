@@ -38,7 +38,7 @@ TEST_F(PictureTest, ShowingAndErasingAtOnceNeverRunsOutOfSprites) {
     // Each round loads a new file; pictures erased with time 0 must not keep their images.
     for (int round = 0; round < 40; ++round) {
         std::string name = "n" + std::to_string(round) + ".png";
-        ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + name, 100, 100, 0, 0xFFFFFF));
+        ASSERT_TRUE(picture_test::WriteTwoColourPng(g_DataPath + name, 100, 100, 0, 0xFFFFFF));
         PictureShowArgs many = Image(name);
         many.columns = many.rows = 99;  // 9801 cells each: 4 such pictures would pass 32000
         Game_Picture& p = Show(1, many);
@@ -63,7 +63,7 @@ TEST_F(PictureTest, PurgeLeavesTheCaptureTheGameStateOwns) {
 }
 
 TEST_F(PictureTest, NamesBeginningWithTwoAnglesLoadFromTheGameFolder) {
-    ASSERT_TRUE(picture_test::WriteTwoColourPng(ExeFolder + "<<top.png", 8, 8, 0, 0));
+    ASSERT_TRUE(picture_test::WriteTwoColourPng(g_ExeFolder + "<<top.png", 8, 8, 0, 0));
     Game_Picture& p = Show(1, Image("<<top.png"));
     EXPECT_EQ(p.erased, 0);
     EXPECT_EQ(p.cellWidth, 8);
@@ -84,8 +84,8 @@ TEST_F(PictureTest, MoreCellsThanPixelsFallBackToOneCellForEveryUser) {
 }
 
 TEST_F(PictureTest, BadSourcesEraseThePictureAndLeaveNothingBehind) {
-    std::ofstream(DataPath + "broken.png") << "\x89PNG\r\n\x1a\n not really";
-    std::ofstream(DataPath + "empty.png");
+    std::ofstream(g_DataPath + "broken.png") << "\x89PNG\r\n\x1a\n not really";
+    std::ofstream(g_DataPath + "empty.png");
     struct Case {
         const char* name;
         int columns, rows;

@@ -20,7 +20,7 @@ protected:
         MovieDescription d;
         d.pixel = [split](int f, int x, int) { return MovieFrameColor(split && x >= 32 ? 19 - f : f); };
         const std::vector<uint8_t> bytes = TheoraMovieBytes(d);
-        WriteFileText(DataPath + name, std::string(bytes.begin(), bytes.end()));
+        WriteFileText(g_DataPath + name, std::string(bytes.begin(), bytes.end()));
     }
     static int FrameIn(int image, int x = 8) { return MovieFrameFromColor(GetImagePixel(image, x, 8) & 0xFFFFFF); }
     // The frame the screen shows at (x, y).
@@ -135,12 +135,12 @@ TEST_F(PictureMovie, CellsShowPartsOfTheCurrentFrame) {
 
 TEST_F(PictureMovie, DamagedMoviesAndOtherFormatsAreReported) {
     WriteMovie("m.ogv");
-    const std::string good = ReadFileText(DataPath + "m.ogv");
-    WriteFileText(DataPath + "cut.ogv", good.substr(0, 120));
+    const std::string good = ReadFileText(g_DataPath + "m.ogv");
+    WriteFileText(g_DataPath + "cut.ogv", good.substr(0, 120));
     std::string scrambled = good;
     for (size_t i = 0; i < 400 && i < scrambled.size(); i += 3) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x33);
-    WriteFileText(DataPath + "bad.ogv", scrambled);
-    WriteFileText(DataPath + "other.mp4", std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(200, 'x'));
+    WriteFileText(g_DataPath + "bad.ogv", scrambled);
+    WriteFileText(g_DataPath + "other.mp4", std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(200, 'x'));
     for (const char* name : {"cut.ogv", "bad.ogv", "other.mp4"}) {
         EXPECT_EQ(Show(1, Image(name)).GetProperty(9), 0) << name;
         Frames(1);

@@ -19,7 +19,7 @@ TEST_F(PictureFrame, AScreenChangeKeepsTheFrameAndTheHandleCount) {
     MovieDescription movie;
     movie.pixel = [](int f, int, int) { return MovieFrameColor(f); };
     const std::vector<uint8_t> bytes = TheoraMovieBytes(movie);
-    WriteFileText(DataPath + "m.ogv", std::string(bytes.begin(), bytes.end()));
+    WriteFileText(g_DataPath + "m.ogv", std::string(bytes.begin(), bytes.end()));
     PictureShowArgs playing = Image("m.ogv", 30, 30);
     playing.zoomX = playing.zoomY = 25;
     Show(5, playing);
@@ -51,7 +51,7 @@ TEST_F(PictureTest, AChangedImageIsLoadedAgainInEitherLetterCaseAndFilteredAgain
     OperatePictureRange(1, 1, 24, 0, 0, 0, 0);  // inverted
     ASSERT_EQ(g_PictureImageRegistry.entries.size(), 2u);
     const int handles = CountImageHandles();
-    ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "a.png", 32, 32, 0x00FF00, 0x00FF00));
+    ASSERT_TRUE(picture_test::WriteTwoColourPng(g_DataPath + "a.png", 32, 32, 0x00FF00, 0x00FF00));
     ReloadPicturesUsingImage("A.PNG");
     EXPECT_EQ(GetImagePixel(FindPicture(1)->subImages[0], 20, 20), 0xFFFF00FFu);  // the new green, inverted
     EXPECT_EQ(GetImagePixel(FindPicture(2)->subImages[0], 20, 20), 0xFF00FF00u);

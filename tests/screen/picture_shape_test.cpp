@@ -34,7 +34,7 @@ protected:
                 }
                 SetImagePixel(image, x, y, c);
             }
-        ASSERT_EQ(SaveImagePng(image, DataPath + "window.png"), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + "window.png"), 0);
         DeleteImage(image);
     }
     void DrawFrame() {
@@ -111,7 +111,7 @@ TEST_F(SizedPictures, FramedWindowsStretchedAndTiledWithATurnedCentre) {
     // Corners wider than the window: nothing between them; an image too small for nine cells:
     // nothing at all.
     Show(4, Sized("window.png", 110, 70, 12, 44));
-    ASSERT_TRUE(picture_test::WriteTwoColourPng(DataPath + "tiny.png", 2, 2, 0xFF0000, 0x00FF00));
+    ASSERT_TRUE(picture_test::WriteTwoColourPng(g_DataPath + "tiny.png", 2, 2, 0xFF0000, 0x00FF00));
     Show(5, Sized("tiny.png", 128, 70, 28, 44));
     DrawFrame();
     Expect("framed_windows");
@@ -125,7 +125,7 @@ TEST_F(SizedPictures, FramedWindowsStretchedAndTiledWithATurnedCentre) {
 }
 
 TEST_F(SizedPictures, SmallGameShownDoubled) {
-    ScreenScale = 2;  // an 80 x 60 game on the 160 x 120 screen
+    g_ScreenScale = 2;  // an 80 x 60 game on the 160 x 120 screen
     Show(1, Sized("<GRADX-900-009>", 2, 2, 20, 10));
     PictureShowArgs tiled = Sized("window.png", 30, 2, 44, 28);
     tiled.flags = 512;
@@ -148,7 +148,7 @@ TEST_F(SizedPictures, WindowPiecesFollowTheirCells) {
     int image = CreateImage(48, 48);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 48; ++x) SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>((x / 16) * 3 + y / 16 + 1));
-    ASSERT_EQ(SaveImagePng(image, DataPath + "nine.png"), 0);
+    ASSERT_EQ(SaveImagePng(image, g_DataPath + "nine.png"), 0);
     DeleteImage(image);
     Show(1, Sized("nine.png", 10, 20, 100, 60));
     DrawFrame();

@@ -31,14 +31,14 @@ TEST(StringPictureOrigin, BoxStandsAtTheAnchorAndTurnsAboutItsCentre) {
         {4, 0, 1, 20, 30},    // bottom-right corner on the point
     };
     for (const Case& c : cases) {
-        ScreenScale = c.scale;
+        g_ScreenScale = c.scale;
         p.anchor = p.previousAnchor = static_cast<int16_t>(c.anchor);
         TextOrigin o = StringPictureOrigin(p, 0, 1, c.angle);
         EXPECT_NEAR(o.x, c.x, 1e-6) << c.anchor << " " << c.angle << " x" << c.scale;
         EXPECT_NEAR(o.y, c.y, 1e-6) << c.anchor << " " << c.angle << " x" << c.scale;
     }
     // Half-way through a move from (100, 50) to (200, 150) at zoom 200 % from 100 %.
-    ScreenScale = 1;
+    g_ScreenScale = 1;
     p.anchor = p.previousAnchor = 0;
     p.xTarget = 200, p.yTarget = 150, p.zoomXTarget = p.zoomYTarget = 200;
     TextOrigin o = StringPictureOrigin(p, 5, 10, 0);

@@ -12,9 +12,9 @@ namespace {
 
 class ScreenEffects : public ::testing::Test {
 protected:
-    void SetUp() override { savedWidth_ = ScreenWidth, savedHeight_ = ScreenHeight, savedScale_ = ScreenScale; }
+    void SetUp() override { savedWidth_ = g_ScreenWidth, savedHeight_ = g_ScreenHeight, savedScale_ = g_ScreenScale; }
     void TearDown() override {
-        ScreenWidth = savedWidth_, ScreenHeight = savedHeight_, ScreenScale = savedScale_;
+        g_ScreenWidth = savedWidth_, g_ScreenHeight = savedHeight_, g_ScreenScale = savedScale_;
         ShutdownGraphics();
     }
     int savedWidth_, savedHeight_, savedScale_;
@@ -41,7 +41,7 @@ TEST_F(ScreenEffects, DarkeningTripleByTone) {
 }
 
 TEST_F(ScreenEffects, CopiesDoNotShareCaptureSoftImages) {
-    ScreenWidth = 8, ScreenHeight = 8, ScreenScale = 1;
+    g_ScreenWidth = 8, g_ScreenHeight = 8, g_ScreenScale = 1;
     ASSERT_EQ(StartGraphics(8, 8), 0);
     ClearDrawTarget(0x123456);
     Game_SystemState live;

@@ -33,7 +33,7 @@ protected:
         for (int x = 0; x < w; ++x)
             for (int y = 0; y < h; ++y)
                 SetImagePixel(image, x, y, x >= bx && x < bx + bw && y >= by && y < by + bh ? 0xFFFFFFFF : 0xFF000000);
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // The left half painted through the mask, the right half without it, on a dark screen.
@@ -71,7 +71,7 @@ TEST_F(ScreenMaskTest, RecordStartsAtEachFillAndKeepsImagesInOrder) {
     EXPECT_EQ(mask.active, 1);  // cleared, still made
 
     // A centred 100 x 60 image at (10, 10) on a game shown doubled lies at (-30, -10).
-    ScreenScale = 2;
+    g_ScreenScale = 2;
     mask.Add(10, 10, 0, 1, "wide.png");
     EXPECT_EQ(mask.entries.back(), (std::array<int, 3>{-30, -10, 0}));
 }
@@ -134,7 +134,7 @@ TEST_F(ScreenMaskTest, CharactersAskForTheMaskByTheirFlag) {
     int chip = CreateImage(48, 96);
     for (int x = 0; x < 48; ++x)
         for (int y = 0; y < 96; ++y) SetImagePixel(chip, x, y, kPaint);
-    ASSERT_EQ(SaveImagePng(chip, DataPath + "chip.png"), 0);
+    ASSERT_EQ(SaveImagePng(chip, g_DataPath + "chip.png"), 0);
     DeleteImage(chip);
     for (uint8_t useMask : {0, 1}) {
         Game_Character c;

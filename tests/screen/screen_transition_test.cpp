@@ -27,8 +27,8 @@ TEST(ScreenTransition, TransitionImageSettings) {
 }
 
 TEST(ScreenTransition, TransitionScreensAreRemadeAtTheScreenSize) {
-    int w = ScreenWidth, h = ScreenHeight, s = ScreenScale;
-    ScreenWidth = 641, ScreenHeight = 480, ScreenScale = 2;
+    int w = g_ScreenWidth, h = g_ScreenHeight, s = g_ScreenScale;
+    g_ScreenWidth = 641, g_ScreenHeight = 480, g_ScreenScale = 2;
     ASSERT_EQ(StartGraphics(641, 480), 0);
     Game_Runtime runtime;
     runtime.reservedCommonEvent = 7;
@@ -44,7 +44,7 @@ TEST(ScreenTransition, TransitionScreensAreRemadeAtTheScreenSize) {
     EXPECT_EQ(CountImageHandles(), handles);  // the old screens were released
     EXPECT_EQ(GetImageSize(first, width, height), -1);
     ShutdownGraphics();
-    ScreenWidth = w, ScreenHeight = h, ScreenScale = s;
+    g_ScreenWidth = w, g_ScreenHeight = h, g_ScreenScale = s;
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST_F(TextEngine, FontSizesAreClampedByScaleAndDataVersion) {
         {1, 320, 1, 8, 7},     {1, 320, 1, 26, 25},  {2, 320, 1, 5, 6},    {2, 320, 1, 13, 12},
     };
     for (const Case& c : cases) {
-        ScreenScale = c.scale;
+        g_ScreenScale = c.scale;
         g_GameInfo.Values[15] = static_cast<int16_t>(c.dataVersion);
         g_Runtime.osPlatformId = c.platform;
         EXPECT_EQ(ClampFontSize(c.size), c.want) << c.scale << " " << c.dataVersion << " " << c.size;

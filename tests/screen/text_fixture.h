@@ -21,11 +21,11 @@ protected:
 
     void StartScreen(int width, int height, int scale = 1) {
         ShutdownGraphics();
-        ScreenWidth = width;
-        ScreenHeight = height;
-        ScreenScale = scale;
-        TileSize = 32;
-        UpdateDivider = 1;
+        g_ScreenWidth = width;
+        g_ScreenHeight = height;
+        g_ScreenScale = scale;
+        g_TileSize = 32;
+        g_UpdateDivider = 1;
         ASSERT_EQ(StartGraphics(width, height), 0);
         g_FontCache.Clear();   // the old handles went with the graphics
     }

@@ -18,10 +18,10 @@ protected:
     void SetUp() override {
         TextTest::SetUp();
         StartScreen(320, 240);
-        TileSize = 16;
+        g_TileSize = 16;
         g_SystemState.messageSpeed = 240;
         g_SystemState.messageValue = 0;   // no display wait
-        InputState = InputStateRecord();
+        g_InputState = InputStateRecord();
         message = std::make_unique<MessageWindow>();
         choice = std::make_unique<ChoiceWindow>();
         message->textObject.colorsDirty = false;
@@ -32,7 +32,7 @@ protected:
     void TearDown() override {
         message.reset();
         choice.reset();
-        InputState = InputStateRecord();
+        g_InputState = InputStateRecord();
         TextTest::TearDown();
     }
     void ShowMessage(const std::string& source) {
@@ -60,7 +60,7 @@ protected:
         ClearDrawTarget(0x182040);
         message->Draw();
         choice->Draw();
-        InputState = InputStateRecord();
+        g_InputState = InputStateRecord();
     }
     // An image of `frames` frames stacked vertically, each a framed square in its own colour.
     static int MakeFramedImage(int side, int frames, uint32_t fill) {

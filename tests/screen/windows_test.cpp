@@ -18,7 +18,7 @@ TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
     EXPECT_EQ(g_Runtime.systemValueInts[0], 1);
     EXPECT_EQ(message->textObject.revealPos, 8.0);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_reveal_4.png");
-    InputState.decidePressed = 1;
+    g_InputState.decidePressed = 1;
     Frame();
     EXPECT_FALSE(g_Runtime.messageText.empty()) << "decide does nothing during the reveal";
     Frame();
@@ -27,7 +27,7 @@ TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_revealed.png");
     for (int i = 0; i < 5; ++i) Frame();
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_cursor_frame2.png");
-    InputState.decidePressed = 1;
+    g_InputState.decidePressed = 1;
     Frame();
     EXPECT_TRUE(g_Runtime.messageText.empty());
     EXPECT_EQ(waiter.messageWait, 0) << "the waiting context goes on";
@@ -53,7 +53,7 @@ TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
     for (int i = 0; i < 4; ++i) Frame();
     EXPECT_TRUE(message->textObject.keyWaitActive);
     EXPECT_TRUE(message->cursorShown);
-    InputState.cancelPressed = 1;
+    g_InputState.cancelPressed = 1;
     Frame();
     EXPECT_FALSE(message->textObject.keyWaitActive);
     for (int i = 0; i < 3; ++i) Frame();
@@ -72,7 +72,7 @@ TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
         Frame();
         Frame();
         EXPECT_TRUE(message->textObject.FullyRevealed()) << speed;
-        InputState.decidePressed = 1;
+        g_InputState.decidePressed = 1;
         Frame();
         EXPECT_TRUE(g_Runtime.messageText.empty()) << speed;
     }
@@ -106,19 +106,19 @@ TEST_F(Windows, ChoiceOpensFadesInAndMovesItsBlinkingCursor) {
     EXPECT_EQ(choice->boxAlpha, 255);
     EXPECT_EQ(g_Runtime.choiceResult, 0);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_open.png");
-    InputState.repeat4 = 2;
+    g_InputState.repeat4 = 2;
     Frame();
     EXPECT_EQ(g_Runtime.choiceResult, 1);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_moved.png");
     const int alpha = choice->blinkAlpha;
     for (int i = 0; i < 10; ++i) Frame();
     EXPECT_NE(choice->blinkAlpha, alpha) << "the cursor blinks";
-    InputState.repeat4 = 8;
+    g_InputState.repeat4 = 8;
     Frame();
-    InputState.repeat4 = 8;
+    g_InputState.repeat4 = 8;
     Frame();
     EXPECT_EQ(g_Runtime.choiceResult, 2) << "up from the first line wraps to the last";
-    InputState.decidePressed = 1;
+    g_InputState.decidePressed = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 4);
     EXPECT_EQ(waiter.messageWait, 0);
@@ -144,7 +144,7 @@ TEST_F(Windows, KeysDecideTheValuesTheBranchesExpect) {
         ShowChoice({"a", "b"}, c.cancelValue, c.options);
         waiter.BranchSlot(0) = -7;
         for (int i = 0; i < 6; ++i) Frame();
-        c.press(InputState);
+        c.press(g_InputState);
         Frame();
         EXPECT_EQ(waiter.BranchSlot(0), c.slot == -1 ? -7 : c.slot) << c.name;
         EXPECT_EQ(g_Runtime.choiceText.empty(), c.slot != -1) << c.name;
@@ -164,10 +164,10 @@ TEST_F(Windows, EmptyLinesAreSkippedAndTheInitialCursorIsBounded) {
     for (int i = 0; i < 6; ++i) Frame();
     EXPECT_EQ(g_Runtime.choiceResult, 2) << "initial cursor 5 of 3 choices is the last";
     EXPECT_EQ(g_Variables.GetSystemValue(7), 0);
-    InputState.repeat4 = 8;
+    g_InputState.repeat4 = 8;
     Frame();
     EXPECT_EQ(g_Runtime.choiceResult, 0) << "the empty middle line is skipped";
-    InputState.repeat4 = 2;
+    g_InputState.repeat4 = 2;
     Frame();
     EXPECT_EQ(g_Runtime.choiceResult, 2);
     choice->Clear();
@@ -177,9 +177,9 @@ TEST_F(Windows, EmptyLinesAreSkippedAndTheInitialCursorIsBounded) {
     ShowChoice({"a", "b"});
     g_Runtime.choiceCount = 0;
     for (int i = 0; i < 6; ++i) Frame();
-    InputState.repeat4 = 2;
+    g_InputState.repeat4 = 2;
     Frame();
-    InputState.decidePressed = 1;
+    g_InputState.decidePressed = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 2);
 
@@ -219,9 +219,9 @@ TEST_F(Windows, ChoiceAfterAMessageOpensOnceItIsRevealedAndClosesBoth) {
     EXPECT_TRUE(choice->active);
     EXPECT_FALSE(message->cursorShown) << "no key-wait cursor while a choice follows";
     EXPECT_FALSE(g_Runtime.messageText.empty());
-    InputState.repeat4 = 2;
+    g_InputState.repeat4 = 2;
     Frame();
-    InputState.decidePressed = 1;
+    g_InputState.decidePressed = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 3);
     Frame();

@@ -27,7 +27,7 @@ protected:
         g_SystemState = Game_SystemState();
         g_GameInfo.Values.assign(16, 0);
         g_GameInfo.Values[15] = 250;
-        UpdateDivider = 1;
+        g_UpdateDivider = 1;
         g_SoundManager = SoundManager();
         g_SoundManager.ResizeTables();
         savedDatabase_ = g_SystemDatabase;

@@ -20,7 +20,7 @@ protected:
         g_SystemState = Game_SystemState();
         g_GameInfo.Values.assign(16, 0);
         g_GameInfo.Values[15] = 250;
-        UpdateDivider = 1;
+        g_UpdateDivider = 1;
         g_SoundManager = SoundManager();
         g_SoundManager.ResizeTables();
         rows_.Write("tone.wav", WavBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1));
@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override {
         g_SoundManager = SoundManager();
-        UpdateDivider = 1;
+        g_UpdateDivider = 1;
         SoundCaptureTest::TearDown();
     }
     // One game frame: the manager's update and the frame's sound.
@@ -49,10 +49,10 @@ TEST_F(SoundManagerTest, LoadSoundSkipsSpareRowsMinusOneAndSwitchedOffKinds) {
     SoundManager& m = g_SoundManager;
     EXPECT_TRUE(m.LoadSound(2, -1));
     EXPECT_TRUE(m.LoadSound(2, g_Runtime.spareSlotStart[2]));
-    SoundMode = 2;
+    g_SoundMode = 2;
     EXPECT_TRUE(m.LoadSound(2, 1));
     EXPECT_EQ(CountSoundHandles(), 0);
-    SoundMode = 3;
+    g_SoundMode = 3;
     EXPECT_TRUE(m.LoadSound(2, 1));
     EXPECT_EQ(CountSoundHandles(), 1);
     EXPECT_EQ(m.baseFrequency[m.handleByIndex[2][1]], 48000);
@@ -66,7 +66,7 @@ TEST_F(SoundManagerTest, MidiNamesAreTestedByWhatTheyHoldAndHowTheyEnd) {
     rows_.Set(1, 0, "a.mid.ogg");
     EXPECT_FALSE(g_SoundManager.LoadSound(1, 0));  // substring test: refused as MIDI
     EXPECT_GE(g_SoundManager.LoadSoundFile(1, g_Runtime.spareSlotStart[1], "a.mid.ogg"), 1);  // end test: plain
-    EXPECT_EQ(musicFileHandles.size(), 1u);
+    EXPECT_EQ(g_MusicFileHandles.size(), 1u);
 }
 
 TEST_F(SoundManagerTest, LoopTagsAreReadWithinTheFirst1000Bytes) {
@@ -107,7 +107,7 @@ TEST_F(SoundManagerTest, FadeReachesItsEndAtUpdate32OrAt17WithFrameStep2) {
         g_SoundManager = SoundManager();
         g_SoundManager.ResizeTables();
         g_SystemState = Game_SystemState();
-        UpdateDivider = step;
+        g_UpdateDivider = step;
         rows_.Set(0, 0, "tone.wav");
         g_SoundManager.Play(0, 0, 30, 0, 0);
         const int handle = g_SoundManager.bgmHandle;
@@ -225,12 +225,12 @@ TEST_F(SoundManagerTest, SameBgmAgainChangesOnlyTheVolumeItemOrRestartsAtItsStar
     EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgmHandle), 200);
     EXPECT_EQ(g_SoundManager.bgmFadeCounter, -1);
 
-    SoundMode = 1;
+    g_SoundMode = 1;
     g_SoundManager.Play(0, 65535, 0, 0, 0);
     EXPECT_EQ(g_SystemState.currentBgm, 65535);
     g_SoundManager.Play(0, -2, 0, 0, 0);
     EXPECT_EQ(g_SystemState.currentBgm, 65535);
-    SoundMode = 3;
+    g_SoundMode = 3;
 }
 
 TEST_F(SoundManagerTest, PlayByFileNameReadsItsLinesRetunesAndGoesRoundTheRing) {
@@ -267,10 +267,10 @@ TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {
     EXPECT_NE(m.handleByIndex[2][0], 0);
     const int slot = m.PlayByFileName(1, 0, 0, 100, 100, 0, "short.wav");
     EXPECT_TRUE(m.UnloadSound(1, slot));
-    EXPECT_TRUE(musicFileHandles.empty());
+    EXPECT_TRUE(g_MusicFileHandles.empty());
     m.FreeUnused(true);
     EXPECT_EQ(CountSoundHandles(), 0);
-    EXPECT_TRUE(musicFileHandles.empty() && seFileHandles.empty());
+    EXPECT_TRUE(g_MusicFileHandles.empty() && g_SeFileHandles.empty());
 }
 
 // SE stay decoded after they play (a tagged SE keeps its row loaded while its duplicates come
@@ -333,7 +333,7 @@ namespace {
 TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
     if (PinnedSoundFont().empty()) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
     ASSERT_TRUE(StartMidiSynth(PinnedSoundFont()));
-    MidiEnabled = 1;
+    g_MidiEnabled = 1;
     MidiTrack track;
     track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110), MidiNoteOff(1900, 0, 69)};  // a flute: nearly a sine
     rows_.Write("BGM/song.mid", MidiFileBytes(480, {track}));
@@ -355,7 +355,7 @@ TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
     g_SoundManager.Play(0, -1, 10, 0, 0);
     Frames(12);
     EXPECT_EQ(Rms(Frames(2), 800, 800), 0);
-    MidiEnabled = 0;
+    g_MidiEnabled = 0;
 }
 
 }  // namespace

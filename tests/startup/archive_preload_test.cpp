@@ -18,15 +18,15 @@ namespace fs = std::filesystem;
 class ArchivePreload : public testing::Test {
 protected:
     void SetUp() override {
-        ExeFolder = game.path().string() + "/";
-        DataFolderName = "Data/";
-        DataPath = ExeFolder + DataFolderName;
-        ArchiveExtension = ".zant";
+        g_ExeFolder = game.path().string() + "/";
+        g_DataFolderName = "Data/";
+        g_DataPath = g_ExeFolder + g_DataFolderName;
+        g_ArchiveExtension = ".zant";
         ConfigureArchiveReader("zant", kArchiveDefaultKeyPad, 0);
     }
     void TearDown() override {
         CloseAllArchives();
-        PreloadedArchives.clear();
+        g_PreloadedArchives.clear();
         SetArchivesEnabled(false);
     }
     void WriteArchive(const std::string& relative, const std::string& member, const std::vector<uint8_t>& bytes) {
@@ -39,11 +39,11 @@ protected:
 TEST_F(ArchivePreload, WholeArchiveInAnotherCaseIsKeptResident) {
     WriteArchive("data.zant", "BasicData/Game.dat", {1, 2, 3});
     PreloadArchives();
-    ASSERT_EQ(PreloadedArchives, std::vector<std::string>{ExeFolder + "Data.zant"});
+    ASSERT_EQ(g_PreloadedArchives, std::vector<std::string>{g_ExeFolder + "Data.zant"});
     // Resident: the file itself is no longer needed to read its members.
     fs::remove(game.path() / "data.zant");
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(ReadWholeGameFile(DataPath + "BasicData/Game.dat", bytes));
+    EXPECT_TRUE(ReadWholeGameFile(g_DataPath + "BasicData/Game.dat", bytes));
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
 }
 
@@ -52,17 +52,17 @@ TEST_F(ArchivePreload, ArchivesOfADataFolderInAnotherCaseAreKeptResident) {
     WriteArchive("data/MapData.ZANT", "Field.mps", {5});
     WriteArchive("data/Picture.pak", "a.png", {6});  // another extension than the game's: never read
     PreloadArchives();
-    EXPECT_EQ(PreloadedArchives, (std::vector<std::string>{game.file("data/BasicData.zant"), game.file("data/MapData.ZANT")}));
+    EXPECT_EQ(g_PreloadedArchives, (std::vector<std::string>{game.file("data/BasicData.zant"), game.file("data/MapData.ZANT")}));
 }
 
 TEST_F(ArchivePreload, EmptyAndMissingArchivesAreNotKept) {
     fs::create_directories(game.path() / "Data");
     WriteFileText(game.path() / "Data/Empty.zant", "");
     PreloadArchives();
-    EXPECT_TRUE(PreloadedArchives.empty());
+    EXPECT_TRUE(g_PreloadedArchives.empty());
     fs::remove_all(game.path() / "Data");
     PreloadArchives();
-    EXPECT_TRUE(PreloadedArchives.empty());
+    EXPECT_TRUE(g_PreloadedArchives.empty());
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ TEST(ResetGameObjects, WiresTheFreshObjectsTogether) {
 // A read past a database's end left over from the game before (its start map's row missing, the
 // game ended before any command) is not reported against the next game's first command.
 TEST(ResetGameObjects, ForgetsAReadPastADatabaseEndOfTheGameBefore) {
-    DatabaseOutOfRangeFlag = 1;
+    g_DatabaseOutOfRangeFlag = 1;
     ResetGameObjects();
-    EXPECT_EQ(DatabaseOutOfRangeFlag, 0);
+    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 0);
 }
 
 // What a game run leaves in the globals that no record holds is back at its start value after a
@@ -79,17 +79,17 @@ TEST(ResetGameObjects, ForgetsTheExecutionPointOfTheGameBefore) {
     InProcessGame run(folder.path(), 64, 48);
     ASSERT_TRUE(run.Start());
     run.DrawnFrames(2);
-    ASSERT_EQ(RunningCommonEventId, 0);  // the game ran its common event
+    ASSERT_EQ(g_RunningCommonEventId, 0);  // the game ran its common event
 
     ResetGameObjects();
     struct State {
         const char* name;
         long long value, start;
     };
-    for (const State& state : {State{"running context", RunningInterpreter != nullptr, 0},
-                               State{"map event", RunningMapEventId, -1},
-                               State{"common event", RunningCommonEventId, -1},
-                               State{"line", RunningLine, 0}}) {
+    for (const State& state : {State{"running context", g_RunningInterpreter != nullptr, 0},
+                               State{"map event", g_RunningMapEventId, -1},
+                               State{"common event", g_RunningCommonEventId, -1},
+                               State{"line", g_RunningLine, 0}}) {
         EXPECT_EQ(state.value, state.start) << state.name;
     }
 }

@@ -17,11 +17,11 @@ struct TokenCase {
 class CommandTokens : public testing::TestWithParam<TokenCase> {};
 
 TEST_P(CommandTokens, SelectTestPlayAndDataFolder) {
-    IsTestPlay = 0;
-    DataFolderName = "Data/";
+    g_IsTestPlay = 0;
+    g_DataFolderName = "Data/";
     ApplyCommandTokens(ScanCommandTokens(GetParam().commandLine));
-    EXPECT_EQ(IsTestPlay, GetParam().testPlay);
-    EXPECT_EQ(DataFolderName, GetParam().dataFolder);
+    EXPECT_EQ(g_IsTestPlay, GetParam().testPlay);
+    EXPECT_EQ(g_DataFolderName, GetParam().dataFolder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, CommandTokens,
@@ -37,12 +37,12 @@ INSTANTIATE_TEST_SUITE_P(Startup, CommandTokens,
 TEST(Startup, OnlyFortyTokensAreExamined) {
     std::string line;
     for (int i = 0; i < 40; ++i) line += "x ";
-    IsTestPlay = 0;
+    g_IsTestPlay = 0;
     ApplyCommandTokens(ScanCommandTokens(line + "Test_Of_Main"));
-    EXPECT_EQ(IsTestPlay, 0);
-    IsTestPlay = 0;
+    EXPECT_EQ(g_IsTestPlay, 0);
+    g_IsTestPlay = 0;
     ApplyCommandTokens(ScanCommandTokens(line.substr(2) + "Test_Of_Main"));
-    EXPECT_EQ(IsTestPlay, 1);
+    EXPECT_EQ(g_IsTestPlay, 1);
 }
 
 TEST(Startup, LongTokensAreCutAndExtraTokensDropped) {
@@ -72,10 +72,10 @@ TEST_P(ScreenMode, ChoosesSizeScaleAndDivider) {
     g_GameInfo.Options[21] = static_cast<uint8_t>(c.presetOption);
     g_GameInfo.Options[4] = static_cast<uint8_t>(c.options4);
     ChooseScreenMode();
-    EXPECT_EQ(ScreenWidth, c.screenWidth);
-    EXPECT_EQ(ScreenHeight, c.screenHeight);
-    EXPECT_EQ(ScreenScale, c.scale);
-    EXPECT_EQ(UpdateDivider, c.divider);
+    EXPECT_EQ(g_ScreenWidth, c.screenWidth);
+    EXPECT_EQ(g_ScreenHeight, c.screenHeight);
+    EXPECT_EQ(g_ScreenScale, c.scale);
+    EXPECT_EQ(g_UpdateDivider, c.divider);
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, ScreenMode,
@@ -94,11 +94,11 @@ TEST(Startup, TileSizeTakesOnlyKnownSizes) {
     for (int size : {16, 32, 40, 48}) {
         g_GameInfo.Options[0] = static_cast<uint8_t>(size);
         ChooseScreenMode();
-        EXPECT_EQ(TileSize, size);
+        EXPECT_EQ(g_TileSize, size);
     }
     g_GameInfo.Options[0] = 24;
     ChooseScreenMode();
-    EXPECT_EQ(TileSize, 48) << "an unknown size keeps the previous one";
+    EXPECT_EQ(g_TileSize, 48) << "an unknown size keeps the previous one";
 }
 
 }  // namespace

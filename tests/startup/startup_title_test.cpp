@@ -17,13 +17,13 @@ protected:
     void SetUp() override {
         PlatformScreenSettings() = ScreenModeSettings{};
         ASSERT_EQ(StartPlatform(), 0);
-        savedLanguage = UiLanguage;
-        savedSoftMode = SoftMode;
+        savedLanguage = g_UiLanguage;
+        savedSoftMode = g_SoftMode;
         g_GameInfo.SetDefaults();
     }
     void TearDown() override {
-        UiLanguage = savedLanguage;
-        SoftMode = savedSoftMode;
+        g_UiLanguage = savedLanguage;
+        g_SoftMode = savedSoftMode;
         g_GameInfo.SetDefaults();
         ShutdownPlatform();
     }
@@ -36,8 +36,8 @@ protected:
 };
 
 TEST_F(StartupTitle, ProgressGaugeByStage) {
-    UiLanguage = 0;
-    SoftMode = 0;
+    g_UiLanguage = 0;
+    g_SoftMode = 0;
     const std::string text = "起動中です、初期化処理を行っています ";
     struct Case {
         int stage;
@@ -52,15 +52,15 @@ TEST_F(StartupTitle, ProgressGaugeByStage) {
     };
     for (const Case& c : cases) EXPECT_EQ(TitleOf(c.stage), text + c.gauge + "  ") << c.stage;
 
-    SoftMode = 1;
+    g_SoftMode = 1;
     EXPECT_EQ(TitleOf(2), text + "■ ■ □ □   【ソフトウェアモード】");
-    SoftMode = 2;
+    g_SoftMode = 2;
     EXPECT_EQ(TitleOf(3), text + "■ ■ ■ □   【ソフトウェアモード】");
 }
 
 TEST_F(StartupTitle, EnglishInterfaceTakesTheDictionaryTexts) {
-    UiLanguage = 1;
-    SoftMode = 1;
+    g_UiLanguage = 1;
+    g_SoftMode = 1;
     EXPECT_EQ(TitleOf(2), std::string(TranslateMessageUtf8(L"起動中です、初期化処理を行っています")) + " " + TranslateMessageUtf8(L"■ ") +
                               TranslateMessageUtf8(L"■ ") + TranslateMessageUtf8(L"□ ") + TranslateMessageUtf8(L"□ ") +
                               "  " + TranslateMessageUtf8(L"【ソフトウェアモード】"));
@@ -68,7 +68,7 @@ TEST_F(StartupTitle, EnglishInterfaceTakesTheDictionaryTexts) {
 }
 
 TEST_F(StartupTitle, RunTitleFromTheGameTitleAndSuffix) {
-    UiLanguage = 0;
+    g_UiLanguage = 0;
     struct Case {
         const char* what;
         std::string title, suffix;
@@ -85,14 +85,14 @@ TEST_F(StartupTitle, RunTitleFromTheGameTitleAndSuffix) {
     for (const Case& c : cases) {
         g_GameInfo.Texts[0] = c.title;
         g_GameInfo.Texts[8] = c.suffix;
-        SoftMode = c.softMode;
+        g_SoftMode = c.softMode;
         EXPECT_EQ(TitleOf(-1), c.shown) << c.what;
     }
 }
 
 TEST(StartupTitleBeforeTheWindow, IsTheTitleTheWindowOpensWith) {
-    const int savedLanguage = UiLanguage;
-    UiLanguage = 1;
+    const int savedLanguage = g_UiLanguage;
+    g_UiLanguage = 1;
     g_GameInfo.SetDefaults();
     g_GameInfo.Texts[0] = "Quest";
     SetStartupWindowTitle(-1);
@@ -101,7 +101,7 @@ TEST(StartupTitleBeforeTheWindow, IsTheTitleTheWindowOpensWith) {
     EXPECT_EQ(GetWindowTitle(), "Quest      F4:Change Display / F8:Change Info");
     ShutdownPlatform();
     g_GameInfo.SetDefaults();
-    UiLanguage = savedLanguage;
+    g_UiLanguage = savedLanguage;
 }
 
 }  // namespace

@@ -12,20 +12,20 @@
 
 class FrameDataFolder {
 public:
-    FrameDataFolder(int width, int height, int tileSize) : exeFolder_(ExeFolder), dataPath_(DataPath) {
+    FrameDataFolder(int width, int height, int tileSize) : exeFolder_(g_ExeFolder), dataPath_(g_DataPath) {
         SetFrameScreen(width, height, tileSize);
         started_ = StartGraphics(width, height) == 0;
         StartFreshFrame();
-        ExeFolder = temp_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
+        g_ExeFolder = temp_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
         std::filesystem::create_directories(temp_.path() / "Data");
     }
     ~FrameDataFolder() {
         ReleaseCachedGraphics();
         EndFreshFrame();
         ShutdownGraphics();
-        ExeFolder = exeFolder_;
-        DataPath = dataPath_;
+        g_ExeFolder = exeFolder_;
+        g_DataPath = dataPath_;
         screen_.Restore();
     }
     FrameDataFolder(const FrameDataFolder&) = delete;

@@ -13,7 +13,7 @@
 
 // Sets the screen settings a frame reads (the frame step 1, no scaling).
 inline void SetFrameScreen(int width, int height, int tileSize) {
-    ScreenWidth = width, ScreenHeight = height, ScreenScale = 1, TileSize = tileSize, UpdateDivider = 1;
+    g_ScreenWidth = width, g_ScreenHeight = height, g_ScreenScale = 1, g_TileSize = tileSize, g_UpdateDivider = 1;
 }
 
 // Fresh records on map 1 with the transition screens made. Graphics must be started.
@@ -34,8 +34,8 @@ inline void EndFreshFrame() {
 
 // The screen settings as they were before a test changed them, put back when it ends.
 struct SavedFrameScreen {
-    int width = ScreenWidth, height = ScreenHeight, scale = ScreenScale, tileSize = TileSize, divider = UpdateDivider;
+    int width = g_ScreenWidth, height = g_ScreenHeight, scale = g_ScreenScale, tileSize = g_TileSize, divider = g_UpdateDivider;
     void Restore() const {
-        ScreenWidth = width, ScreenHeight = height, ScreenScale = scale, TileSize = tileSize, UpdateDivider = divider;
+        g_ScreenWidth = width, g_ScreenHeight = height, g_ScreenScale = scale, g_TileSize = tileSize, g_UpdateDivider = divider;
     }
 };

@@ -177,10 +177,10 @@ std::string SnapshotFolderTree(const std::filesystem::path& folder) {
 }
 
 std::string EnglishMessage(const wchar_t* japanese) {
-    const int saved = UiLanguage;
-    UiLanguage = 1;
+    const int saved = g_UiLanguage;
+    g_UiLanguage = 1;
     std::string text = TranslateMessageUtf8(japanese);
-    UiLanguage = saved;
+    g_UiLanguage = saved;
     return text;
 }
 
@@ -206,10 +206,10 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
 }
 
 bool LoadDemoMap(const std::filesystem::path& demo, const std::string& file, MapData& map) {
-    const std::string savedData = DataPath;
-    DataPath = (demo / "Data").string() + "/";
+    const std::string savedData = g_DataPath;
+    g_DataPath = (demo / "Data").string() + "/";
     const bool loaded = map.Load(file);
-    DataPath = savedData;
+    g_DataPath = savedData;
     return loaded;
 }
 

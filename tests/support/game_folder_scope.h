@@ -8,10 +8,10 @@
 
 class GameFolderScope {
 public:
-    explicit GameFolderScope(const std::filesystem::path& folder) : saved_(ExeFolder) {
-        ExeFolder = folder.string() + "/";
+    explicit GameFolderScope(const std::filesystem::path& folder) : saved_(g_ExeFolder) {
+        g_ExeFolder = folder.string() + "/";
     }
-    ~GameFolderScope() { ExeFolder = saved_; }
+    ~GameFolderScope() { g_ExeFolder = saved_; }
     GameFolderScope(const GameFolderScope&) = delete;
     GameFolderScope& operator=(const GameFolderScope&) = delete;
 

@@ -28,23 +28,23 @@ public:
     InProcessGame(const std::filesystem::path& folder, int width, int height) {
         SetFrameScreen(width, height, 16);
         started_ = StartGraphics(width, height) == 0;
-        ExeFolder = folder.string() + "/";
-        DataFolderName = ExeFolder + "Data/";
-        DataPath = DataFolderName;
+        g_ExeFolder = folder.string() + "/";
+        g_DataFolderName = g_ExeFolder + "Data/";
+        g_DataPath = g_DataFolderName;
         StartFreshFrame();
     }
     ~InProcessGame() {
         scene.reset();
-        CommonEventList.clear();
-        CommonEventNameIndex.clear();
+        g_CommonEventList.clear();
+        g_CommonEventNameIndex.clear();
         // The cached tiles and chips end with the graphics: the next game must load its own.
         ReleaseCachedGraphics();
         EndFreshFrame();
         ShutdownGraphics();
         screen_.Restore();
-        ExeFolder = saved_[0];
-        DataFolderName = saved_[1];
-        DataPath = saved_[2];
+        g_ExeFolder = saved_[0];
+        g_DataFolderName = saved_[1];
+        g_DataPath = saved_[2];
         g_GameInfo.SetDefaults();
     }
     InProcessGame(const InProcessGame&) = delete;
@@ -56,10 +56,10 @@ public:
     bool Start() {
         scene.reset();
         StartFreshFrame();
-        if (!started_ || LoadGameDat(DataPath + "BasicData/Game.dat", false) != 1) return false;
+        if (!started_ || LoadGameDat(g_DataPath + "BasicData/Game.dat", false) != 1) return false;
         if (LoadDatabases(false) != kLoadRead) return false;
-        CommonEventList = MakeCommonEventList();
-        if (LoadCommonEventFile(CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) return false;
+        g_CommonEventList = MakeCommonEventList();
+        if (LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) return false;
         RebuildCommonEventNameIndex();
         // The records again, sized by the game's databases and common events.
         ResetGameObjects();
@@ -89,6 +89,6 @@ public:
 
 private:
     SavedFrameScreen screen_;
-    std::string saved_[3] = {ExeFolder, DataFolderName, DataPath};
+    std::string saved_[3] = {g_ExeFolder, g_DataFolderName, g_DataPath};
     bool started_ = false;
 };

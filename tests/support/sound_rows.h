@@ -15,9 +15,9 @@
 
 class SoundRows {
 public:
-    explicit SoundRows(int rows = 10) : savedFolder_(DataFolderName), savedPath_(DataPath) {
-        DataFolderName = folder_.path().string() + "/Data/";
-        DataPath = DataFolderName;
+    explicit SoundRows(int rows = 10) : savedFolder_(g_DataFolderName), savedPath_(g_DataPath) {
+        g_DataFolderName = folder_.path().string() + "/Data/";
+        g_DataPath = g_DataFolderName;
         DatabaseTypeTable type;
         type.slotKinds = {2000, 1000, 1001, 1002};
         DatabaseRow row;
@@ -27,11 +27,11 @@ public:
         if (g_SystemDatabase.types.size() < 4) g_SystemDatabase.types.resize(4);
         for (int t = 1; t <= 3; ++t) g_SystemDatabase.types[t] = type;
         ResetSpareSoundSlots(g_Runtime);
-        SoundMode = 3;
+        g_SoundMode = 3;
     }
     ~SoundRows() {
-        DataFolderName = savedFolder_;
-        DataPath = savedPath_;
+        g_DataFolderName = savedFolder_;
+        g_DataPath = savedPath_;
     }
     // Row `index` of the kind's type (0 BGM, 1 BGS, 2 SE) names `file` (and writes it when given).
     void Set(int kind, int index, const std::string& file, int volume = 0, int pitch = 0, int loop = 0) {
@@ -41,7 +41,7 @@ public:
         g_SystemDatabase.WriteNumber(kind + 1, index, 3, loop);
     }
     void Write(const std::string& file, const std::vector<uint8_t>& bytes) const {
-        WriteBytesToFile(DataFolderName + file, bytes);
+        WriteBytesToFile(g_DataFolderName + file, bytes);
     }
 
 private:

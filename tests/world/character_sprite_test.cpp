@@ -62,7 +62,7 @@ protected:
         int statue = CreateImage(20, 30);
         for (int x = 0; x < 20; ++x)
             for (int y = 0; y < 30; ++y) SetImagePixel(statue, x, y, (x + y) % 6 < 3 ? 0xFFA0A0A0 : 0xFF606060);
-        ASSERT_EQ(SaveImagePng(statue, DataPath + "statue$.png"), 0);
+        ASSERT_EQ(SaveImagePng(statue, g_DataPath + "statue$.png"), 0);
         DeleteImage(statue);
         OpenMap();
     }
@@ -74,7 +74,7 @@ protected:
     void WriteChip(const std::string& name, int columns, bool eightDirections, int cellW = kCellW, int cellH = kCellH) {
         int image = CreateImage(columns * cellW, 4 * cellH);
         PaintChip(image, columns, cellW, cellH, eightDirections);
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // An overlay of the plain chip's size: a black hat on every cell.
@@ -85,7 +85,7 @@ protected:
                 const int inX = x % kCellW, inY = y % kCellH;
                 SetImagePixel(image, x, y, inX >= 3 && inX < 13 && inY >= 1 && inY < 5 ? 0xFF101010 : 0);
             }
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // A shadow chip: a half-transparent black band in each cell.
@@ -93,7 +93,7 @@ protected:
         int image = CreateImage(columns * 24, 4 * 8);
         for (int x = 0; x < columns * 24; ++x)
             for (int y = 0; y < 32; ++y) SetImagePixel(image, x, y, y % 8 >= 1 && y % 8 < 7 ? 0x80000000 : 0);
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // Tileset: tile n is a flat shade with a light corner.
@@ -106,7 +106,7 @@ protected:
                 if (x % kTile < 4 && y % kTile < 4) color = 0xFFF0F0F0;
                 SetImagePixel(image, x, y, color);
             }
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     static void OpenMap() {
@@ -314,9 +314,9 @@ TEST_F(CharacterSpriteTest, ZoomAndDoubledScreenStretchEveryPart) {
         characters_.clear();
         g_CurrentMap.zoomPercent = c.zoom;
         g_CurrentMap.zoomCenterX = 60, g_CurrentMap.zoomCenterY = 30;
-        ScreenScale = c.scale;
-        ScreenWidth = kScreenW * c.scale, ScreenHeight = kScreenH * c.scale;
-        ASSERT_EQ(StartGraphics(ScreenWidth, ScreenHeight), 0);
+        g_ScreenScale = c.scale;
+        g_ScreenWidth = kScreenW * c.scale, g_ScreenHeight = kScreenH * c.scale;
+        ASSERT_EQ(StartGraphics(g_ScreenWidth, g_ScreenHeight), 0);
         Game_Character& hatted = Place(3, 2, "plain.png", 6, 0);
         hatted.SetOverlayGraphic("hat.png", 1);
         hatted.shadowIndex = {0};
@@ -330,11 +330,11 @@ TEST_F(CharacterSpriteTest, ZoomAndDoubledScreenStretchEveryPart) {
 
 TEST_F(CharacterSpriteTest, BadImagesDrawWhatTheyCanAndNeverReadPastTheirCells) {
     int tiny = CreateImage(2, 3);  // smaller than its 3 x 4 grid: cells of no size
-    ASSERT_EQ(SaveImagePng(tiny, DataPath + "tiny.png"), 0);
+    ASSERT_EQ(SaveImagePng(tiny, g_DataPath + "tiny.png"), 0);
     DeleteImage(tiny);
     int uneven = CreateImage(3 * kCellW + 2, 4 * kCellH + 3);  // not divisible: cells are cut, the rest unused
     PaintChip(uneven, 3, kCellW, kCellH, false);
-    ASSERT_EQ(SaveImagePng(uneven, DataPath + "uneven.png"), 0);
+    ASSERT_EQ(SaveImagePng(uneven, g_DataPath + "uneven.png"), 0);
     DeleteImage(uneven);
     WriteFileText(world_.path() / "Data" / "broken.png", "\x89PNG\r\n\x1a\nnot really");
     WriteChip("bighat.png", 4, false);

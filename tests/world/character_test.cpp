@@ -112,14 +112,14 @@ TEST_F(CharacterTest, DiagonalStepsSlideAlongWalls) {
 
 TEST_F(CharacterTest, MoveToOutsideTheMapIsReportedAndClamped) {
     TempFolder folder;
-    ExeFolder = folder.path().string() + "/";
+    g_ExeFolder = folder.path().string() + "/";
     g_Runtime.scene = 1;  // reports are written while the game runs
     Game_Character c;
     c.id = 7;
     c.MoveTo(20, 3, 0);
     const std::string report = ReadFileText(folder.file("Game_ErrorLog.txt"));
     ShutdownGraphics();  // the report draws into a back screen it starts on demand
-    ExeFolder.clear();
+    g_ExeFolder.clear();
     EXPECT_EQ(c.x, 38);
     EXPECT_EQ(c.y, 6);
     EXPECT_NE(report.find("character 7 outside the map [X20 Y3](Map1)"), std::string::npos) << report;

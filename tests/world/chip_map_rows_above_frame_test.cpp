@@ -50,7 +50,7 @@ protected:
         const int image = CreateImage(kTile, kTile);
         for (int x = 0; x < kTile; ++x)
             for (int y = 0; y < kTile; ++y) SetImagePixel(image, x, y, x == 0 && y == 0 ? 0xFF000000u : colour);
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // The state a save of a chip map leaves, zoomed out to half about the screen's centre, with

@@ -213,7 +213,7 @@ uint8_t LoadAnotherMap(EventInterpreter&) {
     MapEventDef definition;
     definition.eventId = 9;
     g_CurrentMap.events.emplace_back(2, definition);
-    LoadedThisFrame = 1;
+    g_LoadedThisFrame = 1;
     return 1;
 }
 
@@ -232,7 +232,7 @@ TEST_F(EventTest, ALoadByAnEventsOwnInterpreterStopsTheUpdateSafely) {
     g_Runtime.scene = 1;  // interpreters run in a game scene
     g_CurrentMap.Update();
     InstallCommandTable(CommandTable());
-    LoadedThisFrame = 0;
+    g_LoadedThisFrame = 0;
     EXPECT_EQ(g_CurrentMap.mapId, 2);
     ASSERT_EQ(g_CurrentMap.events.size(), 1u);
     EXPECT_EQ(g_CurrentMap.events[0].id, 9);

@@ -48,9 +48,9 @@ protected:
         SetFrameScreen(kScreenW, kScreenH, kTile);
         ASSERT_EQ(StartGraphics(kScreenW, kScreenH), 0);
         StartFreshFrame();
-        saved_ = {ExeFolder, DataPath};
-        ExeFolder = temp_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
+        saved_ = {g_ExeFolder, g_DataPath};
+        g_ExeFolder = temp_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
         std::filesystem::create_directories(temp_.path() / "Data");
         WriteImage("rock.png", kTile, kTile, [](int x, int y) { return x == 0 && y == 0 ? 0xFF101010u : kRock; });
         WriteImage("lamp.png", kTile, 4 * kTile, [](int, int y) { return kLampFrames[y / kTile]; });
@@ -73,8 +73,8 @@ protected:
         ReleaseCachedGraphics();
         EndFreshFrame();
         ShutdownGraphics();
-        ExeFolder = saved_.first;
-        DataPath = saved_.second;
+        g_ExeFolder = saved_.first;
+        g_DataPath = saved_.second;
         screen_.Restore();
     }
 
@@ -83,7 +83,7 @@ protected:
         const int image = CreateImage(w, h);
         for (int x = 0; x < w; ++x)
             for (int y = 0; y < h; ++y) SetImagePixel(image, x, y, paint(x, y));
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // Chip table entry i, as the map-setting command writes it.

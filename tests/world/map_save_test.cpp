@@ -25,16 +25,16 @@ class MapSaveTest : public WorldTest {
 protected:
     void SetUp() override {
         WorldTest::SetUp();
-        saved_ = {DataFolderName, DataPath};
-        ExeFolder = folder_.path().string() + "/";
+        saved_ = {g_DataFolderName, g_DataPath};
+        g_ExeFolder = folder_.path().string() + "/";
     }
     void TearDown() override {
         g_SaveBuffer.utf8Text = 1;
         g_SaveBuffer.version = kCurrentSaveVersion;
         g_SaveBuffer.Release();
-        DataFolderName = saved_.first;
-        DataPath = saved_.second;
-        ExeFolder.clear();
+        g_DataFolderName = saved_.first;
+        g_DataPath = saved_.second;
+        g_ExeFolder.clear();
         g_GameInfo.SetDefaults();
         SetGameCharset(0);
         WorldTest::TearDown();
@@ -62,9 +62,9 @@ protected:
         world.maps = {{file, 0}};
         world.tileset.tileFlags.assign(40, 3);
         ASSERT_TRUE(WriteGame(folder_.path().string(), ResultGame({}, "", world)));
-        DataFolderName = folder_.path().string() + "/Data/";
-        DataPath = DataFolderName;
-        ASSERT_EQ(LoadGameDat(DataPath + "BasicData/Game.dat", false), 1);
+        g_DataFolderName = folder_.path().string() + "/Data/";
+        g_DataPath = g_DataFolderName;
+        ASSERT_EQ(LoadGameDat(g_DataPath + "BasicData/Game.dat", false), 1);
         ASSERT_EQ(LoadDatabases(false), kLoadRead);
         LoadTilesets();
     }

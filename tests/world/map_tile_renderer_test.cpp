@@ -48,9 +48,9 @@ protected:
         SetFrameScreen(kScreenW, kScreenH, kTile);
         ASSERT_EQ(StartGraphics(kScreenW, kScreenH), 0);
         StartFreshFrame();
-        saved_ = {ExeFolder, DataPath};
-        ExeFolder = temp_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
+        saved_ = {g_ExeFolder, g_DataPath};
+        g_ExeFolder = temp_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
         std::filesystem::create_directories(temp_.path() / "Data");
         WriteBaseImage("tiles.png", 8 * kTile, 2 * kTile);
         WriteAutotile("water.png", 3);
@@ -60,8 +60,8 @@ protected:
         ReleaseCachedGraphics();
         EndFreshFrame();
         ShutdownGraphics();
-        ExeFolder = saved_.first;
-        DataPath = saved_.second;
+        g_ExeFolder = saved_.first;
+        g_DataPath = saved_.second;
         screen_.Restore();
     }
 
@@ -75,13 +75,13 @@ protected:
                 if (inX == 0 && inY == 0) color = 0xFF101010;
                 SetImagePixel(image, x, y, color);
             }
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     void WriteAutotile(const std::string& name, int frames) {
         int image = CreateImage(frames * kTile, 5 * kTile);
         PaintAutotile(image, frames);
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // A w x h map on tiles.png: layer 0 base tile 5, the upper layers empty autotile cells.
@@ -188,7 +188,7 @@ TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
                           Case{50, 1, 1, "zoom50_subpixel.png"}, Case{100, 0, 2, "doubled.png"}}) {
         g_CurrentMap.zoomPercent = c.zoom;
         g_SystemState.SubPixelDrawing = c.subPixel;
-        ScreenScale = c.scale;
+        g_ScreenScale = c.scale;
         MapTileRenderer renderer;
         // The second frame draws the stretched pieces kept while the zoom holds.
         for (int frame = 0; frame < 2; ++frame) {
@@ -197,7 +197,7 @@ TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
         }
     }
     g_CurrentMap.zoomPercent = 0;
-    ScreenScale = 1;
+    g_ScreenScale = 1;
     MapTileRenderer renderer;
     DrawFrame(renderer);
     EXPECT_EQ(Centre(2, 2), 0xFF000000u);
@@ -230,7 +230,7 @@ TEST_F(MapTileRendererTest, AutotileWiderThanItsFramesKeepsItsQuarters) {
     // Half a tile more than three frames: the spare piece column must not shift the quarter rows.
     int image = CreateImage(3 * kTile + kTile / 2, 5 * kTile);
     PaintAutotile(image, 3);
-    ASSERT_EQ(SaveImagePng(image, DataPath + "wide.png"), 0);
+    ASSERT_EQ(SaveImagePng(image, g_DataPath + "wide.png"), 0);
     DeleteImage(image);
     for (int x = 1; x < 5; ++x) SetTile(1, x, 2, 201234 + (x % 2) * 3030);
     g_CurrentMap.frameCounter = 20;
@@ -270,7 +270,7 @@ TEST_F(MapTileRendererTest, NegativeCellStopsTheGameWithAReport) {
 TEST_F(MapTileRendererTest, BadImagesAreReportedAndWhatCanBeDrawnIsDrawn) {
     WriteBaseImage("narrow.png", 5 * kTile, kTile);
     int thin = CreateImage(kTile / 2, 5 * kTile);
-    ASSERT_EQ(SaveImagePng(thin, DataPath + "sliver.png"), 0);
+    ASSERT_EQ(SaveImagePng(thin, g_DataPath + "sliver.png"), 0);
     DeleteImage(thin);
     WriteFileText(temp_.path() / "Data" / "broken.png", "\x89PNG\r\n\x1a\nnot really");
     struct Case { std::string base, autotile; uint32_t centre; bool report; };

@@ -38,15 +38,15 @@ TEST_F(PlayerTest, InputStepsFollowTheEnabledKeys) {
     for (const Case& c : cases) {
         g_Player = Game_Player();
         g_Player.MoveTo(10, 10, 1);
-        for (uint8_t& enabled : InputState.basicEnabled) enabled = 1;
-        if (c.disabled >= 0) InputState.basicEnabled[c.disabled] = 0;
-        InputState.direction8 = c.direction;
+        for (uint8_t& enabled : g_InputState.basicEnabled) enabled = 1;
+        if (c.disabled >= 0) g_InputState.basicEnabled[c.disabled] = 0;
+        g_InputState.direction8 = c.direction;
         g_Player.Update(1, 0);
         EXPECT_EQ(g_Player.x - 10, c.dx) << c.direction << " " << c.disabled;
         EXPECT_EQ(g_Player.y - 10, c.dy) << c.direction << " " << c.disabled;
     }
     // No input while an event runs or the hero is still moving.
-    InputState.direction8 = 6;
+    g_InputState.direction8 = 6;
     std::vector<EventCommand> running(1);
     g_MainInterpreter.list = &running;
     const int x = g_Player.x;
@@ -108,14 +108,14 @@ TEST_F(PlayerTest, TheActionKeyReachesAcrossACounter) {
     g_CurrentMap.tileFlags[kTileA] = kTileCounter | 0xF;
     g_Player.MoveTo(10, 10, 1);
     g_Player.direction = 8;
-    InputState.decidePressed = 1;
+    g_InputState.decidePressed = 1;
     g_Player.Update(1, 0);
     EXPECT_EQ(clerk.startFlag, 1);
     clerk.startFlag = 0;
     g_CurrentMap.tileFlags[kTileA] = 0xF;  // a plain wall does not reach
     g_Player.Update(1, 0);
     EXPECT_EQ(clerk.startFlag, 0);
-    InputState.decidePressed = 0;
+    g_InputState.decidePressed = 0;
 }
 
 TEST_F(PlayerTest, WalkingOffALoopingMapKeepsThePicture) {

@@ -39,10 +39,10 @@ protected:
         SetFrameScreen(kScreenW, kScreenH, kTile);
         ASSERT_EQ(StartGraphics(kScreenW, kScreenH), 0);
         StartFreshFrame();
-        saved_ = {ExeFolder, DataPath, SoftMode};
-        SoftMode = 0;
-        ExeFolder = temp_.path().string() + "/";
-        DataPath = ExeFolder + "Data/";
+        saved_ = {g_ExeFolder, g_DataPath, g_SoftMode};
+        g_SoftMode = 0;
+        g_ExeFolder = temp_.path().string() + "/";
+        g_DataPath = g_ExeFolder + "Data/";
         std::filesystem::create_directories(temp_.path() / "Data");
         WriteImage("sky.png", kScreenW, kScreenH, SkyPixel);
         WriteImage("small.png", 40, 30, SkyPixel);
@@ -56,7 +56,7 @@ protected:
         g_SystemDatabase = savedDatabase_;
         EndFreshFrame();
         ShutdownGraphics();
-        ExeFolder = saved_.exe, DataPath = saved_.data, SoftMode = saved_.softMode;
+        g_ExeFolder = saved_.exe, g_DataPath = saved_.data, g_SoftMode = saved_.softMode;
         screen_.Restore();
     }
 
@@ -65,7 +65,7 @@ protected:
         const int image = CreateImage(w, h);
         for (int x = 0; x < w; ++x)
             for (int y = 0; y < h; ++y) SetImagePixel(image, x, y, paint(x, y, w, h));
-        ASSERT_EQ(SaveImagePng(image, DataPath + name), 0);
+        ASSERT_EQ(SaveImagePng(image, g_DataPath + name), 0);
         DeleteImage(image);
     }
     // The system database's type 13 with one row: image name, speed X, speed Y, parallax.
@@ -195,11 +195,11 @@ TEST_F(ScrollingLayerTest, ScrollFollowsSpeedFrameStepAndParallax) {
     UpdatePanoramaScroll(panorama_), UpdateFogScroll(fog_);
     EXPECT_EQ(panorama_.layerOffsetX, 8);   // one pixel per update
     EXPECT_EQ(fog_.layerOffsetX, 8);
-    UpdateDivider = 2;
+    g_UpdateDivider = 2;
     UpdatePanoramaScroll(panorama_), UpdateFogScroll(fog_);
     EXPECT_EQ(panorama_.layerOffsetX, 24);  // speed x frame step
     EXPECT_EQ(fog_.layerOffsetX, 12);       // speed / frame step: half a pixel
-    UpdateDivider = 1;
+    g_UpdateDivider = 1;
 
     // Parallax 0 keeps the image still while the view moves, 1 moves it with the map, 2 at half.
     struct Case { int parallax, shift; };
@@ -237,12 +237,12 @@ TEST_F(ScrollingLayerTest, WrappedAndZoomedFrames) {
                           Case{50, 1, "panorama_zoom50.png"}, Case{100, 2, "panorama_doubled.png"}}) {
         ReleaseCachedGraphics();
         ShutdownGraphics();
-        ScreenScale = c.scale, ScreenWidth = kScreenW * c.scale, ScreenHeight = kScreenH * c.scale;
-        ASSERT_EQ(StartGraphics(ScreenWidth, ScreenHeight), 0);
+        g_ScreenScale = c.scale, g_ScreenWidth = kScreenW * c.scale, g_ScreenHeight = kScreenH * c.scale;
+        ASSERT_EQ(StartGraphics(g_ScreenWidth, g_ScreenHeight), 0);
         ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "sky.png"));
         g_CurrentMap.zoomPercent = c.zoom;
         ScrollingLayer layer = panorama_;
-        layer.layerGraphic = GraphicCache.names.at("sky.png");
+        layer.layerGraphic = g_GraphicCache.names.at("sky.png");
         ClearDrawTarget(0);
         DrawPanorama(layer);
         ExpectImageMatchesReference(GetBackScreen(), std::string("world/reference/") + c.file);
@@ -263,7 +263,7 @@ TEST_F(ScrollingLayerTest, FogBlendsOverThePanorama) {
                           Case{2, 300, 1, 0x41}, Case{3, 255, 0, 0x20}, Case{7, 255, 0, 0x20}, Case{1, -20, 0, 0x80},
                           Case{0, 0, 0, 0x80}}) {
         g_SystemState.fogBlend = c.blend, g_SystemState.fogOpacity = c.opacity;
-        SoftMode = c.softMode;
+        g_SoftMode = c.softMode;
         DrawBoth();
         const int got = static_cast<int>(Pixel(20, 20) & 0xFF);
         EXPECT_LE(std::abs(got - c.want), 2) << "blend " << c.blend << " opacity " << c.opacity << " got " << got;

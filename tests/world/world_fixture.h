@@ -23,7 +23,7 @@ protected:
         SetFrameScreen(640, 480, 32);
         g_GameInfo.SetDefaults();
         ResetGameObjects();
-        for (uint8_t& enabled : InputState.basicEnabled) enabled = 1;
+        for (uint8_t& enabled : g_InputState.basicEnabled) enabled = 1;
         OpenMap(20, 15);
         GameRandom(kGameRandomSet, 12345);
     }

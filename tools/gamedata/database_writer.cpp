@@ -67,10 +67,10 @@ std::vector<uint8_t> DatabaseProjectBytes(const DatabaseFiles& files) {
     WriteIo io{out};
     out.I32(static_cast<int32_t>(files.typeDefs.size()));
     // The definitions are as long as the ".dat" file's version says.
-    int32_t savedVersion = DatabaseFormatVersion;
-    DatabaseFormatVersion = files.version;
+    int32_t savedVersion = g_DatabaseFormatVersion;
+    g_DatabaseFormatVersion = files.version;
     for (DatabaseTypeDef def : files.typeDefs) WalkDatabaseTypeDef(io, def);
-    DatabaseFormatVersion = savedVersion;
+    g_DatabaseFormatVersion = savedVersion;
     return out.bytes;
 }
 
