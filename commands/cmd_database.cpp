@@ -41,12 +41,6 @@ struct Operation {
     int32_t item = 0;
 };
 
-std::string Translated(const wchar_t* text) { return TranslateMessageUtf8(text); }
-
-void Report(const std::string& line1, const std::string& line2, const std::string& line3) {
-    ShowErrorBox(true, line1, line2, line3);
-}
-
 const std::string& Text(const EventCommand& command, size_t i) {
     static const std::string empty;
     return i < command.texts.size() ? command.texts[i] : empty;
@@ -90,7 +84,7 @@ bool ResolveNames(Operation& o) {
             if (found) o.type = entry->second;
         }
         if (!found) {
-            Report(Translated(L"【DB操作】 以下のタイプ名は存在しません"), DescribeExecutionPoint(), name);
+            ShowErrorBox(true, TranslateMessageUtf8(L"【DB操作】 以下のタイプ名は存在しません"), DescribeExecutionPoint(), name);
             return false;
         }
     }
@@ -106,7 +100,7 @@ bool ResolveNames(Operation& o) {
     if (options & 0x20000) {
         const std::string& name = o.command.texts[2];
         if (!lookUpInType(g_DatabaseDataNameMaps, name, o.data)) {
-            Report(FormatString(Translated(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません").c_str(), o.type),
+            ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません"), o.type),
                    DescribeExecutionPoint(), name);
             return false;
         }
@@ -114,7 +108,7 @@ bool ResolveNames(Operation& o) {
     if (options & 0x40000) {
         const std::string& name = o.command.texts[3];
         if (!lookUpInType(g_DatabaseFieldNameMaps, name, o.item)) {
-            Report(FormatString(Translated(L"【DB操作】 タイプ%d データ%d には以下の項目名は存在しません").c_str(), o.type,
+            ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"), o.type,
                                 o.data),
                    DescribeExecutionPoint(), name);
             return false;
@@ -129,22 +123,22 @@ bool IndicesValid(const Operation& o, bool writing) {
     bool valid = true;
     if (o.type < 0) {
         if (writing) {
-            Report(Translated(L"DB操作：タイプ番号がマイナスです！"), IntToTextRing(o.type), DescribeExecutionPoint());
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), IntToTextRing(o.type), DescribeExecutionPoint());
         } else {
-            Report(Translated(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(), "");
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(), "");
         }
         valid = false;
     }
     if (o.data < 0) {
-        Report(FormatString(Translated(L"DB操作：データ番号がマイナスです！ => データ %d").c_str(), o.data),
+        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB操作：データ番号がマイナスです！ => データ %d"), o.data),
                DescribeExecutionPoint(), "");
         valid = false;
     }
     if (o.item < 0) {
         if (writing) {
-            Report(Translated(L"DB操作：内容番号がマイナスです！"), IntToTextRing(o.item), DescribeExecutionPoint());
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：内容番号がマイナスです！"), IntToTextRing(o.item), DescribeExecutionPoint());
         } else {
-            Report(Translated(L"DB操作：内容番号がマイナスです！"), DescribeExecutionPoint(), "");
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：内容番号がマイナスです！"), DescribeExecutionPoint(), "");
         }
         return false;
     }
@@ -164,7 +158,7 @@ void ResetRows(Operation& o) {
     if (o.context.ReadValue(o.rawData) == kReset) {
         const bool stored = t >= 0 && static_cast<size_t>(t) < g_VariableDbRowCounts.size();
         if (!stored || static_cast<size_t>(t) >= g_VariableDatabase.types.size()) {
-            Report(FormatString(Translated(L"DB初期化:初期化しようとしたタイプ番号%dがありません").c_str(), t),
+            ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), t),
                    DescribeExecutionPoint(), "");
             return;
         }
@@ -189,7 +183,7 @@ void Write(Operation& o) {
         int32_t value = 0;
         if (o.form == 0) {
             if (!IsNumericVariableId(source)) {
-                Report(Translated(L"DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"),
+                ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"),
                        DescribeExecutionPoint(), "");
                 return;
             }
@@ -197,13 +191,13 @@ void Write(Operation& o) {
         } else if (o.form == 1) {
             const int32_t named = context.ReadValue(source);
             if (!IsNumericVariableId(named)) {
-                Report(Translated(L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
-                       FormatString(Translated(L"代入先 %d").c_str(), id), DescribeExecutionPoint());
+                ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
+                       FormatString(TranslateMessageUtf8(L"代入先 %d"), id), DescribeExecutionPoint());
                 return;
             }
             value = context.ReadValue(named);
         } else if (o.form == 2) {
-            Report(Translated(L"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"),
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"),
                    DescribeExecutionPoint(), "");
             return;
         } else {
@@ -217,7 +211,7 @@ void Write(Operation& o) {
     std::string text;
     if (o.form == 0) {
         if (IsNumericVariableId(source)) {
-            Report(Translated(L"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"),
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"),
                    DescribeExecutionPoint(), IntToTextRing(id));
             return;
         }
@@ -225,7 +219,7 @@ void Write(Operation& o) {
     } else if (o.form == 1) {
         const int32_t named = context.ReadValue(source);
         if (IsNumericVariableId(named)) {
-            Report(Translated(L"DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"),
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"),
                    DescribeExecutionPoint(), "");
             return;
         }
@@ -266,7 +260,7 @@ void BringText(Operation& o, const Destination& to, const std::string& text) {
 // A number query result: only into a number.
 void BringQueriedNumber(Operation& o, const Destination& to, int32_t value) {
     if (!IsNumericVariableId(to.id)) {
-        Report(Translated(L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"), DescribeExecutionPoint(),
+        ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"), DescribeExecutionPoint(),
                "");
         return;
     }
@@ -276,7 +270,7 @@ void BringQueriedNumber(Operation& o, const Destination& to, int32_t value) {
 // A name query result: only into a text.
 void BringQueriedName(Operation& o, const Destination& to, const std::string& name, const wchar_t* error) {
     if (IsNumericVariableId(to.id)) {
-        Report(FormatString(Translated(error).c_str(), to.id), DescribeExecutionPoint(), "");
+        ShowErrorBox(true, FormatString(TranslateMessageUtf8(error), to.id), DescribeExecutionPoint(), "");
         return;
     }
     BringText(o, to, name);
@@ -372,8 +366,8 @@ void Read(Operation& o) {
             count = db->CountRows(o.type);
             if (count == -1) {
                 static const wchar_t* const kNames[3] = {L"可変DB タイプ%d", L"ｼｽﾃﾑDB タイプ%d", L"ユーザDB タイプ%d"};
-                Report(Translated(L"DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
-                       FormatString(Translated(kNames[o.database]).c_str(), o.type), DescribeExecutionPoint());
+                ShowErrorBox(true, TranslateMessageUtf8(L"DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
+                       FormatString(TranslateMessageUtf8(kNames[o.database]), o.type), DescribeExecutionPoint());
                 return;
             }
             // The system database's sound types carry ten spare rows the game never sees.
@@ -387,7 +381,7 @@ void Read(Operation& o) {
     const int32_t id = CellId(CellBaseOf(o.database), o.type, o.data, o.item);
     if (!IsNumericVariableId(id)) {
         if (IsNumericVariableId(to.id)) {
-            Report(FormatString(Translated(L"DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (%dを%dに)").c_str(),
+            ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (%dを%dに)"),
                                 id, to.id),
                    DescribeExecutionPoint(), "");
             return;
@@ -396,8 +390,8 @@ void Read(Operation& o) {
         return;
     }
     if (!IsNumericVariableId(to.id)) {
-        Report(Translated(L"DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました"),
-               FormatString(Translated(L"代入先 %d 代入元 %d").c_str(), to.id, id), DescribeExecutionPoint());
+        ShowErrorBox(true, TranslateMessageUtf8(L"DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました"),
+               FormatString(TranslateMessageUtf8(L"代入先 %d 代入元 %d"), to.id, id), DescribeExecutionPoint());
         return;
     }
     BringNumber(o, to, context.ReadValue(id));

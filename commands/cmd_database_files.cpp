@@ -24,12 +24,6 @@ namespace {
 // Rows per type: the variable database's limit, also where a file read stops growing a type.
 constexpr int32_t kRowLimit = 10000;
 
-std::string Tr(const wchar_t* text) { return TranslateMessageUtf8(text); }
-
-void Report(const std::string& line1, const std::string& line2, const std::string& line3) {
-    ShowErrorBox(true, line1, line2, line3);
-}
-
 // Database by its number in these commands: 0 variable, 1 system, 2 user.
 Database& DatabaseByNumber(int number) {
     if (number == 1) return g_SystemDatabase;
@@ -54,7 +48,7 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
             const DatabaseNameMap& types = g_DatabaseTypeNameMaps[database];
             auto found = types.find(command.texts[1]);
             if (found == types.end()) {
-                Report(Tr(L"【DB操作】 以下のタイプ名は存在しません"), DescribeExecutionPoint(), command.texts[1]);
+                ShowErrorBox(true, TranslateMessageUtf8(L"【DB操作】 以下のタイプ名は存在しません"), DescribeExecutionPoint(), command.texts[1]);
                 return false;
             }
             target.type = found->second;
@@ -68,15 +62,15 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
                 if (known) target.row = found->second;
             }
             if (!known) {
-                Report(FormatString(Tr(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません").c_str(), target.type),
+                ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません"), target.type),
                        DescribeExecutionPoint(), command.texts[2]);
                 return false;
             }
         }
     }
-    if (target.type < 0) Report(Tr(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(), "");
+    if (target.type < 0) ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(), "");
     if (target.row < 0) {
-        Report(FormatString(Tr(L"DB操作：データ番号がマイナスです！ => データ %d").c_str(), target.row),
+        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB操作：データ番号がマイナスです！ => データ %d"), target.row),
                DescribeExecutionPoint(), "");
     }
     return true;
@@ -93,7 +87,7 @@ std::string InGameFolder(const std::string& name) {
 // out of it through a link.
 bool StaysInGameFolder(const std::string& name) {
     if (IsSafeGamePath(name, 1) && IsInsideGameFolder(InGameFolder(name))) return true;
-    Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+    ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
            DescribeExecutionPoint());
     return false;
 }
@@ -131,7 +125,7 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     const int32_t options = CommandArg(command, 4);
     const int database = (options >> 8) & 0xF;
     if (database > 2) {
-        Report(Tr(L"DB操作：CSV読み書き　データベース指定がおかしいです"), DescribeExecutionPoint(), "");
+        ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：CSV読み書き　データベース指定がおかしいです"), DescribeExecutionPoint(), "");
         return kCommandContinue;
     }
     Target target;
@@ -159,7 +153,7 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 4);
     if (((options >> 8) & 0xF) != 0) {
-        Report(Tr(L"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), DescribeExecutionPoint(), "");
+        ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), DescribeExecutionPoint(), "");
         return kCommandContinue;
     }
     Target target;
@@ -196,7 +190,7 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
         case 2: {
             const int64_t source = std::max<int64_t>(n, 0);
             if (t < 0 || d < 0 || d >= kRowLimit || rows <= source) {
-                Report(Tr(L"「このイベント」のID番号のイベントが見つかりません。"), DescribeExecutionPoint(), "");
+                ShowErrorBox(true, TranslateMessageUtf8(L"「このイベント」のID番号のイベントが見つかりません。"), DescribeExecutionPoint(), "");
                 break;
             }
             if (rows <= d) db.EnsureRows(t, d + 1);

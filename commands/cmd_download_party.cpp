@@ -25,8 +25,6 @@ namespace {
 constexpr int32_t kNoDownload = -4;
 constexpr int kPartySize = 6;
 
-std::string Tr(const wchar_t* key) { return TranslateMessageUtf8(key); }
-
 std::string Text(const EventCommand& command, size_t i) {
     return i < command.texts.size() ? command.texts[i] : std::string();
 }
@@ -151,7 +149,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
     if (destination == kNoDownload) return 1;
     // An empty target is no path: the download keeps its text for the variable alone.
     if (!target.empty() && (!IsSafeGamePath(target, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + target)))) {
-        ShowErrorBox(true, Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), target,
+        ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), target,
                      DescribeExecutionPoint());
         return 1;
     }
@@ -159,7 +157,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
     g_DownloadRequest.commonEventId = context.commonId;
     g_DownloadRequest.mapId = context.mapId;
     if (!StartDownload(url, target, static_cast<uint8_t>(mode & 0x1), destination, wait, post, body, receivedText)) {
-        ShowErrorBox(true, Tr(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした"), Text(command, 0),
+        ShowErrorBox(true, TranslateMessageUtf8(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした"), Text(command, 0),
                      "");
     }
     return 1;
@@ -179,13 +177,13 @@ uint8_t CmdPartyOperation(EventInterpreter& context) {
     if (operation <= 2) {
         m = context.ReadValue(CommandArg(command, 2));
         if (m < 1) {
-            ShowErrorBox(true, Tr(L"キャラ操作エラー：「0」人目以下の値が指定されました"),
-                         Tr(L"この指定は「1」人目以上でなければなりません"), DescribeExecutionPoint());
+            ShowErrorBox(true, TranslateMessageUtf8(L"キャラ操作エラー：「0」人目以下の値が指定されました"),
+                         TranslateMessageUtf8(L"この指定は「1」人目以上でなければなりません"), DescribeExecutionPoint());
             return 1;
         }
         if (m > kPartySize) {
-            ShowErrorBox(true, Tr(L"キャラ操作エラー：「7」人目以上の値が指定されました"),
-                         Tr(L"この指定は「6」人目以下でなければなりません"), DescribeExecutionPoint());
+            ShowErrorBox(true, TranslateMessageUtf8(L"キャラ操作エラー：「7」人目以上の値が指定されました"),
+                         TranslateMessageUtf8(L"この指定は「6」人目以下でなければなりません"), DescribeExecutionPoint());
             return 1;
         }
     }

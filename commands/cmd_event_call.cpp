@@ -35,8 +35,6 @@ constexpr int32_t kCallDepthLimit = 500;
 // since every level runs inside its caller's run and would otherwise exhaust the stack.
 constexpr int32_t kHardCallDepthLimit = 1000;
 
-std::string Translated(const wchar_t* text) { return TranslateMessageUtf8(text); }
-
 int32_t CommonEventCount() { return static_cast<int32_t>(g_CommonEventList.size()); }
 
 EventInterpreter& NewChild(EventInterpreter& caller) {
@@ -69,8 +67,8 @@ void CallMapEventPage(EventInterpreter& caller, const EventCommand& command, int
                             : nullptr;
     if (event == nullptr || page >= static_cast<int32_t>(event->definition.pages.size())) {
         if (g_IsTestPlay == 1) {
-            ShowErrorBox(true, Translated(L"【テストプレイ専用エラー】"),
-                         FormatString(Translated(L"存在しないマップEv%d,ページ%dを呼び出そうとしました").c_str(), eventId,
+            ShowErrorBox(true, TranslateMessageUtf8(L"【テストプレイ専用エラー】"),
+                         FormatString(TranslateMessageUtf8(L"存在しないマップEv%d,ページ%dを呼び出そうとしました"), eventId,
                                       page),
                          "");
         }
@@ -104,7 +102,7 @@ bool AbsoluteDestination(const EventInterpreter& caller, int32_t id, int32_t& ab
     } else if (id >= 1100000 && id < 1200000) {
         if (caller.eventId == -1) {
             ShowErrorBox(true,
-                         FormatString(Translated(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d").c_str(),
+                         FormatString(TranslateMessageUtf8(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
                                       id),
                          DescribeExecutionPoint(), "");
             return false;
@@ -160,8 +158,8 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
 
 void ReportMissingCommonEvent(int32_t shown) {
     if (g_IsTestPlay != 1) return;
-    ShowErrorBox(true, Translated(L"【テストプレイ専用エラー】"),
-                 FormatString(Translated(L"存在しないコモンEv%dを呼び出そうとしました").c_str(), shown), "");
+    ShowErrorBox(true, TranslateMessageUtf8(L"【テストプレイ専用エラー】"),
+                 FormatString(TranslateMessageUtf8(L"存在しないコモンEv%dを呼び出そうとしました"), shown), "");
 }
 
 // Every context that may run a common event's list: the main context, the parallel slots and
@@ -227,13 +225,13 @@ void RestoreCommonListPlaces(const std::vector<ListPlace>& places) {
 // nothing is to be called.
 int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileName) {
     if (!caller.isMain) {
-        ShowErrorBox(true, Translated(L"【エラー】並列イベント中では.commonファイルの読み込みはできません。"),
+        ShowErrorBox(true, TranslateMessageUtf8(L"【エラー】並列イベント中では.commonファイルの読み込みはできません。"),
                      DescribeExecutionPoint(), "");
         return -1;
     }
     if (g_IsTestPlay == 1) {
-        ShowErrorBox(true, Translated(L"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
-                     Translated(L"正常動作は保証できませんのでご了承ください"), DescribeExecutionPoint());
+        ShowErrorBox(true, TranslateMessageUtf8(L"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
+                     TranslateMessageUtf8(L"正常動作は保証できませんのでご了承ください"), DescribeExecutionPoint());
     }
     auto known = g_AppendedCommonEventFiles.find(fileName);
     if (known != g_AppendedCommonEventFiles.end()) return known->second;
@@ -286,8 +284,8 @@ uint8_t CmdCallEvent(EventInterpreter& context) {
     }
     if (context.callDepth > kCallDepthLimit) {
         ShowErrorBox(true,
-                     Translated(L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
-                     FormatString(Translated(L"コモンイベント %d [%s]").c_str(), c,
+                     TranslateMessageUtf8(L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
+                     FormatString(TranslateMessageUtf8(L"コモンイベント %d [%s]"), c,
                                   g_CommonEventList[static_cast<size_t>(c)].name.c_str()),
                      DescribeExecutionPoint());
         return 1;
@@ -317,7 +315,7 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
         return 1;
     }
     if (context.callDepth > kCallDepthLimit) {
-        ShowErrorBox(true, Translated(L"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
+        ShowErrorBox(true, TranslateMessageUtf8(L"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
                      DescribeExecutionPoint(), "");
         if (context.callDepth >= kHardCallDepthLimit) return 1;
     }

@@ -24,3 +24,6 @@ extern int g_KeepRunningInactive;
 extern std::vector<std::string> g_PreloadedArchives;
 extern std::vector<std::string> g_PrivateFontFiles;
 extern bool g_GameIniLoaded;             // "Game.ini" was read: only then is it written back
+
+// Frames of the 60 Hz clock that one game update stands for: at least one.
+inline int FrameStep() { return g_UpdateDivider > 1 ? g_UpdateDivider : 1; }

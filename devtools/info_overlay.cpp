@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kLightRed = 0xFF7878;
 constexpr int kTestPlayFontSize = 11;
 constexpr int kTestPlayFontThickness = 5;

@@ -2,10 +2,14 @@
 // The test-play information overlay, drawn over the whole game screen while F8 is held: counts
 // of pictures, images and sounds, the map, running parallel common events, the running event
 // chain, loaded files and the numbers of the shown pictures.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class EventInterpreter;
+
+// The test-play screens' plain text colour.
+constexpr uint32_t kWhite = 0xFFFFFF;
 
 void DrawInformationOverlay();
 

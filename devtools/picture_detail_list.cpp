@@ -24,7 +24,7 @@ int g_PictureListRememberedPage = 0;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xDCDCDC, kTitleColor = 0xFFFF6F;
+constexpr uint32_t kGrey = 0xDCDCDC, kTitleColor = 0xFFFF6F;
 
 // A value shown as a whole number: pictures may stand far outside the int range.
 int Whole(double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); }

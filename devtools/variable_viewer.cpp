@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kColumnWidth = 320;
 constexpr int kLineHeight = 10;
-constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kHeadingColor = 0xFFFF6F;
 
 int g_offset = 0;

@@ -22,7 +22,6 @@ DownloadRequest g_DownloadRequest;
 namespace {
 
 constexpr int kAbortWaitMs = 300;
-constexpr int kRecentSeconds = 30;
 constexpr size_t kMaxFileNameBytes = 255;
 const char* const kUserAgent = "ZANT RPG EDITOR";
 const char* const kDefaultContentType = "application/x-www-form-urlencoded";
@@ -114,7 +113,7 @@ void WaitForRequestRate() {
     seconds[0] = now;
     static constexpr std::array<int, 7> kSlotWaits = {0, 200, 200, 0, 1000, 1000, 1000};
     for (size_t slot = 1; slot < seconds.size(); ++slot) {
-        if (seconds[slot] >= now - kRecentSeconds) WaitMilliseconds(kSlotWaits[slot]);
+        if (seconds[slot] >= now - kRecentRequestSeconds) WaitMilliseconds(kSlotWaits[slot]);
     }
 }
 

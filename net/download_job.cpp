@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kWaitBeforeBodyMs = 500;
 constexpr int kWaitAfterBodyMs = 900;
-constexpr int kRecentSeconds = 30;
 constexpr int kWaitStepMs = 10;
 
 // Waits in short steps so that an abort is seen at once; false when cancelled.
@@ -34,7 +33,7 @@ int WaitAfterBody(const DownloadJob& job) {
     static constexpr std::array<int, 7> kSlotWaits = {0, 100, 100, 0, 300, 400, 500};
     int wait = kWaitAfterBodyMs;
     for (size_t slot = 1; slot < kSlotWaits.size(); ++slot) {
-        if (kSlotWaits[slot] > 0 && job.requestSeconds[slot] >= now - kRecentSeconds) wait += kSlotWaits[slot];
+        if (kSlotWaits[slot] > 0 && job.requestSeconds[slot] >= now - kRecentRequestSeconds) wait += kSlotWaits[slot];
     }
     return wait;
 }

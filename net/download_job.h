@@ -11,6 +11,8 @@
 
 // Largest body kept; also the total that stands for "no length announced".
 constexpr int32_t kDownloadSizeCap = 100000000;
+// Requests made within this many seconds make the next one wait: a game cannot hammer a server.
+constexpr int kRecentRequestSeconds = 30;
 
 // The received body, grown as bytes arrive and never past the cap.
 class DownloadBody {

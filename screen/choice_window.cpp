@@ -32,7 +32,6 @@ void PlayChoiceSound(int systemValue) { PlaySEByIndex(0, Sv(systemValue), 0, 0);
 int TileClass() { return g_TileSize == 48 ? 3 : g_TileSize == 40 ? 2 : g_TileSize == 32 ? 1 : 0; }
 int MeasureA() { return 4 * g_TileSize / 10; }
 int MeasureB() { return 2 * g_TileSize / 10; }
-constexpr int kCursorFrameUpdates = 5;
 }  // namespace
 
 namespace {

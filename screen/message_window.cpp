@@ -18,7 +18,6 @@
 
 namespace {
 // Frames each cursor picture stays.
-constexpr int kCursorFrameUpdates = 5;
 // Speed that shows a whole text in one update.
 constexpr double kInstantSpeed = 1.5e9;
 }  // namespace

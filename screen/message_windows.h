@@ -8,6 +8,9 @@
 
 #include "screen/text_object.h"
 
+// Game updates each frame of a window's cursor animation stays on screen.
+constexpr int kCursorFrameUpdates = 5;
+
 struct MessageWindow {
     TextObject textObject;
     bool active = false;

@@ -9,8 +9,6 @@
 
 namespace {
 
-int FrameStep() { return std::max(1, g_UpdateDivider); }
-
 void AdvanceAnimation(Game_Character& c) {
     const int patterns = GameOption(7);
     if (!c.stepAnimation && c.stopCount > FrameStep() && c.animMode == 0) {

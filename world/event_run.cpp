@@ -28,8 +28,6 @@
 
 namespace {
 
-int FrameStep() { return std::max(1, g_UpdateDivider); }
-
 // A mask: the window is asked every 4,096 commands; a single command that may take long asks
 // on its own.
 constexpr int kCommandsBetweenWindowChecks = 0xFFF;

@@ -222,7 +222,7 @@ void Game_Event::UpdateErase() {
         erased = 1;
         Refresh(0);
     }
-    eraseRemaining -= std::max(1, g_UpdateDivider);
+    eraseRemaining -= FrameStep();
     const int64_t fade = int64_t{eraseStartOpacity} * std::max(0, eraseRemaining) / std::max(1, eraseFrames);
     opacity = static_cast<int16_t>(std::clamp<int64_t>(fade, 0, 255));
 }

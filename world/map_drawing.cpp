@@ -60,8 +60,6 @@ LayerMember Fog() {
             L"変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};
 }
 
-int FrameStep() { return std::max(1, g_UpdateDivider); }
-
 // Loads `name` as one piece: its cache entry and size, or -1 when it did not load.
 int32_t LoadLayerImage(const std::string& name, int32_t& width, int32_t& height) {
     if (!LoadGraphicFile(1, 1, 0, name)) return -1;

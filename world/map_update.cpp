@@ -41,7 +41,7 @@ void ShakeAxis(int32_t strength, int32_t speed, int32_t& frames, int32_t& positi
     // Strengths and speeds come as powers of two from commands; any stored value stays in range.
     constexpr int64_t kLimit = int64_t{1} << 24;
     const int64_t step = std::clamp<int64_t>(speed, -kLimit, kLimit) * std::clamp<int64_t>(strength, -kLimit, kLimit) *
-                         direction * 64 / std::max(1, g_UpdateDivider) / 10;
+                         direction * 64 / FrameStep() / 10;
     const int64_t pos = position;
     const int64_t next = pos + step;
     if (frames > 1 || (pos > 0 && next > 0) || (pos < 0 && next < 0)) {
