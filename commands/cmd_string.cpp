@@ -246,14 +246,14 @@ bool RunOperation(EventInterpreter& context, const EventCommand& command, int32_
 }
 
 void StoreText(EventInterpreter& context, int32_t destination, const std::string& current, std::string result) {
-    const std::string expanded = Expand(context, std::move(result));
+    std::string expanded = Expand(context, std::move(result));
     // Checked before the two are joined: a text appended to itself again and again would
     // otherwise double until memory runs out.
     if (current.size() + expanded.size() > kMaxStringBytes) {
         ReportStringTooLong(current.size() + expanded.size());
         return;
     }
-    std::string value = current + expanded;
+    std::string value = current.empty() ? std::move(expanded) : current + expanded;
     if (IsNumericVariableId(destination)) {
         context.SetVariable(destination, ReadLeadingNumber(value));
     } else {

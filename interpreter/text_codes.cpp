@@ -1,7 +1,7 @@
 // Text-code expansion. One pass scans the text into a list of code positions, then processes
 // them from the last to the first: an inner code is replaced before the code around it reads its
-// number, and earlier positions stay valid. The processed part is kept reversed so that every
-// replacement happens at its end, which keeps a pass linear however many codes a text holds.
+// number, and earlier positions stay valid. Every replacement happens at the front of the
+// processed part, which keeps a pass linear however many codes a text holds.
 #include "interpreter/text_codes.h"
 
 #include <algorithm>
@@ -142,6 +142,17 @@ size_t Utf8Length(uint8_t lead) {
 
 int32_t SaturatedId(int64_t id) { return static_cast<int32_t>(std::clamp<int64_t>(id, INT32_MIN, INT32_MAX)); }
 
+// The bytes that stop a run of plain ASCII text: the starts of tokens and codes and every
+// byte of a longer character.
+const char* RunStops() {
+    static const std::string stops = [] {
+        std::string bytes = "\x01\r<\\";
+        for (int byte = 0x80; byte <= 0xFF; ++byte) bytes += static_cast<char>(byte);
+        return bytes;
+    }();
+    return stops.c_str();
+}
+
 // One pass's list of codes in text order.
 std::vector<Entry> Scan(const std::string& text, bool variablesOnly) {
     std::vector<Entry> entries;
@@ -149,6 +160,10 @@ std::vector<Entry> Scan(const std::string& text, bool variablesOnly) {
     const size_t size = text.size();
     size_t p = 0;
     while (p < size) {
+        // Runs of plain text, most of a long one, are passed in one library call (which also
+        // stops at a zero byte, then taken as plain text below).
+        p += std::strcspn(text.c_str() + p, RunStops());
+        if (p >= size) break;
         const char c = text[p];
         if (c == '\x01') {
             p += p + 1 < size ? static_cast<uint8_t>(text[p + 1]) + 1u : 1u;
@@ -204,55 +219,98 @@ std::vector<Entry> Scan(const std::string& text, bool variablesOnly) {
     return entries;
 }
 
-// The processed end of the text, stored reversed, with the places of its "]" bytes counted from
-// its far end so that they survive every change at the front.
+// The processed end of the text as a stack of pieces, the front piece last: every change happens
+// at the front, and texts of tens of megabytes (the pass's own text, a variable's value) are
+// viewed or moved, never copied, until the pass takes the whole. Each piece knows the first "]"
+// of itself and of the pieces behind it, counted from the far end so that it survives every
+// change at the front.
 class ProcessedTail {
 public:
-    size_t size() const { return reversed_.size(); }
-    char at(size_t i) const { return reversed_[reversed_.size() - 1 - i]; }
-    // Texts of tens of megabytes pass here: copied in one sweep, their brackets found by memrchr.
-    void Prepend(const char* bytes, size_t count) {
-        const size_t base = reversed_.size();
-        reversed_.resize(base + count);
-        std::reverse_copy(bytes, bytes + count, reversed_.begin() + static_cast<std::ptrdiff_t>(base));
-        for (size_t end = count; end > 0;) {
-            const void* found = memrchr(bytes, ']', end);
-            if (!found) break;
-            end = static_cast<size_t>(static_cast<const char*>(found) - bytes);
-            brackets_.push_back(base + count - 1 - end);
+    size_t size() const { return size_; }
+    char at(size_t i) const {
+        for (auto piece = pieces_.rbegin();; ++piece) {
+            if (i < piece->size()) return piece->data()[i];
+            i -= piece->size();
         }
     }
-    void Prepend(const std::string& text) { Prepend(text.data(), text.size()); }
-    void DropFront(size_t count) {
-        reversed_.resize(reversed_.size() - std::min(count, reversed_.size()));
-        while (!brackets_.empty() && brackets_.back() >= reversed_.size()) brackets_.pop_back();
+    // A view of bytes that outlive the pass.
+    void Prepend(const char* bytes, size_t count) { Push(Piece{std::string(), bytes, 0, count}); }
+    void Prepend(std::string text) {
+        const size_t count = text.size();
+        Push(Piece{std::move(text), nullptr, 0, count});
     }
-    void Replace(size_t count, const std::string& with) {
+    void DropFront(size_t count) {
+        while (count > 0 && !pieces_.empty()) {
+            Piece& front = pieces_.back();
+            const size_t dropped = std::min(count, front.size());
+            front.begin += dropped;
+            size_ -= dropped;
+            count -= dropped;
+            if (front.size() == 0) {
+                pieces_.pop_back();
+            } else if (front.ownBracket < front.begin) {
+                FindBracket(pieces_.size() - 1);
+            }
+        }
+    }
+    void Replace(size_t count, std::string with) {
         DropFront(count);
-        Prepend(with);
+        Prepend(std::move(with));
     }
     // Position of the first "]", or npos.
     size_t FirstBracket() const {
-        return brackets_.empty() ? std::string::npos : reversed_.size() - 1 - brackets_.back();
-    }
-    std::string Slice(size_t from, size_t to) const {
-        std::string out;
-        for (size_t i = from; i < to && i < size(); ++i) out += at(i);
-        return out;
+        if (pieces_.empty() || pieces_.back().nearestBracket == std::string::npos) return std::string::npos;
+        return size_ - 1 - pieces_.back().nearestBracket;
     }
     int32_t Number(size_t from) const {
         return ReadLeadingNumber([this](size_t i) { return at(i); }, from, size());
     }
     std::string Take() {
-        std::string text(reversed_.rbegin(), reversed_.rend());
-        reversed_.clear();
-        brackets_.clear();
+        std::string text;
+        if (pieces_.size() == 1 && !pieces_[0].view && pieces_[0].begin == 0) {
+            text = std::move(pieces_[0].owned);  // a single value: moved, not copied
+        } else {
+            text.reserve(size_);
+            for (auto piece = pieces_.rbegin(); piece != pieces_.rend(); ++piece) text.append(piece->data(), piece->size());
+        }
+        pieces_.clear();
+        size_ = 0;
         return text;
     }
 
 private:
-    std::string reversed_;
-    std::vector<size_t> brackets_;
+    struct Piece {
+        std::string owned;
+        const char* view;  // the bytes when not owned
+        size_t begin, end;
+        size_t ownBracket = std::string::npos;      // index of its first "]" at or after begin
+        size_t nearestBracket = std::string::npos;  // far-end place of the first "]" here or behind
+        size_t base = 0;                            // bytes behind it
+        const char* data() const { return (view ? view : owned.data()) + begin; }
+        size_t size() const { return end - begin; }
+    };
+
+    void Push(Piece piece) {
+        if (piece.size() == 0) return;
+        piece.base = size_;
+        size_ += piece.size();
+        pieces_.push_back(std::move(piece));
+        FindBracket(pieces_.size() - 1);
+    }
+    void FindBracket(size_t index) {
+        Piece& piece = pieces_[index];
+        const void* found = std::memchr(piece.data(), ']', piece.size());
+        if (found) {
+            piece.ownBracket = piece.begin + static_cast<size_t>(static_cast<const char*>(found) - piece.data());
+            piece.nearestBracket = piece.base + piece.end - 1 - piece.ownBracket;
+        } else {
+            piece.ownBracket = std::string::npos;
+            piece.nearestBracket = index > 0 ? pieces_[index - 1].nearestBracket : std::string::npos;
+        }
+    }
+
+    std::vector<Piece> pieces_;
+    size_t size_ = 0;
 };
 
 std::string Translated(const wchar_t* key) { return TranslateMessageUtf8(key); }

@@ -26,7 +26,7 @@ int32_t Condition(int32_t leftId, int rightKind, int comparison) {
 class StringCommandTest : public InterpreterTest {
 protected:
     std::string S(int n) { return g_Variables.GetString(Str(n)); }
-    void SetS(int n, const std::string& text) { g_Variables.SetString(Str(n), nullptr, text); }
+    void SetS(int n, std::string text) { g_Variables.SetString(Str(n), nullptr, std::move(text)); }
 
     void RunOne(EventCommand command) {
         EventInterpreter context;

@@ -170,6 +170,13 @@ TEST_F(SaveLoadGame, DamagedSaveLeavesTheRunningGameUntouched) {
         const wchar_t* message;
     };
     const wchar_t* const broken = L"セーブデータが破損しています、.brokenファイルに置き換えました";
+    // One save folder, restored and damaged anew for each case.
+    ASSERT_EQ(Run(GameWithDatabase({Transfer(3, 4), Code(kCodeWait, {1}), Save(1)}, "saved")), "saved");
+    const fs::path file = folder.path() / "Save/SaveData01.sav";
+    const std::string save = ReadFileText(file);
+    ASSERT_GT(save.size(), 200u);
+    TempFolder saved;
+    fs::copy(folder.path() / "Save", saved.path(), fs::copy_options::recursive);
     for (const Case& c : {Case{Damage::CutInBody, "SaveData01.sav.broken", broken},
                           Case{Damage::FlippedBodyByte, "SaveData01.sav.broken", broken},
                           Case{Damage::OtherGame, "SaveData01.sav.anotherGame", L"【セーブエラー】"},
@@ -179,10 +186,8 @@ TEST_F(SaveLoadGame, DamagedSaveLeavesTheRunningGameUntouched) {
         SCOPED_TRACE(static_cast<int>(c.damage));
         fs::remove_all(folder.path() / "Save");
         fs::remove(folder.path() / "Game_ErrorLog.txt");
-        ASSERT_EQ(Run(GameWithDatabase({Transfer(3, 4), Code(kCodeWait, {1}), Save(1)}, "saved")), "saved");
-        const fs::path file = folder.path() / "Save/SaveData01.sav";
-        std::string bytes = ReadFileText(file);
-        ASSERT_GT(bytes.size(), 200u);
+        fs::copy(saved.path(), folder.path() / "Save", fs::copy_options::recursive);
+        std::string bytes = save;
         if (c.damage == Damage::CutInBody) bytes.resize(bytes.size() / 2);
         if (c.damage == Damage::FlippedBodyByte) bytes[bytes.size() - 40] ^= 0x5A;
         if (c.damage == Damage::HeroFarOff) bytes = WithPartyAt(bytes, 1000);
