@@ -116,6 +116,30 @@ void BrightenRows(uint32_t* px, size_t n, int r, int g, int b) {
     }
 }
 
+// row[i] = s[i] x f[i] / 255 for each byte of w opaque pixels. In wider vectors where the
+// processor has them: the loop is one of the frame's full-screen passes.
+__attribute__((always_inline)) inline void DarkenRowWith(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) {
+    auto* d = reinterpret_cast<uint8_t*>(row);
+    for (int i = 0; i < 4 * w; ++i) {
+        const uint16_t v = static_cast<uint16_t>(s[i] * f[i] + 128);
+        d[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
+    }
+    for (int i = 0; i < w; ++i) row[i] |= 0xFF000000u;
+}
+void DarkenRowNarrow(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) { DarkenRowWith(s, f, row, w); }
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void DarkenRowWide(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) {
+    DarkenRowWith(s, f, row, w);
+}
+const bool kWideDarken = __builtin_cpu_supports("avx2");
+#endif
+void DarkenRow(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) {
+#if defined(__x86_64__)
+    if (kWideDarken) return DarkenRowWide(s, f, row, w);
+#endif
+    DarkenRowNarrow(s, f, row, w);
+}
+
 // Scratch pixels for prepared layers, kept between draws so that a full-screen pass does not
 // allocate (and fault in) a new buffer every time.
 std::vector<uint32_t> g_Scratch;
@@ -316,13 +340,7 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
             const auto* s = reinterpret_cast<const uint8_t*>(layer.direct +
                                                              static_cast<ptrdiff_t>(y + layer.dy) * layer.directStride +
                                                              c.x1 + layer.dx);
-            uint32_t* row = PixelAt(*t, c.x1, y);
-            auto* d = reinterpret_cast<uint8_t*>(row);
-            for (int i = 0; i < 4 * w; ++i) {
-                const uint16_t v = static_cast<uint16_t>(s[i] * f[i] + 128);
-                d[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
-            }
-            for (int i = 0; i < w; ++i) row[i] |= 0xFF000000u;
+            DarkenRow(s, f, PixelAt(*t, c.x1, y), w);
         }
         return;
     }

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/graphics_gl.h"
 
@@ -140,12 +141,16 @@ typedef int32_t Ints2 __attribute__((vector_size(2 * sizeof(int32_t))));
 typedef double Doubles4 __attribute__((vector_size(4 * sizeof(double))));
 typedef int32_t Ints4 __attribute__((vector_size(4 * sizeof(int32_t))));
 
-// Filtered colours by stored value, with the lists of one row's work.
+// Filtered colours by stored value, with the lists of one row's work. A key and its value side by
+// side, so a look-up touches one cache line. Key 0 never occurs (it is skipped or gets alpha), so an
+// entry {0, key} stands for a key this row's new colours are waiting for, and {0, 0} for none.
 constexpr int kHsbSlotBits = 14;
 constexpr uint32_t kHsbSlots = 1u << kHsbSlotBits;
+struct HsbEntry {
+    uint32_t key, value;
+};
 struct HsbMemory {
-    std::vector<uint32_t> keys, values;
-    std::vector<uint8_t> waiting;   // taken by a new colour of this row
+    std::vector<HsbEntry> entries;
     std::vector<uint32_t> fresh, straight, done;
     std::vector<int> later;         // pixels of this row's new colours
     uint64_t look = ~uint64_t{0};   // the settings the values were worked out with
@@ -175,14 +180,11 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
     RunInBands(0, e->height, [&](int from, int to) {
         thread_local HsbMemory memory;
         if (memory.look != look) {
-            memory.keys.assign(kHsbSlots, 0);
-            memory.values.resize(kHsbSlots);
-            memory.waiting.assign(kHsbSlots, 0);
+            memory.entries.assign(kHsbSlots, HsbEntry{0, 0});
             memory.look = look;
         }
-        std::vector<uint32_t> &keys = memory.keys, &values = memory.values, &fresh = memory.fresh,
-                         &straight = memory.straight, &done = memory.done;
-        std::vector<uint8_t>& waiting = memory.waiting;
+        HsbEntry* entries = memory.entries.data();
+        std::vector<uint32_t> &fresh = memory.fresh, &straight = memory.straight, &done = memory.done;
         std::vector<int>& later = memory.later;
         auto slotOf = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHsbSlotBits); };
         auto filter = [&](uint32_t key) {
@@ -195,32 +197,29 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             uint32_t* row = PixelAt(*e, 0, y);
             fresh.clear();
             later.clear();
-            // The last colour worked out in this row: runs of one colour need no look-up. Key 0 is
-            // never filtered, so it stands for none (its pixels stay 0).
-            uint32_t lastKey = 0, lastOut = 0;
+            // A look-up for every pixel rather than a check for runs: on short runs that check
+            // mispredicts once a run, while a hit here is the branch almost always taken.
             for (int x = 0; x < width; ++x) {
                 const uint32_t key = row[x] | keyBits;
-                if (key == lastKey) {
-                    row[x] = lastOut;
+                const uint32_t slot = slotOf(key);
+                HsbEntry& entry = entries[slot];
+                if (entry.key == key) {
+                    row[x] = entry.value;
                     continue;
                 }
                 if ((key >> 24) == 0) continue;
-                const uint32_t slot = slotOf(key);
-                if (keys[slot] == key && !waiting[slot]) {
-                    row[x] = lastOut = values[slot];
-                    lastKey = key;
+                if (slot == 0) {   // key 0's slot never waits: its pixels would read the waiting key
+                    entry = HsbEntry{key, filter(key)};
+                    row[x] = entry.value;
                     continue;
                 }
-                lastKey = lastOut = 0;
-                if (keys[slot] != key) {
-                    if (waiting[slot]) {   // two new colours of one row in one slot: rare
-                        row[x] = filter(key);
-                        continue;
-                    }
-                    keys[slot] = key;
-                    waiting[slot] = 1;
-                    fresh.push_back(key);
+                if (entry.key == 0 && entry.value != 0) {
+                    if (entry.value == key) later.push_back(x);
+                    else row[x] = filter(key);   // two new colours of one row in one slot: rare
+                    continue;
                 }
+                entry = HsbEntry{0, key};
+                fresh.push_back(key);
                 later.push_back(x);
             }
             if (fresh.empty()) continue;
@@ -228,12 +227,9 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             done.resize(fresh.size());
             for (size_t i = 0; i < fresh.size(); ++i) straight[i] = alpha ? UnpremultiplyPixel(fresh[i]) : fresh[i];
             HsbColors(straight.data(), done.data(), static_cast<int>(fresh.size()), absoluteHue, hue, sat, bri);
-            for (size_t i = 0; i < fresh.size(); ++i) {
-                const uint32_t slot = slotOf(fresh[i]);
-                values[slot] = alpha ? PremultiplyPixel(done[i]) : done[i];
-                waiting[slot] = 0;
-            }
-            for (int x : later) row[x] = values[slotOf(row[x] | keyBits)];
+            for (size_t i = 0; i < fresh.size(); ++i)
+                entries[slotOf(fresh[i])] = HsbEntry{fresh[i], alpha ? PremultiplyPixel(done[i]) : done[i]};
+            for (int x : later) row[x] = entries[slotOf(row[x] | keyBits)].value;
         }
     }, kBandsPerThread);
     return 0;
@@ -270,68 +266,151 @@ __attribute__((always_inline)) inline void StoreWhole(float* p, const F& sum) {
     std::memcpy(p, &whole, sizeof whole);
 }
 
-// dst[j] for j in [0, n), n a multiple of kLanes: the centre row plus pairs of rows at equal
-// distance (the kernel is symmetric), as whole numbers 0..255. Every value is a whole number that
-// float holds exactly, so any vector width gives the same bits.
+// The same as bytes, the first `count` of them, `alphaBits` or'ed into every fourth (p is at a
+// pixel's first byte).
 template <typename F, typename I>
+__attribute__((always_inline)) inline void StoreBytes(uint8_t* p, const F& sum, int count, uint8_t alphaBits) {
+    constexpr int kWidth = sizeof(F) / sizeof(float);
+    typedef uint8_t Bytes __attribute__((vector_size(kWidth)));
+    Bytes bytes = __builtin_convertvector(__builtin_convertvector(sum * (1.0f / 65536), I), Bytes);
+    Bytes alpha{};
+    for (int k = 3; k < kWidth; k += 4) alpha[k] = alphaBits;
+    bytes |= alpha;
+    if (count >= kWidth) std::memcpy(p, &bytes, sizeof bytes);
+    else
+        for (int k = 0; k < count; ++k) p[k] = bytes[k];
+}
+
+// dst[j] for j in [0, n), n a multiple of kLanes (or, given `out`, out[j] as bytes for j <
+// outCount): the centre row plus pairs of rows at equal distance (the kernel is symmetric), as
+// whole numbers 0..255. Every value is a whole number that
+// float holds exactly, so any vector width gives the same bits. A radius known when compiled
+// (kRadius > 0) keeps the weights and rows in registers: through memory a store into dst might
+// change them, so they would be read again at every step.
+template <typename F, typename I, int kRadius>
 __attribute__((always_inline)) inline void TapSumWith(const float* centre, const float* const* before,
                                                       const float* const* after, const float* weights, int radius,
-                                                      float* dst, int n) {
+                                                      float* dst, int n, uint8_t* out = nullptr, int outCount = 0,
+                                                      uint8_t alphaBits = 0) {
     constexpr int kWidth = sizeof(F) / sizeof(float);
     F c0, c1, a0, a1, b0, b1;
+    F w[kRadius + 1];
+    const float *above[kRadius + 1], *below[kRadius + 1];
+    for (int t = 0; t <= kRadius; ++t) {
+        w[t] = F{} + weights[t];
+        above[t] = before[t];
+        below[t] = after[t];
+    }
     for (int j = 0; j < n; j += 2 * kWidth) {
         Load(c0, centre + j);
         Load(c1, centre + j + kWidth);
         F s0 = 32768.0f + weights[0] * c0;
         F s1 = 32768.0f + weights[0] * c1;
-        for (int t = 1; t <= radius; ++t) {
-            const float* a = before[t] + j;
-            const float* b = after[t] + j;
-            Load(a0, a), Load(a1, a + kWidth), Load(b0, b), Load(b1, b + kWidth);
-            s0 += weights[t] * (a0 + b0);
-            s1 += weights[t] * (a1 + b1);
+        if constexpr (kRadius > 0) {
+            for (int t = 1; t <= kRadius; ++t) {
+                const float* a = above[t] + j;
+                const float* b = below[t] + j;
+                Load(a0, a), Load(a1, a + kWidth), Load(b0, b), Load(b1, b + kWidth);
+                s0 += w[t] * (a0 + b0);
+                s1 += w[t] * (a1 + b1);
+            }
+        } else {
+            for (int t = 1; t <= radius; ++t) {
+                const float* a = before[t] + j;
+                const float* b = after[t] + j;
+                Load(a0, a), Load(a1, a + kWidth), Load(b0, b), Load(b1, b + kWidth);
+                s0 += weights[t] * (a0 + b0);
+                s1 += weights[t] * (a1 + b1);
+            }
         }
-        StoreWhole<F, I>(dst + j, s0);
-        StoreWhole<F, I>(dst + j + kWidth, s1);
+        if (out) {
+            StoreBytes<F, I>(out + j, s0, outCount - j, alphaBits);
+            StoreBytes<F, I>(out + j + kWidth, s1, outCount - j - kWidth, alphaBits);
+        } else {
+            StoreWhole<F, I>(dst + j, s0);
+            StoreWhole<F, I>(dst + j + kWidth, s1);
+        }
     }
 }
 
-// The sums of one row, then the first `outCount` of them as bytes.
-template <typename F, typename I>
+// The first `outCount` sums of one row, as bytes, alpha bytes or'ed with `alphaBits`.
+template <typename F, typename I, int kRadius>
 __attribute__((always_inline)) inline void TapRowWith(const float* centre, const float* const* before,
                                                       const float* const* after, const float* weights, int radius,
-                                                      float* sums, int n, uint8_t* out, int outCount) {
-    TapSumWith<F, I>(centre, before, after, weights, radius, sums, n);
-    for (int j = 0; j < outCount; ++j) out[j] = static_cast<uint8_t>(sums[j]);
+                                                      int n, uint8_t* out, int outCount, uint8_t alphaBits) {
+    TapSumWith<F, I, kRadius>(centre, before, after, weights, radius, nullptr, n, out, outCount, alphaBits);
 }
 
 __attribute__((always_inline)) inline void WidenWith(const uint8_t* src, float* dst, int n) {
     for (int j = 0; j < n; ++j) dst[j] = src[j];
 }
 
+using TapRowStep = void(const float*, const float* const*, const float* const*, const float*, int, int, uint8_t*,
+                        int, uint8_t);
+using TapSumStep = void(const float*, const float* const*, const float* const*, const float*, int, float*, int);
+
+// Radii up to this have steps of their own (a blur of sample width 16 reaches 8); wider ones take
+// the step for any radius, entry 0.
+constexpr int kFixedRadii = 8;
+template <template <int> class Steps, int... R>
+constexpr std::array<TapRowStep*, sizeof...(R)> RowSteps(std::integer_sequence<int, R...>) {
+    return {&Steps<R>::Row...};
+}
+template <template <int> class Steps, int... R>
+constexpr std::array<TapSumStep*, sizeof...(R)> SumSteps(std::integer_sequence<int, R...>) {
+    return {&Steps<R>::Sum...};
+}
+int StepIndex(int radius) { return radius <= kFixedRadii ? radius : 0; }
+
 // Each row step in plain vectors and, where the processor has them, in vectors twice as wide with
 // fused multiply-adds.
+template <int kRadius>
+struct NarrowSteps {
+    static void Row(const float* centre, const float* const* before, const float* const* after,
+                    const float* weights, int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
+        TapRowWith<Lanes4, IntLanes4, kRadius>(centre, before, after, weights, radius, n, out, outCount, alphaBits);
+    }
+    static void Sum(const float* centre, const float* const* before, const float* const* after,
+                    const float* weights, int radius, float* dst, int n) {
+        TapSumWith<Lanes4, IntLanes4, kRadius>(centre, before, after, weights, radius, dst, n);
+    }
+};
 void TapRowNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
-                  int radius, float* sums, int n, uint8_t* out, int outCount) {
-    TapRowWith<Lanes4, IntLanes4>(centre, before, after, weights, radius, sums, n, out, outCount);
+                  int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
+    static constexpr auto kSteps = RowSteps<NarrowSteps>(std::make_integer_sequence<int, kFixedRadii + 1>{});
+    kSteps[StepIndex(radius)](centre, before, after, weights, radius, n, out, outCount, alphaBits);
 }
 void WidenNarrow(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
 void TapSumNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
                   int radius, float* dst, int n) {
-    TapSumWith<Lanes4, IntLanes4>(centre, before, after, weights, radius, dst, n);
+    static constexpr auto kSteps = SumSteps<NarrowSteps>(std::make_integer_sequence<int, kFixedRadii + 1>{});
+    kSteps[StepIndex(radius)](centre, before, after, weights, radius, dst, n);
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2,fma"))) void TapRowWide(const float* centre, const float* const* before,
-                                                   const float* const* after, const float* weights, int radius,
-                                                   float* sums, int n, uint8_t* out, int outCount) {
-    TapRowWith<Lanes8, IntLanes8>(centre, before, after, weights, radius, sums, n, out, outCount);
+template <int kRadius>
+struct WideSteps {
+    __attribute__((target("avx2,fma"))) static void Row(const float* centre, const float* const* before,
+                                                        const float* const* after, const float* weights, int radius,
+                                                        int n, uint8_t* out, int outCount, uint8_t alphaBits) {
+        TapRowWith<Lanes8, IntLanes8, kRadius>(centre, before, after, weights, radius, n, out, outCount, alphaBits);
+    }
+    __attribute__((target("avx2,fma"))) static void Sum(const float* centre, const float* const* before,
+                                                        const float* const* after, const float* weights, int radius,
+                                                        float* dst, int n) {
+        TapSumWith<Lanes8, IntLanes8, kRadius>(centre, before, after, weights, radius, dst, n);
+    }
+};
+void TapRowWide(const float* centre, const float* const* before, const float* const* after, const float* weights,
+                int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
+    static constexpr auto kSteps = RowSteps<WideSteps>(std::make_integer_sequence<int, kFixedRadii + 1>{});
+    kSteps[StepIndex(radius)](centre, before, after, weights, radius, n, out, outCount, alphaBits);
 }
 __attribute__((target("avx2"))) void WidenWide(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
-__attribute__((target("avx2,fma"))) void TapSumWide(const float* centre, const float* const* before,
-                                                   const float* const* after, const float* weights, int radius,
-                                                   float* dst, int n) {
-    TapSumWith<Lanes8, IntLanes8>(centre, before, after, weights, radius, dst, n);
+void TapSumWide(const float* centre, const float* const* before, const float* const* after, const float* weights,
+                int radius, float* dst, int n) {
+    static constexpr auto kSteps = SumSteps<WideSteps>(std::make_integer_sequence<int, kFixedRadii + 1>{});
+    kSteps[StepIndex(radius)](centre, before, after, weights, radius, dst, n);
 }
 const bool kWide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
@@ -358,13 +437,14 @@ void HsbColors(const uint32_t* in, uint32_t* out, int n, bool absoluteHue, int h
     for (int i = whole; i < n; ++i) out[i] = HsbColor(in[i], absoluteHue, hue, sat, bri);
 }
 
-// out[j] for j < outCount from the sums of the centre row and the pairs of rows around it.
+// out[j] for j < outCount from the sums of the centre row and the pairs of rows around it, alpha
+// bytes or'ed with alphaBits.
 void TapRow(const float* centre, const float* const* before, const float* const* after, const float* weights,
-            int radius, float* sums, int n, uint8_t* out, int outCount) {
+            int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
 #if defined(__x86_64__)
-    if (kWide) return TapRowWide(centre, before, after, weights, radius, sums, n, out, outCount);
+    if (kWide) return TapRowWide(centre, before, after, weights, radius, n, out, outCount, alphaBits);
 #endif
-    TapRowNarrow(centre, before, after, weights, radius, sums, n, out, outCount);
+    TapRowNarrow(centre, before, after, weights, radius, n, out, outCount, alphaBits);
 }
 
 // dst[j] for j < n from the sums of the centre row and the pairs of rows around it, as floats.
@@ -408,6 +488,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     // and written once. A band also reads up to radius rows of each neighbour, so its own first and
     // last radius rows (where it has a neighbour) are held back and written after every band is done.
     const size_t rowBytes = static_cast<size_t>(4) * w;
+    const uint8_t opaqueBits = e->store->alpha ? 0 : 255;
     g_BlurHeld.resize(static_cast<size_t>(h) * rowBytes);
     g_BlurHeldRows.assign(h, 0);
     RunInBands(0, h, [&](int from, int to) {
@@ -415,10 +496,9 @@ int ApplyGaussianFilter(int image, int width, int strength) {
         // sums of rows y - radius .. y + radius (clamped to the image), row r in slot
         // (r - from + radius) % size.
         const int ringSize = 2 * radius + 1;
-        thread_local std::vector<float> line, ring, sums;   // kept: bands come several a thread
+        thread_local std::vector<float> line, ring;   // kept: bands come several a thread
         line.resize(4 * radius + n + 4 * radius);
         ring.resize(static_cast<size_t>(ringSize) * n);
-        sums.resize(n);
         std::vector<const float*> left(radius + 1), right(radius + 1), above(radius + 1), below(radius + 1);
         float* mid = line.data() + 4 * radius;
         for (int t = 1; t <= radius; ++t) {
@@ -446,9 +526,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
             }
             const bool own = y >= ownFrom && y < ownTo;
             auto* dst = own ? reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y)) : g_BlurHeld.data() + y * rowBytes;
-            TapRow(slot(y), above.data(), below.data(), weights.data(), radius, sums.data(), n, dst, 4 * w);
-            if (!e->store->alpha)
-                for (int x = 0; x < w; ++x) reinterpret_cast<uint32_t*>(dst)[x] |= 0xFF000000u;
+            TapRow(slot(y), above.data(), below.data(), weights.data(), radius, n, dst, 4 * w, opaqueBits);
             g_BlurHeldRows[y] = !own;
         }
     }, kBandsPerThread);

@@ -215,11 +215,33 @@ TEST_F(Filters, HsbCoversEveryColourOfACube) {
     }
 }
 
+// Rows of many new colours, each beside a transparent pixel: the colours meet in the memory of
+// results (several to a slot in one row), and transparent pixels stay transparent beside any of them.
+TEST_F(Filters, HsbKeepsTransparentPixelsBesideManyNewColours) {
+    const int w = 512, h = 256;
+    int image = CreateImage(w, h);
+    std::vector<uint32_t> straight;
+    uint32_t seed = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x % 2 == 0) seed = seed * 1103515245 + 12345;
+            straight.push_back(x % 2 ? 0 : 0xFF000000u | seed >> 8);
+            SetImagePixel(image, x, y, straight.back());
+        }
+    ASSERT_EQ(ApplyHsbFilter(image, false, 75, 20, -10), 0);
+    std::vector<uint32_t> got = GetImagePixels(image);
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], straight[i] ? PlainHsb(straight[i], false, 75, 20, -10) : 0u)
+            << "at " << i << " from " << std::hex << straight[i];
+    DeleteImage(image);
+}
+
 struct BlurCase {
     int width, strength;
 };
-const BlurCase kBlurCases[] = {{8, 1},     {8, 50},    {8, 100},   {8, 200},   {4, 300}, {8, 800},
-                               {16, 1000}, {16, 1600}, {32, 1600}, {32, 3000}, {8, 0},   {8, -5}};
+const BlurCase kBlurCases[] = {{8, 1},     {8, 50},    {8, 100},   {8, 200},   {4, 300},  {8, 800},
+                               {16, 150},  {16, 200},  {16, 230},  {16, 1000}, {16, 1600}, {32, 1600},
+                               {32, 3000}, {8, 0},     {8, -5}};
 
 // On three threads the bands are shorter than the widest kernels (rows read from two bands away) or,
 // on the tall image, longer (rows of their own between the rows their neighbours read); on one
