@@ -41,11 +41,6 @@ struct Operation {
     int32_t item = 0;
 };
 
-const std::string& Text(const EventCommand& command, size_t i) {
-    static const std::string empty;
-    return i < command.texts.size() ? command.texts[i] : empty;
-}
-
 // Calculation operators on numbers: 32-bit arithmetic that wraps; false for codes 8-15.
 bool Calculate(int op, int32_t current, int32_t value, int32_t& result) {
     switch (op) {
@@ -225,7 +220,7 @@ void Write(Operation& o) {
         }
         text = context.ReadString(named);
     } else if (o.form == 2) {
-        text = ExpandTextCodes(Text(o.command, 0), context.eventId, context.commonId, context.mapId);
+        text = ExpandTextCodes(o.command.Text(0), context.eventId, context.commonId, context.mapId);
     } else {
         return;
     }

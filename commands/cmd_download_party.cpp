@@ -25,10 +25,6 @@ namespace {
 constexpr int32_t kNoDownload = -4;
 constexpr int kPartySize = 6;
 
-std::string Text(const EventCommand& command, size_t i) {
-    return i < command.texts.size() ? command.texts[i] : std::string();
-}
-
 bool TextsAreUtf8() { return g_GameInfo.TextsAreUtf8 == 1; }
 
 // Member 0 is the player, 1 to 5 its followers; none for a follower the player lacks.
@@ -58,7 +54,7 @@ std::string GraphicArgument(EventInterpreter& context, const EventCommand& comma
         name = context.ReadString(CommandArg(command, 3));
         if (name == "<<ERROR>>") name = context.ReadString(context.ReadValue(CommandArg(command, 3)));
     } else {
-        name = Text(command, 0);
+        name = command.Text(0);
     }
     name = ReplaceAll(name, kBackslashToken, "\\");
     return ReplaceAll(name, "\\\\", "\\");
@@ -121,8 +117,8 @@ uint8_t CmdDownload(EventInterpreter& context) {
     auto expand = [&](const std::string& text) {
         return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
     };
-    std::string url = expand(Text(command, 0));
-    const std::string target = DecodeInternalCodes(expand(Text(command, 1)));
+    std::string url = expand(command.Text(0));
+    const std::string target = DecodeInternalCodes(expand(command.Text(1)));
     const int32_t mode = CommandArg(command, 1);
     int32_t* wait = (mode & 0x2) ? &context.downloadWait : nullptr;
     int32_t destination = CommandArg(command, 2);
@@ -157,7 +153,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
     g_DownloadRequest.commonEventId = context.commonId;
     g_DownloadRequest.mapId = context.mapId;
     if (!StartDownload(url, target, static_cast<uint8_t>(mode & 0x1), destination, wait, post, body, receivedText)) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした"), Text(command, 0),
+        ShowErrorBox(true, TranslateMessageUtf8(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした"), command.Text(0),
                      "");
     }
     return 1;

@@ -129,7 +129,7 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
         std::string text;
         if (options & (1 << (12 + j))) {
             const size_t at = static_cast<size_t>(j) + 1;
-            text = ExpandTextCodes(at < command.texts.size() ? command.texts[at] : std::string(), caller.eventId,
+            text = ExpandTextCodes(command.Text(at), caller.eventId,
                                    caller.commonId, caller.mapId);
         } else {
             text = caller.ReadString(CommandArg(command, word++));

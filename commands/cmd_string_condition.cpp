@@ -31,7 +31,7 @@ uint8_t CmdStringCondition(EventInterpreter& context) {
         const std::string left = context.ReadString(static_cast<int32_t>(condition & 0xFFFFFF));
         std::string right;
         if (((condition >> 24) & 0xF) == 0) {
-            right = static_cast<size_t>(i) < command.texts.size() ? command.texts[i] : std::string();
+            right = command.Text(static_cast<size_t>(i));
         } else {
             right = context.ReadString(CommandArg(command, 2 + count + i));
         }

@@ -57,6 +57,11 @@ struct EventCommand {
 
     // Reads one command at the data-file reader's cursor.
     void Read();
+    // The text at `i`, or an empty one: a command may carry fewer texts than it can use.
+    const std::string& Text(size_t i) const {
+        static const std::string empty;
+        return i < texts.size() ? texts[i] : empty;
+    }
 };
 
 constexpr uint32_t kMaxRouteMoves = 65536;

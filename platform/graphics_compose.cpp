@@ -16,16 +16,6 @@ pixman_image_t* Solid(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return pixman_image_create_solid_fill(&c);
 }
 
-// Whether the blend parameter scales the source for this mode.
-bool UsesParam(BlendMode mode) { return mode != BlendMode::None && mode != BlendMode::Mul; }
-
-// Modes blended by our own loops: pixman has no subtractive or inverted-source operator, and its
-// multiply takes a slow general path.
-bool OwnLoop(BlendMode mode) {
-    return mode == BlendMode::Sub || mode == BlendMode::InvSrc || mode == BlendMode::Mul ||
-           mode == BlendMode::MulAlpha;
-}
-
 // Multiply (the separable blend: s x d + s x (1 - da) + d x (1 - sa)) into a target that keeps
 // alpha; `src` rows are premultiplied, alpha read as 255 when `srcOpaque`.
 void MultiplyRowsKeepingAlpha(uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, ImageEntry& target,
@@ -147,7 +137,6 @@ std::vector<uint32_t> g_Scratch;
 // Layers at least this large are composed in bands, several a thread: the threads share the rows
 // out as they finish.
 constexpr int64_t kBandedPixels = 1 << 15;
-constexpr int kBandsPerThread = 4;
 
 pixman_image_t* ScratchImage(std::vector<uint32_t>& scratch, int w, int h) {
     size_t need = static_cast<size_t>(w) * h;

@@ -9,8 +9,6 @@
 #include "platform/graphics_gl.h"
 
 namespace {
-// Bands a thread: the threads share the rows out as they finish.
-constexpr int kBandsPerThread = 4;
 
 // c / 255.0 for every channel value, so the conversion costs no division.
 const std::array<double, 256> kUnit = [] {

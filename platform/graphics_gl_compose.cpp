@@ -9,13 +9,6 @@
 #include "platform/graphics_gl_state.h"
 
 namespace {
-bool UsesParam(BlendMode mode) { return mode != BlendMode::None && mode != BlendMode::Mul; }
-
-bool OwnLoop(BlendMode mode) {
-    return mode == BlendMode::Sub || mode == BlendMode::InvSrc || mode == BlendMode::Mul ||
-           mode == BlendMode::MulAlpha;
-}
-
 void SetBlend(BlendMode mode) {
     switch (mode) {
     case BlendMode::Add:

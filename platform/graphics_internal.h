@@ -167,6 +167,17 @@ struct BatchedDraw {
 // thread, each thread takes the next band when done, so that a thread the machine holds back
 // leaves its share to the others.
 void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work, int bandsPerThread = 1);
+// The bands a thread for whole-frame work (filters, full-screen draws).
+constexpr int kBandsPerThread = 4;
+
+// Whether the blend parameter scales the source for this mode.
+inline bool UsesParam(BlendMode mode) { return mode != BlendMode::None && mode != BlendMode::Mul; }
+// Modes blended by our own loops (and shaders of their own on the GPU): pixman has no subtractive
+// or inverted-source operator, and its multiply takes a slow general path.
+inline bool OwnLoop(BlendMode mode) {
+    return mode == BlendMode::Sub || mode == BlendMode::InvSrc || mode == BlendMode::Mul ||
+           mode == BlendMode::MulAlpha;
+}
 // pixman settles an image's properties on its first use after a change; an image several bands
 // use at once is settled first (nullptr is skipped).
 void SettleImage(pixman_image_t* image);
