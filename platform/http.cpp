@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
-#include "platform/log.h"
 #include "platform/shared_library.h"
 
 namespace {
