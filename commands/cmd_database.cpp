@@ -293,15 +293,6 @@ std::string NumberFieldName(const std::string& name, int32_t item) {
     return result;
 }
 
-Database* DatabaseOf(int database) {
-    switch (database) {
-        case 0: return &g_VariableDatabase;
-        case 1: return &g_SystemDatabase;
-        case 2: return &g_UserDatabase;
-        default: return nullptr;
-    }
-}
-
 int32_t CellBaseOf(int database) {
     switch (database) {
         case 0: return kVariableDbBase;
@@ -313,7 +304,7 @@ int32_t CellBaseOf(int database) {
 void Read(Operation& o) {
     EventInterpreter& context = o.context;
     // Database codes 3-15 name no database: nothing is read.
-    Database* db = DatabaseOf(o.database);
+    Database* db = DatabaseByNumber(o.database);
     if (db == nullptr) return;
     const int32_t source = CommandArg(o.command, 5);
     const int32_t options = CommandArg(o.command, 4);

@@ -25,12 +25,6 @@ namespace {
 constexpr int32_t kRowLimit = 10000;
 
 // Database by its number in these commands: 0 variable, 1 system, 2 user.
-Database& DatabaseByNumber(int number) {
-    if (number == 1) return g_SystemDatabase;
-    if (number == 2) return g_UserDatabase;
-    return g_VariableDatabase;
-}
-
 struct Target {
     int database = 0;
     int32_t type = 0;
@@ -138,7 +132,8 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     if (!StaysInGameFolder(name)) return kCommandContinue;
     // Negative indices were reported above; rows that cannot exist are neither written nor read.
     if (target.type < 0 || target.row < 0) return kCommandContinue;
-    Database& db = DatabaseByNumber(database);
+    // Numbers past the three read and write the variable database.
+    Database& db = DatabaseByNumber(database) ? *DatabaseByNumber(database) : g_VariableDatabase;
     const int direction = (options >> 12) & 0xF;
     if (direction == 1) {
         WriteRowsToFile(db, target, count, name);

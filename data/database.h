@@ -107,6 +107,8 @@ extern int g_DatabaseOutOfRangeFlag;
 extern Database g_UserDatabase;
 extern Database g_VariableDatabase;
 extern Database g_SystemDatabase;
+// The database the commands name by number: 0 variable, 1 system, 2 user; nullptr for another.
+Database* DatabaseByNumber(int number);
 
 // Row editing of the variable database used by the database commands.
 bool InsertVariableDbRows(int t, int position, int count);

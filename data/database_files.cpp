@@ -40,6 +40,15 @@ Database g_UserDatabase = MakeDatabaseOfKind(0);
 Database g_VariableDatabase = MakeDatabaseOfKind(1);
 Database g_SystemDatabase = MakeDatabaseOfKind(2);
 
+Database* DatabaseByNumber(int number) {
+    switch (number) {
+        case 0: return &g_VariableDatabase;
+        case 1: return &g_SystemDatabase;
+        case 2: return &g_UserDatabase;
+        default: return nullptr;
+    }
+}
+
 Database::Database() { g_DatabaseFormatVersion = 0xC1; }
 
 int DatabaseTypeTable::CountNumberFields() const {

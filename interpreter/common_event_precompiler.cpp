@@ -295,15 +295,6 @@ void PrecompileLabelJump(std::vector<EventCommand>& list, int32_t line) {
     jump.jumpTargets = std::move(jumps);
 }
 
-Database* DatabaseOfNameIndex(int which) {
-    switch (which) {
-        case 0: return &g_VariableDatabase;
-        case 1: return &g_SystemDatabase;
-        case 2: return &g_UserDatabase;
-        default: return nullptr;
-    }
-}
-
 bool FindName(const DatabaseNameMap& names, const std::string& name, int32_t& number) {
     auto found = names.find(name);
     if (found == names.end()) return false;
@@ -315,7 +306,7 @@ void ResolveDatabaseNames(EventCommand& command) {
     if (command.args.size() < 5) return;
     CommandArgs& args = command.args;
     int which = (args[4] >> 8) & 0xF;
-    Database* db = DatabaseOfNameIndex(which);
+    Database* db = DatabaseByNumber(which);
     if (db == nullptr) return;
     if ((args[4] & 0xF0000) && command.texts.size() >= 2 && (args[4] & 0x10000)) {
         int32_t type;
@@ -348,7 +339,7 @@ void PrecompileDatabaseOperation(EventCommand& command, int commonIndex) {
     if (args[2] >= kPointerIdEnd) return;
     int which = (args[4] >> 8) & 0xF;
     int direction = (args[4] >> 12) & 0xF;
-    Database* db = DatabaseOfNameIndex(which);
+    Database* db = DatabaseByNumber(which);
     if (db == nullptr || direction > 1) return;
     size_t type = static_cast<size_t>(args[1]);
     size_t item = static_cast<size_t>(args[3]);

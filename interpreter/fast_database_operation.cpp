@@ -15,15 +15,6 @@ namespace {
 // table allocate without bound.
 constexpr int32_t kMaxFastRows = 100000;
 
-Database* DatabaseOfNameIndex(int32_t which) {
-    switch (which) {
-        case 0: return &g_VariableDatabase;
-        case 1: return &g_SystemDatabase;
-        case 2: return &g_UserDatabase;
-        default: return nullptr;
-    }
-}
-
 int32_t* CellOf(Database& db, int32_t type, int32_t data, int32_t slot) {
     if (type < 0 || static_cast<size_t>(type) >= db.types.size()) return nullptr;
     DatabaseTypeTable& table = db.types[type];
@@ -57,7 +48,7 @@ uint8_t RunFastDatabaseOperation(EventInterpreter& context) {
     if (jumps.size() < 6 || p.size() < 4 || p[1] == nullptr || p[2] == nullptr || p[3] == nullptr) {
         return kCommandContinue;
     }
-    Database* db = DatabaseOfNameIndex(jumps[5]);
+    Database* db = DatabaseByNumber(jumps[5]);
     if (db == nullptr) return kCommandContinue;
     int32_t type = CommandArg(command, 1);
     int32_t slot = jumps[1];
