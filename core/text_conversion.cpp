@@ -43,10 +43,17 @@ std::string FromUtf8(const std::string& utf8, int codePage) {
     return out;
 }
 
-std::string ToUtf8(std::string_view text, int codePage) {
-    if (codePage == kUtf8CodePage) return EncodeUtf8(DecodeUtf8(text));
-    std::string out;
+void ToUtf8(std::string_view text, int codePage, std::string& out) {
+    if (codePage == kUtf8CodePage) {
+        out = EncodeUtf8(DecodeUtf8(text));
+        return;
+    }
     ConvertCodePage(text, codePage, kUtf8CodePage, out);
+}
+
+std::string ToUtf8(std::string_view text, int codePage) {
+    std::string out;
+    ToUtf8(text, codePage, out);
     return out;
 }
 
@@ -145,5 +152,13 @@ bool IsValidUtf8(const char* text) {
 
 // GameCodePage is GameLocale's code page, set with it: the locale is not parsed for every text.
 std::string GameTextToUtf8(std::string_view text) { return text.empty() ? std::string() : ToUtf8(text, g_GameCodePage); }
+
+void GameTextToUtf8(std::string_view text, std::string& out) {
+    if (text.empty()) {
+        out.clear();
+        return;
+    }
+    ToUtf8(text, g_GameCodePage, out);
+}
 
 std::string Utf8ToGameText(const std::string& utf8) { return FromUtf8(utf8, g_GameCodePage); }

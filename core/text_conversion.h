@@ -36,4 +36,6 @@ bool IsValidUtf8(const char* text);
 
 // Shorthands for the game's own code page.
 std::string GameTextToUtf8(std::string_view text);
+// The same into `out`, replacing what it held: a text read into its place needs no temporary.
+void GameTextToUtf8(std::string_view text, std::string& out);
 std::string Utf8ToGameText(const std::string& utf8);

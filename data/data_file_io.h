@@ -12,7 +12,7 @@ struct DataFileIo {
     void U8(uint8_t& value) { value = reader.ReadByte(); }
     void I32(int32_t& value) { value = reader.ReadInt(); }
     void I32s(int32_t* values, uint32_t count) { reader.ReadInts(values, count); }
-    void Text(std::string& text) { text = reader.ReadText(); }
+    void Text(std::string& text) { reader.ReadText(text); }
     // One length byte (the terminating zero counted), then the raw bytes.
     void MoveText(std::string& text) { text = reader.ReadRawText(reader.ReadByte()); }
     void Count8(uint32_t& count) { count = reader.ReadByte(); }

@@ -112,18 +112,27 @@ std::string DataFileReader::ReadRawText(int32_t n) {
 }
 
 std::string DataFileReader::ReadText() {
+    std::string text;
+    ReadText(text);
+    return text;
+}
+
+void DataFileReader::ReadText(std::string& text) {
     const int32_t n = ReadInt();
-    if (n <= 0) return {};
-    if (!CountFits(n, 1)) {
-        Skip(n);
-        return {};
+    if (n <= 0 || !CountFits(n, 1)) {
+        if (n > 0) Skip(n);
+        text.clear();
+        return;
     }
-    // Converted straight from the buffer: no raw copy is made first.
+    // Converted straight from the buffer into its place: no raw copy, no temporary.
     const char* start = reinterpret_cast<const char*>(buffer.data() + cursor);
-    const std::string_view text(start, strnlen(start, static_cast<size_t>(n)));
+    const std::string_view stored(start, strnlen(start, static_cast<size_t>(n)));
     Skip(n);
-    if (textIsUtf8 || text.empty()) return std::string(text);
-    return GameTextToUtf8(text);
+    if (textIsUtf8 || stored.empty()) {
+        text.assign(stored);
+    } else {
+        GameTextToUtf8(stored, text);
+    }
 }
 
 void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path) {

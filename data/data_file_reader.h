@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -76,7 +77,14 @@ public:
             overrun = true;
             return;
         }
-        ReadBlock(out, static_cast<int32_t>(count * 4));
+        const size_t bytes = size_t{count} * 4;
+        if (Has(bytes)) {
+            // Most lists are a few ints: copied here, without the checked path's calls.
+            std::memcpy(out, buffer.data() + cursor, bytes);
+            cursor += static_cast<int32_t>(bytes);
+        } else {
+            ReadBlock(out, static_cast<int32_t>(bytes));
+        }
         if constexpr (std::endian::native == std::endian::big) {
             for (uint32_t i = 0; i < count; ++i) {
                 out[i] = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(out[i])));
@@ -90,6 +98,8 @@ public:
     // A 32-bit count, then that many bytes; the text ends at the first zero byte. Converted from
     // the game's code page unless the file's texts are UTF-8.
     std::string ReadText();
+    // The same into `text`, which keeps its storage where the converted text fits in it.
+    void ReadText(std::string& text);
     // n bytes up to the first zero, never converted.
     std::string ReadRawText(int32_t n);
 

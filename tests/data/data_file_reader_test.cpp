@@ -206,6 +206,44 @@ TEST(DataFileReader, Utf8FilesKeepTheirBytes) {
     g_DataFileReader.Release();
 }
 
+// Records are read over copies of earlier ones: a text read into its place replaces what stood
+// there in every form, and int lists read whole or cut off at the end.
+TEST(DataFileReader, TextsReadIntoTheirPlaceReplaceWhatItHeld) {
+    TempFolder folder;
+    SetGameCharset(1);
+    OpenBytes(folder, Bytes({3, 0, 0, 0, 0x82, 0xA0, 0,      // Shift-JIS "あ"
+                             0, 0, 0, 0,                     // count 0
+                             3, 0, 0, 0, 'o', 'k', 0,        // ASCII
+                             1, 0, 0, 0, 2, 0, 0, 0, 3, 0,   // ints, the last one cut off
+                             0}));
+    DataFileReader& r = g_DataFileReader;
+    const std::string held(40, 'z');
+    for (const char* expected : {"あ", "", "ok"}) {
+        std::string text = held;
+        r.ReadText(text);
+        EXPECT_EQ(text, expected);
+    }
+    int32_t ints[3] = {9, 9, 9};
+    r.ReadInts(ints, 2);
+    EXPECT_EQ(ints[0], 1);
+    EXPECT_EQ(ints[1], 2);
+    EXPECT_FALSE(r.overrun);
+    r.ReadInts(ints, 1);
+    EXPECT_EQ(ints[0], 3);  // the bytes that stand, zeros after them
+    EXPECT_TRUE(r.overrun);
+    std::string text = held;
+    r.ReadText(text);  // past the end
+    EXPECT_EQ(text, "");
+    r.Release();
+
+    OpenBytes(folder, Bytes({4, 0, 0, 0, 0xE3, 0x81, 0x82, 0}));
+    r.textIsUtf8 = 1;
+    text = held;
+    r.ReadText(text);
+    EXPECT_EQ(text, "あ");
+    r.Release();
+}
+
 TEST(DataFileReader, ReadsPastTheEndGiveZerosAndMarkTheFile) {
     TempFolder folder;
     OpenBytes(folder, Bytes({1, 2}));
