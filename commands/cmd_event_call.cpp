@@ -23,6 +23,7 @@
 #include "interpreter/variable_id.h"
 #include "platform/file_layer.h"
 #include "world/current_map.h"
+#include "world/load_messages.h"
 
 namespace {
 
@@ -240,7 +241,7 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
 
     std::vector<ListPlace> places = RememberCommonListPlaces(caller);
     const int32_t first = CommonEventCount();
-    const int32_t count = LoadAppendedCommonEvents(g_ExeFolder + fileName, first);
+    const int32_t count = LoadShown(LoadAppendedCommonEvents(g_ExeFolder + fileName, first));
     if (count < 0) {
         RestoreCommonListPlaces(places);
         return -1;

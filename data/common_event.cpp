@@ -8,7 +8,6 @@
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
-#include "platform/message_box.h"
 
 std::vector<CommonEvent> g_CommonEventList = MakeCommonEventList();
 std::map<std::string, int> g_CommonEventNameIndex;
@@ -16,8 +15,8 @@ std::map<std::string, int> g_AppendedCommonEventFiles;
 
 namespace {
 
-void ShowVersionMessage() {
-    ShowMessageBox(TranslateMessageUtf8(L"読み込み失敗"),
+void ReportVersionMismatch() {
+    AddLoadMessage(TranslateMessageUtf8(L"読み込み失敗"),
                    TranslateMessageUtf8(L"コモンイベントファイルの読み込みに失敗しました。\r\n"
                                         L"データのバージョンが違う可能性があります、最新ツールでロードしてください。"));
 }
@@ -48,13 +47,13 @@ bool ReadNumbersInto(DataFileReader& reader, std::vector<int32_t>& numbers) {
 enum class Closing { Fail, End, Next };
 
 // The closing byte of a section: `end` ends the record, `next` goes on, 0 fails, and anything
-// else shows the version message and ends the record.
+// else reports the version message and ends the record.
 Closing ReadClosing(DataFileReader& reader, uint8_t end, uint8_t next) {
     uint8_t b = reader.ReadByte();
     if (reader.overrun || b == 0) return Closing::Fail;
     if (b == end) return Closing::End;
     if (b == next) return Closing::Next;
-    ShowVersionMessage();
+    ReportVersionMismatch();
     return Closing::End;
 }
 
@@ -114,7 +113,7 @@ bool CommonEvent::Read() {
     uint8_t closing = reader.ReadByte();
     if (reader.overrun || closing == 0) return false;
     if (closing == kCommonEventEnd1) return true;
-    if (closing != kCommonEventSection2 && closing != kCommonEventSection3) ShowVersionMessage();
+    if (closing != kCommonEventSection2 && closing != kCommonEventSection3) ReportVersionMismatch();
 
     if (!ReadSection2(reader, *this)) return false;
     Closing next = ReadClosing(reader, kCommonEventSection2, kCommonEventSection3);
@@ -133,7 +132,7 @@ bool CommonEvent::Read() {
     returnValueSlot = reader.ReadInt();
     uint8_t last = reader.ReadByte();
     if (reader.overrun) return false;
-    if (last != kCommonEventSection5) ShowVersionMessage();
+    if (last != kCommonEventSection5) ReportVersionMismatch();
     return true;
 }
 
@@ -156,7 +155,7 @@ int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& f
     const std::string path = g_DataFolderName + fileName;
     DataFileReader& reader = g_DataFileReader;
     if (!reader.Open(path)) {
-        ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"),
+        AddLoadMessage(TranslateMessageUtf8(L"読み込みエラー"),
                        reader.DescribeUnopened(L"コモンイベントデータの読み込みに失敗しました", path));
         return kLoadRefused;
     }
@@ -174,7 +173,7 @@ int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& f
         list[i].index = i;
     }
     if (!readable) {
-        ShowMessageBox("Error", FillPlaceholder(TranslateMessageUtf8(L"コモンイベントファイル \"%s\"が破損しています。"), path));
+        AddLoadMessage("Error", FillPlaceholder(TranslateMessageUtf8(L"コモンイベントファイル \"%s\"が破損しています。"), path));
         reader.Release();
         return kLoadRefused;
     }

@@ -9,7 +9,6 @@
 #include <limits>
 #include <string_view>
 
-#include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
 #include "core/string_utils.h"
@@ -17,7 +16,6 @@
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
-#include "platform/message_box.h"
 
 const DataFileKind kMapFileKind{20, "ZANTM", {10, 11, 12, 13, 14}, {0, 3, 9}, 16, 2};
 const DataFileKind kGameDatKind{10, "ZANTM", {1, 4, 5, 7, 8}, {0, 8, 6}, 9, -1};
@@ -372,8 +370,8 @@ void ReportBrokenFile(const std::string& fileName) {
     // The error report stays silent while no game is running (start-up, resets); the user must
     // still learn why the program ends.
     bool reportSilent = g_Runtime.reloadMark || g_Runtime.scene <= 0;
-    ShowErrorBox(true, message, "", "");
-    if (reportSilent) ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
+    AddLoadMessage("", message, LoadMessage::Kind::ErrorReport);
+    if (reportSilent) AddLoadMessage(TranslateMessageUtf8(L"読み込みエラー"), message);
 }
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include "data/database.h"
 #include "data/database_walk.h"
 #include "i18n/message_dictionary.h"
-#include "platform/message_box.h"
 
 int32_t g_DatabaseFormatVersion = 0xC1;
 
@@ -25,12 +24,12 @@ bool IsDatabaseVersion(uint8_t version) { return version >= 0xC0 && version <= 0
 int32_t ReportUnopenedFile(const DataFileReader& reader, const std::string& path) {
     std::string text = reader.DescribeUnopened(
         L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください", path);
-    ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), text);
+    AddLoadMessage(TranslateMessageUtf8(L"読み込みエラー"), text);
     return kLoadFatal;
 }
 
-void ShowDamagedFileMessage(const std::string& baseName) {
-    ShowMessageBox("MsgBox",
+void ReportDamagedFile(const std::string& baseName) {
+    AddLoadMessage("MsgBox",
                    FillPlaceholder(TranslateMessageUtf8(L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), baseName));
 }
 
@@ -109,13 +108,13 @@ int32_t Database::LoadFiles(const std::string& baseName) {
     uint8_t trailer = reader.ReadByte();
     if (reader.overrun) {
         reader.Release();
-        ShowDamagedFileMessage(baseName);
+        ReportDamagedFile(baseName);
         return kLoadRefused;
     }
     types = std::move(tables);
     if (!IsDatabaseVersion(trailer)) {
         reader.Release();
-        ShowDamagedFileMessage(baseName);
+        ReportDamagedFile(baseName);
         return kLoadRefused;
     }
     if (!reader.CheckFileSum(kDatabaseFileKind, datPath)) {
@@ -141,7 +140,7 @@ int32_t Database::LoadFiles(const std::string& baseName) {
     bool projectIntact = !reader.overrun;
     reader.Release();
     if (!projectIntact) {
-        ShowDamagedFileMessage(baseName + ".project");
+        ReportDamagedFile(baseName + ".project");
         return kLoadRefused;
     }
     typeDefs = std::move(defs);

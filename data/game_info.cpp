@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/error_report.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
-#include "platform/message_box.h"
 
 GameInfo g_GameInfo;
 
@@ -45,9 +43,8 @@ std::string VersionText(int version) {
 
 int RefuseGameDat() {
     g_DataFileReader.Release();
-    ShowErrorBox(true,
-                 TranslateMessageUtf8(L"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
-                 "", "");
+    AddLoadMessage("", TranslateMessageUtf8(L"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+                   LoadMessage::Kind::ErrorReport);
     return 0;
 }
 
@@ -68,7 +65,7 @@ int ReadGameDat(const std::string& path, bool showMessages) {
     DataFileReader& reader = g_DataFileReader;
     if (!reader.Open(path)) {
         if (showMessages) {
-            ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"),
+            AddLoadMessage(TranslateMessageUtf8(L"読み込みエラー"),
                            reader.DescribeUnopened(
                                L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。"
                                L"\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。",
@@ -108,7 +105,7 @@ int ReadGameDat(const std::string& path, bool showMessages) {
     for (int32_t i = 0; i < valueCount; ++i) info.Values[i] = reader.ReadShort();
 
     if (showMessages && info.Values[18] > g_ProgramVersion) {
-        ShowMessageBox(TranslateMessageUtf8(L"エラー"),
+        AddLoadMessage(TranslateMessageUtf8(L"エラー"),
                        FillPlaceholder(FillPlaceholder(TranslateMessageUtf8(
                                                      L"編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n"
                                                      L"古いため、クラッシュする可能性があります。\r\nその場合は新しいGame.exeを使用してください。"

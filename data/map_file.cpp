@@ -7,14 +7,13 @@
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
-#include "platform/message_box.h"
 
 MapSettings::MapSettings() : name(TranslateMessageUtf8(L"なし")) {}
 
 namespace {
 
 bool RefuseDamagedMap(const std::string& name) {
-    ShowMessageBox(TranslateMessageUtf8(L"マップ移動エラー"),
+    AddLoadMessage(TranslateMessageUtf8(L"マップ移動エラー"),
                    FillPlaceholder(TranslateMessageUtf8(
                                 L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
                             name));
@@ -103,7 +102,7 @@ bool MapData::Load(const std::string& name) {
                                   ? std::string(TranslateMessageUtf8(
                                         L"マップファイル名が設定されていないマップに移動しようとしました。"))
                                   : reader.DescribeUnopened(L"マップファイル %s がありません", path);
-        ShowMessageBox(TranslateMessageUtf8(L"読み込みエラー"), message);
+        AddLoadMessage(TranslateMessageUtf8(L"読み込みエラー"), message);
         return false;
     }
     settings = MapSettings();

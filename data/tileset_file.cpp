@@ -7,7 +7,6 @@
 #include "data/data_file_reader.h"
 #include "data/tileset.h"
 #include "i18n/message_dictionary.h"
-#include "platform/message_box.h"
 
 int g_TilesetFormatLevel = 4;
 
@@ -41,7 +40,7 @@ bool Tileset::Read() {
     uint8_t separator = 0;
     bool complete = WalkTileset(io, *this, level, separator);
     if (separator != 0xFF) {
-        ShowMessageBox("", TranslateMessageUtf8(L"タイルセットのロードに失敗しました、ファイル破損の可能性があります"));
+        AddLoadMessage("", TranslateMessageUtf8(L"タイルセットのロードに失敗しました、ファイル破損の可能性があります"));
     }
     if (!complete) {
         reader.overrun = true;
@@ -88,8 +87,9 @@ int32_t LoadTilesetFile(std::vector<Tileset>& list) {
     if (!reader.overrun) list = std::move(tilesets);
     if (reader.overrun || trailer != kTilesetTrailer) {
         reader.Release();
-        ShowMessageBox(TranslateMessageUtf8(L"ファイル読み込みエラー"),
-                       TranslateMessageUtf8(L"タイルセットデータの読み込みに失敗しました"), MessageBoxButtons::OkCancel);
+        AddLoadMessage(TranslateMessageUtf8(L"ファイル読み込みエラー"),
+                       TranslateMessageUtf8(L"タイルセットデータの読み込みに失敗しました"),
+                       LoadMessage::Kind::OkCancelBox);
         return kLoadRefused;
     }
     const bool intact = reader.CheckFileSum(kTilesetFileKind, path);

@@ -10,6 +10,7 @@
 #include "interpreter/main_interpreter.h"
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
+#include "world/load_messages.h"
 
 MapReloadPorts g_MapReloadPorts;
 
@@ -20,13 +21,13 @@ int32_t ReloadGameDataAfterEdit() {
     g_AppendedCommonEventFiles.clear();
     g_CommonEventNameIndex.clear();
     if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
-    if (LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat") == kLoadFatal) return kLoadFatal;
+    if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) == kLoadFatal) return kLoadFatal;
     RebuildCommonEventNameIndex();
     g_SystemState.panoramaNumber = -1;
-    if (LoadDatabases(true) == kLoadFatal) return kLoadFatal;
+    if (LoadShown(LoadDatabases(true)) == kLoadFatal) return kLoadFatal;
     LinkDatabases();
     PrecompileCommonEvents();
-    if (LoadTilesetFile(map.tilesets) == kLoadFatal) return kLoadFatal;
+    if (LoadShown(LoadTilesetFile(map.tilesets)) == kLoadFatal) return kLoadFatal;
     g_SoundManager.Reset();
 
     // Emptied, so that the map load makes them again from the new common events.

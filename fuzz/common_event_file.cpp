@@ -8,6 +8,7 @@
 
 #include "core/process_settings.h"
 #include "data/common_event.h"
+#include "data/load_result.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -28,6 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_LoadMessages.clear();  // the last input's reports: nobody is there to see them
     std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string appended =
         std::filesystem::temp_directory_path().string() + "/zant_fuzz_common_" + ThreadTag() + ".common";

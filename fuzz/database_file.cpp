@@ -7,6 +7,7 @@
 
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "data/load_result.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/database_writer.h"
 #include "platform/file_layer.h"
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_LoadMessages.clear();  // the last input's reports: nobody is there to see them
     if (size < 2) return 0;
     size_t split = 2 + ((data[0] | (data[1] << 8)) % (size - 1));
     datBytes.assign(data + 2, data + split);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data/game_info.h"
+#include "data/load_result.h"
 
 namespace {
 // Parallel fuzzing jobs must not share their scratch file.
@@ -16,6 +17,7 @@ const std::string& ThreadTag() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_LoadMessages.clear();  // the last input's reports: nobody is there to see them
     const std::string path =
         std::filesystem::temp_directory_path().string() + "/zant_fuzz_game_" + ThreadTag() + ".dat";
     std::ofstream(path, std::ios::binary) << std::string(reinterpret_cast<const char*>(data), size);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/process_settings.h"
+#include "data/load_result.h"
 #include "data/map_file.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/game_writer.h"
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_LoadMessages.clear();  // the last input's reports: nobody is there to see them
     std::string bytes(reinterpret_cast<const char*>(data), size);
     g_DataPath = std::filesystem::temp_directory_path().string() + "/";
     const std::string name = "zant_fuzz_map_" + ThreadTag() + ".mps";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "data/load_result.h"
 #include "data/tileset.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/tileset_writer.h"
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    g_LoadMessages.clear();  // the last input's reports: nobody is there to see them
     fileBytes.assign(data, data + size);
     static bool installed = false;
     if (!installed) {

@@ -54,6 +54,7 @@
 #include "sound/spare_sound_slots.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/load_messages.h"
 
 namespace {
 
@@ -65,8 +66,8 @@ void Reinitialise(GameScene& scene) {
     ReleaseGameGraphics(scene);
 
     // 2-4: Game.dat again and the settings taken from it.
-    if (LoadGameDat(g_ExeFolder + g_DataFolderName + "BasicData/" + "Game.dat", false) == 0) {
-        LoadGameDat(g_ExeFolder + "Game.dat", true);
+    if (LoadShown(LoadGameDat(g_ExeFolder + g_DataFolderName + "BasicData/" + "Game.dat", false)) == 0) {
+        LoadShown(LoadGameDat(g_ExeFolder + "Game.dat", true));
     }
     if (!g_GameInfo.SystemLanguageName.empty() && g_GameInfo.SystemLanguageName != "Japanese") g_UiLanguage = 1;
     g_PictureDrawMode = g_GameInfo.Options[18];
@@ -79,7 +80,7 @@ void Reinitialise(GameScene& scene) {
     g_AppendedCommonEventFiles.clear();
     g_CommonEventList = MakeCommonEventList();
     // The game cannot run without its common events; the loader has said why.
-    if (LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) ShutdownAndExit(1);
+    if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) != kLoadRead) ShutdownAndExit(1);
     RebuildCommonEventNameIndex();
     SetStartupWindowTitle(2);
 
@@ -231,6 +232,7 @@ void ShutdownAndExit(int status) {
 }
 
 void StopOnFatalLoad(int32_t loadResult) {
+    ShowLoadMessages();
     if (loadResult == kLoadFatal) ShutdownAndExit(1);
 }
 

@@ -40,6 +40,7 @@
 #include "platform/window.h"
 #include "save/pending_save_writes.h"
 #include "sound/midi_synth.h"
+#include "world/load_messages.h"
 #include "core/private_fonts.h"
 #include "platform/system_memory.h"
 
@@ -288,7 +289,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     WriteTestPlayLog(L"Main 初期化開始\n");
 
     // 12-13: Game.dat, tile size and screen mode.
-    LoadGameDat(g_ExeFolder + g_DataFolderName + "BasicData/" + "Game.dat", true);
+    LoadShown(LoadGameDat(g_ExeFolder + g_DataFolderName + "BasicData/" + "Game.dat", true));
     g_GameInfo.SystemLanguageName = systemLanguageName;
     g_MidiEnabled = 1;
     for (int i : {14, 15}) {

@@ -17,8 +17,8 @@ void PreloadArchives();
 // Ends the process in order: pending work released, "Game.ini" written when it was read, exit
 // with `status` (non-zero when an error stops the program). The only place the process ends.
 [[noreturn]] void ShutdownAndExit(int status = 0);
-// A loader's result: kLoadFatal (a broken or missing file, already reported) ends the program in
-// order with status 1; any other result returns.
+// A loader's result, after its messages are shown: kLoadFatal (a broken or missing file) ends
+// the program in order with status 1; any other result returns.
 void StopOnFatalLoad(int32_t loadResult);
 // Ends the program in order and starts it again on the same game with the same tokens.
 [[noreturn]] void RestartProgram();

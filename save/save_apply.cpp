@@ -23,6 +23,7 @@
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/load_messages.h"
 
 std::optional<SaveLoadRequest> g_SaveLoadRequest;
 
@@ -33,7 +34,9 @@ void ReloadCommonEvents() {
     g_AppendedCommonEventFiles.clear();
     g_CommonEventNameIndex.clear();
     if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
-    if (LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat") == kLoadFatal) g_Runtime.RequestEndOnError();
+    if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) == kLoadFatal) {
+        g_Runtime.RequestEndOnError();
+    }
     RebuildCommonEventNameIndex();
     PrecompileCommonEvents();
 }
@@ -56,7 +59,7 @@ void ResetRunningGame(const std::function<void()>& releaseGraphics) {
     g_PictureList.Clear(true);
     if (g_IsTestPlay != 0) ReloadCommonEvents();
     g_SoundManager.seQueue.clear();
-    if (LoadDatabases(false) == kLoadFatal) g_Runtime.RequestEndOnError();
+    if (LoadShown(LoadDatabases(false)) == kLoadFatal) g_Runtime.RequestEndOnError();
     LinkDatabases();
 }
 

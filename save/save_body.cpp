@@ -7,6 +7,7 @@
 #include "save/save_slot.h"
 #include "save/save_world_records.h"
 #include "save/system_state_record.h"
+#include "world/load_messages.h"
 
 void WriteSaveBody(SaveSlot& slot) {
     SaveBuffer& buffer = g_SaveBuffer;
@@ -37,6 +38,7 @@ void ReadSaveRecords(const SaveBodyRecords& records, bool applied) {
     ReadPartyRecord(records.party, records.map);
     ReadPictureRecords(records.pictures, applied);
     records.variableDb.ReadSave();
+    ShowLoadMessages();
     records.replay.ReadSave();
 }
 

@@ -19,6 +19,7 @@
 #include "save/save_manager.h"
 #include "save/save_writer.h"
 #include "world/current_map.h"
+#include "world/load_messages.h"
 
 namespace {
 
@@ -54,7 +55,10 @@ bool CheckByteSum(const uint8_t keys[3], uint8_t check, const std::string& fullP
     checked = std::move(g_SaveBuffer);
     g_SaveBuffer = SaveBuffer();
     if (!AnyKey(keys)) return true;
-    return UnscrambleAndCheckDataFile(checked.data.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath);
+    const bool intact =
+        UnscrambleAndCheckDataFile(checked.data.data(), kSaveScrambleStart, end, 0, keys, 3, check, fullPath);
+    ShowLoadMessages();
+    return intact;
 }
 
 // A save whose variable database was never written (made from nothing by a variable write)

@@ -9,6 +9,7 @@
 #include "core/string_utils.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
+#include "world/load_messages.h"
 #include "world/map_drawing.h"
 
 CurrentMap g_CurrentMap;
@@ -46,6 +47,13 @@ void ApplyMapPanorama(int32_t id) {
 void ReportDamagedMap(const std::string& name) {
     ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"), name.c_str()),
                  "", "");
+}
+
+// Reads a map file and shows what its reader reported.
+bool ReadMapFile(MapData& map, const std::string& fileName) {
+    const bool read = map.Load(fileName);
+    ShowLoadMessages();
+    return read;
 }
 
 }  // namespace
@@ -106,7 +114,7 @@ bool CurrentMap::Load(int32_t id) {
     mapId = id;
     const std::string fileName = g_SystemDatabase.ReadString(0, id, 0);
     MapData loaded;
-    if (!loaded.Load(fileName)) {
+    if (!ReadMapFile(loaded, fileName)) {
         g_Runtime.scene = -1;
         loadFailed = 1;
         return false;
@@ -117,7 +125,7 @@ bool CurrentMap::Load(int32_t id) {
 bool CurrentMap::CanLoad(int32_t id) const {
     const std::string fileName = g_SystemDatabase.ReadString(0, id, 0);
     MapData loaded;
-    if (!loaded.Load(fileName)) return false;
+    if (!ReadMapFile(loaded, fileName)) return false;
     const int32_t number = loaded.settings.settingValue;
     if (number >= 0 && static_cast<size_t>(number) < tilesets.size()) return true;
     ReportDamagedMap(fileName);
@@ -175,7 +183,7 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
 void CurrentMap::LoadTiles(int32_t id) {
     mapId = id;
     MapData loaded;
-    if (!loaded.Load(g_SystemDatabase.ReadString(0, id, 0))) {
+    if (!ReadMapFile(loaded, g_SystemDatabase.ReadString(0, id, 0))) {
         g_Runtime.scene = -1;
         loadFailed = 1;
         return;

@@ -6,6 +6,7 @@
 #include "data/common_event.h"
 #include "i18n/message_dictionary.h"
 #include "tests/support/game_folder_scope.h"
+#include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -149,9 +150,9 @@ TEST_F(CommonEventTest, EachStoredSectionCountEndsTheRecord) {
     for (int sections = 1; sections <= 5; ++sections) {
         SCOPED_TRACE(sections);
         std::vector<CommonEvent> list = MakeCommonEventList();
-        testing::internal::CaptureStderr();
+        TakeLoadMessages();
         ASSERT_EQ(Load(CommonEventFileBytes({FullEvent(), FullEvent()}, FileForm(), sections), list), 1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // no version message
+        EXPECT_EQ(TakeLoadMessages(), "");  // no version message
         EXPECT_EQ(list[1].name, "回復の泉");
         EXPECT_EQ(list[1].returnValueSlot, sections == 5 ? 12 : -1);
         EXPECT_EQ(list[1].section4Text, sections >= 4 ? "four" : "");
@@ -170,9 +171,9 @@ TEST_F(CommonEventTest, UnexpectedClosingByteShowsTheVersionMessageOnce) {
     WriteCommonEventRecord(out, second, 1);
     out.U8(0x90);
     std::vector<CommonEvent> list = MakeCommonEventList();
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     ASSERT_EQ(Load(FinishDataFile(kCommonEventFileKind, FileForm(), out.bytes), list), 1);
-    std::string shown = testing::internal::GetCapturedStderr();
+    std::string shown = TakeLoadMessages();
     const std::string message = "データのバージョンが違う可能性があります";
     size_t first = shown.find(message);
     ASSERT_NE(first, std::string::npos);
@@ -183,16 +184,16 @@ TEST_F(CommonEventTest, UnexpectedClosingByteShowsTheVersionMessageOnce) {
 
 TEST_F(CommonEventTest, RefusedFiles) {
     std::vector<CommonEvent> list = MakeCommonEventList();
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(LoadCommonEventFile(list, "BasicData/none.dat"), 0);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("コモンイベントデータの読み込みに失敗しました"),
+    EXPECT_NE(TakeLoadMessages().find("コモンイベントデータの読み込みに失敗しました"),
               std::string::npos);
 
     // No messages for a bad version or trailer byte.
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(Load(CommonEventFileBytes({FullEvent()}, FileForm(), 5, 0x91), list), 0);
     EXPECT_EQ(Load(CommonEventFileBytes({FullEvent()}, FileForm(), 5, 0x90, 0x91), list), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(TakeLoadMessages(), "");
 
     // A record without commands is unreadable: F2, and the file keeps its name.
     ByteWriter out;
@@ -201,9 +202,9 @@ TEST_F(CommonEventTest, RefusedFiles) {
     WriteCommonEventRecord(out, CommonEvent(), 1);
     std::vector<uint8_t> body = out.bytes;
     body[5 + 1 + 4 + 1 + 8 + 2 + 5] = 0;  // the command count (after the empty name)
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(Load(FinishDataFile(kCommonEventFileKind, Scrambled(), body), list), 0);
-    std::string shown = testing::internal::GetCapturedStderr();
+    std::string shown = TakeLoadMessages();
     EXPECT_NE(shown.find("が破損しています"), std::string::npos) << shown;
     EXPECT_TRUE(std::filesystem::exists(folder.file("BasicData/CommonEvent.dat")));
 }
@@ -211,7 +212,7 @@ TEST_F(CommonEventTest, RefusedFiles) {
 TEST_F(CommonEventTest, DamagedFilesFailCleanly) {
     const std::vector<uint8_t> good = CommonEventFileBytes({FullEvent(), FullEvent()}, FileForm());
     std::vector<CommonEvent> list;
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     for (size_t length = 0; length < good.size(); length += 7) {
         list = MakeCommonEventList();
         EXPECT_EQ(Load(std::vector<uint8_t>(good.begin(), good.begin() + length), list), 0) << length;
@@ -225,7 +226,7 @@ TEST_F(CommonEventTest, DamagedFilesFailCleanly) {
     std::vector<uint8_t> huge = good;
     huge[11] = 0xFF, huge[12] = 0xFF, huge[13] = 0xFF, huge[14] = 0x7F;  // event count
     EXPECT_EQ(Load(huge, list), 0);
-    testing::internal::GetCapturedStderr();
+    TakeLoadMessages();
     std::vector<uint8_t> longer = good;
     longer.insert(longer.end(), 50, 0x33);
     EXPECT_EQ(Load(longer, list), 1);
@@ -237,9 +238,9 @@ TEST_F(CommonEventTest, BrokenSumIsFatal) {
     bytes[2] ^= 0x10;  // the stored check byte
     ASSERT_TRUE(WriteBytesToFile(folder.file("BasicData/CommonEvent.dat"), bytes));
     std::vector<CommonEvent> list;
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(LoadCommonEventFile(list, "BasicData/CommonEvent.dat"), kLoadFatal);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("CommonEvent.dat"), std::string::npos);
+    EXPECT_NE(TakeLoadMessages().find("CommonEvent.dat"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.file("BasicData/CommonEvent.dat.broken")));
 }
 

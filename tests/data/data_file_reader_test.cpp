@@ -5,6 +5,7 @@
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
 #include "tests/support/game_folder_scope.h"
+#include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/byte_writer.h"
 
@@ -158,9 +159,9 @@ TEST(Unscramble, SumMismatchRenamesAndReportsTheFileAndFails) {
     WriteFileText(path + ".broken", "an older broken file");
     std::vector<uint8_t> buffer = Bytes({1, 2, 3});
     uint8_t sum = 7;
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_FALSE(UnscrambleAndCheckDataFile(buffer.data(), 0, 3, 0, nullptr, 3, sum, path));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Map.mps"), std::string::npos);
+    EXPECT_NE(TakeLoadMessages().find("Map.mps"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(ReadFileText(path + ".brokenx"), "data");
     EXPECT_EQ(ReadFileText(path + ".broken"), "an older broken file");
@@ -333,9 +334,9 @@ TEST(DataFileReader, PlainFileWithSeedsIsChecked) {
     ASSERT_TRUE(g_DataFileReader.Open(path));
     g_DataFileReader.BeginFile(kTilesetFileKind, path);
     g_DataFileReader.Skip(3);
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_FALSE(g_DataFileReader.CheckFileSum(kTilesetFileKind, path));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("TileSetData.dat"), std::string::npos);
+    EXPECT_NE(TakeLoadMessages().find("TileSetData.dat"), std::string::npos);
     g_DataFileReader.Release();
     EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
 }

@@ -6,6 +6,7 @@
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "tests/support/game_folder_scope.h"
+#include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/database_writer.h"
 
@@ -326,9 +327,9 @@ TEST_F(DatabaseFilesTest, BrokenFileIsRenamedAndFatal) {
     std::vector<uint8_t> bytes = DatabaseDatBytes(files);
     bytes[2] ^= 1;  // the stored sum
     WriteDat(bytes);
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(Database().LoadFiles("BasicData/DataBase"), kLoadFatal);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("DataBase.dat"), std::string::npos);
+    EXPECT_NE(TakeLoadMessages().find("DataBase.dat"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(DatPath()));
     EXPECT_TRUE(std::filesystem::exists(DatPath() + ".broken"));
 }
@@ -338,8 +339,8 @@ TEST_F(DatabaseFilesTest, MissingFilesAreFatalNamingThePath) {
     for (const std::string& missing : {ProjectPath(), DatPath()}) {
         SCOPED_TRACE(missing);
         std::filesystem::remove(missing);
-        testing::internal::CaptureStderr();
+        TakeLoadMessages();
         EXPECT_EQ(Database().LoadFiles("BasicData/DataBase"), kLoadFatal);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find(missing), std::string::npos);
+        EXPECT_NE(TakeLoadMessages().find(missing), std::string::npos);
     }
 }

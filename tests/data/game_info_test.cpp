@@ -6,6 +6,7 @@
 #include "core/text_conversion.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
+#include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -193,9 +194,9 @@ TEST_F(GameDatTest, BadVersionByteIsRefusedAfterTheEntriesWereRead) {
 
 TEST_F(GameDatTest, MissingFileLeavesTheRecordAndReports) {
     g_GameInfo.Texts[0] = "kept";
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(LoadGameDat(folder.file("none/Game.dat"), true), 0);
-    std::string shown = testing::internal::GetCapturedStderr();
+    std::string shown = TakeLoadMessages();
     EXPECT_NE(shown.find("none/Game.dat"), std::string::npos);
     EXPECT_NE(shown.find("読み込みエラー"), std::string::npos);
     EXPECT_EQ(g_GameInfo.Texts[0], "kept");
@@ -205,9 +206,9 @@ TEST_F(GameDatTest, NewerEditorWarnsAndLoads) {
     GameInfo info = Fresh();
     info.Values[18] = static_cast<int16_t>(g_ProgramVersion + 1);
     ASSERT_TRUE(WriteBytesToFile(path, GameDatBytes(info, Utf8Plain())));
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(LoadGameDat(path, true), 1);
-    std::string shown = testing::internal::GetCapturedStderr();
+    std::string shown = TakeLoadMessages();
     char expected[32];
     std::snprintf(expected, sizeof expected, "%d.%02d", (g_ProgramVersion + 1) / 100, (g_ProgramVersion + 1) % 100);
     EXPECT_NE(shown.find(expected), std::string::npos) << shown;

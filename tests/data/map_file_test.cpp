@@ -5,6 +5,7 @@
 #include "core/process_settings.h"
 #include "data/map_file.h"
 #include "i18n/message_dictionary.h"
+#include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -179,19 +180,19 @@ TEST_F(MapFileTest, StoredPageCountZeroGivesNoPage) {
 
 TEST_F(MapFileTest, RefusalsAndTheirMessages) {
     MapData map = SampleMap();
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_FALSE(map.Load(""));
     EXPECT_FALSE(map.Load("nowhere.mps"));
-    std::string shown = testing::internal::GetCapturedStderr();
+    std::string shown = TakeLoadMessages();
     EXPECT_NE(shown.find("マップファイル名が設定されていないマップに移動しようとしました。"), std::string::npos);
     EXPECT_NE(shown.find(folder.file("nowhere.mps")), std::string::npos);
     EXPECT_EQ(map.events.size(), 2u);  // unchanged
 
     MapFileOptions options;
     options.format = 'g';
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_FALSE(Load(MapFileBytes(SampleMap(), FileForm(), options), map));
-    shown = testing::internal::GetCapturedStderr();
+    shown = TakeLoadMessages();
     EXPECT_NE(shown.find("マップ移動エラー"), std::string::npos);
     EXPECT_TRUE(map.events.empty());  // emptied before the format was judged
     options.format = 'f';
@@ -208,7 +209,7 @@ TEST_F(MapFileTest, TrailingBytesStayOutOfTheSum) {
 TEST_F(MapFileTest, DamagedFilesAreRefusedWithoutCrashing) {
     const std::vector<uint8_t> good = MapFileBytes(SampleMap(), FileForm());  // no sum to trip over
     MapData map;
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     for (size_t length = 0; length < good.size(); ++length) {
         EXPECT_FALSE(Load(std::vector<uint8_t>(good.begin(), good.begin() + length), map)) << length;
     }
@@ -231,7 +232,7 @@ TEST_F(MapFileTest, DamagedFilesAreRefusedWithoutCrashing) {
         std::fill(empty.begin() + static_cast<long>(field), empty.begin() + static_cast<long>(field) + 4, 0);
         EXPECT_FALSE(Load(empty, map)) << field;
     }
-    testing::internal::GetCapturedStderr();
+    TakeLoadMessages();
     EXPECT_FALSE(std::filesystem::exists(folder.file("Map.mps.broken")));
 }
 
@@ -240,8 +241,8 @@ TEST_F(MapFileTest, DifferentFinalByteMakesAScrambledMapBroken) {
     bytes.back() ^= 0x01;
     ASSERT_TRUE(WriteBytesToFile(folder.file("Map.mps"), bytes));
     MapData map;
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_FALSE(map.Load("Map.mps"));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Map.mps"), std::string::npos);
+    EXPECT_NE(TakeLoadMessages().find("Map.mps"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.file("Map.mps.broken")));
 }

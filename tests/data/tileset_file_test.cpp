@@ -5,6 +5,7 @@
 #include "core/process_settings.h"
 #include "data/tileset.h"
 #include "i18n/message_dictionary.h"
+#include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/tileset_writer.h"
 
@@ -195,9 +196,9 @@ TEST_F(TilesetFileTest, BadSeparatorIsReportedAndReadingGoesOn) {
     file.tilesets = {StoredTileset("a", 64), StoredTileset("b", 64)};
     Write(file);
     std::vector<Tileset> list;
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
-    std::string messages = testing::internal::GetCapturedStderr();
+    std::string messages = TakeLoadMessages();
     EXPECT_EQ(list, file.tilesets);
     EXPECT_NE(messages.find("タイルセットのロードに失敗しました"), std::string::npos) << messages;
 }
@@ -211,9 +212,9 @@ TEST_F(TilesetFileTest, BadTrailerKeepsWhatWasRead) {
     bytes[2] ^= 0xFF;
     WriteRaw(bytes);
     std::vector<Tileset> list;
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(LoadTilesetFile(list), kLoadRefused);
-    std::string messages = testing::internal::GetCapturedStderr();
+    std::string messages = TakeLoadMessages();
     EXPECT_EQ(list, file.tilesets);
     EXPECT_NE(messages.find("タイルセットデータの読み込みに失敗しました"), std::string::npos) << messages;
 }
@@ -240,9 +241,9 @@ TEST_F(TilesetFileTest, DamagedFilesLeaveTheListAsItWas) {
         SCOPED_TRACE(i);
         WriteRaw(damaged[i]);
         std::vector<Tileset> list = before;
-        testing::internal::CaptureStderr();
+        TakeLoadMessages();
         EXPECT_EQ(LoadTilesetFile(list), kLoadRefused);
-        testing::internal::GetCapturedStderr();
+        TakeLoadMessages();
         EXPECT_EQ(list, before);
     }
 }
@@ -257,8 +258,8 @@ TEST_F(TilesetFileTest, BrokenFileIsRenamedAndFatal) {
     WriteRaw(bytes);
     WriteBytesToFile(FilePath() + ".broken", {1});
     std::vector<Tileset> list;
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_EQ(LoadTilesetFile(list), kLoadFatal);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("TileSetData.dat"), std::string::npos);
+    EXPECT_NE(TakeLoadMessages().find("TileSetData.dat"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(FilePath() + ".brokenx"));
 }

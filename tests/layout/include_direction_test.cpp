@@ -109,4 +109,15 @@ TEST(IncludeDirection, EveryIncludePointsToTheSameOrALowerLayer) {
     RecordProperty("upward_includes", upward);
 }
 
+// The data readers hand their failures to their callers, who show them: nothing in data/ shows
+// a message box, so a loader can run where no one may be asked (a reload, a test, a fuzzer).
+TEST(IncludeDirection, DataShowsNoMessageBox) {
+    for (const fs::path& file : SourceFilesBelow(fs::path(ZANT_SOURCE_DIR) / "data")) {
+        EXPECT_EQ(ReadFileText(file).find("ShowMessageBox"), std::string::npos) << file;
+        for (const Include& include : QuotedIncludes(file)) {
+            EXPECT_NE(include.header, "platform/message_box.h") << include.file << ":" << include.line;
+        }
+    }
+}
+
 }  // namespace

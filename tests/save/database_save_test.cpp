@@ -12,6 +12,7 @@
 #include "data/database_loading.h"
 #include "core/save_buffer.h"
 #include "tests/save/save_bytes.h"
+#include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/database_writer.h"
 
@@ -212,9 +213,9 @@ TEST_F(DatabaseSaveTest, MissingGameDatabaseAsksTheGameToEndWithAnError) {
     g_Runtime.scene = 1;
     Database slot;
     BeginReading(image);
-    testing::internal::CaptureStderr();
+    TakeLoadMessages();
     EXPECT_TRUE(slot.ReadSave());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("CDataBase.project"), std::string::npos);
+    EXPECT_NE(TakeLoadMessages().find("CDataBase.project"), std::string::npos);
     EXPECT_EQ(slot.types, saved);
     EXPECT_EQ(g_Runtime.scene, -1);
     EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::Error);

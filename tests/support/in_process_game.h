@@ -21,6 +21,7 @@
 #include "screen/screen_transition.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
+#include "world/load_messages.h"
 
 class InProcessGame {
 public:
@@ -56,10 +57,10 @@ public:
     bool Start() {
         scene.reset();
         StartFreshFrame();
-        if (!started_ || LoadGameDat(g_DataPath + "BasicData/Game.dat", false) != 1) return false;
-        if (LoadDatabases(false) != kLoadRead) return false;
+        if (!started_ || LoadShown(LoadGameDat(g_DataPath + "BasicData/Game.dat", false)) != 1) return false;
+        if (LoadShown(LoadDatabases(false)) != kLoadRead) return false;
         g_CommonEventList = MakeCommonEventList();
-        if (LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat") != kLoadRead) return false;
+        if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) != kLoadRead) return false;
         RebuildCommonEventNameIndex();
         // The records again, sized by the game's databases and common events.
         ResetGameObjects();
@@ -68,10 +69,10 @@ public:
         scene = std::make_unique<GameScene>();
         g_Runtime.scene = 1;
         MakeTransitionScreens(g_Runtime);
-        if (g_VariableDatabase.LoadFiles("BasicData/CDataBase") != kLoadRead) return false;
+        if (LoadShown(g_VariableDatabase.LoadFiles("BasicData/CDataBase")) != kLoadRead) return false;
         g_CurrentMap = CurrentMap();
         g_CurrentMap.tilesets = MakeTilesetList();
-        if (LoadTilesetFile(g_CurrentMap.tilesets) != kLoadRead || !g_CurrentMap.Load(0)) return false;
+        if (LoadShown(LoadTilesetFile(g_CurrentMap.tilesets)) != kLoadRead || !g_CurrentMap.Load(0)) return false;
         PrecompileCommonEvents();
         g_MainInterpreter.Reset(1);
         scene->RebuildSprites();

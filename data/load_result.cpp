@@ -1,0 +1,3 @@
+#include "data/load_result.h"
+
+std::vector<LoadMessage> g_LoadMessages;
