@@ -28,6 +28,7 @@ std::string FirstPadTypeName() {
 }
 
 std::string ReadSystemString(int n) {
+    // clang-format off
     switch (n) {
     case 1: case 2: case 3: return GetKeyConfigName(n - 1, true);
     case 4: case 5: case 6: return GetKeyConfigName(n - 4, false);
@@ -50,11 +51,13 @@ std::string ReadSystemString(int n) {
     case 71: return FirstPadTypeName();
     default: break;
     }
+    // clang-format on
     if (n >= 40 && n <= 49) return g_Runtime.choiceTexts[n - 40];
     return std::string();
 }
 
 void WriteSystemString(int n, std::string value) {
+    // clang-format off
     switch (n) {
     case 10: case 11: case 12: case 13: case 14: case 15:
         WriteCharacterGraphic(PropertyTarget{false, n - 10}, NormaliseGraphicPath(std::move(value)));
@@ -68,6 +71,7 @@ void WriteSystemString(int n, std::string value) {
         break;
     default: break;
     }
+    // clang-format on
 }
 
 }  // namespace

@@ -87,6 +87,7 @@ int WindowScalePercent() {
 }
 
 int ReadSystemValue(Game_SystemState& state, int n) {
+    // clang-format off
     switch (n) {
     // The run-time record keeps the message-shown flag in the first of its two system-value ints.
     case 12: return g_Runtime.systemValueInts[0];
@@ -129,6 +130,7 @@ int ReadSystemValue(Game_SystemState& state, int n) {
     case 138: return ScreenMode();
     default: break;
     }
+    // clang-format on
     SystemStateField field = LocateSystemStateField(state, n);
     if (field.width == 0) return -1;
     return ReadSystemStateField(field);

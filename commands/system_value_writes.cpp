@@ -30,10 +30,12 @@
 namespace {
 
 bool IsReadOnlyField(int n) {
+    // clang-format off
     switch (n) {
     case 24: case 31: case 32: case 39: case 49: case 50: case 121: return true;
     default: return false;
     }
+    // clang-format on
 }
 
 // Keyboard keys 52-54: a code another key holds moves to that key (swap).
@@ -108,6 +110,7 @@ void WriteFontThickness(Game_SystemState& state, int32_t value) {
 // True when the write was carried out in full.
 bool WriteSpecialValue(Game_SystemState& state, int n, int32_t value) {
     const bool live = &state == &g_SystemState;
+    // clang-format off
     switch (n) {
     case 26: case 27: return g_GameInfo.DataVersion() < kDataVersion2_30;
     case 30: state.secondFraction = value; return true;
@@ -155,6 +158,7 @@ bool WriteSpecialValue(Game_SystemState& state, int n, int32_t value) {
         return true;
     default: return false;
     }
+    // clang-format on
 }
 
 }  // namespace

@@ -152,11 +152,13 @@ int TestKeyboardKey(bool remember, bool keep, int& last, int code) {
     if (code >= kFirstKeyCode && code <= kLastKeyCode) return s.keyboard[code - 100] ? code : 0;
     if (remember) last = 0;
     for (int index = 2; index <= 146; ++index) {
+        // clang-format off
         switch (index) {
         // Keys that typing or the game's own keys use: ESC, BS, Enter, Shifts, SPACE, Caps, kana.
         case 1: case 14: case 28: case 42: case 54: case 57: case 58: case 112: continue;
         default: break;
         }
+        // clang-format on
         if (!s.keyboard[index]) continue;
         if (!remember && !keep) return 100 + index;
         if (index == last || s.previousKeyboard[index]) continue;

@@ -44,10 +44,12 @@ const char* DecodedText(uint8_t code) {
 
 // Five-byte-length tokens that carry nothing a text could show.
 bool IsRemovedNumericToken(uint8_t code) {
+    // clang-format off
     switch (code) {
         case 3: case 22: case 24: case 25: case 29: case 30: case 31: case 33: case 35: case 36: return true;
         default: return false;
     }
+    // clang-format on
 }
 
 // First pair 0x01 `second` at or after `from`, or npos.

@@ -7,10 +7,12 @@
 
 #include "platform/code_page.h"
 
+// clang-format off
 const char* const CharsetLocaleTable[10] = {
     "jpn_jpn.932", "jpn_jpn.932", "KOR_KOR.949", "cht_hkg.950", "chs_chn.936",
     "ENU_USA.1252", "DEU_DEU.1252", "", "", "",
 };
+// clang-format on
 
 // process-wide: taken from the game's Game.dat at every start and reset.
 int g_GameCodePage = 932;

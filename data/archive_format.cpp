@@ -118,6 +118,7 @@ ArchiveDirectoryEntry DecodeArchiveDirectoryEntry(const uint8_t* p) {
 }
 
 uint32_t NormalizeArchiveCodePage(uint32_t codePage) {
+    // clang-format off
     switch (codePage) {
     case 932: case 936: case 949: case 950: case 1200: case 1201: case 1252:
     case 32764: case 32766: case 32767: case 65001:
@@ -125,6 +126,7 @@ uint32_t NormalizeArchiveCodePage(uint32_t codePage) {
     default:
         return 932;
     }
+    // clang-format on
 }
 
 int ArchiveCodeUnitWidth(uint32_t codePage) {

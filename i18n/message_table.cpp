@@ -2,6 +2,7 @@
 
 // Every interface text: its Japanese wording, which is the key callers use, and its English text.
 // The order is the order in which a dictionary is filled; it carries no other meaning.
+// clang-format off
 const MessageEntry MessageTable[MessageCount] = {
     {L"圧縮の初期化を失敗しました。", L"圧縮の初期化を失敗しました。"},
     {L"圧縮に失敗しました", L"圧縮に失敗しました"},
@@ -733,3 +734,4 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s",
      L"The following game data is a link that leads outside the game folder, so it is not followed. Start-up is aborted.\r\nTo play data kept elsewhere, name its folder with -f.\r\n\r\n %s\r\n -> %s"},
 };
+// clang-format on

@@ -13,6 +13,7 @@ SystemStateField Field(uint8_t* address) { return {address, 1, 0}; }
 }  // namespace
 
 SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
+    // clang-format off
     switch (n) {
     case 0: return Field(&state.systemValue0);
     case 1: return Field(&state.messageWindowX);
@@ -87,6 +88,7 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
     case 146: return Field(&state.padSelection);
     default: return {nullptr, 0, 0};
     }
+    // clang-format on
 }
 
 int32_t ReadSystemStateField(const SystemStateField& field) {

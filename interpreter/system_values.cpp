@@ -22,6 +22,7 @@ int Scale() { return g_ScreenScale > 0 ? g_ScreenScale : 1; }
 }  // namespace
 
 int32_t ClampSystemValueWrite(int n, int32_t value) {
+    // clang-format off
     switch (n) {
     case 1: return value == -1 ? Tile() / 2 : value;
     case 2: return value == -1 ? static_cast<int32_t>(Tile() * 9.5) : value;
@@ -37,6 +38,7 @@ int32_t ClampSystemValueWrite(int n, int32_t value) {
     case 131: case 132: return std::clamp(value, -99999, 99999);
     default: return value;
     }
+    // clang-format on
 }
 
 int32_t PadMaskToButtonCode(int32_t mask) {

@@ -13,6 +13,7 @@
 namespace {
 
 // SDL scancode (a physical key position) -> the kit's key index.
+// clang-format off
 constexpr std::pair<SDL_Scancode, int> kKeyMap[] = {
     {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_1, 2}, {SDL_SCANCODE_2, 3}, {SDL_SCANCODE_3, 4},
     {SDL_SCANCODE_4, 5}, {SDL_SCANCODE_5, 6}, {SDL_SCANCODE_6, 7}, {SDL_SCANCODE_7, 8},
@@ -55,6 +56,7 @@ constexpr std::pair<SDL_Scancode, int> kKeyMap[] = {
     {SDL_SCANCODE_RGUI, 220}, {SDL_SCANCODE_APPLICATION, 221}, {SDL_SCANCODE_POWER, 222},
     {SDL_SCANCODE_SLEEP, 223},
 };
+// clang-format on
 
 int KeyIndexOfScancode(SDL_Scancode code) {
     for (const auto& entry : kKeyMap)
@@ -182,6 +184,7 @@ void ReadController(const Pad& pad, PadState& out) {
     out.x = ScaleAxis(axis(SDL_CONTROLLER_AXIS_LEFTX));
     out.y = ScaleAxis(axis(SDL_CONTROLLER_AXIS_LEFTY));
     std::array<bool, kPadButtonCount> down{};
+    // clang-format off
     if (playStation) {
         // As the pad reports itself to a generic reader: triggers as Rx/Ry, right stick Z/Rz.
         out.z = ScaleAxis(axis(SDL_CONTROLLER_AXIS_RIGHTX));
@@ -236,6 +239,7 @@ void ReadController(const Pad& pad, PadState& out) {
         out.rightStickX = static_cast<int16_t>(axis(SDL_CONTROLLER_AXIS_RIGHTX));
         out.rightStickY = flip(axis(SDL_CONTROLLER_AXIS_RIGHTY));
     }
+    // clang-format on
     for (int i = 0; i < kPadButtonCount; ++i) out.buttons[i] = down[i] ? 128 : 0;
     const bool up = button(SDL_CONTROLLER_BUTTON_DPAD_UP), dn = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     const bool lf = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT), rt = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);

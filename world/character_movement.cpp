@@ -205,11 +205,13 @@ void Game_Character::StepDiagonal(int dir, bool turnFirst) {
 }
 
 void Game_Character::StepInDirection(int dir, bool turnFirst) {
+    // clang-format off
     switch (dir) {
     case 2: case 4: case 6: case 8: StepStraight(dir, turnFirst); break;
     case 1: case 3: case 7: case 9: StepDiagonal(dir, turnFirst); break;
     default: break;
     }
+    // clang-format on
 }
 
 int RandomStepDirection() {

@@ -42,11 +42,13 @@ int32_t OwnInformation(const Game_Character& c, int32_t v) {
 // The arguments (bit i: argument i) that a code reads as this character's own self variables
 // and information, whichever executor runs it.
 unsigned OwnValueArguments(int code) {
+    // clang-format off
     switch (code) {
     case 21: case 54: return 0x3;
     case 28: case 44: case 45: case 46: case 47: case 53: case 55: case 58: return 0x1;
     default: return 0;
     }
+    // clang-format on
 }
 
 // The command with its arguments mapped for this character.
@@ -108,6 +110,7 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
     const int code = command.code;
     static constexpr int kSteps[8] = {2, 4, 6, 8, 1, 3, 7, 9};
     bool isMove = true;
+    // clang-format off
     switch (code) {
     case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: step(kSteps[code], true); break;
     case 8: return turned(2);
@@ -166,6 +169,7 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
     }
     default: isMove = false; break;
     }
+    // clang-format on
     if (isMove) {
         const bool skip = (route.settings[5] & kRouteSkipBlocked) != 0;
         bool left = false;

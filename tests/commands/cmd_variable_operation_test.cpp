@@ -34,6 +34,7 @@ TEST_P(Operations, StoreTheDefinedResult) {
     EXPECT_EQ(Get(1), c.expected) << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     VariableOperation, Operations,
     testing::Values(
@@ -71,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"clamp to six digits", 0, 999999, 234568, 0, 0, kClamp, 999999},
         OperationCase{"clamp below", 0, -999999, 5, 0, 1, kClamp, -999999},
         OperationCase{"operator above 11 writes nothing", 42, 1, 2, 12, 0, 0, 42}));
+// clang-format on
 
 TEST_F(VariableCommandTest, PlusAssignClampsAtTwoBillion) {
     Set(1, 1500000000);

@@ -96,6 +96,7 @@ TEST_F(InputStateTest, DecideAndMouseEdgesAndFunctionKeys) {
 // The physical keys as a real keyboard names them reach the game's key numbering and the
 // default decide (Z), cancel (X) and sub (C) keys.
 TEST_F(InputStateTest, NamedKeysGiveTheBasicKeysAndDirections) {
+    // clang-format off
     struct Case {
         const char* name;
         int keyIndex;
@@ -115,6 +116,7 @@ TEST_F(InputStateTest, NamedKeysGiveTheBasicKeysAndDirections) {
         {"PrintScreen", 183, &InputStateRecord::printScreenHeld},
         {"Pause", 197, &InputStateRecord::printScreenHeld},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(InjectNamedKeyEvent(c.name, true));

@@ -60,6 +60,7 @@ TEST(SaveBuffer, ReadEndingAtTheSizeSucceedsAndOneFurtherFailsWithoutMoving) {
         std::vector<uint8_t> bytes;
         bool (*read)();
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"byte", {1}, [] { uint8_t v; return g_SaveBuffer.ReadByte(v); }},
         {"short", {1, 2}, [] { int16_t v; return g_SaveBuffer.ReadShort(v); }},
@@ -68,6 +69,7 @@ TEST(SaveBuffer, ReadEndingAtTheSizeSucceedsAndOneFurtherFailsWithoutMoving) {
         {"text16", SaveBytes().Text16("ab").bytes, [] { std::string t; return g_SaveBuffer.ReadText16(t); }},
         {"text32", SaveBytes().Text32("ab").bytes, [] { std::string t; return g_SaveBuffer.ReadText32(t); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> padded = {9};

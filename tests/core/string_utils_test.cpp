@@ -29,6 +29,7 @@ TEST(StringUtils, FindSubstringSkipsInternalCodesForShortNeedles) {
 }
 
 TEST(StringUtils, StripTextCodes) {
+    // clang-format off
     struct Case {
         std::string in, out;
     } cases[] = {
@@ -42,6 +43,7 @@ TEST(StringUtils, StripTextCodes) {
         {std::string("x\x01\x02\x09" "no comma"), "xno comma"},
         {std::string("x\x01"), "x"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(StripTextCodes(c.in), c.out) << c.in;
 }
 
@@ -82,6 +84,7 @@ TEST(StringUtils, IntToTextRing) {
 }
 
 TEST(StringUtils, MeasureTextWidth) {
+    // clang-format off
     struct Case {
         std::string text;
         int width;
@@ -91,6 +94,7 @@ TEST(StringUtils, MeasureTextWidth) {
         {"\xEF\xBF\x9F", 1},   // U+FFDF is its last character
         {"😀", 2}, {"é", 2}, {"\xFF" "a", 1},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(MeasureTextWidth(c.text), c.width) << c.text;
 }
 

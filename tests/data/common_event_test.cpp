@@ -72,6 +72,7 @@ CommonEvent FullEvent() {
 }  // namespace
 
 TEST_F(CommonEventTest, HandWrittenFileMatchesTheWriterAndLoads) {
+    // clang-format off
     const std::vector<uint8_t> hand = {
         0, 'Z', 0, 0, 'A', 'N', 'U', 'T', 'C', 0,  // plain, UTF-8
         0x90, 1, 0, 0, 0,                          // version, one event
@@ -82,6 +83,7 @@ TEST_F(CommonEventTest, HandWrittenFileMatchesTheWriterAndLoads) {
         0, 0, 0, 0,                                // no bytes, hence no text
         0x8E,                                      // end after section 1
         0x8F};                                     // trailer
+    // clang-format on
     CommonEvent event;
     event.index = 3;
     event.name = "A";

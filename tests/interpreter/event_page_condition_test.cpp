@@ -20,6 +20,7 @@ TEST(PageConditionTable, OperatorTable) {
         bool holds;
     };
     // Operands below 1,000,000 are their own values.
+    // clang-format off
     const Case cases[] = {
         {"greater", 0x01, 5, 4, true},   {"greater fails", 0x01, 4, 4, false}, {"at least", 0x11, 4, 4, true},
         {"equal", 0x21, 4, 4, true},     {"at most", 0x31, 5, 4, false},       {"less", 0x41, 3, 4, true},
@@ -27,6 +28,7 @@ TEST(PageConditionTable, OperatorTable) {
         {"bit 2 missing", 0x61, 3, 5, false}, {"operator 7 never", 0x71, 1, 1, false},
         {"negative literals", 0x41, -5, -4, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EventPage page;

@@ -148,12 +148,14 @@ TEST_F(DownloadServiceTest, FileNamesFromUrls) {
         std::string target;
         bool accepted;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"/dir/", "", true},             {"/a.txt?x=1/2", "", true},     {"/a%5C..%5Cb", "", true},
         {"/a\\b", "", false},             {"/..", "", false},             {"/a:b", "", false},
         {"/a\x01" "b", "", false},        {"/" + std::string(256, 'n'), "", false},
         {"/" + std::string(255, 'n'), "", true}, {"/a\\b", "named.txt", true}, {"/a:b", "folder/", false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TakeErrorLog();
         ASSERT_TRUE(Start(server.Url(c.path), c.target));

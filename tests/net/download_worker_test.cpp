@@ -62,6 +62,7 @@ TEST_F(DownloadWorkerTest, HostileAnswers) {
         change(answer);
         return answer;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"plain", Answer("0123456789"), 1, "0123456789"},
         {"empty body", Answer(""), 1, ""},
@@ -82,6 +83,7 @@ TEST_F(DownloadWorkerTest, HostileAnswers) {
         {"redirect to a file", with(Answer(""), [](HttpAnswer& a) { a.status = 302; a.headers = {"Location: file:///etc/passwd"}; }), -1, ""},
         {"redirect to ftp", with(Answer(""), [](HttpAnswer& a) { a.status = 307; a.headers = {"Location: ftp://localhost/x"}; }), -1, ""},
     };
+    // clang-format on
     for (const Case& c : cases) server.Answer(PathOf(c.name), c.answer);
     for (const Case& c : cases) {
         fs::remove(folder.path() / "out.bin");

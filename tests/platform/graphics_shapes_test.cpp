@@ -65,6 +65,7 @@ TEST_F(Shapes, ThickLinesCoverTheBrushTrail) {
 // Each case reaches far past the target, where the drawing used to give up or overflow; the
 // part on the target must be there.
 TEST_F(Shapes, FarReachingShapesDrawTheirVisiblePart) {
+    // clang-format off
     struct Case {
         const char* name;
         std::function<void()> draw;
@@ -82,6 +83,7 @@ TEST_F(Shapes, FarReachingShapesDrawTheirVisiblePart) {
         {"outlined triangle with far corners", [] { DrawTriangle(10, 10, INT_MAX, 10, 10, INT_MAX, 0xFFFFFF, false); },
          {{10, 10}, {63, 10}, {10, 63}}, {{20, 20}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ClearDrawTarget();
         c.draw();

@@ -38,6 +38,7 @@ TEST_F(HeadlessInput, PhysicalKeysGetTheKitKeyIndex) {
         const char* keyName;
         int keyIndex;
     };
+    // clang-format off
     const Case cases[] = {
         {"Escape", 1},      {"1", 2},           {"0", 11},           {"Backspace", 14},
         {"Tab", 15},        {"Q", 16},          {"Return", 28},      {"Left Ctrl", 29},
@@ -50,6 +51,7 @@ TEST_F(HeadlessInput, PhysicalKeysGetTheKitKeyIndex) {
         {"Right", 205},     {"Down", 208},      {"Insert", 210},     {"Delete", 211},
         {"Left GUI", 219},  {"Right GUI", 220},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyName);
         ASSERT_TRUE(InjectNamedKeyEvent(c.keyName, true));
