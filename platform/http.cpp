@@ -14,11 +14,13 @@ namespace {
 
 // Every libcurl function the downloads call, without its "curl_" prefix (the library's own
 // type-checking macros take the full names).
+// clang-format off
 #define ZANT_CURL_FUNCTIONS(X)                                                                       \
     X(global_init) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo) X(easy_strerror)      \
     X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform)       \
     X(multi_poll) X(multi_info_read) X(url) X(url_cleanup) X(url_set) X(url_get) X(free)            \
     X(slist_append) X(slist_free_all)
+// clang-format on
 
 struct CurlFunctions {
 #define ZANT_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
@@ -158,7 +160,8 @@ void SetOptions(CurlHandles& handles, const HttpRequest& request, Transfer& tran
     if (request.proxyMode == HttpProxyMode::Direct) curl.easy_setopt(easy, CURLOPT_PROXY, "");
     if (request.proxyMode == HttpProxyMode::Named) curl.easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
     if (request.post) {
-        handles.headers = curl.slist_append(handles.headers, ("Content-Type: " + WithoutLineBreaks(request.contentType)).c_str());
+        handles.headers =
+            curl.slist_append(handles.headers, ("Content-Type: " + WithoutLineBreaks(request.contentType)).c_str());
         // The body goes at once, as the games' own system sends it, without waiting for a 100.
         handles.headers = curl.slist_append(handles.headers, "Expect:");
         curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody.size()));

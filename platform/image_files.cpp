@@ -33,7 +33,10 @@ uint32_t UnpremultiplyPixel(uint32_t p) {
     uint32_t a = p >> 24;
     if (a == 255) return p;
     if (a == 0) return 0;
-    auto un = [a](uint32_t c) { uint32_t v = (c * 255 + a / 2) / a; return v > 255 ? 255u : v; };
+    auto un = [a](uint32_t c) {
+        uint32_t v = (c * 255 + a / 2) / a;
+        return v > 255 ? 255u : v;
+    };
     return a << 24 | un((p >> 16) & 255) << 16 | un((p >> 8) & 255) << 8 | un(p & 255);
 }
 
@@ -61,7 +64,8 @@ bool DecodeImageBytes(const void* data, size_t size, DecodedImage& out, int64_t 
     if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) ok = DecodePng(b, size, out, maxPixels);
     else if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) ok = DecodeJpeg(b, size, out, maxPixels);
     else if ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
-             (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42)) ok = DecodeTiff(b, size, out, maxPixels);
+             (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42))
+        ok = DecodeTiff(b, size, out, maxPixels);
     else if (b[0] == 'B' && b[1] == 'M') ok = DecodeBmp(b, size, out, maxPixels);
     if (!ok) out = DecodedImage();
     return ok;
@@ -290,8 +294,11 @@ toff_t TiffSize(thandle_t h) { return static_cast<MemoryFile*>(h)->size; }
 int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 
-#define ZANT_TIFF_FUNCTIONS(X) \
-    X(TIFFSetErrorHandler) X(TIFFSetWarningHandler) X(TIFFClientOpen) X(TIFFGetField) X(TIFFReadRGBAImageOriented) X(TIFFClose)
+// clang-format off
+#define ZANT_TIFF_FUNCTIONS(X)                                                             \
+    X(TIFFSetErrorHandler) X(TIFFSetWarningHandler) X(TIFFClientOpen) X(TIFFGetField)      \
+    X(TIFFReadRGBAImageOriented) X(TIFFClose)
+// clang-format on
 
 struct TiffFunctions {
 #define ZANT_TIFF_MEMBER(name) decltype(&::name) name = nullptr;
@@ -325,8 +332,8 @@ bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t ma
     const TiffFunctions* tiff = Tiff();
     if (!tiff) return false;
     MemoryFile file{bytes, static_cast<toff_t>(size), 0};
-    TIFF* tif = tiff->TIFFClientOpen("memory", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
-                               TiffMap, TiffUnmap);
+    TIFF* tif = tiff->TIFFClientOpen("memory", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
+                                     TiffUnmap);
     if (!tif) return false;
     uint32_t w = 0, h = 0;
     tiff->TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);

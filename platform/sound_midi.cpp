@@ -20,18 +20,19 @@
 
 namespace {
 
-constexpr int kStepFrames = 64;        // events are placed to within 1.3 ms
-constexpr int kRingFrames = 8192;      // about 170 ms rendered ahead
+constexpr int kStepFrames = 64;    // events are placed to within 1.3 ms
+constexpr int kRingFrames = 8192;  // about 170 ms rendered ahead
 constexpr int kAheadFrames = 4096;
 constexpr int kDrumChannel = 9;
-constexpr int kVoices = 256;           // the synthesiser's polyphony: more notes at once steal each other
-constexpr int kFadeFrames = 96;        // 2 ms: a song stopped outright fades instead of clicking
+constexpr int kVoices = 256;     // the synthesiser's polyphony: more notes at once steal each other
+constexpr int kFadeFrames = 96;  // 2 ms: a song stopped outright fades instead of clicking
 // FluidSynth's own gain (0.2) left General MIDI songs 20 dB under sampled music of the same
 // volume; measured in the capture, a tune at velocity 100 now plays within 3 dB of the same tune
 // as a mastered Ogg (TimGM6mb 0.5 dB under it, FluidR3 2.6 dB over).
 constexpr double kSynthGain = 2.0;
 
 // Every FluidSynth function we call.
+// clang-format off
 #define ZANT_FLUID_FUNCTIONS(X)                                                                     \
     X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setnum) X(fluid_settings_setint) \
     X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload) X(fluid_set_log_function)         \
@@ -39,6 +40,7 @@ constexpr double kSynthGain = 2.0;
     X(fluid_synth_program_change) X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend)          \
     X(fluid_synth_all_sounds_off) X(fluid_synth_system_reset) X(fluid_synth_set_sample_rate)         \
     X(fluid_synth_write_float)
+// clang-format on
 
 struct FluidFunctions {
 #pragma GCC diagnostic push
@@ -54,7 +56,9 @@ constexpr const char* kFluidLibrary = "libfluidsynth.so.3";
 
 // FluidSynth's error lines, and GLib's (its CRITICAL lines), go to the player's log instead of
 // the terminal. GLib is reached by name: it comes with FluidSynth, not on our link line.
-void FluidLogLine(int, const char* message, void*) { WriteLog(std::string("FluidSynth: ") + (message ? message : "") + "\n"); }
+void FluidLogLine(int, const char* message, void*) {
+    WriteLog(std::string("FluidSynth: ") + (message ? message : "") + "\n");
+}
 
 void GlibLogLine(const char* domain, int level, const char* message, void*) {
     constexpr int kErrorToMessage = 0x3C;  // G_LOG_LEVEL_ERROR, CRITICAL, WARNING and MESSAGE
@@ -129,27 +133,27 @@ void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
     fluid_synth_t* synth = g_midi.synth;
     const FluidFunctions& fluid = Fluid();
     switch (event.status & 0xF0) {
-    case 0x80:
-    case 0x90: {
-        if (!notes) return;
-        const int key = event.data1 + (channel == kDrumChannel ? 0 : keyShift);
-        if (key < 0 || key > 127) return;
-        uint8_t& sounding = g_midi.sounding[channel][key];
-        if ((event.status & 0xF0) == 0x90 && event.data2 > 0) {
-            fluid.fluid_synth_noteon(synth, channel, key, event.data2);
-            if (sounding < 255) ++sounding;
-        } else if (sounding > 0) {  // the note of a note on not played needs no off
-            fluid.fluid_synth_noteoff(synth, channel, key);
-            --sounding;
+        case 0x80:
+        case 0x90: {
+            if (!notes) return;
+            const int key = event.data1 + (channel == kDrumChannel ? 0 : keyShift);
+            if (key < 0 || key > 127) return;
+            uint8_t& sounding = g_midi.sounding[channel][key];
+            if ((event.status & 0xF0) == 0x90 && event.data2 > 0) {
+                fluid.fluid_synth_noteon(synth, channel, key, event.data2);
+                if (sounding < 255) ++sounding;
+            } else if (sounding > 0) {  // the note of a note on not played needs no off
+                fluid.fluid_synth_noteoff(synth, channel, key);
+                --sounding;
+            }
+            return;
         }
-        return;
-    }
-    case 0xA0: fluid.fluid_synth_key_pressure(synth, channel, event.data1, event.data2); return;
-    case 0xB0: fluid.fluid_synth_cc(synth, channel, event.data1, event.data2); return;
-    case 0xC0: fluid.fluid_synth_program_change(synth, channel, event.data1); return;
-    case 0xD0: fluid.fluid_synth_channel_pressure(synth, channel, event.data1); return;
-    case 0xE0: fluid.fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << 7); return;
-    default: return;
+        case 0xA0: fluid.fluid_synth_key_pressure(synth, channel, event.data1, event.data2); return;
+        case 0xB0: fluid.fluid_synth_cc(synth, channel, event.data1, event.data2); return;
+        case 0xC0: fluid.fluid_synth_program_change(synth, channel, event.data1); return;
+        case 0xD0: fluid.fluid_synth_channel_pressure(synth, channel, event.data1); return;
+        case 0xE0: fluid.fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << 7); return;
+        default: return;
     }
 }
 
@@ -436,8 +440,8 @@ void SetMidiLevel(int level) { g_midi.gain = GainOfLevel(level); }
 int GetMidiPositionMs() {
     std::lock_guard<std::mutex> guard(g_midi.lock);
     if (!g_midi.sequencer.song) return 0;
-    const double buffered = static_cast<double>(g_midi.written.load() - g_midi.read.load() +
-                                                (kStepFrames - g_midi.stepUsed));
+    const double buffered =
+        static_cast<double>(g_midi.written.load() - g_midi.read.load() + (kStepFrames - g_midi.stepUsed));
     return std::max(0, static_cast<int>(g_midi.sequencer.positionMs -
                                         buffered * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo));
 }
