@@ -20,7 +20,8 @@ struct BenchArchive {
     std::string folder;
     std::vector<std::string> paths;
     BenchArchive() {
-        folder = (std::filesystem::temp_directory_path() / ("zant-bench-" + std::to_string(std::random_device{}()))).string();
+        folder = (std::filesystem::temp_directory_path() / ("zant-bench-" + std::to_string(std::random_device{}())))
+                     .string();
         std::filesystem::create_directories(folder);
         std::vector<ArchiveMemberSpec> members(kMembers);
         std::mt19937 random(1);

@@ -36,7 +36,8 @@ void WriteChip(const std::string& path) {
 }
 
 void BM_CharacterSprites(benchmark::State& state) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("sprites_" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("sprites_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     SetFrameScreen(kWidth, kHeight, 32);
     StartGraphics(kWidth, kHeight);

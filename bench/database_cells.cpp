@@ -72,7 +72,8 @@ void BM_NumberCellReadRatio(benchmark::State& state) {
         cellTime += t1 - t0;
         referenceTime += t2 - t1;
     }
-    ReportRatio(state, {"cell_ns", "vector_ns"}, cellTime, referenceTime, static_cast<double>(state.iterations()) * count);
+    ReportRatio(state, {"cell_ns", "vector_ns"}, cellTime, referenceTime,
+                static_cast<double>(state.iterations()) * count);
 }
 BENCHMARK(BM_NumberCellReadRatio);
 
@@ -97,7 +98,8 @@ void BM_TextCellReadRatio(benchmark::State& state) {
         cellTime += t1 - t0;
         referenceTime += t2 - t1;
     }
-    ReportRatio(state, {"cell_ns", "vector_ns"}, cellTime, referenceTime, static_cast<double>(state.iterations()) * count);
+    ReportRatio(state, {"cell_ns", "vector_ns"}, cellTime, referenceTime,
+                static_cast<double>(state.iterations()) * count);
 }
 BENCHMARK(BM_TextCellReadRatio);
 

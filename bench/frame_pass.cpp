@@ -40,8 +40,8 @@ void SetUpEffects() {
     s.flashFramesLeft = 30000, s.flashFramesTotal = 32000;
     s.filtersOn = 1;
     MakeFilterScreen(s);
-    s.mapFilter.target[0] = 30;       // hue rotation on the map pass
-    s.screenFilter.blurTarget = 2;    // light blur on the screen pass
+    s.mapFilter.target[0] = 30;     // hue rotation on the map pass
+    s.screenFilter.blurTarget = 2;  // light blur on the screen pass
     Game_Runtime& r = g_Runtime;
     r.transitionRunning = 1;
     r.transitionFadeMode = 1;

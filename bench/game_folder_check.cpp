@@ -67,12 +67,14 @@ void BM_CheckRatio(benchmark::State& state) {
         auto t0 = Clock::now();
         for (int n = 0; n < kBatch; ++n) benchmark::DoNotOptimize(IsInsideGameFolder(folder.paths[n % count]));
         auto t1 = Clock::now();
-        for (int n = 0; n < kBatch; ++n) benchmark::DoNotOptimize(StartsWithFolder(folder.paths[n % count], g_ExeFolder));
+        for (int n = 0; n < kBatch; ++n)
+            benchmark::DoNotOptimize(StartsWithFolder(folder.paths[n % count], g_ExeFolder));
         auto t2 = Clock::now();
         checkTime += t1 - t0;
         compareTime += t2 - t1;
     }
-    ReportRatio(state, {"check_ns", "compare_ns"}, checkTime, compareTime, static_cast<double>(state.iterations()) * kBatch);
+    ReportRatio(state, {"check_ns", "compare_ns"}, checkTime, compareTime,
+                static_cast<double>(state.iterations()) * kBatch);
 }
 BENCHMARK(BM_CheckRatio);
 

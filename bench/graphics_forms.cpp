@@ -33,7 +33,7 @@ struct Frame {
 
 // Frames of one form, timed in a batch that ends when the pixels are known to be drawn.
 std::chrono::steady_clock::duration TimeFrames(const Frame& frame, int count) {
-    frame.draw();   // the first frame after a switch uploads the images
+    frame.draw();  // the first frame after a switch uploads the images
     PresentScreen();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < count; ++i) {
@@ -153,7 +153,8 @@ void BM_MessageText(benchmark::State& state) {
                          SetDrawBlendMode(BlendMode::Alpha, 255);
                          for (int row = 0; row < 4; ++row)
                              for (size_t at = 0, x = 16; at < line.size(); at += 3, x += 24)
-                                 DrawString(static_cast<int>(x), h - 140 + row * 30, line.substr(at, 3), 0xFFFFFF, font);
+                                 DrawString(static_cast<int>(x), h - 140 + row * 30, line.substr(at, 3), 0xFFFFFF,
+                                            font);
                      }};
     });
 }

@@ -53,7 +53,9 @@ void MakeMap(bool chipMode, const std::filesystem::path& folder) {
         for (int y = 0; y < kSide; ++y) {
             seed = seed * 1103515245 + 12345;
             if (!chipMode) map.mapData.layers[0][static_cast<size_t>(x)][y] = static_cast<int32_t>(seed >> 10) % 64;
-            else if ((seed >> 8) % 20 == 0) map.mapData.layers[(seed >> 4) % 3][static_cast<size_t>(x)][y] = 200000 + 100000 * static_cast<int32_t>((seed >> 12) % 8);
+            else if ((seed >> 8) % 20 == 0)
+                map.mapData.layers[(seed >> 4) % 3][static_cast<size_t>(x)][y] =
+                    200000 + 100000 * static_cast<int32_t>((seed >> 12) % 8);
         }
     map.tileFlags.assign(32 + 64, 0);
     map.tilesetImageName = "tiles.png";
@@ -73,7 +75,8 @@ void DrawMap(MapTileRenderer& renderer) {
 
 void BM_ChipMap(benchmark::State& state) {
     const bool chipMode = state.range(0) != 0;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("chip_map_" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("chip_map_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     MakeMap(chipMode, folder);
     {

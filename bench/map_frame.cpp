@@ -63,7 +63,7 @@ void MakeVillage() {
         }
     map.tileFlags.assign(32 + 32, 0);
     map.tileFlags[32 + 9] = map.tileFlags[32 + 10] = 0x100;  // fences between the characters
-    map.tileFlags[32 + 17] = 0x10;                            // roofs above them
+    map.tileFlags[32 + 17] = 0x10;                           // roofs above them
     map.tilesetImageName = "tiles.png";
     for (int i = 0; i < kCharacters; ++i) {
         MapEventDef definition;
@@ -82,7 +82,8 @@ void MakeVillage() {
 }
 
 void BM_MapFrame(benchmark::State& state) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("map_frame_" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("map_frame_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     SetFrameScreen(kWidth, kHeight, kTile);
     StartGraphics(kWidth, kHeight);

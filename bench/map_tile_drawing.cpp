@@ -69,7 +69,8 @@ void DrawMap(MapTileRenderer& renderer) {
 void BM_MapTiles(benchmark::State& state) {
     const int tile = static_cast<int>(state.range(0));
     const int zoom = static_cast<int>(state.range(1));
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("map_tiles_" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("map_tiles_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     MakeMap(tile, folder);
     g_CurrentMap.zoomPercent = zoom;
@@ -87,5 +88,10 @@ void BM_MapTiles(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MapTiles)->Args({32, 100})->Args({16, 100})->Args({32, 150})->Args({16, 150})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapTiles)
+    ->Args({32, 100})
+    ->Args({16, 100})
+    ->Args({32, 150})
+    ->Args({16, 150})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -130,7 +130,8 @@ int PlainRefresh(const std::vector<int32_t>& values, const std::vector<int32_t>&
     for (int e = 0; e < kRefreshEvents; ++e) {
         for (int p = kPages - 1; p >= 0; --p) {
             bool holds = true;
-            for (int c = 0; c < kConditions; ++c) holds = (values[static_cast<size_t>(c)] == rights[static_cast<size_t>(p * kConditions + c)]) && holds;
+            for (int c = 0; c < kConditions; ++c)
+                holds = (values[static_cast<size_t>(c)] == rights[static_cast<size_t>(p * kConditions + c)]) && holds;
             if (holds) {
                 chosen += p;
                 break;

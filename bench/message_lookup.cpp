@@ -73,13 +73,13 @@ void BM_LookupRatio(benchmark::State& state) {
         auto t0 = Clock::now();
         for (int n = 0; n < Batch; ++n) benchmark::DoNotOptimize(TranslateMessageUtf8(FrameKeys[n % KeyCount]));
         auto t1 = Clock::now();
-        for (int n = 0; n < Batch; ++n)
-            benchmark::DoNotOptimize(reference.map.find(reference.probes[n % KeyCount]));
+        for (int n = 0; n < Batch; ++n) benchmark::DoNotOptimize(reference.map.find(reference.probes[n % KeyCount]));
         auto t2 = Clock::now();
         lookupTime += t1 - t0;
         referenceTime += t2 - t1;
     }
-    ReportRatio(state, {"lookup_ns", "map_ns"}, lookupTime, referenceTime, static_cast<double>(state.iterations()) * Batch);
+    ReportRatio(state, {"lookup_ns", "map_ns"}, lookupTime, referenceTime,
+                static_cast<double>(state.iterations()) * Batch);
 }
 BENCHMARK(BM_LookupRatio);
 

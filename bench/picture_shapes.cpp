@@ -21,7 +21,8 @@ void StartShapes(int w, int h) {
     StartPictureBenchScreen("zant_bench_shapes", w, h);
     int image = CreateImage(48, 48);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 48; ++x) SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>(x * 5 << 16 | y * 5));
+        for (int x = 0; x < 48; ++x)
+            SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>(x * 5 << 16 | y * 5));
     SaveImagePng(image, g_DataPath + "window.png");
     DeleteImage(image);
 }
@@ -82,6 +83,13 @@ void BM_FullScreenTiledWindowLibrarySampler(benchmark::State& state) { TiledWind
 BENCHMARK(BM_FullScreenGradient)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillionWideGradient)->Args({640, 480})->Unit(benchmark::kMillisecond);
 // CPU: the work of every thread, the compositor's bands included.
-BENCHMARK(BM_FullScreenTiledWindow)->Args({640, 480})->Args({1280, 720})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullScreenTiledWindowLibrarySampler)->Args({1280, 720})->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenTiledWindow)
+    ->Args({640, 480})
+    ->Args({1280, 720})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenTiledWindowLibrarySampler)
+    ->Args({1280, 720})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -18,8 +18,9 @@ struct RatioCounters {
 };
 
 // Both times per unit under their names, and their ratio as "ratio".
-inline void ReportRatio(benchmark::State& state, const RatioCounters& names, std::chrono::steady_clock::duration measured,
-                        std::chrono::steady_clock::duration reference, double units) {
+inline void ReportRatio(benchmark::State& state, const RatioCounters& names,
+                        std::chrono::steady_clock::duration measured, std::chrono::steady_clock::duration reference,
+                        double units) {
     const double measuredNs = std::chrono::duration<double, std::nano>(measured).count() / units;
     const double referenceNs = std::chrono::duration<double, std::nano>(reference).count() / units;
     state.counters[names.measured] = measuredNs;

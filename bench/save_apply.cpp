@@ -31,7 +31,8 @@ constexpr int kPictures = 200, kEvents = 1000, kImages = 20, kRows = 5000;
 
 // The game on disk and running in process, saved into slot 1.
 struct LargeGame {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zant-bench-apply-" + std::to_string(getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zant-bench-apply-" + std::to_string(getpid()));
     InProcessGame game{folder, 640, 480};
     bool ready = WriteGame(folder.string(), Describe()) && WriteImages() && game.Start() && ShowPicturesAndSave();
 
@@ -62,9 +63,11 @@ struct LargeGame {
     static bool WriteImages() {
         const int image = CreateImage(64, 64);
         for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>(x * 4 << 8 | y * 4));
+            for (int x = 0; x < 64; ++x)
+                SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>(x * 4 << 8 | y * 4));
         bool ok = true;
-        for (int i = 0; i < kImages; ++i) ok = ok && SaveImagePng(image, g_DataPath + "p" + std::to_string(i) + ".png") == 0;
+        for (int i = 0; i < kImages; ++i)
+            ok = ok && SaveImagePng(image, g_DataPath + "p" + std::to_string(i) + ".png") == 0;
         DeleteImage(image);
         return ok;
     }

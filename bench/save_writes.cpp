@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 struct LargeGame {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zant-bench-save-" + std::to_string(getpid()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zant-bench-save-" + std::to_string(getpid()));
     SaveSlot model;
 
     LargeGame() {

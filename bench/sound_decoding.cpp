@@ -21,7 +21,8 @@ double CopyNanoseconds(const std::vector<uint8_t>& bytes) {
         const auto start = std::chrono::steady_clock::now();
         std::memcpy(copy.data(), bytes.data(), bytes.size());
         benchmark::DoNotOptimize(copy.data());
-        best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }

@@ -27,7 +27,8 @@ double PlainSumNanoseconds() {
             for (int i = 0; i < kFrames * 2; ++i) out[i] += input[i] * 0.7f;
         }
         benchmark::DoNotOptimize(out.data());
-        best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     return best;
 }
@@ -49,7 +50,8 @@ void BM_MixVoices(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int frame = 0; frame < kFrames / kSamplesPerGameFrame; ++frame) AdvanceSoundFrame();
-        best = std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     ReportRatio(state, "x_plain_sum", best, reference);
     state.counters["plain_sum_ms"] = reference / 1e6;

@@ -71,7 +71,8 @@ void BM_StreamTwentyMinuteOgg(benchmark::State& state) {
         SetSoundPositionMs(sound, 600000);  // from the middle: a seek, then steady decoding
         PlaySound(sound, true, false);
         streamedSeconds += PlayFrames(kPlaySeconds * 60);
-        if (std::abs(GetSoundPositionMs(sound) - 600000 - kPlaySeconds * 1000) > 20) state.SkipWithError("did not play");
+        if (std::abs(GetSoundPositionMs(sound) - 600000 - kPlaySeconds * 1000) > 20)
+            state.SkipWithError("did not play");
         DeleteSound(sound);
 
         const int reference = CreateSoundFromMemory(held.data(), held.size(), true);

@@ -34,7 +34,8 @@ void MeasureRatio(benchmark::State& state, Wrapped wrapped, Bare bare) {
         wrappedTime += t1 - t0;
         bareTime += t2 - t1;
     }
-    ReportRatio(state, {"wrapped_ns", "bare_ns"}, wrappedTime, bareTime, static_cast<double>(state.iterations()) * kBatch);
+    ReportRatio(state, {"wrapped_ns", "bare_ns"}, wrappedTime, bareTime,
+                static_cast<double>(state.iterations()) * kBatch);
 }
 
 void BM_ConvertStoredTextRatio(benchmark::State& state) {

@@ -57,7 +57,7 @@ std::string FourLines() {
 void BM_MessageWindowDraw(benchmark::State& state) {
     StartText();
     TextObject t = WindowText(FourLines());
-    LayOutAndDraw(t);   // glyphs cached
+    LayOutAndDraw(t);  // glyphs cached
     MeasureFrameWork(state, kWindowWidth, kWindowHeight, [&] { t.Process(true, 0, 1.0, 1.0); });
     ShutdownGraphics();
 }

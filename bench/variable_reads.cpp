@@ -49,7 +49,8 @@ void BM_VariableReadRatio(benchmark::State& state) {
         storeTime += t1 - t0;
         referenceTime += t2 - t1;
     }
-    ReportRatio(state, {"store_ns", "vector_ns"}, storeTime, referenceTime, static_cast<double>(state.iterations()) * Batch);
+    ReportRatio(state, {"store_ns", "vector_ns"}, storeTime, referenceTime,
+                static_cast<double>(state.iterations()) * Batch);
 }
 BENCHMARK(BM_VariableReadRatio);
 

@@ -79,7 +79,8 @@ bool ResolveNames(Operation& o) {
             if (found) o.type = entry->second;
         }
         if (!found) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"【DB操作】 以下のタイプ名は存在しません"), DescribeExecutionPoint(), name);
+            ShowErrorBox(true, TranslateMessageUtf8(L"【DB操作】 以下のタイプ名は存在しません"),
+                         DescribeExecutionPoint(), name);
             return false;
         }
     }
@@ -95,17 +96,21 @@ bool ResolveNames(Operation& o) {
     if (options & 0x20000) {
         const std::string& name = o.command.texts[2];
         if (!lookUpInType(g_DatabaseDataNameMaps, name, o.data)) {
-            ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません"), o.type),
-                   DescribeExecutionPoint(), name);
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません"),
+                                      o.type),
+                         DescribeExecutionPoint(), name);
             return false;
         }
     }
     if (options & 0x40000) {
         const std::string& name = o.command.texts[3];
         if (!lookUpInType(g_DatabaseFieldNameMaps, name, o.item)) {
-            ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"), o.type,
-                                o.data),
-                   DescribeExecutionPoint(), name);
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(
+                                          L"【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"),
+                                      o.type, o.data),
+                         DescribeExecutionPoint(), name);
             return false;
         }
     }
@@ -118,20 +123,24 @@ bool IndicesValid(const Operation& o, bool writing) {
     bool valid = true;
     if (o.type < 0) {
         if (writing) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), IntToTextRing(o.type), DescribeExecutionPoint());
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), IntToTextRing(o.type),
+                         DescribeExecutionPoint());
         } else {
-            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(), "");
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(),
+                         "");
         }
         valid = false;
     }
     if (o.data < 0) {
-        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB操作：データ番号がマイナスです！ => データ %d"), o.data),
-               DescribeExecutionPoint(), "");
+        ShowErrorBox(true,
+                     FormatString(TranslateMessageUtf8(L"DB操作：データ番号がマイナスです！ => データ %d"), o.data),
+                     DescribeExecutionPoint(), "");
         valid = false;
     }
     if (o.item < 0) {
         if (writing) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：内容番号がマイナスです！"), IntToTextRing(o.item), DescribeExecutionPoint());
+            ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：内容番号がマイナスです！"), IntToTextRing(o.item),
+                         DescribeExecutionPoint());
         } else {
             ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：内容番号がマイナスです！"), DescribeExecutionPoint(), "");
         }
@@ -153,11 +162,13 @@ void ResetRows(Operation& o) {
     if (o.context.ReadValue(o.rawData) == kReset) {
         const bool stored = t >= 0 && static_cast<size_t>(t) < g_VariableDbRowCounts.size();
         if (!stored || static_cast<size_t>(t) >= g_VariableDatabase.types.size()) {
-            ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), t),
-                   DescribeExecutionPoint(), "");
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), t),
+                         DescribeExecutionPoint(), "");
             return;
         }
-        if (g_VariableDatabase.CountRows(t) < g_VariableDbRowCounts[t]) g_VariableDatabase.EnsureRows(t, g_VariableDbRowCounts[t]);
+        if (g_VariableDatabase.CountRows(t) < g_VariableDbRowCounts[t])
+            g_VariableDatabase.EnsureRows(t, g_VariableDbRowCounts[t]);
         const int32_t rows = g_VariableDatabase.CountRows(t);
         for (int32_t d = 0; d < rows; ++d) ResetVariableDbRow(t, d);
         return;
@@ -178,22 +189,26 @@ void Write(Operation& o) {
         int32_t value = 0;
         if (o.form == 0) {
             if (!IsNumericVariableId(source)) {
-                ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"),
-                       DescribeExecutionPoint(), "");
+                ShowErrorBox(true,
+                             TranslateMessageUtf8(L"DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"),
+                             DescribeExecutionPoint(), "");
                 return;
             }
             value = context.ReadValue(source);
         } else if (o.form == 1) {
             const int32_t named = context.ReadValue(source);
             if (!IsNumericVariableId(named)) {
-                ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
-                       FormatString(TranslateMessageUtf8(L"代入先 %d"), id), DescribeExecutionPoint());
+                ShowErrorBox(true,
+                             TranslateMessageUtf8(
+                                 L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
+                             FormatString(TranslateMessageUtf8(L"代入先 %d"), id), DescribeExecutionPoint());
                 return;
             }
             value = context.ReadValue(named);
         } else if (o.form == 2) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"),
-                   DescribeExecutionPoint(), "");
+            ShowErrorBox(true,
+                         TranslateMessageUtf8(L"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"),
+                         DescribeExecutionPoint(), "");
             return;
         } else {
             return;
@@ -206,16 +221,18 @@ void Write(Operation& o) {
     std::string text;
     if (o.form == 0) {
         if (IsNumericVariableId(source)) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"),
-                   DescribeExecutionPoint(), IntToTextRing(id));
+            ShowErrorBox(true,
+                         TranslateMessageUtf8(L"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"),
+                         DescribeExecutionPoint(), IntToTextRing(id));
             return;
         }
         text = context.ReadString(source);
     } else if (o.form == 1) {
         const int32_t named = context.ReadValue(source);
         if (IsNumericVariableId(named)) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"),
-                   DescribeExecutionPoint(), "");
+            ShowErrorBox(true,
+                         TranslateMessageUtf8(L"DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"),
+                         DescribeExecutionPoint(), "");
             return;
         }
         text = context.ReadString(named);
@@ -255,8 +272,8 @@ void BringText(Operation& o, const Destination& to, const std::string& text) {
 // A number query result: only into a number.
 void BringQueriedNumber(Operation& o, const Destination& to, int32_t value) {
     if (!IsNumericVariableId(to.id)) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"), DescribeExecutionPoint(),
-               "");
+        ShowErrorBox(true, TranslateMessageUtf8(L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"),
+                     DescribeExecutionPoint(), "");
         return;
     }
     BringNumber(o, to, value);
@@ -353,7 +370,7 @@ void Read(Operation& o) {
             if (count == -1) {
                 static const wchar_t* const kNames[3] = {L"可変DB タイプ%d", L"ｼｽﾃﾑDB タイプ%d", L"ユーザDB タイプ%d"};
                 ShowErrorBox(true, TranslateMessageUtf8(L"DB読込 ERROR：読み込もうとしたタイプ番号が存在しません "),
-                       FormatString(TranslateMessageUtf8(kNames[o.database]), o.type), DescribeExecutionPoint());
+                             FormatString(TranslateMessageUtf8(kNames[o.database]), o.type), DescribeExecutionPoint());
                 return;
             }
             // The system database's sound types carry ten spare rows the game never sees.
@@ -367,9 +384,12 @@ void Read(Operation& o) {
     const int32_t id = CellId(CellBaseOf(o.database), o.type, o.data, o.item);
     if (!IsNumericVariableId(id)) {
         if (IsNumericVariableId(to.id)) {
-            ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (%dを%dに)"),
-                                id, to.id),
-                   DescribeExecutionPoint(), "");
+            ShowErrorBox(
+                true,
+                FormatString(TranslateMessageUtf8(
+                                 L"DB読込 ERROR7：変数を格納すべき場所に文字列を代入しようとしました (%dを%dに)"),
+                             id, to.id),
+                DescribeExecutionPoint(), "");
             return;
         }
         BringText(o, to, context.ReadString(id));
@@ -377,7 +397,7 @@ void Read(Operation& o) {
     }
     if (!IsNumericVariableId(to.id)) {
         ShowErrorBox(true, TranslateMessageUtf8(L"DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました"),
-               FormatString(TranslateMessageUtf8(L"代入先 %d 代入元 %d"), to.id, id), DescribeExecutionPoint());
+                     FormatString(TranslateMessageUtf8(L"代入先 %d 代入元 %d"), to.id, id), DescribeExecutionPoint());
         return;
     }
     BringNumber(o, to, context.ReadValue(id));

@@ -42,7 +42,8 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
             const DatabaseNameMap& types = g_DatabaseTypeNameMaps[database];
             auto found = types.find(command.texts[1]);
             if (found == types.end()) {
-                ShowErrorBox(true, TranslateMessageUtf8(L"【DB操作】 以下のタイプ名は存在しません"), DescribeExecutionPoint(), command.texts[1]);
+                ShowErrorBox(true, TranslateMessageUtf8(L"【DB操作】 以下のタイプ名は存在しません"),
+                             DescribeExecutionPoint(), command.texts[1]);
                 return false;
             }
             target.type = found->second;
@@ -56,16 +57,21 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
                 if (known) target.row = found->second;
             }
             if (!known) {
-                ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません"), target.type),
-                       DescribeExecutionPoint(), command.texts[2]);
+                ShowErrorBox(true,
+                             FormatString(TranslateMessageUtf8(
+                                              L"【DB操作】 タイプ%d  には以下のデータ名は存在しません"),
+                                          target.type),
+                             DescribeExecutionPoint(), command.texts[2]);
                 return false;
             }
         }
     }
-    if (target.type < 0) ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(), "");
+    if (target.type < 0)
+        ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：タイプ番号がマイナスです！"), DescribeExecutionPoint(), "");
     if (target.row < 0) {
-        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB操作：データ番号がマイナスです！ => データ %d"), target.row),
-               DescribeExecutionPoint(), "");
+        ShowErrorBox(true,
+                     FormatString(TranslateMessageUtf8(L"DB操作：データ番号がマイナスです！ => データ %d"), target.row),
+                     DescribeExecutionPoint(), "");
     }
     return true;
 }
@@ -81,8 +87,9 @@ std::string InGameFolder(const std::string& name) {
 // out of it through a link.
 bool StaysInGameFolder(const std::string& name) {
     if (IsSafeGamePath(name, 1) && IsInsideGameFolder(InGameFolder(name))) return true;
-    ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
-           DescribeExecutionPoint());
+    ShowErrorBox(true,
+                 TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                 name, DescribeExecutionPoint());
     return false;
 }
 
@@ -119,7 +126,8 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     const int32_t options = CommandArg(command, 4);
     const int database = (options >> 8) & 0xF;
     if (database > 2) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：CSV読み書き　データベース指定がおかしいです"), DescribeExecutionPoint(), "");
+        ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：CSV読み書き　データベース指定がおかしいです"),
+                     DescribeExecutionPoint(), "");
         return kCommandContinue;
     }
     Target target;
@@ -148,7 +156,9 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 4);
     if (((options >> 8) & 0xF) != 0) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"), DescribeExecutionPoint(), "");
+        ShowErrorBox(true,
+                     TranslateMessageUtf8(L"DB操作：データの挿入/抜き取り　CDB以外のデータベース操作はできません"),
+                     DescribeExecutionPoint(), "");
         return kCommandContinue;
     }
     Target target;
@@ -177,7 +187,8 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
                 auto& names = db.typeDefs[t].dataNames;
                 const size_t from = std::min<size_t>(static_cast<size_t>(d), names.size());
                 const size_t to = std::min<size_t>(static_cast<size_t>(d + n), names.size());
-                names.erase(names.begin() + static_cast<std::ptrdiff_t>(from), names.begin() + static_cast<std::ptrdiff_t>(to));
+                names.erase(names.begin() + static_cast<std::ptrdiff_t>(from),
+                            names.begin() + static_cast<std::ptrdiff_t>(to));
             }
             ShiftDatabaseIndices(0, t, d, static_cast<int>(-n));
             break;
@@ -185,7 +196,8 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
         case 2: {
             const int64_t source = std::max<int64_t>(n, 0);
             if (t < 0 || d < 0 || d >= kRowLimit || rows <= source) {
-                ShowErrorBox(true, TranslateMessageUtf8(L"「このイベント」のID番号のイベントが見つかりません。"), DescribeExecutionPoint(), "");
+                ShowErrorBox(true, TranslateMessageUtf8(L"「このイベント」のID番号のイベントが見つかりません。"),
+                             DescribeExecutionPoint(), "");
                 break;
             }
             if (rows <= d) db.EnsureRows(t, d + 1);
@@ -193,8 +205,7 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
             db.types[t].rows[d] = copy;
             break;
         }
-        default:
-            break;
+        default: break;
     }
     return kCommandContinue;
 }

@@ -17,7 +17,9 @@
 
 namespace {
 
-bool HasPrefix(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool HasPrefix(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 std::string Expand(const EventInterpreter& context, const std::string& text) {
     return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
@@ -65,11 +67,13 @@ void WatchVariable(const EventInterpreter& context, const std::string& rest) {
         n = n % 100 + context.commonId * 100 + 15000000;
     } else if (n >= 1100000 && n <= 1199999) {
         if (context.eventId == -1) {
-            ShowErrorBox(true,
-                         FormatString(TranslateMessageUtf8(
-                                          L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
-                                      n),
-                         DescribeExecutionPoint(), "");
+            ShowErrorBox(
+                true,
+                FormatString(
+                    TranslateMessageUtf8(
+                        L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                    n),
+                DescribeExecutionPoint(), "");
             return;
         }
         n = n % 10 + context.eventId * 10 + 1000000;

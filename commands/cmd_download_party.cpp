@@ -74,9 +74,7 @@ void RunPartyGroupOperation(int sub) {
         case 1:
             for (int i = 0; i < kPartySize; ++i) SetGraphicOf(i, std::string());
             break;
-        case 2:
-            g_Player.GatherFollowers();
-            break;
+        case 2: g_Player.GatherFollowers(); break;
         case 5:
         case 6:
             for (int i = 0; i < kPartySize; ++i) {
@@ -99,14 +97,9 @@ void RunPartyGroupOperation(int sub) {
             g_Player.formationMove = sub == 3 ? 1 : 0;
             g_Player.formationDirection = 0;
             break;
-        case 9:
-            g_SystemState.followersShown = 1;
-            break;
-        case 10:
-            g_SystemState.followersShown = 0;
-            break;
-        default:
-            break;
+        case 9: g_SystemState.followersShown = 1; break;
+        case 10: g_SystemState.followersShown = 0; break;
+        default: break;
     }
 }
 
@@ -145,16 +138,18 @@ uint8_t CmdDownload(EventInterpreter& context) {
     if (destination == kNoDownload) return 1;
     // An empty target is no path: the download keeps its text for the variable alone.
     if (!target.empty() && (!IsSafeGamePath(target, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + target)))) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), target,
-                     DescribeExecutionPoint());
+        ShowErrorBox(true,
+                     TranslateMessageUtf8(
+                         L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                     target, DescribeExecutionPoint());
         return 1;
     }
     g_DownloadRequest.eventId = context.eventId;
     g_DownloadRequest.commonEventId = context.commonId;
     g_DownloadRequest.mapId = context.mapId;
     if (!StartDownload(url, target, static_cast<uint8_t>(mode & 0x1), destination, wait, post, body, receivedText)) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした"), command.Text(0),
-                     "");
+        ShowErrorBox(true, TranslateMessageUtf8(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした"),
+                     command.Text(0), "");
     }
     return 1;
 }
@@ -174,29 +169,27 @@ uint8_t CmdPartyOperation(EventInterpreter& context) {
         m = context.ReadValue(CommandArg(command, 2));
         if (m < 1) {
             ShowErrorBox(true, TranslateMessageUtf8(L"キャラ操作エラー：「0」人目以下の値が指定されました"),
-                         TranslateMessageUtf8(L"この指定は「1」人目以上でなければなりません"), DescribeExecutionPoint());
+                         TranslateMessageUtf8(L"この指定は「1」人目以上でなければなりません"),
+                         DescribeExecutionPoint());
             return 1;
         }
         if (m > kPartySize) {
             ShowErrorBox(true, TranslateMessageUtf8(L"キャラ操作エラー：「7」人目以上の値が指定されました"),
-                         TranslateMessageUtf8(L"この指定は「6」人目以下でなければなりません"), DescribeExecutionPoint());
+                         TranslateMessageUtf8(L"この指定は「6」人目以下でなければなりません"),
+                         DescribeExecutionPoint());
             return 1;
         }
     }
     const int member = m - 1;
     switch (operation) {
-        case 0:
-            SetGraphicOf(member, std::string());
-            break;
+        case 0: SetGraphicOf(member, std::string()); break;
         case 1: {
             const std::string name = GraphicArgument(context, command, flags);
             for (int i = kPartySize - 1; i > member; --i) SetGraphicOf(i, GraphicOf(i - 1));
             SetGraphicOf(member, name);
             break;
         }
-        case 2:
-            SetGraphicOf(member, GraphicArgument(context, command, flags));
-            break;
+        case 2: SetGraphicOf(member, GraphicArgument(context, command, flags)); break;
         case 3: {
             const std::string name = GraphicArgument(context, command, flags);
             for (int i = 0; i < kPartySize; ++i) {
@@ -204,11 +197,8 @@ uint8_t CmdPartyOperation(EventInterpreter& context) {
             }
             break;
         }
-        case 4:
-            RunPartyGroupOperation(sub);
-            break;
-        default:
-            break;
+        case 4: RunPartyGroupOperation(sub); break;
+        default: break;
     }
     return 1;
 }

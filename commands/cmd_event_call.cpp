@@ -69,8 +69,8 @@ void CallMapEventPage(EventInterpreter& caller, const EventCommand& command, int
     if (event == nullptr || page >= static_cast<int32_t>(event->definition.pages.size())) {
         if (g_IsTestPlay == 1) {
             ShowErrorBox(true, TranslateMessageUtf8(L"【テストプレイ専用エラー】"),
-                         FormatString(TranslateMessageUtf8(L"存在しないマップEv%d,ページ%dを呼び出そうとしました"), eventId,
-                                      page),
+                         FormatString(TranslateMessageUtf8(L"存在しないマップEv%d,ページ%dを呼び出そうとしました"),
+                                      eventId, page),
                          "");
         }
         return;
@@ -102,10 +102,13 @@ bool AbsoluteDestination(const EventInterpreter& caller, int32_t id, int32_t& ab
         absolute = id % 100 + caller.commonId * 100 + kCommonSelfBase;
     } else if (id >= 1100000 && id < 1200000) {
         if (caller.eventId == -1) {
-            ShowErrorBox(true,
-                         FormatString(TranslateMessageUtf8(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
-                                      id),
-                         DescribeExecutionPoint(), "");
+            ShowErrorBox(
+                true,
+                FormatString(
+                    TranslateMessageUtf8(
+                        L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                    id),
+                DescribeExecutionPoint(), "");
             return false;
         }
         absolute = id % 10 + caller.eventId * 10 + kSelfVariableBase;
@@ -125,13 +128,13 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
     const int numbers = options & 0xF;
     const int texts = (options >> 4) & 0xF;
     size_t word = 3;
-    for (int k = 0; k < numbers; ++k) g_Variables.SetNumber(selfBase + k, caller.ReadValue(CommandArg(command, word++)));
+    for (int k = 0; k < numbers; ++k)
+        g_Variables.SetNumber(selfBase + k, caller.ReadValue(CommandArg(command, word++)));
     for (int j = 0; j < texts; ++j) {
         std::string text;
         if (options & (1 << (12 + j))) {
             const size_t at = static_cast<size_t>(j) + 1;
-            text = ExpandTextCodes(command.Text(at), caller.eventId,
-                                   caller.commonId, caller.mapId);
+            text = ExpandTextCodes(command.Text(at), caller.eventId, caller.commonId, caller.mapId);
         } else {
             text = caller.ReadString(CommandArg(command, word++));
         }
@@ -165,7 +168,8 @@ void ReportMissingCommonEvent(int32_t shown) {
 
 // Every context that may run a common event's list: the main context, the parallel slots and
 // the caller's own chain, with their children.
-void CollectContexts(EventInterpreter& context, std::set<EventInterpreter*>& seen, std::vector<EventInterpreter*>& all) {
+void CollectContexts(EventInterpreter& context, std::set<EventInterpreter*>& seen,
+                     std::vector<EventInterpreter*>& all) {
     if (!seen.insert(&context).second) return;
     all.push_back(&context);
     for (EventInterpreter& child : context.children) CollectContexts(child, seen, all);
@@ -215,10 +219,10 @@ void RestoreCommonListPlaces(const std::vector<ListPlace>& places) {
         }
         std::vector<EventCommand>& commands = g_CommonEventList[static_cast<size_t>(place.commonEvent)].commands;
         place.context->list = &commands;
-        place.context->currentCommand =
-            place.currentOffset >= 0 && static_cast<size_t>(place.currentOffset) < commands.size()
-                ? commands.data() + place.currentOffset
-                : nullptr;
+        place.context->currentCommand = place.currentOffset >= 0 &&
+                                                static_cast<size_t>(place.currentOffset) < commands.size()
+                                            ? commands.data() + place.currentOffset
+                                            : nullptr;
     }
 }
 
@@ -231,8 +235,11 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
         return -1;
     }
     if (g_IsTestPlay == 1) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
-                     TranslateMessageUtf8(L"正常動作は保証できませんのでご了承ください"), DescribeExecutionPoint());
+        ShowErrorBox(
+            true,
+            TranslateMessageUtf8(
+                L"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
+            TranslateMessageUtf8(L"正常動作は保証できませんのでご了承ください"), DescribeExecutionPoint());
     }
     auto known = g_AppendedCommonEventFiles.find(fileName);
     if (known != g_AppendedCommonEventFiles.end()) return known->second;
@@ -247,7 +254,8 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
         return -1;
     }
     const size_t total = g_CommonEventList.size();
-    if (g_Variables.commonSelfValues.size() < total) g_Variables.commonSelfValues.resize(total, std::vector<int32_t>(100, 0));
+    if (g_Variables.commonSelfValues.size() < total)
+        g_Variables.commonSelfValues.resize(total, std::vector<int32_t>(100, 0));
     if (g_Variables.commonSelfStrings.size() < total) {
         g_Variables.commonSelfStrings.resize(total, std::vector<std::string>(5));
     }
@@ -284,11 +292,13 @@ uint8_t CmdCallEvent(EventInterpreter& context) {
         return 1;
     }
     if (context.callDepth > kCallDepthLimit) {
-        ShowErrorBox(true,
-                     TranslateMessageUtf8(L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
-                     FormatString(TranslateMessageUtf8(L"コモンイベント %d [%s]"), c,
-                                  g_CommonEventList[static_cast<size_t>(c)].name.c_str()),
-                     DescribeExecutionPoint());
+        ShowErrorBox(
+            true,
+            TranslateMessageUtf8(
+                L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
+            FormatString(TranslateMessageUtf8(L"コモンイベント %d [%s]"), c,
+                         g_CommonEventList[static_cast<size_t>(c)].name.c_str()),
+            DescribeExecutionPoint());
         return 1;
     }
     StartCommonEvent(context, command, e);
@@ -316,7 +326,8 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
         return 1;
     }
     if (context.callDepth > kCallDepthLimit) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
+        ShowErrorBox(true,
+                     TranslateMessageUtf8(L"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
                      DescribeExecutionPoint(), "");
         if (context.callDepth >= kHardCallDepthLimit) return 1;
     }

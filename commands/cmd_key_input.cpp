@@ -169,7 +169,8 @@ int TouchValue(int32_t n, int mode) {
         case 1: return std::clamp(touch.x / scale, 0, g_ScreenWidth / scale);
         case 2: return std::clamp(touch.y / scale, 0, g_ScreenHeight / scale);
         case 3: {
-            const uint64_t magnitude = touch.id < 0 ? 0 - static_cast<uint64_t>(touch.id) : static_cast<uint64_t>(touch.id);
+            const uint64_t magnitude = touch.id < 0 ? 0 - static_cast<uint64_t>(touch.id)
+                                                    : static_cast<uint64_t>(touch.id);
             return static_cast<int>(std::min<uint64_t>(magnitude, INT32_MAX));
         }
         default: return 0;
@@ -191,8 +192,7 @@ uint8_t CmdKeyInput(EventInterpreter& context) {
     }
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 2);
-    context.keyInputCode =
-        (options & 0x1000) != 0 && command.args.size() >= 4 ? context.ReadValue(command.args[3]) : 0;
+    context.keyInputCode = (options & 0x1000) != 0 && command.args.size() >= 4 ? context.ReadValue(command.args[3]) : 0;
     if ((options & 0x80) == 0) {
         EvaluateKeyInput(context);
         return 1;
@@ -222,9 +222,7 @@ void EvaluateKeyInput(EventInterpreter& context) {
     const int mode = options & 0xf;
     int v = 0;
     switch (device) {
-        case kDeviceKeyboard:
-            v = TestKeyboardKey(false, waiting, context.keyInputResult1, context.keyInputCode);
-            break;
+        case kDeviceKeyboard: v = TestKeyboardKey(false, waiting, context.keyInputResult1, context.keyInputCode); break;
         case kDevicePad: v = TestPadButton(false, waiting, context.keyInputResult2, context.keyInputCode); break;
         case kDeviceMouse: v = MouseValue(options, waiting); break;
         case kDeviceSticks: v = StickValue(mode); break;
@@ -282,9 +280,9 @@ uint8_t CmdSetKeyEnabled(EventInterpreter& context) {
         case 0: {
             // Option bit -> the first and the second switch of that key.
             static const int kKeys[7][3] = {{0x1, kSwitchDecide, kSwitchDecide2}, {0x2, kSwitchCancel, kSwitchCancel2},
-                                           {0x4, kSwitchSub, kSwitchSub2},       {0x10, kSwitchDown, kSwitchDown2},
-                                           {0x20, kSwitchLeft, kSwitchLeft2},   {0x40, kSwitchRight, kSwitchRight2},
-                                           {0x80, kSwitchUp, kSwitchUp2}};
+                                            {0x4, kSwitchSub, kSwitchSub2},       {0x10, kSwitchDown, kSwitchDown2},
+                                            {0x20, kSwitchLeft, kSwitchLeft2},    {0x40, kSwitchRight, kSwitchRight2},
+                                            {0x80, kSwitchUp, kSwitchUp2}};
             const bool off8 = (options & 0x100) != 0;
             const bool off9 = (options & 0x200) != 0;
             for (const auto& key : kKeys) {

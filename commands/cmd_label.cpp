@@ -13,9 +13,7 @@ namespace {
 
 int32_t CodeOf(const EventCommand& command) { return command.args.empty() ? 0 : command.args[0]; }
 
-bool IsLoopStart(int32_t code) {
-    return code == kCodeLoopStart || code == kCodeCountedLoop || code == kFastSkipLoop;
-}
+bool IsLoopStart(int32_t code) { return code == kCodeLoopStart || code == kCodeCountedLoop || code == kFastSkipLoop; }
 
 bool IsLoopEnd(int32_t code) {
     return code == kCodeLoopEnd || code == kFastEndlessLoopEnd || code == kFastCountedLoopEnd;

@@ -40,7 +40,9 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
     }
     if (context.eventId == -1) {
         if (context.commonId != -1) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"),
+            ShowErrorBox(true,
+                         TranslateMessageUtf8(
+                             L"【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。"),
                          DescribeExecutionPoint(), "");
         }
         ++context.line;

@@ -98,7 +98,8 @@ void FillPictureTarget(EventInterpreter& context, const EventCommand& command, c
 // The four-corner forms take the corners in place of the zoom and the angle.
 void FillPictureCorners(EventInterpreter& context, const EventCommand& command, PictureTargetArgs& args) {
     constexpr std::array<size_t, 8> kCornerArgs = {8, 9, 20, 21, 22, 23, 24, 25};
-    for (size_t k = 0; k < kCornerArgs.size(); ++k) args.corners[k] = context.ReadValue(CommandArg(command, kCornerArgs[k]));
+    for (size_t k = 0; k < kCornerArgs.size(); ++k)
+        args.corners[k] = context.ReadValue(CommandArg(command, kCornerArgs[k]));
     args.zoomX = args.zoomY = args.angle = kKeepPictureValue;
 }
 
@@ -142,8 +143,9 @@ uint8_t CmdPicture(EventInterpreter& context) {
     LogWatchedPictures(context, first, last, WatchWord(operation, leading.delay));
     // Bits 8-11 of the options reach the shows as their flags word (blend kind, map-fixed, tile
     // flag); bits 12-15 as their anchor.
-    const int showFlags =
-        flagBits + ((options & (1 << 27)) != 0 ? kPictureTileBit : (options & (1 << 25)) != 0 ? kPictureMapFixedBit : 0);
+    const int showFlags = flagBits + ((options & (1 << 27)) != 0   ? kPictureTileBit
+                                      : (options & (1 << 25)) != 0 ? kPictureMapFixedBit
+                                                                   : 0);
 
     if (operation == 0 && form != 2 && form <= 4) {
         // Forms 3 and 4 make sized pictures.

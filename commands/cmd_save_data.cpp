@@ -46,7 +46,8 @@ struct SaveTarget {
 // Reports a name that could leave the game folder; true when the name may be used.
 bool IsSafeSaveName(const SaveTarget& target) {
     if (IsSafeGamePath(target.name, 1)) return true;
-    ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+    ShowErrorBox(true,
+                 TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                  target.name, DescribeExecutionPoint());
     return false;
 }

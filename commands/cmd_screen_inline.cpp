@@ -36,7 +36,8 @@ uint8_t RunClearDebugText(EventInterpreter&) {
 
 uint8_t RunSyntheticVoice(EventInterpreter&) {
     ShowErrorBox(true,
-                 TranslateMessageUtf8(L"【合成音声】＜エラー＞ ZANT RPGエディターVer2.00より、合成音声機能は使用できなくなりました。"),
+                 TranslateMessageUtf8(
+                     L"【合成音声】＜エラー＞ ZANT RPGエディターVer2.00より、合成音声機能は使用できなくなりました。"),
                  TranslateMessageUtf8(L"この処理は実行されません。"), DescribeExecutionPoint());
     return kCommandContinue;
 }
@@ -145,6 +146,7 @@ uint8_t RunScreenShake(EventInterpreter& context) {
     if (kind > 1) return kCommandFinished;
     int32_t duration = context.ReadValue(CommandArg(command, 2));
     int64_t frames = static_cast<int64_t>(duration) + 1;
-    StartScreenShake(kind, 1 << (f & 0xF), 1 << ((f >> 4) & 0xF), static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
+    StartScreenShake(kind, 1 << (f & 0xF), 1 << ((f >> 4) & 0xF),
+                     static_cast<int>(std::min<int64_t>(frames, INT32_MAX)));
     return kCommandFinished;
 }

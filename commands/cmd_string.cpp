@@ -45,9 +45,13 @@ enum : int32_t {
 
 bool NeedsCurrentText(int32_t operation) {
     switch (operation) {
-        case kOpAppend: case kOpWriteFile: case kOpRemove: case kOpReplace: case kOpBefore: case kOpAfter:
-        case kOpAppend2:
-            return true;
+        case kOpAppend:
+        case kOpWriteFile:
+        case kOpRemove:
+        case kOpReplace:
+        case kOpBefore:
+        case kOpAfter:
+        case kOpAppend2: return true;
         default: return false;
     }
 }
@@ -128,8 +132,8 @@ bool StartStringInput(EventInterpreter& context, const EventCommand& command, in
 // Where operations that take from the source variable write its rest.
 int32_t WriteBackId(EventInterpreter& context, int sourceKind, int32_t sourceArg, bool byNumericId) {
     if (sourceKind == 1) return sourceArg;
-    const bool namesNumber =
-        byNumericId ? IsNumericVariableId(sourceArg) : context.ReadString(sourceArg) == "<<ERROR>>";
+    const bool namesNumber = byNumericId ? IsNumericVariableId(sourceArg)
+                                         : context.ReadString(sourceArg) == "<<ERROR>>";
     return namesNumber ? context.ReadValue(sourceArg) : sourceArg;
 }
 
@@ -161,12 +165,16 @@ std::string CutFromSource(EventInterpreter& context, int32_t operation, int sour
     if (operation == kOpCutFirstChar) {
         int n = source.empty() ? 0 : CharacterLength(source, 0);
         if (n < 0) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
-                         source, DescribeExecutionPoint());
+            ShowErrorBox(
+                true,
+                TranslateMessageUtf8(
+                    L"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)"),
+                source, DescribeExecutionPoint());
             n = 1;
         }
         if (takesFromSource) {
-            context.SetString(WriteBackId(context, sourceKind, sourceArg, false), source.substr(static_cast<size_t>(n)));
+            context.SetString(WriteBackId(context, sourceKind, sourceArg, false),
+                              source.substr(static_cast<size_t>(n)));
         }
         return source.substr(0, static_cast<size_t>(n));
     }
@@ -195,8 +203,8 @@ bool ReplaceWithinBound(std::string& current, const std::string& source, const s
 }
 
 // The operations that edit the destination's text by the source. False when the command ends.
-bool EditCurrent(const EventInterpreter& context, const EventCommand& command, int32_t operation,
-                 std::string& current, std::string source) {
+bool EditCurrent(const EventInterpreter& context, const EventCommand& command, int32_t operation, std::string& current,
+                 std::string source) {
     current = WithBackslashTokens(current);
     if (operation == kOpRemove) {
         for (int p = FindSubstring(current, source, 0); p >= 0; p = FindSubstring(current, source, 0)) {
@@ -206,7 +214,8 @@ bool EditCurrent(const EventInterpreter& context, const EventCommand& command, i
         return true;
     }
     if (operation == kOpReplace) {
-        return ReplaceWithinBound(current, source, Expand(context, command.texts.size() > 1 ? command.texts[1] : std::string()));
+        return ReplaceWithinBound(current, source,
+                                  Expand(context, command.texts.size() > 1 ? command.texts[1] : std::string()));
     }
     source = WithoutCarriageReturns(source);
     const int p = FindSubstring(current, source, 0);

@@ -52,7 +52,8 @@ bool LeavesGameFolder(const std::string& name) {
 void ReportOutsideAccess() {
     if (!g_IsTestPlay) return;
     Report(Tr(L"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-           Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), DescribeExecutionPoint());
+           Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+           DescribeExecutionPoint());
 }
 
 // The game path of a name below the game folder, with "/" separators.
@@ -157,8 +158,7 @@ std::string PlainTextForWidth(const std::string& text, char stand, const EventIn
             prepared += text[i];
         }
     }
-    std::string plain =
-        StripTextCodes(ExpandTextCodes(prepared, context.eventId, context.commonId, context.mapId));
+    std::string plain = StripTextCodes(ExpandTextCodes(prepared, context.eventId, context.commonId, context.mapId));
     plain = ReplaceAll(plain, "\r\n", "");
     plain.erase(std::remove(plain.begin(), plain.end(), '\n'), plain.end());
     return plain;
@@ -263,7 +263,8 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
     }
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    const bool inBasicData = upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos;
+    const bool inBasicData = upper.find("BASICDATA\\") != std::string::npos ||
+                             upper.find("BASICDATA/") != std::string::npos;
     if (inBasicData && (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos)) {
         Report(Tr(L"【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。"),
                name, DescribeExecutionPoint());
@@ -298,8 +299,9 @@ std::string ListFolderOperation(const std::string& source) {
     }
     if (!name.empty() && !std::filesystem::exists(path, error)) {
         if (g_IsTestPlay) {
-            Report(Tr(L"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
-                   name, DescribeExecutionPoint());
+            Report(
+                Tr(L"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
+                name, DescribeExecutionPoint());
         }
         return kError;
     }
@@ -310,9 +312,10 @@ std::string ListFolderOperation(const std::string& source) {
     }
     // Listed in name order without regard to case, as the game's own system lists them.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-            return std::tolower(x) < std::tolower(y);
-        });
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [](unsigned char x, unsigned char y) {
+                                                return std::tolower(x) < std::tolower(y);
+                                            });
     });
     std::string list;
     for (size_t i = 0; i < names.size(); ++i) {
@@ -330,8 +333,9 @@ bool Base64OfFileOperation(const std::string& source, std::string& result) {
     }
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    static const char* const kRefused[] = {"commonevent.dat",  "database.dat",        "database.project",
-                                           "cdatabase.dat",    "cdatabase.project",   "sysdatabase.dat",
+    static const char* const kRefused[] = {"commonevent.dat",     "database.dat",
+                                           "database.project",    "cdatabase.dat",
+                                           "cdatabase.project",   "sysdatabase.dat",
                                            "sysdatabase.project", ".mps"};
     for (const char* refused : kRefused) {
         const std::string tail = refused;

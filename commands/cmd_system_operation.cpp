@@ -44,7 +44,9 @@ std::string GameFolderPath(const std::string& path) {
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::string real = IsSafeGamePath(path, 1) ? ResolveGamePath(g_ExeFolder + relative) : std::string();
     if (real.empty() || !IsInsideGameFolder(real)) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+        ShowErrorBox(true,
+                     TranslateMessageUtf8(
+                         L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                      path, DescribeExecutionPoint());
         return std::string();
     }
@@ -64,7 +66,8 @@ void SaveScreen(const std::string& path) {
     if (real.empty()) return;
     const int image = CreateImage(g_ScreenWidth, g_ScreenHeight);
     if (image == -1) return;
-    if (CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, image) == 0) SaveImageJpeg(image, real, kScreenJpegQuality);
+    if (CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, image) == 0)
+        SaveImageJpeg(image, real, kScreenJpegQuality);
     DeleteImage(image);
 }
 
@@ -160,20 +163,11 @@ uint8_t CmdSystemOperation(EventInterpreter& context) {
             g_Runtime.scene = -1;
             g_Runtime.endRequest = ProgramEndRequest::Restart;
             return 1;
-        case kCreateFolder:
-            CreateFolder(text);
-            break;
-        case kSaveScreen:
-            SaveScreen(expanded());
-            break;
-        case kCopyFile:
-            CopyGameFile(expanded());
-            break;
-        case kMapSetting:
-            ApplyMapSetting(expanded());
-            break;
-        default:
-            break;
+        case kCreateFolder: CreateFolder(text); break;
+        case kSaveScreen: SaveScreen(expanded()); break;
+        case kCopyFile: CopyGameFile(expanded()); break;
+        case kMapSetting: ApplyMapSetting(expanded()); break;
+        default: break;
     }
     return 1;
 }

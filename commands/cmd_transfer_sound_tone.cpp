@@ -149,7 +149,8 @@ uint8_t CmdScreenColorTone(EventInterpreter& context) {
     int32_t percent[3] = {packed & 0xff, (packed >> 8) & 0xff, (packed >> 16) & 0xff};
     // The editor writes 3 or 6 arguments; a partial set of channel arguments reads only those present.
     for (size_t i = 0; i < 3; ++i) {
-        if (command.args.size() >= 4 && command.args.size() > 3 + i) percent[i] = context.ReadValue(command.args[3 + i]);
+        if (command.args.size() >= 4 && command.args.size() > 3 + i)
+            percent[i] = context.ReadValue(command.args[3 + i]);
     }
     int16_t channel[3];
     for (int i = 0; i < 3; ++i) {

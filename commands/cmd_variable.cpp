@@ -39,13 +39,11 @@ int64_t ClampValue(int64_t value) { return std::clamp<int64_t>(value, -kValueLim
 
 int64_t TruncClamped(double value) {
     if (std::isnan(value)) return 0;
-    return static_cast<int64_t>(std::trunc(std::clamp<double>(value, -static_cast<double>(kValueLimit),
-                                                                static_cast<double>(kValueLimit))));
+    return static_cast<int64_t>(
+        std::trunc(std::clamp<double>(value, -static_cast<double>(kValueLimit), static_cast<double>(kValueLimit))));
 }
 
-int32_t ToInt32(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
+int32_t ToInt32(int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX)); }
 
 int32_t AngleOf(int32_t x, int32_t y) {
     double w = std::trunc(std::atan2(static_cast<double>(y), static_cast<double>(x)) / -kPi * 1800.0);
@@ -71,8 +69,8 @@ int32_t ReadOperand(EventInterpreter& context, int32_t id) {
     return ReadLeadingNumber(context.ReadString(id));
 }
 
-bool ReadSide(EventInterpreter& context, int32_t argument, bool constant, bool indirect,
-              const wchar_t* indirectError, int32_t& value) {
+bool ReadSide(EventInterpreter& context, int32_t argument, bool constant, bool indirect, const wchar_t* indirectError,
+              int32_t& value) {
     value = constant ? argument : ReadOperand(context, argument);
     if (!indirect) return true;
     if (value < 1000000) {
@@ -104,8 +102,9 @@ double CalculateReal(int calc, int64_t a, int64_t& b) {
     switch (calc) {
         case 0: return static_cast<double>(a + b);
         case 1: return static_cast<double>(a - b);
-        case 2: return std::clamp<double>(static_cast<double>(a) * static_cast<double>(b),
-                                          -static_cast<double>(kValueLimit), static_cast<double>(kValueLimit));
+        case 2:
+            return std::clamp<double>(static_cast<double>(a) * static_cast<double>(b),
+                                      -static_cast<double>(kValueLimit), static_cast<double>(kValueLimit));
         case 3:
             if (b == 0) b = 1;
             return static_cast<double>(a) / static_cast<double>(b);
@@ -174,7 +173,9 @@ void RunStringTarget(EventInterpreter& context, const EventCommand& command, int
     std::string added;
     if (leftId != 0) {
         if (IsNumericVariableId(leftId) || (options & kOptionLeftConstant)) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
+            ShowErrorBox(true,
+                         TranslateMessageUtf8(
+                             L"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
                          TranslateMessageUtf8(L"格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"),
                          DescribeExecutionPoint());
             return;
@@ -216,7 +217,9 @@ void RunPrecompiledOperation(const EventCommand& command) {
         case 1: target = WrapAdd(v, r); break;
         case 2: target = WrapSub(v, r); break;
         case 3: target = WrapMul(v, r); break;
-        case 4: if (r != 0) target = WrapDiv(v, r); break;
+        case 4:
+            if (r != 0) target = WrapDiv(v, r);
+            break;
         case 5: target = r == 0 ? 0 : WrapMod(v, r); break;
         case 6: target = std::max(v, r); break;
         case 7: target = std::min(v, r); break;
@@ -322,7 +325,8 @@ __attribute__((noinline)) void RunGeneralOperation(EventInterpreter& context, co
         int64_t v = context.ReadValue(direct);
         if (options & kOptionIndirectTarget) {
             if (v < 1000000) {
-                ReportOperationError(L"変数操作エラーD：999999以下の場所に格納しようとしました > %d", static_cast<int32_t>(v));
+                ReportOperationError(L"変数操作エラーD：999999以下の場所に格納しようとしました > %d",
+                                     static_cast<int32_t>(v));
                 return;
             }
             v = context.ReadValue(target);

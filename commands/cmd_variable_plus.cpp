@@ -34,9 +34,7 @@ int Option(size_t i) { return i < g_GameInfo.Options.size() ? g_GameInfo.Options
 // Remainder with a non-negative result for a positive span.
 int Mod(int value, int span) { return span == 0 ? 0 : value % span; }
 
-int32_t Clamp64(int64_t value, int64_t low, int64_t high) {
-    return static_cast<int32_t>(std::clamp(value, low, high));
-}
+int32_t Clamp64(int64_t value, int64_t low, int64_t high) { return static_cast<int32_t>(std::clamp(value, low, high)); }
 
 int32_t Combine(int op, int32_t v, int32_t s) {
     constexpr int64_t kLimit = 2000000000;
@@ -108,7 +106,8 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
     Game_Character& c = *found;
     Game_Event* event = AsMapEvent(c);
     const int p = CommandArg(command, 4);
-    if (g_GameInfo.DataVersion() >= kDataVersion3_21 && event != nullptr && c.erased != 0 && (p == 12 || p == 13 || p == 16 || p == 20)) {
+    if (g_GameInfo.DataVersion() >= kDataVersion3_21 && event != nullptr && c.erased != 0 &&
+        (p == 12 || p == 13 || p == 16 || p == 20)) {
         return -1;
     }
     const int w = g_CurrentMap.GetWidth();
@@ -197,11 +196,14 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
         bool inside = x >= 0 && x < m * MapColumns() && y >= 0 && y < m * MapRows();
         if (!inside) {
             if (g_GameInfo.DataVersion() >= kDataVersion2_30) {
-                std::string detail = FormatString(TranslateMessageUtf8(L"指定した位置 X %d Y %d  （マップ限界 X %d  Y %d）"),
-                                                  x, y, m * MapColumns() - 1, m * MapRows() - 1);
-                ShowErrorBox(true,
-                             TranslateMessageUtf8(L"【変数操作+】ﾃｽﾄﾌﾟﾚｲ専用ｴﾗｰ：指定した「位置」は画面外です (動作は可、このｴﾗｰは1度だけ表示されます)"),
-                             detail, DescribeExecutionPoint());
+                std::string detail =
+                    FormatString(TranslateMessageUtf8(L"指定した位置 X %d Y %d  （マップ限界 X %d  Y %d）"), x, y,
+                                 m * MapColumns() - 1, m * MapRows() - 1);
+                ShowErrorBox(
+                    true,
+                    TranslateMessageUtf8(
+                        L"【変数操作+】ﾃｽﾄﾌﾟﾚｲ専用ｴﾗｰ：指定した「位置」は画面外です (動作は可、このｴﾗｰは1度だけ表示されます)"),
+                    detail, DescribeExecutionPoint());
             }
             PositionErrorPending = 0;
         }
@@ -218,7 +220,8 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
     switch (sub) {
         case 0:
             if (!halfTiles) return map.GetTileTag(2 * x, 2 * y);
-            if (g_GameInfo.DataVersion() >= kDataVersion2_03 && g_GameInfo.DataVersion() <= kDataVersion3_17) return map.GetTileTag(x, y);
+            if (g_GameInfo.DataVersion() >= kDataVersion2_03 && g_GameInfo.DataVersion() <= kDataVersion3_17)
+                return map.GetTileTag(x, y);
             for (int layer = 2; layer >= 0; --layer) {
                 int tag = TagOf(map.GetTile(x, y, layer));
                 if (tag != 0 || layer == 0) return tag;
@@ -242,7 +245,8 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
         case 10: {
             int layer = sub - 8;
             if (halfTiles) return TagOf(map.GetTile(x, y, layer));
-            return std::max(TagOf(map.GetTile(2 * x, 2 * y + 1, layer)), TagOf(map.GetTile(2 * x + 1, 2 * y + 1, layer)));
+            return std::max(TagOf(map.GetTile(2 * x, 2 * y + 1, layer)),
+                            TagOf(map.GetTile(2 * x + 1, 2 * y + 1, layer)));
         }
         case 11:
         case 12:

@@ -38,12 +38,12 @@ int ReadClock(int n) {
     std::tm* parts = g_SystemClockBasis == 1 ? std::gmtime(&shifted) : std::localtime(&shifted);
     if (parts == nullptr) return 0;
     switch (n) {
-    case 77: return parts->tm_year + 1900;
-    case 78: return parts->tm_mon + 1;
-    case 79: return parts->tm_mday;
-    case 80: return parts->tm_hour;
-    case 81: return parts->tm_min;
-    default: return parts->tm_sec;
+        case 77: return parts->tm_year + 1900;
+        case 78: return parts->tm_mon + 1;
+        case 79: return parts->tm_mday;
+        case 80: return parts->tm_hour;
+        case 81: return parts->tm_min;
+        default: return parts->tm_sec;
     }
 }
 
@@ -82,9 +82,7 @@ int ScreenMode() {
     return g_WindowMaximized == 1 ? 1 : 0;
 }
 
-int WindowScalePercent() {
-    return IsPlatformStarted() ? static_cast<int>((GetWindowSizeRate() + 0.001) * 100) : 100;
-}
+int WindowScalePercent() { return IsPlatformStarted() ? static_cast<int>((GetWindowSizeRate() + 0.001) * 100) : 100; }
 
 int ReadSystemValue(Game_SystemState& state, int n) {
     // clang-format off

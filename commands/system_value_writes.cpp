@@ -42,7 +42,8 @@ bool IsReadOnlyField(int n) {
 void WriteKeyboardKey(Game_SystemState& state, int n, int32_t value) {
     if (value < 100 || value > 355) {
         if (g_IsTestPlay == 1) {
-            ShowErrorBox(true, TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"), "", "");
+            ShowErrorBox(true, TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"),
+                         "", "");
         }
         return;
     }

@@ -3,5 +3,5 @@
 #include <string>
 
 extern std::string g_DebugText;
-extern int g_DebugTextChanged;   // set by writers that check DebugWindowOpen; cleared by the refresh
-extern int g_DebugWindowOpen;    // 1 while the debug window exists
+extern int g_DebugTextChanged;  // set by writers that check DebugWindowOpen; cleared by the refresh
+extern int g_DebugWindowOpen;   // 1 while the debug window exists

@@ -156,7 +156,8 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
 std::string DescribeExecutionPoint() {
     std::string text = TranslateMessageUtf8(L"処理地点:【");
     if (g_RunningMapEventId != -1) text += FormatString(TranslateMessageUtf8(L"マップEv %d "), g_RunningMapEventId);
-    if (g_RunningCommonEventId != -1) text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), g_RunningCommonEventId);
+    if (g_RunningCommonEventId != -1)
+        text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), g_RunningCommonEventId);
     text += FormatString(TranslateMessageUtf8(L"行 %d 】"), g_RunningLine);
     if (g_RunningInterpreter != nullptr && g_ErrorReportPorts.describeCallers) {
         std::string chain = ReplaceAll(g_ErrorReportPorts.describeCallers(g_RunningInterpreter), "\r\n", "");

@@ -7,10 +7,10 @@ class EventInterpreter;
 
 // What the report reaches above it, installed by the game at start-up; empty ones are skipped.
 struct ErrorReportPorts {
-    void (*flushPendingSaves)() = nullptr;  // writes the save slots still pending
-    void (*handleFunctionKeys)() = nullptr; // F11/F12 while the report waits
-    void (*refreshDebugWindow)() = nullptr; // shows the report's lines in the debug window
-    std::string (*describeCallers)(const EventInterpreter* context) = nullptr; // its callers, innermost first
+    void (*flushPendingSaves)() = nullptr;   // writes the save slots still pending
+    void (*handleFunctionKeys)() = nullptr;  // F11/F12 while the report waits
+    void (*refreshDebugWindow)() = nullptr;  // shows the report's lines in the debug window
+    std::string (*describeCallers)(const EventInterpreter* context) = nullptr;  // its callers, innermost first
 };
 extern ErrorReportPorts g_ErrorReportPorts;
 

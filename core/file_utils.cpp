@@ -111,7 +111,8 @@ bool WriteTextFile(const std::string& text, const std::string& path) {
     bool written = WriteFileBytes(path, text);
     if (!written) {
         ShowMessageBox(TranslateMessageUtf8(L"書き込みエラー"),
-                       FormatString(TranslateMessageUtf8(L"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
+                       FormatString(TranslateMessageUtf8(
+                                        L"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
                                     path.c_str()));
     }
     return written;

@@ -35,7 +35,7 @@ void FramePacing::Begin(int updateDivider, int nowMs) {
     lastFrameStart = nowMs;
     // The periods are positive, where adding a half rounds to nearest.
     basePeriod = framePeriod = static_cast<int>(updateDivider * 16.6 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
-    threePeriods = static_cast<int>(updateDivider * 16.6 * 3 + 0.5);        // NOLINT(bugprone-incorrect-roundings)
+    threePeriods = static_cast<int>(updateDivider * 16.6 * 3 + 0.5);          // NOLINT(bugprone-incorrect-roundings)
     std::fill(durations, durations + 3, basePeriod);
     skipCount = 0;
     lateness = 0;

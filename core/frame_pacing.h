@@ -6,10 +6,10 @@
 #include <functional>
 
 struct PacingClock {
-    std::function<int()> milliseconds;         // millisecond clock
-    std::function<int64_t()> microseconds;     // high-resolution counter in µs
-    std::function<void(int)> wait;             // sleeps that many ms
-    std::function<int()> messageStep;          // window messages; non-zero: the program must end
+    std::function<int()> milliseconds;      // millisecond clock
+    std::function<int64_t()> microseconds;  // high-resolution counter in µs
+    std::function<void(int)> wait;          // sleeps that many ms
+    std::function<int()> messageStep;       // window messages; non-zero: the program must end
     // Sleeps that many µs or until a window message arrives; without it the pacing spins.
     std::function<void(int64_t)> waitForEvents = nullptr;
 };
@@ -19,14 +19,14 @@ PacingClock PlatformPacingClock();
 
 struct FramePacing {
     bool drawThisFrame = false;
-    float speedCredit = 0.0f;        // game-speed factor added per pass; a drawn frame resets it
-    int lastFrameStart = 0;          // ms
+    float speedCredit = 0.0f;  // game-speed factor added per pass; a drawn frame resets it
+    int lastFrameStart = 0;    // ms
     int framePeriod = 16;
     int basePeriod = 16;
     int threePeriods = 49;
-    int durations[3] = {16, 16, 16};  // newest first
+    int durations[3] = {16, 16, 16};    // newest first
     int64_t lastFrameStartCounter = 0;  // µs
-    bool presentPending = false;     // the last pass drew: this pass presents it
+    bool presentPending = false;        // the last pass drew: this pass presents it
     int skipCount = 0;
     int lateness = 0;
 
@@ -58,8 +58,8 @@ struct FrameRateCounter {
 struct FrameRateResult {
     int addedSeconds = 0;
     int secondStart = 0;
-    int secondFraction = 0;          // ms into the current second
-    int measuredFrameRate = 0;       // frames in the last two half-second windows
+    int secondFraction = 0;     // ms into the current second
+    int measuredFrameRate = 0;  // frames in the last two half-second windows
 };
 
 // The counter of CountFrameRate: it runs from process start, and a reset keeps it.

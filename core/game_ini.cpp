@@ -99,10 +99,11 @@ void ReadGameIni(int* start, int* softMode, int* windowMode, int* soundMode, int
 
 bool WriteGameIni(int start, int frameSkip) {
     std::string text = FormatString(
-        TranslateMessageUtf8(L"[DEFAULT]\r\nStart=%d\nSoftModeFlag=%d\nWindowModeFlag=%d\nSEandBGM=%d  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり\nFrameSkip=%d\nProxy=%s\nProxyPort=%s\nScreenShotFlag=%d\nF12_Reset=%d\nDisplay_Number=%d\nOld_DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\nSelectedText_to_ClipBoard_F2=%d\n"),
-        start, g_SoftMode, g_WindowMode, g_SoundMode, frameSkip, g_ProxyHost.c_str(), g_ProxyPort.c_str(), g_ScreenShotEnabled,
-        g_F12ResetEnabled, g_DisplayNumber, g_OldDirectXUse, g_ClipboardEnabled, g_MainTextToClipboard,
-        g_SelectedTextToClipboardF2);
+        TranslateMessageUtf8(
+            L"[DEFAULT]\r\nStart=%d\nSoftModeFlag=%d\nWindowModeFlag=%d\nSEandBGM=%d  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり\nFrameSkip=%d\nProxy=%s\nProxyPort=%s\nScreenShotFlag=%d\nF12_Reset=%d\nDisplay_Number=%d\nOld_DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\nSelectedText_to_ClipBoard_F2=%d\n"),
+        start, g_SoftMode, g_WindowMode, g_SoundMode, frameSkip, g_ProxyHost.c_str(), g_ProxyPort.c_str(),
+        g_ScreenShotEnabled, g_F12ResetEnabled, g_DisplayNumber, g_OldDirectXUse, g_ClipboardEnabled,
+        g_MainTextToClipboard, g_SelectedTextToClipboardF2);
     bool written = WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));
     if (!written) {
         ShowMessageBox(TranslateMessageUtf8(L"書き込みエラー"),

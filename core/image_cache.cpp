@@ -35,7 +35,8 @@ bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_
     if (!ReadWholeGameFile(CachedGraphicPath(name), bytes)) {
         ShowErrorBox(true, TranslateMessageUtf8(L"■LoadGraphic error:以下のファイルが見つかりません"),
                      FormatString(TranslateMessageUtf8(L"■エラー:「%s」が見つかりません\n"), name.c_str()),
-                     TranslateMessageUtf8(L"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+                     TranslateMessageUtf8(
+                         L"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
         return false;
     }
     const int image = LoadImageFromMemoryWithin(bytes.data(), bytes.size(), maxPixels);
@@ -44,7 +45,8 @@ bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_
             ShowErrorBox(true, TranslateMessageUtf8(L"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
         } else {
             ShowErrorBox(true, TranslateMessageUtf8(L"【アクセスエラー】ファイルにアクセスできませんでした。 "),
-                         TranslateMessageUtf8(L"WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
+                         TranslateMessageUtf8(
+                             L"WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
                          name);
         }
         return false;
@@ -112,8 +114,8 @@ int LoadImageDivided(int x, int y, std::vector<int>* handles, bool quiet, const 
     if (!ReadWholeGameFile(path, bytes)) {
         if (!quiet) {
             ShowErrorBox(true,
-                         FormatString(TranslateMessageUtf8(L"■ファイル %s (分割 %d,%d)が見つかりません\n"), path.c_str(),
-                                      x, y),
+                         FormatString(TranslateMessageUtf8(L"■ファイル %s (分割 %d,%d)が見つかりません\n"),
+                                      path.c_str(), x, y),
                          TranslateMessageUtf8(L"ファイル読み込みエラー"), "");
         }
         return -1;
@@ -121,7 +123,9 @@ int LoadImageDivided(int x, int y, std::vector<int>* handles, bool quiet, const 
     const int image = LoadImageFromMemory(bytes.data(), bytes.size());
     const bool divided = handles && (x > 1 || y > 1);
     if (image == -1) {
-        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name.c_str()),
+        ShowErrorBox(true,
+                     FormatString(TranslateMessageUtf8(L"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
+                                  name.c_str()),
                      "", DescribeExecutionPoint());
         // No cells of an earlier image stay behind for the caller to draw.
         if (divided) handles->clear();

@@ -8,8 +8,8 @@ namespace {
 
 // Pairs (up, down) and (left, right): the later-pressed key wins, and the other takes over
 // when the winner is let go while it is still held.
-void UpdateLatestPair(uint8_t& firstLatest, uint8_t& secondLatest, bool firstHeld, bool secondHeld,
-                      bool firstPressed, bool secondPressed) {
+void UpdateLatestPair(uint8_t& firstLatest, uint8_t& secondLatest, bool firstHeld, bool secondHeld, bool firstPressed,
+                      bool secondPressed) {
     if (firstPressed) firstLatest = 1, secondLatest = 0;
     if (secondPressed) secondLatest = 1, firstLatest = 0;
     if (firstLatest && !firstHeld) {

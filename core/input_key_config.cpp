@@ -29,10 +29,10 @@ int PadButtonOfMask(int mask) {
 template <class Record>
 auto SlotField(Record& record, int slot, bool keyboard) -> decltype(&record.decideKey) {
     switch (slot) {
-    case 0: return keyboard ? &record.decideKey : &record.decidePad;
-    case 1: return keyboard ? &record.cancelKey : &record.cancelPad;
-    case 2: return keyboard ? &record.subKey : &record.subPad;
-    default: return nullptr;
+        case 0: return keyboard ? &record.decideKey : &record.decidePad;
+        case 1: return keyboard ? &record.cancelKey : &record.cancelPad;
+        case 2: return keyboard ? &record.subKey : &record.subPad;
+        default: return nullptr;
     }
 }
 
@@ -45,8 +45,9 @@ void SetKeyConfig(int code, int slot, bool keyboard, Game_SystemState* record) {
     if (!inRange) {
         if (g_IsTestPlay == 1) {
             ShowErrorBox(false,
-                         keyboard ? TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました")
-                                  : TranslateMessageUtf8(L"ERROR:キー設定(パッド)で範囲外(301～314外)の値を与えました"),
+                         keyboard
+                             ? TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました")
+                             : TranslateMessageUtf8(L"ERROR:キー設定(パッド)で範囲外(301～314外)の値を与えました"),
                          "", "");
         }
         return;
@@ -73,9 +74,9 @@ int GetKeyConfig(int slot, bool keyboard, const Game_SystemState* record) {
 std::string GetKeyConfigName(int slot, bool keyboard) {
     const int code = GetKeyConfig(slot, keyboard, nullptr);
     if (keyboard) return GetKeyName(code - 100);
-    static const wchar_t* const kButtonNames[15] = {
-        L"ボタン1", L"ボタン2", L"ボタン3", L"ボタン4", L"ボタン5", L"ボタン6", L"ボタン7", L"ボタン8",
-        L"ボタン9", L"ボタン10", L"ボタン11", L"ボタン12", L"ボタン13", L"ボタン14", L"ボタン15"};
+    static const wchar_t* const kButtonNames[15] = {L"ボタン1",  L"ボタン2",  L"ボタン3",  L"ボタン4",  L"ボタン5",
+                                                    L"ボタン6",  L"ボタン7",  L"ボタン8",  L"ボタン9",  L"ボタン10",
+                                                    L"ボタン11", L"ボタン12", L"ボタン13", L"ボタン14", L"ボタン15"};
     if (code < kFirstPadCode || code > kLastPadButtonCode) return "";
     return TranslateMessageUtf8(kButtonNames[code - kFirstPadCode]);
 }
@@ -88,62 +89,62 @@ std::string GetKeyName(int keyIndex) {
     if (keyIndex >= 59 && keyIndex <= 67) return std::string{'F', static_cast<char>('1' + keyIndex - 59)};
     if (keyIndex == 68) return "F10";
     switch (keyIndex) {
-    case 1: return "ESC";
-    case 11: return "0";
-    case 12: return "-";
-    case 14: return "BS";
-    case 15: return "TAB";
-    case 26: return "[";
-    case 27: return "]";
-    case 28: return "Enter";
-    case 29: return "左Ctrl";
-    case 39: return ";";
-    case 42: return "左Shift";
-    case 43:
-    case 125: return "\\";
-    case 51: return ",";
-    case 52: return ".";
-    case 53: return "/";
-    case 54: return "右Shift";
-    case 55: return "Num *";
-    case 56: return "左Alt";
-    case 57: return "SPACE";
-    case 58: return "Caps";
-    case 69: return "NumLock";
-    case 70: return "Scroll";
-    case 71: return "Num 7";
-    case 72: return "Num 8";
-    case 73: return "Num 9";
-    case 74: return "Num -";
-    case 75: return "Num 4";
-    case 76: return "Num 5";
-    case 77: return "Num 6";
-    case 78: return "Num +";
-    case 79: return "Num 1";
-    case 80: return "Num 2";
-    case 81: return "Num 3";
-    case 82: return "Num 0";
-    case 83: return "Num .";
-    case 87: return "F11";
-    case 88: return "F12";
-    case 144: return "^";
-    case 145: return "@";
-    case 146: return ":";
-    case 156: return "Num Enter";
-    case 157: return "右Ctrl";
-    case 181: return "Num /";
-    case 184: return "右Alt";
-    case 197: return "Pause";
-    case 199: return "HOME";
-    case 200: return "↑";
-    case 201: return "PageUp";
-    case 203: return "←";
-    case 205: return "→";
-    case 207: return "END";
-    case 208: return "↓";
-    case 209: return "PageDown";
-    case 211: return "DEL";
-    default: return "???";
+        case 1: return "ESC";
+        case 11: return "0";
+        case 12: return "-";
+        case 14: return "BS";
+        case 15: return "TAB";
+        case 26: return "[";
+        case 27: return "]";
+        case 28: return "Enter";
+        case 29: return "左Ctrl";
+        case 39: return ";";
+        case 42: return "左Shift";
+        case 43:
+        case 125: return "\\";
+        case 51: return ",";
+        case 52: return ".";
+        case 53: return "/";
+        case 54: return "右Shift";
+        case 55: return "Num *";
+        case 56: return "左Alt";
+        case 57: return "SPACE";
+        case 58: return "Caps";
+        case 69: return "NumLock";
+        case 70: return "Scroll";
+        case 71: return "Num 7";
+        case 72: return "Num 8";
+        case 73: return "Num 9";
+        case 74: return "Num -";
+        case 75: return "Num 4";
+        case 76: return "Num 5";
+        case 77: return "Num 6";
+        case 78: return "Num +";
+        case 79: return "Num 1";
+        case 80: return "Num 2";
+        case 81: return "Num 3";
+        case 82: return "Num 0";
+        case 83: return "Num .";
+        case 87: return "F11";
+        case 88: return "F12";
+        case 144: return "^";
+        case 145: return "@";
+        case 146: return ":";
+        case 156: return "Num Enter";
+        case 157: return "右Ctrl";
+        case 181: return "Num /";
+        case 184: return "右Alt";
+        case 197: return "Pause";
+        case 199: return "HOME";
+        case 200: return "↑";
+        case 201: return "PageUp";
+        case 203: return "←";
+        case 205: return "→";
+        case 207: return "END";
+        case 208: return "↓";
+        case 209: return "PageDown";
+        case 211: return "DEL";
+        default: return "???";
     }
 }
 

@@ -50,7 +50,8 @@ void InputReplay::PlayStep(uint8_t played[8]) {
             const int32_t current = GameRandom(1);
             if (current != value) {
                 ShowErrorBox(true,
-                             FormatString(TranslateMessageUtf8(L"乱数シードが違います 保存=%d 現在=%d"), value, current),
+                             FormatString(TranslateMessageUtf8(L"乱数シードが違います 保存=%d 現在=%d"), value,
+                                          current),
                              "", "");
             }
         }

@@ -9,8 +9,8 @@ constexpr uint8_t kReplaySeedEntry = 250;
 constexpr uint8_t kReplaySeedCheckEntry = 251;
 
 struct InputReplay {
-    uint8_t runCode = 0;       // input bits of the run being recorded (bit 0 up ... bit 7 button 4)
-    int32_t runLength = 0;     // frames in that run, 0 when none
+    uint8_t runCode = 0;    // input bits of the run being recorded (bit 0 up ... bit 7 button 4)
+    int32_t runLength = 0;  // frames in that run, 0 when none
     uint8_t spareByte = 0;
     // One per entry: 1-240 a run of that many frames (value: its input bits), 250 the start
     // seed, 251 a seed to check, 0 a run already played.

@@ -18,9 +18,7 @@ InputStateRecord::InputStateRecord() {
     std::memset(basicEnabled, 1, sizeof basicEnabled);
 }
 
-void ResetInputState() {
-    g_InputState = InputStateRecord();
-}
+void ResetInputState() { g_InputState = InputStateRecord(); }
 
 namespace {
 
@@ -134,7 +132,8 @@ void ReadDirections(InputStateRecord& s, bool active) {
     const uint8_t stick = g_SystemState.stickSwitchOn ? StickDirectionBits(s.leftStickX, s.leftStickY) : 0;
     const bool hat = s.hatTrusted && g_SystemState.hatSwitchOn && s.rawHat >= 0;
     const int h = s.rawHat;
-    auto direction = [&](uint8_t simulated, int enable, uint8_t stickBit, int key1, int key2, bool inHatRange) -> uint8_t {
+    auto direction = [&](uint8_t simulated, int enable, uint8_t stickBit, int key1, int key2,
+                         bool inHatRange) -> uint8_t {
         if (simulated) return 1;
         if (!active || !s.basicEnabled[enable]) return 0;
         return ((stick & stickBit) || Held(s.keyboard, key1) || Held(s.keyboard, key2) || (hat && inHatRange)) ? 1 : 0;

@@ -8,10 +8,9 @@
 namespace {
 
 // The save copy's order: each basic key followed by its second switch.
-constexpr int kSavedOrder[14] = {kSwitchDecide, kSwitchDecide2, kSwitchCancel, kSwitchCancel2,
-                                 kSwitchSub,    kSwitchSub2,    kSwitchDown,   kSwitchDown2,
-                                 kSwitchLeft,   kSwitchLeft2,   kSwitchRight,  kSwitchRight2,
-                                 kSwitchUp,     kSwitchUp2};
+constexpr int kSavedOrder[14] = {kSwitchDecide, kSwitchDecide2, kSwitchCancel, kSwitchCancel2, kSwitchSub,
+                                 kSwitchSub2,   kSwitchDown,    kSwitchDown2,  kSwitchLeft,    kSwitchLeft2,
+                                 kSwitchRight,  kSwitchRight2,  kSwitchUp,     kSwitchUp2};
 
 }  // namespace
 

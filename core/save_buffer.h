@@ -13,15 +13,15 @@ constexpr int16_t kCurrentSaveVersion = 142;
 constexpr int16_t kWideInternalCodesVersion = 125;
 
 struct SaveBuffer {
-    std::vector<uint8_t> data;     // the file image; exists only during one write or load
-    int32_t size = 0;              // valid bytes when reading
+    std::vector<uint8_t> data;  // the file image; exists only during one write or load
+    int32_t size = 0;           // valid bytes when reading
     int32_t position = 0;
-    int32_t measureOnly = 0;       // 1: writers advance `position` and store nothing
-    int32_t lastWidth = 0;         // width of the item last read or written
-    uint8_t overrun = 0;           // a read would have passed `size`; kept until the next start
-    int32_t utf8Text = 1;          // 0: an old image whose texts are in the game's code page
+    int32_t measureOnly = 0;  // 1: writers advance `position` and store nothing
+    int32_t lastWidth = 0;    // width of the item last read or written
+    uint8_t overrun = 0;      // a read would have passed `size`; kept until the next start
+    int32_t utf8Text = 1;     // 0: an old image whose texts are in the game's code page
     int16_t version = kCurrentSaveVersion;
-    uint8_t databaseTarget = 0;    // 1: the database record codecs work on this buffer
+    uint8_t databaseTarget = 0;  // 1: the database record codecs work on this buffer
 
     void BeginMeasure();
     // Allocates measured + 100 zero bytes.

@@ -11,7 +11,8 @@ void Game_SystemState::UpdateEffects() {
         // A total of 0 would divide by zero; the change then simply shows its target.
         int total = std::max<int>(toneFramesTotal, 1);
         for (int i = 0; i < 3; ++i) {
-            screenTone[i] = static_cast<int16_t>(toneTarget[i] + toneFramesLeft * (toneOrigin[i] - toneTarget[i]) / total);
+            screenTone[i] =
+                static_cast<int16_t>(toneTarget[i] + toneFramesLeft * (toneOrigin[i] - toneTarget[i]) / total);
         }
         if (toneFramesLeft > 0) toneFramesLeft = static_cast<int16_t>(std::max(0, toneFramesLeft - divider));
         else toneFramesLeft = -1;

@@ -153,7 +153,9 @@ bool IsValidUtf8(const char* text) {
 }
 
 // GameCodePage is GameLocale's code page, set with it: the locale is not parsed for every text.
-std::string GameTextToUtf8(std::string_view text) { return text.empty() ? std::string() : ToUtf8(text, g_GameCodePage); }
+std::string GameTextToUtf8(std::string_view text) {
+    return text.empty() ? std::string() : ToUtf8(text, g_GameCodePage);
+}
 
 void GameTextToUtf8(std::string_view text, std::string& out) {
     if (text.empty()) {

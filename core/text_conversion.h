@@ -12,8 +12,8 @@
 extern const char* const CharsetLocaleTable[10];
 
 // The game's code page and locale, set from the basic-information file's charset index.
-extern int g_GameCodePage;         // 932 until a game says otherwise
-extern const char* GameLocale;   // the CharsetLocaleTable entry of the game's charset
+extern int g_GameCodePage;      // 932 until a game says otherwise
+extern const char* GameLocale;  // the CharsetLocaleTable entry of the game's charset
 
 // Chooses the game's code page by charset index; an index outside the table keeps Japanese.
 void SetGameCharset(int charsetIndex);

@@ -4,9 +4,7 @@
 int g_WindowMaximized = 0;
 ScreenRect g_MonitorRect;
 
-void WindowMessageHook(WindowCommand command) {
-    g_WindowMaximized = command == WindowCommand::Maximize ? 1 : 0;
-}
+void WindowMessageHook(WindowCommand command) { g_WindowMaximized = command == WindowCommand::Maximize ? 1 : 0; }
 
 int MonitorCollector(const ScreenRect& monitor, void* monitorList) {
     MonitorList& list = *static_cast<MonitorList*>(monitorList);

@@ -3,8 +3,8 @@
 // and restore, and the monitor the game starts on.
 #include "platform/window.h"
 
-extern int g_WindowMaximized;    // 1 after the user maximised the game window, 0 after a restore
-extern ScreenRect g_MonitorRect; // the start monitor; all zero when Game.ini names a display
+extern int g_WindowMaximized;     // 1 after the user maximised the game window, 0 after a restore
+extern ScreenRect g_MonitorRect;  // the start monitor; all zero when Game.ini names a display
 
 // Up to `capacity` monitor rectangles, in enumeration order.
 struct MonitorList {

@@ -16,11 +16,11 @@ void Put(uint8_t* p, uint64_t v, int width) {
 
 bool IsLeadByte(uint32_t codePage, uint8_t b) {
     switch (codePage) {
-    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-    case 936:
-    case 949:
-    case 950: return b >= 0x81 && b <= 0xFE;
-    default: return false;
+        case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 936:
+        case 949:
+        case 950: return b >= 0x81 && b <= 0xFE;
+        default: return false;
     }
 }
 
@@ -195,8 +195,8 @@ ArchiveKey CreateArchiveKey(const std::string& text, size_t length) {
     for (size_t i = 0; i < t.size(); ++i) (i % 2 == 0 ? even : odd).push_back(t[i]);
     uint32_t a = Crc32(reinterpret_cast<const uint8_t*>(even.data()), even.size());
     uint32_t b = Crc32(reinterpret_cast<const uint8_t*>(odd.data()), odd.size());
-    return {static_cast<uint8_t>(a), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a >> 16),
-            static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(b), static_cast<uint8_t>(b >> 8),
+    return {static_cast<uint8_t>(a),       static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a >> 16),
+            static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(b),      static_cast<uint8_t>(b >> 8),
             static_cast<uint8_t>(b >> 16)};
 }
 
@@ -294,8 +294,7 @@ void BuildArchiveHuffmanTree(const std::array<uint16_t, 256>& weights, ArchiveHu
     }
 }
 
-int64_t HuffmanDecode(const uint8_t* source, size_t sourceSize, uint8_t* destination,
-                      size_t destinationSize) {
+int64_t HuffmanDecode(const uint8_t* source, size_t sourceSize, uint8_t* destination, size_t destinationSize) {
     HeaderBits bits{source, sourceSize};
     const uint64_t decodedSize = bits.Take(static_cast<int>(bits.Take(6)) + 1);
     bits.Take(static_cast<int>(bits.Take(6)) + 1);  // coded size, not needed

@@ -29,7 +29,7 @@ struct ArchiveHeader {
     uint64_t fileTableOffset = 0;       // within the decoded block
     uint64_t directoryTableOffset = 0;  // within the decoded block
     uint32_t codePage = 65001;
-    uint32_t flags = 0;                 // bit 0 no encryption, bit 1 tables uncompressed, 16-31 variant
+    uint32_t flags = 0;  // bit 0 no encryption, bit 1 tables uncompressed, 16-31 variant
     uint8_t huffmanSpanKb = kArchiveHuffmanWhole;
 };
 
@@ -70,9 +70,9 @@ int ArchiveCodeUnitWidth(uint32_t codePage);
 // The search form of a name already in the archive's code page: "a" to "z" upper-cased,
 // padded with 1 to 4 zero bytes to a multiple of 4 (more for wider units).
 struct ArchiveSearchName {
-    std::string bytes;     // padded
-    uint16_t sum = 0;      // 16-bit sum of the unpadded bytes
-    uint16_t units = 0;    // padded length / 4
+    std::string bytes;   // padded
+    uint16_t sum = 0;    // 16-bit sum of the unpadded bytes
+    uint16_t units = 0;  // padded length / 4
 };
 ArchiveSearchName MakeArchiveSearchName(const std::string& name, uint32_t codePage);
 // A name in the archive's code page padded like its search form (same unit count).
@@ -98,8 +98,7 @@ void BuildArchiveHuffmanTree(const std::array<uint16_t, 256>& weights, ArchiveHu
 // Decoders. Both check every read and write against the given sizes and return the decoded
 // size, or -1 for a damaged stream. With no destination they only return the declared size.
 int64_t LzDecode(const uint8_t* source, size_t sourceSize, uint8_t* destination, size_t destinationSize);
-int64_t HuffmanDecode(const uint8_t* source, size_t sourceSize, uint8_t* destination,
-                      size_t destinationSize);
+int64_t HuffmanDecode(const uint8_t* source, size_t sourceSize, uint8_t* destination, size_t destinationSize);
 // Largest output an LZ stream of `codedSize` bytes can produce: bounds allocations made
 // from declared sizes.
 uint64_t LzMaxDecodedSize(uint64_t codedSize);

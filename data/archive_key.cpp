@@ -23,9 +23,9 @@ std::string BuiltInKeyText30() {
 
 // 40 characters, variant 300.
 std::string BuiltInKeyText40() {
-    return FromCodes({0x72, 0x33, 0x4D, 0x21, 0x6B, 0x65, 0x79, 0x2E, 0x5A, 0x41, 0x4E, 0x54, 0x7E, 0x30, 0x30, 0x33,
-                      0x2A, 0x68, 0x49, 0x64, 0x64, 0x65, 0x6E, 0x2F, 0x51, 0x75, 0x69, 0x6C, 0x6C, 0x23, 0x38, 0x38,
-                      0x5E, 0x44, 0x61, 0x74, 0x61, 0x2B, 0x3D, 0x3F});
+    return FromCodes({0x72, 0x33, 0x4D, 0x21, 0x6B, 0x65, 0x79, 0x2E, 0x5A, 0x41, 0x4E, 0x54, 0x7E, 0x30,
+                      0x30, 0x33, 0x2A, 0x68, 0x49, 0x64, 0x64, 0x65, 0x6E, 0x2F, 0x51, 0x75, 0x69, 0x6C,
+                      0x6C, 0x23, 0x38, 0x38, 0x5E, 0x44, 0x61, 0x74, 0x61, 0x2B, 0x3D, 0x3F});
 }
 
 // 45 characters, variant 314: the runtime generator seeded with 314 and advanced by 61 draws,
@@ -46,13 +46,11 @@ std::string GeneratedKeyText45() {
 
 }  // namespace
 
-std::string ArchiveKeyForProbeCode(int probeCode, const std::string& keyFileText,
-                                       const std::string& defaultKeyText) {
+std::string ArchiveKeyForProbeCode(int probeCode, const std::string& keyFileText, const std::string& defaultKeyText) {
     switch (probeCode) {
-    case kProbeVariant0: return keyFileText.empty() ? BuiltInKeyText30() : keyFileText;
-    case kProbeVariant300: return BuiltInKeyText40();
-    case kProbeVariant314: return GeneratedKeyText45();
-    default: return defaultKeyText;
+        case kProbeVariant0: return keyFileText.empty() ? BuiltInKeyText30() : keyFileText;
+        case kProbeVariant300: return BuiltInKeyText40();
+        case kProbeVariant314: return GeneratedKeyText45();
+        default: return defaultKeyText;
     }
 }
-

@@ -11,7 +11,7 @@
 
 const ArchiveKeyFileLayout kArchiveKeyFile = {2, 4, 4, 5, 6, 0x5A, 8, true};
 const ArchiveKeyFileLayout kOldArchiveKeyFile = {1, 2, 2, -1, 3, 0xC3, 4, false};
-const std::vector<std::string> kArchiveKeyFileExtensions = {".zant", ".data", ".pak", ".bin",
+const std::vector<std::string> kArchiveKeyFileExtensions = {".zant",   ".data",    ".pak", ".bin",
                                                             ".assets", ".content", ".res", ".resource"};
 const std::vector<std::string> kArchiveKeyFileBaseNames = {"Game", "List", "Data2", "GameFile", "BasicData2"};
 
@@ -54,20 +54,20 @@ int ProbeArchiveFile(const std::string& path) {
     if (header.magic != kArchiveMagic) return kProbeNotArchive;
     if (header.version != kArchiveVersion) return kProbeOldVersion;
     switch (header.flags >> 16) {
-    case 0: return kProbeVariant0;
-    case 300: return kProbeVariant300;
-    case 314: return kProbeVariant314;
-    case 1000: return kProbeVariant1000;
-    default: return kProbeUnknownVariant;
+        case 0: return kProbeVariant0;
+        case 300: return kProbeVariant300;
+        case 314: return kProbeVariant314;
+        case 1000: return kProbeVariant1000;
+        default: return kProbeUnknownVariant;
     }
 }
 
 uint32_t ArchiveVariantForProbeCode(int probeCode) {
     switch (probeCode) {
-    case kProbeVariant300: return 300;
-    case kProbeVariant314: return 314;
-    case kProbeVariant1000: return 1000;
-    default: return 0;
+        case kProbeVariant300: return 300;
+        case kProbeVariant314: return 314;
+        case kProbeVariant1000: return 1000;
+        default: return 0;
     }
 }
 
@@ -75,14 +75,13 @@ int ArchiveKeyCharAt(const ArchiveKeyFileLayout& layout, int count, int i) {
     return layout.textAt + i * (layout.strided ? 1 + count % 3 : 1);
 }
 
-bool ParseArchiveKeyFile(const std::vector<uint8_t>& bytes, const ArchiveKeyFileLayout& layout,
-                         std::string& keyText, int& extensionIndex, int& count) {
+bool ParseArchiveKeyFile(const std::vector<uint8_t>& bytes, const ArchiveKeyFileLayout& layout, std::string& keyText,
+                         int& extensionIndex, int& count) {
     count = -1;
     if (static_cast<int>(bytes.size()) < layout.textAt) return false;
     std::vector<uint8_t> plain = bytes;
     RuntimeSrand(plain[layout.seedAt]);
-    for (size_t i = layout.scrambledFrom; i < plain.size(); ++i)
-        plain[i] ^= static_cast<uint8_t>(RuntimeRand() >> 12);
+    for (size_t i = layout.scrambledFrom; i < plain.size(); ++i) plain[i] ^= static_cast<uint8_t>(RuntimeRand() >> 12);
     count = plain[layout.countAt];
     if (plain[layout.checkAt] != layout.checkValue || count > kArchiveKeyTextMax) return false;
     if (count > 0 && ArchiveKeyCharAt(layout, count, count - 1) >= static_cast<int>(plain.size())) return false;
@@ -94,7 +93,8 @@ bool ParseArchiveKeyFile(const std::vector<uint8_t>& bytes, const ArchiveKeyFile
 
 std::string ReadOldKeyFile() {
     std::vector<uint8_t> bytes;
-    if (!ReadDiskFile(ResolveGamePath(g_ExeFolder + g_DataFolderName + "GameFile.data"), bytes, kKeyFileLimit)) return {};
+    if (!ReadDiskFile(ResolveGamePath(g_ExeFolder + g_DataFolderName + "GameFile.data"), bytes, kKeyFileLimit))
+        return {};
     std::string keyText;
     int extensionIndex = -1, count = 0;
     return ParseArchiveKeyFile(bytes, kOldArchiveKeyFile, keyText, extensionIndex, count) ? keyText : std::string();
@@ -129,6 +129,4 @@ int64_t ArchivePreloadBudget(int64_t availablePhysicalMemory) {
     return std::clamp<int64_t>(budget, 0, 3145728000LL);
 }
 
-bool ShouldPreloadArchive(int64_t budget, int64_t size) {
-    return budget > size && size < 134217728 && size != 0;
-}
+bool ShouldPreloadArchive(int64_t budget, int64_t size) { return budget > size && size < 134217728 && size != 0; }

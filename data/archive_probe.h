@@ -46,8 +46,8 @@ int ArchiveKeyCharAt(const ArchiveKeyFileLayout& layout, int count, int i);
 
 // Reads the key text out of the bytes of a key file (unscrambling a copy). False when the file
 // is too short or its check byte is wrong. `count` receives the count byte.
-bool ParseArchiveKeyFile(const std::vector<uint8_t>& bytes, const ArchiveKeyFileLayout& layout,
-                         std::string& keyText, int& extensionIndex, int& count);
+bool ParseArchiveKeyFile(const std::vector<uint8_t>& bytes, const ArchiveKeyFileLayout& layout, std::string& keyText,
+                         int& extensionIndex, int& count);
 
 // mode -1 searches ExeFolder, mode 0 ExeFolder + DataFolderName. On success `extension`
 // receives the extension the key file chooses (with its dot); the result is the key text, or

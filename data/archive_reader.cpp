@@ -21,11 +21,11 @@ constexpr size_t kMaxSettingLength = 63;
 struct ArchiveStream {
     int archiveSlot = -1;
     ArchiveFileEntry entry;
-    uint64_t dataStart = 0;         // offset of the stored bytes in the archive
+    uint64_t dataStart = 0;  // offset of the stored bytes in the archive
     bool coded = false;
-    std::vector<uint8_t> decoded;   // whole data of a coded member
+    std::vector<uint8_t> decoded;  // whole data of a coded member
     ArchiveKey key{};
-    bool decrypt = false;           // plain member bytes still need the XOR when read
+    bool decrypt = false;  // plain member bytes still need the XOR when read
     bool atEnd = false;
     uint64_t position = 0;
 };
@@ -346,9 +346,7 @@ bool GetArchiveMemberLocation(int slot, const std::string& memberPath, uint64_t*
     const OpenArchive& a = *g_ArchiveReader.archives[slot];
     FoundArchiveMember found;
     uint64_t start = 0, stored = 0;
-    if (!FindArchiveMember(a, memberPath, false, found) ||
-        !a.StoredRange(found.entry, &start, &stored))
-        return false;
+    if (!FindArchiveMember(a, memberPath, false, found) || !a.StoredRange(found.entry, &start, &stored)) return false;
     *offset = start;
     *size = stored;
     return true;
@@ -472,7 +470,8 @@ bool ArchiveHoldsMember(const std::string& path) {
     int archiveSlot = ResolveArchivePath(path, memberPath);
     if (archiveSlot < 0) return false;
     FoundArchiveMember found;
-    bool held = !memberPath.empty() && FindArchiveMember(*g_ArchiveReader.archives[archiveSlot], memberPath, false, found);
+    bool held = !memberPath.empty() &&
+                FindArchiveMember(*g_ArchiveReader.archives[archiveSlot], memberPath, false, found);
     LowerReference(archiveSlot);
     return held;
 }
@@ -485,8 +484,8 @@ int FindFirstArchiveEntry(const std::string& pattern, ArchiveFindData& data) {
     if (archiveSlot < 0) return -1;
     const OpenArchive& a = *r.archives[archiveSlot];
     const size_t cut = memberPattern.find_last_of("/\\");
-    const std::string mask =
-        UpperAscii(ToArchiveCodePage(cut == std::string::npos ? memberPattern : memberPattern.substr(cut + 1), a.codePage));
+    const std::string mask = UpperAscii(
+        ToArchiveCodePage(cut == std::string::npos ? memberPattern : memberPattern.substr(cut + 1), a.codePage));
     ArchiveDirectoryEntry folder;
     bool found = a.DirectoryAt(0, folder);
     if (found && cut != std::string::npos) {

@@ -8,8 +8,8 @@
 
 // Settings, read by archives opened afterwards.
 void SetArchiveExtension(const std::string& extension);  // without the dot; 1 to 63 characters
-void SetArchiveKeyText(const char* keyText);               // nullptr restores the default
-void SetArchivePriority(int priority);                     // 0 archives first, 1 plain files first
+void SetArchiveKeyText(const char* keyText);             // nullptr restores the default
+void SetArchivePriority(int priority);                   // 0 archives first, 1 plain files first
 // Sets the three settings and installs the reader into the file layer.
 void ConfigureArchiveReader(const std::string& extension, const std::string& keyText, int priority);
 
@@ -25,8 +25,7 @@ int OpenArchiveFromMemory(uint8_t* image, size_t size, bool copy, bool readOnly,
 // The memory image of an open archive slot (nullptr when read from disk).
 const uint8_t* GetArchiveImage(int archiveSlot, size_t* size);
 // Where a member's stored bytes lie in the archive image; false when not found.
-bool GetArchiveMemberLocation(int archiveSlot, const std::string& memberPath, uint64_t* offset,
-                              uint64_t* size);
+bool GetArchiveMemberLocation(int archiveSlot, const std::string& memberPath, uint64_t* offset, uint64_t* size);
 // Closes every archive (the end of the program).
 void CloseAllArchives();
 
@@ -37,8 +36,8 @@ int64_t TellArchiveMember(int handle);
 int SeekArchiveMember(int handle, int64_t offset, int origin);  // origin 0 start, 1 current, 2 end
 // Whole elements read, -1 for a bad handle.
 int64_t ReadArchiveMember(void* buffer, size_t elementSize, size_t elementCount, int handle);
-int ArchiveMemberAtEnd(int handle);   // -1 once a read was tried at the end, else 0
-int ArchiveMemberIdle(int handle);    // 1 when no read is pending
+int ArchiveMemberAtEnd(int handle);     // -1 once a read was tried at the end, else 0
+int ArchiveMemberIdle(int handle);      // 1 when no read is pending
 int IsArchiveMemberHandle(int handle);  // 1 member, -1 bad handle
 int CountOpenArchiveMembers();
 
@@ -52,7 +51,7 @@ struct ArchiveFindData {
     std::string name;  // as written, UTF-8
     bool folder = false;
     uint64_t size = 0;
-    uint64_t creationTime = 0;   // file times as stored (100 ns since 1601)
+    uint64_t creationTime = 0;  // file times as stored (100 ns since 1601)
     uint64_t writeTime = 0;
 };
 // -1 when no archive holds the pattern's folder or nothing matches.

@@ -211,8 +211,7 @@ std::string ToArchiveCodePage(const std::string& utf8, uint32_t codePage) {
     return converted;
 }
 
-bool FindArchiveMember(const OpenArchive& a, const std::string& memberPath, bool wantFolder,
-                       FoundArchiveMember& out) {
+bool FindArchiveMember(const OpenArchive& a, const std::string& memberPath, bool wantFolder, FoundArchiveMember& out) {
     std::vector<std::string> parts;
     std::string current;
     for (char c : memberPath) {

@@ -25,8 +25,8 @@ struct OpenArchive {
     uint64_t filePosition = 0;
     std::vector<uint8_t> ownedImage;
     uint8_t* image = nullptr;
-    bool readOnly = false;           // image data stay encrypted and are decrypted when read
-    bool decryptedInPlace = false;   // members of the image were decrypted once at load
+    bool readOnly = false;          // image data stay encrypted and are decrypted when read
+    bool decryptedInPlace = false;  // members of the image were decrypted once at load
 
     OpenArchive() = default;
     OpenArchive(const OpenArchive&) = delete;
@@ -44,8 +44,8 @@ struct OpenArchive {
     // The entries of a folder, or false when its list does not fit in the table.
     bool FolderEntries(const ArchiveDirectoryEntry& folder, std::vector<ArchiveFileEntry>& out) const;
     // Looks `name` (search form) up among the entries of a folder.
-    std::optional<ArchiveFileEntry> FindInFolder(const ArchiveDirectoryEntry& folder,
-                                                 const ArchiveSearchName& name, bool wantFolder) const;
+    std::optional<ArchiveFileEntry> FindInFolder(const ArchiveDirectoryEntry& folder, const ArchiveSearchName& name,
+                                                 bool wantFolder) const;
     // Search name up to its first zero unit, as the member keys use it.
     std::string KeyNameOf(const ArchiveFileEntry& entry) const;
     // Bytes the member occupies in the data area; false when its sizes do not fit the archive.
@@ -57,8 +57,8 @@ struct OpenArchive {
 bool LoadArchiveTables(OpenArchive& archive, const std::string& keyText, bool forceCodePage932);
 
 // The decoded bytes of a coded member from its (decrypted) stored bytes; false when damaged.
-bool DecodeArchiveMember(const OpenArchive& archive, const ArchiveFileEntry& entry,
-                         const std::vector<uint8_t>& stored, std::vector<uint8_t>& out);
+bool DecodeArchiveMember(const OpenArchive& archive, const ArchiveFileEntry& entry, const std::vector<uint8_t>& stored,
+                         std::vector<uint8_t>& out);
 
 // A member found by path, with the key names of its folders, innermost first.
 struct FoundArchiveMember {

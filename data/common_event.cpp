@@ -173,7 +173,8 @@ int32_t LoadCommonEventFile(std::vector<CommonEvent>& list, const std::string& f
         list[i].index = i;
     }
     if (!readable) {
-        AddLoadMessage("Error", FillPlaceholder(TranslateMessageUtf8(L"コモンイベントファイル \"%s\"が破損しています。"), path));
+        AddLoadMessage("Error",
+                       FillPlaceholder(TranslateMessageUtf8(L"コモンイベントファイル \"%s\"が破損しています。"), path));
         reader.Release();
         return kLoadRefused;
     }
@@ -219,7 +220,4 @@ void RebuildCommonEventNameIndex() {
     }
 }
 
-bool CommonConditionHolds(uint8_t trigger, int32_t v, int32_t c) {
-    return CompareByOperator(trigger >> 4, v, c);
-}
-
+bool CommonConditionHolds(uint8_t trigger, int32_t v, int32_t c) { return CompareByOperator(trigger >> 4, v, c); }

@@ -72,4 +72,3 @@ void RebuildCommonEventNameIndex();
 
 // Whether the comparison of a trigger's high 4 bits holds for v and c.
 bool CommonConditionHolds(uint8_t trigger, int32_t v, int32_t c);
-

@@ -348,7 +348,8 @@ template <int passes>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(ZANT_THREAD_SANITIZER)
 [[gnu::target_clones("avx512f", "avx2", "sse4.1", "default")]]
 #endif
-uint32_t XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, const uint8_t* seeds) {
+uint32_t
+XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, const uint8_t* seeds) {
     switch (passes) {
         case 1: return XorWithDraws<1>(buffer, start, end, seeds);
         case 2: return XorWithDraws<2>(buffer, start, end, seeds);
@@ -360,8 +361,8 @@ void ReportBrokenFile(const std::string& fileName) {
     // The player is told of a rename only when there was one (not in a read-only folder, nor for
     // an archive member). A file that lies outside the game folder (through a linked folder) is
     // not the player's to rename.
-    const bool renamed =
-        IsInsideGameFolder(ResolveGamePath(fileName)) && !RenameWithSuffix(fileName, ".broken").empty();
+    const bool renamed = IsInsideGameFolder(ResolveGamePath(fileName)) &&
+                         !RenameWithSuffix(fileName, ".broken").empty();
     const std::string message = FillPlaceholder(
         renamed ? TranslateMessageUtf8(
                       L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。")

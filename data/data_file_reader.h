@@ -15,11 +15,11 @@
 // scrambled, so they can be read before unscrambling.
 struct DataFileKind {
     int headerLength;
-    const char* magic;             // five letters that mark a plain file
+    const char* magic;  // five letters that mark a plain file
     std::array<int, 5> magicAt;
-    std::array<int, 3> seedAt;     // seeds of passes 1, 2, 3
-    int utf8FlagAt;                // "U" there: texts are UTF-8
-    int checksumAt;                // -1: the kind has no byte sum
+    std::array<int, 3> seedAt;  // seeds of passes 1, 2, 3
+    int utf8FlagAt;             // "U" there: texts are UTF-8
+    int checksumAt;             // -1: the kind has no byte sum
 };
 
 extern const DataFileKind kMapFileKind;

@@ -26,8 +26,8 @@ struct DatabaseRow {
 struct DatabaseTypeTable {
     std::vector<int32_t> slotKinds{2000};
     std::vector<DatabaseRow> rows{DatabaseRow()};
-    int32_t headerTag = -2;       // the negative value that opened the type in the file
-    int32_t dataNameSource = 0;   // 0 names, 1 first text, 2 as the earlier type, 10000+/20000+/30000+ t
+    int32_t headerTag = -2;      // the negative value that opened the type in the file
+    int32_t dataNameSource = 0;  // 0 names, 1 first text, 2 as the earlier type, 10000+/20000+/30000+ t
 
     int CountNumberFields() const;
     int CountTextFields() const;
@@ -58,7 +58,7 @@ struct DatabaseTypeDef {
 
 class Database {
 public:
-    int32_t kind = 1;                 // 0 user, 1 variable, 2 system
+    int32_t kind = 1;  // 0 user, 1 variable, 2 system
     Database* systemDb = nullptr;
     Database* userDb = nullptr;
     Database* variableDb = nullptr;

@@ -14,10 +14,10 @@ constexpr int kMaxNameDepth = 50;
 
 std::string DatabaseName(int kind) {
     switch (kind) {
-    case 0: return TranslateMessageUtf8(L"ユーザDB");
-    case 1: return TranslateMessageUtf8(L"可変DB");
-    case 2: return TranslateMessageUtf8(L"システムDB");
-    default: return "Error DB";
+        case 0: return TranslateMessageUtf8(L"ユーザDB");
+        case 1: return TranslateMessageUtf8(L"可変DB");
+        case 2: return TranslateMessageUtf8(L"システムDB");
+        default: return "Error DB";
     }
 }
 
@@ -37,21 +37,22 @@ int32_t FieldDefault(const std::vector<DatabaseTypeDef>& defs, int t, int f) {
 void ReportMissingType(const std::string& dbName, int t) {
     ShowErrorBox(true,
                  FormatString(TranslateMessageUtf8(L"【%s】エラー：存在しないタイプ番号 %d を読みに行っています"),
-                               dbName.c_str(), t),
+                              dbName.c_str(), t),
                  DescribeExecutionPoint(), "");
 }
 
 void ReportMissingRow(const std::string& dbName, int t, int d) {
     ShowErrorBox(true,
-                 FormatString(TranslateMessageUtf8(L"【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
-                               dbName.c_str(), t, d),
+                 FormatString(TranslateMessageUtf8(
+                                  L"【%s】エラー：タイプ %d に存在しないデータ番号 %d を読みに行っています"),
+                              dbName.c_str(), t, d),
                  DescribeExecutionPoint(), "");
 }
 
 void ReportMissingField(const std::string& dbName, int t, int d, int f, int fieldCount) {
     ShowErrorBox(true, TranslateMessageUtf8(L"エラー：存在しない内容番号を読みに行っています"),
-                 FormatString(TranslateMessageUtf8(L"【%s】タイプ %d データ番号%d 項目%d(Max%d種)"),
-                               dbName.c_str(), t, d, f, fieldCount),
+                 FormatString(TranslateMessageUtf8(L"【%s】タイプ %d データ番号%d 項目%d(Max%d種)"), dbName.c_str(), t,
+                              d, f, fieldCount),
                  DescribeExecutionPoint());
 }
 
@@ -70,7 +71,8 @@ void SizeRowCells(DatabaseTypeTable& table) {
 bool Database::ReportMissingVariableDb() {
     if (kind != 1 || !types.empty()) return false;
     ShowErrorBox(true, TranslateMessageUtf8(L"【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"),
-                 TranslateMessageUtf8(L"※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
+                 TranslateMessageUtf8(
+                     L"※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
                  DescribeExecutionPoint());
     g_DatabaseOutOfRangeFlag = 1;
     return true;
@@ -226,7 +228,9 @@ std::string Database::GetDataName(int t, int d, int depth) const {
 void Database::EnsureRows(int t, int n) {
     if (!InRange(types, t)) {
         ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(L"このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"), t),
+                     FormatString(TranslateMessageUtf8(
+                                      L"このDBにタイプ%dは存在しません、対象DBを間違えていないかご確認下さい"),
+                                  t),
                      DescribeExecutionPoint(), "");
         return;
     }
@@ -275,11 +279,13 @@ bool InsertVariableDbRows(int t, int position, int count) {
 void ResetVariableDbRow(int t, int d) {
     Database& db = g_VariableDatabase;
     if (t >= static_cast<int>(db.types.size())) {
-        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), t),
+        ShowErrorBox(true,
+                     FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), t),
                      DescribeExecutionPoint(), "");
     }
     if (d < 0) {
-        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたデータ番号 %d はマイナスです"), d),
+        ShowErrorBox(true,
+                     FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたデータ番号 %d はマイナスです"), d),
                      DescribeExecutionPoint(), "");
     }
     if (!InRange(db.types, t) || !InRange(db.types[t].rows, d)) return;

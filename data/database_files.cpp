@@ -29,8 +29,10 @@ int32_t ReportUnopenedFile(const DataFileReader& reader, const std::string& path
 }
 
 void ReportDamagedFile(const std::string& baseName) {
-    AddLoadMessage("MsgBox",
-                   FillPlaceholder(TranslateMessageUtf8(L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"), baseName));
+    AddLoadMessage("MsgBox", FillPlaceholder(
+                                 TranslateMessageUtf8(
+                                     L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
+                                 baseName));
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ extern std::array<std::vector<DatabaseNameMap>, 3> g_DatabaseDataNameMaps;
 extern std::array<std::vector<DatabaseNameMap>, 3> g_DatabaseFieldNameMaps;
 
 // The variable database's layout as loaded from its files, before any game or save changed it.
-extern std::vector<std::vector<int32_t>> g_VariableDbSlotClasses;   // per type: slot kind / 1000
-extern std::vector<std::vector<int32_t>> g_VariableDbFieldDefaults; // per type: default per field
+extern std::vector<std::vector<int32_t>> g_VariableDbSlotClasses;    // per type: slot kind / 1000
+extern std::vector<std::vector<int32_t>> g_VariableDbFieldDefaults;  // per type: default per field
 extern std::vector<int32_t> g_VariableDbRowCounts;
 
 // Loads the system and user databases and, unless keepVariableDb, the variable database.

@@ -79,8 +79,8 @@ void ExportDatabaseToFile(Database& database, const std::string& path, int t, in
     WriteFileBytes(path, BuildDatabaseExportText(database, t, firstRow, rowCount));
 }
 
-int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, int firstRow, int rowCount,
-                          int apply, bool* refused) {
+int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, int firstRow, int rowCount, int apply,
+                          bool* refused) {
     if (refused) *refused = false;
     // A zero byte ends the text.
     std::string text = bytes.substr(0, bytes.find('\0'));
@@ -116,7 +116,8 @@ int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, i
             if (classes[f] == 1) {
                 writes.push_back({static_cast<int>(d), f, false, ReadLeadingNumber(field), std::string()});
             } else if (classes[f] == 2) {
-                writes.push_back({static_cast<int>(d), f, true, 0, utf8 ? field : ConvertStoredText(GameLocale, field)});
+                writes.push_back(
+                    {static_cast<int>(d), f, true, 0, utf8 ? field : ConvertStoredText(GameLocale, field)});
             }
         }
         field.clear();

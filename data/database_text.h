@@ -15,8 +15,8 @@ void ExportDatabaseToFile(Database& database, const std::string& path, int t, in
 // text holds; with apply 1 the values go into rows firstRow, firstRow + 1, ... of type t.
 // Values are collected first and stored only when the whole text was accepted; a text marked
 // as UTF-8 that is not valid UTF-8 is refused: `refused` is set, the result is 0, nothing stored.
-int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, int firstRow, int rowCount,
-                          int apply, bool* refused = nullptr);
+int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, int firstRow, int rowCount, int apply,
+                          bool* refused = nullptr);
 // Reads the file at `path` through the file layer and parses it. 0 when the file is missing or
 // refused (both reported, and `failed` set); nothing is then stored.
 int32_t ImportDatabaseFromFile(Database& database, const std::string& path, int t, int firstRow, int rowCount,

@@ -13,8 +13,8 @@
 // cannot be checked against the file's size; no game has more rows than this.
 constexpr uint32_t kMaxRowsWithoutCells = 10000;
 // Smallest stored forms: what a declared count of them needs at least.
-constexpr int kMinTypeTableBytes = 8;   // field count and row count
-constexpr int kMinTypeDefBytes = 16;    // name, field count, data count, type text
+constexpr int kMinTypeTableBytes = 8;  // field count and row count
+constexpr int kMinTypeDefBytes = 16;   // name, field count, data count, type text
 
 template <class Io>
 bool WalkDatabaseRow(Io& io, DatabaseRow& row, int numberCount, int textCount) {
@@ -104,9 +104,18 @@ bool WalkDatabaseTypeDef(Io& io, DatabaseTypeDef& def) {
     io.Text(def.typeText);
     if (g_DatabaseFormatVersion == 0xC0) return true;
 
-    auto byte = [&](uint8_t& b) { io.U8(b); return true; };
-    auto number = [&](int32_t& n) { io.I32(n); return true; };
-    auto text = [&](std::string& t) { io.Text(t); return true; };
+    auto byte = [&](uint8_t& b) {
+        io.U8(b);
+        return true;
+    };
+    auto number = [&](int32_t& n) {
+        io.I32(n);
+        return true;
+    };
+    auto text = [&](std::string& t) {
+        io.Text(t);
+        return true;
+    };
     auto textList = [&](std::vector<std::string>& list) {
         uint32_t count = static_cast<uint32_t>(list.size());
         io.Count32(count);
@@ -125,5 +134,6 @@ bool WalkDatabaseTypeDef(Io& io, DatabaseTypeDef& def) {
     };
     return WalkCountedList(io, def.fieldBytes, 1, byte) && WalkCountedList(io, def.fieldTexts, 4, text) &&
            WalkCountedList(io, def.fieldTextLists, 4, textList) &&
-           WalkCountedList(io, def.fieldNumberLists, 4, numberList) && WalkCountedList(io, def.fieldDefaults, 4, number);
+           WalkCountedList(io, def.fieldNumberLists, 4, numberList) &&
+           WalkCountedList(io, def.fieldDefaults, 4, number);
 }

@@ -13,8 +13,7 @@ GameInfo g_GameInfo;
 
 void GameInfo::SetDefaults() {
     Options.assign(35, 0);
-    static constexpr uint8_t kFirstOptions[22] = {32, 8, 8, 1, 60, 1, 0, 3, 0, 0, 0,
-                                                  6,  6, 0, 0, 4, 4, 1, 0, 1, 0, 0};
+    static constexpr uint8_t kFirstOptions[22] = {32, 8, 8, 1, 60, 1, 0, 3, 0, 0, 0, 6, 6, 0, 0, 4, 4, 1, 0, 1, 0, 0};
     std::copy(std::begin(kFirstOptions), std::end(kFirstOptions), Options.begin());
     std::fill(Options.begin() + 22, Options.begin() + 34, 1);
     Options[34] = 0;
@@ -43,7 +42,9 @@ std::string VersionText(int version) {
 
 int RefuseGameDat() {
     g_DataFileReader.Release();
-    AddLoadMessage("", TranslateMessageUtf8(L"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+    AddLoadMessage("",
+                   TranslateMessageUtf8(
+                       L"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
                    LoadMessage::Kind::ErrorReport);
     return 0;
 }
@@ -105,13 +106,16 @@ int ReadGameDat(const std::string& path, bool showMessages) {
     for (int32_t i = 0; i < valueCount; ++i) info.Values[i] = reader.ReadShort();
 
     if (showMessages && info.Values[18] > g_ProgramVersion) {
-        AddLoadMessage(TranslateMessageUtf8(L"エラー"),
-                       FillPlaceholder(FillPlaceholder(TranslateMessageUtf8(
-                                                     L"編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n"
-                                                     L"古いため、クラッシュする可能性があります。\r\nその場合は新しいGame.exeを使用してください。"
-                                                     L"\r\n\r\nゲームデータのバージョン:%s\r\nGame.exeのバージョン:%s"),
-                                                 VersionText(info.Values[18])),
-                                    VersionText(g_ProgramVersion)));
+        AddLoadMessage(
+            TranslateMessageUtf8(L"エラー"),
+            FillPlaceholder(
+                FillPlaceholder(
+                    TranslateMessageUtf8(
+                        L"編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n"
+                        L"古いため、クラッシュする可能性があります。\r\nその場合は新しいGame.exeを使用してください。"
+                        L"\r\n\r\nゲームデータのバージョン:%s\r\nGame.exeのバージョン:%s"),
+                    VersionText(info.Values[18])),
+                VersionText(g_ProgramVersion)));
     }
     reader.Skip(8);  // the two tables that locate text 2
 

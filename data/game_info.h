@@ -7,10 +7,10 @@
 #include "core/data_version.h"
 
 struct GameInfo {
-    std::vector<uint8_t> Options;  // 35 option bytes; cast to int8_t where compared with negatives
-    std::vector<int16_t> Values;   // 22 values; 15 is the data version
+    std::vector<uint8_t> Options;    // 35 option bytes; cast to int8_t where compared with negatives
+    std::vector<int16_t> Values;     // 22 values; 15 is the data version
     std::vector<std::string> Texts;  // 13 texts; 0 is the title
-    int TextsAreUtf8 = -1;         // -1 until a Game.dat was read
+    int TextsAreUtf8 = -1;           // -1 until a Game.dat was read
     std::string SystemLanguageName;
 
     // Sizes the lists to 35, 22 and 13 entries with their defaults.

@@ -33,10 +33,10 @@ protected:
 
     // Moves the elements into a heap block of `count` places (more than N).
     void Grow(size_t count) {
-        T* block = static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t{alignof(T)}));
+        T* block = static_cast<T*>(::operator new (count * sizeof(T), std::align_val_t{alignof(T)}));
         std::uninitialized_move(Data(), Data() + size_, block);
         std::destroy(Data(), Data() + size_);
-        if (!Inline()) ::operator delete(heap_, std::align_val_t{alignof(T)});
+        if (!Inline()) ::operator delete (heap_, std::align_val_t{alignof(T)});
         heap_ = block;
         capacity_ = static_cast<uint32_t>(count);
     }
@@ -45,7 +45,7 @@ protected:
     void Free() {
         std::destroy(Data(), Data() + size_);
         size_ = 0;
-        if (!Inline()) ::operator delete(heap_, std::align_val_t{alignof(T)});
+        if (!Inline()) ::operator delete (heap_, std::align_val_t{alignof(T)});
         capacity_ = N;
     }
 
@@ -98,7 +98,7 @@ protected:
     }
 
     void Grow(size_t count) {
-        auto* block = static_cast<Header*>(::operator new(kHeaderBytes + count * sizeof(T), std::align_val_t{kAlign}));
+        auto* block = static_cast<Header*>(::operator new (kHeaderBytes + count * sizeof(T), std::align_val_t{kAlign}));
         block->size = Size();
         block->capacity = static_cast<uint32_t>(count);
         T* places = std::launder(reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(block) + kHeaderBytes));
@@ -126,7 +126,7 @@ private:
     void Release() {
         if (!block_) return;
         std::destroy(Data(), Data() + Size());
-        ::operator delete(block_, std::align_val_t{kAlign});
+        ::operator delete (block_, std::align_val_t{kAlign});
         block_ = nullptr;
     }
 
@@ -151,7 +151,9 @@ public:
     InlineList(std::initializer_list<T> values) { Append(values.begin(), values.end()); }
     // Lists built as vectors (by tests, our writer, callers that collect values) convert as they are.
     InlineList(const std::vector<T>& values) { Append(values.begin(), values.end()); }
-    InlineList(std::vector<T>&& values) { Append(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end())); }
+    InlineList(std::vector<T>&& values) {
+        Append(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    }
     InlineList(size_t count, const T& value) { assign(count, value); }
     InlineList(const InlineList& other) : Storage() { Append(other.begin(), other.end()); }
     InlineList(InlineList&& other) noexcept : Storage() { this->TakeFrom(other); }

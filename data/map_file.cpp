@@ -13,10 +13,11 @@ MapSettings::MapSettings() : name(TranslateMessageUtf8(L"なし")) {}
 namespace {
 
 bool RefuseDamagedMap(const std::string& name) {
-    AddLoadMessage(TranslateMessageUtf8(L"マップ移動エラー"),
-                   FillPlaceholder(TranslateMessageUtf8(
-                                L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
-                            name));
+    AddLoadMessage(
+        TranslateMessageUtf8(L"マップ移動エラー"),
+        FillPlaceholder(TranslateMessageUtf8(
+                            L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
+                        name));
     g_DataFileReader.Release();
     return false;
 }
@@ -98,10 +99,10 @@ bool MapData::Load(const std::string& name) {
     const std::string path = g_DataPath + name;
     DataFileReader& reader = g_DataFileReader;
     if (!reader.Open(path)) {
-        std::string message = name.empty()
-                                  ? std::string(TranslateMessageUtf8(
-                                        L"マップファイル名が設定されていないマップに移動しようとしました。"))
-                                  : reader.DescribeUnopened(L"マップファイル %s がありません", path);
+        std::string message =
+            name.empty()
+                ? std::string(TranslateMessageUtf8(L"マップファイル名が設定されていないマップに移動しようとしました。"))
+                : reader.DescribeUnopened(L"マップファイル %s がありません", path);
         AddLoadMessage(TranslateMessageUtf8(L"読み込みエラー"), message);
         return false;
     }
@@ -123,4 +124,3 @@ bool MapData::Load(const std::string& name) {
     reader.Release();
     return intact;
 }
-

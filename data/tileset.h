@@ -12,8 +12,8 @@
 struct Tileset {
     std::string name;
     std::array<std::string, 32> imageFiles;
-    std::vector<uint8_t> tileTags;    // one per tile
-    std::vector<int32_t> tileFlags;   // one per tile
+    std::vector<uint8_t> tileTags;   // one per tile
+    std::vector<int32_t> tileFlags;  // one per tile
 
     Tileset();
     // Reads one record at the data-file reader's cursor and brings an older layout up to date.

@@ -21,9 +21,7 @@ void InsertZeros(std::vector<T>& list, size_t at, size_t count) {
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), count, T(0));
 }
 
-int LevelOfVersion(uint8_t version) {
-    return version >= 0xCF && version <= 0xD2 ? version - 0xCF + 1 : 0;
-}
+int LevelOfVersion(uint8_t version) { return version >= 0xCF && version <= 0xD2 ? version - 0xCF + 1 : 0; }
 
 }  // namespace
 

@@ -22,7 +22,7 @@ constexpr const char* kSaveButtonText = "ログ保存";
 constexpr size_t kShownBytes = 2000;
 constexpr int kFontSize = 12;
 constexpr int kLineHeight = 13;
-constexpr int kCharWidth = 6;      // a half-width character of the view's font
+constexpr int kCharWidth = 6;  // a half-width character of the view's font
 constexpr int kScrollBarSize = 17;
 constexpr int kTabColumns = 8;
 constexpr uint32_t kFaceColor = 0xF0F0F0;
@@ -35,14 +35,15 @@ constexpr uint32_t kTextColor = 0x000000;
 
 // The text view inside its edge, less the two scroll bars.
 constexpr DebugWindowBox kTextArea{kDebugTextViewBox.x1 + 1, kDebugTextViewBox.y1 + 1,
-                                   kDebugTextViewBox.x2 - 1 - kScrollBarSize, kDebugTextViewBox.y2 - 1 - kScrollBarSize};
+                                   kDebugTextViewBox.x2 - 1 - kScrollBarSize,
+                                   kDebugTextViewBox.y2 - 1 - kScrollBarSize};
 constexpr int kVisibleLines = (kTextArea.y2 - kTextArea.y1 - 2) / kLineHeight;
 
 struct DebugView {
     std::vector<std::string> lines;
-    int contentWidth = 0;   // pixels of the widest line
+    int contentWidth = 0;  // pixels of the widest line
     int topLine = 0;
-    int scrollX = 0;        // pixels
+    int scrollX = 0;  // pixels
     int font = -1;
     int image = -1;
 };
@@ -130,8 +131,8 @@ void DrawView() {
     DrawBox(vertical.x1, vertical.y1, vertical.x2, vertical.y2, kTrackColor, true);
     DrawBox(horizontal.x1, horizontal.y1, horizontal.x2, horizontal.y2, kTrackColor, true);
     int start = 0, length = 0;
-    Thumb(vertical.y1, vertical.y2 - vertical.y1, kVisibleLines, static_cast<int>(g_view.lines.size()),
-          g_view.topLine, start, length);
+    Thumb(vertical.y1, vertical.y2 - vertical.y1, kVisibleLines, static_cast<int>(g_view.lines.size()), g_view.topLine,
+          start, length);
     DrawBox(vertical.x1 + 2, start, vertical.x2 - 2, start + length, kThumbColor, true);
     const int shownWidth = kTextArea.x2 - kTextArea.x1 - 4;
     Thumb(horizontal.x1, horizontal.x2 - horizontal.x1, shownWidth, std::max(shownWidth, g_view.contentWidth),
@@ -147,7 +148,8 @@ void DrawView() {
 // A reset deletes every image and the shutdown every font: both are made again when gone.
 bool EnsureDrawingResources() {
     int width = 0, height = 0;
-    if (GetImageSize(g_view.image, width, height) != 0) g_view.image = CreateDrawScreen(kDebugWindowWidth, kDebugWindowHeight, false);
+    if (GetImageSize(g_view.image, width, height) != 0)
+        g_view.image = CreateDrawScreen(kDebugWindowWidth, kDebugWindowHeight, false);
     if (!IsFontHandleValid(g_view.font)) g_view.font = CreateFontHandle("MS UI Gothic", kFontSize, 4, 0);
     return g_view.image != -1;
 }
@@ -166,14 +168,14 @@ void ScrollBy(int lines, int pixels) {
 
 void OnKey(SideWindowKey key) {
     switch (key) {
-    case SideWindowKey::Up: ScrollBy(-1, 0); break;
-    case SideWindowKey::Down: ScrollBy(1, 0); break;
-    case SideWindowKey::PageUp: ScrollBy(-kVisibleLines, 0); break;
-    case SideWindowKey::PageDown: ScrollBy(kVisibleLines, 0); break;
-    case SideWindowKey::Home: ScrollBy(-MaxTopLine(), 0); break;
-    case SideWindowKey::End: ScrollBy(MaxTopLine(), 0); break;
-    case SideWindowKey::Left: ScrollBy(0, -kCharWidth); break;
-    case SideWindowKey::Right: ScrollBy(0, kCharWidth); break;
+        case SideWindowKey::Up: ScrollBy(-1, 0); break;
+        case SideWindowKey::Down: ScrollBy(1, 0); break;
+        case SideWindowKey::PageUp: ScrollBy(-kVisibleLines, 0); break;
+        case SideWindowKey::PageDown: ScrollBy(kVisibleLines, 0); break;
+        case SideWindowKey::Home: ScrollBy(-MaxTopLine(), 0); break;
+        case SideWindowKey::End: ScrollBy(MaxTopLine(), 0); break;
+        case SideWindowKey::Left: ScrollBy(0, -kCharWidth); break;
+        case SideWindowKey::Right: ScrollBy(0, kCharWidth); break;
     }
 }
 
@@ -209,12 +211,12 @@ void OpenDebugWindow() {
     handlers.click = OnClick;
     handlers.wheel = [](int dx, int dy) { ScrollBy(-3 * dy, kCharWidth * dx); };
     handlers.key = OnKey;
-    if (OpenSideWindow(kDebugWindowTitle, kDebugWindowWidth, kDebugWindowHeight,
-                       std::move(handlers)) == 0) {
+    if (OpenSideWindow(kDebugWindowTitle, kDebugWindowWidth, kDebugWindowHeight, std::move(handlers)) == 0) {
         const ScreenRect game = GetMainWindowRect();
         ScreenRect monitor = g_MonitorRect;
         // A display named by Game.ini leaves MonitorRect empty: the game window's display serves.
-        if (monitor == ScreenRect{}) monitor = GetDisplayRectNearest((game.left + game.right) / 2, (game.top + game.bottom) / 2);
+        if (monitor == ScreenRect{})
+            monitor = GetDisplayRectNearest((game.left + game.right) / 2, (game.top + game.bottom) / 2);
         MoveSideWindow(std::min(game.right + 2, monitor.right - 200), game.top);
         FocusMainWindow();
     }

@@ -93,7 +93,8 @@ void ShowReloadNotice() {
         int y;
         const wchar_t* text;
     } kLines[] = {
-        {150, L"【注意】テストプレイ時はShiftを押しながらF11で全画面化になります（【非テストプレイ時】ならF11だけで全画面化です！）"},
+        {150,
+         L"【注意】テストプレイ時はShiftを押しながらF11で全画面化になります（【非テストプレイ時】ならF11だけで全画面化です！）"},
         {168, L"・マップファイル"},
         {186, L"・タイルセット設定"},
         {204, L"・ユーザデータベース・システムデータベース"},
@@ -130,14 +131,13 @@ void ResetGame() {
     g_Runtime.reloadMark = true;
 }
 
-void StepFrameSkip() {
-    ApplyFrameSkip((g_SystemState.frameSkipSetting + 1) % 3);
-}
+void StepFrameSkip() { ApplyFrameSkip((g_SystemState.frameSkipSetting + 1) % 3); }
 
 bool ScreenshotAsked() {
     if (!IsWindowActive() || g_ScreenShotEnabled == 0 || !OptionOn(27)) return false;
     constexpr int kKeyPrintScreen = 183;
-    return g_InputState.printScreenHeld != 0 || (IsKeyHeld(kKeyPrintScreen) && g_InputState.keyEnabled[kKeyPrintScreen] != 0);
+    return g_InputState.printScreenHeld != 0 ||
+           (IsKeyHeld(kKeyPrintScreen) && g_InputState.keyEnabled[kKeyPrintScreen] != 0);
 }
 
 // Both message steps run; the second one's answer counts.
@@ -156,8 +156,8 @@ void DrawScreenshotNotice(const std::string& fileName) {
     const int scale = std::max(1, g_ScreenScale);
     const int h = g_ScreenHeight / scale;
     SetDrawBlendMode(BlendMode::Alpha, 180);
-    DrawBox(0, static_cast<int>(h * 0.4 * scale), g_ScreenWidth / scale * scale, static_cast<int>(h * 0.6 * scale), 0x005A00,
-            true);
+    DrawBox(0, static_cast<int>(h * 0.4 * scale), g_ScreenWidth / scale * scale, static_cast<int>(h * 0.6 * scale),
+            0x005A00, true);
     SetDrawBlendMode(BlendMode::None, 255);
     const int shift = g_TileSize == 16 ? (scale == 1 ? -10 : (scale == 2 ? -20 : 0)) : 0;
     const int centre = g_ScreenWidth / scale / 2 * scale;
@@ -211,7 +211,8 @@ void StepWindowSize() {
         if (g_WindowMaximized == 1) {
             SendWindowCommand(WindowCommand::Restore);
             SetFramedWindowRate(1.0);
-        } else if (next * g_ScreenWidth <= usable.right - usable.left && next * g_ScreenHeight <= usable.bottom - usable.top) {
+        } else if (next * g_ScreenWidth <= usable.right - usable.left &&
+                   next * g_ScreenHeight <= usable.bottom - usable.top) {
             SendWindowCommand(WindowCommand::Restore);
             SetFramedWindowRate(whole + 1.0);
         } else {
@@ -241,8 +242,8 @@ void ToggleFullScreen() {
 }
 
 std::string ScreenshotFileName(const std::tm& local) {
-    return FormatString("ScreenShot_%d_%02d%02d_%02d_%02d_%02d.png", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                        local.tm_hour, local.tm_min, local.tm_sec);
+    return FormatString("ScreenShot_%d_%02d%02d_%02d_%02d_%02d.png", local.tm_year + 1900, local.tm_mon + 1,
+                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 bool TakeScreenshot() {

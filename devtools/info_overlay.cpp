@@ -134,9 +134,7 @@ void SetTestPlayFont() {
     SetDefaultFont(TranslateMessageUtf8(L"Meiryo"), kTestPlayFontSize, kTestPlayFontThickness, FontTypeAntiAliased);
 }
 
-void RestoreDefaultFontSize() {
-    SetDefaultFontSize(g_SystemState.defaultFontSize);
-}
+void RestoreDefaultFontSize() { SetDefaultFontSize(g_SystemState.defaultFontSize); }
 
 std::vector<std::string> RunningChainLines(const EventInterpreter& main) {
     std::vector<std::string> lines;
@@ -165,7 +163,8 @@ void DrawInformationOverlay() {
     SetDrawBlendMode(BlendMode::None, 255);
     SetTestPlayFont();
     DrawText(0, 0,
-             FormatString(TranslateMessageUtf8(L"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d"),
+             FormatString(TranslateMessageUtf8(
+                              L"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d"),
                           static_cast<int>(g_PictureList.pictures.size()),
                           static_cast<int>(g_PictureImageRegistry.entries.size()), CountImageHandles(),
                           CountLoadedSounds(), g_CurrentMap.mapId),

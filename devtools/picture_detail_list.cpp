@@ -37,7 +37,8 @@ std::string AnchorText(int kind) {
 std::string ByText(int map, int event, int common, int line, bool moved) {
     const bool e = event != -1, c = common != -1, l = line != -1;
     std::string text;
-    if (e) text += std::string(" Map") + IntToTextRing(map) + std::string(moved ? " MapEv" : " Ev") + IntToTextRing(event);
+    if (e)
+        text += std::string(" Map") + IntToTextRing(map) + std::string(moved ? " MapEv" : " Ev") + IntToTextRing(event);
     if (c) text += std::string(TranslateMessageUtf8(L" コモン")) + IntToTextRing(common);
     if (l) text += std::string(" / ") + IntToTextRing(line) + TranslateMessageUtf8(L"行 ");
     return CutUtf8ToBytes(text, 255);
@@ -113,7 +114,9 @@ private:
     void DrawPage() {
         page_ = std::min(page_, LastPage());
         DrawDarkenedFrame(frame_);
-        DrawString(0, 0, TranslateMessageUtf8(L"■ピクチャ詳細一覧 (上下キー・ホイールでページ切り替え / キャンセル･Ctrlで抜ける）"),
+        DrawString(0, 0,
+                   TranslateMessageUtf8(
+                       L"■ピクチャ詳細一覧 (上下キー・ホイールでページ切り替え / キャンセル･Ctrlで抜ける）"),
                    kTitleColor, -1);
         int y = 2 * lineHeight_;
         int p = page_ * perPage_, shownOnPage = 0;
@@ -126,7 +129,9 @@ private:
                 break;
             }
         }
-        DrawString(0, y, FormatString(TranslateMessageUtf8(L"■■■■  %d / %d ■■■■"), std::min((page_ + 1) * perPage_, Total()), Total()),
+        DrawString(0, y,
+                   FormatString(TranslateMessageUtf8(L"■■■■  %d / %d ■■■■"), std::min((page_ + 1) * perPage_, Total()),
+                                Total()),
                    kTitleColor, -1);
         DrawScrollBar(p, shownOnPage);
         SetDrawBlendMode(BlendMode::None, 255);
@@ -140,8 +145,8 @@ private:
             DrawBox(620, (after - onPage) * 470 / all + 5, 636, after * 470 / all + 5, 0x7D7DFF, true);
         } else if (g_ScreenWidth >= 800) {
             DrawBox(780, 5, 796, g_ScreenHeight - 5, 0xE1E1FF, false);
-            DrawBox(780, (after - onPage) * (g_ScreenHeight - 10) / all + 5, 796, after * (g_ScreenHeight - 10) / all + 5, 0x7D7DFF,
-                    true);
+            DrawBox(780, (after - onPage) * (g_ScreenHeight - 10) / all + 5, 796,
+                    after * (g_ScreenHeight - 10) / all + 5, 0x7D7DFF, true);
         }
     }
     void DrawBlock(const Game_Picture& p, int y) {
@@ -165,8 +170,8 @@ private:
             const int w = p.sizedPicture ? Whole(p.columns * p.zoomXTarget / 100.0) : p.cellWidth;
             const int h = p.sizedPicture ? Whole(p.rows * p.zoomYTarget / 100.0) : p.cellHeight;
             DrawString(0, y,
-                       FormatString(TranslateMessageUtf8(L"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"), p.number, x, py,
-                                    AnchorText(p.anchor).c_str(), w, h, label.c_str(), source.c_str()),
+                       FormatString(TranslateMessageUtf8(L"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"), p.number,
+                                    x, py, AnchorText(p.anchor).c_str(), w, h, label.c_str(), source.c_str()),
                        kWhite, -1);
         } else {
             int c[8];
@@ -175,24 +180,28 @@ private:
                 c[2 * k + 1] = Whole(TweenExactNow(p.cornerYTarget[k], p.cornerYStart[k], r, t));
             }
             DrawString(0, y,
-                       FormatString(TranslateMessageUtf8(L"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"), p.number,
-                                    c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], TranslateMessageUtf8(L"自由変形:"),
-                                    p.fileName.c_str()),
+                       FormatString(TranslateMessageUtf8(
+                                        L"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"),
+                                    p.number, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7],
+                                    TranslateMessageUtf8(L"自由変形:"), p.fileName.c_str()),
                        kWhite, -1);
             DrawCornerSketch(c, y);
         }
-        const int delay = p.delayedOperations.size() >= 2 && !p.delayedOperations[0].empty() ? p.delayedOperations[0][0] : 0;
+        const int delay = p.delayedOperations.size() >= 2 && !p.delayedOperations[0].empty() ? p.delayedOperations[0][0]
+                                                                                             : 0;
         DrawString(0, y + lineHeight_,
-                   FormatString(TranslateMessageUtf8(L"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)"),
-                                TweenNow(p.opacityTarget, p.opacityStart, r, t), TweenNow(p.angleTarget, p.angleStart, r, t),
+                   FormatString(TranslateMessageUtf8(
+                                    L"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)"),
+                                TweenNow(p.opacityTarget, p.opacityStart, r, t),
+                                TweenNow(p.angleTarget, p.angleStart, r, t),
                                 Whole(TweenExactNow(p.zoomXTarget, p.zoomXStart, r, t)),
                                 Whole(TweenExactNow(p.zoomYTarget, p.zoomYStart, r, t)), r, delay),
                    kGrey, -1);
         const std::string shownBy = ByText(p.shownByMap, p.shownByEvent, p.shownByCommon, p.shownByLine, false);
         const std::string movedBy = ByText(p.movedByMap, p.movedByEvent, p.movedByCommon, p.movedByLine, true);
         DrawString(0, y + 2 * lineHeight_,
-                   FormatString(TranslateMessageUtf8(L"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】"), shownBy.c_str(),
-                                movedBy.c_str()),
+                   FormatString(TranslateMessageUtf8(L"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】"),
+                                shownBy.c_str(), movedBy.c_str()),
                    kGrey, -1);
         DrawLine(0, y + 3 * lineHeight_ + 4, std::min(g_ScreenWidth - 30, 770), y + 3 * lineHeight_ + 4, 0x7F7FFF);
     }

@@ -49,24 +49,28 @@ public:
         for (int k = 0; k < static_cast<int>(g_Variables.numberedSets.size()); ++k) {
             for (int i = 0; i < RowsOf(14 + k); ++i) {
                 const int value = g_Variables.GetNumber(2000000 + 100000 * k + i);
-                if (!Line(FormatString(TranslateMessageUtf8(L"■V%d-%.2i:%5d(%s)"), k, i, value, CutTextToWidth(NameOf(14 + k, i), 36, true).c_str())))
+                if (!Line(FormatString(TranslateMessageUtf8(L"■V%d-%.2i:%5d(%s)"), k, i, value,
+                                       CutTextToWidth(NameOf(14 + k, i), 36, true).c_str())))
                     return false;
             }
         }
         Heading(L"■文字列変数---");
         for (int j = 0; j < RowsOf(4); ++j) {
-            if (!Line(FormatString(TranslateMessageUtf8(L"●S%.2i:%s"), j, VariableStringLine(g_Variables.GetString(3000000 + j), NameOf(4, j)).c_str())))
+            if (!Line(FormatString(TranslateMessageUtf8(L"●S%.2i:%s"), j,
+                                   VariableStringLine(g_Variables.GetString(3000000 + j), NameOf(4, j)).c_str())))
                 return false;
         }
         Heading(L"■ｼｽﾃﾑ変数-----");
         for (int s = 0; s < RowsOf(6); ++s) {
             const int value = g_Variables.GetNumber(9000000 + s);
-            if (!Line(FormatString(TranslateMessageUtf8(L"★Sys%.2i:%5d(%s)"), s, value, CutTextToWidth(NameOf(6, s), 36, true).c_str())))
+            if (!Line(FormatString(TranslateMessageUtf8(L"★Sys%.2i:%5d(%s)"), s, value,
+                                   CutTextToWidth(NameOf(6, s), 36, true).c_str())))
                 return false;
         }
         Heading(L"■ｼｽﾃﾑ文字列(読み取り専用)---");
         for (int t = 0; t < RowsOf(5); ++t) {
-            if (!Line(FormatString(TranslateMessageUtf8(L"※SysS%.2i:%s"), t, VariableStringLine(g_Variables.GetString(9900000 + t), NameOf(5, t)).c_str())))
+            if (!Line(FormatString(TranslateMessageUtf8(L"※SysS%.2i:%s"), t,
+                                   VariableStringLine(g_Variables.GetString(9900000 + t), NameOf(5, t)).c_str())))
                 return false;
         }
         DrawScrollBar();
@@ -97,7 +101,8 @@ private:
         SetDrawBlendMode(BlendMode::Alpha, 190);
         DrawBox(5, g_ScreenHeight - 10, g_ScreenWidth - 5, g_ScreenHeight, 0xE1E1FF, false);
         DrawBox(static_cast<int>(static_cast<int64_t>(g_ScreenWidth - 10) * pageStart_ / all + 5), g_ScreenHeight - 10,
-                static_cast<int>(static_cast<int64_t>(g_ScreenWidth - 10) * lines_ / all + 5), g_ScreenHeight, 0x7D7DFF, true);
+                static_cast<int>(static_cast<int64_t>(g_ScreenWidth - 10) * lines_ / all + 5), g_ScreenHeight, 0x7D7DFF,
+                true);
         SetDrawBlendMode(BlendMode::Alpha, 255);
     }
     bool BreakPage() {

@@ -72,10 +72,11 @@ void BuildTestPlayTitle(int mouseX, int mouseY) {
     for (int c : s.commandCountSamples) commands = std::max(commands, c);
     const int scale = g_ScreenScale >= 2 ? g_ScreenScale : 1;
     const int64_t draw = g_Runtime.drawTime;
-    SetTitle(FormatString(Format64(L"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s").c_str(),
-                          s.drawnRate, static_cast<long long>(draw / 1000), static_cast<long long>(draw % 1000 / 100),
-                          FrameSkipLabel(), g_SystemState.measuredFrameRate, mouseX / scale, mouseY / scale,
-                          CountImageHandles(), commands / 1000, commands % 1000 / 100, UpdateTimeText(update).c_str()));
+    SetTitle(
+        FormatString(Format64(L"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s").c_str(),
+                     s.drawnRate, static_cast<long long>(draw / 1000), static_cast<long long>(draw % 1000 / 100),
+                     FrameSkipLabel(), g_SystemState.measuredFrameRate, mouseX / scale, mouseY / scale,
+                     CountImageHandles(), commands / 1000, commands % 1000 / 100, UpdateTimeText(update).c_str()));
 }
 
 void BuildPlayerTitle() {
@@ -87,8 +88,9 @@ void BuildPlayerTitle() {
         return;
     const std::string speed = SpeedLabel(), hint = F5Hint();
     if (g_Runtime.cursorClipAllowed == 1) {
-        SetTitle(FormatString(TranslateMessageUtf8(L"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
-                              s.drawnRate, internal, speed.c_str(), hint.c_str(), LockState()));
+        SetTitle(
+            FormatString(TranslateMessageUtf8(L"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
+                         s.drawnRate, internal, speed.c_str(), hint.c_str(), LockState()));
     } else {
         SetTitle(FormatString(TranslateMessageUtf8(L"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更"), s.drawnRate,
                               internal, speed.c_str(), hint.c_str()));
@@ -117,7 +119,8 @@ bool SizeNoticeHolds() {
         if (seconds != s.noticeSecondsShown) {
             s.noticeSecondsShown = seconds;
             SetTitle(FormatString(
-                TranslateMessageUtf8(L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]"),
+                TranslateMessageUtf8(
+                    L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]"),
                 seconds));
         }
         if (s.noticeSecondsShown >= 1) return true;

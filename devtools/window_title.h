@@ -8,12 +8,12 @@
 struct WindowTitleState {
     bool started = false;
     int32_t drawnFrameCount = 0;
-    int32_t drawnRateWindowStart = 0;   // ms
+    int32_t drawnRateWindowStart = 0;  // ms
     int32_t drawnRate = 0;
     double lastSizeRate = 1.0;
-    int32_t noticeDeadline = 0;         // ms
+    int32_t noticeDeadline = 0;  // ms
     int32_t noticeSecondsShown = 0;
-    int32_t lastTitleMode = -1;         // -1: the next call builds its title anew
+    int32_t lastTitleMode = -1;                // -1: the next call builds its title anew
     int32_t lastTitleRates[3] = {60, 60, -1};  // drawn rate, internal rate, FrameSkip
     int32_t commandCountSamples[5] = {0, 0, 0, 0, 0};
     int32_t commandSampleIndex = 0;

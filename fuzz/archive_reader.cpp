@@ -30,8 +30,7 @@ void ReadEverything(const std::string& folder, int& budget) {
         const int handle = OpenArchiveMember(folder + name);
         if (handle == 0) continue;
         uint8_t buffer[4096];
-        while (ReadArchiveMember(buffer, 1, sizeof buffer, handle) > 0) {
-        }
+        while (ReadArchiveMember(buffer, 1, sizeof buffer, handle) > 0) {}
         SeekArchiveMember(handle, -7, 2);
         ReadArchiveMember(buffer, 3, 5, handle);
         CloseArchiveMember(handle);

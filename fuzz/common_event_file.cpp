@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     CommonEvent event;
     event.name = "seed";
     event.commands.push_back(MakeCommand({121, 2000001, 5, 0, 0}));
-    AddSeedsToCorpus(*argc, *argv, {CommonEventFileBytes({event}, ScrambledSeedForm()), CommonEventFileBytes({event}, FileForm())});
+    AddSeedsToCorpus(*argc, *argv,
+                     {CommonEventFileBytes({event}, ScrambledSeedForm()), CommonEventFileBytes({event}, FileForm())});
     return 0;
 }
 

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (data[0] & 1) {
         for (const IconListEntry& entry : ParseIconList(text))
-            if (entry.number < 0 || entry.number >= kIconCount || entry.fileName.rfind("BasicData/", 0) != 0) std::abort();
+            if (entry.number < 0 || entry.number >= kIconCount || entry.fileName.rfind("BasicData/", 0) != 0)
+                std::abort();
         return 0;
     }
     const InlineImageOptions options = ParseInlineImageOptions(text);

@@ -26,7 +26,8 @@ std::vector<uint8_t> datBytes;
 std::vector<uint8_t> projectBytes;
 
 DatabaseFiles VariableDatabase() {
-    return DescribeDatabase({DatabaseTypeDesc{"type", {{"number"}, {"text", true}}, {{"row", {7, std::string("seven")}}}}});
+    return DescribeDatabase(
+        {DatabaseTypeDesc{"type", {{"number"}, {"text", true}}, {{"row", {7, std::string("seven")}}}}});
 }
 
 void ServeFilesFromMemory() {

@@ -18,14 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SniffSoundFormat(bytes.data(), bytes.size());
     if (auto decoder = OpenSoundDecoder(bytes.data(), bytes.size())) {
         std::vector<int16_t> out(4096 * std::max(decoder->channels(), 1));
-        for (int i = 0; i < 64 && decoder->Read(out.data(), 4096) > 0; ++i) {
-        }
+        for (int i = 0; i < 64 && decoder->Read(out.data(), 4096) > 0; ++i) {}
         // Streamed music jumps to its loop points: back, past the end, before the start.
         const int64_t known = std::max<int64_t>(decoder->declaredFrames(), 0);
         for (int64_t frame : {known / 3, int64_t{data[size - 1]} * 977, known + 1, int64_t{-1}}) {
             decoder->Seek(frame);
-            for (int i = 0; i < 4 && decoder->Read(out.data(), 4096) > 0; ++i) {
-            }
+            for (int i = 0; i < 4 && decoder->Read(out.data(), 4096) > 0; ++i) {}
         }
     }
     return 0;

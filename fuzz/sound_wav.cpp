@@ -11,8 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> copy(data, data + size);
     if (auto decoder = OpenSoundDecoder(copy.data(), copy.size())) {
         std::vector<int16_t> out(4096 * 2);
-        while (decoder->Read(out.data(), 4096) > 0) {
-        }
+        while (decoder->Read(out.data(), 4096) > 0) {}
     }
     return 0;
 }

@@ -22,7 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodeInternalCodes(text);
     WidenInternalCodes(text);
     ReadLeadingNumber(text, choice % 8);
-    for (size_t p = 0; p < text.size(); p += TextUnitLength(text, p)) {
-    }
+    for (size_t p = 0; p < text.size(); p += TextUnitLength(text, p)) {}
     return 0;
 }

@@ -22,9 +22,7 @@ DrawOrderCharacter Describe(const Game_Character& c, int code) {
 
 }  // namespace
 
-void DrawOrderRows::SetTileSize(int tileSize) {
-    rowUnit_ = std::max(1, tileSize == 48 ? tileSize / 12 : tileSize / 8);
-}
+void DrawOrderRows::SetTileSize(int tileSize) { rowUnit_ = std::max(1, tileSize == 48 ? tileSize / 12 : tileSize / 8); }
 
 void DrawOrderRows::Build() {
     DrawOrderView view;

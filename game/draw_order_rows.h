@@ -6,17 +6,17 @@
 
 // What the rows need of one character.
 struct DrawOrderCharacter {
-    int code = 0;           // event index (0 or more), -10 the player, -11 - n follower n
-    int sortY = 0;          // the character's screen sort Y
-    int chipHeight = 0;     // a taller chip reaches further into the rows below the screen
-    bool above = false;     // drawn on top
+    int code = 0;        // event index (0 or more), -10 the player, -11 - n follower n
+    int sortY = 0;       // the character's screen sort Y
+    int chipHeight = 0;  // a taller chip reaches further into the rows below the screen
+    bool above = false;  // drawn on top
 };
 
 // What the rows need of the screen, the map and the state records.
 struct DrawOrderView {
     int tileSize = 32;
-    int gameHeight = 480;   // screen height / screen scale
-    int mapHeight = 0;      // tiles
+    int gameHeight = 480;  // screen height / screen scale
+    int mapHeight = 0;     // tiles
     bool loopVertical = false;
     int effectValue = 0;
     int tileMode = 0;

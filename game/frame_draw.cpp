@@ -144,7 +144,8 @@ void DrawStringInput(const EventInterpreter& interpreter) {
         int rgb[3];
         for (int f = 0; f < 3; ++f) rgb[f] = std::max(0, g_SystemDatabase.ReadNumber(12, kColorRows[i], f));
         style.colors[i] = (static_cast<uint32_t>(std::min(rgb[0], 255)) << 16) |
-                          (static_cast<uint32_t>(std::min(rgb[1], 255)) << 8) | static_cast<uint32_t>(std::min(rgb[2], 255));
+                          (static_cast<uint32_t>(std::min(rgb[1], 255)) << 8) |
+                          static_cast<uint32_t>(std::min(rgb[2], 255));
     }
     static const int kFontTypes[4] = {0, 0x22, 1, 0x23};
     style.fontType = kFontTypes[std::clamp(g_SystemState.stringInputFontStyle, 0, 3)];

@@ -144,14 +144,24 @@ void GameScene::RunParallelCommonEvents() {
 std::span<const UpdateStep> UpdatePassOrder(int dataVersion) {
     using S = UpdateStep;
     static constexpr UpdateStep kOldOrder[] = {
-        S::MapUpdate, S::MainInterpreter, S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStepAndMove,
-        S::MapTransfer, S::WindowsPicturesSound, S::TransitionCountdowns, S::MouseClip, S::Effects,
-        S::LayerScroll, S::PollDownload,
+        S::MapUpdate,         S::MainInterpreter, S::ParallelCommonEvents, S::EarlyEnd,
+        S::PlayerStepAndMove, S::MapTransfer,     S::WindowsPicturesSound, S::TransitionCountdowns,
+        S::MouseClip,         S::Effects,         S::LayerScroll,          S::PollDownload,
     };
     static constexpr UpdateStep kNewOrder[] = {
-        S::MapUpdate, S::PlayerMove, S::LayerScroll, S::PollDownload, S::MainInterpreter,
-        S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStep, S::MapTransfer, S::WindowsPicturesSound,
-        S::TransitionCountdowns, S::MouseClip, S::Effects,
+        S::MapUpdate,
+        S::PlayerMove,
+        S::LayerScroll,
+        S::PollDownload,
+        S::MainInterpreter,
+        S::ParallelCommonEvents,
+        S::EarlyEnd,
+        S::PlayerStep,
+        S::MapTransfer,
+        S::WindowsPicturesSound,
+        S::TransitionCountdowns,
+        S::MouseClip,
+        S::Effects,
     };
     if (dataVersion > kDataVersion2_30) return kNewOrder;
     return kOldOrder;
@@ -168,36 +178,36 @@ bool GameScene::UpdatePass() {
 
 bool GameScene::RunUpdateStep(UpdateStep step) {
     switch (step) {
-    case UpdateStep::MapUpdate: g_CurrentMap.Update(); break;
-    case UpdateStep::PlayerMove: g_Player.Update(false, true); break;
-    case UpdateStep::LayerScroll:
-        UpdatePanoramaScroll(panoramaLayer_);
-        UpdateFogScroll(fogLayer_);
-        break;
-    case UpdateStep::PollDownload: PollDownload(); break;
-    case UpdateStep::MainInterpreter: g_MainInterpreter.Run(); break;
-    case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
-    case UpdateStep::EarlyEnd: return g_LoadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
-    case UpdateStep::PlayerStep: g_Player.Update(true, false); break;
-    case UpdateStep::PlayerStepAndMove: g_Player.Update(true, true); break;
-    case UpdateStep::MapTransfer:
-        if (g_Runtime.pendingTransfer != 0) ProcessMapTransfer();
-        return g_Runtime.scene != -1;
-    case UpdateStep::WindowsPicturesSound:
-        choiceWindow_.Update();
-        messageWindow_.Update();
-        UpdatePictures();
-        g_SoundManager.UpdateFade();
-        break;
-    case UpdateStep::TransitionCountdowns:
-        // The second countdown follows the first one's new value.
-        g_Runtime.transitionCountdown = std::max(g_Runtime.transitionCountdown - g_UpdateDivider, -10);
-        g_Runtime.transitionCountdown2 = std::max(g_Runtime.transitionCountdown - g_UpdateDivider, -10);
-        break;
-    case UpdateStep::MouseClip:
-        if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
-        break;
-    case UpdateStep::Effects: g_SystemState.UpdateEffects(); break;
+        case UpdateStep::MapUpdate: g_CurrentMap.Update(); break;
+        case UpdateStep::PlayerMove: g_Player.Update(false, true); break;
+        case UpdateStep::LayerScroll:
+            UpdatePanoramaScroll(panoramaLayer_);
+            UpdateFogScroll(fogLayer_);
+            break;
+        case UpdateStep::PollDownload: PollDownload(); break;
+        case UpdateStep::MainInterpreter: g_MainInterpreter.Run(); break;
+        case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
+        case UpdateStep::EarlyEnd: return g_LoadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
+        case UpdateStep::PlayerStep: g_Player.Update(true, false); break;
+        case UpdateStep::PlayerStepAndMove: g_Player.Update(true, true); break;
+        case UpdateStep::MapTransfer:
+            if (g_Runtime.pendingTransfer != 0) ProcessMapTransfer();
+            return g_Runtime.scene != -1;
+        case UpdateStep::WindowsPicturesSound:
+            choiceWindow_.Update();
+            messageWindow_.Update();
+            UpdatePictures();
+            g_SoundManager.UpdateFade();
+            break;
+        case UpdateStep::TransitionCountdowns:
+            // The second countdown follows the first one's new value.
+            g_Runtime.transitionCountdown = std::max(g_Runtime.transitionCountdown - g_UpdateDivider, -10);
+            g_Runtime.transitionCountdown2 = std::max(g_Runtime.transitionCountdown - g_UpdateDivider, -10);
+            break;
+        case UpdateStep::MouseClip:
+            if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
+            break;
+        case UpdateStep::Effects: g_SystemState.UpdateEffects(); break;
     }
     return true;
 }
@@ -219,8 +229,10 @@ void GameScene::ProcessMapTransfer() {
     const int height = g_ScreenHeight / scale;
     int x = (2 * g_Runtime.transferX + 2) * g_TileSize - 2 * (width + 2 * g_SystemState.cameraOffsetX);
     int y = (2 * g_Runtime.transferY + 2) * g_TileSize - 2 * (height + 2 * g_SystemState.cameraOffsetY);
-    if (!g_CurrentMap.loopHorizontal) x = std::clamp(x, 0, std::max(0, (g_CurrentMap.GetWidth() * g_TileSize - width) * 4));
-    if (!g_CurrentMap.loopVertical) y = std::clamp(y, 0, std::max(0, (g_CurrentMap.GetHeight() * g_TileSize - height) * 4));
+    if (!g_CurrentMap.loopHorizontal)
+        x = std::clamp(x, 0, std::max(0, (g_CurrentMap.GetWidth() * g_TileSize - width) * 4));
+    if (!g_CurrentMap.loopVertical)
+        y = std::clamp(y, 0, std::max(0, (g_CurrentMap.GetHeight() * g_TileSize - height) * 4));
     g_CurrentMap.viewX = x;
     g_CurrentMap.viewY = y;
     g_Player.ResetStepState();

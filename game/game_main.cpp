@@ -128,8 +128,10 @@ bool GameDataStaysInside() {
     auto leadsOut = [](const std::string& entry) {
         if (IsInsideGameFolder(entry)) return false;
         std::error_code ec;
-        ShowStartError(TranslateMessageUtf8(L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s"),
-                       entry, std::filesystem::read_symlink(entry, ec).string());
+        ShowStartError(
+            TranslateMessageUtf8(
+                L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s"),
+            entry, std::filesystem::read_symlink(entry, ec).string());
         g_Runtime.endRequest = ProgramEndRequest::Error;
         return true;
     };
@@ -144,16 +146,19 @@ bool GameDataStaysInside() {
 
 bool FindGameData() {
     std::string keyText = FindAndReadKeyFile(-1, g_ArchiveExtension);
-    std::string wholeArchive = g_ExeFolder + g_DataFolderName.substr(0, g_DataFolderName.size() - 1) + g_ArchiveExtension;
+    std::string wholeArchive =
+        g_ExeFolder + g_DataFolderName.substr(0, g_DataFolderName.size() - 1) + g_ArchiveExtension;
     std::string archivePath = wholeArchive;
     int code = ProbeArchiveFile(wholeArchive);
     if (code == -1) {
-        ShowStartError(TranslateMessageUtf8(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
+        ShowStartError(TranslateMessageUtf8(
+                           L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"),
                        g_ExeFolder + g_DataFolderName);
         return false;
     }
     if (code == -3) {
-        ShowStartError(TranslateMessageUtf8(L"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
+        ShowStartError(TranslateMessageUtf8(
+                           L"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s"),
                        wholeArchive);
         return false;
     }
@@ -175,17 +180,23 @@ bool FindGameData() {
                     rememberedCode = code;
                     rememberedName = name;
                 } else if (code != rememberedCode) {
-                    ShowStartError(TranslateMessageUtf8(L"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s"),
-                                   rememberedName, name);
+                    ShowStartError(
+                        TranslateMessageUtf8(
+                            L"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s"),
+                        rememberedName, name);
                     return false;
                 }
             } else if (code == -3) {
-                ShowStartError(TranslateMessageUtf8(L"以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s"),
-                               name);
+                ShowStartError(
+                    TranslateMessageUtf8(
+                        L"以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s"),
+                    name);
                 return false;
             } else if (code == 9) {
-                ShowStartError(TranslateMessageUtf8(L"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
-                               name);
+                ShowStartError(
+                    TranslateMessageUtf8(
+                        L"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s"),
+                    name);
                 return false;
             }
         }
@@ -193,8 +204,10 @@ bool FindGameData() {
         archivePath = g_DataFolderName + lastName;
     }
     if (code == -2 || code == 9) {
-        ShowStartError(TranslateMessageUtf8(L"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
-                       archivePath);
+        ShowStartError(
+            TranslateMessageUtf8(
+                L"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s"),
+            archivePath);
         return false;
     }
     std::string chosenKey = ArchiveKeyForProbeCode(code, folderKeyText, keyText);
@@ -205,7 +218,8 @@ bool FindGameData() {
 void PreloadArchives() {
     int64_t budget = ArchivePreloadBudget(AvailablePhysicalMemory());
     g_PreloadedArchives.clear();
-    std::string wholeArchive = g_ExeFolder + g_DataFolderName.substr(0, g_DataFolderName.size() - 1) + g_ArchiveExtension;
+    std::string wholeArchive =
+        g_ExeFolder + g_DataFolderName.substr(0, g_DataFolderName.size() - 1) + g_ArchiveExtension;
     const int64_t wholeSize = GameFileSizeOf(wholeArchive);
     if (wholeSize >= 0) {
         if (ShouldPreloadArchive(budget, wholeSize) && PreloadArchive(wholeArchive) == 0) {
@@ -279,7 +293,8 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     // elsewhere is the game's own too.
     RemoveUnfinishedWritesWithin(g_ExeFolder);
     if (g_DataFolderGiven) RemoveUnfinishedWritesWithin(g_DataPath);
-    if (g_IsTestPlay == 1 && std::filesystem::exists(g_ExeFolder + "Game_PosErrorStop.txt", ec)) g_StartOptionFlags |= 1;
+    if (g_IsTestPlay == 1 && std::filesystem::exists(g_ExeFolder + "Game_PosErrorStop.txt", ec))
+        g_StartOptionFlags |= 1;
 
     // 6-11: the game data and the archive settings.
     SetArchivesEnabled(true);
@@ -309,16 +324,20 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     if (startMarker == 1) {
         g_WindowMode = 1;
         screen.windowed = true;
-        ShowMessageBox(TranslateMessageUtf8(L"起動中です、初期化処理を行っています"),
-                       TranslateMessageUtf8(L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+        ShowMessageBox(
+            TranslateMessageUtf8(L"起動中です、初期化処理を行っています"),
+            TranslateMessageUtf8(
+                L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
     }
     if (g_SoftMode != 1) WriteGameIni(1, 0);
 
     // 20-22: the window.
     SetStartupWindowTitle(-1);
     if (StartPlatform() == -1) {
-        ShowMessageBox(TranslateMessageUtf8(L"エラー"),
-                       TranslateMessageUtf8(L"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
+        ShowMessageBox(
+            TranslateMessageUtf8(L"エラー"),
+            TranslateMessageUtf8(
+                L"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
         WriteGameIni(0, 0);
         ShutdownAndExit();
     }
@@ -345,9 +364,11 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     // 27: MIDI.
     if (g_GameInfo.Options[3] == 1) {
         if (LoadMidiSynthDll() == 1) {
-            ShowMessageBox(TranslateMessageUtf8(L"初期化失敗"),
-                           TranslateMessageUtf8(L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。"),
-                           MessageBoxButtons::Ok);
+            ShowMessageBox(
+                TranslateMessageUtf8(L"初期化失敗"),
+                TranslateMessageUtf8(
+                    L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。"),
+                MessageBoxButtons::Ok);
             g_MidiEnabled = 0;
         } else {
             CreateMidiPlayer();

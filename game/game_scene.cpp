@@ -18,7 +18,6 @@
 #include "world/game_player.h"
 #include "world/route_sound.h"
 
-
 namespace {
 constexpr int kFollowerCount = 5;
 // The scene whose sprites follow the map events that a test-play reload rebuilds.
@@ -157,8 +156,8 @@ void GameScene::RunFrameLoop() {
             return;
         }
         bool replaying = g_ReplayPlaying != 0;
-        pacing.framePeriod = NextFramePeriod(pacing.basePeriod, replaying, g_InputState.decideHeld != 0,
-                                             g_InputState.subHeld != 0);
+        pacing.framePeriod =
+            NextFramePeriod(pacing.basePeriod, replaying, g_InputState.decideHeld != 0, g_InputState.subHeld != 0);
         if (replaying && g_InputState.cancelHeld != 0) g_ReplayStopRequested = 1;
     }
 }

@@ -13,26 +13,25 @@ class EventInterpreter;
 
 // The steps of one frame's update pass.
 enum class UpdateStep {
-    MapUpdate,             // every map event's update and own interpreter
-    PlayerMove,            // the player's movement
-    LayerScroll,           // panorama and fog
+    MapUpdate,    // every map event's update and own interpreter
+    PlayerMove,   // the player's movement
+    LayerScroll,  // panorama and fog
     PollDownload,
     MainInterpreter,
     ParallelCommonEvents,
-    EarlyEnd,              // a loaded save, a skipped rest of frame or a quit ends the frame here
-    PlayerStep,            // the player's input-driven step start and touch triggers
+    EarlyEnd,    // a loaded save, a skipped rest of frame or a quit ends the frame here
+    PlayerStep,  // the player's input-driven step start and touch triggers
     PlayerStepAndMove,
-    MapTransfer,           // a pending transfer; a failed map load ends the frame
+    MapTransfer,  // a pending transfer; a failed map load ends the frame
     WindowsPicturesSound,
     TransitionCountdowns,
     MouseClip,
-    Effects,               // tone, flash, filters and the other timed effects
+    Effects,  // tone, flash, filters and the other timed effects
 };
 
 // The update pass's steps in order for the game's data version: up to 230 every interpreter runs
 // before the player, above it the player moves before the interpreters and steps after them.
 std::span<const UpdateStep> UpdatePassOrder(int dataVersion);
-
 
 class GameScene {
 public:

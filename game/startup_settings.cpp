@@ -18,7 +18,7 @@ void ChooseScreenMode() {
     g_ScreenHeight = gameHeight * g_ScreenScale;
     if (static_cast<int8_t>(g_GameInfo.Options[21]) >= 1) {
         // The nearest preset wins; a later one must be strictly nearer.
-        static const int presets[11][2] = {{320, 240}, {640, 480}, {800, 600}, {848, 480}, {854, 480}, {960, 720},
+        static const int presets[11][2] = {{320, 240}, {640, 480},  {800, 600},  {848, 480},  {854, 480}, {960, 720},
                                            {960, 540}, {1024, 768}, {1024, 576}, {1280, 960}, {1280, 720}};
         int best = 0;
         int bestDistance = -1;

@@ -57,7 +57,7 @@ uint64_t KeyHash(std::wstring_view key) {
 struct KeySlot {
     uint64_t hash = 0;
     uint32_t length = 0;
-    int32_t row = -1;   // -1: an empty place, which ends a search
+    int32_t row = -1;  // -1: an empty place, which ends a search
 };
 // A power of two near three times the rows: searches stay short, and a place is found with a mask.
 constexpr std::size_t kKeySlots = std::bit_ceil(MessageCount * 3);

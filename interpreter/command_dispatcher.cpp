@@ -19,9 +19,7 @@ constexpr uint32_t kIndexBits = 10;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 std::array<CommandRow, 1u << kIndexBits> g_CommandIndex{};
 
-uint32_t IndexSlot(int32_t code) {
-    return (static_cast<uint32_t>(code) * 2654435761u) >> (32 - kIndexBits);
-}
+uint32_t IndexSlot(int32_t code) { return (static_cast<uint32_t>(code) * 2654435761u) >> (32 - kIndexBits); }
 
 }  // namespace
 

@@ -137,7 +137,8 @@ int32_t* OperandPointer(EventCommand& command, size_t argument, int commonIndex)
 
 void PrecompileCondition(std::vector<EventCommand>& list, int32_t line, int commonIndex) {
     EventCommand& command = list[line];
-    if (Code(command) >= kFastConditionFirst && Code(command) <= kFastConditionLast) SetCode(command, kCodeVariableCondition);
+    if (Code(command) >= kFastConditionFirst && Code(command) <= kFastConditionLast)
+        SetCode(command, kCodeVariableCondition);
     command.jumpTargets.clear();
     command.operandPointers.clear();
     int n = Arg(command, 1) & 0xF;
@@ -319,12 +320,14 @@ void ResolveDatabaseNames(EventCommand& command) {
     size_t type = static_cast<size_t>(args[1]);
     int32_t number;
     if ((args[4] & 0x20000) && which != 0 && type < db->types.size() && command.texts.size() >= 3 &&
-        type < g_DatabaseDataNameMaps[which].size() && FindName(g_DatabaseDataNameMaps[which][type], command.texts[2], number)) {
+        type < g_DatabaseDataNameMaps[which].size() &&
+        FindName(g_DatabaseDataNameMaps[which][type], command.texts[2], number)) {
         args[2] = number;
         if (args[3] != -3) args[4] &= ~0x20000;
     }
     if ((args[4] & 0x40000) && type < db->types.size() && command.texts.size() >= 4 &&
-        type < g_DatabaseFieldNameMaps[which].size() && FindName(g_DatabaseFieldNameMaps[which][type], command.texts[3], number)) {
+        type < g_DatabaseFieldNameMaps[which].size() &&
+        FindName(g_DatabaseFieldNameMaps[which][type], command.texts[3], number)) {
         args[3] = number;
         if (args[2] != -3) args[4] &= ~0x40000;
     }
@@ -374,9 +377,7 @@ bool PrecompileList(std::vector<EventCommand>& list, int commonIndex) {
                 }
                 break;
             }
-            case kCodeJumpToLabel:
-                PrecompileLabelJump(list, line);
-                break;
+            case kCodeJumpToLabel: PrecompileLabelJump(list, line); break;
             case kCodeDatabaseOperation:
                 ResolveDatabaseNames(command);
                 PrecompileDatabaseOperation(command, commonIndex);
@@ -392,7 +393,8 @@ bool PrecompileList(std::vector<EventCommand>& list, int commonIndex) {
                 int32_t code = Code(command);
                 if (code == kCodeVariableCondition || (code >= kFastConditionFirst && code <= kFastConditionLast)) {
                     PrecompileCondition(list, line, commonIndex);
-                } else if (code == kCodeVariableOperation || (code >= kFastOperationFirst && code <= kFastOperationLast)) {
+                } else if (code == kCodeVariableOperation ||
+                           (code >= kFastOperationFirst && code <= kFastOperationLast)) {
                     PrecompileOperation(command, commonIndex);
                 }
                 break;
@@ -410,7 +412,8 @@ void PrecompileCommonEvents() {
         if (i % 40 == 0) ProcessMessages();
         if (!PrecompileList(g_CommonEventList[i].commands, static_cast<int>(i))) {
             g_CommonEventList = std::move(loaded);
-            SetWindowTitle(TranslateMessageUtf8(L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
+            SetWindowTitle(
+                TranslateMessageUtf8(L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
             ProcessMessages();
             WaitMilliseconds(400);
             return;

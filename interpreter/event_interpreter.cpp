@@ -204,9 +204,12 @@ std::string EventInterpreter::ReadString(int32_t id) {
 
 void EventInterpreter::SetVariable(int32_t id, int32_t value) {
     if (IsRelativeMapSelf(id) && eventId == -1) {
-        ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"), id),
-                     DescribeExecutionPoint(), "");
+        ShowErrorBox(
+            true,
+            FormatString(TranslateMessageUtf8(
+                             L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                         id),
+            DescribeExecutionPoint(), "");
         return;
     }
     id = RemapRelative(id, eventId, commonId, true);

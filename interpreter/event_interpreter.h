@@ -23,7 +23,7 @@ class EventInterpreter {
 public:
     uint8_t isMain = 0;
     int32_t callDepth = 0;
-    int32_t line = 0;                 // -1 after End
+    int32_t line = 0;  // -1 after End
     uint8_t messageWait = 0;
     uint8_t allMovesWait = 0;
     uint8_t keyInputWait = 0;
@@ -36,7 +36,7 @@ public:
     std::array<int32_t, 500> branchSlots{};
     std::vector<EventCommand>* list = nullptr;  // null while idle
     std::vector<EventCommand> ownList;
-    std::vector<CommonEvent> autorunCopies;     // main context only
+    std::vector<CommonEvent> autorunCopies;  // main context only
     int32_t lastCalledCommonEvent = 0;
     std::vector<int32_t> loopIndents;
     std::vector<int32_t> loopCounts;

@@ -36,7 +36,8 @@ uint32_t PageConditionTable::SlotOf(int32_t id, std::vector<int32_t>& numbered, 
                                     std::vector<int32_t>& store) {
     if (id < kSelfVariableBase) return kLiteralClass | Find(literals, id);
     // The set and index as the store's read finds them.
-    if (id >= kNumberedBase && id < kStringBase) return Find(numbered, (id - kNumberedBase) / 100000 << 17 | id % 100000);
+    if (id >= kNumberedBase && id < kStringBase)
+        return Find(numbered, (id - kNumberedBase) / 100000 << 17 | id % 100000);
     // Every use of any other ID is its own read: random draws and the like differ at each.
     store.push_back(id);
     return kStoreClass | static_cast<uint32_t>(store.size() - 1);
@@ -94,7 +95,8 @@ void PageConditionTable::BuildMasks() {
             const auto same = [&](const PreparedCondition& d) {
                 return d.op == c.op && d.left == c.left && d.right == c.right && d.written == c.written;
             };
-            const size_t k = static_cast<size_t>(std::find_if(distinct_.begin(), distinct_.end(), same) - distinct_.begin());
+            const size_t k =
+                static_cast<size_t>(std::find_if(distinct_.begin(), distinct_.end(), same) - distinct_.begin());
             if (k == distinct_.size()) distinct_.push_back(c);
             pure_ = k < 64;
             if (pure_) pageMasks_[static_cast<size_t>(page)] |= uint64_t{1} << k;

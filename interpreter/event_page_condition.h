@@ -38,7 +38,7 @@ private:
     std::vector<PreparedCondition> entries_;
     // Slots: numbered variables first, then literals, then IDs read through the store.
     uint32_t numberedEnd_ = 0, literalEnd_ = 0;
-    std::vector<int32_t> slots_;  // set << 17 | index; the literal; the ID
+    std::vector<int32_t> slots_;   // set << 17 | index; the literal; the ID
     std::vector<int32_t> values_;  // the numbered variables' values during a call
 
     uint32_t SlotOf(int32_t id, std::vector<int32_t>& numbered, std::vector<int32_t>& literals,

@@ -30,7 +30,9 @@ void Apply(int op, int32_t& target, int32_t value) {
         case 1: target = WrapAdd(target, value); break;
         case 2: target = WrapSub(target, value); break;
         case 3: target = WrapMul(target, value); break;
-        case 4: if (value != 0) target = WrapDiv(target, value); break;
+        case 4:
+            if (value != 0) target = WrapDiv(target, value);
+            break;
         case 5: target = value == 0 ? 1 : WrapMod(target, value); break;
         case 6: target = target > value ? target : value; break;
         case 7: target = target < value ? target : value; break;

@@ -163,14 +163,17 @@ constexpr int32_t kNotPrecompiled = INT32_MIN;
 // (the command before the next to run), `line` itself when it does not jump. kNotPrecompiled,
 // with nothing changed, for any other command or one whose jump targets or operands are missing.
 // Inline: a hot loop's loop end runs it on every pass.
-__attribute__((always_inline)) inline int32_t StepPrecompiled(EventInterpreter& context, const EventCommand& command, int32_t line) {
+__attribute__((always_inline)) inline int32_t StepPrecompiled(EventInterpreter& context, const EventCommand& command,
+                                                              int32_t line) {
     const int32_t code = command.args[0];
     const auto& jumps = command.jumpTargets;
     const auto& p = command.operandPointers;
-    if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
+    if (static_cast<uint32_t>(code - kFastOperationFirst) <=
+        static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
         if (p.size() < 3) return kNotPrecompiled;
         ApplyFastOperation(code, *p[0], *p[1], *p[2]);
-    } else if (static_cast<uint32_t>(code - kFastConditionFirst) <= static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
+    } else if (static_cast<uint32_t>(code - kFastConditionFirst) <=
+               static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
         if (p.size() < 2 || jumps.size() < 11) return kNotPrecompiled;
         context.BranchSlot(command.indent) = kBranchDone;
         return CompareByOperator(code - kFastConditionFirst, *p[0], *p[1]) ? jumps[6] : jumps[10];
@@ -217,7 +220,8 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
         if (command.args.empty()) break;
         const int32_t code = command.args[0];
         // The operations first and inline: they are most of a hot loop.
-        if (static_cast<uint32_t>(code - kFastOperationFirst) <= static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
+        if (static_cast<uint32_t>(code - kFastOperationFirst) <=
+            static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
             const auto& p = command.operandPointers;
             if (p.size() < 3) break;
             ApplyFastOperation(code, *p[0], *p[1], *p[2]);

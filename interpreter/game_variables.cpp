@@ -111,7 +111,8 @@ int32_t Game_Variables::GetNumber(int32_t id, Database* database) {
     if (id < kNumberedBase) return 0;
     if (id < kStringBase) return NumberedValue(id);
     if (id < kStringEnd) {
-        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id),
+        ShowErrorBox(true,
+                     FormatString(TranslateMessageUtf8(L"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), id),
                      DescribeExecutionPoint(), "");
         return -1;
     }

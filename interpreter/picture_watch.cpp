@@ -35,6 +35,7 @@ std::string PictureWatchText(int number, int kind) {
     if (std::find(g_PictureWatchList.begin(), g_PictureWatchList.end(), number) == g_PictureWatchList.end()) return {};
     static const wchar_t* const kWords[] = {L"New", L"Move", L"Delete"};
     const std::string word = std::string(TranslateMessageUtf8(kWords[kind])) + "/";
-    return std::string(TranslateMessageUtf8(L"D")) + FormatString(TranslateMessageUtf8(L"# PictureWatch=> %d <%s>"), number, word.c_str()) +
-           "\r\n    " + DescribeWatchLocation();
+    return std::string(TranslateMessageUtf8(L"D")) +
+           FormatString(TranslateMessageUtf8(L"# PictureWatch=> %d <%s>"), number, word.c_str()) + "\r\n    " +
+           DescribeWatchLocation();
 }

@@ -94,30 +94,30 @@ SystemStateField LocateSystemStateField(Game_SystemState& state, int n) {
 int32_t ReadSystemStateField(const SystemStateField& field) {
     if (field.address == nullptr) return field.defaultValue;
     switch (field.width) {
-    case 1: return static_cast<int8_t>(*static_cast<uint8_t*>(field.address));
-    case 2: {
-        int16_t value;
-        std::memcpy(&value, field.address, sizeof value);
-        return value;
-    }
-    default: {
-        int32_t value;
-        std::memcpy(&value, field.address, sizeof value);
-        return value;
-    }
+        case 1: return static_cast<int8_t>(*static_cast<uint8_t*>(field.address));
+        case 2: {
+            int16_t value;
+            std::memcpy(&value, field.address, sizeof value);
+            return value;
+        }
+        default: {
+            int32_t value;
+            std::memcpy(&value, field.address, sizeof value);
+            return value;
+        }
     }
 }
 
 void WriteSystemStateField(const SystemStateField& field, int32_t value) {
     if (field.address == nullptr) return;
     switch (field.width) {
-    case 1: *static_cast<uint8_t*>(field.address) = static_cast<uint8_t>(value); break;
-    case 2: {
-        int16_t low = static_cast<int16_t>(value);
-        std::memcpy(field.address, &low, sizeof low);
-        break;
-    }
-    default: std::memcpy(field.address, &value, sizeof value); break;
+        case 1: *static_cast<uint8_t*>(field.address) = static_cast<uint8_t>(value); break;
+        case 2: {
+            int16_t low = static_cast<int16_t>(value);
+            std::memcpy(field.address, &low, sizeof low);
+            break;
+        }
+        default: std::memcpy(field.address, &value, sizeof value); break;
     }
 }
 
@@ -128,12 +128,12 @@ int32_t* FollowerShadowEntry(Game_SystemState& state, int entry) {
 
 std::string* LocateSystemStateText(Game_SystemState& state, int n) {
     switch (n) {
-    case 26: return &state.messageText1;
-    case 27: return &state.messageText2;
-    case 30: return &state.panoramaSetting;
-    case 31: return &state.fogSetting;
-    case 33: return &state.bgmFileName;
-    case 34: return &state.bgsFileName;
-    default: return nullptr;
+        case 26: return &state.messageText1;
+        case 27: return &state.messageText2;
+        case 30: return &state.panoramaSetting;
+        case 31: return &state.fogSetting;
+        case 33: return &state.bgmFileName;
+        case 34: return &state.bgsFileName;
+        default: return nullptr;
     }
 }

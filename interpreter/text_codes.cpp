@@ -27,14 +27,67 @@ namespace {
 
 enum class Code {
     // Value codes.
-    V, V1, V2, V3, V4, V5, V6, V7, V8, V9, S, Self, CSelf, Sys, SysS, UDb, CDb, SDb, Pic,
+    V,
+    V1,
+    V2,
+    V3,
+    V4,
+    V5,
+    V6,
+    V7,
+    V8,
+    V9,
+    S,
+    Self,
+    CSelf,
+    Sys,
+    SysS,
+    UDb,
+    CDb,
+    SDb,
+    Pic,
     // Display codes with a number.
-    Color, FontSize, Margin, Minus, Speed, Font, Space, Icon, MoveX, MoveY, AddX, AddY, IconS,
-    ColorE, WaitE, ColorS, IconSize, BaseX, FontPlus,
+    Color,
+    FontSize,
+    Margin,
+    Minus,
+    Speed,
+    Font,
+    Space,
+    Icon,
+    MoveX,
+    MoveY,
+    AddX,
+    AddY,
+    IconS,
+    ColorE,
+    WaitE,
+    ColorS,
+    IconSize,
+    BaseX,
+    FontPlus,
     // Display codes without a number; the last three open a bracket the text engine reads.
-    E, N, Less, Greater, Dot, Bang, Caret, APlus, AMinus, ShadowOn, ShadowOff, Ruby, Image, ImageS,
+    E,
+    N,
+    Less,
+    Greater,
+    Dot,
+    Bang,
+    Caret,
+    APlus,
+    AMinus,
+    ShadowOn,
+    ShadowOff,
+    Ruby,
+    Image,
+    ImageS,
     // Entries that are no named code.
-    CarriageReturn, AlignLeft, AlignCenter, AlignRight, DoubleBackslash, LoneBackslash,
+    CarriageReturn,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+    DoubleBackslash,
+    LoneBackslash,
 };
 
 struct CodeName {
@@ -176,7 +229,9 @@ std::vector<Entry> Scan(const std::string& text, bool variablesOnly) {
         }
         if (c == '<' && p + 2 < size && text[p + 2] == '>' &&
             (text[p + 1] == 'L' || text[p + 1] == 'C' || text[p + 1] == 'R')) {
-            Code align = text[p + 1] == 'L' ? Code::AlignLeft : text[p + 1] == 'C' ? Code::AlignCenter : Code::AlignRight;
+            Code align = text[p + 1] == 'L'   ? Code::AlignLeft
+                         : text[p + 1] == 'C' ? Code::AlignCenter
+                                              : Code::AlignRight;
             if (display) entries.push_back({p, align, 3});
             p += 3;
             continue;
@@ -271,7 +326,8 @@ public:
             text = std::move(pieces_[0].owned);  // a single value: moved, not copied
         } else {
             text.reserve(size_);
-            for (auto piece = pieces_.rbegin(); piece != pieces_.rend(); ++piece) text.append(piece->data(), piece->size());
+            for (auto piece = pieces_.rbegin(); piece != pieces_.rend(); ++piece)
+                text.append(piece->data(), piece->size());
         }
         pieces_.clear();
         size_ = 0;
@@ -382,7 +438,8 @@ struct Expander {
             case Code::S: return g_Variables.GetString(SaturatedId(kStringBase + v));
             case Code::Self:
                 g_Variables.mapIdOverride = mapId;
-                return std::to_string(g_Variables.GetNumber(SaturatedId(kSelfVariableBase + int64_t{eventId} * 10 + v)));
+                return std::to_string(
+                    g_Variables.GetNumber(SaturatedId(kSelfVariableBase + int64_t{eventId} * 10 + v)));
             case Code::CSelf: {
                 const int32_t id = SaturatedId(kCommonSelfBase + int64_t{commonId} * 100 + v);
                 if (n >= 5 && n <= 9) return g_Variables.GetString(id);
@@ -411,8 +468,7 @@ struct Expander {
                            DescribeExecutionPoint());
                 }
                 return Token(kTokenLetterSpacing, {static_cast<uint8_t>(std::clamp<int64_t>(v, -100, 100) + 120)});
-            case Code::Speed:
-                return ThreeDigitToken(kTokenSpeed, v <= 0 ? 65535 : std::min<int64_t>(v, 60000), true);
+            case Code::Speed: return ThreeDigitToken(kTokenSpeed, v <= 0 ? 65535 : std::min<int64_t>(v, 60000), true);
             case Code::Font:
                 if (v < 0 || v > 3) Report(Translated(L"エラー：\\fontの[ ]内の値が0～3の範囲を超えています"), "", "");
                 return Token(kTokenFontFace, {static_cast<uint8_t>(v + 14), kFiller});

@@ -55,8 +55,8 @@ extern const char kBackslashToken[4];
 // everything else as written (file names, keys). `wrap` puts `prefix` and `suffix` (either may be
 // null) around the text first; `atLine` takes a first line "@n" as system value 0.
 std::string ExpandTextCodes(std::string text, int eventId, int commonId, int mapId, bool variablesOnly = false,
-                            bool wrap = false, const std::string* prefix = nullptr,
-                            const std::string* suffix = nullptr, bool atLine = false);
+                            bool wrap = false, const std::string* prefix = nullptr, const std::string* suffix = nullptr,
+                            bool atLine = false);
 
 // Byte length of the character or token starting at `position` (at least 1, never past the end):
 // a token counts L + 1 bytes, another character by its UTF-8 lead byte.

@@ -29,11 +29,13 @@ void GrowRowsForWrite(Database& db, const DatabaseCellId& cell) {
 }
 
 void RefuseStringWrite(int32_t id, const std::string& value) {
-    ShowErrorBox(true,
-                 FormatString(TranslateMessageUtf8(
-                                  L"格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
-                              id, value.c_str()),
-                 DescribeExecutionPoint(), "");
+    ShowErrorBox(
+        true,
+        FormatString(
+            TranslateMessageUtf8(
+                L"格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
+            id, value.c_str()),
+        DescribeExecutionPoint(), "");
 }
 
 }  // namespace
@@ -54,7 +56,8 @@ void Game_Variables::WriteDatabaseNumber(int32_t id, int32_t value, Database* da
     DatabaseCellId cell = DecodeDatabaseCell(id);
     if (cell.which < 0) {
         ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(L"格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id, value),
+                     FormatString(TranslateMessageUtf8(L"格納先 %d 代入値 %d  変数処理:エラー、代入できません"), id,
+                                  value),
                      DescribeExecutionPoint(), "");
         return;
     }
@@ -94,7 +97,8 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Database* database) {
         int common = id % 1000000 / 100;
         int slot = id % 100;
         // Rows exist for the loaded common events only; others are not created by writes.
-        if (Has(commonSelfValues, common) && Has(commonSelfValues[common], slot)) commonSelfValues[common][slot] = value;
+        if (Has(commonSelfValues, common) && Has(commonSelfValues[common], slot))
+            commonSelfValues[common][slot] = value;
     } else if (InIdRange(id, kNumberedBase, kStringBase)) {
         int set = (id - kNumberedBase) / 100000;
         int index = id % 100000;
@@ -103,12 +107,15 @@ void Game_Variables::SetNumber(int32_t id, int32_t value, Database* database) {
             return;
         }
         std::string message =
-            set == 0 ? FormatString(TranslateMessageUtf8(
-                                        L"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
-                                    index + 1)
-                     : FormatString(TranslateMessageUtf8(
-                                        L"エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
-                                    set, index + 1);
+            set == 0
+                ? FormatString(
+                      TranslateMessageUtf8(
+                          L"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
+                      index + 1)
+                : FormatString(
+                      TranslateMessageUtf8(
+                          L"エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
+                      set, index + 1);
         ShowErrorBox(true, DescribeExecutionPoint(), message, FormatString("%d", id));
     } else if (InIdRange(id, kSystemValueBase, kEventPropertyBase)) {
         SetSystemValue(id - kSystemValueBase, value);
@@ -127,7 +134,8 @@ void Game_Variables::SetString(int32_t id, Database* database, std::string value
     }
 
     if (InIdRange(id, kOldCommonSelfBase, kOldCommonSelfEnd)) {
-        ShowErrorBox(true, TranslateMessageUtf8(L"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"),
+        ShowErrorBox(true,
+                     TranslateMessageUtf8(L"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"),
                      DescribeExecutionPoint(), "");
         return;
     }

@@ -25,7 +25,9 @@ void AppendDebugTextLine(const std::string& utf8Line) {
 
 namespace {
 
-bool IsWatchedNow(int32_t id) { return g_DebugWindowOpen == 1 && !g_ValWatchList.empty() && g_ValWatchList.count(id) != 0; }
+bool IsWatchedNow(int32_t id) {
+    return g_DebugWindowOpen == 1 && !g_ValWatchList.empty() && g_ValWatchList.count(id) != 0;
+}
 
 // Callers check IsWatchedNow first: writes happen every command, watching rarely.
 void LogValWatchWrite(int32_t id, const std::string& valueText) {

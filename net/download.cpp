@@ -256,9 +256,10 @@ bool StartDownload(const std::string& url, const std::string& targetPath, uint8_
     request.isLocal = IsLocalUrl(url) ? 1 : 0;
     if (targetPath.find(':') != std::string::npos || targetPath.find("..") != std::string::npos) {
         if (g_IsTestPlay == 1) {
-            ReportDownloadError(TranslateMessageUtf8(L"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                                TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                                DescribeExecutionPoint());
+            ReportDownloadError(
+                TranslateMessageUtf8(L"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+                TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                DescribeExecutionPoint());
         } else {
             RunClosingSteps();
         }

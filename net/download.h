@@ -43,14 +43,14 @@ struct DownloadRequest {
     int32_t result = -1;
     int32_t bytesReceived = 0;
     int32_t totalBytes = 0;
-    uint8_t totalKnown = 0;                // the answer gave its length (which may equal the cap)
+    uint8_t totalKnown = 0;  // the answer gave its length (which may equal the cap)
     int32_t bytesPerSecond = 0;
     int32_t startTime = 0;
     int32_t elapsedSeconds = 0;
     int32_t remainingSeconds = 0;
-    int32_t targetVariable = 0;            // string variable that receives the text; 0 or less none
+    int32_t targetVariable = 0;  // string variable that receives the text; 0 or less none
     std::string url;
-    int32_t* callerBusyFlag = nullptr;     // the download wait of the waiting context
+    int32_t* callerBusyFlag = nullptr;  // the download wait of the waiting context
     std::array<int32_t, 7> requestSeconds{-100, -100, -100, -100, -100, -100, -100};
     std::string postBody;
     uint8_t convertFromCodePage = 0;
@@ -62,7 +62,7 @@ struct DownloadRequest {
     // What system values 43-48 read: bytes received, total (-1 unknown), bytes per second,
     // elapsed seconds, remaining seconds, result (-1 idle or failed, 0 running, 1 finished).
     std::array<int32_t, 6> published{};
-    int32_t statusCode = -1;               // system value 51: status of the last answer
+    int32_t statusCode = -1;  // system value 51: status of the last answer
     DownloadWorker worker;
     // A cancelled worker that did not end within the abort's wait: no new request starts until
     // it has ended.

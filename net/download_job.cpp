@@ -130,7 +130,8 @@ void RunDownload(DownloadJob& job) {
         const std::string path = TargetFilePath(job);
         if (job.cancel.load()) return;
         if (!WriteFileBytes(ResolveGamePath(path), job.body.bytes())) {
-            job.errorLine1 = "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。";
+            job.errorLine1 =
+                "[ダウンロード] ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていないかご確認下さい。";
             job.errorLine2 = path;
             return Fail(job);
         }

@@ -33,17 +33,17 @@ struct DownloadJob {
     // Fixed by StartDownload before the worker starts.
     HttpRequest http;
     uint8_t stringOnly = 0;
-    uint8_t keepText = 0;                  // the body is kept for a target variable
+    uint8_t keepText = 0;  // the body is kept for a target variable
     uint8_t isLocal = 0;
-    std::string gameFolder;                // absolute, ending in "/"
-    std::string targetPath;                // relative to the game folder, "\" read as "/"
-    std::string fileName;                  // from the URL; names the file of a folder target
+    std::string gameFolder;  // absolute, ending in "/"
+    std::string targetPath;  // relative to the game folder, "\" read as "/"
+    std::string fileName;    // from the URL; names the file of a folder target
     int32_t startTime = 0;
     std::array<int32_t, 7> requestSeconds{};
 
     // Written by the worker while it runs, read by the poll at any time.
-    std::atomic<int32_t> bytesReceived{0}, totalBytes{0}, bytesPerSecond{0}, elapsedSeconds{0},
-        remainingSeconds{0}, result{0}, statusCode{-1};
+    std::atomic<int32_t> bytesReceived{0}, totalBytes{0}, bytesPerSecond{0}, elapsedSeconds{0}, remainingSeconds{0},
+        result{0}, statusCode{-1};
     // The answer gave its length: `totalBytes` is that length, even one equal to the cap.
     std::atomic<bool> totalKnown{false};
     // Set by an abort; the worker then stops and writes nothing more.
@@ -51,7 +51,7 @@ struct DownloadJob {
     // Set by the worker as its last act; what follows is the poll's to read.
     std::atomic<bool> ended{false};
 
-    DownloadBody body;                     // kept only when keepText
+    DownloadBody body;  // kept only when keepText
     std::string errorLine1, errorLine2;
 };
 

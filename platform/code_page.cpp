@@ -19,23 +19,23 @@ namespace {
 // code page on the game's home system, which is Japanese.
 const char* IconvName(int codePage) {
     switch (codePage) {
-    case 0:
-    case 932: return "CP932";
-    case 936: return "CP936";
-    case 949: return "CP949";
-    case 950: return "CP950";
-    case 874: return "CP874";
-    case 1250: return "CP1250";
-    case 1251: return "CP1251";
-    case 1252: return "CP1252";
-    case 1253: return "CP1253";
-    case 1254: return "CP1254";
-    case 1255: return "CP1255";
-    case 1256: return "CP1256";
-    case 1257: return "CP1257";
-    case 1258: return "CP1258";
-    case 65001: return "UTF-8";
-    default: return nullptr;
+        case 0:
+        case 932: return "CP932";
+        case 936: return "CP936";
+        case 949: return "CP949";
+        case 950: return "CP950";
+        case 874: return "CP874";
+        case 1250: return "CP1250";
+        case 1251: return "CP1251";
+        case 1252: return "CP1252";
+        case 1253: return "CP1253";
+        case 1254: return "CP1254";
+        case 1255: return "CP1255";
+        case 1256: return "CP1256";
+        case 1257: return "CP1257";
+        case 1258: return "CP1258";
+        case 65001: return "UTF-8";
+        default: return nullptr;
     }
 }
 
@@ -130,8 +130,7 @@ private:
     // is the highest, so that a lead is found with one compare.
     static constexpr uint32_t kInvalid = 0x80,  // no character here: one "?"
         kOther = 0x81,                          // left to iconv
-        kUnprobed = 0x82,
-        kLead = 0x83;
+        kUnprobed = 0x82, kLead = 0x83;
 
     static constexpr uint32_t Tagged(uint32_t tag, uint32_t low = 0) { return tag << 24 | low; }
     static uint32_t Tag(uint32_t entry) { return entry >> 24; }
@@ -254,7 +253,7 @@ private:
     }
 
     std::map<std::pair<int, int>, Converter> converters_;  // entries never move
-    Converter unknown_;  // no handle
+    Converter unknown_;                                    // no handle
     Converter* last_ = nullptr;
     int lastFrom_ = 0, lastTo_ = 0;
 };
@@ -358,9 +357,7 @@ bool ConvertCodePage(std::string_view in, int from, int to, std::string& out) {
         // after taking the last bytes, leaving nothing to skip.
         if (errno == EINVAL || inLeft == 0) break;
         // Invalid here or not representable in the target: skip it and go on.
-        size_t skip = (from == 65001)
-                          ? Utf8SequenceLength(reinterpret_cast<const unsigned char*>(inPtr), inLeft)
-                          : 1;
+        size_t skip = (from == 65001) ? Utf8SequenceLength(reinterpret_cast<const unsigned char*>(inPtr), inLeft) : 1;
         inPtr += skip;
         inLeft -= skip;
         iconv(handle, nullptr, nullptr, nullptr, nullptr);

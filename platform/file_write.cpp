@@ -117,8 +117,8 @@ bool IsTemporaryName(std::string_view name) {
     if (name.size() <= kTemporaryStemLength + suffix.size() || !name.ends_with(suffix)) return false;
     const std::string_view stem = name.substr(name.size() - suffix.size() - kTemporaryStemLength, kTemporaryStemLength);
     return stem[0] == '.' && std::all_of(stem.begin() + 1, stem.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
 }
 }  // namespace
 

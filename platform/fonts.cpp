@@ -44,10 +44,10 @@ private:
 };
 
 struct Glyph {
-    int left = 0, top = 0, width = 0, height = 0;   // bitmap placement from the pen and baseline
+    int left = 0, top = 0, width = 0, height = 0;  // bitmap placement from the pen and baseline
     int advance = 0;
-    std::vector<uint8_t> coverage;                   // width x height, 0-255
-    std::vector<uint8_t> edgeCoverage;               // (width + 2e) x (height + 2e): the glyph grown by e
+    std::vector<uint8_t> coverage;      // width x height, 0-255
+    std::vector<uint8_t> edgeCoverage;  // (width + 2e) x (height + 2e): the glyph grown by e
     // Made when the glyph is first drawn alone, both (width + 2e) x (height + 2e): the glyph in
     // the frame of its edge, and the edge.
     CoverImage cover, edgeCover;
@@ -60,7 +60,7 @@ struct FaceFile {
 };
 
 struct Font {
-    int face = -1;        // index into FontState::faces
+    int face = -1;  // index into FontState::faces
     int size = 16;
     int thickness = 5;
     int type = 0;
@@ -91,8 +91,8 @@ constexpr size_t kGlyphCacheBytes = size_t{96} << 20;
 struct FontState {
     FT_Library library = nullptr;
     std::vector<FaceFile> faces;
-    std::map<std::string, int> faceByFile;   // "file\nindex" -> index into faces
-    int fallbackFace = -2;                   // the Japanese face for missing characters; -2 not looked up
+    std::map<std::string, int> faceByFile;  // "file\nindex" -> index into faces
+    int fallbackFace = -2;                  // the Japanese face for missing characters; -2 not looked up
     std::unordered_map<GlyphKey, Glyph, GlyphKeyHash> glyphs;
     // The glyphs met last, by a cheap place of their key: a message asks for the same few
     // characters again every frame, and the map's own search costs more than the drawing's setup.
@@ -106,7 +106,7 @@ struct FontState {
     int nextHandle = 1;
     int defaultFont = -1;
     // The handle found last: a text asks for its font once per character and measure.
-    int lastHandle = 0;   // 0 is never a handle
+    int lastHandle = 0;  // 0 is never a handle
     Font* lastFont = nullptr;
     std::string defaultFace = "ＭＳ ゴシック";
     int defaultSize = 16, defaultThickness = 5, defaultType = FontTypeAntiAliased;
@@ -124,8 +124,7 @@ bool InitLibraries() {
 bool ResolveFace(const std::string& faceUtf8, std::string& file, int& index) {
     if (!InitLibraries()) return false;
     FcPattern* pattern = FcPatternCreate();
-    if (!faceUtf8.empty())
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceUtf8.c_str()));
+    if (!faceUtf8.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceUtf8.c_str()));
     FcLangSet* langs = FcLangSetCreate();
     FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
     FcPatternAddLangSet(pattern, FC_LANG, langs);
@@ -243,8 +242,9 @@ void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
 }
 
 Glyph& GetGlyph(const Font& font, uint32_t cp) {
-    GlyphKey key{font.face, font.size, font.thickness > 6 ? font.thickness : 0,
-                 (font.type & FontTypeAntiAliased) ? 1 : 0, font.edge, cp};
+    GlyphKey key{
+        font.face, font.size, font.thickness > 6 ? font.thickness : 0, (font.type & FontTypeAntiAliased) ? 1 : 0,
+        font.edge, cp};
     FontState::Recent& recent =
         g_Fonts.recent[(cp * 0x9E3779B1u ^ static_cast<uint32_t>(font.size + 64 * font.face)) % g_Fonts.recent.size()];
     if (recent.glyph && recent.key == key) return *recent.glyph;
@@ -299,7 +299,7 @@ void ResetFontState() {
     DeleteAllFontHandles();
     for (FaceFile& f : g_Fonts.faces) FT_Done_Face(f.face);
     if (g_Fonts.library) FT_Done_FreeType(g_Fonts.library);
-    if (g_Fonts.library) FcFini();   // fontconfig keeps its configuration until told to let go
+    if (g_Fonts.library) FcFini();  // fontconfig keeps its configuration until told to let go
     g_Fonts = FontState();
 }
 
@@ -403,7 +403,8 @@ DrawRect StringBox(const Font& font, const std::string& utf8, int x, int y) {
     int width = MeasureWidth(font, utf8);
     int lineHeight = std::max(font.size, font.ascent + font.descent);
     // Room for glyphs that reach past their advance or the line (italics, accents, bold).
-    return DrawRect{x - e - font.size, y - e - font.size / 2, x + width + e + font.size, y + lineHeight + e + font.size / 2};
+    return DrawRect{x - e - font.size, y - e - font.size / 2, x + width + e + font.size,
+                    y + lineHeight + e + font.size / 2};
 }
 
 // The box the line's glyphs and edge actually cover, with (x, y) as the top left of the line;
@@ -484,8 +485,9 @@ ImageEntry* StringImage(const Font& font, const std::string& utf8, uint32_t colo
     ImageEntry* e = NewEntry(MakeStore(w, h, true, 0), 0, 0, w, h);
     if (!e) return nullptr;
     auto paint = [e](uint32_t rgb, pixman_image_t* mask) {
-        pixman_color_t c{static_cast<uint16_t>(((rgb >> 16) & 255) * 257), static_cast<uint16_t>(((rgb >> 8) & 255) * 257),
-                         static_cast<uint16_t>((rgb & 255) * 257), 0xFFFF};
+        pixman_color_t c{static_cast<uint16_t>(((rgb >> 16) & 255) * 257),
+                         static_cast<uint16_t>(((rgb >> 8) & 255) * 257), static_cast<uint16_t>((rgb & 255) * 257),
+                         0xFFFF};
         pixman_image_t* solid = pixman_image_create_solid_fill(&c);
         pixman_image_composite32(PIXMAN_OP_OVER, solid, mask, e->view, 0, 0, 0, 0, 0, 0, e->width, e->height);
         pixman_image_unref(solid);

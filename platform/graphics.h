@@ -126,14 +126,13 @@ int DrawImageStretchedF(double x1, double y1, double x2, double y2, int image, b
 int DrawImageRect(int x, int y, int srcX, int srcY, int width, int height, int image, bool transparent);
 // Rotated by `angle` radians (clockwise on screen) and zoomed about the image's centre, which is
 // placed at (x, y).
-int DrawImageRotated(double x, double y, double zoom, double angle, int image, bool transparent,
-                     bool flipX = false);
+int DrawImageRotated(double x, double y, double zoom, double angle, int image, bool transparent, bool flipX = false);
 // The image point (centerX, centerY) is placed at (x, y); separate zooms for X and Y.
-int DrawImageRotatedAt(double x, double y, double centerX, double centerY, double zoomX, double zoomY,
-                       double angle, int image, bool transparent, bool flipX = false);
+int DrawImageRotatedAt(double x, double y, double centerX, double centerY, double zoomX, double zoomY, double angle,
+                       int image, bool transparent, bool flipX = false);
 // The image's corners go to the four points, clockwise from top-left.
-int DrawImageQuad(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
-                  int image, bool transparent);
+int DrawImageQuad(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4, int image,
+                  bool transparent);
 // Fills (x1, y1)-(x2, y2) with copies of the image; (originX, originY) is where one copy's top
 // left lies.
 int DrawImageTiled(int x1, int y1, int x2, int y2, int originX, int originY, int image, bool transparent);

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kMaxThreads = 8;
-constexpr size_t kMaxBatchedDraws = 4096;   // past this the batch is composed at once
+constexpr size_t kMaxBatchedDraws = 4096;  // past this the batch is composed at once
 constexpr int kMinBandRows = 8;
 
 struct Workers {
@@ -25,10 +25,10 @@ struct Workers {
     std::condition_variable finished;
     std::vector<std::thread> threads;
     uint64_t generation = 0;
-    int helpers = 0;   // workers taking part in the current generation
+    int helpers = 0;  // workers taking part in the current generation
     int bands = 1;
-    std::atomic<int> next{0};   // the next band of the current generation to take
-    int pending = 0;            // helpers of the current generation not yet done
+    std::atomic<int> next{0};  // the next band of the current generation to take
+    int pending = 0;           // helpers of the current generation not yet done
     const std::function<void(int, int)>* work = nullptr;
     int from = 0, to = 0;
 };
@@ -52,7 +52,7 @@ Workers& CurrentWorkers() {
 
 struct Batch {
     bool open = false;
-    int threads = 0;   // 0: by the machine
+    int threads = 0;  // 0: by the machine
     std::vector<BatchedDraw> draws;
 } g_Batch;
 
@@ -76,10 +76,9 @@ void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
         // Each band reads the source through an image of its own: pixman images are not shared
         // between threads while they are used.
         pixman_image_t* view = draw.sourceView;
-        pixman_image_t* source =
-            pixman_image_create_bits(pixman_image_get_format(view), pixman_image_get_width(view),
-                                     pixman_image_get_height(view), pixman_image_get_data(view),
-                                     pixman_image_get_stride(view));
+        pixman_image_t* source = pixman_image_create_bits(pixman_image_get_format(view), pixman_image_get_width(view),
+                                                          pixman_image_get_height(view), pixman_image_get_data(view),
+                                                          pixman_image_get_stride(view));
         if (!source) continue;
         pixman_image_set_transform(source, &draw.transform);
         pixman_image_set_filter(source, draw.filter, nullptr, 0);

@@ -68,7 +68,7 @@ void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bo
         uint32_t* d = PixelAt(target, c.x1, y);
         for (int i = 0; i < w; ++i) row[i] = p == 255 ? (s[i] | opaqueBits) : ScalePixel(s[i] | opaqueBits, p);
         if (mode == BlendMode::Sub) {
-            for (int i = 0; i < w; ++i) row[i] &= 0xFFFFFFu;   // alpha stays
+            for (int i = 0; i < w; ++i) row[i] &= 0xFFFFFFu;  // alpha stays
             auto* db = reinterpret_cast<uint8_t*>(d);
             const auto* sb = reinterpret_cast<const uint8_t*>(row.data());
             for (int i = 0; i < w * 4; ++i) db[i] = db[i] > sb[i] ? static_cast<uint8_t>(db[i] - sb[i]) : 0;
@@ -198,9 +198,7 @@ void ClearDrawTarget(uint32_t color) {
     pixman_image_fill_boxes(PIXMAN_OP_SRC, t->view, &c, 1, &box);
 }
 
-bool BrightnessIsFull() {
-    return g_Graphics.brightR == 255 && g_Graphics.brightG == 255 && g_Graphics.brightB == 255;
-}
+bool BrightnessIsFull() { return g_Graphics.brightR == 255 && g_Graphics.brightG == 255 && g_Graphics.brightB == 255; }
 
 namespace {
 uint32_t ScaleRgb(uint32_t rgb, int r, int g, int b) {
@@ -208,11 +206,12 @@ uint32_t ScaleRgb(uint32_t rgb, int r, int g, int b) {
 }
 }  // namespace
 
-uint32_t ApplyBrightness(uint32_t rgb) { return ScaleRgb(rgb, g_Graphics.brightR, g_Graphics.brightG, g_Graphics.brightB); }
+uint32_t ApplyBrightness(uint32_t rgb) {
+    return ScaleRgb(rgb, g_Graphics.brightR, g_Graphics.brightG, g_Graphics.brightB);
+}
 
 pixman_image_t* CreateCover(const DrawRect& box) {
-    return pixman_image_create_bits(PIXMAN_a8, std::max(box.x2 - box.x1, 1), std::max(box.y2 - box.y1, 1),
-                                    nullptr, 0);
+    return pixman_image_create_bits(PIXMAN_a8, std::max(box.x2 - box.x1, 1), std::max(box.y2 - box.y1, 1), nullptr, 0);
 }
 
 DrawSettings CurrentDrawSettings() {
@@ -242,8 +241,8 @@ void CompositeToTarget(const DrawLayer& layer) {
     const int colFrom = std::max(box.x1, settings.clip.x1), colTo = std::min(box.x2, settings.clip.x2);
     if (!fromTarget && colTo > colFrom && int64_t{rowTo - rowFrom} * (colTo - colFrom) >= kBandedPixels &&
         (layer.solid || !layer.transformed ||
-         (layer.turned.pixels && TurnedFetchFits(layer.turned, colFrom + layer.dx, rowFrom + layer.dy,
-                                                 colTo - colFrom, rowTo - rowFrom)))) {
+         (layer.turned.pixels &&
+          TurnedFetchFits(layer.turned, colFrom + layer.dx, rowFrom + layer.dy, colTo - colFrom, rowTo - rowFrom)))) {
         for (pixman_image_t* shared : {settings.target->view, settings.maskScreen, layer.cover, layer.source})
             SettleImage(shared);
         RunInBands(
@@ -286,7 +285,8 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
             return;
         }
         if (ownLoop && layer.direct && brightFull) {
-            const uint32_t* src = layer.direct + static_cast<ptrdiff_t>(c.y1 + layer.dy) * layer.directStride + c.x1 + layer.dx;
+            const uint32_t* src =
+                layer.direct + static_cast<ptrdiff_t>(c.y1 + layer.dy) * layer.directStride + c.x1 + layer.dx;
             BlendOwn(mode, p, src, layer.directStride, layer.directOpaque, *t, c);
             return;
         }
@@ -298,14 +298,14 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         if (layer.solid) {
             uint32_t rgb = applyBrightness(layer.rgb);
             // A uniform parameter is the same as a source scaled by it.
-            pixman_image_t* src = Solid(p, Div255(((rgb >> 16) & 255) * p), Div255(((rgb >> 8) & 255) * p),
-                                        Div255((rgb & 255) * p));
+            pixman_image_t* src =
+                Solid(p, Div255(((rgb >> 16) & 255) * p), Div255(((rgb >> 8) & 255) * p), Div255((rgb & 255) * p));
             pixman_image_composite32(op, src, layer.cover, t->view, 0, 0, coverX, coverY, c.x1, c.y1, w, h);
             pixman_image_unref(src);
         } else {
             pixman_image_t* pm = p < 255 ? Solid(p, 0, 0, 0) : nullptr;
-            pixman_image_composite32(op, layer.source, pm, t->view, c.x1 + layer.dx, c.y1 + layer.dy, 0, 0, c.x1,
-                                     c.y1, w, h);
+            pixman_image_composite32(op, layer.source, pm, t->view, c.x1 + layer.dx, c.y1 + layer.dy, 0, 0, c.x1, c.y1,
+                                     w, h);
             if (pm) pixman_image_unref(pm);
         }
         return;
@@ -326,9 +326,8 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         }
         const uint8_t* f = factors.data();
         for (int y = c.y1; y < c.y2; ++y) {
-            const auto* s = reinterpret_cast<const uint8_t*>(layer.direct +
-                                                             static_cast<ptrdiff_t>(y + layer.dy) * layer.directStride +
-                                                             c.x1 + layer.dx);
+            const auto* s = reinterpret_cast<const uint8_t*>(
+                layer.direct + static_cast<ptrdiff_t>(y + layer.dy) * layer.directStride + c.x1 + layer.dx);
             DarkenRow(s, f, PixelAt(*t, c.x1, y), w);
         }
         return;
@@ -342,8 +341,8 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         pixman_image_t* src = Solid(255, (rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255);
         pixman_image_composite32(PIXMAN_OP_SRC, src, layer.cover, temp, 0, 0, coverX, coverY, 0, 0, w, h);
         pixman_image_unref(src);
-    } else if (turned && FetchTurned(layer.turned, c.x1 + layer.dx, c.y1 + layer.dy, w, h,
-                                     pixman_image_get_data(temp), pixman_image_get_stride(temp) / 4)) {
+    } else if (turned && FetchTurned(layer.turned, c.x1 + layer.dx, c.y1 + layer.dy, w, h, pixman_image_get_data(temp),
+                                     pixman_image_get_stride(temp) / 4)) {
         if (!brightFull)
             BrightenRows(pixman_image_get_data(temp), static_cast<size_t>(w) * h, settings.brightR, settings.brightG,
                          settings.brightB);
@@ -356,8 +355,8 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
             bm = Solid(255, settings.brightR, settings.brightG, settings.brightB);
             pixman_image_set_component_alpha(bm, 1);
         }
-        pixman_image_composite32(PIXMAN_OP_SRC, layer.source, bm, temp, c.x1 + layer.dx, c.y1 + layer.dy, 0, 0, 0, 0,
-                                 w, h);
+        pixman_image_composite32(PIXMAN_OP_SRC, layer.source, bm, temp, c.x1 + layer.dx, c.y1 + layer.dy, 0, 0, 0, 0, w,
+                                 h);
         if (bm) pixman_image_unref(bm);
         if (layer.cover)
             pixman_image_composite32(PIXMAN_OP_IN_REVERSE, layer.cover, nullptr, temp, coverX, coverY, 0, 0, 0, 0, w,

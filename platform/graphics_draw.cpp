@@ -31,8 +31,8 @@ public:
         transform_ = t;
         fTransform_ = m;
         transformed_ = true;
-        pixman_image_set_filter(image_, g_Graphics.sampling ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST,
-                                nullptr, 0);
+        pixman_image_set_filter(image_, g_Graphics.sampling ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr,
+                                0);
         return true;
     }
 
@@ -154,13 +154,16 @@ int DrawTransformed(ImageEntry& e, bool transparent, const pixman_f_transform& m
             StripColumns(quadXs, quadYs, y, y + kStripRows, lo, hi);
             if (!(lo <= hi)) continue;
             // Within the box, which is far inside the integer range.
-            const double from = std::clamp(std::floor(lo) - 1, static_cast<double>(box.x1), static_cast<double>(box.x2));
+            const double from =
+                std::clamp(std::floor(lo) - 1, static_cast<double>(box.x1), static_cast<double>(box.x2));
             const double to = std::clamp(std::ceil(hi) + 1, static_cast<double>(box.x1), static_cast<double>(box.x2));
-            boxes.push_back(DrawRect{static_cast<int>(from), y, static_cast<int>(to), std::min(y + kStripRows, box.y2)});
+            boxes.push_back(
+                DrawRect{static_cast<int>(from), y, static_cast<int>(to), std::min(y + kStripRows, box.y2)});
         }
     }
     for (DrawRect& b : boxes) {
-        b = DrawRect{std::max(b.x1, clip.x1), std::max(b.y1, clip.y1), std::min(b.x2, clip.x2), std::min(b.y2, clip.y2)};
+        b = DrawRect{std::max(b.x1, clip.x1), std::max(b.y1, clip.y1), std::min(b.x2, clip.x2),
+                     std::min(b.y2, clip.y2)};
     }
     std::erase_if(boxes, [](const DrawRect& b) { return b.Empty(); });
     if (boxes.empty()) return 0;
@@ -245,8 +248,8 @@ int DrawImageStretched(int x1, int y1, int x2, int y2, int image, bool transpare
     return DrawImageStretchedF(x1, y1, x2, y2, image, transparent);
 }
 
-int DrawImageRotatedAt(double x, double y, double centerX, double centerY, double zoomX, double zoomY,
-                       double angle, int image, bool transparent, bool flipX) {
+int DrawImageRotatedAt(double x, double y, double centerX, double centerY, double zoomX, double zoomY, double angle,
+                       int image, bool transparent, bool flipX) {
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     return DrawEntryRotatedAt(*e, x, y, centerX, centerY, zoomX, zoomY, angle, transparent, flipX);

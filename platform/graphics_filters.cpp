@@ -150,8 +150,8 @@ struct HsbEntry {
 struct HsbMemory {
     std::vector<HsbEntry> entries;
     std::vector<uint32_t> fresh, straight, done;
-    std::vector<int> later;         // pixels of this row's new colours
-    uint64_t look = ~uint64_t{0};   // the settings the values were worked out with
+    std::vector<int> later;        // pixels of this row's new colours
+    uint64_t look = ~uint64_t{0};  // the settings the values were worked out with
 };
 
 // out[i] = HsbColor(in[i], ...) for i < n.
@@ -175,61 +175,64 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
     const uint64_t look = uint64_t{static_cast<uint32_t>(hue)} << 20 |
                           uint64_t(std::clamp(saturation, -255, 255) + 255) << 11 |
                           uint64_t(std::clamp(brightness, -255, 255) + 255) << 2 | uint64_t{absoluteHue} << 1 | alpha;
-    RunInBands(0, e->height, [&](int from, int to) {
-        thread_local HsbMemory memory;
-        if (memory.look != look) {
-            memory.entries.assign(kHsbSlots, HsbEntry{0, 0});
-            memory.look = look;
-        }
-        HsbEntry* entries = memory.entries.data();
-        std::vector<uint32_t> &fresh = memory.fresh, &straight = memory.straight, &done = memory.done;
-        std::vector<int>& later = memory.later;
-        auto slotOf = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHsbSlotBits); };
-        auto filter = [&](uint32_t key) {
-            const uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
-            return alpha ? PremultiplyPixel(out) : out;
-        };
-        const uint32_t keyBits = alpha ? 0 : 0xFF000000u;
-        const int width = e->width;
-        for (int y = from; y < to; ++y) {
-            uint32_t* row = PixelAt(*e, 0, y);
-            fresh.clear();
-            later.clear();
-            // A look-up for every pixel rather than a check for runs: on short runs that check
-            // mispredicts once a run, while a hit here is the branch almost always taken.
-            for (int x = 0; x < width; ++x) {
-                const uint32_t key = row[x] | keyBits;
-                const uint32_t slot = slotOf(key);
-                HsbEntry& entry = entries[slot];
-                if (entry.key == key) {
-                    row[x] = entry.value;
-                    continue;
-                }
-                if ((key >> 24) == 0) continue;
-                if (slot == 0) {   // key 0's slot never waits: its pixels would read the waiting key
-                    entry = HsbEntry{key, filter(key)};
-                    row[x] = entry.value;
-                    continue;
-                }
-                if (entry.key == 0 && entry.value != 0) {
-                    if (entry.value == key) later.push_back(x);
-                    else row[x] = filter(key);   // two new colours of one row in one slot: rare
-                    continue;
-                }
-                entry = HsbEntry{0, key};
-                fresh.push_back(key);
-                later.push_back(x);
+    RunInBands(
+        0, e->height,
+        [&](int from, int to) {
+            thread_local HsbMemory memory;
+            if (memory.look != look) {
+                memory.entries.assign(kHsbSlots, HsbEntry{0, 0});
+                memory.look = look;
             }
-            if (fresh.empty()) continue;
-            straight.resize(fresh.size());
-            done.resize(fresh.size());
-            for (size_t i = 0; i < fresh.size(); ++i) straight[i] = alpha ? UnpremultiplyPixel(fresh[i]) : fresh[i];
-            HsbColors(straight.data(), done.data(), static_cast<int>(fresh.size()), absoluteHue, hue, sat, bri);
-            for (size_t i = 0; i < fresh.size(); ++i)
-                entries[slotOf(fresh[i])] = HsbEntry{fresh[i], alpha ? PremultiplyPixel(done[i]) : done[i]};
-            for (int x : later) row[x] = entries[slotOf(row[x] | keyBits)].value;
-        }
-    }, kBandsPerThread);
+            HsbEntry* entries = memory.entries.data();
+            std::vector<uint32_t>&fresh = memory.fresh, &straight = memory.straight, &done = memory.done;
+            std::vector<int>& later = memory.later;
+            auto slotOf = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHsbSlotBits); };
+            auto filter = [&](uint32_t key) {
+                const uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
+                return alpha ? PremultiplyPixel(out) : out;
+            };
+            const uint32_t keyBits = alpha ? 0 : 0xFF000000u;
+            const int width = e->width;
+            for (int y = from; y < to; ++y) {
+                uint32_t* row = PixelAt(*e, 0, y);
+                fresh.clear();
+                later.clear();
+                // A look-up for every pixel rather than a check for runs: on short runs that check
+                // mispredicts once a run, while a hit here is the branch almost always taken.
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t key = row[x] | keyBits;
+                    const uint32_t slot = slotOf(key);
+                    HsbEntry& entry = entries[slot];
+                    if (entry.key == key) {
+                        row[x] = entry.value;
+                        continue;
+                    }
+                    if ((key >> 24) == 0) continue;
+                    if (slot == 0) {  // key 0's slot never waits: its pixels would read the waiting key
+                        entry = HsbEntry{key, filter(key)};
+                        row[x] = entry.value;
+                        continue;
+                    }
+                    if (entry.key == 0 && entry.value != 0) {
+                        if (entry.value == key) later.push_back(x);
+                        else row[x] = filter(key);  // two new colours of one row in one slot: rare
+                        continue;
+                    }
+                    entry = HsbEntry{0, key};
+                    fresh.push_back(key);
+                    later.push_back(x);
+                }
+                if (fresh.empty()) continue;
+                straight.resize(fresh.size());
+                done.resize(fresh.size());
+                for (size_t i = 0; i < fresh.size(); ++i) straight[i] = alpha ? UnpremultiplyPixel(fresh[i]) : fresh[i];
+                HsbColors(straight.data(), done.data(), static_cast<int>(fresh.size()), absoluteHue, hue, sat, bri);
+                for (size_t i = 0; i < fresh.size(); ++i)
+                    entries[slotOf(fresh[i])] = HsbEntry{fresh[i], alpha ? PremultiplyPixel(done[i]) : done[i]};
+                for (int x : later) row[x] = entries[slotOf(row[x] | keyBits)].value;
+            }
+        },
+        kBandsPerThread);
     return 0;
 }
 
@@ -245,12 +248,12 @@ typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
 typedef int32_t IntLanes4 __attribute__((vector_size(4 * sizeof(int32_t))));
 typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
 typedef int32_t IntLanes8 __attribute__((vector_size(8 * sizeof(int32_t))));
-constexpr int kLanes = 16;   // two of the widest vectors a step, so the two sums overlap
+constexpr int kLanes = 16;  // two of the widest vectors a step, so the two sums overlap
 
 // Output rows a band holds back until every band has read its neighbours' rows (row y at y x 4w),
 // kept between calls so that a full-screen pass does not fault in a new buffer every frame.
 std::vector<uint8_t> g_BlurHeld;
-std::vector<uint8_t> g_BlurHeldRows;   // 1: row y waits in g_BlurHeld
+std::vector<uint8_t> g_BlurHeldRows;  // 1: row y waits in g_BlurHeld
 
 // Vectors go by reference: by value they would change the calling convention between widths.
 template <typename F>
@@ -343,8 +346,8 @@ __attribute__((always_inline)) inline void WidenWith(const uint8_t* src, float* 
     for (int j = 0; j < n; ++j) dst[j] = src[j];
 }
 
-using TapRowStep = void(const float*, const float* const*, const float* const*, const float*, int, int, uint8_t*,
-                        int, uint8_t);
+using TapRowStep = void(const float*, const float* const*, const float* const*, const float*, int, int, uint8_t*, int,
+                        uint8_t);
 using TapSumStep = void(const float*, const float* const*, const float* const*, const float*, int, float*, int);
 
 // Radii up to this have steps of their own (a blur of sample width 16 reaches 8); wider ones take
@@ -364,12 +367,12 @@ int StepIndex(int radius) { return radius <= kFixedRadii ? radius : 0; }
 // fused multiply-adds.
 template <int kRadius>
 struct NarrowSteps {
-    static void Row(const float* centre, const float* const* before, const float* const* after,
-                    const float* weights, int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
+    static void Row(const float* centre, const float* const* before, const float* const* after, const float* weights,
+                    int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
         TapRowWith<Lanes4, IntLanes4, kRadius>(centre, before, after, weights, radius, n, out, outCount, alphaBits);
     }
-    static void Sum(const float* centre, const float* const* before, const float* const* after,
-                    const float* weights, int radius, float* dst, int n) {
+    static void Sum(const float* centre, const float* const* before, const float* const* after, const float* weights,
+                    int radius, float* dst, int n) {
         TapSumWith<Lanes4, IntLanes4, kRadius>(centre, before, after, weights, radius, dst, n);
     }
 };
@@ -472,7 +475,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     std::vector<double> k(2 * radius + 1);
     double total = 0;
     for (int i = -radius; i <= radius; ++i) total += k[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
-    std::vector<float> weights(radius + 1);   // from the centre out; both sides are equal
+    std::vector<float> weights(radius + 1);  // from the centre out; both sides are equal
     for (int i = 0; i <= radius; ++i) weights[i] = static_cast<float>(std::lround(k[i + radius] / total * 65536));
     if (GpuApplyBlur(image, weights)) return 0;
     FinishDrawBatchFor(e->store.get());
@@ -489,45 +492,50 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     const uint8_t opaqueBits = e->store->alpha ? 0 : 255;
     g_BlurHeld.resize(static_cast<size_t>(h) * rowBytes);
     g_BlurHeldRows.assign(h, 0);
-    RunInBands(0, h, [&](int from, int to) {
-        // One source row with its border pixel repeated radius times on each side; the horizontal
-        // sums of rows y - radius .. y + radius (clamped to the image), row r in slot
-        // (r - from + radius) % size.
-        const int ringSize = 2 * radius + 1;
-        thread_local std::vector<float> line, ring;   // kept: bands come several a thread
-        line.resize(4 * radius + n + 4 * radius);
-        ring.resize(static_cast<size_t>(ringSize) * n);
-        std::vector<const float*> left(radius + 1), right(radius + 1), above(radius + 1), below(radius + 1);
-        float* mid = line.data() + 4 * radius;
-        for (int t = 1; t <= radius; ++t) {
-            left[t] = mid - 4 * t;
-            right[t] = mid + 4 * t;
-        }
-        auto slot = [&](int row) { return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n; };
-        auto across = [&](int row) {
-            const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, std::clamp(row, 0, h - 1)));
-            Widen(src, mid, 4 * w);
-            for (int i = 1; i <= radius; ++i)
-                for (int c = 0; c < 4; ++c) {
-                    mid[-4 * i + c] = src[c];
-                    mid[4 * (w - 1 + i) + c] = src[4 * (w - 1) + c];
-                }
-            TapSum(mid, left.data(), right.data(), weights.data(), radius, slot(row), n);
-        };
-        const int ownFrom = from > 0 ? from + radius : from, ownTo = to < h ? to - radius : to;
-        for (int row = from - radius; row < from + radius; ++row) across(row);
-        for (int y = from; y < to; ++y) {
-            across(y + radius);
+    RunInBands(
+        0, h,
+        [&](int from, int to) {
+            // One source row with its border pixel repeated radius times on each side; the horizontal
+            // sums of rows y - radius .. y + radius (clamped to the image), row r in slot
+            // (r - from + radius) % size.
+            const int ringSize = 2 * radius + 1;
+            thread_local std::vector<float> line, ring;  // kept: bands come several a thread
+            line.resize(4 * radius + n + 4 * radius);
+            ring.resize(static_cast<size_t>(ringSize) * n);
+            std::vector<const float*> left(radius + 1), right(radius + 1), above(radius + 1), below(radius + 1);
+            float* mid = line.data() + 4 * radius;
             for (int t = 1; t <= radius; ++t) {
-                above[t] = slot(y - t);
-                below[t] = slot(y + t);
+                left[t] = mid - 4 * t;
+                right[t] = mid + 4 * t;
             }
-            const bool own = y >= ownFrom && y < ownTo;
-            auto* dst = own ? reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y)) : g_BlurHeld.data() + y * rowBytes;
-            TapRow(slot(y), above.data(), below.data(), weights.data(), radius, n, dst, 4 * w, opaqueBits);
-            g_BlurHeldRows[y] = !own;
-        }
-    }, kBandsPerThread);
+            auto slot = [&](int row) {
+                return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n;
+            };
+            auto across = [&](int row) {
+                const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, std::clamp(row, 0, h - 1)));
+                Widen(src, mid, 4 * w);
+                for (int i = 1; i <= radius; ++i)
+                    for (int c = 0; c < 4; ++c) {
+                        mid[-4 * i + c] = src[c];
+                        mid[4 * (w - 1 + i) + c] = src[4 * (w - 1) + c];
+                    }
+                TapSum(mid, left.data(), right.data(), weights.data(), radius, slot(row), n);
+            };
+            const int ownFrom = from > 0 ? from + radius : from, ownTo = to < h ? to - radius : to;
+            for (int row = from - radius; row < from + radius; ++row) across(row);
+            for (int y = from; y < to; ++y) {
+                across(y + radius);
+                for (int t = 1; t <= radius; ++t) {
+                    above[t] = slot(y - t);
+                    below[t] = slot(y + t);
+                }
+                const bool own = y >= ownFrom && y < ownTo;
+                auto* dst = own ? reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y)) : g_BlurHeld.data() + y * rowBytes;
+                TapRow(slot(y), above.data(), below.data(), weights.data(), radius, n, dst, 4 * w, opaqueBits);
+                g_BlurHeldRows[y] = !own;
+            }
+        },
+        kBandsPerThread);
     for (int y = 0; y < h; ++y)
         if (g_BlurHeldRows[y]) std::memcpy(PixelAt(*e, 0, y), g_BlurHeld.data() + y * rowBytes, rowBytes);
     return 0;
@@ -568,7 +576,8 @@ int ApplyLevelFilter(int image, int inLow, int inHigh, int gammaPercent, int out
     const double gamma = std::max(gammaPercent, 1) / 100.0;
     uint8_t table[256];
     for (int i = 0; i < 256; ++i) {
-        double t = inHigh > inLow ? std::clamp((i - inLow) / double(inHigh - inLow), 0.0, 1.0) : (i >= inHigh ? 1.0 : 0.0);
+        double t = inHigh > inLow ? std::clamp((i - inLow) / double(inHigh - inLow), 0.0, 1.0)
+                                  : (i >= inHigh ? 1.0 : 0.0);
         t = std::pow(t, 1.0 / gamma);
         table[i] = static_cast<uint8_t>(std::clamp(std::lround(outLow + t * (outHigh - outLow)), 0L, 255L));
     }

@@ -11,26 +11,26 @@
 namespace {
 void SetBlend(BlendMode mode) {
     switch (mode) {
-    case BlendMode::Add:
-        g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
-        break;
-    case BlendMode::Sub:
-        // The target's alpha stays.
-        g_Gl.glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
-        g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-        break;
-    case BlendMode::Mul:
-    case BlendMode::MulAlpha:
-        // s x (1 - da) + d x (s + 1 - sa): the second factor comes from the shader's second output.
-        g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        g_Gl.glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_SRC1_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        break;
-    default:
-        // Over, also for the inverted source (the shader inverts it).
-        g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
-        g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        break;
+        case BlendMode::Add:
+            g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+            break;
+        case BlendMode::Sub:
+            // The target's alpha stays.
+            g_Gl.glBlendEquationSeparate(GL_FUNC_REVERSE_SUBTRACT, GL_FUNC_ADD);
+            g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+        case BlendMode::Mul:
+        case BlendMode::MulAlpha:
+            // s x (1 - da) + d x (s + 1 - sa): the second factor comes from the shader's second output.
+            g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            g_Gl.glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_SRC1_COLOR, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        default:
+            // Over, also for the inverted source (the shader inverts it).
+            g_Gl.glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
+            g_Gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
     }
 }
 
@@ -66,7 +66,9 @@ uint32_t LayerKey(const DrawSettings& settings, const DrawLayer& layer, uint32_t
     if (param < 255) key |= kParam;
     // The software form scales a solid layer drawn without mask by the parameter before its cover.
     if (layer.solid && !OwnLoop(mode) && !settings.maskScreen) key |= kParamFirst;
-    const uint32_t shape = mode == BlendMode::InvSrc ? 1 : (mode == BlendMode::Mul || mode == BlendMode::MulAlpha) ? 2 : 0;
+    const uint32_t shape = mode == BlendMode::InvSrc                                 ? 1
+                           : (mode == BlendMode::Mul || mode == BlendMode::MulAlpha) ? 2
+                                                                                     : 0;
     return key | shape << kShapeShift;
 }
 
@@ -74,10 +76,13 @@ uint32_t LayerKey(const DrawSettings& settings, const DrawLayer& layer, uint32_t
 
 std::string GpuLayerShaderSource(uint32_t key) {
     std::string text = "#version 330 core\n";
-    const std::pair<const char*, uint32_t> parts[] = {
-        {"SOLID", kSolid}, {"TRANSFORMED", kTransformed}, {"SMOOTH", kSmooth}, {"REPEAT", kRepeat},
-        {"NO_ALPHA", kNoAlpha}, {"OPAQUE_DRAW", kOpaqueDraw}, {"BRIGHT", kBright}, {"COVER", kCover}, {"WIPE", kWipe},
-        {"MASK", kMask}, {"PARAM", kParam}, {"PARAM_FIRST", kParamFirst}, {"FILTERED", kFiltered}};
+    const std::pair<const char*, uint32_t> parts[] = {{"SOLID", kSolid},      {"TRANSFORMED", kTransformed},
+                                                      {"SMOOTH", kSmooth},    {"REPEAT", kRepeat},
+                                                      {"NO_ALPHA", kNoAlpha}, {"OPAQUE_DRAW", kOpaqueDraw},
+                                                      {"BRIGHT", kBright},    {"COVER", kCover},
+                                                      {"WIPE", kWipe},        {"MASK", kMask},
+                                                      {"PARAM", kParam},      {"PARAM_FIRST", kParamFirst},
+                                                      {"FILTERED", kFiltered}};
     for (const auto& [name, bit] : parts) text += std::string("#define ") + name + ((key & bit) ? " 1\n" : " 0\n");
     text += "#define SHAPE " + std::to_string(key >> kShapeShift) + "\n";
     return text + kGlLayerFragmentShader;
@@ -194,7 +199,7 @@ void DrawPending(const LoneParts& lone = LoneParts()) {
     g_Gl.glBindVertexArray(LayerArray());
     g_Gl.glBindBuffer(GL_ARRAY_BUFFER, g_Gpu.layerBuffer);
     g_Gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.vertices.size() * sizeof(GpuLayerVertex)),
-                    p.vertices.data(), GL_STREAM_DRAW);
+                      p.vertices.data(), GL_STREAM_DRAW);
     g_Gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(p.vertices.size()));
     // Other draws on this unit filter by the texture's own settings.
     if (p.filtered) g_Gl.glBindSampler(0, 0);

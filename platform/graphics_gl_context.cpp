@@ -9,17 +9,17 @@ namespace {
 struct GlContext {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool ownWindow = false;   // a hidden window of our own, for drawing without the game window
-    GLenum(APIENTRY* resetStatus)() = nullptr;   // glGetGraphicsResetStatus, where the driver has it
+    bool ownWindow = false;                     // a hidden window of our own, for drawing without the game window
+    GLenum(APIENTRY* resetStatus)() = nullptr;  // glGetGraphicsResetStatus, where the driver has it
 };
 GlContext g_Context;
 
 bool LoadFunctions(std::string& why) {
-#define ZANT_GL_LOAD(name, type)                                                  \
-    g_Gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name));               \
-    if (!g_Gl.name) {                                                               \
-        why = "the OpenGL driver lacks " #name;                                   \
-        return false;                                                             \
+#define ZANT_GL_LOAD(name, type)                                      \
+    g_Gl.name = reinterpret_cast<type>(SDL_GL_GetProcAddress(#name)); \
+    if (!g_Gl.name) {                                                 \
+        why = "the OpenGL driver lacks " #name;                       \
+        return false;                                                 \
     }
     ZANT_GL_FUNCTIONS(ZANT_GL_LOAD)
 #undef ZANT_GL_LOAD
@@ -31,7 +31,7 @@ bool LoadFunctions(std::string& why) {
 void LoadResetStatus() {
     const char* name = SDL_GL_ExtensionSupported("GL_KHR_robustness")   ? "glGetGraphicsResetStatus"
                        : SDL_GL_ExtensionSupported("GL_ARB_robustness") ? "glGetGraphicsResetStatusARB"
-                                                                          : nullptr;
+                                                                        : nullptr;
     if (name) g_Context.resetStatus = reinterpret_cast<GLenum(APIENTRY*)()>(SDL_GL_GetProcAddress(name));
 }
 

@@ -16,7 +16,7 @@ constexpr size_t kKeptBytes = size_t{16} << 20;
 struct KeptCover {
     GLuint texture = 0;
     int width = 0, height = 0;
-    std::vector<uint8_t> bytes;   // the mask's rows without their padding
+    std::vector<uint8_t> bytes;  // the mask's rows without their padding
 };
 
 struct Covers {
@@ -79,7 +79,8 @@ GLuint KeepCover(uint64_t hash, pixman_image_t* image, const MaskRows& mask) {
     kept.width = mask.width, kept.height = mask.height;
     kept.bytes.resize(size);
     for (int y = 0; y < mask.height; ++y)
-        std::memcpy(kept.bytes.data() + static_cast<size_t>(y) * mask.width, mask.Row(y), static_cast<size_t>(mask.width));
+        std::memcpy(kept.bytes.data() + static_cast<size_t>(y) * mask.width, mask.Row(y),
+                    static_cast<size_t>(mask.width));
     g_Gl.glGenTextures(1, &kept.texture);
     UploadA8(kept.texture, image);
     g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -94,7 +95,7 @@ void UploadA8(GLuint texture, pixman_image_t* image) {
     g_Gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     g_Gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, pixman_image_get_stride(image));
     g_Gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, pixman_image_get_width(image), pixman_image_get_height(image), 0, GL_RED,
-                    GL_UNSIGNED_BYTE, pixman_image_get_data(image));
+                      GL_UNSIGNED_BYTE, pixman_image_get_data(image));
     g_Gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 

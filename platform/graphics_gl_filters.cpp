@@ -75,7 +75,7 @@ void CopyBack(const Scratch& from, GpuStore& store, const ImageEntry& e) {
     g_Gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
     g_Gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, store.framebuffer);
     g_Gl.glBlitFramebuffer(0, 0, e.width, e.height, e.x, e.y, e.x + e.width, e.y + e.height, GL_COLOR_BUFFER_BIT,
-                         GL_NEAREST);
+                           GL_NEAREST);
     g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     store.gpuNewer = true;
 }
@@ -97,9 +97,8 @@ bool GpuApplyTable(int image, const uint8_t table[256]) {
     if (!store) return false;
     GLuint values[256];
     for (int i = 0; i < 256; ++i) values[i] = table[i];
-    Scratch* out = Pass(0, kTable, SourceOf(*store, *e), [&](GpuProgram& p) {
-        g_Gl.glUniform1uiv(p["uTable"], 256, values);
-    });
+    Scratch* out =
+        Pass(0, kTable, SourceOf(*store, *e), [&](GpuProgram& p) { g_Gl.glUniform1uiv(p["uTable"], 256, values); });
     if (!out) return false;
     CopyBack(*out, *store, *e);
     return true;

@@ -74,8 +74,9 @@ bool ContextWasReset() {
 // pixels it had when last read back or written in software, and the back screen is whole again
 // once the game draws its next frame.
 void DropGpuForm() {
-    WriteLog("Drawing in software: the OpenGL context was reset; images keep the pixels they had when last read "
-             "back from the GPU\n");
+    WriteLog(
+        "Drawing in software: the OpenGL context was reset; images keep the pixels they had when last read "
+        "back from the GPU\n");
     if (const ImageEntry* back = FindImage(g_Graphics.backScreen)) {
         auto it = g_Gpu.stores.find(back->store.get());
         if (it != g_Gpu.stores.end() && it->second.gpuNewer && it->second.owner.lock() == back->store)
@@ -146,7 +147,7 @@ bool SetGpuDrawing(bool on, std::string* why) {
         g_Gpu.maskTexture = MakeTexture();
         // The plain image draw's program tells early whether the driver takes these shaders.
         const std::string plain = g_Fault == GpuFault::RefusedShader ? "#version 330 core\nnot a shader"
-                                                                      : GpuLayerShaderSource(0);
+                                                                     : GpuLayerShaderSource(0);
         GpuProgram probe;
         const bool taken = BuildGpuProgram(probe, plain.c_str(), reason, kGlLayerVertexShader);
         if (probe.id) g_Gl.glDeleteProgram(probe.id);

@@ -12,24 +12,24 @@
 
 // A pixel store's texture and, once it was a draw target, its framebuffer.
 struct GpuStore {
-    std::weak_ptr<PixelStore> owner;   // a new store at the same address is another store
+    std::weak_ptr<PixelStore> owner;  // a new store at the same address is another store
     GLuint texture = 0;
     GLuint framebuffer = 0;
     int width = 0, height = 0;
     bool uploaded = false;
-    uint32_t version = 0;    // the store version the texture holds
-    bool gpuNewer = false;   // drawn on the GPU since the CPU pixels were last brought back
+    uint32_t version = 0;   // the store version the texture holds
+    bool gpuNewer = false;  // drawn on the GPU since the CPU pixels were last brought back
 };
 
 // One vertex of a layer draw: where it lies on the target store, and its layer's own numbers.
 struct GpuLayerVertex {
     GLfloat x = 0, y = 0;
-    GLfloat rowX[3] = {}, rowY[3] = {};   // target pixel centre -> image point (turned draws)
-    GLint sourceRect[4] = {};             // the entry's rectangle in its store
-    GLint offset[2] = {};                 // untransformed: image pixel = target pixel + offset
-    GLfloat color[4] = {};                // the solid colour or the brightness, then the parameter
-    GLint fixedRow[4] = {};               // turned draws: the 16.16 matrix m00, m01, m10, m11
-    GLint fixedBase[4] = {};              // the 16.16 image point x, y of target pixel x, y
+    GLfloat rowX[3] = {}, rowY[3] = {};  // target pixel centre -> image point (turned draws)
+    GLint sourceRect[4] = {};            // the entry's rectangle in its store
+    GLint offset[2] = {};                // untransformed: image pixel = target pixel + offset
+    GLfloat color[4] = {};               // the solid colour or the brightness, then the parameter
+    GLint fixedRow[4] = {};              // turned draws: the 16.16 matrix m00, m01, m10, m11
+    GLint fixedBase[4] = {};             // the 16.16 image point x, y of target pixel x, y
 };
 
 // Uniforms are looked up by the address of their name: a draw sets some thirty of them.
@@ -45,7 +45,7 @@ struct GpuPendingLayers {
     GLuint source = 0;
     GLuint framebuffer = 0;
     int targetWidth = 0, targetHeight = 0;
-    int originX = 0, originY = 0;   // the target entry's top left in its store
+    int originX = 0, originY = 0;  // the target entry's top left in its store
     BlendMode mode = BlendMode::None;
     bool filtered = false;
     pixman_image_t* mask = nullptr;
@@ -54,19 +54,19 @@ struct GpuPendingLayers {
 
 struct GpuState {
     bool on = false;
-    std::string renderer;   // GL_RENDERER of the context
+    std::string renderer;  // GL_RENDERER of the context
     GLint maxTextureSide = 0;
     GLuint vertexArray = 0;
-    GLuint linearSampler = 0;   // made on first use
-    GLuint layerArray = 0;      // the layer vertices' attributes in layerBuffer
+    GLuint linearSampler = 0;  // made on first use
+    GLuint layerArray = 0;     // the layer vertices' attributes in layerBuffer
     GLuint layerBuffer = 0;
     GpuPendingLayers pending;
-    std::unordered_map<uint32_t, GpuProgram> layers;   // by the parts a layer draw needs
+    std::unordered_map<uint32_t, GpuProgram> layers;  // by the parts a layer draw needs
     GpuProgram present;
-    GpuProgram filters[3];   // by kind: table, hue/saturation/brightness, blur
+    GpuProgram filters[3];  // by kind: table, hue/saturation/brightness, blur
     GLuint coverTexture = 0;
     GLuint maskTexture = 0;
-    const void* maskScreen = nullptr;   // the mask screen the texture holds, at maskVersion
+    const void* maskScreen = nullptr;  // the mask screen the texture holds, at maskVersion
     uint32_t maskVersion = 0;
     std::unordered_map<const PixelStore*, GpuStore> stores;
 };

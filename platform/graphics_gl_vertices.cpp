@@ -58,13 +58,17 @@ GpuLayerVertex LayerNumbers(const DrawSettings& settings, const DrawLayer& layer
     if (layer.solid) {
         uint32_t rgb = layer.rgb;
         if (!brightFull) {
-            auto scale = [](uint32_t c, int f) { uint32_t x = c * f + 128; return (x + (x >> 8)) >> 8; };
+            auto scale = [](uint32_t c, int f) {
+                uint32_t x = c * f + 128;
+                return (x + (x >> 8)) >> 8;
+            };
             rgb = scale((rgb >> 16) & 255, settings.brightR) << 16 | scale((rgb >> 8) & 255, settings.brightG) << 8 |
                   scale(rgb & 255, settings.brightB);
         }
         v.color[0] = float((rgb >> 16) & 255), v.color[1] = float((rgb >> 8) & 255), v.color[2] = float(rgb & 255);
     } else {
-        v.color[0] = float(settings.brightR), v.color[1] = float(settings.brightG), v.color[2] = float(settings.brightB);
+        v.color[0] = float(settings.brightR), v.color[1] = float(settings.brightG),
+        v.color[2] = float(settings.brightB);
         const ImageEntry& e = *layer.entry;
         v.sourceRect[0] = e.x, v.sourceRect[1] = e.y, v.sourceRect[2] = e.width, v.sourceRect[3] = e.height;
         v.offset[0] = layer.dx, v.offset[1] = layer.dy;
@@ -88,7 +92,8 @@ bool TurnedOutline(const DrawLayer& layer, const ImageEntry& t, std::vector<std:
     pixman_f_transform forward;
     if (m[2][0] != 0 || m[2][1] != 0 || m[2][2] != 1 || !pixman_f_transform_invert(&forward, &rounded)) return false;
     // A target step of a quarter pixel moves the sample point at most this far through the image.
-    const double grow = 0.5 + 0.25 * std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1] + m[1][0] * m[1][0] + m[1][1] * m[1][1]);
+    const double grow =
+        0.5 + 0.25 * std::sqrt(m[0][0] * m[0][0] + m[0][1] * m[0][1] + m[1][0] * m[1][0] + m[1][1] * m[1][1]);
     const double w = layer.entry->width, h = layer.entry->height;
     const double us[4] = {-grow, w + grow, w + grow, -grow}, vs[4] = {-grow, -grow, h + grow, h + grow};
     const auto& f = forward.m;
@@ -132,10 +137,14 @@ std::vector<std::pair<double, double>> Coverage(const DrawLayer& layer, const Im
             return std::pair<double, double>{a.first + (y - a.second) * (b.first - a.first) / (b.second - a.second), y};
         };
     };
-    CutPolygon(polygon, [x1](const auto& p) { return p.first >= x1; }, atX(x1));
-    CutPolygon(polygon, [x2](const auto& p) { return p.first <= x2; }, atX(x2));
-    CutPolygon(polygon, [y1](const auto& p) { return p.second >= y1; }, atY(y1));
-    CutPolygon(polygon, [y2](const auto& p) { return p.second <= y2; }, atY(y2));
+    CutPolygon(
+        polygon, [x1](const auto& p) { return p.first >= x1; }, atX(x1));
+    CutPolygon(
+        polygon, [x2](const auto& p) { return p.first <= x2; }, atX(x2));
+    CutPolygon(
+        polygon, [y1](const auto& p) { return p.second >= y1; }, atY(y1));
+    CutPolygon(
+        polygon, [y2](const auto& p) { return p.second <= y2; }, atY(y2));
     return polygon;
 }
 

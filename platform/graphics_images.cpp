@@ -44,8 +44,7 @@ std::shared_ptr<PixelStore> MakeStore(int w, int h, bool alpha, uint32_t fill) {
 
 namespace {
 bool SizeOk(int w, int h) {
-    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide &&
-           static_cast<int64_t>(w) * h <= kMaxImagePixels;
+    return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && static_cast<int64_t>(w) * h <= kMaxImagePixels;
 }
 }  // namespace
 

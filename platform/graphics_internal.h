@@ -15,9 +15,9 @@ struct PixelStore {
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;
-    bool alpha = true;   // false: the alpha byte is not kept (screens without alpha)
-    uint32_t version = 0;   // changes with every write, so derived copies know they are stale
-    int opaque = -1;        // all alpha 255: 1 yes, 0 no, -1 not known since the last write
+    bool alpha = true;     // false: the alpha byte is not kept (screens without alpha)
+    uint32_t version = 0;  // changes with every write, so derived copies know they are stale
+    int opaque = -1;       // all alpha 255: 1 yes, 0 no, -1 not known since the last write
 };
 
 inline void MarkWritten(PixelStore& s) {
@@ -27,9 +27,9 @@ inline void MarkWritten(PixelStore& s) {
 
 struct ImageEntry {
     std::shared_ptr<PixelStore> store;
-    int x = 0, y = 0, width = 0, height = 0;   // the rectangle of the store this handle shows
-    pixman_image_t* view = nullptr;            // the rectangle in the store's own format
-    pixman_image_t* opaqueView = nullptr;      // straight colours with alpha 255 (made on demand)
+    int x = 0, y = 0, width = 0, height = 0;  // the rectangle of the store this handle shows
+    pixman_image_t* view = nullptr;           // the rectangle in the store's own format
+    pixman_image_t* opaqueView = nullptr;     // straight colours with alpha 255 (made on demand)
     uint32_t opaqueViewVersion = 0;
 };
 
@@ -45,7 +45,7 @@ struct DrawRect {
 
 // The drawing state of the process: the image table and the current draw settings.
 struct GraphicsState {
-    std::vector<ImageEntry*> images;   // index = handle; nullptr for released handles
+    std::vector<ImageEntry*> images;  // index = handle; nullptr for released handles
     int liveImages = 0;
     int backScreen = -1;
     int target = -1;
@@ -81,17 +81,17 @@ inline uint32_t* PixelAt(ImageEntry& e, int x, int y) {
 // The effective drawing rectangle of the current target: its size cut by the draw area.
 DrawRect TargetClip();
 bool BrightnessIsFull();
-uint32_t ApplyBrightness(uint32_t rgb);   // 0xRRGGBB times the draw brightness
+uint32_t ApplyBrightness(uint32_t rgb);  // 0xRRGGBB times the draw brightness
 
 // A turned image sampled smoothly, or nearest with repeat, read by our own fetcher in place of
 // pixman's scalar one (the same pixels).
 struct TurnedSource {
-    const uint32_t* pixels = nullptr;   // nullptr: not such a source
+    const uint32_t* pixels = nullptr;  // nullptr: not such a source
     int width = 0, height = 0, stride = 0;
-    uint32_t opaqueBits = 0;   // 0xFF000000 for a source whose alpha is not kept
+    uint32_t opaqueBits = 0;  // 0xFF000000 for a source whose alpha is not kept
     pixman_transform_t transform{};
-    bool smooth = true;    // bilinear; otherwise nearest
-    bool repeat = false;   // copies side by side
+    bool smooth = true;   // bilinear; otherwise nearest
+    bool repeat = false;  // copies side by side
 };
 // Fills `out` when `view` drawn with `t`, `filter` and `repeat` is such a source; false otherwise.
 bool DescribeTurned(pixman_image_t* view, const pixman_transform_t& t, pixman_filter_t filter, bool repeat,
@@ -109,7 +109,7 @@ bool TurnedFetchFits(const TurnedSource& s, int x, int y, int w, int h);
 struct DrawLayer {
     pixman_image_t* source = nullptr;
     int dx = 0, dy = 0;
-    TurnedSource turned;   // the source again, when our fetcher reads it
+    TurnedSource turned;  // the source again, when our fetcher reads it
     // The source's own pixels when it is drawn untransformed, for the blend loops to read
     // directly; `directOpaque` reads every alpha as 255.
     const uint32_t* direct = nullptr;
@@ -140,7 +140,7 @@ void CompositeToTarget(const DrawLayer& layer);
 // The draw settings a layer is composited with, as they stood when it was drawn.
 struct DrawSettings {
     ImageEntry* target = nullptr;
-    DrawRect clip;   // the target's size cut by the draw area
+    DrawRect clip;  // the target's size cut by the draw area
     BlendMode mode = BlendMode::None;
     int param = 255;
     int brightR = 255, brightG = 255, brightB = 255;
@@ -156,7 +156,7 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
 // sampling, the settings, and the target boxes to cover in order.
 struct BatchedDraw {
     std::shared_ptr<PixelStore> keep;
-    pixman_image_t* sourceView = nullptr;   // referenced; each band makes its own image over its bits
+    pixman_image_t* sourceView = nullptr;  // referenced; each band makes its own image over its bits
     pixman_transform_t transform;
     pixman_filter_t filter = PIXMAN_FILTER_NEAREST;
     DrawSettings settings;
@@ -175,8 +175,7 @@ inline bool UsesParam(BlendMode mode) { return mode != BlendMode::None && mode !
 // Modes blended by our own loops (and shaders of their own on the GPU): pixman has no subtractive
 // or inverted-source operator, and its multiply takes a slow general path.
 inline bool OwnLoop(BlendMode mode) {
-    return mode == BlendMode::Sub || mode == BlendMode::InvSrc || mode == BlendMode::Mul ||
-           mode == BlendMode::MulAlpha;
+    return mode == BlendMode::Sub || mode == BlendMode::InvSrc || mode == BlendMode::Mul || mode == BlendMode::MulAlpha;
 }
 // pixman settles an image's properties on its first use after a change; an image several bands
 // use at once is settled first (nullptr is skipped).

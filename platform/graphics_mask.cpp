@@ -7,7 +7,7 @@
 namespace {
 struct MaskImage {
     int width = 0, height = 0;
-    std::vector<uint8_t> values;   // 0 or 1
+    std::vector<uint8_t> values;  // 0 or 1
 };
 
 // Kept as a8 coverage: 255 where drawing passes (value 0), 0 where it is blocked (value 1).

@@ -162,7 +162,8 @@ void DrawOval(int cx, int cy, int rx, int ry, uint32_t color, bool filled) {
     Cover c(WideBox(cx - ax, cy - ay, cx + ax + 1, cy + ay + 1));
     if (!c.image) return;
     auto inside = [ax, ay](int64_t dx, int64_t dy) {
-        if (ax == 0 || ay == 0) return (ax == 0 ? dx == 0 : std::llabs(dx) <= ax) && (ay == 0 ? dy == 0 : std::llabs(dy) <= ay);
+        if (ax == 0 || ay == 0)
+            return (ax == 0 ? dx == 0 : std::llabs(dx) <= ax) && (ay == 0 ? dy == 0 : std::llabs(dy) <= ay);
         return InOval(dx, dy, ax, ay);
     };
     for (int y = c.box.y1; y < c.box.y2; ++y)

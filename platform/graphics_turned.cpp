@@ -50,9 +50,9 @@ inline uint32_t BilinearPairs(__m128i top, __m128i bottom, int dx, int dy) {
 // Bilinear of four texels that lie apart in memory.
 inline uint32_t BilinearOf(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, int dx, int dy) {
 #if defined(__SSE2__)
-    return BilinearPairs(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tl)), _mm_cvtsi32_si128(static_cast<int>(tr))),
-                         _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(bl)), _mm_cvtsi32_si128(static_cast<int>(br))),
-                         dx, dy);
+    return BilinearPairs(
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(tl)), _mm_cvtsi32_si128(static_cast<int>(tr))),
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(bl)), _mm_cvtsi32_si128(static_cast<int>(br))), dx, dy);
 #else
     return Bilinear(tl, tr, bl, br, dx, dy);
 #endif
@@ -93,10 +93,11 @@ void FetchRow(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t
 // (the fraction), so this is the library's position folded.
 struct Wrapped {
     int64_t at, step, size;
-    Wrapped(int64_t start, int64_t stepBy, int pixels) : step(stepBy % (int64_t{pixels} << 16)), size(int64_t{pixels} << 16) {
+    Wrapped(int64_t start, int64_t stepBy, int pixels)
+        : step(stepBy % (int64_t{pixels} << 16)), size(int64_t{pixels} << 16) {
         at = start % size;
         if (at < 0) at += size;
-        if (step < 0) step += size;   // a forward step of less than one copy
+        if (step < 0) step += size;  // a forward step of less than one copy
     }
     int Texel() const { return static_cast<int>(at >> 16); }
     int Weight() const { return static_cast<int>(at >> 9) & 127; }
@@ -163,11 +164,11 @@ namespace {
 // pixels on, leaves the range where pixman's fixed-point steps stay exact.
 bool RowStart(const TurnedSource& s, int x, int y, int w, pixman_vector_t& v) {
     const int32_t ux = s.transform.matrix[0][0], uy = s.transform.matrix[1][0];
-    v = pixman_vector_t{{pixman_int_to_fixed(x) + pixman_fixed_1 / 2, pixman_int_to_fixed(y) + pixman_fixed_1 / 2,
-                         pixman_fixed_1}};
+    v = pixman_vector_t{
+        {pixman_int_to_fixed(x) + pixman_fixed_1 / 2, pixman_int_to_fixed(y) + pixman_fixed_1 / 2, pixman_fixed_1}};
     if (!pixman_transform_point_3d(&s.transform, &v)) return false;
-    for (int64_t p : {int64_t{v.vector[0]}, int64_t{v.vector[1]}, v.vector[0] + int64_t{ux} * w,
-                      v.vector[1] + int64_t{uy} * w})
+    for (int64_t p :
+         {int64_t{v.vector[0]}, int64_t{v.vector[1]}, v.vector[0] + int64_t{ux} * w, v.vector[1] + int64_t{uy} * w})
         if (p < -kSafe || p > kSafe) return false;
     return true;
 }

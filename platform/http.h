@@ -18,11 +18,11 @@ enum class HttpProxyMode {
 struct HttpRequest {
     std::string url;
     bool post = false;
-    std::string postBody;          // POST only, sent as it is
-    std::string contentType;       // POST only; CR, LF and NUL are dropped from it
+    std::string postBody;     // POST only, sent as it is
+    std::string contentType;  // POST only; CR, LF and NUL are dropped from it
     std::string userAgent;
     HttpProxyMode proxyMode = HttpProxyMode::System;
-    std::string proxy;             // Named: "host:port"
+    std::string proxy;  // Named: "host:port"
 };
 
 // Called on the transferring thread. `answer` once the final answer's status and announced length
@@ -37,8 +37,8 @@ enum class HttpOutcome { Complete, Failed, Cancelled };
 
 struct HttpResult {
     HttpOutcome outcome = HttpOutcome::Failed;
-    int status = -1;       // of the final answer; -1 when none arrived
-    std::string error;     // why it failed, for logs and tests
+    int status = -1;    // of the final answer; -1 when none arrived
+    std::string error;  // why it failed, for logs and tests
     // The failure was the check of a server's certificate or host name, at `host`.
     bool certificateRefused = false;
     std::string host;

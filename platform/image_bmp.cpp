@@ -76,8 +76,16 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixe
     }
     if (compression == 0) {
         aMask = 0;
-        if (bits == 16) { rMask = 0x7C00; gMask = 0x03E0; bMask = 0x001F; }
-        if (bits == 24 || bits == 32) { rMask = 0xFF0000; gMask = 0xFF00; bMask = 0xFF; }
+        if (bits == 16) {
+            rMask = 0x7C00;
+            gMask = 0x03E0;
+            bMask = 0x001F;
+        }
+        if (bits == 24 || bits == 32) {
+            rMask = 0xFF0000;
+            gMask = 0xFF00;
+            bMask = 0xFF;
+        }
     }
 
     uint32_t palette[256] = {};
@@ -108,9 +116,9 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixe
                 uint32_t index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                 argb = palette[index];
             } else {
-                uint32_t v = bits == 16 ? Le16(row + x * 2)
-                           : bits == 24 ? (row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16)
-                                        : Le32(row + x * 4);
+                uint32_t v = bits == 16   ? Le16(row + x * 2)
+                             : bits == 24 ? (row[x * 3] | row[x * 3 + 1] << 8 | row[x * 3 + 2] << 16)
+                                          : Le32(row + x * 4);
                 argb = ca.Get(v, 255) << 24 | cr.Get(v, 0) << 16 | cg.Get(v, 0) << 8 | cb.Get(v, 0);
             }
             dst[x] = argb;

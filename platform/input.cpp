@@ -132,41 +132,37 @@ const Pad* FindPad(int pad) {
     return &g_input.pads[pad];
 }
 
-int ScaleAxis(int value) {
-    return std::clamp(value * 1000 / 32767, -1000, 1000);
-}
+int ScaleAxis(int value) { return std::clamp(value * 1000 / 32767, -1000, 1000); }
 
-int ApplyDeadZone(int value, double zone) {
-    return std::abs(value) < static_cast<int>(zone * 1000.0) ? 0 : value;
-}
+int ApplyDeadZone(int value, double zone) { return std::abs(value) < static_cast<int>(zone * 1000.0) ? 0 : value; }
 
 int HatAngle(Uint8 hat) {
     switch (hat) {
-    case SDL_HAT_UP: return 0;
-    case SDL_HAT_RIGHTUP: return 4500;
-    case SDL_HAT_RIGHT: return 9000;
-    case SDL_HAT_RIGHTDOWN: return 13500;
-    case SDL_HAT_DOWN: return 18000;
-    case SDL_HAT_LEFTDOWN: return 22500;
-    case SDL_HAT_LEFT: return 27000;
-    case SDL_HAT_LEFTUP: return 31500;
-    default: return -1;
+        case SDL_HAT_UP: return 0;
+        case SDL_HAT_RIGHTUP: return 4500;
+        case SDL_HAT_RIGHT: return 9000;
+        case SDL_HAT_RIGHTDOWN: return 13500;
+        case SDL_HAT_DOWN: return 18000;
+        case SDL_HAT_LEFTDOWN: return 22500;
+        case SDL_HAT_LEFT: return 27000;
+        case SDL_HAT_LEFTUP: return 31500;
+        default: return -1;
     }
 }
 
 int PadTypeOf(const Pad& pad) {
     if (!pad.controller) return kPadUnknown;
     switch (SDL_GameControllerGetType(pad.controller)) {
-    case SDL_CONTROLLER_TYPE_XBOX360: return kPadXbox360;
-    case SDL_CONTROLLER_TYPE_XBOXONE: return kPadXboxOne;
-    case SDL_CONTROLLER_TYPE_PS3: return kPadDualShock3;
-    case SDL_CONTROLLER_TYPE_PS4: return kPadDualShock4;
-    case SDL_CONTROLLER_TYPE_PS5: return kPadDualSense;
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT: return kPadJoyConLeft;
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT: return kPadJoyConRight;
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
-    case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: return kPadSwitchPro;
-    default: return kPadUnknown;
+        case SDL_CONTROLLER_TYPE_XBOX360: return kPadXbox360;
+        case SDL_CONTROLLER_TYPE_XBOXONE: return kPadXboxOne;
+        case SDL_CONTROLLER_TYPE_PS3: return kPadDualShock3;
+        case SDL_CONTROLLER_TYPE_PS4: return kPadDualShock4;
+        case SDL_CONTROLLER_TYPE_PS5: return kPadDualSense;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_LEFT: return kPadJoyConLeft;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_RIGHT: return kPadJoyConRight;
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_JOYCON_PAIR: return kPadSwitchPro;
+        default: return kPadUnknown;
     }
 }
 
@@ -276,10 +272,10 @@ Uint32 MainWindowId() { return MainSdlWindow() ? SDL_GetWindowID(MainSdlWindow()
 
 int MouseBitOfSdlButton(Uint8 button) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return 1;
-    case SDL_BUTTON_RIGHT: return 2;
-    case SDL_BUTTON_MIDDLE: return 4;
-    default: return 0;
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        default: return 0;
     }
 }
 
@@ -325,45 +321,41 @@ void TrackFinger(const SDL_TouchFingerEvent& event, bool lifted) {
 void HandleInputEvent(const SDL_Event& event) {
     HandleTextEntryEvent(event);
     switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        if (event.key.repeat) break;
-        const int index = KeyIndexOfScancode(event.key.keysym.scancode);
-        if (index >= 0) g_input.keys[index] = event.type == SDL_KEYDOWN ? 1 : 0;
-        break;
-    }
-    case SDL_MOUSEMOTION: SetMouseFromWindow(event.motion.x, event.motion.y); break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        SetMouseFromWindow(event.button.x, event.button.y);
-        const int bit = MouseBitOfSdlButton(event.button.button);
-        if (event.type == SDL_MOUSEBUTTONDOWN) g_input.mouseButtons |= bit;
-        else g_input.mouseButtons &= ~bit;
-        break;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: TrackFinger(event.tfinger, event.type == SDL_FINGERUP); break;
-    case SDL_MOUSEWHEEL:
-        g_input.wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-        break;
-    case SDL_WINDOWEVENT:
-        // Keys released while another window had the focus never reach us: none stays held.
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) g_input.keys.fill(0);
-        break;
-    case SDL_JOYDEVICEADDED:
-    case SDL_JOYDEVICEREMOVED: RebuildPads(); break;
-    default: break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.repeat) break;
+            const int index = KeyIndexOfScancode(event.key.keysym.scancode);
+            if (index >= 0) g_input.keys[index] = event.type == SDL_KEYDOWN ? 1 : 0;
+            break;
+        }
+        case SDL_MOUSEMOTION: SetMouseFromWindow(event.motion.x, event.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            SetMouseFromWindow(event.button.x, event.button.y);
+            const int bit = MouseBitOfSdlButton(event.button.button);
+            if (event.type == SDL_MOUSEBUTTONDOWN) g_input.mouseButtons |= bit;
+            else g_input.mouseButtons &= ~bit;
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: TrackFinger(event.tfinger, event.type == SDL_FINGERUP); break;
+        case SDL_MOUSEWHEEL:
+            g_input.wheel += event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+            break;
+        case SDL_WINDOWEVENT:
+            // Keys released while another window had the focus never reach us: none stays held.
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) g_input.keys.fill(0);
+            break;
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED: RebuildPads(); break;
+        default: break;
     }
 }
 
-void GetKeyboardState(uint8_t out[kKeyIndexCount]) {
-    std::memcpy(out, g_input.keys.data(), kKeyIndexCount);
-}
+void GetKeyboardState(uint8_t out[kKeyIndexCount]) { std::memcpy(out, g_input.keys.data(), kKeyIndexCount); }
 
-bool IsKeyHeld(int keyIndex) {
-    return keyIndex >= 0 && keyIndex < kKeyIndexCount && g_input.keys[keyIndex] != 0;
-}
+bool IsKeyHeld(int keyIndex) { return keyIndex >= 0 && keyIndex < kKeyIndexCount && g_input.keys[keyIndex] != 0; }
 
 int GetPadCount() { return g_input.padCount; }
 
@@ -373,8 +365,7 @@ bool GetPadState(int pad, PadState& out) {
     if (!found) return false;
     if (found->controller) ReadController(*found, out);
     else ReadJoystick(*found, out);
-    for (int* axis : {&out.x, &out.y, &out.z, &out.rx, &out.ry, &out.rz})
-        *axis = ApplyDeadZone(*axis, found->deadZone);
+    for (int* axis : {&out.x, &out.y, &out.z, &out.rx, &out.ry, &out.rz}) *axis = ApplyDeadZone(*axis, found->deadZone);
     return true;
 }
 
@@ -401,7 +392,8 @@ int GetPadType(int pad) {
 std::string GetPadName(int pad) {
     const Pad* found = FindPad(pad);
     if (!found) return {};
-    const char* name = found->controller ? SDL_GameControllerName(found->controller) : SDL_JoystickName(found->joystick);
+    const char* name = found->controller ? SDL_GameControllerName(found->controller)
+                                         : SDL_JoystickName(found->joystick);
     return name ? name : "";
 }
 
@@ -432,7 +424,6 @@ void WindowToScreen(int windowX, int windowY, int& x, int& y) {
 }
 
 }  // namespace
-
 
 void GetMousePosition(int& x, int& y) {
     SDL_Window* window = MainSdlWindow();
@@ -595,10 +586,19 @@ int AttachVirtualPad(int padType) {
     desc.name = "Virtual pad";
     // The kind is told by the device's vendor and product, as for a real pad.
     switch (padType) {
-    case kPadXbox360: desc.vendor_id = 0x045e; desc.product_id = 0x028e; break;
-    case kPadDualShock4: desc.vendor_id = 0x054c; desc.product_id = 0x09cc; break;
-    case kPadSwitchPro: desc.vendor_id = 0x057e; desc.product_id = 0x2009; break;
-    default: break;
+        case kPadXbox360:
+            desc.vendor_id = 0x045e;
+            desc.product_id = 0x028e;
+            break;
+        case kPadDualShock4:
+            desc.vendor_id = 0x054c;
+            desc.product_id = 0x09cc;
+            break;
+        case kPadSwitchPro:
+            desc.vendor_id = 0x057e;
+            desc.product_id = 0x2009;
+            break;
+        default: break;
     }
     const int device = SDL_JoystickAttachVirtualEx(&desc);
     if (device < 0) return -1;
@@ -622,7 +622,8 @@ void SetVirtualPadButton(int id, int button, bool down) {
 void SetVirtualPadAxis(int id, int axis, int value) {
     if (id < 0 || id >= static_cast<int>(g_virtualPads.size()) || !g_virtualPads[id]) return;
     // A trigger's 0..32767 spans the whole range of the device's axis.
-    if (axis == kVPadLeftTrigger || axis == kVPadRightTrigger) value = -32768 + std::clamp(value, 0, 32767) * 65535 / 32767;
+    if (axis == kVPadLeftTrigger || axis == kVPadRightTrigger)
+        value = -32768 + std::clamp(value, 0, 32767) * 65535 / 32767;
     SDL_JoystickSetVirtualAxis(g_virtualPads[id], axis, static_cast<Sint16>(std::clamp(value, -32768, 32767)));
 }
 

@@ -113,12 +113,30 @@ bool InjectWindowCloseEvent();
 // A software game pad for tests, connected at the next ProcessMessages. Buttons and axes
 // use the controller numbering below; values reach GetPadState at the next message step.
 enum VirtualPadButton {
-    kVPadSouth, kVPadEast, kVPadWest, kVPadNorth, kVPadBack, kVPadGuide, kVPadStart,
-    kVPadLeftStick, kVPadRightStick, kVPadLeftShoulder, kVPadRightShoulder,
-    kVPadUp, kVPadDown, kVPadLeft, kVPadRight, kVPadButtonCount
+    kVPadSouth,
+    kVPadEast,
+    kVPadWest,
+    kVPadNorth,
+    kVPadBack,
+    kVPadGuide,
+    kVPadStart,
+    kVPadLeftStick,
+    kVPadRightStick,
+    kVPadLeftShoulder,
+    kVPadRightShoulder,
+    kVPadUp,
+    kVPadDown,
+    kVPadLeft,
+    kVPadRight,
+    kVPadButtonCount
 };
 enum VirtualPadAxis {
-    kVPadLeftX, kVPadLeftY, kVPadRightX, kVPadRightY, kVPadLeftTrigger, kVPadRightTrigger,
+    kVPadLeftX,
+    kVPadLeftY,
+    kVPadRightX,
+    kVPadRightY,
+    kVPadLeftTrigger,
+    kVPadRightTrigger,
     kVPadAxisCount
 };
 // `padType` picks the kind the pad reports (kPadXbox360, kPadDualShock4, kPadSwitchPro or

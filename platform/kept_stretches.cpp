@@ -18,7 +18,7 @@ struct KeptKey {
     const PixelStore* store;
     int x, y, width, height;
     uint32_t version;
-    int columns, rows;   // sample map ids
+    int columns, rows;  // sample map ids
     bool operator==(const KeptKey&) const = default;
 };
 
@@ -33,7 +33,7 @@ struct KeptKeyHash {
 };
 
 struct Kept {
-    std::shared_ptr<PixelStore> source;   // held so that its address is not reused by another store
+    std::shared_ptr<PixelStore> source;  // held so that its address is not reused by another store
     ImageEntry* copy = nullptr;
 };
 
@@ -57,8 +57,8 @@ bool ProbeSamples(int length, int a1, int a2, int lo, int hi, bool rows, std::ve
     std::vector<uint32_t> shown(static_cast<size_t>(n), 0);
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, rows ? 1 : length, rows ? length : 1, probe.data(),
                                                    (rows ? 1 : length) * 4);
-    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, rows ? 1 : n, rows ? n : 1, shown.data(),
-                                                   (rows ? 1 : n) * 4);
+    pixman_image_t* dst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, rows ? 1 : n, rows ? n : 1, shown.data(), (rows ? 1 : n) * 4);
     pixman_f_transform m;
     pixman_f_transform_init_identity(&m);
     const int axis = rows ? 1 : 0;
@@ -77,7 +77,8 @@ bool ProbeSamples(int length, int a1, int a2, int lo, int hi, bool rows, std::ve
     if (!fits) return false;
     out.assign(static_cast<size_t>(a2 - a1), -1);
     for (int i = 0; i < n; ++i)
-        if (shown[static_cast<size_t>(i)] >> 24) out[static_cast<size_t>(lo - a1) + static_cast<size_t>(i)] = shown[static_cast<size_t>(i)] & 0xFFFFFF;
+        if (shown[static_cast<size_t>(i)] >> 24)
+            out[static_cast<size_t>(lo - a1) + static_cast<size_t>(i)] = shown[static_cast<size_t>(i)] & 0xFFFFFF;
     return true;
 }
 
@@ -130,7 +131,8 @@ int DrawImageStretchedKept(int x1, int y1, int x2, int y2, int image, bool trans
     const KeptKey key{e->store.get(), e->x, e->y, e->width, e->height, e->store->version, columns, rows};
     auto it = g_Kept.kept.find(key);
     if (it == g_Kept.kept.end()) {
-        ImageEntry* copy = MakeCopy(*e, g_Kept.maps[static_cast<size_t>(columns)], g_Kept.maps[static_cast<size_t>(rows)]);
+        ImageEntry* copy =
+            MakeCopy(*e, g_Kept.maps[static_cast<size_t>(columns)], g_Kept.maps[static_cast<size_t>(rows)]);
         if (!copy) return DrawImageStretched(x1, y1, x2, y2, image, transparent);
         it = g_Kept.kept.emplace(key, Kept{e->store, copy}).first;
         g_Kept.pixels += w * h;

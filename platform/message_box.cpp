@@ -17,8 +17,8 @@ void WriteToStandardError(const std::string& title, const std::string& text) {
 
 }  // namespace
 
-MessageBoxAnswer ShowMessageBox(const std::string& utf8Title, const std::string& utf8Text,
-                                MessageBoxButtons buttons, MessageBoxAnswer defaultAnswer) {
+MessageBoxAnswer ShowMessageBox(const std::string& utf8Title, const std::string& utf8Text, MessageBoxButtons buttons,
+                                MessageBoxAnswer defaultAnswer) {
     if (IsHeadless()) {
         WriteToStandardError(utf8Title, utf8Text);
         return defaultAnswer;
@@ -34,15 +34,15 @@ MessageBoxAnswer ShowMessageBox(const std::string& utf8Title, const std::string&
         data.push_back(button);
     };
     switch (buttons) {
-    case MessageBoxButtons::Ok: add(MessageBoxAnswer::Ok, "OK"); break;
-    case MessageBoxButtons::OkCancel:
-        add(MessageBoxAnswer::Ok, "OK");
-        add(MessageBoxAnswer::Cancel, "Cancel");
-        break;
-    case MessageBoxButtons::YesNo:
-        add(MessageBoxAnswer::Yes, "Yes");
-        add(MessageBoxAnswer::No, "No");
-        break;
+        case MessageBoxButtons::Ok: add(MessageBoxAnswer::Ok, "OK"); break;
+        case MessageBoxButtons::OkCancel:
+            add(MessageBoxAnswer::Ok, "OK");
+            add(MessageBoxAnswer::Cancel, "Cancel");
+            break;
+        case MessageBoxButtons::YesNo:
+            add(MessageBoxAnswer::Yes, "Yes");
+            add(MessageBoxAnswer::No, "No");
+            break;
     }
     SDL_MessageBoxData box{};
     box.flags = SDL_MESSAGEBOX_INFORMATION;

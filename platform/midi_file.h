@@ -7,7 +7,7 @@
 #include <vector>
 
 struct MidiSongEvent {
-    double ms = 0;       // song time at the song's own tempo
+    double ms = 0;  // song time at the song's own tempo
     uint32_t tick = 0;
     uint8_t status = 0;  // channel message: 0x80-0xEF
     uint8_t data1 = 0;

@@ -114,8 +114,8 @@ public:
             for (uint32_t x = 0; x < info_.pic_width; ++x) {
                 const uint32_t c = (info_.pic_x + x) >> xShift;
                 const int luma = t.luma[row[x]], u = cb[c], v = cr[c];
-                out[x] = 0xFF000000u | t.Clamp(luma + t.redV[v]) << 16 | t.Clamp(luma - t.greenU[u] - t.greenV[v]) << 8 |
-                         t.Clamp(luma + t.blueU[u]);
+                out[x] = 0xFF000000u | t.Clamp(luma + t.redV[v]) << 16 |
+                         t.Clamp(luma - t.greenU[u] - t.greenV[v]) << 8 | t.Clamp(luma + t.blueU[u]);
             }
         }
         MarkWritten(store);
@@ -276,16 +276,16 @@ struct Movie {
     std::shared_ptr<std::vector<uint8_t>> bytes;
     std::unique_ptr<TheoraReader> reader;
     std::shared_ptr<PixelStore> store;  // held, so a released handle can never match a new image's store
-    int decoded = -1;  // frame number the reader has reached
-    int shown = -1;    // frame number in the store
+    int decoded = -1;                   // frame number the reader has reached
+    int shown = -1;                     // frame number in the store
     int frames = 0;
     int64_t frameTime = 0;  // microseconds
     double clock = 0;       // microseconds
     double speed = 1;
     int volume = 10000;
     bool playing = false;
-    int sound = -1;      // the sound track's handle, or -1
-    int soundRate = 0;   // its rate in Hz at speed 1
+    int sound = -1;     // the sound track's handle, or -1
+    int soundRate = 0;  // its rate in Hz at speed 1
 
     int64_t Duration() const { return frameTime * frames; }
 
@@ -353,7 +353,7 @@ int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
     std::string why;
     Movie movie;
     movie.bytes = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(bytes),
-                                                          static_cast<const uint8_t*>(bytes) + size);
+                                                         static_cast<const uint8_t*>(bytes) + size);
     movie.reader = std::make_unique<TheoraReader>(movie.bytes->data(), movie.bytes->size());
     if (!IsOggData(bytes, size)) {
         why = "not an Ogg file";
@@ -361,7 +361,8 @@ int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
         const th_info& info = movie.reader->Info();
         movie.frameTime = std::max<int64_t>(1, int64_t{1000000} * info.fps_denominator / info.fps_numerator);
         movie.frames = static_cast<int>(std::min<ogg_int64_t>(movie.reader->LastFrame() + 1, INT32_MAX / 2));
-        movie.store = MakeStore(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height), false, 0xFF000000u);
+        movie.store =
+            MakeStore(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height), false, 0xFF000000u);
         if (movie.frames < 1) {
             why = "the movie holds no frame";
         } else {

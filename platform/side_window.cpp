@@ -17,7 +17,7 @@ struct SideWindowState {
     int height = 0;
     std::string title;
     SideWindowHandlers handlers;
-    std::vector<uint32_t> shown;   // opaque 0xFFRRGGBB, kept to repaint an exposed window
+    std::vector<uint32_t> shown;  // opaque 0xFFRRGGBB, kept to repaint an exposed window
 };
 
 SideWindowState g_side;
@@ -39,28 +39,28 @@ void Blit() {
 
 bool KeyOfKeycode(SDL_Keycode code, SideWindowKey& key) {
     switch (code) {
-    case SDLK_UP: key = SideWindowKey::Up; return true;
-    case SDLK_DOWN: key = SideWindowKey::Down; return true;
-    case SDLK_PAGEUP: key = SideWindowKey::PageUp; return true;
-    case SDLK_PAGEDOWN: key = SideWindowKey::PageDown; return true;
-    case SDLK_HOME: key = SideWindowKey::Home; return true;
-    case SDLK_END: key = SideWindowKey::End; return true;
-    case SDLK_LEFT: key = SideWindowKey::Left; return true;
-    case SDLK_RIGHT: key = SideWindowKey::Right; return true;
-    default: return false;
+        case SDLK_UP: key = SideWindowKey::Up; return true;
+        case SDLK_DOWN: key = SideWindowKey::Down; return true;
+        case SDLK_PAGEUP: key = SideWindowKey::PageUp; return true;
+        case SDLK_PAGEDOWN: key = SideWindowKey::PageDown; return true;
+        case SDLK_HOME: key = SideWindowKey::Home; return true;
+        case SDLK_END: key = SideWindowKey::End; return true;
+        case SDLK_LEFT: key = SideWindowKey::Left; return true;
+        case SDLK_RIGHT: key = SideWindowKey::Right; return true;
+        default: return false;
     }
 }
 
 SDL_Keycode KeycodeOfKey(SideWindowKey key) {
     switch (key) {
-    case SideWindowKey::Up: return SDLK_UP;
-    case SideWindowKey::Down: return SDLK_DOWN;
-    case SideWindowKey::PageUp: return SDLK_PAGEUP;
-    case SideWindowKey::PageDown: return SDLK_PAGEDOWN;
-    case SideWindowKey::Home: return SDLK_HOME;
-    case SideWindowKey::End: return SDLK_END;
-    case SideWindowKey::Left: return SDLK_LEFT;
-    case SideWindowKey::Right: return SDLK_RIGHT;
+        case SideWindowKey::Up: return SDLK_UP;
+        case SideWindowKey::Down: return SDLK_DOWN;
+        case SideWindowKey::PageUp: return SDLK_PAGEUP;
+        case SideWindowKey::PageDown: return SDLK_PAGEDOWN;
+        case SideWindowKey::Home: return SDLK_HOME;
+        case SideWindowKey::End: return SDLK_END;
+        case SideWindowKey::Left: return SDLK_LEFT;
+        case SideWindowKey::Right: return SDLK_RIGHT;
     }
     return SDLK_UNKNOWN;
 }
@@ -69,37 +69,37 @@ SDL_Keycode KeycodeOfKey(SideWindowKey key) {
 void HandleSideWindowEvent(const SDL_Event& event) {
     if (!g_side.window) return;
     switch (event.type) {
-    case SDL_WINDOWEVENT:
-        if (event.window.windowID != SideWindowId()) return;
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-            auto close = g_side.handlers.close;
-            if (close) close();
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-            Blit();
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != SideWindowId()) return;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                auto close = g_side.handlers.close;
+                if (close) close();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                Blit();
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.windowID == SideWindowId() && event.button.button == SDL_BUTTON_LEFT) {
+                auto click = g_side.handlers.click;
+                if (click) click(event.button.x, event.button.y);
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (event.wheel.windowID == SideWindowId()) {
+                const int sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+                auto wheel = g_side.handlers.wheel;
+                if (wheel) wheel(event.wheel.x * sign, event.wheel.y * sign);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            SideWindowKey key;
+            if (event.key.windowID == SideWindowId() && KeyOfKeycode(event.key.keysym.sym, key)) {
+                auto handler = g_side.handlers.key;
+                if (handler) handler(key);
+            }
+            break;
         }
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (event.button.windowID == SideWindowId() && event.button.button == SDL_BUTTON_LEFT) {
-            auto click = g_side.handlers.click;
-            if (click) click(event.button.x, event.button.y);
-        }
-        break;
-    case SDL_MOUSEWHEEL:
-        if (event.wheel.windowID == SideWindowId()) {
-            const int sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-            auto wheel = g_side.handlers.wheel;
-            if (wheel) wheel(event.wheel.x * sign, event.wheel.y * sign);
-        }
-        break;
-    case SDL_KEYDOWN: {
-        SideWindowKey key;
-        if (event.key.windowID == SideWindowId() && KeyOfKeycode(event.key.keysym.sym, key)) {
-            auto handler = g_side.handlers.key;
-            if (handler) handler(key);
-        }
-        break;
-    }
-    default: break;
+        default: break;
     }
 }
 
@@ -119,8 +119,8 @@ bool PushSideEvent(SDL_Event& event) {
 int OpenSideWindow(const std::string& utf8Title, int width, int height, SideWindowHandlers handlers) {
     CloseSideWindow();
     if (!MainSdlWindow() || width <= 0 || height <= 0) return -1;
-    g_side.window = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                     height, SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+    g_side.window = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
     if (!g_side.window) return -1;
     // Its surface first: making one may build the window anew, which would lose a place given before.
     SDL_GetWindowSurface(g_side.window);
@@ -189,8 +189,8 @@ std::vector<uint32_t> GetSideWindowPixels(int& width, int& height) {
     if (!surface) return pixels;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return pixels;
     pixels.resize(static_cast<size_t>(surface->w) * surface->h);
-    const bool ok = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels,
-                                      surface->pitch, SDL_PIXELFORMAT_ARGB8888, pixels.data(), surface->w * 4) == 0;
+    const bool ok = SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                                      SDL_PIXELFORMAT_ARGB8888, pixels.data(), surface->w * 4) == 0;
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (!ok) return {};
     width = surface->w;

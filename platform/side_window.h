@@ -11,9 +11,9 @@
 enum class SideWindowKey { Up, Down, PageUp, PageDown, Home, End, Left, Right };
 
 struct SideWindowHandlers {
-    std::function<void()> close;                          // the caption's close box
-    std::function<void(int x, int y)> click;              // left button released, window pixels
-    std::function<void(int dx, int dy)> wheel;            // notches, positive away from the user
+    std::function<void()> close;                // the caption's close box
+    std::function<void(int x, int y)> click;    // left button released, window pixels
+    std::function<void(int dx, int dy)> wheel;  // notches, positive away from the user
     std::function<void(SideWindowKey key)> key;
 };
 

@@ -59,16 +59,17 @@ private:
     size_t FrameBytes() const { return static_cast<size_t>(layout_.channels) * (layout_.bitsPerSample / 8); }
     float SampleAt(const uint8_t* p) const {
         switch (layout_.bitsPerSample) {
-        case 8: return (p[0] - 128) / 128.0f;
-        case 16: return static_cast<int16_t>(p[0] | p[1] << 8) / 32768.0f;
-        case 24: return static_cast<int32_t>(static_cast<uint32_t>(p[0] << 8 | p[1] << 16 | p[2] << 24)) / 2147483648.0f;
-        default: {
-            const uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-            if (!layout_.isFloat) return static_cast<int32_t>(bits) / 2147483648.0f;
-            float value;
-            std::memcpy(&value, &bits, 4);
-            return std::isfinite(value) ? value : 0.0f;
-        }
+            case 8: return (p[0] - 128) / 128.0f;
+            case 16: return static_cast<int16_t>(p[0] | p[1] << 8) / 32768.0f;
+            case 24:
+                return static_cast<int32_t>(static_cast<uint32_t>(p[0] << 8 | p[1] << 16 | p[2] << 24)) / 2147483648.0f;
+            default: {
+                const uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+                if (!layout_.isFloat) return static_cast<int32_t>(bits) / 2147483648.0f;
+                float value;
+                std::memcpy(&value, &bits, 4);
+                return std::isfinite(value) ? value : 0.0f;
+            }
         }
     }
     WavLayout layout_;
@@ -93,7 +94,9 @@ size_t StreamRead(void* out, size_t size, size_t count, void* source) {
 }
 int StreamSeek(void* source, ogg_int64_t offset, int whence) {
     auto* s = static_cast<MemoryStream*>(source);
-    const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->at) : static_cast<int64_t>(s->size);
+    const int64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
+                                              : static_cast<int64_t>(s->size);
     const int64_t target = base + offset;
     if (target < 0 || target > static_cast<int64_t>(s->size)) return -1;
     s->at = static_cast<size_t>(target);
@@ -298,8 +301,8 @@ SoundFormat SniffSoundFormat(const uint8_t* bytes, size_t size) {
     }
     if (size >= 3 && std::memcmp(bytes, "ID3", 3) == 0) return SoundFormat::Mp3;
     // An MPEG audio frame header: sync bits, a known version and layer.
-    if (size >= 4 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 && (bytes[1] & 0x06) != 0 && (bytes[1] & 0x18) != 0x08 &&
-        (bytes[2] & 0xF0) != 0xF0) {
+    if (size >= 4 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 && (bytes[1] & 0x06) != 0 &&
+        (bytes[1] & 0x18) != 0x08 && (bytes[2] & 0xF0) != 0xF0) {
         return SoundFormat::Mp3;
     }
     return SoundFormat::Unknown;
@@ -307,27 +310,27 @@ SoundFormat SniffSoundFormat(const uint8_t* bytes, size_t size) {
 
 std::unique_ptr<SoundDecoder> OpenSoundDecoder(const uint8_t* bytes, size_t size) {
     switch (SniffSoundFormat(bytes, size)) {
-    case SoundFormat::Wav: {
-        const WavLayout layout = ReadWavLayout(bytes, size);
-        if (!layout.ok) return nullptr;
-        return std::make_unique<WavDecoder>(bytes, layout);
-    }
-    case SoundFormat::OggVorbis: {
-        auto decoder = std::make_unique<VorbisDecoder>();
-        if (!decoder->Open(bytes, size)) return nullptr;
-        return decoder;
-    }
-    case SoundFormat::OggOpus: {
-        auto decoder = std::make_unique<OpusStreamDecoder>();
-        if (!decoder->Open(bytes, size)) return nullptr;
-        return decoder;
-    }
-    case SoundFormat::Mp3: {
-        auto decoder = std::make_unique<Mp3Decoder>();
-        if (!decoder->Open(bytes, size)) return nullptr;
-        return decoder;
-    }
-    case SoundFormat::Unknown: break;
+        case SoundFormat::Wav: {
+            const WavLayout layout = ReadWavLayout(bytes, size);
+            if (!layout.ok) return nullptr;
+            return std::make_unique<WavDecoder>(bytes, layout);
+        }
+        case SoundFormat::OggVorbis: {
+            auto decoder = std::make_unique<VorbisDecoder>();
+            if (!decoder->Open(bytes, size)) return nullptr;
+            return decoder;
+        }
+        case SoundFormat::OggOpus: {
+            auto decoder = std::make_unique<OpusStreamDecoder>();
+            if (!decoder->Open(bytes, size)) return nullptr;
+            return decoder;
+        }
+        case SoundFormat::Mp3: {
+            auto decoder = std::make_unique<Mp3Decoder>();
+            if (!decoder->Open(bytes, size)) return nullptr;
+            return decoder;
+        }
+        case SoundFormat::Unknown: break;
     }
     return nullptr;
 }

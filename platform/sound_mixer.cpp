@@ -143,7 +143,8 @@ void DecodeLoop() {
             guard.lock();
             try {
                 if (data->outOfMemory()) {
-                    g_decode.reports.emplace_back("No memory was left to decode a sound; it ends where decoding stopped.");
+                    g_decode.reports.emplace_back(
+                        "No memory was left to decode a sound; it ends where decoding stopped.");
                 }
                 if (more) g_decode.pending.push_back(std::move(data));
             } catch (const std::bad_alloc&) {
@@ -151,8 +152,7 @@ void DecodeLoop() {
             }
         }
         guard.unlock();
-        while (RenderMidiAhead()) {
-        }
+        while (RenderMidiAhead()) {}
         guard.lock();
         FillStreams(guard);
     }
@@ -303,7 +303,8 @@ void MixStreamVoice(Voice& voice, float* out, int frames) {
     const bool stereo = voice.data->channels() == 2;
     for (int f = 0; f < frames; ++f) {
         if (voice.step != 0) {
-            for (int run = 1; run > 0 && f < frames; f += run) run = MixStreamRun(voice, stream, out + f * 2, frames - f, loop.end);
+            for (int run = 1; run > 0 && f < frames; f += run)
+                run = MixStreamRun(voice, stream, out + f * 2, frames - f, loop.end);
             if (f >= frames) return;
         }
         int64_t index = static_cast<int64_t>(voice.position >> 32);
@@ -537,8 +538,8 @@ int CreateSound(const void* bytes, size_t size, bool decodeFully, std::string* e
     }
     // A sound effect is held decoded: a small file must not claim a huge decode.
     const int64_t effectFrames = kMaxDecodedEffectBytes / (static_cast<int64_t>(data->channels()) * 2);
-    const std::string tooLong = "it decodes to more than the " + std::to_string(kMaxDecodedEffectBytes >> 20) +
-                                " MB a sound effect may hold";
+    const std::string tooLong =
+        "it decodes to more than the " + std::to_string(kMaxDecodedEffectBytes >> 20) + " MB a sound effect may hold";
     if (decodeFully && data->totalFrames() > effectFrames) return Refuse(error, tooLong);
     const int64_t declaredBytes = data->declaredFrames() * data->channels() * 2;
     if (!decodeFully && (data->declaredFrames() < 0 || declaredBytes > kMaxHeldMusicBytes)) {

@@ -73,7 +73,8 @@ void AlsaErrorLine(const char* file, int line, const char* function, int error, 
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     WriteLog(std::string("ALSA: ") + text + " (" + (function ? function : "") + ", " + (file ? file : "") + ":" +
-             std::to_string(line) + (error ? ", " + std::string(std::strerror(error < 0 ? -error : error)) : "") + ")\n");
+             std::to_string(line) + (error ? ", " + std::string(std::strerror(error < 0 ? -error : error)) : "") +
+             ")\n");
 }
 
 void JackErrorLine(const char* text) { WriteLog(std::string("JACK: ") + (text ? text : "") + "\n"); }
@@ -173,10 +174,10 @@ void AdvanceSoundFrame() {
 
 std::string SoundOutputMode() {
     switch (g_output.mode) {
-    case OutputMode::Device: return "device";
-    case OutputMode::Capture: return "capture";
-    case OutputMode::Silent: return "silent";
-    case OutputMode::Closed: break;
+        case OutputMode::Device: return "device";
+        case OutputMode::Capture: return "capture";
+        case OutputMode::Silent: return "silent";
+        case OutputMode::Closed: break;
     }
     return "";
 }

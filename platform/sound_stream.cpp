@@ -13,7 +13,9 @@ LoopBounds LoopBoundsFor(int64_t loopStart, int64_t loopEnd, int64_t total) {
 }
 
 SoundStream::SoundStream(std::shared_ptr<SoundData> data, std::unique_ptr<SoundDecoder> decoder)
-    : data_(std::move(data)), channels_(data_->channels()), decoder_(std::move(decoder)),
+    : data_(std::move(data)),
+      channels_(data_->channels()),
+      decoder_(std::move(decoder)),
       ring_(std::make_unique<int16_t[]>((kFrames + 1) * channels_)) {}
 
 bool SoundStream::Fill(int64_t frames) {
@@ -38,7 +40,8 @@ bool SoundStream::Fill(int64_t frames) {
     if (placed) {
         got = decoder_->Read(ring_.get() + slot * channels_, want);
         decoderAt_ = cursor + got;
-        if (slot == 0 && got > 0) std::memcpy(ring_.get() + kFrames * channels_, ring_.get(), channels_ * sizeof(int16_t));
+        if (slot == 0 && got > 0)
+            std::memcpy(ring_.get() + kFrames * channels_, ring_.get(), channels_ * sizeof(int16_t));
     } else {
         decoderAt_ = -1;
     }
@@ -58,8 +61,7 @@ bool SoundStream::Fill(int64_t frames) {
 }
 
 void SoundStream::FillUp() {
-    while (Fill(kFrames)) {
-    }
+    while (Fill(kFrames)) {}
 }
 
 void SoundStream::TurnAtEnd() {

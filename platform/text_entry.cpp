@@ -125,27 +125,26 @@ void HandleTextEntryEvent(const SDL_Event& event) {
     TextEntry* entry = ActiveRunningEntry();
     if (!entry) return;
     switch (event.type) {
-    case SDL_TEXTINPUT:
-        entry->composition.clear();
-        AppendWithin(entry->text, event.text.text, entry->maxBytes);
-        break;
-    case SDL_TEXTEDITING: entry->composition = event.edit.text; break;
-    case SDL_KEYDOWN:
-        // While the input method composes, its own keys edit the composition.
-        if (!entry->composition.empty()) break;
-        switch (event.key.keysym.scancode) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER:
-            if (!event.key.repeat) entry->state = kTextEntryEntered;
+        case SDL_TEXTINPUT:
+            entry->composition.clear();
+            AppendWithin(entry->text, event.text.text, entry->maxBytes);
             break;
-        case SDL_SCANCODE_ESCAPE:
-            if (!event.key.repeat && entry->cancellable) entry->state = kTextEntryCancelled;
+        case SDL_TEXTEDITING: entry->composition = event.edit.text; break;
+        case SDL_KEYDOWN:
+            // While the input method composes, its own keys edit the composition.
+            if (!entry->composition.empty()) break;
+            switch (event.key.keysym.scancode) {
+                case SDL_SCANCODE_RETURN:
+                case SDL_SCANCODE_KP_ENTER:
+                    if (!event.key.repeat) entry->state = kTextEntryEntered;
+                    break;
+                case SDL_SCANCODE_ESCAPE:
+                    if (!event.key.repeat && entry->cancellable) entry->state = kTextEntryCancelled;
+                    break;
+                case SDL_SCANCODE_BACKSPACE: RemoveLastCharacter(entry->text); break;
+                default: break;
+            }
             break;
-        case SDL_SCANCODE_BACKSPACE: RemoveLastCharacter(entry->text); break;
         default: break;
-        }
-        break;
-    default: break;
     }
 }
-

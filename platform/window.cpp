@@ -64,8 +64,8 @@ bool CreateTexture(int width, int height) {
     if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);
     g_windowState.texture = nullptr;
     if (!g_windowState.renderer || width <= 0 || height <= 0) return false;
-    g_windowState.texture = SDL_CreateTexture(g_windowState.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                              SDL_TEXTUREACCESS_STREAMING, width, height);
+    g_windowState.texture =
+        SDL_CreateTexture(g_windowState.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!g_windowState.texture) return false;
     // The back screen is opaque; its alpha channel must not blend with the window.
     SDL_SetTextureBlendMode(g_windowState.texture, SDL_BLENDMODE_NONE);
@@ -86,8 +86,7 @@ void ApplyScaleMode() {
 void ApplyCursor() {
     SDL_ShowCursor(g_windowState.cursorVisible ? SDL_ENABLE : SDL_DISABLE);
     if (g_windowState.window)
-        SDL_SetWindowMouseGrab(g_windowState.window,
-                               g_windowState.mouseConfined ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowMouseGrab(g_windowState.window, g_windowState.mouseConfined ? SDL_TRUE : SDL_FALSE);
 }
 
 ExtraWindowEventHandler g_extraWindowHandler = nullptr;
@@ -97,15 +96,15 @@ GraphicsRestoreCallback g_graphicsRestoreCallback = nullptr;
 // The window an event belongs to; 0 for events of the whole program.
 Uint32 EventWindowId(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_WINDOWEVENT: return event.window.windowID;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: return event.key.windowID;
-    case SDL_TEXTINPUT: return event.text.windowID;
-    case SDL_MOUSEMOTION: return event.motion.windowID;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return event.button.windowID;
-    case SDL_MOUSEWHEEL: return event.wheel.windowID;
-    default: return 0;
+        case SDL_WINDOWEVENT: return event.window.windowID;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return event.key.windowID;
+        case SDL_TEXTINPUT: return event.text.windowID;
+        case SDL_MOUSEMOTION: return event.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return event.button.windowID;
+        case SDL_MOUSEWHEEL: return event.wheel.windowID;
+        default: return 0;
     }
 }
 
@@ -130,16 +129,16 @@ bool HandleWindowEvent(const SDL_Event& event) {
     }
     if (event.type != SDL_WINDOWEVENT) return false;
     switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE: g_windowState.closing = true; break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: g_windowState.active = true; break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: g_windowState.active = false; break;
-    case SDL_WINDOWEVENT_MAXIMIZED:
-        if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Maximize);
-        break;
-    case SDL_WINDOWEVENT_RESTORED:
-        if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Restore);
-        break;
-    default: break;
+        case SDL_WINDOWEVENT_CLOSE: g_windowState.closing = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: g_windowState.active = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: g_windowState.active = false; break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Maximize);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Restore);
+            break;
+        default: break;
     }
     HandleInputEvent(event);
     return true;
@@ -237,8 +236,7 @@ int StartPlatform() {
     g_windowState.closing = false;
     g_eventThread = SDL_ThreadID();
     // A headless run has no one to give it focus; it plays as if it had it.
-    g_windowState.active =
-        IsHeadless() || (SDL_GetWindowFlags(g_windowState.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    g_windowState.active = IsHeadless() || (SDL_GetWindowFlags(g_windowState.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     ApplyCursor();
     OpenInputDevices();
     return 0;
@@ -313,8 +311,7 @@ int SetWindowed(bool windowed) {
         g_windowState.settings.windowed = windowed;
         return 0;
     }
-    if (SDL_SetWindowFullscreen(g_windowState.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        return -1;
+    if (SDL_SetWindowFullscreen(g_windowState.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return -1;
     g_windowState.settings.windowed = windowed;
     if (windowed) SDL_SetWindowSize(g_windowState.window, g_windowState.screenWidth, g_windowState.screenHeight);
     return 0;

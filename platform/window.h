@@ -11,7 +11,7 @@ struct ScreenModeSettings {
     bool windowed = true;
     bool userResizable = true;
     bool smoothFullScreenScaling = false;
-    int displayIndex = -1;        // -1: the display under the mouse cursor
+    int displayIndex = -1;  // -1: the display under the mouse cursor
     bool keepRunningInactive = true;
 };
 

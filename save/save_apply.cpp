@@ -67,7 +67,8 @@ void ResetRunningGame(const std::function<void()>& releaseGraphics) {
 void ApplyRecords() {
     RestoreKeyEnableSwitches(g_SystemState);
     g_CurrentMap.refreshPages = 1;
-    if (!g_Player.shadowIndex.empty()) g_Player.shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
+    if (!g_Player.shadowIndex.empty())
+        g_Player.shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
     SetTransitionImage(g_Runtime, g_SystemState.transitionImage, g_SystemState.transitionValue,
                        g_SystemState.transitionFlag);
     for (size_t i = 0; i < g_SystemState.fontFaceSlots.size(); ++i) {
@@ -83,7 +84,8 @@ void ApplySaveLoad(SaveLoadRequest& request, const std::function<void()>& releas
     ResetRunningGame(releaseGraphics);
     ApplyFrameSkip(frameSkip);
     g_SaveBuffer = std::move(request.body);
-    ReadSaveRecords({g_CurrentMap, g_SystemState, g_Variables, g_Player, g_PictureList, g_VariableDatabase, g_InputReplay},
+    ReadSaveRecords({g_CurrentMap, g_SystemState, g_Variables, g_Player, g_PictureList, g_VariableDatabase,
+                     g_InputReplay},
                     true);
     ApplyRecords();
     g_SaveBuffer.Release();

@@ -9,8 +9,8 @@
 #include "core/save_buffer.h"
 
 struct SaveLoadRequest {
-    int32_t slot = 0;   // becomes the game's last save slot
-    SaveBuffer body;    // the checked, unscrambled file, positioned at its first body record
+    int32_t slot = 0;  // becomes the game's last save slot
+    SaveBuffer body;   // the checked, unscrambled file, positioned at its first body record
 };
 
 // Dropped at every reset.

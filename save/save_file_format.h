@@ -15,7 +15,7 @@ struct Game_PictureList;
 class Database;
 struct InputReplay;
 
-inline constexpr int32_t kSaveScrambleStart = 20;   // the start tag, the first scrambled byte
+inline constexpr int32_t kSaveScrambleStart = 20;  // the start tag, the first scrambled byte
 inline constexpr int32_t kSaveMinimumBytes = 21;
 inline constexpr int kSaveKeyOffsets[3] = {0, 3, 9};
 inline constexpr int kSaveCheckOffset = 2;

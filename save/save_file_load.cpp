@@ -94,11 +94,13 @@ bool ReadSaveHeader() {
     const std::string renamed = RenameAside(g_SaveManager.lastFileName, ".anotherGame");
     buffer.Release();
     const std::string line2 =
-        otherGame ? FillPlaceholder(TranslateMessageUtf8(
-                                        L"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
-                                    title)
-                  : TranslateMessageUtf8(L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n"
-                                         L"読み込めないためセーブファイル名を変更します。");
+        otherGame ? FillPlaceholder(
+                        TranslateMessageUtf8(
+                            L"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
+                        title)
+                  : TranslateMessageUtf8(
+                        L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n"
+                        L"読み込めないためセーブファイル名を変更します。");
     ShowErrorBox(true, TranslateMessageUtf8(L"【セーブエラー】"), line2,
                  FillPlaceholder(TranslateMessageUtf8(L"ファイル 「%s」 を削除して下さい"), renamed));
     return false;

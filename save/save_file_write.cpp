@@ -37,11 +37,10 @@ void ReportDiskFull(SaveWriteMode mode) {
 }
 
 void ReportNoAccess(SaveWriteMode mode, const std::string& path) {
-    ReportSaveFailure(
-        TranslateMessageUtf8(L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-        path, LastLineOf(mode));
+    ReportSaveFailure(TranslateMessageUtf8(
+                          L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                      path, LastLineOf(mode));
 }
-
 
 // The folders the file needs, below the game folder only; the real names of existing folders
 // are used whatever their case.

@@ -21,7 +21,8 @@ bool SaveGame(int32_t slotNumber, const std::string& prefixOrName) {
             ShowErrorBox(true,
                          TranslateMessageUtf8(
                              L"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
-                         TranslateMessageUtf8(L"ゲームフォルダ外部にはファイル出力できません。"), DescribeExecutionPoint());
+                         TranslateMessageUtf8(L"ゲームフォルダ外部にはファイル出力できません。"),
+                         DescribeExecutionPoint());
         }
         return false;
     }

@@ -59,8 +59,8 @@ std::vector<uint8_t> BuildSaveImage(SaveSlot& slot) {
     uint8_t keys[3] = {DrawByte(), DrawByte(), DrawByte()};
     if (keys[0] == 0 && keys[1] == 0 && keys[2] == 0) keys[0] = DrawByte(), keys[1] = DrawByte(), keys[2] = DrawByte();
     uint8_t check = 0;
-    UnscrambleAndCheckDataFile(image.data(), kSaveScrambleStart, static_cast<int32_t>(image.size()), 3, keys, -3,
-                               check, std::string());
+    UnscrambleAndCheckDataFile(image.data(), kSaveScrambleStart, static_cast<int32_t>(image.size()), 3, keys, -3, check,
+                               std::string());
     WritePrologue(image, keys, check);
     return image;
 }

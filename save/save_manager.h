@@ -23,11 +23,11 @@ SaveFilePath MakeSaveFilePath(int32_t slot, const std::string& prefixOrName);
 std::string SaveKeyOf(const std::string& fullPath);
 
 struct SaveManager {
-    std::map<std::string, SaveSlot> slots;       // by key
-    std::map<std::string, uint8_t> loaded;       // by key: the slot holds the file's contents
-    std::map<std::string, uint8_t> missing;      // by key: the file could not be read
-    std::string lastFileName;                    // full path of the file a load last opened
-    std::map<std::string, int32_t> pending;      // by full path: write the slot at the frame's end
+    std::map<std::string, SaveSlot> slots;   // by key
+    std::map<std::string, uint8_t> loaded;   // by key: the slot holds the file's contents
+    std::map<std::string, uint8_t> missing;  // by key: the file could not be read
+    std::string lastFileName;                // full path of the file a load last opened
+    std::map<std::string, int32_t> pending;  // by full path: write the slot at the frame's end
 
     // The cached slot of a key; a newly built one when there is none.
     SaveSlot& Slot(const std::string& key);

@@ -30,7 +30,8 @@ void PrepareFile(const std::string& fullPath) {
     if (target.starts_with(g_ExeFolder)) CreateFoldersForPath(target.substr(g_ExeFolder.size()), g_ExeFolder);
     if (MayReplaceFile(target)) return;
     ShowErrorBox(false,
-                 TranslateMessageUtf8(L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                 TranslateMessageUtf8(
+                     L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
                  fullPath, DescribeExecutionPoint());
 }
 

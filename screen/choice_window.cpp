@@ -103,7 +103,8 @@ void ChoiceWindow::LoadImages() {
         if (cursorPieceHeight == 0) {
             ShowErrorBox(true, TranslateMessageUtf8(L"システムデータベース タイプ10「ウィンドウ画像」、データ2の"),
                          TranslateMessageUtf8(L"選択肢カーソル指定の「縦分割数」が[画像サイズ/3]を超えています！"),
-                         TranslateMessageUtf8(L"「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。"));
+                         TranslateMessageUtf8(
+                             L"「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。"));
         }
     }
 }
@@ -208,7 +209,7 @@ void ChoiceWindow::Start() {
     opened = 1;
     startDelay = 4;
     Open();
-    if (!active) return;   // closed at once: no line to choose
+    if (!active) return;  // closed at once: no line to choose
     if (Sv(14) == 0) boxVisible = 0, boxAlpha = 0;
     else if (Sv(14) == 1) boxVisible = 1;
     const int x = Sv(3), y = Sv(4);
@@ -263,7 +264,8 @@ void ChoiceWindow::HandleInput() {
             if (!Selectable(i)) continue;
             int l, t, r, b;
             LineRect(i, l, t, r, b);
-            if (g_InputState.mouseX > l && g_InputState.mouseX < r && g_InputState.mouseY > t && g_InputState.mouseY < b) {
+            if (g_InputState.mouseX > l && g_InputState.mouseX < r && g_InputState.mouseY > t &&
+                g_InputState.mouseY < b) {
                 cursor = i;
                 break;
             }
@@ -329,5 +331,5 @@ void ChoiceWindow::Clear() {
     g_Runtime.windowOpen = 0;
     g_Runtime.choiceWindowClose = 0;
     g_Runtime.messageWindowClose = 0;
-    g_Runtime.choiceHandOver = g_Runtime.messageChoiceChaining != 0 ? 1 : 0;   // choice done
+    g_Runtime.choiceHandOver = g_Runtime.messageChoiceChaining != 0 ? 1 : 0;  // choice done
 }

@@ -20,7 +20,7 @@ constexpr int kLargestSize = 1024;
 
 int LanguageCode() {
     int c = g_GameInfo.Options.size() > 17 ? static_cast<int8_t>(g_GameInfo.Options[17]) : 1;
-    return c % 100;   // C++ keeps the sign of the dividend
+    return c % 100;  // C++ keeps the sign of the dividend
 }
 
 struct LanguageFaces {
@@ -32,14 +32,15 @@ struct LanguageFaces {
 LanguageFaces FacesForLanguage(int c) {
     if (c <= 1) return {{"Yu Gothic UI", "Meiryo"}, "MS Gothic"};
     switch (c) {
-    case 2: return {{"Malgun Gothic", "Batang", "Gulim"}, "Malgun Gothic"};
-    case 3: return {{"Microsoft JhengHei", "微軟正黑體", "PMingLiu", "新細明體"}, "Microsoft JhengHei"};
-    case 4:
-        return {{"Microsoft YaHei", "黑体", "SimHei", "KaiTi", "楷体", "SimSun", "宋体", "SimSun-ExtB", "中易宋体"},
-                "Microsoft YaHei"};
-    case 5: return {{"Tahoma", "Segoe UI", "Times New Roman", "MS Serif", "System"}, "Arial"};
-    case 6: case 7: return {{"Segoe UI", "Times New Roman", "MS Serif"}, "Arial"};
-    default: return {};
+        case 2: return {{"Malgun Gothic", "Batang", "Gulim"}, "Malgun Gothic"};
+        case 3: return {{"Microsoft JhengHei", "微軟正黑體", "PMingLiu", "新細明體"}, "Microsoft JhengHei"};
+        case 4:
+            return {{"Microsoft YaHei", "黑体", "SimHei", "KaiTi", "楷体", "SimSun", "宋体", "SimSun-ExtB", "中易宋体"},
+                    "Microsoft YaHei"};
+        case 5: return {{"Tahoma", "Segoe UI", "Times New Roman", "MS Serif", "System"}, "Arial"};
+        case 6:
+        case 7: return {{"Segoe UI", "Times New Roman", "MS Serif"}, "Arial"};
+        default: return {};
     }
 }
 
@@ -112,22 +113,22 @@ void SelectFontFaceByLanguage(FontCache& cache) {
     cache.Clear();
     cache.fontResolutionPercent = 100;
     switch (g_GameInfo.Options.size() > 14 ? g_GameInfo.Options[14] : 0) {
-    case 0:
-        cache.plainFontType = FontTypeAntiAliased;
-        cache.edgeFontType = FontTypeAntiAliased | FontTypeEdge;
-        cache.defaultAntiAlias = 1;
-        break;
-    case 1:
-        cache.plainFontType = 0;
-        cache.edgeFontType = FontTypeEdge;
-        cache.defaultAntiAlias = 0;
-        break;
-    case 2:
-        cache.plainFontType = 0;
-        cache.edgeFontType = FontTypeEdge;
-        cache.fontResolutionPercent = 200;
-        break;
-    default: break;
+        case 0:
+            cache.plainFontType = FontTypeAntiAliased;
+            cache.edgeFontType = FontTypeAntiAliased | FontTypeEdge;
+            cache.defaultAntiAlias = 1;
+            break;
+        case 1:
+            cache.plainFontType = 0;
+            cache.edgeFontType = FontTypeEdge;
+            cache.defaultAntiAlias = 0;
+            break;
+        case 2:
+            cache.plainFontType = 0;
+            cache.edgeFontType = FontTypeEdge;
+            cache.fontResolutionPercent = 200;
+            break;
+        default: break;
     }
 }
 
@@ -145,7 +146,8 @@ bool SetFontFaceSlot(int slot, std::string name) {
     } else {
         g_SystemState.faceSlotStates[slot] = name.empty() ? 0 : -1;
         if (slot < 4) {
-            const std::string game = g_GameInfo.Texts.size() > 3 + static_cast<size_t>(slot) ? g_GameInfo.Texts[3 + slot] : "";
+            const std::string game =
+                g_GameInfo.Texts.size() > 3 + static_cast<size_t>(slot) ? g_GameInfo.Texts[3 + slot] : "";
             cache.faceNames[slot] = game.empty() ? cache.defaultFace : game;
         } else {
             g_SystemState.interfaceFace = cache.defaultFace;

@@ -8,14 +8,14 @@ struct FontCache {
     // [face slot 0..4][outline width 0..9][anti-alias 0..1], each list indexed by pixel size;
     // 0 = no handle yet.
     std::vector<int> fontHandles[5][10][2];
-    int plainFontType = 0;     // platform font type bits for outline 0, and for outlines 1..9
+    int plainFontType = 0;  // platform font type bits for outline 0, and for outlines 1..9
     int edgeFontType = 0;
-    int createdCount = 0;      // handles created since the last clear
+    int createdCount = 0;  // handles created since the last clear
     int faceCharSet[4] = {7, 7, 7, 7};
     int defaultAntiAlias = 1;
     std::string defaultFace;
     std::vector<std::string> faceNames;
-    int fontResolutionPercent = 100;   // 200 in the double-resolution font mode
+    int fontResolutionPercent = 100;  // 200 in the double-resolution font mode
     int textCodePage = 65001;
 
     // Makes sure fontHandles[face][outline][a][size] holds a handle; mode 0 plain, 1 anti-aliased,

@@ -41,13 +41,13 @@ constexpr int kPictureMapFixedBit = 256;  // in map coordinates, moving with the
 constexpr int kPictureTileBit = 512;
 // What a show makes; the numbers are also the codes of the queued shows.
 constexpr int kImagePictureKind = 0;
-constexpr int kSizedPictureKind = 4;       // a shape or a framed window of a given width and height
+constexpr int kSizedPictureKind = 4;  // a shape or a framed window of a given width and height
 constexpr int kFourCornerPictureKind = 5;
 
 // The arguments of the show forms.
 struct PictureShowArgs : PictureTargetArgs {
     int columns = 1, rows = 1;  // cells across and down; width and height of a sized picture
-    int flags = 0;  // a blend kind (15 keeps) with the placement bits above
+    int flags = 0;              // a blend kind (15 keeps) with the placement bits above
     int anchor = 0;
     int kind = kImagePictureKind;
     std::string source;
@@ -92,10 +92,10 @@ struct PicturePlacement {
     double corners[8] = {};  // four x, then four y: top-left, top-right, bottom-left, bottom-right
     double centerX = 0, centerY = 0;
     bool rotated = false;
-    int angle = 0;                 // tenths of a degree
+    int angle = 0;  // tenths of a degree
     double zoomX = 100, zoomY = 100;
-    double legacyZoom = 100;       // the one zoom of a turned picture of older data
-    int pointScale = 100;          // the zoom about a point, in percent
+    double legacyZoom = 100;  // the one zoom of a turned picture of older data
+    int pointScale = 100;     // the zoom about a point, in percent
     int colorOffset[3] = {0, 0, 0};
     int opacity = 0;
     unsigned pattern = 0;
@@ -163,7 +163,7 @@ struct Game_Picture {
     PictureEffects effects;
     uint8_t zoomFactorSwitch = 0, angleOpacitySwitch = 0, orbitSwitch = 0;
     int movieVolume = 100, movieSpeed = 100;
-    int moviePending = 0;  // 1 after a save was read: the movie fields are applied at the next update
+    int moviePending = 0;                   // 1 after a save was read: the movie fields are applied at the next update
     std::vector<std::vector<int>> filters;  // each: kind, a1, a2, a3, time
     int filteredImage = -1, unfilteredImage = -1;
     std::vector<int> unfilteredSubImages;
@@ -256,15 +256,20 @@ extern std::map<std::string, int> g_ReleasedImageOwners;
 // Where the anchor point lies across and down a picture's box, as a fraction of its size.
 inline double PictureAnchorX(int anchor) {
     switch (anchor) {
-        case 1: case 5: case 6: return 0.5;
-        case 3: case 4: return 1;
+        case 1:
+        case 5:
+        case 6: return 0.5;
+        case 3:
+        case 4: return 1;
         default: return 0;
     }
 }
 inline double PictureAnchorY(int anchor) {
     switch (anchor) {
         case 1: return 0.5;
-        case 2: case 4: case 6: return 1;
+        case 2:
+        case 4:
+        case 6: return 1;
         default: return 0;
     }
 }

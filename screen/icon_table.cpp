@@ -47,18 +47,21 @@ std::vector<IconListEntry> FindIcons() {
     const std::string listPath = g_DataPath + kIconFolder + kIconListFile;
     std::vector<uint8_t> bytes;
     switch (ReadWholeGameFileWithin(listPath, bytes, kMaxIconListBytes)) {
-    case WholeFileRead::Read: return ParseIconList(std::string(bytes.begin(), bytes.end()));
-    case WholeFileRead::TooLarge:
-        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"データファイル %s は大きすぎるため読み込めません。"),
-                                        listPath.c_str()),
-                     "", "");
-        return {};
-    case WholeFileRead::Unreadable:
-        ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"ファイル %s が改竄されたか、破損している可能性があります。"),
-                                        listPath.c_str()),
-                     "", "");
-        return {};
-    case WholeFileRead::Missing: break;
+        case WholeFileRead::Read: return ParseIconList(std::string(bytes.begin(), bytes.end()));
+        case WholeFileRead::TooLarge:
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(L"データファイル %s は大きすぎるため読み込めません。"),
+                                      listPath.c_str()),
+                         "", "");
+            return {};
+        case WholeFileRead::Unreadable:
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(
+                                          L"ファイル %s が改竄されたか、破損している可能性があります。"),
+                                      listPath.c_str()),
+                         "", "");
+            return {};
+        case WholeFileRead::Missing: break;
     }
     // Plain files only; the folder is listed, never made the current one.
     return IconFilesAmong(ListFilesWithExtension(ResolveGamePath(g_DataPath + kIconFolder), ".png"));
@@ -113,7 +116,8 @@ void LoadIconList() {
                 failed.insert(name);
                 continue;
             }
-            if (static_cast<int>(g_IconTable.iconHandles.size()) <= number) g_IconTable.iconHandles.resize(number + 1, 0);
+            if (static_cast<int>(g_IconTable.iconHandles.size()) <= number)
+                g_IconTable.iconHandles.resize(number + 1, 0);
             g_IconTable.iconHandles[number] = handle;
             GetImageSize(handle, g_IconTable.iconWidths[number], g_IconTable.iconHeights[number]);
             break;

@@ -8,7 +8,7 @@
 inline constexpr int kIconCount = 10000;
 
 struct IconTable {
-    std::vector<int> iconHandles;   // image handle per icon number, 0 = none; grows as needed
+    std::vector<int> iconHandles;  // image handle per icon number, 0 = none; grows as needed
     std::vector<int> iconWidths = std::vector<int>(kIconCount, 0);
     std::vector<int> iconHeights = std::vector<int>(kIconCount, 0);
 };

@@ -81,7 +81,8 @@ bool SelectInlinePiece(const InlineImageOptions& o, int image, int scalePercent,
         const int pieces = columns * (ih / ph);
         if (pieces <= 0) return false;
         int f = std::clamp(o.waitOrPiece, 1, pieces) - 1;
-        if (o.mode == InlineImageOptions::kAnimation) f = (elapsedFrames / std::max(o.waitOrPiece, 1) % pieces + pieces) % pieces;
+        if (o.mode == InlineImageOptions::kAnimation)
+            f = (elapsedFrames / std::max(o.waitOrPiece, 1) % pieces + pieces) % pieces;
         piece.handle = piece.derived = DeriveSubImage(image, pw * (f % columns), f / columns * ph, pw, ph);
     }
     if (piece.handle == -1 || GetImageSize(piece.handle, iw, ih) != 0) return false;

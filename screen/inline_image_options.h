@@ -24,7 +24,7 @@ int ScaleInlineSize(int size, int percent);
 struct InlineImagePiece {
     int handle = -1;
     int width = 0, height = 0;
-    int derived = -1;   // a sub-image made for the piece, released by the caller
+    int derived = -1;  // a sub-image made for the piece, released by the caller
 };
 
 // Selects the piece of `image` the options name (cut rectangle, animation frame at

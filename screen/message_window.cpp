@@ -42,8 +42,8 @@ void MessageWindow::LoadWaitCursor() {
 }
 
 void MessageWindow::Update() {
-    g_Runtime.messageByte = 0;   // message revealed
-    g_Runtime.systemValueInts[0] = active ? 1 : 0;   // message shown (system value 12)
+    g_Runtime.messageByte = 0;                      // message revealed
+    g_Runtime.systemValueInts[0] = active ? 1 : 0;  // message shown (system value 12)
     cursorCounter = (cursorCounter + 1) % (kCursorFrameUpdates * cursorFrames);
     if (startDelay > 0) {
         if (--startDelay == 0) Place();
@@ -52,7 +52,8 @@ void MessageWindow::Update() {
     textObject.AdvanceReveal();
     const bool choiceFollows = g_Runtime.messageChoiceChaining != 0;
     const bool mouse = g_SystemState.windowKeyMode == 1;
-    const bool key = g_InputState.decidePressed || g_InputState.cancelPressed || (mouse && g_InputState.mouseLeftPressed);
+    const bool key = g_InputState.decidePressed || g_InputState.cancelPressed ||
+                     (mouse && g_InputState.mouseLeftPressed);
     if (active) {
         if (!choiceFollows && g_Runtime.messageWindowClose) {
             Clear();
@@ -70,7 +71,7 @@ void MessageWindow::Update() {
             if (key || textObject.autoClose) Clear();
         } else {
             cursorShown = false;
-            if (g_Runtime.choiceHandOver != 0) Clear();   // the chained choice was decided
+            if (g_Runtime.choiceHandOver != 0) Clear();  // the chained choice was decided
         }
         return;
     }
@@ -97,7 +98,8 @@ void MessageWindow::Start() {
     textObject.errorMapEvent = owner ? owner->eventId : -1;
     textObject.errorCommonEvent = owner ? owner->commonId : -1;
     textObject.errorLine = owner ? owner->line : -1;
-    startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.messageSettingCopy : g_SystemState.messageValue;
+    startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.messageSettingCopy
+                                                              : g_SystemState.messageValue;
     textObject.Process(false, 0, 1.0, 1.0);
     Place();
 }
@@ -106,7 +108,8 @@ void MessageWindow::Place() {
     const int x = g_SystemState.messageWindowX, y = g_SystemState.messageWindowY;
     const int defaultX = g_ScreenWidth / 2 / 20;  // whole pixels
     textObject.originX = x == -1 ? static_cast<float>(defaultX) : static_cast<float>(x * g_ScreenScale);
-    textObject.originY = y == -1 ? static_cast<float>(std::trunc(g_ScreenHeight * 9.5 / 15)) : static_cast<float>(y * g_ScreenScale);
+    textObject.originY = y == -1 ? static_cast<float>(std::trunc(g_ScreenHeight * 9.5 / 15))
+                                 : static_cast<float>(y * g_ScreenScale);
     placed = 1;
 }
 

@@ -44,8 +44,8 @@ struct ChoiceWindow {
     TextObject textObject;
     int boxVisible = 0;
     bool active = false;
-    std::vector<int> frameImages;    // the whole box image, then its 3 x 3 pieces
-    std::vector<int> cursorImages;   // the whole cursor image, then 3 x (3 x cursorFrames) pieces
+    std::vector<int> frameImages;   // the whole box image, then its 3 x 3 pieces
+    std::vector<int> cursorImages;  // the whole cursor image, then 3 x (3 x cursorFrames) pieces
     int framePieceWidth = 0, framePieceHeight = 0;
     int cursorPieceWidth = 0, cursorPieceHeight = 0;
     int cursorFrames = 1;
@@ -54,7 +54,7 @@ struct ChoiceWindow {
     int boxAlpha = 0;
     int blinkPhase = 0;
     int blinkAlpha = 0;
-    int cursor = 0;                  // the selected line, or after a decision the result
+    int cursor = 0;  // the selected line, or after a decision the result
     int opened = 0;
     int boxX = 0, boxY = 0;
     int boxWidth = 0, boxHeight = 0;

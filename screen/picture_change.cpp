@@ -20,8 +20,13 @@ namespace {
 
 // The queued shows keep the kind of picture they make as their code.
 enum DelayedCode {
-    kShow = kImagePictureKind, kShowString = 1, kMoveEx = 2, kErase = 3, kShowSized = kSizedPictureKind,
-    kShowCorners = kFourCornerPictureKind, kMove = 6
+    kShow = kImagePictureKind,
+    kShowString = 1,
+    kMoveEx = 2,
+    kErase = 3,
+    kShowSized = kSizedPictureKind,
+    kShowCorners = kFourCornerPictureKind,
+    kMove = 6
 };
 
 void SetBrightness(int (&targets)[3], int color) {
@@ -40,8 +45,8 @@ std::vector<int> MoveInts(const PictureMoveArgs& a, bool corners) {
     } else {
         ints = {a.x, a.y};
     }
-    ints.insert(ints.end(), {a.pattern, a.opacity, a.blendKind, a.time, a.zoomX, a.zoomY, a.angle, a.color,
-                             a.relative ? 1 : 0});
+    ints.insert(ints.end(),
+                {a.pattern, a.opacity, a.blendKind, a.time, a.zoomX, a.zoomY, a.angle, a.color, a.relative ? 1 : 0});
     return ints;
 }
 
@@ -302,22 +307,24 @@ int Game_Picture::GetProperty(int type) {
     const int r = std::max(remaining, 0), t = std::max(total, 1);
     const int vx = mapFixed ? g_CurrentMap.viewX / 4 : 0, vy = mapFixed ? g_CurrentMap.viewY / 4 : 0;
     // The mean of the four corners, in whole pixels.
-    auto cornerMean = [&](const double (&targets)[4], const double (&starts)[4]) {
+    auto cornerMean = [&](const double(&targets)[4], const double(&starts)[4]) {
         double s = 0;
         for (int k = 0; k < 4; ++k) s = std::trunc(s + TweenExactNow(targets[k], starts[k], r, t));
         return static_cast<long long>(s) / 4;
     };
     auto clampInt = [](double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); };
-    auto corner = [&](const double (&targets)[4], const double (&starts)[4], int k, int view) {
+    auto corner = [&](const double(&targets)[4], const double(&starts)[4], int k, int view) {
         if (!fourCorner) return -1;
         return clampInt(std::trunc(TweenExactNow(targets[k], starts[k], r, t)) - view);
     };
     switch (type) {
         case 0:
-            if (fourCorner) return clampInt(static_cast<double>(cornerMean(cornerXTarget, cornerXStart)) + wrapOffsetX - vx);
+            if (fourCorner)
+                return clampInt(static_cast<double>(cornerMean(cornerXTarget, cornerXStart)) + wrapOffsetX - vx);
             return clampInt(std::trunc(TweenExactNow(xTarget, xStart, r, t) - vx + wrapOffsetX));
         case 1:
-            if (fourCorner) return clampInt(static_cast<double>(cornerMean(cornerYTarget, cornerYStart)) + wrapOffsetY - vy);
+            if (fourCorner)
+                return clampInt(static_cast<double>(cornerMean(cornerYTarget, cornerYStart)) + wrapOffsetY - vy);
             return clampInt(std::trunc(TweenExactNow(yTarget, yStart, r, t) - vy + wrapOffsetY));
         case 2: return sizedPicture ? clampInt(std::trunc(columns * zoomXTarget / 100)) : cellWidth;
         case 3: return sizedPicture ? clampInt(std::trunc(rows * zoomYTarget / 100)) : cellHeight;
@@ -379,8 +386,7 @@ bool Game_Picture::ContainsPoint(int mx, int my) {
             y[k] = cy + (bx[k] - cx) * std::sin(a) + (by[k] - cy) * std::cos(a);
         }
         double sum = 0;
-        for (int k = 0; k < 4; ++k)
-            sum += AngleBetween(x[k] - mx, y[k] - my, x[(k + 1) % 4] - mx, y[(k + 1) % 4] - my);
+        for (int k = 0; k < 4; ++k) sum += AngleBetween(x[k] - mx, y[k] - my, x[(k + 1) % 4] - mx, y[(k + 1) % 4] - my);
         return sum > kInsideSum;
     }
     if (fourCorner) {

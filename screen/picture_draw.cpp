@@ -35,9 +35,10 @@ void ApplyPointZoomAndOffset(const PictureEffectScope& fx, PicturePlacement& at)
     x(at.left), x(at.right), x(at.centerX), y(at.top), y(at.bottom), y(at.centerY);
     for (int i = 0; i < 4; ++i) {
         // Corners in whole numbers, as they were placed.
-        at.corners[i] = std::trunc(at.corners[i] + std::trunc((at.corners[i] - fx.pointX) * (fx.scale - 100) / 100) + fx.offsetX);
-        at.corners[i + 4] =
-            std::trunc(at.corners[i + 4] + std::trunc((at.corners[i + 4] - fx.pointY) * (fx.scale - 100) / 100) + fx.offsetY);
+        at.corners[i] =
+            std::trunc(at.corners[i] + std::trunc((at.corners[i] - fx.pointX) * (fx.scale - 100) / 100) + fx.offsetX);
+        at.corners[i + 4] = std::trunc(
+            at.corners[i + 4] + std::trunc((at.corners[i + 4] - fx.pointY) * (fx.scale - 100) / 100) + fx.offsetY);
     }
 }
 
@@ -58,11 +59,15 @@ PicturePlacement Game_Picture::Place() {
     const long long x0 = static_cast<long long>(xStart), y0 = static_cast<long long>(yStart);
     // The unrotated box; rotated pictures keep it as their displayed box.
     const long long off1x = static_cast<long long>(PictureAnchorX(anchor) * cellWidth * zoomXTarget / 100);
-    const long long off0x = static_cast<long long>(PictureAnchorX(previousAnchor) * previousCellWidth * zoomXStart / 100);
+    const long long off0x =
+        static_cast<long long>(PictureAnchorX(previousAnchor) * previousCellWidth * zoomXStart / 100);
     const long long off1y = static_cast<long long>(PictureAnchorY(anchor) * cellHeight * zoomYTarget / 100);
-    const long long off0y = static_cast<long long>(PictureAnchorY(previousAnchor) * previousCellHeight * zoomYStart / 100);
+    const long long off0y =
+        static_cast<long long>(PictureAnchorY(previousAnchor) * previousCellHeight * zoomYStart / 100);
     // A distance past the int range: the change is worked out in 128 bits.
-    auto tween = [r, t](long long target, long long start) { return static_cast<double>(TweenNow(target, start, r, t)); };
+    auto tween = [r, t](long long target, long long start) {
+        return static_cast<double>(TweenNow(target, start, r, t));
+    };
     at.left = tween(x1 - off1x, x0 - off0x);
     at.top = tween(y1 - off1y, y0 - off0y);
     at.right = at.left + zx * cellWidth / 100;
@@ -82,8 +87,8 @@ PicturePlacement Game_Picture::Place() {
         double c1x, c1y, c0x, c0y;
         centre(static_cast<double>(x1), static_cast<double>(y1), anchor, cellWidth, cellHeight, zoomXTarget,
                zoomYTarget, c1x, c1y);
-        centre(static_cast<double>(x0), static_cast<double>(y0), previousAnchor, previousCellWidth,
-               previousCellHeight, zoomXStart, zoomYStart, c0x, c0y);
+        centre(static_cast<double>(x0), static_cast<double>(y0), previousAnchor, previousCellWidth, previousCellHeight,
+               zoomXStart, zoomYStart, c0x, c0y);
         at.centerX = TweenExactNow(c1x, c0x, r, t);
         at.centerY = TweenExactNow(c1y, c0y, r, t);
     }
@@ -97,8 +102,10 @@ PicturePlacement Game_Picture::Place() {
         long long cx = 0, cy = 0;
         long long xs[4], ys[4];
         for (int k = 0; k < 4; ++k) {
-            xs[k] = static_cast<long long>(TweenExactNow(std::trunc(cornerXTarget[k]), std::trunc(cornerXStart[k]), r, t));
-            ys[k] = static_cast<long long>(TweenExactNow(std::trunc(cornerYTarget[k]), std::trunc(cornerYStart[k]), r, t));
+            xs[k] =
+                static_cast<long long>(TweenExactNow(std::trunc(cornerXTarget[k]), std::trunc(cornerXStart[k]), r, t));
+            ys[k] =
+                static_cast<long long>(TweenExactNow(std::trunc(cornerYTarget[k]), std::trunc(cornerYStart[k]), r, t));
             cx += xs[k];
             cy += ys[k];
         }
@@ -204,17 +211,17 @@ void Game_Picture::Draw(const PicturePlacement& at) {
         } else if (stringPicture) {
             DrawStringPicture(*this, at.angle, at.zoomX, at.zoomY, at.pointScale);
         } else if (fourCorner) {
-            DrawImageQuad(s * at.corners[0], s * at.corners[4], s * at.corners[1], s * at.corners[5],
-                          s * at.corners[3], s * at.corners[7], s * at.corners[2], s * at.corners[6], cell, true);
+            DrawImageQuad(s * at.corners[0], s * at.corners[4], s * at.corners[1], s * at.corners[5], s * at.corners[3],
+                          s * at.corners[7], s * at.corners[2], s * at.corners[6], cell, true);
         } else if (!at.rotated) {
             if (std::abs(at.right - at.left) < 1 || std::abs(at.bottom - at.top) < 1) return;
             auto clampPx = [](double v) { return static_cast<int>(std::clamp(v, -1e9, 1e9)); };
-            DrawImageStretched(clampPx(s * at.left), clampPx(s * at.top), clampPx(s * at.right),
-                               clampPx(s * at.bottom), cell, true);
+            DrawImageStretched(clampPx(s * at.left), clampPx(s * at.top), clampPx(s * at.right), clampPx(s * at.bottom),
+                               cell, true);
         } else if (g_GameInfo.DataVersion() < kDataVersion2_30) {
             const double zoom = at.legacyZoom * 0.01 * s;
-            DrawImageRotated(s * at.centerX, s * at.centerY, zoom * at.pointScale / 100, at.angle * 0.0017453292519444446,
-                             cell, true);
+            DrawImageRotated(s * at.centerX, s * at.centerY, zoom * at.pointScale / 100,
+                             at.angle * 0.0017453292519444446, cell, true);
         } else {
             double zoomX = at.zoomX * 0.01 * s * at.pointScale / 100, zoomY = at.zoomY * 0.01 * s * at.pointScale / 100;
             double ox = 0, oy = 0;

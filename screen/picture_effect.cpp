@@ -11,10 +11,27 @@
 namespace {
 
 enum EffectCode {
-    kFlash = 0, kTint = 1, kOffset = 2, kSwing = 3, kPointZoom = 4, kPulse2Twice = 5, kPulse2Once = 6,
-    kZoomPulse = 7, kCellsOnce = 8, kCellsBackAndForth = 10, kOrbit = 11, kZoomFactor = 12,
-    kAngleOffset = 13, kOpacityOffset = 14, kPulse = 17, kMovieSpeed = 18, kMovieVolume = 20,
-    kFirstFilter = 21, kLastFilter = 26, kReset = 25, kRemoveFilters = 27
+    kFlash = 0,
+    kTint = 1,
+    kOffset = 2,
+    kSwing = 3,
+    kPointZoom = 4,
+    kPulse2Twice = 5,
+    kPulse2Once = 6,
+    kZoomPulse = 7,
+    kCellsOnce = 8,
+    kCellsBackAndForth = 10,
+    kOrbit = 11,
+    kZoomFactor = 12,
+    kAngleOffset = 13,
+    kOpacityOffset = 14,
+    kPulse = 17,
+    kMovieSpeed = 18,
+    kMovieVolume = 20,
+    kFirstFilter = 21,
+    kLastFilter = 26,
+    kReset = 25,
+    kRemoveFilters = 27
 };
 
 constexpr size_t kPointScale = 2;
@@ -207,7 +224,8 @@ PictureEffectScope::PictureEffectScope(Game_Picture& p) : picture_(p), saved_(p)
             o = std::trunc(o + ColorTerm(Channel(e.flashColor, k), 2.0 * e.flashRemaining / std::max(e.flashTotal, 1)));
         const int half = e.pulsePeriod / 2;
         if (e.pulseCounter > 0 && half > 0)
-            o = std::trunc(o + ColorTerm(Channel(e.pulseColor, k), double(half - std::abs(e.pulseCounter - half)) / half));
+            o = std::trunc(o +
+                           ColorTerm(Channel(e.pulseColor, k), double(half - std::abs(e.pulseCounter - half)) / half));
         o = std::trunc(o + ColorTerm(TintNow(e.tint, k), 2.0));
         if (e.pulse2Period > 0) {
             const double p2 = e.pulse2Period;
@@ -258,7 +276,8 @@ PictureEffectScope::PictureEffectScope(Game_Picture& p) : picture_(p), saved_(p)
     if (p.orbitSwitch) {
         const int r = std::max(p.remaining, 0), t = std::max(p.total, 1);
         const double a = TweenNow(p.angleTarget, p.angleStart, r, t) * 3.1415926535 / 1800;
-        const double zx = TweenExactNow(p.zoomXTarget, p.zoomXStart, r, t), zy = TweenExactNow(p.zoomYTarget, p.zoomYStart, r, t);
+        const double zx = TweenExactNow(p.zoomXTarget, p.zoomXStart, r, t),
+                     zy = TweenExactNow(p.zoomYTarget, p.zoomYStart, r, t);
         const double rx = e.orbit.Now(0), ry = e.orbit.Now(1);
         const double dx = std::trunc((rx * zx * std::cos(a) - ry * zy * std::sin(a)) / 100);
         const double dy = std::trunc((rx * zx * std::sin(a) + ry * zy * std::cos(a)) / 100);
@@ -289,9 +308,18 @@ PictureEffectScope::~PictureEffectScope() {
 }
 
 PictureEffectScope::Saved::Saved(const Game_Picture& p)
-    : xTarget(p.xTarget), xStart(p.xStart), yTarget(p.yTarget), yStart(p.yStart), zoomXTarget(p.zoomXTarget),
-      zoomXStart(p.zoomXStart), zoomYTarget(p.zoomYTarget), zoomYStart(p.zoomYStart), angleTarget(p.angleTarget),
-      angleStart(p.angleStart), opacityTarget(p.opacityTarget), opacityStart(p.opacityStart) {
+    : xTarget(p.xTarget),
+      xStart(p.xStart),
+      yTarget(p.yTarget),
+      yStart(p.yStart),
+      zoomXTarget(p.zoomXTarget),
+      zoomXStart(p.zoomXStart),
+      zoomYTarget(p.zoomYTarget),
+      zoomYStart(p.zoomYStart),
+      angleTarget(p.angleTarget),
+      angleStart(p.angleStart),
+      opacityTarget(p.opacityTarget),
+      opacityStart(p.opacityStart) {
     std::copy(std::begin(p.cornerXTarget), std::end(p.cornerXTarget), cornerXTarget);
     std::copy(std::begin(p.cornerXStart), std::end(p.cornerXStart), cornerXStart);
     std::copy(std::begin(p.cornerYTarget), std::end(p.cornerYTarget), cornerYTarget);

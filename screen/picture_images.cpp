@@ -38,7 +38,8 @@ int LoadPictureFile(const std::string& fileName) {
         return -1;
     }
     int image = LoadImageOrMovieFile(path);
-    if (image == -1) ReportLoad(L"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", path);
+    if (image == -1)
+        ReportLoad(L"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", path);
     return image;
 }
 
@@ -65,7 +66,8 @@ PictureImageEntry MakeEntry(const std::string& fileName, int columns, int rows, 
     entry.usedRows = rows;
     if (entry.width > 0 && (columns > entry.width || rows > entry.height)) {
         ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(L"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
+                     FormatString(TranslateMessageUtf8(
+                                      L"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
                                   columns, rows, entry.width, entry.height),
                      DescribeExecutionPoint(), "");
         entry.usedColumns = entry.usedRows = 1;

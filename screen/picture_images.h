@@ -5,8 +5,8 @@
 #include <vector>
 
 struct PictureImageEntry {
-    std::string fileName;  // exactly as the show passed it
-    int columns = 1, rows = 1;  // as requested: part of the key
+    std::string fileName;               // exactly as the show passed it
+    int columns = 1, rows = 1;          // as requested: part of the key
     int usedColumns = 1, usedRows = 1;  // 1 x 1 after a division error
     std::vector<int> cells;
     int kindBits = 0;  // 1 movie, 2 looping movie

@@ -35,10 +35,11 @@ void NoteCaller(Game_Picture& p) {
 bool CheckRange(int first, int last) {
     long long span = std::llabs(static_cast<long long>(last) - first);
     if (span < kWarnedRange) return true;
-    ShowErrorBox(true,
-                 TranslateMessageUtf8(
-                     L"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
-                 FormatString("%d - %d", first, last), DescribeExecutionPoint());
+    ShowErrorBox(
+        true,
+        TranslateMessageUtf8(
+            L"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+        FormatString("%d - %d", first, last), DescribeExecutionPoint());
     return span < kMaxRange;
 }
 
@@ -105,7 +106,8 @@ void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, 
         return;
     }
     std::vector<Game_Picture>& pictures = g_PictureList.pictures;
-    for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size() && pictures[i].number <= last; ++i) {
+    for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size() && pictures[i].number <= last;
+         ++i) {
         if (code == 1001 || code == 1002) {
             pictures[i].maskFlag = code == 1001 ? 1 : 0;
         } else {
@@ -157,10 +159,11 @@ void DropUnusedPictureImages() {
     for (const auto& entry : g_ReleasedImageNames) {
         const std::string& name = entry.first;
         auto owner = g_ReleasedImageOwners.find(name);
-        bool used = std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(), [&](const Game_Picture& p) {
-            bool releaser = owner != g_ReleasedImageOwners.end() && p.number == owner->second && p.erased;
-            return p.fileName == name && !releaser && !p.erased;
-        });
+        bool used =
+            std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(), [&](const Game_Picture& p) {
+                bool releaser = owner != g_ReleasedImageOwners.end() && p.number == owner->second && p.erased;
+                return p.fileName == name && !releaser && !p.erased;
+            });
         if (!used) ReleasePictureImages(name);
     }
     g_ReleasedImageNames.clear();

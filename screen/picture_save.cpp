@@ -30,7 +30,8 @@ constexpr double kSavedDoubleLimit = 2000000000.0;
 template <class Io>
 void WalkDouble(Io& io, double& value) {
     int32_t stored = 0;
-    if constexpr (!Io::kReading) stored = static_cast<int32_t>(std::clamp(value, -kSavedDoubleLimit, kSavedDoubleLimit));
+    if constexpr (!Io::kReading)
+        stored = static_cast<int32_t>(std::clamp(value, -kSavedDoubleLimit, kSavedDoubleLimit));
     io.I32(stored);
     if constexpr (Io::kReading) value = stored;
 }
@@ -90,10 +91,12 @@ void WalkPicture(Io& io, Game_Picture& p) {
         for (double& v : p.cornerYTarget) WalkDouble(io, v);
     }
     if (io.Since(115)) WalkInts(io, {&e.pulse2Color, &e.pulse2Period, &e.pulse2Counter, &e.pulse2Mode});
-    if (io.Since(116)) WalkInts(io, {&e.zoomPulseX, &e.zoomPulseY, &e.zoomPulseCounter, &e.zoomPulsePeriod, &e.zoomPulsePause});
+    if (io.Since(116))
+        WalkInts(io, {&e.zoomPulseX, &e.zoomPulseY, &e.zoomPulseCounter, &e.zoomPulsePeriod, &e.zoomPulsePause});
     if (io.Since(117)) {
         WalkInts(io, {&e.cellFirst, &e.cellLast, &e.cellCountdown, &e.cellFrames, &e.cellMode, &e.cellOverride});
-        WalkInts(io, {&p.shownByEvent, &p.shownByCommon, &p.shownByLine, &p.movedByEvent, &p.movedByCommon, &p.movedByLine});
+        WalkInts(io, {&p.shownByEvent, &p.shownByCommon, &p.shownByLine, &p.movedByEvent, &p.movedByCommon,
+                      &p.movedByLine});
     }
     if (io.Since(118)) WalkInts(io, {&p.shapeKind, &p.shapeParameter, &p.shapeFill});
     if (io.Since(129)) {
@@ -222,7 +225,9 @@ bool Game_PictureList::WriteSave() {
     // The count is 16 bits: pictures beyond what it holds are left out, and that is said.
     const size_t count = std::min(pictures.size(), kMaxSavedPictures);
     if (count < pictures.size() && g_SaveBuffer.measureOnly != 0) {
-        ShowErrorBox(false, "Only " + std::to_string(count) + " of " + std::to_string(pictures.size()) + " pictures fit in the save.",
+        ShowErrorBox(false,
+                     "Only " + std::to_string(count) + " of " + std::to_string(pictures.size()) +
+                         " pictures fit in the save.",
                      "", "");
     }
     g_SaveBuffer.WriteShort(static_cast<int16_t>(count));

@@ -126,8 +126,7 @@ void DrawFramedWindow(const Game_Picture& p, const SizedPictureBox& b, int angle
         const int64_t ox = piece.x1 - (piece.offsetX ? tx : 0), oy = piece.y1 - (piece.offsetY ? ty : 0);
         const double turn = piece.cell == 4 ? angle * 0.0017453292519444446 : 0;
         DrawImageTiledTurned(Pixel(s * piece.x1), Pixel(s * piece.y1), Pixel(s * piece.x2), Pixel(s * piece.y2),
-                             Pixel(s * ox), Pixel(s * oy), static_cast<double>(s), turn, p.subImages[piece.cell],
-                             true);
+                             Pixel(s * ox), Pixel(s * oy), static_cast<double>(s), turn, p.subImages[piece.cell], true);
     }
 }
 
@@ -137,7 +136,8 @@ SizedPictureBox SizedPictureRect(const Game_Picture& p, int r, int t) {
     const double w = p.columns, h = p.rows;
     const double x1 = std::trunc(p.xTarget), x0 = std::trunc(p.xStart);
     const double y1 = std::trunc(p.yTarget), y0 = std::trunc(p.yStart);
-    const double zx = TweenExactNow(p.zoomXTarget, p.zoomXStart, r, t), zy = TweenExactNow(p.zoomYTarget, p.zoomYStart, r, t);
+    const double zx = TweenExactNow(p.zoomXTarget, p.zoomXStart, r, t),
+                 zy = TweenExactNow(p.zoomYTarget, p.zoomYStart, r, t);
     const double l1 = x1 - PictureAnchorX(p.anchor) * w * p.zoomXTarget / 100;
     const double l0 = x0 - PictureAnchorX(p.previousAnchor) * w * p.zoomXStart / 100;
     const double t1 = y1 - PictureAnchorY(p.anchor) * h * p.zoomYTarget / 100;

@@ -77,17 +77,20 @@ bool ReadShapeText(Game_Picture& p, const std::string& s) {
             }
         }
         if (!known)
-            ShowErrorBox(true, TranslateMessageUtf8(L"[ピクチャ表示] <TRI-\?\?\?>で入力可能な\?\?\?は DOWN,LEFT,RIGHT,UP のみです"), s,
-                         DescribeExecutionPoint());
+            ShowErrorBox(true,
+                         TranslateMessageUtf8(
+                             L"[ピクチャ表示] <TRI-\?\?\?>で入力可能な\?\?\?は DOWN,LEFT,RIGHT,UP のみです"),
+                         s, DescribeExecutionPoint());
     } else if ((begins("<GRADX-") || begins("<GRADY-")) && s.size() == 15) {
         p.shapeKind = s[5] == 'X' ? 4 : 5;
         p.shapeParameter = ReadNumber(s.substr(7, 3) + s.substr(11, 3), 0);
         frame = false;
     } else {
-        ShowErrorBox(true, std::string(TranslateMessageUtf8(L"[ピクチャ表示]対応する図形モードがありません　＞　")) + "FileName",
-                     TranslateMessageUtf8(
-                         L"選択例一覧=>[<SQUARE><LINE><TRI-\?\?>(\?\?=UP/DOWN/LEFT/RIGHT) <CIRCLE><GRADX-999-000><GRADY-911-119>]"),
-                     DescribeExecutionPoint());
+        ShowErrorBox(
+            true, std::string(TranslateMessageUtf8(L"[ピクチャ表示]対応する図形モードがありません　＞　")) + "FileName",
+            TranslateMessageUtf8(
+                L"選択例一覧=>[<SQUARE><LINE><TRI-\?\?>(\?\?=UP/DOWN/LEFT/RIGHT) <CIRCLE><GRADX-999-000><GRADY-911-119>]"),
+            DescribeExecutionPoint());
         return false;
     }
     if (frame && s.find("FRAME") != std::string::npos) p.shapeFill = 0;
@@ -130,7 +133,8 @@ bool CheckCells(Game_Picture& p, int& c, int& r) {
     if (c < 1 || r < 1) {
         if (g_IsTestPlay == 1)
             ShowErrorBox(true,
-                         FormatString(TranslateMessageUtf8(L"[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"),
+                         FormatString(TranslateMessageUtf8(
+                                          L"[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"),
                                       p.number, c, r),
                          TranslateMessageUtf8(L"ディレイを使用していた場合は↓と位置が変わることがあります"),
                          DescribeExecutionPoint());
@@ -141,17 +145,19 @@ bool CheckCells(Game_Picture& p, int& c, int& r) {
     long long cells = static_cast<long long>(c) * r;
     if (cells >= kMaxCells) {
         ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(L"【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"), p.number,
-                                  c, r),
+                     FormatString(TranslateMessageUtf8(L"【エラー】ﾋﾟｸﾁｬ %d の分割数が10000個以上です！ > 横%d 縦%d"),
+                                  p.number, c, r),
                      TranslateMessageUtf8(L"このピクチャは表示されません。分割数は1万個以内にしてください！"),
                      DescribeExecutionPoint());
         p.erased = 1;
         return false;
     }
     if (CountImageHandles() + cells >= kMaxSprites) {
-        ShowErrorBox(true,
-                     TranslateMessageUtf8(L"総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
-                     DescribeExecutionPoint(), "");
+        ShowErrorBox(
+            true,
+            TranslateMessageUtf8(
+                L"総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
+            DescribeExecutionPoint(), "");
         p.erased = 1;
         return false;
     }
@@ -221,15 +227,15 @@ PictureShowArgs ShowArgsFromQueue(const std::vector<int>& ints, const std::strin
 size_t ShowQueueLength(bool fourCorner) { return fourCorner ? 22 : 16; }
 
 std::vector<int> StringShowInts(const PictureShowArgs& a) {
-    return {a.delay, 1, a.x, a.y, a.pattern, a.opacity, a.flags, a.time, a.zoomX, a.zoomY, a.angle, a.anchor, a.color,
-            a.relative ? 1 : 0};
+    return {a.delay, 1,       a.x,     a.y,     a.pattern, a.opacity, a.flags,
+            a.time,  a.zoomX, a.zoomY, a.angle, a.anchor,  a.color,   a.relative ? 1 : 0};
 }
 
 PictureShowArgs StringShowArgsFromQueue(const std::vector<int>& ints, const std::string& text) {
     PictureShowArgs a;
     size_t i = 2;
-    for (int* v : {&a.x, &a.y, &a.pattern, &a.opacity, &a.flags, &a.time, &a.zoomX, &a.zoomY, &a.angle, &a.anchor,
-                   &a.color})
+    for (int* v :
+         {&a.x, &a.y, &a.pattern, &a.opacity, &a.flags, &a.time, &a.zoomX, &a.zoomY, &a.angle, &a.anchor, &a.color})
         *v = ints[i++];
     a.relative = ints[i] != 0;
     a.source = text;
@@ -505,9 +511,11 @@ bool Game_Picture::CheckPattern() {
     if (stringPicture || sizedPicture || n == 0 || static_cast<long long>(patternTarget) <= static_cast<long long>(n))
         return true;
     ShowErrorBox(true,
-                 FormatString(TranslateMessageUtf8(L"ｴﾗｰ【ピクチャ】パターン番号が大きすぎます！ >ID%d パターン%d(Max%d)"), number,
-                              patternTarget, static_cast<int>(n)),
-                 TranslateMessageUtf8(L"※ディレイが設定されていた場合は、↓の位置とは異なります"), DescribeExecutionPoint());
+                 FormatString(TranslateMessageUtf8(
+                                  L"ｴﾗｰ【ピクチャ】パターン番号が大きすぎます！ >ID%d パターン%d(Max%d)"),
+                              number, patternTarget, static_cast<int>(n)),
+                 TranslateMessageUtf8(L"※ディレイが設定されていた場合は、↓の位置とは異なります"),
+                 DescribeExecutionPoint());
     return false;
 }
 

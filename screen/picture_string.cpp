@@ -72,5 +72,6 @@ void PlaceStringPicture(Game_Picture& p, int r, int t, int angle, const PictureE
 }
 
 void DrawStringPicture(Game_Picture& p, int angle, double zoomX, double zoomY, int pointScale) {
-    p.text.Process(true, angle * 0.0017453292519444446, zoomX * 0.01 * pointScale / 100, zoomY * 0.01 * pointScale / 100);
+    p.text.Process(true, angle * 0.0017453292519444446, zoomX * 0.01 * pointScale / 100,
+                   zoomY * 0.01 * pointScale / 100);
 }

@@ -46,7 +46,8 @@ int ScreenMask::MaskImageFor(const std::string& name) {
     images[name] = handle;
     if (handle == -1) {
         ShowErrorBox(true, TranslateMessageUtf8(L"■LoadGraphic error:以下のファイルが見つかりません"), name,
-                     TranslateMessageUtf8(L"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+                     TranslateMessageUtf8(
+                         L"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
     }
     return handle;
 }

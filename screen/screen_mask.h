@@ -8,11 +8,11 @@
 #include <vector>
 
 struct ScreenMask {
-    int active = 0;                          // 1 once this layer has made the kit's mask screen
-    std::map<std::string, int> images;       // mask file name -> kit mask handle (-1 failed)
-    std::vector<std::array<int, 3>> entries; // image (x, y, mode) or fill (-9999, -1, value)
-    std::vector<std::string> names;          // per entry: the image's name, empty for a fill
-    int recording = 1;                       // 0 while a rebuild replays the record
+    int active = 0;                           // 1 once this layer has made the kit's mask screen
+    std::map<std::string, int> images;        // mask file name -> kit mask handle (-1 failed)
+    std::vector<std::array<int, 3>> entries;  // image (x, y, mode) or fill (-9999, -1, value)
+    std::vector<std::string> names;           // per entry: the image's name, empty for a fill
+    int recording = 1;                        // 0 while a rebuild replays the record
 
     static constexpr int kFillMark = -9999;
 

@@ -68,10 +68,8 @@ bool Engine::Step() {
     t_.position += n;
     t_.uncountedBytes += std::max(n - 2, 0);
     if (p_.draw) {
-        if (p_.instant)
-            t_.revealPos = std::max(t_.revealPos, static_cast<double>(t_.position - t_.uncountedBytes));
-        else if (t_.position > static_cast<int64_t>(t_.revealPos) + t_.uncountedBytes)
-            return false;
+        if (p_.instant) t_.revealPos = std::max(t_.revealPos, static_cast<double>(t_.position - t_.uncountedBytes));
+        else if (t_.position > static_cast<int64_t>(t_.revealPos) + t_.uncountedBytes) return false;
     }
     if (t_.keyWaitActive && t_.keyWaitPos < t_.position) return false;
     if (s[last] == '\x01') {
@@ -96,116 +94,121 @@ bool Engine::Token(int length, int code) {
         if (layout) t_.RecordLineMetrics(p_.lineHeight);
     };
     switch (code) {
-    case kTokenBackslash: Character("\\", 2); return true;
-    case kTokenColor:
-        if (!Argument(3, v, 4)) return false;
-        t_.colorIndex = std::max(0, std::min(v, static_cast<int>(t_.colorTable.size()) - 1));
-        return true;
-    case kTokenFontSize:
-        if (length == 4 || length == 5) {
-            if (!Argument(length - 3, v, length - 2)) return false;
-            t_.fontSize = ClampFontSize(v);
-        } else if (!Argument(0, v, std::max(length - 2, 0))) {
-            return false;
+        case kTokenBackslash: Character("\\", 2); return true;
+        case kTokenColor:
+            if (!Argument(3, v, 4)) return false;
+            t_.colorIndex = std::max(0, std::min(v, static_cast<int>(t_.colorTable.size()) - 1));
+            return true;
+        case kTokenFontSize:
+            if (length == 4 || length == 5) {
+                if (!Argument(length - 3, v, length - 2)) return false;
+                t_.fontSize = ClampFontSize(v);
+            } else if (!Argument(0, v, std::max(length - 2, 0))) {
+                return false;
+            }
+            p_.lineHeight = std::max(p_.lineHeight, t_.fontSize);
+            return true;
+        case kTokenMargin:
+            if (!Argument(2, v, 3)) return false;
+            p_.lineHeight = v;
+            return true;
+        case kTokenE: t_.edgeWidth = 1; return true;
+        case kTokenN: t_.edgeWidth = 0; return true;
+        case kTokenLetterSpacing:
+            if (!Argument(1, v, 1)) return false;
+            p_.charSpacing = v + 14 - 120;
+            return true;
+        case kTokenLess: p_.instant = false; return true;
+        case kTokenSpeed:
+            if (!Argument(3, v, 4)) return false;
+            if (p_.draw) {
+                if (v == 0 || v == 65535) v = g_SystemState.stringPictureSpeed;
+                t_.revealSpeed = std::max(1, v);
+            }
+            ++p_.itemsPlaced;
+            return true;
+        case kTokenDot:
+            if (p_.draw && t_.waitStopPos < t_.position) {
+                t_.waitFrames = 16;
+                t_.waitStopPos = t_.position + 1;
+            }
+            return true;
+        case kTokenBang:
+            if (p_.draw && !t_.choiceMode && t_.keyWaitPos < t_.position) {
+                t_.keyWaitPos = t_.position;
+                t_.keyWaitActive = true;
+            }
+            return true;
+        case kTokenCaret:
+            if (p_.draw) t_.autoClose = true;
+            return true;
+        case kTokenFontFace:
+            if (!Argument(1, v, 2)) return false;
+            t_.faceSlot = std::clamp(v, 0, 3);
+            return true;
+        case kTokenSpace:
+            if (!Argument(2, v, 2)) return false;
+            p_.gapOverride = v - 1000;
+            return true;
+        case kTokenAlignLeft:
+        case kTokenAlignCenter:
+        case kTokenAlignRight: p_.alignment = code - kTokenAlignLeft; return true;
+        case kTokenMoveX:
+        case kTokenMoveY:
+        case 28:
+        case kTokenAddX:
+        case kTokenAddY: {
+            if (!Argument(2, v, 3)) return false;
+            const int d = (v - 5000) * 100 / pct;
+            if (code == kTokenMoveX) t_.penX += d;
+            if (code == kTokenMoveY) t_.penY += d;
+            if (code == 28 || code == kTokenAddX) t_.penX = d;
+            if (code == kTokenAddY) {
+                t_.penY = d;
+                if (p_.dataVersion >= kDataVersion2_20) p_.lineHeight = 0;
+            }
+            moved();
+            return true;
         }
-        p_.lineHeight = std::max(p_.lineHeight, t_.fontSize);
-        return true;
-    case kTokenMargin:
-        if (!Argument(2, v, 3)) return false;
-        p_.lineHeight = v;
-        return true;
-    case kTokenE: t_.edgeWidth = 1; return true;
-    case kTokenN: t_.edgeWidth = 0; return true;
-    case kTokenLetterSpacing:
-        if (!Argument(1, v, 1)) return false;
-        p_.charSpacing = v + 14 - 120;
-        return true;
-    case kTokenLess: p_.instant = false; return true;
-    case kTokenSpeed:
-        if (!Argument(3, v, 4)) return false;
-        if (p_.draw) {
-            if (v == 0 || v == 65535) v = g_SystemState.stringPictureSpeed;
-            t_.revealSpeed = std::max(1, v);
+        case kTokenAPlus: p_.antiAlias = 1; return true;
+        case kTokenAMinus: p_.antiAlias = 0; return true;
+        case kTokenGreater: p_.instant = true; return true;
+        case kTokenColorE:
+        case kTokenColorS:
+            if (!Argument(3, v, 3)) return false;
+            (code == kTokenColorE ? t_.edgeColorIndex : t_.shadowColorIndex) = v - 1;
+            return true;
+        case kTokenWaitE:
+            if (!Argument(2, v, 3)) return false;
+            t_.edgeWidth = std::clamp(v, 0, 9);
+            return true;
+        case kTokenIconSize:
+            if (!Argument(3, v, 3)) return false;
+            p_.imageScale = v;
+            return true;
+        case kTokenBaseX:
+            if (!Argument(2, v, 3)) return false;
+            p_.lineStartX = (v - 5000) * 100 / pct;
+            return true;
+        case kTokenFontPlus:
+            if (!Argument(2, v, 3)) return false;
+            t_.fontSize = ClampFontSize(t_.fontSize + v - 5000);
+            p_.lineHeight = std::max(p_.lineHeight, t_.fontSize);
+            return true;
+        case kTokenShadowOn: p_.shadow = std::max(1, g_SystemState.textEngineValue); return true;
+        case kTokenShadowOff: p_.shadow = 0; return true;
+        case kTokenIcon: return Icon(false);
+        case kTokenIconS: return Icon(true);
+        case kTokenImage: return Image(false);
+        case kTokenImageS: return Image(true);
+        case kTokenRuby: return Ruby();
+        default: {
+            // Codes the expansion never writes are stepped over by their length byte.
+            const int skip = std::min(std::max(length - 2, 0), static_cast<int>(t_.workText.size()) - t_.position);
+            t_.position += skip;
+            t_.uncountedBytes += skip;
+            return true;
         }
-        ++p_.itemsPlaced;
-        return true;
-    case kTokenDot:
-        if (p_.draw && t_.waitStopPos < t_.position) {
-            t_.waitFrames = 16;
-            t_.waitStopPos = t_.position + 1;
-        }
-        return true;
-    case kTokenBang:
-        if (p_.draw && !t_.choiceMode && t_.keyWaitPos < t_.position) {
-            t_.keyWaitPos = t_.position;
-            t_.keyWaitActive = true;
-        }
-        return true;
-    case kTokenCaret:
-        if (p_.draw) t_.autoClose = true;
-        return true;
-    case kTokenFontFace:
-        if (!Argument(1, v, 2)) return false;
-        t_.faceSlot = std::clamp(v, 0, 3);
-        return true;
-    case kTokenSpace:
-        if (!Argument(2, v, 2)) return false;
-        p_.gapOverride = v - 1000;
-        return true;
-    case kTokenAlignLeft: case kTokenAlignCenter: case kTokenAlignRight:
-        p_.alignment = code - kTokenAlignLeft;
-        return true;
-    case kTokenMoveX: case kTokenMoveY: case 28: case kTokenAddX: case kTokenAddY: {
-        if (!Argument(2, v, 3)) return false;
-        const int d = (v - 5000) * 100 / pct;
-        if (code == kTokenMoveX) t_.penX += d;
-        if (code == kTokenMoveY) t_.penY += d;
-        if (code == 28 || code == kTokenAddX) t_.penX = d;
-        if (code == kTokenAddY) {
-            t_.penY = d;
-            if (p_.dataVersion >= kDataVersion2_20) p_.lineHeight = 0;
-        }
-        moved();
-        return true;
-    }
-    case kTokenAPlus: p_.antiAlias = 1; return true;
-    case kTokenAMinus: p_.antiAlias = 0; return true;
-    case kTokenGreater: p_.instant = true; return true;
-    case kTokenColorE: case kTokenColorS:
-        if (!Argument(3, v, 3)) return false;
-        (code == kTokenColorE ? t_.edgeColorIndex : t_.shadowColorIndex) = v - 1;
-        return true;
-    case kTokenWaitE:
-        if (!Argument(2, v, 3)) return false;
-        t_.edgeWidth = std::clamp(v, 0, 9);
-        return true;
-    case kTokenIconSize:
-        if (!Argument(3, v, 3)) return false;
-        p_.imageScale = v;
-        return true;
-    case kTokenBaseX:
-        if (!Argument(2, v, 3)) return false;
-        p_.lineStartX = (v - 5000) * 100 / pct;
-        return true;
-    case kTokenFontPlus:
-        if (!Argument(2, v, 3)) return false;
-        t_.fontSize = ClampFontSize(t_.fontSize + v - 5000);
-        p_.lineHeight = std::max(p_.lineHeight, t_.fontSize);
-        return true;
-    case kTokenShadowOn: p_.shadow = std::max(1, g_SystemState.textEngineValue); return true;
-    case kTokenShadowOff: p_.shadow = 0; return true;
-    case kTokenIcon: return Icon(false);
-    case kTokenIconS: return Icon(true);
-    case kTokenImage: return Image(false);
-    case kTokenImageS: return Image(true);
-    case kTokenRuby: return Ruby();
-    default: {
-        // Codes the expansion never writes are stepped over by their length byte.
-        const int skip = std::min(std::max(length - 2, 0), static_cast<int>(t_.workText.size()) - t_.position);
-        t_.position += skip;
-        t_.uncountedBytes += skip;
-        return true;
-    }
     }
 }
 
@@ -229,7 +232,8 @@ void Engine::Character(const std::string& chars, int units) {
 
 double Engine::AlignmentOffset() const {
     const int line = t_.lineIndex;
-    const int widthHere = line < static_cast<int>(t_.lineWidthsScaled.size()) ? t_.lineWidthsScaled[line] : t_.maxLineWidthScaled;
+    const int widthHere = line < static_cast<int>(t_.lineWidthsScaled.size()) ? t_.lineWidthsScaled[line]
+                                                                              : t_.maxLineWidthScaled;
     return std::trunc(p_.sX * (t_.maxLineWidthScaled - widthHere) * p_.alignment * 0.5);
 }
 
@@ -242,16 +246,18 @@ bool Engine::DrawGlyph(const std::string& chars, int handle) {
         const double cullY = t_.originY + std::trunc(p_.sY * (t_.penY - t_.fontSize + p_.lineHeight));
         const double reachY = (std::trunc(t_.fontSize * p_.sY) + 2 * g_TileSize) * g_ScreenScale;
         const double reachX = (std::trunc(t_.fontSize * p_.sX) + 2 * g_TileSize) * g_ScreenScale;
-        const int bottom = g_ScreenHeight / g_ScreenScale * g_ScreenScale, right = g_ScreenWidth / g_ScreenScale * g_ScreenScale;
-        if (cullY >= bottom || cullY <= -reachY || x <= -reachX || x >= right)
-            return true;
+        const int bottom = g_ScreenHeight / g_ScreenScale * g_ScreenScale,
+                  right = g_ScreenWidth / g_ScreenScale * g_ScreenScale;
+        if (cullY >= bottom || cullY <= -reachY || x <= -reachX || x >= right) return true;
     }
     // Only a glyph that would be drawn needs its font: one off the screen is passed over quietly.
     if (g_SoftMode == 0 && !IsFontHandleValid(handle)) {
         char message[512];
-        std::snprintf(message, sizeof message,
-                      TranslateMessageUtf8(L"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
-                      chars.c_str(), t_.fontSize);
+        std::snprintf(
+            message, sizeof message,
+            TranslateMessageUtf8(
+                L"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d"),
+            chars.c_str(), t_.fontSize);
         ShowErrorBox(true, message, "", "");
         return false;
     }
@@ -266,12 +272,14 @@ void Engine::DrawText(double X, double Y, const std::string& chars, int handle) 
     auto draw = [&](double dx, double dy, uint32_t c, uint32_t outline) {
         if (p_.angle != 0) {
             const double ca = std::cos(p_.angle), sa = std::sin(p_.angle);
-            return DrawStringRotated(std::trunc(t_.originX + ca * X - sa * Y) + dx, std::trunc(t_.originY + sa * X + ca * Y) + dy,
-                                     0, 0, p_.sX, p_.sY, p_.angle, chars, c, handle, outline);
+            return DrawStringRotated(std::trunc(t_.originX + ca * X - sa * Y) + dx,
+                                     std::trunc(t_.originY + sa * X + ca * Y) + dy, 0, 0, p_.sX, p_.sY, p_.angle, chars,
+                                     c, handle, outline);
         }
         if (p_.sX == 1.0 && p_.sY == 1.0)
             return DrawString(static_cast<int>(std::trunc(t_.originX + X)) + static_cast<int>(dx),
-                              static_cast<int>(std::trunc(t_.originY + Y)) + static_cast<int>(dy), chars, c, handle, outline);
+                              static_cast<int>(std::trunc(t_.originY + Y)) + static_cast<int>(dy), chars, c, handle,
+                              outline);
         return DrawStringScaled(t_.originX + X + dx, t_.originY + Y + dy, p_.sX, p_.sY, chars, c, handle, outline);
     };
     if (p_.shadow != 0) draw(p_.shadow, p_.shadow, shadow, shadow);
@@ -343,7 +351,8 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     const bool doubleResolution = g_FontCache.fontResolutionPercent == 200;
     unitScale = 2 * g_ScreenScale / (doubleResolution ? 2 : 1);
     p.antiAlias = g_FontCache.defaultAntiAlias;
-    p.letterSpacing = static_cast<int8_t>(text_engine::OptionByte(10));  // NOLINT(bugprone-signed-char-misuse): the spacing is signed
+    p.letterSpacing =
+        static_cast<int8_t>(text_engine::OptionByte(10));  // NOLINT(bugprone-signed-char-misuse): the spacing is signed
     p.lineFactor = (p.dataVersion <= kDataVersion2_02 ? 2 : 2 * g_ScreenScale) / (doubleResolution ? 2 : 1);
     p.shadow = g_SystemState.textEngineValue;
     Engine engine(*this, p);

@@ -27,7 +27,7 @@ struct PassState {
     int shadow = 0;
     int imageScale = 100;
     int lineStartX = 0;
-    std::set<std::string> reportedImages;   // missing inline images already reported this pass
+    std::set<std::string> reportedImages;  // missing inline images already reported this pass
 };
 
 // An image placed in the line like a character: its handle and its size in unscaled units.

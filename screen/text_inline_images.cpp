@@ -43,8 +43,8 @@ int CachedImage(const std::string& name, const TextObject& t, PassState& p) {
         if (LoadGraphicFile(1, 1, 0, name)) return GetCachedGraphic(name, 0);
         return -1;
     }
-    ShowErrorBox(true, TranslateMessageUtf8(L"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！"), name,
-                 ErrorLocation(t));
+    ShowErrorBox(true, TranslateMessageUtf8(L"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！"),
+                 name, ErrorLocation(t));
     return -1;
 }
 

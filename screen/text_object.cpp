@@ -13,7 +13,6 @@ namespace {
 // A reveal position never runs past this many units, so the arithmetic stays exact.
 constexpr double kRevealCap = 50000000.0;
 
-
 // The speed token's header: code 12 with L = 6.
 constexpr char kSpeedHeader[] = {'\x01', '\x06', '\x0C'};
 }  // namespace
@@ -74,7 +73,8 @@ void TextObject::RecordLineMetrics(int height) {
 }
 
 bool TextObject::FullyRevealed() const {
-    return static_cast<double>(static_cast<int64_t>(revealPos)) + uncountedBytes >= static_cast<double>(workText.size());
+    return static_cast<double>(static_cast<int64_t>(revealPos)) + uncountedBytes >=
+           static_cast<double>(workText.size());
 }
 
 void TextObject::AdvanceReveal() {

@@ -6,18 +6,18 @@
 #include <vector>
 
 struct TextObject {
-    std::string workText;      // the copy the engine walks; `position` indexes its bytes
-    std::string text;          // the tokenised text set by the owner
-    std::string lastText;      // `text` at the last restart; a difference starts a new text
-    float originX = 0, originY = 0;   // screen pixels
-    int penX = 0, penY = 0;    // scaled units, relative to the origin
+    std::string workText;            // the copy the engine walks; `position` indexes its bytes
+    std::string text;                // the tokenised text set by the owner
+    std::string lastText;            // `text` at the last restart; a difference starts a new text
+    float originX = 0, originY = 0;  // screen pixels
+    int penX = 0, penY = 0;          // scaled units, relative to the origin
     int lineIndex = 0;
     int position = 0;
     int colorIndex = 0;
-    int fontSize = 24;         // unscaled
-    int edgeWidth = 0;         // 0..9; 0 = no outline
-    double revealSpeed = 240.0;    // counted units per second
-    double revealPos = 0.0;        // counted units revealed
+    int fontSize = 24;           // unscaled
+    int edgeWidth = 0;           // 0..9; 0 = no outline
+    double revealSpeed = 240.0;  // counted units per second
+    double revealPos = 0.0;      // counted units revealed
     double prevRevealPos = 0.0;
     bool showAll = false;
     std::vector<int> lineWidths;        // per line, unscaled
@@ -33,12 +33,12 @@ struct TextObject {
     int keyWaitPos = 0;
     int maxLineWidth = 0;
     int maxLineWidthScaled = 0;
-    int uncountedBytes = 0;    // bytes before `position` the reveal does not count
+    int uncountedBytes = 0;  // bytes before `position` the reveal does not count
     int unitScale = 1;
     bool colorsDirty = true;
-    int edgeColorIndex = -1;   // -1 = black
+    int edgeColorIndex = -1;  // -1 = black
     int shadowColorIndex = -1;
-    std::vector<int> colorTable;   // 0xRRGGBB per row of system-database type 12
+    std::vector<int> colorTable;  // 0xRRGGBB per row of system-database type 12
     int nearestSampling = 0;
     int rubySize = 10;
     int errorMapEvent = -1;

@@ -15,6 +15,6 @@ WholeFileRead ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes
 }
 
 void ReportUnplayableSound(const std::string& path, const std::string& why) {
-    ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"), FormatString("%s: %s", path.c_str(), why.c_str()),
-                 DescribeExecutionPoint());
+    ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"),
+                 FormatString("%s: %s", path.c_str(), why.c_str()), DescribeExecutionPoint());
 }

@@ -134,10 +134,11 @@ void SoundManager::Initialize() {
         std::vector<uint8_t> image;
         const WholeFileRead read = ReadSoundFile(path, image, kMaxMidiFileBytes);
         if (read != WholeFileRead::Read) {
-            if (read != WholeFileRead::TooLarge) ShowErrorBox(true, TranslateMessageUtf8(L"MIDI読み込みエラー"),
-                         FormatString(TranslateMessageUtf8(L"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), 1, i,
-                                      BareName(name).c_str()),
-                         "");
+            if (read != WholeFileRead::TooLarge)
+                ShowErrorBox(true, TranslateMessageUtf8(L"MIDI読み込みエラー"),
+                             FormatString(TranslateMessageUtf8(L"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"),
+                                          1, i, BareName(name).c_str()),
+                             "");
             midiFlag[i] = -1;
             continue;
         }
@@ -163,14 +164,19 @@ bool SoundManager::LoadSound(int kind, int index) {
     if (read == WholeFileRead::TooLarge) return false;
     if (read != WholeFileRead::Read) {
         const std::string message =
-            name.empty() ? FormatString(TranslateMessageUtf8(L"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"),
-                                        kind + 1, index)
-                         : FormatString(TranslateMessageUtf8(L"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), kind + 1, index, path.c_str());
+            name.empty()
+                ? FormatString(
+                      TranslateMessageUtf8(
+                          L"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。ファイル名を設定してください。"),
+                      kind + 1, index)
+                : FormatString(TranslateMessageUtf8(L"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"), kind + 1, index,
+                               path.c_str());
         ReportWithPoint(L"音声ファイル読み込みエラー", message);
         return false;
     }
     if (kind != 0 && HoldsMidiName(BareName(name))) {
-        ReportWithPoint(kind == 1 ? L"音声ファイル読み込みエラー  BGSにMIDIが設定されています" : L"音声ファイル読み込みエラー　SEにMIDIが設定されています",
+        ReportWithPoint(kind == 1 ? L"音声ファイル読み込みエラー  BGSにMIDIが設定されています"
+                                  : L"音声ファイル読み込みエラー　SEにMIDIが設定されています",
                         BareName(name));
         return false;
     }
@@ -204,14 +210,16 @@ int SoundManager::LoadSoundFile(int kind, int slot, std::string fileName) {
     for (const char* image : {".png", ".PNG", ".jpg", ".JPG"}) {
         if (path.find(image) == std::string::npos) continue;
         ReportWithPoint(L"音声ファイル読み込みエラー　強制終了の可能性があります",
-                        FormatString(TranslateMessageUtf8(L"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), path.c_str()));
+                        FormatString(TranslateMessageUtf8(L"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"),
+                                     path.c_str()));
         break;
     }
     std::vector<uint8_t> bytes;
     const WholeFileRead read = ReadSoundFile(path, bytes, midi && kind == 0 ? kMaxMidiFileBytes : kMaxSoundFileBytes);
     if (read != WholeFileRead::Read) {
-        if (read != WholeFileRead::TooLarge) ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"),
-                     FormatString(TranslateMessageUtf8(L"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
+        if (read != WholeFileRead::TooLarge)
+            ShowErrorBox(true, TranslateMessageUtf8(L"音声ファイル読み込みエラー"),
+                         FormatString(TranslateMessageUtf8(L"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), path.c_str()), "");
         return 0;
     }
     if (kind == 0 && midi) {
@@ -337,7 +345,8 @@ void SoundManager::UnloadLeastUsedSe(int keepIndex) {
         for (const auto& [index, handle] : handleByIndex[2]) {
             if (handle == 0 || index == keepIndex || index >= g_Runtime.spareSlotStart[2]) continue;
             if (SoundPlayingState(handle) == 1) continue;
-            if (std::any_of(seQueue.begin(), seQueue.end(), [h = handle](const SeQueueEntry& e) { return e.handle == h; })) {
+            if (std::any_of(seQueue.begin(), seQueue.end(),
+                            [h = handle](const SeQueueEntry& e) { return e.handle == h; })) {
                 continue;
             }
             const int stamp = seLastUse.count(handle) ? seLastUse.at(handle) : 0;

@@ -15,10 +15,10 @@ struct SeQueueEntry {
 };
 
 struct SoundManager {
-    std::map<int, int> handleByIndex[3];   // system-database row -> sound handle (0 none)
-    std::map<int, int> baseFrequency;      // handle -> rate right after loading
-    std::map<int, int> loopStartSample;    // handle -> LOOPSTART
-    std::map<int, int> loopEndSample;      // handle -> LOOPSTART + LOOPLENGTH
+    std::map<int, int> handleByIndex[3];  // system-database row -> sound handle (0 none)
+    std::map<int, int> baseFrequency;     // handle -> rate right after loading
+    std::map<int, int> loopStartSample;   // handle -> LOOPSTART
+    std::map<int, int> loopEndSample;     // handle -> LOOPSTART + LOOPLENGTH
     int bgmPrevHandle = 0, bgmHandle = 0, bgsPrevHandle = 0, bgsHandle = 0;
     int bgmFadeCounter = -1, bgsFadeCounter = -1;
     int bgmFadeLength = -1, bgsFadeLength = -1;
@@ -27,9 +27,9 @@ struct SoundManager {
     int bgmFadeOutFrom = 0, bgsFadeOutFrom = 0;
     int bgmFadeInFrom = 0, bgsFadeInFrom = 0;
     std::vector<SeQueueEntry> seQueue;
-    std::vector<int> midiFlag;             // by BGM row: 0 ordinary, 1 MIDI, -1 MIDI file missing
+    std::vector<int> midiFlag;  // by BGM row: 0 ordinary, 1 MIDI, -1 MIDI file missing
     bool bgmIsMidi = false, bgmPrevIsMidi = false;
-    int seLoadCount = 0;                   // SE rows loaded now; above 30 the least recently used go
+    int seLoadCount = 0;  // SE rows loaded now; above 30 the least recently used go
     bool initialised = false;
     int midiMusicId = 0;
     std::vector<int> replacedSeHandles;
@@ -38,7 +38,7 @@ struct SoundManager {
     int bgmVolumeItem = 100, bgsVolumeItem = 100, lastNamedVolume = 100;
     int midiMusicNumber = 0;
     bool midiPaused = false;
-    std::map<int, int> seLastUse;          // loaded SE handle -> stamp of its last load or play
+    std::map<int, int> seLastUse;  // loaded SE handle -> stamp of its last load or play
     int seUseClock = 0;
 
     SoundManager();

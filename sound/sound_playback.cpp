@@ -15,7 +15,6 @@
 
 namespace {
 
-
 int Item(int kind, int index, int item) { return g_SystemDatabase.ReadNumber(kind + 1, index, item); }
 int ItemOr100(int kind, int index, int item) {
     const int value = Item(kind, index, item);
@@ -85,7 +84,8 @@ int ReadNumberText(const std::string& text) {
     bool negative = false;
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
     long long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) value = std::min(value * 10 + (text[at] - '0'), 2147483647LL);
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = std::min(value * 10 + (text[at] - '0'), 2147483647LL);
     return static_cast<int>(negative ? -value : value);
 }
 
@@ -369,7 +369,8 @@ void SoundManager::UpdateBgmFade() {
         }
         if (!bgmPrevIsMidi) {
             if (bgmPrevHandle == bgmHandle) bgmPrevHandle = 0;
-            if (bgmPrevHandle != 0) SetSoundVolume(bgmPrevHandle, FadeOutVolume(c, length, bgmFadeOutFrom, volumeScale));
+            if (bgmPrevHandle != 0)
+                SetSoundVolume(bgmPrevHandle, FadeOutVolume(c, length, bgmFadeOutFrom, volumeScale));
         }
         if (bgmIsMidi) {
             if ((bgmVolume == 0 || g_SystemState.bgmVolume == 0) && c == 0) {

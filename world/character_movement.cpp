@@ -48,7 +48,8 @@ bool CanPassOnce(Game_Character& mover, int32_t x, int32_t y, int dir) {
     const bool party = mover.isPlayer || mover.isFollower;
     const int32_t columns[3] = {WrapInto(int64_t{tx} - 1, w2), WrapInto(tx, w2), WrapInto(int64_t{tx} + 1, w2)};
     for (int c = 0; c < 3; ++c) {
-        if ((c == 1 && columns[1] == columns[0]) || (c == 2 && (columns[2] == columns[0] || columns[2] == columns[1]))) continue;
+        if ((c == 1 && columns[1] == columns[0]) || (c == 2 && (columns[2] == columns[0] || columns[2] == columns[1])))
+            continue;
         for (int32_t index : map.EventsInColumn(columns[c])) {
             const Game_Event& e = map.events[static_cast<size_t>(index)];
             if (e.id == mover.id || e.through) continue;
@@ -81,18 +82,18 @@ void OffsetCheckY(Game_Character& c) {
 // The offset effects after a diagonal step: kind 0 the diagonal, 1 the fallback in V, 2 in H.
 void DiagonalOffsets(Game_Character& c, int dir, int kind) {
     switch (dir * 3 + kind) {
-    case 1 * 3 + 0: OffsetCheckY(c); break;
-    case 1 * 3 + 1: c.pixelOffsetX = 0, OffsetCheckY(c); break;
-    case 1 * 3 + 2: c.pixelOffsetY = 0; break;
-    case 3 * 3 + 0: OffsetCheckX(c), OffsetCheckY(c); break;
-    case 3 * 3 + 1: OffsetCheckY(c); break;
-    case 3 * 3 + 2: OffsetCheckX(c); break;
-    case 7 * 3 + 1: c.pixelOffsetX = 0; break;
-    case 7 * 3 + 2: c.pixelOffsetY = 0; break;
-    case 9 * 3 + 0: OffsetCheckX(c); break;
-    case 9 * 3 + 1: c.pixelOffsetX = 0; break;
-    case 9 * 3 + 2: c.pixelOffsetY = 0, OffsetCheckX(c); break;
-    default: break;
+        case 1 * 3 + 0: OffsetCheckY(c); break;
+        case 1 * 3 + 1: c.pixelOffsetX = 0, OffsetCheckY(c); break;
+        case 1 * 3 + 2: c.pixelOffsetY = 0; break;
+        case 3 * 3 + 0: OffsetCheckX(c), OffsetCheckY(c); break;
+        case 3 * 3 + 1: OffsetCheckY(c); break;
+        case 3 * 3 + 2: OffsetCheckX(c); break;
+        case 7 * 3 + 1: c.pixelOffsetX = 0; break;
+        case 7 * 3 + 2: c.pixelOffsetY = 0; break;
+        case 9 * 3 + 0: OffsetCheckX(c); break;
+        case 9 * 3 + 1: c.pixelOffsetX = 0; break;
+        case 9 * 3 + 2: c.pixelOffsetY = 0, OffsetCheckX(c); break;
+        default: break;
     }
 }
 
@@ -133,9 +134,12 @@ void Game_Character::MoveTo(int32_t toX, int32_t toY, int halfTiles) {
     if (width <= 0 || height <= 0) return;
     if (toX / u >= width || toY / u >= height || toX < 0 || toY < 0) {
         ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(L"エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"),
+                     FormatString(TranslateMessageUtf8(
+                                      L"エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"),
                                   id, toX, toY, g_CurrentMap.mapId),
-                     FormatString(TranslateMessageUtf8(L"強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"), width - 1, height - 1),
+                     FormatString(TranslateMessageUtf8(
+                                      L"強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"),
+                                  width - 1, height - 1),
                      DescribeExecutionPoint());
         toX = std::clamp(toX, 0, width * u - 1);
         toY = std::clamp(toY, 0, height * u - 1);
@@ -263,7 +267,9 @@ void Game_Character::StepToward(int32_t dx, int32_t dy, bool eventStep) {
     }
 }
 
-void Game_Character::MoveTowardPlayer() { StepToward(HeroDifferenceX(*this, g_Player.x), HeroDifferenceY(*this, g_Player.y), false); }
+void Game_Character::MoveTowardPlayer() {
+    StepToward(HeroDifferenceX(*this, g_Player.x), HeroDifferenceY(*this, g_Player.y), false);
+}
 
 void Game_Character::MoveAwayFromPlayer() {
     const int32_t dx = HeroDifferenceX(*this, g_Player.x), dy = HeroDifferenceY(*this, g_Player.y);
@@ -405,7 +411,8 @@ void Game_Character::TurnAwayFromPlayer() {
     if ((dx == 0 && dy == 0) || directionFixed) return;
     const int64_t a = std::llabs(dx), b = std::llabs(dy);
     int facing = 0;
-    if (GameOption(2) == 8 && g_GameInfo.DataVersion() >= kDataVersion2_20 && a > 0 && b > 0 && 3 * a >= b && 3 * b >= a) {
+    if (GameOption(2) == 8 && g_GameInfo.DataVersion() >= kDataVersion2_20 && a > 0 && b > 0 && 3 * a >= b &&
+        3 * b >= a) {
         if (dx <= 0 && dy <= 0) facing = eightDirChip ? 7 : (direction == 6 ? 4 : 8);
         else if (dx <= 0) facing = eightDirChip ? 1 : (direction == 6 ? 4 : 2);
         else if (dy <= 0) facing = eightDirChip ? 9 : (direction == 4 ? 6 : 8);
@@ -422,7 +429,10 @@ void Game_Character::TurnAwayFromPlayer() {
 void Game_Character::FaceVector(int32_t dx, int32_t dy) {
     static constexpr int16_t kSectors[9] = {8, 9, 6, 3, 2, 1, 4, 7, 8};
     if (directionFixed || !eightDirChip) return;
-    const int t = static_cast<int>(std::atan2(static_cast<double>(dx), static_cast<double>(-int64_t{dy})) / 3.1415926535 * 1800 + 3600) % 3600;
+    const int t =
+        static_cast<int>(std::atan2(static_cast<double>(dx), static_cast<double>(-int64_t{dy})) / 3.1415926535 * 1800 +
+                         3600) %
+        3600;
     direction = kSectors[std::clamp((t + 225) / 450, 0, 8)];
     stopCount = 0;
 }

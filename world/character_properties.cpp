@@ -20,16 +20,16 @@ Game_Character* PropertyCharacter(PropertyTarget target) {
 
 int32_t ReadField(const Game_Character& c, int field) {
     switch (field) {
-    case 0: return c.x / 2;
-    case 1: return c.y / 2;
-    case 2: return c.x;
-    case 3: return c.y;
-    case 4: return c.height;
-    case 5: return c.shadowIndex.empty() ? 0 : c.shadowIndex[0];
-    case 6: return c.direction;
-    case 7: return c.pixelOffsetX;
-    case 8: return c.pixelOffsetY;
-    default: return 0;
+        case 0: return c.x / 2;
+        case 1: return c.y / 2;
+        case 2: return c.x;
+        case 3: return c.y;
+        case 4: return c.height;
+        case 5: return c.shadowIndex.empty() ? 0 : c.shadowIndex[0];
+        case 6: return c.direction;
+        case 7: return c.pixelOffsetX;
+        case 8: return c.pixelOffsetY;
+        default: return 0;
     }
 }
 
@@ -64,20 +64,21 @@ void WritePropertyNumber(int32_t id, int32_t value) {
         return static_cast<int32_t>(std::clamp<int64_t>(int64_t{wanted} - now, INT32_MIN, INT32_MAX));
     };
     switch (field) {
-    // The cell changes; the drawn position glides there as after a step.
-    case 0: c->SetCell(doubled, c->y); break;
-    case 1: c->SetCell(c->x, doubled); break;
-    case 2: c->SetCell(value, c->y); break;
-    case 3: c->SetCell(c->x, value); break;
-    case 4: c->height = value; break;
-    case 5: WriteShadow(*c, target, value); break;
-    case 6:
-        if (target.mapEvent) c->Refresh(1);
-        c->direction = static_cast<int16_t>(NormalisePropertyDirection(value, target.mapEvent, c->eightDirChip != 0));
-        break;
-    case 7: c->MoveByPixels(offsetMove(value, c->pixelOffsetX), 0); break;
-    case 8: c->MoveByPixels(0, offsetMove(value, c->pixelOffsetY)); break;
-    default: break;
+        // The cell changes; the drawn position glides there as after a step.
+        case 0: c->SetCell(doubled, c->y); break;
+        case 1: c->SetCell(c->x, doubled); break;
+        case 2: c->SetCell(value, c->y); break;
+        case 3: c->SetCell(c->x, value); break;
+        case 4: c->height = value; break;
+        case 5: WriteShadow(*c, target, value); break;
+        case 6:
+            if (target.mapEvent) c->Refresh(1);
+            c->direction =
+                static_cast<int16_t>(NormalisePropertyDirection(value, target.mapEvent, c->eightDirChip != 0));
+            break;
+        case 7: c->MoveByPixels(offsetMove(value, c->pixelOffsetX), 0); break;
+        case 8: c->MoveByPixels(0, offsetMove(value, c->pixelOffsetY)); break;
+        default: break;
     }
 }
 

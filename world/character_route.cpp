@@ -177,7 +177,8 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
             if (pageRoute) {
                 left = UpdateOffGridFlag();
             } else {
-                left = realX - 4 * pixelOffsetX != x * CellQuarterPixels() || realY - 4 * pixelOffsetY != y * CellQuarterPixels();
+                left = realX - 4 * pixelOffsetX != x * CellQuarterPixels() ||
+                       realY - 4 * pixelOffsetY != y * CellQuarterPixels();
                 offGrid = left ? 1 : 0;
             }
         }
@@ -185,45 +186,50 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
         return false;
     }
     switch (code) {
-    case 28:
-        g_Variables.SetNumber(Arg(command, 0), Value(command, 1));
-        g_CurrentMap.refreshPages = 1;
-        break;
-    case 29: speed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
-    case 30: moveFrequency = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
-    case 31: animSpeed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
-    case 32: stepAnimation = 1; break;
-    case 33: stepAnimation = 0; break;
-    case 34: walkAnimation = 1; break;
-    case 35: walkAnimation = 0; break;
-    case 36: directionFixed = 1; break;
-    case 37: directionFixed = 0; break;
-    case 38: through = 1; break;
-    case 39: through = 0; break;
-    case 40: drawOnTop = 1; break;
-    case 41: drawOnTop = 0; break;
-    case 44: SetGraphic(g_SystemDatabase.ReadString(8, Value(command, 0), 0)); break;
-    case 45: opacity = static_cast<int16_t>(std::clamp(Value(command, 0), 0, 255)); break;
-    case 46:
-        if (RouteSoundPort) RouteSoundPort(Value(command, 0));
-        break;
-    case 47: routeWait = Value(command, 0); break;
-    case 48: stepSize = 1; break;
-    case 49: stepSize = 2; break;
-    case 50: case 51: case 52: case 56: case 57: {
-        const int16_t base = static_cast<int16_t>(code <= 52 ? code - 50 : code - 53);
-        basePattern = base;
-        if (g_GameInfo.DataVersion() >= kDataVersion3_06) pattern = base;
-        break;
-    }
-    case 55: {
-        const int32_t id = Arg(command, 0);
-        g_Variables.SetNumber(id, static_cast<int32_t>(static_cast<uint32_t>(g_Variables.GetNumber(id)) + static_cast<uint32_t>(Value(command, 1))));
-        g_CurrentMap.refreshPages = 1;
-        break;
-    }
-    case 58: height = Value(command, 0); break;
-    default: break;
+        case 28:
+            g_Variables.SetNumber(Arg(command, 0), Value(command, 1));
+            g_CurrentMap.refreshPages = 1;
+            break;
+        case 29: speed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
+        case 30: moveFrequency = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
+        case 31: animSpeed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
+        case 32: stepAnimation = 1; break;
+        case 33: stepAnimation = 0; break;
+        case 34: walkAnimation = 1; break;
+        case 35: walkAnimation = 0; break;
+        case 36: directionFixed = 1; break;
+        case 37: directionFixed = 0; break;
+        case 38: through = 1; break;
+        case 39: through = 0; break;
+        case 40: drawOnTop = 1; break;
+        case 41: drawOnTop = 0; break;
+        case 44: SetGraphic(g_SystemDatabase.ReadString(8, Value(command, 0), 0)); break;
+        case 45: opacity = static_cast<int16_t>(std::clamp(Value(command, 0), 0, 255)); break;
+        case 46:
+            if (RouteSoundPort) RouteSoundPort(Value(command, 0));
+            break;
+        case 47: routeWait = Value(command, 0); break;
+        case 48: stepSize = 1; break;
+        case 49: stepSize = 2; break;
+        case 50:
+        case 51:
+        case 52:
+        case 56:
+        case 57: {
+            const int16_t base = static_cast<int16_t>(code <= 52 ? code - 50 : code - 53);
+            basePattern = base;
+            if (g_GameInfo.DataVersion() >= kDataVersion3_06) pattern = base;
+            break;
+        }
+        case 55: {
+            const int32_t id = Arg(command, 0);
+            g_Variables.SetNumber(id, static_cast<int32_t>(static_cast<uint32_t>(g_Variables.GetNumber(id)) +
+                                                           static_cast<uint32_t>(Value(command, 1))));
+            g_CurrentMap.refreshPages = 1;
+            break;
+        }
+        case 58: height = Value(command, 0); break;
+        default: break;
     }
     advance();
     return true;
@@ -269,10 +275,12 @@ void Game_Character::CheckRouteVariables() {
             if (party && InRange(v, kSelfFirst, kSelfLast)) {
                 RouteError(L"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。");
             }
-            if (InRange(v, kCommonSelfFirst, kCommonSelfLast)) RouteError(L"[動作指定]ではコモンセルフ変数を利用できません。");
+            if (InRange(v, kCommonSelfFirst, kCommonSelfLast))
+                RouteError(L"[動作指定]ではコモンセルフ変数を利用できません。");
         }
         if (g_IsTestPlay && isFollower && command.code == 29 && g_SystemState.followersShown && ShowFollowersOnce) {
-            RouteError(L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
+            RouteError(
+                L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
             ShowFollowersOnce = false;
         }
     }

@@ -138,7 +138,8 @@ void ApplyReadGraphics(Game_Character& read, const Game_Character& before, bool 
     const bool blocked = read.erased && !read.isPlayer && !read.isFollower;
     if (!blocked) {
         read.overlayGraphics.clear();
-        for (size_t i = 0; i < names.size(); ++i) read.SetOverlayGraphic(names[i], static_cast<int>(std::min(i + 1, kMaxOverlays)));
+        for (size_t i = 0; i < names.size(); ++i)
+            read.SetOverlayGraphic(names[i], static_cast<int>(std::min(i + 1, kMaxOverlays)));
     }
     read.realX += 4 * read.pixelOffsetX;
     read.realY += 4 * read.pixelOffsetY;

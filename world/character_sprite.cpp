@@ -202,10 +202,12 @@ void CharacterSprite::LoadOverlays() {
             return;
         }
         if (width != baseWidth || height_ != baseHeight) {
-            ShowErrorBox(true,
-                         FormatString(TranslateMessageUtf8(L"重ねキャラチップのサイズがベースと異なります！ > 横%d 縦%d (ベース %d x %d)"),
-                                      width, height_, baseWidth, baseHeight),
-                         DescribeExecutionPoint(), "");
+            ShowErrorBox(
+                true,
+                FormatString(TranslateMessageUtf8(
+                                 L"重ねキャラチップのサイズがベースと異なります！ > 横%d 縦%d (ベース %d x %d)"),
+                             width, height_, baseWidth, baseHeight),
+                DescribeExecutionPoint(), "");
             overlayNames[i].clear();
             continue;
         }
@@ -246,7 +248,8 @@ bool CharacterSprite::IsInBush() const {
     const std::vector<int32_t>& flags = g_CurrentMap.tileFlags;
     if (flags.empty()) return false;
     auto bushAt = [&](int32_t x, int32_t y, int layer) {
-        const int32_t index = std::clamp<int32_t>(g_CurrentMap.GetTile(x, y, layer), 0, static_cast<int32_t>(flags.size()) - 1);
+        const int32_t index =
+            std::clamp<int32_t>(g_CurrentMap.GetTile(x, y, layer), 0, static_cast<int32_t>(flags.size()) - 1);
         return (flags[static_cast<size_t>(index)] & 0x40) != 0;
     };
     for (int layer = 2; layer >= 0; --layer) {

@@ -9,11 +9,11 @@ class Game_Character;
 
 // What picks the chip cell of one frame.
 struct ChipCellQuery {
-    int kind = 0;           // chipKind: 0 plain, 1 standing frame first, 2 two sets
-    int direction = 2;      // keypad
+    int kind = 0;       // chipKind: 0 plain, 1 standing frame first, 2 two sets
+    int direction = 2;  // keypad
     int pattern = 0;
-    int patterns = 3;       // P, the animation pattern count
-    int columns = 3;        // cells per row of the image
+    int patterns = 3;  // P, the animation pattern count
+    int columns = 3;   // cells per row of the image
     bool eightDirections = false;
     bool moving = false;
 };
@@ -34,8 +34,8 @@ struct SpriteColor {
 SpriteColor CharacterColor(const Game_Character& c);
 
 struct CharacterSprite {
-    int32_t imageSet = -1;        // GraphicCache entry of the chip image, -1 none
-    int32_t cell = 0;             // entry of imageSet's handle list drawn this frame
+    int32_t imageSet = -1;  // GraphicCache entry of the chip image, -1 none
+    int32_t cell = 0;       // entry of imageSet's handle list drawn this frame
     int32_t shadowCell = 0;
     int32_t shadowImageSet = -1;
     Game_Character* character = nullptr;  // not owned
@@ -48,7 +48,7 @@ struct CharacterSprite {
     int32_t halfWidth = 0, height = 0;
     int32_t shadowHalfWidth = 0, shadowHeight = 0;
     std::string loadedName;
-    uint8_t failed = 0;                   // an image did not load: nothing is drawn
+    uint8_t failed = 0;  // an image did not load: nothing is drawn
     int32_t chipWidth = 0, chipHeight = 0;
     int32_t loadedKind = 0;
     int32_t columns = 6;

@@ -50,14 +50,16 @@ struct SpriteImage {
 
 // Where this frame puts the character, zoom applied.
 struct Placement {
-    int64_t x, y;        // anchor
-    int zoom;            // percent
-    int scale;           // screen scale
+    int64_t x, y;  // anchor
+    int zoom;      // percent
+    int scale;     // screen scale
     bool stretched;
     int64_t Zoomed(int64_t size) const { return size * zoom / 100; }
 };
 
-int64_t AwayFromCentre(int64_t value, int64_t centre, int zoom) { return value + (value - centre) * (zoom - 100) / 100; }
+int64_t AwayFromCentre(int64_t value, int64_t centre, int zoom) {
+    return value + (value - centre) * (zoom - 100) / 100;
+}
 
 // The whole cell, at its place or stretched into the zoomed and scaled rectangle.
 void DrawCell(const SpriteImage& image, int32_t cell, const Placement& at) {
@@ -68,8 +70,8 @@ void DrawCell(const SpriteImage& image, int32_t cell, const Placement& at) {
         return;
     }
     const int64_t hw = at.Zoomed(image.halfWidth), h = at.Zoomed(image.height), k = at.scale;
-    DrawImageStretched(static_cast<int>((at.x - hw) * k), static_cast<int>((at.y - h) * k), static_cast<int>((at.x + hw) * k),
-                       static_cast<int>(at.y * k), handle, true);
+    DrawImageStretched(static_cast<int>((at.x - hw) * k), static_cast<int>((at.y - h) * k),
+                       static_cast<int>((at.x + hw) * k), static_cast<int>(at.y * k), handle, true);
 }
 
 // The lowest half tile of the cell (lower) or the rows above it, for the bush effect.
@@ -84,15 +86,16 @@ void DrawBand(const SpriteImage& image, int32_t cell, int columns, bool lower, c
     const int offsetY = lower ? image.cellHeight - band : 0;
     if (rows <= 0 || image.cellWidth <= 0) return;
     if (!at.stretched) {
-        DrawImageRect(static_cast<int>(at.x - image.halfWidth), static_cast<int>(at.y - image.height + offsetY), srcX, srcY,
-                      image.cellWidth, rows, whole, true);
+        DrawImageRect(static_cast<int>(at.x - image.halfWidth), static_cast<int>(at.y - image.height + offsetY), srcX,
+                      srcY, image.cellWidth, rows, whole, true);
         return;
     }
     const int part = DeriveSubImage(whole, srcX, srcY, image.cellWidth, rows);
     if (part == -1) return;
     const int64_t k = at.scale, left = at.x - at.Zoomed(image.halfWidth);
     const int64_t top = at.y - at.Zoomed(image.height) + at.Zoomed(offsetY);
-    DrawImageStretched(static_cast<int>(left * k), static_cast<int>(top * k), static_cast<int>((at.x + at.Zoomed(image.halfWidth)) * k),
+    DrawImageStretched(static_cast<int>(left * k), static_cast<int>(top * k),
+                       static_cast<int>((at.x + at.Zoomed(image.halfWidth)) * k),
                        static_cast<int>((top + at.Zoomed(rows)) * k), part, true);
     DeleteImage(part);
 }
@@ -138,11 +141,13 @@ void CharacterSprite::Draw(bool bush) {
         const std::vector<int>* shadows = Handles(shadowImageSet);
         const int32_t last = shadows ? static_cast<int32_t>(shadows->size()) - 1 : 0;
         const int handle = last >= 1 ? (*shadows)[static_cast<size_t>(std::clamp(shadowCell, 1, last))] : -1;
-        const int64_t shw = at.Zoomed(shadowHalfWidth), sh = at.Zoomed(shadowHeight), h = at.Zoomed(std::max(0, c.height));
+        const int64_t shw = at.Zoomed(shadowHalfWidth), sh = at.Zoomed(shadowHeight),
+                      h = at.Zoomed(std::max(0, c.height));
         const int64_t n = std::min(shw * 4 / 5, h / 4), m = std::min(shw / 2, h / 8), k = at.scale >= 2 ? at.scale : 1;
         if (handle != -1)
             DrawImageStretched(static_cast<int>((at.x - shw + n) * k), static_cast<int>((sortKey - sh + m) * k),
-                               static_cast<int>((at.x + shw - n) * k), static_cast<int>((sortKey - m) * k), handle, true);
+                               static_cast<int>((at.x + shw - n) * k), static_cast<int>((sortKey - m) * k), handle,
+                               true);
     }
 
     // The base, then at most five overlays: no allocation per frame.
@@ -151,7 +156,8 @@ void CharacterSprite::Draw(bool bush) {
     slots[count++] = {imageSet, halfWidth, height, chipWidth, chipHeight};
     for (size_t i = 0; i < overlayImageSets.size() && count < slots.size(); ++i) {
         if (overlayImageSets[i] == -1) continue;
-        slots[count++] = {overlayImageSets[i], overlayHalfWidths[i], overlayHeights[i], overlayCellWidths[i], overlayCellHeights[i]};
+        slots[count++] = {overlayImageSets[i], overlayHalfWidths[i], overlayHeights[i], overlayCellWidths[i],
+                          overlayCellHeights[i]};
     }
     const std::span<const SpriteImage> images(slots.data(), count);
     const SpriteColor color = CharacterColor(c);

@@ -105,7 +105,8 @@ void Game_Character::UpdateSmoothStep() {
     if (gx < realX) realX = static_cast<int32_t>(std::max<int64_t>(realX - (realY == gy ? v : slantX), gx));
     if (gx > realX) realX = static_cast<int32_t>(std::min<int64_t>(realX + (realY == gy ? v : slantX), gx));
     if (gy < realY) realY = static_cast<int32_t>(std::max<int64_t>(realY - (realX == gx ? v : slantY), gy));
-    if (realX - 4 * pixelOffsetX > 2 * x * g_TileSize && realY - 4 * pixelOffsetY == 2 * y * g_TileSize) approachSlide = 0;
+    if (realX - 4 * pixelOffsetX > 2 * x * g_TileSize && realY - 4 * pixelOffsetY == 2 * y * g_TileSize)
+        approachSlide = 0;
     if (realX == gx && realY == gy) stopCount += FrameStep();
     if (walkAnimation) {
         animCounter += FrameStep();

@@ -45,7 +45,10 @@ void ApplyMapPanorama(int32_t id) {
 }
 
 void ReportDamagedMap(const std::string& name) {
-    ShowErrorBox(true, FormatString(TranslateMessageUtf8(L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"), name.c_str()),
+    ShowErrorBox(true,
+                 FormatString(TranslateMessageUtf8(
+                                  L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
+                              name.c_str()),
                  "", "");
 }
 

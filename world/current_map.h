@@ -27,7 +27,7 @@ struct CurrentMap {
     Tileset tileset;
     MapData mapData;
     int32_t mapId = -1;
-    int32_t viewX = 0, viewY = 0;                 // quarter pixels
+    int32_t viewX = 0, viewY = 0;  // quarter pixels
     int32_t scrollDirX = 0, scrollDirY = 0;
     int32_t scrollRemainX = 0, scrollRemainY = 0;
     int32_t scrollSpeedX = 4, scrollSpeedY = 4;
@@ -37,7 +37,7 @@ struct CurrentMap {
     std::vector<uint8_t> tileTags;
     std::vector<int32_t> tileFlags;
     std::vector<int32_t> tilesetTileFlags;
-    std::vector<Game_Event> events;               // in the order of the map's event definitions
+    std::vector<Game_Event> events;  // in the order of the map's event definitions
     std::vector<ParallelCommonSlot> parallelSlots;
     int32_t frameCounter = 0;
     uint8_t loopHorizontal = 0, loopVertical = 0;

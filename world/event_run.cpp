@@ -51,10 +51,12 @@ void ReportBudgetOverrun() {
     std::string timing;
     if (elapsedMs >= 17 * FrameStep()) {
         timing = FormatString(
-            TranslateMessageUtf8(L"1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
+            TranslateMessageUtf8(
+                L"1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
             static_cast<int>(std::min<int64_t>(elapsedMs, INT32_MAX)), 16 * FrameStep());
     }
-    ShowErrorBox(true, TranslateMessageUtf8(L"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
+    ShowErrorBox(true,
+                 TranslateMessageUtf8(L"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
                  timing, DescribeExecutionPoint());
 }
 
@@ -236,7 +238,8 @@ void EventInterpreter::Run() {
         if (g_Runtime.scene <= 0) return;
         if (g_DatabaseOutOfRangeFlag >= 1) {
             ShowErrorBox(true,
-                         FormatString(TranslateMessageUtf8(L"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
+                         FormatString(TranslateMessageUtf8(
+                                          L"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
                                       eventId, commonId, line),
                          "", "");
             g_DatabaseOutOfRangeFlag = 0;

@@ -17,7 +17,6 @@ int GameOption(int index) {
     return index >= 0 && static_cast<size_t>(index) < g_GameInfo.Options.size() ? g_GameInfo.Options[index] : 0;
 }
 
-
 bool MainInterpreterBusy() { return g_MainInterpreter.list != nullptr; }
 
 bool IsCellNearMap(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -31,7 +30,8 @@ int GameScreenHeight() { return g_ScreenHeight / std::max(1, g_ScreenScale); }
 
 int SpeedTableValue(const Game_Character& character) {
     const int index = std::clamp<int>(character.speed, 0, 6);
-    const size_t slot = static_cast<size_t>((character.isPlayer || character.isFollower) ? 1 + 2 * index : 2 + 2 * index);
+    const size_t slot =
+        static_cast<size_t>((character.isPlayer || character.isFollower) ? 1 + 2 * index : 2 + 2 * index);
     if (slot < g_GameInfo.Values.size() && g_GameInfo.Values[slot] > 0) return g_GameInfo.Values[slot];
     return 1 << index;
 }

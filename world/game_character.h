@@ -12,24 +12,24 @@ struct CharacterSprite;
 
 class Game_Character {
 public:
-    std::string graphicName;                 // chip image; empty = none
-    int32_t id = -2;                         // -2 the hero, -3 - i follower i, else the event ID
-    int32_t x = 0, y = 0;                    // cell, half tiles
-    int32_t realX = 0, realY = 0;            // drawn position, quarter pixels
-    int32_t tileGraphic = -1;                // tileset cell shown instead of a chip; -1 none
+    std::string graphicName;       // chip image; empty = none
+    int32_t id = -2;               // -2 the hero, -3 - i follower i, else the event ID
+    int32_t x = 0, y = 0;          // cell, half tiles
+    int32_t realX = 0, realY = 0;  // drawn position, quarter pixels
+    int32_t tileGraphic = -1;      // tileset cell shown instead of a chip; -1 none
     int16_t opacity = 255;
     int16_t blendMode = 0;
     int16_t direction = 2;
     int16_t pattern = 1;
     int16_t basePattern = 0;
     int16_t pageDirection = 2;
-    int16_t chipKind = 0;                    // 0 plain, 1 "T", 2 "TX", -1 "$"
-    uint8_t routeActive = 0;                 // a forced route runs
+    int16_t chipKind = 0;     // 0 plain, 1 "T", 2 "TX", -1 "$"
+    uint8_t routeActive = 0;  // a forced route runs
     uint8_t through = 0;
     uint8_t isPlayer = 0;
     uint8_t eightDirChip = 1;
-    int16_t moveType = 0;                    // 0 none, 1 custom route, 2 random, 3 approach
-    int16_t speed = 3;                       // kept as set; table reads clamp it to 0-6
+    int16_t moveType = 0;  // 0 none, 1 custom route, 2 random, 3 approach
+    int16_t speed = 3;     // kept as set; table reads clamp it to 0-6
     int16_t animSpeed = 2;
     int16_t moveFrequency = 6;
     int16_t animStep = 0;
@@ -49,8 +49,8 @@ public:
     uint8_t directionFixed = 0;
     uint8_t drawOnTop = 0;
     uint8_t facedPlayer = 0;
-    int32_t stepSize = 1;                    // 1 half tile, 2 whole tile
-    uint8_t tall = 0;                        // occupies its row and the row above
+    int32_t stepSize = 1;  // 1 half tile, 2 whole tile
+    uint8_t tall = 0;      // occupies its row and the row above
     uint8_t slideAlongWalls = 0;
     uint8_t approachSlide = 0;
     int16_t loadedShadowIndex = -1;
@@ -59,10 +59,10 @@ public:
     uint8_t stepped = 0;
     uint8_t offGrid = 0;
     uint8_t offGridPrev = 0;
-    int32_t height = 0;                      // altitude in pixels
+    int32_t height = 0;  // altitude in pixels
     std::vector<int32_t> extraInts;
     int32_t chipWidth = 0, chipHeight = 0;
-    int32_t flashColor = 0;                  // three bytes R, G, B, each 100 + value
+    int32_t flashColor = 0;  // three bytes R, G, B, each 100 + value
     int32_t flashFrames = 1;
     int32_t flashRemaining = 0;
     int32_t shakeAmpX = 0, shakeAmpY = 0;
@@ -76,8 +76,8 @@ public:
     int32_t blinkMode = 0;
     int32_t lastStepDirection = 0;
     uint8_t offGridPrev2 = 0;
-    std::vector<uint8_t> shadowIndex{0};     // entry 0 is the shadow number, 255 none
-    std::vector<int32_t> moveHistory;        // hero only: directions of grid steps, newest first
+    std::vector<uint8_t> shadowIndex{0};  // entry 0 is the shadow number, 255 none
+    std::vector<int32_t> moveHistory;     // hero only: directions of grid steps, newest first
     int32_t opacityTarget = 0, opacityStart = 0;
     int32_t opacityRemaining = 0, opacityFrames = 0;
     std::vector<std::string> overlayGraphics;
@@ -85,7 +85,7 @@ public:
     int32_t animMode = 0;
     int32_t overlaysChanged = 0;
     uint8_t useMask = 0;
-    CharacterSprite* sprite = nullptr;       // not owned
+    CharacterSprite* sprite = nullptr;  // not owned
     int32_t pixelOffsetX = 0, pixelOffsetY = 0;
     int32_t pixelMoved = 0;
     int32_t cellCrossed = 0;

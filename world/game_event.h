@@ -16,13 +16,13 @@ public:
     int32_t activePage = -1;
     int32_t appliedPage = -1;
     EventPage page;
-    int32_t trigger = 0;                          // 0 action key, 1 autorun, 2 parallel, 3 hero touch, 4 event touch
+    int32_t trigger = 0;  // 0 action key, 1 autorun, 2 parallel, 3 hero touch, 4 event touch
     uint8_t startFlag = 0;
     MapEventDef definition;
-    PageConditionTable pageConditions;            // the definition's page conditions, prepared
-    std::vector<EventCommand> commands;           // the active page's list
+    PageConditionTable pageConditions;   // the definition's page conditions, prepared
+    std::vector<EventCommand> commands;  // the active page's list
     int32_t eraseRemaining = -1;
-    int32_t eraseFrames = -1;                     // -1: no erase in progress
+    int32_t eraseFrames = -1;  // -1: no erase in progress
     int32_t eraseStartOpacity = 0;
     // Set while this event's own interpreter runs: a page change then leaves the interpreter
     // to be dropped after its run instead of destroying it under its own feet.

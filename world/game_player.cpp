@@ -15,11 +15,11 @@ namespace {
 
 bool KeyEnabled(int dir) {
     switch (dir) {
-    case 2: return g_InputState.basicEnabled[kSwitchDown2] != 0;
-    case 4: return g_InputState.basicEnabled[kSwitchLeft2] != 0;
-    case 6: return g_InputState.basicEnabled[kSwitchRight2] != 0;
-    case 8: return g_InputState.basicEnabled[kSwitchUp2] != 0;
-    default: return false;
+        case 2: return g_InputState.basicEnabled[kSwitchDown2] != 0;
+        case 4: return g_InputState.basicEnabled[kSwitchLeft2] != 0;
+        case 6: return g_InputState.basicEnabled[kSwitchRight2] != 0;
+        case 8: return g_InputState.basicEnabled[kSwitchUp2] != 0;
+        default: return false;
     }
 }
 
@@ -106,7 +106,9 @@ void Game_Player::FollowView(int32_t dx, int32_t dy) {
     if (map.loopVertical && h4 > 0 && py < 0) py += (-py + h4 - 1) / h4 * h4;
     const int64_t maxX = std::max<int64_t>(0, (int64_t{map.GetWidth()} * g_TileSize - GameScreenWidth()) * 4);
     const int64_t maxY = std::max<int64_t>(0, (int64_t{map.GetHeight()} * g_TileSize - GameScreenHeight()) * 4);
-    auto store = [](int32_t& view, int64_t v) { view = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    auto store = [](int32_t& view, int64_t v) {
+        view = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
     if (dy > 0 && py > ty) {
         const int64_t v = int64_t{map.viewY} + dy;
         store(map.viewY, map.loopVertical ? v : std::clamp<int64_t>(v, 0, maxY));
@@ -159,7 +161,8 @@ void Game_Player::Update(int takeInput, int advance) {
     const int32_t oldX = x, oldY = y;
     if (takeInput && InputAllowed()) InputStep();
     if (advance) {
-        if (g_SystemState.heroShadowIndex != loadedShadowIndex) shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
+        if (g_SystemState.heroShadowIndex != loadedShadowIndex)
+            shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
         const int32_t rx = realX, ry = realY;
         if (x != oldX || y != oldY) cellChanged = 1;
         UpdateMovement();
@@ -173,7 +176,8 @@ void Game_Player::Update(int takeInput, int advance) {
         if (!g_SystemState.scrollLock) FollowView(realX - rx, realY - ry);
         WrapOnLoopingMap();
         const int64_t wait = int64_t{moveFrequency} * moveFrequency * 20;
-        if ((g_SystemState.moveDuringEvents || !MainInterpreterBusy()) && stopCount > wait && moveType == 1) UpdateMoveRoute();
+        if ((g_SystemState.moveDuringEvents || !MainInterpreterBusy()) && stopCount > wait && moveType == 1)
+            UpdateMoveRoute();
         if (routeActive) UpdateMoveRoute();
         if (pixelRequestX != 0 || pixelRequestY != 0) {
             const int32_t a = pixelOffsetX >= 1 ? 1 : 0, b = pixelOffsetY >= 1 ? 1 : 0;
@@ -233,7 +237,9 @@ void Game_Player::UpdateFollowers() {
         const int64_t k = static_cast<int64_t>(i) + 1;
         if (enabled) f.speed = speed;
         const int32_t v = i < g_SystemState.followerShadowIndices.size() ? g_SystemState.followerShadowIndices[i] : -1;
-        f.shadowIndex[0] = v == -1 ? static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF) : v <= -2 ? 255 : static_cast<uint8_t>(v & 0xFF);
+        f.shadowIndex[0] = v == -1   ? static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF)
+                           : v <= -2 ? 255
+                                     : static_cast<uint8_t>(v & 0xFF);
         if (enabled && stepped) {
             int32_t d = 0;
             const int64_t at = std::max<int64_t>(1, s) * k;

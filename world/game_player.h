@@ -8,7 +8,7 @@
 class Game_Player : public Game_Character {
 public:
     uint8_t cellChanged = 0;
-    uint8_t formationMove = 0;        // followers copy each hero step at once
+    uint8_t formationMove = 0;  // followers copy each hero step at once
     int32_t formationDirection = 0;
     std::vector<Game_Character> followers;
 

@@ -45,7 +45,8 @@ MapDrawRange ComputeChipDrawRange(const ChipRangeView& v) {
     MapDrawRange range{};
     const int scale = std::max(1, v.screenScale), tile = std::max(1, v.tileSize);
     const int32_t zoom = std::max(1, v.zoomPercent);
-    ChipAxis(v.screenWidth, scale, tile, zoom, v.zoomCenterX, 0, 1, range.firstColumn, range.columnEnd, range.columnOffset);
+    ChipAxis(v.screenWidth, scale, tile, zoom, v.zoomCenterX, 0, 1, range.firstColumn, range.columnEnd,
+             range.columnOffset);
     ChipAxis(v.screenHeight, scale, tile, zoom, v.zoomCenterY, 10, 2, range.firstRow, range.rowEnd, range.rowOffset);
     return range;
 }
@@ -87,8 +88,8 @@ MapDrawRange MapTileRenderer::ChipRange() const {
     int32_t* stored = g_Runtime.rendererValues;
     if (stored[0] == -99999) {
         const CurrentMap& map = g_CurrentMap;
-        const MapDrawRange r = ComputeChipDrawRange(
-            {g_ScreenWidth, g_ScreenHeight, g_ScreenScale, g_TileSize, map.zoomPercent, map.zoomCenterX, map.zoomCenterY});
+        const MapDrawRange r = ComputeChipDrawRange({g_ScreenWidth, g_ScreenHeight, g_ScreenScale, g_TileSize,
+                                                     map.zoomPercent, map.zoomCenterX, map.zoomCenterY});
         stored[0] = r.firstColumn, stored[1] = r.firstRow, stored[2] = r.columnEnd;
         stored[3] = r.rowEnd, stored[4] = r.columnOffset, stored[5] = r.rowOffset;
     }
@@ -166,7 +167,8 @@ void MapTileRenderer::DrawChipRow(const ChipPass& view, int r) {
             const int32_t x = WrapInto(int64_t{rendererViewX / view.tile} + c, view.width);
             for (int layer = resume + 1; layer <= 2; ++layer) {
                 const int32_t chip = ChipNumberOfCell(layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][y]);
-                if (chip < 0 || static_cast<size_t>(chip) >= chips || chipImageHandles[static_cast<size_t>(chip)] < 0) continue;
+                if (chip < 0 || static_cast<size_t>(chip) >= chips || chipImageHandles[static_cast<size_t>(chip)] < 0)
+                    continue;
                 if (ClassOf(static_cast<size_t>(chip) + 1) > view.pass) break;
                 resume = layer;
                 const size_t i = static_cast<size_t>(chip);
@@ -175,7 +177,9 @@ void MapTileRenderer::DrawChipRow(const ChipPass& view, int r) {
             }
         }
         const int skipColumn = c - range.firstColumn;
-        const int32_t u = skipColumn < kGridSide ? skipGrid_[static_cast<size_t>(skipRow) * kGridSide + static_cast<size_t>(skipColumn)] : 0;
+        const int32_t u = skipColumn < kGridSide
+                              ? skipGrid_[static_cast<size_t>(skipRow) * kGridSide + static_cast<size_t>(skipColumn)]
+                              : 0;
         c = u > skipColumn ? range.firstColumn + u : c + 1;
     }
 }
@@ -193,7 +197,8 @@ void MapTileRenderer::DrawChip(int32_t chip, int32_t frame, int x, int y) const 
         return;
     }
     const double k = scale;
-    const ZoomedRect r = ZoomAboutCentre(x * k + offsetX, y * k + offsetY, (x + w) * k + offsetX, (y + h) * k + offsetY);
+    const ZoomedRect r =
+        ZoomAboutCentre(x * k + offsetX, y * k + offsetY, (x + w) * k + offsetX, (y + h) * k + offsetY);
     if (r.x2 <= 0 || r.y2 <= 0 || r.x1 >= g_ScreenWidth || r.y1 >= g_ScreenHeight) return;
     DrawImageStretchedF(r.x1, r.y1, r.x2, r.y2, frames[static_cast<size_t>(frame)], true);
 }

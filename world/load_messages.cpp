@@ -13,11 +13,11 @@ void ShowLoadMessages() {
     g_LoadMessages.clear();
     for (const LoadMessage& message : messages) {
         switch (message.kind) {
-        case LoadMessage::Kind::Box: ShowMessageBox(message.title, message.text); break;
-        case LoadMessage::Kind::OkCancelBox:
-            ShowMessageBox(message.title, message.text, MessageBoxButtons::OkCancel);
-            break;
-        case LoadMessage::Kind::ErrorReport: ShowErrorBox(true, message.text, "", ""); break;
+            case LoadMessage::Kind::Box: ShowMessageBox(message.title, message.text); break;
+            case LoadMessage::Kind::OkCancelBox:
+                ShowMessageBox(message.title, message.text, MessageBoxButtons::OkCancel);
+                break;
+            case LoadMessage::Kind::ErrorReport: ShowErrorBox(true, message.text, "", ""); break;
         }
     }
 }

@@ -47,16 +47,29 @@ struct LayerMember {
 
 LayerMember Panorama() {
     Game_SystemState& s = g_SystemState;
-    return {false, s.panoramaNumber, s.panoramaSpeedX, s.panoramaSpeedY, s.panoramaParallax, s.panoramaSetting,
-            g_Runtime.panoramaPending, L"遠景画像%d番に変更されましたが、画像がありません！",
+    return {false,
+            s.panoramaNumber,
+            s.panoramaSpeedX,
+            s.panoramaSpeedY,
+            s.panoramaParallax,
+            s.panoramaSetting,
+            g_Runtime.panoramaPending,
+            L"遠景画像%d番に変更されましたが、画像がありません！",
             L"遠景画像が変更されましたが、以下の画像はありません！",
             L"変更された遠景画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};
 }
 
 LayerMember Fog() {
     Game_SystemState& s = g_SystemState;
-    return {true, s.fogNumber, s.fogSpeedX, s.fogSpeedY, s.fogParallax, s.fogSetting, g_Runtime.fogPending,
-            L"フォグ画像%d番に変更されましたが、画像がありません！", L"フォグ画像が変更されましたが、以下の画像はありません！",
+    return {true,
+            s.fogNumber,
+            s.fogSpeedX,
+            s.fogSpeedY,
+            s.fogParallax,
+            s.fogSetting,
+            g_Runtime.fogPending,
+            L"フォグ画像%d番に変更されましたが、画像がありません！",
+            L"フォグ画像が変更されましたが、以下の画像はありません！",
             L"変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};
 }
 
@@ -90,9 +103,7 @@ void ScrollStep(ScrollingLayer& layer, const LayerMember& m) {
     if (m.number == -1 || layer.layerGraphic == -1) return;
     const CurrentMap& map = g_CurrentMap;
     const int64_t w8 = 8 * int64_t{layer.layerImageWidth}, h8 = 8 * int64_t{layer.layerImageHeight};
-    auto perUpdate = [&](int32_t speed) {
-        return m.fog ? int64_t{speed} / FrameStep() : int64_t{speed} * FrameStep();
-    };
+    auto perUpdate = [&](int32_t speed) { return m.fog ? int64_t{speed} / FrameStep() : int64_t{speed} * FrameStep(); };
     const int64_t scrollX = int64_t{layer.layerScrollX} + perUpdate(m.speedX) + w8;
     const int64_t scrollY = int64_t{layer.layerScrollY} + perUpdate(m.speedY) + h8;
     const int64_t px = m.parallax != 0 ? -2 * int64_t{map.viewX} / m.parallax : 0;
@@ -161,8 +172,11 @@ void ApplySetting(ScrollingLayer& layer, const LayerMember& m) {
     const int scale = std::max(1, g_ScreenScale);
     if (width < g_ScreenWidth / scale || height < g_ScreenHeight / scale) {
         ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(m.tooSmall), width, height, g_ScreenWidth / scale, g_ScreenHeight / scale),
-                     name, TranslateMessageUtf8(L"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
+                     FormatString(TranslateMessageUtf8(m.tooSmall), width, height, g_ScreenWidth / scale,
+                                  g_ScreenHeight / scale),
+                     name,
+                     TranslateMessageUtf8(
+                         L"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
     }
     layer.layerOffsetX = layer.layerOffsetY = layer.layerScrollX = layer.layerScrollY = 0;
     m.number = -2;
@@ -177,15 +191,19 @@ void SetMemberBlend(const LayerMember& m) {
     }
     const int param = std::max(0, std::min(g_SystemState.fogOpacity, 255 - g_SoftMode));
     const int32_t blend = g_SystemState.fogBlend;
-    const BlendMode mode = blend <= 0 ? BlendMode::Alpha : blend == 1 ? BlendMode::Add
-                         : blend == 2 ? BlendMode::Sub : BlendMode::MulAlpha;
+    const BlendMode mode = blend <= 0   ? BlendMode::Alpha
+                           : blend == 1 ? BlendMode::Add
+                           : blend == 2 ? BlendMode::Sub
+                                        : BlendMode::MulAlpha;
     SetDrawBlendMode(mode, param);
 }
 
 // One copy of the image in four pieces, so that the offset wraps it around the screen.
 struct LayerPieces {
     int w, h, ox, oy;
-    struct Piece { int srcX, srcY, width, height, atX, atY; };
+    struct Piece {
+        int srcX, srcY, width, height, atX, atY;
+    };
     Piece Get(int i) const {
         switch (i) {
             case 0: return {0, 0, w - ox, h - oy, ox, oy};
@@ -238,10 +256,12 @@ void DrawLayer(ScrollingLayer& layer, const LayerMember& m) {
         DrawZoomed(layer, image, transparent);
         return;
     }
-    const LayerPieces pieces{layer.layerImageWidth, layer.layerImageHeight, layer.layerOffsetX / 8, layer.layerOffsetY / 8};
+    const LayerPieces pieces{layer.layerImageWidth, layer.layerImageHeight, layer.layerOffsetX / 8,
+                             layer.layerOffsetY / 8};
     for (int i = 0; i < 4; ++i) {
         const LayerPieces::Piece p = pieces.Get(i);
-        if (p.width > 0 && p.height > 0) DrawImageRect(p.atX, p.atY, p.srcX, p.srcY, p.width, p.height, image, transparent);
+        if (p.width > 0 && p.height > 0)
+            DrawImageRect(p.atX, p.atY, p.srcX, p.srcY, p.width, p.height, image, transparent);
     }
 }
 

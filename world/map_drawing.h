@@ -11,13 +11,13 @@
 
 // A panorama or fog: the shown image, tiled over the screen with its scroll and wrap offsets.
 struct ScrollingLayer {
-    int32_t shownNumber = -1;      // system-database row shown, -1 none, -2 from the setting text
-    int32_t layerGraphic = -1;     // GraphicCache entry, -1 none
+    int32_t shownNumber = -1;   // system-database row shown, -1 none, -2 from the setting text
+    int32_t layerGraphic = -1;  // GraphicCache entry, -1 none
     int32_t layerImageWidth = 0;
     int32_t layerImageHeight = 0;
-    int32_t layerOffsetX = 0;      // draw offset in 1/8 pixel, 0 up to 8 x the image size
+    int32_t layerOffsetX = 0;  // draw offset in 1/8 pixel, 0 up to 8 x the image size
     int32_t layerOffsetY = 0;
-    int32_t layerScrollX = 0;      // scroll accumulators in 1/8 pixel
+    int32_t layerScrollX = 0;  // scroll accumulators in 1/8 pixel
     int32_t layerScrollY = 0;
 };
 

@@ -109,10 +109,12 @@ void WalkMapRecord(Io& io, MapSaveRecord& r, Events events) {
 // The warning for a save that holds more events than the edited map now has.
 void WarnOfLostEvents() {
     // No pending save is written first: the save being read holds the buffer.
-    ShowErrorBox(false,
-                 TranslateMessageUtf8(L"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！"),
-                 TranslateMessageUtf8(L"安全のため、この後、マップを再移動するなどして、マップの再読み込みを行ってください。"),
-                 TranslateMessageUtf8(L"このままイベントを起動させると、IDズレや強制終了エラーが発生する可能性があります"));
+    ShowErrorBox(
+        false,
+        TranslateMessageUtf8(
+            L"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！"),
+        TranslateMessageUtf8(L"安全のため、この後、マップを再移動するなどして、マップの再読み込みを行ってください。"),
+        TranslateMessageUtf8(L"このままイベントを起動させると、IDズレや強制終了エラーが発生する可能性があります"));
 }
 
 }  // namespace
@@ -131,18 +133,20 @@ bool CurrentMap::WriteSave() {
             // A layer of another size than the map's gives what it has.
             for (int32_t x = 0; x < std::min(r.width, layer.Width()); ++x) {
                 for (int32_t y = 0; y < std::min(r.height, layer.Height()); ++y) {
-                    cells[static_cast<size_t>(x) * static_cast<size_t>(r.height) + static_cast<size_t>(y)] = layer[static_cast<size_t>(x)][y];
+                    cells[static_cast<size_t>(x) * static_cast<size_t>(r.height) + static_cast<size_t>(y)] =
+                        layer[static_cast<size_t>(x)][y];
                 }
             }
         }
     }
     r.tilesetImageName = tilesetImageName;
     r.autotileImageNames.assign(kAutotileNamesWritten, std::string());
-    for (size_t i = 0; i < kAutotileNamesWritten && i < autotileImageNames.size(); ++i) r.autotileImageNames[i] = autotileImageNames[i];
+    for (size_t i = 0; i < kAutotileNamesWritten && i < autotileImageNames.size(); ++i)
+        r.autotileImageNames[i] = autotileImageNames[i];
     r.tileFlags = tileFlags;
     r.eventPositions.resize(events.size());
     r.zoom = {zoomCenterXTarget, zoomCenterXStart, zoomCenterYTarget, zoomCenterYStart, zoomTarget, zoomStart,
-              zoomFrames,        zoomRemaining,    zoomCenterX,       zoomCenterY,       zoomPercent};
+              zoomFrames,        zoomRemaining,    zoomCenterX,       zoomCenterY,      zoomPercent};
     r.savedIntList = savedIntList;
     WalkMapRecord(io, r, [&](uint32_t) {
         for (Game_Event& event : events) event.WriteSave();

@@ -41,11 +41,13 @@ int32_t LoadTileGraphic(const std::string& name, int cell, int& width, int& heig
 }
 
 void ReportSmallAutotile(const std::string& name, int width, int height) {
-    ShowErrorBox(true,
-                 FormatString(TranslateMessageUtf8(L"オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)"),
-                              name.c_str(), width, height, g_TileSize, 5 * g_TileSize),
-                 TranslateMessageUtf8(L"このままでは強制終了の可能性があります。"),
-                 TranslateMessageUtf8(L"「タイルセット設定」で適切なタイル用ファイルを選択してください"));
+    ShowErrorBox(
+        true,
+        FormatString(TranslateMessageUtf8(
+                         L"オートタイル「%s」が既定値より小さいサイズです！ => 横%d x 縦%dピクセル(既定 %d x %d)"),
+                     name.c_str(), width, height, g_TileSize, 5 * g_TileSize),
+        TranslateMessageUtf8(L"このままでは強制終了の可能性があります。"),
+        TranslateMessageUtf8(L"「タイルセット設定」で適切なタイル用ファイルを選択してください"));
 }
 
 }  // namespace
@@ -89,13 +91,15 @@ MapDrawRange ComputeMapDrawRange(int screenWidth, int screenHeight, int screenSc
 struct MapTileRenderer::PassView {
     int pass;
     int32_t width, height;
-    int32_t pieces;   // base tile pieces
+    int32_t pieces;  // base tile pieces
     int32_t viewColumn, viewRow;
     MapDrawRange range;
 };
 
 MapTileRenderer::MapTileRenderer()
-    : resumeGrid_(kGridSide * kGridSide, -1), chipResumeGrid_(kGridSide * kGridSide, -1), skipGrid_(kGridSide * kGridSide, 0) {
+    : resumeGrid_(kGridSide * kGridSide, -1),
+      chipResumeGrid_(kGridSide * kGridSide, -1),
+      skipGrid_(kGridSide * kGridSide, 0) {
     autotileGraphics.fill(-1);
     drawClass.assign(g_CurrentMap.tileFlags.size(), 0);
     RefreshTileFlags();
@@ -130,7 +134,8 @@ void MapTileRenderer::LoadTileset() {
     if (tilesetGraphic != -1) {
         if (width != 8 * tile) {
             ShowErrorBox(true,
-                         FormatString(TranslateMessageUtf8(L"基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル"),
+                         FormatString(TranslateMessageUtf8(
+                                          L"基本タイルセットの横サイズが%dピクセルになっていません！ => 横%dピクセル"),
                                       8 * tile, width),
                          TranslateMessageUtf8(L"このままでは強制終了の可能性があります。"),
                          TranslateMessageUtf8(L"「タイルセット設定」で適切なタイル用ファイルを選択してください"));
@@ -263,7 +268,8 @@ void MapTileRenderer::DrawAutotile(const AutotileCell& cell, int x, int y) const
     const int32_t entry = autotileGraphics[slot];
     const int32_t columns = g_GraphicCache.columns[static_cast<size_t>(entry)];
     for (int q = 0; q < 4; ++q) {
-        const int32_t piece = AutotileQuarterPiece(q, cell.digits[q], frames, frame) + (columns - 2 * frames) * (2 * cell.digits[q] + q / 2);
+        const int32_t piece = AutotileQuarterPiece(q, cell.digits[q], frames, frame) +
+                              (columns - 2 * frames) * (2 * cell.digits[q] + q / 2);
         const int handle = PieceHandle(entry, piece);
         DrawPiece(handle, x + (q % 2) * half, y + (q / 2) * half, half);
     }
@@ -289,8 +295,8 @@ void MapTileRenderer::DrawPiece(int handle, int x, int y, int size) const {
         DrawImageStretchedKept(static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
                                static_cast<int>(r.y2), handle, true);
     } else {
-        DrawImageStretched(static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2), static_cast<int>(r.y2),
-                           handle, true);
+        DrawImageStretched(static_cast<int>(r.x1), static_cast<int>(r.y1), static_cast<int>(r.x2),
+                           static_cast<int>(r.y2), handle, true);
     }
 }
 
@@ -307,8 +313,10 @@ void MapTileRenderer::HoldZoom() {
 
 void MapTileRenderer::ReportNegativeCell(int32_t value, int layer, int column, int row) const {
     ShowErrorBox(true, TranslateMessageUtf8(L"【エラー】"),
-                 TranslateMessageUtf8(L"存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
-                 FormatString(TranslateMessageUtf8(L"　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), value, layer + 1, column, row));
+                 TranslateMessageUtf8(
+                     L"存在しないタイル番号でマップを表示しています、指定箇所を今使用中のチップで上書きしてください"),
+                 FormatString(TranslateMessageUtf8(L"　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), value, layer + 1,
+                              column, row));
     // The game stops through the ordered shutdown, with a failure status.
     g_Runtime.scene = -1;
     g_CurrentMap.loadFailed = 1;
@@ -320,7 +328,8 @@ int MapTileRenderer::GetTileInfo(int kind, int index, int x, int y, int layer, i
     if (kind < 0 || kind > 4) return kind;
     const int32_t w = map.GetWidth(), h = map.GetHeight();
     if (w <= 0 || h <= 0 || layer < 0 || layer > 2) return 0;
-    const int32_t v = map.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(WrapInto(x / 2, w))][WrapInto(y / 2, h)];
+    const int32_t v =
+        map.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(WrapInto(x / 2, w))][WrapInto(y / 2, h)];
     const AutotileCell cell = SplitAutotileCell(v);
     const bool autotile = cell.code >= 2 && cell.code <= 32;
     const int32_t frames = autotile ? autotileFrames[static_cast<size_t>(cell.code - 2)] : 0;

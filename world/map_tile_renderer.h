@@ -8,7 +8,7 @@
 
 // What a cell value of a tile layer draws.
 struct AutotileCell {
-    int32_t code = 0;     // value / 100000: 1 empty, 2-32 autotile slot code - 2
+    int32_t code = 0;                  // value / 100000: 1 empty, 2-32 autotile slot code - 2
     int32_t digits[4] = {0, 0, 0, 0};  // quarter rows: top-left, top-right, bottom-left, bottom-right
 };
 AutotileCell SplitAutotileCell(int32_t value);
@@ -99,7 +99,7 @@ private:
     std::array<std::string, 31> autotileImageNames_;
     std::vector<int32_t> resumeGrid_;
     std::vector<int32_t> chipResumeGrid_;
-    std::vector<int32_t> skipGrid_;  // per range row: links from column to the next non-empty column
+    std::vector<int32_t> skipGrid_;                // per range row: links from column to the next non-empty column
     int32_t skipOriginX_ = -1, skipOriginY_ = -1;  // map cell of the range's corner at the last rebuild
     int32_t heldZoom_ = 0;
     int heldScale_ = 0;

@@ -7,11 +7,11 @@ constexpr int32_t kNoTile = -1;
 
 int32_t DirectionBit(int direction) {
     switch (direction) {
-    case 2: return kTileBlockDown;
-    case 4: return kTileBlockLeft;
-    case 6: return kTileBlockRight;
-    case 8: return kTileBlockUp;
-    default: return 0;
+        case 2: return kTileBlockDown;
+        case 4: return kTileBlockLeft;
+        case 6: return kTileBlockRight;
+        case 8: return kTileBlockUp;
+        default: return 0;
     }
 }
 
@@ -98,7 +98,8 @@ bool CurrentMap::IsCounterAt(int32_t x, int32_t y) const {
 uint8_t CurrentMap::GetTileTag(int32_t x, int32_t y) const {
     if (mapId < 0) return 0;
     auto tagOf = [&](int32_t tile) -> int {
-        const int tag = tile >= 0 && static_cast<size_t>(tile) < tileTags.size() ? tileTags[static_cast<size_t>(tile)] : 0;
+        const int tag = tile >= 0 && static_cast<size_t>(tile) < tileTags.size() ? tileTags[static_cast<size_t>(tile)]
+                                                                                 : 0;
         return tag == 0 ? -10000 : tag;
     };
     for (int layer = 2; layer >= 0; --layer) {

@@ -140,7 +140,8 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     pixelDoneX = SaturatingAdd(pixelDoneX, (int64_t{realX} - oldX) / 4);
     pixelDoneY = SaturatingAdd(pixelDoneY, (int64_t{realY} - oldY) / 4);
     stepSize = keptStep;
-    if (isPlayer && g_SystemState.scrollLock == 0) static_cast<Game_Player*>(this)->FollowView(realX - oldX, realY - oldY);
+    if (isPlayer && g_SystemState.scrollLock == 0)
+        static_cast<Game_Player*>(this)->FollowView(realX - oldX, realY - oldY);
 }
 
 int Game_Character::ScreenX(bool wrap) const {

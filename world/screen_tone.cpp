@@ -10,8 +10,8 @@
 namespace {
 
 uint32_t ClampedColor(int r, int g, int b) {
-    return (static_cast<uint32_t>(std::clamp(r, 0, 255)) << 16) |
-           (static_cast<uint32_t>(std::clamp(g, 0, 255)) << 8) | static_cast<uint32_t>(std::clamp(b, 0, 255));
+    return (static_cast<uint32_t>(std::clamp(r, 0, 255)) << 16) | (static_cast<uint32_t>(std::clamp(g, 0, 255)) << 8) |
+           static_cast<uint32_t>(std::clamp(b, 0, 255));
 }
 
 }  // namespace

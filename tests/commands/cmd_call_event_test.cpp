@@ -21,7 +21,8 @@ int32_t Arguments(int numbers, int texts, int32_t literalTextBits = 0) {
     return numbers | (texts << 4) | (literalTextBits << 12);
 }
 
-EventCommand Call(int32_t event, int32_t options, std::vector<int32_t> words = {}, std::vector<std::string> texts = {}) {
+EventCommand Call(int32_t event, int32_t options, std::vector<int32_t> words = {},
+                  std::vector<std::string> texts = {}) {
     EventCommand command = Cmd(kCodeCallEvent, {event, options});
     command.args.insert(command.args.end(), words.begin(), words.end());
     command.texts = std::move(texts);
@@ -76,8 +77,9 @@ TEST_F(CallEventTest, ArgumentsReachTheCalleeBeforeItsFirstCommand) {
 TEST_F(CallEventTest, NumberReturnValueOfANestedChain) {
     // 1 returns self 10 = its argument + 1 by calling 2, which returns its argument x 2.
     SetCommon(2, {Op(CommonSelf(2, 10), CommonSelf(2, 0), 2, 0, 2)}, 10);
-    SetCommon(1, {Call(500002, Arguments(1, 0) | kReturnWanted, {CommonSelf(1, 0), 1600010}),
-                  Op(1600010, 1600010, 1, 0, 0)},
+    SetCommon(1,
+              {Call(500002, Arguments(1, 0) | kReturnWanted, {CommonSelf(1, 0), 1600010}),
+               Op(1600010, 1600010, 1, 0, 0)},
               10);
     EventInterpreter context;
     Start(context, {Call(500001, Arguments(1, 0) | kReturnWanted, {20, Var(3)}), Op(Var(4), Var(3), 0, 0, 0)});
@@ -148,7 +150,8 @@ TEST_F(CallEventTest, ReturnDestinationsInTheCallersTerms) {
     Frame(lone);
     EXPECT_EQ(lone.returnDestination, 0);
     EXPECT_NE(TakeErrorLog().find(FormatString(
-                  TranslateMessageUtf8(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                  TranslateMessageUtf8(
+                      L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
                   1100003)),
               std::string::npos);
 
@@ -302,10 +305,10 @@ TEST_F(MapEventCallTest, MissingEventsAndPagesAreReportedInTestPlayOnly) {
         Frame(context);
         EXPECT_EQ(Get(1), testPlay + 1);
         std::string log = TakeErrorLog();
-        const std::string page = FormatString(
-            TranslateMessageUtf8(L"存在しないマップEv%d,ページ%dを呼び出そうとしました"), 5, 2);
-        const std::string event = FormatString(
-            TranslateMessageUtf8(L"存在しないマップEv%d,ページ%dを呼び出そうとしました"), 8, 0);
+        const std::string page =
+            FormatString(TranslateMessageUtf8(L"存在しないマップEv%d,ページ%dを呼び出そうとしました"), 5, 2);
+        const std::string event =
+            FormatString(TranslateMessageUtf8(L"存在しないマップEv%d,ページ%dを呼び出そうとしました"), 8, 0);
         EXPECT_EQ(log.find(page) != std::string::npos, testPlay == 1);
         EXPECT_EQ(log.find(event) != std::string::npos, testPlay == 1);
     }
@@ -330,8 +333,7 @@ TEST_F(CommonFileCallTest, AppendsOnceAndKeepsRunningListsValid) {
 
     // The main context runs common event 0, whose list lives in the list that grows.
     SetCommon(0, {CallByName("extra.common", Arguments(1, 0), {6}), Op(Var(3), 1, 0, 1, 0),
-                  CallByName("extra.common", Arguments(1, 0), {9}), CallByName("Second", 0),
-                  Op(Var(3), 1, 0, 1, 0)});
+                  CallByName("extra.common", Arguments(1, 0), {9}), CallByName("Second", 0), Op(Var(3), 1, 0, 1, 0)});
     EventInterpreter& main = g_MainInterpreter;
     main = EventInterpreter();
     main.isMain = 1;
@@ -356,7 +358,8 @@ TEST_F(CommonFileCallTest, RefusedOutsideTheMainContextAndOutsideTheGameFolder) 
     EventInterpreter parallel;
     Start(parallel, {CallByName("extra.common", 0)});
     Frame(parallel);
-    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"【エラー】並列イベント中では.commonファイルの読み込みはできません。")),
+    EXPECT_NE(TakeErrorLog().find(
+                  TranslateMessageUtf8(L"【エラー】並列イベント中では.commonファイルの読み込みはできません。")),
               std::string::npos);
     EXPECT_EQ(g_CommonEventList.size(), 5u);
 
@@ -378,7 +381,8 @@ TEST_F(CommonFileCallTest, RefusedOutsideTheMainContextAndOutsideTheGameFolder) 
     g_IsTestPlay = 1;
     Start(main, {CallByName("extra.common", 0)});
     Frame(main);
-    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"正常動作は保証できませんのでご了承ください")), std::string::npos);
+    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"正常動作は保証できませんのでご了承ください")),
+              std::string::npos);
     EXPECT_EQ(Get(1), 1);
 }
 

@@ -117,15 +117,16 @@ TEST_F(DatabaseFilesTest, RowsTravelThroughTheFileInBothEncodings) {
 
 TEST_F(DatabaseFilesTest, TypeAndRowByNameAndTheFileNameExpanded) {
     Set(1, 7);
-    RunCommands({Csv(kVariableDb, kWriteFile, 99, 99, 1, "boss\\v[1].csv", kTypeByName | kRowByName, "Enemies",
-                     "Boss")});
+    RunCommands(
+        {Csv(kVariableDb, kWriteFile, 99, 99, 1, "boss\\v[1].csv", kTypeByName | kRowByName, "Enemies", "Boss")});
     EXPECT_EQ(ReadFileText(InFolder("boss7.csv")), kBom + "\"Num\",\"Num2\",\"Text\",\r\n50,-5,\"行5\",\r\n");
 
     RunCommands({Csv(kVariableDb, kWriteFile, 0, 0, 1, "x.csv", kTypeByName, "Nobody"),
                  Csv(kVariableDb, kWriteFile, 0, 0, 1, "y.csv", kRowByName, "", "Nobody")});
     const std::string log = TakeErrorLog();
     EXPECT_NE(log.find(Tr(L"【DB操作】 以下のタイプ名は存在しません")), std::string::npos) << log;
-    EXPECT_NE(log.find(FormatString(Tr(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません").c_str(), 0)), std::string::npos);
+    EXPECT_NE(log.find(FormatString(Tr(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません").c_str(), 0)),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(InFolder("x.csv")));
     EXPECT_FALSE(std::filesystem::exists(InFolder("y.csv")));
 }
@@ -133,8 +134,8 @@ TEST_F(DatabaseFilesTest, TypeAndRowByNameAndTheFileNameExpanded) {
 TEST_F(DatabaseFilesTest, WritingPastTheLastRowStopsThere) {
     Fill(g_VariableDatabase, 0, 100);
     Set(8, INT_MAX);
-    RunCommands({Csv(kVariableDb, kWriteFile, 0, 90, 50, "tail.csv"),
-                 Csv(kVariableDb, kWriteFile, 0, 0, Var(8), "all.csv")});
+    RunCommands(
+        {Csv(kVariableDb, kWriteFile, 0, 90, 50, "tail.csv"), Csv(kVariableDb, kWriteFile, 0, 0, Var(8), "all.csv")});
     const std::string tail = ReadFileText(InFolder("tail.csv"));
     EXPECT_EQ(std::count(tail.begin(), tail.end(), '\n'), 11);  // header and rows 90..99
     EXPECT_NE(tail.find("\r\n990,-99,\"行99\",\r\n"), std::string::npos);
@@ -214,12 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"ExtraColumns", "h\n1,2,\"a\",9,9,\"zz\",\n", {{1, 2}, {"a"}}, nullptr},
         HostileFile{"ShortLine", "h\n8,\n", {{8, -1}, {"行1"}}, nullptr},
         HostileFile{"TextWhereANumberGoes", "h\n\"x\",abc,17,\n", {{0, 0}, {"17"}}, nullptr},
-        HostileFile{"HugeNumbers", "h\n99999999999999999999,-99999999999999999999,\"n\",\n",
-                    {{INT_MAX, INT_MIN}, {"n"}}, nullptr},
-        HostileFile{"SignedButInvalidUtf8", kBom + "h\n3,3,\"\xC3\x28\",\n", FilledRow(1),
-                    L"ファイル読み込みエラー"},
-        HostileFile{"UnsignedBinary", std::string("h\n\xFF\xFE\x01\xFF,\x80\x81\x82,\x01"), {{0, 0}, {"行1"}},
+        HostileFile{"HugeNumbers",
+                    "h\n99999999999999999999,-99999999999999999999,\"n\",\n",
+                    {{INT_MAX, INT_MIN}, {"n"}},
                     nullptr},
+        HostileFile{"SignedButInvalidUtf8", kBom + "h\n3,3,\"\xC3\x28\",\n", FilledRow(1), L"ファイル読み込みエラー"},
+        HostileFile{"UnsignedBinary", std::string("h\n\xFF\xFE\x01\xFF,\x80\x81\x82,\x01"), {{0, 0}, {"行1"}}, nullptr},
         HostileFile{"NoLineFeed", "3,3,\"x\",", FilledRow(1), nullptr},
         HostileFile{"Empty", "", FilledRow(1), nullptr}));
 

@@ -87,15 +87,15 @@ TEST_P(DatabaseOperators, WriteAndReadCombineWithTheCurrentValue) {
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operators, DatabaseOperators,
-    testing::Values(OperatorCase{0, 7, 7}, OperatorCase{1, 7, 27}, OperatorCase{2, 7, 13}, OperatorCase{3, 7, 140},
-                    OperatorCase{4, 7, 2}, OperatorCase{5, 7, 6}, OperatorCase{6, 7, 20}, OperatorCase{7, 7, 7},
-                    OperatorCase{8, 7, 20}, OperatorCase{15, 7, 20},
-                    // A zero value counts as 1: division keeps the value, modulo gives 0.
-                    OperatorCase{4, 0, 20}, OperatorCase{5, 0, 0},
-                    // Plain 32-bit arithmetic: no clamping at two thousand million.
-                    OperatorCase{3, 200000000, -294967296}));
+INSTANTIATE_TEST_SUITE_P(Operators, DatabaseOperators,
+                         testing::Values(OperatorCase{0, 7, 7}, OperatorCase{1, 7, 27}, OperatorCase{2, 7, 13},
+                                         OperatorCase{3, 7, 140}, OperatorCase{4, 7, 2}, OperatorCase{5, 7, 6},
+                                         OperatorCase{6, 7, 20}, OperatorCase{7, 7, 7}, OperatorCase{8, 7, 20},
+                                         OperatorCase{15, 7, 20},
+                                         // A zero value counts as 1: division keeps the value, modulo gives 0.
+                                         OperatorCase{4, 0, 20}, OperatorCase{5, 0, 0},
+                                         // Plain 32-bit arithmetic: no clamping at two thousand million.
+                                         OperatorCase{3, 200000000, -294967296}));
 
 TEST_F(DatabaseOperationTest, WriteFormsOfNumbers) {
     Set(1, 42);
@@ -126,7 +126,7 @@ TEST_F(DatabaseOperationTest, WriteFormsOfTexts) {
 
 struct KindErrorCase {
     const char* name;
-    int32_t item;      // 0 a number cell, 2 a text cell
+    int32_t item;  // 0 a number cell, 2 a text cell
     int form;
     int32_t variable;
     const wchar_t* message;
@@ -150,12 +150,16 @@ TEST_P(DatabaseWriteKindErrors, AreReportedAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Write, DatabaseWriteKindErrors,
-    testing::Values(
-        KindErrorCase{"text into number", 0, 0, StringVar(1), L"DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"},
-        KindErrorCase{"number into text", 2, 0, Var(1), L"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"},
-        KindErrorCase{"named text into number", 0, 1, Var(2), L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"},
-        KindErrorCase{"named number into text", 2, 1, Var(3), L"DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"},
-        KindErrorCase{"literal text into number", 0, 2, 0, L"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"}),
+    testing::Values(KindErrorCase{"text into number", 0, 0, StringVar(1),
+                                  L"DB書込 ERROR1：変数を格納すべき場所に文字列を代入しようとしました"},
+                    KindErrorCase{"number into text", 2, 0, Var(1),
+                                  L"DB書込 ERROR2：文字列を格納すべき場所に変数を代入しようとしました"},
+                    KindErrorCase{"named text into number", 0, 1, Var(2),
+                                  L"DB書込 ERROR3.5：変数を格納すべき場所に文字列を代入しようとしました"},
+                    KindErrorCase{"named number into text", 2, 1, Var(3),
+                                  L"DB書込 ERROR4：文字列を格納すべき場所に変数を代入しようとしました"},
+                    KindErrorCase{"literal text into number", 0, 2, 0,
+                                  L"DB書込 ERROR5：変数を格納すべき場所に文字列を代入しようとしました"}),
     [](const testing::TestParamInfo<KindErrorCase>& info) { return std::to_string(info.index); });
 
 TEST_F(DatabaseOperationTest, NegativeIndicesAreReportedAndEndTheCommand) {
@@ -167,8 +171,8 @@ TEST_F(DatabaseOperationTest, NegativeIndicesAreReportedAndEndTheCommand) {
     EXPECT_EQ(log.find(TranslateMessageUtf8(L"DB操作：内容番号がマイナスです！")), std::string::npos);
 
     Set(1, 77);
-    RunCommands({DbOp(0, 0, -4, Options(0, 0, kVariableDb, kWrite), 5),
-                 DbOp(0, 0, -4, Options(0, 0, kUserDb, kRead), Var(1))});
+    RunCommands(
+        {DbOp(0, 0, -4, Options(0, 0, kVariableDb, kWrite), 5), DbOp(0, 0, -4, Options(0, 0, kUserDb, kRead), Var(1))});
     log = TakeErrorLog();
     size_t first = log.find(TranslateMessageUtf8(L"DB操作：内容番号がマイナスです！"));
     ASSERT_NE(first, std::string::npos);
@@ -184,8 +188,9 @@ TEST_F(DatabaseOperationTest, NumbersBeyondTheCellAddressWriteNoOtherCell) {
     EXPECT_EQ(Cell(kVariableCell, 0, 1, 0), 0);
     EXPECT_EQ(g_VariableDatabase.CountRows(0), 3);
     // The run loop reports the command as one that reached outside the database.
-    EXPECT_NE(TakeErrorLog().find(FormatString(
-                  TranslateMessageUtf8(L"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"), -1, -1, -1)),
+    EXPECT_NE(TakeErrorLog().find(
+                  FormatString(TranslateMessageUtf8(L"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
+                               -1, -1, -1)),
               std::string::npos);
 }
 
@@ -223,8 +228,8 @@ TEST_F(DatabaseOperationTest, ResetOfOneRowAndOfAMissingType) {
 
     for (int32_t type : {-1, 2, 500}) {
         RunCommands({DbOp(type, -2, 0, Options(0, 0, kVariableDb, kWrite), 0)});
-        EXPECT_NE(TakeErrorLog().find(FormatString(
-                      TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), type)),
+        EXPECT_NE(TakeErrorLog().find(
+                      FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), type)),
                   std::string::npos)
             << type;
     }
@@ -258,8 +263,8 @@ TEST_F(DatabaseOperationTest, ReadKindErrors) {
               std::string::npos);
     EXPECT_NE(log.find(TranslateMessageUtf8(L"DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました")),
               std::string::npos);
-    EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"代入先 %d 代入元 %d"), StringVar(1),
-                                    kUserCell + 1000000 + 300)),
+    EXPECT_NE(log.find(
+                  FormatString(TranslateMessageUtf8(L"代入先 %d 代入元 %d"), StringVar(1), kUserCell + 1000000 + 300)),
               std::string::npos);
     EXPECT_EQ(Get(1), 8);
     EXPECT_EQ(Text(StringVar(1)), "kept");
@@ -267,9 +272,9 @@ TEST_F(DatabaseOperationTest, ReadKindErrors) {
 
 TEST_F(DatabaseOperationTest, RowAndFieldCounts) {
     Set(3, 1);
-    RunCommands({DbOp(2, -1, 0, Options(0, 0, kSystemDb, kRead), Var(1)),   // sound type: 30 - 10 spare
-                 DbOp(5, -1, 0, Options(0, 0, kSystemDb, kRead), Var(2)),   // plain count
-                 DbOp(1, -1, -1, Options(0, 0, kUserDb, kRead), Var(3)),    // fields win over rows
+    RunCommands({DbOp(2, -1, 0, Options(0, 0, kSystemDb, kRead), Var(1)),  // sound type: 30 - 10 spare
+                 DbOp(5, -1, 0, Options(0, 0, kSystemDb, kRead), Var(2)),  // plain count
+                 DbOp(1, -1, -1, Options(0, 0, kUserDb, kRead), Var(3)),   // fields win over rows
                  DbOp(1, 0, -1, Options(0, 1, kVariableDb, kRead), Var(3))});
     EXPECT_EQ(Get(1), 20);
     EXPECT_EQ(Get(2), 7);
@@ -279,7 +284,8 @@ TEST_F(DatabaseOperationTest, RowAndFieldCounts) {
     Set(4, 5);
     RunCommands({DbOp(9, -1, 0, Options(0, 0, kUserDb, kRead), Var(4))});
     std::string log = TakeErrorLog();
-    EXPECT_NE(log.find(TranslateMessageUtf8(L"DB読込 ERROR：読み込もうとしたタイプ番号が存在しません ")), std::string::npos);
+    EXPECT_NE(log.find(TranslateMessageUtf8(L"DB読込 ERROR：読み込もうとしたタイプ番号が存在しません ")),
+              std::string::npos);
     EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"ユーザDB タイプ%d"), 9)), std::string::npos);
     EXPECT_EQ(Get(4), 5);
 }

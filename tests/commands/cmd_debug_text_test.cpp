@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DebugTextWatchIds,
 TEST_F(DebugTextTest, SelfVariableWithoutAMapEventIsReportedAndNotWatched) {
     RunAs({Debug("ValWatch:ON=1100002")}, -1, 2);
     EXPECT_TRUE(g_ValWatchList.empty());
-    const std::string message =
-        FormatString(Tr(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d").c_str(), 1100002);
+    const std::string message = FormatString(
+        Tr(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d").c_str(), 1100002);
     EXPECT_NE(TakeErrorLog().find(message), std::string::npos);
 }
 
@@ -126,20 +126,20 @@ TEST_F(DebugTextTest, WatchOffAndOtherLetterCase) {
     RunAs({Debug("ValWatch:OFF=2000007"), Debug("valwatch:ON=2000008")});
     EXPECT_TRUE(g_ValWatchList.empty());
     // The other letter case is a plain line.
-    EXPECT_EQ(Shown(), FormatString(Tr(L"# 停止 変数監視=> %d").c_str(), 2000007) + "\r\n" + "valwatch:ON=2000008" + At(1) +
-                           "\r\n");
+    EXPECT_EQ(Shown(), FormatString(Tr(L"# 停止 変数監視=> %d").c_str(), 2000007) + "\r\n" + "valwatch:ON=2000008" +
+                           At(1) + "\r\n");
 }
 
 TEST_F(DebugTextTest, WatchedWritesAreLoggedOnlyWhileTheWindowIsOpen) {
-    RunAs({Debug("ValWatch:ON=2000005"), Debug("ValWatch:ON=3000002"), Op(Var(5), 42, 0, 0, 0),
-           Op(Var(6), 1, 0, 0, 0), SetStringVariable(2, "hello \\v[5]")});
+    RunAs({Debug("ValWatch:ON=2000005"), Debug("ValWatch:ON=3000002"), Op(Var(5), 42, 0, 0, 0), Op(Var(6), 1, 0, 0, 0),
+           SetStringVariable(2, "hello \\v[5]")});
     EXPECT_EQ(Get(5), 42);  // the watch does not change the write
     EXPECT_EQ(g_Variables.GetString(3000002), "hello 42");
-    const std::string expected = FormatString(Tr(L"# 開始 変数監視=> %d").c_str(), 2000005) + "\r\n" +
-                                 FormatString(Tr(L"# 開始 変数監視=> %d").c_str(), 3000002) + "\r\n" +
-                                 FormatString(Tr(L"# ValWatch=>  %d = %s").c_str(), 2000005, "42") + "\r\n    " + At(2) +
-                                 "\r\n" + FormatString(Tr(L"# ValWatch=>  %d = %s").c_str(), 3000002, "hello 42") +
-                                 "\r\n    " + At(4) + "\r\n";
+    const std::string expected =
+        FormatString(Tr(L"# 開始 変数監視=> %d").c_str(), 2000005) + "\r\n" +
+        FormatString(Tr(L"# 開始 変数監視=> %d").c_str(), 3000002) + "\r\n" +
+        FormatString(Tr(L"# ValWatch=>  %d = %s").c_str(), 2000005, "42") + "\r\n    " + At(2) + "\r\n" +
+        FormatString(Tr(L"# ValWatch=>  %d = %s").c_str(), 3000002, "hello 42") + "\r\n    " + At(4) + "\r\n";
     EXPECT_EQ(Shown(), expected);
 
     g_DebugWindowOpen = 0;

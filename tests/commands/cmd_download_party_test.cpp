@@ -106,7 +106,8 @@ TEST_F(DownloadTest, WithoutTheWaitBitTheListGoesOn) {
 // A second download while one runs is refused and reported with the URL as written.
 TEST_F(DownloadTest, BusyServiceRefusesTheNextRequest) {
     Set(1, 3);
-    Start(main, {Download(0, 0, {"http://localhost:1/first/", "a.txt"}), Download(0, 0, {"http://localhost:1/second/\\v[1]", "b.txt"})});
+    Start(main, {Download(0, 0, {"http://localhost:1/first/", "a.txt"}),
+                 Download(0, 0, {"http://localhost:1/second/\\v[1]", "b.txt"})});
     Frame(main);
     EXPECT_EQ(g_DownloadRequest.url, "http://localhost:1/first/");
     EXPECT_EQ(g_DownloadRequest.targetPathArgument, "a.txt");
@@ -137,7 +138,13 @@ TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
         {1, {}, {"http://localhost:1/あ", "t"}, "http://localhost:1/" + sjisA, 0, "", 1},
         {1, {0x2}, {"http://localhost:1/あ", "t"}, "http://localhost:1/あ", 0, "", 1},
         {0, {0x2}, {"http://localhost:1/あ", "t"}, "http://localhost:1/" + sjisA, 0, "", 1},
-        {1, {0x2 | 0x4}, {"http://localhost:1/a b?q=あ b&c/d", "t"}, "http://localhost:1/a b?q=%E3%81%82+b&c%2Fd", 0, "", 1},
+        {1,
+         {0x2 | 0x4},
+         {"http://localhost:1/a b?q=あ b&c/d", "t"},
+         "http://localhost:1/a b?q=%E3%81%82+b&c%2Fd",
+         0,
+         "",
+         1},
         {1, {0x4}, {"http://localhost:1/a b?q=あ", "t"}, "http://localhost:1/a b?q=%82%A0", 0, "", 1},
         {1, {0x4}, {"http://localhost:1/a b", "t"}, "http://localhost:1/a b", 0, "", 1},
         {1, {0x10}, {"http://localhost:1/", "t"}, "http://localhost:1/", 0, "", 1},
@@ -239,8 +246,8 @@ TEST_F(DownloadTest, EndedWaitingContextIsNotWrittenAndAbortReleasesTheWait) {
 
 constexpr int32_t kFromVariable = 0x100;
 
-EventCommand Party(int operation, int sub, int32_t member, const std::string& graphic = "",
-                   int32_t flags = 0, int32_t variable = 0) {
+EventCommand Party(int operation, int sub, int32_t member, const std::string& graphic = "", int32_t flags = 0,
+                   int32_t variable = 0) {
     return Cmd(kCodePartyOperation, {operation | (sub << 4) | flags, member, variable}, 0, {graphic});
 }
 
@@ -287,7 +294,11 @@ TEST_F(PartyTest, MemberGraphicOperations) {
         {{"", "", "", "", "", "Z"}, Party(4, 0, 0), {"Z", "", "", "", "", ""}},
         {{"P", "A", "B", "C", "D", "E"}, Party(4, 1, 0), {"", "", "", "", "", ""}},
         // Escaped backslashes become one backslash, and so does each doubled one.
-        {{"P", "", "", "", "", ""}, Party(2, 0, 1, "a\x01\x02\x01" "b\\\\c\\d"), {"a\\b\\c\\d", "", "", "", "", ""}},
+        {{"P", "", "", "", "", ""},
+         Party(2, 0, 1,
+               "a\x01\x02\x01"
+               "b\\\\c\\d"),
+         {"a\\b\\c\\d", "", "", "", "", ""}},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SetParty(cases[i].before);
@@ -317,9 +328,12 @@ TEST_F(PartyTest, MemberNumbersOutsideOneToSixAreReported) {
         const wchar_t* line1;
         const wchar_t* line2;
     };
-    for (const Case& c : {Case{0, L"キャラ操作エラー：「0」人目以下の値が指定されました", L"この指定は「1」人目以上でなければなりません"},
-                          Case{-3, L"キャラ操作エラー：「0」人目以下の値が指定されました", L"この指定は「1」人目以上でなければなりません"},
-                          Case{7, L"キャラ操作エラー：「7」人目以上の値が指定されました", L"この指定は「6」人目以下でなければなりません"}}) {
+    for (const Case& c : {Case{0, L"キャラ操作エラー：「0」人目以下の値が指定されました",
+                               L"この指定は「1」人目以上でなければなりません"},
+                          Case{-3, L"キャラ操作エラー：「0」人目以下の値が指定されました",
+                               L"この指定は「1」人目以上でなければなりません"},
+                          Case{7, L"キャラ操作エラー：「7」人目以上の値が指定されました",
+                               L"この指定は「6」人目以下でなければなりません"}}) {
         for (int operation = 0; operation <= 2; ++operation) {
             SetParty(party);
             Run({Party(operation, 0, c.member, "N")});

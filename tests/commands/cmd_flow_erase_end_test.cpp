@@ -21,8 +21,8 @@ protected:
 TEST_F(EraseEventTest, AnotherEventFadesAndTheListGoesOnInTheNextFrame) {
     Set(4, 30);
     EventInterpreter context;
-    Start(context, {Erase(3, 0), Op(Var(1), 1, 0, 0, 0), Erase(1, Var(4)), Op(Var(1), 2, 0, 0, 0),
-                    Erase(1, -6), Op(Var(1), 3, 0, 0, 0)});
+    Start(context, {Erase(3, 0), Op(Var(1), 1, 0, 0, 0), Erase(1, Var(4)), Op(Var(1), 2, 0, 0, 0), Erase(1, -6),
+                    Op(Var(1), 3, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(Get(1), 0);
     EXPECT_EQ(Event(1).opacity, 0);  // fade 0 hides it at once
@@ -66,7 +66,8 @@ TEST_F(EraseEventTest, ACommonEventCannotEraseItself) {
         EXPECT_EQ(Get(1), 0);
         EXPECT_NE(context.list, nullptr);
         std::string log = TakeErrorLog();
-        EXPECT_EQ(log.find(TranslateMessageUtf8(L"【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。")) !=
+        EXPECT_EQ(log.find(TranslateMessageUtf8(
+                      L"【エラー】イベントの一時消去：コモンイベントを一時消去することはできません。")) !=
                       std::string::npos,
                   common != -1);
         Frame(context);

@@ -30,7 +30,8 @@ protected:
             }
             Frame(context);
             for (size_t n = 0; n < expected.size(); ++n) {
-                EXPECT_EQ(Get(static_cast<int>(n) + 1), expected[n]) << "variable " << n + 1 << " precompiled " << precompiled;
+                EXPECT_EQ(Get(static_cast<int>(n) + 1), expected[n])
+                    << "variable " << n + 1 << " precompiled " << precompiled;
             }
             EXPECT_EQ(context.loopIndents.size(), openLoops) << "precompiled " << precompiled;
             EXPECT_EQ(context.loopIndents.size(), context.loopCounts.size());
@@ -40,8 +41,8 @@ protected:
 
 TEST_F(LabelJumpTest, ForwardAndBackward) {
     // v1 = 1; jump A; v1 = 2; A: v2 += 1; if v2 < 4 { jump A }
-    RunBothWays({Op(Var(1), 1, 0, 0, 0), Jump("A"), Op(Var(1), 2, 0, 0, 0), Label("A"), Add(2, 1),
-                 If(Var(2), 4, 4), Cmd(kCodeCase, {1}), Jump("A", 1), Cmd(kCodeBranchEnd)},
+    RunBothWays({Op(Var(1), 1, 0, 0, 0), Jump("A"), Op(Var(1), 2, 0, 0, 0), Label("A"), Add(2, 1), If(Var(2), 4, 4),
+                 Cmd(kCodeCase, {1}), Jump("A", 1), Cmd(kCodeBranchEnd)},
                 {1, 4});
 }
 
@@ -70,8 +71,7 @@ TEST_F(LabelJumpTest, ForwardOutOfALoopPopsIt) {
 TEST_F(LabelJumpTest, BackwardIntoAnEndedCountedLoopRunsOnePassMore) {
     // once { in: v1 += 1 }; if v1 < 3 { jump in }; v2 = 1; wait
     RunBothWays({Cmd(kCodeCountedLoop, {1}), Label("in", 1), Add(1, 1, 1), Cmd(kCodeLoopEnd), If(Var(1), 3, 4),
-                 Cmd(kCodeCase, {1}), Jump("in", 1), Cmd(kCodeBranchEnd), Op(Var(2), 1, 0, 0, 0),
-                 Cmd(kCodeWait, {5})},
+                 Cmd(kCodeCase, {1}), Jump("in", 1), Cmd(kCodeBranchEnd), Op(Var(2), 1, 0, 0, 0), Cmd(kCodeWait, {5})},
                 {3, 1}, 0);
 }
 
@@ -130,7 +130,7 @@ TEST_F(LabelJumpTest, PrecompiledTargetsAreAppliedAsGiven) {
 
 TEST_F(LabelJumpTest, SearchReportsTheLoopChangesInOrder) {
     // 0 loop, 1 L (inside), 2 5 times, 3 end, 4 end, 5 jump L
-    std::vector<EventCommand> list = {Cmd(kCodeLoopStart), Label("L", 1), Cmd(kCodeCountedLoop, {5}, 1),
+    std::vector<EventCommand> list = {Cmd(kCodeLoopStart),      Label("L", 1),     Cmd(kCodeCountedLoop, {5}, 1),
                                       Cmd(kCodeLoopEnd, {}, 1), Cmd(kCodeLoopEnd), Jump("L")};
     LabelTarget target = FindLabelTarget(list, 5, [](const EventCommand& c) { return c.texts[0] == "L"; });
     EXPECT_EQ(target.line, 1);

@@ -58,8 +58,8 @@ TEST_F(KeyInputTest, BasicKeysWithoutWaiting) {
 TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
     g_InputState.decideHeld = 1;  // held, not newly pressed: does not count while waiting
     EventInterpreter context;
-    Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 0, kDecide | kCancel | kWaitForInput)}),
-                    Op(Var(2), 1, 0, 0, 0)});
+    Start(context,
+          {Cmd(kCodeKeyInput, {Var(1), Device(0, 0, kDecide | kCancel | kWaitForInput)}), Op(Var(2), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(context.keyInputWait, 1);
     EXPECT_EQ(Get(2), 0);
@@ -117,7 +117,7 @@ TEST_F(KeyInputTest, KeyboardCodeAndTheStringInputHold) {
     EXPECT_EQ(ReadNow(Device(1, 0, kKeyCodeFollows), 145), 0);
     EXPECT_EQ(ReadNow(Device(1, 0), 145), 144);  // no code: the first held key
     g_SystemState.stringInputActive = 1;
-    EXPECT_EQ(ReadNow(Device(1, 0), 0), -99);     // nothing read while the input box is open
+    EXPECT_EQ(ReadNow(Device(1, 0), 0), -99);  // nothing read while the input box is open
 }
 
 TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
@@ -145,8 +145,8 @@ TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
 
     struct Hat {
         int hat, mode, expected;
-    } hats[] = {{4500, 2, 9}, {4500, 3, 8}, {4500, 6, 6}, {4500, 4, 0}, {4500, 7, 8}, {22500, 7, 2},
-                {22500, 8, 4}, {9000, 8, 6}, {1000, 2, 0}, {-1, 3, 0}, {31500, 5, 4}};
+    } hats[] = {{4500, 2, 9},  {4500, 3, 8}, {4500, 6, 6}, {4500, 4, 0}, {4500, 7, 8}, {22500, 7, 2},
+                {22500, 8, 4}, {9000, 8, 6}, {1000, 2, 0}, {-1, 3, 0},   {31500, 5, 4}};
     for (const Hat& h : hats) {
         g_InputState.rawHat = h.hat;
         EXPECT_EQ(ReadNow(Device(5, h.mode)), h.expected) << h.hat << " mode " << h.mode;

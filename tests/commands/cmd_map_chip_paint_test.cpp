@@ -114,7 +114,7 @@ TEST_F(MapChipTest, VariableChipFollowsTheOldNumbering) {
 TEST_F(MapChipTest, InvalidArgumentsLeaveTheMapUnchanged) {
     const std::array<MapLayer, 3> before = Layers();
     const std::initializer_list<int32_t> bad[] = {
-        {0, 1, 1, 1, 1, 3}, {4, 1, 1, 1, 1, 3}, {1, 8, 1, 1, 1, 3},  {1, 1, 6, 1, 1, 3},
+        {0, 1, 1, 1, 1, 3},  {4, 1, 1, 1, 1, 3},  {1, 8, 1, 1, 1, 3},   {1, 1, 6, 1, 1, 3},
         {1, -1, 1, 1, 1, 3}, {1, 1, -1, 1, 1, 3}, {1, 1, 1, 1, 1, 200},  // chip beyond the flag table
     };
     for (const auto& args : bad) {

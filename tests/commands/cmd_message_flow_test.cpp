@@ -95,11 +95,9 @@ TEST_F(MessageCommandTest, EmptyMessageShowsASpaceAndWrapsWithSystemStrings) {
 TEST_F(MessageCommandTest, ChainedChoiceOpensWithTheMessageAndSelectsItsCase) {
     EventInterpreter context;
     // message; choice a/b/c with case blocks; after the branch v2 = 1
-    Start(context, {Say("which?"), Choices(3, 0, {"a", "b\\v[1]", "c"}),
-                    Cmd(kCodeCase, {2}), Op(Var(1), 10, 0, 0, 0, 0, 1),
-                    Cmd(kCodeCase, {3}), Op(Var(1), 20, 0, 0, 0, 0, 1),
-                    Cmd(kCodeCase, {4}), Op(Var(1), 30, 0, 0, 0, 0, 1),
-                    Cmd(kCodeBranchEnd), Op(Var(2), 1, 0, 0, 0)});
+    Start(context, {Say("which?"), Choices(3, 0, {"a", "b\\v[1]", "c"}), Cmd(kCodeCase, {2}),
+                    Op(Var(1), 10, 0, 0, 0, 0, 1), Cmd(kCodeCase, {3}), Op(Var(1), 20, 0, 0, 0, 0, 1),
+                    Cmd(kCodeCase, {4}), Op(Var(1), 30, 0, 0, 0, 0, 1), Cmd(kCodeBranchEnd), Op(Var(2), 1, 0, 0, 0)});
     Set(1, 5);
     Frame(context);
     EXPECT_EQ(g_Runtime.messageText, "which?");

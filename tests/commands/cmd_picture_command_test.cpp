@@ -129,15 +129,34 @@ TEST_F(PictureCommandTest, RangeRunsInEitherOrderAndNeedsItsEndArgument) {
 
 TEST_F(PictureCommandTest, FourCornerShowKeepsZoomAndAngle) {
     Run({Picture(kCorners, 4)});
-    EXPECT_EQ(Shown(4).delayedOperations[0],
-              (std::vector<int>{114, 5, 104, 105, 108, 109, 120, 121, 122, 123, 124, 125, 106, 107, 0, 103,
-                                kKeepPictureValue, kKeepPictureValue, kKeepPictureValue, 0, 113, 0}));
+    EXPECT_EQ(Shown(4).delayedOperations[0], (std::vector<int>{114,
+                                                               5,
+                                                               104,
+                                                               105,
+                                                               108,
+                                                               109,
+                                                               120,
+                                                               121,
+                                                               122,
+                                                               123,
+                                                               124,
+                                                               125,
+                                                               106,
+                                                               107,
+                                                               0,
+                                                               103,
+                                                               kKeepPictureValue,
+                                                               kKeepPictureValue,
+                                                               kKeepPictureValue,
+                                                               0,
+                                                               113,
+                                                               0}));
 }
 
 TEST_F(PictureCommandTest, ShowFormsChooseNameTextAndSourceKind) {
     g_Variables.SetString(3000002, nullptr, "a\nb.png");
-    Run({Picture(1 << 4, 1, 26, {{12, 3000002}}), Picture(4 << 4, 2, 26, {{12, 3000002}}),
-         Picture(3 << 4, 3), Picture(2 << 4, 4, 26, {}, {"Hi \\v[1]"}), Picture(5 << 4, 5)});
+    Run({Picture(1 << 4, 1, 26, {{12, 3000002}}), Picture(4 << 4, 2, 26, {{12, 3000002}}), Picture(3 << 4, 3),
+         Picture(2 << 4, 4, 26, {}, {"Hi \\v[1]"}), Picture(5 << 4, 5)});
     EXPECT_EQ(Shown(1).delayedTexts[0][0], "a\\nb.png");
     EXPECT_EQ(Shown(1).delayedOperations[0][1], 0);
     EXPECT_EQ(Shown(2).delayedTexts[0][0], "a\nb.png");
@@ -210,14 +229,13 @@ TEST_F(PictureCommandTest, WatchedPicturesAreLoggedWhileTheDebugWindowIsOpen) {
     EXPECT_EQ(g_DebugText, "");  // window closed
     g_DebugWindowOpen = 1;
     Run({Cmd(kCodeComment), Picture(0 | kRange, 1, 26, {{14, 30}, {15, 10}}), Picture(3, 7, 4)}, 3);
-    std::string expected = std::string(Utf8ToCodePage("# PictureWatch=> 1 <New(D30)>\r\n     -->[MapEv3/1行]", GameLocale)) +
-                           "\r\n" +
-                           Utf8ToCodePage("# PictureWatch=> 7 <New(D30)>\r\n     -->[MapEv3/1行]", GameLocale) + "\r\n" +
-                           Utf8ToCodePage("# PictureWatch=> 7 <Delay Reset>\r\n     -->[MapEv3/2行]", GameLocale) + "\r\n";
+    std::string expected =
+        std::string(Utf8ToCodePage("# PictureWatch=> 1 <New(D30)>\r\n     -->[MapEv3/1行]", GameLocale)) + "\r\n" +
+        Utf8ToCodePage("# PictureWatch=> 7 <New(D30)>\r\n     -->[MapEv3/1行]", GameLocale) + "\r\n" +
+        Utf8ToCodePage("# PictureWatch=> 7 <Delay Reset>\r\n     -->[MapEv3/2行]", GameLocale) + "\r\n";
     EXPECT_EQ(g_DebugText, expected);
     EXPECT_EQ(g_DebugTextChanged, 1);
 }
-
 
 // A queued operation of a watched picture carries the trace of where it was queued and writes it
 // when it runs; outside test play it carries none.

@@ -63,10 +63,16 @@ TEST_F(StringFileTest, WrittenTextReadsBackWithCrLfLineEnds) {
 TEST_F(StringFileTest, SignatureIsWrittenOnceAndDroppedWhenRead) {
     SetS(1, "abc");
     Run(kWrite, "sig.txt", 1);
-    EXPECT_EQ(ReadFileText(folder.file("sig.txt")), "\xEF\xBB\xBF" "abc");
-    SetS(1, "\xEF\xBB\xBF" "abc");
+    EXPECT_EQ(ReadFileText(folder.file("sig.txt")),
+              "\xEF\xBB\xBF"
+              "abc");
+    SetS(1,
+         "\xEF\xBB\xBF"
+         "abc");
     Run(kWrite, "sig.txt", 1);
-    EXPECT_EQ(ReadFileText(folder.file("sig.txt")), "\xEF\xBB\xBF" "abc");
+    EXPECT_EQ(ReadFileText(folder.file("sig.txt")),
+              "\xEF\xBB\xBF"
+              "abc");
     EXPECT_EQ(Read("sig.txt"), "abc");
     SetS(1, "abc");
     Run(kWrite, "plain.txt", 2);
@@ -200,8 +206,8 @@ TEST_F(StringFileTest, Base64) {
         Run(kBase64, name);
         EXPECT_EQ(S(1), "kept") << name;
     }
-    EXPECT_NE(TakeErrorLog().find(
-                  TranslateMessageUtf8(L"【文字列操作】セキュリティの都合で、Base64読込では以下のファイルを読み込めません。")),
+    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(
+                  L"【文字列操作】セキュリティの都合で、Base64読込では以下のファイルを読み込めません。")),
               std::string::npos);
 }
 

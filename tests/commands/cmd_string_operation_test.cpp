@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"cut first character takes a whole token", "", kBs + "xy", 0x401, {}, kBs, "xy"},
         OperationCase{"cut first character of nothing", "", "", 0x401, {}, "", ""},
         OperationCase{"cut first character of four bytes", "", "\xF0\x9F\x98\x80x", 0x401, {}, "\xF0\x9F\x98\x80", "x"},
-        OperationCase{"cut last character of four bytes", "", "x\xF0\x9F\x98\x80", 0x40101, {}, "\xF0\x9F\x98\x80", "x"},
+        OperationCase{
+            "cut last character of four bytes", "", "x\xF0\x9F\x98\x80", 0x40101, {}, "\xF0\x9F\x98\x80", "x"},
         OperationCase{"cut last character", "", "abい", 0x40101, {}, "い", "ab"},
         OperationCase{"cut last character takes a whole token", "", "ab" + kBs, 0x40101, {}, kBs, "ab"},
         OperationCase{"strip display codes", "", "", 0x40000, {"\\c[3]hi<C>"}, "hi", ""},
@@ -99,11 +100,17 @@ TEST_F(StringCommandTest, CutsOfBrokenOrCodePageText) {
         std::string rest;
         bool reported;
     };
-    const std::string failure =
-        TranslateMessageUtf8(L"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)");
+    const std::string failure = TranslateMessageUtf8(
+        L"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります(内部処理はUTF-8)");
     for (const Case& c : {
              Case{"stray continuation byte", "\x81あ", 0x401, "\x81", "あ", true},
-             Case{"sequence broken by a letter", "\xE3\x81" "a", 0x401, "\xE3", "\x81" "a", true},
+             Case{"sequence broken by a letter",
+                  "\xE3\x81"
+                  "a",
+                  0x401, "\xE3",
+                  "\x81"
+                  "a",
+                  true},
              Case{"overlong lead", "\xC0\xAF", 0x401, "\xC0", "\xAF", true},
              Case{"overlong three bytes", "\xE0\x9F\x82", 0x401, "\xE0", "\x9F\x82", true},
              Case{"Shift-JIS text", "\x82\xA0\x82\xA2", 0x401, "\x82", "\xA0\x82\xA2", true},
@@ -111,7 +118,13 @@ TEST_F(StringCommandTest, CutsOfBrokenOrCodePageText) {
              Case{"whole characters", "あい", 0x401, "あ", "い", false},
              Case{"last: truncated at the end", "a\xE3\x81", 0x40101, "\xE3\x81", "a", false},
              Case{"last: stray byte after a character", "あ\x81", 0x40101, "\x81", "あ", false},
-             Case{"last: broken lead before a character", "\xE3" "aい", 0x40101, "い", "\xE3" "a", false},
+             Case{"last: broken lead before a character",
+                  "\xE3"
+                  "aい",
+                  0x40101, "い",
+                  "\xE3"
+                  "a",
+                  false},
          }) {
         SetS(1, "unset");
         SetS(2, c.source);
@@ -263,14 +276,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ConditionCase{"no conditions", {0}, {}, 0},
         ConditionCase{"equals an expanded value", {1, Condition(Str(1), 0, 0)}, {"\\v[1]"}, 1},
-        ConditionCase{"the first that holds wins", {2, Condition(Str(1), 0, 0), Condition(Str(1), 0, 1)}, {"5", "x"}, 1},
+        ConditionCase{
+            "the first that holds wins", {2, Condition(Str(1), 0, 0), Condition(Str(1), 0, 1)}, {"5", "x"}, 1},
         ConditionCase{"second holds", {2, Condition(Str(1), 0, 0), Condition(Str(1), 0, 1)}, {"4", "x"}, 2},
         ConditionCase{"comparison 4 never holds", {2, Condition(Str(1), 0, 4), Condition(Str(1), 0, 2)}, {"5", "5"}, 2},
         ConditionCase{"a backslash becomes a token on the right only", {1, Condition(Str(2), 0, 0)}, {"a\\z"}, 0},
         ConditionCase{"carriage returns leave the right text", {1, Condition(Str(1), 0, 0)}, {"5\r"}, 1},
         ConditionCase{"contains", {1, Condition(Str(2), 0, 2)}, {"z"}, 1},
         ConditionCase{"begins with", {2, Condition(Str(2), 0, 3), Condition(Str(2), 0, 3)}, {"z", "a"}, 2},
-        ConditionCase{"empty right is never contained", {2, Condition(Str(2), 0, 2), Condition(Str(2), 0, 3)}, {"", ""}, 0},
+        ConditionCase{
+            "empty right is never contained", {2, Condition(Str(2), 0, 2), Condition(Str(2), 0, 3)}, {"", ""}, 0},
         ConditionCase{"empty equals empty", {1, Condition(Str(3), 0, 0)}, {""}, 1},
         ConditionCase{"right from a variable", {1, Condition(Str(1), 1, 0), Str(4)}, {}, 1}));
 

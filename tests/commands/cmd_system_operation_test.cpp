@@ -80,9 +80,9 @@ TEST_F(SystemOperationTest, PathsOutsideTheGameFolderAreRefused) {
     const std::string name = folder.path().filename().string() + "_outside";
     WriteFileText(folder.file("in.txt"), "inside");
     const std::vector<std::string> before = OutsideEntries();
-    const std::vector<std::string> paths = {"../" + name, "..\\" + name, "sub/../../" + name, "/tmp/" + name,
-                                            "\\\\server\\" + name, "C:" + name, "a:b", "..", "./" + name,
-                                            name + "%"};
+    const std::vector<std::string> paths = {
+        "../" + name, "..\\" + name, "sub/../../" + name, "/tmp/" + name, "\\\\server\\" + name, "C:" + name,
+        "a:b",        "..",          "./" + name,         name + "%"};
     for (const std::string& path : paths) {
         Run(kCreateFolder, path);
         Run(kSaveScreen, path + ".jpg");
@@ -294,8 +294,7 @@ TEST_F(MapSettingTest, ListsGrowTogetherAndReset) {
 
 TEST_F(MapSettingTest, EntriesThatStoreNothing) {
     for (const std::string text : {"W.png=>0,1,1/1,1", "W.png=>-4,1,1/1,1", "W.png=>", "W.png=>x,1",
-                                   "W.png=>2000000000,1,1/1,1", "W.png=>99999999999",
-                                   "a=>b.png=>2,1,1/1,1"}) {
+                                   "W.png=>2000000000,1,1/1,1", "W.png=>99999999999", "a=>b.png=>2,1,1/1,1"}) {
         Run(kMapSetting, text);
         ExpectLength(0);
         EXPECT_EQ(g_Runtime.tileChangedFlag, 0) << text;
@@ -339,11 +338,11 @@ TEST_F(SystemOperationTest, OtherOperationsDoNothing) {
 TEST(SystemOperationGame, RestartRunsTheGameAgain) {
     TempFolder game;
     const int32_t firstRun = 3000001;  // string variable 1 equals the text
-    GameDescription description = ResultGame(
-        {ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"), WriteStringToFile(2, "runs.txt"),
-         Cmd(kCodeStringCondition, {1, firstRun}, 0, {"<NoFile>"}), Cmd(kCodeCase, {1}, 0),
-         Cmd(kCodeSystemOperation, {14}, 1), Cmd(kCodeBranchEnd, {}, 0)},
-        "\\s[2]");
+    GameDescription description =
+        ResultGame({ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"),
+                    WriteStringToFile(2, "runs.txt"), Cmd(kCodeStringCondition, {1, firstRun}, 0, {"<NoFile>"}),
+                    Cmd(kCodeCase, {1}, 0), Cmd(kCodeSystemOperation, {14}, 1), Cmd(kCodeBranchEnd, {}, 0)},
+                   "\\s[2]");
     ASSERT_TRUE(WriteGame(game.path().string(), description));
     // The data folder is found only through the tokens, which the second run must get too.
     fs::rename(game.path() / "Data", game.path() / "Other");

@@ -64,9 +64,9 @@ TEST_F(TransferSoundToneTest, PlayerTransferMapAndUnitVariants) {
         std::initializer_list<int32_t> args;
         int map, x, y;
     } cases[] = {
-        {{-1, 3, 4, -1, kHalfTiles}, 4, 3, 4},   // map -1: the current map; half tiles stay
-        {{Var(3), 3, 4, 9, 0}, 4, 6, 8},         // a variable holding -2: current map whatever int 4 says
-        {{-1, 3, 4, 7}, 7, 6, 8},                 // five integers: tiles
+        {{-1, 3, 4, -1, kHalfTiles}, 4, 3, 4},  // map -1: the current map; half tiles stay
+        {{Var(3), 3, 4, 9, 0}, 4, 6, 8},        // a variable holding -2: current map whatever int 4 says
+        {{-1, 3, 4, 7}, 7, 6, 8},               // five integers: tiles
     };
     Set(3, -2);
     for (const Case& c : cases) {
@@ -163,8 +163,7 @@ TEST_F(TransferSoundToneTest, SoundByNumberPlaysPreloadsAndReleases) {
     rows.Set(2, 7, "s.wav");
     Run({Cmd(kCodeSound, {0 | 0 << 4 | 5 << 8, 30, 0, 1200}),
          Cmd(kCodeSound, {0 | 2 << 4 | 7 << 8, 0, 0, 0, 0, 0, 1}),  // SE duplicate flag from int 7
-         Cmd(kCodeSound, {0 | 1 << 4 | 4 << 8, 10}),
-         Cmd(kCodeSound, {0 | 1 << 4 | 0xffff << 8, 10}),  // 0xffff stops
+         Cmd(kCodeSound, {0 | 1 << 4 | 4 << 8, 10}), Cmd(kCodeSound, {0 | 1 << 4 | 0xffff << 8, 10}),  // 0xffff stops
          Cmd(kCodeSound, {1 | 0 << 4 | 3 << 8})});
     EXPECT_EQ(g_SystemState.currentBgm, 5);
     EXPECT_EQ(g_SoundManager.bgmFadeLength, 31);
@@ -179,7 +178,7 @@ TEST_F(TransferSoundToneTest, SoundByNumberPlaysPreloadsAndReleases) {
     Run({Cmd(kCodeSound, {2 | 1 << 4 | 4 << 8}), Cmd(kCodeSound, {2 | 0 << 4 | 5 << 8}),
          Cmd(kCodeSound, {3 | 2 << 4})});
     EXPECT_EQ(g_SoundManager.handleByIndex[0][5], g_SoundManager.bgmHandle);  // the playing BGM stays
-    EXPECT_EQ(g_SoundManager.handleByIndex[0][3], 0);                       // freed: not playing
+    EXPECT_EQ(g_SoundManager.handleByIndex[0][3], 0);                         // freed: not playing
     EXPECT_EQ(SoundPlayingState(preloaded), -1);
 }
 

@@ -98,8 +98,8 @@ TEST_F(VariableCommandTest, NumberedVariablesAtTheEndsOfTheirSets) {
     Set(99, 5);
     g_Variables.SetNumber(2300004, 6);
     EventInterpreter context;
-    Start(context, {Op(Var(1), Var(99), 2300004, 0, 2), Op(Var(2), Var(100), 2300005, 0, 0, 0),
-                    Op(2300004, Var(1), 1, 1, 0)});
+    Start(context,
+          {Op(Var(1), Var(99), 2300004, 0, 2), Op(Var(2), Var(100), 2300005, 0, 0, 0), Op(2300004, Var(1), 1, 1, 0)});
     Frame(context);
     EXPECT_EQ(Get(1), 30);
     EXPECT_EQ(Get(2), 0);
@@ -171,7 +171,8 @@ TEST_P(OperationErrors, IndirectIdsBelowAMillionAreReportedAndWriteNothing) {
     Frame(context);
     EXPECT_EQ(Get(1), 7) << GetParam().name;
     EXPECT_EQ(Get(5), 1);  // the list goes on
-    std::string expected = FormatString(TranslateMessageUtf8(GetParam().message), GetParam().options == 0x10 ? 7 : 999999);
+    std::string expected =
+        FormatString(TranslateMessageUtf8(GetParam().message), GetParam().options == 0x10 ? 7 : 999999);
     EXPECT_NE(TakeErrorLog().find(expected), std::string::npos) << GetParam().name;
 }
 
@@ -201,7 +202,8 @@ TEST_F(VariableCommandTest, StringTargetAppendsExpandedTextsOrReportsANumber) {
     Start(numeric, {Op(3000000, Var(1), 0, 0, 0)});
     Frame(numeric);
     EXPECT_EQ(g_Variables.GetString(3000000), "left");
-    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました")),
+    EXPECT_NE(TakeErrorLog().find(
+                  TranslateMessageUtf8(L"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました")),
               std::string::npos);
 }
 

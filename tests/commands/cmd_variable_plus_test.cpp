@@ -83,7 +83,7 @@ TEST_F(VariablePlusTest, AssignmentOperators) {
         {6, 3, 42, 42, 0},
         {7, 3, 42, 3, 0},
         {8, 3, -42, 42, 0},
-        {9, 3, 42, 3, 0},   // 9-15 write nothing
+        {9, 3, 42, 3, 0},  // 9-15 write nothing
     };
     for (const Case& c : cases) {
         Set(1, c.start);
@@ -193,8 +193,8 @@ TEST_F(VariablePlusTest, AnimationPatternByChipKind) {
         const char* graphic;
         bool moving;
         int expected;
-    } cases[] = {{"a$.png", true, 0}, {"a.png", true, 2}, {"aT.png", true, 3}, {"aT.png", false, 0},
-                 {"aTX.PNG", true, 2 + 3}, {"aTX.png", false, 2}};
+    } cases[] = {{"a$.png", true, 0},  {"a.png", true, 2},       {"aT.png", true, 3},
+                 {"aT.png", false, 0}, {"aTX.PNG", true, 2 + 3}, {"aTX.png", false, 2}};
     g_GameInfo.Options[7] = 3;
     for (const Case& c : cases) {
         g_Player.SetGraphic(c.graphic);
@@ -223,7 +223,7 @@ TEST_F(VariablePlusTest, MovingAndSpriteProperties) {
     EXPECT_EQ(Eval(Options(1), -2, 18), 6);
     EXPECT_EQ(Eval(Options(1), -2, 19), 4);
     EXPECT_EQ(Eval(Options(1), -2, 20), 0);
-    g_Player.tileGraphic = 9;   // the sprite reloads for the tile it now shows
+    g_Player.tileGraphic = 9;  // the sprite reloads for the tile it now shows
     EXPECT_EQ(Eval(Options(1), -2, 18), 1);
     EXPECT_EQ(Eval(Options(1), -2, 19), 1);
     EXPECT_EQ(Eval(Options(1), -2, 20), 10);
@@ -236,8 +236,8 @@ TEST_F(VariablePlusTest, OnScreenTest) {
     // character's foot centre: half a tile right of its drawn X, a tile below its drawn Y.
     struct Case {
         int qx, qy, expected;
-    } cases[] = {{0, 0, 1}, {4 * -23, 0, 1}, {4 * -24, 0, 0}, {4 * 647, 0, 1}, {4 * 648, 0, 0}, {0, 4 * 495, 1},
-                 {0, 4 * 496, 0}};
+    } cases[] = {{0, 0, 1},       {4 * -23, 0, 1}, {4 * -24, 0, 0}, {4 * 647, 0, 1},
+                 {4 * 648, 0, 0}, {0, 4 * 495, 1}, {0, 4 * 496, 0}};
     g_CurrentMap.mapData.settings.width = 100;
     g_CurrentMap.mapData.settings.height = 100;
     for (const Case& c : cases) {
@@ -257,7 +257,7 @@ TEST_F(VariablePlusTest, PositionQueriesOnTiles) {
     EXPECT_EQ(Eval(Options(2, 0, 6), 2, 3), 2);
     EXPECT_EQ(Eval(Options(2, 0, 4), 2, 3), 2);  // top layer: 2 is 0, layer 1 is not
     EXPECT_EQ(Eval(Options(2, 0, 5, kHalf), 4, 6), 37);
-    g_GameInfo.TextsAreUtf8 = 0;                   // old numbering
+    g_GameInfo.TextsAreUtf8 = 0;  // old numbering
     EXPECT_EQ(Eval(Options(2, 0, 5), 2, 3), 21);
     EXPECT_EQ(Eval(Options(2, 0, 5), 4, 4), 36);
     g_CurrentMap.mapData.layers[0][5][5] = 100000 * 17;  // autotile 17 -> 16 -> -1

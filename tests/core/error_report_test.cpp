@@ -102,8 +102,10 @@ TEST_F(ErrorReportTest, DebugTextAndLastErrorText) {
     g_RunningCommonEventId = 40;
     g_RunningLine = 2;
     ShowErrorBox(false, "日本", "", "");
-    EXPECT_EQ(g_DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n"
-                         "\x93\xFA\x96\x7B\r\n\r\n -->[\xBA\xD3\xDD" "40/2\x8D\x73]\r\n");
+    EXPECT_EQ(g_DebugText,
+              "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n"
+              "\x93\xFA\x96\x7B\r\n\r\n -->[\xBA\xD3\xDD"
+              "40/2\x8D\x73]\r\n");
 }
 
 // Counts pixels of rows [top, bottom) that differ from the band's colour.
@@ -268,7 +270,10 @@ TEST_F(ErrorReportTest, ConvertChipNumber) {
     EXPECT_FALSE(std::filesystem::exists(temp_.path() / "Game_ErrorLog.txt"));
     for (int bad : {-5, -1, -10, -35, 2147483647}) EXPECT_EQ(ConvertChipNumber(bad), 0) << bad;
     std::string log = Log();
-    EXPECT_EQ(log.rfind("変換しようとしたチップ番号 [-5]\r\nチップ番号変換に失敗しました、開発者に連絡してください\r\n\r\n", 0), 0u);
+    EXPECT_EQ(
+        log.rfind("変換しようとしたチップ番号 [-5]\r\nチップ番号変換に失敗しました、開発者に連絡してください\r\n\r\n",
+                  0),
+        0u);
     EXPECT_NE(log.find("[2147483647]"), std::string::npos);
 }
 

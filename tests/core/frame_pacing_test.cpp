@@ -183,7 +183,9 @@ TEST(FramePacing, FastReplayPeriods) {
         bool replay, decide, sub;
         int period;
     };
-    const Case cases[] = {{true, true, false, 5}, {true, true, true, 1}, {true, false, true, 17},
+    const Case cases[] = {{true, true, false, 5},
+                          {true, true, true, 1},
+                          {true, false, true, 17},
                           {false, true, true, 17}};
     for (const Case& c : cases) EXPECT_EQ(NextFramePeriod(17, c.replay, c.decide, c.sub), c.period);
 }

@@ -93,9 +93,7 @@ protected:
     int savedLanguage_ = 1;
 };
 
-TEST_F(GameIniTest, MissingFileGivesDefaults) {
-    ExpectValues(Read(), kDefaults, "missing");
-}
+TEST_F(GameIniTest, MissingFileGivesDefaults) { ExpectValues(Read(), kDefaults, "missing"); }
 
 TEST_F(GameIniTest, ReadsEachLineAsTheReaderFindsIt) {
     struct Case {
@@ -105,21 +103,29 @@ TEST_F(GameIniTest, ReadsEachLineAsTheReaderFindsIt) {
     } cases[] = {
         {"empty", "", kDefaults},
         {"spaces around =", "SoftModeFlag = 1\r\n", {0, 1, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
-        {"first occurrence wins", "WindowModeFlag=0\r\nWindowModeFlag=1\r\n", {0, 0, 0, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
+        {"first occurrence wins",
+         "WindowModeFlag=0\r\nWindowModeFlag=1\r\n",
+         {0, 0, 0, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
         {"two characters", "WindowModeFlag=-1\r\nDisplay_Number=12\r\n", {0, 0, -1, 3, 0, "", "", 1, 1, 1, 0, 1, 0, 0}},
         {"not a number", "SEandBGM=x\r\n", {0, 0, 1, 0, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
         {"frame skip out of range", "FrameSkip=7\r\n", {0, 0, 1, 3, 7, "", "", 1, 1, 0, 0, 1, 0, 0}},
         {"start reads the whole number", "Start=12\r\nx", {12, 0, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}},
-        {"proxy CR LF", "Proxy=host.example\r\nProxyPort=8080\r\n", {0, 0, 1, 3, 0, "host.example", "8080", 1, 1, 0, 0, 1, 0, 0}},
+        {"proxy CR LF",
+         "Proxy=host.example\r\nProxyPort=8080\r\n",
+         {0, 0, 1, 3, 0, "host.example", "8080", 1, 1, 0, 0, 1, 0, 0}},
         {"proxy LF only", "Proxy=host\nProxyPort=81\n", {0, 0, 1, 3, 0, "host", "81", 1, 1, 0, 0, 1, 0, 0}},
         {"proxy at the end", "ProxyPort=81", {0, 0, 1, 3, 0, "", "81", 1, 1, 0, 0, 1, 0, 0}},
-        {"unknown lines and keys anywhere", "[X]\r\nFoo=3\r\nxxF12_Reset=0 ;ClipBoard_Use=0\r\n",
+        {"unknown lines and keys anywhere",
+         "[X]\r\nFoo=3\r\nxxF12_Reset=0 ;ClipBoard_Use=0\r\n",
          {0, 0, 1, 3, 0, "", "", 1, 0, 0, 0, 0, 0, 0}},
         {"key at the very end", "SoftModeFlag=", kDefaults},
         {"lower-case key", "softmodeflag=1\r\n", kDefaults},
-        {"damaged bytes", "\xFF\xFE\x01\x02SEandBGM=\x80\r\nFrameSkip=2\xFF",
+        {"damaged bytes",
+         "\xFF\xFE\x01\x02SEandBGM=\x80\r\nFrameSkip=2\xFF",
          {0, 0, 1, 0, 2, "", "", 1, 1, 0, 0, 1, 0, 0}},
-        {"NUL ends the text", std::string("FrameSkip=1\0SoftModeFlag=1", 26), {0, 0, 1, 3, 1, "", "", 1, 1, 0, 0, 1, 0, 0}},
+        {"NUL ends the text",
+         std::string("FrameSkip=1\0SoftModeFlag=1", 26),
+         {0, 0, 1, 3, 1, "", "", 1, 1, 0, 0, 1, 0, 0}},
     };
     for (const Case& c : cases) {
         WriteFileText(IniPath(), c.text);

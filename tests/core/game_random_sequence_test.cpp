@@ -11,9 +11,8 @@ TEST(GameRandom, SeedOneGivesTheMinimalStandardSequenceWithLargeDrawsDrawnAgain)
     GameRandom(kGameRandomSet, 1);
     // The published minimal-standard values from seed 1; the tenth step gives 2,007,237,709,
     // above 2,000,000,000, so the step is taken once more.
-    const std::vector<int32_t> expected = {16807,      282475249,  1622650073, 984943658, 1144108930,
-                                           470211272,  101027544,  1457850878, 1458777923, 823564440,
-                                           1115438165, 1784484492};
+    const std::vector<int32_t> expected = {16807,     282475249,  1622650073, 984943658, 1144108930, 470211272,
+                                           101027544, 1457850878, 1458777923, 823564440, 1115438165, 1784484492};
     for (int32_t value : expected) EXPECT_EQ(GameRandom(kGameRandomNext), value);
 }
 

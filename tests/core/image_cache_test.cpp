@@ -48,7 +48,8 @@ protected:
         DeleteImage(image);
     }
     static uint32_t Pixel(int x, int y, int tint = 0) {
-        return 0xFF000000u | static_cast<uint32_t>(tint) << 16 | static_cast<uint32_t>(x) << 8 | static_cast<uint32_t>(y);
+        return 0xFF000000u | static_cast<uint32_t>(tint) << 16 | static_cast<uint32_t>(x) << 8 |
+               static_cast<uint32_t>(y);
     }
     std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
     // A first report line as the log shows it: from the game folder on, CR LF line ends.
@@ -163,9 +164,8 @@ TEST_F(ImageCacheTest, FilesThatGiveNoImageAreReportedAndNotCached) {
         const char* name;
         std::string message;
     } cases[] = {
-        {"nothing.png", missing},  {"truncated.png", access}, {"corrupted.png", access},
-        {"empty.png", access},     {"clip.mp4", movie},       {"CLIP2.Ogv", movie},
-        {"clip.webm", access},     {"img", missing},
+        {"nothing.png", missing}, {"truncated.png", access}, {"corrupted.png", access}, {"empty.png", access},
+        {"clip.mp4", movie},      {"CLIP2.Ogv", movie},      {"clip.webm", access},     {"img", missing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,8 +253,9 @@ TEST_F(ImageCacheTest, ReloadStopsAtTheFirstMissingFileInKeyOrder) {
     EXPECT_EQ(GetCachedGraphic("c.png", 0), cHandle);
     EXPECT_EQ(GetImagePixel(cHandle, 1, 1), Pixel(1, 1));
     const std::string log = Log();
-    const std::string first = FormatString(TranslateMessageUtf8(L"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
-                                           (g_DataPath + "b.png").c_str(), "b.png");
+    const std::string first =
+        FormatString(TranslateMessageUtf8(L"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
+                     (g_DataPath + "b.png").c_str(), "b.png");
     EXPECT_NE(log.find(ShownFirstLine(first)), std::string::npos) << log;
     EXPECT_NE(log.find(TranslateMessageUtf8(L"ファイル読み込みエラー")), std::string::npos);
     EXPECT_EQ(log.find("c.png"), std::string::npos);

@@ -65,7 +65,8 @@ std::vector<int> RepeatFrames(int delay, int interval, int divider, bool decideK
     std::vector<int> frames;
     for (int frame = 0; frame <= 40; ++frame) {
         const bool held = frame >= pressFrame;
-        const InputStateRecord& s = decideKey ? d.Step(false, false, false, false, held) : d.Step(false, held, false, false);
+        const InputStateRecord& s = decideKey ? d.Step(false, false, false, false, held)
+                                              : d.Step(false, held, false, false);
         if (decideKey ? s.decideRepeat : (s.repeat8 != 0 && frame != pressFrame)) frames.push_back(frame);
         if (!decideKey && frame > pressFrame) {
             const bool repeat = s.repeat8 != 0;
@@ -86,7 +87,8 @@ TEST(InputDirections, RepeatFramesFollowDelayIntervalAndDivider) {
         {16, 5, 1, false, 0, {16, 21, 26, 31, 36}},
         {16, 5, 2, false, 0, {8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30, 32, 34, 36, 38, 40}},
         {16, 5, 1, true, 1, {16, 21, 26, 31, 36}},
-        {1, 1, 4, false, 0, [] {
+        {1, 1, 4, false, 0,
+         [] {
              std::vector<int> all;
              for (int f = 1; f <= 40; ++f) all.push_back(f);
              return all;

@@ -105,13 +105,11 @@ TEST_F(InputKeyConfigTest, KeyNames) {
     struct Case {
         int index;
         const char* name;
-    } cases[] = {{1, "ESC"},        {2, "1"},        {10, "9"},        {11, "0"},       {16, "Q"},
-                 {25, "P"},         {28, "Enter"},   {29, "左Ctrl"},   {30, "A"},       {38, "L"},
-                 {40, "???"},       {43, "\\"},      {125, "\\"},      {44, "Z"},       {50, "M"},
-                 {59, "F1"},        {68, "F10"},     {87, "F11"},      {88, "F12"},     {144, "^"},
-                 {145, "@"},        {146, ":"},      {156, "Num Enter"}, {200, "↑"},    {208, "↓"},
-                 {203, "←"},        {205, "→"},      {211, "DEL"},     {0, "???"},      {255, "???"},
-                 {-5, "???"},       {999, "???"}};
+    } cases[] = {{1, "ESC"},     {2, "1"},           {10, "9"},   {11, "0"},   {16, "Q"},   {25, "P"},   {28, "Enter"},
+                 {29, "左Ctrl"}, {30, "A"},          {38, "L"},   {40, "???"}, {43, "\\"},  {125, "\\"}, {44, "Z"},
+                 {50, "M"},      {59, "F1"},         {68, "F10"}, {87, "F11"}, {88, "F12"}, {144, "^"},  {145, "@"},
+                 {146, ":"},     {156, "Num Enter"}, {200, "↑"},  {208, "↓"},  {203, "←"},  {205, "→"},  {211, "DEL"},
+                 {0, "???"},     {255, "???"},       {-5, "???"}, {999, "???"}};
     for (const Case& c : cases) EXPECT_EQ(GetKeyName(c.index), c.name) << c.index;
 
     EXPECT_EQ(GetKeyConfigName(0, true), "Z");
@@ -209,7 +207,7 @@ TEST(InputRecording, RunsOfEqualCodesUpTo240Frames) {
     auto feed = [&](uint8_t code, int frames) {
         for (int i = 0; i < frames; ++i) RecordInputCode(code, runCode, runLength, codes, values);
     };
-    feed(0, 3);    // the same as the empty run's code: it grows from 0
+    feed(0, 3);  // the same as the empty run's code: it grows from 0
     feed(17, 2);
     feed(4, 500);  // 240 + 240 + 20
     feed(0, 1);

@@ -442,14 +442,13 @@ TEST(StickDirectionBits, SectorsAndMagnitude) {
         int x, y;
         uint8_t bits;
     } cases[] = {
-        {0, -49, 0},        // below the magnitude of 50
-        {0, -50, 1},        // straight up
-        {0, 1000, 2},       {-1000, 0, 4},     {1000, 0, 8},
-        {-1000, -415, 1 | 4},  // 202.5 degrees: the first of up's sector, still left's
-        {-1000, -410, 4},      // 202.3 degrees: left only
-        {1000, 1000, 2 | 8},   // 45 degrees: down and right overlap
-        {1000, -1000, 1 | 8},
-        {36, 35, 2 | 8},       // magnitude 50.2
+        {0, -49, 0},  // below the magnitude of 50
+        {0, -50, 1},  // straight up
+        {0, 1000, 2},         {-1000, 0, 4},
+        {1000, 0, 8},         {-1000, -415, 1 | 4},  // 202.5 degrees: the first of up's sector, still left's
+        {-1000, -410, 4},                            // 202.3 degrees: left only
+        {1000, 1000, 2 | 8},                         // 45 degrees: down and right overlap
+        {1000, -1000, 1 | 8}, {36, 35, 2 | 8},       // magnitude 50.2
     };
     for (const Case& c : cases) EXPECT_EQ(StickDirectionBits(c.x, c.y), c.bits) << c.x << "," << c.y;
 }
@@ -463,9 +462,10 @@ TEST_F(InputStateTest, RecordedFramesDriveTheSameInputsWhenPlayedBack) {
         {"Up"}, {"Up"}, {"Up", "Z"}, {}, {"Left", "X"}, {"Left", "X"}, {"Right"}, {"C"}, {}, {"Down", "Z"}, {}};
     auto state = [] {
         const InputStateRecord& s = g_InputState;
-        return std::vector<int>{s.upHeld, s.downHeld, s.leftHeld, s.rightHeld, s.recordedDecide,
-                                s.recordedCancel, s.recordedSub, s.recordedButton4, s.recordedDecidePressed,
-                                s.upPressed, s.direction8};
+        return std::vector<int>{s.upHeld,      s.downHeld,        s.leftHeld,
+                                s.rightHeld,   s.recordedDecide,  s.recordedCancel,
+                                s.recordedSub, s.recordedButton4, s.recordedDecidePressed,
+                                s.upPressed,   s.direction8};
     };
     g_InputReplay = InputReplay();
     std::vector<std::vector<int>> recorded;

@@ -19,10 +19,10 @@ TEST(SaveBuffer, WritersStoreLittleEndianItemsAndTextsWithTheirZero) {
         g_SaveBuffer.WriteText16("");
         g_SaveBuffer.WriteText32("xyz");
     });
-    std::vector<uint8_t> expected = {0xAB, 0xFE, 0xFF, 0x78, 0x56, 0x34, 0x12,  // byte, short, int
-                                     3,    'a',  'b',  0,                       // text8
-                                     1,    0,    0,                             // empty text16
-                                     4,    0,    0,    0,    'x', 'y', 'z', 0};  // text32
+    std::vector<uint8_t> expected = {0xAB, 0xFE, 0xFF, 0x78, 0x56, 0x34, 0x12,      // byte, short, int
+                                     3,    'a',  'b',  0,                           // text8
+                                     1,    0,    0,                                 // empty text16
+                                     4,    0,    0,    0,    'x',  'y',  'z',  0};  // text32
     EXPECT_EQ(image, expected);
 }
 

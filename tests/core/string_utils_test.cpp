@@ -18,12 +18,12 @@ TEST(StringUtils, FindSubstringSkipsInternalCodesForShortNeedles) {
         {"abcabc", "bc", 2, 4},
         {"abcabc", "bc", 6, -1},
         {"abcabc", "bc", -1, -1},
-        {"abcab", "abc", 1, -1},                               // a match must lie inside the text
+        {"abcab", "abc", 1, -1},  // a match must lie inside the text
         {std::string("x\x01\x02\x10zz"), "zz", 0, 4},
-        {std::string("x\x01\x02\x10zz"), "\x01\x02", 0, 1},    // a needle that is a code finds it
-        {std::string("x\x01\x05\x10yyyy"), "yy", 0, -1},       // the code's own bytes never match
-        {std::string("x\x01\x05\x10yyyy"), "yyyy", 0, 4},      // long needles search plainly
-        {std::string("ab\x01\x09"), "b", 2, -1},               // a code cut off at the end
+        {std::string("x\x01\x02\x10zz"), "\x01\x02", 0, 1},  // a needle that is a code finds it
+        {std::string("x\x01\x05\x10yyyy"), "yy", 0, -1},     // the code's own bytes never match
+        {std::string("x\x01\x05\x10yyyy"), "yyyy", 0, 4},    // long needles search plainly
+        {std::string("ab\x01\x09"), "b", 2, -1},             // a code cut off at the end
     };
     for (const Case& c : cases) EXPECT_EQ(FindSubstring(c.text, c.needle, c.start), c.expected) << c.text;
 }
@@ -112,7 +112,7 @@ TEST(StringUtils, CutTextToWidth) {
         {"", 5, true, ""},
         {"ｱｲｳｴ", 2, true, "ｱｲ.."},
         {"a\r\nb", 1, true, "a.."},
-        {"\xE3\x81", 5, false, "\xE3\x81"},   // a character cut off at the end
+        {"\xE3\x81", 5, false, "\xE3\x81"},  // a character cut off at the end
     };
     for (const Case& c : cases) EXPECT_EQ(CutTextToWidth(c.text, c.width, c.dots), c.out) << c.text;
 }

@@ -29,8 +29,8 @@ TEST_F(SystemStateRecord, DefaultsFollowScreenAndGameIni) {
         float factor;
     };
     const Case cases[] = {
-        {640, 1, 0, 22, 10, 0, 1.0f},  {639, 1, 1, 12, 5, 1, 0.5f},   {800, 1, 2, 28, 10, 2, 0.25f},
-        {640, 2, 5, 12, 5, 2, 0.25f},  {799, 1, -3, 22, 10, 0, 1.0f},
+        {640, 1, 0, 22, 10, 0, 1.0f}, {639, 1, 1, 12, 5, 1, 0.5f},   {800, 1, 2, 28, 10, 2, 0.25f},
+        {640, 2, 5, 12, 5, 2, 0.25f}, {799, 1, -3, 22, 10, 0, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);

@@ -43,7 +43,10 @@ TEST(TextConversion, JapaneseRoundTrip) {
 TEST(TextConversion, InvalidCodePageBytesBecomeQuestionMarks) {
     // A lead byte cut off at the end, and a byte that is no character in code page 932.
     EXPECT_EQ(CodePageToUtf8("\x93\xFA\x82", nullptr, kJapanese), "日?");
-    std::string broken = CodePageToUtf8("a\xFF" "b", nullptr, kJapanese);
+    std::string broken = CodePageToUtf8(
+        "a\xFF"
+        "b",
+        nullptr, kJapanese);
     EXPECT_TRUE(IsValidUtf8(broken.c_str()));
     EXPECT_EQ(broken.front(), 'a');
     EXPECT_EQ(broken.back(), 'b');
@@ -67,10 +70,10 @@ TEST(TextConversion, MalformedUtf8BecomesReplacementCharacters) {
         {"\xE3\x81\x82", L"あ"},
         {"a\xC3", L"a\uFFFD"},
         {"\x80z", L"\uFFFDz"},
-        {"\xC0\xAF", L"\uFFFD\uFFFD"},          // overlong lead byte, then a stray continuation
-        {"\xED\xA0\x80x", L"\uFFFDx"},          // surrogate
+        {"\xC0\xAF", L"\uFFFD\uFFFD"},  // overlong lead byte, then a stray continuation
+        {"\xED\xA0\x80x", L"\uFFFDx"},  // surrogate
         {"\xF0\x9F\x98\x80", L"\U0001F600"},
-        {"\xE3\x81", L"\uFFFD"},                // cut short
+        {"\xE3\x81", L"\uFFFD"},  // cut short
     };
     for (const Case& c : cases) EXPECT_EQ(std::wstring(Utf8ToWide(c.in)), c.out) << c.in;
     EXPECT_STREQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");

@@ -75,21 +75,15 @@ TEST(LzDecode, HandWrittenStreams) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"match of 12 at distance 2",
-         {14, 0, 0, 0, 14, 0, 0, 0, 0xFF, 'a', 'b', 0xFF, 0x40, 0x01},
-         "ababababababab"},
-        {"escape byte stored twice",
-         {3, 0, 0, 0, 13, 0, 0, 0, 'a', 'x', 'a', 'a', 'y'},
-         "xay"},
+        {"match of 12 at distance 2", {14, 0, 0, 0, 14, 0, 0, 0, 0xFF, 'a', 'b', 0xFF, 0x40, 0x01}, "ababababababab"},
+        {"escape byte stored twice", {3, 0, 0, 0, 13, 0, 0, 0, 'a', 'x', 'a', 'a', 'y'}, "xay"},
         {"code at or above the escape is stored one higher",
          {7, 0, 0, 0, 13, 0, 0, 0, 0x10, 'z', 0x10, 0x11, 0x00},
          "zzzzzzz"},
         {"distance 1 length 10 repeats the last byte",
          {11, 0, 0, 0, 13, 0, 0, 0, 0xFF, 'q', 0xFF, 0x30, 0x00},
          "qqqqqqqqqqq"},
-        {"extra length byte",
-         {101, 0, 0, 0, 14, 0, 0, 0, 0xFF, 'r', 0xFF, 0x04, 0x03, 0x00},
-         std::string(101, 'r')},
+        {"extra length byte", {101, 0, 0, 0, 14, 0, 0, 0, 0xFF, 'r', 0xFF, 0x04, 0x03, 0x00}, std::string(101, 'r')},
     };
     for (const Case& c : cases) EXPECT_EQ(Lz(c.stream), Bytes(c.expected)) << c.what;
 
@@ -157,8 +151,11 @@ TEST(HuffmanDecode, AllZeroWeightsGiveEightBitCodes) {
 
 TEST(Codecs, WriterStreamsRoundTrip) {
     std::mt19937 random(7);
-    std::vector<std::vector<uint8_t>> inputs = {{}, Bytes("a"), std::vector<uint8_t>(5000, 'x'),
-                                                Bytes("the quick brown fox jumps over the lazy dog, the quick brown fox")};
+    std::vector<std::vector<uint8_t>> inputs = {
+        {},
+        Bytes("a"),
+        std::vector<uint8_t>(5000, 'x'),
+        Bytes("the quick brown fox jumps over the lazy dog, the quick brown fox")};
     std::vector<uint8_t> noise(70000);
     for (auto& b : noise) b = static_cast<uint8_t>(random());
     inputs.push_back(noise);

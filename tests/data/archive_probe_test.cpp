@@ -159,11 +159,8 @@ TEST(ArchivePreload, BudgetRule) {
         int64_t budget, size;
         bool kept;
     };
-    for (const Case& c : std::vector<Case>{{1000, 999, true},
-                                           {1000, 1000, false},
-                                           {1000, 0, false},
-                                           {gib, 134217727, true},
-                                           {gib, 134217728, false}})
+    for (const Case& c : std::vector<Case>{
+             {1000, 999, true}, {1000, 1000, false}, {1000, 0, false}, {gib, 134217727, true}, {gib, 134217728, false}})
         EXPECT_EQ(ShouldPreloadArchive(c.budget, c.size), c.kept) << c.budget << " " << c.size;
 }
 

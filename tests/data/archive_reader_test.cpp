@@ -64,11 +64,11 @@ std::vector<uint8_t> HandBuiltArchive(bool encrypted) {
     a[0] = 'D';
     a[1] = 'X';
     Put(a, 2, 8, 2);
-    Put(a, 4, 208, 4);     // tables size
-    Put(a, 8, 64, 8);      // data area
-    Put(a, 16, 66, 8);     // tables block
-    Put(a, 24, 32, 8);     // file table within the block
-    Put(a, 32, 176, 8);    // directory table
+    Put(a, 4, 208, 4);   // tables size
+    Put(a, 8, 64, 8);    // data area
+    Put(a, 16, 66, 8);   // tables block
+    Put(a, 24, 32, 8);   // file table within the block
+    Put(a, 32, 176, 8);  // directory table
     Put(a, 40, 65001, 4);
     Put(a, 44, encrypted ? 2 : 3, 4);
     a[48] = 255;
@@ -87,10 +87,10 @@ std::vector<uint8_t> HandBuiltArchive(bool encrypted) {
     Put(a, f + 8, 16, 8);
     Put(a, f + 56, ~0ull, 8);
     Put(a, f + 64, ~0ull, 8);
-    Put(a, f + 72 + 0, 12, 8);   // name
+    Put(a, f + 72 + 0, 12, 8);  // name
     Put(a, f + 72 + 8, 0x20, 8);
-    Put(a, f + 72 + 40, 0, 8);   // data offset
-    Put(a, f + 72 + 48, 2, 8);   // size
+    Put(a, f + 72 + 40, 0, 8);  // data offset
+    Put(a, f + 72 + 48, 2, 8);  // size
     Put(a, f + 72 + 56, ~0ull, 8);
     Put(a, f + 72 + 64, ~0ull, 8);
     // Directory table at 176: root, no parent, one entry starting at 72.
@@ -137,14 +137,23 @@ TEST_F(ArchiveReaderTest, EveryStorageFormAndKeySchemeRoundTrips) {
         {"lz members", make([](auto& o) { o.coding = ArchiveCoding::Lz; })},
         {"huffman members", make([](auto& o) { o.coding = ArchiveCoding::Huffman; })},
         {"lz then huffman", make([](auto& o) { o.coding = ArchiveCoding::LzHuffman; })},
-        {"huffman span 1 KB", make([](auto& o) { o.coding = ArchiveCoding::Huffman; o.huffmanSpanKb = 1; })},
-        {"lz, huffman span 1 KB", make([](auto& o) { o.coding = ArchiveCoding::LzHuffman; o.huffmanSpanKb = 1; })},
+        {"huffman span 1 KB", make([](auto& o) {
+             o.coding = ArchiveCoding::Huffman;
+             o.huffmanSpanKb = 1;
+         })},
+        {"lz, huffman span 1 KB", make([](auto& o) {
+             o.coding = ArchiveCoding::LzHuffman;
+             o.huffmanSpanKb = 1;
+         })},
         {"not encrypted", make([](auto& o) { o.encrypt = false; })},
         {"tables stored plain", make([](auto& o) { o.compressTables = false; })},
         {"own key text", make([](auto& o) { o.keyText = "a key text of some length"; })},
         {"short key text", make([](auto& o) { o.keyText = "ab"; })},
         {"key text cut to 63", make([](auto& o) { o.keyText = std::string(80, 'k'); })},
-        {"variant 300", make([](auto& o) { o.variant = 300; o.keyText = "v300"; })},
+        {"variant 300", make([](auto& o) {
+             o.variant = 300;
+             o.keyText = "v300";
+         })},
         {"variant 314", make([](auto& o) { o.variant = 314; })},
         {"variant 1000", make([](auto& o) { o.variant = 1000; })},
         {"names in 932", make([](auto& o) { o.codePage = 932; })},

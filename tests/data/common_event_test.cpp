@@ -188,8 +188,7 @@ TEST_F(CommonEventTest, RefusedFiles) {
     std::vector<CommonEvent> list = MakeCommonEventList();
     TakeLoadMessages();
     EXPECT_EQ(LoadCommonEventFile(list, "BasicData/none.dat"), 0);
-    EXPECT_NE(TakeLoadMessages().find("コモンイベントデータの読み込みに失敗しました"),
-              std::string::npos);
+    EXPECT_NE(TakeLoadMessages().find("コモンイベントデータの読み込みに失敗しました"), std::string::npos);
 
     // No messages for a bad version or trailer byte.
     TakeLoadMessages();
@@ -295,10 +294,10 @@ TEST(CommonCondition, OperatorTable) {
         int32_t v, c;
         bool holds;
     };
-    for (const Case& k : {Case{0x02, 5, 4, true}, Case{0x12, 4, 4, true}, Case{0x22, 4, 5, false},
-                          Case{0x32, 4, 4, true}, Case{0x42, 4, 4, false}, Case{0x52, 1, 2, true},
-                          Case{0x62, 14, 6, true}, Case{0x62, 12, 6, false}, Case{0x72, 1, 1, false},
-                          Case{0xF2, 1, 1, false}}) {
+    for (const Case& k :
+         {Case{0x02, 5, 4, true}, Case{0x12, 4, 4, true}, Case{0x22, 4, 5, false}, Case{0x32, 4, 4, true},
+          Case{0x42, 4, 4, false}, Case{0x52, 1, 2, true}, Case{0x62, 14, 6, true}, Case{0x62, 12, 6, false},
+          Case{0x72, 1, 1, false}, Case{0xF2, 1, 1, false}}) {
         SCOPED_TRACE(k.trigger);
         EXPECT_EQ(CommonConditionHolds(k.trigger, k.v, k.c), k.holds);
     }

@@ -88,9 +88,9 @@ TEST(Unscramble, AnyRangeFollowsThePlainPassesDrawByDraw) {
                     RuntimeSrand(999);
                     uint8_t sum = 0;
                     UnscrambleAndCheckDataFile(buffer.data(), start, end, passes, seeds, 0, sum, "");
-                    const auto where = testing::Message() << passes << " passes, seeds " << int{seeds[0]} << ","
-                                                          << int{seeds[1]} << "," << int{seeds[2]} << " over "
-                                                          << start << ".." << end;
+                    const auto where = testing::Message()
+                                       << passes << " passes, seeds " << int{seeds[0]} << "," << int{seeds[1]} << ","
+                                       << int{seeds[2]} << " over " << start << ".." << end;
                     ASSERT_EQ(buffer, expected) << where;
                     ASSERT_EQ(RuntimeRand(), nextDraw) << where;
                 }
@@ -177,11 +177,11 @@ TEST(RenameWithSuffix, EndsWhenTheFileIsNotOnDisk) {
 TEST(DataFileReader, ReadsLittleEndianValuesAndTexts) {
     TempFolder folder;
     SetGameCharset(1);
-    OpenBytes(folder, Bytes({0xFE, 0x78, 0x56, 0x34, 0x12, 0xFF, 0x7F,  //
-                             4, 0, 0, 0, 'a', 'b', 'c', 0,              // "abc" with its zero
-                             0, 0, 0, 0,                                // count 0: empty
-                             2, 0, 0, 0, 'x', 'y',                      // no zero stored
-                             3, 0, 0, 0, 0x82, 0xA0, 0}));              // Shift-JIS "あ"
+    OpenBytes(folder, Bytes({0xFE, 0x78, 0x56, 0x34, 0x12, 0xFF, 0x7F,     //
+                             4,    0,    0,    0,    'a',  'b',  'c',  0,  // "abc" with its zero
+                             0,    0,    0,    0,                          // count 0: empty
+                             2,    0,    0,    0,    'x',  'y',            // no zero stored
+                             3,    0,    0,    0,    0x82, 0xA0, 0}));     // Shift-JIS "あ"
     DataFileReader& r = g_DataFileReader;
     r.textIsUtf8 = 0;
     EXPECT_EQ(r.ReadSignedByte(), -2);
@@ -212,10 +212,10 @@ TEST(DataFileReader, Utf8FilesKeepTheirBytes) {
 TEST(DataFileReader, TextsReadIntoTheirPlaceReplaceWhatItHeld) {
     TempFolder folder;
     SetGameCharset(1);
-    OpenBytes(folder, Bytes({3, 0, 0, 0, 0x82, 0xA0, 0,      // Shift-JIS "あ"
-                             0, 0, 0, 0,                     // count 0
-                             3, 0, 0, 0, 'o', 'k', 0,        // ASCII
-                             1, 0, 0, 0, 2, 0, 0, 0, 3, 0,   // ints, the last one cut off
+    OpenBytes(folder, Bytes({3, 0, 0, 0, 0x82, 0xA0, 0,           // Shift-JIS "あ"
+                             0, 0, 0, 0,                          // count 0
+                             3, 0, 0, 0, 'o',  'k',  0,           // ASCII
+                             1, 0, 0, 0, 2,    0,    0, 0, 3, 0,  // ints, the last one cut off
                              0}));
     DataFileReader& r = g_DataFileReader;
     const std::string held(40, 'z');
@@ -302,8 +302,8 @@ TEST(DataFileReader, HeaderStepsFollowTheKind) {
     FileForm plain;
     FileForm zeroSeedsNoMagic;
     zeroSeedsNoMagic.scrambled = true;  // seeds all zero: stored as it stands
-    for (const Case& c : {Case{"scrambled", scrambled}, Case{"plain with seeds", plainWithSeeds},
-                          Case{"plain", plain}, Case{"no magic, zero seeds", zeroSeedsNoMagic}}) {
+    for (const Case& c : {Case{"scrambled", scrambled}, Case{"plain with seeds", plainWithSeeds}, Case{"plain", plain},
+                          Case{"no magic, zero seeds", zeroSeedsNoMagic}}) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> file = FinishDataFile(kDatabaseFileKind, c.form, body);
         if (c.form.scrambled && c.form.seeds[0] != 0) {

@@ -95,14 +95,14 @@ TEST_F(DatabaseCells, BadAddressesGiveSafeValuesAndSetTheFlag) {
         bool flagged;
     };
     const Case cases[] = {
-        {0, -1, 0, 0, 0, "<<ERROR>>", true},     // negative type
-        {0, 2, 0, 0, 0, "<<ERROR>>", true},      // type past the end
-        {0, 0, 5, 0, 7, "<<ERROR>>", true},      // missing row: the field default, reported
+        {0, -1, 0, 0, 0, "<<ERROR>>", true},  // negative type
+        {0, 2, 0, 0, 0, "<<ERROR>>", true},   // type past the end
+        {0, 0, 5, 0, 7, "<<ERROR>>", true},   // missing row: the field default, reported
         {0, 0, -1, 2, -3, "<<ERROR>>", true},
-        {1, 0, 5, 0, 7, "<<ERROR>>", false},     // variable database: default, no report
-        {1, 0, 5, 1, 0, "", false},              // ... and an empty text for a text field
-        {1, 0, 5, 9, 0, "<<ERROR>>", false},     // ... a field past the list stays in bounds
-        {2, 0, 0, 4, 0, "<<ERROR>>", true},      // field past the slot kinds
+        {1, 0, 5, 0, 7, "<<ERROR>>", false},  // variable database: default, no report
+        {1, 0, 5, 1, 0, "", false},           // ... and an empty text for a text field
+        {1, 0, 5, 9, 0, "<<ERROR>>", false},  // ... a field past the list stays in bounds
+        {2, 0, 0, 4, 0, "<<ERROR>>", true},   // field past the slot kinds
         {2, 0, 0, -1, 0, "<<ERROR>>", true},
     };
     for (const Case& c : cases) {
@@ -314,10 +314,12 @@ TEST_F(DatabaseCells, ReportsNameTheDatabaseAndTheAddress) {
     };
     const Case cases[] = {
         {[&] { user.ReadNumber(4, 0, 0); }, "【ユーザDB】エラー：存在しないタイプ番号 4 を読みに行っています"},
-        {[&] { system.ReadString(1, 9, 0); }, "【システムDB】エラー：タイプ 1 に存在しないデータ番号 9 を読みに行っています"},
+        {[&] { system.ReadString(1, 9, 0); },
+         "【システムDB】エラー：タイプ 1 に存在しないデータ番号 9 を読みに行っています"},
         {[&] { variable.ReadNumber(-2, 0, 0); }, "【可変DB】エラー：存在しないタイプ番号 -2 を読みに行っています"},
         {[&] { odd.ReadNumber(3, 0, 0); }, "【Error DB】エラー：存在しないタイプ番号 3 を読みに行っています"},
-        {[&] { user.ReadNumber(1, 2, 6); }, "エラー：存在しない内容番号を読みに行っています\n【ユーザDB】タイプ 1 データ番号2 項目6(Max4種)"},
+        {[&] { user.ReadNumber(1, 2, 6); },
+         "エラー：存在しない内容番号を読みに行っています\n【ユーザDB】タイプ 1 データ番号2 項目6(Max4種)"},
         {[&] { user.EnsureRows(5, 1); }, "このDBにタイプ5は存在しません、対象DBを間違えていないかご確認下さい"},
         {[&] { Database().ReadNumber(0, 0, 0); }, "【DBアクセスエラー】 対象のセーブデータ内に可変DBが存在しません！"},
     };
@@ -332,7 +334,11 @@ TEST_F(DatabaseCells, ReportsNameTheDatabaseAndTheAddress) {
 
 TEST_F(DatabaseCells, ResetReportsBadTypeAndNegativeRow) {
     g_VariableDatabase = MakeDatabase(1, 1, 3);
-    EXPECT_EQ(ReportOf([] { ResetVariableDbRow(0, -4); }).rfind("DB初期化:初期化しようとしたデータ番号 -4 はマイナスです", 0), 0u);
-    EXPECT_EQ(ReportOf([] { ResetVariableDbRow(2, 0); }).rfind("DB初期化:初期化しようとしたタイプ番号2がありません", 0), 0u);
+    EXPECT_EQ(ReportOf([] {
+                  ResetVariableDbRow(0, -4);
+              }).rfind("DB初期化:初期化しようとしたデータ番号 -4 はマイナスです", 0),
+              0u);
+    EXPECT_EQ(ReportOf([] { ResetVariableDbRow(2, 0); }).rfind("DB初期化:初期化しようとしたタイプ番号2がありません", 0),
+              0u);
     EXPECT_EQ(ReportOf([] { ResetVariableDbRow(0, 5); }), "");
 }

@@ -74,10 +74,8 @@ TEST_F(DatabaseFilesTest, RoundTripsInEveryFileForm) {
         std::array<uint8_t, 3> seeds;
     };
     const Form forms[] = {
-        {"plain UTF-8", true, false, {0, 0, 0}},
-        {"plain code page", false, false, {0, 0, 0}},
-        {"scrambled UTF-8", true, true, {7, 200, 31}},
-        {"scrambled code page", false, true, {1, 0, 0}},
+        {"plain UTF-8", true, false, {0, 0, 0}},       {"plain code page", false, false, {0, 0, 0}},
+        {"scrambled UTF-8", true, true, {7, 200, 31}}, {"scrambled code page", false, true, {1, 0, 0}},
         {"plain with seeds", true, false, {0, 0, 5}},
     };
     for (const Form& form : forms) {
@@ -100,26 +98,26 @@ TEST_F(DatabaseFilesTest, RoundTripsInEveryFileForm) {
 TEST_F(DatabaseFilesTest, ReadsBytesLaidOutByHand) {
     // One type, tag -3 with row-name source 1, fields: a number and a text, one row (7, "ab").
     const std::vector<uint8_t> dat = Bytes({
-        0, 'Z', 0, 0, 'A', 'N', 'U', 'T', 'M', 0,  // plain, UTF-8
-        0xC1,                                       // version
-        1, 0, 0, 0,                                 // one type
-        0xFD, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0,          // tag -3, source 1
-        2, 0, 0, 0, 0xE8, 0x03, 0, 0, 0xD0, 0x07, 0, 0,  // slot kinds 1000, 2000
-        1, 0, 0, 0,                                 // one row
-        7, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 0,          // 7, "ab"
-        0xC1,                                       // trailer
+        0,    'Z',  0,    0,    'A',  'N',  'U', 'T', 'M',  0,           // plain, UTF-8
+        0xC1,                                                            // version
+        1,    0,    0,    0,                                             // one type
+        0xFD, 0xFF, 0xFF, 0xFF, 1,    0,    0,   0,                      // tag -3, source 1
+        2,    0,    0,    0,    0xE8, 0x03, 0,   0,   0xD0, 0x07, 0, 0,  // slot kinds 1000, 2000
+        1,    0,    0,    0,                                             // one row
+        7,    0,    0,    0,    3,    0,    0,   0,   'a',  'b',  0,     // 7, "ab"
+        0xC1,                                                            // trailer
     });
     const std::vector<uint8_t> project = Bytes({
-        1, 0, 0, 0,                           // one definition
-        2, 0, 0, 0, 'T', 0,                   // type name
-        2, 0, 0, 0, 2, 0, 0, 0, 'n', 0, 2, 0, 0, 0, 's', 0,  // field names n, s
-        1, 0, 0, 0, 2, 0, 0, 0, 'r', 0,       // data name r
-        2, 0, 0, 0, 'm', 0,                   // type text
-        1, 0, 0, 0, 4,                        // one field byte
-        0, 0, 0, 0,                           // no field texts
-        1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 'q', 0,  // field 0: text list {"q"}
-        0, 0, 0, 0,                           // no number lists
-        1, 0, 0, 0, 0x2A, 0, 0, 0,             // default 42 for field 0
+        1, 0, 0, 0,                                               // one definition
+        2, 0, 0, 0, 'T',  0,                                      // type name
+        2, 0, 0, 0, 2,    0, 0, 0, 'n', 0, 2, 0, 0,   0, 's', 0,  // field names n, s
+        1, 0, 0, 0, 2,    0, 0, 0, 'r', 0,                        // data name r
+        2, 0, 0, 0, 'm',  0,                                      // type text
+        1, 0, 0, 0, 4,                                            // one field byte
+        0, 0, 0, 0,                                               // no field texts
+        1, 0, 0, 0, 1,    0, 0, 0, 2,   0, 0, 0, 'q', 0,          // field 0: text list {"q"}
+        0, 0, 0, 0,                                               // no number lists
+        1, 0, 0, 0, 0x2A, 0, 0, 0,                                // default 42 for field 0
     });
     WriteDat(dat);
     WriteProject(project);

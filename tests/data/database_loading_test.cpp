@@ -22,8 +22,8 @@ protected:
     void SetUp() override {
         savedDataFolder_ = g_DataFolderName;
         g_DataFolderName = game_.path().string() + "/Data/";
-        system_ = DescribeDatabase({TypeWithRows("maps", 2), TypeWithRows("bgm", 4), TypeWithRows("bgs", 30),
-                                    TypeWithRows("se", 0)});
+        system_ = DescribeDatabase(
+            {TypeWithRows("maps", 2), TypeWithRows("bgm", 4), TypeWithRows("bgs", 30), TypeWithRows("se", 0)});
         user_ = DescribeDatabase({TypeWithRows("heroes", 3)});
         DatabaseTypeDesc counters = TypeWithRows("counters", 2);
         counters.fields.push_back({"count", false, 5});

@@ -157,7 +157,8 @@ TEST_P(DatabaseTextParse, StoresAndCounts) {
             if (want == "-") continue;
             const int row = static_cast<int>(d);
             const int field = static_cast<int>(f);
-            if (want[0] == 'n') EXPECT_EQ(Num(db, row, field), std::stoll(want.substr(2))) << c.name << " " << d << "," << f;
+            if (want[0] == 'n')
+                EXPECT_EQ(Num(db, row, field), std::stoll(want.substr(2))) << c.name << " " << d << "," << f;
             else EXPECT_EQ(Str(db, row, field), want.substr(2)) << c.name << " " << d << "," << f;
         }
     }
@@ -177,19 +178,33 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UnquotedText", "h\nab cd,\n", {2}, 100, 1, 1, {{"s:ab cd"}}},
         ParseCase{"LastLineWithoutLineFeed", "h\n1,\"a\",\n7", {1, 2}, 100, 1, 2, {{"n:1", "s:a"}, {"n:-1", "s:old"}}},
         ParseCase{"LastDigitOnlyNotCountedInDryRun", "h\n1,\"a\",\n7", {1, 2}, 100, 0, 1, {{"n:-1", "s:old"}}},
-        ParseCase{"UnfinishedLastLineStoresItsClosedFields", "h\n4,\"b\",\"c", {1, 2, 2}, 100, 1, 1,
+        ParseCase{"UnfinishedLastLineStoresItsClosedFields",
+                  "h\n4,\"b\",\"c",
+                  {1, 2, 2},
+                  100,
+                  1,
+                  1,
                   {{"n:4", "s:b", "s:old"}}},
         ParseCase{"StopsAfterRowCount", "h\n1,\n2,\n3,\n", {1}, 2, 1, 2, {{"n:1"}, {"n:2"}}},
         ParseCase{"ExtraColumnsIgnored", "h\n1,\"a\",99,\"zzz\",\n", {1, 2}, 100, 1, 1, {{"n:1", "s:a"}}},
         ParseCase{"ShortLineLeavesLaterFields", "h\n8,\n", {1, 2}, 100, 1, 1, {{"n:8", "s:old"}}},
-        ParseCase{"HugeNumbersSaturate", "h\n99999999999999999999,-99999999999999999999,\n", {1, 1}, 100, 1, 1,
+        ParseCase{"HugeNumbersSaturate",
+                  "h\n99999999999999999999,-99999999999999999999,\n",
+                  {1, 1},
+                  100,
+                  1,
+                  1,
                   {{"n:2147483647", "n:-2147483648"}}},
         ParseCase{"BlanksSignAndGarbage", "h\n  +12,abc,-5x,\n", {1, 1, 1}, 100, 1, 1, {{"n:12", "n:0", "n:-5"}}},
-        ParseCase{"ZeroByteEndsTheText", std::string("h\n1,\n2,\n\0003,\n", 13), {1}, 100, 1, 2,
-                  {{"n:1"}, {"n:2"}}},
+        ParseCase{"ZeroByteEndsTheText", std::string("h\n1,\n2,\n\0003,\n", 13), {1}, 100, 1, 2, {{"n:1"}, {"n:2"}}},
         ParseCase{"CodeAtTheEndStaysInside", "h\n\"ab\x01\x0F", {2}, 100, 1, 1, {{"s:old"}}},
         ParseCase{"BadCodeLengthIsPassedOver", "h\n\"a\x01\x90\x62\",\n", {2}, 100, 1, 1, {{"-"}}},
-        ParseCase{"CodeInStateZeroStartsAnUnquotedField", "h\n\x01\x03\x02\x05,\n", {2}, 100, 1, 1,
+        ParseCase{"CodeInStateZeroStartsAnUnquotedField",
+                  "h\n\x01\x03\x02\x05,\n",
+                  {2},
+                  100,
+                  1,
+                  1,
                   {{"s:\x01\x03\x02\x05"}}}));
 
 TEST(DatabaseTextImport, RowsBeyondTheTypeAreNotWritten) {

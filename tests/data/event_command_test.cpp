@@ -20,14 +20,13 @@ std::vector<uint8_t> Written(EventCommand command) {
     return out.bytes;
 }
 
-const std::vector<uint8_t> kHandCommand = {
-    2, 101, 0, 0, 0, 5, 0, 0, 0,  // two arguments: code 101 and 5
-    1,                            // indent
-    1, 3, 0, 0, 0, 'h', 'i', 0,   // one text
-    1,                            // a route follows
-    11, 12, 13, 10, 14, 15,       // settings s1, s2, s3, s0, s4, s5
-    1, 0, 0, 0,                   // one move
-    3, 1, 7, 0, 0, 0, 3, 'a', 'b', 0};
+const std::vector<uint8_t> kHandCommand = {2,  101, 0,  0,  0,  5,   0,   0,   0,  // two arguments: code 101 and 5
+                                           1,                                      // indent
+                                           1,  3,   0,  0,  0,  'h', 'i', 0,       // one text
+                                           1,                                      // a route follows
+                                           11, 12,  13, 10, 14, 15,                // settings s1, s2, s3, s0, s4, s5
+                                           1,  0,   0,  0,                         // one move
+                                           3,  1,   7,  0,  0,  0,   3,   'a', 'b', 0};
 
 }  // namespace
 
@@ -127,10 +126,9 @@ TEST(EventCommand, WriterCutsLongMoveTextsAndRefusesLongLists) {
 }
 
 TEST(EventCommand, ListsEndWithMinusOneAndKeepTheirLengthWhenDamaged) {
-    const std::vector<uint8_t> two = {
-        1, 101, 0, 0, 0, 0, 0, 0,         // code 101, no texts, no route
-        2, 121, 0, 0, 0, 9, 0, 0, 0, 2,  // code 121 and 9, indent 2
-        0, 0};
+    const std::vector<uint8_t> two = {1, 101, 0, 0, 0, 0, 0, 0,        // code 101, no texts, no route
+                                      2, 121, 0, 0, 0, 9, 0, 0, 0, 2,  // code 121 and 9, indent 2
+                                      0, 0};
     UseBytes(two);
     std::vector<EventCommand> list(5);
     list[0].jumpTargets = {3};
@@ -164,8 +162,8 @@ TEST(EventCommand, DamagedBytesStayInsideTheBuffer) {
         EXPECT_TRUE(g_DataFileReader.overrun);
     }
     // Negative counts (never written) and a count larger than the file mark it unreadable.
-    for (std::vector<uint8_t> bytes : {std::vector<uint8_t>{0x80, 0, 0}, std::vector<uint8_t>{0, 0, 0x90, 0},
-                                       std::vector<uint8_t>{100, 1, 2, 3}}) {
+    for (std::vector<uint8_t> bytes :
+         {std::vector<uint8_t>{0x80, 0, 0}, std::vector<uint8_t>{0, 0, 0x90, 0}, std::vector<uint8_t>{100, 1, 2, 3}}) {
         UseBytes(bytes);
         EventCommand command;
         command.Read();

@@ -51,15 +51,14 @@ FileForm CodePageScrambled() {
 }  // namespace
 
 TEST_F(GameDatTest, HandWrittenFileMatchesTheWriterAndLoads) {
-    const std::vector<uint8_t> hand = {
-        0, 'Z', 0, 0, 'A', 'N', 0, 'T', 'M', 'U',  // plain, UTF-8
-        1, 0, 0, 0, 16,                             // one option: tile size 16
-        1, 0, 0, 0, 2, 0, 0, 0, 'T', 0,             // one text: "T"
-        47, 0, 0, 0,                                // the version byte stands at 47
-        0, 0, 0, 0,                                 // length of text 2
-        1, 0, 0, 0, 0xFE, 0xFF,                     // one value: -2
-        47, 0, 0, 0, 47, 0, 0, 0,                   // tables of text 2 (empty)
-        0xC2};
+    const std::vector<uint8_t> hand = {0,   'Z', 0, 0, 'A',  'N',  0, 'T', 'M', 'U',  // plain, UTF-8
+                                       1,   0,   0, 0, 16,                            // one option: tile size 16
+                                       1,   0,   0, 0, 2,    0,    0, 0,   'T', 0,    // one text: "T"
+                                       47,  0,   0, 0,                                // the version byte stands at 47
+                                       0,   0,   0, 0,                                // length of text 2
+                                       1,   0,   0, 0, 0xFE, 0xFF,                    // one value: -2
+                                       47,  0,   0, 0, 47,   0,    0, 0,              // tables of text 2 (empty)
+                                       0xC2};
     GameInfo info;
     info.Options = {16};
     info.Texts = {"T"};
@@ -161,8 +160,8 @@ TEST_F(GameDatTest, CharsetOptionChoosesCodePageAndLanguage) {
     struct Case {
         int option17, option20, wantCodePage, wantLanguage;
     };
-    for (const Case& c : {Case{3, 0, 950, 1}, Case{1, 0, 932, 0}, Case{0, 1, 932, 1}, Case{-4, 0, 932, 0},
-                          Case{2, 0, 949, 1}}) {
+    for (const Case& c :
+         {Case{3, 0, 950, 1}, Case{1, 0, 932, 0}, Case{0, 1, 932, 1}, Case{-4, 0, 932, 0}, Case{2, 0, 949, 1}}) {
         SCOPED_TRACE(c.option17);
         GameInfo info = Fresh();
         info.Options[17] = static_cast<uint8_t>(c.option17);

@@ -27,7 +27,8 @@ TEST(WriteGame, WholeFolderLoads) {
     map.form = game.form;
     map.map.settings.name = "最初の部屋";
     game.maps = {map};
-    game.databases[2] = DescribeDatabase({DatabaseTypeDesc{"マップ設定", {{"ファイル名", true}}, {{"最初", {std::string("MapData/First.mps")}}}}});
+    game.databases[2] = DescribeDatabase(
+        {DatabaseTypeDesc{"マップ設定", {{"ファイル名", true}}, {{"最初", {std::string("MapData/First.mps")}}}}});
     Tileset tileset;
     tileset.name = "基本";
     game.tilesets.tilesets = {tileset};

@@ -8,7 +8,9 @@
 namespace {
 
 template <class List>
-std::vector<std::string> AsVector(const List& list) { return {list.begin(), list.end()}; }
+std::vector<std::string> AsVector(const List& list) {
+    return {list.begin(), list.end()};
+}
 
 // Long enough that a string lives on the heap: a lost or doubly freed one shows under ASan.
 std::string Long(int i) { return "text number " + std::to_string(i) + " that does not fit a short string"; }

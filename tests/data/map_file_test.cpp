@@ -86,12 +86,12 @@ MapData SampleMap() {
 
 TEST_F(MapFileTest, HandWrittenMapMatchesTheWriterAndLoads) {
     const std::vector<uint8_t> hand = {
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'Z', 'A', 'N', 'T', 'M', 0, 'U', 0, 0, 0,  // plain, UTF-8
-        0, 0, 0, 0, 'e',                                                        // unread int, format
-        2, 0, 0, 0, 'M', 0,                                                     // name "M"
-        7, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,                         // value 7, 1 x 1, no events
-        1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0,                                     // one tile per layer
-        0};                                                                     // final byte
+        0, 0, 0, 0, 0,   0, 0, 0, 0, 0, 'Z', 'A', 'N', 'T', 'M', 0, 'U', 0, 0, 0,  // plain, UTF-8
+        0, 0, 0, 0, 'e',                                                           // unread int, format
+        2, 0, 0, 0, 'M', 0,                                                        // name "M"
+        7, 0, 0, 0, 1,   0, 0, 0, 1, 0, 0,   0,   0,   0,   0,   0,                // value 7, 1 x 1, no events
+        1, 0, 0, 0, 2,   0, 0, 0, 3, 0, 0,   0,                                    // one tile per layer
+        0};                                                                        // final byte
     MapData map;
     map.settings.name = "M";
     map.settings.settingValue = 7;

@@ -130,8 +130,8 @@ TEST_F(TilesetFileTest, ShortListsOfOlderLevelsStayInBounds) {
     std::vector<Tileset> list;
     ASSERT_EQ(LoadTilesetFile(list), kLoadRead);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].tileTags, (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                      0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(list[0].tileTags,
+              (std::vector<uint8_t>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(list[0].tileFlags.size(), 27u);
 }
 

@@ -84,7 +84,6 @@ protected:
 };
 
 TEST_F(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
-
     constexpr int kSeType = 3;
     int named = 0;
     for (int row = 0; row < g_SystemDatabase.CountRows(kSeType); ++row) {
@@ -157,7 +156,8 @@ TEST_F(DemoContents, TheVillageTuneHoldsEverySampleItsLoopTagsName) {
     ASSERT_NE(lastPage, std::string::npos);
     ASSERT_GT(ogg.size(), lastPage + 14);
     int64_t samples = 0;
-    for (int i = 7; i >= 0; --i) samples = samples << 8 | static_cast<uint8_t>(ogg[lastPage + 6 + static_cast<size_t>(i)]);
+    for (int i = 7; i >= 0; --i)
+        samples = samples << 8 | static_cast<uint8_t>(ogg[lastPage + 6 + static_cast<size_t>(i)]);
     const int64_t start = TagValue(ogg, "LOOPSTART="), length = TagValue(ogg, "LOOPLENGTH=");
     ASSERT_GT(start, 0);
     ASSERT_GT(length, 0);

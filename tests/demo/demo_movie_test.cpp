@@ -12,7 +12,8 @@ namespace {
 
 TEST(DemoMovie, TheCrystalBallMovieDecodesAndSwirls) {
     TempFolder demo;
-    const std::string command = std::string(ZANT_BINARY_DIR) + "/tools/make-demo " + demo.path().string() + " > /dev/null 2>&1";
+    const std::string command =
+        std::string(ZANT_BINARY_DIR) + "/tools/make-demo " + demo.path().string() + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ASSERT_EQ(StartGraphics(32, 32), 0);
     const int movie = LoadImageOrMovieFile(demo.file("Data/Picture/demo_orb_loop.ogv"));

@@ -62,7 +62,8 @@ CommonEvent Watcher(const std::vector<std::pair<int, int32_t>>& keys) {
     Append(c, If(26, 10, kEqual, 0, {CalculateVariable(21, NumberVariable(21), kAdd, 1)}));
     for (const auto& [frame, key] : keys) {
         Append(c, If(21, frame, kEqual, 0, {Code(kCodeSimulateKeyInput, {key})}));
-        Append(c, If(21, frame + 5, kEqual, 0, {MakeCommand({kCodeStringOperation, StringVariable(1), 0x100, 0}, {"\\v[10] "})}));
+        Append(c, If(21, frame + 5, kEqual, 0,
+                     {MakeCommand({kCodeStringOperation, StringVariable(1), 0x100, 0}, {"\\v[10] "})}));
     }
     // Twenty frames after the end key the cursor has finished growing over its panel.
     Append(c, If(21, keys.back().first + 20, kEqual, 0,
@@ -71,9 +72,9 @@ CommonEvent Watcher(const std::vector<std::pair<int, int32_t>>& keys) {
 }
 
 struct MenuRun {
-    std::string cursors;   // the cursor after each key
-    int key = 0;           // the key that ended the menu
-    int x = 0, zoom = 0;   // the cursor picture afterwards
+    std::string cursors;  // the cursor after each key
+    int key = 0;          // the key that ended the menu
+    int x = 0, zoom = 0;  // the cursor picture afterwards
 };
 
 MenuRun RunMenu(const std::vector<std::pair<int, int32_t>>& keys) {

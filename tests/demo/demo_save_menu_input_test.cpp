@@ -60,9 +60,9 @@ TEST(DemoSaveMenuInput, TheFairySavesAndLoadsThroughItsMenu) {
     constexpr const char* kResult = "v5=\\v[5] stage=\\v[30] frame=\\v[33]";
 
     // The load starts the autorun event again: its phase lives in a save of its own.
-    std::vector<EventCommand> commands = {
-        Code(kCodeReadSaveData, {NumberVariable(1), 9, NumberVariable(1), 0})};
-    Append(commands, If(1, 1, kEqual, 0, {SetStringVariable(99, kResult), WriteStringToFile(99, kResultFile), EndGame()}));
+    std::vector<EventCommand> commands = {Code(kCodeReadSaveData, {NumberVariable(1), 9, NumberVariable(1), 0})};
+    Append(commands,
+           If(1, 1, kEqual, 0, {SetStringVariable(99, kResult), WriteStringToFile(99, kResultFile), EndGame()}));
     Append(commands, {Code(kCodeWriteSaveData, {1, 9, NumberVariable(1), 0}), SetVariable(5, 111)});
     Append(commands, Stage(1));
     commands.push_back(talk);

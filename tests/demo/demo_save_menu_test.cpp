@@ -17,7 +17,8 @@ namespace {
 
 TEST(DemoSaveMenu, NextStartResumesWhereTheGameWasSaved) {
     TempFolder demo;
-    const std::string command = std::string(ZANT_BINARY_DIR) + "/tools/make-demo " + demo.path().string() + " > /dev/null 2>&1";
+    const std::string command =
+        std::string(ZANT_BINARY_DIR) + "/tools/make-demo " + demo.path().string() + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     InProcessGame game(demo.path(), 640, 480);
 

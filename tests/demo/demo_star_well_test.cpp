@@ -75,7 +75,8 @@ std::vector<int> StarPixelsByQuarter(const std::vector<uint32_t>& frame) {
         for (int x = 0; x < kWidth; ++x) {
             const uint32_t p = frame[static_cast<size_t>(y) * kWidth + x];
             const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF;
-            if (r >= 200 && g >= 180) ++quarters[static_cast<size_t>((y < kHeight / 2 ? 0 : 2) + (x < kWidth / 2 ? 0 : 1))];
+            if (r >= 200 && g >= 180)
+                ++quarters[static_cast<size_t>((y < kHeight / 2 ? 0 : 2) + (x < kWidth / 2 ? 0 : 1))];
         }
     return quarters;
 }

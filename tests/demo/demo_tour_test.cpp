@@ -72,7 +72,8 @@ Capture ReadCapture(const std::string& path) {
     const std::string bytes = ReadFileText(path);
     Capture capture;
     for (size_t at = 44; at + 1 < bytes.size(); at += 4)
-        capture.left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+        capture.left.push_back(
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
     return capture;
 }
 
@@ -104,7 +105,8 @@ protected:
         unsetenv("ZANT_SOUND_CAPTURE");
         if (!shots_.empty()) {
             fs::create_directories(shots_);
-            fs::copy_file(capture_.file("capture.wav"), fs::path(shots_) / "capture.wav", fs::copy_options::overwrite_existing);
+            fs::copy_file(capture_.file("capture.wav"), fs::path(shots_) / "capture.wav",
+                          fs::copy_options::overwrite_existing);
             WriteFileText(fs::path(shots_) / "marks.txt", marks_);
         }
     }
@@ -145,8 +147,10 @@ protected:
         for (int i = 0; i < count; ++i) Frame();
     }
     static void Hold(int direction) {
-        (direction == kDown ? g_InputState.simulatedDown : direction == kLeft ? g_InputState.simulatedLeft
-         : direction == kRight ? g_InputState.simulatedRight : g_InputState.simulatedUp) = 1;
+        (direction == kDown    ? g_InputState.simulatedDown
+         : direction == kLeft  ? g_InputState.simulatedLeft
+         : direction == kRight ? g_InputState.simulatedRight
+                               : g_InputState.simulatedUp) = 1;
     }
     static bool MessageShown() { return g_Variables.GetNumber(kMessageShown) != 0; }
     static bool ChoiceOpen() { return g_Runtime.choiceResult >= 0; }
@@ -266,7 +270,9 @@ protected:
     bool midi_ = false;
 };
 
-uint32_t At(const std::vector<uint32_t>& frame, int x, int y) { return frame[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF; }
+uint32_t At(const std::vector<uint32_t>& frame, int x, int y) {
+    return frame[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
+}
 int Red(uint32_t p) { return static_cast<int>(p >> 16 & 0xFF); }
 int Green(uint32_t p) { return static_cast<int>(p >> 8 & 0xFF); }
 int Blue(uint32_t p) { return static_cast<int>(p & 0xFF); }
@@ -311,7 +317,8 @@ void ExpectMessageWindow(const std::vector<uint32_t>& frame) {
 // nearly gone.
 void ExpectMusicFadesBefore(const Capture& sound, int changed, const char* where) {
     SCOPED_TRACE(where);
-    const double before = sound.Rms(changed - 90, 20), fading = sound.Rms(changed - 24, 6), end = sound.Rms(changed - 6, 4);
+    const double before = sound.Rms(changed - 90, 20), fading = sound.Rms(changed - 24, 6),
+                 end = sound.Rms(changed - 6, 4);
     EXPECT_GT(before, 300);
     EXPECT_LT(end, before * 0.2) << "before " << before << ", fading " << fading;
     EXPECT_GT(fading, end);
@@ -409,8 +416,11 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     const uint32_t cork = At(board, 230, 150);
     EXPECT_GT(Red(cork), Blue(cork) + 60) << std::hex << cork;
     // The note's dark ink and its red word, on the cork.
-    EXPECT_GT(Count(board, 240, 70, 560, 170, [](uint32_t p) { return Red(p) < 90 && Green(p) < 70 && Blue(p) < 50; }), 300);
-    EXPECT_GT(Count(board, 240, 70, 560, 170, [](uint32_t p) { return Red(p) > 230 && Green(p) < 110 && Blue(p) < 110; }), 50);
+    EXPECT_GT(Count(board, 240, 70, 560, 170, [](uint32_t p) { return Red(p) < 90 && Green(p) < 70 && Blue(p) < 50; }),
+              300);
+    EXPECT_GT(Count(board, 240, 70, 560, 170,
+                    [](uint32_t p) { return Red(p) > 230 && Green(p) < 110 && Blue(p) < 110; }),
+              50);
     ASSERT_TRUE(Converse());
     Frames(40);  // the pictures fade away
     EXPECT_TRUE(g_PictureList.pictures.empty());
@@ -496,8 +506,8 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
         // same volume.
         const double piece = Sound().Rms(frames_ - 300, 300);
         Mark("forest_tune", frames_);
-        EXPECT_NEAR(20 * std::log10(piece / villageTune), 0, 6) << "RMS of the village tune " << villageTune
-                                                                 << ", of the forest's piece " << piece;
+        EXPECT_NEAR(20 * std::log10(piece / villageTune), 0, 6)
+            << "RMS of the village tune " << villageTune << ", of the forest's piece " << piece;
     }
     const std::vector<uint32_t> glade = Shot("12_forest");
 

@@ -22,7 +22,10 @@ TEST(DebugLogBytesTest, EveryLineEndsInCrLf) {
         {"CRs before LF are one line end", "a\r\r\r\nb", "a\r\nb"},
         {"CR run without LF stays", "a\r\r\rb", "a\r\r\rb"},
         {"empty lines", "\n\n\r\n", "\r\n\r\n\r\n"},
-        {"backslash code", "C:\x01\x02\x01" "dir", "C:\\dir"},
+        {"backslash code",
+         "C:\x01\x02\x01"
+         "dir",
+         "C:\\dir"},
         {"LF then CR", "a\n\rb", "a\r\n\rb"},
         {"empty", "", ""},
     };

@@ -61,7 +61,7 @@ TEST(DebugTextTailTest, ShowsTheLast2000BytesUpToTheFirstNul) {
     SetGameCharset(0);
     const std::string line = "0123456789abcdefghi\r\n";  // 21 bytes
     std::string long_;
-    for (int i = 0; i < 120; ++i) long_ += line;          // 2520 bytes
+    for (int i = 0; i < 120; ++i) long_ += line;  // 2520 bytes
     struct Case {
         const char* what;
         std::string text;
@@ -72,7 +72,10 @@ TEST(DebugTextTailTest, ShowsTheLast2000BytesUpToTheFirstNul) {
         {"exactly 2000 bytes whole", std::string(2000, 'x'), std::string(2000, 'x')},
         {"longer: its tail", long_, long_.substr(520)},
         {"ends at a NUL", std::string("abc\0def", 7), "abc"},
-        {"backslash code restored", "C:\x01\x02\x01" "dir", "C:\\dir"},
+        {"backslash code restored",
+         "C:\x01\x02\x01"
+         "dir",
+         "C:\\dir"},
         // Shift-JIS あい: the game's code page becomes UTF-8.
         {"game code page", "\x82\xA0\x82\xA2", "あい"},
     };
@@ -179,7 +182,9 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     g_KeepRunningInactive = 0;
     SetKeepRunningInactive(false);
     OpenDebugWindow();
-    g_DebugText = std::string(3000, 'x') + "\r\nC:\x01\x02\x01" "dir\nlast";
+    g_DebugText = std::string(3000, 'x') +
+                  "\r\nC:\x01\x02\x01"
+                  "dir\nlast";
     // The notice is the game's own report, shown while the game runs.
     g_Runtime.scene = 1;
     testing::internal::CaptureStderr();
@@ -199,7 +204,8 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     EXPECT_EQ(ReadFileText(folder.path() / "DebugLog.txt"), std::string(3000, 'x') + "\r\nC:\\dir\r\nlast");
     EXPECT_EQ(ReadFileText(outside.path() / "diary.txt"), "private");
     const std::string report = ReadFileText(folder.path() / "Game_ErrorLog.txt");
-    EXPECT_NE(report.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")), std::string::npos)
+    EXPECT_NE(report.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")),
+              std::string::npos)
         << report;
     EXPECT_FALSE(PlatformScreenSettings().keepRunningInactive) << "the game's own setting is back";
 
@@ -262,7 +268,9 @@ TEST(DebugWindowPlayer, OpensOnRequestInTestPlay) {
         PlayerOptions options;
         options.tokens = c.tokens;
         const std::filesystem::path ini = game.path() / "Game.ini";
-        options.closeWhen = [ini](const std::string&) { return ReadFileText(ini).find("Start=0") != std::string::npos; };
+        options.closeWhen = [ini](const std::string&) {
+            return ReadFileText(ini).find("Start=0") != std::string::npos;
+        };
         PlayerRun run = RunPlayer(game.path(), options);
         ASSERT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, 0) << run.standardError;

@@ -32,7 +32,8 @@ std::vector<EventCommand> WaitForTheTest() {
 }
 
 TEST(EditedDataReloadGame, DamagedFileFoundByTheReloadEndsThePlayer) {
-    for (const std::string file : {"BasicData/SysDataBase.dat", "BasicData/DataBase.dat", "BasicData/TileSetData.dat"}) {
+    for (const std::string file :
+         {"BasicData/SysDataBase.dat", "BasicData/DataBase.dat", "BasicData/TileSetData.dat"}) {
         SCOPED_TRACE(file);
         TempFolder game;
         std::vector<EventCommand> commands = WaitForTheTest();

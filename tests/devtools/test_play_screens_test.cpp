@@ -57,9 +57,7 @@ void OnPageShown() {
 }
 
 // A key seen up by one poll and down by the next: a new press.
-void PressSoon(int key) {
-    g_script.insert(g_script.end(), {{key, false}, {key, true}, {key, false}});
-}
+void PressSoon(int key) { g_script.insert(g_script.end(), {{key, false}, {key, true}, {key, false}}); }
 
 // A type of the system database with these row names.
 void NameType(int type, const std::vector<std::string>& names) {

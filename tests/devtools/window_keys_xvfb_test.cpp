@@ -197,7 +197,9 @@ TEST_F(WindowKeysXvfb, F2CopiesTheHighlightedChoiceWhenTheSettingsAllow) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = server.RunWindowed([] {
         StartSmallGame();
-        g_Runtime.choiceTexts[1] = "Yes, \x01\x03\x05\x07" "go";  // a display code inside
+        g_Runtime.choiceTexts[1] =
+            "Yes, \x01\x03\x05\x07"
+            "go";  // a display code inside
         g_Runtime.choiceResult = 1;
         const struct {
             const char* what;

@@ -144,8 +144,8 @@ TEST_F(WindowTitle, TestPlayTitleEveryFifthFrameWithTimesAndCommands) {
     EXPECT_EQ(g_Runtime.windowTitleMode, 1);
     EXPECT_NE(GetWindowTitle().rfind("FPS[", 0), 0u);
     for (int i = 0; i < 4; ++i) Frame();  // count 5
-    const std::string expected = "FPS[描画0=4.3ms<Skipx2>/内部60]ﾏｳｽX101 Y57/ｽﾌﾟﾗｲﾄ" + std::to_string(CountImageHandles()) +
-                                 "枚 [(12.3k)Ev処理]=16.6ms||||||||||■■";
+    const std::string expected = "FPS[描画0=4.3ms<Skipx2>/内部60]ﾏｳｽX101 Y57/ｽﾌﾟﾗｲﾄ" +
+                                 std::to_string(CountImageHandles()) + "枚 [(12.3k)Ev処理]=16.6ms||||||||||■■";
     EXPECT_EQ(GetWindowTitle(), expected);
     SetWindowTitle("kept");
     Frame();
@@ -176,13 +176,14 @@ TEST(ReplayClockTextTest, HoursMinutesSeconds) {
     const struct {
         uint32_t frames;
         const char* text;
-    } cases[] = {{0, "00:00:00"}, {3599, "00:00:59"}, {216000, "01:00:00"}, {6000000, "27:46:40"},
-                 {0xFFFFFFFFu, "19884:06:28"}};
+    } cases[] = {
+        {0, "00:00:00"}, {3599, "00:00:59"}, {216000, "01:00:00"}, {6000000, "27:46:40"}, {0xFFFFFFFFu, "19884:06:28"}};
     for (const auto& c : cases) EXPECT_EQ(ReplayClockText(c.frames), c.text);
 }
 
 TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
-    const std::string notice = "画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]";
+    const std::string notice =
+        "画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]";
     auto noticeWith = [&](int s) { return notice.substr(0, notice.find("%d")) + std::to_string(s) + " 秒]"; };
     g_Runtime.windowTitleMode = -10;
     Frame();
@@ -222,8 +223,9 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
     g_UiLanguage = 1;
     SetWindowSizeRate(2.0);
     Frame();
-    EXPECT_EQ(GetWindowTitle(),
-              "If the screen stops, press \"F4: original size\" or \"F11: full screen\" to go on playing. [3 seconds until cleared]");
+    EXPECT_EQ(
+        GetWindowTitle(),
+        "If the screen stops, press \"F4: original size\" or \"F11: full screen\" to go on playing. [3 seconds until cleared]");
 }
 
 TEST_F(WindowTitle, NoticeHoldsTheReplayClockAndOverlayBack) {
@@ -300,8 +302,9 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
         ClearDrawTarget(0x406080);
         DrawBox(200, 150, 440, 330, 0xF0F0F0, true);
         Frame();
-        ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(
-            GetBackScreen(), std::string("devtools/reference/overlay_") + (language == 0 ? "ja" : "en") + ".png"));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectImageMatchesReference(GetBackScreen(), std::string("devtools/reference/overlay_") +
+                                                             (language == 0 ? "ja" : "en") + ".png"));
     }
     // Released, nothing is drawn over the frame.
     g_InputState.f8Held = 0;

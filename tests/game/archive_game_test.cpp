@@ -27,8 +27,10 @@ GameDescription ComputingGame() {
     addHundred.name = "add a hundred";
     addHundred.commands = {CalculateVariable(3, NumberVariable(2), kAdd, 100)};
     game.commonEvents.push_back(addHundred);
-    game.databases[0] = DescribeDatabase({DatabaseTypeDesc{
-        "アイテム", {{"名前", true}, {"価格"}}, {{"薬草", {std::string("薬草"), 10}}, {"花の種", {std::string("花の種"), 5}}}}});
+    game.databases[0] = DescribeDatabase(
+        {DatabaseTypeDesc{"アイテム",
+                          {{"名前", true}, {"価格"}},
+                          {{"薬草", {std::string("薬草"), 10}}, {"花の種", {std::string("花の種"), 5}}}}});
     game.databases[1] = DescribeDatabase(
         {DatabaseTypeDesc{"主人公", {{"名前", true}, {"レベル"}}, {{"主人公", {std::string("あなた"), 3}}}}});
     return game;
@@ -62,7 +64,8 @@ TEST_P(PackedGame, WritesTheSameResultAsPlainFiles) {
     WriteFileText(game.path() / "Data/Notes/letter.txt", "森の便り");
     const std::string keyFileText = "our own key, 2nd edition";
     if (c.keyFile != KeyFile::None) {
-        const std::filesystem::path at = c.keyFile == KeyFile::GameFolder ? game.path() / "List.pak" : game.path() / "Data/Game.data";
+        const std::filesystem::path at = c.keyFile == KeyFile::GameFolder ? game.path() / "List.pak"
+                                                                          : game.path() / "Data/Game.data";
         std::vector<uint8_t> bytes = BuildArchiveKeyFile(keyFileText, 0, 77);
         WriteFileText(at, std::string(bytes.begin(), bytes.end()));
     }
@@ -83,7 +86,8 @@ TEST_P(PackedGame, WritesTheSameResultAsPlainFiles) {
     ASSERT_FALSE(run.timedOut) << run.standardError;
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     EXPECT_EQ(ReadResult(game.path()), kExpected) << run.standardError;
-    EXPECT_FALSE(std::filesystem::exists(game.path() / "Game_ErrorLog.txt")) << ReadFileText(game.path() / "Game_ErrorLog.txt");
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "Game_ErrorLog.txt"))
+        << ReadFileText(game.path() / "Game_ErrorLog.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,12 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         PackedCase{"PlainFiles", false, GameDataPacking::WholeFolder, 0, KeyFile::None},
         PackedCase{"WholeArchiveBuiltInKey", true, GameDataPacking::WholeFolder, kProbeVariant0, KeyFile::None},
         PackedCase{"FolderArchivesBuiltInKey", true, GameDataPacking::EachSubfolder, kProbeVariant0, KeyFile::None},
-        PackedCase{"FolderArchivesInLowerCaseFolder", true, GameDataPacking::EachSubfolder, kProbeVariant300, KeyFile::None, true},
+        PackedCase{"FolderArchivesInLowerCaseFolder", true, GameDataPacking::EachSubfolder, kProbeVariant300,
+                   KeyFile::None, true},
         PackedCase{"LowerCaseWholeArchive", true, GameDataPacking::WholeFolder, kProbeVariant314, KeyFile::None, true},
-        PackedCase{"FolderArchivesDataFolderKeyFile", true, GameDataPacking::EachSubfolder, kProbeVariant0, KeyFile::DataFolder},
+        PackedCase{"FolderArchivesDataFolderKeyFile", true, GameDataPacking::EachSubfolder, kProbeVariant0,
+                   KeyFile::DataFolder},
         PackedCase{"WholeArchiveVariant300", true, GameDataPacking::WholeFolder, kProbeVariant300, KeyFile::None},
         PackedCase{"FolderArchivesVariant314", true, GameDataPacking::EachSubfolder, kProbeVariant314, KeyFile::None},
-        PackedCase{"WholeArchiveVariant1000GameFolderKeyFile", true, GameDataPacking::WholeFolder, kProbeVariant1000, KeyFile::GameFolder}),
+        PackedCase{"WholeArchiveVariant1000GameFolderKeyFile", true, GameDataPacking::WholeFolder, kProbeVariant1000,
+                   KeyFile::GameFolder}),
     [](const testing::TestParamInfo<PackedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -13,10 +13,10 @@ namespace {
 EventCommand g_DebugText(const std::string& text) { return MakeCommand({kCodeDebugText}, {text}); }
 
 TEST(DebugTextGame, WatchesAndMessagesReachWhatThePlayerSees) {
-    GameDescription game = ResultGame({g_DebugText("ValWatch:ON=2000005"), SetVariable(5, 42),
-                                       g_DebugText("MessageBox:watched \\v[5]"), g_DebugText("a plain line"),
-                                       g_DebugText("ValWatch:ON=1100002")},
-                                      "v5=\\v[5]|error=\\sysS[54]");
+    GameDescription game =
+        ResultGame({g_DebugText("ValWatch:ON=2000005"), SetVariable(5, 42), g_DebugText("MessageBox:watched \\v[5]"),
+                    g_DebugText("a plain line"), g_DebugText("ValWatch:ON=1100002")},
+                   "v5=\\v[5]|error=\\sysS[54]");
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     PlayerOptions options;
@@ -33,7 +33,10 @@ TEST(DebugTextGame, WatchesAndMessagesReachWhatThePlayerSees) {
     const std::string lastError = result.substr(result.find("error=") + 6);
     // The report names the order's number and the common event and line that gave it.
     EXPECT_NE(lastError.find("=> 1100002"), std::string::npos) << lastError;
-    EXPECT_NE(lastError.find("\n" "Execution point:[Common Ev 0 Line 4 ]"), std::string::npos) << lastError;
+    EXPECT_NE(lastError.find("\n"
+                             "Execution point:[Common Ev 0 Line 4 ]"),
+              std::string::npos)
+        << lastError;
     // One report only: the order that was refused.
     const size_t first = errors.find("=> 1100002");
     EXPECT_NE(first, std::string::npos) << errors;

@@ -86,11 +86,12 @@ TEST(EventCommandsGame, WritesWhatItsCommandsComputed) {
 TEST(EventCommandsGame, ReturnToTitleStartsTheGameAgain) {
     const int32_t equals = StringVariable(1);  // string variable 1 equals the text
     constexpr int32_t kResetHistory = 9000120;
-    GameDescription game = ResultGame(
-        {ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"), WriteStringToFile(2, "runs.txt"),
-         Code(kCodeStringCondition, {1, equals}, 0, {"<NoFile>"}), Code(kCodeCase, {1}),
-         Code(kCodeReturnToTitle, {}, 1), Code(kCodeBranchEnd), CalculateVariable(10, kResetHistory, kAdd, 0)},
-        "\\s[2] reset=\\v[10]");
+    GameDescription game =
+        ResultGame({ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"),
+                    WriteStringToFile(2, "runs.txt"), Code(kCodeStringCondition, {1, equals}, 0, {"<NoFile>"}),
+                    Code(kCodeCase, {1}), Code(kCodeReturnToTitle, {}, 1), Code(kCodeBranchEnd),
+                    CalculateVariable(10, kResetHistory, kAdd, 0)},
+                   "\\s[2] reset=\\v[10]");
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     RunToTheEnd(folder.path(), PlayerOptions(), 0);

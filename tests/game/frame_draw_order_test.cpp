@@ -41,16 +41,16 @@ TEST(DrawOrderRows, ListsRowsAndUpperTileRowsInDrawingOrder) {
     DrawOrderView view;
     view.tileSize = 32, view.gameHeight = 480, view.mapHeight = 20;
     std::vector<DrawOrderCharacter> events = {
-        Character(0, 100),              // row 25, normal
-        Character(1, 100),              // normal, after event 0 in its row
-        Character(2, 40, true),         // above
-        Character(3, -8),               // above the map: not placed
-        Character(4, 4 * 140),          // beyond the rows on screen
+        Character(0, 100),                     // row 25, normal
+        Character(1, 100),                     // normal, after event 0 in its row
+        Character(2, 40, true),                // above
+        Character(3, -8),                      // above the map: not placed
+        Character(4, 4 * 140),                 // beyond the rows on screen
         Character(5, 4 * 140, false, 32 * 5),  // tall enough to reach in
     };
     std::vector<DrawOrderCharacter> group;
     for (int n = 4; n >= 0; --n) group.push_back(Character(-11 - n, -50));  // negative: row 0
-    group.push_back(Character(DrawOrderRows::kPlayerCode, 64));              // row 16
+    group.push_back(Character(DrawOrderRows::kPlayerCode, 64));             // row 16
     DrawOrderRows rows;
     int tileRowOffset = -99999;
     rows.BuildFrom(view, events, group, false, tileRowOffset);

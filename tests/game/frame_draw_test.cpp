@@ -85,11 +85,9 @@ TEST_F(FrameDraw, ScreenToneDarkensThenAddsLight) {
         Rgb want;
     };
     const Case cases[] = {
-        {0, 0, 0, {200, 100, 50}},
-        {-255, -255, -255, {0, 0, 0}},
-        {-55, 0, 0, {157, 100, 50}},
-        {100, -50, 0, {255, 80, 50}},   // brightness (255, 205, 255), then red 100 added
-        {20, 30, 40, {220, 130, 90}},   // all positive: nothing darkened
+        {0, 0, 0, {200, 100, 50}},    {-255, -255, -255, {0, 0, 0}},
+        {-55, 0, 0, {157, 100, 50}},  {100, -50, 0, {255, 80, 50}},  // brightness (255, 205, 255), then red 100 added
+        {20, 30, 40, {220, 130, 90}},                                // all positive: nothing darkened
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.r << "," << c.g << "," << c.b);
@@ -268,38 +266,45 @@ TEST_F(FrameDraw, EachEffectMatchesItsStoredReference) {
     const Case cases[] = {
         {"frame_tone_darken", [] { g_SystemState.screenTone[0] = -120, g_SystemState.screenTone[1] = -30; }},
         {"frame_tone_light", [] { g_SystemState.screenTone[0] = 90, g_SystemState.screenTone[2] = 60; }},
-        {"frame_flash", [] {
+        {"frame_flash",
+         [] {
              g_SystemState.flashColor[0] = 255, g_SystemState.flashColor[1] = 220;
              g_SystemState.flashFramesLeft = 7, g_SystemState.flashFramesTotal = 10;
          }},
-        {"frame_filter_map_blur", [] {
+        {"frame_filter_map_blur",
+         [] {
              g_SystemState.filtersOn = 1;
              MakeFilterScreen(g_SystemState);
              g_SystemState.mapFilter.blurTarget = 6;
          }},
-        {"frame_filter_map_hue", [] {
+        {"frame_filter_map_hue",
+         [] {
              g_SystemState.filtersOn = 1;
              MakeFilterScreen(g_SystemState);
              g_SystemState.mapFilter.target[0] = 120;
          }},
-        {"frame_filter_screen_saturation", [] {
+        {"frame_filter_screen_saturation",
+         [] {
              g_SystemState.filtersOn = 1;
              MakeFilterScreen(g_SystemState);
              g_SystemState.screenFilter.target[1] = -200;
          }},
-        {"frame_filter_screen_brightness", [] {
+        {"frame_filter_screen_brightness",
+         [] {
              g_SystemState.filtersOn = 1;
              MakeFilterScreen(g_SystemState);
              g_SystemState.screenFilter.target[2] = -120;
          }},
-        {"frame_transition_fade", [] {
+        {"frame_transition_fade",
+         [] {
              FillScreen(g_Runtime.transitionScreen, 0xF0F0F0);
              g_Runtime.transitionRunning = 1;
              g_Runtime.transitionFadeMode = 1;
              g_Runtime.transitionTotal = 20;
              g_Runtime.transitionCountdown = 14;
          }},
-        {"frame_transition_wipe", [] {
+        {"frame_transition_wipe",
+         [] {
              FillScreen(g_Runtime.transitionScreen, 0xF0F0F0);
              g_Runtime.transitionRunning = 1;
              g_Runtime.transitionFadeMode = 0;

@@ -71,7 +71,8 @@ protected:
         DeleteImage(tiles);
         int chip = CreateImage(3 * 16, 4 * 24);
         for (int x = 0; x < 48; ++x)
-            for (int y = 0; y < 96; ++y) SetImagePixel(chip, x, y, x % 16 >= 3 && x % 16 < 13 && y % 24 >= 2 ? kBody : 0);
+            for (int y = 0; y < 96; ++y)
+                SetImagePixel(chip, x, y, x % 16 >= 3 && x % 16 < 13 && y % 24 >= 2 ? kBody : 0);
         ASSERT_EQ(SaveImagePng(chip, g_DataPath + "villager.png"), 0);
         DeleteImage(chip);
         WriteSolid("below_map.png", 64, 72, kBelowMap);
@@ -129,11 +130,11 @@ protected:
 };
 
 TEST_F(PictureLayersFrame, PicturesLieBelowTheMapBetweenMapAndCharactersAboveThemAndAboveTheMessage) {
-    AddVillager(10, 4);   // a villager in the middle, its feet at pixel row 48
-    Show(-100001, "below_map.png", 16, 8);           // seen only through the clear tile column
-    Show(-3, "below_characters.png", 64, 16);         // over the grass, under the villager
-    Show(3, "above_characters.png", 88, 8);           // over the villager and half the roof
-    Show(100003, "above_message.png", 120, 64);       // over the end of the message
+    AddVillager(10, 4);                          // a villager in the middle, its feet at pixel row 48
+    Show(-100001, "below_map.png", 16, 8);       // seen only through the clear tile column
+    Show(-3, "below_characters.png", 64, 16);    // over the grass, under the villager
+    Show(3, "above_characters.png", 88, 8);      // over the villager and half the roof
+    Show(100003, "above_message.png", 120, 64);  // over the end of the message
     ShowMessage("Pictures over and under");
     scene_ = std::make_unique<GameScene>();
     for (int frame = 0; frame < 4; ++frame) {

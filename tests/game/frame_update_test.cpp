@@ -157,14 +157,23 @@ TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
 TEST_F(FrameUpdate, UpdateOrderFollowsTheDataVersion) {
     using S = UpdateStep;
     const std::vector<UpdateStep> oldOrder = {
-        S::MapUpdate, S::MainInterpreter, S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStepAndMove,
-        S::MapTransfer, S::WindowsPicturesSound, S::TransitionCountdowns, S::MouseClip, S::Effects,
-        S::LayerScroll, S::PollDownload};
+        S::MapUpdate,         S::MainInterpreter, S::ParallelCommonEvents, S::EarlyEnd,
+        S::PlayerStepAndMove, S::MapTransfer,     S::WindowsPicturesSound, S::TransitionCountdowns,
+        S::MouseClip,         S::Effects,         S::LayerScroll,          S::PollDownload};
     // The player moves before the interpreters see it and takes its next step after them.
-    const std::vector<UpdateStep> newOrder = {
-        S::MapUpdate, S::PlayerMove, S::LayerScroll, S::PollDownload, S::MainInterpreter,
-        S::ParallelCommonEvents, S::EarlyEnd, S::PlayerStep, S::MapTransfer, S::WindowsPicturesSound,
-        S::TransitionCountdowns, S::MouseClip, S::Effects};
+    const std::vector<UpdateStep> newOrder = {S::MapUpdate,
+                                              S::PlayerMove,
+                                              S::LayerScroll,
+                                              S::PollDownload,
+                                              S::MainInterpreter,
+                                              S::ParallelCommonEvents,
+                                              S::EarlyEnd,
+                                              S::PlayerStep,
+                                              S::MapTransfer,
+                                              S::WindowsPicturesSound,
+                                              S::TransitionCountdowns,
+                                              S::MouseClip,
+                                              S::Effects};
     struct Case {
         int version;
         const std::vector<UpdateStep>* order;

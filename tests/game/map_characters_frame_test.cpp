@@ -35,14 +35,18 @@ protected:
         for (int x = 0; x < 8 * kTile; ++x)
             for (int y = 0; y < kTile; ++y) {
                 const int tile = x / kTile;
-                uint32_t c = tile == 1 ? kGrass : tile == 2 ? (y >= kTile / 2 || x % 4 == 0 ? kFence : 0) : tile == 3 ? kRoof : 0;
+                uint32_t c = tile == 1   ? kGrass
+                             : tile == 2 ? (y >= kTile / 2 || x % 4 == 0 ? kFence : 0)
+                             : tile == 3 ? kRoof
+                                         : 0;
                 SetImagePixel(tiles, x, y, c);
             }
         ASSERT_EQ(SaveImagePng(tiles, g_DataPath + "tiles.png"), 0);
         DeleteImage(tiles);
         int chip = CreateImage(3 * 16, 4 * 24);
         for (int x = 0; x < 48; ++x)
-            for (int y = 0; y < 96; ++y) SetImagePixel(chip, x, y, x % 16 >= 3 && x % 16 < 13 && y % 24 >= 2 ? kBody : 0);
+            for (int y = 0; y < 96; ++y)
+                SetImagePixel(chip, x, y, x % 16 >= 3 && x % 16 < 13 && y % 24 >= 2 ? kBody : 0);
         ASSERT_EQ(SaveImagePng(chip, g_DataPath + "villager.png"), 0);
         DeleteImage(chip);
     }
@@ -89,10 +93,10 @@ TEST_F(MapCharactersFrame, CharactersInterleaveWithTheTileRowsByTheirFeet) {
     ClearDrawTarget(0);
     scene_->DrawLayers();
     ExpectImageMatchesReference(GetBackScreen(), "game/reference/map_characters_rows.png");
-    EXPECT_EQ(Pixel(6 * 8 + 8, 5 * 8 + 16 - 2), kFence);   // the fence over the feet behind it
+    EXPECT_EQ(Pixel(6 * 8 + 8, 5 * 8 + 16 - 2), kFence);  // the fence over the feet behind it
     EXPECT_EQ(Pixel(6 * 8 + 8, 5 * 8 + 16 - 12), kBody);
-    EXPECT_EQ(Pixel(9 * 8 + 8, 3 * kTile + 12), kBody);     // the one in front covers the fence
-    EXPECT_EQ(Pixel(12 * 8 + 8, 1 * kTile + 4), kRoof);     // the roof covers everyone
+    EXPECT_EQ(Pixel(9 * 8 + 8, 3 * kTile + 12), kBody);  // the one in front covers the fence
+    EXPECT_EQ(Pixel(12 * 8 + 8, 1 * kTile + 4), kRoof);  // the roof covers everyone
     EXPECT_EQ(Pixel(12 * 8 + 8, 1 * kTile - 4), kBody);
 }
 

@@ -39,9 +39,10 @@ TEST(MapTileInfoGame, AutotileAnswersComeFromTheRenderer) {
     world.tileset.tileFlags.assign(40, 0);
     world.tileset.tileTags.assign(40, 0);
     // Wait until the renderer has drawn 25 updates: the animation is on its second frame.
-    const std::vector<EventCommand> commands = {
-        Code(kCodeWait, {25}), TileInfo(1, 11, 3, 4), TileInfo(2, 11, 7, 9, kHalf), TileInfo(3, 12, 3, 4),
-        TileInfo(4, 13, 3, 4), TileInfo(5, 14, 7, 9, kHalf), TileInfo(6, 15, 3, 4), TileInfo(7, 11, 5, 5)};
+    const std::vector<EventCommand> commands = {Code(kCodeWait, {25}),        TileInfo(1, 11, 3, 4),
+                                                TileInfo(2, 11, 7, 9, kHalf), TileInfo(3, 12, 3, 4),
+                                                TileInfo(4, 13, 3, 4),        TileInfo(5, 14, 7, 9, kHalf),
+                                                TileInfo(6, 15, 3, 4),        TileInfo(7, 11, 5, 5)};
     GameDescription game = ResultGame(commands, "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6] \\v[7]", world);
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));

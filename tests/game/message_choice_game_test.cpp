@@ -22,7 +22,7 @@ constexpr int32_t kDecide = 0x1, kCancel = 0x2, kDown = 0x10, kLeft = 0x20;
 
 struct Answer {
     const char* name;
-    std::vector<std::pair<int, int32_t>> keys;   // frame of the parallel event, keys pressed
+    std::vector<std::pair<int, int32_t>> keys;  // frame of the parallel event, keys pressed
     int options;
     const char* branch;
 };
@@ -34,11 +34,16 @@ GameDescription ChoiceGame(const Answer& answer) {
     std::vector<EventCommand> main = {
         Code(kCodeMessage, {}, 0, {"どの色にする？"}),
         Code(kCodeChoices, {3 | (5 << 4) | (answer.options << 8)}, 0, {"赤", "青", "緑"}),
-        Code(kCodeCase, {2}), Indented(SetStringVariable(2, "red"), 1),
-        Code(kCodeCase, {3}), Indented(SetStringVariable(2, "blue"), 1),
-        Code(kCodeCase, {4}), Indented(SetStringVariable(2, "green"), 1),
-        Code(kCodeCase, {5}), Indented(SetStringVariable(2, "cancelled"), 1),
-        Code(kCodeCase, {100}), Indented(SetStringVariable(2, "left"), 1),
+        Code(kCodeCase, {2}),
+        Indented(SetStringVariable(2, "red"), 1),
+        Code(kCodeCase, {3}),
+        Indented(SetStringVariable(2, "blue"), 1),
+        Code(kCodeCase, {4}),
+        Indented(SetStringVariable(2, "green"), 1),
+        Code(kCodeCase, {5}),
+        Indented(SetStringVariable(2, "cancelled"), 1),
+        Code(kCodeCase, {100}),
+        Indented(SetStringVariable(2, "left"), 1),
         Code(kCodeBranchEnd),
         Code(kCodeMessage, {}, 0, {"\\s[2]"}),
     };
@@ -86,14 +91,13 @@ TEST_P(ChoiceAnswers, TheChosenBranchRuns) {
     EXPECT_EQ(result.substr(0, result.find('|')), answer.branch) << result;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ChoiceAnswers,
-    testing::Values(Answer{"decide", {{20, kDecide}}, 0, "red"},
-                    Answer{"down_decide", {{20, kDown}, {24, kDecide}}, 0, "blue"},
-                    Answer{"twice_down", {{20, kDown}, {22, kDown}, {26, kDecide}}, 0, "green"},
-                    Answer{"cancel", {{20, kCancel}}, 0, "cancelled"},
-                    Answer{"left_exit", {{20, kLeft}}, 1, "left"}),
-    [](const testing::TestParamInfo<Answer>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Keys, ChoiceAnswers,
+                         testing::Values(Answer{"decide", {{20, kDecide}}, 0, "red"},
+                                         Answer{"down_decide", {{20, kDown}, {24, kDecide}}, 0, "blue"},
+                                         Answer{"twice_down", {{20, kDown}, {22, kDown}, {26, kDecide}}, 0, "green"},
+                                         Answer{"cancel", {{20, kCancel}}, 0, "cancelled"},
+                                         Answer{"left_exit", {{20, kLeft}}, 1, "left"}),
+                         [](const testing::TestParamInfo<Answer>& info) { return info.param.name; });
 
 TEST(MessageChoiceGame, SystemValuesFollowTheWindowsFrameByFrame) {
     TempFolder folder;
@@ -124,10 +128,14 @@ EventCommand WriteSystemValue(int value, int32_t number) {
 TEST(MessageGame, RevealAndTimedWaitTakeTheirFramesInThePlayer) {
     // Speed 60: two units per frame; no display wait; each message closes by itself.
     const std::vector<EventCommand> commands = {
-        WriteSystemValue(9, 60), WriteSystemValue(10, 0),
-        ReadSystemValue(1, 28),  Code(kCodeMessage, {}, 0, {"あいう\\^"}),
-        ReadSystemValue(2, 28),  Code(kCodeMessage, {}, 0, {"あい\\.う\\^"}),
-        ReadSystemValue(3, 28),  WriteSystemValue(9, 0),
+        WriteSystemValue(9, 60),
+        WriteSystemValue(10, 0),
+        ReadSystemValue(1, 28),
+        Code(kCodeMessage, {}, 0, {"あいう\\^"}),
+        ReadSystemValue(2, 28),
+        Code(kCodeMessage, {}, 0, {"あい\\.う\\^"}),
+        ReadSystemValue(3, 28),
+        WriteSystemValue(9, 0),
         Code(kCodeMessage, {}, 0, {"速さ0でも一度に出る\\^"}),
         ReadSystemValue(4, 28),
     };

@@ -175,7 +175,9 @@ TEST_F(SaveLoadFrame, MapWithFewerEventsThanTheSaveIsLoadedWithTheWarning) {
     Load();
     EXPECT_EQ(g_CurrentMap.events.size(), 3u);
     const std::string log = ReadFileText(folder_.path() / "Game_ErrorLog.txt");
-    EXPECT_NE(log.find(EnglishMessage(L"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！")),
-              std::string::npos)
+    EXPECT_NE(
+        log.find(EnglishMessage(
+            L"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！")),
+        std::string::npos)
         << log;
 }

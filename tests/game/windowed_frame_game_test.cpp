@@ -96,7 +96,9 @@ TEST(WindowedFrameGame, TheWindowUnderXvfbShowsTheHeadlessFrame) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     PlayerOptions windowed;
     // The X libraries keep allocations for the life of a process: no leak check on this run.
-    windowed.environment = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    windowed.environment = {{"DISPLAY", server.display()},
+                            {"SDL_VIDEODRIVER", "x11"},
+                            {"ASAN_OPTIONS", "detect_leaks=0"}};
     // The window maps and the server draws in their own time: the screen is taken once two reads
     // in a row agree and show something.
     std::vector<uint32_t> shown, last;
@@ -114,7 +116,8 @@ TEST(WindowedFrameGame, TheWindowUnderXvfbShowsTheHeadlessFrame) {
 
     const int image = CreateImage(width, height);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) SetImagePixel(image, x, y, 0xFF000000u | shown[static_cast<size_t>(y) * width + x]);
+        for (int x = 0; x < width; ++x)
+            SetImagePixel(image, x, y, 0xFF000000u | shown[static_cast<size_t>(y) * width + x]);
     const fs::path screenShot = screen.path() / "screen.jpg";
     ASSERT_EQ(SaveImageJpeg(image, screenShot.string(), kShotQuality), 0);
     DeleteImage(image);
@@ -149,8 +152,10 @@ TEST(WindowedFrameGame, SoftModeFlagChoosesTheDrawingFormOfTheSameFrame) {
         const fs::path shot = WriteShotGame(game.path());
         WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nSoftModeFlag=" + std::to_string(c.softMode) + "\r\n");
         PlayerOptions windowed = testPlay;
-        windowed.environment = {{"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"},
-                              {"ZANT_GPU_FORM", c.gpuForm}};
+        windowed.environment = {{"DISPLAY", server.display()},
+                                {"SDL_VIDEODRIVER", "x11"},
+                                {"ASAN_OPTIONS", "detect_leaks=0"},
+                                {"ZANT_GPU_FORM", c.gpuForm}};
         RunUntilShot(game.path(), windowed, [] { return true; });
         ASSERT_TRUE(fs::exists(shot)) << "the windowed game saved no screen";
         EXPECT_NE(ReadFileText(game.path() / "Log.txt").find(c.logged), std::string::npos)

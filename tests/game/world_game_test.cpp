@@ -59,9 +59,7 @@ EventPage Page(int trigger, std::vector<EventCommand> commands, const std::strin
     return page;
 }
 
-MapEventDef Event(int id, int x, int y, EventPage page) {
-    return EventWithPage(id, x, y, page);
-}
+MapEventDef Event(int id, int x, int y, EventPage page) { return EventWithPage(id, x, y, page); }
 
 MapData OpenMap() {
     MapData map;
@@ -140,27 +138,30 @@ std::vector<EventCommand> Driver() {
     list.push_back(CalculateVariable(1, NumberVariable(1), kAdd, 1));
     At(list, 1, {MakeCommand({kCodeVariableOperation, kSystemValue + 110, 4242, 0, 0}), SetVariable(2, 1)});
     At(list, 2, {Code(kCodeSimulateKeyInput, {kRight})}, 60);
-    At(list, 61, {Copy(20, kHero + kFieldHalfX), Copy(21, kHero + kFieldDirection), Copy(22, FollowerInfo(1, kFieldHalfX)),
-                  Copy(23, FollowerInfo(2, kFieldHalfX))});
+    At(list, 61,
+       {Copy(20, kHero + kFieldHalfX), Copy(21, kHero + kFieldDirection), Copy(22, FollowerInfo(1, kFieldHalfX)),
+        Copy(23, FollowerInfo(2, kFieldHalfX))});
     At(list, 62, {Code(kCodeSimulateKeyInput, {kUp})}, 100);
     At(list, 101, {Copy(24, kHero + kFieldHalfY)});
     At(list, 102, {Code(kCodeSimulateKeyInput, {kDecide})});
-    At(list, 103, {MoveRoute(5, {Move(2), Move(0)}, 0), MoveRoute(6, {Move(2), Move(0), Move(0)}, 0x2),
-                   MoveRoute(4, {Move(0)}, 0)});
+    At(list, 103,
+       {MoveRoute(5, {Move(2), Move(0)}, 0), MoveRoute(6, {Move(2), Move(0), Move(0)}, 0x2),
+        MoveRoute(4, {Move(0)}, 0)});
     At(list, 105, {Code(kCodeSimulateKeyInput, {kDown})}, 110);
-    At(list, 120, {Copy(26, EventInfo(5, kFieldHalfX)), Copy(27, EventInfo(5, kFieldHalfY)),
-                   Copy(28, EventInfo(6, kFieldHalfX)), Copy(29, EventInfo(6, kFieldHalfY)),
-                   Copy(30, EventInfo(7, kFieldHalfX)), Copy(31, EventInfo(7, kFieldHalfY)),
-                   Copy(35, EventInfo(4, kFieldHalfY)), Copy(25, kHero + kFieldHalfY)});
+    At(list, 120,
+       {Copy(26, EventInfo(5, kFieldHalfX)), Copy(27, EventInfo(5, kFieldHalfY)), Copy(28, EventInfo(6, kFieldHalfX)),
+        Copy(29, EventInfo(6, kFieldHalfY)), Copy(30, EventInfo(7, kFieldHalfX)), Copy(31, EventInfo(7, kFieldHalfY)),
+        Copy(35, EventInfo(4, kFieldHalfY)), Copy(25, kHero + kFieldHalfY)});
     At(list, 121, {Code(kCodeTransferCharacter, {-1, 1, 7, 1})});
     At(list, 130, {Code(kCodeSimulateKeyInput, {kLeft})}, 170);
-    At(list, 180, {Copy(32, kHero + kFieldHalfX), Copy(33, kHero + kFieldDirection), Copy(34, kSystemValue + 104),
-                   SetStringVariable(99,
-                                     "sign=\\v[10] plate=\\v[11] auto=\\v[12] touch=\\v[14] spinner=\\v[13]"
-                                     " wall=\\v[20],\\v[21] followers=\\v[22],\\v[23] counterY=\\v[24] downY=\\v[25]"
-                                     " blocked=\\v[26],\\v[27] skipped=\\v[28],\\v[29] walkerY=\\v[35]"
-                                     " ring=\\v[32],\\v[33],\\v[34] frames=\\v[1] random=\\v[30],\\v[31]"),
-                   WriteStringToFile(99, kResultFile), EndGame()});
+    At(list, 180,
+       {Copy(32, kHero + kFieldHalfX), Copy(33, kHero + kFieldDirection), Copy(34, kSystemValue + 104),
+        SetStringVariable(99,
+                          "sign=\\v[10] plate=\\v[11] auto=\\v[12] touch=\\v[14] spinner=\\v[13]"
+                          " wall=\\v[20],\\v[21] followers=\\v[22],\\v[23] counterY=\\v[24] downY=\\v[25]"
+                          " blocked=\\v[26],\\v[27] skipped=\\v[28],\\v[29] walkerY=\\v[35]"
+                          " ring=\\v[32],\\v[33],\\v[34] frames=\\v[1] random=\\v[30],\\v[31]"),
+        WriteStringToFile(99, kResultFile), EndGame()});
     return list;
 }
 
@@ -226,9 +227,10 @@ GameDescription TransferGame() {
     std::vector<EventCommand> driver = {CalculateVariable(1, NumberVariable(1), kAdd, 1)};
     At(driver, 3, {Copy(40, kSystemValue + 12)});
     At(driver, 12, {Copy(41, kSystemValue + 12), Code(kCodeSimulateKeyInput, {0x1})});
-    At(driver, 20, {Copy(42, kHero + kFieldHalfX),
-                    SetStringVariable(99, "shown=\\v[40] after=\\v[41] arrived=\\v[51] woke=\\v[52] heroX=\\v[42]"),
-                    WriteStringToFile(99, kResultFile), EndGame()});
+    At(driver, 20,
+       {Copy(42, kHero + kFieldHalfX),
+        SetStringVariable(99, "shown=\\v[40] after=\\v[41] arrived=\\v[51] woke=\\v[52] heroX=\\v[42]"),
+        WriteStringToFile(99, kResultFile), EndGame()});
     GameDescription game = ResultGame({}, "", world);
     game.commonEvents[0].trigger = kParallelAlways;
     game.commonEvents[0].commands = driver;
@@ -284,8 +286,8 @@ TEST(WorldGame, ARouteChangesTheSpeedWhileAnEventRuns) {
 // In test play the first speed setting for a follower, while the followers are shown, is
 // reported once per run; outside test play never.
 TEST(WorldGame, ASpeedSetForAFollowerIsReportedOnceInTestPlay) {
-    const std::string report =
-        EnglishMessage(L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
+    const std::string report = EnglishMessage(
+        L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
     for (const bool testPlay : {true, false}) {
         SCOPED_TRACE(testPlay);
         TempFolder folder;

@@ -28,9 +28,11 @@ std::string Lead(const std::string& message) {
 }
 
 const wchar_t* const kTooLarge = L"データファイル %s は大きすぎるため読み込めません。";
-const wchar_t* const kGameDatMissing = L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。";
+const wchar_t* const kGameDatMissing =
+    L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。";
 const wchar_t* const kCommonEventsUnread = L"コモンイベントデータの読み込みに失敗しました";
-const wchar_t* const kBrokenRenamed = L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。";
+const wchar_t* const kBrokenRenamed =
+    L"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。";
 const wchar_t* const kBroken = L"ファイル %s が改竄されたか、破損している可能性があります。";
 const wchar_t* const kGameIniUnwritten = L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。";
 const wchar_t* const kStringTooLong = L"文字列が上限の %d バイトを超えるため、操作を行いませんでした";
@@ -130,11 +132,11 @@ TEST_F(HostileFilesGame, FileReadsPastTheStringBoundAreRefusedUnread) {
     auto fromFile = [](int n, int32_t operation, const std::string& name) {
         return MakeCommand({kCodeStringOperation, StringVariable(n), operation, 0}, {name});
     };
-    GameDescription game = ResultGame({SetStringVariable(1, "kept"), fromFile(1, kReadFile, "huge.bin"),
-                                       SetStringVariable(2, "kept"), fromFile(2, kBase64, "huge.bin"),
-                                       SetStringVariable(3, "kept"), fromFile(3, kBase64, "base64 bound.bin"),
-                                       fromFile(4, kBase64, "small.bin")},
-                                      "\\s[1]|\\s[2]|\\s[3]|\\s[4]");
+    GameDescription game =
+        ResultGame({SetStringVariable(1, "kept"), fromFile(1, kReadFile, "huge.bin"), SetStringVariable(2, "kept"),
+                    fromFile(2, kBase64, "huge.bin"), SetStringVariable(3, "kept"),
+                    fromFile(3, kBase64, "base64 bound.bin"), fromFile(4, kBase64, "small.bin")},
+                   "\\s[1]|\\s[2]|\\s[3]|\\s[4]");
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     // Sparse: 8 GiB of nothing, which read whole would take the memory of the machine.
     WriteFileText(At("huge.bin"), "");

@@ -126,8 +126,8 @@ TEST(HostileImagesGame, MoviesClaimingHugeFramesAndCutJpegsAreRefused) {
         EXPECT_NE(errors.find(file), std::string::npos) << file << "\n" << errors;
     const std::string log = ReadFileText(folder.path() / "Log.txt");
     for (const auto& m : movies) {
-        const std::string refusal = std::string(m.file) + " not loaded: the Theora frame of " + std::to_string(m.width) +
-                                    "x" + std::to_string(m.height) + " is past the limit";
+        const std::string refusal = std::string(m.file) + " not loaded: the Theora frame of " +
+                                    std::to_string(m.width) + "x" + std::to_string(m.height) + " is past the limit";
         EXPECT_NE(log.find(refusal), std::string::npos) << refusal << "\n" << log;
     }
 }
@@ -147,10 +147,10 @@ TEST(HostileImagesGame, SixteenBitPngIsDrawnAsItsEightBitTwin) {
             }
     TempFolder folder;
     constexpr int32_t kSaveScreen = 17;
-    const std::vector<EventCommand> commands = {
-        PictureCommand(kShow, 1, {{kX, kTwinX}, {kY, kTop}}, "twin.png"),
-        PictureCommand(kShow, 2, {{kX, kWideX}, {kY, kTop}}, "wide.png"), Wait(2),
-        MakeCommand({kCodeSystemOperation, kSaveScreen}, {"screen.jpg"})};
+    const std::vector<EventCommand> commands = {PictureCommand(kShow, 1, {{kX, kTwinX}, {kY, kTop}}, "twin.png"),
+                                                PictureCommand(kShow, 2, {{kX, kWideX}, {kY, kTop}}, "wide.png"),
+                                                Wait(2),
+                                                MakeCommand({kCodeSystemOperation, kSaveScreen}, {"screen.jpg"})};
     ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "saved")));
     WriteFileText(folder.path() / "Data/twin.png", MakePng(kSide, kSide, 8, false, eight));
     WriteFileText(folder.path() / "Data/wide.png", MakePng(kSide, kSide, 16, false, sixteen));

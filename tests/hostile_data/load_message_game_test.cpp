@@ -30,38 +30,50 @@ void Truncate(const fs::path& file) { fs::resize_file(file, fs::file_size(file) 
 
 struct Case {
     const char* name;
-    std::function<void(GameDescription&)> describe;   // before the game is written
-    std::function<void(const fs::path&)> damage;      // the data folder, after
-    std::vector<std::string> boxes;                   // in this order
-    int exitCode;                                     // 1: the game cannot start
+    std::function<void(GameDescription&)> describe;  // before the game is written
+    std::function<void(const fs::path&)> damage;     // the data folder, after
+    std::vector<std::string> boxes;                  // in this order
+    int exitCode;                                    // 1: the game cannot start
 };
 
 TEST(LoadMessageGame, EachReaderShowsItsBoxesInOrderAndTheGameGoesOnOrStops) {
     auto nothing = [](const fs::path&) {};
     auto keep = [](GameDescription&) {};
     const std::vector<Case> cases = {
-        {"a far newer editor's Game.dat", [](GameDescription& game) { game.info.Values[18] = 30000; }, nothing,
-         {Box(L"エラー", L"編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n"
-                         L"古いため、クラッシュする可能性があります。\r\nその場合は新しいGame.exeを使用してください。"
-                         L"\r\n\r\nゲームデータのバージョン:%s\r\nGame.exeのバージョン:%s")},
+        {"a far newer editor's Game.dat",
+         [](GameDescription& game) { game.info.Values[18] = 30000; },
+         nothing,
+         {Box(L"エラー",
+              L"編集されたゲームデータのバージョンよりGame.exeのバージョンの方が\r\n"
+              L"古いため、クラッシュする可能性があります。\r\nその場合は新しいGame.exeを使用してください。"
+              L"\r\n\r\nゲームデータのバージョン:%s\r\nGame.exeのバージョン:%s")},
          0},
-        {"a common event closed by an unknown byte", keep,
+        {"a common event closed by an unknown byte",
+         keep,
          [](const fs::path& data) {
              const fs::path file = data / "BasicData/CommonEvent.dat";
              std::string bytes = ReadFileText(file);
              bytes[bytes.size() - 2] = '\x93';  // the last record's closing byte, before the trailer
              WriteFileText(file, bytes);
          },
-         {Box(L"読み込み失敗", L"コモンイベントファイルの読み込みに失敗しました。\r\n"
-                               L"データのバージョンが違う可能性があります、最新ツールでロードしてください。")},
+         {Box(L"読み込み失敗",
+              L"コモンイベントファイルの読み込みに失敗しました。\r\n"
+              L"データのバージョンが違う可能性があります、最新ツールでロードしてください。")},
          0},
-        {"damaged common events", keep, [](const fs::path& data) { Truncate(data / "BasicData/CommonEvent.dat"); },
+        {"damaged common events",
+         keep,
+         [](const fs::path& data) { Truncate(data / "BasicData/CommonEvent.dat"); },
          {Box("Error", L"コモンイベントファイル \"%s\"が破損しています。")},
          1},
-        {"a damaged map", keep, [](const fs::path& data) { Truncate(data / kResultMapFile); },
-         {Box(L"マップ移動エラー", L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。")},
+        {"a damaged map",
+         keep,
+         [](const fs::path& data) { Truncate(data / kResultMapFile); },
+         {Box(L"マップ移動エラー",
+              L"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。")},
          1},
-        {"a missing map", keep, [](const fs::path& data) { fs::remove(data / kResultMapFile); },
+        {"a missing map",
+         keep,
+         [](const fs::path& data) { fs::remove(data / kResultMapFile); },
          {Box(L"読み込みエラー", L"マップファイル %s がありません")},
          1},
         {"a wrong separator and trailer in the tilesets",
@@ -73,7 +85,9 @@ TEST(LoadMessageGame, EachReaderShowsItsBoxesInOrderAndTheGameGoesOnOrStops) {
          {Box("", L"タイルセットのロードに失敗しました、ファイル破損の可能性があります"),
           Box(L"ファイル読み込みエラー", L"タイルセットデータの読み込みに失敗しました")},
          0},
-        {"a damaged database", keep, [](const fs::path& data) { Truncate(data / "BasicData/DataBase.project"); },
+        {"a damaged database",
+         keep,
+         [](const fs::path& data) { Truncate(data / "BasicData/DataBase.project"); },
          {Box("MsgBox", L"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。")},
          0},
     };

@@ -70,13 +70,13 @@ TEST_F(MessageDictionary, WordingsThatAreNoKeyMiss) {
     const wchar_t* misses[] = {
         L"",
         L"存在しないメッセージ",
-        L"エラー ",                                                                  // trailing blank
-        L" エラー",                                                                  // leading blank
-        L"Game.iniに書き込めませんでした。\nアクセス権限などをご確認下さい。",        // "\n" for "\r\n"
-        L"<TITLE><TITLE_PLUS> 　<SOFT>　 F4:画面変更 / F8:情報変更",                 // blank for U+3000
-        L"ﾃﾝｷｰ0",                                                                    // half-width form
-        L"ＭＳ　ゴシック",                                                            // U+3000 for blank
-        L"Error",                                                                    // an English text
+        L"エラー ",                                                             // trailing blank
+        L" エラー",                                                             // leading blank
+        L"Game.iniに書き込めませんでした。\nアクセス権限などをご確認下さい。",  // "\n" for "\r\n"
+        L"<TITLE><TITLE_PLUS> 　<SOFT>　 F4:画面変更 / F8:情報変更",            // blank for U+3000
+        L"ﾃﾝｷｰ0",                                                               // half-width form
+        L"ＭＳ　ゴシック",                                                      // U+3000 for blank
+        L"Error",                                                               // an English text
         nullptr,
     };
     for (int language : {0, 1}) {
@@ -240,7 +240,8 @@ TEST_F(UiLanguageLocale, TheFirstSetVariableDecides) {
             else unsetenv(Names[i]);
         }
         EXPECT_EQ(UiLanguageFromLocale(), c.expected)
-            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " " << (c.lang ? c.lang : "-");
+            << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
+            << (c.lang ? c.lang : "-");
     }
 }
 

@@ -100,7 +100,8 @@ TEST(MessageTable, RowsStandInTableOrder) {
         const wchar_t* english;
     } cases[] = {
         {1, L"圧縮の初期化を失敗しました。", L"圧縮の初期化を失敗しました。"},
-        {28, L"24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。",
+        {28,
+         L"24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全画面で起動します。",
          L"Window mode is unavailable\r\nin 24bit Color mode. \r\nSwitching to full-screen."},
         {31, L"エラー", L"Error"},
         {38, L"□ ", L"|"},
@@ -118,7 +119,8 @@ TEST(MessageTable, RowsStandInTableOrder) {
         {630, L" -----", L" -----"},
         {706, L"コモンイベントファイル \"%s\"が破損しています。", L"Common event file \"%s\" is damaged."},
         {717, L"# ValWatch=>  %d = %s", L"# ValWatch=> %d=%s"},
-        {721, L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。",
+        {721,
+         L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。",
          L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"},
     };
     for (const Case& c : cases) {

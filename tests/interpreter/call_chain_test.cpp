@@ -40,11 +40,8 @@ TEST(CallChainTest, NullAndSingleContexts) {
         int eventId, commonId, line;
         const char* text;
     } cases[] = {
-        {12, -1, 5, "Ev12  line5"},
-        {-1, 3, 7, "Common3 line7"},
-        {12, 3, 7, "Ev12 Common3 line7"},
-        {-1, -1, 0, " line0"},
-        {0, -1, -1, "Ev0  line-1"},
+        {12, -1, 5, "Ev12  line5"}, {-1, 3, 7, "Common3 line7"}, {12, 3, 7, "Ev12 Common3 line7"},
+        {-1, -1, 0, " line0"},      {0, -1, -1, "Ev0  line-1"},
     };
     for (const Case& c : cases) {
         EventInterpreter context;

@@ -49,8 +49,8 @@ class CountedLoops : public DispatcherTest, public testing::WithParamInterface<L
 TEST_P(CountedLoops, BodyRunsCountTimesAndNeverForZeroOrLess) {
     EventInterpreter context;
     Set(2, GetParam().count);
-    Start(context, {Cmd(kCodeCountedLoop, {Var(2)}), Op(Var(1), 1, 0, 1, 0, 0, 1), Cmd(kCodeLoopEnd),
-                    Op(Var(3), 1, 0, 0, 0)});
+    Start(context,
+          {Cmd(kCodeCountedLoop, {Var(2)}), Op(Var(1), 1, 0, 1, 0, 0, 1), Cmd(kCodeLoopEnd), Op(Var(3), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(Get(1), GetParam().expected);
     EXPECT_EQ(Get(3), 1);
@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Dispatcher, CountedLoops,
 TEST_F(DispatcherTest, EndlessLoopLeftByABreakInsideABranch) {
     // loop { v1 += 1; if v1 >= 5 { break } ; v2 += 1 }
     EventInterpreter context;
-    Start(context, {Cmd(kCodeLoopStart), Op(Var(1), 1, 0, 1, 0, 0, 1), If(Var(1), 5, 1, 1),
-                    Cmd(kCodeCase, {1}, 1), Cmd(kCodeBreakLoop, {}, 2), Cmd(kCodeBranchEnd, {}, 1),
-                    Op(Var(2), 1, 0, 1, 0, 0, 1), Cmd(kCodeLoopEnd), Op(Var(3), 9, 0, 0, 0)});
+    Start(context, {Cmd(kCodeLoopStart), Op(Var(1), 1, 0, 1, 0, 0, 1), If(Var(1), 5, 1, 1), Cmd(kCodeCase, {1}, 1),
+                    Cmd(kCodeBreakLoop, {}, 2), Cmd(kCodeBranchEnd, {}, 1), Op(Var(2), 1, 0, 1, 0, 0, 1),
+                    Cmd(kCodeLoopEnd), Op(Var(3), 9, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(Get(1), 5);
     EXPECT_EQ(Get(2), 4);
@@ -88,9 +88,8 @@ TEST_F(DispatcherTest, BranchRunsTheChosenCaseOnlyAndElseWhenNoneHolds) {
         Set(2, 0);
         EventInterpreter context;
         // if v1 == 1 | v1 == 2 -> case 1: v2 = 10, case 2: v2 = 20, else: v2 = 30
-        Start(context, {Cmd(kCodeVariableCondition, {2, Var(1), 1, 2, Var(1), 2, 2}),
-                        Cmd(kCodeCase, {1}), Op(Var(2), 10, 0, 0, 0, 0, 1),
-                        Cmd(kCodeCase, {2}), Op(Var(2), 20, 0, 0, 0, 0, 1),
+        Start(context, {Cmd(kCodeVariableCondition, {2, Var(1), 1, 2, Var(1), 2, 2}), Cmd(kCodeCase, {1}),
+                        Op(Var(2), 10, 0, 0, 0, 0, 1), Cmd(kCodeCase, {2}), Op(Var(2), 20, 0, 0, 0, 0, 1),
                         Cmd(kCodeElseCase, {0}), Op(Var(2), 30, 0, 0, 0, 0, 1), Cmd(kCodeBranchEnd)});
         Frame(context);
         EXPECT_EQ(Get(2), value * 10) << value;
@@ -105,7 +104,8 @@ TEST_F(DispatcherTest, SharedBudgetStopsAnEndlessLoopWithAReportAndAPause) {
     EXPECT_GT(afterFirst, 1000000);
     EXPECT_LT(afterFirst, kFrameCommandBudget);
     EXPECT_NE(context.list, nullptr);  // the list is not ended
-    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります")),
+    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(
+                  L"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります")),
               std::string::npos);
     Frame(context);
     Frame(context);
@@ -161,13 +161,15 @@ TEST_P(MalformedLists, EndOrGoOnWithoutReadingOutside) {
         {"loop end with an empty loop stack", {Cmd(kCodeLoopEnd), Cmd(kCodeContinueLoop), Cmd(kCodeListEnd)}},
         {"case without a branch end", {If(Var(1), 0, 2), Cmd(kCodeCase, {7}), Cmd(kCodeCase, {8}, 3)}},
         {"negative indent", {Cmd(kCodeBranchEnd, {}, -5), Cmd(kCodeCase, {0}, -3), Cmd(kCodeListEnd, {}, -3)}},
-        {"commands without arguments", {Cmd(kCodeVariableCondition), Cmd(kCodeVariableOperation), Cmd(kCodeCountedLoop),
-                                        Cmd(kCodeWait), Cmd(kCodeCase), Cmd(kCodeReserveEvent), Cmd(kCodeListEnd)}},
-        {"fast codes that no precompiler made", {Cmd(210000), Cmd(111002), Cmd(103000), Cmd(171000), Cmd(176000),
-                                                  Cmd(179000), Cmd(250100), Cmd(420000), Cmd(498000), Cmd(498001),
-                                                  Cmd(kCodeListEnd)}},
+        {"commands without arguments",
+         {Cmd(kCodeVariableCondition), Cmd(kCodeVariableOperation), Cmd(kCodeCountedLoop), Cmd(kCodeWait),
+          Cmd(kCodeCase), Cmd(kCodeReserveEvent), Cmd(kCodeListEnd)}},
+        {"fast codes that no precompiler made",
+         {Cmd(210000), Cmd(111002), Cmd(103000), Cmd(171000), Cmd(176000), Cmd(179000), Cmd(250100), Cmd(420000),
+          Cmd(498000), Cmd(498001), Cmd(kCodeListEnd)}},
         {"jump far past the end", {}},
-        {"loop without an end", {Cmd(kCodeCountedLoop, {0}), Cmd(kCodeLoopStart), Cmd(kCodeBreakLoop), Cmd(kCodeListEnd)}},
+        {"loop without an end",
+         {Cmd(kCodeCountedLoop, {0}), Cmd(kCodeLoopStart), Cmd(kCodeBreakLoop), Cmd(kCodeListEnd)}},
     };
     EventCommand far = Cmd(103000);
     far.jumpTargets = {1000000};

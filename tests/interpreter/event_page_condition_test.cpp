@@ -63,9 +63,9 @@ TEST(PageConditionTable, SelfVariablesAreThoseOfTheEvent) {
     page.conditionRight[0] = 9;
     EXPECT_TRUE(PageHolds(page, 7));
     page.conditionLeft[0] = 4;
-    page.conditionRight[0] = 1000523;   // outside 1,100,000-1,199,999: read as it stands
+    page.conditionRight[0] = 1000523;  // outside 1,100,000-1,199,999: read as it stands
     EXPECT_TRUE(PageHolds(page, 7));
-    page.conditionRight[0] = 1100003;   // the event's own slot 3 again
+    page.conditionRight[0] = 1100003;  // the event's own slot 3 again
     page.conditionLeft[0] = 9;
     EXPECT_TRUE(PageHolds(page, 7));
     g_Variables = saved;
@@ -117,7 +117,10 @@ TEST(PageConditionTable, ChoosesTheHighestHoldingPageFromLiveValues) {
     PageConditionTable table;
     table.Build(pages, 4);
     EXPECT_EQ(table.HighestHoldingPage(), -1);
-    const struct { int32_t v2, v3; int page; } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 1, 2}, {3, 0, -1}};
+    const struct {
+        int32_t v2, v3;
+        int page;
+    } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 1, 2}, {3, 0, -1}};
     for (const auto& c : cases) {
         g_Variables.numberedSets[0][2] = c.v2;
         g_Variables.numberedSets[0][3] = c.v3;

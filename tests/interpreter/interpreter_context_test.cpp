@@ -42,7 +42,8 @@ TEST_F(ContextTest, SelfVariableWriteWithoutAMapEventIsRefused) {
     context.SetVariable(1100003, 9);
     std::string log = TakeErrorLog();
     EXPECT_NE(log.find(FormatString(
-                  TranslateMessageUtf8(L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                  TranslateMessageUtf8(
+                      L"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
                   1100003)),
               std::string::npos);
 }

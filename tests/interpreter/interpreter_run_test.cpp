@@ -60,7 +60,7 @@ TEST_F(RunLoopTest, AutorunCommonEventsStartInOrderWhileTheirConditionHolds) {
     g_CommonEventList[1].conditionVariable = Var(9);
     g_CommonEventList[1].conditionValue = 1;
     g_CommonEventList[1].commands = WithEnd({Op(Var(2), 1, 0, 1, 0), Op(Var(9), 0, 0, 0, 0)});
-    g_CommonEventList[4].trigger = 0x01;  // autorun while the variable > value
+    g_CommonEventList[4].trigger = 0x01;               // autorun while the variable > value
     g_CommonEventList[4].conditionVariable = 1600050;  // its own self variable 50
     g_CommonEventList[4].conditionValue = 0;
     g_CommonEventList[4].commands = WithEnd({Op(Var(3), 1, 0, 1, 0), Op(1600050, 0, 0, 0, 0)});

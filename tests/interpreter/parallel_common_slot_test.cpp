@@ -7,11 +7,11 @@ namespace {
 
 TEST(ParallelCommonSlot, StartsAndStopsItsInterpreter) {
     g_CommonEventList = std::vector<CommonEvent>(3);
-    g_CommonEventList[0].trigger = 0x03;             // always
-    g_CommonEventList[1].trigger = 0x62;             // while (v AND 6) = 6
-    g_CommonEventList[1].conditionVariable = 7;      // a literal stands for its own number
+    g_CommonEventList[0].trigger = 0x03;         // always
+    g_CommonEventList[1].trigger = 0x62;         // while (v AND 6) = 6
+    g_CommonEventList[1].conditionVariable = 7;  // a literal stands for its own number
     g_CommonEventList[1].conditionValue = 6;
-    g_CommonEventList[2].trigger = 0x01;             // autorun: never a slot
+    g_CommonEventList[2].trigger = 0x01;  // autorun: never a slot
     ParallelCommonSlot always{0, {}};
     ParallelCommonSlot conditional{1, {}};
     ParallelCommonSlot autorun{2, {}};

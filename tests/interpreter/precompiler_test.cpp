@@ -36,7 +36,7 @@ TEST_F(PrecompilerTest, LoopsAreLinkedBothWays) {
     EXPECT_EQ(CodeAt(0, 5), kFastEndlessLoopEnd);
     EXPECT_EQ(Commands(0)[5].jumpTargets, std::vector<int32_t>{0});
     EXPECT_EQ(CodeAt(0, 1), kCodeCountedLoop);  // a count other than the literal 0 stays
-    EXPECT_EQ(CodeAt(0, 6), kFastSkipLoop);      // a literal 0 skips the loop
+    EXPECT_EQ(CodeAt(0, 6), kFastSkipLoop);     // a literal 0 skips the loop
     EXPECT_EQ(Commands(0)[6].jumpTargets, std::vector<int32_t>{8});
 }
 
@@ -97,8 +97,8 @@ TEST_F(PrecompilerTest, ConditionsLinkTheirCasesToTheBranch) {
 }
 
 TEST_F(PrecompilerTest, AConditionWithoutItsCaseOrEndStaysGeneral) {
-    Commands(0) = WithEnd({If(Var(1), 5, 4), Cmd(kCodeElseCase, {0}), Cmd(kCodeBranchEnd),
-                           If(Var(1), 5, 4), Cmd(kCodeCase, {1})});
+    Commands(0) = WithEnd(
+        {If(Var(1), 5, 4), Cmd(kCodeElseCase, {0}), Cmd(kCodeBranchEnd), If(Var(1), 5, 4), Cmd(kCodeCase, {1})});
     PrecompileCommonEvents();
     EXPECT_EQ(CodeAt(0, 0), kCodeVariableCondition);
     EXPECT_TRUE(Commands(0)[0].jumpTargets.empty());
@@ -127,7 +127,8 @@ TEST_F(PrecompilerTest, ValueWatchInTestPlayKeepsEveryListAsLoaded) {
     EXPECT_EQ(CodeAt(0, 0), kCodeComment);
     EXPECT_EQ(CodeAt(0, 2), kCodeVariableOperation);
     EXPECT_TRUE(Commands(0)[2].operandPointers.empty());
-    EXPECT_NE(GetWindowTitle().find(TranslateMessageUtf8(L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。")),
+    EXPECT_NE(GetWindowTitle().find(
+                  TranslateMessageUtf8(L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。")),
               std::string::npos);
 }
 

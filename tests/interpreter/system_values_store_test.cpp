@@ -98,11 +98,31 @@ TEST_F(SystemValuesTest, WrittenValuesAreClampedAsTheirFieldsRequire) {
     };
     g_TileSize = 32;
     g_ScreenScale = 2;
-    for (Case c : {Case{1, -1, 16}, Case{2, -1, 304}, Case{3, -1, 320}, Case{4, -1, 85}, Case{3, -2, -2},
-                   Case{1, 7, 7}, Case{15, 0, 1}, Case{16, -5, 1}, Case{15, 9, 9}, Case{22, 5, 3}, Case{22, -1, 0},
-                   Case{23, -1, 0}, Case{42, 4, 3}, Case{102, -20, 0}, Case{100, -1, 0}, Case{120, 3, 2},
-                   Case{122, 2, 1}, Case{146, -1, 0}, Case{125, 0, 1}, Case{125, 11, 10}, Case{129, 10001, 10000},
-                   Case{130, -1, 0}, Case{131, -100000, -99999}, Case{132, 100000, 99999}, Case{0, -77, -77}}) {
+    for (Case c : {Case{1, -1, 16},
+                   Case{2, -1, 304},
+                   Case{3, -1, 320},
+                   Case{4, -1, 85},
+                   Case{3, -2, -2},
+                   Case{1, 7, 7},
+                   Case{15, 0, 1},
+                   Case{16, -5, 1},
+                   Case{15, 9, 9},
+                   Case{22, 5, 3},
+                   Case{22, -1, 0},
+                   Case{23, -1, 0},
+                   Case{42, 4, 3},
+                   Case{102, -20, 0},
+                   Case{100, -1, 0},
+                   Case{120, 3, 2},
+                   Case{122, 2, 1},
+                   Case{146, -1, 0},
+                   Case{125, 0, 1},
+                   Case{125, 11, 10},
+                   Case{129, 10001, 10000},
+                   Case{130, -1, 0},
+                   Case{131, -100000, -99999},
+                   Case{132, 100000, 99999},
+                   Case{0, -77, -77}}) {
         EXPECT_EQ(ClampSystemValueWrite(c.n, c.value), c.stored) << c.n << " " << c.value;
     }
 }
@@ -113,8 +133,8 @@ TEST_F(SystemValuesTest, WritesThroughTheStoreReadBackClamped) {
     };
     g_TileSize = 32;
     for (Case c : {Case{3, -1, 320}, Case{1, -1, 16}, Case{15, 0, 1}, Case{22, 5, 3}, Case{125, 11, 10},
-                   Case{134, 7, 1}, Case{102, -4, 0}, Case{131, -123456, -99999}, Case{17, -1, -1},
-                   Case{19, 44, 44}, Case{5, 70000, 4464},  // int16: low bits, sign-extended
+                   Case{134, 7, 1}, Case{102, -4, 0}, Case{131, -123456, -99999}, Case{17, -1, -1}, Case{19, 44, 44},
+                   Case{5, 70000, 4464},  // int16: low bits, sign-extended
                    Case{37, 0x18000, -32768}, Case{14, 300, 44}, Case{14, 255, -1}, Case{28, 9999999, 9999999}}) {
         g_Variables.SetNumber(9000000 + c.n, c.value);
         EXPECT_EQ(g_Variables.GetNumber(9000000 + c.n), c.readBack) << c.n << " " << c.value;
@@ -233,7 +253,8 @@ TEST_F(SystemValuesTest, KeyboardKeysOutsideTheKeyRangeAreReportedInTestPlay) {
     EXPECT_EQ(TakeErrorLog(), "");
     g_IsTestPlay = 1;
     g_Variables.SetNumber(9000054, 356);
-    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました")),
+    EXPECT_NE(TakeErrorLog().find(
+                  TranslateMessageUtf8(L"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました")),
               std::string::npos);
     g_Variables.SetNumber(9000054, 0);
     EXPECT_NE(TakeErrorLog(), "");
@@ -245,9 +266,9 @@ TEST_F(SystemValuesTest, ScrollWritesStayInsideTheMap) {
         bool loops;
         int x, y;
     };
-    for (Case c : {Case{10000, 50, 16, false, 480, 561}, Case{-5, 50, 16, false, 0, 0},
-                   Case{10000, 50, 16, true, 640, 681}, Case{-1000, 50, 16, true, -159, -121},
-                   Case{100, 10, 16, false, 0, 0}}) {
+    for (Case c :
+         {Case{10000, 50, 16, false, 480, 561}, Case{-5, 50, 16, false, 0, 0}, Case{10000, 50, 16, true, 640, 681},
+          Case{-1000, 50, 16, true, -159, -121}, Case{100, 10, 16, false, 0, 0}}) {
         EXPECT_EQ(ClampScrollX(c.value, c.tiles, c.tile, c.loops), c.x) << c.value << " " << c.loops;
         EXPECT_EQ(ClampScrollY(c.value, c.tiles, c.tile, c.loops), c.y) << c.value << " " << c.loops;
     }

@@ -19,21 +19,22 @@ TEST_P(VariableNumberReads, RangesThatHoldNothingReadTheirSafeValue) {
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, VariableNumberReads,
-    testing::Values(NumberCase{-5, -5}, NumberCase{0, 0}, NumberCase{999999, 999999}, NumberCase{INT_MIN, INT_MIN},
-                    NumberCase{1000000, 0}, NumberCase{1499999, 0},  // self variables never written
-                    NumberCase{1600000, 0}, NumberCase{1999999, 0}, NumberCase{4000000, 0}, NumberCase{7999999, 0},
-                    NumberCase{8000000, 0}, NumberCase{9190000, 0}, NumberCase{9899999, 0},
-                    NumberCase{9900000, 0},  // a system string read as a number
-                    NumberCase{9999999, 0}, NumberCase{10000000, 0}, NumberCase{14999999, 0},
-                    NumberCase{15000205, 0},  // a common self text slot
-                    NumberCase{15999999, 0},  // no such common event
-                    NumberCase{16000000, 0}, NumberCase{999999999, 0}, NumberCase{1200000000, 0},
-                    NumberCase{1299999999, 0}, NumberCase{1400000000, 0}, NumberCase{INT_MAX, 0},
-                    NumberCase{2099999, 0}, NumberCase{2999999, 0},  // outside every numbered set
-                    NumberCase{9180031, -1},                           // follower 3 does not exist
-                    NumberCase{9100005, 0}));                          // no map event 0
+INSTANTIATE_TEST_SUITE_P(Store, VariableNumberReads,
+                         testing::Values(NumberCase{-5, -5}, NumberCase{0, 0}, NumberCase{999999, 999999},
+                                         NumberCase{INT_MIN, INT_MIN}, NumberCase{1000000, 0},
+                                         NumberCase{1499999, 0},  // self variables never written
+                                         NumberCase{1600000, 0}, NumberCase{1999999, 0}, NumberCase{4000000, 0},
+                                         NumberCase{7999999, 0}, NumberCase{8000000, 0}, NumberCase{9190000, 0},
+                                         NumberCase{9899999, 0},
+                                         NumberCase{9900000, 0},  // a system string read as a number
+                                         NumberCase{9999999, 0}, NumberCase{10000000, 0}, NumberCase{14999999, 0},
+                                         NumberCase{15000205, 0},  // a common self text slot
+                                         NumberCase{15999999, 0},  // no such common event
+                                         NumberCase{16000000, 0}, NumberCase{999999999, 0}, NumberCase{1200000000, 0},
+                                         NumberCase{1299999999, 0}, NumberCase{1400000000, 0}, NumberCase{INT_MAX, 0},
+                                         NumberCase{2099999, 0}, NumberCase{2999999, 0},  // outside every numbered set
+                                         NumberCase{9180031, -1},                         // follower 3 does not exist
+                                         NumberCase{9100005, 0}));                        // no map event 0
 
 struct StringCase {
     int32_t id;
@@ -47,18 +48,18 @@ TEST_P(VariableStringReads, RangesThatHoldNoTextReadTheirSafeValue) {
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Store, VariableStringReads,
-    testing::Values(StringCase{-5, "<<ERROR>>"}, StringCase{123, "<<ERROR>>"}, StringCase{999999, "<<ERROR>>"},
-                    StringCase{1000123, "<<ERROR>>"}, StringCase{1600005, "<<ERROR>>"},
-                    StringCase{2000000, "<<ERROR>>"}, StringCase{3000000, ""}, StringCase{3999999, ""},
-                    StringCase{8000005, "<<ERROR>>"}, StringCase{9000001, "<<ERROR>>"},
-                    StringCase{9180008, "<<ERROR>>"}, StringCase{9100129, "<<ERROR>>"},
-                    StringCase{9190009, "<<ERROR>>"}, StringCase{9900008, ""},
-                    StringCase{15000204, "<<ERROR>>"}, StringCase{15000205, ""},
-                    StringCase{15999909, ""},  // a common event without a row
-                    StringCase{16000000, "<<ERROR>>"}, StringCase{1250000000, "<<ERROR>>"},
-                    StringCase{1400000000, "<<ERROR>>"}, StringCase{INT_MAX, "<<ERROR>>"}));
+INSTANTIATE_TEST_SUITE_P(Store, VariableStringReads,
+                         testing::Values(StringCase{-5, "<<ERROR>>"}, StringCase{123, "<<ERROR>>"},
+                                         StringCase{999999, "<<ERROR>>"}, StringCase{1000123, "<<ERROR>>"},
+                                         StringCase{1600005, "<<ERROR>>"}, StringCase{2000000, "<<ERROR>>"},
+                                         StringCase{3000000, ""}, StringCase{3999999, ""},
+                                         StringCase{8000005, "<<ERROR>>"}, StringCase{9000001, "<<ERROR>>"},
+                                         StringCase{9180008, "<<ERROR>>"}, StringCase{9100129, "<<ERROR>>"},
+                                         StringCase{9190009, "<<ERROR>>"}, StringCase{9900008, ""},
+                                         StringCase{15000204, "<<ERROR>>"}, StringCase{15000205, ""},
+                                         StringCase{15999909, ""},  // a common event without a row
+                                         StringCase{16000000, "<<ERROR>>"}, StringCase{1250000000, "<<ERROR>>"},
+                                         StringCase{1400000000, "<<ERROR>>"}, StringCase{INT_MAX, "<<ERROR>>"}));
 
 TEST_F(VariableStoreTest, OldCommonSelfFormIsReportedOnEveryAccess) {
     EXPECT_EQ(g_Variables.GetNumber(1500000), 0);
@@ -68,7 +69,8 @@ TEST_F(VariableStoreTest, OldCommonSelfFormIsReportedOnEveryAccess) {
     EXPECT_EQ(g_Variables.GetString(1599999), "<<ERROR>>");
     EXPECT_NE(TakeErrorLog(), "");
     g_Variables.SetString(1500001, nullptr, "x");
-    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません")),
+    EXPECT_NE(TakeErrorLog().find(
+                  TranslateMessageUtf8(L"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません")),
               std::string::npos);
     g_Variables.SetNumber(1500001, 3);  // refused without a report
     EXPECT_EQ(TakeErrorLog(), "");
@@ -76,7 +78,8 @@ TEST_F(VariableStoreTest, OldCommonSelfFormIsReportedOnEveryAccess) {
 
 TEST_F(VariableStoreTest, StringVariableReadAsNumberReportsTheId) {
     EXPECT_EQ(g_Variables.GetNumber(3000001), -1);
-    std::string expected = FormatString(TranslateMessageUtf8(L"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), 3000001);
+    std::string expected =
+        FormatString(TranslateMessageUtf8(L"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), 3000001);
     EXPECT_NE(TakeErrorLog().find(expected), std::string::npos);
 }
 
@@ -158,13 +161,17 @@ TEST_F(VariableStoreTest, NumberedSetsAreSizedFromTheSystemDatabaseAndNeverGrow)
 
     g_Variables.SetNumber(2000100, 1);
     std::string log = TakeErrorLog();
-    EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(
-                  L"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"), 101)),
+    EXPECT_NE(log.find(FormatString(
+                  TranslateMessageUtf8(
+                      L"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
+                  101)),
               std::string::npos);
     EXPECT_NE(log.find("2000100"), std::string::npos);
     g_Variables.SetNumber(2300005, 1);
-    EXPECT_NE(TakeErrorLog().find(FormatString(TranslateMessageUtf8(
-                  L"エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"), 3, 6)),
+    EXPECT_NE(TakeErrorLog().find(FormatString(
+                  TranslateMessageUtf8(
+                      L"エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
+                  3, 6)),
               std::string::npos);
     EXPECT_EQ(g_Variables.numberedSets[0].size(), 100u);
     EXPECT_EQ(g_Variables.numberedSets[3].size(), 5u);
@@ -226,7 +233,8 @@ TEST_P(RefusedStringWrites, ReportTheTargetAndTheText) {
     Game_Variables before = g_Variables;
     g_Variables.SetString(GetParam(), nullptr, "txt");
     std::string expected = FormatString(
-        TranslateMessageUtf8(L"格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
+        TranslateMessageUtf8(
+            L"格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
         GetParam(), "txt");
     EXPECT_NE(TakeErrorLog().find(expected), std::string::npos);
     EXPECT_EQ(g_Variables.stringVariables, before.stringVariables);
@@ -234,8 +242,8 @@ TEST_P(RefusedStringWrites, ReportTheTargetAndTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, RefusedStringWrites,
-                         testing::Values(-1, 0, 999999, 1000001, 1600000, 2000000, 4000000, 8000001, 9000001,
-                                         9190009, 9899999, 10000000, 16000000, 1200000000, 1400000000, INT_MAX));
+                         testing::Values(-1, 0, 999999, 1000001, 1600000, 2000000, 4000000, 8000001, 9000001, 9190009,
+                                         9899999, 10000000, 16000000, 1200000000, 1400000000, INT_MAX));
 
 TEST_F(VariableStoreTest, DatabaseCellsReadAndWriteThroughTheirDatabase) {
     g_UserDatabase.types[3].rows[2].numbers[1] = 77;
@@ -257,15 +265,18 @@ TEST_F(VariableStoreTest, DatabaseCellsReadAndWriteThroughTheirDatabase) {
 TEST_F(VariableStoreTest, DatabaseWritesOfTheWrongKindAndOutsideTheDatabasesAreReported) {
     g_Variables.SetNumber(1003000002, 5);  // item 2 is a text
     std::string log = TakeErrorLog();
-    EXPECT_NE(log.find(TranslateMessageUtf8(L"ユーザDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました")),
+    EXPECT_NE(log.find(
+                  TranslateMessageUtf8(L"ユーザDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました")),
               std::string::npos);
     EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"格納先 %d"), 1003000002)), std::string::npos);
     g_Variables.SetString(1100000001, nullptr, "x");  // item 1 is a number
-    EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました")),
+    EXPECT_NE(TakeErrorLog().find(
+                  TranslateMessageUtf8(L"可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました")),
               std::string::npos);
     g_Variables.SetNumber(1250000000, 1);
-    EXPECT_NE(TakeErrorLog().find(FormatString(TranslateMessageUtf8(L"格納先 %d 代入値 %d  変数処理:エラー、代入できません"),
-                                               1250000000, 1)),
+    EXPECT_NE(TakeErrorLog().find(
+                  FormatString(TranslateMessageUtf8(L"格納先 %d 代入値 %d  変数処理:エラー、代入できません"),
+                               1250000000, 1)),
               std::string::npos);
 }
 
@@ -300,16 +311,16 @@ TEST_F(VariableStoreTest, NumberPointersReachTheSlotsTheIdsName) {
     EXPECT_EQ(g_Variables.GetNumberPointer(2000042, -1), &g_Variables.numberedSets[0][42]);
     EXPECT_EQ(g_Variables.GetNumberPointer(1003000201, -1), &g_UserDatabase.types[3].rows[2].numbers[1]);
     for (auto [id, index] : std::vector<std::pair<int32_t, int>>{{1600007, 1},
-                                                                  {1600003, -1},
-                                                                  {1600003, 5},
-                                                                  {15000107, 0},
-                                                                  {15000503, 0},
-                                                                  {2000100, 0},
-                                                                  {3000000, 0},
-                                                                  {1003000202, 0},
-                                                                  {1250000000, 0},
-                                                                  {16000001, 0},
-                                                                  {1000001, 0}}) {
+                                                                 {1600003, -1},
+                                                                 {1600003, 5},
+                                                                 {15000107, 0},
+                                                                 {15000503, 0},
+                                                                 {2000100, 0},
+                                                                 {3000000, 0},
+                                                                 {1003000202, 0},
+                                                                 {1250000000, 0},
+                                                                 {16000001, 0},
+                                                                 {1000001, 0}}) {
         EXPECT_EQ(g_Variables.GetNumberPointer(id, index), nullptr) << id << " " << index;
     }
 }
@@ -319,14 +330,14 @@ TEST_F(VariableStoreTest, NumericIdsAreToldFromTextIds) {
         int32_t id;
         bool numeric;
     };
-    for (Case c : {Case{-7, true}, Case{1600004, true}, Case{1600007, false}, Case{1600010, true},
-                   Case{3000000, false}, Case{15000205, false}, Case{15000210, true}, Case{9100019, false},
-                   Case{9199999, false}, Case{9100018, true}, Case{9900000, false}, Case{1003000001, true},
-                   Case{1003000002, false},   // text item
-                   Case{1003000003, false},   // item beyond the type
-                   Case{1009000000, false},   // type beyond the database
-                   Case{1003999901, true},    // the data number is not checked
-                   Case{1300000000, true}, Case{1250000000, true}, Case{1400000000, true}}) {
+    for (Case c :
+         {Case{-7, true}, Case{1600004, true}, Case{1600007, false}, Case{1600010, true}, Case{3000000, false},
+          Case{15000205, false}, Case{15000210, true}, Case{9100019, false}, Case{9199999, false}, Case{9100018, true},
+          Case{9900000, false}, Case{1003000001, true}, Case{1003000002, false},  // text item
+          Case{1003000003, false},                                                // item beyond the type
+          Case{1009000000, false},                                                // type beyond the database
+          Case{1003999901, true},                                                 // the data number is not checked
+          Case{1300000000, true}, Case{1250000000, true}, Case{1400000000, true}}) {
         EXPECT_EQ(IsNumericVariableId(c.id), c.numeric) << c.id;
     }
 }
@@ -349,9 +360,9 @@ TEST(VariableDirection, PropertyWritesFoldDirectionsTheChipCannotShow) {
         bool mapEvent, eightWay;
         int expected;
     };
-    for (Case c : {Case{7, false, false, 8}, Case{9, false, false, 8}, Case{1, false, false, 2}, Case{3, false, false, 2},
-                   Case{5, false, false, 2}, Case{12, false, false, 8}, Case{-4, false, false, 2},
-                   Case{7, true, false, 2}, Case{9, true, false, 2}, Case{4, true, false, 4},
+    for (Case c : {Case{7, false, false, 8}, Case{9, false, false, 8}, Case{1, false, false, 2},
+                   Case{3, false, false, 2}, Case{5, false, false, 2}, Case{12, false, false, 8},
+                   Case{-4, false, false, 2}, Case{7, true, false, 2}, Case{9, true, false, 2}, Case{4, true, false, 4},
                    Case{7, false, true, 7}, Case{5, false, true, 2}, Case{5, true, true, 2}, Case{12, true, true, 9}}) {
         EXPECT_EQ(NormalisePropertyDirection(c.value, c.mapEvent, c.eightWay), c.expected)
             << c.value << " " << c.mapEvent << " " << c.eightWay;

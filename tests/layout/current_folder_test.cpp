@@ -45,7 +45,8 @@ std::vector<std::string> CurrentFolderSetters(const std::string& source) {
         for (size_t at = source.find(name); at != std::string::npos; at = source.find(name, at + 1)) {
             const size_t after = at + name.size();
             const bool fchdir = name == "chdir" && at > 0 && source[at - 1] == 'f';
-            if ((at > 0 && IsWordChar(source[at - 1]) && !fchdir) || (after < source.size() && IsWordChar(source[after])))
+            if ((at > 0 && IsWordChar(source[at - 1]) && !fchdir) ||
+                (after < source.size() && IsWordChar(source[after])))
                 continue;
             const size_t open = source.find_first_not_of(" \t", after);
             if (open == std::string::npos || source[open] != '(') continue;

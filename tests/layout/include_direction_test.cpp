@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 // dictionary stands on the platform, whose code-page layer turns its texts into UTF-8; the
 // windows of screen/ play their sounds through sound/.
 const std::map<std::string, int> kLayerOf = {
-    {"platform", 0}, {"i18n", 1},   {"core", 2},     {"data", 3},  {"interpreter", 4},
-    {"world", 5},    {"sound", 6},  {"screen", 7},   {"save", 8},  {"net", 8},
-    {"devtools", 8}, {"commands", 9}, {"game", 10},  {"app", 11},
+    {"platform", 0}, {"i18n", 1}, {"core", 2}, {"data", 3},     {"interpreter", 4}, {"world", 5}, {"sound", 6},
+    {"screen", 7},   {"save", 8}, {"net", 8},  {"devtools", 8}, {"commands", 9},    {"game", 10}, {"app", 11},
 };
 // Programs built on the whole player: they may include any layer.
 const std::set<std::string> kProgramFolders = {"bench", "fuzz", "tools", "scripts"};

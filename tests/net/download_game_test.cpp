@@ -26,18 +26,21 @@ EventCommand WaitFrames(int frames) { return Code(kCodeWait, {frames}); }
 EventCommand AppendToString(int n, const std::string& text) {
     return MakeCommand({kCodeStringOperation, StringVariable(n), 0x100, 0}, {text});
 }
-EventCommand SetSystemValue(int n, int32_t value) { return Code(kCodeVariableOperation, {kSystemValue + n, value, 0, 0}); }
+EventCommand SetSystemValue(int n, int32_t value) {
+    return Code(kCodeVariableOperation, {kSystemValue + n, value, 0, 0});
+}
 
 // Appends `sample` to string variable 1 in the frame of the command before, then once each frame
 // until system value `n` compares as asked, however slow the machine; 3,600 frames of waiting
 // end the loop so that a lost answer fails the test instead of hanging it.
-void SampleUntil(std::vector<EventCommand>& commands, const std::string& sample, int n, Comparison comparison, int32_t value) {
+void SampleUntil(std::vector<EventCommand>& commands, const std::string& sample, int n, Comparison comparison,
+                 int32_t value) {
     commands.push_back(AppendToString(1, sample));
     commands.push_back(SetVariable(1, 0));
     commands.push_back(Code(kCodeLoopStart));
-    for (EventCommand command : {WaitFrames(1), AppendToString(1, sample), CalculateVariable(1, NumberVariable(1), kAdd, 1),
-                                 MakeCommand({kCodeVariableCondition, 1, kSystemValue + n, value, comparison}),
-                                 Code(kCodeCase, {1})})
+    for (EventCommand command :
+         {WaitFrames(1), AppendToString(1, sample), CalculateVariable(1, NumberVariable(1), kAdd, 1),
+          MakeCommand({kCodeVariableCondition, 1, kSystemValue + n, value, comparison}), Code(kCodeCase, {1})})
         commands.push_back(Indented(command, 1));
     commands.push_back(Code(kCodeBreakLoop, {}, 2));
     commands.push_back(Code(kCodeBranchEnd, {}, 1));
@@ -70,11 +73,11 @@ protected:
 TEST_F(DownloadGame, GetIntoFilesAndStringVariables) {
     server.Answer("/files/hello.txt", Body("Hello \\v[1]"));
     server.Answer("/files/data.bin", Body(std::string("a\0b\xFF", 4)));
-    const std::string result = Run(
-        {SetVariable(1, 5), Download(kWait, StringVariable(1), {server.Url("/files/hello.txt"), "dl/"}, 0x100),
-         Download(kWait, StringVariable(2), {server.Url("/files/data.bin?x=1"), "dl\\\\sub\\\\copy.bin"}, 0x100),
-         Download(kWait | kStringOnly, StringVariable(3), {server.Url("/files/hello.txt"), ""}, 0x100)},
-        "\\s[1]|\\s[2]|\\s[3]|\\sys[48]|\\sys[51]|\\sys[43]|\\sys[44]");
+    const std::string result =
+        Run({SetVariable(1, 5), Download(kWait, StringVariable(1), {server.Url("/files/hello.txt"), "dl/"}, 0x100),
+             Download(kWait, StringVariable(2), {server.Url("/files/data.bin?x=1"), "dl\\\\sub\\\\copy.bin"}, 0x100),
+             Download(kWait | kStringOnly, StringVariable(3), {server.Url("/files/hello.txt"), ""}, 0x100)},
+            "\\s[1]|\\s[2]|\\s[3]|\\sys[48]|\\sys[51]|\\sys[43]|\\sys[44]");
     EXPECT_EQ(result, "Hello 5|a|Hello 5|1|200|11|11");
     EXPECT_EQ(ReadFileText(folder.path() / "dl/hello.txt"), "Hello \\v[1]");
     EXPECT_EQ(ReadFileText(folder.path() / "dl/sub/copy.bin"), std::string("a\0b\xFF", 4));
@@ -92,13 +95,15 @@ TEST_F(DownloadGame, GetIntoFilesAndStringVariables) {
 // POST with the content type between its delimiters; line breaks in that type smuggle no header.
 TEST_F(DownloadGame, PostSendsTheBodyWithItsContentType) {
     server.Answer("/post", Body("thanks"));
-    const std::string result = Run(
-        {Download(kWait | kStringOnly, StringVariable(1), {server.Url("/post"), "", "<<CONTENT>>text/plain<<CONTENT_END>>hello"},
-                  kPost | 0x20 | 0x100),
-         Download(kWait | kStringOnly, StringVariable(2),
-                  {server.Url("/post"), "", "<<CONTENT>>text/plain\r\nX-Smuggled: 1<<CONTENT_END>>x"}, kPost | 0x20 | 0x100),
-         Download(kWait | kStringOnly, StringVariable(3), {server.Url("/post"), "", "a=1&b=2"}, kPost | 0x20 | 0x100)},
-        "\\s[1]|\\s[2]|\\s[3]");
+    const std::string result =
+        Run({Download(kWait | kStringOnly, StringVariable(1),
+                      {server.Url("/post"), "", "<<CONTENT>>text/plain<<CONTENT_END>>hello"}, kPost | 0x20 | 0x100),
+             Download(kWait | kStringOnly, StringVariable(2),
+                      {server.Url("/post"), "", "<<CONTENT>>text/plain\r\nX-Smuggled: 1<<CONTENT_END>>x"},
+                      kPost | 0x20 | 0x100),
+             Download(kWait | kStringOnly, StringVariable(3), {server.Url("/post"), "", "a=1&b=2"},
+                      kPost | 0x20 | 0x100)},
+            "\\s[1]|\\s[2]|\\s[3]");
     EXPECT_EQ(result, "thanks|thanks|thanks");
     const std::vector<ReceivedRequest> requests = server.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -151,7 +156,9 @@ TEST_F(DownloadGame, AnnouncedTotalsArePublishedEvenAtTheCap) {
         const char* path;
         const char* length;  // null: none sent
         int32_t published;
-    } cases[] = {{"/cap.bin", "100000000", 100000000}, {"/below.bin", "99999999", 99999999}, {"/none.bin", nullptr, -1}};
+    } cases[] = {{"/cap.bin", "100000000", 100000000},
+                 {"/below.bin", "99999999", 99999999},
+                 {"/none.bin", nullptr, -1}};
     std::vector<EventCommand> commands;
     for (const auto& c : cases) {
         HttpAnswer slow = Body("abc");
@@ -175,8 +182,7 @@ TEST_F(DownloadGame, AnnouncedTotalsArePublishedEvenAtTheCap) {
         int32_t first = 0;
         values >> first;
         first = 0;
-        while (first == 0 && values >> first) {
-        }
+        while (first == 0 && values >> first) {}
         EXPECT_EQ(first, c.published) << c.path << ": " << run;
     }
 }
@@ -185,7 +191,8 @@ TEST_F(DownloadGame, AnnouncedTotalsArePublishedEvenAtTheCap) {
 // environment.
 TEST_F(DownloadGame, ProxyOfGameIni) {
     server.Answer("/p.txt", Body("through the proxy"));
-    settings = {{"Game.ini", "[DEFAULT]\r\nStart=0\r\nProxy=127.0.0.1\r\nProxyPort=" + std::to_string(server.port()) + "\r\n"}};
+    settings = {
+        {"Game.ini", "[DEFAULT]\r\nStart=0\r\nProxy=127.0.0.1\r\nProxyPort=" + std::to_string(server.port()) + "\r\n"}};
     EXPECT_EQ(Run({Download(kWait | kStringOnly, StringVariable(1), {"http://example.invalid/p.txt", ""})}, "\\s[1]"),
               "through the proxy");
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -196,7 +203,8 @@ TEST_F(DownloadGame, ProxyOfGameIni) {
     settings = {{"Game.ini", "[DEFAULT]\r\nStart=0\r\nProxy=NO\r\nProxyPort=\r\n"}};
     PlayerOptions options;
     options.environment = {{"http_proxy", "http://127.0.0.1:" + std::to_string(server.port())}};
-    EXPECT_EQ(Run({Download(kWait | kStringOnly, StringVariable(1), {direct.Url("/d.txt"), ""})}, "\\s[1]", options), "direct");
+    EXPECT_EQ(Run({Download(kWait | kStringOnly, StringVariable(1), {direct.Url("/d.txt"), ""})}, "\\s[1]", options),
+              "direct");
     EXPECT_EQ(server.Requests().size(), 1u) << "the environment's proxy is not used";
 }
 
@@ -211,8 +219,8 @@ TEST_F(DownloadGame, HttpsChecksCertificates) {
     std::vector<EventCommand> commands;
     std::string result;
     int n = 1;
-    for (const TlsIdentity* identity : {&certificates.localhost, &certificates.expired, &certificates.otherName,
-                                        &certificates.untrusted}) {
+    for (const TlsIdentity* identity :
+         {&certificates.localhost, &certificates.expired, &certificates.otherName, &certificates.untrusted}) {
         servers.push_back(std::make_unique<LocalHttpServer>(identity));
         servers.back()->Answer("/s.txt", Body("secure"));
         commands.push_back(Download(kWait | kStringOnly, StringVariable(n), {servers.back()->Url("/s.txt"), ""}));
@@ -273,8 +281,8 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
     const std::string result =
         Run({Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"}), WaitFrames(30),
              CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),
-             CalculateVariable(2, kSystemValue + 48, kAdd, 0), WaitFrames(1), CalculateVariable(3, kSystemValue + 43, kAdd, 0),
-             CalculateVariable(4, kSystemValue + 44, kAdd, 0),
+             CalculateVariable(2, kSystemValue + 48, kAdd, 0), WaitFrames(1),
+             CalculateVariable(3, kSystemValue + 43, kAdd, 0), CalculateVariable(4, kSystemValue + 44, kAdd, 0),
              Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"}), WaitFrames(5)},
             "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]");
     EXPECT_EQ(result, "0 -1 -1 -1 []");

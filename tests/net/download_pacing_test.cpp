@@ -126,8 +126,8 @@ TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
         int waitMs;
     };
     const Case cases[] = {
-        {true, {1, 2, 4, 5, 6}, 500}, {false, {}, 1400},      {false, {3}, 1400},
-        {false, {1, 2}, 1600},        {false, {4}, 1700},     {false, {5, 6}, 2300},
+        {true, {1, 2, 4, 5, 6}, 500}, {false, {}, 1400},  {false, {3}, 1400},
+        {false, {1, 2}, 1600},        {false, {4}, 1700}, {false, {5, 6}, 2300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.local ? "local, " : "") << "recent slots "

@@ -144,7 +144,7 @@ TEST_F(DownloadServiceTest, TextIsConvertedAndExpandedAtThePoll) {
 // File names from URLs: refused when they could not be one plain file in the target folder.
 TEST_F(DownloadServiceTest, FileNamesFromUrls) {
     struct Case {
-        std::string path;      // after the server's address
+        std::string path;  // after the server's address
         std::string target;
         bool accepted;
     };
@@ -161,7 +161,8 @@ TEST_F(DownloadServiceTest, FileNamesFromUrls) {
         ASSERT_TRUE(Start(server.Url(c.path), c.target));
         EXPECT_EQ(IsDownloadBusy(), c.accepted) << c.path.substr(0, 20);
         const std::string log = TakeErrorLog();
-        EXPECT_EQ(log.find(TranslateMessageUtf8(L"URLにファイル名が指定されていません")) != std::string::npos, !c.accepted)
+        EXPECT_EQ(log.find(TranslateMessageUtf8(L"URLにファイル名が指定されていません")) != std::string::npos,
+                  !c.accepted)
             << c.path.substr(0, 20) << log;
         EndDownloads();
     }

@@ -56,7 +56,7 @@ TEST_F(DownloadWorkerTest, HostileAnswers) {
         const char* name;
         HttpAnswer answer;
         int32_t result;
-        std::string file;      // what "out.bin" holds on success
+        std::string file;  // what "out.bin" holds on success
     };
     auto with = [](HttpAnswer answer, auto change) {
         change(answer);
@@ -133,9 +133,9 @@ TEST_F(DownloadWorkerTest, BadUrlsFailWithoutHarm) {
     const std::string port = std::to_string(server.port());
     for (const std::string& url :
          {std::string("abc"), std::string("ftp://localhost:" + port + "/x"), std::string("http://"),
-          std::string("http://localhost:0/x"), std::string("http://localhost:99999/x"), std::string("file:///etc/passwd"),
-          std::string("gopher://localhost:" + port + "/"), "http://localhost:" + port + "/\r\nX-Evil: 1",
-          "http://localhost:" + port + "/" + std::string(9000, 'a')}) {
+          std::string("http://localhost:0/x"), std::string("http://localhost:99999/x"),
+          std::string("file:///etc/passwd"), std::string("gopher://localhost:" + port + "/"),
+          "http://localhost:" + port + "/\r\nX-Evil: 1", "http://localhost:" + port + "/" + std::string(9000, 'a')}) {
         std::unique_ptr<DownloadJob> job = Fetch(url);
         EXPECT_EQ(job->result.load(), -1) << url.substr(0, 60);
     }
@@ -154,8 +154,8 @@ TEST_F(DownloadWorkerTest, HttpsCertificates) {
         const TlsIdentity* identity;
         int32_t result;
     };
-    for (const Case& c : {Case{&certificates.localhost, 1}, Case{&certificates.expired, 1}, Case{&certificates.otherName, -1},
-                          Case{&certificates.untrusted, -1}}) {
+    for (const Case& c : {Case{&certificates.localhost, 1}, Case{&certificates.expired, 1},
+                          Case{&certificates.otherName, -1}, Case{&certificates.untrusted, -1}}) {
         LocalHttpServer secure(c.identity);
         secure.Answer("/s", Answer("secure"));
         std::unique_ptr<DownloadJob> job = Fetch(secure.Url("/s"));

@@ -54,29 +54,56 @@ const ConversionCase kCases[] = {
     {"Utf8ToUtf8", "\xE3\x81\x82", 65001, 65001, "\xE3\x81\x82", true},
     {"Empty", "", 932, 65001, "", true},
     // Faults in the input: replaced, reported, and the rest still converted.
-    {"ShiftJisBadTrail", "\x81\x20" "A", 932, 65001, "? A", false},
+    {"ShiftJisBadTrail",
+     "\x81\x20"
+     "A",
+     932, 65001, "? A", false},
     {"ShiftJisCutAtEnd", "A\x93", 932, 65001, "A?", false},
     {"ShiftJisCutAtEndOfAsciiRun", "abcdefghij\x93", 932, 65001, "abcdefghij?", false},
     // Only the first byte of a bad pair is replaced; the second is read again on its own.
     {"ShiftJisBadPairKeepsItsSecondByte", "\x81\x7F\x93\xFA", 932, 65001, "?\x7F\xE6\x97\xA5", false},
-    {"ShiftJisUndefinedLead", "\xA0" "B", 932, 65001, "?B", false},
+    {"ShiftJisUndefinedLead",
+     "\xA0"
+     "B",
+     932, 65001, "?B", false},
     // Letters that may take a following accent are left to iconv, which joins them: the whole
     // text is then converted by it, whatever came before.
-    {"Cp1258JoinsAccent", "x\x80" "a\xEC", 1258, 65001, "x\xE2\x82\xAC\xC3\xA1", true},
-    {"Cp1258BadByteBeforeJoin", "\x81" "a\xEC", 1258, 65001, "?\xC3\xA1", false},
+    {"Cp1258JoinsAccent",
+     "x\x80"
+     "a\xEC",
+     1258, 65001, "x\xE2\x82\xAC\xC3\xA1", true},
+    {"Cp1258BadByteBeforeJoin",
+     "\x81"
+     "a\xEC",
+     1258, 65001, "?\xC3\xA1", false},
     {"Cp1258Ascii", "plain text here", 1258, 65001, "plain text here", true},
-    {"Utf8Invalid", "a\xFF" "b", 65001, 932, "a?b", false},
+    {"Utf8Invalid",
+     "a\xFF"
+     "b",
+     65001, 932, "a?b", false},
     {"Utf8CutAtEnd", "a\xE3\x81", 65001, 932, "a?", false},
     {"Utf8StrayContinuation", "\x80x", 65001, 65001, "?x", false},
-    {"UnmappableIsOneMark", "a\xF0\x9F\x98\x80" "b", 65001, 932, "a?b", false},
+    {"UnmappableIsOneMark",
+     "a\xF0\x9F\x98\x80"
+     "b",
+     65001, 932, "a?b", false},
     // A converter that reports its error after taking the last bytes leaves nothing to skip.
     {"Cp949ErrorAtTheEnd", "\x1c\xa2\xe8", 949, 936, "\x1c?", false},
     // Forms outside the standard's UTF-8 never pass through, even to UTF-8 itself.
-    {"Utf8SixByteForm", "\xFD\x8E\x8A\x8E\x86\x8E" "a", 65001, 65001, "??????a", false},
+    {"Utf8SixByteForm",
+     "\xFD\x8E\x8A\x8E\x86\x8E"
+     "a",
+     65001, 65001, "??????a", false},
     {"Utf8Surrogate", "\xED\xA0\x80", 65001, 65001, "???", false},
-    {"Utf8Overlong", "\xC0\xAF" "b", 65001, 932, "??b", false},
+    {"Utf8Overlong",
+     "\xC0\xAF"
+     "b",
+     65001, 932, "??b", false},
     {"Utf8BeyondUnicode", "\xF4\x90\x80\x80", 65001, 65001, "????", false},
-    {"Utf8CutInTheMiddle", "\xE3\x81" "x", 65001, 65001, "?x", false},
+    {"Utf8CutInTheMiddle",
+     "\xE3\x81"
+     "x",
+     65001, 65001, "?x", false},
     {"UnknownSource", "abc", 12345, 65001, "", false},
     {"UnknownTarget", "abc", 65001, 1200, "", false},
 };
@@ -87,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Table, CodePageConversion, testing::ValuesIn(kCases),
 TEST(CodePage, ShiftJisRoundTripOfLongText) {
     // Longer than one internal chunk, so the conversion must carry on across chunks.
     std::string utf8;
-    for (int i = 0; i < 3000; ++i) utf8 += "\xE3\x81\x82" "a\xE8\xAA\x9E";
+    for (int i = 0; i < 3000; ++i)
+        utf8 +=
+            "\xE3\x81\x82"
+            "a\xE8\xAA\x9E";
     std::string sjis, back;
     ASSERT_TRUE(ConvertCodePage(utf8, 65001, 932, sjis));
     EXPECT_EQ(sjis.size(), 3000u * 5u);
@@ -168,7 +198,8 @@ TEST(CodePage, TwoThreadsConvertAtOnce) {
     };
     // Two of them fill their own decoding tables as they go.
     bool firstOk = false, secondOk = false, thirdOk = false;
-    std::thread first(work, 932, 65001, std::string("\x93\xFA\x96\x7B"), std::string("\xE6\x97\xA5\xE6\x9C\xAC"), &firstOk);
+    std::thread first(work, 932, 65001, std::string("\x93\xFA\x96\x7B"), std::string("\xE6\x97\xA5\xE6\x9C\xAC"),
+                      &firstOk);
     std::thread second(work, 65001, 932, std::string("\xE8\xAA\x9E"), std::string("\x8C\xEA"), &secondOk);
     std::thread third(work, 932, 65001, std::string("abcdefgh\x8C\xEA\xB1"),
                       std::string("abcdefgh\xE8\xAA\x9E\xEF\xBD\xB1"), &thirdOk);

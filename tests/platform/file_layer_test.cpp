@@ -248,7 +248,7 @@ TEST_F(FileLayerTest, ArchiveIsAskedFirst) {
     SetArchivesEnabled(true);
     EXPECT_EQ(ReadAll(root() + "Data\\Map.mps"), "arc");
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back(), root() + "Data/Map.mps");  // the reader sees "/" only
+    EXPECT_EQ(asked.back(), root() + "Data/Map.mps");                // the reader sees "/" only
     EXPECT_EQ(ReadAll(root() + "Data/BasicData/Game.dat"), "game");  // not a member: plain file
     // A member that exists but cannot be read is not replaced by a plain file.
     WriteFileText(folder.path() / "Data" / "Broken.mps", "plain");

@@ -39,9 +39,9 @@ TEST(FileWrite, ReplacesWholeOrLeavesTheOldFile) {
 
 TEST(FileWrite, UnfinishedWritesOfTheFileAreRemovedAndNothingElse) {
     TempFolder folder;
-    for (const char* name : {"Game.ini", "Game.ini.a1B2c3.writing", "Game.ini.zzzzzz.writing", "Game.ini.writing",
-                             "Game.ini.abc.writing", "Game.ini.a1B2c3.writing2", "Other.ini.a1B2c3.writing",
-                             "xGame.ini.a1B2c3.writing"}) {
+    for (const char* name :
+         {"Game.ini", "Game.ini.a1B2c3.writing", "Game.ini.zzzzzz.writing", "Game.ini.writing", "Game.ini.abc.writing",
+          "Game.ini.a1B2c3.writing2", "Other.ini.a1B2c3.writing", "xGame.ini.a1B2c3.writing"}) {
         WriteFileText(folder.path() / name, "x");
     }
     RemoveUnfinishedWrites(folder.file("Game.ini"));

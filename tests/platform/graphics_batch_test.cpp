@@ -29,8 +29,8 @@ std::vector<uint32_t> DrawScene(bool batch, int threads) {
     SetDrawTarget(GetBackScreen());
     ClearDrawTarget(0x204060);
     if (batch) BeginDrawBatch();
-    const BlendMode modes[] = {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::Mul, BlendMode::InvSrc,
-                               BlendMode::MulAlpha, BlendMode::None};
+    const BlendMode modes[] = {BlendMode::Alpha,  BlendMode::Add,      BlendMode::Sub, BlendMode::Mul,
+                               BlendMode::InvSrc, BlendMode::MulAlpha, BlendMode::None};
     for (int i = 0; i < 120; ++i) {
         SetDrawBlendMode(modes[i % 7], 60 + i % 196);
         SetDrawBrightness(255, 255 - i % 3 * 60, 255);
@@ -42,7 +42,7 @@ std::vector<uint32_t> DrawScene(bool batch, int threads) {
         } else {
             DrawImageRotatedAt(x, y, 11.5, 8.5, 1 + i % 4 * 0.7, 1.5, 0.17 + i * 0.29, sprite, i % 3 != 2, i % 2);
         }
-        if (i == 40) DrawImage(50, 40, sprite, true);                    // a draw outside the batch
+        if (i == 40) DrawImage(50, 40, sprite, true);  // a draw outside the batch
         if (i == 80) {
             EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0), 1u);  // a read in the middle
         }
@@ -69,8 +69,8 @@ std::vector<uint32_t> DrawLargeLayers(int threads) {
     const int photo = NoiseImage(211, 157, 3), tile = NoiseImage(13, 7, 5), wipe = NoiseImage(50, 40, 9);
     SetDrawTarget(GetBackScreen());
     ClearDrawTarget(0x204060);
-    const BlendMode modes[] = {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::Mul, BlendMode::InvSrc,
-                               BlendMode::MulAlpha, BlendMode::None};
+    const BlendMode modes[] = {BlendMode::Alpha,  BlendMode::Add,      BlendMode::Sub, BlendMode::Mul,
+                               BlendMode::InvSrc, BlendMode::MulAlpha, BlendMode::None};
     for (int i = 0; i < 28; ++i) {
         if (i == 14) {
             CreateMaskScreen();

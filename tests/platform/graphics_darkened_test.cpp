@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kW = 256, kH = 160;   // large enough to be composed in bands
+constexpr int kW = 256, kH = 160;  // large enough to be composed in bands
 
 uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
@@ -64,8 +64,8 @@ TEST_F(Darkened, OpaqueDrawTimesBrightnessOnEveryPixel) {
                     for (int x = 0; x < kW; ++x) {
                         const int u = x - dx + sx, v = y - dy + sy;
                         const bool inside = x >= dx && y >= dy && u < kW && v < kH;
-                        const uint32_t want =
-                            inside ? DarkenedPixel(straight[v * kW + u], look.r, look.g, look.b) : 0xFF000000u | kClear;
+                        const uint32_t want = inside ? DarkenedPixel(straight[v * kW + u], look.r, look.g, look.b)
+                                                     : 0xFF000000u | kClear;
                         ASSERT_EQ(got[y * kW + x], want)
                             << threads << " threads, opaque " << opaque << ", brightness " << look.r << " " << look.g
                             << " " << look.b << " at " << x << ", " << y;

@@ -245,7 +245,7 @@ TEST_F(Draw, ShapesCoverTheExpectedPixels) {
     EXPECT_EQ(At(6, 0), kWhite);
     EXPECT_EQ(At(1, 1), 0xFF000000u);
     ClearDrawTarget();
-    DrawBox(5, 5, 2, 2, 0xFFFFFF, true);   // corners in either order
+    DrawBox(5, 5, 2, 2, 0xFFFFFF, true);  // corners in either order
     EXPECT_EQ(CountNot(0xFF000000u), 9);
 }
 
@@ -287,7 +287,7 @@ TEST_F(Draw, WipeBorderMovesFromDarkToBright) {
     SetImagePixel(image, 0, 0, kWhite);
     SetImagePixel(image, 1, 0, kWhite);
     int wipe = CreateImage(2, 1);
-    SetImagePixel(wipe, 0, 0, 0xFF000000);   // dark: goes first
+    SetImagePixel(wipe, 0, 0, 0xFF000000);  // dark: goes first
     SetImagePixel(wipe, 1, 0, kWhite);
     DrawImageThroughWipe(0, 0, image, wipe, 0, 64);
     EXPECT_EQ(At(0, 0), kWhite);

@@ -100,15 +100,15 @@ std::vector<uint32_t> VariedPixels(int count, uint32_t seed) {
     while (static_cast<int>(out.size()) < count) {
         uint32_t rgb = static_cast<uint32_t>(random() & 0xFFFFFF);
         switch (random() % 6) {
-            case 0: rgb = (rgb & 255) * 0x010101u; break;                              // grey
-            case 1: rgb &= 0xFF0000u >> (8 * (random() % 3)); break;                   // one channel
-            case 2: rgb = (rgb & 0x0F0F0F) * 17; break;                                // coarse steps
+            case 0: rgb = (rgb & 255) * 0x010101u; break;             // grey
+            case 1: rgb &= 0xFF0000u >> (8 * (random() % 3)); break;  // one channel
+            case 2: rgb = (rgb & 0x0F0F0F) * 17; break;               // coarse steps
             default: break;
         }
         uint32_t alphas[4] = {255, 0, static_cast<uint32_t>(1 + random() % 254), 255};
         uint32_t p = alphas[random() % 4] << 24 | rgb;
         int run = random() % 3 == 0 ? 1 + random() % 9 : 1;
-        if (random() % 5 == 0) p = last;   // the same colour again after others
+        if (random() % 5 == 0) p = last;  // the same colour again after others
         for (int i = 0; i < run && static_cast<int>(out.size()) < count; ++i) out.push_back(p);
         last = p;
     }
@@ -119,7 +119,7 @@ struct Picture {
     int handle = -1;
     int w = 0, h = 0;
     bool alpha = true;
-    std::vector<uint32_t> stored;   // premultiplied (alpha) or with alpha forced to 255, as kept
+    std::vector<uint32_t> stored;  // premultiplied (alpha) or with alpha forced to 255, as kept
 };
 
 Picture MakePicture(int w, int h, bool alpha, uint32_t seed) {
@@ -165,9 +165,9 @@ struct HsbCase {
     int hue, saturation, brightness;
 };
 const HsbCase kHsbCases[] = {
-    {false, 30, 0, 0},        {false, -400, 100, -50}, {true, 200, -255, 255}, {false, 725, 300, -300},
-    {true, -45, 37, 90},      {false, 0, 0, 0},        {false, 359, -128, 200}, {true, 360, 255, -255},
-    {false, 1000003, -20, 20}, {true, -1000003, 0, 1}, {false, 180, -1, -1},   {false, 60, 255, 0},
+    {false, 30, 0, 0},         {false, -400, 100, -50}, {true, 200, -255, 255},  {false, 725, 300, -300},
+    {true, -45, 37, 90},       {false, 0, 0, 0},        {false, 359, -128, 200}, {true, 360, 255, -255},
+    {false, 1000003, -20, 20}, {true, -1000003, 0, 1},  {false, 180, -1, -1},    {false, 60, 255, 0},
 };
 
 TEST_F(Filters, HsbMatchesPlainDoublesOnEveryPixel) {
@@ -188,8 +188,8 @@ TEST_F(Filters, HsbMatchesPlainDoublesOnEveryPixel) {
             std::vector<uint32_t> want = AsRead(expected, alpha), got = GetImagePixels(p.handle);
             int at = FirstDifference(want, got);
             ASSERT_EQ(at, -1) << "alpha " << alpha << " hue " << c.hue << " sat " << c.saturation << " bri "
-                              << c.brightness << " at " << at << ": " << std::hex << got[at] << " want "
-                              << want[at] << " from " << AsRead(p.stored, alpha)[at];
+                              << c.brightness << " at " << at << ": " << std::hex << got[at] << " want " << want[at]
+                              << " from " << AsRead(p.stored, alpha)[at];
             DeleteImage(p.handle);
         }
 }
@@ -239,9 +239,9 @@ TEST_F(Filters, HsbKeepsTransparentPixelsBesideManyNewColours) {
 struct BlurCase {
     int width, strength;
 };
-const BlurCase kBlurCases[] = {{8, 1},     {8, 50},    {8, 100},   {8, 200},   {4, 300},  {8, 800},
-                               {16, 150},  {16, 200},  {16, 230},  {16, 1000}, {16, 1600}, {32, 1600},
-                               {32, 3000}, {8, 0},     {8, -5}};
+const BlurCase kBlurCases[] = {{8, 1},     {8, 50},    {8, 100},   {8, 200},  {4, 300},
+                               {8, 800},   {16, 150},  {16, 200},  {16, 230}, {16, 1000},
+                               {16, 1600}, {32, 1600}, {32, 3000}, {8, 0},    {8, -5}};
 
 // On three threads the bands are shorter than the widest kernels (rows read from two bands away) or,
 // on the tall image, longer (rows of their own between the rows their neighbours read); on one
@@ -262,9 +262,9 @@ TEST_F(Filters, BlurMatchesPlainTapLoopsOnEveryPixel) {
                     PlainBlur(expected, p.w, p.h, c.width, c.strength);
                     std::vector<uint32_t> want = AsRead(expected, alpha), got = GetImagePixels(p.handle);
                     int at = FirstDifference(want, got);
-                    ASSERT_EQ(at, -1) << threads << " threads, alpha " << alpha << " " << p.w << "x" << p.h
-                                      << " width " << c.width << " strength " << c.strength << " at " << at << ": "
-                                      << std::hex << got[at] << " want " << want[at];
+                    ASSERT_EQ(at, -1) << threads << " threads, alpha " << alpha << " " << p.w << "x" << p.h << " width "
+                                      << c.width << " strength " << c.strength << " at " << at << ": " << std::hex
+                                      << got[at] << " want " << want[at];
                     DeleteImage(p.handle);
                 }
     }

@@ -43,8 +43,8 @@ void Backdrop() {
 
 // How far the GPU's pixels may stray from the software's.
 struct Tolerance {
-    int channel = 0;             // bound on each channel
-    double strayShare = 0;       // share of pixels allowed past it (turned edges, nearest picks)
+    int channel = 0;        // bound on each channel
+    double strayShare = 0;  // share of pixels allowed past it (turned edges, nearest picks)
 };
 constexpr Tolerance kExact{0, 0};
 // Smooth turns of whole images: the GPU's own filter weighs texels in finer steps than the
@@ -57,8 +57,8 @@ struct Scene {
     std::function<void()> draw;
 };
 
-const BlendMode kModes[] = {BlendMode::None, BlendMode::Alpha, BlendMode::Add, BlendMode::Sub,
-                            BlendMode::Mul, BlendMode::InvSrc, BlendMode::MulAlpha};
+const BlendMode kModes[] = {BlendMode::None, BlendMode::Alpha,  BlendMode::Add,     BlendMode::Sub,
+                            BlendMode::Mul,  BlendMode::InvSrc, BlendMode::MulAlpha};
 
 std::vector<Scene> Scenes(const std::string& folder) {
     return {
@@ -283,8 +283,9 @@ std::string Compare(const std::vector<uint32_t>& soft, const std::vector<uint32_
     }
     if (stray <= tolerance.strayShare * soft.size()) return "";
     std::ostringstream out;
-    out << stray << " pixels past " << tolerance.channel << " (worst " << worst << "); first at (" << firstStray % kWidth
-        << ", " << firstStray / kWidth << "): software " << std::hex << soft[firstStray] << ", GPU " << gpu[firstStray];
+    out << stray << " pixels past " << tolerance.channel << " (worst " << worst << "); first at ("
+        << firstStray % kWidth << ", " << firstStray / kWidth << "): software " << std::hex << soft[firstStray]
+        << ", GPU " << gpu[firstStray];
     return out.str();
 }
 
@@ -318,16 +319,18 @@ void ExpectFormsAgree(const Scene& scene, int textureLimit, const std::function<
 // context: on a busy machine a run of scenes takes minutes, and only a hang is cut off.
 WindowedRun RunInWindow(const XvfbServer& server, const std::function<void()>& body) {
     constexpr int kHangSeconds = 400;
-    return server.RunWindowed([&] {
-        PlatformScreenSettings() = ScreenModeSettings{};
-        PlatformScreenSettings().width = kWidth;
-        PlatformScreenSettings().height = kHeight;
-        ASSERT_EQ(StartPlatform(), 0);
-        body();
-        ShutdownGraphics();
-        SetGpuDrawing(false);
-        ShutdownPlatform();
-    }, kHangSeconds);
+    return server.RunWindowed(
+        [&] {
+            PlatformScreenSettings() = ScreenModeSettings{};
+            PlatformScreenSettings().width = kWidth;
+            PlatformScreenSettings().height = kHeight;
+            ASSERT_EQ(StartPlatform(), 0);
+            body();
+            ShutdownGraphics();
+            SetGpuDrawing(false);
+            ShutdownPlatform();
+        },
+        kHangSeconds);
 }
 
 class GpuForm : public ::testing::Test {
@@ -484,7 +487,8 @@ std::vector<Scene> LimitScenes(std::vector<uint32_t>& queries) {
              int image = GradientImage(true);
              Backdrop();
              int y = 0;
-             for (BlendMode mode : {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::Mul, BlendMode::InvSrc}) {
+             for (BlendMode mode :
+                  {BlendMode::Alpha, BlendMode::Add, BlendMode::Sub, BlendMode::Mul, BlendMode::InvSrc}) {
                  SetDrawBlendMode(mode, 200);
                  DrawImage(-12, y, wide, true);
                  DrawImage(70, y, image, true);

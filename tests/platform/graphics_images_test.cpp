@@ -30,7 +30,7 @@ struct BmpLayout {
     uint32_t headerSize = 40;
     uint32_t compression = 0;
     uint32_t masks[4] = {0, 0, 0, 0};
-    std::vector<uint32_t> palette;   // 0xRRGGBB
+    std::vector<uint32_t> palette;  // 0xRRGGBB
     std::vector<uint32_t> values;
 };
 
@@ -82,7 +82,8 @@ std::string MakeBmp(const BmpLayout& b) {
                 size_t bit = static_cast<size_t>(x) * b.bits;
                 row[bit / 8] = static_cast<char>(row[bit / 8] | (v << (8 - b.bits - bit % 8)));
             } else {
-                for (int k = 0; k < b.bits / 8; ++k) row[x * (b.bits / 8) + k] = static_cast<char>((v >> (8 * k)) & 255);
+                for (int k = 0; k < b.bits / 8; ++k)
+                    row[x * (b.bits / 8) + k] = static_cast<char>((v >> (8 * k)) & 255);
             }
         }
         s += row;
@@ -181,7 +182,7 @@ TEST_F(Images, BmpVariants) {
     struct Case {
         const char* name;
         BmpLayout layout;
-        std::vector<uint32_t> want;   // straight ARGB, row by row
+        std::vector<uint32_t> want;  // straight ARGB, row by row
     };
     const std::vector<uint32_t> rgb4 = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
     std::vector<Case> cases;
@@ -197,7 +198,7 @@ TEST_F(Images, BmpVariants) {
         b = BmpLayout();
         b.width = 3;
         b.height = 1;
-        b.values = {0x123456, 0x654321, 0xABCDEF};   // 9-byte rows are padded to 12
+        b.values = {0x123456, 0x654321, 0xABCDEF};  // 9-byte rows are padded to 12
         cases.push_back({"24-bit padded row", b, {0xFF123456, 0xFF654321, 0xFFABCDEF}});
     }
     for (int bits : {1, 4, 8}) {
@@ -309,7 +310,10 @@ TEST_F(Images, DamagedFilesGiveMinusOne) {
         for (size_t n : {size_t(0), size_t(1), size_t(3), size_t(8), size_t(20), g.size() / 2, g.size() - tail})
             cases.push_back({"truncated " + g.substr(1, 3) + " at " + std::to_string(n), g.substr(0, n)});
     }
-    auto edit = [](std::string s, const std::function<void(std::string&)>& f) { f(s); return s; };
+    auto edit = [](std::string s, const std::function<void(std::string&)>& f) {
+        f(s);
+        return s;
+    };
     const std::string& png = good[0];
     const std::string& b = good[1];
     const std::string& tiff = good[2];
@@ -324,7 +328,8 @@ TEST_F(Images, DamagedFilesGiveMinusOne) {
     cases.push_back({"bmp header size past end", edit(b, [](std::string& s) { Set32(s, 14, 5000); })});
     cases.push_back({"tiff directory past end", edit(tiff, [](std::string& s) { Set32(s, 4, 90000); })});
     cases.push_back({"tiff strip past end", edit(tiff, [](std::string& s) { Set32(s, 10 + 5 * 12 + 8, 90000); })});
-    cases.push_back({"jpeg zero height", edit(jpeg, [](std::string& s) { s[s.find("\xFF\xC0") + 5] = 0, s[s.find("\xFF\xC0") + 6] = 0; })});
+    cases.push_back({"jpeg zero height",
+                     edit(jpeg, [](std::string& s) { s[s.find("\xFF\xC0") + 5] = 0, s[s.find("\xFF\xC0") + 6] = 0; })});
     cases.push_back({"jpeg without components", edit(jpeg, [](std::string& s) { s[s.find("\xFF\xC0") + 9] = 0; })});
     // Its data end at once in the end marker: the library would make a grey picture of 256 MiB.
     cases.push_back({"jpeg of 16384 x 4096 cut short by its end marker", edit(jpeg, [](std::string& s) {

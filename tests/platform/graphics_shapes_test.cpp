@@ -113,7 +113,8 @@ protected:
 TEST_F(TiledTurned, UnturnedMatchesThePlainTiledDrawAnywhere) {
     int tile = Tile();
     // Rectangles and origins far outside the target: the copies stay aligned to the origin.
-    const int rects[][6] = {{3, 5, 50, 40, 1, 2}, {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 7, 3},
+    const int rects[][6] = {{3, 5, 50, 40, 1, 2},
+                            {INT_MIN, INT_MIN, INT_MAX, INT_MAX, 7, 3},
                             {-1000000001, 2, 61, 60, -1000000001, 2}};
     for (const auto& r : rects) {
         ClearDrawTarget();

@@ -20,7 +20,8 @@ protected:
         x2 = y2 = -1;
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 120; ++x)
-                if (At(x, y) != 0xFF000000u) x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+                if (At(x, y) != 0xFF000000u)
+                    x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
     }
 };
 
@@ -141,7 +142,7 @@ TEST_F(Text, MatchesStoredReference) {
 TEST_F(Text, ALoneCharacterDrawsAsTheSameCharacterInALine) {
     struct Case {
         int type, edge;
-        int x, y;   // partly outside the screen too
+        int x, y;  // partly outside the screen too
         BlendMode mode;
         int param;
         int bright;

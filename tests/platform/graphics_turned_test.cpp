@@ -31,9 +31,9 @@ struct Turn {
     bool flip;
 };
 const Turn kTurns[] = {
-    {0.001, 1, 1, false},      {0.3, 1.5, 1.5, false},   {M_PI / 4, 0.3, 0.7, false}, {M_PI / 2, 1, 1, false},
-    {2.0, 3.2, 2.1, true},     {M_PI, 1.5, 1.5, false},  {-1.1, 0.9, 4.0, false},     {5.5, 1.25, 0.5, true},
-    {1e-5, 1.5, 1.5, false},   {3 * M_PI / 2, 2, 2, true},
+    {0.001, 1, 1, false},    {0.3, 1.5, 1.5, false},     {M_PI / 4, 0.3, 0.7, false}, {M_PI / 2, 1, 1, false},
+    {2.0, 3.2, 2.1, true},   {M_PI, 1.5, 1.5, false},    {-1.1, 0.9, 4.0, false},     {5.5, 1.25, 0.5, true},
+    {1e-5, 1.5, 1.5, false}, {3 * M_PI / 2, 2, 2, true},
 };
 
 struct Look {
@@ -42,10 +42,12 @@ struct Look {
     int r, g, b;
 };
 const Look kLooks[] = {
-    {BlendMode::Alpha, 255, 255, 255, 255}, {BlendMode::Alpha, 128, 255, 255, 255}, {BlendMode::Alpha, 1, 255, 255, 255},
-    {BlendMode::Alpha, 200, 255, 120, 30},  {BlendMode::Add, 170, 255, 255, 255},   {BlendMode::Add, 255, 90, 255, 200},
-    {BlendMode::Sub, 150, 255, 255, 255},   {BlendMode::Mul, 255, 200, 255, 255},   {BlendMode::MulAlpha, 90, 255, 255, 255},
-    {BlendMode::InvSrc, 222, 255, 255, 255}, {BlendMode::None, 255, 255, 255, 255},
+    {BlendMode::Alpha, 255, 255, 255, 255},   {BlendMode::Alpha, 128, 255, 255, 255},
+    {BlendMode::Alpha, 1, 255, 255, 255},     {BlendMode::Alpha, 200, 255, 120, 30},
+    {BlendMode::Add, 170, 255, 255, 255},     {BlendMode::Add, 255, 90, 255, 200},
+    {BlendMode::Sub, 150, 255, 255, 255},     {BlendMode::Mul, 255, 200, 255, 255},
+    {BlendMode::MulAlpha, 90, 255, 255, 255}, {BlendMode::InvSrc, 222, 255, 255, 255},
+    {BlendMode::None, 255, 255, 255, 255},
 };
 
 // Every turn in every look, from each source, at places on, across and off the edges; the
@@ -54,8 +56,8 @@ std::vector<uint32_t> DrawTable(bool own, bool targetAlpha, bool batch, bool are
     EXPECT_EQ(StartGraphics(kW, kH), 0);
     SetTurnedSampler(own);
     const int sheet = NoiseImage(40, 30, true, 3);
-    const int sources[] = {NoiseImage(23, 17, true, 7), NoiseImage(19, 12, false, 11), DeriveSubImage(sheet, 5, 4, 13, 9),
-                           NoiseImage(1, 1, true, 13), NoiseImage(2, 1, true, 17)};
+    const int sources[] = {NoiseImage(23, 17, true, 7), NoiseImage(19, 12, false, 11),
+                           DeriveSubImage(sheet, 5, 4, 13, 9), NoiseImage(1, 1, true, 13), NoiseImage(2, 1, true, 17)};
     const int target = targetAlpha ? CreateDrawScreen(kW, kH, true) : GetBackScreen();
     SetDrawTarget(target);
     ClearDrawTarget(0x305070);
@@ -63,7 +65,7 @@ std::vector<uint32_t> DrawTable(bool own, bool targetAlpha, bool batch, bool are
         SetDrawArea(9, 7, kW - 13, kH - 5);
         CreateMaskScreen();
         FillMaskScreen(0);
-        SetDrawTarget(target);   // keeps the area off the mask's own drawing
+        SetDrawTarget(target);  // keeps the area off the mask's own drawing
         SetDrawArea(9, 7, kW - 13, kH - 5);
         SetMaskUse(true);
     }
@@ -79,8 +81,8 @@ std::vector<uint32_t> DrawTable(bool own, bool targetAlpha, bool batch, bool are
             DrawImageRotatedAt(x, y, 6.5 + i % 4, 4.25, t.zoomX, t.zoomY, t.angle, source, i % 3 != 2, t.flip);
             if (i % 4 == 0) {
                 const double c = std::cos(t.angle) * 20, s = std::sin(t.angle) * 20;
-                DrawImageQuad(x, y, x + c, y + s, x + c - s * 0.8, y + s + c * 0.8, x - s * 0.8 - 3, y + c * 0.8, source,
-                              i % 3 != 1);
+                DrawImageQuad(x, y, x + c, y + s, x + c - s * 0.8, y + s + c * 0.8, x - s * 0.8 - 3, y + c * 0.8,
+                              source, i % 3 != 1);
             }
             ++i;
         }
@@ -119,8 +121,8 @@ std::vector<uint32_t> DrawTiles(bool own, bool smooth, int threads, bool areaAnd
     SetTurnedSampler(own);
     SetDrawThreads(threads);
     const int sheet = NoiseImage(40, 30, true, 5);
-    const int sources[] = {NoiseImage(23, 17, true, 19), NoiseImage(19, 12, false, 23), DeriveSubImage(sheet, 5, 4, 13, 9),
-                           NoiseImage(1, 1, true, 29), NoiseImage(2, 1, true, 31)};
+    const int sources[] = {NoiseImage(23, 17, true, 19), NoiseImage(19, 12, false, 23),
+                           DeriveSubImage(sheet, 5, 4, 13, 9), NoiseImage(1, 1, true, 29), NoiseImage(2, 1, true, 31)};
     SetDrawTarget(GetBackScreen());
     ClearDrawTarget(0x305070);
     if (areaAndMask) {
@@ -140,7 +142,8 @@ std::vector<uint32_t> DrawTiles(bool own, bool smooth, int threads, bool areaAnd
             SetDrawBrightness(look.r, look.g, look.b);
             // Every fifth rectangle covers most of the target; the others are smaller and reach past
             // its edges.
-            const int x1 = i % 5 == 0 ? -4 : (i * 41) % (kTw + 30) - 30, y1 = i % 5 == 0 ? 3 : (i * 29) % (kTh + 20) - 20;
+            const int x1 = i % 5 == 0 ? -4 : (i * 41) % (kTw + 30) - 30,
+                      y1 = i % 5 == 0 ? 3 : (i * 29) % (kTh + 20) - 20;
             const int x2 = i % 5 == 0 ? kTw + 7 : x1 + 20 + i % 60, y2 = i % 5 == 0 ? kTh - 2 : y1 + 15 + i % 45;
             DrawImageTiledTurned(x1, y1, x2, y2, (i * 13) % 50 - 25, -(i * 7) % 31, scales[i % 5], angle,
                                  sources[(i / 5 + i) % 5], i % 3 != 2);

@@ -33,8 +33,7 @@ struct JpegError {
     double mean = 0;
 };
 
-JpegError Compare(const std::vector<uint32_t>& original, const std::vector<uint32_t>& decoded, int width,
-                  int height) {
+JpegError Compare(const std::vector<uint32_t>& original, const std::vector<uint32_t>& decoded, int width, int height) {
     JpegError e;
     for (int by = 0; by + 8 <= height; by += 8) {
         for (int bx = 0; bx + 8 <= width; bx += 8) {
@@ -55,7 +54,8 @@ JpegError Compare(const std::vector<uint32_t>& original, const std::vector<uint3
     for (size_t i = 0; i < original.size(); ++i) {
         e.worst = std::max(e.worst, ChannelError(original[i], decoded[i]));
         for (int shift : {0, 8, 16})
-            sum += std::abs(static_cast<int>((original[i] >> shift) & 255) - static_cast<int>((decoded[i] >> shift) & 255));
+            sum += std::abs(static_cast<int>((original[i] >> shift) & 255) -
+                            static_cast<int>((decoded[i] >> shift) & 255));
     }
     e.mean = sum / (3.0 * original.size());
     return e;
@@ -105,7 +105,8 @@ protected:
     // Files left in the folder, to see that no temporary file stays behind.
     std::vector<std::string> Entries() {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -67,9 +67,9 @@ TEST_F(HeadlessInput, PhysicalKeysGetTheKitKeyIndex) {
 TEST_F(HeadlessInput, KeysByIndexAndFocus) {
     EXPECT_TRUE(InjectKeyEvent(200, true));
     EXPECT_TRUE(InjectKeyEvent(44, true));
-    EXPECT_FALSE(InjectKeyEvent(0, true));    // no key has index 0
+    EXPECT_FALSE(InjectKeyEvent(0, true));  // no key has index 0
     EXPECT_FALSE(InjectKeyEvent(300, true));
-    EXPECT_FALSE(IsKeyHeld(200));             // nothing before the message step
+    EXPECT_FALSE(IsKeyHeld(200));  // nothing before the message step
     ProcessMessages();
     EXPECT_EQ(HeldKeys(), (std::vector<int>{44, 200}));
     EXPECT_FALSE(IsKeyHeld(-1));
@@ -102,8 +102,8 @@ TEST_F(HeadlessInput, MouseMapsThroughThePresentationRect) {
         int windowX, windowY, gameX, gameY;
     };
     const Case cases[] = {
-        {0, 120, 0, 0},      {639, 359, 319, 119}, {1, 121, 0, 0},    {320, 240, 160, 60},
-        {10, 100, 5, -10},   {10, 119, 5, -1},     {10, 360, 5, 120}, {639, 479, 319, 179},
+        {0, 120, 0, 0},    {639, 359, 319, 119}, {1, 121, 0, 0},    {320, 240, 160, 60},
+        {10, 100, 5, -10}, {10, 119, 5, -1},     {10, 360, 5, 120}, {639, 479, 319, 179},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.windowX << "," << c.windowY);

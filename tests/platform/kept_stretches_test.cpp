@@ -49,7 +49,7 @@ protected:
 };
 
 struct Stretch {
-    int width, height;   // of the image
+    int width, height;  // of the image
     int x1, y1, x2, y2;
 };
 
@@ -79,7 +79,8 @@ TEST_F(KeptStretches, DrawThePixelsOfTheStretchedDrawUnderEveryDrawState) {
             SCOPED_TRACE(testing::Message() << name << " " << s.width << "x" << s.height << " to (" << s.x1 << ","
                                             << s.y1 << ")-(" << s.x2 << "," << s.y2 << ")");
             state_ = state;
-            const std::vector<uint32_t> stretched = Frame([&] { DrawImageStretched(s.x1, s.y1, s.x2, s.y2, image, true); });
+            const std::vector<uint32_t> stretched =
+                Frame([&] { DrawImageStretched(s.x1, s.y1, s.x2, s.y2, image, true); });
             // The first draw keeps the stretch, the second draws what was kept.
             for (int round = 0; round < 2; ++round)
                 ASSERT_EQ(Frame([&] { DrawImageStretchedKept(s.x1, s.y1, s.x2, s.y2, image, true); }), stretched);
@@ -105,8 +106,8 @@ TEST_F(KeptStretches, FollowTheImagesPixelsAndKeepOnePerPlace) {
 TEST_F(KeptStretches, SmoothSamplingAndMirrorsDrawDirectly) {
     const int image = Noise(16, 16, 5, true);
     const std::vector<std::pair<Stretch, int>> cases = {
-        {{16, 16, 10, 10, 34, 34}, 1},   // smooth
-        {{16, 16, 34, 10, 10, 34}, 0},   // mirrored
+        {{16, 16, 10, 10, 34, 34}, 1},  // smooth
+        {{16, 16, 34, 10, 10, 34}, 0},  // mirrored
     };
     for (const auto& [stretch, mode] : cases) {
         const Stretch& s = stretch;

@@ -40,7 +40,8 @@ std::string OnePixelTiff() {
         for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((value >> (8 * i)) & 255));
     };
     // Width, height, bits, no compression, black is zero, strip offset, samples, rows, strip bytes.
-    const uint16_t entries[][2] = {{256, 1}, {257, 1}, {258, 8}, {259, 1}, {262, 1}, {273, 122}, {277, 1}, {278, 1}, {279, 1}};
+    const uint16_t entries[][2] = {{256, 1},   {257, 1}, {258, 8}, {259, 1}, {262, 1},
+                                   {273, 122}, {277, 1}, {278, 1}, {279, 1}};
     put(9, 2);
     for (const auto& entry : entries) put(entry[0], 2), put(3, 2), put(1, 4), put(entry[1], 4);
     put(0, 4);
@@ -89,7 +90,9 @@ TEST(LazyLibraries, EachIsLoadedByItsFirstUseOnly) {
     if (!std::filesystem::is_regular_file(kSoundFont)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
     InFreshProcess([] {
         std::string fault;
-        auto expect = [&fault](bool ok, const std::string& what) { if (!ok) fault += what + "\n"; };
+        auto expect = [&fault](bool ok, const std::string& what) {
+            if (!ok) fault += what + "\n";
+        };
         expect(!IsLoaded(kFluid) && !IsLoaded(kCurl) && !IsLoaded(kTiff), "a library was loaded at start");
 
         expect(DecodesTiff(), "the TIFF image was not decoded");
@@ -115,7 +118,9 @@ TEST(LazyLibraries, OneThatCannotBeLoadedFailsAsItsFeatureDoes) {
         SetLogFolder(folder.path().string() + "/");
         SetLogEnabled(true);
         std::string fault;
-        auto expect = [&fault](bool ok, const std::string& what) { if (!ok) fault += what + "\n"; };
+        auto expect = [&fault](bool ok, const std::string& what) {
+            if (!ok) fault += what + "\n";
+        };
 
         expect(!DecodesTiff(), "a TIFF image decoded without libtiff");
         LocalHttpServer server;
@@ -128,7 +133,8 @@ TEST(LazyLibraries, OneThatCannotBeLoadedFailsAsItsFeatureDoes) {
         expect(!StartMidiSynth(kSoundFont), "the synthesiser started without FluidSynth");
         SetLogEnabled(false);
         const std::string log = ReadFileText(folder.path() / "Log.txt");
-        expect(log.find("libzant-absent.so.0 cannot be opened") != std::string::npos, "the log does not name it:\n" + log);
+        expect(log.find("libzant-absent.so.0 cannot be opened") != std::string::npos,
+               "the log does not name it:\n" + log);
         return fault;
     });
 }

@@ -13,11 +13,11 @@ TEST(SystemMemory, MemAvailableIsReadFromMeminfoText) {
     const Case cases[] = {
         {"MemTotal:       16314236 kB\nMemFree:          512000 kB\nMemAvailable:   12000000 kB\n", 12000000LL * 1024},
         {"MemAvailable: 0 kB\n", 0},
-        {"MemFree: 100 kB\n", -1},                          // an old kernel without the figure
-        {"XMemAvailable: 5 kB\n", -1},                      // only a line's own label counts
-        {"MemFree: 1 kB\nMemAvailable:\n", -1},             // truncated
+        {"MemFree: 100 kB\n", -1},               // an old kernel without the figure
+        {"XMemAvailable: 5 kB\n", -1},           // only a line's own label counts
+        {"MemFree: 1 kB\nMemAvailable:\n", -1},  // truncated
         {"MemAvailable: lots kB\n", -1},
-        {"MemAvailable: 99999999999999999999 kB\n", -1},   // beyond any byte count
+        {"MemAvailable: 99999999999999999999 kB\n", -1},  // beyond any byte count
         {"", -1},
     };
     for (const Case& c : cases) EXPECT_EQ(MemAvailableFromMeminfo(c.text), c.bytes) << c.text;

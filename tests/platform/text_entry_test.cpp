@@ -99,7 +99,11 @@ TEST_F(TextEntryTest, TheLimitCountsBytesAndNeverSplitsACharacter) {
         {"a character that fits exactly", 5, "", {"ab" + a, "c"}, "ab" + a},
         {"room left after a refused character", 4, "", {"ab", a, "c"}, "abc"},
         {"the initial text is cut between characters", 4, a + a, {}, a},
-        {"a long text arrives in several events", 90, "", {a + a + a + a + a + a + a + a + a + a + a + a}, a + a + a + a + a + a + a + a + a + a + a + a},
+        {"a long text arrives in several events",
+         90,
+         "",
+         {a + a + a + a + a + a + a + a + a + a + a + a},
+         a + a + a + a + a + a + a + a + a + a + a + a},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -134,7 +134,8 @@ TEST(HeadlessMessageBox, WritesTitleAndTextToStandardErrorAndTakesTheDefault) {
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
-        const MessageBoxAnswer answer = ShowMessageBox("Error!", "起動に失敗しました。\r\n次の行", c.buttons, c.defaultAnswer);
+        const MessageBoxAnswer answer =
+            ShowMessageBox("Error!", "起動に失敗しました。\r\n次の行", c.buttons, c.defaultAnswer);
         const std::string written = testing::internal::GetCapturedStderr();
         EXPECT_EQ(answer, c.defaultAnswer);
         EXPECT_EQ(written, "Error!: 起動に失敗しました。\r\n次の行\n");

@@ -46,7 +46,8 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
     SetDrawBlendMode(BlendMode::None, 255);
     for (int y = 0; y < kHeight; y += 6) {
         for (int x = 0; x < kWidth; x += 8) {
-            DrawBox(x, y, x + 8, y + 6, (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 5) << 8) | 0x60u, true);
+            DrawBox(x, y, x + 8, y + 6,
+                    (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 5) << 8) | 0x60u, true);
         }
     }
     SetDrawTarget(g_Runtime.transitionScreen);

@@ -24,12 +24,18 @@ std::string Format(const std::string& format, const std::string& a, const std::s
 }
 
 const wchar_t* const kUnreadable = L"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s";
-const wchar_t* const kMixed = L"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s";
-const wchar_t* const kUnknown = L"以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s";
-const wchar_t* const kTooOld = L"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s";
-const wchar_t* const kNotGameData = L"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s";
-const wchar_t* const kGameDatMissing = L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。";
-const wchar_t* const kDatabaseMissing = L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください";
+const wchar_t* const kMixed =
+    L"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s";
+const wchar_t* const kUnknown =
+    L"以下の暗号化データは、現在の Game.exe では\r\n動作させられない未知のバージョンのため読み込めません。\r\n起動を中断します。\r\n\r\n %s";
+const wchar_t* const kTooOld =
+    L"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s";
+const wchar_t* const kNotGameData =
+    L"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s";
+const wchar_t* const kGameDatMissing =
+    L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。";
+const wchar_t* const kDatabaseMissing =
+    L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください";
 
 ArchiveWriteOptions Variant(int probeCode) {
     ArchiveWriteOptions options;
@@ -52,16 +58,17 @@ struct RefusalCase {
     std::function<void(const fs::path& game)> prepare;
     // The messages expected on standard error, given the game folder (with a trailing "/").
     std::function<std::vector<std::string>(const std::string& game)> messages;
-    int exitCode;  // a refused start ends with 1, as does a start that a missing file ends
+    int exitCode;        // a refused start ends with 1, as does a start that a missing file ends
     bool writesGameIni;  // a start that gets past the settings file writes it (inside the game)
 };
 
 void WriteGameFolders(const fs::path& game) { ASSERT_TRUE(WriteGame(game.string(), ResultGame({}, "never"))); }
 
 const RefusalCase kCases[] = {
-    {"UnreadableWholeArchive",
-     [](const fs::path& game) { WriteArchive(game / "Data.zant", kArchiveVersion, 77); },
-     [](const std::string& game) { return std::vector<std::string>{Format(EnglishMessage(kUnreadable), game + "Data.zant")}; },
+    {"UnreadableWholeArchive", [](const fs::path& game) { WriteArchive(game / "Data.zant", kArchiveVersion, 77); },
+     [](const std::string& game) {
+         return std::vector<std::string>{Format(EnglishMessage(kUnreadable), game + "Data.zant")};
+     },
      1, false},
     {"MixedVariantsInTheDataFolder",
      [](const fs::path& game) {
@@ -70,7 +77,9 @@ const RefusalCase kCases[] = {
          // MapData sorts after BasicData and is packed again with another variant.
          ASSERT_TRUE(WriteArchiveFile((game / "Data/MapData.zant").string(), {{"x", {1}}}, Variant(kProbeVariant300)));
      },
-     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kMixed), "BasicData.zant", "MapData.zant")}; },
+     [](const std::string&) {
+         return std::vector<std::string>{Format(EnglishMessage(kMixed), "BasicData.zant", "MapData.zant")};
+     },
      1, false},
     {"UnknownVariantInTheDataFolder",
      [](const fs::path& game) {
@@ -78,18 +87,19 @@ const RefusalCase kCases[] = {
          WriteArchive(game / "Data/BasicData.zant", kArchiveVersion, 0);
          WriteArchive(game / "Data/Picture.zant", kArchiveVersion, 301);
      },
-     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kUnknown), "Picture.zant")}; },
-     1, false},
+     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kUnknown), "Picture.zant")}; }, 1,
+     false},
     {"TooOldVersionInTheDataFolder",
      [](const fs::path& game) {
          fs::create_directories(game / "Data");
          WriteArchive(game / "Data/BasicData.zant", 7, 0);
      },
-     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kTooOld), "BasicData.zant")}; },
-     1, false},
-    {"WholeArchiveIsNotAnArchive",
-     [](const fs::path& game) { WriteFileText(game / "Data.zant", "PK\3\4 not ours"); },
-     [](const std::string& game) { return std::vector<std::string>{Format(EnglishMessage(kNotGameData), game + "Data.zant")}; },
+     [](const std::string&) { return std::vector<std::string>{Format(EnglishMessage(kTooOld), "BasicData.zant")}; }, 1,
+     false},
+    {"WholeArchiveIsNotAnArchive", [](const fs::path& game) { WriteFileText(game / "Data.zant", "PK\3\4 not ours"); },
+     [](const std::string& game) {
+         return std::vector<std::string>{Format(EnglishMessage(kNotGameData), game + "Data.zant")};
+     },
      1, false},
     {"LastArchiveOfTheDataFolderIsNotAnArchive",
      [](const fs::path& game) {
@@ -108,9 +118,8 @@ const RefusalCase kCases[] = {
      },
      // Nothing can be read: Game.dat is reported missing, then the system database ends the start.
      [](const std::string& game) {
-         return std::vector<std::string>{
-             Format(EnglishMessage(kGameDatMissing), game + "Data/BasicData/Game.dat"),
-             Format(EnglishMessage(kDatabaseMissing), "Data/BasicData/SysDataBase.dat")};
+         return std::vector<std::string>{Format(EnglishMessage(kGameDatMissing), game + "Data/BasicData/Game.dat"),
+                                         Format(EnglishMessage(kDatabaseMissing), "Data/BasicData/SysDataBase.dat")};
      },
      1, true},
 };
@@ -129,7 +138,8 @@ TEST_P(ArchiveRefusal, ShowsItsMessageAndWritesNothing) {
 
     PlayerRun run = RunToTheEnd(game, PlayerOptions(), c.exitCode);
     for (const std::string& message : c.messages(game.string() + "/")) {
-        EXPECT_NE(run.standardError.find(message), std::string::npos) << "expected: " << message << "\ngot: " << run.standardError;
+        EXPECT_NE(run.standardError.find(message), std::string::npos)
+            << "expected: " << message << "\ngot: " << run.standardError;
     }
     if (c.writesGameIni) {
         fs::remove(game / "Game.ini");

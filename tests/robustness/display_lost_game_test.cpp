@@ -62,7 +62,9 @@ TEST(DisplayLostGame, ThePlayerEndsCleanlyWhenItsXServerGoesAway) {
 
     PlayerOptions options;
     // What the game holds at that exit is never released: no leak check on this run.
-    options.environment = {{"DISPLAY", server->display()}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    options.environment = {{"DISPLAY", server->display()},
+                           {"SDL_VIDEODRIVER", "x11"},
+                           {"ASAN_OPTIONS", "detect_leaks=0"}};
     bool ended = false;
     std::string filesBefore;
     // The server is ended once the game has marked its pictures drawn and the X screen shows them.

@@ -73,22 +73,18 @@ protected:
 // with the command's own refusal; what stays inside works.
 TEST_F(GameFolderLinksGame, EventCommandsNeitherReadNorWriteThroughLinksOut) {
     GameDescription description = ResultGame(
-        {SetStringVariable(1, "kept"), StringFromFile(1, kReadFile, "Out/diary.txt"),
-         SetStringVariable(2, "kept"), StringFromFile(2, kReadFile, "note.txt"),
-         SetStringVariable(3, "kept"), StringFromFile(3, kBase64, "note.txt"),
-         StringFromFile(4, kListFolder, "Out"),
-         StringFromFile(5, kReadFile, "<<GET_FILE_EXIST>>Out/diary.txt"),
+        {SetStringVariable(1, "kept"), StringFromFile(1, kReadFile, "Out/diary.txt"), SetStringVariable(2, "kept"),
+         StringFromFile(2, kReadFile, "note.txt"), SetStringVariable(3, "kept"), StringFromFile(3, kBase64, "note.txt"),
+         StringFromFile(4, kListFolder, "Out"), StringFromFile(5, kReadFile, "<<GET_FILE_EXIST>>Out/diary.txt"),
          StringFromFile(6, kReadFile, "<<GET_DIRECTORY_EXIST>>Out/photos"),
          // A link that stays inside the game folder is followed.
-         StringFromFile(7, kReadFile, "Alias/inside.txt"),
-         StringFromFile(8, kListFolder, "Alias"),
+         StringFromFile(7, kReadFile, "Alias/inside.txt"), StringFromFile(8, kListFolder, "Alias"),
          // Writes: through a linked folder (with folders to create), onto a linked file.
          SetStringVariable(9, "written by the game"),
          MakeCommand({kCodeStringOperation, StringVariable(9), kWriteFile, 0}, {"Out/written.txt"}),
          MakeCommand({kCodeStringOperation, StringVariable(9), kWriteFile, 0}, {"Out/New/Deeper/written.txt"}),
          MakeCommand({kCodeStringOperation, StringVariable(9), kWriteFile, 0}, {"note.txt"}),
-         ExportRows("Out/rows.csv"), ExportRows("note.txt"),
-         SystemOperation(kCreateFolder, "Out/Made"),
+         ExportRows("Out/rows.csv"), ExportRows("note.txt"), SystemOperation(kCreateFolder, "Out/Made"),
          SystemOperation(kCopyFile, "Alias/inside.txt>>Out/copied.txt"),
          SystemOperation(kCopyFile, "note.txt>>copied.txt"),
          // Inside, the same commands still work.
@@ -160,10 +156,14 @@ TEST_F(GameFolderLinksGame, DanglingSettingsLinkAndLinkedMergeTarget) {
 TEST_F(GameFolderLinksGame, UnfinishedWritesAreClearedAtStartInsideTheGameFolderOnly) {
     const std::vector<std::string> leftovers = {"note.txt.Ab12Cd.writing", "Save/rows.csv.q1W2e3.writing",
                                                 "Data/Picture/x.png.abcdef.writing", "Game.ini.ZZZZZZ.writing"};
-    const std::vector<std::string> kept = {
-        "note.writing",          "note.txt.Ab12C.writing", "note.txt.Ab12Cde.writing", "note.txt.Ab-2Cd.writing",
-        ".abcdef.writing",       "note.txt.Ab12Cd.writing.txt", "note.txt.Ab12Cd.Writing",
-        "Folder.abcdef.writing/inside.txt"};
+    const std::vector<std::string> kept = {"note.writing",
+                                           "note.txt.Ab12C.writing",
+                                           "note.txt.Ab12Cde.writing",
+                                           "note.txt.Ab-2Cd.writing",
+                                           ".abcdef.writing",
+                                           "note.txt.Ab12Cd.writing.txt",
+                                           "note.txt.Ab12Cd.Writing",
+                                           "Folder.abcdef.writing/inside.txt"};
     WriteFileText(outside / "x.txt.Ab12Cd.writing", "the user's own");
     untouched = SnapshotFolderTree(outside);
     Run(ResultGame({}, "ran"), [&] {

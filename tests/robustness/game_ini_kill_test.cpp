@@ -91,7 +91,8 @@ TEST(GameIniKill, SettingsFileIsWholeAfterEveryKill) {
                 if (lane.player->run().exitCode == 128 + 9) ++killedWhileRunning;
                 const std::string text = ReadFileText(lane.folder.path() / "Game.ini");
                 ASSERT_TRUE(text == before || text == starting || text == started0 || text == atRest)
-                    << "kill " << lane.kill << ":\n" << text;
+                    << "kill " << lane.kill << ":\n"
+                    << text;
                 lane.player.reset();
                 ++ended;
             }

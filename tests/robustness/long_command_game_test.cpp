@@ -87,7 +87,8 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
         const PlayerRun run = RunPlayer(folder.path(), options);
         // How long the end took after the close, for the record (its exit scans for leaks).
         RecordProperty(std::string("secondsAfterClose, ") + c.name,
-                       std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count()));
+                       std::to_string(
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count()));
         EXPECT_FALSE(run.timedOut);
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);

@@ -135,9 +135,11 @@ class DataLinkedOut : public OutsideGameFiles, public testing::WithParamInterfac
 // The start names the link and stops with status 1 before anything is read, merged or written.
 TEST_P(DataLinkedOut, StopsTheStartAndWritesNothing) {
     std::pair<std::string, std::string> link;
-    const PlayerRun run = Run(GameUsingItsDataFolder(), [&] { link = GetParam().link(game, outside); }, 1);
+    const PlayerRun run = Run(
+        GameUsingItsDataFolder(), [&] { link = GetParam().link(game, outside); }, 1);
     const std::string message = Format(EnglishMessage(kLinkOut), link.first, link.second);
-    EXPECT_NE(run.standardError.find(message), std::string::npos) << "expected: " << message << "\ngot: " << run.standardError;
+    EXPECT_NE(run.standardError.find(message), std::string::npos)
+        << "expected: " << message << "\ngot: " << run.standardError;
     EXPECT_FALSE(fs::exists(game / "Game.ini"));
     EXPECT_FALSE(fs::exists(game / kResultFile));
 }
@@ -149,8 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Startup, DataLinkedOut, testing::ValuesIn(kStartCases),
 // merged into and read from; the game folder's own "Data" link out is still not followed.
 TEST_F(OutsideGameFiles, ADataFolderNamedWithDashFIsTheGamesOwn) {
     const fs::path packaged = root.path() / "packaged";
-    ASSERT_TRUE(WriteGame(packaged.string(),
-                          ResultGame({SetStringVariable(1, "kept"), ReadFileIntoString(1, "Data/notes.txt")}, "ran|\\s[1]")));
+    ASSERT_TRUE(
+        WriteGame(packaged.string(),
+                  ResultGame({SetStringVariable(1, "kept"), ReadFileIntoString(1, "Data/notes.txt")}, "ran|\\s[1]")));
     WriteFileText(packaged / "Data" / "_NetDownloadData" / "Picture" / "new.png", "downloaded");
     fs::create_directories(game);
     fs::create_directory_symlink(outside / "victim", game / "Data");
@@ -175,20 +178,24 @@ TEST_F(OutsideGameFiles, PicturesMoviesAndChipsOutsideAreNotShown) {
     const char* const outsideNames[] = {"../../documents/secret.png", "Picture/link.png", "<<../documents/secret.png",
                                         "Picture/clip.ogv"};
     std::vector<EventCommand> commands = {PictureCommand(kShow, 1, {}, "inside.png")};
-    for (int i = 0; i < 4; ++i) commands.push_back(PictureCommand(kShow, 2 + i, {{kX, 100 * (i + 1)}}, outsideNames[i]));
+    for (int i = 0; i < 4; ++i)
+        commands.push_back(PictureCommand(kShow, 2 + i, {{kX, 100 * (i + 1)}}, outsideNames[i]));
     Append(commands, {Wait(3), Code(kCodeSystemOperation, {kSaveScreen}, 0, {"screen.jpg"})});
 
     MovieDescription movie;
     movie.pixel = [](int, int, int) { return kSecretRed; };
     ASSERT_TRUE(WriteBytesToFile((outside / "clip.ogv").string(), TheoraMovieBytes(movie)));
-    Run(ResultGame(commands, "shown", world), [&] {
-        ASSERT_TRUE(WriteTwoColourPng((game / "Data" / "inside.png").string(), 64, 48, 0x00FF00, 0x00FF00));
-        fs::create_directories(game / "Data" / "Picture");
-        fs::create_directories(game / "Data" / "MapChip");
-        fs::create_symlink(outside / "secret.png", game / "Data" / "Picture" / "link.png");
-        fs::create_symlink(outside / "clip.ogv", game / "Data" / "Picture" / "clip.ogv");
-        fs::create_symlink(outside / "secret.png", game / "Data" / "MapChip" / "link.png");
-    }, 0);
+    Run(
+        ResultGame(commands, "shown", world),
+        [&] {
+            ASSERT_TRUE(WriteTwoColourPng((game / "Data" / "inside.png").string(), 64, 48, 0x00FF00, 0x00FF00));
+            fs::create_directories(game / "Data" / "Picture");
+            fs::create_directories(game / "Data" / "MapChip");
+            fs::create_symlink(outside / "secret.png", game / "Data" / "Picture" / "link.png");
+            fs::create_symlink(outside / "clip.ogv", game / "Data" / "Picture" / "clip.ogv");
+            fs::create_symlink(outside / "secret.png", game / "Data" / "MapChip" / "link.png");
+        },
+        0);
 
     EXPECT_EQ(ReadResult(game), "shown");
     const int screen = LoadImageFile((game / "screen.jpg").string());
@@ -220,18 +227,22 @@ TEST_F(OutsideGameFiles, SoundsOutsideAreNotPlayed) {
                                           Wait(kQuietFrames), playSound("SE/hum.wav"), Wait(10)};
     PlayerOptions options;
     options.environment = {{"ZANT_SOUND_CAPTURE", (root.path() / "capture.wav").string()}};
-    ASSERT_TRUE(WriteBytesToFile((outside / "voice.wav").string(), WavBytes(SineTone(440, 48000, 4800, 0.5), 48000, 1)));
+    ASSERT_TRUE(
+        WriteBytesToFile((outside / "voice.wav").string(), WavBytes(SineTone(440, 48000, 4800, 0.5), 48000, 1)));
     GameDescription description = ResultGame(commands, "played");
     // The SE rows that sounds played by file name take: row 0 and the ten after it.
     const std::vector<DatabaseRowDesc> rows(11, DatabaseRowDesc{"", {std::string(), 100, 100}});
     const DatabaseFiles se = DescribeDatabase({DatabaseTypeDesc{"SE", {{"file", true}, {"volume"}, {"pitch"}}, rows}});
     description.databases[2].types[3] = se.types[0];
     description.databases[2].typeDefs[3] = se.typeDefs[0];
-    Run(description, [&] {
-        ASSERT_TRUE(WriteBytesToFile((game / "Data" / "SE" / "hum.wav").string(),
-                                     WavBytes(SineTone(440, 48000, 48000, 0.5), 48000, 1)));
-        fs::create_symlink(outside / "voice.wav", game / "Data" / "SE" / "link.wav");
-    }, 0, options);
+    Run(
+        description,
+        [&] {
+            ASSERT_TRUE(WriteBytesToFile((game / "Data" / "SE" / "hum.wav").string(),
+                                         WavBytes(SineTone(440, 48000, 48000, 0.5), 48000, 1)));
+            fs::create_symlink(outside / "voice.wav", game / "Data" / "SE" / "link.wav");
+        },
+        0, options);
 
     EXPECT_EQ(ReadResult(game), "played");
     const std::string capture = ReadFileText(root.path() / "capture.wav");
@@ -250,11 +261,14 @@ TEST_F(OutsideGameFiles, SoundsOutsideAreNotPlayed) {
 // A data file that is a link out is not read: the start reports it as unreadable and stops.
 TEST_F(OutsideGameFiles, ADataFileLinkedOutIsNotRead) {
     ASSERT_TRUE(WriteGame((outside / "other").string(), ResultGame({}, "the other game")));
-    const PlayerRun run = Run(ResultGame({}, "ran"), [&] {
-        fs::remove(game / "Data" / "BasicData" / "CommonEvent.dat");
-        fs::create_symlink(outside / "other" / "Data" / "BasicData" / "CommonEvent.dat",
-                           game / "Data" / "BasicData" / "CommonEvent.dat");
-    }, 1);
+    const PlayerRun run = Run(
+        ResultGame({}, "ran"),
+        [&] {
+            fs::remove(game / "Data" / "BasicData" / "CommonEvent.dat");
+            fs::create_symlink(outside / "other" / "Data" / "BasicData" / "CommonEvent.dat",
+                               game / "Data" / "BasicData" / "CommonEvent.dat");
+        },
+        1);
     EXPECT_NE(run.standardError.find(EnglishMessage(kCommonEventsUnread)), std::string::npos) << run.standardError;
     EXPECT_EQ(ReadResult(game), "");
 }

@@ -71,7 +71,8 @@ TEST_F(MoveRouteSaveTest, DamagedRoutesFailAndLeaveTheRecord) {
         SaveBytes().U8(0).U8(3).U8(3).U8(3).U8(3).U8(2).I32(1).U8(1).U8(200).bytes,
         SaveBytes().U8(0).U8(3).U8(3).U8(3).U8(3).U8(2).I32(1).U8(1).U8(0).U8(9).Raw("ab").bytes,
     };
-    for (size_t cut = 0; cut < image.size(); ++cut) cases.emplace_back(image.begin(), image.begin() + static_cast<long>(cut));
+    for (size_t cut = 0; cut < image.size(); ++cut)
+        cases.emplace_back(image.begin(), image.begin() + static_cast<long>(cut));
     for (const std::vector<uint8_t>& bytes : cases) {
         SCOPED_TRACE(bytes.size());
         RouteRecord route;

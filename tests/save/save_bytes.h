@@ -71,7 +71,8 @@ std::vector<uint8_t> WriteTwoPasses(Write write) {
     EXPECT_EQ(buffer.position, measured) << "the measuring and the writing pass disagree";
     EXPECT_EQ(buffer.data.size(), block) << "the writing pass outgrew the measured block";
     std::vector<uint8_t> image(buffer.data.begin(),
-                               buffer.data.begin() + std::min<size_t>(static_cast<size_t>(buffer.position), buffer.data.size()));
+                               buffer.data.begin() +
+                                   std::min<size_t>(static_cast<size_t>(buffer.position), buffer.data.size()));
     buffer.Release();
     return image;
 }

@@ -50,12 +50,12 @@ protected:
 };
 
 TEST_F(SaveCommandsGame, VariablesInSavesLiveWithinAFrameAcrossFramesAndAcrossRuns) {
-    const std::string written = Run(
-        {WriteSaveData(1234, 3, NumberVariable(5)), ReadSaveData(NumberVariable(1), 3, NumberVariable(5)),
-         SetStringVariable(1, "hello"), WriteSaveData(StringVariable(1), 3, StringVariable(2)), Wait(3),
-         ReadSaveData(NumberVariable(2), 3, NumberVariable(5)), ReadSaveData(StringVariable(3), 3, StringVariable(2)),
-         ReadSaveData(NumberVariable(3), 3, 9000024)},
-        "\\v[1] \\v[2] \\s[3] \\v[3]");
+    const std::string written =
+        Run({WriteSaveData(1234, 3, NumberVariable(5)), ReadSaveData(NumberVariable(1), 3, NumberVariable(5)),
+             SetStringVariable(1, "hello"), WriteSaveData(StringVariable(1), 3, StringVariable(2)), Wait(3),
+             ReadSaveData(NumberVariable(2), 3, NumberVariable(5)),
+             ReadSaveData(StringVariable(3), 3, StringVariable(2)), ReadSaveData(NumberVariable(3), 3, 9000024)},
+            "\\v[1] \\v[2] \\s[3] \\v[3]");
     EXPECT_EQ(written, "1234 1234 hello 1");
     EXPECT_NE(SaveFolder().find("SaveData03.sav"), std::string::npos) << SaveFolder();
 
@@ -76,8 +76,10 @@ TEST_F(SaveCommandsGame, BackslashesAndLetterCaseReachOneFile) {
                    ReadSaveData(NumberVariable(1), StringVariable(5), NumberVariable(1))},
                   "\\v[1]"),
               "55");
-    EXPECT_EQ(SaveFolder(), "Dir\nDir/Name.sav " + std::to_string(fs::file_size(folder.path() / "Save/Dir/Name.sav")) + "\n");
-    EXPECT_EQ(Run({SetStringVariable(4, "SAVE/dir/NAME.sav"), ReadSaveData(NumberVariable(1), StringVariable(4), NumberVariable(1)),
+    EXPECT_EQ(SaveFolder(),
+              "Dir\nDir/Name.sav " + std::to_string(fs::file_size(folder.path() / "Save/Dir/Name.sav")) + "\n");
+    EXPECT_EQ(Run({SetStringVariable(4, "SAVE/dir/NAME.sav"),
+                   ReadSaveData(NumberVariable(1), StringVariable(4), NumberVariable(1)),
                    ReadSaveData(NumberVariable(2), StringVariable(4), NumberVariable(2))},
                   "\\v[1] \\v[2]"),
               "55 66");
@@ -92,7 +94,10 @@ TEST_F(SaveCommandsGame, NamesLeavingTheGameFolderAreRefused) {
                   "\\v[1]"),
               "9");
     EXPECT_FALSE(fs::exists(folder.path().parent_path() / "outside.sav"));
-    EXPECT_EQ(CountOccurrences(ErrorLog(), EnglishMessage(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")), 3)
+    EXPECT_EQ(CountOccurrences(ErrorLog(),
+                               EnglishMessage(
+                                   L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")),
+              3)
         << ErrorLog();
 }
 
@@ -126,14 +131,17 @@ TEST_F(SaveCommandsGame, SaveCommandWritesTheRunningGame) {
 // A save made while a picture is shown holds its record, and a read of the save walks past it.
 TEST_F(SaveCommandsGame, ASaveHoldingAPictureIsReadBack) {
     std::filesystem::create_directories(folder.path() / "Data");
-    ASSERT_TRUE(picture_test::WriteTwoColourPng((folder.path() / "Data" / "a.png").string(), 16, 16, 0xFF0000, 0x0000FF));
+    ASSERT_TRUE(
+        picture_test::WriteTwoColourPng((folder.path() / "Data" / "a.png").string(), 16, 16, 0xFF0000, 0x0000FF));
     EXPECT_EQ(Run({SetVariable(8, 808), Code(kCodeSaveLoad, {0, 13}),
                    picture_test::PictureCommand(picture_test::kShow, 3, {{picture_test::kX, 40}}), Wait(2),
-                   Code(kCodeSaveLoad, {0, 12}), SetVariable(8, 0), ReadSaveData(NumberVariable(1), 12, NumberVariable(8))},
+                   Code(kCodeSaveLoad, {0, 12}), SetVariable(8, 0),
+                   ReadSaveData(NumberVariable(1), 12, NumberVariable(8))},
                   "\\v[1]"),
               "808");
     EXPECT_EQ(ErrorLog(), "");
-    EXPECT_GT(fs::file_size(folder.path() / "Save/SaveData12.sav"), fs::file_size(folder.path() / "Save/SaveData13.sav"))
+    EXPECT_GT(fs::file_size(folder.path() / "Save/SaveData12.sav"),
+              fs::file_size(folder.path() / "Save/SaveData13.sav"))
         << "the picture's record";
 }
 
@@ -156,7 +164,8 @@ TEST_F(SaveCommandsGame, RefusedWriteKeepsTheOldSaveWhole) {
               "2")
         << "the cached slot keeps the value";
     EXPECT_EQ(ReadFileText(folder.path() / "Save/SaveData01.sav"), old);
-    EXPECT_NE(ErrorLog().find(EnglishMessage(L"セーブ処理エラー：ハードディスク容量が足りませんでした")), std::string::npos)
+    EXPECT_NE(ErrorLog().find(EnglishMessage(L"セーブ処理エラー：ハードディスク容量が足りませんでした")),
+              std::string::npos)
         << ErrorLog();
     EXPECT_EQ(SaveFolder(), "SaveData01.sav " + std::to_string(old.size()) + "\n");
     EXPECT_EQ(Run({ReadSaveData(NumberVariable(1), 1, NumberVariable(5))}, "\\v[1]"), "1");

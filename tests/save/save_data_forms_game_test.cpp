@@ -34,14 +34,14 @@ TEST(SaveDataForms, OnlyTheFiveArgumentFormWithItsBitReadsTheIdFromAVariable) {
     TempFolder folder;
     std::vector<EventCommand> commands = HoldId(10, NumberVariable(5));
     Append(commands, {
-        Code(kCodeWriteSaveData, {1234, 3, NumberVariable(10), kIndirect}),  // save's 5 = 1234
-        Code(kCodeWriteSaveData, {99, 3, NumberVariable(10)}),               // save's 10 = 99
-        Code(kCodeWriteSaveData, {77, 3, NumberVariable(6), 0}),             // save's 6 = 77
-        Code(kCodeReadSaveData, {NumberVariable(1), 3, NumberVariable(5)}),
-        Code(kCodeReadSaveData, {NumberVariable(2), 3, NumberVariable(10)}),
-        Code(kCodeReadSaveData, {NumberVariable(3), 3, NumberVariable(10), kIndirect}),
-        Code(kCodeReadSaveData, {NumberVariable(4), 3, NumberVariable(10), 0}),
-    });
+                         Code(kCodeWriteSaveData, {1234, 3, NumberVariable(10), kIndirect}),  // save's 5 = 1234
+                         Code(kCodeWriteSaveData, {99, 3, NumberVariable(10)}),               // save's 10 = 99
+                         Code(kCodeWriteSaveData, {77, 3, NumberVariable(6), 0}),             // save's 6 = 77
+                         Code(kCodeReadSaveData, {NumberVariable(1), 3, NumberVariable(5)}),
+                         Code(kCodeReadSaveData, {NumberVariable(2), 3, NumberVariable(10)}),
+                         Code(kCodeReadSaveData, {NumberVariable(3), 3, NumberVariable(10), kIndirect}),
+                         Code(kCodeReadSaveData, {NumberVariable(4), 3, NumberVariable(10), 0}),
+                     });
     Append(commands, HoldId(11, NumberVariable(6)));
     commands.push_back(Code(kCodeReadSaveData, {NumberVariable(7), 3, NumberVariable(11), kIndirect}));
     PlayerRun run;
@@ -63,7 +63,10 @@ TEST(SaveDataForms, LoadInsideAParallelEventIsRefused) {
     PlayerRun run;
     EXPECT_EQ(RunGame(folder, game, run), "7 2 1");
     const std::string log = ReadFileText(folder.path() / "Game_ErrorLog.txt");
-    EXPECT_EQ(CountOccurrences(log, EnglishMessage(L"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！")), 1)
+    EXPECT_EQ(CountOccurrences(
+                  log,
+                  EnglishMessage(L"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！")),
+              1)
         << log;
 }
 

@@ -38,7 +38,7 @@ std::vector<uint8_t> ExpectedPlainBytes(SaveSlot& slot) {
     expected.U8(0x6F);  // the tag before the variable database
     expected.I32(1);    // one type
     expected.bytes.insert(expected.bytes.end(), table.begin(), table.end());
-    expected.U8(0);     // no input recording
+    expected.U8(0);  // no input recording
     expected.U8(0x19);
     return expected.bytes;
 }

@@ -92,9 +92,9 @@ TEST_F(SaveFileLoad, DamagedFilesAreRefusedInTheLoadersOrder) {
     struct Case {
         const char* what;
         std::vector<uint8_t> plain;
-        const char* renamedTo;   // suffix the file gets; null: it keeps its name
-        std::string report;      // a line the report holds; empty: no report
-        bool showsPath;          // the report names the file (only a damaged body)
+        const char* renamedTo;  // suffix the file gets; null: it keeps its name
+        std::string report;     // a line the report holds; empty: no report
+        bool showsPath;         // the report names the file (only a damaged body)
     };
     std::vector<uint8_t> tagless = Plain();
     tagless[0] = 0x18;
@@ -112,8 +112,14 @@ TEST_F(SaveFileLoad, DamagedFilesAreRefusedInTheLoadersOrder) {
     const Case cases[] = {
         {"start tag", tagless, ".broken", brokenLine, false},
         {"header cut", headerCut, nullptr, "", false},
-        {"another game", other, ".anotherGame", FillPlaceholder(Tr(L"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"), "Guest"), false},
-        {"newer version", newer, ".anotherGame", Tr(L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。").substr(0, 20), false},
+        {"another game", other, ".anotherGame",
+         FillPlaceholder(Tr(L"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
+                         "Guest"),
+         false},
+        {"newer version", newer, ".anotherGame",
+         Tr(L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。")
+             .substr(0, 20),
+         false},
         {"body cut", bodyCut, ".broken", brokenLine, true},
         {"200 bytes after the end", trailing, ".broken", brokenLine, true},
         {"end tag missing", endless, nullptr, "", false},
@@ -183,7 +189,8 @@ TEST_F(SaveFileLoad, SaveCutAtEveryLengthIsRefused) {
 
 // A save is not a data file the game cannot run without: a mismatch is refused and the game goes on.
 TEST_F(SaveFileLoad, CheckByteMismatchRenamesTheFileAndRefusesIt) {
-    std::vector<uint8_t> file = EncodeSave(Plain(), model_.keys, static_cast<uint8_t>(ByteSum(Plain(), Plain().size()) + 1));
+    std::vector<uint8_t> file =
+        EncodeSave(Plain(), model_.keys, static_cast<uint8_t>(ByteSum(Plain(), Plain().size()) + 1));
     WriteFileBytes(At("x.sav"), file);
     EXPECT_FALSE(Load("x.sav"));
     EXPECT_TRUE(fs::exists(At("x.sav.broken")));

@@ -47,15 +47,18 @@ EventCommand Transfer(int x, int y) { return Code(kCodeTransferCharacter, {-1, x
 // A result game with a variable database of one type, so that saves carry it.
 GameDescription GameWithDatabase(std::vector<EventCommand> commands, const std::string& result) {
     GameDescription game = ResultGame(std::move(commands), result);
-    game.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}, {"second", {0}}}}});
+    game.databases[1] =
+        DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}, {"second", {0}}}}});
     return game;
 }
 
 // What the game reads of every kind of state, in one result line.
 std::vector<EventCommand> ReadState() {
-    return {Copy(20, NumberVariable(10)), VariableDatabase(0, 1, 0, 1, NumberVariable(21)), Copy(22, kSystemValue + 62),
-            Copy(23, kSystemValue + 33), Copy(24, kHeroHalfX), ReadPicture(25, 3, 0), ReadPicture(26, 3, 9),
-            ReadPicture(27, 4, 9), Copy(28, kSystemValue + 25), Copy(29, kSystemValue + 24)};
+    return {Copy(20, NumberVariable(10)), VariableDatabase(0, 1, 0, 1, NumberVariable(21)),
+            Copy(22, kSystemValue + 62),  Copy(23, kSystemValue + 33),
+            Copy(24, kHeroHalfX),         ReadPicture(25, 3, 0),
+            ReadPicture(26, 3, 9),        ReadPicture(27, 4, 9),
+            Copy(28, kSystemValue + 25),  Copy(29, kSystemValue + 24)};
 }
 constexpr const char* kStateLine =
     "v=\\v[20] s=\\s[10] db=\\v[21] fog=\\v[22] skip=\\v[23] heroX=\\v[24] pic3=\\v[25],\\v[26] pic4=\\v[27] "
@@ -86,7 +89,8 @@ protected:
     std::string SaveFolder() const { return ListFolderTree(folder.path() / "Save"); }
     void WritePictureImage() {
         fs::create_directories(folder.path() / "Data");
-        ASSERT_TRUE(picture_test::WriteTwoColourPng((folder.path() / "Data/a.png").string(), 16, 16, 0xFF0000, 0x0000FF));
+        ASSERT_TRUE(
+            picture_test::WriteTwoColourPng((folder.path() / "Data/a.png").string(), 16, 16, 0xFF0000, 0x0000FF));
     }
 
     static void WriteFileBytes(const fs::path& file, const std::string& bytes) {
@@ -102,17 +106,30 @@ protected:
 
 // The state a save holds: set up, saved in the middle of a picture's move.
 std::vector<EventCommand> SetUpAndSave() {
-    return {SetVariable(10, 111), SetStringVariable(10, "kept"), VariableDatabase(0, 1, 0, 0, 55),
-            Assign(kSystemValue + 62, 5), Assign(kSystemValue + 33, 1), Transfer(3, 4), Code(kCodeWait, {1}),
+    return {SetVariable(10, 111),
+            SetStringVariable(10, "kept"),
+            VariableDatabase(0, 1, 0, 0, 55),
+            Assign(kSystemValue + 62, 5),
+            Assign(kSystemValue + 33, 1),
+            Transfer(3, 4),
+            Code(kCodeWait, {1}),
             PictureCommand(picture_test::kShow, 3, {{picture_test::kX, 0}}),
             PictureCommand(picture_test::kMove, 3, {{picture_test::kX, 120}, {picture_test::kTime, 60}}),
-            Code(kCodeWait, {10}), Save(1)};
+            Code(kCodeWait, {10}),
+            Save(1)};
 }
 // Every kind of state changed after the save.
 std::vector<EventCommand> ChangeEverything() {
-    return {SetVariable(10, 0), SetStringVariable(10, "changed"), VariableDatabase(0, 1, 0, 0, 0),
-            Assign(kSystemValue + 62, 9), Assign(kSystemValue + 33, 2), Transfer(8, 2), Code(kCodeWait, {1}),
-            PictureCommand(picture_test::kErase, 3), PictureCommand(picture_test::kShow, 4), Code(kCodeWait, {1})};
+    return {SetVariable(10, 0),
+            SetStringVariable(10, "changed"),
+            VariableDatabase(0, 1, 0, 0, 0),
+            Assign(kSystemValue + 62, 9),
+            Assign(kSystemValue + 33, 2),
+            Transfer(8, 2),
+            Code(kCodeWait, {1}),
+            PictureCommand(picture_test::kErase, 3),
+            PictureCommand(picture_test::kShow, 4),
+            Code(kCodeWait, {1})};
 }
 
 // The phase lives in a save of its own: the load restarts the autorun event from its top.
@@ -239,14 +256,16 @@ TEST_F(SaveLoadGame, SaveOfARemovedMapIsRefusedAndTheGameGoesOn) {
 // A save made from nothing by a variable write holds no variable database: loading it ends the
 // game with the report, the running game untouched up to then and the file kept.
 TEST_F(SaveLoadGame, LoadingASaveWithoutDatabaseEndsTheGame) {
-    EXPECT_EQ(Run(GameWithDatabase({WriteSaveData(7, 5, NumberVariable(1)), Code(kCodeWait, {1}), Load(5)}, "unreached")),
+    EXPECT_EQ(Run(GameWithDatabase({WriteSaveData(7, 5, NumberVariable(1)), Code(kCodeWait, {1}), Load(5)},
+                                   "unreached")),
               "");
     EXPECT_EQ(last.exitCode, 1);
     EXPECT_NE(ErrorLog().find(EnglishMessage(
                   L"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します")),
               std::string::npos)
         << ErrorLog().substr(0, 2000);
-    EXPECT_EQ(SaveFolder(), "SaveData05.sav " + std::to_string(fs::file_size(folder.path() / "Save/SaveData05.sav")) + "\n");
+    EXPECT_EQ(SaveFolder(),
+              "SaveData05.sav " + std::to_string(fs::file_size(folder.path() / "Save/SaveData05.sav")) + "\n");
 }
 
 // Puts an input recording into a save written by the player: the replay block ends the body in

@@ -122,7 +122,8 @@ TEST_F(SlotVariables, FailedWriteIsReportedOnceAndLeavesTheFlagClear) {
     TakeErrorLog();  // the access report of the preparation
     FlushToDisk();
     const std::string log = TakeErrorLog();
-    EXPECT_NE(log.find(TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)")), std::string::npos) << log;
+    EXPECT_NE(log.find(TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)")), std::string::npos)
+        << log;
     FlushToDisk();
     EXPECT_EQ(TakeErrorLog(), "");
     SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("Save/SaveData04.sav")));

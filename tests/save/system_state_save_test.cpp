@@ -31,16 +31,57 @@ void FillSavedFields(Game_SystemState& s, int32_t seed) {
     for (int16_t* list : {s.screenTone, s.toneTarget, s.toneOrigin, s.flashColor})
         for (int i = 0; i < 3; ++i) list[i] = small();
     s.toneFramesLeft = small(), s.toneFramesTotal = small(), s.flashFramesLeft = small(), s.flashFramesTotal = small();
-    for (int32_t* v : {&s.defaultFontSize, &s.panoramaNumber, &s.panoramaSpeedX, &s.panoramaSpeedY, &s.fogNumber,
-                       &s.fogSpeedX, &s.fogSpeedY, &s.fogBlend, &s.fogOpacity, &s.keyRepeatDelay,
-                       &s.keyRepeatInterval, &s.messageSpeed, &s.stringPictureSpeed, &s.messageValue, &s.scrollLock,
-                       &s.textEngineValue, &s.windowKeyMode, &s.transitionImage, &s.transitionValue, &s.choiceLayout,
-                       &s.panoramaParallax, &s.fogParallax, &s.keyInputOption1, &s.keyInputOption2, &s.decideKey,
-                       &s.decidePad, &s.cancelKey, &s.cancelPad, &s.subKey, &s.subPad, &s.elapsedFrames,
-                       &s.bgmVolume, &s.bgsVolume, &s.seVolume, &s.characterYShift, &s.stringInputFontStyle,
-                       &s.routeNoWait, &s.textObjectValue, &s.ImageChipMode, &s.pictureOption, &s.fontThickness,
-                       &s.SubPixelDrawing, &s.layersLeftOut, &s.diagonalSpeedPercentX, &s.diagonalSpeedPercentY, &s.cameraOffsetX,
-                       &s.cameraOffsetY, &s.rowSortFromRange, &s.MapMaskSetting, &s.choiceLayoutX, &s.choiceLayoutY,
+    for (int32_t* v : {&s.defaultFontSize,
+                       &s.panoramaNumber,
+                       &s.panoramaSpeedX,
+                       &s.panoramaSpeedY,
+                       &s.fogNumber,
+                       &s.fogSpeedX,
+                       &s.fogSpeedY,
+                       &s.fogBlend,
+                       &s.fogOpacity,
+                       &s.keyRepeatDelay,
+                       &s.keyRepeatInterval,
+                       &s.messageSpeed,
+                       &s.stringPictureSpeed,
+                       &s.messageValue,
+                       &s.scrollLock,
+                       &s.textEngineValue,
+                       &s.windowKeyMode,
+                       &s.transitionImage,
+                       &s.transitionValue,
+                       &s.choiceLayout,
+                       &s.panoramaParallax,
+                       &s.fogParallax,
+                       &s.keyInputOption1,
+                       &s.keyInputOption2,
+                       &s.decideKey,
+                       &s.decidePad,
+                       &s.cancelKey,
+                       &s.cancelPad,
+                       &s.subKey,
+                       &s.subPad,
+                       &s.elapsedFrames,
+                       &s.bgmVolume,
+                       &s.bgsVolume,
+                       &s.seVolume,
+                       &s.characterYShift,
+                       &s.stringInputFontStyle,
+                       &s.routeNoWait,
+                       &s.textObjectValue,
+                       &s.ImageChipMode,
+                       &s.pictureOption,
+                       &s.fontThickness,
+                       &s.SubPixelDrawing,
+                       &s.layersLeftOut,
+                       &s.diagonalSpeedPercentX,
+                       &s.diagonalSpeedPercentY,
+                       &s.cameraOffsetX,
+                       &s.cameraOffsetY,
+                       &s.rowSortFromRange,
+                       &s.MapMaskSetting,
+                       &s.choiceLayoutX,
+                       &s.choiceLayoutY,
                        &s.padSelection})
         *v = next();
     for (int32_t* list : {s.bgmPlayValues, s.bgsPlayValues})
@@ -79,7 +120,7 @@ std::vector<uint8_t> WriteState(Game_SystemState& s) {
 SaveBytes CommonItems() {
     SaveBytes b;
     b.U8(7).U8(8).I32(3600).I32(-9).I32(2).I32(-1);  // spare bytes, play seconds, spare, BGM, BGS
-    b.I32(0x3F000000).I32(2);                          // speed 0.5 and frame skip: skipped
+    b.I32(0x3F000000).I32(2);                        // speed 0.5 and frame skip: skipped
     b.I32s({11, 12, 13, 14, 15, 16, 17, 18, 19});
     b.I16s({-1, -2, -3, 4, 5, 6, 7, 8, 9}).I16s({30, 60}).I16s({255, 128, 0}).I16s({5, 10});
     b.I32s({24, 3, 1, 2, 4, 5, 6, 7, 8});
@@ -135,12 +176,12 @@ TEST_F(SystemStateSaveTest, EverySavedFieldComesBack) {
 
 TEST_F(SystemStateSaveTest, Version100SaveLaidByHand) {
     SaveBytes b = CommonItems();
-    b.I32(1);                                               // scroll lock
-    b.I32s({21, 73});                                       // item 23
-    b.I32(-1).I32(40).U8(1);                                // transition
-    b.I32(2).Text32("Alice").Text32("");                    // party names
-    b.I32(3).I32s({5, 6, 7});                               // party members
-    b.I32s({3, 100, 200, 1, 2});                            // item 27
+    b.I32(1);                             // scroll lock
+    b.I32s({21, 73});                     // item 23
+    b.I32(-1).I32(40).U8(1);              // transition
+    b.I32(2).Text32("Alice").Text32("");  // party names
+    b.I32(3).I32s({5, 6, 7});             // party members
+    b.I32s({3, 100, 200, 1, 2});          // item 27
     BeginReading(b.bytes, 100);
     Game_SystemState s;
     s.followerShadowIndices = {-1, -1, -1, -1, -1};
@@ -216,7 +257,7 @@ TEST_F(SystemStateSaveTest, SoundsInTheSpareRowsAreSavedAsPlayedByFileName) {
         int32_t saved;
     };
     const std::vector<Case> cases = {
-        {30, 19, 19}, {30, 20, -3}, {30, 29, -3}, {11, 0, 0}, {10, -1, -1},
+        {30, 19, 19}, {30, 20, -3}, {30, 29, -3},   {11, 0, 0},  {10, -1, -1},
         {9, -1, -3},  {-1, -1, -3}, {-1, -12, -12}, {-1, 5, -3},
     };
     for (const Case& c : cases) {

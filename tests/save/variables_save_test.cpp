@@ -49,9 +49,9 @@ TEST_F(VariablesSaveTest, WriterLaysOutTheStoreAsTheTableSays) {
     store.commonSelfStrings = {{"x", ""}};
     SaveBytes expected;
     expected.I32(31337);
-    expected.I32(3).I32(1).U8(2).I32s({1, 2});    // map 0: one event with two slots
-    expected.I32(0);                               // map 1: no events and nothing else
-    expected.I32(2).U8(0).U8(1).I32(-3);           // map 2
+    expected.I32(3).I32(1).U8(2).I32s({1, 2});  // map 0: one event with two slots
+    expected.I32(0);                            // map 1: no events and nothing else
+    expected.I32(2).U8(0).U8(1).I32(-3);        // map 2
     expected.I32(10).I32(2).I32s({7, 8});
     for (int set = 1; set < 10; ++set) expected.I32(0);
     expected.I32(2).Text32("").Text32("ab");
@@ -104,7 +104,7 @@ TEST_F(VariablesSaveTest, SavedListsMeetTheSizesOfTheCurrentGame) {
     for (int r = 0; r < 3; ++r) b.U8(1).Text32("r");
 
     Game_Variables store = EmptyStore();
-    store.numberedSets[0].assign(100, 9);   // sized 100 by the system database
+    store.numberedSets[0].assign(100, 9);  // sized 100 by the system database
     store.numberedSets[1].assign(20, 9);
     store.stringVariables.assign(6, "old");
     store.commonSelfValues.assign(5, std::vector<int32_t>(100, 0));

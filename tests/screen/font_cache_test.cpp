@@ -11,8 +11,8 @@ TEST_F(Fonts, DefaultFaceFollowsTheLanguageCode) {
     struct Case {
         int code;
         const char* face;
-    } cases[] = {{1, "MS Gothic"}, {0, "MS Gothic"}, {-3, "MS Gothic"}, {102, "Malgun Gothic"},
-                 {3, "Microsoft JhengHei"}, {4, "Microsoft YaHei"}, {5, "Arial"}, {7, "Arial"}};
+    } cases[] = {{1, "MS Gothic"},          {0, "MS Gothic"},       {-3, "MS Gothic"}, {102, "Malgun Gothic"},
+                 {3, "Microsoft JhengHei"}, {4, "Microsoft YaHei"}, {5, "Arial"},      {7, "Arial"}};
     for (const Case& c : cases) {
         g_GameInfo.Options[17] = static_cast<uint8_t>(static_cast<int8_t>(c.code));
         SelectFontFaceByLanguage(g_FontCache);

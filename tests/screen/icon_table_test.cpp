@@ -24,27 +24,27 @@ TEST(IconList, LinesGiveFileNamesAndNumbers) {
     };
     const Case cases[] = {
         {"icon0007.png\n", {{"BasicData/icon0007.png", 7}}},
-        {"icon-001.png\nicon0002.png", {{"BasicData/icon0002.png", 2}}},       // negative: left out
+        {"icon-001.png\nicon0002.png", {{"BasicData/icon0002.png", 2}}},  // negative: left out
         {"icon0001.png\r\nicon0003.png", {{"BasicData/icon0001.png", 1}, {"BasicData/icon0003.png", 3}}},
         {"\n\nab\nicon\nicon9999.png\n", {{"BasicData/icon9999.png", 9999}}},  // no number characters
-        {"iconabcd.png", {{"BasicData/iconabcd.png", 0}}},                      // no digits: 0
-        {"icon12.png", {{"BasicData/icon12.png", 12}}},                         // "12.p"
+        {"iconabcd.png", {{"BasicData/iconabcd.png", 0}}},                     // no digits: 0
+        {"icon12.png", {{"BasicData/icon12.png", 12}}},                        // "12.p"
         {"pic_ 42 x.png", {{"BasicData/pic_ 42 x.png", 42}}},
         {"icon+005.png", {{"BasicData/icon+005.png", 5}}},
         {"icon0004.png\nicon0004.png", {{"BasicData/icon0004.png", 4}, {"BasicData/icon0004.png", 4}}},
-        {"sub/icon0001.png", {{"BasicData/sub/icon0001.png", 0}}},              // "/ico"
+        {"sub/icon0001.png", {{"BasicData/sub/icon0001.png", 0}}},  // "/ico"
         {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(Flat(ParseIconList(c.text)), c.expected) << c.text;
 }
 
 TEST(IconList, FolderScanTakesThreeThenFourCharacters) {
-    const std::vector<std::string> names = {"icon.png",     "icon001.png",   "icon0002.png", "ICON3.PNG",
-                                            "icon-01.png",  "icon12345.png", "iconx.png",    "other.png"};
+    const std::vector<std::string> names = {"icon.png",    "icon001.png",   "icon0002.png", "ICON3.PNG",
+                                            "icon-01.png", "icon12345.png", "iconx.png",    "other.png"};
     const Entries expected = {
-        {"BasicData/icon.png", 0},     {"BasicData/icon001.png", 1},  {"BasicData/ICON3.PNG", 3},
-        {"BasicData/iconx.png", 0},    {"BasicData/icon.png", 0},     {"BasicData/icon001.png", 1},
-        {"BasicData/icon0002.png", 2}, {"BasicData/ICON3.PNG", 3},    {"BasicData/iconx.png", 0},
+        {"BasicData/icon.png", 0},     {"BasicData/icon001.png", 1}, {"BasicData/ICON3.PNG", 3},
+        {"BasicData/iconx.png", 0},    {"BasicData/icon.png", 0},    {"BasicData/icon001.png", 1},
+        {"BasicData/icon0002.png", 2}, {"BasicData/ICON3.PNG", 3},   {"BasicData/iconx.png", 0},
     };
     EXPECT_EQ(Flat(IconFilesAmong(names)), expected);
 }
@@ -64,9 +64,10 @@ TEST_F(IconTableFiles, ListLoadsItsIconsAndTheLastLoadableEntryOfANumberWins) {
     WriteIcon("BasicData/smal0003", 12);
     WriteIcon("BasicData/big_0005.png", 32);
     WriteIcon("BasicData/smal0005", 12);
-    WriteList("icon0001.png\nbig_0002.png\nsmal0003\n"
-              "none0007.png\n"                             // no such file
-              "big_0005.png\nsmal0005\nmiss0005.png");    // the last one missing, no line feed
+    WriteList(
+        "icon0001.png\nbig_0002.png\nsmal0003\n"
+        "none0007.png\n"                          // no such file
+        "big_0005.png\nsmal0005\nmiss0005.png");  // the last one missing, no line feed
     LoadIconList();
     EXPECT_EQ(g_IconTable.iconWidths.size(), 10000u);
     EXPECT_EQ(g_IconTable.iconHeights.size(), 10000u);
@@ -102,7 +103,7 @@ TEST_F(IconTableFiles, ScanFindsTheFolderInAnyCaseWithoutChangingTheCurrentFolde
     std::filesystem::rename(g_DataPath + "BasicData", g_DataPath + "basicdata");
     WriteIcon("basicdata/Icon004.png", 20);
     WriteIcon("basicdata/icon0010.png");
-    WriteIcon("basicdata/icon_ab.png");   // no digits: icon 0
+    WriteIcon("basicdata/icon_ab.png");  // no digits: icon 0
     // A folder that exists whatever test ran before (a screen reload enters the game folder,
     // which that test's end removes).
     std::filesystem::current_path(ZANT_BINARY_DIR);

@@ -26,7 +26,7 @@ public:
     ~InlineImageFolder() {
         ReleaseCachedGraphics();
         std::filesystem::remove_all(g_DataPath);
-        LoadIconList();   // no files left: the table empties
+        LoadIconList();  // no files left: the table empties
         g_ExeFolder = savedExe_;
         g_DataPath = savedData_;
     }
@@ -34,7 +34,8 @@ public:
     InlineImageFolder& operator=(const InlineImageFolder&) = delete;
 
     // Writes a PNG of the given size below the data folder; `pixel` gives 0xAARRGGBB per pixel.
-    static void WritePng(const std::string& name, int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+    static void WritePng(const std::string& name, int width, int height,
+                         const std::function<uint32_t(int, int)>& pixel) {
         const int image = CreateImage(width, height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) SetImagePixel(image, x, y, pixel(x, y));
@@ -69,7 +70,8 @@ protected:
         folder_.reset();
         TextTest::TearDown();
     }
-    static void WritePng(const std::string& name, int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+    static void WritePng(const std::string& name, int width, int height,
+                         const std::function<uint32_t(int, int)>& pixel) {
         InlineImageFolder::WritePng(name, width, height, pixel);
     }
     static void WriteIcon(const std::string& name, int size = 24) { InlineImageFolder::WriteIcon(name, size); }

@@ -23,7 +23,8 @@ bool WriteSolidPng(const std::string& path, int size, uint32_t rgb) {
 
 bool Near(uint32_t pixel, uint32_t rgb) {
     for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>(pixel >> shift & 0xFF) - static_cast<int>(rgb >> shift & 0xFF)) > 40) return false;
+        if (std::abs(static_cast<int>(pixel >> shift & 0xFF) - static_cast<int>(rgb >> shift & 0xFF)) > 40)
+            return false;
     return true;
 }
 
@@ -81,13 +82,13 @@ TEST_F(InlineImagesGame, AResetLoadsTheIconsAgain) {
     // The first run finds the red icon file, writes an icon list that names the blue one for
     // icon 1 and returns to the title; the run after the reset shows icon 1 blue.
     const int32_t equals = StringVariable(1);
-    GameDescription game = ResultGame(
-        {ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"), WriteStringToFile(2, "runs.txt"),
-         Code(kCodeStringCondition, {1, equals}, 0, {"<NoFile>"}), Code(kCodeCase, {1}),
-         Indented(SetStringVariable(3, "blue0001.png"), 1),
-         Indented(WriteStringToFile(3, "Data/BasicData/EncodedIconList.xxxxx"), 1),
-         Code(kCodeReturnToTitle, {}, 1), Code(kCodeBranchEnd), Code(kCodeMessage, {}, 0, {"\\i[1]"})},
-        "");
+    GameDescription game =
+        ResultGame({ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"),
+                    WriteStringToFile(2, "runs.txt"), Code(kCodeStringCondition, {1, equals}, 0, {"<NoFile>"}),
+                    Code(kCodeCase, {1}), Indented(SetStringVariable(3, "blue0001.png"), 1),
+                    Indented(WriteStringToFile(3, "Data/BasicData/EncodedIconList.xxxxx"), 1),
+                    Code(kCodeReturnToTitle, {}, 1), Code(kCodeBranchEnd), Code(kCodeMessage, {}, 0, {"\\i[1]"})},
+                   "");
     game.commonEvents.push_back(ScreenSaver());
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kRed));

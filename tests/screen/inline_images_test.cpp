@@ -35,7 +35,7 @@ protected:
 
 TEST_F(InlineImages, IconsAtFullAndHalfScaleSmoothAndNearest) {
     Screen(200, 64);
-    SetDrawSampling(1);   // smooth, as a picture may draw: \iS keeps its icon sharp
+    SetDrawSampling(1);  // smooth, as a picture may draw: \iS keeps its icon sharp
     // 9999 and 2 are no icons: they draw nothing and leave the pen where it is.
     DrawAndCompare("字\\i[1]字\\isize[50]\\i[1]\\iS[1]\\isize[100]\\i[9999]\\i[2]字\\iS[1]", "inline_icons.png");
     EXPECT_EQ(GetDrawSampling(), 1) << "the sampling comes back after a nearest-neighbour icon";
@@ -45,9 +45,10 @@ TEST_F(InlineImages, CutDividedAndTallImagesOnTheLine) {
     Screen(240, 72);
     // The cut of 0-99 is larger than the image and keeps its size; piece 3 of 2 x 2 is the
     // lower left one; the tall image raises the line, and what follows it sits on the new bottom.
-    DrawAndCompare("あ\\img[<CUT/X4-20/Y4-20>sheet.png]\\img[<CUT/X0-99/Y0-99>sheet.png]"
-                   "\\img[<DIV/X0002/Y0002/0003>sheet.png]\\imgS[tall.png]い",
-                   "inline_cut_div.png");
+    DrawAndCompare(
+        "あ\\img[<CUT/X4-20/Y4-20>sheet.png]\\img[<CUT/X0-99/Y0-99>sheet.png]"
+        "\\img[<DIV/X0002/Y0002/0003>sheet.png]\\imgS[tall.png]い",
+        "inline_cut_div.png");
 }
 
 TEST_F(InlineImages, RotatedAndScaledWithTheText) {
@@ -64,7 +65,8 @@ TEST_F(InlineImages, DoubleResolutionFontMode) {
     // A small game shown doubled, its glyphs made at the screen's size and drawn at half scale.
     Screen(240, 128, 2);
     g_FontCache.fontResolutionPercent = 200;
-    DrawAndCompare("字\\i[1]字\\isize[50]\\iS[1]字\n\\img[<CUT/X0-16/Y0-16>sheet.png]字", "inline_double_resolution.png");
+    DrawAndCompare("字\\i[1]字\\isize[50]\\iS[1]字\n\\img[<CUT/X0-16/Y0-16>sheet.png]字",
+                   "inline_double_resolution.png");
     g_FontCache.fontResolutionPercent = 100;
 }
 
@@ -83,8 +85,8 @@ TEST_F(InlineImages, AnimationFollowsTheFrameCounter) {
     frameAt(0);
     const int handles = CountImageHandles();
     const uint32_t red = 0xE03030, green = 0x30C030, blue = 0x3050E0, yellow = 0xE0D030;
-    const std::pair<int, uint32_t> cases[] = {{0, red},     {14, red},   {15, green}, {29, green}, {30, blue},
-                                              {45, yellow}, {59, yellow}, {60, red},  {9999990, blue}};
+    const std::pair<int, uint32_t> cases[] = {{0, red},     {14, red},    {15, green}, {29, green},    {30, blue},
+                                              {45, yellow}, {59, yellow}, {60, red},   {9999990, blue}};
     for (const auto& [elapsed, colour] : cases) EXPECT_EQ(frameAt(elapsed), colour) << "frame " << elapsed;
     g_SystemState.elapsedFrames = 15;
     frameAt(15);
@@ -99,12 +101,12 @@ TEST_F(InlineImages, PenLineHeightAndRevealUnits) {
     };
     const Case cases[] = {
         {"\\i[1]", 24, 24},
-        {"\\isize[50]\\i[1]", 12, 12},     // a line is as tall as what stands on it
-        {"\\i[9999]\\i[2]", 0, 0},          // no icon: no advance, no line
+        {"\\isize[50]\\i[1]", 12, 12},  // a line is as tall as what stands on it
+        {"\\i[9999]\\i[2]", 0, 0},      // no icon: no advance, no line
         {"あ\\img[tall.png]", 34, 40},
         {"\\img[<CUT/X4-20/Y4-20>sheet.png]", 16, 16},
         {"\\img[<DIV/X0002/Y0002/0009>sheet.png]", 16, 16},
-        {"\\img[<CUT/X20-4/Y0-8>sheet.png]", 0, 0},   // an empty cut places nothing
+        {"\\img[<CUT/X20-4/Y0-8>sheet.png]", 0, 0},  // an empty cut places nothing
     };
     for (const Case& c : cases) {
         TextObject t = LaidOut(c.source);
@@ -132,7 +134,7 @@ TEST_F(InlineImages, MissingOrDamagedImageDrawsNothingAndIsReportedOncePerPass) 
     ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "sheet.png"));
     struct Case {
         const char* name;
-        const wchar_t* message;   // the report's first line
+        const wchar_t* message;  // the report's first line
     };
     const Case cases[] = {
         {"gone.png", L"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！"},
@@ -173,29 +175,29 @@ TEST(InlineImageOptionsText, PrefixesAndMalformedOptions) {
     struct Case {
         const char* text;
         O::Mode mode;
-        std::vector<int> numbers;   // cut: x1 x2 y1 y2; else columns rows wait-or-piece
+        std::vector<int> numbers;  // cut: x1 x2 y1 y2; else columns rows wait-or-piece
         const char* name;
     };
     const Case cases[] = {
         {"face.png", O::kWhole, {}, "face.png"},
         {"<CUT/X4-20/Y8-30>a.png", O::kCut, {4, 20, 8, 30}, "a.png"},
-        {"<CUT/X20-4/Y0-8>a.png", O::kCut, {20, 4, 0, 8}, "a.png"},             // read as written
+        {"<CUT/X20-4/Y0-8>a.png", O::kCut, {20, 4, 0, 8}, "a.png"},  // read as written
         {"<ANIME/X0004/Y0001/0015>b.png", O::kAnimation, {4, 1, 15}, "b.png"},
-        {"<ANIME/X0000/Y-003/0000>b.png", O::kAnimation, {1, 1, 1}, "b.png"},   // below 1 becomes 1
+        {"<ANIME/X0000/Y-003/0000>b.png", O::kAnimation, {1, 1, 1}, "b.png"},  // below 1 becomes 1
         {"<DIV/X2/Y2/3>c.png", O::kDivision, {2, 2, 3}, "c.png"},
-        {"<DIV/Xab/Ycd/ef>c.png", O::kDivision, {1, 1, 1}, "c.png"},            // no digits
+        {"<DIV/Xab/Ycd/ef>c.png", O::kDivision, {1, 1, 1}, "c.png"},  // no digits
         {"<CUT/X1-2/Y3-4>", O::kCut, {1, 2, 3, 4}, ""},
-        {"<CUT/X1-2/Y3-4 a.png", O::kWhole, {}, "<CUT/X1-2/Y3-4 a.png"},          // no ">"
-        {"<CUT/X1/Y3-4>a.png", O::kWhole, {}, "<CUT/X1/Y3-4>a.png"},              // no "-" before "/Y"... found later
-        {"<DIV/X2/Y2>", O::kWhole, {}, "<DIV/X2/Y2>"},                            // too short
+        {"<CUT/X1-2/Y3-4 a.png", O::kWhole, {}, "<CUT/X1-2/Y3-4 a.png"},  // no ">"
+        {"<CUT/X1/Y3-4>a.png", O::kWhole, {}, "<CUT/X1/Y3-4>a.png"},      // no "-" before "/Y"... found later
+        {"<DIV/X2/Y2>", O::kWhole, {}, "<DIV/X2/Y2>"},                    // too short
         {"<ANIME/X99999999999/Y1/1>d.png", O::kAnimation, {2147483647, 1, 1}, "d.png"},
-        {"<cut/X1-2/Y3-4>a.png", O::kWhole, {}, "<cut/X1-2/Y3-4>a.png"},          // prefixes are exact
+        {"<cut/X1-2/Y3-4>a.png", O::kWhole, {}, "<cut/X1-2/Y3-4>a.png"},  // prefixes are exact
     };
     for (const Case& c : cases) {
         const O o = ParseInlineImageOptions(c.text);
         EXPECT_EQ(o.mode, c.mode) << c.text;
         EXPECT_EQ(o.fileName, c.name) << c.text;
-        const std::vector<int> numbers = c.mode == O::kCut ? std::vector<int>{o.x1, o.x2, o.y1, o.y2}
+        const std::vector<int> numbers = c.mode == O::kCut     ? std::vector<int>{o.x1, o.x2, o.y1, o.y2}
                                          : c.mode == O::kWhole ? std::vector<int>{}
                                                                : std::vector<int>{o.columns, o.rows, o.waitOrPiece};
         EXPECT_EQ(numbers, c.numbers) << c.text;

@@ -14,7 +14,8 @@ protected:
         folder_ = std::make_unique<InlineImageFolder>();
         InlineImageFolder::WriteIcon("BasicData/icon001.png", 24);
         InlineImageFolder::WriteIcon("BasicData/icon002.png", 16);
-        InlineImageFolder::WritePng("mark.png", 12, 30, [](int x, int) -> uint32_t { return x < 6 ? 0xFFE08020 : 0xFF20A0E0; });
+        InlineImageFolder::WritePng("mark.png", 12, 30,
+                                    [](int x, int) -> uint32_t { return x < 6 ? 0xFFE08020 : 0xFF20A0E0; });
         LoadIconList();
         for (TextObject* t : {&message->textObject, &choice->textObject}) {
             t->colorTable.resize(14, 0xFFFFFF);

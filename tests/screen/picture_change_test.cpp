@@ -15,7 +15,7 @@ PictureMoveArgs MoveTo(int x, int y, int time) {
 
 TEST_F(PictureTest, RangesAtTheEndsOfTheIntRangeStayBounded) {
     PictureShowArgs a = Image("a.png");
-    a.delay = 9;  // queued: no image work, only records
+    a.delay = 9;                            // queued: no image work, only records
     ShowPictureRange(INT_MIN, INT_MAX, a);  // billions of numbers: warned and refused
     EXPECT_TRUE(g_PictureList.pictures.empty());
     ShowPictureRange(INT_MAX - 2, INT_MAX, a);
@@ -83,7 +83,10 @@ TEST_F(PictureTest, MovesTakeOverAndKeepWhatTheyAreToldToKeep) {
     // Colours: neutral, darkest, the 2.55 rounding and 150 %.
     struct Case {
         int color, red, green;
-    } cases[] = {{0x646464, 0, 0}, {0, -254, -254}, {200 * 65536 + 100 * 256 + 100, 254, 0}, {150 * 65536 + 25600, 127, 0}};
+    } cases[] = {{0x646464, 0, 0},
+                 {0, -254, -254},
+                 {200 * 65536 + 100 * 256 + 100, 254, 0},
+                 {150 * 65536 + 25600, 127, 0}};
     for (const Case& c : cases) {
         PictureMoveArgs colour = MoveTo(0, 0, 0);
         colour.color = c.color;

@@ -16,11 +16,26 @@ constexpr int32_t kMapFixed = 1 << 25;
 constexpr int32_t kCorners = 1 << 26;
 enum Operation { kShow = 0, kMove = 1, kErase = 2 };
 // Arguments of the picture command by position.
-enum Arg { kTime = 3, kColumns = 4, kRows = 5, kPattern = 6, kOpacity = 7, kX = 8, kY = 9, kZoom = 10, kAngle = 11,
-           kColor = 13, kDelay = 14, kRangeEnd = 15, kZoomY = 19, kX2 = 20 };
+enum Arg {
+    kTime = 3,
+    kColumns = 4,
+    kRows = 5,
+    kPattern = 6,
+    kOpacity = 7,
+    kX = 8,
+    kY = 9,
+    kZoom = 10,
+    kAngle = 11,
+    kColor = 13,
+    kDelay = 14,
+    kRangeEnd = 15,
+    kZoomY = 19,
+    kX2 = 20
+};
 
 // A picture command whose arguments hold a plain picture unless set.
-inline EventCommand PictureCommand(int32_t options, int32_t number, std::initializer_list<std::pair<int, int32_t>> set = {},
+inline EventCommand PictureCommand(int32_t options, int32_t number,
+                                   std::initializer_list<std::pair<int, int32_t>> set = {},
                                    const std::string& name = "a.png") {
     std::vector<int32_t> args(26, 0);
     args[0] = kCodePicture;

@@ -51,7 +51,8 @@ protected:
     }
     // The buttons in a column on the left and the middle one doubled, centred on the right.
     static void ShowMenu() {
-        const char* pieces[3] = {"<CUT/X0-16/Y0-16>menu.png", "<CUT/X16-32/Y0-16>menu.png", "<CUT/X32-48/Y0-16>menu.png"};
+        const char* pieces[3] = {"<CUT/X0-16/Y0-16>menu.png", "<CUT/X16-32/Y0-16>menu.png",
+                                 "<CUT/X32-48/Y0-16>menu.png"};
         for (int i = 0; i < 3; ++i) {
             PictureShowArgs a;
             a.source = pieces[i];

@@ -95,15 +95,15 @@ TEST_F(PictureFrame, MotionEffects) {
         int code, a1, a2, a3, time;
         int x, y;
     } cases[] = {
-        {2, 10, 6, 0, 10, 2, 2},        // offset change
-        {3, 6, 0, 3, 4, 30, 2},         // swing
-        {4, 48, 32, 150, 0, 62, 2},     // zoom about the screen's middle
-        {7, 40, 0, 1, 8, 2, 24},        // zoom pulse
-        {11, 6, 0, 0, 0, 30, 24},       // orbit
-        {12, 200, 50, 0, 0, 50, 24},    // zoom factor
-        {13, 450, 0, 0, 0, 74, 24},     // angle offset
-        {14, -128, 0, 0, 0, 2, 44},     // opacity offset
-        {10, 1, 4, 0, 2, 30, 44},       // cell animation back and forth
+        {2, 10, 6, 0, 10, 2, 2},      // offset change
+        {3, 6, 0, 3, 4, 30, 2},       // swing
+        {4, 48, 32, 150, 0, 62, 2},   // zoom about the screen's middle
+        {7, 40, 0, 1, 8, 2, 24},      // zoom pulse
+        {11, 6, 0, 0, 0, 30, 24},     // orbit
+        {12, 200, 50, 0, 0, 50, 24},  // zoom factor
+        {13, 450, 0, 0, 0, 74, 24},   // angle offset
+        {14, -128, 0, 0, 0, 2, 44},   // opacity offset
+        {10, 1, 4, 0, 2, 30, 44},     // cell animation back and forth
     };
     int number = 1;
     for (const Case& c : cases) {

@@ -102,7 +102,7 @@ TEST_F(PictureFrame, EachFilterAndTwoBlurs) {
     struct Case {
         int code, a1, a2, a3, time;
     } cases[] = {
-        {kHueShift, 180, 0, 0, 0}, {kHueSet, 120, 0, 0, 0}, {kBlur, 6, 0, 0, 0},
+        {kHueShift, 180, 0, 0, 0}, {kHueSet, 120, 0, 0, 0},    {kBlur, 6, 0, 0, 0},
         {kInvert, 0, 0, 0, 0},     {kLevels, 0, 255, 64, 160}, {kHueShift, 0, -255, 60, 0},  // grey, brighter
     };
     int number = 1;

@@ -10,8 +10,7 @@ protected:
         // A frame of its own per picture image: a 4 x 4 checker of two colours with a corner dot.
         int image = CreateImage(16, 16);
         for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                SetImagePixel(image, x, y, ((x / 4 + y / 4) % 2 ? 0xFFE0C020u : 0xFF2060E0u));
+            for (int x = 0; x < 16; ++x) SetImagePixel(image, x, y, ((x / 4 + y / 4) % 2 ? 0xFFE0C020u : 0xFF2060E0u));
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x) SetImagePixel(image, x, y, 0xFFFFFFFFu);
         ASSERT_EQ(SaveImagePng(image, g_DataPath + "c.png"), 0);
@@ -24,7 +23,9 @@ protected:
         for (int x = 0; x < kWidth; x += 8) DrawBox(x, 0, x + 8, kHeight, 0x303030u + (x / 8) * 0x080808u, true);
         for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
     }
-    void Expect(const std::string& name) { ExpectImageMatchesReference(GetBackScreen(), "screen/reference/" + name + ".png"); }
+    void Expect(const std::string& name) {
+        ExpectImageMatchesReference(GetBackScreen(), "screen/reference/" + name + ".png");
+    }
     static PictureShowArgs At(int x, int y, int anchor, int zoom) {
         PictureShowArgs a = Image("c.png", x, y);
         a.anchor = anchor;

@@ -4,12 +4,12 @@
 namespace {
 
 TEST_F(PictureFrame, AnchorsAndZooms) {
-    Show(1, At(2, 2, 0, 100));          // top-left at (2, 2)
-    Show(2, At(48, 32, 1, 200));        // centred, doubled
-    Show(3, At(94, 62, 4, 50));         // bottom-right corner at (94, 62), halved
-    Show(4, At(20, 62, 6, 100));        // bottom-centre
+    Show(1, At(2, 2, 0, 100));    // top-left at (2, 2)
+    Show(2, At(48, 32, 1, 200));  // centred, doubled
+    Show(3, At(94, 62, 4, 50));   // bottom-right corner at (94, 62), halved
+    Show(4, At(20, 62, 6, 100));  // bottom-centre
     PictureShowArgs mirrored = At(70, 2, 0, 100);
-    mirrored.zoomX = -100;              // a negative zoom mirrors leftward
+    mirrored.zoomX = -100;  // a negative zoom mirrors leftward
     Show(5, mirrored);
     DrawFrame();
     Expect("pictures_anchors_zoom");
@@ -127,7 +127,7 @@ TEST_F(PictureFrame, CutPrefixCaptureAndMapFixedWrap) {
     g_CurrentMap.loopHorizontal = 1;
     g_CurrentMap.viewX = 100 * 4;
     PictureShowArgs fixed = At(2, 40, 0, 100);
-    fixed.flags = 256;  // map x 102
+    fixed.flags = 256;            // map x 102
     Show(3, fixed).xTarget = 20;  // left at 20 - 100: wraps around to the right
     DrawFrame();
     Expect("pictures_cut_capture_wrap");

@@ -89,8 +89,8 @@ TEST_F(PictureTest, BadSourcesEraseThePictureAndLeaveNothingBehind) {
     struct Case {
         const char* name;
         int columns, rows;
-    } cases[] = {{"missing.png", 1, 1}, {"broken.png", 1, 1}, {"empty.png", 1, 1}, {"", 1, 1},
-                 {"a.png", 100, 100},    // 10000 cells
+    } cases[] = {{"missing.png", 1, 1},   {"broken.png", 1, 1}, {"empty.png", 1, 1}, {"", 1, 1},
+                 {"a.png", 100, 100},      // 10000 cells
                  {"a.png", 65536, 65536},  // a product that wraps to 0 in 32 bits
                  {"a.png", INT32_MAX, 2}};
     for (const Case& c : cases) {

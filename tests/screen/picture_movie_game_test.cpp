@@ -17,12 +17,19 @@ TEST(PictureMovieGame, MoviesPlayWithTheGameAndBadFilesAreReported) {
     TempFolder folder;
     std::vector<EventCommand> c = {
         // 1-2: half a second in, and the length of 20 frames at 10 a second.
-        PictureCommand(kShow, 1, {}, "m.ogv"), Wait(30), ReadPicture(1, 1, 21), ReadPicture(2, 1, 22),
+        PictureCommand(kShow, 1, {}, "m.ogv"),
+        Wait(30),
+        ReadPicture(1, 1, 21),
+        ReadPicture(2, 1, 22),
         // 3: at double speed another half second of game time plays a second of the movie.
-        PictureOperation(18, 1, 1, 200), Wait(30), ReadPicture(3, 1, 21),
+        PictureOperation(18, 1, 1, 200),
+        Wait(30),
+        ReadPicture(3, 1, 21),
         // 4-5: another format under a movie name, and a cut movie: reported, not shown.
-        PictureCommand(kShow, 2, {}, "other.mp4"), ReadPicture(4, 2, 9),
-        PictureCommand(kShow, 3, {}, "cut.ogv"), ReadPicture(5, 3, 9),
+        PictureCommand(kShow, 2, {}, "other.mp4"),
+        ReadPicture(4, 2, 9),
+        PictureCommand(kShow, 3, {}, "cut.ogv"),
+        ReadPicture(5, 3, 9),
     };
     ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(std::move(c), "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5]")));
     const std::filesystem::path data = folder.path() / "Data";
@@ -33,7 +40,10 @@ TEST(PictureMovieGame, MoviesPlayWithTheGameAndBadFilesAreReported) {
     const std::string whole(bytes.begin(), bytes.end());
     WriteFileText(data / "m.ogv", whole);
     WriteFileText(data / "cut.ogv", whole.substr(0, 100));
-    WriteFileText(data / "other.mp4", std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(300, 'x'));
+    WriteFileText(data / "other.mp4", std::string("\0\0\0\x18"
+                                                  "ftypmp42",
+                                                  12) +
+                                          std::string(300, 'x'));
 
     PlayerRun run = RunPlayer(folder.path());
     EXPECT_EQ(run.exitCode, 0) << run.standardError;

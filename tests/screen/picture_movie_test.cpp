@@ -140,7 +140,10 @@ TEST_F(PictureMovie, DamagedMoviesAndOtherFormatsAreReported) {
     std::string scrambled = good;
     for (size_t i = 0; i < 400 && i < scrambled.size(); i += 3) scrambled[i] = static_cast<char>(scrambled[i] ^ 0x33);
     WriteFileText(g_DataPath + "bad.ogv", scrambled);
-    WriteFileText(g_DataPath + "other.mp4", std::string("\0\0\0\x18" "ftypmp42", 12) + std::string(200, 'x'));
+    WriteFileText(g_DataPath + "other.mp4", std::string("\0\0\0\x18"
+                                                        "ftypmp42",
+                                                        12) +
+                                                std::string(200, 'x'));
     for (const char* name : {"cut.ogv", "bad.ogv", "other.mp4"}) {
         EXPECT_EQ(Show(1, Image(name)).GetProperty(9), 0) << name;
         Frames(1);

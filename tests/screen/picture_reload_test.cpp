@@ -11,11 +11,11 @@ TEST_F(PictureFrame, AScreenChangeKeepsTheFrameAndTheHandleCount) {
     cells.columns = 4, cells.rows = 2, cells.pattern = 6;
     Show(1, cells);
     cells.x = 40;
-    Show(2, cells);                                           // shares the cells
-    Show(3, Image("<CUT/X4-12/Y0-8>c.png", 70, 2));           // a cut, registered as "c.png"
+    Show(2, cells);                                  // shares the cells
+    Show(3, Image("<CUT/X4-12/Y0-8>c.png", 70, 2));  // a cut, registered as "c.png"
     Show(4, At(2, 30, 0, 100));
-    OperatePictureRange(4, 4, 24, 0, 0, 0, 0);                // inverted
-    OperatePictureRange(4, 4, 21, 90, 0, 0, 0);               // then turned
+    OperatePictureRange(4, 4, 24, 0, 0, 0, 0);   // inverted
+    OperatePictureRange(4, 4, 21, 90, 0, 0, 0);  // then turned
     MovieDescription movie;
     movie.pixel = [](int f, int, int) { return MovieFrameColor(f); };
     const std::vector<uint8_t> bytes = TheoraMovieBytes(movie);
@@ -30,7 +30,7 @@ TEST_F(PictureFrame, AScreenChangeKeepsTheFrameAndTheHandleCount) {
     const std::vector<int> oldCells = FindPicture(1)->subImages;
 
     ReloadPictureImages(1);
-    EXPECT_NE(FindPicture(1)->subImages, oldCells);             // new handles ...
+    EXPECT_NE(FindPicture(1)->subImages, oldCells);                   // new handles ...
     EXPECT_EQ(FindPicture(2)->subImages, FindPicture(1)->subImages);  // ... still shared
     EXPECT_EQ(FindPicture(4)->filters.size(), 2u);
     Frames(1);  // the update puts the movie back where it was
@@ -47,7 +47,7 @@ TEST_F(PictureFrame, AScreenChangeKeepsTheFrameAndTheHandleCount) {
 
 TEST_F(PictureTest, AChangedImageIsLoadedAgainInEitherLetterCaseAndFilteredAgain) {
     Show(1, Image("a.png"));
-    Show(2, Image("A.png"));  // another entry, the same file
+    Show(2, Image("A.png"));                    // another entry, the same file
     OperatePictureRange(1, 1, 24, 0, 0, 0, 0);  // inverted
     ASSERT_EQ(g_PictureImageRegistry.entries.size(), 2u);
     const int handles = CountImageHandles();
@@ -62,10 +62,15 @@ TEST_F(PictureTest, AChangedImageIsLoadedAgainInEitherLetterCaseAndFilteredAgain
 TEST_F(PictureTest, PictureFileNamesAndTextsAreLookedUp) {
     Show(1, Image("<CUT/X4-12/Y0-8>a.png"));
     Game_Picture text;
-    text.number = 2, text.stringPicture = 1, text.text.text = "\x01" "c[2]Hi";
+    text.number = 2, text.stringPicture = 1,
+    text.text.text =
+        "\x01"
+        "c[2]Hi";
     g_PictureList.pictures.push_back(text);
     EXPECT_EQ(GetPictureFileName(1), "a.png");  // a cut picture by its image's name
-    EXPECT_EQ(GetPictureFileName(2), "\x01" "c[2]Hi");  // the tokenised text, not as shown
+    EXPECT_EQ(GetPictureFileName(2),
+              "\x01"
+              "c[2]Hi");  // the tokenised text, not as shown
     EXPECT_EQ(GetPictureFileName(3), "<<NotFound>>");
 }
 

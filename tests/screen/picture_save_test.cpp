@@ -31,7 +31,8 @@ Game_Picture SamplePicture() {
     e.pulse2Color = 31, e.pulse2Period = 32, e.pulse2Counter = 33, e.pulse2Mode = 34;
     e.zoomPulseX = 41, e.zoomPulseY = 42, e.zoomPulseCounter = 43, e.zoomPulsePeriod = 44, e.zoomPulsePause = 45;
     e.cellFirst = 51, e.cellLast = 52, e.cellCountdown = 53, e.cellFrames = 54, e.cellMode = 55, e.cellOverride = 56;
-    p.shownByEvent = 61, p.shownByCommon = 62, p.shownByLine = 63, p.movedByEvent = 64, p.movedByCommon = 65, p.movedByLine = 66;
+    p.shownByEvent = 61, p.shownByCommon = 62, p.shownByLine = 63, p.movedByEvent = 64, p.movedByCommon = 65,
+    p.movedByLine = 66;
     p.shapeParameter = 7, p.shapeFill = 0;
     e.orbit = {{71, 73}, {72, 74}, 76, 75};
     e.zoomFactor = {{81, 83}, {82, 84}, 86, 85};
@@ -109,7 +110,8 @@ TEST_F(PictureSaveTest, OlderVersionsFillExactlyTheirGroups) {
         std::function<bool(const Game_Picture&)> fromSave;
     };
     const std::vector<Group> groups = {
-        {105, [](const Game_Picture& p) { return p.effects.tint.target[0] == 0x102030 && p.effects.point.start[2] == 80; }},
+        {105,
+         [](const Game_Picture& p) { return p.effects.tint.target[0] == 0x102030 && p.effects.point.start[2] == 80; }},
         {107, [](const Game_Picture& p) { return p.mapFixed == 1; }},
         {114, [](const Game_Picture& p) { return p.fourCorner == 1 && p.cornerYTarget[3] == 8.0; }},
         {115, [](const Game_Picture& p) { return p.effects.pulse2Mode == 34; }},
@@ -202,7 +204,8 @@ TEST_F(PictureSaveTest, CutPicturesComeBackCut) {
     } cases[] = {
         {"written now", now, kCurrentSaveVersion, 4, 16, 10},
         {"prefix in the name", SaveBytes().I16(1).Append(SampleRecord(142, 7, prefixed)).bytes, 142, 2, 10, 6},
-        {"prefix in a name before cut fields", SaveBytes().I16(1).Append(SampleRecord(136, 7, prefixed)).bytes, 136, 2, 10, 6},
+        {"prefix in a name before cut fields", SaveBytes().I16(1).Append(SampleRecord(136, 7, prefixed)).bytes, 136, 2,
+         10, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,7 +248,8 @@ TEST_F(PictureSaveTest, DamagedListsFailAndLeaveTheShownPictures) {
         {"filter count past the bytes left", patched(filters, SaveBytes().I32(0x7FFFFFFF))},
         {"numbers out of order", patched(second, SaveBytes().I32(3))},
     };
-    for (size_t cut = 0; cut < image.size(); cut += 9) cases.push_back({"cut at " + std::to_string(cut), {image.begin(), image.begin() + static_cast<long>(cut)}});
+    for (size_t cut = 0; cut < image.size(); cut += 9)
+        cases.push_back({"cut at " + std::to_string(cut), {image.begin(), image.begin() + static_cast<long>(cut)}});
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         g_PictureList.Clear(true);
@@ -265,7 +269,8 @@ TEST_F(PictureSaveTest, ARunningChangeWithATotalOf0IsDrawnOverOneFrame) {
     std::vector<uint8_t> bytes = b.bytes;
     const size_t total = 12 + 6 + 4 * 8;
     const size_t tintTotal = 12 + 6 + 4 * 18 + 12;
-    for (size_t at : {total, tintTotal}) std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4, 0);
+    for (size_t at : {total, tintTotal})
+        std::fill(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4, 0);
     BeginReading(bytes);
     Game_Picture p;
     ASSERT_TRUE(p.ReadSave(false));

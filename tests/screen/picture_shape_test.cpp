@@ -27,8 +27,9 @@ protected:
                 if (cx != 1 && cy != 1) {
                     c = ix == 3 && iy == 3 ? 0xFF402000u : 0xFFE0C020u;
                 } else if (cx == 1 && cy == 1) {
-                    c = (ix == 3 || ix == 4) && iy >= 1 ? 0xFFE02020u : iy <= 2 && std::abs(ix - 3.5) < 3 - iy ? 0xFFE02020u
-                                                                                                        : 0xFF208040u;
+                    c = (ix == 3 || ix == 4) && iy >= 1          ? 0xFFE02020u
+                        : iy <= 2 && std::abs(ix - 3.5) < 3 - iy ? 0xFFE02020u
+                                                                 : 0xFF208040u;
                 } else {
                     c = (cx == 1 ? ix == 0 : iy == 0) ? 0xFFC0E0FFu : 0xFF2040C0u;
                 }
@@ -43,9 +44,12 @@ protected:
         ClearDrawTarget(0x282838);
         for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
     }
-    void Expect(const std::string& name) { ExpectImageMatchesReference(GetBackScreen(), "screen/reference/" + name + ".png"); }
+    void Expect(const std::string& name) {
+        ExpectImageMatchesReference(GetBackScreen(), "screen/reference/" + name + ".png");
+    }
     // A sized picture of w x h at (x, y) from a shape text or a window image.
-    static PictureShowArgs Sized(const std::string& source, int x, int y, int w, int h, int color = kNeutralPictureColor) {
+    static PictureShowArgs Sized(const std::string& source, int x, int y, int w, int h,
+                                 int color = kNeutralPictureColor) {
         PictureShowArgs a;
         a.kind = 4;
         a.source = source;
@@ -147,7 +151,8 @@ TEST_F(SizedPictures, WindowPiecesFollowTheirCells) {
     // bottom edges 68 wide, side edges 28 high and a 68 x 28 centre.
     int image = CreateImage(48, 48);
     for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 48; ++x) SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>((x / 16) * 3 + y / 16 + 1));
+        for (int x = 0; x < 48; ++x)
+            SetImagePixel(image, x, y, 0xFF000000u | static_cast<uint32_t>((x / 16) * 3 + y / 16 + 1));
     ASSERT_EQ(SaveImagePng(image, g_DataPath + "nine.png"), 0);
     DeleteImage(image);
     Show(1, Sized("nine.png", 10, 20, 100, 60));
@@ -177,7 +182,7 @@ TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
         {"<TRI-UP>", 3, 4, 1, nullptr},
         {"<TRI-LEFT>FRAME", 3, 2, 0, nullptr},
         {"<TRI-up>", 3, -1, 1, "<TRI-up>"},  // direction error: the triangle keeps no direction
-        {"<LINE>FRAME", 1, -1, 1, nullptr},   // a line stays of thickness 1
+        {"<LINE>FRAME", 1, -1, 1, nullptr},  // a line stays of thickness 1
         {"<GRADX-123-456>", 4, 123456, 1, nullptr},
         {"<GRADY-999-0001>", -2, 0, 0, "<GRADY-911-119>"},  // 16 bytes: no shape
         {"<SCREENSHOT>", -2, 0, 0, "<GRADY-911-119>"},      // not a shape text

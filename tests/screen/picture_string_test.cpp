@@ -24,11 +24,11 @@ TEST(StringPictureOrigin, BoxStandsAtTheAnchorAndTurnsAboutItsCentre) {
         int anchor, angle, scale;
         double x, y;
     } cases[] = {
-        {1, 0, 1, 60, 40},    // centred on (100, 50)
-        {1, 0, 2, 120, 80},   // the same on a game shown doubled
-        {1, 900, 1, 110, 10}, // a quarter turn keeps the centre
-        {0, 1800, 1, 180, 70},// upside down about the centre of the box at (100, 50)
-        {4, 0, 1, 20, 30},    // bottom-right corner on the point
+        {1, 0, 1, 60, 40},      // centred on (100, 50)
+        {1, 0, 2, 120, 80},     // the same on a game shown doubled
+        {1, 900, 1, 110, 10},   // a quarter turn keeps the centre
+        {0, 1800, 1, 180, 70},  // upside down about the centre of the box at (100, 50)
+        {4, 0, 1, 20, 30},      // bottom-right corner on the point
     };
     for (const Case& c : cases) {
         g_ScreenScale = c.scale;
@@ -133,7 +133,7 @@ TEST_F(StringPictures, EffectOffsetsAndZoomAboutAPointMoveTheOrigin) {
     p.Place();
     EXPECT_NEAR(p.text.originX, 110, 1e-3);
     EXPECT_NEAR(p.text.originY, 55, 1e-3);
-    EXPECT_EQ(p.shownBox[0], 110);  // the displayed box carries the offset too
+    EXPECT_EQ(p.shownBox[0], 110);   // the displayed box carries the offset too
     p.ApplyEffect(4, 0, 0, 200, 0);  // doubled about (0, 0): the origin's distance doubles
     p.Place();
     EXPECT_NEAR(p.text.originX, 210, 1e-3);
@@ -160,11 +160,21 @@ TEST(StringPictureGame, CommandShowsMeasuresRevealsAndDelays) {
         SetVariable(20, 7),
         PictureCommand(kShow | kString, 1, {{kX, 10}, {kY, 20}}, "AB\\v[20]"),
         PictureCommand(kShow | kString, 2, {{kX, 10}, {kY, 60}}, "AB7AB7"),
-        ReadPicture(1, 1, 2), ReadPicture(2, 2, 2), ReadPicture(3, 1, 3), ReadPicture(4, 2, 3),
-        ReadPicture(5, 1, 10), Wait(2), ReadPicture(11, 1, 10), ReadPicture(6, 1, 9), ReadPicture(7, 1, 0),
+        ReadPicture(1, 1, 2),
+        ReadPicture(2, 2, 2),
+        ReadPicture(3, 1, 3),
+        ReadPicture(4, 2, 3),
+        ReadPicture(5, 1, 10),
+        Wait(2),
+        ReadPicture(11, 1, 10),
+        ReadPicture(6, 1, 9),
+        ReadPicture(7, 1, 0),
         // A delayed string show runs 3 frames later.
-        PictureCommand(kShow | kString, 3, {{kX, 5}, {kDelay, 3}}, "AB7AB7"), ReadPicture(8, 3, 2), Wait(4),
-        ReadPicture(9, 3, 2), ReadPicture(10, 3, 0),
+        PictureCommand(kShow | kString, 3, {{kX, 5}, {kDelay, 3}}, "AB7AB7"),
+        ReadPicture(8, 3, 2),
+        Wait(4),
+        ReadPicture(9, 3, 2),
+        ReadPicture(10, 3, 0),
     };
     std::string text;
     for (int n = 1; n <= 11; ++n) text += "\\v[" + std::to_string(n) + "] ";
@@ -179,7 +189,7 @@ TEST(StringPictureGame, CommandShowsMeasuresRevealsAndDelays) {
     EXPECT_EQ(v[1], 2 * v[0]);  // "AB7" expanded from its variable code, then twice as long
     EXPECT_GT(v[2], 0);
     EXPECT_EQ(v[3], v[2]);
-    EXPECT_EQ(v[4], 0);  // shown, not yet revealed
+    EXPECT_EQ(v[4], 0);   // shown, not yet revealed
     EXPECT_EQ(v[10], 1);  // revealed within two frames at the default speed
     EXPECT_EQ(v[5], 1);
     EXPECT_EQ(v[6], 10);
@@ -197,9 +207,14 @@ TEST(StringPictureGame, AMoveMeasuresTheTextAgain) {
     TempFolder folder;
     std::vector<EventCommand> c = {
         Code(kCodeVariableOperation, {kFontSize, 12, 0, 0}),
-        PictureCommand(kShow | kString, 1, {{kX, 10}, {kY, 20}}, "ABCD"), ReadPicture(1, 1, 2), ReadPicture(2, 1, 3),
-        Code(kCodeVariableOperation, {kFontSize, 24, 0, 0}), ReadPicture(3, 1, 2),
-        PictureCommand(kMove, 1, {{kX, 30}, {kY, 20}}), ReadPicture(4, 1, 2), ReadPicture(5, 1, 3),
+        PictureCommand(kShow | kString, 1, {{kX, 10}, {kY, 20}}, "ABCD"),
+        ReadPicture(1, 1, 2),
+        ReadPicture(2, 1, 3),
+        Code(kCodeVariableOperation, {kFontSize, 24, 0, 0}),
+        ReadPicture(3, 1, 2),
+        PictureCommand(kMove, 1, {{kX, 30}, {kY, 20}}),
+        ReadPicture(4, 1, 2),
+        ReadPicture(5, 1, 3),
     };
     ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(std::move(c), "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5]")));
     PlayerRun run = RunPlayer(folder.path());

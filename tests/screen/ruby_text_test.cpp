@@ -97,7 +97,7 @@ TEST_F(RubyText, RubySizeGoesThroughTheFontSizeClamp) {
         ClearScreen();
         TextObject t = Ruby("\\r[漢字,かんじ]");
         t.Process(false, 0, 1.0, 1.0);
-        t.rubySize = size;   // as an owner might set it between passes
+        t.rubySize = size;  // as an owner might set it between passes
         t.revealPos = 1e6;
         t.Process(true, 0, 1.0, 1.0);
         for (const auto& byFace : g_FontCache.fontHandles)

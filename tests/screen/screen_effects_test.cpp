@@ -36,7 +36,8 @@ TEST_F(ScreenEffects, DarkeningTripleByTone) {
         state.screenTone[0] = c.r, state.screenTone[1] = c.g, state.screenTone[2] = c.b;
         int out[3] = {-1, -1, -1};
         ApplyScreenTone(state, false, false, out);
-        EXPECT_EQ(std::vector<int>(out, out + 3), std::vector<int>(c.out, c.out + 3)) << c.r << "," << c.g << "," << c.b;
+        EXPECT_EQ(std::vector<int>(out, out + 3), std::vector<int>(c.out, c.out + 3))
+            << c.r << "," << c.g << "," << c.b;
     }
 }
 

@@ -101,7 +101,7 @@ TEST_F(ScreenMaskTest, RebuildAfterAScreenModeChangeGivesTheSameMask) {
     PaintBothHalves();
     const std::vector<uint32_t> before = GetImagePixels(GetBackScreen());
     const auto entries = g_ScreenMask.entries;
-    DeleteMaskScreen();  // what a lost screen would leave
+    DeleteMaskScreen();          // what a lost screen would leave
     ReloadScreenResourcesAlt();  // after a screen-mode change
     EXPECT_EQ(g_ScreenMask.entries, entries);
     EXPECT_EQ(g_ScreenMask.recording, 1);

@@ -13,9 +13,9 @@ TEST_F(TextEngine, FontSizesAreClampedByScaleAndDataVersion) {
     struct Case {
         int scale, dataVersion, platform, size, want;
     } cases[] = {
-        {1, 320, 2, 200, 128}, {2, 320, 2, 200, 64}, {1, 320, 2, 1, 4},   {1, 219, 2, 1, 7},
+        {1, 320, 2, 200, 128}, {2, 320, 2, 200, 64}, {1, 320, 2, 1, 4},     {1, 219, 2, 1, 7},
         {2, 320, 2, 1, 2},     {2, 219, 2, 100, 64}, {1, 219, 2, 129, 128}, {1, 320, 2, 1000000000, 128},
-        {1, 320, 1, 8, 7},     {1, 320, 1, 26, 25},  {2, 320, 1, 5, 6},    {2, 320, 1, 13, 12},
+        {1, 320, 1, 8, 7},     {1, 320, 1, 26, 25},  {2, 320, 1, 5, 6},     {2, 320, 1, 13, 12},
     };
     for (const Case& c : cases) {
         g_ScreenScale = c.scale;
@@ -73,7 +73,7 @@ TEST_F(TextEngine, RevealCountsCharactersByUnitsAndTokensNotAtAll) {
         const char* source;
         int units;
     } cases[] = {
-        {"a", 1}, {"あ", 2}, {"\xF0\xA0\x80\x8B", 2}, {"\\c[2]", 0}, {"a\\c[1]あ\\f[30]\\sp[10]b", 4},
+        {"a", 1},    {"あ", 2},          {"\xF0\xA0\x80\x8B", 2}, {"\\c[2]", 0}, {"a\\c[1]あ\\f[30]\\sp[10]b", 4},
         {"\\\\", 0}, {"a\\.\\!\\^b", 2},
     };
     for (const Case& c : cases) {
@@ -92,7 +92,7 @@ TEST_F(TextEngine, RevealCountsCharactersByUnitsAndTokensNotAtAll) {
 TEST_F(TextEngine, RevealStopsAtTheRevealedUnits) {
     TextObject t = Text("あいう");
     t.Process(false, 0, 1.0, 1.0);
-    t.revealSpeed = 60;   // 2 units per update
+    t.revealSpeed = 60;  // 2 units per update
     int updates = 0;
     while (!t.FullyRevealed()) {
         t.AdvanceReveal();
@@ -197,9 +197,21 @@ TEST_F(TextEngine, OnlyGlyphsOnTheScreenNeedTheirFont) {
 TEST_F(TextEngine, DamagedTokensEndThePassOrAreSteppedOver) {
     // Cut tokens, unknown codes, length bytes past the end, a lone start byte and broken UTF-8.
     const std::string texts[] = {
-        std::string("a\x01"),           std::string("a\x01\x06\x02"),       std::string("a\x01\x05\x03\x0e"),
-        std::string("a\x01\x02\x08" "b"), std::string("a\x01\xff\x2a" "b"), std::string("a\x01\x00\x00" "b", 5),
-        std::string("\xe3\x81"),        std::string("\xff\xfe" "a"),       std::string("a\x01\x04\x03\x10\x01" "b"),
+        std::string("a\x01"),
+        std::string("a\x01\x06\x02"),
+        std::string("a\x01\x05\x03\x0e"),
+        std::string("a\x01\x02\x08"
+                    "b"),
+        std::string("a\x01\xff\x2a"
+                    "b"),
+        std::string("a\x01\x00\x00"
+                    "b",
+                    5),
+        std::string("\xe3\x81"),
+        std::string("\xff\xfe"
+                    "a"),
+        std::string("a\x01\x04\x03\x10\x01"
+                    "b"),
     };
     for (const std::string& s : texts) {
         TextObject t;
@@ -211,7 +223,9 @@ TEST_F(TextEngine, DamagedTokensEndThePassOrAreSteppedOver) {
         EXPECT_LE(t.uncountedBytes, static_cast<int>(s.size()));
     }
     TextObject unknown;
-    unknown.text = std::string("a\x01\x02\x08" "b");
+    unknown.text = std::string(
+        "a\x01\x02\x08"
+        "b");
     unknown.Process(false, 0, 1.0, 1.0);
     EXPECT_EQ(unknown.lineWidths, std::vector<int>{24}) << "an unknown code is stepped over, both letters placed";
 }

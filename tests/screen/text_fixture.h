@@ -27,7 +27,7 @@ protected:
         g_TileSize = 32;
         g_UpdateDivider = 1;
         ASSERT_EQ(StartGraphics(width, height), 0);
-        g_FontCache.Clear();   // the old handles went with the graphics
+        g_FontCache.Clear();  // the old handles went with the graphics
     }
     void SetUp() override {
         StartScreen(640, 480);

@@ -20,7 +20,7 @@ protected:
         StartScreen(320, 240);
         g_TileSize = 16;
         g_SystemState.messageSpeed = 240;
-        g_SystemState.messageValue = 0;   // no display wait
+        g_SystemState.messageValue = 0;  // no display wait
         g_InputState = InputStateRecord();
         message = std::make_unique<MessageWindow>();
         choice = std::make_unique<ChoiceWindow>();
@@ -39,7 +39,7 @@ protected:
         g_Runtime.messageText = ExpandTextCodes(source, -1, -1, 0);
         g_Runtime.messageOwnerState = 1;
         g_Runtime.messageOwner = &waiter;
-        g_Runtime.messageSettingCopy = g_SystemState.messageValue;   // as the message command copies it
+        g_Runtime.messageSettingCopy = g_SystemState.messageValue;  // as the message command copies it
         waiter.messageWait = 1;
     }
     void ShowChoice(const std::vector<std::string>& lines, int cancelValue = -1, int options = 0) {

@@ -81,7 +81,7 @@ TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
 TEST_F(Windows, KeyWaitCursorStaysOnTheDoubledScreen) {
     StartScreen(640, 480, 2);
     GiveMessageCursor();
-    g_SystemState.messageWindowY = 200;   // game pixels
+    g_SystemState.messageWindowY = 200;  // game pixels
     g_SystemState.messagePlacementX = 100;
     g_SystemState.messagePlacementY = 100;
     ShowMessage("a");
@@ -131,7 +131,7 @@ TEST_F(Windows, KeysDecideTheValuesTheBranchesExpect) {
         const char* name;
         int cancelValue, options;
         void (*press)(InputStateRecord&);
-        int slot;   // -1: still open
+        int slot;  // -1: still open
     } cases[] = {
         {"decide", -1, 0, [](InputStateRecord& s) { s.decidePressed = 1; }, 2},
         {"cancel", 2, 0, [](InputStateRecord& s) { s.cancelPressed = 1; }, 4},

@@ -31,12 +31,11 @@ GameDescription ChoiceGame(const ChoiceKeys& keys) {
         for (int value = 17; value <= 19; ++value)
             main.push_back(MakeCommand({kCodeVariableOperation, kSystemValue + value, keys.soundRow, 0, 0}));
     }
-    Append(main, {MakeCommand({kCodeSound, (2 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {"SE/hum.wav"}),
-                  Code(kCodeChoices, {2 | (4 << 4)}, 0, {"a", "b"}),
-                  Code(kCodeCase, {2}), Indented(SetVariable(3, 2), 1),
-                  Code(kCodeCase, {3}), Indented(SetVariable(3, 3), 1),
-                  Code(kCodeCase, {4}), Indented(SetVariable(3, 4), 1),
-                  Code(kCodeBranchEnd), MakeCommand({kCodeWait, 20})});
+    Append(main,
+           {MakeCommand({kCodeSound, (2 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {"SE/hum.wav"}),
+            Code(kCodeChoices, {2 | (4 << 4)}, 0, {"a", "b"}), Code(kCodeCase, {2}), Indented(SetVariable(3, 2), 1),
+            Code(kCodeCase, {3}), Indented(SetVariable(3, 3), 1), Code(kCodeCase, {4}), Indented(SetVariable(3, 4), 1),
+            Code(kCodeBranchEnd), MakeCommand({kCodeWait, 20})});
     GameDescription game = ResultGame(main, "\\v[3]");
     // SE rows: row 0 names no file, the ten after it are the rows of sounds played by file name.
     std::vector<DatabaseRowDesc> rows(11, DatabaseRowDesc{"", {std::string(), 100, 100}});
@@ -70,11 +69,13 @@ TEST(ChoiceSoundGame, KeysOfAChoiceWithoutSoundsLeaveAPlayingEffectPlaying) {
         // The hum sounds from its first frame to the end of the game, through both keys.
         const std::vector<int> out = CapturedLeft(game.file("capture.wav"));
         size_t start = 0;
-        while (start + kSamplesPerFrame <= out.size() && Rms(out, start, kSamplesPerFrame) < 1000) start += kSamplesPerFrame;
+        while (start + kSamplesPerFrame <= out.size() && Rms(out, start, kSamplesPerFrame) < 1000)
+            start += kSamplesPerFrame;
         const size_t frames = (out.size() - start) / kSamplesPerFrame;
         ASSERT_GE(frames, 40u) << "no hum heard";
         for (size_t f = 0; f + 1 < frames; ++f)
-            ASSERT_GT(Rms(out, start + f * kSamplesPerFrame, kSamplesPerFrame), 1000) << "frame " << f << " of " << frames;
+            ASSERT_GT(Rms(out, start + f * kSamplesPerFrame, kSamplesPerFrame), 1000)
+                << "frame " << f << " of " << frames;
     }
 }
 

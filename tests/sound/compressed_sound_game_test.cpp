@@ -56,11 +56,20 @@ size_t ToneLength(const std::vector<int>& out, size_t onset) {
 
 TEST(CompressedSoundGame, OpusAndMp3PlayTheirEncodedToneAsEffectAndAsLoopingBgm) {
     TempFolder game;
-    const std::vector<EventCommand> commands = {
-        PlayFile(2, "SE/tone.wav"),  Wait(40), PlayFile(2, "SE/tone.opus"), Wait(40),
-        PlayFile(2, "SE/tone.mp3"),  Wait(40), PlayFile(0, "BGM/song.opus"), Wait(70),
-        StopBgm(),                   Wait(20), PlayFile(0, "BGM/song.mp3"), Wait(70),
-        StopBgm(),                   Wait(20)};
+    const std::vector<EventCommand> commands = {PlayFile(2, "SE/tone.wav"),
+                                                Wait(40),
+                                                PlayFile(2, "SE/tone.opus"),
+                                                Wait(40),
+                                                PlayFile(2, "SE/tone.mp3"),
+                                                Wait(40),
+                                                PlayFile(0, "BGM/song.opus"),
+                                                Wait(70),
+                                                StopBgm(),
+                                                Wait(20),
+                                                PlayFile(0, "BGM/song.mp3"),
+                                                Wait(70),
+                                                StopBgm(),
+                                                Wait(20)};
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "done")));
     // 300 ms effects of one tone; the MP3 at 44.1 kHz in stereo, so it is resampled on the way.
     WriteBytesToFile(game.file("Data/SE/tone.wav"), WavBytes(SineTone(1000, 48000, 14400, 0.4), 48000, 1));
@@ -88,7 +97,7 @@ TEST(CompressedSoundGame, OpusAndMp3PlayTheirEncodedToneAsEffectAndAsLoopingBgm)
     struct Effect {
         const char* name;
         size_t onset;
-        int slack;         // samples of the codec's smearing at the tone's edges
+        int slack;          // samples of the codec's smearing at the tone's edges
         double levelSlack;  // LAME's quantisation takes about 5 % off a pure tone's level
     };
     for (const Effect& e : {Effect{"Opus", onsets[1], 240, 0.03}, Effect{"MP3", onsets[2], 480, 0.07}}) {

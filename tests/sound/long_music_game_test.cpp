@@ -29,8 +29,7 @@ struct Section {
     int from;
     int hertz;
 };
-const std::vector<Section> kSections = {{0, 40},    {30, 50},    {40, 40},   {690, 60},
-                                        {720, 40},  {1180, 80},  {1190, 100}};
+const std::vector<Section> kSections = {{0, 40}, {30, 50}, {40, 40}, {690, 60}, {720, 40}, {1180, 80}, {1190, 100}};
 constexpr int kSongSeconds = 1200;
 
 std::vector<uint8_t> TwentyMinuteSong() {
@@ -38,11 +37,13 @@ std::vector<uint8_t> TwentyMinuteSong() {
     samples.reserve(static_cast<size_t>(kSongSeconds) * kRate);
     for (size_t i = 0; i < kSections.size(); ++i) {
         const int to = i + 1 < kSections.size() ? kSections[i + 1].from : kSongSeconds;
-        const std::vector<int16_t> tone = SineTone(kSections[i].hertz, kRate, int64_t{to - kSections[i].from} * kRate, 0.4);
+        const std::vector<int16_t> tone =
+            SineTone(kSections[i].hertz, kRate, int64_t{to - kSections[i].from} * kRate, 0.4);
         samples.insert(samples.end(), tone.begin(), tone.end());
     }
     // The loop runs from 30 s to 1190 s: the last ten seconds are never heard.
-    return OggVorbisBytes(samples, kRate, 1, {"LOOPSTART=" + std::to_string(30 * kRate), "LOOPLENGTH=" + std::to_string(1160 * kRate)},
+    return OggVorbisBytes(samples, kRate, 1,
+                          {"LOOPSTART=" + std::to_string(30 * kRate), "LOOPLENGTH=" + std::to_string(1160 * kRate)},
                           0.0f);
 }
 
@@ -61,11 +62,14 @@ TEST(LongMusicGame, TwentyMinuteBgmPlaysPastElevenMinutesAndLoopsAtItsTags) {
     // From 690 s for one second of play (690 s to 710 s of the song); then, the same row played
     // again from 1180 s (a start of more than 1,000,000 ms comes from a variable), over the loop
     // end at 1190 s.
-    const std::vector<EventCommand> commands = {PlaySong(690000), Wait(60), CalculateVariable(1, 590000, kAdd, 590000),
-                                                PlaySong(NumberVariable(1)), Wait(60), StopBgm(), Wait(5)};
+    const std::vector<EventCommand> commands = {
+        PlaySong(690000), Wait(60), CalculateVariable(1, 590000, kAdd, 590000), PlaySong(NumberVariable(1)), Wait(60),
+        StopBgm(),        Wait(5)};
     GameDescription description = ResultGame(commands, "done");
-    const DatabaseFiles bgm = DescribeDatabase({DatabaseTypeDesc{
-        "BGM", {{"file", true}, {"volume"}, {"pitch"}, {"loop"}}, {{"", {std::string("BGM/long.ogg"), 100, 100 * kSpeed, 0}}}}});
+    const DatabaseFiles bgm =
+        DescribeDatabase({DatabaseTypeDesc{"BGM",
+                                           {{"file", true}, {"volume"}, {"pitch"}, {"loop"}},
+                                           {{"", {std::string("BGM/long.ogg"), 100, 100 * kSpeed, 0}}}}});
     description.databases[2].types[1] = bgm.types[0];
     description.databases[2].typeDefs[1] = bgm.typeDefs[0];
     ASSERT_TRUE(WriteGame(game.path().string(), description));
@@ -84,7 +88,8 @@ TEST(LongMusicGame, TwentyMinuteBgmPlaysPastElevenMinutesAndLoopsAtItsTags) {
     ASSERT_LT(first + 118, tones.size());
     // 690 s to 709 s of the song (after the frame it fades in): the 60 Hz section all through,
     // past 699 s.
-    for (size_t f = first + 1; f < first + 58; ++f) ASSERT_EQ(tones[f], 1200) << "frame " << f - first << " of the first play";
+    for (size_t f = first + 1; f < first + 58; ++f)
+        ASSERT_EQ(tones[f], 1200) << "frame " << f - first << " of the first play";
     size_t second = first + 58;
     while (second < tones.size() && tones[second] != 1600) ++second;
     ASSERT_LE(second, first + 62) << "the second play starts a second after the first";

@@ -47,7 +47,7 @@ TEST(MidiReader, DamagedFilesAreRefused) {
     noTracks[11] = 0;
     longTrack[21] = 0x7F;
     tempo0[26] = tempo0[27] = tempo0[28] = 0;  // the first event is the tempo
-    running[29 + 3] = 0x10;                     // the program change loses its status byte
+    running[29 + 3] = 0x10;                    // the program change loses its status byte
     cases.push_back({"format 2", format2});
     cases.push_back({"time code division", smpte});
     cases.push_back({"no tracks", noTracks});
@@ -143,7 +143,7 @@ TEST_F(MidiRender, ANewSongStartsCleanOfTheSongBefore) {
     PlayMidiSong(5, 0, 12);
     const std::vector<int> again = RunFrames(40);
     ASSERT_EQ(first.size(), again.size());
-    EXPECT_GT(Rms(again, 0, 96), 300);         // the chords fade out over 2 ms
+    EXPECT_GT(Rms(again, 0, 96), 300);            // the chords fade out over 2 ms
     EXPECT_EQ(Rms(again, 96, 15 * 800 - 96), 0);  // and leave no tail
     std::vector<int> difference(first.size());
     for (size_t i = 0; i < first.size(); ++i) difference[i] = first[i] - again[i];

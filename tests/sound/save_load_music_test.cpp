@@ -48,8 +48,9 @@ GameDescription MusicGame(const std::vector<EventCommand>& between) {
     // A save without a variable database cannot be loaded.
     game.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}}}});
     // The BGM type with the fields a BGM played by file name is kept in, so the save names it.
-    const DatabaseFiles bgm = DescribeDatabase(
-        {DatabaseTypeDesc{"BGM", {{"file", true}, {"volume"}, {"pitch"}, {"loop"}}, {{"", {std::string(), 100, 100, 0}}}}});
+    const DatabaseFiles bgm = DescribeDatabase({DatabaseTypeDesc{"BGM",
+                                                                 {{"file", true}, {"volume"}, {"pitch"}, {"loop"}},
+                                                                 {{"", {std::string(), 100, 100, 0}}}}});
     game.databases[2].types[1] = bgm.types[0];
     game.databases[2].typeDefs[1] = bgm.typeDefs[0];
     return game;
@@ -76,7 +77,8 @@ TEST(SaveLoadMusic, TheSavedBgmPlaysAgainAfterTheLoad) {
         // The first BGM, then what came between, then the first again to the end.
         const std::vector<int> out = CapturedLeft(game.file("capture.wav"));
         size_t start = 0;
-        while (start + kSamplesPerFrame <= out.size() && Rms(out, start, kSamplesPerFrame) < 1000) start += kSamplesPerFrame;
+        while (start + kSamplesPerFrame <= out.size() && Rms(out, start, kSamplesPerFrame) < 1000)
+            start += kSamplesPerFrame;
         ASSERT_GE(out.size(), start + 120 * kSamplesPerFrame) << "no BGM heard";
         EXPECT_NEAR(MeasuredHertz(out, start + 5 * kSamplesPerFrame, 20 * kSamplesPerFrame), 500, 5);
         const size_t middle = start + 55 * kSamplesPerFrame;

@@ -39,7 +39,8 @@ TEST_F(SoundBadInput, TruncatedAndCorruptedFilesOfEveryKind) {
         for (size_t cut : {size_t{0}, size_t{3}, size_t{11}, size_t{40}, size_t{44}, size_t{58}, bytes.size() / 3,
                            bytes.size() / 2, bytes.size() - 1}) {
             if (cut > bytes.size()) continue;
-            PlaysOrRefuses(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut), name + " cut at " + std::to_string(cut), run);
+            PlaysOrRefuses(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut),
+                           name + " cut at " + std::to_string(cut), run);
         }
         uint32_t seed = 12345;
         for (int round = 0; round < 24; ++round) {
@@ -64,8 +65,9 @@ TEST_F(SoundBadInput, RefusedBytesGiveMinusOne) {
     std::vector<uint8_t> dataFirst = wav;
     std::memcpy(dataFirst.data() + 12, "data", 4);  // samples before any format
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
-    const std::vector<uint8_t> theoraOnly = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0,
-                                             0, 0, 0, 0, 0, 0, 1, 42, 0x80, 't', 'h', 'e', 'o', 'r', 'a'};
+    const std::vector<uint8_t> theoraOnly = {'O', 'g', 'g', 'S', 0,    2,   0,   0,   0,   0,   0,  0,
+                                             0,   0,   1,   0,   0,    0,   0,   0,   0,   0,   0,  0,
+                                             0,   0,   1,   42,  0x80, 't', 'h', 'e', 'o', 'r', 'a'};
     for (const auto& bytes : {noData, adpcm, noChannels, dataFirst, png, theoraOnly}) {
         EXPECT_EQ(CreateSoundFromMemory(bytes.data(), bytes.size(), true), -1);
     }
@@ -75,7 +77,7 @@ TEST_F(SoundBadInput, RefusedBytesGiveMinusOne) {
 TEST_F(SoundBadInput, ChunkSizesPastTheEndAreCutToTheBytesPresent) {
     std::vector<uint8_t> wav = WavBytes(SineTone(440, 8000, 800, 0.5), 8000, 1);
     for (int b = 40; b < 44; ++b) wav[b] = 0xFF;  // a data size of 4 GiB
-    wav.pop_back();                                // and half a frame at the end
+    wav.pop_back();                               // and half a frame at the end
     const WavLayout layout = ReadWavLayout(wav.data(), wav.size());
     ASSERT_TRUE(layout.ok);
     EXPECT_EQ(layout.dataSize, 1598u);

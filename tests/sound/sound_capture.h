@@ -29,7 +29,8 @@ protected:
         const std::string bytes = ReadFileText(folder_.file("capture.wav"));
         std::vector<int> out;
         for (size_t at = before + channel * 2; at + 1 < bytes.size(); at += 4) {
-            out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
+            out.push_back(
+                static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
         }
         return out;
     }

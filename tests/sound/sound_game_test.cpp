@@ -22,8 +22,9 @@ EventCommand PlaySeFile(const std::string& file, int delay) {
 
 TEST(SoundGame, DelayedEffectStartsOnItsFrameInEveryRun) {
     TempFolder game;
-    GameDescription description = ResultGame(
-        {PlaySeFile("SE/first.wav", 0), PlaySeFile("SE/second.wav", 10), MakeCommand({kCodeWait, 30})}, "done");
+    GameDescription description =
+        ResultGame({PlaySeFile("SE/first.wav", 0), PlaySeFile("SE/second.wav", 10), MakeCommand({kCodeWait, 30})},
+                   "done");
     ASSERT_TRUE(WriteGame(game.path().string(), description));
     // 100 ms each: the first one is over well before the second begins.
     WriteBytesToFile(game.file("Data/SE/first.wav"), WavBytes(SineTone(500, 48000, 4800, 0.4), 48000, 1));
@@ -56,10 +57,10 @@ TEST(SoundGame, DelayedEffectStartsOnItsFrameInEveryRun) {
 TEST(SoundGame, ABrokenGameSoundFontFallsBackToTheSystemOne) {
     if (FindSoundFonts("").empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     TempFolder game;
-    GameDescription description = ResultGame(
-        {MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {"BGM/tune.mid"}),
-         MakeCommand({kCodeWait, 40})},
-        "done");
+    GameDescription description =
+        ResultGame({MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {"BGM/tune.mid"}),
+                    MakeCommand({kCodeWait, 40})},
+                   "done");
     description.info.Options[3] = 1;  // the game uses MIDI
     ASSERT_TRUE(WriteGame(game.path().string(), description));
     MidiTrack track;
@@ -86,10 +87,10 @@ TEST(SoundGame, EachInstalledSoundFontPlaysTheTuneAtPitch) {
     const std::vector<std::string> fonts = InstalledSoundFonts();
     if (fonts.empty()) GTEST_SKIP() << "no General MIDI sound font installed";
     TempFolder game;
-    GameDescription description = ResultGame(
-        {MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {"BGM/tune.mid"}),
-         MakeCommand({kCodeWait, 190})},
-        "done");
+    GameDescription description =
+        ResultGame({MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {"BGM/tune.mid"}),
+                    MakeCommand({kCodeWait, 190})},
+                   "done");
     description.info.Options[3] = 1;  // the game uses MIDI
     ASSERT_TRUE(WriteGame(game.path().string(), description));
     struct Note {
@@ -226,9 +227,10 @@ TEST(SoundGame, MidiPlaysAtTheLevelOfSampledMusic) {
     TempFolder game;
     WriteBytesToFile(game.file("Data/BGM/tune.ogg"), OggVorbisBytes(samples, rate, 1, {}));
     WriteBytesToFile(game.file("Data/BGM/tune.mid"), MidiFileBytes(480, {track}));  // 0.4 s a quarter at 120
-    const std::vector<int> out = CaptureGame(
-        game, {PlayBgmFile("BGM/tune.ogg"), MakeCommand({kCodeWait, 380}), StopBgmOutright(), MakeCommand({kCodeWait, 20}),
-               PlayBgmFile("BGM/tune.mid"), MakeCommand({kCodeWait, 380}), StopBgmOutright(), MakeCommand({kCodeWait, 5})});
+    const std::vector<int> out =
+        CaptureGame(game, {PlayBgmFile("BGM/tune.ogg"), MakeCommand({kCodeWait, 380}), StopBgmOutright(),
+                           MakeCommand({kCodeWait, 20}), PlayBgmFile("BGM/tune.mid"), MakeCommand({kCodeWait, 380}),
+                           StopBgmOutright(), MakeCommand({kCodeWait, 5})});
     const auto [oggFirst, oggLast] = SoundingFrames(out, 0);
     const auto [midiFirst, midiLast] = SoundingFrames(out, oggLast + 1);
     ASSERT_GT(oggLast - oggFirst, 370);

@@ -21,7 +21,8 @@ EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
 class SoundLogGame : public testing::Test {
 protected:
     // Runs a MIDI game of `commands` in test play with the sound captured; its log is then in Log().
-    PlayerRun Run(std::vector<EventCommand> commands, std::vector<std::pair<std::string, std::string>> environment = {}) {
+    PlayerRun Run(std::vector<EventCommand> commands,
+                  std::vector<std::pair<std::string, std::string>> environment = {}) {
         GameDescription description = ResultGame(std::move(commands), "done");
         description.info.Options[3] = 1;  // the game uses MIDI
         EXPECT_TRUE(WriteGame(game.path().string(), description));

@@ -85,13 +85,16 @@ TEST_F(SoundManagerTest, LoopTagsAreReadWithinTheFirst1000Bytes) {
     for (const Case& c : cases) {
         ++handle;
         g_SoundManager.ReadLoopTags(handle, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
-        EXPECT_EQ(g_SoundManager.loopStartSample.count(handle) ? g_SoundManager.loopStartSample[handle] : 0, c.start) << c.bytes;
-        EXPECT_EQ(g_SoundManager.loopEndSample.count(handle) ? g_SoundManager.loopEndSample[handle] : 0, c.end) << c.bytes;
+        EXPECT_EQ(g_SoundManager.loopStartSample.count(handle) ? g_SoundManager.loopStartSample[handle] : 0, c.start)
+            << c.bytes;
+        EXPECT_EQ(g_SoundManager.loopEndSample.count(handle) ? g_SoundManager.loopEndSample[handle] : 0, c.end)
+            << c.bytes;
     }
 }
 
 TEST_F(SoundManagerTest, BgmFromAnOggLoopsAtItsTagsWithoutAClick) {
-    rows_.Write("loop.ogg", OggVorbisBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1, {"LOOPSTART=4800", "LOOPLENGTH=9600"}));
+    rows_.Write("loop.ogg",
+                OggVorbisBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1, {"LOOPSTART=4800", "LOOPLENGTH=9600"}));
     rows_.Set(0, 0, "loop.ogg");
     g_SoundManager.Play(0, 0, 0, 0, 0);
     const std::vector<int> out = Frames(40);
@@ -335,7 +338,8 @@ TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
     ASSERT_TRUE(StartMidiSynth(PinnedSoundFont()));
     g_MidiEnabled = 1;
     MidiTrack track;
-    track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110), MidiNoteOff(1900, 0, 69)};  // a flute: nearly a sine
+    track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110),
+                    MidiNoteOff(1900, 0, 69)};  // a flute: nearly a sine
     rows_.Write("BGM/song.mid", MidiFileBytes(480, {track}));
     rows_.Set(0, 0, "BGM/song.mid");
     rows_.Set(0, 1, "BGM/gone.mid");

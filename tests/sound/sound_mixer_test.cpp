@@ -23,7 +23,8 @@ TEST_F(SoundMixer, EachGameFrameCapturesExactly800Samples) {
     const std::string bytes = ReadFileText(captureFile());
     ASSERT_EQ(bytes.size(), 44u + 3 * 800 * 4);
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(static_cast<uint8_t>(bytes[40]) | static_cast<uint8_t>(bytes[41]) << 8 | static_cast<uint8_t>(bytes[42]) << 16,
+    EXPECT_EQ(static_cast<uint8_t>(bytes[40]) | static_cast<uint8_t>(bytes[41]) << 8 |
+                  static_cast<uint8_t>(bytes[42]) << 16,
               3 * 800 * 4);
 }
 

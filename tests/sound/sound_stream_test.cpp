@@ -18,7 +18,8 @@ std::vector<int16_t> Chirp(int channels) {
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
         phase += 2 * M_PI * (200 + 1800.0 * i / frames) / kRate;
-        for (int c = 0; c < channels; ++c) samples.push_back(static_cast<int16_t>(std::lround(std::sin(phase + c) * 12000)));
+        for (int c = 0; c < channels; ++c)
+            samples.push_back(static_cast<int16_t>(std::lround(std::sin(phase + c) * 12000)));
     }
     return samples;
 }
@@ -52,7 +53,7 @@ TEST_F(SoundStreaming, SoundsAsTheSameBytesDecodedWhole) {
             SetSoundPositionMs(sound, 5000);       // a jump while it sounds
             const std::vector<int> moved = RunFrames(10);
             out.insert(out.end(), moved.begin(), moved.end());
-            SetSoundLoopEndSamples(sound, kRate * 6);  // a loop end just ahead moves the seam
+            SetSoundLoopEndSamples(sound, kRate * 6);       // a loop end just ahead moves the seam
             const std::vector<int> looped = RunFrames(40);  // 5.25 s on by 1 s: 0.25 s past the seam
             out.insert(out.end(), looped.begin(), looped.end());
             EXPECT_NEAR(GetSoundPositionMs(sound), 2250, 1);
@@ -82,7 +83,6 @@ TEST_F(SoundStreaming, SoundsAsTheSameBytesDecodedWhole) {
         int largest = 0;
         for (size_t i = 0; i < whole.size(); ++i) largest = std::max(largest, std::abs(whole[i] - streamed[i]));
         EXPECT_LE(largest, c.slack);
-
     }
 }
 

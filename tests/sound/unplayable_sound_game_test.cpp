@@ -81,7 +81,8 @@ TEST(UnplayableSoundGame, EachIsReportedByNameWithWhyAndTheGameGoesOn) {
     const std::vector<int> out = CapturedLeft(game.file("capture.wav"));
     ASSERT_GT(out.size(), 30u * 800);
     double loudest = 0;
-    for (size_t f = out.size() / 800 - 25; f < out.size() / 800; ++f) loudest = std::max(loudest, Rms(out, f * 800, 800));
+    for (size_t f = out.size() / 800 - 25; f < out.size() / 800; ++f)
+        loudest = std::max(loudest, Rms(out, f * 800, 800));
     EXPECT_GT(loudest, 1000);
 }
 

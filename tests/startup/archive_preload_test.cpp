@@ -52,7 +52,8 @@ TEST_F(ArchivePreload, ArchivesOfADataFolderInAnotherCaseAreKeptResident) {
     WriteArchive("data/MapData.ZANT", "Field.mps", {5});
     WriteArchive("data/Picture.pak", "a.png", {6});  // another extension than the game's: never read
     PreloadArchives();
-    EXPECT_EQ(g_PreloadedArchives, (std::vector<std::string>{game.file("data/BasicData.zant"), game.file("data/MapData.ZANT")}));
+    EXPECT_EQ(g_PreloadedArchives,
+              (std::vector<std::string>{game.file("data/BasicData.zant"), game.file("data/MapData.ZANT")}));
 }
 
 TEST_F(ArchivePreload, EmptyAndMissingArchivesAreNotKept) {

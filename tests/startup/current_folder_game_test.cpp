@@ -19,7 +19,8 @@ int LoudestLeftSample(const std::string& path) {
     const std::string bytes = ReadFileText(path);
     int loudest = 0;
     for (size_t at = 44; at + 1 < bytes.size(); at += 4) {
-        const int sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+        const int sample =
+            static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
         loudest = std::max(loudest, std::abs(sample));
     }
     return loudest;
@@ -48,8 +49,10 @@ TEST(CurrentFolderGame, AGameStartedElsewhereLoadsAndSavesInItsOwnFolder) {
     const PlayerRun run = RunToTheEnd(game.path(), options, 0);
     EXPECT_EQ(ReadResult(game.path()), "48x20 read from the game folder") << run.standardError;
     EXPECT_GT(LoudestLeftSample(game.file("capture.wav")), 5000) << "the sound effect was heard";
-    EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "Save" / "SaveData03.sav")) << ListFolderTree(game.path());
-    EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "Save" / "SaveData04.sav")) << ListFolderTree(game.path());
+    EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "Save" / "SaveData03.sav"))
+        << ListFolderTree(game.path());
+    EXPECT_TRUE(std::filesystem::is_regular_file(game.path() / "Save" / "SaveData04.sav"))
+        << ListFolderTree(game.path());
     EXPECT_EQ(ListFolderTree(elsewhere.path()), "") << "nothing lands in the current folder";
 }
 

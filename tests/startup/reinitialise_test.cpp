@@ -86,10 +86,9 @@ TEST(ResetGameObjects, ForgetsTheExecutionPointOfTheGameBefore) {
         const char* name;
         long long value, start;
     };
-    for (const State& state : {State{"running context", g_RunningInterpreter != nullptr, 0},
-                               State{"map event", g_RunningMapEventId, -1},
-                               State{"common event", g_RunningCommonEventId, -1},
-                               State{"line", g_RunningLine, 0}}) {
+    for (const State& state :
+         {State{"running context", g_RunningInterpreter != nullptr, 0}, State{"map event", g_RunningMapEventId, -1},
+          State{"common event", g_RunningCommonEventId, -1}, State{"line", g_RunningLine, 0}}) {
         EXPECT_EQ(state.value, state.start) << state.name;
     }
 }

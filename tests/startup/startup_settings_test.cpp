@@ -25,11 +25,9 @@ TEST_P(CommandTokens, SelectTestPlayAndDataFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Startup, CommandTokens,
-                         testing::Values(TokenCase{"", 0, "Data/"},
-                                         TokenCase{"Test_Of_Main", 1, "Data/"},
+                         testing::Values(TokenCase{"", 0, "Data/"}, TokenCase{"Test_Of_Main", 1, "Data/"},
                                          TokenCase{"test_of_main", 0, "Data/"},
-                                         TokenCase{"  Test_Of_Main   -f  Game2 ", 1, "Game2/"},
-                                         TokenCase{"-f", 0, "/"},
+                                         TokenCase{"  Test_Of_Main   -f  Game2 ", 1, "Game2/"}, TokenCase{"-f", 0, "/"},
                                          // "-f" consumes the next token, even a known one.
                                          TokenCase{"-f Test_Of_Main", 0, "Test_Of_Main/"},
                                          TokenCase{"Use_Debug_Window -f Other", 0, "Other/"}));
@@ -46,8 +44,11 @@ TEST(Startup, OnlyFortyTokensAreExamined) {
 }
 
 TEST(Startup, LongTokensAreCutAndExtraTokensDropped) {
-    std::vector<std::string> tokens = ScanCommandTokens(std::string(300, 'a') + std::string(60, ' ') +
-                                                        [] { std::string s; for (int i = 0; i < 60; ++i) s += "t "; return s; }());
+    std::vector<std::string> tokens = ScanCommandTokens(std::string(300, 'a') + std::string(60, ' ') + [] {
+        std::string s;
+        for (int i = 0; i < 60; ++i) s += "t ";
+        return s;
+    }());
     ASSERT_EQ(tokens.size(), 50u);
     EXPECT_EQ(tokens[0].size(), 255u);
     EXPECT_EQ(tokens[49], "t");
@@ -78,16 +79,13 @@ TEST_P(ScreenMode, ChoosesSizeScaleAndDivider) {
     EXPECT_EQ(g_UpdateDivider, c.divider);
 }
 
-INSTANTIATE_TEST_SUITE_P(Startup, ScreenMode,
-                         testing::Values(ScreenCase{640, 480, 0, 60, 640, 480, 1, 1},
-                                         ScreenCase{320, 240, 0, 60, 640, 480, 2, 1},
-                                         ScreenCase{330, 250, 1, 60, 640, 480, 2, 1},
-                                         ScreenCase{852, 480, 1, 60, 854, 480, 1, 1},
-                                         ScreenCase{851, 480, 1, 30, 848, 480, 1, 2},
-                                         ScreenCase{1270, 715, 1, 20, 1280, 720, 1, 3},
-                                         // A rate above 60 never gives frames of no length.
-                                         ScreenCase{800, 600, 0, 100, 800, 600, 1, 1},
-                                         ScreenCase{800, 600, 0, 0, 800, 600, 1, 60}));
+INSTANTIATE_TEST_SUITE_P(
+    Startup, ScreenMode,
+    testing::Values(ScreenCase{640, 480, 0, 60, 640, 480, 1, 1}, ScreenCase{320, 240, 0, 60, 640, 480, 2, 1},
+                    ScreenCase{330, 250, 1, 60, 640, 480, 2, 1}, ScreenCase{852, 480, 1, 60, 854, 480, 1, 1},
+                    ScreenCase{851, 480, 1, 30, 848, 480, 1, 2}, ScreenCase{1270, 715, 1, 20, 1280, 720, 1, 3},
+                    // A rate above 60 never gives frames of no length.
+                    ScreenCase{800, 600, 0, 100, 800, 600, 1, 1}, ScreenCase{800, 600, 0, 0, 800, 600, 1, 60}));
 
 TEST(Startup, TileSizeTakesOnlyKnownSizes) {
     g_GameInfo.SetDefaults();

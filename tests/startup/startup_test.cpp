@@ -38,7 +38,8 @@ TEST(Startup, MissingDataFolderIsReportedAndEndsCleanly) {
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 1) << run.standardError;
     EXPECT_NE(run.standardError.find("Error!"), std::string::npos) << run.standardError;
-    EXPECT_NE(run.standardError.find(FirstLine(EnglishMessage(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"))),
+    EXPECT_NE(run.standardError.find(FirstLine(EnglishMessage(
+                  L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"))),
               std::string::npos)
         << run.standardError;
     EXPECT_NE(run.standardError.find((game.path() / "Data/").string()), std::string::npos);
@@ -70,7 +71,8 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
     std::filesystem::create_directory(here.path() / "empty");
     ASSERT_TRUE(WriteGame((here.path() / "game").string(), GameDescription()));
     const std::string version = std::to_string(ZANT_VERSION_MAJOR * 100 + ZANT_VERSION_MINOR / 10);
-    const std::string noData = FirstLine(EnglishMessage(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"));
+    const std::string noData =
+        FirstLine(EnglishMessage(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"));
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
@@ -81,7 +83,11 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
         {{"--help"}, 0, "Usage: zant-player [GAME_FOLDER]", ""},
         {{"-h"}, 0, "Test_Of_Main", ""},
         {{"game", "--help"}, 0, "Usage: zant-player", ""},
-        {{"--version"}, 0, "zant-player " + std::to_string(ZANT_VERSION_MAJOR) + "." + std::to_string(ZANT_VERSION_MINOR) + " (" + version + ")\n", ""},
+        {{"--version"},
+         0,
+         "zant-player " + std::to_string(ZANT_VERSION_MAJOR) + "." + std::to_string(ZANT_VERSION_MINOR) + " (" +
+             version + ")\n",
+         ""},
         {{"no-such-game"}, 1, "", "zant-player: \"no-such-game\": no such folder", "--help"},
         {{"no-such-game", "Test_Of_Main"}, 1, "", "\"no-such-game\": no such folder"},
         {{"notes.txt"}, 1, "", "\"notes.txt\": not a folder"},
@@ -105,7 +111,8 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
             EXPECT_EQ(run.standardError, "") << what;
         }
         for (const std::string& error : {c.error, c.alsoError}) {
-            if (!error.empty()) EXPECT_NE(run.standardError.find(error), std::string::npos) << what << run.standardError;
+            if (!error.empty())
+                EXPECT_NE(run.standardError.find(error), std::string::npos) << what << run.standardError;
         }
         // Nothing was written: not into the folder, the game or the folder the player started in.
         std::vector<std::string> files = FilesIn(here.path());
@@ -134,7 +141,8 @@ TEST_F(StartedGame, ClosingTheWindowWritesGameIniAndExitsCleanly) {
     std::string ini = ReadFileText(game.path() / "Game.ini");
     EXPECT_EQ(ini.rfind("[DEFAULT]\r\nStart=0\r\n", 0), 0u) << ini;
     EXPECT_NE(ini.find("FrameSkip=0\r\n"), std::string::npos) << ini;
-    EXPECT_FALSE(std::filesystem::exists(game.path() / "Game_ErrorLog.txt")) << "the error log is removed at each start";
+    EXPECT_FALSE(std::filesystem::exists(game.path() / "Game_ErrorLog.txt"))
+        << "the error log is removed at each start";
 }
 
 // A SIGTERM (a logout, a launcher's stop) closes the game in order whenever it comes; here it
@@ -159,7 +167,8 @@ TEST_F(StartedGame, CrashMarkerBringsAdviceAndIsCleared) {
     WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nStart=1\r\nWindowModeFlag=0\r\nFrameSkip=2\r\n");
     PlayerRun run = RunPlayer(game.path(), CloseAfterStart(game));
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    std::string advice = FirstLine(EnglishMessage(L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+    std::string advice = FirstLine(EnglishMessage(
+        L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
     EXPECT_NE(run.standardError.find(advice), std::string::npos) << run.standardError;
     std::string ini = ReadFileText(game.path() / "Game.ini");
     EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos) << ini;
@@ -181,7 +190,8 @@ TEST_F(StartedGame, GarbageGameIniGivesDefaults) {
 
 TEST_F(StartedGame, UnwritableGameIniIsReportedAndTheGameStillRuns) {
     std::filesystem::create_directory(game.path() / "Game.ini");
-    std::string failure = FirstLine(EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
+    std::string failure =
+        FirstLine(EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
     PlayerOptions options;
     // The start-up writes the file before and after the window opens: close after the second.
     options.closeWhen = [failure](const std::string& err) {
@@ -216,6 +226,7 @@ TEST(Startup, EnglishSystemLanguageOutlastsAJapaneseGame) {
     PlayerRun run = RunPlayer(game.path(), options);
     EXPECT_FALSE(run.timedOut) << run.standardError;
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    std::string english = FirstLine(EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
+    std::string english =
+        FirstLine(EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
     EXPECT_NE(run.standardError.find(english), std::string::npos) << run.standardError;
 }

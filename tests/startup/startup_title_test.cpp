@@ -44,11 +44,8 @@ TEST_F(StartupTitle, ProgressGaugeByStage) {
         std::string gauge;
     };
     const Case cases[] = {
-        {0, "□ □ □ □ "},       // a count of 0 adds nothing
-        {1, "■ □ □ □ "},
-        {2, "■ ■ □ □ "},
-        {4, "■ ■ ■ ■ "},
-        {5, "■ ■ ■ ■ ■ "},  // past the last stage: only full boxes
+        {0, "□ □ □ □ "},                                                       // a count of 0 adds nothing
+        {1, "■ □ □ □ "}, {2, "■ ■ □ □ "}, {4, "■ ■ ■ ■ "}, {5, "■ ■ ■ ■ ■ "},  // past the last stage: only full boxes
     };
     for (const Case& c : cases) EXPECT_EQ(TitleOf(c.stage), text + c.gauge + "  ") << c.stage;
 
@@ -61,9 +58,9 @@ TEST_F(StartupTitle, ProgressGaugeByStage) {
 TEST_F(StartupTitle, EnglishInterfaceTakesTheDictionaryTexts) {
     g_UiLanguage = 1;
     g_SoftMode = 1;
-    EXPECT_EQ(TitleOf(2), std::string(TranslateMessageUtf8(L"起動中です、初期化処理を行っています")) + " " + TranslateMessageUtf8(L"■ ") +
-                              TranslateMessageUtf8(L"■ ") + TranslateMessageUtf8(L"□ ") + TranslateMessageUtf8(L"□ ") +
-                              "  " + TranslateMessageUtf8(L"【ソフトウェアモード】"));
+    EXPECT_EQ(TitleOf(2), std::string(TranslateMessageUtf8(L"起動中です、初期化処理を行っています")) + " " +
+                              TranslateMessageUtf8(L"■ ") + TranslateMessageUtf8(L"■ ") + TranslateMessageUtf8(L"□ ") +
+                              TranslateMessageUtf8(L"□ ") + "  " + TranslateMessageUtf8(L"【ソフトウェアモード】"));
     EXPECT_EQ(TitleOf(2), "Starting up, initializing system //||  [Software Mode]");
 }
 

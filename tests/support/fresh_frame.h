@@ -34,8 +34,10 @@ inline void EndFreshFrame() {
 
 // The screen settings as they were before a test changed them, put back when it ends.
 struct SavedFrameScreen {
-    int width = g_ScreenWidth, height = g_ScreenHeight, scale = g_ScreenScale, tileSize = g_TileSize, divider = g_UpdateDivider;
+    int width = g_ScreenWidth, height = g_ScreenHeight, scale = g_ScreenScale, tileSize = g_TileSize,
+        divider = g_UpdateDivider;
     void Restore() const {
-        g_ScreenWidth = width, g_ScreenHeight = height, g_ScreenScale = scale, g_TileSize = tileSize, g_UpdateDivider = divider;
+        g_ScreenWidth = width, g_ScreenHeight = height, g_ScreenScale = scale, g_TileSize = tileSize,
+        g_UpdateDivider = divider;
     }
 };

@@ -68,9 +68,9 @@ EventCommand Code(int32_t code, std::vector<int32_t> args, int indent, std::vect
 }
 
 std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body) {
-    std::vector<EventCommand> list = {
-        MakeCommand({kCodeVariableCondition, 1, NumberVariable(n), value, comparison}, {}, static_cast<int8_t>(indent)),
-        Code(kCodeCase, {1}, indent)};
+    std::vector<EventCommand> list = {MakeCommand({kCodeVariableCondition, 1, NumberVariable(n), value, comparison}, {},
+                                                  static_cast<int8_t>(indent)),
+                                      Code(kCodeCase, {1}, indent)};
     for (EventCommand& command : body) list.push_back(Indented(command, indent + 1));
     list.push_back(Code(kCodeBranchEnd, {}, indent));
     return list;
@@ -103,7 +103,8 @@ ResultWorld OneMapWorld(int width, int height) {
     return world;
 }
 
-GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText, const ResultWorld& world) {
+GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText,
+                           const ResultWorld& world) {
     GameDescription game;
     game.info.Options[20] = 1;  // English interface: the tests read the player's messages in English
     CommonEvent main;

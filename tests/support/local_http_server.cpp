@@ -71,8 +71,7 @@ public:
     // Waits until the client leaves or the server stops.
     void WaitForClientToLeave() {
         char byte;
-        while (Read(&byte, 1) > 0) {
-        }
+        while (Read(&byte, 1) > 0) {}
     }
 
 private:
@@ -125,7 +124,8 @@ void SendAnswer(Connection& connection, const HttpAnswer& answer, const std::ato
     if (answer.silent) return connection.WaitForClientToLeave();
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Answer\r\nConnection: close\r\n";
     if (!answer.noLength) {
-        head += "Content-Length: " + (answer.lengthHeader.empty() ? std::to_string(answer.body.size()) : answer.lengthHeader) + "\r\n";
+        head += "Content-Length: " +
+                (answer.lengthHeader.empty() ? std::to_string(answer.body.size()) : answer.lengthHeader) + "\r\n";
     }
     for (const std::string& header : answer.headers) head += header + "\r\n";
     head += "\r\n";
@@ -142,7 +142,8 @@ void SendAnswer(Connection& connection, const HttpAnswer& answer, const std::ato
 
 SSL_CTX* MakeTlsContext(const TlsIdentity& identity) {
     SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-    BIO* certificate = BIO_new_mem_buf(identity.certificatePem.data(), static_cast<int>(identity.certificatePem.size()));
+    BIO* certificate =
+        BIO_new_mem_buf(identity.certificatePem.data(), static_cast<int>(identity.certificatePem.size()));
     BIO* key = BIO_new_mem_buf(identity.keyPem.data(), static_cast<int>(identity.keyPem.size()));
     X509* x509 = PEM_read_bio_X509(certificate, nullptr, nullptr, nullptr);
     EVP_PKEY* pkey = PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr);

@@ -18,21 +18,21 @@
 struct HttpAnswer {
     int status = 200;
     std::string body;
-    std::vector<std::string> headers;        // further header lines ("Location: ...")
+    std::vector<std::string> headers;  // further header lines ("Location: ...")
     // The Content-Length sent: the body's size unless `lengthHeader` gives the text, or
     // `noLength` leaves the header out (the end of the body is then the end of the connection).
     std::string lengthHeader;
     bool noLength = false;
     size_t cutAfter = std::numeric_limits<size_t>::max();  // body bytes sent before the connection is cut
-    size_t pieceBytes = 0;                   // slow answers: the body in pieces of this size ...
-    int pieceDelayMs = 0;                    // ... with this pause before each
-    bool silent = false;                     // no answer at all; waits until the client leaves
+    size_t pieceBytes = 0;                                 // slow answers: the body in pieces of this size ...
+    int pieceDelayMs = 0;                                  // ... with this pause before each
+    bool silent = false;                                   // no answer at all; waits until the client leaves
 };
 
 struct ReceivedRequest {
     std::string method;
-    std::string target;     // as in the request line (absolute through a proxy)
-    std::string headers;    // the header lines as sent
+    std::string target;   // as in the request line (absolute through a proxy)
+    std::string headers;  // the header lines as sent
     std::string body;
     // The value of header `name` (case-insensitive); empty when absent.
     std::string Header(const std::string& name) const;

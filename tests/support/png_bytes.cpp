@@ -23,7 +23,8 @@ std::string MakePng(int width, int height, int bits, bool alpha, const std::vect
     }
     std::string packed(compressBound(raw.size()), '\0');
     uLongf packedSize = packed.size();
-    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size());
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+             raw.size());
     packed.resize(packedSize);
     std::string png = "\x89PNG\r\n\x1a\n";
     chunk(png, "IHDR", header);

@@ -40,7 +40,8 @@ class GpuFormListener : public ::testing::EmptyTestEventListener {
 };
 const bool g_GpuFormListener = [] {
     const char* wanted = std::getenv("ZANT_GPU_FORM");
-    if (wanted && std::string(wanted) == "1") ::testing::UnitTest::GetInstance()->listeners().Append(new GpuFormListener);
+    if (wanted && std::string(wanted) == "1")
+        ::testing::UnitTest::GetInstance()->listeners().Append(new GpuFormListener);
     return true;
 }();
 
@@ -62,8 +63,8 @@ void ExpectNear(const std::vector<uint32_t>& want, const std::vector<uint32_t>& 
         stray += most > kGpuChannelBound;
     }
     std::ostringstream line;
-    line << name << ": worst channel difference " << worst << ", " << stray << " of " << want.size()
-         << " pixels past " << kGpuChannelBound;
+    line << name << ": worst channel difference " << worst << ", " << stray << " of " << want.size() << " pixels past "
+         << kGpuChannelBound;
     ::testing::Test::RecordProperty("gpu_form", line.str());
     EXPECT_LE(stray, kGpuStrayShare * want.size()) << line.str();
 }

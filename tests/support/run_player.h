@@ -10,7 +10,7 @@
 #include <vector>
 
 struct PlayerRun {
-    int exitCode = -1;        // the process's exit status; 128 + signal when killed
+    int exitCode = -1;  // the process's exit status; 128 + signal when killed
     std::string standardError;
     std::string standardOutput;
     bool timedOut = false;
@@ -22,9 +22,9 @@ struct PlayerRun {
 };
 
 struct PlayerOptions {
-    std::vector<std::string> tokens;   // the game's command-line tokens after the folder
-    int timeoutSeconds = 60;           // a run that takes longer is killed and reported
-    std::string language = "C";        // LANG of the player: English unless "ja_JP.UTF-8"
+    std::vector<std::string> tokens;                               // the game's command-line tokens after the folder
+    int timeoutSeconds = 60;                                       // a run that takes longer is killed and reported
+    std::string language = "C";                                    // LANG of the player: English unless "ja_JP.UTF-8"
     std::vector<std::pair<std::string, std::string>> environment;  // further variables of the player
     // Polled with the standard error so far while the player runs; once it returns true the
     // window is closed (SIGTERM, which SDL turns into a quit request).

@@ -36,7 +36,7 @@ void AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
 
 struct Signing {
     const char* name;
-    long validFrom;       // seconds from now
+    long validFrom;  // seconds from now
     long validUntil;
     bool authority;
 };
@@ -52,7 +52,8 @@ Certificate Make(const Signing& signing, EVP_PKEY* key, X509* issuer, EVP_PKEY* 
     X509_gmtime_adj(X509_getm_notAfter(c), signing.validUntil);
     X509_set_pubkey(c, key);
     X509_NAME* name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(signing.name), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(signing.name), -1, -1,
+                               0);
     X509_set_issuer_name(c, issuer != nullptr ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer != nullptr ? issuer : c;
     if (signing.authority) {
@@ -66,8 +67,9 @@ Certificate Make(const Signing& signing, EVP_PKEY* key, X509* issuer, EVP_PKEY* 
 }
 
 TlsIdentity Identity(const Certificate& certificate, const Key& key) {
-    return {Pem([&](BIO* bio) { return PEM_write_bio_X509(bio, certificate.get()); }),
-            Pem([&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr); })};
+    return {Pem([&](BIO* bio) { return PEM_write_bio_X509(bio, certificate.get()); }), Pem([&](BIO* bio) {
+                return PEM_write_bio_PrivateKey(bio, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+            })};
 }
 
 }  // namespace

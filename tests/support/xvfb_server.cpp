@@ -35,8 +35,7 @@ std::string FindXvfb() {
 }
 
 void WaitForChild(pid_t pid, int& status) {
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 void WriteAll(int fd, const std::string& bytes) {
@@ -208,8 +207,7 @@ WindowedRun XvfbServer::RunWindowed(const std::function<void()>& body, int timeo
     int status = 0;
     WaitForChild(child, status);
     run.passed = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (timedOut)
-        run.report += "the windowed run did not end within " + std::to_string(timeoutSeconds) + " seconds\n";
+    if (timedOut) run.report += "the windowed run did not end within " + std::to_string(timeoutSeconds) + " seconds\n";
     else if (WIFSIGNALED(status))
         run.report += "the windowed run was killed by signal " + std::to_string(WTERMSIG(status)) + "\n";
     else if (!run.passed)

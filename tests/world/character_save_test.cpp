@@ -45,7 +45,7 @@ SaveBytes SampleRecord(int version = kCurrentSaveVersion, const std::string& nam
     b.I32s({7, 11, 13, 17}).U8(0).I32(-1).Text16(name);
     b.I16s({200, 1, 6, 3}).U8(1).U8(1);
     b.U8(2).U8(3).U8(4).U8(1).U8(5).U8(6).I32(1).U8(4).U8(0).Text8("");  // route, settings in stored order
-    b.U8(3).U8(3).U8(3).U8(0).U8(3).U8(2).I32(0);                       // saved route, default
+    b.U8(3).U8(3).U8(3).U8(0).U8(3).U8(2).I32(0);                        // saved route, default
     b.I16s({2, 5, 4, 1}).I16(40000).I16(2).U8(1).U8(1).U8(1);
     b.I32(2).I32s({-5, 9});
     if (version >= 112) b.U8(0).U8(1);
@@ -197,7 +197,8 @@ TEST_F(CharacterSaveTest, DamagedRecordsFailAndLeaveTheParty) {
     const std::vector<uint8_t> image = PartyRecord(5).bytes;
     auto withInt = [&](size_t at, int32_t value) {
         std::vector<uint8_t> bytes = image;
-        for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
         return bytes;
     };
     const size_t hero = SampleRecord().bytes.size();
@@ -214,13 +215,15 @@ TEST_F(CharacterSaveTest, DamagedRecordsFailAndLeaveTheParty) {
         {"overlay count past the bytes", withInt(overlayCount, 0xFFFF)},
         {"move history count past the bytes", withInt(image.size() - 36, 1 << 28)},
         {"pixel pair count past the bytes", withInt(image.size() - 20, 0x10000000)},
-        {"empty graphic text length", [&] {
+        {"empty graphic text length",
+         [&] {
              std::vector<uint8_t> bytes = image;
              bytes[21] = 0, bytes[22] = 0;
              return bytes;
          }()},
     };
-    for (size_t cut = 0; cut < image.size(); cut += 7) cases.push_back({"cut at " + std::to_string(cut), {image.begin(), image.begin() + static_cast<long>(cut)}});
+    for (size_t cut = 0; cut < image.size(); cut += 7)
+        cases.push_back({"cut at " + std::to_string(cut), {image.begin(), image.begin() + static_cast<long>(cut)}});
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         Game_Player p;

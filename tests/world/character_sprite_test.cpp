@@ -164,17 +164,21 @@ protected:
 };
 
 TEST(ChipCellTest, DirectionPatternAndKindPickTheCell) {
-    struct Case { int kind, direction, pattern, patterns; bool eight, moving; int want; };
+    struct Case {
+        int kind, direction, pattern, patterns;
+        bool eight, moving;
+        int want;
+    };
     const Case cases[] = {
-        {0, 4, 1, 3, false, false, 5},             // plain, facing left: row 1 of 3 columns
+        {0, 4, 1, 3, false, false, 5},  // plain, facing left: row 1 of 3 columns
         {0, 2, 0, 3, false, true, 1},
         {0, 8, 2, 3, false, false, 12},
-        {0, 7, 0, 3, false, false, 7},             // no diagonals: 7 uses row 2
+        {0, 7, 0, 3, false, false, 7},  // no diagonals: 7 uses row 2
         {0, 1, 0, 3, false, false, 1},
         {0, 9, 1, 3, true, false, 3 * 6 + 3 + 2},  // diagonal half of an eight-direction chip
         {0, 3, 0, 3, true, false, 6 + 3 + 1},
-        {1, 2, 2, 3, false, false, 1},             // standing frame while at rest
-        {1, 2, 2, 3, false, true, 4},              // moving: pattern + 2
+        {1, 2, 2, 3, false, false, 1},  // standing frame while at rest
+        {1, 2, 2, 3, false, true, 4},   // moving: pattern + 2
         {2, 6, 3, 5, true, true, 2 * 20 + 5 + 3 + 1},
         {2, 6, 3, 5, true, false, 2 * 20 + 3 + 1},
     };
@@ -208,7 +212,7 @@ TEST(CharacterColorTest, FlashAndBlinkBecomeBrightnessOffsets) {
     c.blinkColor = (100 << 16) | (160 << 8) | 100;  // green +60
     c.blinkPeriod = 20;
     c.blinkPhase = 10;
-    EXPECT_EQ(CharacterColor(c).value[1], 76);      // |10 - 20| / 20 of 60, times 2.55
+    EXPECT_EQ(CharacterColor(c).value[1], 76);  // |10 - 20| / 20 of 60, times 2.55
     c.blinkMode = 1;
     c.blinkPhase = 15;
     EXPECT_EQ(CharacterColor(c).value[1], 38);
@@ -247,7 +251,7 @@ TEST_F(CharacterSpriteTest, ChipKindsDirectionsAndFixedCells) {
     EXPECT_EQ(characters_[8].chipHeight, 30);
     EXPECT_EQ(Body(1, 2, 8, 4), kRowColors[0] & 0xFFFFFF);
     EXPECT_EQ(Body(10, 2, 8, 4), kRowColors[3] & 0xFFFFFF);
-    EXPECT_EQ(Body(1, 2, 0, 4), kBackground);     // the cell's clear frame lets the map show
+    EXPECT_EQ(Body(1, 2, 0, 4), kBackground);  // the cell's clear frame lets the map show
     EXPECT_TRUE(Log().empty()) << Log();
 }
 
@@ -263,28 +267,29 @@ TEST_F(CharacterSpriteTest, OverlaysShadowsBushColoursBlendsAndFades) {
     Game_Character& raised = Place(7, 2, "plain.png");
     raised.shadowIndex = {0};
     raised.height = 16;
-    Place(10, 2, "plain.png");                           // in the bush: feet at a third
-    Place(14, 2, "plain.png").jumpFrames = 4;            // jumping over it: no bush
+    Place(10, 2, "plain.png");                 // in the bush: feet at a third
+    Place(14, 2, "plain.png").jumpFrames = 4;  // jumping over it: no bush
     Game_Character& flashing = Place(17, 2, "plain.png");
     flashing.flashColor = (200 << 16) | (100 << 8) | 100;
     flashing.flashFrames = flashing.flashRemaining = 10;
     Game_Character& blinking = Place(20, 2, "plain.png");
     blinking.blinkColor = (100 << 16) | (100 << 8) | 200;
     blinking.blinkPeriod = 20;
-    for (int blend = 1; blend <= 3; ++blend) Place(1 + 3 * blend, 9, "plain.png").blendMode = static_cast<int16_t>(blend);
+    for (int blend = 1; blend <= 3; ++blend)
+        Place(1 + 3 * blend, 9, "plain.png").blendMode = static_cast<int16_t>(blend);
     Place(13, 9, "plain.png").opacity = 128;
     Game_Character& fading = Place(16, 9, "plain.png");  // an offset fade half-way: -128 of 255
     fading.opacityTarget = -255, fading.opacityStart = 0, fading.opacityFrames = 10, fading.opacityRemaining = 5;
-    Place(19, 9, "plain.png").opacity = -40;             // below 0 is invisible
+    Place(19, 9, "plain.png").opacity = -40;  // below 0 is invisible
     Game_Character& flashInBush = Place(22, 9, "plain.png");
     flashInBush.flashColor = (100 << 16) | (200 << 8) | 100;
     flashInBush.flashFrames = flashInBush.flashRemaining = 10;
     g_CurrentMap.mapData.layers[0][11][5] = 1;
     DrawAll();
     ExpectImageMatchesReference(GetBackScreen(), "world/reference/sprites_effects.png");
-    EXPECT_EQ(Body(1, 2, 6, 2), 0x101010u);              // the hat over the body
-    EXPECT_EQ(Body(19, 9, 8, 4), kBackground);           // negative opacity draws nothing
-    EXPECT_EQ(Body(17, 2, 8, 4), 0xFF4040u);             // red flash: full red, added light
+    EXPECT_EQ(Body(1, 2, 6, 2), 0x101010u);     // the hat over the body
+    EXPECT_EQ(Body(19, 9, 8, 4), kBackground);  // negative opacity draws nothing
+    EXPECT_EQ(Body(17, 2, 8, 4), 0xFF4040u);    // red flash: full red, added light
     // Bush: the body's colour above the band, a third of it in the lowest half tile.
     EXPECT_EQ(Body(10, 2, 8, 4), kRowColors[0] & 0xFFFFFF);
     EXPECT_NE(Body(10, 2, 8, kCellH - 3), kRowColors[0] & 0xFFFFFF);
@@ -309,8 +314,12 @@ TEST_F(CharacterSpriteTest, ZoomAndDoubledScreenStretchEveryPart) {
     UseShadows("shadow.png");
     g_CurrentMap.tileFlags[33] = 0x40;
     g_CurrentMap.mapData.layers[0][5][1] = 1;
-    struct Case { int zoom, scale; const char* file; };
-    for (const Case& c : {Case{150, 1, "sprites_zoom150.png"}, Case{50, 1, "sprites_zoom50.png"}, Case{100, 2, "sprites_doubled.png"}}) {
+    struct Case {
+        int zoom, scale;
+        const char* file;
+    };
+    for (const Case& c : {Case{150, 1, "sprites_zoom150.png"}, Case{50, 1, "sprites_zoom50.png"},
+                          Case{100, 2, "sprites_doubled.png"}}) {
         characters_.clear();
         g_CurrentMap.zoomPercent = c.zoom;
         g_CurrentMap.zoomCenterX = 60, g_CurrentMap.zoomCenterY = 30;
@@ -338,10 +347,13 @@ TEST_F(CharacterSpriteTest, BadImagesDrawWhatTheyCanAndNeverReadPastTheirCells) 
     DeleteImage(uneven);
     WriteFileText(world_.path() / "Data" / "broken.png", "\x89PNG\r\n\x1a\nnot really");
     WriteChip("bighat.png", 4, false);
-    struct Case { std::string graphic, overlay; bool failed, report; };
-    for (const Case& c : {Case{"tiny.png", "", false, false}, Case{"uneven.png", "", false, false}, Case{"missing.png", "", true, true},
-                          Case{"broken.png", "", true, true}, Case{"plain.png", "bighat.png", false, true},
-                          Case{"plain.png", "nohat.png", true, true}}) {
+    struct Case {
+        std::string graphic, overlay;
+        bool failed, report;
+    };
+    for (const Case& c : {Case{"tiny.png", "", false, false}, Case{"uneven.png", "", false, false},
+                          Case{"missing.png", "", true, true}, Case{"broken.png", "", true, true},
+                          Case{"plain.png", "bighat.png", false, true}, Case{"plain.png", "nohat.png", true, true}}) {
         SCOPED_TRACE(c.graphic + " " + c.overlay);
         std::filesystem::remove(world_.path() / "Game_ErrorLog.txt");
         characters_.clear();
@@ -354,7 +366,7 @@ TEST_F(CharacterSpriteTest, BadImagesDrawWhatTheyCanAndNeverReadPastTheirCells) 
         if (c.overlay == "bighat.png") {
             EXPECT_NE(Log().find("48"), std::string::npos) << Log();  // names the base's width
             EXPECT_EQ(sprites_[0].overlayImageSets[0], -1);
-            EXPECT_EQ(Body(4, 2, 8, 4), kRowColors[3] & 0xFFFFFF);    // the base is still drawn
+            EXPECT_EQ(Body(4, 2, 8, 4), kRowColors[3] & 0xFFFFFF);  // the base is still drawn
         }
         if (c.graphic == "uneven.png") {
             EXPECT_EQ(Body(4, 2, 10, 10), kRowColors[3] & 0xFFFFFF);

@@ -9,7 +9,7 @@ namespace {
 using CharacterTest = WorldTest;
 
 TEST_F(CharacterTest, ChipKindFromWhatTheNameContains) {
-    const std::pair<const char*, int> cases[] = {{"abc.png", 0}, {"abcT.png", 1},          {"abcTX.png", 2},
+    const std::pair<const char*, int> cases[] = {{"abc.png", 0},   {"abcT.png", 1},      {"abcTX.png", 2},
                                                  {"abc$.png", -1}, {"aTX.png$.png", -1}, {"abcT.PNG", 1}};
     Game_Character c;
     for (const auto& [name, kind] : cases) {
@@ -67,12 +67,12 @@ TEST_F(CharacterTest, StepTestsAtTheMapEdgeAndUnderWalls) {
 }
 
 TEST_F(CharacterTest, EventsBlockByGraphicAndThrough) {
-    Game_Event& bare = AddEvent(1, 6, 5);   // no graphic
+    Game_Event& bare = AddEvent(1, 6, 5);  // no graphic
     Game_Event& shown = AddEvent(2, 8, 5);
     g_CurrentMap.events[1].SetGraphic("npc.png");
     (void)bare, (void)shown;
     g_Player.MoveTo(10, 10, 1);
-    EXPECT_TRUE(g_Player.CanPass(10, 10, 6));   // through the graphic-less event at x 12
+    EXPECT_TRUE(g_Player.CanPass(10, 10, 6));  // through the graphic-less event at x 12
     Game_Event& walker = AddEvent(3, 2, 2);
     walker.through = 0;
     EXPECT_FALSE(walker.CanPass(10, 10, 6));    // another event is blocked by it
@@ -285,7 +285,9 @@ TEST_F(CharacterTest, RowExtensionKeepsCharactersAboveTheScreen) {
     g_Runtime.rendererValues[1] = -11;
     Game_Character c;
     c.MoveTo(4, 0, 1);
-    struct Case { int32_t extension, viewPixels, screenY; };
+    struct Case {
+        int32_t extension, viewPixels, screenY;
+    };
     for (const Case& k : {Case{0, 32, 480}, Case{0, 31, 1}, Case{1, 32, 0}, Case{1, 1311, -1279}, Case{1, 1312, -800},
                           Case{1, 1800, -808}}) {
         g_SystemState.rowSortFromRange = k.extension;

@@ -41,7 +41,9 @@ protected:
         GameDescription game = ResultGame({}, "", world);
         game.commonEvents[0].trigger = 0x20;  // called only: the frames run no event
         ASSERT_TRUE(WriteGame(folder_.path().string(), game));
-        const std::pair<const char*, uint32_t> squares[] = {{"floor.png", kFloor}, {"top.png", kTopRow}, {"post$.png", kPost}};
+        const std::pair<const char*, uint32_t> squares[] = {{"floor.png", kFloor},
+                                                            {"top.png", kTopRow},
+                                                            {"post$.png", kPost}};
         for (const auto& [name, colour] : squares) WriteSquare(name, colour);
         ASSERT_TRUE(game_.Start());
     }

@@ -13,11 +13,11 @@ TEST_F(CurrentMapTest, TileIndicesWrapOnEveryMap) {
     SetTile(0, 2, 0, 312345);
     for (bool loops : {false, true}) {
         g_CurrentMap.loopHorizontal = loops;
-        EXPECT_EQ(g_CurrentMap.GetTile(-1, 0, 0), 39);  // column 19
+        EXPECT_EQ(g_CurrentMap.GetTile(-1, 0, 0), 39);   // column 19
         EXPECT_EQ(g_CurrentMap.GetTile(40, 0, 0), 231);  // column 0
         EXPECT_EQ(g_CurrentMap.GetTile(0, 0, 0), 231);
-        EXPECT_EQ(g_CurrentMap.GetTile(3, 1, 0), 0);     // the empty autotile cell
-        EXPECT_EQ(g_CurrentMap.GetTile(5, -30, 0), 2);   // the tileset's autotile 2
+        EXPECT_EQ(g_CurrentMap.GetTile(3, 1, 0), 0);    // the empty autotile cell
+        EXPECT_EQ(g_CurrentMap.GetTile(5, -30, 0), 2);  // the tileset's autotile 2
     }
     EXPECT_EQ(g_CurrentMap.GetTile(0, 2, 0), 32);
 }
@@ -90,10 +90,10 @@ TEST_F(CurrentMapTest, TagsAndCounters) {
 
     g_CurrentMap.tileFlags[kTileD] = kTileCounter;
     SetTile(1, 5, 5, 4);
-    EXPECT_TRUE(g_CurrentMap.IsCounterAt(9, 10));   // the cell beside reaches it
+    EXPECT_TRUE(g_CurrentMap.IsCounterAt(9, 10));  // the cell beside reaches it
     EXPECT_FALSE(g_CurrentMap.IsCounterAt(7, 10));
     SetTile(1, 0, 0, 4);
-    EXPECT_TRUE(g_CurrentMap.IsCounterAt(39, 0));   // wraps to the opposite edge
+    EXPECT_TRUE(g_CurrentMap.IsCounterAt(39, 0));  // wraps to the opposite edge
     g_GameInfo.Options[8] = 1;
     EXPECT_FALSE(g_CurrentMap.IsCounterAt(39, 0));  // whole-tile steps test the cell only
     EXPECT_TRUE(g_CurrentMap.IsCounterAt(10, 10));
@@ -108,8 +108,11 @@ TEST_F(CurrentMapTest, ScrollRequests) {
     };
     // 10 tiles at the instant speed in one update; 400 quarter pixels at speed 3 in 25 of 16.
     // Speeds past 2^30 are 2^30: any distance in one update, with no overflow.
-    const Case cases[] = {{1280, 0, 8, 1280 * 64, 1, 1}, {400, 0, 3, 16, 1, 25}, {0, 0, 3, 1, 1, 0},
-                          {-300, 400, 0, 1, 1, 400}, {1000, 0, 2000000000, 1 << 30, 1, 1}};
+    const Case cases[] = {{1280, 0, 8, 1280 * 64, 1, 1},
+                          {400, 0, 3, 16, 1, 25},
+                          {0, 0, 3, 1, 1, 0},
+                          {-300, 400, 0, 1, 1, 400},
+                          {1000, 0, 2000000000, 1 << 30, 1, 1}};
     OpenMap(100, 100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dx);

@@ -121,7 +121,7 @@ TEST_F(EventTest, ASolidEventTouchEventStartsWhenItBumpsIntoTheHero) {
     e.CheckTriggers();
     EXPECT_EQ(e.startFlag, 0);  // a solid one does not start by overlap
     e.MoveRight(true);
-    EXPECT_EQ(e.x, 10);         // the hero blocks it
+    EXPECT_EQ(e.x, 10);  // the hero blocks it
     e.StepEvent(6, true);
     EXPECT_EQ(e.startFlag, 1);
 }
@@ -275,10 +275,11 @@ TEST_F(RouteTest, SettingCodes) {
         int16_t Game_Character::*field;
         int expected;
     };
-    const Case cases[] = {{Move(45, {300}), &Game_Character::opacity, 255}, {Move(45, {-5}), &Game_Character::opacity, 0},
-                          {Move(30, {9}), &Game_Character::moveFrequency, 9}, {Move(31, {7}), &Game_Character::animSpeed, 7},
-                          {Move(52), &Game_Character::basePattern, 2}, {Move(57), &Game_Character::pattern, 4},
-                          {Move(11), &Game_Character::direction, 8}, {Move(14), &Game_Character::direction, 7}};
+    const Case cases[] = {
+        {Move(45, {300}), &Game_Character::opacity, 255},   {Move(45, {-5}), &Game_Character::opacity, 0},
+        {Move(30, {9}), &Game_Character::moveFrequency, 9}, {Move(31, {7}), &Game_Character::animSpeed, 7},
+        {Move(52), &Game_Character::basePattern, 2},        {Move(57), &Game_Character::pattern, 4},
+        {Move(11), &Game_Character::direction, 8},          {Move(14), &Game_Character::direction, 7}};
     for (const Case& c : cases) {
         Game_Character ch;
         ch.route = Route({c.move});
@@ -350,7 +351,7 @@ TEST_F(RouteTest, ApproachCodesWithoutATargetAdvance) {
     c.UpdateMoveRoute();
     EXPECT_EQ(c.routeIndex, 1);  // no character -1
     EXPECT_EQ(c.x, 4);
-    c.UpdateMoveRoute();         // already on cell (4, 4)
+    c.UpdateMoveRoute();  // already on cell (4, 4)
     EXPECT_EQ(c.routeIndex, 2);
 }
 
@@ -365,7 +366,7 @@ TEST_F(RouteTest, ApproachingTheHeroNeedsAMapWithEvents) {
     EXPECT_EQ(c.x, 4);
     AddEvent(0, 15, 1);
     c.UpdateMoveRoute();
-    EXPECT_EQ(c.x, 5);           // one step toward the hero
+    EXPECT_EQ(c.x, 5);  // one step toward the hero
     EXPECT_EQ(c.routeIndex, 2);
 }
 

@@ -22,7 +22,9 @@ constexpr uint32_t kLampFrames[4] = {0xFFD03030u, 0xFF30D030u, 0xFF3030D0u, 0xFF
 constexpr int32_t kEmpty = 100000, kRockCell = 300000, kLampCell = 5, kTreeCell = 200000;
 
 TEST(ChipDrawRangeTest, ZoomWidensTheRangeWithinItsCap) {
-    struct Case { int32_t zoom, firstColumn, columnEnd, firstRow, rowEnd, columnOffset, rowOffset; };
+    struct Case {
+        int32_t zoom, firstColumn, columnEnd, firstRow, rowEnd, columnOffset, rowOffset;
+    };
     for (const Case& c : {Case{100, -1, 23, -11, 18, 1, 11}, Case{50, -12, 39, -19, 31, 12, 19}}) {
         const MapDrawRange r = ComputeChipDrawRange({640, 480, 1, 32, c.zoom, 320, 240});
         EXPECT_EQ(std::vector<int32_t>({r.firstColumn, r.columnEnd, r.firstRow, r.rowEnd, r.columnOffset, r.rowOffset}),
@@ -37,8 +39,11 @@ TEST(ChipDrawRangeTest, ZoomWidensTheRangeWithinItsCap) {
 }
 
 TEST(ChipNumberTest, CellValuesSelectChips) {
-    struct Case { int32_t value, chip; };
-    for (const Case& c : {Case{5, 38}, Case{0, 33}, Case{300000, 3}, Case{100000, -1}, Case{104444, -1}, Case{100001, 1}})
+    struct Case {
+        int32_t value, chip;
+    };
+    for (const Case& c :
+         {Case{5, 38}, Case{0, 33}, Case{300000, 3}, Case{100000, -1}, Case{104444, -1}, Case{100001, 1}})
         EXPECT_EQ(ChipNumberOfCell(c.value), c.chip) << c.value;
 }
 
@@ -134,7 +139,9 @@ TEST_F(ImageChipMapTest, ChipsAreDrawnWithOffsetsAtZoom100And50) {
     DrawFrame(renderer);
     EXPECT_EQ(Centre(1, 1), kBlack);
     // Extreme zooms and far zoom centres reach past the cell grids; what lies outside is not drawn.
-    struct Far { int32_t zoom, x, y; };
+    struct Far {
+        int32_t zoom, x, y;
+    };
     for (const Far& f : {Far{1, 64, 48}, Far{5, -3000, 9000}, Far{1000, 100000, -100000}, Far{30000, 64, 48}}) {
         g_CurrentMap.zoomPercent = f.zoom, g_CurrentMap.zoomCenterX = f.x, g_CurrentMap.zoomCenterY = f.y;
         DrawFrame(renderer);
@@ -145,7 +152,10 @@ TEST_F(ImageChipMapTest, ChipsAreDrawnWithOffsetsAtZoom100And50) {
 TEST_F(ImageChipMapTest, FramesFollowTheFrameCounterAndTheirWait) {
     SetCell(0, 2, 2, kLampCell);
     MapTileRenderer renderer;
-    struct Case { int32_t counter; int frame; };
+    struct Case {
+        int32_t counter;
+        int frame;
+    };
     for (const Case& c : {Case{0, 0}, Case{9, 0}, Case{10, 1}, Case{25, 2}, Case{39, 3}, Case{40, 0}}) {
         g_CurrentMap.frameCounter = c.counter;
         DrawFrame(renderer);

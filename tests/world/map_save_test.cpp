@@ -89,7 +89,8 @@ void FillSmallMap() {
     m.mapId = 4, m.viewX = 120, m.viewY = -8;
     for (int l = 0; l < 3; ++l)
         for (int x = 0; x < 2; ++x)
-            for (int y = 0; y < 2; ++y) m.mapData.layers[static_cast<size_t>(l)][static_cast<size_t>(x)][y] = 100 * l + 10 * x + y;
+            for (int y = 0; y < 2; ++y)
+                m.mapData.layers[static_cast<size_t>(l)][static_cast<size_t>(x)][y] = 100 * l + 10 * x + y;
     m.tilesetImageName = "MapChip/base.png";
     for (size_t i = 0; i < 32; ++i) m.autotileImageNames[i] = "auto" + std::to_string(i);
     m.tileFlags = {1, 2, 0x40};
@@ -149,9 +150,9 @@ TEST_F(MapSaveTest, OlderVersionsReadTheirLayout) {
         bool layers, zoom;
     };
     const std::vector<int32_t> flags = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-    for (const Case c : {Case{99, 7, false, false}, Case{104, 7, false, false}, Case{105, 7, true, false},
-                         Case{114, 7, true, true}, Case{115, 15, true, true}, Case{137, 15, true, true},
-                         Case{138, 31, true, true}}) {
+    for (const Case c :
+         {Case{99, 7, false, false}, Case{104, 7, false, false}, Case{105, 7, true, false}, Case{114, 7, true, true},
+          Case{115, 15, true, true}, Case{137, 15, true, true}, Case{138, 31, true, true}}) {
         SCOPED_TRACE(c.version);
         SaveBytes b;
         b.I32s({1, 8, 12});
@@ -236,7 +237,12 @@ TEST_F(MapSaveTest, SaveWithMoreEventsThanTheMapWarnsOnceAndAddsThem) {
     ASSERT_EQ(g_CurrentMap.events.size(), 4u);
     EXPECT_EQ(g_CurrentMap.events[3].graphicName, "e3.png");
     EXPECT_EQ(g_CurrentMap.events[3].x, 6);
-    EXPECT_EQ(CountOccurrences(Log(), EnglishMessage(L"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！")), 1)
+    EXPECT_EQ(
+        CountOccurrences(
+            Log(),
+            EnglishMessage(
+                L"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少なくなっています！")),
+        1)
         << Log();
 }
 
@@ -290,7 +296,8 @@ TEST_F(MapSaveTest, DamagedRecordsFailAndLeaveTheMap) {
         {"event count past the bytes left", withInt(flagCount + 16, 1000)},
         {"spare list count past the bytes left", withInt(image.size() - 12, -1)},
     };
-    for (size_t cut = 0; cut < image.size(); cut += 5) cases.push_back({"cut at " + std::to_string(cut), {image.begin(), image.begin() + static_cast<long>(cut)}});
+    for (size_t cut = 0; cut < image.size(); cut += 5)
+        cases.push_back({"cut at " + std::to_string(cut), {image.begin(), image.begin() + static_cast<long>(cut)}});
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         OpenMap(3, 3);

@@ -120,7 +120,9 @@ protected:
 };
 
 TEST(MapDrawRangeTest, CoversTheScreenWithAMargin) {
-    struct Case { int w, h, scale, tile, columnEnd, rowEnd; };
+    struct Case {
+        int w, h, scale, tile, columnEnd, rowEnd;
+    };
     for (const Case& c : {Case{640, 480, 1, 32, 21, 16}, Case{640, 480, 2, 16, 22, 17}, Case{800, 600, 1, 48, 18, 14},
                           Case{640, 480, 1, 40, 17, 13}}) {
         const MapDrawRange range = ComputeMapDrawRange(c.w, c.h, c.scale, c.tile);
@@ -143,24 +145,24 @@ TEST(AutotileCellTest, DigitsPickTileRowsAndFramesPickColumns) {
 }
 
 TEST_F(MapTileRendererTest, LayersComeOutBelowBetweenAndAboveByDrawClass) {
-    g_CurrentMap.tileFlags[32 + 2] = 0x100;  // green: with the characters, row by row
-    g_CurrentMap.tileFlags[32 + 3] = 0x10;   // blue: above the characters
+    g_CurrentMap.tileFlags[32 + 2] = 0x100;                         // green: with the characters, row by row
+    g_CurrentMap.tileFlags[32 + 3] = 0x10;                          // blue: above the characters
     SetTile(0, 1, 1, 1), SetTile(1, 1, 1, 3), SetTile(2, 1, 1, 4);  // red, blue over it, yellow on top
-    SetTile(0, 3, 2, 2);                                             // green on the lowest layer
+    SetTile(0, 3, 2, 2);                                            // green on the lowest layer
     MapTileRenderer renderer;
     g_Runtime.rendererValues[0] = -99999;
     renderer.DrawLayers(0, -1);
-    EXPECT_EQ(Centre(1, 1), kRed);       // only the lowest layer below the characters
+    EXPECT_EQ(Centre(1, 1), kRed);  // only the lowest layer below the characters
     EXPECT_EQ(Centre(3, 2), 0xFF000000u);
-    renderer.DrawLayers(1, 1);           // another row leaves the green tile waiting
+    renderer.DrawLayers(1, 1);  // another row leaves the green tile waiting
     EXPECT_EQ(Centre(3, 2), 0xFF000000u);
     renderer.DrawLayers(1, 2);
     EXPECT_EQ(Centre(3, 2), kGreen);
-    EXPECT_EQ(Centre(1, 1), kRed);       // the blue layer waits for the top pass
+    EXPECT_EQ(Centre(1, 1), kRed);  // the blue layer waits for the top pass
     renderer.DrawLayers(2, -1);
     EXPECT_EQ(Edge(1, 1), kBlue);
-    EXPECT_EQ(Centre(1, 1), kYellow);    // layer 2 after layer 1
-    EXPECT_EQ(Centre(3, 2), kGreen);     // nothing is drawn twice
+    EXPECT_EQ(Centre(1, 1), kYellow);  // layer 2 after layer 1
+    EXPECT_EQ(Centre(3, 2), kGreen);   // nothing is drawn twice
 }
 
 TEST_F(MapTileRendererTest, AutotilesAnimateEveryTwentyUpdates) {
@@ -183,9 +185,13 @@ TEST_F(MapTileRendererTest, AutotilesAnimateEveryTwentyUpdates) {
 TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
     SetTile(0, 2, 2, 1), SetTile(0, 3, 2, 2), SetTile(0, 2, 3, 3), SetTile(1, 3, 3, 200000);
     g_CurrentMap.zoomCenterX = 48, g_CurrentMap.zoomCenterY = 40;
-    struct Case { int zoom, subPixel, scale; const char* file; };
-    for (const Case& c : {Case{150, 0, 1, "zoom150.png"}, Case{50, 0, 1, "zoom50.png"}, Case{150, 1, 1, "zoom150_subpixel.png"},
-                          Case{50, 1, 1, "zoom50_subpixel.png"}, Case{100, 0, 2, "doubled.png"}}) {
+    struct Case {
+        int zoom, subPixel, scale;
+        const char* file;
+    };
+    for (const Case& c :
+         {Case{150, 0, 1, "zoom150.png"}, Case{50, 0, 1, "zoom50.png"}, Case{150, 1, 1, "zoom150_subpixel.png"},
+          Case{50, 1, 1, "zoom50_subpixel.png"}, Case{100, 0, 2, "doubled.png"}}) {
         g_CurrentMap.zoomPercent = c.zoom;
         g_SystemState.SubPixelDrawing = c.subPixel;
         g_ScreenScale = c.scale;
@@ -211,9 +217,9 @@ TEST_F(MapTileRendererTest, LoopingMapWrapsAcrossItsEdges) {
     g_CurrentMap.loopHorizontal = 1;
     g_CurrentMap.loopVertical = 1;
     DrawFrame(renderer, -kTile, -kTile);
-    EXPECT_EQ(Centre(0, 1), kRed);          // the last column left of the first
-    EXPECT_EQ(Centre(1, 0), kGreen);        // the last row above the first
-    DrawFrame(renderer, -kTile - 4, 0);     // a part tile: the remainder shifts the map right
+    EXPECT_EQ(Centre(0, 1), kRed);       // the last column left of the first
+    EXPECT_EQ(Centre(1, 0), kGreen);     // the last row above the first
+    DrawFrame(renderer, -kTile - 4, 0);  // a part tile: the remainder shifts the map right
     EXPECT_EQ(Pixel(4 + 8, 8), kRed);
 }
 
@@ -249,7 +255,9 @@ TEST_F(MapTileRendererTest, TileInfoDescribesTheAutotileUnderAPosition) {
     MapTileRenderer renderer;
     g_CurrentMap.frameCounter = 45;
     DrawFrame(renderer);
-    struct Case { int kind, x, y, perQuarter, want; };
+    struct Case {
+        int kind, x, y, perQuarter, want;
+    };
     for (const Case& c : {Case{0, 4, 6, 0, 2345}, Case{0, 5, 7, 1, 5}, Case{0, 5, 6, 1, 3}, Case{1, 4, 6, 0, 3},
                           Case{2, 4, 6, 0, 3}, Case{3, 4, 6, 0, -1}, Case{3, 5, 7, 1, 9 * 6 + 2 * 2 + 2},
                           Case{4, 4, 6, 0, 60}, Case{5, 4, 6, 0, 1}, Case{9, 4, 6, 0, 9}}) {
@@ -273,10 +281,15 @@ TEST_F(MapTileRendererTest, BadImagesAreReportedAndWhatCanBeDrawnIsDrawn) {
     ASSERT_EQ(SaveImagePng(thin, g_DataPath + "sliver.png"), 0);
     DeleteImage(thin);
     WriteFileText(temp_.path() / "Data" / "broken.png", "\x89PNG\r\n\x1a\nnot really");
-    struct Case { std::string base, autotile; uint32_t centre; bool report; };
-    for (const Case& c : {Case{"narrow.png", "water.png", BaseTileColor(3), true},  // tile 3 still in the image
-                          Case{"missing.png", "water.png", 0xFF000000u, true}, Case{"broken.png", "water.png", 0xFF000000u, true},
-                          Case{"tiles.png", "sliver.png", BaseTileColor(3), true}, Case{"", "water.png", 0xFF000000u, false}}) {
+    struct Case {
+        std::string base, autotile;
+        uint32_t centre;
+        bool report;
+    };
+    for (const Case& c :
+         {Case{"narrow.png", "water.png", BaseTileColor(3), true},  // tile 3 still in the image
+          Case{"missing.png", "water.png", 0xFF000000u, true}, Case{"broken.png", "water.png", 0xFF000000u, true},
+          Case{"tiles.png", "sliver.png", BaseTileColor(3), true}, Case{"", "water.png", 0xFF000000u, false}}) {
         ReleaseCachedGraphics();
         std::filesystem::remove(temp_.path() / "Game_ErrorLog.txt");
         OpenMap(10, 8);

@@ -38,7 +38,8 @@ TEST(OwnRouteGame, AnOwnRouteJumpsAndSetsItsHeightByItsOwnPosition) {
     world.startX = 10;
     world.startY = 12;
     const std::vector<EventCommand> commands = {
-        Code(kCodeMoveDuringEventsOn), Code(kCodeWait, {60}),
+        Code(kCodeMoveDuringEventsOn),
+        Code(kCodeWait, {60}),
         CalculateVariable(1, EventInfo(0, kFieldHalfX), kAdd, 0),
         CalculateVariable(2, EventInfo(1, kFieldHeight), kAdd, 0),
     };

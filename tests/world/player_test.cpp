@@ -33,8 +33,8 @@ TEST_F(PlayerTest, InputStepsFollowTheEnabledKeys) {
         int disabled;  // a key switch turned off, or -1
         int dx, dy;
     };
-    const Case cases[] = {{6, -1, 1, 0}, {1, kSwitchLeft2, 0, 1}, {1, kSwitchDown2, -1, 0}, {3, -1, 1, 1},
-                          {8, kSwitchUp2, 0, 0}, {5, -1, 0, 0}};
+    const Case cases[] = {{6, -1, 1, 0}, {1, kSwitchLeft2, 0, 1}, {1, kSwitchDown2, -1, 0},
+                          {3, -1, 1, 1}, {8, kSwitchUp2, 0, 0},   {5, -1, 0, 0}};
     for (const Case& c : cases) {
         g_Player = Game_Player();
         g_Player.MoveTo(10, 10, 1);
@@ -102,9 +102,9 @@ TEST_F(PlayerTest, TouchStartsOnArrivalEventTouchEveryFrame) {
 TEST_F(PlayerTest, TheActionKeyReachesAcrossACounter) {
     EventPage talk = HoldingPage();
     talk.graphicFile = "clerk.png";
-    talk.route.settings[4] = 0x40;                   // half a tile up: half cell (10, 7)
+    talk.route.settings[4] = 0x40;  // half a tile up: half cell (10, 7)
     Game_Event& clerk = AddEvent(1, 5, 4, {talk});
-    SetTile(1, 5, 4, 1);                             // the counter: half cells (10-11, 8-9)
+    SetTile(1, 5, 4, 1);  // the counter: half cells (10-11, 8-9)
     g_CurrentMap.tileFlags[kTileA] = kTileCounter | 0xF;
     g_Player.MoveTo(10, 10, 1);
     g_Player.direction = 8;

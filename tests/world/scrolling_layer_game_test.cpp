@@ -28,9 +28,8 @@ TEST(ScrollingLayerGame, SettingTextsAreAppliedAtTheNextDraw) {
     world.maps = {{file, 0}};
     world.tileset.tileFlags.assign(40, 0);
     world.tileset.tileTags.assign(40, 0);
-    const std::vector<EventCommand> commands = {
-        SetSystemString(30, "Picture/sky.png\r\n16\r\n-8\r\n5000"), SetSystemString(31, "Picture/nofog.png\n3"),
-        Code(kCodeWait, {2})};
+    const std::vector<EventCommand> commands = {SetSystemString(30, "Picture/sky.png\r\n16\r\n-8\r\n5000"),
+                                                SetSystemString(31, "Picture/nofog.png\n3"), Code(kCodeWait, {2})};
     GameDescription game = ResultGame(commands, "\\sys[66] \\sys[67] \\sys[68] \\sysS[30] \\sys[61] \\sys[62]", world);
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));

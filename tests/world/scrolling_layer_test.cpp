@@ -99,7 +99,10 @@ protected:
     static uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }
     std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
 
-    struct Saved { std::string exe, data; int softMode; } saved_;
+    struct Saved {
+        std::string exe, data;
+        int softMode;
+    } saved_;
     Database savedDatabase_ = g_SystemDatabase;
     TempFolder temp_;
     SavedFrameScreen screen_;
@@ -107,7 +110,10 @@ protected:
 };
 
 TEST_F(ScrollingLayerTest, SettingTextsGiveNameSpeedsAndParallax) {
-    struct Case { std::string text; int speedX, speedY, parallax; };
+    struct Case {
+        std::string text;
+        int speedX, speedY, parallax;
+    };
     for (bool fog : {false, true}) {
         for (const Case& c : {Case{"sky.png\n16\n-8\n2", 16, -8, 2}, Case{"sky.png\r\n16\r\n-8\r\n2\r\n", 16, -8, 2},
                               Case{"sky.png\n8", 8, 5, 7}, Case{"sky.png\n1\n2\n5000", 1, 2, 999},
@@ -193,7 +199,7 @@ TEST_F(ScrollingLayerTest, ScrollFollowsSpeedFrameStepAndParallax) {
     DrawBoth();
     const int w8 = 8 * kScreenW;
     UpdatePanoramaScroll(panorama_), UpdateFogScroll(fog_);
-    EXPECT_EQ(panorama_.layerOffsetX, 8);   // one pixel per update
+    EXPECT_EQ(panorama_.layerOffsetX, 8);  // one pixel per update
     EXPECT_EQ(fog_.layerOffsetX, 8);
     g_UpdateDivider = 2;
     UpdatePanoramaScroll(panorama_), UpdateFogScroll(fog_);
@@ -202,7 +208,9 @@ TEST_F(ScrollingLayerTest, ScrollFollowsSpeedFrameStepAndParallax) {
     g_UpdateDivider = 1;
 
     // Parallax 0 keeps the image still while the view moves, 1 moves it with the map, 2 at half.
-    struct Case { int parallax, shift; };
+    struct Case {
+        int parallax, shift;
+    };
     for (const Case& c : {Case{0, 0}, Case{1, -32}, Case{2, -16}}) {
         g_SystemState.panoramaSpeedX = 0;
         g_SystemState.panoramaParallax = c.parallax;
@@ -232,7 +240,10 @@ TEST_F(ScrollingLayerTest, WrappedAndZoomedFrames) {
     SetPanoramaText("sky.png\n240\n160\n0");
     DrawPanorama(panorama_);
     UpdatePanoramaScroll(panorama_);  // 30 pixels right, 20 down
-    struct Case { int zoom, scale; const char* file; };
+    struct Case {
+        int zoom, scale;
+        const char* file;
+    };
     for (const Case& c : {Case{100, 1, "panorama_wrapped.png"}, Case{150, 1, "panorama_zoom150.png"},
                           Case{50, 1, "panorama_zoom50.png"}, Case{100, 2, "panorama_doubled.png"}}) {
         ReleaseCachedGraphics();
@@ -258,7 +269,9 @@ TEST_F(ScrollingLayerTest, FogBlendsOverThePanorama) {
     WriteImage("fogscreen.png", kScreenW, kScreenH, [](int, int, int, int) { return 0xFF404040u; });
     SetPanoramaText("grey.png");
     SetFogText("fogscreen.png");
-    struct Case { int blend, opacity, softMode, want; };
+    struct Case {
+        int blend, opacity, softMode, want;
+    };
     for (const Case& c : {Case{0, 255, 0, 0x40}, Case{0, 128, 0, 0x60}, Case{1, 255, 0, 0xC0}, Case{2, 300, 0, 0x40},
                           Case{2, 300, 1, 0x41}, Case{3, 255, 0, 0x20}, Case{7, 255, 0, 0x20}, Case{1, -20, 0, 0x80},
                           Case{0, 0, 0, 0x80}}) {
@@ -272,8 +285,7 @@ TEST_F(ScrollingLayerTest, FogBlendsOverThePanorama) {
 
 TEST_F(ScrollingLayerTest, ShakeMovesEveryLayer) {
     // Tile 1 a red square on a clear tileset; the fog a dark vertical line on a clear image.
-    WriteImage("tiles.png", 8 * kTile, kTile,
-               [](int x, int, int, int) { return x / kTile == 1 ? 0xFFC83232u : 0u; });
+    WriteImage("tiles.png", 8 * kTile, kTile, [](int x, int, int, int) { return x / kTile == 1 ? 0xFFC83232u : 0u; });
     WriteImage("veil.png", kScreenW, kScreenH, [](int x, int, int, int) { return x == 10 ? 0xFF101010u : 0u; });
     g_CurrentMap.mapData.layers[0] = MapLayer(20, 15, 0);
     g_CurrentMap.mapData.layers[1] = MapLayer(20, 15, 100000);

@@ -92,7 +92,7 @@ MapEventDef CrystalBall(int id) {
         PictureEffect(kSwing, 61, 10, 0, 6, 10),       // the title sways three times each way
         Wait(120),
         PictureEffect(kBlur, 61, 6),
-        PictureEffect(kMovieSpeed, 60, 300),           // the swirl speeds up
+        PictureEffect(kMovieSpeed, 60, 300),  // the swirl speeds up
         Wait(90),
         PictureEffect(kRemoveFilters, 61, 0),
         Say("水晶玉の光が静まった。\nThe light in the crystal ball fades."),

@@ -48,12 +48,15 @@ bool AddDemoIcons(GameDescription& game, const std::string& dataFolder) {
     AddRubyColour(game);
     for (CommonEvent& event : game.commonEvents) {
         if (event.name != "はじめのあいさつ" || event.commands.empty()) continue;
-        event.commands.insert(event.commands.begin() + 1,
-                              MakeCommand({kMessage}, {"\\i[1]コインや\\i[2]ハートのアイコン、\\r[漢字,かんじ]にはふりがな。\n"
-                                                       "Icons \\i[1] \\i[2] sit in the text, and \\r[ruby,annotation] floats above it."}));
+        event.commands.insert(
+            event.commands.begin() + 1,
+            MakeCommand({kMessage},
+                        {"\\i[1]コインや\\i[2]ハートのアイコン、\\r[漢字,かんじ]にはふりがな。\n"
+                         "Icons \\i[1] \\i[2] sit in the text, and \\r[ruby,annotation] floats above it."}));
     }
     if (!Coin().Save(dataFolder + "BasicData/icon0001.png") || !Heart().Save(dataFolder + "BasicData/icon0002.png"))
         return false;
     const std::string list = "icon0001.png\r\nicon0002.png\r\n";
-    return WriteBytesToFile(dataFolder + "BasicData/EncodedIconList.xxxxx", std::vector<uint8_t>(list.begin(), list.end()));
+    return WriteBytesToFile(dataFolder + "BasicData/EncodedIconList.xxxxx",
+                            std::vector<uint8_t>(list.begin(), list.end()));
 }

@@ -47,7 +47,8 @@ void DrawTile(Canvas& c, int tile) {
             break;
         case kFlowers:
             speckle(0xFF5DAE4B, 0xFF4A9A3A);
-            for (int i = 0; i < 5; ++i) c.Disc(x0 + 5 + i * 6, y0 + 6 + (i * 11) % 22, 2, i % 2 ? 0xFFFFEB3B : 0xFFE91E63);
+            for (int i = 0; i < 5; ++i)
+                c.Disc(x0 + 5 + i * 6, y0 + 6 + (i * 11) % 22, 2, i % 2 ? 0xFFFFEB3B : 0xFFE91E63);
             break;
         case kSand: speckle(0xFFF0D9A0, 0xFFE0C080); break;
         case kRoof:
@@ -99,10 +100,10 @@ Canvas CharacterChip(uint32_t body, uint32_t hair) {
         for (int pattern = 0; pattern < 3; ++pattern) {
             const int x0 = pattern * kTile, y0 = dir * kTile;
             const int step = pattern == 1 ? 0 : (pattern == 0 ? -2 : 2);
-            c.Rect(x0 + 10, y0 + 14, 12, 11, body);                       // body
+            c.Rect(x0 + 10, y0 + 14, 12, 11, body);                           // body
             c.Rect(x0 + 11 + (step > 0 ? 1 : 0), y0 + 25, 4, 6, 0xFF3E2723);  // legs
             c.Rect(x0 + 17 - (step < 0 ? 1 : 0), y0 + 25, 4, 6, 0xFF3E2723);
-            c.Disc(x0 + 16, y0 + 9, 7, 0xFFFFCC99);                       // head
+            c.Disc(x0 + 16, y0 + 9, 7, 0xFFFFCC99);  // head
             c.Rect(x0 + 9, y0 + 2, 14, 4, hair);
             if (dir == 0) {  // facing down: eyes
                 c.Set(x0 + 13, y0 + 10, 0xFF000000);
@@ -132,7 +133,7 @@ void Sign(Canvas& c, int x0, int y0) {
     c.Rect(x0 + 4, y0 + 4, 24, 8, 0xFFB08050);
     c.Rect(x0 + 6, y0 + 13, 22, 7, 0xFFB08050);
     for (int i = 0; i < 3; ++i) {
-        c.Rect(x0 + 7 + i, y0 + 7 - i, 1, 1 + 2 * i, 0xFF3E2723);  // left arrow
+        c.Rect(x0 + 7 + i, y0 + 7 - i, 1, 1 + 2 * i, 0xFF3E2723);    // left arrow
         c.Rect(x0 + 25 - i, y0 + 16 - i, 1, 1 + 2 * i, 0xFF3E2723);  // right arrow
     }
     c.Rect(x0 + 9, y0 + 7, 10, 1, 0xFF3E2723);

@@ -31,11 +31,24 @@ struct Canvas {
     }
 };
 
-
 // Tile numbers of the demo tileset image (8 tiles a row).
 enum DemoTile {
-    kGrass = 0, kPath, kWater, kTree, kWall, kFloor, kFlowers, kSand,
-    kRoof, kDoor, kTable, kChest, kStairs, kShelf, kPot, kRug,
+    kGrass = 0,
+    kPath,
+    kWater,
+    kTree,
+    kWall,
+    kFloor,
+    kFlowers,
+    kSand,
+    kRoof,
+    kDoor,
+    kTable,
+    kChest,
+    kStairs,
+    kShelf,
+    kPot,
+    kRug,
 };
 constexpr int kDemoTileCount = 16;
 

@@ -45,8 +45,9 @@ bool AddDemoMapLook(GameDescription& game, const std::string& dataFolder) {
     for (int x = 0; x < ground.Width(); ++x)
         for (int y = 0; y < ground.Height(); ++y) {
             if (before[static_cast<size_t>(x)][y] != kWater) continue;
-            const int digits = QuarterDigit(before, x, y, -1, -1, kWater) * 1000 + QuarterDigit(before, x, y, 1, -1, kWater) * 100 +
-                               QuarterDigit(before, x, y, -1, 1, kWater) * 10 + QuarterDigit(before, x, y, 1, 1, kWater);
+            const int digits =
+                QuarterDigit(before, x, y, -1, -1, kWater) * 1000 + QuarterDigit(before, x, y, 1, -1, kWater) * 100 +
+                QuarterDigit(before, x, y, -1, 1, kWater) * 10 + QuarterDigit(before, x, y, 1, 1, kWater);
             ground[static_cast<size_t>(x)][y] = 200000 + digits;
         }
     return WaterAutotile().Save(dataFolder + kWaterFile);

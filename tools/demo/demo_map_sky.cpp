@@ -20,11 +20,13 @@ Canvas Sky() {
     Canvas c(kWidth, kHeight);
     for (int y = 0; y < kHeight; ++y) {
         const int t = y * 255 / kHeight;
-        c.Rect(0, y, kWidth, 1, 0xFF000000u | static_cast<uint32_t>(60 + t / 3) << 16 | static_cast<uint32_t>(120 + t / 3) << 8 | 230u);
+        c.Rect(0, y, kWidth, 1,
+               0xFF000000u | static_cast<uint32_t>(60 + t / 3) << 16 | static_cast<uint32_t>(120 + t / 3) << 8 | 230u);
     }
     const int clouds[5][3] = {{80, 30, 22}, {250, 60, 30}, {420, 25, 18}, {560, 70, 26}, {330, 120, 20}};
     for (const auto& cloud : clouds)
-        for (int k = -2; k <= 2; ++k) c.Disc(cloud[0] + k * cloud[2] * 2 / 3, cloud[1] + (k % 2) * 4, cloud[2] - std::abs(k) * 4, 0xFFF4F8FF);
+        for (int k = -2; k <= 2; ++k)
+            c.Disc(cloud[0] + k * cloud[2] * 2 / 3, cloud[1] + (k % 2) * 4, cloud[2] - std::abs(k) * 4, 0xFFF4F8FF);
     return c;
 }
 
@@ -40,7 +42,9 @@ Canvas Mist() {
     return c;
 }
 
-EventCommand SetSystemValue(int32_t n, int32_t value) { return MakeCommand({kVariableOperation, kSystemValue + n, value, 0, 0}); }
+EventCommand SetSystemValue(int32_t n, int32_t value) {
+    return MakeCommand({kVariableOperation, kSystemValue + n, value, 0, 0});
+}
 
 }  // namespace
 

@@ -64,14 +64,15 @@ CommonEvent MessageWindowEvent(int32_t index) {
     // 1 when a message came and the window is not up.
     c.push_back(SetOwn(kWindowChange, kMessageShown, kWindowUp, kSubtract));
     If(c, kWindowChange, 1, kEqual,
-       {DemoPicture(kSized, kWindowPicture, {{kX, 6}, {kY, 292}, {kWidth, 628}, {kHeight, 182}, {kTime, kWindowFadeFrames},
-                                             {kOpacity, 245}},
+       {DemoPicture(kSized, kWindowPicture,
+                    {{kX, 6}, {kY, 292}, {kWidth, 628}, {kHeight, 182}, {kTime, kWindowFadeFrames}, {kOpacity, 245}},
                     kMessageWindow),
         SetOwn(kWindowUp, 1)});
     c.push_back(SetOwn(kQuietFrames, kQuietFrames, 1));
     If(c, kMessageShown, 1, kEqual, {SetOwn(kQuietFrames, 0)});
     If(c, kQuietFrames, kQuietBeforeHiding, kEqual,
-       {MakeCommand({kPicture, kErase, kWindowPicture, kWindowFadeFrames, 0, 0, kWindowPicture}), SetOwn(kWindowUp, 0)});
+       {MakeCommand({kPicture, kErase, kWindowPicture, kWindowFadeFrames, 0, 0, kWindowPicture}),
+        SetOwn(kWindowUp, 0)});
     return window;
 }
 
@@ -120,6 +121,6 @@ bool WriteDemoWindowImages(const std::string& dataFolder) {
     message.Rect(1, 1, 22, 22, 0xFF203458);
     message.Rect(3, 3, 18, 18, 0xFFE8F0FF);
     message.Rect(4, 4, 16, 16, 0xF0142848);
-    return message.Save(dataFolder + kMessageWindow) && box.Save(dataFolder + kDemoChoiceBox) && cursor.Save(dataFolder + kDemoChoiceCursor) &&
-           keyWait.Save(dataFolder + kDemoKeyWaitCursor);
+    return message.Save(dataFolder + kMessageWindow) && box.Save(dataFolder + kDemoChoiceBox) &&
+           cursor.Save(dataFolder + kDemoChoiceCursor) && keyWait.Save(dataFolder + kDemoKeyWaitCursor);
 }

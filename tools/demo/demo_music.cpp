@@ -13,7 +13,7 @@ namespace {
 constexpr int kRate = 22050;
 constexpr int32_t kSound = 140;
 constexpr int32_t kVariableOperation = 121;
-constexpr uint8_t kAutorunWhileEqual = 0x21;  // runs by itself while its condition variable equals the value
+constexpr uint8_t kAutorunWhileEqual = 0x21;    // runs by itself while its condition variable equals the value
 constexpr int32_t kOwnFirstVariable = 1600000;  // a common event's own variable 0
 constexpr int kFadeFrames = 30;
 constexpr double kBeat = 0.4;  // seconds
@@ -74,10 +74,9 @@ const char* DemoMusicFile(int row) { return row == 1 ? "BGM/forest.mid" : "BGM/v
 bool WriteDemoMusic(const std::string& dataFolder) {
     const int loopStart = static_cast<int>(kRate * kBeat * 4);
     const int loopLength = static_cast<int>(kRate * kBeat * 16);
-    const std::vector<uint8_t> ogg = OggVorbisBytes(VillageTune(), kRate, 1,
-                                                    {"LOOPSTART=" + std::to_string(loopStart),
-                                                     "LOOPLENGTH=" + std::to_string(loopLength)},
-                                                    0.3f);
+    const std::vector<uint8_t> ogg =
+        OggVorbisBytes(VillageTune(), kRate, 1,
+                       {"LOOPSTART=" + std::to_string(loopStart), "LOOPLENGTH=" + std::to_string(loopLength)}, 0.3f);
     return !ogg.empty() && WriteBytesToFile(dataFolder + DemoMusicFile(0), ogg) &&
            WriteBytesToFile(dataFolder + DemoMusicFile(1), ForestPiece());
 }

@@ -13,10 +13,19 @@ constexpr int32_t kWait = 180;
 constexpr int32_t kEraseEvent = 173;
 constexpr int32_t kMessage = 101;
 enum Operation { kShow = 0, kMove = 1, kErase = 2 };
-constexpr int32_t kCentre = 1 << 12;  // anchor 1
+constexpr int32_t kCentre = 1 << 12;   // anchor 1
 constexpr int32_t kAdditive = 1 << 8;  // blend kind 1
-enum Arg { kTime = 3, kPattern = 6, kOpacity = 7, kX = 8, kY = 9, kZoom = 10, kAngle = 11, kColor = 13,
-           kRangeEnd = 15 };
+enum Arg {
+    kTime = 3,
+    kPattern = 6,
+    kOpacity = 7,
+    kX = 8,
+    kY = 9,
+    kZoom = 10,
+    kAngle = 11,
+    kColor = 13,
+    kRangeEnd = 15
+};
 constexpr int32_t kRange = 1 << 24;
 constexpr int32_t kVariableOperation = 121, kKeyInput = 123, kCondition = 111, kCase = 401, kBranchEnd = 499;
 constexpr int32_t kLoopStart = 170, kBreakLoop = 171, kLoopEnd = 498;
@@ -74,8 +83,9 @@ void MenuLoop(std::vector<EventCommand>& c) {
     If(c, kCursor, 3, kAtLeast, 1, {Calculate(kCursor, 2, kAdd, 0, 0)});
     c.push_back(Calculate(kCursorX, kCursor, kMultiply, kPanelStep, 1));
     c.push_back(Calculate(kCursorX, kCursorX, kAdd, kFirstPanelX, 1));
-    EventCommand move = DemoPicture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, kPanelY}, {kTime, 6}, {kOpacity, 160},
-                                                                 {kZoom, -1000000}, {kAngle, -1000000}});
+    EventCommand move = DemoPicture(
+        kMove | kCentre | kAdditive, 40,
+        {{kX, kCursorX}, {kY, kPanelY}, {kTime, 6}, {kOpacity, 160}, {kZoom, -1000000}, {kAngle, -1000000}});
     move.indent = 1;
     c.push_back(move);
     If(c, kKey, 10, kAtLeast, 1, {MakeCommand({kBreakLoop})});
@@ -119,9 +129,9 @@ MapEventDef TitleEvent(int id) {
     EventPage page;
     page.startTrigger = 2;  // parallel
     If(page.commands, kTitleShown, 1, kEqual, 0, {MakeCommand({kEraseEvent, -1, 0}), MakeCommand({kEndEvent})});
-    for (const EventCommand& command :
-         {Calculate(kTitleShown, 1, kAdd, 0, 0), DemoPicture(kShow | kCentre, 1, {{kX, 320}, {kY, 112}, {kTime, 60}}, kTitle),
-          Wait(150), Erase(1, 1, 40), MakeCommand({kEraseEvent, -1, 0})})
+    for (const EventCommand& command : {Calculate(kTitleShown, 1, kAdd, 0, 0),
+                                        DemoPicture(kShow | kCentre, 1, {{kX, 320}, {kY, 112}, {kTime, 60}}, kTitle),
+                                        Wait(150), Erase(1, 1, 40), MakeCommand({kEraseEvent, -1, 0})})
         page.commands.push_back(command);
     event.pages = {page};
     return event;
@@ -141,17 +151,27 @@ MapEventDef FlowerBed(int id) {
     c.push_back(MakeCommand({kMessage}, {"花びらが風に舞いあがった！\nPetals fly up on the wind!"}));
     for (int i = 0; i < 8; ++i) {
         double a = i * 2 * 3.14159265 / 8;
-        c.push_back(DemoPicture(kShow | kCentre, 10 + i, {{kX, kBedCentreX}, {kY, kBedCentreY}, {kZoom, 50}, {kTime, 20}}, kPetal));
+        c.push_back(DemoPicture(kShow | kCentre, 10 + i,
+                                {{kX, kBedCentreX}, {kY, kBedCentreY}, {kZoom, 50}, {kTime, 20}}, kPetal));
         c.push_back(DemoPicture(kMove | kCentre, 10 + i,
-                            {{kX, kBedCentreX + static_cast<int>(120 * std::cos(a))},
-                             {kY, kBedCentreY - 40 + static_cast<int>(90 * std::sin(a))},
-                             {kZoom, 200}, {kAngle, 3600 + i * 450}, {kTime, 90}, {kOpacity, 255}}));
+                                {{kX, kBedCentreX + static_cast<int>(120 * std::cos(a))},
+                                 {kY, kBedCentreY - 40 + static_cast<int>(90 * std::sin(a))},
+                                 {kZoom, 200},
+                                 {kAngle, 3600 + i * 450},
+                                 {kTime, 90},
+                                 {kOpacity, 255}}));
     }
     c.push_back(Wait(100));
     // Up and away, brightening as they fade.
-    c.push_back(DemoPicture(kMove | 1 << 16 | kRange, 10, {{kRangeEnd, 17}, {kX, 0}, {kY, -40}, {kOpacity, 0}, {kTime, 60},
-                                                       {kZoom, -1000000}, {kAngle, -1000000},
-                                                       {kColor, 150 * 65536 + 150 * 256 + 100}}));
+    c.push_back(DemoPicture(kMove | 1 << 16 | kRange, 10,
+                            {{kRangeEnd, 17},
+                             {kX, 0},
+                             {kY, -40},
+                             {kOpacity, 0},
+                             {kTime, 60},
+                             {kZoom, -1000000},
+                             {kAngle, -1000000},
+                             {kColor, 150 * 65536 + 150 * 256 + 100}}));
     c.push_back(Wait(60));
     c.push_back(Erase(10, 17, 0));
     // The menu: three panels and a glowing cursor that the arrow keys move; the decide key picks
@@ -160,16 +180,24 @@ MapEventDef FlowerBed(int id) {
     for (int i = 0; i < 3; ++i) {
         const int x = kFirstPanelX + i * kPanelStep;
         c.push_back(DemoPicture(kShow | kCentre, 30 + i, {{kX, x}, {kY, kPanelY}, {kTime, 20 + i * 10}}, kPanel));
-        c.push_back(DemoPicture(kShow | kCentre | kString, 33 + i, {{kX, x}, {kY, kPanelY}, {kTime, 20 + i * 10}}, labels[i]));
+        c.push_back(
+            DemoPicture(kShow | kCentre | kString, 33 + i, {{kX, x}, {kY, kPanelY}, {kTime, 20 + i * 10}}, labels[i]));
     }
-    c.push_back(DemoPicture(kShow | kCentre | kAdditive, 40, {{kX, kFirstPanelX}, {kY, kPanelY}, {kTime, 20}, {kOpacity, 160}},
-                            kPanel));
-    c.push_back(MakeCommand({kMessage}, {"←→で選んで、決定キーで決めてください。\nChoose with ← and →, then press the decide key."}));
+    c.push_back(DemoPicture(kShow | kCentre | kAdditive, 40,
+                            {{kX, kFirstPanelX}, {kY, kPanelY}, {kTime, 20}, {kOpacity, 160}}, kPanel));
+    c.push_back(
+        MakeCommand({kMessage},
+                    {"←→で選んで、決定キーで決めてください。\nChoose with ← and →, then press the decide key."}));
     c.push_back(Wait(2));  // the key that closed the message is not read as a choice
     MenuLoop(c);
-    c.push_back(DemoPicture(kMove | kCentre | kAdditive, 40, {{kX, kCursorX}, {kY, kPanelY}, {kTime, 10}, {kOpacity, 255},
-                                                          {kZoom, 130}, {kAngle, -1000000},
-                                                          {kColor, 200 * 65536 + 200 * 256 + 200}}));
+    c.push_back(DemoPicture(kMove | kCentre | kAdditive, 40,
+                            {{kX, kCursorX},
+                             {kY, kPanelY},
+                             {kTime, 10},
+                             {kOpacity, 255},
+                             {kZoom, 130},
+                             {kAngle, -1000000},
+                             {kColor, 200 * 65536 + 200 * 256 + 200}}));
     c.push_back(Wait(20));
     c.push_back(Erase(30, 40, 30));
     event.pages = {page};

@@ -20,12 +20,17 @@ constexpr int32_t kEqual = 2;
 EventCommand Say(const std::string& text, int indent = 0) {
     return MakeCommand({kMessage}, {text}, static_cast<int8_t>(indent));
 }
-EventCommand At(std::vector<int32_t> args, int indent) { return MakeCommand(std::move(args), {}, static_cast<int8_t>(indent)); }
+EventCommand At(std::vector<int32_t> args, int indent) {
+    return MakeCommand(std::move(args), {}, static_cast<int8_t>(indent));
+}
 // `found` = 1 when save 1 exists.
-EventCommand LookForRecord(int32_t found, int indent) { return At({kReadSaveData, found, kSlot, kSavedFlag, 0}, indent); }
+EventCommand LookForRecord(int32_t found, int indent) {
+    return At({kReadSaveData, found, kSlot, kSavedFlag, 0}, indent);
+}
 // `if found == value { body }`, the body one indent deeper.
 std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std::vector<EventCommand> body) {
-    std::vector<EventCommand> list = {At({kVariableCondition, 1, found, value, kEqual}, indent), At({kCase, 1}, indent)};
+    std::vector<EventCommand> list = {At({kVariableCondition, 1, found, value, kEqual}, indent),
+                                      At({kCase, 1}, indent)};
     list.insert(list.end(), body.begin(), body.end());
     list.push_back(At({kBranchEnd}, indent));
     return list;
@@ -34,17 +39,17 @@ std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std
 MapEventDef RecordFairy() {
     EventPage page;
     page.graphicFile = "CharaChip/fairy.png";
-    page.commands = {Say("旅の記録をつけましょうか？\nShall I record your journey?"),
-                     // Four choices; cancel picks the fourth.
-                     MakeCommand({kChoices, 4 | (5 << 4)}, {"記録する / Save", "記録から始める / Load",
-                                                            "最初から始める / Start over", "やめる / Never mind"}),
-                     MakeCommand({kCase, 2}),
-                     At({kSaveLoad, 0, kSlot}, 1),
-                     Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.", 1),
-                     MakeCommand({kCase, 3}),
-                     LookForRecord(kFairyFound, 1)};
-    for (const auto& branch : {IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
-                               IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
+    page.commands = {
+        Say("旅の記録をつけましょうか？\nShall I record your journey?"),
+        // Four choices; cancel picks the fourth.
+        MakeCommand({kChoices, 4 | (5 << 4)},
+                    {"記録する / Save", "記録から始める / Load", "最初から始める / Start over", "やめる / Never mind"}),
+        MakeCommand({kCase, 2}), At({kSaveLoad, 0, kSlot}, 1),
+        Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.", 1),
+        MakeCommand({kCase, 3}), LookForRecord(kFairyFound, 1)};
+    for (const auto& branch :
+         {IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
+          IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
         page.commands.insert(page.commands.end(), branch.begin(), branch.end());
     }
     // Start over: the record stays, but tells the next start to begin with the opening; the
@@ -82,8 +87,9 @@ CommonEvent ResumeFromRecord(int32_t index) {
          IfRecord(kResumeFound, 0, 1, {At({kReadSaveData, kStartOverAsked, kSlot, kStartOver, 0}, 1)})) {
         resume.commands.push_back(command);
     }
-    for (const EventCommand& command : IfRecord(kStartOverAsked, 0, 1, {At({kWriteSaveData, 0, kSlot, kStartOver, 0}, 1),
-                                                                       At({kVariableOperation, kResumeFound, 0, 0, 0}, 1)})) {
+    for (const EventCommand& command : IfRecord(kStartOverAsked, 0, 1,
+                                                {At({kWriteSaveData, 0, kSlot, kStartOver, 0}, 1),
+                                                 At({kVariableOperation, kResumeFound, 0, 0, 0}, 1)})) {
         resume.commands.push_back(command);
     }
     for (const EventCommand& command : IfRecord(kResumeFound, 0, 1, {At({kSaveLoad, 1, kSlot}, 1)})) {

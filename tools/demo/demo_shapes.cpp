@@ -72,22 +72,31 @@ MapEventDef NoticeBoard(int id) {
     std::vector<EventCommand>& c = page.commands;
     // Centred under the board (x 400), above the message window (y 292).
     c.push_back(DemoPicture(kShow | kSized, 50, {{kX, 190}, {kY, 40}, {kWidth, 420}, {kHeight, 240}, {kTime, 20}},
-                        "<GRADY-113-001>"));
-    c.push_back(DemoPicture(kShow | kSized | kTiled, 51, {{kX, 200}, {kY, 50}, {kWidth, 400}, {kHeight, 220}, {kTime, 20}},
-                        kWindow));
+                            "<GRADY-113-001>"));
+    c.push_back(DemoPicture(kShow | kSized | kTiled, 51,
+                            {{kX, 200}, {kY, 50}, {kWidth, 400}, {kHeight, 220}, {kTime, 20}}, kWindow));
     c.push_back(MakeCommand({kWait, 20}));
-    c.push_back(DemoPicture(kShow | kSized | kCentre, 52, {{kX, 320}, {kY, 220}, {kWidth, 56}, {kHeight, 56}, {kTime, 15},
-                                                       {kColor, Colour(100, 40, 40)}}, "<CIRCLE>"));
-    c.push_back(DemoPicture(kShow | kSized | kCentre, 53, {{kX, 400}, {kY, 220}, {kWidth, 56}, {kHeight, 50}, {kTime, 15},
-                                                       {kColor, Colour(40, 100, 40)}}, "<TRI-UP>FRAME"));
-    c.push_back(DemoPicture(kShow | kSized | kCentre, 54, {{kX, 480}, {kY, 220}, {kWidth, 56}, {kHeight, 56}, {kTime, 15},
-                                                       {kColor, Colour(40, 60, 100)}}, "<SQUARE>FRAME"));
-    c.push_back(DemoPicture(kShow | kSized, 55, {{kX, 260}, {kY, 178}, {kWidth, 280}, {kHeight, 0}, {kTime, 15},
-                                             {kColor, Colour(60, 40, 20)}}, "<LINE>"));
+    c.push_back(
+        DemoPicture(kShow | kSized | kCentre, 52,
+                    {{kX, 320}, {kY, 220}, {kWidth, 56}, {kHeight, 56}, {kTime, 15}, {kColor, Colour(100, 40, 40)}},
+                    "<CIRCLE>"));
+    c.push_back(
+        DemoPicture(kShow | kSized | kCentre, 53,
+                    {{kX, 400}, {kY, 220}, {kWidth, 56}, {kHeight, 50}, {kTime, 15}, {kColor, Colour(40, 100, 40)}},
+                    "<TRI-UP>FRAME"));
+    c.push_back(
+        DemoPicture(kShow | kSized | kCentre, 54,
+                    {{kX, 480}, {kY, 220}, {kWidth, 56}, {kHeight, 56}, {kTime, 15}, {kColor, Colour(40, 60, 100)}},
+                    "<SQUARE>FRAME"));
+    c.push_back(
+        DemoPicture(kShow | kSized, 55,
+                    {{kX, 260}, {kY, 178}, {kWidth, 280}, {kHeight, 0}, {kTime, 15}, {kColor, Colour(60, 40, 20)}},
+                    "<LINE>"));
     // The note, in dark ink (text colour 3) with the day in red, flies in small and turned, and
     // settles straight at its full size, where it reads.
-    c.push_back(DemoPicture(kShow | kString | kCentre, 56, {{kX, 400}, {kY, 116}, {kTime, 20}, {kZoom, 50}, {kAngle, -300}},
-                        "\\c[3]お知らせ　Notice\n村の祭りは\\c[1]明日\\c[3]です\nThe village fair is \\c[1]tomorrow"));
+    c.push_back(
+        DemoPicture(kShow | kString | kCentre, 56, {{kX, 400}, {kY, 116}, {kTime, 20}, {kZoom, 50}, {kAngle, -300}},
+                    "\\c[3]お知らせ　Notice\n村の祭りは\\c[1]明日\\c[3]です\nThe village fair is \\c[1]tomorrow"));
     c.push_back(DemoPicture(kMove | kCentre, 56, {{kX, 400}, {kY, 116}, {kTime, 30}, {kZoom, 100}, {kAngle, 0}}, ""));
     c.push_back(MakeCommand({kWait, 30}));
     c.push_back(MakeCommand({kMessage}, {"掲示板に貼り紙がある。\nA notice is pinned to the board."}));

@@ -45,14 +45,14 @@ std::vector<int16_t> Render(const std::vector<Note>& notes, double totalSeconds)
 
 std::vector<int16_t> SoundSamples(int sound) {
     switch (sound) {
-    case kDoorSound:  // a low creak sliding down
-        return Render({{0.0, 196, 0.18, 0.6}, {0.08, 165, 0.22, 0.6}, {0.18, 131, 0.3, 0.5}}, 0.5);
-    case kChimeSound:  // two bell notes, a fourth apart
-        return Render({{0.0, 659, 0.6, 0.5}, {0.2, 880, 0.8, 0.5}}, 1.0);
-    default:  // a rising sparkle
-        return Render({{0.0, 1047, 0.25, 0.35}, {0.07, 1319, 0.25, 0.35}, {0.14, 1568, 0.25, 0.35},
-                       {0.21, 2093, 0.4, 0.35}},
-                      0.65);
+        case kDoorSound:  // a low creak sliding down
+            return Render({{0.0, 196, 0.18, 0.6}, {0.08, 165, 0.22, 0.6}, {0.18, 131, 0.3, 0.5}}, 0.5);
+        case kChimeSound:  // two bell notes, a fourth apart
+            return Render({{0.0, 659, 0.6, 0.5}, {0.2, 880, 0.8, 0.5}}, 1.0);
+        default:  // a rising sparkle
+            return Render(
+                {{0.0, 1047, 0.25, 0.35}, {0.07, 1319, 0.25, 0.35}, {0.14, 1568, 0.25, 0.35}, {0.21, 2093, 0.4, 0.35}},
+                0.65);
     }
 }
 

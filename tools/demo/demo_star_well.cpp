@@ -58,7 +58,8 @@ void BreakWhenAtLeast(std::vector<EventCommand>& c, int32_t variable, int32_t va
 
 // One loop that shows `count` pictures from `first` at the well's mouth and sends each on its
 // own way: scattered over the screen by its index, turning twice, to its own zoom.
-void Scatter(std::vector<EventCommand>& c, int first, int count, int32_t flags, const char* image, int stepX, int stepY) {
+void Scatter(std::vector<EventCommand>& c, int first, int count, int32_t flags, const char* image, int stepX,
+             int stepY) {
     c.push_back(MakeCommand({kCountedLoop, count}));
     c.push_back(Calculate(kNumber, kIndex, kAdd, first, 1));
     // x = index x stepX mod 640; y = (index x index x 7 + index x stepY) mod 460 + 10: the square
@@ -76,12 +77,13 @@ void Scatter(std::vector<EventCommand>& c, int first, int count, int32_t flags, 
     c.push_back(Calculate(kTravel, kIndex, kMultiply, 7, 1));
     c.push_back(Calculate(kTravel, kTravel, kModulo, 50, 1));
     c.push_back(Calculate(kTravel, kTravel, kAdd, 40, 1));
-    c.push_back(Indented(DemoPicture(kShow | kCentre | flags, kNumber, {{kX, kMouthX}, {kY, kMouthY}, {kZoom, 10}, {kTime, 10}},
-                                     image),
+    c.push_back(Indented(DemoPicture(kShow | kCentre | flags, kNumber,
+                                     {{kX, kMouthX}, {kY, kMouthY}, {kZoom, 10}, {kTime, 10}}, image),
                          1));
-    c.push_back(Indented(DemoPicture(kMove | kCentre | flags, kNumber,
-                                     {{kX, kTargetX}, {kY, kTargetY}, {kZoom, kTargetZoom}, {kAngle, 7200}, {kTime, kTravel}}),
-                         1));
+    c.push_back(
+        Indented(DemoPicture(kMove | kCentre | flags, kNumber,
+                             {{kX, kTargetX}, {kY, kTargetY}, {kZoom, kTargetZoom}, {kAngle, 7200}, {kTime, kTravel}}),
+                 1));
     c.push_back(Calculate(kIndex, kIndex, kAdd, 1, 1));
     c.push_back(MakeCommand({kLoopEnd}));
 }
@@ -93,8 +95,9 @@ EventCommand PictureEffect(EffectCode code, int first, int last, int32_t a1, int
 std::vector<EventCommand> StarCommands() {
     std::vector<EventCommand> c;
     c.push_back(MakeCommand({kMessage}, {"古い井戸をのぞきこむと……\nYou look into the old well..."}));
-    c.push_back(DemoPicture(kShow | kSized, kSky, {{kWidth, 640}, {kHeight, 480}, {kTime, 30}, {kOpacity, 210},
-                                                   {kColor, Colour(10, 12, 35)}}, "<SQUARE>"));
+    c.push_back(DemoPicture(kShow | kSized, kSky,
+                            {{kWidth, 640}, {kHeight, 480}, {kTime, 30}, {kOpacity, 210}, {kColor, Colour(10, 12, 35)}},
+                            "<SQUARE>"));
     c.push_back(Calculate(kIndex, 0, kAdd, 0, 0));
     Scatter(c, kFirstStar, kStars, 0, kStar, 97, 61);
     c.push_back(Calculate(kIndex, 0, kAdd, 0, 0));
@@ -128,7 +131,7 @@ Canvas WellChip() {
         const int x0 = (cell % 3) * 32, y0 = (cell / 3) * 32;
         c.Rect(x0 + 5, y0 + 4, 3, 16, 0xFF6D4C2E);  // posts
         c.Rect(x0 + 24, y0 + 4, 3, 16, 0xFF6D4C2E);
-        c.Rect(x0 + 2, y0 + 1, 28, 4, 0xFF8D3A22);  // roof
+        c.Rect(x0 + 2, y0 + 1, 28, 4, 0xFF8D3A22);    // roof
         c.Rect(x0 + 4, y0 + 16, 24, 14, 0xFF8C8C94);  // stones
         for (int row = 0; row < 3; ++row) c.Rect(x0 + 4, y0 + 20 + row * 4, 24, 1, 0xFF5E5E66);
         c.Rect(x0 + 6, y0 + 14, 20, 4, 0xFF0C1430);  // the dark water inside

@@ -92,12 +92,12 @@ MapEventDef Person(int id, const std::string& name, int x, int y, const std::str
 
 MapData Village() {
     MapData map = EmptyMap("はじまりの村", kGrass);
-    Fill(map, 0, 0, 7, kWidth, 2, kPath);       // the road east to west
-    Fill(map, 0, 9, 9, 2, 6, kPath);            // the lane to the south
-    Fill(map, 0, 14, 10, 4, 3, kWater);         // the pond
+    Fill(map, 0, 0, 7, kWidth, 2, kPath);  // the road east to west
+    Fill(map, 0, 9, 9, 2, 6, kPath);       // the lane to the south
+    Fill(map, 0, 14, 10, 4, 3, kWater);    // the pond
     Fill(map, 0, 13, 10, 1, 3, kSand);
-    Fill(map, 1, 0, 0, kWidth, 1, kTree);       // woods along the north edge
-    Fill(map, 1, 3, 2, 6, 2, kRoof);            // the elder's house
+    Fill(map, 1, 0, 0, kWidth, 1, kTree);  // woods along the north edge
+    Fill(map, 1, 3, 2, 6, 2, kRoof);       // the elder's house
     Fill(map, 1, 3, 4, 6, 2, kWall);
     map.layers[1][5][5] = kDoor;
     Fill(map, 0, 2, 10, 3, 2, kFlowers);
@@ -191,21 +191,26 @@ void DescribeDatabases(GameDescription& game) {
     system.push_back(DatabaseTypeDesc{"初期位置", {{"マップ"}, {"X"}, {"Y"}}, {{"主人公", {kVillage, 9, 10}}}});
     system.push_back(PlaceholderType("予備8"));
     system.push_back(DatabaseTypeDesc{"影画像", {{"ファイル名", true}}, {{"影なし", {std::string()}}}});
-    system.push_back(DatabaseTypeDesc{"ウィンドウ画像", {{"ファイル名", true}, {"コマ数"}},
+    system.push_back(DatabaseTypeDesc{"ウィンドウ画像",
+                                      {{"ファイル名", true}, {"コマ数"}},
                                       {{"カーソル", {std::string(kDemoKeyWaitCursor), kDemoKeyWaitFrames}},
                                        {"選択肢", {std::string(kDemoChoiceBox), 1}},
                                        {"選択カーソル", {std::string(kDemoChoiceCursor), kDemoChoiceCursorFrames}}}});
     system.push_back(PlaceholderType("予備11"));
-    system.push_back(DatabaseTypeDesc{"文字色", {{"赤"}, {"緑"}, {"青"}},
-                                      {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}},
-                                       {"墨", {50, 34, 20}}}});
+    system.push_back(DatabaseTypeDesc{
+        "文字色",
+        {{"赤"}, {"緑"}, {"青"}},
+        {{"白", {255, 255, 255}}, {"赤", {255, 80, 80}}, {"青", {120, 160, 255}}, {"墨", {50, 34, 20}}}});
     system.push_back(DemoPanoramaFogType());
     // Types 14 and 15 size the normal variables and the first spare set, 0-99 each: the greeting's
     // flag, the menu's cursor, the well's counts.
-    for (const char* name : {"通常変数", "予備変数1"}) system.push_back(DatabaseTypeDesc{name, {{"値"}}, std::vector<DatabaseRowDesc>(100, DatabaseRowDesc{"", {0}})});
+    for (const char* name : {"通常変数", "予備変数1"})
+        system.push_back(DatabaseTypeDesc{name, {{"値"}}, std::vector<DatabaseRowDesc>(100, DatabaseRowDesc{"", {0}})});
     game.databases[2] = DescribeDatabase(system);
-    game.databases[0] = DescribeDatabase({DatabaseTypeDesc{
-        "アイテム", {{"名前", true}, {"価格"}}, {{"薬草", {std::string("薬草"), 10}}, {"花の種", {std::string("花の種"), 5}}}}});
+    game.databases[0] = DescribeDatabase(
+        {DatabaseTypeDesc{"アイテム",
+                          {{"名前", true}, {"価格"}},
+                          {{"薬草", {std::string("薬草"), 10}}, {"花の種", {std::string("花の種"), 5}}}}});
     game.databases[1] = DescribeDatabase(
         {DatabaseTypeDesc{"主人公", {{"名前", true}, {"レベル"}}, {{"主人公", {std::string("あなた"), 1}}}}});
 }
@@ -246,7 +251,8 @@ GameDescription DemoGame() {
     village.tileFlags.assign(32 + kDemoTileCount, 0);
     // Doors are walked through by their events, not stepped on: the decide key reaches them from
     // the tile in front.
-    for (int blocked : {kWater, kTree, kWall, kRoof, kDoor, kTable, kChest, kShelf, kPot}) village.tileFlags[32 + blocked] = 0xF;
+    for (int blocked : {kWater, kTree, kWall, kRoof, kDoor, kTable, kChest, kShelf, kPot})
+        village.tileFlags[32 + blocked] = 0xF;
     game.tilesets.tilesets = {village};
     return game;
 }
@@ -272,11 +278,9 @@ int main(int argc, char** argv) {
     const std::string data = folder + "/Data/";
     GameDescription game = DemoGame();
     bool ok = AddDemoPictures(game, data) && AddDemoShapes(game, data) && AddDemoEffects(game, data) &&
-              AddDemoIcons(game, data) && AddDemoMapLook(game, data) &&
-              AddDemoStarWell(game, data) &&
-              AddDemoMapSky(game, data) && AddDemoCharacters(game, data) && WriteGame(folder, game) && WriteDemoImages(data) &&
-              WriteDemoSounds(data) &&
-              WriteDemoMusic(data) && WriteDemoWindowImages(data);
+              AddDemoIcons(game, data) && AddDemoMapLook(game, data) && AddDemoStarWell(game, data) &&
+              AddDemoMapSky(game, data) && AddDemoCharacters(game, data) && WriteGame(folder, game) &&
+              WriteDemoImages(data) && WriteDemoSounds(data) && WriteDemoMusic(data) && WriteDemoWindowImages(data);
     if (ok && packed) ok = PackDemo(folder);
     if (!ok) {
         std::cerr << "make-demo: cannot write the demo game into " << folder << "\n";

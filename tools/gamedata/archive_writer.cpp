@@ -59,7 +59,9 @@ std::vector<uint8_t> HuffmanHeader(uint64_t decodedSize, uint64_t codedSize, con
     return w.bytes;
 }
 
-void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) { out.insert(out.end(), more.begin(), more.end()); }
+void Append(std::vector<uint8_t>& out, const std::vector<uint8_t>& more) {
+    out.insert(out.end(), more.begin(), more.end());
+}
 
 std::string ToCodePage(const std::string& utf8, uint32_t codePage) {
     if (codePage == 65001 || codePage == 32764) return utf8;
@@ -273,7 +275,8 @@ std::vector<uint8_t> BuildArchive(const std::vector<ArchiveMemberSpec>& members,
         FolderNode* f = order[i];
         f->directoryOffset = i * kArchiveDirectoryEntrySize;
         f->firstEntryOffset = nextEntry;
-        for (size_t k = 0; k < f->folders.size(); ++k) f->folders[k]->ownEntryOffset = nextEntry + k * kArchiveFileEntrySize;
+        for (size_t k = 0; k < f->folders.size(); ++k)
+            f->folders[k]->ownEntryOffset = nextEntry + k * kArchiveFileEntrySize;
         nextEntry += (f->folders.size() + f->files.size()) * kArchiveFileEntrySize;
     }
 
@@ -378,7 +381,8 @@ std::vector<ArchiveMemberSpec> CollectFolderMembers(const std::string& folder) {
     return members;
 }
 
-bool PackFolderToArchive(const std::string& folder, const std::string& archivePath, const ArchiveWriteOptions& options) {
+bool PackFolderToArchive(const std::string& folder, const std::string& archivePath,
+                         const ArchiveWriteOptions& options) {
     return WriteArchiveFile(archivePath, CollectFolderMembers(folder), options);
 }
 

@@ -35,8 +35,7 @@ bool WriteArchiveFile(const std::string& path, const std::vector<ArchiveMemberSp
 // Every file below `folder`, as members named by their path relative to it.
 std::vector<ArchiveMemberSpec> CollectFolderMembers(const std::string& folder);
 // Packs a folder into one archive (for "Data/" the archive "Data.zant" beside it).
-bool PackFolderToArchive(const std::string& folder, const std::string& archivePath,
-                         const ArchiveWriteOptions& options);
+bool PackFolderToArchive(const std::string& folder, const std::string& archivePath, const ArchiveWriteOptions& options);
 
 // How a game's data folder is packed: into one archive beside it ("Data.zant"), or each of its
 // sub-folders into an archive inside it ("Data/BasicData.zant" ...), files directly in the

@@ -33,8 +33,9 @@ DatabaseFiles DescribeDatabase(const std::vector<DatabaseTypeDesc>& types) {
                 const DatabaseFieldDesc& field = desc.fields[i];
                 const DatabaseCell* cell = i < rowDesc.cells.size() ? &rowDesc.cells[i] : nullptr;
                 if (field.isText) {
-                    row.strings.push_back(cell && std::holds_alternative<std::string>(*cell) ? std::get<std::string>(*cell)
-                                                                                             : std::string());
+                    row.strings.push_back(cell && std::holds_alternative<std::string>(*cell)
+                                              ? std::get<std::string>(*cell)
+                                              : std::string());
                 } else {
                     row.numbers.push_back(cell && std::holds_alternative<int32_t>(*cell) ? std::get<int32_t>(*cell)
                                                                                          : field.defaultValue);
@@ -76,9 +77,9 @@ std::vector<uint8_t> DatabaseProjectBytes(const DatabaseFiles& files) {
 
 std::string DatabaseBaseName(int kind) {
     switch (kind) {
-    case 0: return "DataBase";
-    case 1: return "CDataBase";
-    default: return "SysDataBase";
+        case 0: return "DataBase";
+        case 1: return "CDataBase";
+        default: return "SysDataBase";
     }
 }
 

@@ -35,9 +35,9 @@ struct DatabaseTypeDesc {
 struct DatabaseFiles {
     std::vector<DatabaseTypeTable> types;
     std::vector<DatabaseTypeDef> typeDefs;
-    uint8_t version = 0xC2;   // version byte of the ".dat" file; 0xC0 shortens the definitions
+    uint8_t version = 0xC2;  // version byte of the ".dat" file; 0xC0 shortens the definitions
     uint8_t trailer = 0xC2;
-    FileForm form;            // of the ".dat" file; the ".project" file's texts follow its encoding
+    FileForm form;  // of the ".dat" file; the ".project" file's texts follow its encoding
 };
 
 DatabaseFiles DescribeDatabase(const std::vector<DatabaseTypeDesc>& types);

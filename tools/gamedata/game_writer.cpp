@@ -18,8 +18,8 @@ std::vector<uint8_t> GameDatBytes(const GameInfo& info, const FileForm& form, ui
     for (const std::string& text : info.Texts) out.Text(text);
     // The version byte follows the offsets, the values and two empty location tables.
     const int32_t header = kGameDatKind.headerLength;
-    const int32_t versionAt = header + static_cast<int32_t>(out.bytes.size()) + 12 +
-                              2 * static_cast<int32_t>(info.Values.size()) + 8;
+    const int32_t versionAt =
+        header + static_cast<int32_t>(out.bytes.size()) + 12 + 2 * static_cast<int32_t>(info.Values.size()) + 8;
     out.I32(versionAt);
     out.I32(0);
     out.I32(static_cast<int32_t>(info.Values.size()));
@@ -168,7 +168,8 @@ bool WriteGame(const std::string& folder, const GameDescription& game) {
     const std::filesystem::path data = std::filesystem::path(folder) / "Data";
     bool ok = WriteBytesToFile((data / "BasicData" / "Game.dat").string(), GameDatBytes(game.info, game.form));
     ok = WriteBytesToFile((data / "BasicData" / "CommonEvent.dat").string(),
-                          CommonEventFileBytes(game.commonEvents, game.form)) && ok;
+                          CommonEventFileBytes(game.commonEvents, game.form)) &&
+         ok;
     for (int kind = 0; kind < 3; ++kind) {
         ok = WriteDatabaseFiles(data.string() + "/", kind, game.databases[kind]) && ok;
     }

@@ -44,8 +44,8 @@ struct MapFileDescription {
 };
 
 struct GameDescription {
-    GameInfo info;                 // starts with the defaults of a new game
-    FileForm form;                 // how Game.dat and the BasicData files are stored
+    GameInfo info;  // starts with the defaults of a new game
+    FileForm form;  // how Game.dat and the BasicData files are stored
     std::vector<MapFileDescription> maps;
     std::vector<CommonEvent> commonEvents;
     std::array<DatabaseFiles, 3> databases;  // by kind: 0 user, 1 variable, 2 system

@@ -186,7 +186,8 @@ std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int chann
         std::fill(input.begin(), input.end(), 0);
         const int64_t count = std::clamp<int64_t>(frames - at, 0, kPacketFrames);
         std::copy_n(samples.begin() + at * channels, count * channels, input.begin());
-        const int bytes = opus_encode(encoder, input.data(), kPacketFrames, encoded.data(), static_cast<int>(encoded.size()));
+        const int bytes =
+            opus_encode(encoder, input.data(), kPacketFrames, encoded.data(), static_cast<int>(encoded.size()));
         if (bytes < 0) break;
         const bool last = at + kPacketFrames >= frames + preSkip;
         std::vector<uint8_t> body(encoded.begin(), encoded.begin() + bytes);
@@ -217,9 +218,10 @@ std::vector<uint8_t> Mp3Bytes(const std::vector<int16_t>& samples, int rate, int
     const int frames = static_cast<int>(samples.size()) / channels;
     std::vector<unsigned char> buffer(static_cast<size_t>(frames) * 5 / 4 + 7200);
     std::vector<int16_t> copy(samples);  // LAME takes writable buffers
-    const int written = channels == 1
-                            ? lame_encode_buffer(lame, copy.data(), copy.data(), frames, buffer.data(), static_cast<int>(buffer.size()))
-                            : lame_encode_buffer_interleaved(lame, copy.data(), frames, buffer.data(), static_cast<int>(buffer.size()));
+    const int written =
+        channels == 1
+            ? lame_encode_buffer(lame, copy.data(), copy.data(), frames, buffer.data(), static_cast<int>(buffer.size()))
+            : lame_encode_buffer_interleaved(lame, copy.data(), frames, buffer.data(), static_cast<int>(buffer.size()));
     if (written >= 0) {
         out.assign(buffer.begin(), buffer.begin() + written);
         const int tail = lame_encode_flush(lame, buffer.data(), static_cast<int>(buffer.size()));
@@ -236,14 +238,16 @@ MidiEvent MidiNoteOff(uint32_t tick, int channel, int key) {
     return {tick, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0}};
 }
 MidiEvent MidiController(uint32_t tick, int channel, int controller, int value) {
-    return {tick, {static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(controller), static_cast<uint8_t>(value)}};
+    return {tick,
+            {static_cast<uint8_t>(0xB0 | channel), static_cast<uint8_t>(controller), static_cast<uint8_t>(value)}};
 }
 MidiEvent MidiProgram(uint32_t tick, int channel, int program) {
     return {tick, {static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(program)}};
 }
 MidiEvent MidiTempo(uint32_t tick, uint32_t microsecondsPerQuarter) {
-    return {tick, {0xFF, 0x51, 3, static_cast<uint8_t>(microsecondsPerQuarter >> 16),
-                   static_cast<uint8_t>(microsecondsPerQuarter >> 8), static_cast<uint8_t>(microsecondsPerQuarter)}};
+    return {tick,
+            {0xFF, 0x51, 3, static_cast<uint8_t>(microsecondsPerQuarter >> 16),
+             static_cast<uint8_t>(microsecondsPerQuarter >> 8), static_cast<uint8_t>(microsecondsPerQuarter)}};
 }
 
 std::vector<uint8_t> MidiFileBytes(int division, const std::vector<MidiTrack>& tracks) {
