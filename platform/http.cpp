@@ -23,6 +23,7 @@ namespace {
 // clang-format on
 
 struct CurlFunctions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the name a member is declared with
 #define ZANT_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
     ZANT_CURL_FUNCTIONS(ZANT_CURL_MEMBER)
 #undef ZANT_CURL_MEMBER

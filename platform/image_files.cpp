@@ -301,6 +301,7 @@ void TiffUnmap(thandle_t, tdata_t, toff_t) {}
 // clang-format on
 
 struct TiffFunctions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the name a member is declared with
 #define ZANT_TIFF_MEMBER(name) decltype(&::name) name = nullptr;
     ZANT_TIFF_FUNCTIONS(ZANT_TIFF_MEMBER)
 #undef ZANT_TIFF_MEMBER

@@ -45,6 +45,7 @@ constexpr double kSynthGain = 2.0;
 struct FluidFunctions {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the name a member is declared with
 #define ZANT_FLUID_MEMBER(name) decltype(&::name) name = nullptr;
     ZANT_FLUID_FUNCTIONS(ZANT_FLUID_MEMBER)
 #undef ZANT_FLUID_MEMBER
