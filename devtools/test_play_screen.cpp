@@ -19,18 +19,18 @@ void DrawDarkenedFrame(int frame) {
     SetDrawBlendMode(BlendMode::None, 255);
 }
 
-void (*TestPlayScreenStep)() = nullptr;
+void (*g_TestPlayScreenStep)() = nullptr;
 
 bool ScreenWindowClosing() {
-    if (TestPlayScreenStep) TestPlayScreenStep();
+    if (g_TestPlayScreenStep) g_TestPlayScreenStep();
     if (ProcessMessages() == 0) return false;
     g_Runtime.scene = -1;
     return true;
 }
 
-void (*TestPlayPageShown)() = nullptr;
+void (*g_TestPlayPageShown)() = nullptr;
 
 void PresentPage() {
     PresentScreen();
-    if (TestPlayPageShown) TestPlayPageShown();
+    if (g_TestPlayPageShown) g_TestPlayPageShown();
 }

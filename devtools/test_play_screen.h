@@ -9,7 +9,7 @@ void DrawDarkenedFrame(int frame);
 // One message step; on a closing window scene -1 and true. The hook, when set, counts the steps
 // (tests measure a held key's repeat in steps, which a busy machine cannot stretch).
 bool ScreenWindowClosing();
-extern void (*TestPlayScreenStep)();
+extern void (*g_TestPlayScreenStep)();
 // Presents a finished page; the hook, when set, watches each page (tests read the screen there).
 void PresentPage();
-extern void (*TestPlayPageShown)();
+extern void (*g_TestPlayPageShown)();

@@ -17,7 +17,7 @@
 #include "platform/window.h"
 
 WindowTitleState g_WindowTitle;
-int (*WindowTitleClock)() = GetMilliseconds;
+int (*g_WindowTitleClock)() = GetMilliseconds;
 
 namespace {
 
@@ -105,10 +105,10 @@ bool SizeNoticeHolds() {
     WindowTitleState& s = g_WindowTitle;
     const double rate = GetWindowSizeRate();
     if (rate != s.lastSizeRate) {
-        s.noticeDeadline = WindowTitleClock() + 3500;
+        s.noticeDeadline = g_WindowTitleClock() + 3500;
         s.lastSizeRate = rate;
     }
-    const int now = WindowTitleClock();
+    const int now = g_WindowTitleClock();
     if (now < s.noticeDeadline && GetWindowSizeRate() != 1.0) {
         if (g_Runtime.windowTitleMode != s.lastTitleMode) {
             s.noticeDeadline = now;
@@ -171,11 +171,11 @@ void UpdateWindowTitle() {
     WindowTitleState& s = g_WindowTitle;
     if (!s.started) {
         s.started = true;
-        s.drawnRateWindowStart = WindowTitleClock();
+        s.drawnRateWindowStart = g_WindowTitleClock();
     }
     ++s.drawnFrameCount;
     if (SizeNoticeHolds()) return;
-    const int now = WindowTitleClock();
+    const int now = g_WindowTitleClock();
     if (now - s.drawnRateWindowStart >= 1000) {
         s.drawnRate = s.drawnFrameCount;
         s.drawnFrameCount = 0;

@@ -21,7 +21,7 @@ struct WindowTitleState {
 extern WindowTitleState g_WindowTitle;
 
 // The millisecond clock the title reads (tests put a fake one in).
-extern int (*WindowTitleClock)();
+extern int (*g_WindowTitleClock)();
 
 // Once per drawn frame, as the last drawing of the draw pass.
 void UpdateWindowTitle();

@@ -27,8 +27,8 @@ GameScene* ReloadedScene = nullptr;
 GameScene::GameScene() : clock(PlatformPacingClock()) {
     InitMembers();
     // A route's sound code plays a system-database sound effect.
-    RouteSoundPort = [](int32_t index) { g_SoundManager.Play(2, index, 1, 0, -1); };
-    MapMusicPort = PlayMapMusic;
+    g_RouteSoundPort = [](int32_t index) { g_SoundManager.Play(2, index, 1, 0, -1); };
+    g_MapMusicPort = PlayMapMusic;
     ReloadedScene = this;
     g_MapReloadPorts.rebuildSprites = [] {
         if (ReloadedScene) ReloadedScene->RebuildSprites();

@@ -15,7 +15,7 @@
 #include "world/game_player.h"
 #include "world/route_sound.h"
 
-void (*RouteSoundPort)(int32_t index) = nullptr;
+void (*g_RouteSoundPort)(int32_t index) = nullptr;
 
 namespace {
 
@@ -206,7 +206,7 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
         case 44: SetGraphic(g_SystemDatabase.ReadString(8, Value(command, 0), 0)); break;
         case 45: opacity = static_cast<int16_t>(std::clamp(Value(command, 0), 0, 255)); break;
         case 46:
-            if (RouteSoundPort) RouteSoundPort(Value(command, 0));
+            if (g_RouteSoundPort) g_RouteSoundPort(Value(command, 0));
             break;
         case 47: routeWait = Value(command, 0); break;
         case 48: stepSize = 1; break;

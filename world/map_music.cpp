@@ -5,7 +5,7 @@
 #include "data/database.h"
 #include "world/current_map.h"
 
-void (*MapMusicPort)(const MapMusicSetting& setting) = nullptr;
+void (*g_MapMusicPort)(const MapMusicSetting& setting) = nullptr;
 
 namespace {
 
@@ -26,6 +26,6 @@ void CurrentMap::StartSound() {
             music.byFileText = true;
             music.fileText = g_SystemDatabase.ReadString(kMapSettingsType, mapId, textItem);
         }
-        if (MapMusicPort) MapMusicPort(music);
+        if (g_MapMusicPort) g_MapMusicPort(music);
     }
 }

@@ -13,4 +13,4 @@ struct MapMusicSetting {
     bool byFileText = false;
     std::string fileText;
 };
-extern void (*MapMusicPort)(const MapMusicSetting& setting);
+extern void (*g_MapMusicPort)(const MapMusicSetting& setting);

@@ -52,7 +52,7 @@ protected:
         g_RestorePending = 0;
         g_pages.clear();
         g_screenReloads = 0;
-        TestPlayPageShown = OnPageShown;
+        g_TestPlayPageShown = OnPageShown;
         savedPorts_ = g_FunctionKeyPorts;
         g_FunctionKeyPorts.reloadScreenResources = CountScreenReload;
         g_PictureList = Game_PictureList();
@@ -61,7 +61,7 @@ protected:
     void TearDown() override {
         if (g_DebugWindowOpen == 1) CloseDebugWindow();
         g_FunctionKeyPorts = savedPorts_;
-        TestPlayPageShown = nullptr;
+        g_TestPlayPageShown = nullptr;
         g_IsTestPlay = 0;
         g_WindowMode = 1;
         g_RestorePending = 0;

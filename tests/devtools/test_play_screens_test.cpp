@@ -83,10 +83,10 @@ protected:
         g_pages = 0;
         g_PictureListRememberedPage = 0;  // another test may have left the list on a later page
         g_shown.clear();
-        TestPlayPageShown = OnPageShown;
+        g_TestPlayPageShown = OnPageShown;
         g_script.clear();
         g_polls = 0;
-        TestPlayScreenStep = PlayScript;
+        g_TestPlayScreenStep = PlayScript;
         DrawGameFrame();
     }
     // A game frame with something in it, darkened behind the screens; the frame loop draws it
@@ -97,8 +97,8 @@ protected:
     }
     void TearDown() override {
         g_script.clear();
-        TestPlayPageShown = nullptr;
-        TestPlayScreenStep = nullptr;
+        g_TestPlayPageShown = nullptr;
+        g_TestPlayScreenStep = nullptr;
         g_UiLanguage = savedLanguage_;
         g_IsTestPlay = 0;
         g_Runtime = Game_Runtime();

@@ -44,7 +44,7 @@ protected:
         g_SystemState.measuredFrameRate = 60;
         g_WindowTitle = WindowTitleState();
         g_fakeNow = 100000;
-        WindowTitleClock = FakeClock;
+        g_WindowTitleClock = FakeClock;
         savedLanguage_ = g_UiLanguage;
         g_UiLanguage = 0;
         g_IsTestPlay = 0;
@@ -57,7 +57,7 @@ protected:
         g_IsTestPlay = 0;
         g_SoftMode = 0;
         g_ReplayPlaying = 0;
-        WindowTitleClock = GetMilliseconds;
+        g_WindowTitleClock = GetMilliseconds;
         g_WindowTitle = WindowTitleState();
         EndTestWindow();
     }

@@ -35,11 +35,11 @@ protected:
         rows_.Write("rain.wav", WavBytes(SineTone(300, 48000, 48000, 0.5), 48000, 1));
         rows_.Set(0, 0, "tone.wav", 60);
         rows_.Set(1, 0, "rain.wav", 40);
-        MapMusicPort = PlayMapMusic;
+        g_MapMusicPort = PlayMapMusic;
         g_CurrentMap = CurrentMap();
     }
     void TearDown() override {
-        MapMusicPort = nullptr;
+        g_MapMusicPort = nullptr;
         g_SoundManager = SoundManager();
         g_SystemDatabase = savedDatabase_;
         g_CurrentMap = CurrentMap();
