@@ -7,46 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-
-#include "platform/shared_library.h"
+#include <mutex>
 
 namespace {
-
-// Every libcurl function the downloads call, without its "curl_" prefix (the library's own
-// type-checking macros take the full names).
-// clang-format off
-#define ZANT_CURL_FUNCTIONS(X)                                                                       \
-    X(global_init) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo) X(easy_strerror)      \
-    X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform)       \
-    X(multi_poll) X(multi_info_read) X(url) X(url_cleanup) X(url_set) X(url_get) X(free)            \
-    X(slist_append) X(slist_free_all)
-// clang-format on
-
-struct CurlFunctions {
-// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the name a member is declared with
-#define ZANT_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;
-    ZANT_CURL_FUNCTIONS(ZANT_CURL_MEMBER)
-#undef ZANT_CURL_MEMBER
-};
-
-// The soname of the libcurl our headers describe.
-constexpr const char* kCurlLibrary = "libcurl.so.4";
-
-// Opened with the first download, which also starts the library's global state.
-const LibraryTable<CurlFunctions>& CurlLibrary() {
-    static const LibraryTable<CurlFunctions> table = [] {
-        auto loaded = LoadLibraryTable<CurlFunctions>(kCurlLibrary, [](SharedLibrary& library, CurlFunctions& f) {
-#define ZANT_CURL_RESOLVE(name) library.Resolve(f.name, "curl_" #name);
-            ZANT_CURL_FUNCTIONS(ZANT_CURL_RESOLVE)
-#undef ZANT_CURL_RESOLVE
-        });
-        if (loaded.ok()) loaded.functions.global_init(CURL_GLOBAL_DEFAULT);
-        return loaded;
-    }();
-    return table;
-}
-
-const CurlFunctions& Curl() { return CurlLibrary().functions; }
 
 constexpr long kMaxRedirects = 10;
 constexpr int kPollMilliseconds = 20;
@@ -54,6 +17,11 @@ constexpr int kPollMilliseconds = 20;
 // without a single byte ends a stalled answer.
 constexpr long kConnectSeconds = 60;
 constexpr long kStallSeconds = 60;
+
+void InitialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
 // Spaces, control bytes and bytes above 0x7E are sent percent-encoded: a raw one would break the
 // request line or smuggle a header.
@@ -107,9 +75,9 @@ bool Answer(Transfer& transfer) {
     if (transfer.answered) return !transfer.refused;
     transfer.answered = true;
     long code = 0;
-    Curl().easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &code);
     curl_off_t length = -1;
-    Curl().easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl_easy_getinfo(transfer.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     transfer.status = static_cast<int>(code);
     transfer.refused = !transfer.receiver.answer(transfer.status, length);
     return !transfer.refused;
@@ -126,84 +94,80 @@ size_t ReceiveBody(char* bytes, size_t, size_t size, void* user) {
 }
 
 struct CurlHandles {
-    CURL* easy = Curl().easy_init();
-    CURLM* multi = Curl().multi_init();
-    CURLU* url = Curl().url();
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    CURLU* url = curl_url();
     curl_slist* headers = nullptr;
     ~CurlHandles() {
-        if (multi != nullptr && easy != nullptr) Curl().multi_remove_handle(multi, easy);
-        if (easy != nullptr) Curl().easy_cleanup(easy);
-        if (multi != nullptr) Curl().multi_cleanup(multi);
-        if (url != nullptr) Curl().url_cleanup(url);
-        Curl().slist_free_all(headers);
+        if (multi != nullptr && easy != nullptr) curl_multi_remove_handle(multi, easy);
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        if (multi != nullptr) curl_multi_cleanup(multi);
+        if (url != nullptr) curl_url_cleanup(url);
+        curl_slist_free_all(headers);
     }
 };
 
 void SetOptions(CurlHandles& handles, const HttpRequest& request, Transfer& transfer, char* errorText) {
-    const CurlFunctions& curl = Curl();
     CURL* easy = handles.easy;
-    curl.easy_setopt(easy, CURLOPT_CURLU, handles.url);
-    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl.easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl.easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
-    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl.easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, SetUpTls);
-    if (const char* file = std::getenv("SSL_CERT_FILE")) curl.easy_setopt(easy, CURLOPT_CAINFO, file);
-    if (const char* folder = std::getenv("SSL_CERT_DIR")) curl.easy_setopt(easy, CURLOPT_CAPATH, folder);
-    if (request.proxyMode == HttpProxyMode::Direct) curl.easy_setopt(easy, CURLOPT_PROXY, "");
-    if (request.proxyMode == HttpProxyMode::Named) curl.easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
+    curl_easy_setopt(easy, CURLOPT_CURLU, handles.url);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, request.userAgent.c_str());
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, SetUpTls);
+    if (const char* file = std::getenv("SSL_CERT_FILE")) curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+    if (const char* folder = std::getenv("SSL_CERT_DIR")) curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
+    if (request.proxyMode == HttpProxyMode::Direct) curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (request.proxyMode == HttpProxyMode::Named) curl_easy_setopt(easy, CURLOPT_PROXY, request.proxy.c_str());
     if (request.post) {
         handles.headers =
-            curl.slist_append(handles.headers, ("Content-Type: " + WithoutLineBreaks(request.contentType)).c_str());
+            curl_slist_append(handles.headers, ("Content-Type: " + WithoutLineBreaks(request.contentType)).c_str());
         // The body goes at once, as the games' own system sends it, without waiting for a 100.
-        handles.headers = curl.slist_append(handles.headers, "Expect:");
-        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody.size()));
-        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, request.postBody.c_str());
-        curl.easy_setopt(easy, CURLOPT_HTTPHEADER, handles.headers);
+        handles.headers = curl_slist_append(handles.headers, "Expect:");
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.postBody.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.postBody.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, handles.headers);
     }
-    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, ReceiveBody);
-    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, ReceiveBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 }
 
 // The host of the URL the transfer last spoke to (after redirects).
 std::string LastHost(CURL* easy) {
     char* url = nullptr;
     std::string host;
-    if (Curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) return host;
-    CURLU* parts = Curl().url();
+    if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) return host;
+    CURLU* parts = curl_url();
     char* part = nullptr;
-    if (parts != nullptr && Curl().url_set(parts, CURLUPART_URL, url, 0) == CURLUE_OK &&
-        Curl().url_get(parts, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    if (parts != nullptr && curl_url_set(parts, CURLUPART_URL, url, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
         host = part;
-        Curl().free(part);
+        curl_free(part);
     }
-    Curl().url_cleanup(parts);
+    curl_url_cleanup(parts);
     return host;
 }
 
 }  // namespace
 
 HttpResult RunHttpRequest(const HttpRequest& request, const HttpReceiver& receiver, const std::atomic<bool>& cancel) {
+    InitialiseCurlOnce();
     HttpResult result;
-    if (!CurlLibrary().ok()) {
-        result.error = "the HTTP library could not start";
-        return result;
-    }
     CurlHandles handles;
     if (handles.easy == nullptr || handles.multi == nullptr || handles.url == nullptr) {
         result.error = "the HTTP library could not start";
         return result;
     }
     const std::string url = EscapeUnsafeUrlBytes(request.url);
-    if (Curl().url_set(handles.url, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    if (curl_url_set(handles.url, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         result.error = "bad URL";
         return result;
     }
@@ -211,7 +175,7 @@ HttpResult RunHttpRequest(const HttpRequest& request, const HttpReceiver& receiv
     Transfer transfer{receiver, cancel};
     transfer.easy = handles.easy;
     SetOptions(handles, request, transfer, errorText);
-    Curl().multi_add_handle(handles.multi, handles.easy);
+    curl_multi_add_handle(handles.multi, handles.easy);
 
     int running = 1;
     while (running != 0) {
@@ -220,12 +184,12 @@ HttpResult RunHttpRequest(const HttpRequest& request, const HttpReceiver& receiv
             result.status = transfer.status;
             return result;
         }
-        if (Curl().multi_perform(handles.multi, &running) != CURLM_OK) break;
-        if (running != 0) Curl().multi_poll(handles.multi, nullptr, 0, kPollMilliseconds, nullptr);
+        if (curl_multi_perform(handles.multi, &running) != CURLM_OK) break;
+        if (running != 0) curl_multi_poll(handles.multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
     CURLcode code = CURLE_FAILED_INIT;
     int left = 0;
-    while (CURLMsg* message = Curl().multi_info_read(handles.multi, &left)) {
+    while (CURLMsg* message = curl_multi_info_read(handles.multi, &left)) {
         if (message->msg == CURLMSG_DONE) code = message->data.result;
     }
     if (cancel.load()) {
@@ -234,7 +198,7 @@ HttpResult RunHttpRequest(const HttpRequest& request, const HttpReceiver& receiv
         result.outcome = HttpOutcome::Complete;
     } else {
         result.error = transfer.refused ? "refused by the receiver"
-                                        : (errorText[0] != '\0' ? errorText : Curl().easy_strerror(code));
+                                        : (errorText[0] != '\0' ? errorText : curl_easy_strerror(code));
         if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_ISSUER_ERROR) {
             result.certificateRefused = true;
             result.host = LastHost(handles.easy);
@@ -243,7 +207,7 @@ HttpResult RunHttpRequest(const HttpRequest& request, const HttpReceiver& receiv
     result.status = transfer.status;
     if (result.status < 0) {
         long code = 0;
-        if (Curl().easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code > 0) {
+        if (curl_easy_getinfo(handles.easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code > 0) {
             result.status = static_cast<int>(code);
         }
     }

@@ -17,7 +17,6 @@
 #include <jpeglib.h>
 
 #include "platform/file_write.h"
-#include "platform/shared_library.h"
 
 uint32_t PremultiplyPixel(uint32_t s) {
     uint32_t a = s >> 24;
@@ -293,57 +292,28 @@ int TiffClose(thandle_t) { return 0; }
 toff_t TiffSize(thandle_t h) { return static_cast<MemoryFile*>(h)->size; }
 int TiffMap(thandle_t, tdata_t*, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, tdata_t, toff_t) {}
-
-// clang-format off
-#define ZANT_TIFF_FUNCTIONS(X)                                                             \
-    X(TIFFSetErrorHandler) X(TIFFSetWarningHandler) X(TIFFClientOpen) X(TIFFGetField)      \
-    X(TIFFReadRGBAImageOriented) X(TIFFClose)
-// clang-format on
-
-struct TiffFunctions {
-// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the name a member is declared with
-#define ZANT_TIFF_MEMBER(name) decltype(&::name) name = nullptr;
-    ZANT_TIFF_FUNCTIONS(ZANT_TIFF_MEMBER)
-#undef ZANT_TIFF_MEMBER
-};
-
-// The soname of the libtiff our headers describe.
-constexpr const char* kTiffLibrary = "libtiff.so.6";
-
-// Opened with the first TIFF image; nullptr when it cannot be.
-const TiffFunctions* Tiff() {
-    static const LibraryTable<TiffFunctions> table = [] {
-        auto loaded = LoadLibraryTable<TiffFunctions>(kTiffLibrary, [](SharedLibrary& library, TiffFunctions& f) {
-#define ZANT_TIFF_RESOLVE(name) library.Resolve(f.name, #name);
-            ZANT_TIFF_FUNCTIONS(ZANT_TIFF_RESOLVE)
-#undef ZANT_TIFF_RESOLVE
-        });
-        if (loaded.ok()) {
-            // The library's messages go to stderr by default; a bad file is reported by our result.
-            loaded.functions.TIFFSetErrorHandler(nullptr);
-            loaded.functions.TIFFSetWarningHandler(nullptr);
-        }
-        return loaded;
-    }();
-    return table.ok() ? &table.functions : nullptr;
-}
 }  // namespace
 
 bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels) {
-    const TiffFunctions* tiff = Tiff();
-    if (!tiff) return false;
+    static const bool quiet = [] {
+        // The library's messages go to stderr by default; a bad file is reported by our result.
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+        return true;
+    }();
+    (void)quiet;
     MemoryFile file{bytes, static_cast<toff_t>(size), 0};
-    TIFF* tif = tiff->TIFFClientOpen("memory", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
-                                     TiffUnmap);
+    TIFF* tif =
+        TIFFClientOpen("memory", "rm", &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap, TiffUnmap);
     if (!tif) return false;
     uint32_t w = 0, h = 0;
-    tiff->TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    tiff->TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     bool ok = AllocateDecodedPixels(out, w, h, maxPixels);
     if (ok) {
-        ok = tiff->TIFFReadRGBAImageOriented(tif, w, h, out.pixels.data(), ORIENTATION_TOPLEFT, 1) != 0;
+        ok = TIFFReadRGBAImageOriented(tif, w, h, out.pixels.data(), ORIENTATION_TOPLEFT, 1) != 0;
     }
-    tiff->TIFFClose(tif);
+    TIFFClose(tif);
     if (!ok) return false;
     // The library gives 0xAABBGGRR with alpha already associated; channels are kept within alpha.
     for (uint32_t& p : out.pixels) {

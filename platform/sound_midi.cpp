@@ -1,6 +1,7 @@
 // MIDI music: our sequencer plays songs read by our MIDI reader on a FluidSynth synthesiser,
 // used as a synthesiser only. With a device the sound thread renders ahead into a ring that the
 // device callback drains; with game-frame output each frame renders what it mixes.
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include "platform/file_layer.h"
 #include "platform/log.h"
 #include "platform/midi_file.h"
-#include "platform/shared_library.h"
 #include "platform/sound.h"
 #include "platform/sound_mixer.h"
 
@@ -30,64 +30,6 @@ constexpr int kFadeFrames = 96;  // 2 ms: a song stopped outright fades instead 
 // volume; measured in the capture, a tune at velocity 100 now plays within 3 dB of the same tune
 // as a mastered Ogg (TimGM6mb 0.5 dB under it, FluidR3 2.6 dB over).
 constexpr double kSynthGain = 2.0;
-
-// Every FluidSynth function we call.
-// clang-format off
-#define ZANT_FLUID_FUNCTIONS(X)                                                                     \
-    X(new_fluid_settings) X(delete_fluid_settings) X(fluid_settings_setnum) X(fluid_settings_setint) \
-    X(new_fluid_synth) X(delete_fluid_synth) X(fluid_synth_sfload) X(fluid_set_log_function)         \
-    X(fluid_synth_noteon) X(fluid_synth_noteoff) X(fluid_synth_key_pressure) X(fluid_synth_cc)       \
-    X(fluid_synth_program_change) X(fluid_synth_channel_pressure) X(fluid_synth_pitch_bend)          \
-    X(fluid_synth_all_sounds_off) X(fluid_synth_system_reset) X(fluid_synth_set_sample_rate)         \
-    X(fluid_synth_write_float)
-// clang-format on
-
-struct FluidFunctions {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the name a member is declared with
-#define ZANT_FLUID_MEMBER(name) decltype(&::name) name = nullptr;
-    ZANT_FLUID_FUNCTIONS(ZANT_FLUID_MEMBER)
-#undef ZANT_FLUID_MEMBER
-#pragma GCC diagnostic pop
-};
-
-// The soname of the FluidSynth our headers describe.
-constexpr const char* kFluidLibrary = "libfluidsynth.so.3";
-
-// FluidSynth's error lines, and GLib's (its CRITICAL lines), go to the player's log instead of
-// the terminal. GLib is reached by name: it comes with FluidSynth, not on our link line.
-void FluidLogLine(int, const char* message, void*) {
-    WriteLog(std::string("FluidSynth: ") + (message ? message : "") + "\n");
-}
-
-void GlibLogLine(const char* domain, int level, const char* message, void*) {
-    constexpr int kErrorToMessage = 0x3C;  // G_LOG_LEVEL_ERROR, CRITICAL, WARNING and MESSAGE
-    if ((level & kErrorToMessage) == 0) return;
-    WriteLog(std::string(domain ? domain : "GLib") + ": " + (message ? message : "") + "\n");
-}
-
-void RouteSynthLibraryErrors(const FluidFunctions& fluid, void* setGlibHandler) {
-    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN}) fluid.fluid_set_log_function(level, FluidLogLine, nullptr);
-    for (int level : {FLUID_INFO, FLUID_DBG}) fluid.fluid_set_log_function(level, nullptr, nullptr);
-    using GlibHandler = void (*)(const char*, int, const char*, void*);
-    if (setGlibHandler) reinterpret_cast<GlibHandler (*)(GlibHandler, void*)>(setGlibHandler)(GlibLogLine, nullptr);
-}
-
-// Opened when the first song starts the synthesiser.
-const LibraryTable<FluidFunctions>& FluidLibrary() {
-    static const LibraryTable<FluidFunctions> table =
-        LoadLibraryTable<FluidFunctions>(kFluidLibrary, [](SharedLibrary& library, FluidFunctions& f) {
-#define ZANT_FLUID_RESOLVE(name) library.Resolve(f.name, #name);
-            ZANT_FLUID_FUNCTIONS(ZANT_FLUID_RESOLVE)
-#undef ZANT_FLUID_RESOLVE
-            if (library.Failure().empty()) RouteSynthLibraryErrors(f, library.Find("g_log_set_default_handler"));
-        });
-    return table;
-}
-
-// Only called while a synthesiser runs, so the library is open.
-const FluidFunctions& Fluid() { return FluidLibrary().functions; }
 
 struct Sequencer {
     const MidiSong* song = nullptr;
@@ -132,7 +74,6 @@ Midi& g_midi = *new Midi;
 void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
     const int channel = event.status & 0x0F;
     fluid_synth_t* synth = g_midi.synth;
-    const FluidFunctions& fluid = Fluid();
     switch (event.status & 0xF0) {
         case 0x80:
         case 0x90: {
@@ -141,19 +82,19 @@ void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
             if (key < 0 || key > 127) return;
             uint8_t& sounding = g_midi.sounding[channel][key];
             if ((event.status & 0xF0) == 0x90 && event.data2 > 0) {
-                fluid.fluid_synth_noteon(synth, channel, key, event.data2);
+                fluid_synth_noteon(synth, channel, key, event.data2);
                 if (sounding < 255) ++sounding;
             } else if (sounding > 0) {  // the note of a note on not played needs no off
-                fluid.fluid_synth_noteoff(synth, channel, key);
+                fluid_synth_noteoff(synth, channel, key);
                 --sounding;
             }
             return;
         }
-        case 0xA0: fluid.fluid_synth_key_pressure(synth, channel, event.data1, event.data2); return;
-        case 0xB0: fluid.fluid_synth_cc(synth, channel, event.data1, event.data2); return;
-        case 0xC0: fluid.fluid_synth_program_change(synth, channel, event.data1); return;
-        case 0xD0: fluid.fluid_synth_channel_pressure(synth, channel, event.data1); return;
-        case 0xE0: fluid.fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << 7); return;
+        case 0xA0: fluid_synth_key_pressure(synth, channel, event.data1, event.data2); return;
+        case 0xB0: fluid_synth_cc(synth, channel, event.data1, event.data2); return;
+        case 0xC0: fluid_synth_program_change(synth, channel, event.data1); return;
+        case 0xD0: fluid_synth_channel_pressure(synth, channel, event.data1); return;
+        case 0xE0: fluid_synth_pitch_bend(synth, channel, event.data1 | event.data2 << 7); return;
         default: return;
     }
 }
@@ -162,8 +103,8 @@ void SendEvent(const MidiSongEvent& event, int keyShift, bool notes) {
 void Silence() {
     std::fill(&g_midi.sounding[0][0], &g_midi.sounding[0][0] + sizeof g_midi.sounding, 0);
     if (!g_midi.synth) return;
-    Fluid().fluid_synth_all_sounds_off(g_midi.synth, -1);
-    Fluid().fluid_synth_system_reset(g_midi.synth);
+    fluid_synth_all_sounds_off(g_midi.synth, -1);
+    fluid_synth_system_reset(g_midi.synth);
 }
 
 // Silence, and the reverb and chorus emptied too: a reset keeps their delay lines and modulation,
@@ -173,8 +114,11 @@ void Silence() {
 void StartOver() {
     Silence();
     if (!g_midi.synth) return;
-    Fluid().fluid_synth_set_sample_rate(g_midi.synth, kSoundOutputRate);
-    Fluid().fluid_synth_write_float(g_midi.synth, kStepFrames, g_midi.left, 0, 1, g_midi.right, 0, 1);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    fluid_synth_set_sample_rate(g_midi.synth, kSoundOutputRate);
+#pragma GCC diagnostic pop
+    fluid_synth_write_float(g_midi.synth, kStepFrames, g_midi.left, 0, 1, g_midi.right, 0, 1);
     g_midi.stepUsed = kStepFrames;
 }
 
@@ -225,7 +169,7 @@ void Render(float* out, int frames) {
                 SendDueEvents();
                 g_midi.sequencer.positionMs += kStepFrames * 1000.0 / kSoundOutputRate * g_midi.sequencer.tempo;
             }
-            Fluid().fluid_synth_write_float(g_midi.synth, kStepFrames, g_midi.left, 0, 1, g_midi.right, 0, 1);
+            fluid_synth_write_float(g_midi.synth, kStepFrames, g_midi.left, 0, 1, g_midi.right, 0, 1);
             g_midi.stepUsed = 0;
         }
         const int count = std::min(kStepFrames - g_midi.stepUsed, frames - done);
@@ -246,10 +190,34 @@ float GainOfLevel(int level) {
     return std::min(4.0f, static_cast<float>(std::pow(10.0, (level + 12) * 0.35 / 20.0)));
 }
 
+// FluidSynth's error lines, and GLib's (its CRITICAL lines), go to the player's log instead of
+// the terminal. GLib is reached by name: it comes with FluidSynth, not on our link line.
+void FluidLogLine(int, const char* message, void*) {
+    WriteLog(std::string("FluidSynth: ") + (message ? message : "") + "\n");
+}
+
+void GlibLogLine(const char* domain, int level, const char* message, void*) {
+    constexpr int kErrorToMessage = 0x3C;  // G_LOG_LEVEL_ERROR, CRITICAL, WARNING and MESSAGE
+    if ((level & kErrorToMessage) == 0) return;
+    WriteLog(std::string(domain ? domain : "GLib") + ": " + (message ? message : "") + "\n");
+}
+
+void RouteSynthLibraryErrors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN}) fluid_set_log_function(level, FluidLogLine, nullptr);
+        for (int level : {FLUID_INFO, FLUID_DBG}) fluid_set_log_function(level, nullptr, nullptr);
+        using GlibHandler = void (*)(const char*, int, const char*, void*);
+        if (void* set = dlsym(RTLD_DEFAULT, "g_log_set_default_handler")) {
+            reinterpret_cast<GlibHandler (*)(GlibHandler, void*)>(set)(GlibLogLine, nullptr);
+        }
+    });
+}
+
 // Starts the synthesiser with one sound font (the caller holds the lock); `why` tells a failure.
 bool StartSynth(const std::string& soundFontPath, std::string& why) {
     if (g_midi.synth) return true;
-    if (!FluidLibrary().ok()) return why = FluidLibrary().failure, false;
+    RouteSynthLibraryErrors();
     std::error_code error;
     const auto bytes = std::filesystem::file_size(soundFontPath, error);
     if (error) return why = error.message(), false;
@@ -258,17 +226,16 @@ bool StartSynth(const std::string& soundFontPath, std::string& why) {
               " MB a sound font may hold";
         return false;
     }
-    const FluidFunctions& fluid = Fluid();
-    g_midi.settings = fluid.new_fluid_settings();
-    fluid.fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kSoundOutputRate);
-    fluid.fluid_settings_setnum(g_midi.settings, "synth.gain", kSynthGain);
-    fluid.fluid_settings_setint(g_midi.settings, "synth.polyphony", kVoices);
-    fluid.fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // our lock guards it
-    fluid.fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
-    g_midi.synth = fluid.new_fluid_synth(g_midi.settings);
-    if (!g_midi.synth || fluid.fluid_synth_sfload(g_midi.synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
-        if (g_midi.synth) fluid.delete_fluid_synth(g_midi.synth);
-        fluid.delete_fluid_settings(g_midi.settings);
+    g_midi.settings = new_fluid_settings();
+    fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kSoundOutputRate);
+    fluid_settings_setnum(g_midi.settings, "synth.gain", kSynthGain);
+    fluid_settings_setint(g_midi.settings, "synth.polyphony", kVoices);
+    fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // our lock guards it
+    fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
+    g_midi.synth = new_fluid_synth(g_midi.settings);
+    if (!g_midi.synth || fluid_synth_sfload(g_midi.synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+        if (g_midi.synth) delete_fluid_synth(g_midi.synth);
+        delete_fluid_settings(g_midi.settings);
         g_midi.synth = nullptr;
         g_midi.settings = nullptr;
         why = "not a sound font FluidSynth reads";
@@ -280,11 +247,6 @@ bool StartSynth(const std::string& soundFontPath, std::string& why) {
 // The first song played starts the synthesiser (the caller holds the lock).
 void StartSynthWhenWaiting() {
     if (g_midi.synth || g_midi.fonts.empty()) return;
-    if (!FluidLibrary().ok()) {
-        g_midi.fonts.clear();
-        WriteLog("Without FluidSynth, MIDI plays silently.\n");
-        return;
-    }
     for (const std::string& font : std::exchange(g_midi.fonts, {})) {
         std::string why;
         if (StartSynth(font, why)) {
