@@ -26,7 +26,8 @@ struct LoadMessage {
     bool operator==(const LoadMessage&) const = default;
 };
 
-// The reports of the loads not yet shown, oldest first.
+// process-wide: the reports of the loads not yet shown, oldest first; every caller of a loader
+// shows them at once, so the list is empty between loads.
 extern std::vector<LoadMessage> g_LoadMessages;
 
 inline void AddLoadMessage(std::string title, std::string text, LoadMessage::Kind kind = LoadMessage::Kind::Box) {
