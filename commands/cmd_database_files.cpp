@@ -141,7 +141,8 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     // Negative indices were reported above; rows that cannot exist are neither written nor read.
     if (target.type < 0 || target.row < 0) return kCommandContinue;
     // Numbers past the three read and write the variable database.
-    Database& db = DatabaseByNumber(database) ? *DatabaseByNumber(database) : g_VariableDatabase;
+    Database* named = DatabaseByNumber(database);
+    Database& db = named ? *named : g_VariableDatabase;
     const int direction = (options >> 12) & 0xF;
     if (direction == 1) {
         WriteRowsToFile(db, target, count, name);
