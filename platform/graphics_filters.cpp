@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "platform/graphics_gl.h"
@@ -248,6 +249,11 @@ typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
 typedef int32_t IntLanes4 __attribute__((vector_size(4 * sizeof(int32_t))));
 typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
 typedef int32_t IntLanes8 __attribute__((vector_size(8 * sizeof(int32_t))));
+typedef uint8_t ByteLanes4 __attribute__((vector_size(4)));
+typedef uint8_t ByteLanes8 __attribute__((vector_size(8)));
+// The bytes of a float vector's lanes (gcc takes no vector size that hangs on a template argument).
+template <typename F>
+using ByteLanesOf = std::conditional_t<sizeof(F) == sizeof(Lanes8), ByteLanes8, ByteLanes4>;
 constexpr int kLanes = 16;  // two of the widest vectors a step, so the two sums overlap
 
 // Output rows a band holds back until every band has read its neighbours' rows (row y at y x 4w),
@@ -272,7 +278,7 @@ __attribute__((always_inline)) inline void StoreWhole(float* p, const F& sum) {
 template <typename F, typename I>
 __attribute__((always_inline)) inline void StoreBytes(uint8_t* p, const F& sum, int count, uint8_t alphaBits) {
     constexpr int kWidth = sizeof(F) / sizeof(float);
-    typedef uint8_t Bytes __attribute__((vector_size(kWidth)));
+    using Bytes = ByteLanesOf<F>;
     Bytes bytes = __builtin_convertvector(__builtin_convertvector(sum * (1.0f / 65536), I), Bytes);
     Bytes alpha{};
     for (int k = 3; k < kWidth; k += 4) alpha[k] = alphaBits;
