@@ -52,6 +52,25 @@ run_gtest() {
   return "$rc"
 }
 
+# count_suite_results XML_FOLDER CTEST_LOG: counts the tests of the suites ctest ran (one process a
+# suite, each leaving its XML result). A suite that failed without a failing test (it crashed, or
+# a sanitizer stopped it) counts as one failure.
+count_suite_results() {
+  local folder="$1" log="$2" passed=0 failed=0 tests failures disabled name xml
+  for xml in "$folder"/*.xml; do
+    [ -f "$xml" ] || continue
+    read -r tests failures disabled < <(sed -nE 's/^<testsuites tests="([0-9]+)" failures="([0-9]+)" disabled="([0-9]+)".*/\1 \2 \3/p' "$xml")
+    passed=$((passed + ${tests:-0} - ${failures:-0} - ${disabled:-0}))
+    failed=$((failed + ${failures:-0}))
+  done
+  while read -r name; do
+    xml="$folder/$(echo "${name/:/.}" | tr / -).xml"
+    grep -qE '^<testsuites tests="[0-9]+" failures="[1-9]' "$xml" 2>/dev/null || failed=$((failed + 1))
+  done < <(sed -n '/^The following tests FAILED:/,$p' "$log" | sed -nE 's/^[[:space:]]+[0-9]+ - ([^ ]+) \(.*/\1/p')
+  [ "$passed" -gt 0 ] || [ "$failed" -gt 0 ] || failed=1
+  count_tests "$passed" "$failed"
+}
+
 # in_pool LIMIT FUNCTION ITEM...: runs FUNCTION ITEM for every item, at most LIMIT at once; fails
 # when any failed. A subshell of its own, so that it waits only for its own jobs.
 in_pool() (
@@ -73,16 +92,15 @@ in_pool() (
 )
 
 # longest_first PROGRAM...: the test programs, longest first, so the long ones do not start last.
-# A program's length is the sum of its tests' times in the ctest run just made, less the start of a
-# process each (its quickest test), which one process of all its tests pays once.
+# A program's length is the sum of its suites' times in the ctest run just made (ctest names them
+# PROGRAM:Suite), less the start of a process each (its quickest suite), which one process of all
+# its tests pays once.
 longest_first() {
   local costs="$build/Testing/Temporary/CTestCostData.txt"
   for name in "$@"; do
-    "$build/tests/$name" --gtest_list_tests | awk -v costs="$costs" -v name="$name" '
-      BEGIN { while ((getline line < costs) > 0 && line != "---") { n = split(line, f, " "); cost[f[1]] = f[n] } }
-      /^[^ ]/ { suite = $1; next }
-      { t = (suite $1 in cost) ? cost[suite $1] : 1; total += t; count++; if (count == 1 || t < quickest) quickest = t }
-      END { printf "%d %s\n", total - count * quickest, name }'
+    awk -v name="$name" '$0 == "---" { exit }
+      index($1, name ":") == 1 { t = $NF; total += t; count++; if (count == 1 || t < quickest) quickest = t }
+      END { printf "%d %s\n", total - count * quickest, name }' "$costs"
   done | sort -rn | cut -d' ' -f2
 }
 
