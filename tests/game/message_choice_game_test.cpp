@@ -5,7 +5,6 @@
 // result file.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 
@@ -62,29 +61,14 @@ GameDescription ChoiceGame(const Answer& answer) {
     return game;
 }
 
-// Runs the game; closes it when its parallel event has not written its log within a few
-// seconds, since then nothing could press the keys.
-PlayerRun RunWithWatcher(const std::filesystem::path& folder, bool& watcherRan) {
-    PlayerOptions options;
-    const auto start = std::chrono::steady_clock::now();
-    const std::filesystem::path log = folder / kLogFile;
-    options.closeWhen = [start, log](const std::string&) {
-        return !std::filesystem::exists(log) && std::chrono::steady_clock::now() - start > std::chrono::seconds(5);
-    };
-    PlayerRun run = RunPlayer(folder, options);
-    watcherRan = std::filesystem::exists(log);
-    return run;
-}
-
 class ChoiceAnswers : public testing::TestWithParam<Answer> {};
 
 TEST_P(ChoiceAnswers, TheChosenBranchRuns) {
     const Answer& answer = GetParam();
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), ChoiceGame(answer)));
-    bool watcherRan = false;
-    PlayerRun run = RunWithWatcher(folder.path(), watcherRan);
-    if (!watcherRan) GTEST_SKIP() << "parallel common events do not run yet";
+    // A watcher that never pressed the keys would leave the choice open until the run's timeout.
+    PlayerRun run = RunPlayer(folder.path());
     ASSERT_FALSE(run.timedOut) << run.standardError << ReadFileText(folder.path() / kLogFile);
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
     const std::string result = ReadResult(folder.path());
@@ -102,9 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ChoiceAnswers,
 TEST(MessageChoiceGame, SystemValuesFollowTheWindowsFrameByFrame) {
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), ChoiceGame(Answer{"log", {{20, kDown}, {24, kDecide}}, 0, "blue"})));
-    bool watcherRan = false;
-    PlayerRun run = RunWithWatcher(folder.path(), watcherRan);
-    if (!watcherRan) GTEST_SKIP() << "parallel common events do not run yet";
+    PlayerRun run = RunPlayer(folder.path());
     ASSERT_FALSE(run.timedOut) << run.standardError;
     const std::string result = ReadResult(folder.path());
     const std::string log = result.substr(result.find('|') + 1);
