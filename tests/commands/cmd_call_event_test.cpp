@@ -12,7 +12,6 @@
 
 namespace {
 
-inline int32_t StringVar(int n) { return 3000000 + n; }
 // Self variable k of common event c, and its self string j (5 + j).
 inline int32_t CommonSelf(int c, int k) { return 15000000 + c * 100 + k; }
 
@@ -59,17 +58,17 @@ TEST_F(CallEventTest, ArgumentsReachTheCalleeBeforeItsFirstCommand) {
     // Common event 3 copies its numbers and its text into variables 1-3 and string 1.
     SetCommon(3, {Op(Var(1), CommonSelf(3, 0), 0, 0, 0), Op(Var(2), CommonSelf(3, 1), 0, 0, 0)}, 5);
     Set(7, 40);
-    g_Variables.SetString(StringVar(2), nullptr, "from a variable");
+    g_Variables.SetString(Str(2), nullptr, "from a variable");
     EventInterpreter context;
-    Start(context, {Call(500003, Arguments(2, 2, 0b01) | kReturnWanted, {12, Var(7), StringVar(2), StringVar(1)},
-                         {"", "text \\v[7]"})});
+    Start(context,
+          {Call(500003, Arguments(2, 2, 0b01) | kReturnWanted, {12, Var(7), Str(2), Str(1)}, {"", "text \\v[7]"})});
     Frame(context);
     EXPECT_EQ(Get(1), 12);
     EXPECT_EQ(Get(2), 40);
     EXPECT_EQ(Text(CommonSelf(3, 5)), "text 40");
     EXPECT_EQ(Text(CommonSelf(3, 6)), "from a variable");
     // Return slot 5 is a text: it comes back as text.
-    EXPECT_EQ(Text(StringVar(1)), "text 40");
+    EXPECT_EQ(Text(Str(1)), "text 40");
     EXPECT_EQ(context.lastCalledCommonEvent, 3);
     EXPECT_EQ(context.list, nullptr);
 }
@@ -215,11 +214,11 @@ TEST_F(CallEventTest, ByNameWithExpandedNameAndArguments) {
     SetCommon(4, {Op(Var(1), CommonSelf(4, 0), 0, 0, 0)}, 5, "Shop2");
     Set(2, 2);
     EventInterpreter context;
-    Start(context, {CallByName("Shop\\v[2]", 0x100 | Arguments(1, 1, 1) | kReturnWanted, {33, StringVar(4)}, {"hi"}),
+    Start(context, {CallByName("Shop\\v[2]", 0x100 | Arguments(1, 1, 1) | kReturnWanted, {33, Str(4)}, {"hi"}),
                     CallByName("Shop\\v[2]", Arguments(1, 0), {44})});
     Frame(context);
     EXPECT_EQ(Get(1), 33);  // the unexpanded name matched nothing the second time
-    EXPECT_EQ(Text(StringVar(4)), "hi");
+    EXPECT_EQ(Text(Str(4)), "hi");
 }
 
 class MapEventCallTest : public CallEventTest {

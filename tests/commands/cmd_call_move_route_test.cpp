@@ -4,15 +4,9 @@
 
 #include "core/game_system_state.h"
 #include "tests/interpreter/map_event_helpers.h"
+#include "tests/support/route_steps.h"
 
 namespace {
-
-MoveCommand Move(uint8_t code, std::vector<int32_t> args) {
-    MoveCommand move;
-    move.code = code;
-    move.args = std::move(args);
-    return move;
-}
 
 EventCommand MoveRoute(int32_t who, std::vector<MoveCommand> moves, bool wait = false) {
     EventCommand command = Cmd(kCodeMoveRoute, {who});

@@ -8,10 +8,10 @@
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/database_loading.h"
+#include "tests/support/database_kinds.h"
 
 namespace {
 
-enum Base { kVariableDb = 0, kSystemDb = 1, kUserDb = 2 };
 enum FileDirection { kReadFile = 0, kWriteFile = 1 };
 enum RowOperation { kInsert = 0, kRemove = 1, kCopy = 2 };
 constexpr int32_t kTypeByName = 0x10000;
@@ -33,8 +33,6 @@ EventCommand Rows(int database, int operation, int32_t type, int32_t row, int32_
     return Cmd(kCodeDatabaseInsertRemove, {type, row, 0, (database << 8) | (operation << 12) | nameBits, count}, 0,
                texts);
 }
-
-std::string Tr(const wchar_t* text) { return TranslateMessageUtf8(text); }
 
 // The row a filled type holds at d: numbers d * 10 and -d, text "行d".
 DatabaseRow FilledRow(int d) {

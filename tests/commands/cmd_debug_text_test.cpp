@@ -13,8 +13,6 @@ namespace {
 
 EventCommand Debug(const std::string& text) { return Cmd(kCodeDebugText, {}, 0, {text}); }
 
-std::string Tr(const wchar_t* text) { return TranslateMessageUtf8(text); }
-
 class DebugTextTest : public InterpreterTest {
 protected:
     void SetUp() override {

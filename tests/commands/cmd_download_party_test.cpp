@@ -15,10 +15,8 @@
 
 namespace {
 
-inline int32_t Str(int n) { return 3000000 + n; }
-
 constexpr int32_t kModeBit = 0x1;
-constexpr int32_t kWait = 0x2;
+constexpr int32_t kWaitForDownload = 0x2;
 
 EventCommand Download(int32_t flags, int32_t destination, std::vector<std::string> texts,
                       std::vector<int32_t> options = {}) {
@@ -64,7 +62,7 @@ TEST_F(DownloadTest, WaitingListHoldsUntilThePollEndsTheDownload) {
     main.eventId = 7;
     main.commonId = -1;
     main.mapId = 4;
-    Start(main, {Download(kModeBit | kWait, Var(9), {"http://localhost:1/f\\v[1].txt", "dl/f\\v[1].txt"}),
+    Start(main, {Download(kModeBit | kWaitForDownload, Var(9), {"http://localhost:1/f\\v[1].txt", "dl/f\\v[1].txt"}),
                  Op(Var(2), 5, 0, 0, 0)});
     Frame(main);
     const DownloadRequest& request = g_DownloadRequest;
@@ -188,7 +186,7 @@ TEST_F(DownloadTest, DestinationFormsAndTargets) {
 }
 
 TEST_F(DownloadTest, DestinationMinusFourSendsNothing) {
-    Send(Download(kWait, -4, {"http://localhost:1/", "../outside.txt"}, {0x10}));
+    Send(Download(kWaitForDownload, -4, {"http://localhost:1/", "../outside.txt"}, {0x10}));
     EXPECT_FALSE(IsDownloadBusy());
     EXPECT_EQ(g_DownloadRequest.url, "");
     EXPECT_EQ(main.downloadWait, 0);
@@ -200,7 +198,7 @@ TEST_F(DownloadTest, TargetsOutsideTheGameFolderAreRefused) {
     std::filesystem::create_directory_symlink(outside.path(), g_ExeFolder + "Out");
     for (const std::string target : {"../x.txt", "a/../../x.txt", "/etc/x", "C:\\x.txt", "a:b", "\\\\\\\\server\\\\x",
                                      "./x", "100%", "Out/x.txt", "Out\\New\\x.txt"}) {
-        Start(main, {Download(kWait, 0, {"http://localhost:1/", target}), Op(Var(2), 1, 0, 0, 0)});
+        Start(main, {Download(kWaitForDownload, 0, {"http://localhost:1/", target}), Op(Var(2), 1, 0, 0, 0)});
         Set(2, 0);
         Frame(main);
         EXPECT_FALSE(IsDownloadBusy()) << target;
@@ -221,7 +219,7 @@ TEST_F(DownloadTest, EndedWaitingContextIsNotWrittenAndAbortReleasesTheWait) {
     auto caller = std::make_unique<EventInterpreter>();
     caller->children.emplace_back();
     EventInterpreter& child = caller->children[0];
-    Start(child, {Download(kWait, 0, {"http://localhost:1/", "a.txt"})});
+    Start(child, {Download(kWaitForDownload, 0, {"http://localhost:1/", "a.txt"})});
     Frame(child);
     EXPECT_EQ(child.downloadWait, 1);
     caller.reset();
@@ -229,7 +227,7 @@ TEST_F(DownloadTest, EndedWaitingContextIsNotWrittenAndAbortReleasesTheWait) {
     EXPECT_FALSE(IsDownloadBusy());
     TakeErrorLog();
 
-    Start(main, {Download(kWait, 0, {"http://localhost:1/", "a.txt"}), Op(Var(2), 5, 0, 0, 0)});
+    Start(main, {Download(kWaitForDownload, 0, {"http://localhost:1/", "a.txt"}), Op(Var(2), 5, 0, 0, 0)});
     Frame(main);
     EXPECT_EQ(main.downloadWait, 1);
     AbortDownload();

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int32_t kDecide = 0x10, kCancel = 0x20, kSub = 0x40, kWaitForInput = 0x80, kKeyCodeFollows = 0x1000;
+constexpr int32_t kReadDecide = 0x10, kReadCancel = 0x20, kReadSub = 0x40, kWaitForInput = 0x80,
+                  kKeyCodeFollows = 0x1000;
 
 int32_t Device(int device, int mode = 0, int32_t bits = 0) { return device << 8 | mode | bits; }
 
@@ -36,13 +37,13 @@ protected:
 };
 
 TEST_F(KeyInputTest, BasicKeysWithoutWaiting) {
-    EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel)), 0);  // nothing held stores 0
+    EXPECT_EQ(ReadNow(Device(0, 1, kReadDecide | kReadCancel)), 0);  // nothing held stores 0
     g_InputState.cancelHeld = 1;
     g_InputState.subHeld = 1;
-    EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel | kSub)), 11);
+    EXPECT_EQ(ReadNow(Device(0, 1, kReadDecide | kReadCancel | kReadSub)), 11);
     g_InputState.decideHeld = 1;
-    EXPECT_EQ(ReadNow(Device(0, 1, kDecide | kCancel | kSub)), 10);
-    EXPECT_EQ(ReadNow(Device(0, 1, kSub)), 12);
+    EXPECT_EQ(ReadNow(Device(0, 1, kReadDecide | kReadCancel | kReadSub)), 10);
+    EXPECT_EQ(ReadNow(Device(0, 1, kReadSub)), 12);
     g_InputState = InputStateRecord();
     g_InputState.direction4 = 6;
     g_InputState.direction8 = 9;
@@ -58,8 +59,8 @@ TEST_F(KeyInputTest, BasicKeysWithoutWaiting) {
 TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
     g_InputState.decideHeld = 1;  // held, not newly pressed: does not count while waiting
     EventInterpreter context;
-    Start(context,
-          {Cmd(kCodeKeyInput, {Var(1), Device(0, 0, kDecide | kCancel | kWaitForInput)}), Op(Var(2), 1, 0, 0, 0)});
+    Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 0, kReadDecide | kReadCancel | kWaitForInput)}),
+                    Op(Var(2), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(context.keyInputWait, 1);
     EXPECT_EQ(Get(2), 0);
@@ -78,7 +79,7 @@ TEST_F(KeyInputTest, WaitingDirectionsAndTheDecideRepeatOption) {
     g_InputState.decideHeld = 1;
     g_InputState.repeat4 = 2;
     EventInterpreter context;
-    Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 1, kDecide | kWaitForInput)})});
+    Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 1, kReadDecide | kWaitForInput)})});
     Frame(context);
     // The decide key held with option 1 blocks the directions; its repeat pulse is not set.
     EXPECT_EQ(context.keyInputWait, 1);
@@ -124,8 +125,8 @@ TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
     g_InputState.mouseRightHeld = 1;
     g_InputState.mouseX = 123;
     g_InputState.wheel = -2;
-    EXPECT_EQ(ReadNow(Device(3, 0, kDecide | kCancel | kSub)), 21);
-    EXPECT_EQ(ReadNow(Device(3, 0, kDecide)), 0);
+    EXPECT_EQ(ReadNow(Device(3, 0, kReadDecide | kReadCancel | kReadSub)), 21);
+    EXPECT_EQ(ReadNow(Device(3, 0, kReadDecide)), 0);
     EXPECT_EQ(ReadNow(Device(3, 1)), 123);
     EXPECT_EQ(ReadNow(Device(3, 3)), -2);
 

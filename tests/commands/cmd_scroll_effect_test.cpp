@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kWait = 1 << 8;
+constexpr int32_t kWaitForScroll = 1 << 8;
 constexpr int32_t kPixels = 1 << 9;
 
 class ScrollEffectTest : public InterpreterTest {
@@ -65,7 +65,7 @@ protected:
 
 TEST_F(ScrollEffectTest, ScrollByTilesOrPixels) {
     Set(1, -2);
-    Run({Cmd(kCodeScrollScreen, {0 | 5 << 4 | kWait, 3, Var(1)})});
+    Run({Cmd(kCodeScrollScreen, {0 | 5 << 4 | kWaitForScroll, 3, Var(1)})});
     EXPECT_EQ(ScrollRequest(), "384 -256");
     // Speed 5 is 64 quarter pixels per update along the diagonal: 64 x 384 / 461.5 and 64 x 256 / 461.5.
     EXPECT_EQ(g_CurrentMap.scrollSpeedX, 53);
@@ -78,13 +78,13 @@ TEST_F(ScrollEffectTest, ScrollByTilesOrPixels) {
 
 // The run loop lets a scroll wait go as soon as no scroll is left, so the handler is looked at alone.
 TEST_F(ScrollEffectTest, WaitBitSetsTheScrollWait) {
-    for (int32_t options : {0 | kWait, 1 | kWait, 0, 1}) {
+    for (int32_t options : {0 | kWaitForScroll, 1 | kWaitForScroll, 0, 1}) {
         EventInterpreter context;
         Start(context, {Cmd(kCodeScrollScreen, {options, 1, 1})});
-        context.scrollWait = 1 - ((options & kWait) != 0 ? 1 : 0);
+        context.scrollWait = 1 - ((options & kWaitForScroll) != 0 ? 1 : 0);
         context.currentCommand = &context.ownList[0];
         EXPECT_EQ(CmdScrollScreen(context), 1);
-        EXPECT_EQ(context.scrollWait, (options & kWait) != 0 ? 1 : 0) << options;
+        EXPECT_EQ(context.scrollWait, (options & kWaitForScroll) != 0 ? 1 : 0) << options;
     }
 }
 
@@ -101,7 +101,7 @@ TEST_F(ScrollEffectTest, ScrollBackToThePlayerIsBoundedUnlessTheMapLoops) {
     g_CurrentMap.viewX = 0;
     g_CurrentMap.viewY = 0;
     g_Player.x = 79;
-    Run({Cmd(kCodeScrollScreen, {1 | kWait})});
+    Run({Cmd(kCodeScrollScreen, {1 | kWaitForScroll})});
     EXPECT_EQ(ScrollRequest(), "2560 0");  // the map's right edge
     g_CurrentMap.loopHorizontal = true;
     Run({Cmd(kCodeScrollScreen, {1})});
@@ -116,7 +116,7 @@ TEST_F(ScrollEffectTest, ScrollBackToThePlayerIsBoundedUnlessTheMapLoops) {
 
 TEST_F(ScrollEffectTest, LockAndUnlockLeaveTheScrollWait) {
     EventInterpreter context;
-    Start(context, {Cmd(kCodeScrollScreen, {2 | kWait})});
+    Start(context, {Cmd(kCodeScrollScreen, {2 | kWaitForScroll})});
     context.scrollWait = 1;
     context.currentCommand = &context.ownList[0];
     CmdScrollScreen(context);

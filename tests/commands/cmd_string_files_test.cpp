@@ -10,10 +10,8 @@
 
 namespace {
 
-inline int32_t Str(int n) { return 3000000 + n; }
-
-constexpr int32_t kRead = 0x500;
-constexpr int32_t kWrite = 0x600;
+constexpr int32_t kReadFileOp = 0x500;
+constexpr int32_t kWriteFileOp = 0x600;
 constexpr int32_t kList = 0x700;
 constexpr int32_t kBase64 = 0xE00;
 
@@ -40,7 +38,7 @@ protected:
     // Reads `source` into string variable 1, which starts as "unset".
     std::string Read(const std::string& source, int encoding = -1) {
         SetS(1, "unset");
-        Run(kRead, source, encoding);
+        Run(kReadFileOp, source, encoding);
         return S(1);
     }
 
@@ -52,7 +50,7 @@ protected:
 
 TEST_F(StringFileTest, WrittenTextReadsBackWithCrLfLineEnds) {
     SetS(1, "line1\nline2 あ\\v[1]");
-    Run(kWrite, "out/result.txt");
+    Run(kWriteFileOp, "out/result.txt");
     EXPECT_EQ(ReadFileText(folder.file("out/result.txt")), "line1\r\nline2 あ\\v[1]");
     EXPECT_EQ(S(1), "line1\nline2 あ\\v[1]") << "a write stores nothing";
     Set(1, 8);
@@ -62,20 +60,20 @@ TEST_F(StringFileTest, WrittenTextReadsBackWithCrLfLineEnds) {
 
 TEST_F(StringFileTest, SignatureIsWrittenOnceAndDroppedWhenRead) {
     SetS(1, "abc");
-    Run(kWrite, "sig.txt", 1);
+    Run(kWriteFileOp, "sig.txt", 1);
     EXPECT_EQ(ReadFileText(folder.file("sig.txt")),
               "\xEF\xBB\xBF"
               "abc");
     SetS(1,
          "\xEF\xBB\xBF"
          "abc");
-    Run(kWrite, "sig.txt", 1);
+    Run(kWriteFileOp, "sig.txt", 1);
     EXPECT_EQ(ReadFileText(folder.file("sig.txt")),
               "\xEF\xBB\xBF"
               "abc");
     EXPECT_EQ(Read("sig.txt"), "abc");
     SetS(1, "abc");
-    Run(kWrite, "plain.txt", 2);
+    Run(kWriteFileOp, "plain.txt", 2);
     EXPECT_EQ(ReadFileText(folder.file("plain.txt")), "abc");
 }
 
@@ -94,7 +92,7 @@ TEST_F(StringFileTest, ReadEncodings) {
     g_GameInfo.TextsAreUtf8 = 0;
     EXPECT_EQ(Read("sjis.txt", 1), "あ");
     SetS(1, "あ");
-    Run(kWrite, "back.txt");
+    Run(kWriteFileOp, "back.txt");
     EXPECT_EQ(ReadFileText(folder.file("back.txt")), shiftJis);
 }
 
@@ -118,13 +116,13 @@ TEST_F(StringFileTest, NamesOutsideTheGameFolderAreRefused) {
         Run(kBase64, name);
         EXPECT_EQ(S(1), "unset") << name;
         SetS(1, "written");
-        Run(kWrite, name);
+        Run(kWriteFileOp, name);
         EXPECT_EQ(ReadFileText(outside / marker), "secret") << name;
         EXPECT_NE(TakeErrorLog(), "") << name;
     }
     for (const std::string name : {"a/./b.txt", "./b.txt", "//server/x"}) {
         SetS(1, "written");
-        Run(kWrite, name);
+        Run(kWriteFileOp, name);
         EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(
                       L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")),
                   std::string::npos)
@@ -139,31 +137,31 @@ TEST_F(StringFileTest, NamesOutsideTheGameFolderAreRefused) {
 
 TEST_F(StringFileTest, WriteRefusalsAndDeviceNames) {
     SetS(1, "x");
-    Run(kWrite, "BasicData/x.dat");
-    Run(kWrite, "basicdata\\\\y.PROJECT");
-    Run(kWrite, "Sub/BasicData/z.dat");
+    Run(kWriteFileOp, "BasicData/x.dat");
+    Run(kWriteFileOp, "basicdata\\\\y.PROJECT");
+    Run(kWriteFileOp, "Sub/BasicData/z.dat");
     EXPECT_FALSE(std::filesystem::exists(folder.file("Sub"))) << "a refused write creates no folders";
     EXPECT_FALSE(std::filesystem::exists(folder.file("BasicData/x.dat")));
     EXPECT_FALSE(std::filesystem::exists(folder.file("basicdata/y.PROJECT")));
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(
                   L"【文字列操作】Basicdataと名の付くフォルダ内に.datや.projectファイルを出力することはできません。")),
               std::string::npos);
-    Run(kWrite, "BasicData/notes.txt");
+    Run(kWriteFileOp, "BasicData/notes.txt");
     EXPECT_EQ(ReadFileText(folder.file("BasicData/notes.txt")), "x");
     // Names that are devices elsewhere are plain files inside the game folder here.
-    Run(kWrite, "NUL");
-    Run(kWrite, "con.txt");
+    Run(kWriteFileOp, "NUL");
+    Run(kWriteFileOp, "con.txt");
     EXPECT_EQ(ReadFileText(folder.file("NUL")), "x");
     EXPECT_EQ(ReadFileText(folder.file("con.txt")), "x");
     // An empty name writes nothing; test play says so.
     g_IsTestPlay = 1;
-    Run(kWrite, "");
+    Run(kWriteFileOp, "");
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(
                   L"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。")),
               std::string::npos);
     // A file that cannot be opened is reported.
     std::filesystem::create_directories(folder.file("taken"));
-    Run(kWrite, "taken");
+    Run(kWriteFileOp, "taken");
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"【テキスト出力】 ファイルを出力できませんでした。")),
               std::string::npos);
 }
@@ -314,12 +312,12 @@ TEST_F(StringFileTest, WidthQueriesFromAVariable) {
     SetS(2, "<<GET_STRING_WIDTH_COUNT>>ab\\v[1]あ\r\n");
     SetS(1, "");
     EventInterpreter context;
-    Start(context, {Cmd(kCodeStringOperation, {Str(1), kRead | 1, Str(2)})});
+    Start(context, {Cmd(kCodeStringOperation, {Str(1), kReadFileOp | 1, Str(2)})});
     Frame(context);
     EXPECT_EQ(S(1), "9");
     SetS(2, "<<CUT_STRING_WIDTH_COUNT=4>>\\\\abc");
     EventInterpreter cut;
-    Start(cut, {Cmd(kCodeStringOperation, {Str(1), kRead | 1, Str(2)})});
+    Start(cut, {Cmd(kCodeStringOperation, {Str(1), kReadFileOp | 1, Str(2)})});
     Frame(cut);
     // Two backslashes and two letters fit; the stored result is expanded again.
     EXPECT_EQ(S(1), std::string("\x01\x02\x01") + "ab");

@@ -17,10 +17,6 @@
 
 namespace {
 
-inline int32_t Str(int n) { return 3000000 + n; }
-
-const std::string kBs = "\x01\x02\x01";
-
 constexpr int32_t kTyped = 3, kCancellable = 0x1000, kStartsWithCurrent = 0x2000, kAppend = 0x100;
 
 class StringInputTest : public InterpreterTest {

@@ -9,10 +9,6 @@
 
 namespace {
 
-inline int32_t Str(int n) { return 3000000 + n; }
-
-const std::string kBs = "\x01\x02\x01";
-
 // String operation: destination, flags (source kind | operation), source ID, texts.
 EventCommand StrOp(int32_t destination, int32_t flags, int32_t sourceId = 0, std::vector<std::string> texts = {}) {
     return Cmd(kCodeStringOperation, {destination, flags, sourceId}, 0, std::move(texts));
@@ -35,7 +31,7 @@ protected:
     }
 };
 
-struct OperationCase {
+struct StringOperationCase {
     const char* name;
     std::string destinationBefore;
     std::string sourceBefore;  // string variable 2, the source of kind 1
@@ -45,11 +41,11 @@ struct OperationCase {
     std::string sourceAfter;
 };
 
-class StringOperations : public StringCommandTest, public testing::WithParamInterface<OperationCase> {};
+class StringOperations : public StringCommandTest, public testing::WithParamInterface<StringOperationCase> {};
 
 // Destination string variable 1; kind-1 sources read string variable 2.
 TEST_P(StringOperations, StoreTheirResult) {
-    const OperationCase& c = GetParam();
+    const StringOperationCase& c = GetParam();
     SetS(1, c.destinationBefore);
     SetS(2, c.sourceBefore);
     Set(1, 5);
@@ -61,32 +57,33 @@ TEST_P(StringOperations, StoreTheirResult) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StringOperations,
     testing::Values(
-        OperationCase{"set expands the literal", "old", "", 0x000, {"a\\v[1]"}, "a5", ""},
-        OperationCase{"set from a variable expands it when stored", "", "x\\v[1]", 0x001, {}, "x5", "x\\v[1]"},
-        OperationCase{"append", "ab", "", 0x100, {"cd"}, "abcd", ""},
-        OperationCase{"append alias", "ab", "", 0xF00, {"cd"}, "abcd", ""},
-        OperationCase{"set aliases", "ab", "", 0xD00, {"cd"}, "cd", ""},
-        OperationCase{"any other with bit 18 sets", "ab", "", 0x40200, {"cd"}, "cd", ""},
-        OperationCase{"first line", "", "a\r\nb", 0x201, {}, "a", "a\r\nb"},
-        OperationCase{"cut first line", "", "a\nb\nc", 0x301, {}, "a", "b\nc"},
-        OperationCase{"cut the only line", "", "ab", 0x301, {}, "ab", ""},
-        OperationCase{"cut first character", "", "あいう", 0x401, {}, "あ", "いう"},
-        OperationCase{"cut first character takes a whole token", "", kBs + "xy", 0x401, {}, kBs, "xy"},
-        OperationCase{"cut first character of nothing", "", "", 0x401, {}, "", ""},
-        OperationCase{"cut first character of four bytes", "", "\xF0\x9F\x98\x80x", 0x401, {}, "\xF0\x9F\x98\x80", "x"},
-        OperationCase{
+        StringOperationCase{"set expands the literal", "old", "", 0x000, {"a\\v[1]"}, "a5", ""},
+        StringOperationCase{"set from a variable expands it when stored", "", "x\\v[1]", 0x001, {}, "x5", "x\\v[1]"},
+        StringOperationCase{"append", "ab", "", 0x100, {"cd"}, "abcd", ""},
+        StringOperationCase{"append alias", "ab", "", 0xF00, {"cd"}, "abcd", ""},
+        StringOperationCase{"set aliases", "ab", "", 0xD00, {"cd"}, "cd", ""},
+        StringOperationCase{"any other with bit 18 sets", "ab", "", 0x40200, {"cd"}, "cd", ""},
+        StringOperationCase{"first line", "", "a\r\nb", 0x201, {}, "a", "a\r\nb"},
+        StringOperationCase{"cut first line", "", "a\nb\nc", 0x301, {}, "a", "b\nc"},
+        StringOperationCase{"cut the only line", "", "ab", 0x301, {}, "ab", ""},
+        StringOperationCase{"cut first character", "", "あいう", 0x401, {}, "あ", "いう"},
+        StringOperationCase{"cut first character takes a whole token", "", kBs + "xy", 0x401, {}, kBs, "xy"},
+        StringOperationCase{"cut first character of nothing", "", "", 0x401, {}, "", ""},
+        StringOperationCase{
+            "cut first character of four bytes", "", "\xF0\x9F\x98\x80x", 0x401, {}, "\xF0\x9F\x98\x80", "x"},
+        StringOperationCase{
             "cut last character of four bytes", "", "x\xF0\x9F\x98\x80", 0x40101, {}, "\xF0\x9F\x98\x80", "x"},
-        OperationCase{"cut last character", "", "abい", 0x40101, {}, "い", "ab"},
-        OperationCase{"cut last character takes a whole token", "", "ab" + kBs, 0x40101, {}, kBs, "ab"},
-        OperationCase{"strip display codes", "", "", 0x40000, {"\\c[3]hi<C>"}, "hi", ""},
-        OperationCase{"remove", "a\\b\\cb", "", 0x800, {"b"}, "a" + kBs + kBs + "c", ""},
-        OperationCase{"replace", "xaxa", "", 0x900, {"a", "\\v[1]a"}, "x5ax5a", ""},
-        OperationCase{"replace with an empty search changes nothing", "xa", "", 0x900, {"", "z"}, "xa", ""},
-        OperationCase{"before", "key=val=ue", "", 0xA00, {"="}, "key", ""},
-        OperationCase{"after", "key=val=ue", "", 0xB00, {"="}, "val=ue", ""},
-        OperationCase{"before a missing text", "key", "", 0xA00, {"="}, "<<NotFound>>", ""},
-        OperationCase{"after an empty text", "key", "", 0xB00, {""}, "<<NotFound>>", ""},
-        OperationCase{"backslash of the destination becomes a token", "a\\b", "", 0xB00, {"a"}, kBs + "b", ""}));
+        StringOperationCase{"cut last character", "", "abい", 0x40101, {}, "い", "ab"},
+        StringOperationCase{"cut last character takes a whole token", "", "ab" + kBs, 0x40101, {}, kBs, "ab"},
+        StringOperationCase{"strip display codes", "", "", 0x40000, {"\\c[3]hi<C>"}, "hi", ""},
+        StringOperationCase{"remove", "a\\b\\cb", "", 0x800, {"b"}, "a" + kBs + kBs + "c", ""},
+        StringOperationCase{"replace", "xaxa", "", 0x900, {"a", "\\v[1]a"}, "x5ax5a", ""},
+        StringOperationCase{"replace with an empty search changes nothing", "xa", "", 0x900, {"", "z"}, "xa", ""},
+        StringOperationCase{"before", "key=val=ue", "", 0xA00, {"="}, "key", ""},
+        StringOperationCase{"after", "key=val=ue", "", 0xB00, {"="}, "val=ue", ""},
+        StringOperationCase{"before a missing text", "key", "", 0xA00, {"="}, "<<NotFound>>", ""},
+        StringOperationCase{"after an empty text", "key", "", 0xB00, {""}, "<<NotFound>>", ""},
+        StringOperationCase{"backslash of the destination becomes a token", "a\\b", "", 0xB00, {"a"}, kBs + "b", ""}));
 
 // Bytes that form no UTF-8 character (broken sequences, or text still in the game's code page)
 // are cut one at a time with a report; a character cut short by the end of the text is taken
@@ -245,18 +242,18 @@ TEST_F(StringCommandTest, StringInputLengthFollowsTheGame) {
     EXPECT_EQ(context.stringInputUncancellable, 0);
 }
 
-struct ConditionCase {
+struct StringConditionCase {
     const char* name;
     std::vector<int32_t> args;  // after the code: count, conditions, right IDs
     std::vector<std::string> texts;
     int32_t expected;
 };
 
-class StringConditions : public StringCommandTest, public testing::WithParamInterface<ConditionCase> {};
+class StringConditions : public StringCommandTest, public testing::WithParamInterface<StringConditionCase> {};
 
 // Left strings: 1 "5", 2 "a\b", 3 "" ; right variable 4 "5".
 TEST_P(StringConditions, StoreTheFirstThatHolds) {
-    const ConditionCase& c = GetParam();
+    const StringConditionCase& c = GetParam();
     Set(1, 5);
     SetS(1, "5");
     SetS(2, "a\\z");
@@ -274,19 +271,20 @@ TEST_P(StringConditions, StoreTheFirstThatHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Table, StringConditions,
     testing::Values(
-        ConditionCase{"no conditions", {0}, {}, 0},
-        ConditionCase{"equals an expanded value", {1, Condition(Str(1), 0, 0)}, {"\\v[1]"}, 1},
-        ConditionCase{
+        StringConditionCase{"no conditions", {0}, {}, 0},
+        StringConditionCase{"equals an expanded value", {1, Condition(Str(1), 0, 0)}, {"\\v[1]"}, 1},
+        StringConditionCase{
             "the first that holds wins", {2, Condition(Str(1), 0, 0), Condition(Str(1), 0, 1)}, {"5", "x"}, 1},
-        ConditionCase{"second holds", {2, Condition(Str(1), 0, 0), Condition(Str(1), 0, 1)}, {"4", "x"}, 2},
-        ConditionCase{"comparison 4 never holds", {2, Condition(Str(1), 0, 4), Condition(Str(1), 0, 2)}, {"5", "5"}, 2},
-        ConditionCase{"a backslash becomes a token on the right only", {1, Condition(Str(2), 0, 0)}, {"a\\z"}, 0},
-        ConditionCase{"carriage returns leave the right text", {1, Condition(Str(1), 0, 0)}, {"5\r"}, 1},
-        ConditionCase{"contains", {1, Condition(Str(2), 0, 2)}, {"z"}, 1},
-        ConditionCase{"begins with", {2, Condition(Str(2), 0, 3), Condition(Str(2), 0, 3)}, {"z", "a"}, 2},
-        ConditionCase{
+        StringConditionCase{"second holds", {2, Condition(Str(1), 0, 0), Condition(Str(1), 0, 1)}, {"4", "x"}, 2},
+        StringConditionCase{
+            "comparison 4 never holds", {2, Condition(Str(1), 0, 4), Condition(Str(1), 0, 2)}, {"5", "5"}, 2},
+        StringConditionCase{"a backslash becomes a token on the right only", {1, Condition(Str(2), 0, 0)}, {"a\\z"}, 0},
+        StringConditionCase{"carriage returns leave the right text", {1, Condition(Str(1), 0, 0)}, {"5\r"}, 1},
+        StringConditionCase{"contains", {1, Condition(Str(2), 0, 2)}, {"z"}, 1},
+        StringConditionCase{"begins with", {2, Condition(Str(2), 0, 3), Condition(Str(2), 0, 3)}, {"z", "a"}, 2},
+        StringConditionCase{
             "empty right is never contained", {2, Condition(Str(2), 0, 2), Condition(Str(2), 0, 3)}, {"", ""}, 0},
-        ConditionCase{"empty equals empty", {1, Condition(Str(3), 0, 0)}, {""}, 1},
-        ConditionCase{"right from a variable", {1, Condition(Str(1), 1, 0), Str(4)}, {}, 1}));
+        StringConditionCase{"empty equals empty", {1, Condition(Str(3), 0, 0)}, {""}, 1},
+        StringConditionCase{"right from a variable", {1, Condition(Str(1), 1, 0), Str(4)}, {}, 1}));
 
 }  // namespace

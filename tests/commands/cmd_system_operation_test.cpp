@@ -17,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCreateFolder = 16;
-constexpr int kSaveScreen = 17;
-constexpr int kCopyFile = 18;
 constexpr int kMapSetting = 20;
 
 class SystemOperationTest : public InterpreterTest {

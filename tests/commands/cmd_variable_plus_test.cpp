@@ -21,7 +21,9 @@ constexpr int32_t kClampSix = 0x1;
 constexpr int32_t kIndirect = 0x10;
 constexpr int32_t kHalf = 0x20;
 
-int32_t Options(int kind, int op = 0, int sub = 0, int32_t bits = 0) { return kind << 12 | op << 8 | sub << 16 | bits; }
+int32_t PlusOptions(int kind, int op = 0, int sub = 0, int32_t bits = 0) {
+    return kind << 12 | op << 8 | sub << 16 | bits;
+}
 
 EventCommand Plus(int32_t target, int32_t options, int32_t a = 0, int32_t b = 0) {
     return Cmd(kCodeVariableOperationPlus, {target, options, a, b});
@@ -89,7 +91,7 @@ TEST_F(VariablePlusTest, AssignmentOperators) {
         Set(1, c.start);
         // Source: "other" sub 15, the map width; set it to the case's value.
         g_CurrentMap.mapData.settings.width = c.source;
-        EXPECT_EQ(Eval(Options(3, c.op, 0, c.bits), 15), c.expected) << c.op << " " << c.start;
+        EXPECT_EQ(Eval(PlusOptions(3, c.op, 0, c.bits), 15), c.expected) << c.op << " " << c.start;
     }
 }
 
@@ -98,7 +100,7 @@ TEST_F(VariablePlusTest, KindsOutsideOneToFourReadButNeitherWriteNorRefresh) {
         Set(1, 7);
         g_CurrentMap.refreshPages = 0;
         EventInterpreter context;
-        Start(context, {Plus(Var(1), Options(kind), 15)});
+        Start(context, {Plus(Var(1), PlusOptions(kind), 15)});
         // Run the command alone: the run loop sets the refresh flag before every dispatch.
         context.currentCommand = &context.ownList[0];
         CmdVariableOperationPlus(context);
@@ -107,7 +109,7 @@ TEST_F(VariablePlusTest, KindsOutsideOneToFourReadButNeitherWriteNorRefresh) {
     }
     g_CurrentMap.refreshPages = 0;
     EventInterpreter context;
-    Start(context, {Plus(Var(1), Options(3, 9), 15)});
+    Start(context, {Plus(Var(1), PlusOptions(3, 9), 15)});
     context.currentCommand = &context.ownList[0];
     CmdVariableOperationPlus(context);
     EXPECT_EQ(g_CurrentMap.refreshPages, 1);  // operator 9: refresh requested, nothing written
@@ -117,38 +119,38 @@ TEST_F(VariablePlusTest, KindsOutsideOneToFourReadButNeitherWriteNorRefresh) {
 TEST_F(VariablePlusTest, IndirectTargetNamesANormalVariable) {
     Set(1, 5);
     Set(5, 100);
-    Eval(Options(3, 1, 0, kIndirect), 15);
+    Eval(PlusOptions(3, 1, 0, kIndirect), 15);
     EXPECT_EQ(Get(5), 120);
     EXPECT_EQ(Get(1), 5);
     Set(1, Var(6));  // an ID of 1,000,000 or more is taken as it is
-    Eval(Options(3, 0, 0, kIndirect), 16);
+    Eval(PlusOptions(3, 0, 0, kIndirect), 16);
     EXPECT_EQ(Get(6), 15);
 }
 
 TEST_F(VariablePlusTest, CharacterPositionsWrapAroundTheMap) {
     g_Player.x = -2;
-    EXPECT_EQ(Eval(Options(1), -2, 0), 19);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 0), 19);
     g_Player.x = -1;
-    EXPECT_EQ(Eval(Options(1), -2, 0), 0);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 0), 0);
     g_Player.x = 41;
     g_Player.y = -3;
-    EXPECT_EQ(Eval(Options(1), -2, 2), 1);
-    EXPECT_EQ(Eval(Options(1), -2, 3), 27);
-    EXPECT_EQ(Eval(Options(1), -2, 1), 14);  // -3 / 2 = -1 -> 14
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 2), 1);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 3), 27);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 1), 14);  // -3 / 2 = -1 -> 14
 }
 
 TEST_F(VariablePlusTest, CharacterPropertiesOfThePlayerAndEvents) {
     g_Player.height = 3;
     g_Player.direction = 8;
     g_Player.shadowIndex = {4};
-    EXPECT_EQ(Eval(Options(1), -2, 4), 3);
-    EXPECT_EQ(Eval(Options(1), -2, 5), 8);
-    EXPECT_EQ(Eval(Options(1), -2, 8), 4);
-    EXPECT_EQ(Eval(Options(1), -2, 10), -2);
-    EXPECT_EQ(Eval(Options(1), -2, 12), 0);
-    EXPECT_EQ(Eval(Options(1), -2, 23), 0);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 4), 3);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 5), 8);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 8), 4);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 10), -2);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 12), 0);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 23), 0);
     g_Player.shadowIndex.clear();
-    EXPECT_EQ(Eval(Options(1), -2, 8), -1);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 8), -1);
 
     // Two pages whose conditions hold: the appearance follows page 1, the running page stays 0.
     Game_Event& event = AddMapEvent(4, {{}, {}});
@@ -158,23 +160,23 @@ TEST_F(VariablePlusTest, CharacterPropertiesOfThePlayerAndEvents) {
     event.activePage = 0;
     event.appliedPage = 1;
     event.definition.pages[0].extraBytes = {9, 8, 7};
-    EXPECT_EQ(Eval(Options(1), 4, 12), 2);
+    EXPECT_EQ(Eval(PlusOptions(1), 4, 12), 2);
     EXPECT_EQ(g_CurrentMap.events[0].appliedPage, 1);
     EXPECT_EQ(g_CurrentMap.events[0].activePage, 0);
-    EXPECT_EQ(Eval(Options(1), 4, 13), 2);
-    EXPECT_EQ(Eval(Options(1), 4, 14), 8);
-    EXPECT_EQ(Eval(Options(1), 4, 15), 7);
+    EXPECT_EQ(Eval(PlusOptions(1), 4, 13), 2);
+    EXPECT_EQ(Eval(PlusOptions(1), 4, 14), 8);
+    EXPECT_EQ(Eval(PlusOptions(1), 4, 15), 7);
     g_CurrentMap.events[0].definition.pages[0].extraBytes = {9, 8};
-    EXPECT_EQ(Eval(Options(1), 4, 14), 0);
+    EXPECT_EQ(Eval(PlusOptions(1), 4, 14), 0);
     // No page left to choose: nothing is applied.
     g_CurrentMap.events[0].definition.pages.clear();
     g_CurrentMap.events[0].activePage = -1;
     g_CurrentMap.events[0].appliedPage = -1;
-    EXPECT_EQ(Eval(Options(1), 4, 12), 0);
-    EXPECT_EQ(Eval(Options(1), 4, 13), -1);
-    EXPECT_EQ(Eval(Options(1), -1, 10, 4), 4);  // -1: this event
-    EXPECT_EQ(Eval(Options(1), 99, 5), -1);     // no such character
-    EXPECT_EQ(Eval(Options(1), -8, 5), -1);
+    EXPECT_EQ(Eval(PlusOptions(1), 4, 12), 0);
+    EXPECT_EQ(Eval(PlusOptions(1), 4, 13), -1);
+    EXPECT_EQ(Eval(PlusOptions(1), -1, 10, 4), 4);  // -1: this event
+    EXPECT_EQ(Eval(PlusOptions(1), 99, 5), -1);     // no such character
+    EXPECT_EQ(Eval(PlusOptions(1), -8, 5), -1);
 }
 
 TEST_F(VariablePlusTest, PagelessEventsHideSomePropertiesFromNewData) {
@@ -183,9 +185,9 @@ TEST_F(VariablePlusTest, PagelessEventsHideSomePropertiesFromNewData) {
     event.activePage = 0;
     event.trigger = 3;
     g_GameInfo.Values[15] = 321;
-    EXPECT_EQ(Eval(Options(1), 2, 13), -1);
+    EXPECT_EQ(Eval(PlusOptions(1), 2, 13), -1);
     g_GameInfo.Values[15] = 320;
-    EXPECT_EQ(Eval(Options(1), 2, 13), 3);
+    EXPECT_EQ(Eval(PlusOptions(1), 2, 13), 3);
 }
 
 TEST_F(VariablePlusTest, AnimationPatternByChipKind) {
@@ -200,34 +202,34 @@ TEST_F(VariablePlusTest, AnimationPatternByChipKind) {
         g_Player.SetGraphic(c.graphic);
         g_Player.pattern = 2;
         g_Player.offGridPrev2 = c.moving ? 1 : 0;
-        EXPECT_EQ(Eval(Options(1), -2, 16), c.expected) << c.graphic;
+        EXPECT_EQ(Eval(PlusOptions(1), -2, 16), c.expected) << c.graphic;
     }
 }
 
 TEST_F(VariablePlusTest, MovingAndSpriteProperties) {
     g_Player.prevPixelDoneY = 1;
-    EXPECT_EQ(Eval(Options(1), -2, 17), 1);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 17), 1);
     g_Player.prevPixelDoneY = 0;
-    EXPECT_EQ(Eval(Options(1), -2, 17), 0);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 17), 0);
     Game_Event& event = AddEvent(1, 4, 4);
     event.activePage = 0;
     event.realX = 4 * 2 * g_TileSize + 3;  // off the cell
     event.realY = 4 * 2 * g_TileSize;
-    EXPECT_EQ(Eval(Options(1), 1, 17), 1);
+    EXPECT_EQ(Eval(PlusOptions(1), 1, 17), 1);
     EXPECT_EQ(g_CurrentMap.events[0].offGrid, 1);
 
-    EXPECT_EQ(Eval(Options(1), -2, 18), 0);  // no sprite
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 18), 0);  // no sprite
     CharacterSprite sprite(&g_Player);
     g_Player.pixelOffsetX = 3;
     g_Player.eightDirChip = 1;  // a plain chip of three patterns and eight directions: 6 columns
-    EXPECT_EQ(Eval(Options(1), -2, 18), 6);
-    EXPECT_EQ(Eval(Options(1), -2, 19), 4);
-    EXPECT_EQ(Eval(Options(1), -2, 20), 0);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 18), 6);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 19), 4);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 20), 0);
     g_Player.tileGraphic = 9;  // the sprite reloads for the tile it now shows
-    EXPECT_EQ(Eval(Options(1), -2, 18), 1);
-    EXPECT_EQ(Eval(Options(1), -2, 19), 1);
-    EXPECT_EQ(Eval(Options(1), -2, 20), 10);
-    EXPECT_EQ(Eval(Options(1), -2, 21), 3);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 18), 1);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 19), 1);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 20), 10);
+    EXPECT_EQ(Eval(PlusOptions(1), -2, 21), 3);
     g_Player.sprite = nullptr;
 }
 
@@ -243,7 +245,7 @@ TEST_F(VariablePlusTest, OnScreenTest) {
     for (const Case& c : cases) {
         g_Player.realX = c.qx;
         g_Player.realY = c.qy;
-        EXPECT_EQ(Eval(Options(1), -2, 11), c.expected) << c.qx << " " << c.qy;
+        EXPECT_EQ(Eval(PlusOptions(1), -2, 11), c.expected) << c.qx << " " << c.qy;
     }
 }
 
@@ -253,16 +255,16 @@ TEST_F(VariablePlusTest, PositionQueriesOnTiles) {
     g_CurrentMap.mapData.layers[1][2][3] = 300000;  // autotile 3 -> 2
     g_CurrentMap.mapData.layers[0][4][4] = 20;      // tile 52
     g_GameInfo.TextsAreUtf8 = 1;
-    EXPECT_EQ(Eval(Options(2, 0, 5), 2, 3), 37);
-    EXPECT_EQ(Eval(Options(2, 0, 6), 2, 3), 2);
-    EXPECT_EQ(Eval(Options(2, 0, 4), 2, 3), 2);  // top layer: 2 is 0, layer 1 is not
-    EXPECT_EQ(Eval(Options(2, 0, 5, kHalf), 4, 6), 37);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 5), 2, 3), 37);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 6), 2, 3), 2);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 4), 2, 3), 2);  // top layer: 2 is 0, layer 1 is not
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 5, kHalf), 4, 6), 37);
     g_GameInfo.TextsAreUtf8 = 0;  // old numbering
-    EXPECT_EQ(Eval(Options(2, 0, 5), 2, 3), 21);
-    EXPECT_EQ(Eval(Options(2, 0, 5), 4, 4), 36);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 5), 2, 3), 21);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 5), 4, 4), 36);
     g_CurrentMap.mapData.layers[0][5][5] = 100000 * 17;  // autotile 17 -> 16 -> -1
-    EXPECT_EQ(Eval(Options(2, 0, 5), 5, 5), -1);
-    EXPECT_EQ(Eval(Options(2, 0, 20), 5, 5), 0);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 5), 5, 5), -1);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 20), 5, 5), 0);
 }
 
 TEST_F(VariablePlusTest, PositionTagsAndTileFlags) {
@@ -273,25 +275,25 @@ TEST_F(VariablePlusTest, PositionTagsAndTileFlags) {
     g_CurrentMap.mapData.layers[0][2][3] = 5;
     g_CurrentMap.mapData.layers[2][2][3] = 8;
     g_GameInfo.Values[15] = 320;
-    EXPECT_EQ(Eval(Options(2, 0, 8), 2, 3), 6);
-    EXPECT_EQ(Eval(Options(2, 0, 10), 2, 3), 9);
-    EXPECT_EQ(Eval(Options(2, 0, 9), 2, 3), 0);
-    EXPECT_EQ(Eval(Options(2, 0, 0, kHalf), 4, 6), 9);  // layer 2 first
-    EXPECT_EQ(Eval(Options(2, 0, 0), 2, 3), 9);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 8), 2, 3), 6);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 10), 2, 3), 9);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 9), 2, 3), 0);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 0, kHalf), 4, 6), 9);  // layer 2 first
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 0), 2, 3), 9);
     g_CurrentMap.tileset.tileFlags.assign(64, 0);
     g_CurrentMap.tileset.tileFlags[37] = 1 << 4 | 1 << 9 | 1 << 7;
-    EXPECT_EQ(Eval(Options(2, 0, 17), 2, 3), 1 + 4 + 16);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 17), 2, 3), 1 + 4 + 16);
     g_CurrentMap.tileset.tileFlags.resize(30);
-    EXPECT_EQ(Eval(Options(2, 0, 17), 2, 3), -1);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 17), 2, 3), -1);
 }
 
 TEST_F(VariablePlusTest, EventOnAPositionSkipsErasedEvents) {
     AddEvent(3, 5, 7).eraseFrames = 10;  // being erased
     AddEvent(8, 5, 7);
     AddEvent(2, 4, 6);
-    EXPECT_EQ(Eval(Options(2, 0, 1), 2, 3), 8);  // tile (2, 3) holds half tiles 4-5, 6-7
-    EXPECT_EQ(Eval(Options(2, 0, 1, kHalf), 4, 6), 2);
-    EXPECT_EQ(Eval(Options(2, 0, 1, kHalf), 4, 7), -1);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 1), 2, 3), 8);  // tile (2, 3) holds half tiles 4-5, 6-7
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 1, kHalf), 4, 6), 2);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 1, kHalf), 4, 7), -1);
 }
 
 TEST_F(VariablePlusTest, BlockedQueriesAskThePassabilityOfTheRightCells) {
@@ -301,36 +303,36 @@ TEST_F(VariablePlusTest, BlockedQueriesAskThePassabilityOfTheRightCells) {
     g_CurrentMap.tileFlags.assign(64, 0);
     g_CurrentMap.tileFlags[33] = kTileQuarter | 0x8;
     g_GameInfo.Options[9] = 0;
-    EXPECT_EQ(Eval(Options(2, 0, 2), 2, 3), 0);  // the footprint's lower row is the open bottom half
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 2), 2, 3), 0);  // the footprint's lower row is the open bottom half
     g_GameInfo.Options[9] = 1;
-    EXPECT_EQ(Eval(Options(2, 0, 2), 2, 3), 1);  // a tall footprint reaches the closed quarter
-    EXPECT_EQ(Eval(Options(2, 0, 2, kHalf), 4, 6), 1);
-    EXPECT_EQ(Eval(Options(2, 0, 2, kHalf), 5, 6), 0);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 2), 2, 3), 1);  // a tall footprint reaches the closed quarter
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 2, kHalf), 4, 6), 1);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 2, kHalf), 5, 6), 0);
     g_GameInfo.Options[9] = 0;
     AddEvent(1, 8, 8).graphicName = "npc.png";
-    EXPECT_EQ(Eval(Options(2, 0, 3), 4, 4), 1);  // an event on (8, 8)
-    EXPECT_EQ(Eval(Options(2, 0, 2), 4, 4), 0);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 3), 4, 4), 1);  // an event on (8, 8)
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 2), 4, 4), 0);
 }
 
 TEST_F(VariablePlusTest, AutotileQueriesNeedARendererAndAnAutotile) {
     g_CurrentMap.mapData.layers[0][1][1] = 300000;
-    EXPECT_EQ(Eval(Options(2, 0, 15), 1, 1), -1);  // nothing drawn yet
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 15), 1, 1), -1);  // nothing drawn yet
     MapTileRenderer renderer;
     renderer.DrawLayers(0, 0);
-    EXPECT_EQ(Eval(Options(2, 0, 16), 1, 1), 2);
-    EXPECT_EQ(Eval(Options(2, 0, 12, kHalf), 3, 2), 1);  // the first frame of an autotile without an image
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 16), 1, 1), 2);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 12, kHalf), 3, 2), 1);  // the first frame of an autotile without an image
     g_CurrentMap.mapData.layers[0][1][1] = 5;
-    EXPECT_EQ(Eval(Options(2, 0, 11), 1, 1), -1);
+    EXPECT_EQ(Eval(PlusOptions(2, 0, 11), 1, 1), -1);
     g_LastDrawingRenderer = nullptr;
 }
 
 TEST_F(VariablePlusTest, OutOfMapPositionIsReportedOncePerRunInTestPlay) {
     g_IsTestPlay = 1;
-    Eval(Options(2, 0, 5), 25, 3);
+    Eval(PlusOptions(2, 0, 5), 25, 3);
     std::string log = TakeErrorLog();
     EXPECT_NE(log.find("25"), std::string::npos) << log;
     EXPECT_NE(log.find("19"), std::string::npos) << log;  // the map's last column
-    Eval(Options(2, 0, 5), 25, 3);
+    Eval(PlusOptions(2, 0, 5), 25, 3);
     EXPECT_EQ(TakeErrorLog(), "");
     struct Case {
         int version;
@@ -342,7 +344,7 @@ TEST_F(VariablePlusTest, OutOfMapPositionIsReportedOncePerRunInTestPlay) {
         g_GameInfo.Values[15] = static_cast<int16_t>(c.version);
         g_StartOptionFlags = c.flags;
         g_IsTestPlay = c.testPlay;
-        Eval(Options(2, 0, 5), -1, 0);
+        Eval(PlusOptions(2, 0, 5), -1, 0);
         EXPECT_EQ(TakeErrorLog(), "") << c.version << " " << c.flags;
     }
     g_StartOptionFlags = 0;
@@ -355,58 +357,58 @@ TEST_F(VariablePlusTest, OtherValues) {
         // While a transfer to another map is pending the run loop holds every list: the
         // handler is run alone.
         EventInterpreter context;
-        Start(context, {Plus(Var(1), Options(3), 0)});
+        Start(context, {Plus(Var(1), PlusOptions(3), 0)});
         context.currentCommand = &context.ownList[0];
         CmdVariableOperationPlus(context);
     }
     EXPECT_EQ(Get(1), 9);
     g_Runtime.pendingTransfer = 0;
-    EXPECT_EQ(Eval(Options(3), 0), 4);
+    EXPECT_EQ(Eval(PlusOptions(3), 0), 4);
     g_SystemState.currentBgm = 3;
     g_Runtime.spareSlotStart[0] = 50;
-    EXPECT_EQ(Eval(Options(3), 1), 3);
+    EXPECT_EQ(Eval(PlusOptions(3), 1), 3);
     g_SystemState.currentBgm = 52;
-    EXPECT_EQ(Eval(Options(3), 1), -1);
+    EXPECT_EQ(Eval(PlusOptions(3), 1), -1);
     g_InputState.mouseLeftHeld = 1;
     g_InputState.mouseRightPressed = 1;
-    EXPECT_EQ(Eval(Options(3), 7), 1);
-    EXPECT_EQ(Eval(Options(3), 8), 2);
-    EXPECT_EQ(Eval(Options(3), 9), 0);
-    EXPECT_EQ(Eval(Options(3), 14, 0, 6), 6);
+    EXPECT_EQ(Eval(PlusOptions(3), 7), 1);
+    EXPECT_EQ(Eval(PlusOptions(3), 8), 2);
+    EXPECT_EQ(Eval(PlusOptions(3), 9), 0);
+    EXPECT_EQ(Eval(PlusOptions(3), 14, 0, 6), 6);
     g_CurrentMap.mapData.settings.settingValue = 77;
-    EXPECT_EQ(Eval(Options(3), 25), 77);
-    EXPECT_EQ(Eval(Options(3), 28), 0);
+    EXPECT_EQ(Eval(PlusOptions(3), 25), 77);
+    EXPECT_EQ(Eval(PlusOptions(3), 28), 0);
     struct Lang {
         int option;
         int expected;
     } langs[] = {{0, 1}, {2, 6}, {5, 2}, {7, 0}, {102, 6}};
     for (const Lang& l : langs) {
         g_GameInfo.Options[17] = static_cast<uint8_t>(l.option);
-        EXPECT_EQ(Eval(Options(3), 24), l.expected) << l.option;
+        EXPECT_EQ(Eval(PlusOptions(3), 24), l.expected) << l.option;
     }
 }
 
 TEST_F(VariablePlusTest, InnermostMainContext) {
-    EXPECT_EQ(Eval(Options(3), 18), -1);
-    EXPECT_EQ(Eval(Options(3), 19), -1);
+    EXPECT_EQ(Eval(PlusOptions(3), 18), -1);
+    EXPECT_EQ(Eval(PlusOptions(3), 19), -1);
     EventInterpreter& main = g_MainInterpreter;
     std::vector<EventCommand> list = WithEnd({});
     main.list = &list;
     main.eventId = 5;
     main.line = 3;
-    EXPECT_EQ(Eval(Options(3), 18), 5);
+    EXPECT_EQ(Eval(PlusOptions(3), 18), 5);
     main.children.emplace_back();
     main.children[0].commonId = 2;
     main.children[0].line = 8;
-    EXPECT_EQ(Eval(Options(3), 18), 500002);
-    EXPECT_EQ(Eval(Options(3), 19), 8);
+    EXPECT_EQ(Eval(PlusOptions(3), 18), 500002);
+    EXPECT_EQ(Eval(PlusOptions(3), 19), 8);
     main.children[0].commonId = -1;
-    EXPECT_EQ(Eval(Options(3), 19), -1);
+    EXPECT_EQ(Eval(PlusOptions(3), 19), -1);
     main = EventInterpreter();
 }
 
 TEST_F(VariablePlusTest, EventUnderTheMouse) {
-    EXPECT_EQ(Eval(Options(3), 13), -1);
+    EXPECT_EQ(Eval(PlusOptions(3), 13), -1);
     Game_Event& a = AddEvent(7, 0, 0);
     a.realX = 4 * 32;
     a.realY = 4 * 32;
@@ -416,28 +418,28 @@ TEST_F(VariablePlusTest, EventUnderTheMouse) {
     b.tall = 1;
     g_InputState.mouseX = 40;
     g_InputState.mouseY = 34;  // upper half of the tile: only b counts there
-    EXPECT_EQ(Eval(Options(3), 13), 3);
+    EXPECT_EQ(Eval(PlusOptions(3), 13), 3);
     g_CurrentMap.events[1].tall = 0;
-    EXPECT_EQ(Eval(Options(3), 13), -1);
+    EXPECT_EQ(Eval(PlusOptions(3), 13), -1);
     g_InputState.mouseY = 45;
-    EXPECT_EQ(Eval(Options(3), 13), 3);  // the smallest ID of both
+    EXPECT_EQ(Eval(PlusOptions(3), 13), 3);  // the smallest ID of both
 }
 
 TEST_F(VariablePlusTest, PictureProperties) {
-    EXPECT_EQ(Eval(Options(4), 5, 9), 0);
-    EXPECT_EQ(Eval(Options(4), 5, 0), -1);
+    EXPECT_EQ(Eval(PlusOptions(4), 5, 9), 0);
+    EXPECT_EQ(Eval(PlusOptions(4), 5, 0), -1);
     // Queued shows: the pictures exist, with their constructed values.
     PictureShowArgs show;
     show.delay = 5;
     ShowPictureRange(5, 5, show);
     ShowPictureRange(9, 9, show);
-    EXPECT_EQ(Eval(Options(4), 5, 4), 1);
-    EXPECT_EQ(Eval(Options(4), 5, 11), 100);
-    EXPECT_EQ(Eval(Options(4), 7, 9), 0);
-    EXPECT_EQ(Eval(Options(4), 10, 2), -1);
+    EXPECT_EQ(Eval(PlusOptions(4), 5, 4), 1);
+    EXPECT_EQ(Eval(PlusOptions(4), 5, 11), 100);
+    EXPECT_EQ(Eval(PlusOptions(4), 7, 9), 0);
+    EXPECT_EQ(Eval(PlusOptions(4), 10, 2), -1);
     Set(2, 9);
-    EXPECT_EQ(Eval(Options(4), Var(2), 9), 1);
-    EXPECT_EQ(Eval(Options(4), Var(2), 22), 0);  // the movie length of a picture showing no movie
+    EXPECT_EQ(Eval(PlusOptions(4), Var(2), 9), 1);
+    EXPECT_EQ(Eval(PlusOptions(4), Var(2), 22), 0);  // the movie length of a picture showing no movie
 }
 
 }  // namespace

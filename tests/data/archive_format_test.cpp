@@ -4,11 +4,10 @@
 #include <random>
 
 #include "data/archive_format.h"
+#include "tests/support/byte_lists.h"
 #include "tools/gamedata/archive_writer.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<uint8_t> Lz(const std::vector<uint8_t>& stream) {
     int64_t size = LzDecode(stream.data(), stream.size(), nullptr, 0);
@@ -85,7 +84,7 @@ TEST(LzDecode, HandWrittenStreams) {
          "qqqqqqqqqqq"},
         {"extra length byte", {101, 0, 0, 0, 14, 0, 0, 0, 0xFF, 'r', 0xFF, 0x04, 0x03, 0x00}, std::string(101, 'r')},
     };
-    for (const Case& c : cases) EXPECT_EQ(Lz(c.stream), Bytes(c.expected)) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(Lz(c.stream), TextBytes(c.expected)) << c.what;
 
     // A two-byte distance: 300 bytes back.
     std::vector<uint8_t> stream = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF};
@@ -100,7 +99,7 @@ TEST(LzDecode, HandWrittenStreams) {
     stream[1] = static_cast<uint8_t>(expected.size() >> 8);
     stream[4] = static_cast<uint8_t>(stream.size());
     stream[5] = static_cast<uint8_t>(stream.size() >> 8);
-    EXPECT_EQ(Lz(stream), Bytes(expected));
+    EXPECT_EQ(Lz(stream), TextBytes(expected));
 }
 
 TEST(LzDecode, DamagedStreamsFailCleanly) {
@@ -140,7 +139,7 @@ TEST(HuffmanDecode, AllZeroWeightsGiveEightBitCodes) {
     std::vector<uint8_t> stream(194, 0);
     stream[0] = 0x07;
     stream.insert(stream.end(), {0x82, 0x42, 0xC2});
-    EXPECT_EQ(Huffman(stream), Bytes("ABC"));
+    EXPECT_EQ(Huffman(stream), TextBytes("ABC"));
 
     std::vector<uint8_t> cut(stream.begin(), stream.end() - 1);
     std::vector<uint8_t> out(3);
@@ -153,9 +152,9 @@ TEST(Codecs, WriterStreamsRoundTrip) {
     std::mt19937 random(7);
     std::vector<std::vector<uint8_t>> inputs = {
         {},
-        Bytes("a"),
+        TextBytes("a"),
         std::vector<uint8_t>(5000, 'x'),
-        Bytes("the quick brown fox jumps over the lazy dog, the quick brown fox")};
+        TextBytes("the quick brown fox jumps over the lazy dog, the quick brown fox")};
     std::vector<uint8_t> noise(70000);
     for (auto& b : noise) b = static_cast<uint8_t>(random());
     inputs.push_back(noise);

@@ -12,10 +12,6 @@
 
 namespace {
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    WriteFileText(path, std::string(bytes.begin(), bytes.end()));
-}
-
 std::vector<uint8_t> Header(uint16_t version, uint32_t variant) {
     std::vector<uint8_t> bytes(64, 0);
     ArchiveHeader h;
@@ -45,17 +41,17 @@ TEST(ArchiveProbe, CodesByHeader) {
         {"empty.zant", {}, -2},
     };
     for (const Case& c : cases) {
-        WriteBytes(folder.file(c.name), c.bytes);
+        WriteFileBytes(folder.file(c.name), c.bytes);
         EXPECT_EQ(ProbeArchiveFile(folder.file(c.name)), c.code) << c.name;
     }
     EXPECT_EQ(ProbeArchiveFile(folder.file("Data.zant")), -1);
     std::filesystem::create_directory(folder.file("Data"));
     EXPECT_EQ(ProbeArchiveFile(folder.file("Data.zant")), 0);
     EXPECT_EQ(ProbeArchiveFile(folder.file("DATA.ZANT")), 0);
-    WriteBytes(folder.file("Data.zant"), Header(8, 0));
+    WriteFileBytes(folder.file("Data.zant"), Header(8, 0));
     EXPECT_EQ(ProbeArchiveFile(folder.file("data.zant")), 10);
     for (int code : {10, 11, 12, 1000}) {
-        WriteBytes(folder.file("w.zant"), BuildArchive({}, {.variant = ArchiveVariantForProbeCode(code)}));
+        WriteFileBytes(folder.file("w.zant"), BuildArchive({}, {.variant = ArchiveVariantForProbeCode(code)}));
         EXPECT_EQ(ProbeArchiveFile(folder.file("w.zant")), code);
     }
 }
@@ -89,15 +85,15 @@ protected:
 TEST_F(KeyFileSearch, FirstNonArchiveCandidateIsTheKeyFile) {
     std::string extension = ".zant";
     EXPECT_EQ(FindAndReadKeyFile(-1, extension), "");
-    WriteBytes(folder.file("Game.zant"), BuildArchive({}, {}));  // an archive: skipped
-    WriteBytes(folder.file("Game.data"), BuildArchiveKeyFile("the game key", 2, 77));
-    WriteBytes(folder.file("List.zant"), BuildArchiveKeyFile("later candidate", 0, 5));
+    WriteFileBytes(folder.file("Game.zant"), BuildArchive({}, {}));  // an archive: skipped
+    WriteFileBytes(folder.file("Game.data"), BuildArchiveKeyFile("the game key", 2, 77));
+    WriteFileBytes(folder.file("List.zant"), BuildArchiveKeyFile("later candidate", 0, 5));
     EXPECT_EQ(FindAndReadKeyFile(-1, extension), "the game key");
     EXPECT_EQ(extension, ".pak");
 
     std::vector<uint8_t> bad = BuildArchiveKeyFile("the game key", 3, 77);
     bad[kArchiveKeyFile.checkAt] ^= 0x01;
-    WriteBytes(folder.file("Game.data"), bad);
+    WriteFileBytes(folder.file("Game.data"), bad);
     extension = ".zant";
     EXPECT_EQ(FindAndReadKeyFile(-1, extension), "");
     EXPECT_EQ(extension, ".zant");
@@ -105,15 +101,15 @@ TEST_F(KeyFileSearch, FirstNonArchiveCandidateIsTheKeyFile) {
 
 TEST_F(KeyFileSearch, DataFolderKeyFileWithCountZeroFallsBackToTheOldForm) {
     std::string extension = ".zant";
-    WriteBytes(folder.file("Data/Game.zant"), BuildArchiveKeyFile("", 4, 9));
+    WriteFileBytes(folder.file("Data/Game.zant"), BuildArchiveKeyFile("", 4, 9));
     EXPECT_EQ(FindAndReadKeyFile(0, extension), "");
-    WriteBytes(folder.file("Data/GameFile.data"), BuildArchiveKeyFile("old form key", 0, 200, kOldArchiveKeyFile));
+    WriteFileBytes(folder.file("Data/GameFile.data"), BuildArchiveKeyFile("old form key", 0, 200, kOldArchiveKeyFile));
     EXPECT_EQ(FindAndReadKeyFile(0, extension), "old form key");
     EXPECT_EQ(ReadOldKeyFile(), "old form key");
     EXPECT_EQ(FindAndReadKeyFile(-1, extension), "");
     std::vector<uint8_t> bad = BuildArchiveKeyFile("old form key", 0, 200, kOldArchiveKeyFile);
     bad[kOldArchiveKeyFile.checkAt] ^= 0x10;
-    WriteBytes(folder.file("Data/GameFile.data"), bad);
+    WriteFileBytes(folder.file("Data/GameFile.data"), bad);
     EXPECT_EQ(ReadOldKeyFile(), "");
 }
 
@@ -136,7 +132,7 @@ TEST(ArchiveKeyChoice, ArchivesOfEachVariantOpenWithTheChosenKey) {
         ArchiveWriteOptions options;
         options.variant = ArchiveVariantForProbeCode(code);
         options.keyText = ArchiveKeyForProbeCode(code, "", "default");
-        WriteBytes(folder.file("Data.zant"), BuildArchive({{"BasicData/Game.dat", {'o', 'k'}}}, options));
+        WriteFileBytes(folder.file("Data.zant"), BuildArchive({{"BasicData/Game.dat", {'o', 'k'}}}, options));
         const int probed = ProbeArchiveFile(folder.file("Data.zant"));
         ASSERT_EQ(probed, code);
         CloseAllArchives();

@@ -9,16 +9,11 @@
 
 #include "data/archive_reader.h"
 #include "platform/file_layer.h"
+#include "tests/support/byte_lists.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/archive_writer.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    WriteFileText(path, std::string(bytes.begin(), bytes.end()));
-}
 
 void Put(std::vector<uint8_t>& out, size_t at, uint64_t value, int width) {
     for (int i = 0; i < width; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -32,10 +27,10 @@ std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
 }
 
 std::vector<ArchiveMemberSpec> SampleMembers() {
-    return {{"BasicData/Game.dat", Bytes("game information")},
+    return {{"BasicData/Game.dat", TextBytes("game information")},
             {"BasicData/Map/Sub/x.bin", Noise(5000, 1)},
             {"empty.txt", {}},
-            {"Top.txt", Bytes("top level")},
+            {"Top.txt", TextBytes("top level")},
             {"BasicData/Map/y.bin", Noise(70000, 2)}};
 }
 
@@ -109,7 +104,7 @@ TEST_F(ArchiveReaderTest, HandBuiltArchivesAreReadAndMatchTheWriter) {
     for (bool encrypted : {false, true}) {
         CloseAllArchives();
         const std::vector<uint8_t> bytes = HandBuiltArchive(encrypted);
-        WriteBytes(Archive(), bytes);
+        WriteFileBytes(Archive(), bytes);
         EXPECT_EQ(Whole("a.txt"), "hi") << encrypted;
         EXPECT_EQ(Whole("A.TXT"), "hi") << encrypted;
         ArchiveWriteOptions options;
@@ -117,7 +112,7 @@ TEST_F(ArchiveReaderTest, HandBuiltArchivesAreReadAndMatchTheWriter) {
         options.compressTables = false;
         options.coding = ArchiveCoding::Plain;
         options.fileTime = 0;
-        EXPECT_EQ(BuildArchive({{"a.txt", Bytes("hi")}}, options), bytes) << encrypted;
+        EXPECT_EQ(BuildArchive({{"a.txt", TextBytes("hi")}}, options), bytes) << encrypted;
     }
 }
 
@@ -177,7 +172,8 @@ TEST_F(ArchiveReaderTest, EveryStorageFormAndKeySchemeRoundTrips) {
 TEST_F(ArchiveReaderTest, JapaneseNamesInCodePage932) {
     ArchiveWriteOptions options;
     options.codePage = 932;
-    const std::vector<ArchiveMemberSpec> members = {{"マップ/データ.txt", Bytes("map")}, {"ab/ソ.txt", Bytes("so")}};
+    const std::vector<ArchiveMemberSpec> members = {{"マップ/データ.txt", TextBytes("map")},
+                                                    {"ab/ソ.txt", TextBytes("so")}};
     ASSERT_TRUE(WriteArchiveFile(Archive(), members, options));
     EXPECT_EQ(Whole("マップ/データ.txt"), "map");
     EXPECT_EQ(Whole("AB/ソ.TXT"), "so");  // "ソ" has the trail byte 0x5C, a backslash
@@ -187,7 +183,8 @@ TEST_F(ArchiveReaderTest, EqualContentsInDifferentFoldersAreStoredDifferently) {
     ArchiveWriteOptions options;
     options.coding = ArchiveCoding::Plain;
     std::vector<uint8_t> image =
-        BuildArchive({{"One/same.txt", Bytes("same contents")}, {"Two/same.txt", Bytes("same contents")}}, options);
+        BuildArchive({{"One/same.txt", TextBytes("same contents")}, {"Two/same.txt", TextBytes("same contents")}},
+                     options);
     const int slot = OpenArchiveFromMemory(image.data(), image.size(), true, true, nullptr, "/memory/Mem.zant");
     ASSERT_GE(slot, 0);
     uint64_t off1 = 0, off2 = 0, size1 = 0, size2 = 0;
@@ -200,7 +197,7 @@ TEST_F(ArchiveReaderTest, EqualContentsInDifferentFoldersAreStoredDifferently) {
     EXPECT_NE(std::memcmp(held + off1, held + off2, size1), 0);
     std::vector<uint8_t> out;
     EXPECT_EQ(ReadArchiveMemberWhole("/memory/Mem/Two/same.txt", out), 1);
-    EXPECT_EQ(out, Bytes("same contents"));
+    EXPECT_EQ(out, TextBytes("same contents"));
 }
 
 TEST_F(ArchiveReaderTest, LentImageIsHandedBackEncrypted) {
@@ -210,7 +207,7 @@ TEST_F(ArchiveReaderTest, LentImageIsHandedBackEncrypted) {
     EXPECT_NE(image, original);  // members decrypted in place
     std::vector<uint8_t> out;
     EXPECT_EQ(ReadArchiveMemberWhole("/memory/Lent/BasicData/Game.dat", out), 1);
-    EXPECT_EQ(out, Bytes("game information"));
+    EXPECT_EQ(out, TextBytes("game information"));
     CloseAllArchives();
     EXPECT_EQ(image, original);
 }
@@ -276,7 +273,7 @@ TEST_F(ArchiveReaderTest, PathsAreFoundWithoutRegardToCase) {
     std::vector<uint8_t> out;
     EXPECT_EQ(ReadArchiveMemberWhole(folder.file("DATA/basicdata/GAME.DAT"), out), 1);
     EXPECT_EQ(ReadArchiveMemberWhole(folder.file("data\\BasicData\\Game.dat"), out), 1);
-    EXPECT_EQ(out, Bytes("game information"));
+    EXPECT_EQ(out, TextBytes("game information"));
     EXPECT_TRUE(ArchiveHoldsMember(Member("basicdata/map/SUB/X.BIN")));
     EXPECT_FALSE(ArchiveHoldsMember(Member("BasicData/missing.dat")));
     EXPECT_FALSE(ArchiveHoldsMember(Member("BasicData")));  // a folder is not a member
@@ -286,7 +283,7 @@ TEST_F(ArchiveReaderTest, PathsAreFoundWithoutRegardToCase) {
 
 TEST_F(ArchiveReaderTest, ArchiveInsideTheDataFolder) {
     std::filesystem::create_directories(folder.file("Data"));
-    ASSERT_TRUE(WriteArchiveFile(folder.file("Data/Map.zant"), {{"m1.mps", Bytes("map one")}}, {}));
+    ASSERT_TRUE(WriteArchiveFile(folder.file("Data/Map.zant"), {{"m1.mps", TextBytes("map one")}}, {}));
     EXPECT_EQ(Whole("Map/m1.mps"), "map one");
     EXPECT_EQ(Whole("Map/m2.mps"), "<none>");
 }
@@ -299,13 +296,13 @@ TEST_F(ArchiveReaderTest, ThroughTheFileLayerArchivesComeFirst) {
     ConfigureArchiveReader(".zant", kArchiveDefaultKeyPad, 0);
     std::vector<uint8_t> out;
     ASSERT_TRUE(ReadWholeGameFile(Member("Top.txt"), out));
-    EXPECT_EQ(out, Bytes("top level"));
+    EXPECT_EQ(out, TextBytes("top level"));
     ASSERT_TRUE(ReadWholeGameFile(Member("OnlyPlain.txt"), out));
-    EXPECT_EQ(out, Bytes("only plain"));
+    EXPECT_EQ(out, TextBytes("only plain"));
     EXPECT_TRUE(GameFileExists(Member("BasicData/Game.dat")));
     SetArchivePriority(1);
     ASSERT_TRUE(ReadWholeGameFile(Member("Top.txt"), out));
-    EXPECT_EQ(out, Bytes("plain file"));
+    EXPECT_EQ(out, TextBytes("plain file"));
     SetArchivesEnabled(false);
 }
 
@@ -331,7 +328,7 @@ TEST_F(ArchiveReaderTest, FindListsAFolderByMask) {
 }
 
 TEST_F(ArchiveReaderTest, OpenFileLimit) {
-    ASSERT_TRUE(WriteArchiveFile(Archive(), {{"a.txt", Bytes("a")}}, {}));
+    ASSERT_TRUE(WriteArchiveFile(Archive(), {{"a.txt", TextBytes("a")}}, {}));
     std::vector<int> handles;
     for (int i = 0; i < 0x8000; ++i) {
         handles.push_back(OpenArchiveMember(Member("a.txt")));
@@ -350,7 +347,7 @@ TEST_F(ArchiveReaderTest, DamagedArchivesFailCleanly) {
     plainTables.encrypt = false;
     plainTables.compressTables = false;
     plainTables.coding = ArchiveCoding::Plain;
-    const std::vector<ArchiveMemberSpec> members = {{"Sub/a.txt", Bytes("alpha")}, {"b.txt", Bytes("bravo")}};
+    const std::vector<ArchiveMemberSpec> members = {{"Sub/a.txt", TextBytes("alpha")}, {"b.txt", TextBytes("bravo")}};
     const std::vector<uint8_t> good = BuildArchive(members, plainTables);
     const ArchiveHeader h = DecodeArchiveHeader(good.data());
     const size_t fileTable = h.tablesOffset + h.fileTableOffset;
@@ -386,14 +383,14 @@ TEST_F(ArchiveReaderTest, DamagedArchivesFailCleanly) {
         {"folder entry count huge", [&](auto& a) { Put(a, dirTable + 16, 1ull << 60, 8); }},
         {"first entry offset huge", [&](auto& a) { Put(a, dirTable + 24, 1ull << 60, 8); }},
     };
-    WriteBytes(Archive(), good);
+    WriteFileBytes(Archive(), good);
     ASSERT_EQ(Whole("b.txt"), "bravo");
     ASSERT_EQ(Whole("Sub/a.txt"), "alpha");
     for (const Case& c : cases) {
         CloseAllArchives();
         std::vector<uint8_t> bad = good;
         c.damage(bad);
-        WriteBytes(Archive(), bad);
+        WriteFileBytes(Archive(), bad);
         EXPECT_EQ(Whole("b.txt"), "<none>") << c.what;
         Whole("Sub/a.txt");  // must not crash either way
         PreloadArchive(Archive());
@@ -405,11 +402,12 @@ TEST_F(ArchiveReaderTest, FolderLoopsEndTheWalk) {
     ArchiveWriteOptions plainTables;
     plainTables.compressTables = false;
     plainTables.encrypt = false;
-    std::vector<uint8_t> bytes = BuildArchive({{"Sub/a.txt", Bytes("alpha")}, {"b.txt", Bytes("bravo")}}, plainTables);
+    std::vector<uint8_t> bytes =
+        BuildArchive({{"Sub/a.txt", TextBytes("alpha")}, {"b.txt", TextBytes("bravo")}}, plainTables);
     const ArchiveHeader h = DecodeArchiveHeader(bytes.data());
     // "Sub" (entry 1) now leads back to the root folder.
     Put(bytes, h.tablesOffset + h.fileTableOffset + 72 + 40, 0, 8);
-    WriteBytes(Archive(), bytes);
+    WriteFileBytes(Archive(), bytes);
     EXPECT_EQ(PreloadArchive(Archive()), 0);
     EXPECT_TRUE(ArchiveHoldsMember(Member("Sub/Sub/Sub/b.txt")));
     EXPECT_FALSE(ArchiveHoldsMember(Member("Sub/a.txt")));
@@ -418,20 +416,20 @@ TEST_F(ArchiveReaderTest, FolderLoopsEndTheWalk) {
 
 TEST_F(ArchiveReaderTest, WrongKeyOrTruncationNeverReadsOutside) {
     // Small members in every storage form, so that every byte can be damaged in turn.
-    const std::vector<ArchiveMemberSpec> members = {{"BasicData/Game.dat", Bytes("game information")},
+    const std::vector<ArchiveMemberSpec> members = {{"BasicData/Game.dat", TextBytes("game information")},
                                                     {"Sub/lz.bin", std::vector<uint8_t>(300, 'z')},
-                                                    {"Top.txt", Bytes("top level")}};
+                                                    {"Top.txt", TextBytes("top level")}};
     ArchiveWriteOptions options;
     options.coding = ArchiveCoding::LzHuffman;
     const std::vector<uint8_t> good = BuildArchive(members, options);
-    WriteBytes(Archive(), good);
+    WriteFileBytes(Archive(), good);
     SetArchiveKeyText("not the key");
     EXPECT_EQ(Whole("Top.txt"), "<none>");
     EXPECT_EQ(PreloadArchive(Archive()), -1);
     SetArchiveKeyText(nullptr);
     for (size_t cut = 0; cut < good.size(); cut += 1 + cut / 16) {
         CloseAllArchives();
-        WriteBytes(Archive(), std::vector<uint8_t>(good.begin(), good.begin() + cut));
+        WriteFileBytes(Archive(), std::vector<uint8_t>(good.begin(), good.begin() + cut));
         EXPECT_EQ(Whole("Top.txt"), "<none>") << cut;
     }
     // Single damaged bytes anywhere: whatever is read must be what was written, or nothing.

@@ -36,7 +36,7 @@ protected:
     int savedLanguage = 1;
 };
 
-FileForm Scrambled() {
+FileForm ScrambledEventFile() {
     FileForm form;
     form.utf8 = false;
     form.scrambled = true;
@@ -110,7 +110,7 @@ TEST_F(CommonEventTest, HandWrittenFileMatchesTheWriterAndLoads) {
 }
 
 TEST_F(CommonEventTest, RoundTripOfAllSections) {
-    for (const FileForm& form : {FileForm(), Scrambled()}) {
+    for (const FileForm& form : {FileForm(), ScrambledEventFile()}) {
         SCOPED_TRACE(form.scrambled ? "scrambled" : "plain");
         CommonEvent second = FullEvent();
         second.index = 3;
@@ -204,7 +204,7 @@ TEST_F(CommonEventTest, RefusedFiles) {
     std::vector<uint8_t> body = out.bytes;
     body[5 + 1 + 4 + 1 + 8 + 2 + 5] = 0;  // the command count (after the empty name)
     TakeLoadMessages();
-    EXPECT_EQ(Load(FinishDataFile(kCommonEventFileKind, Scrambled(), body), list), 0);
+    EXPECT_EQ(Load(FinishDataFile(kCommonEventFileKind, ScrambledEventFile(), body), list), 0);
     std::string shown = TakeLoadMessages();
     EXPECT_NE(shown.find("が破損しています"), std::string::npos) << shown;
     EXPECT_TRUE(std::filesystem::exists(folder.file("BasicData/CommonEvent.dat")));
@@ -235,7 +235,7 @@ TEST_F(CommonEventTest, DamagedFilesFailCleanly) {
 
 TEST_F(CommonEventTest, BrokenSumIsFatal) {
     GameFolderScope gameFolder(folder.path());
-    std::vector<uint8_t> bytes = CommonEventFileBytes({FullEvent()}, Scrambled());
+    std::vector<uint8_t> bytes = CommonEventFileBytes({FullEvent()}, ScrambledEventFile());
     bytes[2] ^= 0x10;  // the stored check byte
     ASSERT_TRUE(WriteBytesToFile(folder.file("BasicData/CommonEvent.dat"), bytes));
     std::vector<CommonEvent> list;

@@ -4,18 +4,13 @@
 
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
+#include "tests/support/byte_lists.h"
 #include "tests/support/game_folder_scope.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/byte_writer.h"
 
 namespace {
-
-std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
-    std::vector<uint8_t> out;
-    for (int v : values) out.push_back(static_cast<uint8_t>(v));
-    return out;
-}
 
 void OpenBytes(TempFolder& folder, const std::vector<uint8_t>& bytes) {
     std::string path = folder.file("file.dat");

@@ -5,6 +5,7 @@
 
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "tests/support/byte_lists.h"
 #include "tests/support/game_folder_scope.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
@@ -39,12 +40,6 @@ DatabaseFiles SampleFiles() {
     files.typeDefs[0].fieldTextLists[2] = {"x", "y"};
     files.typeDefs[0].fieldNumberLists[0] = {4, -5, 6};
     return files;
-}
-
-std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
-    std::vector<uint8_t> bytes;
-    for (int v : values) bytes.push_back(static_cast<uint8_t>(v));
-    return bytes;
 }
 
 class DatabaseFilesTest : public ::testing::Test {

@@ -19,7 +19,7 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 // A user database with one type whose fields have the given classes (1 number, 2 text) and
 // `rows` rows; fields are named F0, F1, ...
-Database MakeDatabase(const std::vector<int>& classes, int rows) {
+Database FieldClassDatabase(const std::vector<int>& classes, int rows) {
     Database db;
     db.kind = 0;
     DatabaseTypeTable table;
@@ -47,7 +47,7 @@ int32_t Num(Database& db, int d, int f) { return db.ReadNumber(0, d, f); }
 std::string Str(Database& db, int d, int f) { return db.ReadString(0, d, f); }
 
 TEST(DatabaseTextExport, WritesSignatureHeaderAndRowsExactly) {
-    Database db = MakeDatabase({1, 2}, 3);
+    Database db = FieldClassDatabase({1, 2}, 3);
     db.typeDefs[0].fieldNames = {"Price", "Name"};
     db.WriteNumber(0, 1, 0, 120);
     db.WriteString(0, 1, 1, "Potion");
@@ -61,7 +61,7 @@ TEST(DatabaseTextExport, WritesSignatureHeaderAndRowsExactly) {
 }
 
 TEST(DatabaseTextExport, FieldsOfOtherClassesKeepTheirNameButNoValue) {
-    Database db = MakeDatabase({1, 2}, 1);
+    Database db = FieldClassDatabase({1, 2}, 1);
     db.types[0].slotKinds = {1000, 0, 2000};
     db.typeDefs[0].fieldNames = {"a", "gap", "c"};
     db.WriteNumber(0, 0, 0, 4);
@@ -70,12 +70,12 @@ TEST(DatabaseTextExport, FieldsOfOtherClassesKeepTheirNameButNoValue) {
 }
 
 TEST(DatabaseTextExport, MissingTypeGivesAnEmptyHeaderAndBlankRows) {
-    Database db = MakeDatabase({1}, 1);
+    Database db = FieldClassDatabase({1}, 1);
     EXPECT_EQ(BuildDatabaseExportText(db, 3, 0, 2), kBom + "\r\n\r\n\r\n");
 }
 
 TEST(DatabaseTextRoundTrip, ExportedRowsComeBackUnchanged) {
-    Database source = MakeDatabase({1, 2, 1, 2}, 4);
+    Database source = FieldClassDatabase({1, 2, 1, 2}, 4);
     const std::vector<std::string> texts = {"plain", "two\r\nlines", "comma, inside", "日本語のテキスト",
                                             // an internal code whose argument bytes are a quote and a comma
                                             "\x01\x04\x02\",x", "", "\x01\x03\x16\x05icon", "end"};
@@ -86,7 +86,7 @@ TEST(DatabaseTextRoundTrip, ExportedRowsComeBackUnchanged) {
         source.WriteString(0, d, 3, texts[d * 2 + 1]);
     }
     const std::string text = BuildDatabaseExportText(source, 0, 0, 4);
-    Database target = MakeDatabase({1, 2, 1, 2}, 4);
+    Database target = FieldClassDatabase({1, 2, 1, 2}, 4);
     EXPECT_EQ(ParseDatabaseText(target, text, 0, 0, 100, 0), 4);
     EXPECT_NE(target.types[0].rows, source.types[0].rows);  // the dry run stored nothing
     EXPECT_EQ(ParseDatabaseText(target, text, 0, 0, 100, 1), 4);
@@ -98,7 +98,7 @@ TEST(DatabaseTextRoundTrip, ThroughFilesInBothEncodings) {
     // Files are written only inside the game folder.
     const std::string savedExeFolder = g_ExeFolder;
     g_ExeFolder = folder.path().string() + "/";
-    Database source = MakeDatabase({1, 2}, 2);
+    Database source = FieldClassDatabase({1, 2}, 2);
     source.WriteNumber(0, 0, 0, 31);
     source.WriteString(0, 0, 1, "ポーション");
     source.WriteNumber(0, 1, 0, -2);
@@ -109,7 +109,7 @@ TEST(DatabaseTextRoundTrip, ThroughFilesInBothEncodings) {
     const std::string utf8File = ReadFileText(path);
     ASSERT_EQ(utf8File.compare(0, 3, kBom), 0);
 
-    Database fromUtf8 = MakeDatabase({1, 2}, 2);
+    Database fromUtf8 = FieldClassDatabase({1, 2}, 2);
     EXPECT_EQ(ImportDatabaseFromFile(fromUtf8, path, 0, 0, 2, 1), 2);
     EXPECT_EQ(fromUtf8.types[0].rows, source.types[0].rows);
 
@@ -117,13 +117,13 @@ TEST(DatabaseTextRoundTrip, ThroughFilesInBothEncodings) {
     const std::string codePageFile = Utf8ToGameText(utf8File.substr(3));
     ASSERT_FALSE(IsValidUtf8(codePageFile.c_str()));
     WriteFileText(path, codePageFile);
-    Database fromCodePage = MakeDatabase({1, 2}, 2);
+    Database fromCodePage = FieldClassDatabase({1, 2}, 2);
     EXPECT_EQ(ImportDatabaseFromFile(fromCodePage, path, 0, 0, 2, 1), 2);
     EXPECT_EQ(fromCodePage.types[0].rows, source.types[0].rows);
 
     // Valid UTF-8 without the signature is taken as UTF-8.
     WriteFileText(path, utf8File.substr(3));
-    Database fromBare = MakeDatabase({1, 2}, 2);
+    Database fromBare = FieldClassDatabase({1, 2}, 2);
     EXPECT_EQ(ImportDatabaseFromFile(fromBare, path, 0, 0, 2, 1), 2);
     EXPECT_EQ(fromBare.types[0].rows, source.types[0].rows);
 }
@@ -143,7 +143,7 @@ class DatabaseTextParse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(DatabaseTextParse, StoresAndCounts) {
     const ParseCase& c = GetParam();
-    Database db = MakeDatabase(c.classes, 3);
+    Database db = FieldClassDatabase(c.classes, 3);
     for (size_t f = 0; f < c.classes.size(); ++f) {
         for (int d = 0; d < 3; ++d) {
             if (c.classes[f] == 1) db.WriteNumber(0, d, static_cast<int>(f), -1);
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"s:\x01\x03\x02\x05"}}}));
 
 TEST(DatabaseTextImport, RowsBeyondTheTypeAreNotWritten) {
-    Database db = MakeDatabase({1}, 3);
+    Database db = FieldClassDatabase({1}, 3);
     EXPECT_EQ(ParseDatabaseText(db, "h\n1,\n2,\n3,\n", 0, 2, 100, 1), 3);
     EXPECT_EQ(db.CountRows(0), 3);
     EXPECT_EQ(Num(db, 2, 0), 1);
@@ -221,7 +221,7 @@ TEST(DatabaseTextImport, RowsBeyondTheTypeAreNotWritten) {
 }
 
 TEST(DatabaseTextImport, SignedTextThatIsNotUtf8IsRefusedWhole) {
-    Database db = MakeDatabase({1, 2}, 2);
+    Database db = FieldClassDatabase({1, 2}, 2);
     const Database before = db;
     bool refused = false;
     EXPECT_EQ(ParseDatabaseText(db, kBom + "h\n1,\"ok\",\n2,\"\xFF\xFE\",\n", 0, 0, 100, 1, &refused), 0);
@@ -231,7 +231,7 @@ TEST(DatabaseTextImport, SignedTextThatIsNotUtf8IsRefusedWhole) {
 
 TEST(DatabaseTextImport, MissingFileChangesNothing) {
     TempFolder folder;
-    Database db = MakeDatabase({1}, 2);
+    Database db = FieldClassDatabase({1}, 2);
     const Database before = db;
     bool failed = false;
     EXPECT_EQ(ImportDatabaseFromFile(db, folder.file("none.csv"), 0, 0, 5, 1, &failed), 0);
@@ -240,7 +240,7 @@ TEST(DatabaseTextImport, MissingFileChangesNothing) {
 }
 
 TEST(DatabaseTextImport, EveryTruncationKeepsTheCompleteRowsAndNothingElse) {
-    Database source = MakeDatabase({1, 2, 1}, 3);
+    Database source = FieldClassDatabase({1, 2, 1}, 3);
     for (int d = 0; d < 3; ++d) {
         source.WriteNumber(0, d, 0, 100 + d);
         source.WriteString(0, d, 1, "row \x01\x03\x02\x05 text\r\nmore");
@@ -249,7 +249,7 @@ TEST(DatabaseTextImport, EveryTruncationKeepsTheCompleteRowsAndNothingElse) {
     const std::string text = BuildDatabaseExportText(source, 0, 0, 3);
     for (size_t length = 0; length <= text.size(); ++length) {
         const std::string cut = text.substr(0, length);
-        Database db = MakeDatabase({1, 2, 1}, 3);
+        Database db = FieldClassDatabase({1, 2, 1}, 3);
         const Database blank = db;
         ParseDatabaseText(db, cut, 0, 0, 100, 1);
         const size_t header = cut.find('\n');
@@ -281,7 +281,7 @@ TEST(DatabaseTextImport, EveryTruncationKeepsTheCompleteRowsAndNothingElse) {
 
 TEST(DatabaseTextFields, TypesWiderThanTheClassTableStayInsideStorage) {
     std::vector<int> classes(120, 1);
-    Database db = MakeDatabase(classes, 1);
+    Database db = FieldClassDatabase(classes, 1);
     for (int f = 0; f < 120; ++f) db.WriteNumber(0, 0, f, f);
     const std::string text = BuildDatabaseExportText(db, 0, 0, 1);
     EXPECT_NE(text.find("\"F119\","), std::string::npos);
@@ -297,7 +297,7 @@ TEST(DatabaseTextFields, TypesWiderThanTheClassTableStayInsideStorage) {
 
 TEST(DatabaseTextExport, UnwritableFileIsLeftAlone) {
     TempFolder folder;
-    Database db = MakeDatabase({1}, 1);
+    Database db = FieldClassDatabase({1}, 1);
     ExportDatabaseToFile(db, folder.file("missing/sub/rows.csv"), 0, 0, 1);
     EXPECT_FALSE(std::filesystem::exists(folder.file("missing/sub/rows.csv")));
 }

@@ -35,7 +35,7 @@ protected:
     int savedLanguage = 1;
 };
 
-FileForm Scrambled() {
+FileForm ScrambledMapFile() {
     FileForm form;
     form.utf8 = false;
     form.scrambled = true;
@@ -109,7 +109,7 @@ TEST_F(MapFileTest, HandWrittenMapMatchesTheWriterAndLoads) {
 }
 
 TEST_F(MapFileTest, RoundTripOfEventsPagesAndRoutes) {
-    for (const FileForm& form : {FileForm(), Scrambled()}) {
+    for (const FileForm& form : {FileForm(), ScrambledMapFile()}) {
         SCOPED_TRACE(form.scrambled ? "scrambled" : "plain");
         MapData map;
         ASSERT_TRUE(Load(MapFileBytes(SampleMap(), form), map));
@@ -200,7 +200,7 @@ TEST_F(MapFileTest, RefusalsAndTheirMessages) {
 }
 
 TEST_F(MapFileTest, TrailingBytesStayOutOfTheSum) {
-    std::vector<uint8_t> bytes = MapFileBytes(SampleMap(), Scrambled());
+    std::vector<uint8_t> bytes = MapFileBytes(SampleMap(), ScrambledMapFile());
     bytes.insert(bytes.end(), {1, 2, 3});
     MapData map;
     EXPECT_TRUE(Load(bytes, map));
@@ -237,7 +237,7 @@ TEST_F(MapFileTest, DamagedFilesAreRefusedWithoutCrashing) {
 }
 
 TEST_F(MapFileTest, DifferentFinalByteMakesAScrambledMapBroken) {
-    std::vector<uint8_t> bytes = MapFileBytes(SampleMap(), Scrambled());
+    std::vector<uint8_t> bytes = MapFileBytes(SampleMap(), ScrambledMapFile());
     bytes.back() ^= 0x01;
     ASSERT_TRUE(WriteBytesToFile(folder.file("Map.mps"), bytes));
     MapData map;

@@ -18,10 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using picture_test::ReadPicture;
 
-constexpr int32_t kSystemValue = 9000000;
-constexpr int32_t kMessageShown = kSystemValue + 12;
-// Simulated basic keys.
-constexpr int32_t kDecide = 0x1, kCancel = 0x2, kLeft = 0x20, kRight = 0x40;
 // The demo's menu: variable 10 its cursor, 11 the key read; picture 40 its cursor.
 constexpr int kCursorPicture = 40;
 
@@ -47,7 +43,7 @@ std::vector<EventCommand> FlowerBedCommands(const fs::path& demo) {
 // (its cursor shown, no message), the menu's frames count in v21 and `keys` are pressed at their
 // frames, each followed five frames later by the cursor's value in s1; the cursor picture's x and
 // zoom go to v13 and v14 once it has grown over the chosen panel.
-CommonEvent Watcher(const std::vector<std::pair<int, int32_t>>& keys) {
+CommonEvent MenuWatcher(const std::vector<std::pair<int, int32_t>>& keys) {
     std::vector<EventCommand> c = {
         CalculateVariable(20, NumberVariable(20), kAdd, 1),
         CalculateVariable(23, kMessageShown, kAdd, 0),
@@ -86,7 +82,7 @@ MenuRun RunMenu(const std::vector<std::pair<int, int32_t>>& keys) {
     }
     std::vector<EventCommand> commands = FlowerBedCommands(demo.path());
     GameDescription description = ResultGame(commands, "\\v[11] \\v[13] \\v[14] \\s[1]");
-    description.commonEvents.push_back(Watcher(keys));
+    description.commonEvents.push_back(MenuWatcher(keys));
     EXPECT_TRUE(WriteGame(game.path().string(), description));
     fs::copy(demo.path() / "Data" / "Picture", game.path() / "Data" / "Picture", fs::copy_options::recursive);
     PlayerOptions options;

@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kDecide = 0x1, kDown = 0x10;  // simulated basic keys
-
 // The village's event that saves and loads, without its picture.
 MapEventDef FairyEvent(const fs::path& demo) {
     MapData village;
@@ -34,7 +32,7 @@ MapEventDef FairyEvent(const fs::path& demo) {
 // Every frame counts in v20; v32 is the frame within the stage (v30 its number, v31 its first
 // frame). Decide picks from the question's choices at 45 and closes the answer at 135; in the
 // second stage the cursor goes down to the load at 30.
-CommonEvent Watcher() {
+CommonEvent SaveMenuWatcher() {
     std::vector<EventCommand> c = {
         CalculateVariable(20, NumberVariable(20), kAdd, 1),
         CalculateVariable(32, NumberVariable(20), kSubtract, NumberVariable(31)),
@@ -70,7 +68,7 @@ TEST(DemoSaveMenuInput, TheFairySavesAndLoadsThroughItsMenu) {
     Append(commands, Stage(2));
     commands.push_back(talk);
     GameDescription description = ResultGame(commands, kResult);
-    description.commonEvents.push_back(Watcher());
+    description.commonEvents.push_back(SaveMenuWatcher());
     description.maps[0].map.events.push_back(fairy);
     // A save without a variable database cannot be loaded.
     description.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}}}});

@@ -23,14 +23,11 @@
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr int32_t kMessageShown = 9000012;
-
 class DemoStarWell : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(MakeDemoGame(demo_.path(), false));
-        game_ = std::make_unique<InProcessGame>(demo_.path(), kWidth, kHeight);
+        game_ = std::make_unique<InProcessGame>(demo_.path(), kDemoWidth, kDemoHeight);
         g_TileSize = 32;  // the demo's, as the player's start takes it from the game
     }
 
@@ -62,7 +59,7 @@ protected:
 };
 
 // Pixels that differ between two frames of the screen.
-int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+int DifferingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     int count = 0;
     for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
     return count;
@@ -71,12 +68,12 @@ int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 // Bright, yellowish or bluish-white pixels in each quarter of the screen: the stars and glows.
 std::vector<int> StarPixelsByQuarter(const std::vector<uint32_t>& frame) {
     std::vector<int> quarters(4, 0);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t p = frame[static_cast<size_t>(y) * kWidth + x];
+    for (int y = 0; y < kDemoHeight; ++y)
+        for (int x = 0; x < kDemoWidth; ++x) {
+            const uint32_t p = frame[static_cast<size_t>(y) * kDemoWidth + x];
             const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF;
             if (r >= 200 && g >= 180)
-                ++quarters[static_cast<size_t>((y < kHeight / 2 ? 0 : 2) + (x < kWidth / 2 ? 0 : 1))];
+                ++quarters[static_cast<size_t>((y < kDemoHeight / 2 ? 0 : 2) + (x < kDemoWidth / 2 ? 0 : 1))];
         }
     return quarters;
 }
@@ -129,14 +126,14 @@ TEST_F(DemoStarWell, HundredsOfPicturesTurnAcrossTheScreenAndAllGoAfterTheirTime
         // Hundreds of pictures over the whole screen, bright ones in every quarter, and the next
         // frame is not the same.
         EXPECT_GE(shown, 400);
-        EXPECT_GT(Differing(sky, village), kWidth * kHeight * 9 / 10);
-        EXPECT_GT(Differing(sky, later), 2000) << "the pictures turn and zoom from frame to frame";
+        EXPECT_GT(DifferingPixels(sky, village), kDemoWidth * kDemoHeight * 9 / 10);
+        EXPECT_GT(DifferingPixels(sky, later), 2000) << "the pictures turn and zoom from frame to frame";
         const std::vector<int> before = StarPixelsByQuarter(village), during = StarPixelsByQuarter(sky);
         for (size_t q = 0; q < 4; ++q) EXPECT_GT(during[q], before[q] + 500) << "quarter " << q;
         EXPECT_GE(frame, c.fewestFrames);
         EXPECT_LE(frame, c.mostFrames);
         // The village is back as it was.
-        EXPECT_LT(Differing(DrawnFrame(), village), kWidth * kHeight / 20);
+        EXPECT_LT(DifferingPixels(DrawnFrame(), village), kDemoWidth * kDemoHeight / 20);
     }
     // Nothing was reported on the way (a refused variable write, a missing image ...).
     const std::filesystem::path log = demo_.path() / "Game_ErrorLog.txt";

@@ -42,10 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 640, kHeight = 480;
-constexpr int32_t kMessageShown = 9000012;
 enum Map { kVillage = 0, kHouse = 1, kForest = 2 };
-enum Direction { kDown = 2, kLeft = 4, kRight = 6, kUp = 8 };
+enum Direction { kSouth = 2, kWest = 4, kEast = 6, kNorth = 8 };
 constexpr int kTitlePicture = 1, kMessageWindowPicture = 99000;
 
 // The capture's left channel, with its level (root mean square) over a stretch of game frames.
@@ -88,7 +86,7 @@ protected:
         ASSERT_EQ(SoundOutputMode(), "capture");
         savedSoundMode_ = g_SoundMode;
         g_SoundMode = 3;
-        game_ = std::make_unique<InProcessGame>(demo_.path(), kWidth, kHeight);
+        game_ = std::make_unique<InProcessGame>(demo_.path(), kDemoWidth, kDemoHeight);
         g_TileSize = 32;  // the demo's, as the player's start takes it from the game
         // The forest's MIDI piece plays where a sound font is installed.
         midi_ = LoadMidiSynthDll() == 0;
@@ -147,10 +145,10 @@ protected:
         for (int i = 0; i < count; ++i) Frame();
     }
     static void Hold(int direction) {
-        (direction == kDown    ? g_InputState.simulatedDown
-         : direction == kLeft  ? g_InputState.simulatedLeft
-         : direction == kRight ? g_InputState.simulatedRight
-                               : g_InputState.simulatedUp) = 1;
+        (direction == kSouth  ? g_InputState.simulatedDown
+         : direction == kWest ? g_InputState.simulatedLeft
+         : direction == kEast ? g_InputState.simulatedRight
+                              : g_InputState.simulatedUp) = 1;
     }
     static bool MessageShown() { return g_Variables.GetNumber(kMessageShown) != 0; }
     static bool ChoiceOpen() { return g_Runtime.choiceResult >= 0; }
@@ -162,8 +160,8 @@ protected:
 
     // Whole-tile steps with the arrow key held, each to rest on the next tile.
     void Walk(int direction, int tiles) {
-        const int dx = direction == kLeft ? -2 : direction == kRight ? 2 : 0;
-        const int dy = direction == kUp ? -2 : direction == kDown ? 2 : 0;
+        const int dx = direction == kWest ? -2 : direction == kEast ? 2 : 0;
+        const int dy = direction == kNorth ? -2 : direction == kSouth ? 2 : 0;
         for (int tile = 0; tile < tiles; ++tile) {
             const int fromX = g_Player.x, fromY = g_Player.y, x = fromX + dx, y = fromY + dy;
             int frame = 0;
@@ -271,7 +269,7 @@ protected:
 };
 
 uint32_t At(const std::vector<uint32_t>& frame, int x, int y) {
-    return frame[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
+    return frame[static_cast<size_t>(y) * kDemoWidth + x] & 0xFFFFFF;
 }
 int Red(uint32_t p) { return static_cast<int>(p >> 16 & 0xFF); }
 int Green(uint32_t p) { return static_cast<int>(p >> 8 & 0xFF); }
@@ -357,7 +355,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_LT(Red(box), 80);
     EXPECT_GT(Blue(box), Red(box) + 30) << std::hex << box;
     EXPECT_GT(Bright(choice, 170, 150, 470, 220), 150);
-    EXPECT_GT(Brightness(flash, 0, 0, kWidth, 140), Brightness(choice, 0, 0, kWidth, 140) + 200);
+    EXPECT_GT(Brightness(flash, 0, 0, kDemoWidth, 140), Brightness(choice, 0, 0, kDemoWidth, 140) + 200);
     EXPECT_GT(Sound().LargestStep(flashFrame - 1, 15), 2 * Sound().LargestStep(flashFrame - 31, 30));
     EXPECT_EQ(g_Variables.GetNumber(2000000), 1) << "the opening is over";
     Frames(200);  // the title has gone
@@ -369,16 +367,16 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_EQ(FindPicture(kMessageWindowPicture), nullptr) << "the message window goes with the message";
 
     // The villager, from the tile below him.
-    WalkPath({{kUp, 2}, {kRight, 3}, {kUp, 1}});
+    WalkPath({{kNorth, 2}, {kEast, 3}, {kNorth, 1}});
     if (HasFatalFailure()) return;
-    Face(kUp);
+    Face(kNorth);
     ASSERT_TRUE(Talk()) << "the villager answers from the tile in front";
     RevealMessage();
     ExpectMessageWindow(Shot("03_villager"));
     ASSERT_TRUE(Converse());
 
     // The door of the elder's house: the music fades, and the house is entered.
-    WalkPath({{kLeft, 7}, {kUp, 1}});
+    WalkPath({{kWest, 7}, {kNorth, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the door answers from the tile in front";
     RevealMessage();
@@ -399,14 +397,14 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     Shot("05_house");
 
     // The elder, the notice board, the crystal ball.
-    WalkPath({{kUp, 6}, {kRight, 1}});
+    WalkPath({{kNorth, 6}, {kEast, 1}});
     if (HasFatalFailure()) return;
-    Face(kUp);
+    Face(kNorth);
     ASSERT_TRUE(Talk()) << "the elder answers";
     RevealMessage();
     ExpectMessageWindow(Shot("06_elder"));
     ASSERT_TRUE(Converse());
-    WalkPath({{kRight, 2}, {kUp, 3}});
+    WalkPath({{kEast, 2}, {kNorth, 3}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the notice board answers";
     RevealMessage();
@@ -424,9 +422,9 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     ASSERT_TRUE(Converse());
     Frames(40);  // the pictures fade away
     EXPECT_TRUE(g_PictureList.pictures.empty());
-    WalkPath({{kDown, 2}, {kRight, 2}});
+    WalkPath({{kSouth, 2}, {kEast, 2}});
     if (HasFatalFailure()) return;
-    Face(kUp);
+    Face(kNorth);
     ASSERT_TRUE(Talk()) << "the crystal ball answers";
     CloseMessage();
     if (HasFatalFailure()) return;
@@ -443,49 +441,49 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
 
     // The chest in the corner, then out of the house and back to the village: the title does
     // not show again.
-    WalkPath({{kDown, 1}, {kLeft, 10}, {kDown, 3}});
+    WalkPath({{kSouth, 1}, {kWest, 10}, {kSouth, 3}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the chest answers";
     ASSERT_TRUE(Converse());
-    WalkPath({{kRight, 5}, {kDown, 3}});
+    WalkPath({{kEast, 5}, {kSouth, 3}});
     if (HasFatalFailure()) return;
-    LeaveBy(kDown, kVillage);
+    LeaveBy(kSouth, kVillage);
     StillTheWalkers();
     Frames(20);
     EXPECT_EQ(FindPicture(kTitlePicture), nullptr) << "the title shows once, at the start";
 
     // The ghost (waiting with the walkers in the south-west), the sign by the lane, the pond and
     // the star well.
-    WalkPath({{kDown, 1}, {kLeft, 2}, {kDown, 6}});
+    WalkPath({{kSouth, 1}, {kWest, 2}, {kSouth, 6}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the ghost answers";
     ASSERT_TRUE(Converse());
-    WalkPath({{kUp, 6}, {kRight, 5}, {kDown, 1}});
+    WalkPath({{kNorth, 6}, {kEast, 5}, {kSouth, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the sign answers";
     RevealMessage();
     ExpectMessageWindow(Shot("09_sign"));
     ASSERT_TRUE(Converse());
-    WalkPath({{kRight, 5}, {kDown, 3}});
+    WalkPath({{kEast, 5}, {kSouth, 3}});
     if (HasFatalFailure()) return;
-    Face(kRight);
+    Face(kEast);
     ASSERT_TRUE(Talk()) << "the pond answers from the shore";
     ASSERT_TRUE(Converse());
-    WalkPath({{kUp, 3}, {kRight, 4}, {kUp, 4}});
+    WalkPath({{kNorth, 3}, {kEast, 4}, {kNorth, 4}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the well answers";
     CloseMessage();
     if (HasFatalFailure()) return;
     Frames(100);
     const std::vector<uint32_t> stars = Shot("10_star_well");
-    EXPECT_GT(Bright(stars, 0, 0, kWidth / 2, kHeight / 2), 300);
-    EXPECT_GT(Bright(stars, kWidth / 2, kHeight / 2, kWidth, kHeight), 300);
+    EXPECT_GT(Bright(stars, 0, 0, kDemoWidth / 2, kDemoHeight / 2), 300);
+    EXPECT_GT(Bright(stars, kDemoWidth / 2, kDemoHeight / 2, kDemoWidth, kDemoHeight), 300);
     ASSERT_TRUE(Converse());
 
     // The save fairy records the journey.
-    WalkPath({{kDown, 4}, {kLeft, 6}});
+    WalkPath({{kSouth, 4}, {kWest, 6}});
     if (HasFatalFailure()) return;
-    Face(kDown);
+    Face(kSouth);
     ASSERT_TRUE(Talk()) << "the save fairy answers";
     RevealMessage();
     for (int frame = 0; frame < 60 && !ChoiceOpen(); ++frame) Frame();
@@ -495,9 +493,9 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_TRUE(fs::exists(demo_.path() / "Save/SaveData01.sav"));
 
     // The forest: the village tune fades as the hero leaves by the west.
-    WalkPath({{kUp, 1}, {kLeft, 10}});
+    WalkPath({{kNorth, 1}, {kWest, 10}});
     if (HasFatalFailure()) return;
-    const int forest = LeaveBy(kLeft, kForest);
+    const int forest = LeaveBy(kWest, kForest);
     Mark("forest_entered", forest);
     Frames(360);
     ExpectMusicFadesBefore(Sound(), forest, "the way to the forest");
@@ -512,7 +510,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     const std::vector<uint32_t> glade = Shot("12_forest");
 
     // The forest fairy calls up the mist; the flower bed sends its petals and opens the menu.
-    Walk(kLeft, 7);
+    Walk(kWest, 7);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the forest fairy answers";
     RevealMessage();
@@ -521,8 +519,9 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_EQ(g_SystemState.fogNumber, 1) << "the mist rises";
     Frames(30);
     // The glade between the tree lines, above the message window: pale under the mist.
-    EXPECT_GT(Brightness(Shot("14_forest_mist"), 0, 64, kWidth, 288), Brightness(glade, 0, 64, kWidth, 288) + 12);
-    WalkPath({{kRight, 1}, {kDown, 1}});
+    EXPECT_GT(Brightness(Shot("14_forest_mist"), 0, 64, kDemoWidth, 288),
+              Brightness(glade, 0, 64, kDemoWidth, 288) + 12);
+    WalkPath({{kEast, 1}, {kSouth, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the flower bed answers";
     CloseMessage();
@@ -552,23 +551,23 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_TRUE(g_PictureList.pictures.empty());
 
     // Back to the village: the mist stays in the forest.
-    WalkPath({{kUp, 1}, {kRight, 6}});
+    WalkPath({{kNorth, 1}, {kEast, 6}});
     if (HasFatalFailure()) return;
-    LeaveBy(kRight, kVillage);
+    LeaveBy(kEast, kVillage);
     StillTheWalkers();
     Frames(10);
     EXPECT_EQ(g_SystemState.fogNumber, -1);
     const std::vector<uint32_t> back = Shot("18_village_again");
-    EXPECT_LT(Differing(back, village, 0, 0, kWidth, 40), 100) << "the tree line looks as it did, without mist";
+    EXPECT_LT(Differing(back, village, 0, 0, kDemoWidth, 40), 100) << "the tree line looks as it did, without mist";
 
     // The save fairy loads the record (the menu's cursor as it was then), then starts the game
     // over: the opening and its title again, with the record kept.
-    WalkPath({{kRight, 10}, {kDown, 1}});
+    WalkPath({{kEast, 10}, {kSouth, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk());
     ASSERT_TRUE(Converse({1}));
     EXPECT_EQ(g_Variables.GetNumber(2000010), 0) << "the loaded record is from before the flower bed";
-    Face(kDown);
+    Face(kSouth);
     ASSERT_TRUE(Talk());
     const int resetsBefore = resets_;
     ASSERT_TRUE(Converse({2}, 600, {}, [&] { return resets_ > resetsBefore; }));

@@ -8,14 +8,14 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kF11 = 87;
-constexpr int32_t kNotEqual = 1 << 28;
+constexpr int32_t kStringNotEqual = 1 << 28;
 
 // Writes "ready.txt", then waits frame by frame until "go.txt" appears.
 std::vector<EventCommand> WaitForTheTest() {
@@ -23,7 +23,7 @@ std::vector<EventCommand> WaitForTheTest() {
             WriteStringToFile(1, "ready.txt"),
             Code(kCodeLoopStart),
             Indented(ReadFileIntoString(2, "go.txt"), 1),
-            Code(kCodeStringCondition, {1, StringVariable(2) | kNotEqual}, 1, {"<NoFile>"}),
+            Code(kCodeStringCondition, {1, StringVariable(2) | kStringNotEqual}, 1, {"<NoFile>"}),
             Code(kCodeCase, {1}, 1),
             Code(kCodeBreakLoop, {}, 2),
             Code(kCodeBranchEnd, {}, 1),

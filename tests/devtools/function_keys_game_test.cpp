@@ -6,24 +6,23 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 // The simulate-key command for one key of the keyboard table.
 EventCommand SimulateKey(int keyIndex) { return Code(kCodeSimulateKeyInput, {1 << 28, keyIndex + 100}); }
-EventCommand WaitFrames(int frames) { return Code(kCodeWait, {frames}); }
 // Normal variable n = system value 33 (the frame skip).
 EventCommand ReadFrameSkip(int n) { return CalculateVariable(n, 9000033, kAdd, 0); }
 
 // The first run takes a screenshot and presses F12; the game starts again with the reset cause 1.
 // A loaded game never offers F5 (its loader clears that option), so the frame skip stays.
 TEST(FunctionKeysGame, F12ResetsTheGameAndScreenshotsLandInTheGameFolder) {
-    constexpr int kF5 = 63, kF12 = 88, kPrintScreen = 183;
     TempFolder game;
     std::vector<EventCommand> commands = {CalculateVariable(0, 9000120, kAdd, 0)};
-    Append(commands, If(0, 1, kLess, 0, {SimulateKey(kPrintScreen), WaitFrames(2), SimulateKey(kF12), WaitFrames(5)}));
-    Append(commands, {SimulateKey(kF5), WaitFrames(2), ReadFrameSkip(1)});
+    Append(commands, If(0, 1, kLess, 0, {SimulateKey(kPrintScreen), Wait(2), SimulateKey(kF12), Wait(5)}));
+    Append(commands, {SimulateKey(kF5), Wait(2), ReadFrameSkip(1)});
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[0] \\v[1]")));
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};

@@ -18,12 +18,11 @@
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
 
 namespace {
-
-constexpr int kF5 = 63, kF8 = 66, kF12 = 88, kEscape = 1, kPrintScreen = 183;
 
 // A started window, a running scene, the game's option bytes and "Game.ini" at their defaults.
 class FunctionKeys : public testing::Test {

@@ -23,16 +23,15 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "screen/picture_list.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/test_window.h"
 
 namespace {
 
-constexpr int kF3 = 61, kF7 = 65, kF9 = 67, kF11 = 87, kLeftShift = 42, kLeftWindows = 219;
-
 // Each page a test-play screen shows, as pixels; the window is closed at once, which ends the screen.
-std::vector<std::vector<uint32_t>> g_pages;
-void OnPageShown() {
-    g_pages.push_back(GetImagePixels(GetBackScreen()));
+std::vector<std::vector<uint32_t>> g_shownPages;
+void KeepShownPage() {
+    g_shownPages.push_back(GetImagePixels(GetBackScreen()));
     InjectWindowCloseEvent();
 }
 
@@ -50,9 +49,9 @@ protected:
         g_IsTestPlay = 1;
         g_WindowMode = 1;
         g_RestorePending = 0;
-        g_pages.clear();
+        g_shownPages.clear();
         g_screenReloads = 0;
-        g_TestPlayPageShown = OnPageShown;
+        g_TestPlayPageShown = KeepShownPage;
         savedPorts_ = g_FunctionKeyPorts;
         g_FunctionKeyPorts.reloadScreenResources = CountScreenReload;
         g_PictureList = Game_PictureList();
@@ -93,12 +92,12 @@ protected:
     // The page a screen shows when called directly.
     std::vector<uint32_t> PageOf(void (*show)()) {
         DrawGameFrame();
-        g_pages.clear();
+        g_shownPages.clear();
         show();
         g_Runtime.scene = 1;
-        EXPECT_EQ(g_pages.size(), 1u);
-        const std::vector<uint32_t> page = g_pages.empty() ? std::vector<uint32_t>() : g_pages[0];
-        g_pages.clear();
+        EXPECT_EQ(g_shownPages.size(), 1u);
+        const std::vector<uint32_t> page = g_shownPages.empty() ? std::vector<uint32_t>() : g_shownPages[0];
+        g_shownPages.clear();
         return page;
     }
     FunctionKeyPorts savedPorts_;
@@ -112,13 +111,13 @@ TEST_F(TestPlayKeys, F3F7AndF9OpenTheirToolsOnlyInTestPlay) {
     ASSERT_NE(pictureList, viewer);
 
     Press(kF7);
-    ASSERT_EQ(g_pages.size(), 1u);
-    EXPECT_TRUE(g_pages[0] == pictureList) << "F7 shows the picture list";
-    g_pages.clear();
+    ASSERT_EQ(g_shownPages.size(), 1u);
+    EXPECT_TRUE(g_shownPages[0] == pictureList) << "F7 shows the picture list";
+    g_shownPages.clear();
     Press(kF9);
-    ASSERT_EQ(g_pages.size(), 1u);
-    EXPECT_TRUE(g_pages[0] == viewer) << "F9 shows the variable viewer";
-    g_pages.clear();
+    ASSERT_EQ(g_shownPages.size(), 1u);
+    EXPECT_TRUE(g_shownPages[0] == viewer) << "F9 shows the variable viewer";
+    g_shownPages.clear();
 
     EXPECT_EQ(g_DebugWindowOpen, 0);
     Press(kF3);
@@ -128,7 +127,7 @@ TEST_F(TestPlayKeys, F3F7AndF9OpenTheirToolsOnlyInTestPlay) {
 
     g_IsTestPlay = 0;
     for (int key : {kF3, kF7, kF9}) Press(key);
-    EXPECT_EQ(g_pages.size(), 0u);
+    EXPECT_EQ(g_shownPages.size(), 0u);
     EXPECT_EQ(g_DebugWindowOpen, 0);
 }
 
@@ -148,13 +147,13 @@ TEST_F(TestPlayKeys, F9SwitchesTheCursorLockWhereTheGameAllowsIt) {
     g_Runtime.cursorClipAllowed = 1;
     Press(kF9);
     EXPECT_EQ(g_Runtime.cursorClipSetting, 1);
-    EXPECT_EQ(g_pages.size(), 0u);
+    EXPECT_EQ(g_shownPages.size(), 0u);
 
     g_IsTestPlay = 1;
     g_Runtime.cursorClipAllowed = 1;
     Press(kF9);
     EXPECT_EQ(g_Runtime.cursorClipSetting, 0);
-    EXPECT_EQ(g_pages.size(), 1u);
+    EXPECT_EQ(g_shownPages.size(), 1u);
 }
 
 // In test play F11 reads the edited data again; with Shift held it switches full screen instead,

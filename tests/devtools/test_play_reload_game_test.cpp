@@ -6,11 +6,11 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-constexpr int kF11 = 87;
 constexpr int kVariableDatabase = 0, kUserDatabase = 2;
 
 // Cell (type 0, row 0, field 0) of a database: direction 0 writes `value`, 1 reads it into the

@@ -22,12 +22,11 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "screen/picture_list.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/test_window.h"
 #include "tests/support/reference_image.h"
 
 namespace {
-
-constexpr int kEnter = 28, kDown = 208, kUp = 200, kLeftCtrl = 29;
 
 // Each page shown: what the test does while that page waits.
 std::vector<std::function<void(int page)>> g_onPage;
@@ -222,8 +221,8 @@ TEST_F(TestPlayScreens, PictureListPagesWithKeysAndRemembersThePage) {
         corners.cornerYTarget[k] = corners.cornerYStart[k] = (k / 2) * 80 + 5;
     }
     // Page 1, down to page 2, up to page 1, down again, Ctrl leaves remembering page 2.
-    g_onPage = {[](int) { PressSoon(kDown); }, [](int) { PressSoon(kUp); }, [](int) { PressSoon(kDown); },
-                [](int) { PressSoon(kLeftCtrl); }};
+    g_onPage = {[](int) { PressSoon(kCursorDown); }, [](int) { PressSoon(kCursorUp); },
+                [](int) { PressSoon(kCursorDown); }, [](int) { PressSoon(kLeftCtrl); }};
     ShowPictureDetailList();
     ASSERT_EQ(g_pages, 4);
     EXPECT_EQ(g_shown[0], g_shown[2]);
@@ -257,14 +256,14 @@ TEST_F(TestPlayScreens, PictureListHeldDownPagesEveryThirteenPolls) {
     static int shownAt[3];
     g_onPage = {[](int) {
                     shownAt[0] = g_polls;
-                    InjectKeyEvent(kDown, true);
+                    InjectKeyEvent(kCursorDown, true);
                 },
                 [](int) { shownAt[1] = g_polls; },
                 [](int) {
                     shownAt[2] = g_polls;
                     // Held on for 30 more polls on the last page, then released; Ctrl leaves.
                     g_script.assign(30, {-1, false});
-                    g_script.insert(g_script.end(), {{kDown, false}, {kLeftCtrl, true}, {kLeftCtrl, false}});
+                    g_script.insert(g_script.end(), {{kCursorDown, false}, {kLeftCtrl, true}, {kLeftCtrl, false}});
                 }};
     ShowPictureDetailList();
     EXPECT_EQ(g_pages, 3) << "the last page is not left by a held down key";

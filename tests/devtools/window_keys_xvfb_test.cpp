@@ -24,6 +24,7 @@
 #include "platform/input.h"
 #include "platform/side_window.h"
 #include "platform/window.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
@@ -165,7 +166,6 @@ TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard)
         ASSERT_TRUE(IsWindowActive());
         ASSERT_EQ(GetMainWindowRect(), (ScreenRect{192, 144, 832, 624}));
 
-        constexpr int kF3 = 61;
         InjectKeyEvent(kF3, true);
         ProcessMessages();
         UpdateInput();
@@ -243,7 +243,6 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
         StartSmallGame();
         g_ExeFolder = gameFolder;
         g_ScreenShotEnabled = g_F12ResetEnabled = 1;
-        constexpr int kEscape = 1, kF12 = 88, kPrintScreen = 183;
         const struct {
             int answer;
             int scene, titleMode;

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kDrawWidth = 64;
+constexpr int kDrawHeight = 48;
 
 struct Rgb {
     int r, g, b;
@@ -36,8 +36,8 @@ class FrameDraw : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = SavedFrameScreen();
-        SetFrameScreen(kWidth, kHeight, 16);
-        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+        SetFrameScreen(kDrawWidth, kDrawHeight, 16);
+        ASSERT_EQ(StartGraphics(kDrawWidth, kDrawHeight), 0);
         StartFreshFrame();
         g_SystemState.mapShown = 0;
         FillScreen(g_Runtime.hiddenMapScreen, 0xC86432);  // (200, 100, 50)
@@ -60,8 +60,8 @@ protected:
         int target = GetDrawTarget();
         SetDrawTarget(screen);
         SetDrawBlendMode(BlendMode::None, 255);
-        for (int y = 0; y < kHeight; y += 8) {
-            for (int x = 0; x < kWidth; x += 8) {
+        for (int y = 0; y < kDrawHeight; y += 8) {
+            for (int x = 0; x < kDrawWidth; x += 8) {
                 uint32_t c = (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 5) << 8) |
                              (((x + y) / 8) % 2 ? 0xE0u : 0x20u);
                 DrawBox(x, y, x + 8, y + 8, c, true);
@@ -94,7 +94,7 @@ TEST_F(FrameDraw, ScreenToneDarkensThenAddsLight) {
         g_SystemState.screenTone[0] = c.r, g_SystemState.screenTone[1] = c.g, g_SystemState.screenTone[2] = c.b;
         DrawnFrame();
         EXPECT_TRUE(Near(Pixel(5, 5), c.want));
-        EXPECT_TRUE(Near(Pixel(kWidth - 1, kHeight - 1), c.want));
+        EXPECT_TRUE(Near(Pixel(kDrawWidth - 1, kDrawHeight - 1), c.want));
     }
 }
 
@@ -138,12 +138,12 @@ TEST_F(FrameDraw, CrossFadeAndWipeTransitions) {
     EXPECT_TRUE(Near(Pixel(10, 10), {0, 0, 0}));
 
     // A wipe: the left half of the wipe image is dark and goes first.
-    int wipe = CreateImage(kWidth, kHeight);
+    int wipe = CreateImage(kDrawWidth, kDrawHeight);
     int target = GetDrawTarget();
     SetDrawTarget(wipe);
     SetDrawBlendMode(BlendMode::None, 255);
-    DrawBox(0, 0, kWidth / 2, kHeight, 0x000000, true);
-    DrawBox(kWidth / 2, 0, kWidth, kHeight, 0xFFFFFF, true);
+    DrawBox(0, 0, kDrawWidth / 2, kDrawHeight, 0x000000, true);
+    DrawBox(kDrawWidth / 2, 0, kDrawWidth, kDrawHeight, 0xFFFFFF, true);
     SetDrawTarget(target);
     g_Runtime.transitionRunning = 1;
     g_Runtime.transitionFadeMode = 0;
@@ -151,7 +151,7 @@ TEST_F(FrameDraw, CrossFadeAndWipeTransitions) {
     g_Runtime.transitionCountdown = 11;
     DrawnFrame();
     EXPECT_TRUE(Near(Pixel(5, 10), {0, 0, 0}));
-    EXPECT_TRUE(Near(Pixel(kWidth - 5, 10), {255, 255, 255}));
+    EXPECT_TRUE(Near(Pixel(kDrawWidth - 5, 10), {255, 255, 255}));
 }
 
 TEST_F(FrameDraw, CapturePendingStartsTheTransitionInsteadOfDrawing) {
@@ -245,13 +245,13 @@ TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
 
 // A wipe image dark on the left, light on the right: the wipe opens from the left.
 int MakeWipeImage() {
-    int wipe = CreateImage(kWidth, kHeight);
+    int wipe = CreateImage(kDrawWidth, kDrawHeight);
     int target = GetDrawTarget();
     SetDrawTarget(wipe);
     SetDrawBlendMode(BlendMode::None, 255);
-    for (int x = 0; x < kWidth; x += 4) {
-        uint32_t v = static_cast<uint32_t>(x * 255 / (kWidth - 4));
-        DrawBox(x, 0, x + 4, kHeight, (v << 16) | (v << 8) | v, true);
+    for (int x = 0; x < kDrawWidth; x += 4) {
+        uint32_t v = static_cast<uint32_t>(x * 255 / (kDrawWidth - 4));
+        DrawBox(x, 0, x + 4, kDrawHeight, (v << 16) | (v << 8) | v, true);
     }
     SetDrawTarget(target);
     return wipe;

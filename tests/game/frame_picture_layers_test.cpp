@@ -17,12 +17,13 @@
 #include "screen/picture_list.h"
 #include "tests/support/frame_data_folder.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/test_tile.h"
 #include "world/current_map.h"
 
 namespace {
 
-constexpr int kTile = 16, kWidth = 160, kHeight = 120;
-constexpr uint32_t kGrass = 0xFF407030, kRoof = 0xFF803030, kBody = 0xFFE0E0E0;
+constexpr int kLayersWidth = 160, kLayersHeight = 120;
+constexpr uint32_t kLayersGrass = 0xFF407030, kLayersRoof = 0xFF803030, kLayersBody = 0xFFE0E0E0;
 constexpr uint32_t kBelowMap = 0xFF2040E0, kBelowCharacters = 0xFFE03020, kAboveCharacters = 0xFF30C040,
                    kAboveMessage = 0xFFE0D020;
 
@@ -64,7 +65,7 @@ protected:
         for (int x = 0; x < 8 * kTile; ++x)
             for (int y = 0; y < kTile; ++y) {
                 const int tile = x / kTile, inX = x % kTile;
-                uint32_t c = tile == 1 ? (inX < 2 && y < 2 ? 0xFF203818 : kGrass) : tile == 2 ? kRoof : 0;
+                uint32_t c = tile == 1 ? (inX < 2 && y < 2 ? 0xFF203818 : kLayersGrass) : tile == 2 ? kLayersRoof : 0;
                 SetImagePixel(tiles, x, y, c);
             }
         ASSERT_EQ(SaveImagePng(tiles, g_DataPath + "tiles.png"), 0);
@@ -72,7 +73,7 @@ protected:
         int chip = CreateImage(3 * 16, 4 * 24);
         for (int x = 0; x < 48; ++x)
             for (int y = 0; y < 96; ++y)
-                SetImagePixel(chip, x, y, x % 16 >= 3 && x % 16 < 13 && y % 24 >= 2 ? kBody : 0);
+                SetImagePixel(chip, x, y, x % 16 >= 3 && x % 16 < 13 && y % 24 >= 2 ? kLayersBody : 0);
         ASSERT_EQ(SaveImagePng(chip, g_DataPath + "villager.png"), 0);
         DeleteImage(chip);
         WriteSolid("below_map.png", 64, 72, kBelowMap);
@@ -82,7 +83,7 @@ protected:
     }
     // Grass with a clear column of holes at tile column 2 and a roof at tile (8, 1).
     static void OpenMap() {
-        const int w = kWidth / kTile, h = kHeight / kTile + 1;
+        const int w = kLayersWidth / kTile, h = kLayersHeight / kTile + 1;
         g_CurrentMap.mapData.settings.width = w;
         g_CurrentMap.mapData.settings.height = h;
         g_CurrentMap.mapData.layers[0] = MapLayer(w, h, 1);
@@ -123,7 +124,7 @@ protected:
     }
     static uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }
 
-    FrameDataFolder world_{kWidth, kHeight, kTile};
+    FrameDataFolder world_{kLayersWidth, kLayersHeight, kTile};
     Database savedDatabase_;
     EventInterpreter waiter_;
     std::unique_ptr<GameScene> scene_;
@@ -143,12 +144,12 @@ TEST_F(PictureLayersFrame, PicturesLieBelowTheMapBetweenMapAndCharactersAboveThe
     }
     ExpectImageMatchesReference(GetBackScreen(), "game/reference/picture_layers.png");
     EXPECT_EQ(Pixel(2 * kTile + 8, 20), kBelowMap) << "through the hole in the map";
-    EXPECT_EQ(Pixel(2 * kTile - 4, 20), kGrass) << "the map covers the picture below it";
+    EXPECT_EQ(Pixel(2 * kTile - 4, 20), kLayersGrass) << "the map covers the picture below it";
     EXPECT_EQ(Pixel(70, 50), kBelowCharacters) << "beside the villager";
-    EXPECT_EQ(Pixel(10 * 8 + 8 - 4, 40), kBody) << "the villager over the picture below the characters";
+    EXPECT_EQ(Pixel(10 * 8 + 8 - 4, 40), kLayersBody) << "the villager over the picture below the characters";
     EXPECT_EQ(Pixel(90, 40), kAboveCharacters) << "the picture over the villager";
     EXPECT_EQ(Pixel(130, 20), kAboveCharacters) << "the picture over the roof";
-    EXPECT_EQ(Pixel(140, 20), kRoof) << "the roof beside it";
+    EXPECT_EQ(Pixel(140, 20), kLayersRoof) << "the roof beside it";
 }
 
 // Drawn by the GPU form, a game's frames stay on the GPU: pixels come back only when asked for.

@@ -11,11 +11,12 @@
 #include "platform/graphics.h"
 #include "tests/support/frame_data_folder.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/test_tile.h"
 #include "world/current_map.h"
 
 namespace {
 
-constexpr int kTile = 16, kWidth = 128, kHeight = 96;
+constexpr int kCharactersWidth = 128, kCharactersHeight = 96;
 constexpr uint32_t kGrass = 0xFF407030, kFence = 0xFFB08040, kRoof = 0xFF803030, kBody = 0xFF4060E0;
 
 // The map part of a frame: characters come out between the tile rows by their feet.
@@ -80,7 +81,7 @@ protected:
     }
     static uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }
 
-    FrameDataFolder world_{kWidth, kHeight, kTile};
+    FrameDataFolder world_{kCharactersWidth, kCharactersHeight, kTile};
     std::unique_ptr<GameScene> scene_;
 };
 

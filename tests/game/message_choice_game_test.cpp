@@ -15,9 +15,6 @@
 namespace {
 
 constexpr const char* kLogFile = "log.txt";
-constexpr int32_t kSystemValue = 9000000;
-// Simulated basic keys of the simulate-key command.
-constexpr int32_t kDecide = 0x1, kCancel = 0x2, kDown = 0x10, kLeft = 0x20;
 
 struct Answer {
     const char* name;

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kWidth = 96, kHeight = 64;
+constexpr int kSavedFrameWidth = 96, kSavedFrameHeight = 64;
 constexpr const char* kReference = "game/reference/save_load_frame.png";
 
 class SaveLoadFrame : public ::testing::Test {
@@ -79,7 +79,7 @@ protected:
     }
 
     TempFolder folder_;
-    InProcessGame game_{folder_.path(), kWidth, kHeight};
+    InProcessGame game_{folder_.path(), kSavedFrameWidth, kSavedFrameHeight};
     const int savedFrameSkip_ = g_FrameSkip;
 };
 
@@ -90,9 +90,9 @@ TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {
     Show(4, 40, 30, 100, 128);
     Show(5, 80, 10, 100, 255);
     game_.DrawnFrames(2);
-    const int saved = CreateImage(kWidth, kHeight);
+    const int saved = CreateImage(kSavedFrameWidth, kSavedFrameHeight);
     SetDrawTarget(GetBackScreen());
-    CaptureDrawTarget(0, 0, kWidth, kHeight, saved);
+    CaptureDrawTarget(0, 0, kSavedFrameWidth, kSavedFrameHeight, saved);
     ExpectImageMatchesReference(saved, kReference);
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
 

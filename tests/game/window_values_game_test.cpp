@@ -14,18 +14,17 @@ EventCommand SetSystemValue(int32_t id, int32_t value) {
     return MakeCommand({kCodeVariableOperation, id, value, 0, 0});
 }
 EventCommand WaitOneFrame() { return MakeCommand({kCodeWait, 1}); }
-EventCommand ReadSystemValue(int n, int32_t id) { return CalculateVariable(n, id, kAdd, 0); }
+EventCommand ReadValue(int n, int32_t id) { return CalculateVariable(n, id, kAdd, 0); }
 
 // The cursor placed by values 71 and 72 is where the next frame's input finds it; value 137
 // sizes the window, at least 25 % and no larger than the display.
 TEST(WindowValuesGame, MouseAndWindowScaleTakeEffect) {
-    GameDescription game =
-        ResultGame({SetSystemValue(kMouseX, 40), SetSystemValue(kMouseY, 30), WaitOneFrame(),
-                    ReadSystemValue(1, kMouseX), ReadSystemValue(2, kMouseY), SetSystemValue(kWindowScale, 150),
-                    WaitOneFrame(), ReadSystemValue(3, kWindowScale), SetSystemValue(kWindowScale, 1000),
-                    WaitOneFrame(), ReadSystemValue(4, kWindowScale), SetSystemValue(kWindowScale, 10), WaitOneFrame(),
-                    ReadSystemValue(5, kWindowScale)},
-                   "mouse=\\v[1],\\v[2] scale=\\v[3],\\v[4],\\v[5]");
+    GameDescription game = ResultGame({SetSystemValue(kMouseX, 40), SetSystemValue(kMouseY, 30), WaitOneFrame(),
+                                       ReadValue(1, kMouseX), ReadValue(2, kMouseY), SetSystemValue(kWindowScale, 150),
+                                       WaitOneFrame(), ReadValue(3, kWindowScale), SetSystemValue(kWindowScale, 1000),
+                                       WaitOneFrame(), ReadValue(4, kWindowScale), SetSystemValue(kWindowScale, 10),
+                                       WaitOneFrame(), ReadValue(5, kWindowScale)},
+                                      "mouse=\\v[1],\\v[2] scale=\\v[3],\\v[4],\\v[5]");
     TempFolder folder;
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     RunToTheEnd(folder.path(), PlayerOptions(), 0);

@@ -18,12 +18,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace picture_test;
+using picture_test::kShow, picture_test::kOpacity, picture_test::kX, picture_test::kY, picture_test::kZoom,
+    picture_test::kAngle, picture_test::PictureCommand, picture_test::WriteTwoColourPng;
 
 constexpr const char* kShot = "shot.jpg";
 // The quality of the screen-save operation's JPEG files.
 constexpr int kShotQuality = 95;
-constexpr int32_t kSaveScreen = 17;
 
 // A map of base tiles in sixteen colours, 20 x 15 tiles of 32 pixels.
 ResultWorld TiledWorld() {

@@ -7,6 +7,7 @@
 #include "data/common_event.h"
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/route_steps.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr int32_t kHero = 9180000;
 constexpr int32_t kFieldHalfX = 2, kFieldHalfY = 3, kFieldDirection = 6;
 int32_t EventInfo(int e, int field) { return 9100000 + 10 * e + field; }
 int32_t FollowerInfo(int m, int field) { return kHero + 10 * m + field; }
-constexpr int32_t kSystemValue = 9000000;
 
 EventCommand Copy(int n, int32_t id) { return CalculateVariable(n, id, kAdd, 0); }
 
@@ -34,12 +34,6 @@ void At(std::vector<EventCommand>& list, int frame, std::vector<EventCommand> bo
     }
     for (EventCommand& command : body) list.push_back(Indented(command, indent));
     while (indent-- > 0) list.push_back(Code(kCodeBranchEnd, {}, indent));
-}
-
-MoveCommand Move(uint8_t code) {
-    MoveCommand move;
-    move.code = code;
-    return move;
 }
 
 EventCommand MoveRoute(int32_t who, std::vector<MoveCommand> moves, uint8_t flags) {
@@ -133,7 +127,6 @@ ResultWorld World() {
 
 // The driver: a parallel common event counting frames in v1.
 std::vector<EventCommand> Driver() {
-    constexpr int32_t kRight = 0x40, kUp = 0x80, kLeft = 0x20, kDecide = 0x1, kDown = 0x10;
     std::vector<EventCommand> list;
     list.push_back(CalculateVariable(1, NumberVariable(1), kAdd, 1));
     At(list, 1, {MakeCommand({kCodeVariableOperation, kSystemValue + 110, 4242, 0, 0}), SetVariable(2, 1)});

@@ -8,6 +8,7 @@
 
 #include "platform/image_files.h"
 #include "tests/screen/picture_commands.h"
+#include "tests/support/flat_png.h"
 #include "tests/support/png_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/movie_writer.h"
@@ -15,14 +16,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace picture_test;
+using picture_test::kShow, picture_test::kX, picture_test::kY, picture_test::PictureCommand, picture_test::ReadPicture;
 
 // A flat PNG of that size: a few hundred KB at most however large it claims to be.
-void WriteFlatPng(const fs::path& path, int width, int height) {
-    const std::vector<uint32_t> black(static_cast<size_t>(width) * height, 0xFF000000u);
-    ASSERT_TRUE(WritePngFile(path.string(), black.data(), width, height));
-}
-
 // A JPEG whose header claims 16384 x 4096 pixels and whose data stop at once at its end marker.
 std::string CutJpegClaimingAHugeSize(const fs::path& scratch) {
     const std::vector<uint32_t> grey(16 * 16, 0xFF808080u);
@@ -146,7 +142,6 @@ TEST(HostileImagesGame, SixteenBitPngIsDrawnAsItsEightBitTwin) {
                 sixteen.push_back(static_cast<uint16_t>(sample * 257));
             }
     TempFolder folder;
-    constexpr int32_t kSaveScreen = 17;
     const std::vector<EventCommand> commands = {PictureCommand(kShow, 1, {{kX, kTwinX}, {kY, kTop}}, "twin.png"),
                                                 PictureCommand(kShow, 2, {{kX, kWideX}, {kY, kTop}}, "wide.png"),
                                                 Wait(2),

@@ -16,14 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The part of a message before its first "%s".
-std::string Lead(const wchar_t* japanese) {
+std::string EnglishLead(const wchar_t* japanese) {
     const std::string message = EnglishMessage(japanese);
     EXPECT_EQ(message.find("<ERROR STRING>"), std::string::npos) << "no English row";
     return message.substr(0, message.find("%s"));
 }
 
 // A box as a headless run writes it: "title: text".
-std::string Box(const std::string& title, const wchar_t* text) { return title + ": " + Lead(text); }
+std::string Box(const std::string& title, const wchar_t* text) { return title + ": " + EnglishLead(text); }
 std::string Box(const wchar_t* title, const wchar_t* text) { return Box(EnglishMessage(title), text); }
 
 void Truncate(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }

@@ -9,6 +9,7 @@
 #include "interpreter/command_codes.h"
 #include "platform/image_files.h"
 #include "tests/support/failing_allocations.h"
+#include "tests/support/flat_png.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/local_http_server.h"
@@ -19,11 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kMemoryLeft = 32u << 20;
-
-void WriteFlatPng(const fs::path& path, int width, int height) {
-    const std::vector<uint32_t> black(static_cast<size_t>(width) * height, 0xFF000000u);
-    ASSERT_TRUE(WritePngFile(path.string(), black.data(), width, height));
-}
 
 TEST(OutOfMemoryGame, ImagesOfTheMapAndADownloadBodyAreGivenUp) {
     TempFolder folder;

@@ -15,8 +15,15 @@
 #include "interpreter/game_variables.h"
 #include "variables_fixture.h"
 
-// Normal variable n.
+// Normal variable n and string variable n.
 inline int32_t Var(int n) { return 2000000 + n; }
+inline int32_t Str(int n) { return 3000000 + n; }
+
+// A backslash as string variables hold it: escaped, so that text codes pass it by.
+inline const std::string kBs = "\x01\x02\x01";
+
+// An interface message in the current language.
+inline std::string Tr(const wchar_t* text) { return TranslateMessageUtf8(text); }
 
 inline EventCommand Cmd(int32_t code, std::initializer_list<int32_t> args = {}, int indent = 0,
                         std::vector<std::string> texts = {}) {

@@ -17,12 +17,10 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kStringOnly = 0x1, kWait = 0x2;
 constexpr int32_t kPost = 0x10;
-constexpr int32_t kSystemValue = 9000000;
 
 EventCommand Download(int32_t flags, int32_t destination, std::vector<std::string> texts, int32_t options = 0) {
     return Code(kCodeDownload, {flags, destination, options}, 0, std::move(texts));
 }
-EventCommand WaitFrames(int frames) { return Code(kCodeWait, {frames}); }
 EventCommand AppendToString(int n, const std::string& text) {
     return MakeCommand({kCodeStringOperation, StringVariable(n), 0x100, 0}, {text});
 }
@@ -39,7 +37,7 @@ void SampleUntil(std::vector<EventCommand>& commands, const std::string& sample,
     commands.push_back(SetVariable(1, 0));
     commands.push_back(Code(kCodeLoopStart));
     for (EventCommand command :
-         {WaitFrames(1), AppendToString(1, sample), CalculateVariable(1, NumberVariable(1), kAdd, 1),
+         {Wait(1), AppendToString(1, sample), CalculateVariable(1, NumberVariable(1), kAdd, 1),
           MakeCommand({kCodeVariableCondition, 1, kSystemValue + n, value, comparison}), Code(kCodeCase, {1})})
         commands.push_back(Indented(command, 1));
     commands.push_back(Code(kCodeBreakLoop, {}, 2));
@@ -279,11 +277,11 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
     server.Answer("/silent", silent);
     const auto start = std::chrono::steady_clock::now();
     const std::string result =
-        Run({Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"}), WaitFrames(30),
+        Run({Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"}), Wait(30),
              CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),
-             CalculateVariable(2, kSystemValue + 48, kAdd, 0), WaitFrames(1),
+             CalculateVariable(2, kSystemValue + 48, kAdd, 0), Wait(1),
              CalculateVariable(3, kSystemValue + 43, kAdd, 0), CalculateVariable(4, kSystemValue + 44, kAdd, 0),
-             Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"}), WaitFrames(5)},
+             Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"}), Wait(5)},
             "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]");
     EXPECT_EQ(result, "0 -1 -1 -1 []");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));

@@ -22,7 +22,7 @@ int NoiseImage(int w, int h, uint32_t seed) {
 
 // Many turned, zoomed and stretched draws in every blend mode, with brightness, a draw area and
 // a plain draw and a pixel read in the middle; the back screen's pixels afterwards.
-std::vector<uint32_t> DrawScene(bool batch, int threads) {
+std::vector<uint32_t> DrawBatchScene(bool batch, int threads) {
     EXPECT_EQ(StartGraphics(211, 157), 0);
     SetDrawThreads(threads);
     const int sprite = NoiseImage(23, 17, 7), opaque = NoiseImage(9, 30, 11);
@@ -55,9 +55,9 @@ std::vector<uint32_t> DrawScene(bool batch, int threads) {
 }
 
 TEST(DrawBatch, BandsOnThreadsGiveThePixelsOfDrawsOneByOne) {
-    const std::vector<uint32_t> oneByOne = DrawScene(false, 1);
+    const std::vector<uint32_t> oneByOne = DrawBatchScene(false, 1);
     ASSERT_EQ(oneByOne.size(), 211u * 157u);
-    for (int threads : {1, 3, 8}) EXPECT_TRUE(DrawScene(true, threads) == oneByOne) << threads << " threads";
+    for (int threads : {1, 3, 8}) EXPECT_TRUE(DrawBatchScene(true, threads) == oneByOne) << threads << " threads";
 }
 
 // Screen-sized plain draws (images, boxes, tiles, an image through a wipe, a draw of the screen

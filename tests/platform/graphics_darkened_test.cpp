@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kW = 256, kH = 160;  // large enough to be composed in bands
+constexpr int kDarkenedW = 256, kDarkenedH = 160;  // large enough to be composed in bands
 
 uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
@@ -22,9 +22,9 @@ uint32_t DarkenedPixel(uint32_t straight, int r, int g, int b) {
 // Every channel value in every column; alphas of 255 (opaque screen) or varied (an image whose
 // pixels are drawn as their straight colours).
 int MakeSource(bool opaque) {
-    int image = opaque ? CreateDrawScreen(kW, kH, false) : CreateImage(kW, kH);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
+    int image = opaque ? CreateDrawScreen(kDarkenedW, kDarkenedH, false) : CreateImage(kDarkenedW, kDarkenedH);
+    for (int y = 0; y < kDarkenedH; ++y)
+        for (int x = 0; x < kDarkenedW; ++x) {
             uint32_t alpha = opaque ? 255 : 1 + (x * 7 + y * 3) % 255;
             SetImagePixel(image, x, y, alpha << 24 | x << 16 | ((x + y * 37) & 255) << 8 | ((255 - x + y) & 255));
         }
@@ -33,7 +33,7 @@ int MakeSource(bool opaque) {
 
 class Darkened : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(StartGraphics(kW, kH), 0); }
+    void SetUp() override { ASSERT_EQ(StartGraphics(kDarkenedW, kDarkenedH), 0); }
     void TearDown() override {
         SetDrawThreads(0);
         ShutdownGraphics();
@@ -58,15 +58,16 @@ TEST_F(Darkened, OpaqueDrawTimesBrightnessOnEveryPixel) {
                 SetDrawBrightness(look.r, look.g, look.b);
                 // Offset on the target and within the source, clipped at the right and bottom.
                 const int dx = 3, dy = 2, sx = 5, sy = 1;
-                ASSERT_EQ(DrawImageRect(dx, dy, sx, sy, kW, kH, source, false), 0);
+                ASSERT_EQ(DrawImageRect(dx, dy, sx, sy, kDarkenedW, kDarkenedH, source, false), 0);
                 std::vector<uint32_t> got = GetImagePixels(GetBackScreen());
-                for (int y = 0; y < kH; ++y)
-                    for (int x = 0; x < kW; ++x) {
+                for (int y = 0; y < kDarkenedH; ++y)
+                    for (int x = 0; x < kDarkenedW; ++x) {
                         const int u = x - dx + sx, v = y - dy + sy;
-                        const bool inside = x >= dx && y >= dy && u < kW && v < kH;
-                        const uint32_t want = inside ? DarkenedPixel(straight[v * kW + u], look.r, look.g, look.b)
-                                                     : 0xFF000000u | kClear;
-                        ASSERT_EQ(got[y * kW + x], want)
+                        const bool inside = x >= dx && y >= dy && u < kDarkenedW && v < kDarkenedH;
+                        const uint32_t want = inside
+                                                  ? DarkenedPixel(straight[v * kDarkenedW + u], look.r, look.g, look.b)
+                                                  : 0xFF000000u | kClear;
+                        ASSERT_EQ(got[y * kDarkenedW + x], want)
                             << threads << " threads, opaque " << opaque << ", brightness " << look.r << " " << look.g
                             << " " << look.b << " at " << x << ", " << y;
                     }

@@ -8,9 +8,10 @@
 
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "tests/support/opaque_colours.h"
 
 namespace {
-constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kWhite = 0xFFFFFFFF;
+constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
 
 class Draw : public ::testing::Test {
 protected:

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kWidth = 96;
-constexpr int kHeight = 64;
+constexpr int kGpuWidth = 96;
+constexpr int kGpuHeight = 64;
 
 // An image of straight colours: red across, green down, alpha fading to the right.
 int GradientImage(bool withAlpha, int width = 24, int height = 24) {
@@ -38,7 +38,7 @@ int GradientImage(bool withAlpha, int width = 24, int height = 24) {
 void Backdrop() {
     SetDrawBlendMode(BlendMode::None, 255);
     ClearDrawTarget(0x203040);
-    DrawBox(0, 0, kWidth / 2, kHeight, 0xC08060, true);
+    DrawBox(0, 0, kGpuWidth / 2, kGpuHeight, 0xC08060, true);
 }
 
 // How far the GPU's pixels may stray from the software's.
@@ -89,7 +89,7 @@ std::vector<Scene> Scenes(const std::string& folder) {
              SetDrawBlendMode(BlendMode::Alpha, 255);
              SetDrawArea(10, 30, 70, 50);
              DrawImageRect(4, 28, 6, 2, 16, 16, image, true);
-             DrawImageTiled(0, 0, kWidth, kHeight, 3, 5, image, true);
+             DrawImageTiled(0, 0, kGpuWidth, kGpuHeight, 3, 5, image, true);
          }},
         {"draw screens drawn into and drawn", kExact,
          [] {
@@ -117,13 +117,13 @@ std::vector<Scene> Scenes(const std::string& folder) {
          [] {
              Backdrop();
              SetDrawBlendMode(BlendMode::Alpha, 255);
-             DrawImageTiled(0, 0, kWidth, kHeight, 13, 9, GradientImage(true), true);
+             DrawImageTiled(0, 0, kGpuWidth, kGpuHeight, 13, 9, GradientImage(true), true);
          }},
         {"turned tiles that start inside the target", kTransformed,
          [] {
              Backdrop();
              SetDrawBlendMode(BlendMode::Alpha, 255);
-             DrawImageTiledTurned(0, 0, kWidth, kHeight, 13, 9, 1.25, 0.4, GradientImage(true), true);
+             DrawImageTiledTurned(0, 0, kGpuWidth, kGpuHeight, 13, 9, 1.25, 0.4, GradientImage(true), true);
          }},
         {"shapes in blend modes", kExact,
          [] {
@@ -153,7 +153,7 @@ std::vector<Scene> Scenes(const std::string& folder) {
              DrawMaskImage(40, 20, mask, 1);
              SetMaskUse(true);
              SetDrawBlendMode(BlendMode::Alpha, 255);
-             DrawImageTiled(0, 0, kWidth, kHeight, 0, 0, GradientImage(false), false);
+             DrawImageTiled(0, 0, kGpuWidth, kGpuHeight, 0, 0, GradientImage(false), false);
              SetMaskUse(false);
              DeleteMaskScreen();
              DeleteAllMaskImages();
@@ -284,13 +284,13 @@ std::string Compare(const std::vector<uint32_t>& soft, const std::vector<uint32_
     if (stray <= tolerance.strayShare * soft.size()) return "";
     std::ostringstream out;
     out << stray << " pixels past " << tolerance.channel << " (worst " << worst << "); first at ("
-        << firstStray % kWidth << ", " << firstStray / kWidth << "): software " << std::hex << soft[firstStray]
+        << firstStray % kGpuWidth << ", " << firstStray / kGpuWidth << "): software " << std::hex << soft[firstStray]
         << ", GPU " << gpu[firstStray];
     return out.str();
 }
 
 std::vector<uint32_t> DrawScene(const Scene& scene) {
-    EXPECT_EQ(StartGraphics(kWidth, kHeight), 0);
+    EXPECT_EQ(StartGraphics(kGpuWidth, kGpuHeight), 0);
     scene.draw();
     return GetImagePixels(GetBackScreen());
 }
@@ -314,7 +314,7 @@ void ExpectFormsAgree(const Scene& scene, int textureLimit, const std::function<
     EXPECT_TRUE(differs.empty()) << differs;
 }
 
-// Runs `body` in a child process with a game window of kWidth x kHeight on `server`, and ends
+// Runs `body` in a child process with a game window of kGpuWidth x kGpuHeight on `server`, and ends
 // the graphics and the window after it. Mesa's software OpenGL waits on its X server for every
 // context: on a busy machine a run of scenes takes minutes, and only a hang is cut off.
 WindowedRun RunInWindow(const XvfbServer& server, const std::function<void()>& body) {
@@ -322,8 +322,8 @@ WindowedRun RunInWindow(const XvfbServer& server, const std::function<void()>& b
     return server.RunWindowed(
         [&] {
             PlatformScreenSettings() = ScreenModeSettings{};
-            PlatformScreenSettings().width = kWidth;
-            PlatformScreenSettings().height = kHeight;
+            PlatformScreenSettings().width = kGpuWidth;
+            PlatformScreenSettings().height = kGpuHeight;
             ASSERT_EQ(StartPlatform(), 0);
             body();
             ShutdownGraphics();
@@ -354,7 +354,7 @@ TEST_F(GpuForm, HeadlessStaysInSoftwareAndSaysWhy) {
 TEST_F(GpuForm, ScenesMatchTheSoftwareForm) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     TempFolder folder;
-    XvfbServer server(kWidth, kHeight);
+    XvfbServer server(kGpuWidth, kGpuHeight);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = RunInWindow(server, [&] {
         // Then with the back screen past the texture limit: its draws go to the software form
@@ -374,12 +374,12 @@ TEST_F(GpuForm, ScenesMatchTheSoftwareForm) {
 TEST_F(GpuForm, FramesShownInTheWindowBringNoPixelsBack) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     TempFolder folder;
-    XvfbServer server(kWidth, kHeight);
+    XvfbServer server(kGpuWidth, kGpuHeight);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = RunInWindow(server, [&] {
         std::string why;
         ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
-        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+        ASSERT_EQ(StartGraphics(kGpuWidth, kGpuHeight), 0);
         for (const Scene& scene : Scenes(folder.path().string())) {
             SCOPED_TRACE(scene.name);
             const int before = CountGpuReadBacks();
@@ -401,12 +401,12 @@ TEST_F(GpuForm, FramesShownInTheWindowBringNoPixelsBack) {
 // software form draws.
 TEST_F(GpuForm, ATextDrawnAgainUnchangedUploadsNoMask) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    XvfbServer server(kWidth, kHeight);
+    XvfbServer server(kGpuWidth, kGpuHeight);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = RunInWindow(server, [&] {
         std::string why;
         ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
-        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+        ASSERT_EQ(StartGraphics(kGpuWidth, kGpuHeight), 0);
         const int plain = CreateFontHandle("", 16, 5, FontTypeAntiAliased);
         const int edged = CreateFontHandle("", 16, 5, FontTypeEdge | FontTypeAntiAliased, 2);
         auto uploadsOf = [](const std::function<void()>& draw) {
@@ -442,10 +442,10 @@ TEST_F(GpuForm, ATextDrawnAgainUnchangedUploadsNoMask) {
 
 TEST_F(GpuForm, ARefusedShaderOrALostContextLeavesSoftwareDrawing) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
-    XvfbServer server(kWidth, kHeight);
+    XvfbServer server(kGpuWidth, kGpuHeight);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = RunInWindow(server, [&] {
-        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+        ASSERT_EQ(StartGraphics(kGpuWidth, kGpuHeight), 0);
         ClearDrawTarget(0x102030);
         InjectGpuFaultForTests(GpuFault::RefusedShader);
         std::string why;
@@ -499,7 +499,7 @@ std::vector<Scene> LimitScenes(std::vector<uint32_t>& queries) {
              DrawImage(40, -20, tall, false);
              SetDrawBlendMode(BlendMode::Alpha, 255);
              DrawImage(60, 44, DeriveSubImage(wide, 90, 0, 30, 20), true);
-             DrawImageTiled(0, 50, kWidth, kHeight, 5, 0, wide, true);
+             DrawImageTiled(0, 50, kGpuWidth, kGpuHeight, 5, 0, wide, true);
              SetDrawSampling(1);
              DrawImageRotated(48, 32, 0.5, 0.3, wide, true);
              DrawImageThroughWipe(4, 30, image, wide, 120, 40);
@@ -552,7 +552,7 @@ std::vector<uint32_t> PresentUntilShown(const XvfbServer& server) {
 TEST_F(GpuForm, StoresPastTheTextureLimitDrawAsInSoftware) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     TempFolder folder;
-    XvfbServer server(kWidth, kHeight, folder.path());
+    XvfbServer server(kGpuWidth, kGpuHeight, folder.path());
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = RunInWindow(server, [&] {
         std::vector<uint32_t> queries;
@@ -581,7 +581,7 @@ TEST_F(GpuForm, StoresPastTheTextureLimitDrawAsInSoftware) {
 TEST_F(GpuForm, AContextResetShowsNoSpoiltPixels) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     TempFolder folder;
-    XvfbServer server(kWidth, kHeight, folder.path());
+    XvfbServer server(kGpuWidth, kGpuHeight, folder.path());
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     auto frame = [] {
         std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
@@ -591,7 +591,7 @@ TEST_F(GpuForm, AContextResetShowsNoSpoiltPixels) {
     for (bool foundAtQuery : {false, true}) {
         SCOPED_TRACE(foundAtQuery ? "found at a pixel query" : "found at the present");
         const WindowedRun run = RunInWindow(server, [&] {
-            ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
+            ASSERT_EQ(StartGraphics(kGpuWidth, kGpuHeight), 0);
             std::string why;
             ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
             int kept = CreateDrawScreen(24, 24, true);

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "platform/graphics.h"
+#include "tests/support/opaque_colours.h"
 
 namespace {
-constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;
 constexpr int kSize = 64;
 
 class Shapes : public ::testing::Test {

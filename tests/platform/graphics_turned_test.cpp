@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int kW = 173, kH = 131;
+constexpr int kTurnedW = 173, kTurnedH = 131;
 
 // An image whose pixels all differ, with alphas from 0 to 255 when it keeps alpha.
-int NoiseImage(int w, int h, bool alpha, uint32_t seed) {
+int TurnNoiseImage(int w, int h, bool alpha, uint32_t seed) {
     const int image = alpha ? CreateImage(w, h) : CreateDrawScreen(w, h, false);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -53,20 +53,21 @@ const Look kLooks[] = {
 // Every turn in every look, from each source, at places on, across and off the edges; the
 // target's pixels afterwards.
 std::vector<uint32_t> DrawTable(bool own, bool targetAlpha, bool batch, bool areaAndMask) {
-    EXPECT_EQ(StartGraphics(kW, kH), 0);
+    EXPECT_EQ(StartGraphics(kTurnedW, kTurnedH), 0);
     SetTurnedSampler(own);
-    const int sheet = NoiseImage(40, 30, true, 3);
-    const int sources[] = {NoiseImage(23, 17, true, 7), NoiseImage(19, 12, false, 11),
-                           DeriveSubImage(sheet, 5, 4, 13, 9), NoiseImage(1, 1, true, 13), NoiseImage(2, 1, true, 17)};
-    const int target = targetAlpha ? CreateDrawScreen(kW, kH, true) : GetBackScreen();
+    const int sheet = TurnNoiseImage(40, 30, true, 3);
+    const int sources[] = {TurnNoiseImage(23, 17, true, 7), TurnNoiseImage(19, 12, false, 11),
+                           DeriveSubImage(sheet, 5, 4, 13, 9), TurnNoiseImage(1, 1, true, 13),
+                           TurnNoiseImage(2, 1, true, 17)};
+    const int target = targetAlpha ? CreateDrawScreen(kTurnedW, kTurnedH, true) : GetBackScreen();
     SetDrawTarget(target);
     ClearDrawTarget(0x305070);
     if (areaAndMask) {
-        SetDrawArea(9, 7, kW - 13, kH - 5);
+        SetDrawArea(9, 7, kTurnedW - 13, kTurnedH - 5);
         CreateMaskScreen();
         FillMaskScreen(0);
         SetDrawTarget(target);  // keeps the area off the mask's own drawing
-        SetDrawArea(9, 7, kW - 13, kH - 5);
+        SetDrawArea(9, 7, kTurnedW - 13, kTurnedH - 5);
         SetMaskUse(true);
     }
     if (batch) BeginDrawBatch();
@@ -77,7 +78,8 @@ std::vector<uint32_t> DrawTable(bool own, bool targetAlpha, bool batch, bool are
             SetDrawBlendMode(look.mode, look.opacity);
             SetDrawBrightness(look.r, look.g, look.b);
             const int source = sources[i % 5];
-            const double x = (i * 37) % (kW + 40) - 20 + 0.37 * (i % 3), y = (i * 53) % (kH + 40) - 20 + 0.61 * (i % 2);
+            const double x = (i * 37) % (kTurnedW + 40) - 20 + 0.37 * (i % 3),
+                         y = (i * 53) % (kTurnedH + 40) - 20 + 0.61 * (i % 2);
             DrawImageRotatedAt(x, y, 6.5 + i % 4, 4.25, t.zoomX, t.zoomY, t.angle, source, i % 3 != 2, t.flip);
             if (i % 4 == 0) {
                 const double c = std::cos(t.angle) * 20, s = std::sin(t.angle) * 20;
@@ -98,17 +100,17 @@ TEST(TurnedSampler, GivesTheLibrarySamplersPixels) {
         for (bool batch : {false, true})
             for (bool areaAndMask : {false, true}) {
                 const std::vector<uint32_t> library = DrawTable(false, targetAlpha, batch, areaAndMask);
-                ASSERT_EQ(library.size(), static_cast<size_t>(kW * kH));
+                ASSERT_EQ(library.size(), static_cast<size_t>(kTurnedW * kTurnedH));
                 int drawn = 0;
                 for (uint32_t p : library) drawn += (p & 0xFFFFFF) != 0x305070;
-                EXPECT_GT(drawn, kW * kH / 2) << "the table covers most of the target";
+                EXPECT_GT(drawn, kTurnedW * kTurnedH / 2) << "the table covers most of the target";
                 const std::vector<uint32_t> own = DrawTable(true, targetAlpha, batch, areaAndMask);
                 int differ = 0, first = -1;
                 for (size_t k = 0; k < own.size(); ++k)
                     if (own[k] != library[k]) differ += 1, first = first < 0 ? static_cast<int>(k) : first;
                 EXPECT_EQ(differ, 0) << "target alpha " << targetAlpha << " batch " << batch << " area and mask "
-                                     << areaAndMask << ": first at (" << first % kW << ", " << first / kW << ") "
-                                     << std::hex << (first < 0 ? 0 : own[first]) << " want "
+                                     << areaAndMask << ": first at (" << first % kTurnedW << ", " << first / kTurnedW
+                                     << ") " << std::hex << (first < 0 ? 0 : own[first]) << " want "
                                      << (first < 0 ? 0 : library[first]);
             }
 }
@@ -120,9 +122,10 @@ std::vector<uint32_t> DrawTiles(bool own, bool smooth, int threads, bool areaAnd
     EXPECT_EQ(StartGraphics(kTw, kTh), 0);
     SetTurnedSampler(own);
     SetDrawThreads(threads);
-    const int sheet = NoiseImage(40, 30, true, 5);
-    const int sources[] = {NoiseImage(23, 17, true, 19), NoiseImage(19, 12, false, 23),
-                           DeriveSubImage(sheet, 5, 4, 13, 9), NoiseImage(1, 1, true, 29), NoiseImage(2, 1, true, 31)};
+    const int sheet = TurnNoiseImage(40, 30, true, 5);
+    const int sources[] = {TurnNoiseImage(23, 17, true, 19), TurnNoiseImage(19, 12, false, 23),
+                           DeriveSubImage(sheet, 5, 4, 13, 9), TurnNoiseImage(1, 1, true, 29),
+                           TurnNoiseImage(2, 1, true, 31)};
     SetDrawTarget(GetBackScreen());
     ClearDrawTarget(0x305070);
     if (areaAndMask) {

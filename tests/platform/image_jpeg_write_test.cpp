@@ -13,8 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kJpegWidth = 64;
+constexpr int kJpegHeight = 48;
 
 // Largest difference of the colour channels of two 0xAARRGGBB pixels.
 int ChannelError(uint32_t a, uint32_t b) {
@@ -33,7 +33,8 @@ struct JpegError {
     double mean = 0;
 };
 
-JpegError Compare(const std::vector<uint32_t>& original, const std::vector<uint32_t>& decoded, int width, int height) {
+JpegError CompareJpeg(const std::vector<uint32_t>& original, const std::vector<uint32_t>& decoded, int width,
+                      int height) {
     JpegError e;
     for (int by = 0; by + 8 <= height; by += 8) {
         for (int bx = 0; bx + 8 <= width; bx += 8) {
@@ -69,10 +70,10 @@ protected:
     // Two flat halves whose border falls inside blocks, a coloured box on block lines, and a band
     // of noise so that the quality shows in the file size.
     int MakePicture() {
-        const int image = CreateImage(kWidth, kHeight);
+        const int image = CreateImage(kJpegWidth, kJpegHeight);
         uint32_t seed = 12345;
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kJpegHeight; ++y) {
+            for (int x = 0; x < kJpegWidth; ++x) {
                 uint32_t c = x < 29 ? 0xFF2050A0u : 0xFFE0C040u;
                 if (x >= 40 && x < 56 && y >= 8 && y < 24) c = 0xFFFF0000u;
                 if (y >= 36) {
@@ -120,10 +121,10 @@ TEST_F(JpegWrite, RoundTripStaysClose) {
     const std::string bytes = SaveAndRead(image, 95);
     ASSERT_GE(bytes.size(), 3u);
     EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
-    const std::vector<uint32_t> decoded = Decode(bytes, kWidth, kHeight);
+    const std::vector<uint32_t> decoded = Decode(bytes, kJpegWidth, kJpegHeight);
     ASSERT_EQ(decoded.size(), original.size());
     for (uint32_t p : decoded) ASSERT_EQ(p >> 24, 255u);
-    const JpegError e = Compare(original, decoded, kWidth, kHeight);
+    const JpegError e = CompareJpeg(original, decoded, kJpegWidth, kJpegHeight);
     EXPECT_GE(e.flatBlocks, 20);
     EXPECT_LE(e.flatWorst, 3);
     // Quality 90 already breaks both bounds at the edges and in the noise.
@@ -153,9 +154,9 @@ TEST_F(JpegWrite, QualityIsHonoured) {
     double lastMean = 1e9;
     for (int quality : {20, 60, 95}) {
         const std::string bytes = SaveAndRead(image, quality);
-        const std::vector<uint32_t> decoded = Decode(bytes, kWidth, kHeight);
+        const std::vector<uint32_t> decoded = Decode(bytes, kJpegWidth, kJpegHeight);
         ASSERT_EQ(decoded.size(), original.size()) << quality;
-        const double mean = Compare(original, decoded, kWidth, kHeight).mean;
+        const double mean = CompareJpeg(original, decoded, kJpegWidth, kJpegHeight).mean;
         EXPECT_GT(bytes.size(), lastSize) << quality;
         EXPECT_LT(mean, lastMean) << quality;
         lastSize = bytes.size();
@@ -195,7 +196,7 @@ TEST_F(JpegWrite, ExistingFileIsReplaced) {
     const int image = MakePicture();
     const std::string bytes = SaveAndRead(image, 95);
     EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
-    EXPECT_EQ(Decode(bytes, kWidth, kHeight).size(), static_cast<size_t>(kWidth) * kHeight);
+    EXPECT_EQ(Decode(bytes, kJpegWidth, kJpegHeight).size(), static_cast<size_t>(kJpegWidth) * kJpegHeight);
     EXPECT_EQ(Entries(), std::vector<std::string>{"a.jpg"});
 }
 

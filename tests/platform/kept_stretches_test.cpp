@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr int kWidth = 160, kHeight = 120;
+constexpr int kStretchWidth = 160, kStretchHeight = 120;
 
 class KeptStretches : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
-        background_ = Noise(kWidth, kHeight, 7, false);
+        ASSERT_EQ(StartGraphics(kStretchWidth, kStretchHeight), 0);
+        background_ = Noise(kStretchWidth, kStretchHeight, 7, false);
     }
     void TearDown() override {
         DropKeptStretches();
@@ -56,8 +56,8 @@ struct Stretch {
 // Zoom 150 of 32 and 16 pixel pieces, shrinking, doubling, an odd size, pieces over every edge.
 std::vector<Stretch> Stretches() {
     std::vector<Stretch> cases;
-    for (int x = -50; x < kWidth + 10; x += 13) cases.push_back({32, 32, x, x / 2 - 20, x + 48, x / 2 + 28});
-    for (int x = -20; x < kWidth; x += 11) cases.push_back({16, 16, x, 100 - x / 3, x + 24, 124 - x / 3});
+    for (int x = -50; x < kStretchWidth + 10; x += 13) cases.push_back({32, 32, x, x / 2 - 20, x + 48, x / 2 + 28});
+    for (int x = -20; x < kStretchWidth; x += 11) cases.push_back({16, 16, x, 100 - x / 3, x + 24, 124 - x / 3});
     cases.push_back({32, 32, 5, 7, 26, 28});
     cases.push_back({16, 16, 31, 17, 63, 49});
     cases.push_back({32, 32, 70, 3, 119, 52});

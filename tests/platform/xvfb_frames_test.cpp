@@ -25,27 +25,27 @@
 
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kXvfbWidth = 64;
+constexpr int kXvfbHeight = 48;
 
 // The same game frames, each a few updates further, as 0xRRGGBB pixels; `present` is called after
 // each drawn frame.
 template <typename Present>
 std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
     PlatformScreenSettings() = ScreenModeSettings{};
-    PlatformScreenSettings().width = kWidth;
-    PlatformScreenSettings().height = kHeight;
+    PlatformScreenSettings().width = kXvfbWidth;
+    PlatformScreenSettings().height = kXvfbHeight;
     PlatformScreenSettings().userResizable = false;
     std::vector<std::vector<uint32_t>> frames;
-    if (StartPlatform() != 0 || StartGraphics(kWidth, kHeight) != 0) return frames;
-    SetFrameScreen(kWidth, kHeight, 16);
+    if (StartPlatform() != 0 || StartGraphics(kXvfbWidth, kXvfbHeight) != 0) return frames;
+    SetFrameScreen(kXvfbWidth, kXvfbHeight, 16);
     StartFreshFrame();
     g_SystemState.mapShown = 0;
     int target = GetDrawTarget();
     SetDrawTarget(g_Runtime.hiddenMapScreen);
     SetDrawBlendMode(BlendMode::None, 255);
-    for (int y = 0; y < kHeight; y += 6) {
-        for (int x = 0; x < kWidth; x += 8) {
+    for (int y = 0; y < kXvfbHeight; y += 6) {
+        for (int x = 0; x < kXvfbWidth; x += 8) {
             DrawBox(x, y, x + 8, y + 6,
                     (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 5) << 8) | 0x60u, true);
         }
@@ -102,7 +102,7 @@ TEST_F(XvfbFrames, WindowShowsTheHeadlessFrames) {
     EXPECT_NE(headless[0], headless[3]);  // the effects move, so each frame is its own test
 
     TempFolder folder;
-    XvfbServer server(kWidth, kHeight, folder.path());
+    XvfbServer server(kXvfbWidth, kXvfbHeight, folder.path());
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
 
     const WindowedRun run = server.RunWindowed([&] {

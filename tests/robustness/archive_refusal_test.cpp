@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Format(const std::string& format, const std::string& a, const std::string& b = "") {
-    char text[4096];
-    std::snprintf(text, sizeof text, format.c_str(), a.c_str(), b.c_str());
-    return text;
-}
-
 const wchar_t* const kUnreadable = L"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s";
 const wchar_t* const kMixed =
     L"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければデータを読み込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s";

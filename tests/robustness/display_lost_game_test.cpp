@@ -16,7 +16,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace picture_test;
+using picture_test::kShow, picture_test::kX, picture_test::kY, picture_test::kZoom, picture_test::PictureCommand,
+    picture_test::WriteTwoColourPng;
 
 constexpr const char* kDrawn = "drawn.txt";
 constexpr uint8_t kParallelTrigger = 2;

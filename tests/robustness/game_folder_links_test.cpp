@@ -17,8 +17,6 @@ constexpr int32_t kListFolder = 0x700;
 constexpr int32_t kBase64 = 0xE00;
 constexpr int32_t kReadFile = 0x500;
 constexpr int32_t kWriteFile = 0x600;
-constexpr int32_t kCreateFolder = 16;
-constexpr int32_t kCopyFile = 18;
 constexpr int32_t kExportRows = 1 << 12;
 const char kRefusal[] = "Error: Files cannot be written or read outside the game folder";
 

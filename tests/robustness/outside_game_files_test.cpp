@@ -27,23 +27,15 @@
 #include "tools/gamedata/sound_writer.h"
 
 namespace fs = std::filesystem;
-using namespace picture_test;
+using picture_test::kShow, picture_test::kX, picture_test::PictureCommand, picture_test::WriteTwoColourPng;
 
 namespace {
 
-constexpr int32_t kSaveScreen = 17;
-constexpr int32_t kCopyFile = 18;
 constexpr int kSamplesPerFrame = 800;  // 48 kHz at 60 frames a second
 constexpr uint32_t kSecretRed = 0xFF0000;
 const wchar_t* const kLinkOut =
     L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s";
 const wchar_t* const kCommonEventsUnread = L"コモンイベントデータの読み込みに失敗しました";
-
-std::string Format(const std::string& format, const std::string& a, const std::string& b) {
-    char text[4096];
-    std::snprintf(text, sizeof text, format.c_str(), a.c_str(), b.c_str());
-    return text;
-}
 
 // A game folder and, beside it, a folder of the user's: a photo, a diary and a folder of notes,
 // none of which a game may show, read or change.

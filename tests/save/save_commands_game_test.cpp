@@ -22,13 +22,6 @@ namespace fs = std::filesystem;
 
 // Reads variable `id` of save `slot` (a number, or a string variable holding the file name)
 // into `destination`.
-EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id) {
-    return Code(kCodeReadSaveData, {destination, slot, id, 0});
-}
-EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id) {
-    return Code(kCodeWriteSaveData, {source, slot, id, 0});
-}
-EventCommand Wait(int frames) { return Code(kCodeWait, {frames}); }
 
 class SaveCommandsGame : public testing::Test {
 protected:

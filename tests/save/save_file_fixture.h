@@ -76,16 +76,6 @@ inline uint8_t ByteSum(const std::vector<uint8_t>& bytes, size_t end) {
     return sum;
 }
 
-inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-    const std::string text = ReadFileText(path);
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-inline void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    WriteFileText(path, std::string(bytes.begin(), bytes.end()));
-}
-
 class SaveFileTest : public VariableStoreTest {
 protected:
     void SetUp() override {

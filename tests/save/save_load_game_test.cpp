@@ -24,16 +24,9 @@ namespace fs = std::filesystem;
 using picture_test::PictureCommand;
 using picture_test::ReadPicture;
 
-constexpr int32_t kSystemValue = 9000000;
 constexpr int32_t kHeroHalfX = 9180002;
 constexpr int kLoadEvent = 1;  // the common event that loads slot 1
 
-EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id) {
-    return Code(kCodeReadSaveData, {destination, slot, id, 0});
-}
-EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id) {
-    return Code(kCodeWriteSaveData, {source, slot, id, 0});
-}
 EventCommand Save(int slot) { return Code(kCodeSaveLoad, {0, slot}); }
 EventCommand Load(int slot) { return Code(kCodeSaveLoad, {1, slot}); }
 // Any variable ID, system values too.

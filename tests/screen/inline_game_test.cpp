@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int32_t kSaveScreen = 17;
 constexpr uint8_t kParallelAlways = 0x03;
 
 bool WriteSolidPng(const std::string& path, int size, uint32_t rgb) {
@@ -62,20 +61,20 @@ protected:
 
 // The message starts at (16, 304) of 640 x 480: the icon's 24 pixels come first.
 constexpr std::pair<int, int> kFirstIcon{28, 316}, kSecond{52, 316}, kThird{76, 316};
-constexpr uint32_t kRed = 0xE02020, kBlue = 0x2040E0;
+constexpr uint32_t kIconRed = 0xE02020, kIconBlue = 0x2040E0;
 
 TEST_F(InlineImagesGame, AMessageShowsTheGamesIconAndImage) {
     // Icon 1 red, icon 7 missing, an image blue: the message shows red, then blue.
     GameDescription game = ResultGame({Code(kCodeMessage, {}, 0, {"\\i[1]\\i[7]\\img[face.png]"})}, "");
     game.commonEvents.push_back(ScreenSaver());
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
-    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kRed));
-    ASSERT_TRUE(WriteSolidPng(folder.file("Data/face.png"), 24, kBlue));
+    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kIconRed));
+    ASSERT_TRUE(WriteSolidPng(folder.file("Data/face.png"), 24, kIconBlue));
     const std::vector<uint32_t> pixels = ShotPixels(folder, {kFirstIcon, kSecond, kThird});
     ASSERT_EQ(pixels.size(), 3u);
-    EXPECT_TRUE(Near(pixels[0], kRed)) << std::hex << pixels[0];
-    EXPECT_TRUE(Near(pixels[1], kBlue)) << std::hex << pixels[1];
-    EXPECT_FALSE(Near(pixels[2], kBlue)) << "icon 7 took no room";
+    EXPECT_TRUE(Near(pixels[0], kIconRed)) << std::hex << pixels[0];
+    EXPECT_TRUE(Near(pixels[1], kIconBlue)) << std::hex << pixels[1];
+    EXPECT_FALSE(Near(pixels[2], kIconBlue)) << "icon 7 took no room";
 }
 
 TEST_F(InlineImagesGame, AResetLoadsTheIconsAgain) {
@@ -91,11 +90,11 @@ TEST_F(InlineImagesGame, AResetLoadsTheIconsAgain) {
                    "");
     game.commonEvents.push_back(ScreenSaver());
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
-    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kRed));
-    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/blue0001.png"), 24, kBlue));
+    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kIconRed));
+    ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/blue0001.png"), 24, kIconBlue));
     const std::vector<uint32_t> pixels = ShotPixels(folder, {kFirstIcon});
     ASSERT_EQ(pixels.size(), 1u);
-    EXPECT_TRUE(Near(pixels[0], kBlue)) << std::hex << pixels[0];
+    EXPECT_TRUE(Near(pixels[0], kIconBlue)) << std::hex << pixels[0];
     EXPECT_EQ(ReadFileText(folder.path() / "runs.txt"), "<NoFile>++");
 }
 

@@ -55,8 +55,6 @@ inline EventCommand ReadPicture(int n, int32_t number, int type) {
     return MakeCommand({kCodeVariableOperationPlus, NumberVariable(n), 4 << 12, number, type});
 }
 
-inline EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
-
 // The effect command's picture operation `code` on first..last.
 inline EventCommand PictureOperation(int code, int32_t first, int32_t last, int32_t a1) {
     return MakeCommand({kCodeEffect, code << 4, 0, first, last, a1, 0, 0});

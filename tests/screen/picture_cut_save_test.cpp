@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kWidth = 96, kHeight = 64;
+constexpr int kCutWidth = 96, kCutHeight = 64;
 constexpr const char* kReference = "screen/reference/picture_cut_menu.png";
 
 class CutMenuSave : public ::testing::Test {
@@ -70,7 +70,7 @@ protected:
     }
 
     TempFolder folder_;
-    InProcessGame game_{folder_.path(), kWidth, kHeight};
+    InProcessGame game_{folder_.path(), kCutWidth, kCutHeight};
 };
 
 TEST_F(CutMenuSave, ACutMenuIsFreedWhenClosedAndDrawnAgainAfterALoad) {

@@ -10,7 +10,11 @@
 
 namespace {
 
-using namespace picture_test;
+using picture_test::kRange, picture_test::kCorners, picture_test::kShow, picture_test::kMove, picture_test::kErase,
+    picture_test::kTime, picture_test::kColumns, picture_test::kRows, picture_test::kPattern, picture_test::kX,
+    picture_test::kY, picture_test::kZoom, picture_test::kDelay, picture_test::kRangeEnd, picture_test::kX2,
+    picture_test::PictureCommand, picture_test::ReadPicture, picture_test::PictureOperation,
+    picture_test::WriteTwoColourPng;
 
 // The change formula of an int property.
 int Tween(int target, int start, int remaining, int total) { return target + (start - target) * remaining / total; }

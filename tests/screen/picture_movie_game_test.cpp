@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace picture_test;
+using picture_test::kShow, picture_test::PictureCommand, picture_test::ReadPicture, picture_test::PictureOperation;
 
 TEST(PictureMovieGame, MoviesPlayWithTheGameAndBadFilesAreReported) {
     TempFolder folder;

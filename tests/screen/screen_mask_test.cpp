@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kWidth = 64, kHeight = 48;
+constexpr int kMaskWidth = 64, kMaskHeight = 48;
 constexpr uint32_t kPaint = 0xFFE08020;
 
 class ScreenMaskTest : public ::testing::Test {
@@ -41,14 +41,14 @@ protected:
         ClearDrawTarget(0x202020);
         SetDrawBlendMode(BlendMode::None, 255);
         SetMaskUse(true);
-        DrawBox(0, 0, kWidth / 2, kHeight, kPaint & 0xFFFFFF, true);
+        DrawBox(0, 0, kMaskWidth / 2, kMaskHeight, kPaint & 0xFFFFFF, true);
         SetMaskUse(false);
-        DrawBox(kWidth / 2, 0, kWidth, kHeight, kPaint & 0xFFFFFF, true);
+        DrawBox(kMaskWidth / 2, 0, kMaskWidth, kMaskHeight, kPaint & 0xFFFFFF, true);
     }
     static uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y) & 0xFFFFFF; }
     std::string Log() const { return world_.Log(); }
 
-    FrameDataFolder world_{kWidth, kHeight, 16};
+    FrameDataFolder world_{kMaskWidth, kMaskHeight, 16};
 };
 
 TEST_F(ScreenMaskTest, RecordStartsAtEachFillAndKeepsImagesInOrder) {

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int kSamplesPerFrame = 800;  // 48 kHz at 60 frames a second
-constexpr int32_t kSystemValue = 9000000;
-constexpr int32_t kDecide = 0x1, kCancel = 0x2, kDown = 0x10;  // keys of the simulate-key command
-
 struct ChoiceKeys {
     const char* name;
     int32_t soundRow;  // written into system values 17-19; -1 leaves their default

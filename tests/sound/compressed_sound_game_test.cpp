@@ -7,20 +7,14 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
 
 namespace {
 
-constexpr int kSamplesPerFrame = 800;  // 48 kHz at 60 frames a second
 constexpr int kLoud = 1000;            // frame level that counts as sound
-
-EventCommand PlayFile(int kind, const std::string& file) {
-    return MakeCommand({kCodeSound, (kind << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {file});
-}
-EventCommand StopBgm() { return MakeCommand({kCodeSound, (0 << 4) | (0xffff << 8), 0, 0, 0, 0, 0, 0}); }
-EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
 
 // First sample of each sound that follows at least `quietFrames` silent frames.
 std::vector<size_t> Onsets(const std::vector<int>& out, int quietFrames) {

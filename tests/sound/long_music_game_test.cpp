@@ -8,6 +8,7 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/database_writer.h"
@@ -15,14 +16,11 @@
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr int kSamplesPerFrame = 800;
+constexpr int kSongRate = 48000;
 constexpr int kSpeed = 20;  // pitch 2000 %: twenty seconds of the song in each second of play
 
 // BGM row 0 (the song at pitch 2000 %) from `start`: milliseconds, or above 1,000,000 a variable.
 EventCommand PlaySong(int32_t start) { return MakeCommand({kCodeSound, (0 << 4) | (0 << 8), 0, 0, start}); }
-EventCommand StopBgm() { return MakeCommand({kCodeSound, (0 << 4) | (0xffff << 8), 0, 0, 0, 0, 0, 0}); }
-EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
 
 // Sections of the song (from second, tone in Hz); each tone is heard twenty times higher.
 struct Section {
@@ -34,16 +32,17 @@ constexpr int kSongSeconds = 1200;
 
 std::vector<uint8_t> TwentyMinuteSong() {
     std::vector<int16_t> samples;
-    samples.reserve(static_cast<size_t>(kSongSeconds) * kRate);
+    samples.reserve(static_cast<size_t>(kSongSeconds) * kSongRate);
     for (size_t i = 0; i < kSections.size(); ++i) {
         const int to = i + 1 < kSections.size() ? kSections[i + 1].from : kSongSeconds;
         const std::vector<int16_t> tone =
-            SineTone(kSections[i].hertz, kRate, int64_t{to - kSections[i].from} * kRate, 0.4);
+            SineTone(kSections[i].hertz, kSongRate, int64_t{to - kSections[i].from} * kSongRate, 0.4);
         samples.insert(samples.end(), tone.begin(), tone.end());
     }
     // The loop runs from 30 s to 1190 s: the last ten seconds are never heard.
-    return OggVorbisBytes(samples, kRate, 1,
-                          {"LOOPSTART=" + std::to_string(30 * kRate), "LOOPLENGTH=" + std::to_string(1160 * kRate)},
+    return OggVorbisBytes(samples, kSongRate, 1,
+                          {"LOOPSTART=" + std::to_string(30 * kSongRate),
+                           "LOOPLENGTH=" + std::to_string(1160 * kSongRate)},
                           0.0f);
 }
 
@@ -95,7 +94,7 @@ TEST(LongMusicGame, TwentyMinuteBgmPlaysPastElevenMinutesAndLoopsAtItsTags) {
     ASSERT_LE(second, first + 62) << "the second play starts a second after the first";
     // The same row played again moves at once, without a fade: the loop end at 1190 s falls
     // 10 s / 20 = 24000 samples after the start of its first frame.
-    const size_t seam = second * kSamplesPerFrame + 10 * kRate / kSpeed;
+    const size_t seam = second * kSamplesPerFrame + 10 * kSongRate / kSpeed;
     EXPECT_NEAR(MeasuredHertz(out, seam - 12000, 11900), 1600, 3) << "the song's last section before its loop end";
     EXPECT_NEAR(MeasuredHertz(out, seam + 100, 11900), 1000, 3) << "the loop start's section";
     EXPECT_NEAR(MeasuredHertz(out, seam - 480, 480), 1600, 40) << "up to the seam";

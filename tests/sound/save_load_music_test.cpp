@@ -7,25 +7,12 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
 
 namespace {
-
-constexpr int kSamplesPerFrame = 800;  // 48 kHz at 60 frames a second
-
-EventCommand PlayBgmFile(const std::string& file) {
-    return MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {file});
-}
-EventCommand StopBgm() { return MakeCommand({kCodeSound, (0 << 4) | (0xffff << 8), 0, 0, 0, 0, 0, 0}); }
-EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
-EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id) {
-    return Code(kCodeReadSaveData, {destination, slot, id, 0});
-}
-EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id) {
-    return Code(kCodeWriteSaveData, {source, slot, id, 0});
-}
 
 struct Between {
     const char* name;

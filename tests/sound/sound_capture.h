@@ -11,6 +11,9 @@
 #include "platform/sound.h"
 #include "tests/support/temp_folder.h"
 
+// The capture's samples in a frame: 48 kHz at 60 frames a second.
+inline constexpr int kSamplesPerFrame = 800;
+
 class SoundCaptureTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -8,6 +8,7 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_commands.h"
 #include "tests/sound/sound_fonts.h"
 #include "tests/support/game_fixture.h"
 #include "tools/gamedata/byte_writer.h"
@@ -130,11 +131,6 @@ TEST(SoundGame, EachInstalledSoundFontPlaysTheTuneAtPitch) {
 
 namespace {
 
-EventCommand PlayBgmFile(const std::string& file) {
-    return MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {file});
-}
-EventCommand StopBgmOutright() { return MakeCommand({kCodeSound, (0 << 4) | (0xffff << 8), 0, 0, 0, 0, 0, 0}); }
-
 // The captured sound of a whole game run with the given commands, in a game whose MIDI plays
 // with the tests' pinned sound font.
 std::vector<int> CaptureGame(TempFolder& game, std::vector<EventCommand> commands) {
@@ -171,11 +167,11 @@ TEST(SoundGame, MusicStoppedOutrightEndsWithoutAClick) {
     track.events = {MidiProgram(0, 0, 73), MidiNoteOn(0, 0, 69, 110), MidiNoteOff(4000, 0, 69)};  // a flute
     WriteBytesToFile(game.file("Data/BGM/tone.mid"), MidiFileBytes(480, {track}));
     const std::vector<int> out =
-        CaptureGame(game, {PlayBgmFile("BGM/tone.ogg"), MakeCommand({kCodeWait, 30}), StopBgmOutright(),
-                           MakeCommand({kCodeWait, 20}), PlayBgmFile("BGM/tone.mid"), MakeCommand({kCodeWait, 30}),
-                           StopBgmOutright(), MakeCommand({kCodeWait, 20}), PlayBgmFile("BGM/tone.ogg"),
-                           MakeCommand({kCodeWait, 30}), PlayBgmFile("BGM/other.ogg"), MakeCommand({kCodeWait, 30}),
-                           StopBgmOutright(), MakeCommand({kCodeWait, 20})});
+        CaptureGame(game,
+                    {PlayBgmFile("BGM/tone.ogg"), MakeCommand({kCodeWait, 30}), StopBgm(), MakeCommand({kCodeWait, 20}),
+                     PlayBgmFile("BGM/tone.mid"), MakeCommand({kCodeWait, 30}), StopBgm(), MakeCommand({kCodeWait, 20}),
+                     PlayBgmFile("BGM/tone.ogg"), MakeCommand({kCodeWait, 30}), PlayBgmFile("BGM/other.ogg"),
+                     MakeCommand({kCodeWait, 30}), StopBgm(), MakeCommand({kCodeWait, 20})});
     int from = 0;
     for (const char* what : {"Ogg", "MIDI", "replaced Ogg"}) {
         SCOPED_TRACE(what);
@@ -228,9 +224,9 @@ TEST(SoundGame, MidiPlaysAtTheLevelOfSampledMusic) {
     WriteBytesToFile(game.file("Data/BGM/tune.ogg"), OggVorbisBytes(samples, rate, 1, {}));
     WriteBytesToFile(game.file("Data/BGM/tune.mid"), MidiFileBytes(480, {track}));  // 0.4 s a quarter at 120
     const std::vector<int> out =
-        CaptureGame(game, {PlayBgmFile("BGM/tune.ogg"), MakeCommand({kCodeWait, 380}), StopBgmOutright(),
+        CaptureGame(game, {PlayBgmFile("BGM/tune.ogg"), MakeCommand({kCodeWait, 380}), StopBgm(),
                            MakeCommand({kCodeWait, 20}), PlayBgmFile("BGM/tune.mid"), MakeCommand({kCodeWait, 380}),
-                           StopBgmOutright(), MakeCommand({kCodeWait, 5})});
+                           StopBgm(), MakeCommand({kCodeWait, 5})});
     const auto [oggFirst, oggLast] = SoundingFrames(out, 0);
     const auto [midiFirst, midiLast] = SoundingFrames(out, oggLast + 1);
     ASSERT_GT(oggLast - oggFirst, 370);

@@ -7,16 +7,12 @@
 #include "interpreter/command_codes.h"
 #include "platform/sound.h"
 #include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
 
 namespace {
-
-EventCommand PlayBgmFile(const std::string& file) {
-    return MakeCommand({kCodeSound, (0 << 4) | (2 << 24), 0, 0, 0, 100, 100, 0}, {file});
-}
-EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
 
 class SoundLogGame : public testing::Test {
 protected:

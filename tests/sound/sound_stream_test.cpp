@@ -7,17 +7,17 @@
 
 namespace {
 
-constexpr int kRate = 48000;
+constexpr int kToneRate = 48000;
 
 // 12 s of a tone rising from 200 to 2000 Hz: too long to be held decoded, and every moment
 // sounds different, so a frame played from the wrong place shows.
 std::vector<int16_t> Chirp(int channels) {
-    const int frames = kRate * 12;
+    const int frames = kToneRate * 12;
     std::vector<int16_t> samples;
     samples.reserve(static_cast<size_t>(frames) * channels);
     double phase = 0;
     for (int i = 0; i < frames; ++i) {
-        phase += 2 * M_PI * (200 + 1800.0 * i / frames) / kRate;
+        phase += 2 * M_PI * (200 + 1800.0 * i / frames) / kToneRate;
         for (int c = 0; c < channels; ++c)
             samples.push_back(static_cast<int16_t>(std::lround(std::sin(phase + c) * 12000)));
     }
@@ -33,27 +33,27 @@ TEST_F(SoundStreaming, SoundsAsTheSameBytesDecodedWhole) {
         int slack;  // Opus and MP3 decoders started at a seek reach the same state only nearly
     };
     const std::vector<Case> cases = {
-        {"WAV stereo", WavBytes(Chirp(2), kRate, 2), 0},
-        {"Ogg Vorbis mono", OggVorbisBytes(Chirp(1), kRate, 1, {}, 0.3f), 0},
-        {"Ogg Vorbis stereo", OggVorbisBytes(Chirp(2), kRate, 2, {}, 0.3f), 0},
+        {"WAV stereo", WavBytes(Chirp(2), kToneRate, 2), 0},
+        {"Ogg Vorbis mono", OggVorbisBytes(Chirp(1), kToneRate, 1, {}, 0.3f), 0},
+        {"Ogg Vorbis stereo", OggVorbisBytes(Chirp(2), kToneRate, 2, {}, 0.3f), 0},
         {"Ogg Opus stereo", OggOpusBytes(Chirp(2), 2, {}), 24},
-        {"MP3 mono", Mp3Bytes(Chirp(1), kRate, 1), 1},
+        {"MP3 mono", Mp3Bytes(Chirp(1), kToneRate, 1), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto play = [&](bool decodeFully) {
             const int sound = CreateSound(c.bytes, decodeFully);
             EXPECT_GE(sound, 1);
-            SetSoundLoopStartSamples(sound, 2 * kRate);
-            SetSoundLoopEndSamples(sound, kRate * 23 / 2);
-            SetSoundFrequency(sound, kRate * 3 / 2);
+            SetSoundLoopStartSamples(sound, 2 * kToneRate);
+            SetSoundLoopEndSamples(sound, kToneRate * 23 / 2);
+            SetSoundFrequency(sound, kToneRate * 3 / 2);
             SetSoundPositionMs(sound, 10800);
             PlaySound(sound, true, false);
             std::vector<int> out = RunFrames(50);  // over the seam at 11.5 s, back to 2 s
             SetSoundPositionMs(sound, 5000);       // a jump while it sounds
             const std::vector<int> moved = RunFrames(10);
             out.insert(out.end(), moved.begin(), moved.end());
-            SetSoundLoopEndSamples(sound, kRate * 6);       // a loop end just ahead moves the seam
+            SetSoundLoopEndSamples(sound, kToneRate * 6);   // a loop end just ahead moves the seam
             const std::vector<int> looped = RunFrames(40);  // 5.25 s on by 1 s: 0.25 s past the seam
             out.insert(out.end(), looped.begin(), looped.end());
             EXPECT_NEAR(GetSoundPositionMs(sound), 2250, 1);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace picture_test;
+using picture_test::kShow, picture_test::PictureCommand, picture_test::ReadPicture, picture_test::WriteTwoColourPng;
 
 // The loudest 16-bit sample of the left channel of a captured WAV file.
 int LoudestLeftSample(const std::string& path) {

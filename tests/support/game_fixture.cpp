@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -47,6 +48,16 @@ EventCommand WriteStringToFile(int n, const std::string& file) {
 EventCommand CallCommonEvent(int index) { return MakeCommand({kCallEvent, kCommonEventCallBase + index, 0}); }
 
 EventCommand EndGame() { return MakeCommand({kEndGame}); }
+
+EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
+
+EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id) {
+    return Code(kCodeReadSaveData, {destination, slot, id, 0});
+}
+
+EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id) {
+    return Code(kCodeWriteSaveData, {source, slot, id, 0});
+}
 
 CommonEvent KeyWatcher(std::vector<EventCommand> commands) {
     CommonEvent watcher;
@@ -182,6 +193,12 @@ std::string EnglishMessage(const wchar_t* japanese) {
     g_UiLanguage = 1;
     std::string text = TranslateMessageUtf8(japanese);
     g_UiLanguage = saved;
+    return text;
+}
+
+std::string Format(const std::string& format, const std::string& a, const std::string& b) {
+    char text[4096];
+    std::snprintf(text, sizeof text, format.c_str(), a.c_str(), b.c_str());
     return text;
 }
 

@@ -17,6 +17,15 @@ MapEventDef EventWithPage(int id, int32_t x, int32_t y, const EventPage& page);
 // Normal variable n and string variable n, as command arguments name them.
 inline int32_t NumberVariable(int n) { return 2000000 + n; }
 inline int32_t StringVariable(int n) { return 3000000 + n; }
+// System value n is kSystemValue + n; value 12 is not 0 while a message is shown.
+inline constexpr int32_t kSystemValue = 9000000;
+inline constexpr int32_t kMessageShown = kSystemValue + 12;
+
+// Kinds of the system operation command.
+enum SystemOperationKind { kCreateFolder = 16, kSaveScreen = 17, kCopyFile = 18 };
+
+// Basic keys of the simulate-key command.
+enum SimulatedKey { kDecide = 0x1, kCancel = 0x2, kDown = 0x10, kLeft = 0x20, kRight = 0x40, kUp = 0x80 };
 
 // Calculations of the variable operation.
 enum Calculation { kAdd = 0, kSubtract = 1, kMultiply = 2, kDivide = 3, kModulo = 4 };
@@ -43,6 +52,10 @@ EventCommand Code(int32_t code, std::vector<int32_t> args = {}, int indent = 0, 
 std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int indent, std::vector<EventCommand> body);
 void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more);
 EventCommand EndGame();
+EventCommand Wait(int frames);
+// Save-data commands: `destination` = entry `id` of save slot `slot`, and that entry = `source`.
+EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id);
+EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id);
 // Common event 1, run every frame beside the game (a parallel event that always runs): tests press
 // keys from it with the key-input command.
 CommonEvent KeyWatcher(std::vector<EventCommand> commands);
@@ -68,6 +81,9 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
 // A world of one empty map (kResultMapFile) of that size in tiles, with a tileset of no flags.
 ResultWorld OneMapWorld(int width, int height);
 
+// The bundled demo's screen, in pixels.
+inline constexpr int kDemoWidth = 640, kDemoHeight = 480;
+
 // The bundled demo as make-demo writes it into `folder`, plain or packed into archives. False
 // when make-demo failed.
 bool MakeDemoGame(const std::filesystem::path& folder, bool packed);
@@ -86,6 +102,8 @@ std::string SnapshotFolderTree(const std::filesystem::path& folder);
 // The English text of an interface message (the language of ResultGame's interface), as the
 // player shows it.
 std::string EnglishMessage(const wchar_t* japanese);
+// `format` with its first two "%s" filled by `a` and `b`.
+std::string Format(const std::string& format, const std::string& a, const std::string& b = "");
 // How often `part` stands in `text` (overlapping places counted).
 int CountOccurrences(const std::string& text, const std::string& part);
 // Whether the player's standard error shows a sanitizer report or a crash.

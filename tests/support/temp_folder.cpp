@@ -30,3 +30,12 @@ void WriteFileText(const std::filesystem::path& path, const std::string& bytes) 
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
+
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+    const std::string text = ReadFileText(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    WriteFileText(path, std::string(bytes.begin(), bytes.end()));
+}

@@ -12,14 +12,14 @@
 #include "platform/graphics.h"
 #include "tests/support/frame_data_folder.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/test_tile.h"
 #include "world/character_sprite.h"
 #include "world/current_map.h"
 #include "world/game_character.h"
 
 namespace {
 
-constexpr int kTile = 16;
-constexpr int kScreenW = 192, kScreenH = 112;
+constexpr int kSpriteScreenW = 192, kSpriteScreenH = 112;
 constexpr int kCellW = 16, kCellH = 24;
 constexpr uint32_t kBackground = 0x304050;
 
@@ -158,7 +158,7 @@ protected:
     static uint32_t Body(int x, int y, int dx, int dy) { return Pixel(x * 8 + dx, y * 8 + 16 - kCellH + dy); }
     std::string Log() const { return world_.Log(); }
 
-    FrameDataFolder world_{kScreenW, kScreenH, kTile};
+    FrameDataFolder world_{kSpriteScreenW, kSpriteScreenH, kTile};
     std::deque<Game_Character> characters_;
     std::deque<CharacterSprite> sprites_;
 };
@@ -324,7 +324,7 @@ TEST_F(CharacterSpriteTest, ZoomAndDoubledScreenStretchEveryPart) {
         g_CurrentMap.zoomPercent = c.zoom;
         g_CurrentMap.zoomCenterX = 60, g_CurrentMap.zoomCenterY = 30;
         g_ScreenScale = c.scale;
-        g_ScreenWidth = kScreenW * c.scale, g_ScreenHeight = kScreenH * c.scale;
+        g_ScreenWidth = kSpriteScreenW * c.scale, g_ScreenHeight = kSpriteScreenH * c.scale;
         ASSERT_EQ(StartGraphics(g_ScreenWidth, g_ScreenHeight), 0);
         Game_Character& hatted = Place(3, 2, "plain.png", 6, 0);
         hatted.SetOverlayGraphic("hat.png", 1);

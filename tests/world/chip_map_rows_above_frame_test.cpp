@@ -12,11 +12,12 @@
 #include "tests/support/in_process_game.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_tile.h"
 #include "world/current_map.h"
 
 namespace {
 
-constexpr int kSize = 64, kTile = 16;
+constexpr int kSize = 64;
 constexpr uint32_t kFloor = 0xFF505050u, kTopRow = 0xFF3050C0u, kPost = 0xFFD04040u;
 constexpr size_t kFloorChip = 33, kTopRowChip = 34;  // cell values 0 and 1
 

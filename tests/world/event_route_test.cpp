@@ -2,18 +2,12 @@
 #include "interpreter/command_codes.h"
 #include "commands/command_table.h"
 #include "interpreter/game_variables.h"
+#include "tests/support/route_steps.h"
 #include "tests/world/world_fixture.h"
 
 namespace {
 
 using EventTest = WorldTest;
-
-MoveCommand Move(uint8_t code, std::vector<int32_t> args = {}) {
-    MoveCommand move;
-    move.code = code;
-    move.args = std::move(args);
-    return move;
-}
 
 RouteRecord Route(std::vector<MoveCommand> moves, uint8_t flags = 0) {
     RouteRecord route;

@@ -8,15 +8,17 @@
 #include "core/process_settings.h"
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
+#include "tests/support/opaque_colours.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_tile.h"
 #include "world/current_map.h"
 #include "world/map_tile_renderer.h"
 
 namespace {
 
-constexpr int kTile = 16, kScreenW = 128, kScreenH = 96;
-constexpr uint32_t kBlack = 0xFF000000u, kRock = 0xFF5070A0u;
+constexpr int kChipScreenW = 128, kChipScreenH = 96;
+constexpr uint32_t kRock = 0xFF5070A0u;
 constexpr uint32_t kLampFrames[4] = {0xFFD03030u, 0xFF30D030u, 0xFF3030D0u, 0xFFE0E040u};
 // Cell values: the rock is chip 3, the lamp chip 38 (cell 5), the tree chip 2.
 constexpr int32_t kEmpty = 100000, kRockCell = 300000, kLampCell = 5, kTreeCell = 200000;
@@ -50,8 +52,8 @@ TEST(ChipNumberTest, CellValuesSelectChips) {
 class ImageChipMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetFrameScreen(kScreenW, kScreenH, kTile);
-        ASSERT_EQ(StartGraphics(kScreenW, kScreenH), 0);
+        SetFrameScreen(kChipScreenW, kChipScreenH, kTile);
+        ASSERT_EQ(StartGraphics(kChipScreenW, kChipScreenH), 0);
         StartFreshFrame();
         saved_ = {g_ExeFolder, g_DataPath};
         g_ExeFolder = temp_.path().string() + "/";
@@ -69,7 +71,7 @@ protected:
         g_CurrentMap.mapData.settings.height = 10;
         for (auto& layer : g_CurrentMap.mapData.layers) layer = MapLayer(12, 10, kEmpty);
         g_CurrentMap.tileFlags.assign(64, 0);
-        g_CurrentMap.zoomCenterX = kScreenW / 2, g_CurrentMap.zoomCenterY = kScreenH / 2;
+        g_CurrentMap.zoomCenterX = kChipScreenW / 2, g_CurrentMap.zoomCenterY = kChipScreenH / 2;
         SetChip(3, "rock.png", 0, 0, 1, 1);
         SetChip(38, "lamp.png", 0, 0, 4, 10);
         SetChip(2, "tree.png", -4, -24, 1, 1);

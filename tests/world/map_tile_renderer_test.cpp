@@ -10,13 +10,13 @@
 #include "tests/support/fresh_frame.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_tile.h"
 #include "world/current_map.h"
 #include "world/map_tile_renderer.h"
 
 namespace {
 
-constexpr int kTile = 16;
-constexpr int kScreenW = 128, kScreenH = 96;
+constexpr int kTileScreenW = 128, kTileScreenH = 96;
 
 // Base tiles: 1 red, 2 green, 3 blue (all opaque), 4 a yellow 6-pixel square in a clear tile,
 // the rest grey shades. Each tile has a dark top-left pixel so that edges show.
@@ -45,8 +45,8 @@ void PaintAutotile(int image, int frames) {
 class MapTileRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetFrameScreen(kScreenW, kScreenH, kTile);
-        ASSERT_EQ(StartGraphics(kScreenW, kScreenH), 0);
+        SetFrameScreen(kTileScreenW, kTileScreenH, kTile);
+        ASSERT_EQ(StartGraphics(kTileScreenW, kTileScreenH), 0);
         StartFreshFrame();
         saved_ = {g_ExeFolder, g_DataPath};
         g_ExeFolder = temp_.path().string() + "/";

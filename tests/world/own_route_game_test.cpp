@@ -4,6 +4,7 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/route_steps.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -12,13 +13,6 @@ namespace {
 int32_t OwnInfo(int field) { return 9190000 + field; }
 int32_t EventInfo(int e, int field) { return 9100000 + 10 * e + field; }
 constexpr int kFieldTileX = 0, kFieldHalfX = 2, kFieldHeight = 4;
-
-MoveCommand Move(uint8_t code, std::vector<int32_t> args) {
-    MoveCommand move;
-    move.code = code;
-    move.args = std::move(args);
-    return move;
-}
 
 // An event at tile (x, y) whose one page follows `moves` once, as soon as it can.
 MapEventDef RouteEvent(int id, int x, int y, std::vector<MoveCommand> moves) {

@@ -11,16 +11,17 @@
 #include "data/database.h"
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
+#include "tests/support/opaque_colours.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_tile.h"
 #include "world/current_map.h"
 #include "world/map_drawing.h"
 #include "world/map_tile_renderer.h"
 
 namespace {
 
-constexpr int kScreenW = 96, kScreenH = 72, kTile = 16;
-constexpr uint32_t kBlack = 0xFF000000u;
+constexpr int kScrollScreenW = 96, kScrollScreenH = 72;
 
 // The panorama: four coloured quarters with a white cross at the image's top-left corner, so
 // that every piece of the wrap shows where it came from.
@@ -36,20 +37,20 @@ uint32_t SkyPixel(int x, int y, int w, int h) {
 class ScrollingLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetFrameScreen(kScreenW, kScreenH, kTile);
-        ASSERT_EQ(StartGraphics(kScreenW, kScreenH), 0);
+        SetFrameScreen(kScrollScreenW, kScrollScreenH, kTile);
+        ASSERT_EQ(StartGraphics(kScrollScreenW, kScrollScreenH), 0);
         StartFreshFrame();
         saved_ = {g_ExeFolder, g_DataPath, g_SoftMode};
         g_SoftMode = 0;
         g_ExeFolder = temp_.path().string() + "/";
         g_DataPath = g_ExeFolder + "Data/";
         std::filesystem::create_directories(temp_.path() / "Data");
-        WriteImage("sky.png", kScreenW, kScreenH, SkyPixel);
+        WriteImage("sky.png", kScrollScreenW, kScrollScreenH, SkyPixel);
         WriteImage("small.png", 40, 30, SkyPixel);
         WriteImage("mist.png", 16, 16, [](int, int, int, int) { return 0xFF404040u; });
         g_CurrentMap.mapData.settings.width = 20;
         g_CurrentMap.mapData.settings.height = 15;
-        g_CurrentMap.zoomCenterX = kScreenW / 2, g_CurrentMap.zoomCenterY = kScreenH / 2;
+        g_CurrentMap.zoomCenterX = kScrollScreenW / 2, g_CurrentMap.zoomCenterY = kScrollScreenH / 2;
     }
     void TearDown() override {
         ReleaseCachedGraphics();
@@ -136,7 +137,7 @@ TEST_F(ScrollingLayerTest, SettingTextsGiveNameSpeedsAndParallax) {
             EXPECT_EQ(speedY, c.speedY) << c.text;
             EXPECT_EQ(parallax, c.parallax) << c.text;
             EXPECT_EQ(layer.shownNumber, -2);
-            EXPECT_EQ(layer.layerImageWidth, kScreenW);
+            EXPECT_EQ(layer.layerImageWidth, kScrollScreenW);
             EXPECT_EQ(fog ? g_Runtime.fogPending : g_Runtime.panoramaPending, 0);
         }
     }
@@ -154,7 +155,7 @@ TEST_F(ScrollingLayerTest, NumbersSelectRowsOfTheSystemDatabase) {
     EXPECT_EQ(g_SystemState.panoramaParallax, 2);
     // The change makes the first scroll step at once.
     EXPECT_EQ(panorama_.layerOffsetX, 16);
-    EXPECT_EQ(panorama_.layerOffsetY, 8 * kScreenH - 8);
+    EXPECT_EQ(panorama_.layerOffsetY, 8 * kScrollScreenH - 8);
     EXPECT_EQ(Pixel(40, 30), 0xFF3060C0u);
     EXPECT_EQ(Pixel(0, 30), 0xFF30C060u);  // two pixels right: the right quarter wraps in at the left
     // -1 shows nothing and empties the text.
@@ -197,7 +198,7 @@ TEST_F(ScrollingLayerTest, ScrollFollowsSpeedFrameStepAndParallax) {
     SetPanoramaText("sky.png\n8\n0\n0");
     SetFogText("sky.png\n8\n0\n0");
     DrawBoth();
-    const int w8 = 8 * kScreenW;
+    const int w8 = 8 * kScrollScreenW;
     UpdatePanoramaScroll(panorama_), UpdateFogScroll(fog_);
     EXPECT_EQ(panorama_.layerOffsetX, 8);  // one pixel per update
     EXPECT_EQ(fog_.layerOffsetX, 8);
@@ -248,7 +249,7 @@ TEST_F(ScrollingLayerTest, WrappedAndZoomedFrames) {
                           Case{50, 1, "panorama_zoom50.png"}, Case{100, 2, "panorama_doubled.png"}}) {
         ReleaseCachedGraphics();
         ShutdownGraphics();
-        g_ScreenScale = c.scale, g_ScreenWidth = kScreenW * c.scale, g_ScreenHeight = kScreenH * c.scale;
+        g_ScreenScale = c.scale, g_ScreenWidth = kScrollScreenW * c.scale, g_ScreenHeight = kScrollScreenH * c.scale;
         ASSERT_EQ(StartGraphics(g_ScreenWidth, g_ScreenHeight), 0);
         ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "sky.png"));
         g_CurrentMap.zoomPercent = c.zoom;
@@ -265,8 +266,8 @@ TEST_F(ScrollingLayerTest, WrappedAndZoomedFrames) {
 }
 
 TEST_F(ScrollingLayerTest, FogBlendsOverThePanorama) {
-    WriteImage("grey.png", kScreenW, kScreenH, [](int, int, int, int) { return 0xFF808080u; });
-    WriteImage("fogscreen.png", kScreenW, kScreenH, [](int, int, int, int) { return 0xFF404040u; });
+    WriteImage("grey.png", kScrollScreenW, kScrollScreenH, [](int, int, int, int) { return 0xFF808080u; });
+    WriteImage("fogscreen.png", kScrollScreenW, kScrollScreenH, [](int, int, int, int) { return 0xFF404040u; });
     SetPanoramaText("grey.png");
     SetFogText("fogscreen.png");
     struct Case {
@@ -286,7 +287,8 @@ TEST_F(ScrollingLayerTest, FogBlendsOverThePanorama) {
 TEST_F(ScrollingLayerTest, ShakeMovesEveryLayer) {
     // Tile 1 a red square on a clear tileset; the fog a dark vertical line on a clear image.
     WriteImage("tiles.png", 8 * kTile, kTile, [](int x, int, int, int) { return x / kTile == 1 ? 0xFFC83232u : 0u; });
-    WriteImage("veil.png", kScreenW, kScreenH, [](int x, int, int, int) { return x == 10 ? 0xFF101010u : 0u; });
+    WriteImage("veil.png", kScrollScreenW, kScrollScreenH,
+               [](int x, int, int, int) { return x == 10 ? 0xFF101010u : 0u; });
     g_CurrentMap.mapData.layers[0] = MapLayer(20, 15, 0);
     g_CurrentMap.mapData.layers[1] = MapLayer(20, 15, 100000);
     g_CurrentMap.mapData.layers[2] = MapLayer(20, 15, 100000);

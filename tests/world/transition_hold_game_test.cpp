@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int32_t kHeroHalfY = 9180003;
-constexpr int32_t kDown = 0x10;
 constexpr int32_t kWaitForTransition = 1 << 16;  // the transition settings' flag
 
 // v1 counts frames. Frame 1: the transition settings (20 frames, with or without the wait flag)
