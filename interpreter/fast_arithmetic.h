@@ -26,25 +26,29 @@ inline int32_t WrapMod(int32_t a, int32_t b) {
 
 // Codes 210000 + 10 x assignment (= += -= *=) + calculation (+ - x), 210040 and 210041.
 // Always inline: the hottest path of a precompiled list, where a call costs as much as the work.
-__attribute__((always_inline)) inline void ApplyFastOperation(int32_t code, int32_t& target, int32_t a, int32_t b) {
+// Each form reads its operands itself: from one read before the jump, shared by all forms, the
+// processor cannot learn which earlier write each operation waits for, and a loop whose
+// operations read each other's results stalls on it.
+__attribute__((always_inline)) inline void ApplyFastOperation(int32_t code, int32_t* target, const int32_t* a,
+                                                              const int32_t* b) {
     // One jump over every form.
     switch (code - 210000) {
-        case 0: target = WrapAdd(a, b); return;
-        case 1: target = WrapSub(a, b); return;
-        case 2: target = WrapMul(a, b); return;
-        case 10: target = WrapAdd(target, WrapAdd(a, b)); return;
-        case 11: target = WrapAdd(target, WrapSub(a, b)); return;
-        case 12: target = WrapAdd(target, WrapMul(a, b)); return;
-        case 20: target = WrapSub(target, WrapAdd(a, b)); return;
-        case 21: target = WrapSub(target, WrapSub(a, b)); return;
-        case 22: target = WrapSub(target, WrapMul(a, b)); return;
-        case 30: target = WrapMul(target, WrapAdd(a, b)); return;
-        case 31: target = WrapMul(target, WrapSub(a, b)); return;
-        case 32: target = WrapMul(target, WrapMul(a, b)); return;
+        case 0: *target = WrapAdd(*a, *b); return;
+        case 1: *target = WrapSub(*a, *b); return;
+        case 2: *target = WrapMul(*a, *b); return;
+        case 10: *target = WrapAdd(*target, WrapAdd(*a, *b)); return;
+        case 11: *target = WrapAdd(*target, WrapSub(*a, *b)); return;
+        case 12: *target = WrapAdd(*target, WrapMul(*a, *b)); return;
+        case 20: *target = WrapSub(*target, WrapAdd(*a, *b)); return;
+        case 21: *target = WrapSub(*target, WrapSub(*a, *b)); return;
+        case 22: *target = WrapSub(*target, WrapMul(*a, *b)); return;
+        case 30: *target = WrapMul(*target, WrapAdd(*a, *b)); return;
+        case 31: *target = WrapMul(*target, WrapSub(*a, *b)); return;
+        case 32: *target = WrapMul(*target, WrapMul(*a, *b)); return;
         case 40:
         case 41: {
-            const int32_t divisor = code == 210040 ? WrapAdd(a, b) : WrapSub(a, b);
-            if (divisor != 0) target = WrapDiv(target, divisor);
+            const int32_t divisor = code == 210040 ? WrapAdd(*a, *b) : WrapSub(*a, *b);
+            if (divisor != 0) *target = WrapDiv(*target, divisor);
             return;
         }
         default: return;

@@ -3,6 +3,8 @@
 // beside the dispatcher, which runs a stretch of precompiled commands without leaving its loop.
 #include "interpreter/flow_control.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "core/compare_operator.h"
@@ -159,19 +161,44 @@ namespace {
 // What StepPrecompiled gives for a command it does not run.
 constexpr int32_t kNotPrecompiled = INT32_MIN;
 
+// A precompiled operation as a run decoded it: its form and the slots it reads and writes.
+struct DecodedOperation {
+    int32_t code;
+    int32_t* target;
+    const int32_t* left;
+    const int32_t* right;
+};
+
+// False, with `operation` untouched, for any other command or one whose operands are missing.
+__attribute__((always_inline)) inline bool DecodeOperation(const EventCommand& command, DecodedOperation& operation) {
+    if (command.args.empty()) return false;
+    const int32_t code = command.args[0];
+    if (static_cast<uint32_t>(code - kFastOperationFirst) >
+        static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
+        return false;
+    }
+    const auto& p = command.operandPointers;
+    if (p.size() < 3) return false;
+    operation = {code, p[0], p[1], p[2]};
+    return true;
+}
+
+__attribute__((always_inline)) inline void Apply(const DecodedOperation& operation) {
+    ApplyFastOperation(operation.code, operation.target, operation.left, operation.right);
+}
+
 // One command of a precompiled run: the line after it as the dispatcher's loop would leave it
 // (the command before the next to run), `line` itself when it does not jump. kNotPrecompiled,
 // with nothing changed, for any other command or one whose jump targets or operands are missing.
 // Inline: a hot loop's loop end runs it on every pass.
 __attribute__((always_inline)) inline int32_t StepPrecompiled(EventInterpreter& context, const EventCommand& command,
                                                               int32_t line) {
+    if (command.args.empty()) return kNotPrecompiled;
     const int32_t code = command.args[0];
     const auto& jumps = command.jumpTargets;
     const auto& p = command.operandPointers;
-    if (static_cast<uint32_t>(code - kFastOperationFirst) <=
-        static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
-        if (p.size() < 3) return kNotPrecompiled;
-        ApplyFastOperation(code, *p[0], *p[1], *p[2]);
+    if (DecodedOperation operation; DecodeOperation(command, operation)) {
+        Apply(operation);
     } else if (static_cast<uint32_t>(code - kFastConditionFirst) <=
                static_cast<uint32_t>(kFastConditionLast - kFastConditionFirst)) {
         if (p.size() < 2 || jumps.size() < 11) return kNotPrecompiled;
@@ -198,6 +225,67 @@ __attribute__((always_inline)) inline int32_t StepPrecompiled(EventInterpreter& 
     return line;
 }
 
+// Straight runs of operations, decoded the first time a stretch meets them: a loop's later
+// passes run them from here without looking at their commands again, which costs more than the
+// arithmetic. Kept for one stretch only: between stretches a list may be replaced in place.
+class DecodedRuns {
+public:
+    static constexpr uint32_t kRuns = 4;  // the runs of a loop body with a few branches
+
+    struct Run {
+        int32_t line = -1;  // of its first operation
+        int32_t count = 0;
+        // The command after the operations: a loop end that goes back to them, or none.
+        int32_t loopEnd = 0;
+        // A longer run is cut in several. Not a multiple of kRuns: the pieces of one long run
+        // take different places.
+        std::array<DecodedOperation, 15> operations;
+    };
+
+    // The run that starts at `line`, or null.
+    const Run* Find(int32_t line) const {
+        const Run& run = runs_[static_cast<uint32_t>(line) % kRuns];
+        return run.line == line ? &run : nullptr;
+    }
+
+    // Decodes the operations from `line` on, in place of the run kept at its place; null, with
+    // nothing kept, when commands[line] is no operation.
+    const Run* Decode(const EventCommand* commands, uint32_t size, int32_t line) {
+        Run& run = runs_[static_cast<uint32_t>(line) % kRuns];
+        const uint32_t end = std::min<uint32_t>(size, static_cast<uint32_t>(line) + run.operations.size());
+        uint32_t count = 0;
+        for (uint32_t at = static_cast<uint32_t>(line); at < end; ++at, ++count) {
+            if (!DecodeOperation(commands[at], run.operations[count])) break;
+        }
+        if (count == 0) return nullptr;
+        run.line = line;
+        run.count = static_cast<int32_t>(count);
+        run.loopEnd = line + static_cast<int32_t>(count) < static_cast<int32_t>(size)
+                          ? LoopEndBackTo(commands[line + count], line)
+                          : 0;
+        return &run;
+    }
+
+private:
+    // The code of `command` when it is a loop end that goes back to `line`, else 0.
+    static int32_t LoopEndBackTo(const EventCommand& command, int32_t line) {
+        const int32_t code = command.args.empty() ? 0 : command.args[0];
+        if (code != kFastCountedLoopEnd && code != kFastEndlessLoopEnd) return 0;
+        return !command.jumpTargets.empty() && command.jumpTargets[0] == line - 1 ? code : 0;
+    }
+
+    std::array<Run, kRuns> runs_;
+};
+
+// The loop end of a run (DecodedRuns::Run::loopEnd) as StepPrecompiled runs it when it jumps
+// back: true when it did, false with nothing changed otherwise.
+__attribute__((always_inline)) inline bool GoRound(EventInterpreter& context, int32_t loopEnd) {
+    if (loopEnd == kFastEndlessLoopEnd) return true;
+    if (loopEnd != kFastCountedLoopEnd || context.loopCounts.empty() || context.loopCounts.back() <= 0) return false;
+    context.loopCounts.back() -= 1;
+    return true;
+}
+
 }  // namespace
 
 uint8_t RunPrecompiled(EventInterpreter& context) {
@@ -210,39 +298,52 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
     // No command of a run changes the list: its commands stay where they are.
     const EventCommand* const commands = context.list->data();
     const uint32_t size = static_cast<uint32_t>(context.list->size());
-    int32_t line = context.line;
+    int32_t line = context.line;  // the next command to run
     if (static_cast<uint32_t>(line) >= size) return 0;
-    // Counted down to the frame's budget: one decrement and test a command.
+    // Counted down to the frame's budget.
     int32_t left = kFrameCommandBudget - g_Runtime.commandCounter;
+    if (left <= 0) return 0;
     int32_t last = -1;  // the last command run: the execution point once the run stops
+    int32_t resume = 0;  // what the dispatcher's line becomes: the line before the next to run
+    DecodedRuns runs;
     for (;;) {
-        const EventCommand& command = commands[line];
-        if (command.args.empty()) break;
-        const int32_t code = command.args[0];
-        // The operations first and inline: they are most of a hot loop.
-        if (static_cast<uint32_t>(code - kFastOperationFirst) <=
-            static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
-            const auto& p = command.operandPointers;
-            if (p.size() < 3) break;
-            ApplyFastOperation(code, *p[0], *p[1], *p[2]);
-            last = line;
-        } else {
-            const int32_t next = StepPrecompiled(context, command, line);
-            if (next == kNotPrecompiled) break;
-            last = line;
-            line = next;
+        const DecodedRuns::Run* run = runs.Find(line);
+        if (run == nullptr) run = runs.Decode(commands, size, line);
+        if (run != nullptr) {
+            const int32_t count = std::min(run->count, left);
+            for (int32_t i = 0; i < count; ++i) Apply(run->operations[i]);
+            last = line + count - 1;
+            line += count;
+            left -= count;
+            resume = line - 1;
+            if (left <= 0 || static_cast<uint32_t>(line) >= size) break;
+            // A loop of nothing but these operations goes round here, past its loop end's own
+            // step; its last pass leaves through that step below.
+            if (GoRound(context, run->loopEnd)) {
+                last = line;
+                line = run->line;
+                resume = line - 1;
+                if (--left <= 0) break;
+            }
+            continue;
         }
-        if (--left <= 0) break;  // the line stays where the command left it
-        if (static_cast<uint32_t>(++line) >= size) break;
+        const int32_t next = StepPrecompiled(context, commands[line], line);
+        if (next == kNotPrecompiled) {
+            resume = line - 1;
+            break;
+        }
+        last = line;
+        resume = next;
+        // A jump out of the list stops here; the dispatcher ends the list.
+        if (--left <= 0 || static_cast<uint32_t>(next) + 1u >= size) break;
+        line = next + 1;
     }
     if (last < 0) return 0;
     const int32_t ran = kFrameCommandBudget - g_Runtime.commandCounter - left;
     g_Runtime.commandCounter = kFrameCommandBudget - left;
     context.currentCommand = &(*context.list)[last];
     g_RunningLine = last;
-    // Stopped by the budget: `line` is where the command left it. Otherwise `line` is the first
-    // command not run, and the dispatcher adds 1 before it runs a command.
-    context.line = left <= 0 ? line : line - 1;
+    context.line = resume;
     return ran;
 }
 
