@@ -150,6 +150,7 @@ struct HsbMemory {
     std::vector<HsbEntry> entries;
     std::vector<uint32_t> fresh, straight, done;
     std::vector<int> later;        // pixels of this row's new colours
+    std::vector<int> clashes;      // pixels of new colours whose slot waits for another
     uint64_t look = ~uint64_t{0};  // the settings the values were worked out with
 };
 
@@ -184,7 +185,7 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             }
             HsbEntry* entries = memory.entries.data();
             std::vector<uint32_t>&fresh = memory.fresh, &straight = memory.straight, &done = memory.done;
-            std::vector<int>& later = memory.later;
+            std::vector<int>&later = memory.later, &clashes = memory.clashes;
             auto slotOf = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHsbSlotBits); };
             auto filter = [&](uint32_t key) {
                 const uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
@@ -196,6 +197,7 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
                 uint32_t* row = PixelAt(*e, 0, y);
                 fresh.clear();
                 later.clear();
+                clashes.clear();
                 // A look-up for every pixel rather than a check for runs: on short runs that check
                 // mispredicts once a run, while a hit here is the branch almost always taken.
                 for (int x = 0; x < width; ++x) {
@@ -214,7 +216,7 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
                     }
                     if (entry.key == 0 && entry.value != 0) {
                         if (entry.value == key) later.push_back(x);
-                        else row[x] = filter(key);  // two new colours of one row in one slot: rare
+                        else clashes.push_back(x);  // two new colours of one row in one slot: rare
                         continue;
                     }
                     entry = HsbEntry{0, key};
@@ -222,13 +224,17 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
                     later.push_back(x);
                 }
                 if (fresh.empty()) continue;
+                const size_t count = fresh.size();
+                for (int x : clashes) fresh.push_back(row[x] | keyBits);
                 straight.resize(fresh.size());
                 done.resize(fresh.size());
                 for (size_t i = 0; i < fresh.size(); ++i) straight[i] = alpha ? UnpremultiplyPixel(fresh[i]) : fresh[i];
                 HsbColors(straight.data(), done.data(), static_cast<int>(fresh.size()), absoluteHue, hue, sat, bri);
                 for (size_t i = 0; i < fresh.size(); ++i)
-                    entries[slotOf(fresh[i])] = HsbEntry{fresh[i], alpha ? PremultiplyPixel(done[i]) : done[i]};
+                    if (alpha) done[i] = PremultiplyPixel(done[i]);
+                for (size_t i = 0; i < count; ++i) entries[slotOf(fresh[i])] = HsbEntry{fresh[i], done[i]};
                 for (int x : later) row[x] = entries[slotOf(row[x] | keyBits)].value;
+                for (size_t i = 0; i < clashes.size(); ++i) row[clashes[i]] = done[count + i];
             }
         },
         kBandsPerThread);
