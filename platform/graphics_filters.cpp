@@ -151,6 +151,7 @@ struct HsbMemory {
     std::vector<uint32_t> fresh, straight, done;
     std::vector<int> later;        // pixels of this row's new colours
     std::vector<int> clashes;      // pixels of new colours whose slot waits for another
+    std::vector<uint32_t> stored, storedAbove;  // this row's and the row above's pixels as they came
     uint64_t look = ~uint64_t{0};  // the settings the values were worked out with
 };
 
@@ -193,36 +194,55 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             };
             const uint32_t keyBits = alpha ? 0 : 0xFF000000u;
             const int width = e->width;
+            std::vector<uint32_t>&stored = memory.stored, &storedAbove = memory.storedAbove;
+            uint32_t* row = nullptr;
+            // A look-up for every pixel rather than a check for runs: on short runs that check
+            // mispredicts once a run, while a hit here is the branch almost always taken.
+            auto lookUp = [&](int x) __attribute__((always_inline)) {
+                const uint32_t key = row[x] | keyBits;
+                const uint32_t slot = slotOf(key);
+                HsbEntry& entry = entries[slot];
+                if (entry.key == key) {
+                    row[x] = entry.value;
+                    return;
+                }
+                if ((key >> 24) == 0) return;
+                if (slot == 0) {  // key 0's slot never waits: its pixels would read the waiting key
+                    entry = HsbEntry{key, filter(key)};
+                    row[x] = entry.value;
+                    return;
+                }
+                if (entry.key == 0 && entry.value != 0) {
+                    if (entry.value == key) later.push_back(x);
+                    else clashes.push_back(x);  // two new colours of one row in one slot: rare
+                    return;
+                }
+                entry = HsbEntry{0, key};
+                fresh.push_back(key);
+                later.push_back(x);
+            };
+            constexpr int kChunk = 8;
             for (int y = from; y < to; ++y) {
-                uint32_t* row = PixelAt(*e, 0, y);
+                row = PixelAt(*e, 0, y);
                 fresh.clear();
                 later.clear();
                 clashes.clear();
-                // A look-up for every pixel rather than a check for runs: on short runs that check
-                // mispredicts once a run, while a hit here is the branch almost always taken.
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t key = row[x] | keyBits;
-                    const uint32_t slot = slotOf(key);
-                    HsbEntry& entry = entries[slot];
-                    if (entry.key == key) {
-                        row[x] = entry.value;
-                        continue;
+                stored.assign(row, row + width);
+                int x = 0;
+                if (y > from) {
+                    // Pixels as stored in the row above (this band's, so already done) take its
+                    // results a chunk at a time: art drawn larger repeats its rows.
+                    const uint32_t* above = PixelAt(*e, 0, y - 1);
+                    for (; x + kChunk <= width; x += kChunk) {
+                        if (std::memcmp(row + x, storedAbove.data() + x, kChunk * sizeof(uint32_t)) == 0) {
+                            std::memcpy(row + x, above + x, kChunk * sizeof(uint32_t));
+                            continue;
+                        }
+                        for (int i = x; i < x + kChunk; ++i) lookUp(i);
                     }
-                    if ((key >> 24) == 0) continue;
-                    if (slot == 0) {  // key 0's slot never waits: its pixels would read the waiting key
-                        entry = HsbEntry{key, filter(key)};
-                        row[x] = entry.value;
-                        continue;
-                    }
-                    if (entry.key == 0 && entry.value != 0) {
-                        if (entry.value == key) later.push_back(x);
-                        else clashes.push_back(x);  // two new colours of one row in one slot: rare
-                        continue;
-                    }
-                    entry = HsbEntry{0, key};
-                    fresh.push_back(key);
-                    later.push_back(x);
                 }
+                for (; x < width; ++x) lookUp(x);
+                std::swap(stored, storedAbove);
                 if (fresh.empty()) continue;
                 const size_t count = fresh.size();
                 for (int x : clashes) fresh.push_back(row[x] | keyBits);
