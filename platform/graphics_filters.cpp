@@ -348,9 +348,11 @@ __attribute__((always_inline)) inline void TapPairWith(const float* const* rows,
     for (int k = 0; k < kRows; ++k) from[k] = rows[k];
     for (int j = 0; j < n; j += kWidth) {
         F v[kRows];
+#pragma GCC unroll 18
         for (int k = 0; k < kRows; ++k) Load(v[k], from[k] + j);
         F s0 = 32768.0f + w[0] * v[kRadius];
         F s1 = 32768.0f + w[0] * v[kRadius + 1];
+#pragma GCC unroll 8
         for (int t = 1; t <= kRadius; ++t) {
             s0 += w[t] * (v[kRadius - t] + v[kRadius + t]);
             s1 += w[t] * (v[kRadius + 1 - t] + v[kRadius + 1 + t]);
