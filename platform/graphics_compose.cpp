@@ -130,6 +130,25 @@ void DarkenRow(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) {
     DarkenRowNarrow(s, f, row, w);
 }
 
+// row[i] = s[i] (alpha read as 255) x p / 255 + row[i] x (255 - p) / 255, each channel rounded as
+// pixman rounds: an opaque source faded over the target. The two parts of a channel add up to at
+// most 255, so no channel carries into the next.
+__attribute__((always_inline)) inline void FadeRowWith(const uint32_t* s, uint32_t* row, int w, uint32_t p) {
+    for (int i = 0; i < w; ++i) row[i] = ScalePixel(s[i] | 0xFF000000u, p) + ScalePixel(row[i], 255 - p);
+}
+void FadeRowNarrow(const uint32_t* s, uint32_t* row, int w, uint32_t p) { FadeRowWith(s, row, w, p); }
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void FadeRowWide(const uint32_t* s, uint32_t* row, int w, uint32_t p) {
+    FadeRowWith(s, row, w, p);
+}
+#endif
+void FadeRow(const uint32_t* s, uint32_t* row, int w, uint32_t p) {
+#if defined(__x86_64__)
+    if (kWideDarken) return FadeRowWide(s, row, w, p);
+#endif
+    FadeRowNarrow(s, row, w, p);
+}
+
 // Scratch pixels for prepared layers, kept between draws so that a full-screen pass does not
 // allocate (and fault in) a new buffer every time.
 std::vector<uint32_t> g_Scratch;
@@ -293,6 +312,16 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
     }
     // A turned source is fetched into scratch pixels by our own sampler, then blended from there.
     const bool turned = layer.turned.pixels != nullptr;
+    if (!ownLoop && !maskScreen && !layer.cover && !turned && !layer.transformed && layer.direct &&
+        layer.directOpaque && brightFull && p < 255 && op == PIXMAN_OP_OVER && layer.entry &&
+        layer.entry->store != t->store) {
+        // An opaque source faded over the target (a cross-fade) in one pass of our own, in vectors
+        // twice as wide as pixman's (not from the target's own pixels, which it overwrites).
+        for (int y = c.y1; y < c.y2; ++y)
+            FadeRow(layer.direct + static_cast<ptrdiff_t>(y + layer.dy) * layer.directStride + c.x1 + layer.dx,
+                    PixelAt(*t, c.x1, y), w, p);
+        return;
+    }
     if (!ownLoop && !maskScreen && (layer.solid || (brightFull && !layer.cover && !turned))) {
         // One pass straight into the target.
         if (layer.solid) {

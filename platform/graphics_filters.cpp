@@ -1,10 +1,8 @@
 // In-place image filters: hue/saturation/brightness and Gaussian blur.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #include "platform/graphics_gl.h"
@@ -152,6 +150,8 @@ struct HsbMemory {
     std::vector<HsbEntry> entries;
     std::vector<uint32_t> fresh, straight, done;
     std::vector<int> later;        // pixels of this row's new colours
+    std::vector<int> clashes;      // pixels of new colours whose slot waits for another
+    std::vector<uint32_t> stored, storedAbove;  // this row's and the row above's pixels as they came
     uint64_t look = ~uint64_t{0};  // the settings the values were worked out with
 };
 
@@ -186,7 +186,7 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             }
             HsbEntry* entries = memory.entries.data();
             std::vector<uint32_t>&fresh = memory.fresh, &straight = memory.straight, &done = memory.done;
-            std::vector<int>& later = memory.later;
+            std::vector<int>&later = memory.later, &clashes = memory.clashes;
             auto slotOf = [](uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHsbSlotBits); };
             auto filter = [&](uint32_t key) {
                 const uint32_t out = HsbColor(alpha ? UnpremultiplyPixel(key) : key, absoluteHue, hue, sat, bri);
@@ -194,43 +194,67 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
             };
             const uint32_t keyBits = alpha ? 0 : 0xFF000000u;
             const int width = e->width;
+            std::vector<uint32_t>&stored = memory.stored, &storedAbove = memory.storedAbove;
+            uint32_t* row = nullptr;
+            // A look-up for every pixel rather than a check for runs: on short runs that check
+            // mispredicts once a run, while a hit here is the branch almost always taken.
+            auto lookUp = [&](int x) __attribute__((always_inline)) {
+                const uint32_t key = row[x] | keyBits;
+                const uint32_t slot = slotOf(key);
+                HsbEntry& entry = entries[slot];
+                if (entry.key == key) {
+                    row[x] = entry.value;
+                    return;
+                }
+                if ((key >> 24) == 0) return;
+                if (slot == 0) {  // key 0's slot never waits: its pixels would read the waiting key
+                    entry = HsbEntry{key, filter(key)};
+                    row[x] = entry.value;
+                    return;
+                }
+                if (entry.key == 0 && entry.value != 0) {
+                    if (entry.value == key) later.push_back(x);
+                    else clashes.push_back(x);  // two new colours of one row in one slot: rare
+                    return;
+                }
+                entry = HsbEntry{0, key};
+                fresh.push_back(key);
+                later.push_back(x);
+            };
+            constexpr int kChunk = 8;
             for (int y = from; y < to; ++y) {
-                uint32_t* row = PixelAt(*e, 0, y);
+                row = PixelAt(*e, 0, y);
                 fresh.clear();
                 later.clear();
-                // A look-up for every pixel rather than a check for runs: on short runs that check
-                // mispredicts once a run, while a hit here is the branch almost always taken.
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t key = row[x] | keyBits;
-                    const uint32_t slot = slotOf(key);
-                    HsbEntry& entry = entries[slot];
-                    if (entry.key == key) {
-                        row[x] = entry.value;
-                        continue;
+                clashes.clear();
+                stored.assign(row, row + width);
+                int x = 0;
+                if (y > from) {
+                    // Pixels as stored in the row above (this band's, so already done) take its
+                    // results a chunk at a time: art drawn larger repeats its rows.
+                    const uint32_t* above = PixelAt(*e, 0, y - 1);
+                    for (; x + kChunk <= width; x += kChunk) {
+                        if (std::memcmp(row + x, storedAbove.data() + x, kChunk * sizeof(uint32_t)) == 0) {
+                            std::memcpy(row + x, above + x, kChunk * sizeof(uint32_t));
+                            continue;
+                        }
+                        for (int i = x; i < x + kChunk; ++i) lookUp(i);
                     }
-                    if ((key >> 24) == 0) continue;
-                    if (slot == 0) {  // key 0's slot never waits: its pixels would read the waiting key
-                        entry = HsbEntry{key, filter(key)};
-                        row[x] = entry.value;
-                        continue;
-                    }
-                    if (entry.key == 0 && entry.value != 0) {
-                        if (entry.value == key) later.push_back(x);
-                        else row[x] = filter(key);  // two new colours of one row in one slot: rare
-                        continue;
-                    }
-                    entry = HsbEntry{0, key};
-                    fresh.push_back(key);
-                    later.push_back(x);
                 }
+                for (; x < width; ++x) lookUp(x);
+                std::swap(stored, storedAbove);
                 if (fresh.empty()) continue;
+                const size_t count = fresh.size();
+                for (int x : clashes) fresh.push_back(row[x] | keyBits);
                 straight.resize(fresh.size());
                 done.resize(fresh.size());
                 for (size_t i = 0; i < fresh.size(); ++i) straight[i] = alpha ? UnpremultiplyPixel(fresh[i]) : fresh[i];
                 HsbColors(straight.data(), done.data(), static_cast<int>(fresh.size()), absoluteHue, hue, sat, bri);
                 for (size_t i = 0; i < fresh.size(); ++i)
-                    entries[slotOf(fresh[i])] = HsbEntry{fresh[i], alpha ? PremultiplyPixel(done[i]) : done[i]};
+                    if (alpha) done[i] = PremultiplyPixel(done[i]);
+                for (size_t i = 0; i < count; ++i) entries[slotOf(fresh[i])] = HsbEntry{fresh[i], done[i]};
                 for (int x : later) row[x] = entries[slotOf(row[x] | keyBits)].value;
+                for (size_t i = 0; i < clashes.size(); ++i) row[clashes[i]] = done[count + i];
             }
         },
         kBandsPerThread);
@@ -238,7 +262,6 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
 }
 
 namespace {
-static_assert(std::endian::native == std::endian::little, "channels are read as the bytes of a pixel");
 // The blur's sums, out = min(255, (32768 + sum of weight x value) >> 16), are done in float: the
 // weights are whole numbers summing to 65536 give or take half a unit per tap (at most 33 taps),
 // so every product and partial sum is a whole number below 255 x 65553 + 32768 < 2^24 and float
@@ -249,16 +272,11 @@ typedef float Lanes4 __attribute__((vector_size(4 * sizeof(float))));
 typedef int32_t IntLanes4 __attribute__((vector_size(4 * sizeof(int32_t))));
 typedef float Lanes8 __attribute__((vector_size(8 * sizeof(float))));
 typedef int32_t IntLanes8 __attribute__((vector_size(8 * sizeof(int32_t))));
-typedef uint8_t ByteLanes4 __attribute__((vector_size(4)));
-typedef uint8_t ByteLanes8 __attribute__((vector_size(8)));
-// The bytes of a float vector's lanes (gcc takes no vector size that hangs on a template argument).
-template <typename F>
-using ByteLanesOf = std::conditional_t<sizeof(F) == sizeof(Lanes8), ByteLanes8, ByteLanes4>;
 constexpr int kLanes = 16;  // two of the widest vectors a step, so the two sums overlap
 
-// Output rows a band holds back until every band has read its neighbours' rows (row y at y x 4w),
+// Output rows a band holds back until every band has read its neighbours' rows (row y at y x w),
 // kept between calls so that a full-screen pass does not fault in a new buffer every frame.
-std::vector<uint8_t> g_BlurHeld;
+std::vector<uint32_t> g_BlurHeld;
 std::vector<uint8_t> g_BlurHeldRows;  // 1: row y waits in g_BlurHeld
 
 // Vectors go by reference: by value they would change the calling convention between widths.
@@ -273,32 +291,15 @@ __attribute__((always_inline)) inline void StoreWhole(float* p, const F& sum) {
     std::memcpy(p, &whole, sizeof whole);
 }
 
-// The same as bytes, the first `count` of them, `alphaBits` or'ed into every fourth (p is at a
-// pixel's first byte).
-template <typename F, typename I>
-__attribute__((always_inline)) inline void StoreBytes(uint8_t* p, const F& sum, int count, uint8_t alphaBits) {
-    constexpr int kWidth = sizeof(F) / sizeof(float);
-    using Bytes = ByteLanesOf<F>;
-    Bytes bytes = __builtin_convertvector(__builtin_convertvector(sum * (1.0f / 65536), I), Bytes);
-    Bytes alpha{};
-    for (int k = 3; k < kWidth; k += 4) alpha[k] = alphaBits;
-    bytes |= alpha;
-    if (count >= kWidth) std::memcpy(p, &bytes, sizeof bytes);
-    else
-        for (int k = 0; k < count; ++k) p[k] = bytes[k];
-}
-
-// dst[j] for j in [0, n), n a multiple of kLanes (or, given `out`, out[j] as bytes for j <
-// outCount): the centre row plus pairs of rows at equal distance (the kernel is symmetric), as
-// whole numbers 0..255. Every value is a whole number that
+// dst[j] for j in [0, n), n a multiple of kLanes: the centre row plus pairs of rows at equal
+// distance (the kernel is symmetric), as whole numbers 0..255. Every value is a whole number that
 // float holds exactly, so any vector width gives the same bits. A radius known when compiled
 // (kRadius > 0) keeps the weights and rows in registers: through memory a store into dst might
 // change them, so they would be read again at every step.
 template <typename F, typename I, int kRadius>
 __attribute__((always_inline)) inline void TapSumWith(const float* centre, const float* const* before,
                                                       const float* const* after, const float* weights, int radius,
-                                                      float* dst, int n, uint8_t* out = nullptr, int outCount = 0,
-                                                      uint8_t alphaBits = 0) {
+                                                      float* dst, int n) {
     constexpr int kWidth = sizeof(F) / sizeof(float);
     F c0, c1, a0, a1, b0, b1;
     F w[kRadius + 1];
@@ -330,95 +331,130 @@ __attribute__((always_inline)) inline void TapSumWith(const float* centre, const
                 s1 += weights[t] * (a1 + b1);
             }
         }
-        if (out) {
-            StoreBytes<F, I>(out + j, s0, outCount - j, alphaBits);
-            StoreBytes<F, I>(out + j + kWidth, s1, outCount - j - kWidth, alphaBits);
-        } else {
-            StoreWhole<F, I>(dst + j, s0);
-            StoreWhole<F, I>(dst + j + kWidth, s1);
-        }
+        StoreWhole<F, I>(dst + j, s0);
+        StoreWhole<F, I>(dst + j + kWidth, s1);
     }
 }
 
-// The first `outCount` sums of one row, as bytes, alpha bytes or'ed with `alphaBits`.
+// Two output rows at once, dst0 centred on rows[kRadius] and dst1 on rows[kRadius + 1], from
+// rows[0 .. 2 x kRadius + 1]: each row is read once for both, the sums as in TapSumWith.
 template <typename F, typename I, int kRadius>
-__attribute__((always_inline)) inline void TapRowWith(const float* centre, const float* const* before,
-                                                      const float* const* after, const float* weights, int radius,
-                                                      int n, uint8_t* out, int outCount, uint8_t alphaBits) {
-    TapSumWith<F, I, kRadius>(centre, before, after, weights, radius, nullptr, n, out, outCount, alphaBits);
+__attribute__((always_inline)) inline void TapPairWith(const float* const* rows, const float* weights, float* dst0,
+                                                       float* dst1, int n) {
+    constexpr int kWidth = sizeof(F) / sizeof(float), kRows = 2 * kRadius + 2;
+    F w[kRadius + 1];
+    const float* from[kRows];
+    for (int t = 0; t <= kRadius; ++t) w[t] = F{} + weights[t];
+    for (int k = 0; k < kRows; ++k) from[k] = rows[k];
+    for (int j = 0; j < n; j += kWidth) {
+        F v[kRows];
+#pragma GCC unroll 18
+        for (int k = 0; k < kRows; ++k) Load(v[k], from[k] + j);
+        F s0 = 32768.0f + w[0] * v[kRadius];
+        F s1 = 32768.0f + w[0] * v[kRadius + 1];
+#pragma GCC unroll 8
+        for (int t = 1; t <= kRadius; ++t) {
+            s0 += w[t] * (v[kRadius - t] + v[kRadius + t]);
+            s1 += w[t] * (v[kRadius + 1 - t] + v[kRadius + 1 + t]);
+        }
+        StoreWhole<F, I>(dst0 + j, s0);
+        StoreWhole<F, I>(dst1 + j, s1);
+    }
 }
 
-__attribute__((always_inline)) inline void WidenWith(const uint8_t* src, float* dst, int n) {
-    for (int j = 0; j < n; ++j) dst[j] = src[j];
+// A row of pixels as planes of channel values, plane c (blue, green, red, alpha) at dst + c x
+// stride, and back: planes make the loops plain, and an opaque image's alpha, which stays 255,
+// needs no plane.
+template <int kPlanes>
+__attribute__((always_inline)) inline void SplitWith(const uint32_t* src, float* dst, int w, int stride) {
+    for (int x = 0; x < w; ++x) {
+        const uint32_t p = src[x];
+        for (int c = 0; c < kPlanes; ++c) dst[c * stride + x] = static_cast<float>((p >> (8 * c)) & 255);
+    }
+}
+template <int kPlanes>
+__attribute__((always_inline)) inline void JoinWith(const float* src, uint32_t* dst, int w, int stride) {
+    for (int x = 0; x < w; ++x) {
+        uint32_t p = kPlanes == 4 ? 0 : 0xFF000000u;
+        for (int c = 0; c < kPlanes; ++c) p |= static_cast<uint32_t>(static_cast<int>(src[c * stride + x])) << (8 * c);
+        dst[x] = p;
+    }
 }
 
-using TapRowStep = void(const float*, const float* const*, const float* const*, const float*, int, int, uint8_t*, int,
-                        uint8_t);
 using TapSumStep = void(const float*, const float* const*, const float* const*, const float*, int, float*, int);
+using TapPairStep = void(const float* const*, const float*, float*, float*, int);
 
 // Radii up to this have steps of their own (a blur of sample width 16 reaches 8); wider ones take
 // the step for any radius, entry 0.
 constexpr int kFixedRadii = 8;
 template <template <int> class Steps, int... R>
-constexpr std::array<TapRowStep*, sizeof...(R)> RowSteps(std::integer_sequence<int, R...>) {
-    return {&Steps<R>::Row...};
-}
-template <template <int> class Steps, int... R>
 constexpr std::array<TapSumStep*, sizeof...(R)> SumSteps(std::integer_sequence<int, R...>) {
     return {&Steps<R>::Sum...};
 }
+template <template <int> class Steps, int... R>
+constexpr std::array<TapPairStep*, sizeof...(R)> PairSteps(std::integer_sequence<int, R...>) {
+    return {&Steps<R + 1>::Pair...};
+}
 int StepIndex(int radius) { return radius <= kFixedRadii ? radius : 0; }
 
-// Each row step in plain vectors and, where the processor has them, in vectors twice as wide with
+// Each step in plain vectors and, where the processor has them, in vectors twice as wide with
 // fused multiply-adds.
 template <int kRadius>
 struct NarrowSteps {
-    static void Row(const float* centre, const float* const* before, const float* const* after, const float* weights,
-                    int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
-        TapRowWith<Lanes4, IntLanes4, kRadius>(centre, before, after, weights, radius, n, out, outCount, alphaBits);
-    }
     static void Sum(const float* centre, const float* const* before, const float* const* after, const float* weights,
                     int radius, float* dst, int n) {
         TapSumWith<Lanes4, IntLanes4, kRadius>(centre, before, after, weights, radius, dst, n);
     }
+    static void Pair(const float* const* rows, const float* weights, float* dst0, float* dst1, int n) {
+        TapPairWith<Lanes4, IntLanes4, kRadius>(rows, weights, dst0, dst1, n);
+    }
 };
-void TapRowNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
-                  int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
-    static constexpr auto kSteps = RowSteps<NarrowSteps>(std::make_integer_sequence<int, kFixedRadii + 1>{});
-    kSteps[StepIndex(radius)](centre, before, after, weights, radius, n, out, outCount, alphaBits);
-}
-void WidenNarrow(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
 void TapSumNarrow(const float* centre, const float* const* before, const float* const* after, const float* weights,
                   int radius, float* dst, int n) {
     static constexpr auto kSteps = SumSteps<NarrowSteps>(std::make_integer_sequence<int, kFixedRadii + 1>{});
     kSteps[StepIndex(radius)](centre, before, after, weights, radius, dst, n);
 }
+void TapPairNarrow(const float* const* rows, const float* weights, int radius, float* dst0, float* dst1, int n) {
+    static constexpr auto kSteps = PairSteps<NarrowSteps>(std::make_integer_sequence<int, kFixedRadii>{});
+    kSteps[radius - 1](rows, weights, dst0, dst1, n);
+}
+template <int kPlanes>
+struct NarrowPlanes {
+    static void Split(const uint32_t* src, float* dst, int w, int stride) { SplitWith<kPlanes>(src, dst, w, stride); }
+    static void Join(const float* src, uint32_t* dst, int w, int stride) { JoinWith<kPlanes>(src, dst, w, stride); }
+};
 
 #if defined(__x86_64__)
 template <int kRadius>
 struct WideSteps {
-    __attribute__((target("avx2,fma"))) static void Row(const float* centre, const float* const* before,
-                                                        const float* const* after, const float* weights, int radius,
-                                                        int n, uint8_t* out, int outCount, uint8_t alphaBits) {
-        TapRowWith<Lanes8, IntLanes8, kRadius>(centre, before, after, weights, radius, n, out, outCount, alphaBits);
-    }
     __attribute__((target("avx2,fma"))) static void Sum(const float* centre, const float* const* before,
                                                         const float* const* after, const float* weights, int radius,
                                                         float* dst, int n) {
         TapSumWith<Lanes8, IntLanes8, kRadius>(centre, before, after, weights, radius, dst, n);
     }
+    __attribute__((target("avx2,fma"))) static void Pair(const float* const* rows, const float* weights, float* dst0,
+                                                         float* dst1, int n) {
+        TapPairWith<Lanes8, IntLanes8, kRadius>(rows, weights, dst0, dst1, n);
+    }
 };
-void TapRowWide(const float* centre, const float* const* before, const float* const* after, const float* weights,
-                int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
-    static constexpr auto kSteps = RowSteps<WideSteps>(std::make_integer_sequence<int, kFixedRadii + 1>{});
-    kSteps[StepIndex(radius)](centre, before, after, weights, radius, n, out, outCount, alphaBits);
-}
-__attribute__((target("avx2"))) void WidenWide(const uint8_t* src, float* dst, int n) { WidenWith(src, dst, n); }
 void TapSumWide(const float* centre, const float* const* before, const float* const* after, const float* weights,
                 int radius, float* dst, int n) {
     static constexpr auto kSteps = SumSteps<WideSteps>(std::make_integer_sequence<int, kFixedRadii + 1>{});
     kSteps[StepIndex(radius)](centre, before, after, weights, radius, dst, n);
 }
+void TapPairWide(const float* const* rows, const float* weights, int radius, float* dst0, float* dst1, int n) {
+    static constexpr auto kSteps = PairSteps<WideSteps>(std::make_integer_sequence<int, kFixedRadii>{});
+    kSteps[radius - 1](rows, weights, dst0, dst1, n);
+}
+template <int kPlanes>
+struct WidePlanes {
+    __attribute__((target("avx2"))) static void Split(const uint32_t* src, float* dst, int w, int stride) {
+        SplitWith<kPlanes>(src, dst, w, stride);
+    }
+    __attribute__((target("avx2"))) static void Join(const float* src, uint32_t* dst, int w, int stride) {
+        JoinWith<kPlanes>(src, dst, w, stride);
+    }
+};
 const bool kWide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #endif
 
@@ -444,16 +480,6 @@ void HsbColors(const uint32_t* in, uint32_t* out, int n, bool absoluteHue, int h
     for (int i = whole; i < n; ++i) out[i] = HsbColor(in[i], absoluteHue, hue, sat, bri);
 }
 
-// out[j] for j < outCount from the sums of the centre row and the pairs of rows around it, alpha
-// bytes or'ed with alphaBits.
-void TapRow(const float* centre, const float* const* before, const float* const* after, const float* weights,
-            int radius, int n, uint8_t* out, int outCount, uint8_t alphaBits) {
-#if defined(__x86_64__)
-    if (kWide) return TapRowWide(centre, before, after, weights, radius, n, out, outCount, alphaBits);
-#endif
-    TapRowNarrow(centre, before, after, weights, radius, n, out, outCount, alphaBits);
-}
-
 // dst[j] for j < n from the sums of the centre row and the pairs of rows around it, as floats.
 void TapSum(const float* centre, const float* const* before, const float* const* after, const float* weights,
             int radius, float* dst, int n) {
@@ -463,12 +489,29 @@ void TapSum(const float* centre, const float* const* before, const float* const*
     TapSumNarrow(centre, before, after, weights, radius, dst, n);
 }
 
-// Channel bytes as floats.
-void Widen(const uint8_t* src, float* dst, int n) {
+// Two rows of sums at once, dst0 centred on rows[radius] and dst1 on the row below, from the 2 x
+// radius + 2 rows around them; radius 1 to kFixedRadii.
+void TapPair(const float* const* rows, const float* weights, int radius, float* dst0, float* dst1, int n) {
 #if defined(__x86_64__)
-    if (kWide) return WidenWide(src, dst, n);
+    if (kWide) return TapPairWide(rows, weights, radius, dst0, dst1, n);
 #endif
-    WidenNarrow(src, dst, n);
+    TapPairNarrow(rows, weights, radius, dst0, dst1, n);
+}
+
+// The planes of w pixels: four with alpha, else three.
+void Split(const uint32_t* src, float* dst, int w, int stride, bool alpha) {
+#if defined(__x86_64__)
+    if (kWide) return (alpha ? WidePlanes<4>::Split : WidePlanes<3>::Split)(src, dst, w, stride);
+#endif
+    (alpha ? NarrowPlanes<4>::Split : NarrowPlanes<3>::Split)(src, dst, w, stride);
+}
+
+// w pixels from their planes of whole values 0..255; alpha 255 without its plane.
+void Join(const float* src, uint32_t* dst, int w, int stride, bool alpha) {
+#if defined(__x86_64__)
+    if (kWide) return (alpha ? WidePlanes<4>::Join : WidePlanes<3>::Join)(src, dst, w, stride);
+#endif
+    (alpha ? NarrowPlanes<4>::Join : NarrowPlanes<3>::Join)(src, dst, w, stride);
 }
 }  // namespace
 
@@ -488,62 +531,82 @@ int ApplyGaussianFilter(int image, int width, int strength) {
 
     const int w = e->width, h = e->height;
     MarkWritten(*e->store);
-    // Rows are handled as 4 x w channel values (bytes of the pixels), padded to whole lane groups.
-    const int n = (4 * w + kLanes - 1) / kLanes * kLanes;
+    // A row is handled as planes of channel values, each with its edge values repeated radius
+    // times on both sides: plane c at c x stride in a row of n values (padded to whole lane groups;
+    // the sums between the planes go unused).
+    const bool alpha = e->store->alpha;
+    const int planes = alpha ? 4 : 3;
+    const int stride = w + 2 * radius;
+    const int n = ((planes - 1) * stride + w + kLanes - 1) / kLanes * kLanes;
     // One sweep a band: each row's horizontal sums go into a ring of the band's working rows and
     // each output row is summed from the ring once the rows below it are in, so the pixels are read
     // and written once. A band also reads up to radius rows of each neighbour, so its own first and
     // last radius rows (where it has a neighbour) are held back and written after every band is done.
     const size_t rowBytes = static_cast<size_t>(4) * w;
-    const uint8_t opaqueBits = e->store->alpha ? 0 : 255;
-    g_BlurHeld.resize(static_cast<size_t>(h) * rowBytes);
+    g_BlurHeld.resize(static_cast<size_t>(h) * w);
     g_BlurHeldRows.assign(h, 0);
     RunInBands(
         0, h,
         [&](int from, int to) {
-            // One source row with its border pixel repeated radius times on each side; the horizontal
-            // sums of rows y - radius .. y + radius (clamped to the image), row r in slot
-            // (r - from + radius) % size.
-            const int ringSize = 2 * radius + 1;
-            thread_local std::vector<float> line, ring;  // kept: bands come several a thread
-            line.resize(4 * radius + n + 4 * radius);
+            // One source row's planes; the horizontal sums of rows y - radius .. y + radius + 1
+            // (clamped to the image), row r in slot (r - from + radius) % size; two output rows' sums.
+            const int ringSize = 2 * radius + 2;
+            thread_local std::vector<float> line, ring, sums;  // kept: bands come several a thread
+            line.resize(radius + n + radius);
             ring.resize(static_cast<size_t>(ringSize) * n);
+            sums.resize(static_cast<size_t>(2) * n);
             std::vector<const float*> left(radius + 1), right(radius + 1), above(radius + 1), below(radius + 1);
-            float* mid = line.data() + 4 * radius;
+            std::vector<const float*> rows(ringSize);
+            float* mid = line.data() + radius;
             for (int t = 1; t <= radius; ++t) {
-                left[t] = mid - 4 * t;
-                right[t] = mid + 4 * t;
+                left[t] = mid - t;
+                right[t] = mid + t;
             }
             auto slot = [&](int row) {
                 return ring.data() + static_cast<size_t>((row - from + radius) % ringSize) * n;
             };
             auto across = [&](int row) {
-                const auto* src = reinterpret_cast<const uint8_t*>(PixelAt(*e, 0, std::clamp(row, 0, h - 1)));
-                Widen(src, mid, 4 * w);
-                for (int i = 1; i <= radius; ++i)
-                    for (int c = 0; c < 4; ++c) {
-                        mid[-4 * i + c] = src[c];
-                        mid[4 * (w - 1 + i) + c] = src[4 * (w - 1) + c];
+                Split(PixelAt(*e, 0, std::clamp(row, 0, h - 1)), mid, w, stride, alpha);
+                for (int c = 0; c < planes; ++c) {
+                    float* plane = mid + c * stride;
+                    for (int i = 1; i <= radius; ++i) {
+                        plane[-i] = plane[0];
+                        plane[w - 1 + i] = plane[w - 1];
                     }
+                }
                 TapSum(mid, left.data(), right.data(), weights.data(), radius, slot(row), n);
             };
             const int ownFrom = from > 0 ? from + radius : from, ownTo = to < h ? to - radius : to;
-            for (int row = from - radius; row < from + radius; ++row) across(row);
-            for (int y = from; y < to; ++y) {
-                across(y + radius);
-                for (int t = 1; t <= radius; ++t) {
-                    above[t] = slot(y - t);
-                    below[t] = slot(y + t);
-                }
+            auto write = [&](int y, const float* rowSums) {
                 const bool own = y >= ownFrom && y < ownTo;
-                auto* dst = own ? reinterpret_cast<uint8_t*>(PixelAt(*e, 0, y)) : g_BlurHeld.data() + y * rowBytes;
-                TapRow(slot(y), above.data(), below.data(), weights.data(), radius, n, dst, 4 * w, opaqueBits);
+                Join(rowSums, own ? PixelAt(*e, 0, y) : g_BlurHeld.data() + static_cast<size_t>(y) * w, w, stride,
+                     alpha);
                 g_BlurHeldRows[y] = !own;
+            };
+            for (int row = from - radius; row < from + radius; ++row) across(row);
+            // Output rows two at a time where the radius has its own steps, else one by one.
+            const int step = radius <= kFixedRadii ? 2 : 1;
+            for (int y = from; y < to; y += step) {
+                const int count = std::min(step, to - y);
+                for (int i = 0; i < count; ++i) across(y + i + radius);
+                for (int k = 0; k < 2 * radius + count; ++k) rows[k] = slot(y - radius + k);
+                if (count == 2) {
+                    TapPair(rows.data(), weights.data(), radius, sums.data(), sums.data() + n, n);
+                    write(y, sums.data());
+                    write(y + 1, sums.data() + n);
+                } else {
+                    for (int t = 1; t <= radius; ++t) {
+                        above[t] = rows[radius - t];
+                        below[t] = rows[radius + t];
+                    }
+                    TapSum(rows[radius], above.data(), below.data(), weights.data(), radius, sums.data(), n);
+                    write(y, sums.data());
+                }
             }
         },
         kBandsPerThread);
     for (int y = 0; y < h; ++y)
-        if (g_BlurHeldRows[y]) std::memcpy(PixelAt(*e, 0, y), g_BlurHeld.data() + y * rowBytes, rowBytes);
+        if (g_BlurHeldRows[y]) std::memcpy(PixelAt(*e, 0, y), g_BlurHeld.data() + static_cast<size_t>(y) * w, rowBytes);
     return 0;
 }
 
