@@ -71,7 +71,7 @@ void DataFileReader::ReadBlock(void* out, int32_t n) {
     Skip(n);
 }
 
-void DataFileReader::Skip(int32_t n) {
+void DataFileReader::SkipChecked(int32_t n) {
     if (n <= 0) return;
     int64_t next = static_cast<int64_t>(cursor) + n;
     if (next > static_cast<int64_t>(buffer.size())) {

@@ -79,8 +79,14 @@ public:
         }
         const size_t bytes = size_t{count} * 4;
         if (Has(bytes)) {
-            // Most lists are a few ints: copied here, without the checked path's calls.
-            std::memcpy(out, buffer.data() + cursor, bytes);
+            // Most lists are a few ints: copied here one by one, without the checked path's calls
+            // nor a call to a general copy.
+            const uint8_t* at = buffer.data() + cursor;
+            if (count <= 8) {
+                for (uint32_t i = 0; i < count; ++i) std::memcpy(out + i, at + 4 * i, 4);
+            } else {
+                std::memcpy(out, at, bytes);
+            }
             cursor += static_cast<int32_t>(bytes);
         } else {
             ReadBlock(out, static_cast<int32_t>(bytes));
@@ -94,7 +100,14 @@ public:
     int16_t ReadShort();
     int32_t PeekInt();
     void ReadBlock(void* out, int32_t n);
-    void Skip(int32_t n);
+    // Past the end the cursor stops one byte beyond it and `overrun` is set.
+    void Skip(int32_t n) {
+        if (n > 0 && Has(static_cast<size_t>(n))) {
+            cursor += n;
+        } else {
+            SkipChecked(n);
+        }
+    }
     // A 32-bit count, then that many bytes; the text ends at the first zero byte. Converted from
     // the game's code page unless the file's texts are UTF-8.
     std::string ReadText();
@@ -123,6 +136,7 @@ public:
     [[nodiscard]] bool CheckFileSum(const DataFileKind& kind, const std::string& path);
 
 private:
+    void SkipChecked(int32_t n);
     // Whether n more bytes stand at the cursor.
     bool Has(size_t n) const {
         const size_t at = static_cast<size_t>(cursor);

@@ -52,11 +52,14 @@ bool WalkDatabaseTypeTable(Io& io, DatabaseTypeTable& table) {
         return false;
     }
     if constexpr (Io::kReading) {
-        // Rows start at their type's size, so that none grows while it is read.
-        DatabaseRow blank;
-        blank.numbers.assign(static_cast<size_t>(numberCount), 0);
-        blank.strings.assign(static_cast<size_t>(textCount), std::string());
-        table.rows.assign(rowCount, blank);
+        // Each row starts empty and is sized once by its walk: no blank row copied first.
+        table.rows.clear();
+        table.rows.reserve(rowCount);
+        for (uint32_t r = 0; r < rowCount; ++r) {
+            DatabaseRow& row = table.rows.emplace_back(DatabaseRow{{}, {}});
+            if (!WalkDatabaseRow(io, row, numberCount, textCount)) return false;
+        }
+        return true;
     }
     for (DatabaseRow& row : table.rows) {
         if (!WalkDatabaseRow(io, row, numberCount, textCount)) return false;

@@ -35,6 +35,13 @@ struct RouteRecord {
     bool WriteSave();
 };
 
+// Chooses the constructor of a record about to be read: it starts without the default entries
+// a new record has (a command, a page), since the read makes its own.
+struct ForReading {
+    explicit ForReading() = default;
+};
+inline constexpr ForReading kForReading{};
+
 // Most commands have a few arguments and at most one text: those stay inside the command.
 using CommandArgs = InlineList<int32_t, 6>;
 using CommandTexts = InlineList<std::string, 1>;
@@ -52,8 +59,9 @@ struct EventCommand {
     InlineList<int32_t*, 0> operandPointers;
 
     EventCommand() : args{0} {}
-    // Commands about to be read take no default argument list: the read sizes it once.
     explicit EventCommand(CommandArgs argList) : args(std::move(argList)) {}
+    // Commands about to be read take no default argument list: the read sizes it once.
+    explicit EventCommand(ForReading) {}
 
     // Reads one command at the data-file reader's cursor.
     void Read();
@@ -142,7 +150,7 @@ bool WalkEventCommandList(Io& io, std::vector<EventCommand>& commands, uint32_t 
         commands.clear();
         commands.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
-            if (!WalkEventCommand(io, commands.emplace_back(CommandArgs()))) {
+            if (!WalkEventCommand(io, commands.emplace_back(kForReading))) {
                 commands.resize(count);
                 return false;
             }

@@ -47,21 +47,16 @@ bool ReadEventList(DataFileReader& reader, MapData& map) {
     DataFileIo io{reader};
     for (int32_t e = 0; e < map.settings.eventCount; ++e) {
         reader.Skip(1);
-        map.events.emplace_back();
-        MapEventDef& event = map.events.back();
+        MapEventDef& event = map.events.emplace_back(kForReading);
         if (!WalkMapEventHeader(io, event)) return false;
-        // A definition without pages has no page (the record starts with one default page).
-        if (event.pageCount <= 0) event.pages.clear();
-        // Every page takes at least 60 bytes, so the file's size bounds the reservation.
-        if (event.pageCount > 1) {
+        // A definition without pages has no page. Every page takes at least 60 bytes, so the
+        // file's size bounds the reservation.
+        if (event.pageCount > 0) {
             event.pages.reserve(static_cast<size_t>(std::min<int64_t>(event.pageCount, reader.Remaining() / 60 + 1)));
         }
         for (int32_t p = 0; p < event.pageCount; ++p) {
-            if (p > 0) {
-                if (!reader.CountFits(1, 60)) return false;
-                event.pages.emplace_back();
-            }
-            if (!WalkEventPage(io, event.pages[p])) return false;
+            if (p > 0 && !reader.CountFits(1, 60)) return false;
+            if (!WalkEventPage(io, event.pages.emplace_back(kForReading))) return false;
         }
         reader.Skip(1);
         if (reader.overrun) return false;

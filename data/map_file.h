@@ -19,6 +19,9 @@ struct MapSettings {
 };
 
 struct EventPage {
+    EventPage() = default;
+    explicit EventPage(ForReading) : commands() {}
+
     int32_t graphicNumber = -1;
     std::string graphicFile;
     std::wstring wideGraphicText;
@@ -37,6 +40,9 @@ struct EventPage {
 };
 
 struct MapEventDef {
+    MapEventDef() = default;
+    explicit MapEventDef(ForReading) : pages() {}
+
     int32_t eventId = -1;
     std::string name;
     std::wstring wideName;

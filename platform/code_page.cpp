@@ -47,6 +47,16 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
+// An empty string given a longer text is made anew at the text's size: quicker than assign's
+// general path, which allows for overlap and keeps room for growth.
+void AssignText(std::string& out, std::string_view text) {
+    if (text.size() <= out.capacity()) {
+        out.assign(text);
+    } else {
+        out = std::string(text);
+    }
+}
+
 static_assert(std::endian::native == std::endian::little, "a table entry is stored as its bytes in order");
 
 // Code-page text to UTF-8 character by character, from a table that iconv fills as characters
@@ -119,7 +129,7 @@ public:
             clean = false;
             ++i;
         }
-        out.assign(begin, static_cast<size_t>(write - begin));
+        AssignText(out, std::string_view(begin, static_cast<size_t>(write - begin)));
         return true;
     }
 
