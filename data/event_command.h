@@ -59,7 +59,6 @@ struct EventCommand {
     InlineList<int32_t*, 0> operandPointers;
 
     EventCommand() : args{0} {}
-    explicit EventCommand(CommandArgs argList) : args(std::move(argList)) {}
     // Commands about to be read take no default argument list: the read sizes it once.
     explicit EventCommand(ForReading) {}
 
