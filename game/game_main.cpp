@@ -251,6 +251,7 @@ int WinMainEntry(int argc, char** argv) {
         std::exit(1);
     }
     IgnoreFileSizeLimitSignal();
+    IgnoreBrokenPipeSignal();
     CatchCloseSignals();
     InstallServicePorts();
     const char* folder = arguments.gameFolder.empty() ? nullptr : arguments.gameFolder.c_str();

@@ -274,6 +274,8 @@ void CatchCloseSignals() {
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
+void IgnoreBrokenPipeSignal() { std::signal(SIGPIPE, SIG_IGN); }
+
 int ProcessMessages() {
     if (!g_windowState.started) return Closing() ? 1 : 0;
     PumpEvents();

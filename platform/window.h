@@ -32,6 +32,10 @@ int GetDesktopColorDepth();
 // From now to the process's end SIGTERM and SIGINT close the game as the window's close button
 // does (the next message step reports it), before the window opens and after it is gone too.
 void CatchCloseSignals();
+// A write to a connection whose other end is gone (the X server, a closed pipe) fails with an
+// error instead of killing the player: a lost display then ends it through the display library's
+// own error exit (status 1), whichever of reading and writing meets the loss first.
+void IgnoreBrokenPipeSignal();
 // Handles pending window events. 0: go on; non-zero: the window was closed or the program must end.
 int ProcessMessages();
 // For long work between frames: handles the pending window events (no wait for focus) when
