@@ -71,7 +71,7 @@ bool ResolveNames(Operation& o) {
     if (o.command.texts.size() < 4) return true;
     const bool known = o.database >= 0 && o.database <= 2;
     if (options & 0x10000) {
-        const std::string& name = o.command.texts[1];
+        const std::string name(o.command.texts[1]);
         bool found = false;
         if (known) {
             auto entry = g_DatabaseTypeNameMaps[o.database].find(name);
@@ -94,7 +94,7 @@ bool ResolveNames(Operation& o) {
         return true;
     };
     if (options & 0x20000) {
-        const std::string& name = o.command.texts[2];
+        const std::string name(o.command.texts[2]);
         if (!lookUpInType(g_DatabaseDataNameMaps, name, o.data)) {
             ShowErrorBox(true,
                          FormatString(TranslateMessageUtf8(L"【DB操作】 タイプ%d  には以下のデータ名は存在しません"),
@@ -104,7 +104,7 @@ bool ResolveNames(Operation& o) {
         }
     }
     if (options & 0x40000) {
-        const std::string& name = o.command.texts[3];
+        const std::string name(o.command.texts[3]);
         if (!lookUpInType(g_DatabaseFieldNameMaps, name, o.item)) {
             ShowErrorBox(true,
                          FormatString(TranslateMessageUtf8(
@@ -237,7 +237,7 @@ void Write(Operation& o) {
         }
         text = context.ReadString(named);
     } else if (o.form == 2) {
-        text = ExpandTextCodes(o.command.Text(0), context.eventId, context.commonId, context.mapId);
+        text = ExpandTextCodes(std::string(o.command.Text(0)), context.eventId, context.commonId, context.mapId);
     } else {
         return;
     }

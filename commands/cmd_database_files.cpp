@@ -43,7 +43,7 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
             auto found = types.find(command.texts[1]);
             if (found == types.end()) {
                 ShowErrorBox(true, TranslateMessageUtf8(L"【DB操作】 以下のタイプ名は存在しません"),
-                             DescribeExecutionPoint(), command.texts[1]);
+                             DescribeExecutionPoint(), std::string(command.texts[1]));
                 return false;
             }
             target.type = found->second;
@@ -61,7 +61,7 @@ bool ResolveTarget(EventInterpreter& context, const EventCommand& command, int d
                              FormatString(TranslateMessageUtf8(
                                               L"【DB操作】 タイプ%d  には以下のデータ名は存在しません"),
                                           target.type),
-                             DescribeExecutionPoint(), command.texts[2]);
+                             DescribeExecutionPoint(), std::string(command.texts[2]));
                 return false;
             }
         }
@@ -134,7 +134,7 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     if (!ResolveTarget(context, command, database, target)) return kCommandContinue;
     const int32_t count = context.ReadValue(CommandArg(command, 5));
     if (count <= 0) return kCommandContinue;
-    const std::string source = command.texts.empty() ? std::string() : command.texts[0];
+    const std::string source = std::string(command.Text(0));
     const std::string name =
         DecodeInternalCodes(ExpandTextCodes(source, context.eventId, context.commonId, context.mapId));
     if (!StaysInGameFolder(name)) return kCommandContinue;

@@ -94,7 +94,7 @@ void WatchVariable(const EventInterpreter& context, const std::string& rest) {
 uint8_t CmdDebugText(EventInterpreter& context) {
     if (context.currentCommand == nullptr) return kCommandContinue;
     const EventCommand& command = *context.currentCommand;
-    const std::string text = command.texts.empty() ? std::string() : command.texts[0];
+    const std::string text = std::string(command.Text(0));
     if (HasPrefix(text, "MessageBox:")) {
         // Shown in every mode; the command waits until the box is closed.
         ShowMessageBox("Message", Expand(context, text.substr(11)));

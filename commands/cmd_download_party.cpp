@@ -107,8 +107,8 @@ void RunPartyGroupOperation(int sub) {
 
 uint8_t CmdDownload(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    auto expand = [&](const std::string& text) {
-        return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
+    auto expand = [&](std::string_view text) {
+        return ExpandTextCodes(std::string(text), context.eventId, context.commonId, context.mapId);
     };
     std::string url = expand(command.Text(0));
     const std::string target = DecodeInternalCodes(expand(command.Text(1)));
@@ -149,7 +149,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
     g_DownloadRequest.mapId = context.mapId;
     if (!StartDownload(url, target, static_cast<uint8_t>(mode & 0x1), destination, wait, post, body, receivedText)) {
         ShowErrorBox(true, TranslateMessageUtf8(L"前のインターネット接続が未終了です、以下のURLに接続できませんでした"),
-                     command.Text(0), "");
+                     std::string(command.Text(0)), "");
     }
     return 1;
 }

@@ -134,7 +134,7 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
         std::string text;
         if (options & (1 << (12 + j))) {
             const size_t at = static_cast<size_t>(j) + 1;
-            text = ExpandTextCodes(command.Text(at), caller.eventId, caller.commonId, caller.mapId);
+            text = ExpandTextCodes(std::string(command.Text(at)), caller.eventId, caller.commonId, caller.mapId);
         } else {
             text = caller.ReadString(CommandArg(command, word++));
         }
@@ -309,7 +309,7 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
     if (context.currentCommand == nullptr) return 1;
     // A copy: appending common events may move the list the command lives in.
     const EventCommand command = *context.currentCommand;
-    std::string name = command.texts.empty() ? std::string() : command.texts[0];
+    std::string name = std::string(command.Text(0));
     if (CommandArg(command, 2) & 0x100) name = ExpandTextCodes(name, context.eventId, context.commonId, context.mapId);
 
     int32_t c = -1;

@@ -110,9 +110,9 @@ uint8_t CmdJumpToLabel(EventInterpreter& context) {
     auto expand = [&context](const std::string& text) {
         return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
     };
-    const std::string name = expand(jump.texts.empty() ? std::string() : jump.texts[0]);
+    const std::string name = expand(std::string(jump.Text(0)));
     LabelTarget target = FindLabelTarget(*context.list, context.line, [&](const EventCommand& label) {
-        return expand(label.texts.empty() ? std::string() : label.texts[0]) == name;
+        return expand(std::string(label.Text(0))) == name;
     });
     // A label that does not exist is passed over in silence.
     if (target.line == -1) return kCommandContinue;

@@ -24,8 +24,8 @@ const EventCommand* CurrentCommand(const EventInterpreter& context) {
     return &(*context.list)[context.line];
 }
 
-std::string ExpandForDisplay(const EventInterpreter& context, const std::string& text) {
-    return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
+std::string ExpandForDisplay(const EventInterpreter& context, std::string_view text) {
+    return ExpandTextCodes(std::string(text), context.eventId, context.commonId, context.mapId);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command);
 uint8_t CmdShowMessage(EventInterpreter& context) {
     if (!g_Runtime.messageText.empty() || !g_Runtime.choiceText.empty()) return 0;
     const EventCommand* command = CurrentCommand(context);
-    const std::string source = command && !command->texts.empty() ? command->texts[0] : std::string();
+    const std::string source(command ? command->Text(0) : std::string_view());
     const std::string prefix = g_Variables.GetString(kSystemStringBase + 26);
     const std::string suffix = g_Variables.GetString(kSystemStringBase + 27);
     const std::string text =

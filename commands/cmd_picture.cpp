@@ -157,7 +157,7 @@ uint8_t CmdPicture(EventInterpreter& context) {
         FillPictureTarget(context, command, leading, args);
         args.kind = form >= 3 ? kSizedPictureKind : kImagePictureKind;
         if (form == 0 || form == 3) {
-            args.source = command.texts.empty() ? std::string() : command.texts[0];
+            args.source = std::string(command.Text(0));
         } else {
             args.source = DecodeInternalCodes(context.ReadString(CommandArg(command, 12)));
             if (form == 1) args.source = ReplaceAll(args.source, "\n", "\\n");
@@ -173,8 +173,7 @@ uint8_t CmdPicture(EventInterpreter& context) {
         args.flags = showFlags;
         args.anchor = anchor;
         FillPictureTarget(context, command, leading, args);
-        args.source = ExpandTextCodes(command.texts.empty() ? std::string() : command.texts[0], context.eventId,
-                                      context.commonId, context.mapId);
+        args.source = ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId, context.mapId);
         ShowPictureRange3(first, last, args);
     } else if (operation == 1) {
         PictureMoveArgs args;

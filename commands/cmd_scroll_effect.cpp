@@ -80,8 +80,8 @@ void CharacterEffect(EventInterpreter& context, const EventCommand& command, int
         case 50:
         case 51: {
             if (c->id >= 0 && AsMapEvent(c) != nullptr) c->Refresh(1);
-            std::string name = ExpandTextCodes(command.texts.empty() ? std::string() : command.texts[0],
-                                               context.eventId, context.commonId, g_CurrentMap.mapId);
+            std::string name =
+                ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId, g_CurrentMap.mapId);
             if (kind == 50) {
                 if (c == &g_Player) {
                     g_Player.SetGraphic(name);
@@ -159,8 +159,8 @@ void MaskEffect(EventInterpreter& context, const EventCommand& command, int kind
         case 4: g_ScreenMask.Fill(kind - 3); break;
         case 5:
         case 6: {
-            std::string name = ExpandTextCodes(command.texts.empty() ? std::string() : command.texts[0],
-                                               context.eventId, context.commonId, g_CurrentMap.mapId, true);
+            std::string name = ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId,
+                                               g_CurrentMap.mapId, true);
             g_ScreenMask.Add(value(5), value(6), kind - 5, CommandArg(command, 7), name);
             break;
         }

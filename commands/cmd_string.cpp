@@ -143,7 +143,7 @@ std::string Expand(const EventInterpreter& context, std::string text) {
 }
 
 std::string ReadSource(EventInterpreter& context, const EventCommand& command, int sourceKind, int32_t sourceArg) {
-    if (sourceKind == 0) return Expand(context, command.texts.empty() ? std::string() : command.texts[0]);
+    if (sourceKind == 0) return Expand(context, std::string(command.Text(0)));
     if (sourceKind == 2 && IsNumericVariableId(sourceArg)) return context.ReadString(context.ReadValue(sourceArg));
     return context.ReadString(sourceArg);
 }
@@ -214,8 +214,7 @@ bool EditCurrent(const EventInterpreter& context, const EventCommand& command, i
         return true;
     }
     if (operation == kOpReplace) {
-        return ReplaceWithinBound(current, source,
-                                  Expand(context, command.texts.size() > 1 ? command.texts[1] : std::string()));
+        return ReplaceWithinBound(current, source, Expand(context, std::string(command.Text(1))));
     }
     source = WithoutCarriageReturns(source);
     const int p = FindSubstring(current, source, 0);

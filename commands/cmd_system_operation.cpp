@@ -152,7 +152,7 @@ void ApplyMapSetting(const std::string& text) {
 
 uint8_t CmdSystemOperation(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    const std::string text = command.texts.empty() ? std::string() : command.texts[0];
+    const std::string text = std::string(command.Text(0));
     // Only variable codes are replaced; the path's backslash codes are turned back into backslashes.
     auto expanded = [&] {
         return DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, context.mapId, true));

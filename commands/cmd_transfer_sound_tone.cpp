@@ -118,7 +118,7 @@ uint8_t CmdSound(EventInterpreter& context) {
         number = context.ReadValue(CommandArg(command, 3));
         if (operation == 2 && number == -1) return kCommandContinue;
     } else if (source == 2) {
-        std::string text = command.texts.empty() ? std::string() : command.texts[0];
+        std::string text = std::string(command.Text(0));
         std::string name =
             DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, g_CurrentMap.mapId));
         int32_t fade = context.ReadValue(CommandArg(command, 2));

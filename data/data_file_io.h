@@ -13,6 +13,7 @@ struct DataFileIo {
     void I32(int32_t& value) { value = reader.ReadInt(); }
     void I32s(int32_t* values, uint32_t count) { reader.ReadInts(values, count); }
     void Text(std::string& text) { reader.ReadText(text); }
+    void Texts(CommandTexts& texts, uint32_t count) { reader.ReadCommandTexts(texts, count); }
     // One length byte (the terminating zero counted), then the raw bytes.
     void MoveText(std::string& text) { text = reader.ReadRawText(reader.ReadByte()); }
     void Count8(uint32_t& count) { count = reader.ReadByte(); }

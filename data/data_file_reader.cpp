@@ -115,22 +115,33 @@ std::string DataFileReader::ReadText() {
     return text;
 }
 
-void DataFileReader::ReadText(std::string& text) {
+std::string_view DataFileReader::NextText(std::string& converted) {
     const int32_t n = ReadInt();
     if (n <= 0 || !CountFits(n, 1)) {
         if (n > 0) Skip(n);
-        text.clear();
-        return;
+        return {};
     }
-    // Converted straight from the buffer into its place: no raw copy, no temporary.
     const char* start = reinterpret_cast<const char*>(buffer.data() + cursor);
     const std::string_view stored(start, strnlen(start, static_cast<size_t>(n)));
     Skip(n);
-    if (textIsUtf8 || stored.empty()) {
-        text.assign(stored);
-    } else {
-        GameTextToUtf8(stored, text);
+    if (textIsUtf8 || stored.empty()) return stored;
+    GameTextToUtf8(stored, converted);
+    return converted;
+}
+
+void DataFileReader::ReadText(std::string& text) {
+    // Converted straight into its place: no raw copy, no temporary.
+    const std::string_view read = NextText(text);
+    if (read.data() != text.data()) text.assign(read);
+}
+
+void DataFileReader::ReadCommandTexts(CommandTexts& texts, uint32_t count) {
+    if (convertedTexts_.size() < count) {
+        convertedTexts_.resize(count);
+        textViews_.resize(count);
     }
+    for (uint32_t i = 0; i < count; ++i) textViews_[i] = NextText(convertedTexts_[i]);
+    commandTexts_.Store(texts, textViews_.data(), count);
 }
 
 void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path) {

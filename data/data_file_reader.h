@@ -7,8 +7,10 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "data/command_texts.h"
 #include "data/load_result.h"
 
 // Where the header fields of one data-file kind stand. The bytes before `headerLength` are never
@@ -115,6 +117,8 @@ public:
     void ReadText(std::string& text);
     // n bytes up to the first zero, never converted.
     std::string ReadRawText(int32_t n);
+    // `count` texts as ReadText reads them, into blocks shared with the other commands read.
+    void ReadCommandTexts(CommandTexts& texts, uint32_t count);
 
     int64_t Remaining() const { return static_cast<int64_t>(buffer.size()) - cursor; }
     // Whether `count` elements of at least `minBytesEach` bytes can still follow. A declared count
@@ -136,6 +140,9 @@ public:
     [[nodiscard]] bool CheckFileSum(const DataFileKind& kind, const std::string& path);
 
 private:
+    // The text at the cursor: a view of the buffer when it needs no conversion, else of
+    // `converted`, which holds the converted text.
+    std::string_view NextText(std::string& converted);
     void SkipChecked(int32_t n);
     // Whether n more bytes stand at the cursor.
     bool Has(size_t n) const {
@@ -143,6 +150,11 @@ private:
         return cursor >= 0 && at <= buffer.size() && buffer.size() - at >= n;
     }
     uint8_t HeaderByte(int at) const { return at >= 0 && at < static_cast<int>(buffer.size()) ? buffer[at] : 0; }
+
+    CommandTextWriter commandTexts_;
+    // Kept between commands: no allocation per text.
+    std::vector<std::string> convertedTexts_;
+    std::vector<std::string_view> textViews_;
 };
 
 extern DataFileReader g_DataFileReader;

@@ -10,7 +10,7 @@
 #include "data/load_result.h"
 
 // Database numbers of the name indexes: 0 variable, 1 system, 2 user.
-using DatabaseNameMap = std::map<std::string, int>;
+using DatabaseNameMap = std::map<std::string, int, std::less<>>;  // found by a command's text as it stands
 extern std::array<DatabaseNameMap, 3> g_DatabaseTypeNameMaps;
 extern std::array<std::vector<DatabaseNameMap>, 3> g_DatabaseDataNameMaps;
 extern std::array<std::vector<DatabaseNameMap>, 3> g_DatabaseFieldNameMaps;

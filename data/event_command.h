@@ -4,9 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "data/command_texts.h"
 #include "data/inline_list.h"
 
 struct MoveCommand {
@@ -42,9 +44,8 @@ struct ForReading {
 };
 inline constexpr ForReading kForReading{};
 
-// Most commands have a few arguments and at most one text: those stay inside the command.
+// Most commands have a few arguments: those stay inside the command.
 using CommandArgs = InlineList<int32_t, 6>;
-using CommandTexts = InlineList<std::string, 1>;
 // Filled by the precompiler only.
 using CommandJumps = InlineList<int32_t, 0>;
 
@@ -53,7 +54,6 @@ struct EventCommand {
     int8_t indent = 0;
     CommandTexts texts;
     // Nearly always empty: kept small, since every loaded command carries them.
-    InlineList<std::wstring, 0> wideTexts;
     InlineList<RouteRecord, 0> routes;  // empty, or the move-route command's route
     CommandJumps jumpTargets;
     InlineList<int32_t*, 0> operandPointers;
@@ -65,10 +65,7 @@ struct EventCommand {
     // Reads one command at the data-file reader's cursor.
     void Read();
     // The text at `i`, or an empty one: a command may carry fewer texts than it can use.
-    const std::string& Text(size_t i) const {
-        static const std::string empty;
-        return i < texts.size() ? texts[i] : empty;
-    }
+    std::string_view Text(size_t i) const { return i < texts.size() ? texts[i] : std::string_view(); }
 };
 
 constexpr uint32_t kMaxRouteMoves = 65536;
@@ -125,12 +122,9 @@ bool WalkEventCommand(Io& io, EventCommand& command) {
     uint32_t textCount = static_cast<uint32_t>(command.texts.size());
     if (!io.SignedCount8(textCount) || !io.Fits(textCount, 4)) return false;
     if constexpr (Io::kReading) {
-        // Each text is made once, straight into its place.
-        command.texts.clear();
-        command.texts.reserve(textCount);
-        for (uint32_t i = 0; i < textCount; ++i) io.Text(command.texts.emplace_back());
+        io.Texts(command.texts, textCount);
     } else {
-        for (std::string& text : command.texts) io.Text(text);
+        for (std::string_view text : command.texts) io.Text(text);
     }
     uint8_t routeFlag = command.routes.empty() ? 0 : 1;
     io.U8(routeFlag);

@@ -1,6 +1,6 @@
 #pragma once
 // A list that keeps its first N elements inside itself and moves to the heap only when it grows
-// past them. Command lists hold hundreds of thousands of commands whose argument and text lists
+// past them. Command lists hold hundreds of thousands of commands whose argument lists
 // are short: one heap block per list made loading a game mostly a matter of allocation. With N 0
 // it is one pointer, its count kept in the heap block: for lists that are nearly always empty.
 #include <algorithm>

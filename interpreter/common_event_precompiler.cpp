@@ -233,7 +233,7 @@ void PrecompileOperation(EventCommand& command, int commonIndex) {
 void PrecompileLabelJump(std::vector<EventCommand>& list, int32_t line) {
     EventCommand& jump = list[line];
     if (jump.texts.empty() || jump.texts[0].find('\\') != std::string::npos) return;
-    const std::string& name = jump.texts[0];
+    const std::string_view name = jump.texts[0];
     auto isTarget = [&name](const EventCommand& command) {
         return Code(command) == kCodeLabel && !command.texts.empty() && command.texts[0] == name;
     };
@@ -296,7 +296,7 @@ void PrecompileLabelJump(std::vector<EventCommand>& list, int32_t line) {
     jump.jumpTargets = std::move(jumps);
 }
 
-bool FindName(const DatabaseNameMap& names, const std::string& name, int32_t& number) {
+bool FindName(const DatabaseNameMap& names, std::string_view name, int32_t& number) {
     auto found = names.find(name);
     if (found == names.end()) return false;
     number = found->second;
@@ -369,7 +369,7 @@ bool PrecompileList(std::vector<EventCommand>& list, int commonIndex) {
         EventCommand& command = list[line];
         switch (Code(command)) {
             case kCodeDebugText: {
-                std::string text = command.texts.empty() ? std::string() : command.texts[0];
+                std::string text = std::string(command.Text(0));
                 if (!g_IsTestPlay) {
                     if (!StartsWith(text, "MessageBox:")) SetCode(command, kCodeComment);
                 } else if (StartsWith(text, "ValWatch:")) {

@@ -32,7 +32,7 @@ EventCommand CallByName(const std::string& name, int32_t options, std::vector<in
                         std::vector<std::string> texts = {}) {
     EventCommand command = Call(0, options, std::move(words), std::move(texts));
     command.args[0] = kCodeCallCommonByName;
-    command.texts.insert(command.texts.begin(), name);
+    command.texts.insert(0, name);
     return command;
 }
 

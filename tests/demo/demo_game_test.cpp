@@ -132,7 +132,7 @@ TEST_F(DemoContents, EveryTextAPlayerReadsIsInJapaneseAndEnglish) {
             // A choice has a text for each row.
             const size_t count = code == kChoices ? command.texts.size() : 1;
             for (size_t i = 0; i < count; ++i) {
-                const std::string& text = command.texts[i];
+                const std::string text(command.texts[i]);
                 ++texts;
                 EXPECT_TRUE(japanese(text)) << text;
                 EXPECT_TRUE(std::regex_search(std::regex_replace(text, codes, ""), word)) << text;

@@ -16,8 +16,8 @@ void ByteWriter::I32(int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-void ByteWriter::Text(const std::string& utf8) {
-    std::string stored = utf8;
+void ByteWriter::Text(std::string_view utf8) {
+    std::string stored(utf8);
     if (!form_.utf8) ConvertCodePage(utf8, 65001, form_.codePage, stored);
     I32(static_cast<int32_t>(stored.size() + 1));
     Raw(stored);

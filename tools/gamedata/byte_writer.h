@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/data_file_reader.h"
@@ -28,10 +29,10 @@ public:
     void U8(uint8_t value) { bytes.push_back(value); }
     void I16(int16_t value);
     void I32(int32_t value);
-    void Raw(const std::string& data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
+    void Raw(std::string_view data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
     // A 32-bit count including the terminating zero, the bytes, the zero. The empty text is
     // stored as the count 1 and a zero, as the editor does.
-    void Text(const std::string& utf8);
+    void Text(std::string_view utf8);
     // One length byte (text length + 1), the raw bytes and a zero; longer texts are cut at 254.
     void MoveText(const std::string& raw);
 
@@ -56,7 +57,7 @@ struct WriteIo {
     ByteWriter& out;
     void U8(uint8_t& value) { out.U8(value); }
     void I32(int32_t& value) { out.I32(value); }
-    void Text(std::string& text) { out.Text(text); }
+    void Text(std::string_view text) { out.Text(text); }
     void MoveText(std::string& text) { out.MoveText(text); }
     void Count8(uint32_t& count) { out.Count8(count); }
     void Count32(uint32_t& count) { out.Count32(count); }

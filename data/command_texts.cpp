@@ -1,0 +1,205 @@
+#include "data/command_texts.h"
+
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+// A block's bytes follow its header. An entry is the text's length (4 bytes, unaligned), the
+// text and a zero byte.
+struct CommandTexts::Block {
+    uint32_t references = 0;
+    uint32_t capacity = 0;
+    uint32_t used = 0;
+
+    char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+};
+
+namespace {
+
+using Block = CommandTexts::Block;
+
+constexpr size_t kLengthBytes = 4;
+// A shared block takes 32 KiB of the heap; the texts of a command larger than a quarter of it get
+// a block of their own, so that a long text wastes no room of the shared one.
+constexpr uint32_t kSharedBlockBytes = 32 * 1024 - sizeof(Block) - 16;
+constexpr size_t kOwnBlockAbove = kSharedBlockBytes / 4;
+
+uint32_t EntryLength(const char* entry) {
+    uint32_t length = 0;
+    std::memcpy(&length, entry, kLengthBytes);
+    return length;
+}
+
+const char* NextEntry(const char* entry) { return entry + kLengthBytes + EntryLength(entry) + 1; }
+
+size_t BytesFor(const std::string_view* texts, size_t count) {
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (texts[i].size() > UINT32_MAX - kLengthBytes - 1) throw std::length_error("command text too long");
+        bytes += kLengthBytes + texts[i].size() + 1;
+    }
+    if (bytes > UINT32_MAX - sizeof(Block)) throw std::length_error("command texts too long");
+    return bytes;
+}
+
+Block* NewBlock(size_t capacity) {
+    Block* block = new (::operator new(sizeof(Block) + capacity)) Block;
+    block->capacity = static_cast<uint32_t>(capacity);
+    return block;
+}
+
+void Hold(Block* block) {
+    if (block) ++block->references;
+}
+
+void Drop(Block* block) {
+    if (block && --block->references == 0) {
+        block->~Block();
+        ::operator delete(block);
+    }
+}
+
+// Writes the entries at the block's end.
+void Append(Block* block, const std::string_view* texts, size_t count) {
+    char* at = block->Bytes() + block->used;
+    for (size_t i = 0; i < count; ++i) {
+        const auto length = static_cast<uint32_t>(texts[i].size());
+        std::memcpy(at, &length, kLengthBytes);
+        if (length != 0) std::memcpy(at + kLengthBytes, texts[i].data(), length);
+        at[kLengthBytes + length] = '\0';
+        at += kLengthBytes + length + 1;
+    }
+    block->used = static_cast<uint32_t>(at - block->Bytes());
+}
+
+}  // namespace
+
+CommandTexts::CommandTexts(std::initializer_list<std::string_view> texts) { Assign(texts.begin(), texts.size()); }
+
+CommandTexts::CommandTexts(const std::vector<std::string>& texts) {
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    Assign(views.data(), views.size());
+}
+
+CommandTexts::CommandTexts(const CommandTexts& other)
+    : block_(other.block_), offset_(other.offset_), count_(other.count_) {
+    Hold(block_);
+}
+
+CommandTexts::CommandTexts(CommandTexts&& other) noexcept
+    : block_(other.block_), offset_(other.offset_), count_(other.count_) {
+    other.block_ = nullptr;
+    other.offset_ = other.count_ = 0;
+}
+
+CommandTexts& CommandTexts::operator=(const CommandTexts& other) {
+    Hold(other.block_);  // first: other may be this
+    Drop(block_);
+    block_ = other.block_;
+    offset_ = other.offset_;
+    count_ = other.count_;
+    return *this;
+}
+
+CommandTexts& CommandTexts::operator=(CommandTexts&& other) noexcept {
+    if (this != &other) {
+        Drop(block_);
+        block_ = other.block_;
+        offset_ = other.offset_;
+        count_ = other.count_;
+        other.block_ = nullptr;
+        other.offset_ = other.count_ = 0;
+    }
+    return *this;
+}
+
+CommandTexts::~CommandTexts() { Drop(block_); }
+
+const char* CommandTexts::First() const { return block_->Bytes() + offset_; }
+
+std::string_view CommandTexts::operator[](size_t i) const {
+    return *std::next(begin(), static_cast<std::ptrdiff_t>(i));
+}
+
+std::string_view CommandTexts::const_iterator::operator*() const { return {at_ + kLengthBytes, EntryLength(at_)}; }
+
+CommandTexts::const_iterator& CommandTexts::const_iterator::operator++() {
+    at_ = NextEntry(at_);
+    ++index_;
+    return *this;
+}
+
+CommandTexts::const_iterator CommandTexts::begin() const { return {count_ ? First() : nullptr, 0}; }
+
+CommandTexts::const_iterator CommandTexts::end() const { return {nullptr, count_}; }
+
+void CommandTexts::Assign(const std::string_view* texts, size_t count) {
+    Block* old = block_;  // the new texts may lie in it
+    block_ = nullptr;
+    offset_ = count_ = 0;
+    if (count != 0) {
+        block_ = NewBlock(BytesFor(texts, count));
+        Hold(block_);
+        Append(block_, texts, count);
+        count_ = static_cast<uint32_t>(count);
+    }
+    Drop(old);
+}
+
+void CommandTexts::Set(size_t i, std::string_view text) {
+    std::vector<std::string_view> views(begin(), end());
+    views.at(i) = text;
+    Assign(views.data(), views.size());
+}
+
+void CommandTexts::push_back(std::string_view text) { insert(count_, text); }
+
+void CommandTexts::insert(size_t at, std::string_view text) {
+    std::vector<std::string_view> views(begin(), end());
+    views.insert(views.begin() + static_cast<std::ptrdiff_t>(at), text);
+    Assign(views.data(), views.size());
+}
+
+void CommandTexts::resize(size_t count) {
+    std::vector<std::string_view> views(begin(), end());
+    views.resize(count);
+    Assign(views.data(), views.size());
+}
+
+void CommandTexts::clear() { Assign(nullptr, 0); }
+
+bool CommandTexts::operator==(const CommandTexts& other) const {
+    if (count_ != other.count_) return false;
+    for (auto a = begin(), b = other.begin(); a != end(); ++a, ++b) {
+        if (*a != *b) return false;
+    }
+    return true;
+}
+
+CommandTextWriter::~CommandTextWriter() { Drop(block_); }
+
+void CommandTextWriter::Store(CommandTexts& texts, const std::string_view* pieces, size_t count) {
+    if (count == 0) {
+        texts.clear();
+        return;
+    }
+    const size_t bytes = BytesFor(pieces, count);
+    Block* target = nullptr;
+    if (bytes > kOwnBlockAbove) {
+        target = NewBlock(bytes);
+    } else {
+        if (!block_ || block_->capacity - block_->used < bytes) {
+            Drop(block_);
+            block_ = NewBlock(kSharedBlockBytes);
+            Hold(block_);
+        }
+        target = block_;
+    }
+    CommandTexts stored;
+    stored.block_ = target;
+    Hold(target);
+    stored.offset_ = target->used;
+    stored.count_ = static_cast<uint32_t>(count);
+    Append(target, pieces, count);
+    texts = std::move(stored);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The texts of one event command. A loaded game has nearly as many texts as commands, mostly
+// message lines too long for a string's own buffer: one heap block each made loading a game a
+// matter of allocation. Here the texts of many commands share blocks: a command holds where its
+// texts start in a block, and the block lives while any command refers to it.
+// Command lists live on the game thread: the counts of references are plain integers.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CommandTexts {
+public:
+    struct Block;
+
+    CommandTexts() = default;
+    CommandTexts(std::initializer_list<std::string_view> texts);
+    // Commands built in code (our game writer, tests) give their texts as a list.
+    CommandTexts(const std::vector<std::string>& texts);  // NOLINT(google-explicit-constructor)
+    CommandTexts(const CommandTexts& other);
+    CommandTexts(CommandTexts&& other) noexcept;
+    CommandTexts& operator=(const CommandTexts& other);
+    CommandTexts& operator=(CommandTexts&& other) noexcept;
+    ~CommandTexts();
+
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Each text is followed by a zero byte in its block.
+    std::string_view operator[](size_t i) const;
+    std::string_view back() const { return (*this)[count_ - 1]; }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator() = default;
+        std::string_view operator*() const;
+        const_iterator& operator++();
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+    private:
+        friend class CommandTexts;
+        const_iterator(const char* at, uint32_t index) : at_(at), index_(index) {}
+        const char* at_ = nullptr;  // the current entry
+        uint32_t index_ = 0;
+    };
+    const_iterator begin() const;
+    const_iterator end() const;
+
+    // Edits give the command a block of its own: for commands built in code, never in a load.
+    void Set(size_t i, std::string_view text);
+    void push_back(std::string_view text);
+    void insert(size_t at, std::string_view text);
+    // Texts past the old end are empty.
+    void resize(size_t count);
+    void clear();
+
+    bool operator==(const CommandTexts& other) const;
+
+private:
+    friend class CommandTextWriter;
+    void Assign(const std::string_view* texts, size_t count);
+    const char* First() const;
+
+    Block* block_ = nullptr;
+    uint32_t offset_ = 0;  // of the first entry in the block
+    uint32_t count_ = 0;
+};
+
+// Gives many commands their texts from shared blocks, filling each block before the next: the
+// data-file reader keeps one for all the lists it reads.
+class CommandTextWriter {
+public:
+    CommandTextWriter() = default;
+    CommandTextWriter(const CommandTextWriter&) = delete;
+    CommandTextWriter& operator=(const CommandTextWriter&) = delete;
+    ~CommandTextWriter();
+
+    // `texts` gets these `count` texts (it had none).
+    void Store(CommandTexts& texts, const std::string_view* pieces, size_t count);
+
+private:
+    CommandTexts::Block* block_ = nullptr;  // the one being filled; this writer holds a reference
+};

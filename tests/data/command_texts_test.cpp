@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/command_texts.h"
+#include "data/data_file_io.h"
+#include "data/data_file_reader.h"
+#include "data/event_command.h"
+#include "tools/gamedata/byte_writer.h"
+
+namespace {
+
+std::vector<std::string> Listed(const CommandTexts& texts) {
+    std::vector<std::string> listed;
+    for (std::string_view text : texts) listed.emplace_back(text);
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i], listed[i]) << "index " << i;
+    return listed;
+}
+
+using Texts = std::vector<std::string>;
+
+}  // namespace
+
+TEST(CommandTexts, EditsKeepEveryTextAndTouchNoCopy) {
+    const std::string zeroInside("a\0b", 3);
+    CommandTexts texts = Texts{"one", "", zeroInside};
+    EXPECT_EQ(Listed(texts), (Texts{"one", "", zeroInside}));
+
+    CommandTexts copy = texts;
+    copy.Set(0, "changed");
+    copy.push_back(copy[2]);  // a text of the list itself
+    copy.insert(0, "first");
+    EXPECT_EQ(Listed(copy), (Texts{"first", "changed", "", zeroInside, zeroInside}));
+    EXPECT_EQ(Listed(texts), (Texts{"one", "", zeroInside}));
+
+    copy.resize(2);
+    EXPECT_EQ(Listed(copy), (Texts{"first", "changed"}));
+    copy.resize(4);
+    EXPECT_EQ(Listed(copy), (Texts{"first", "changed", "", ""}));
+    const CommandTexts& same = copy;
+    copy = same;  // assigned to itself
+    EXPECT_EQ(copy.size(), 4U);
+    copy.clear();
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(copy.begin(), copy.end());
+    EXPECT_EQ(texts, (CommandTexts{"one", "", zeroInside}));
+    EXPECT_NE(texts, (CommandTexts{"one", "", "a"}));
+}
+
+// Many commands share blocks: each keeps its texts whatever happens to the others, the writer
+// or the reader's later lists.
+TEST(CommandTexts, SharedBlocksOutliveTheWriterAndTheOtherCommands) {
+    const std::string longText(20000, 'x');  // larger than a quarter of a shared block
+    auto writer = std::make_unique<CommandTextWriter>();
+    std::vector<CommandTexts> stored(3000);
+    for (size_t i = 0; i < stored.size(); ++i) {
+        const std::string own = "text " + std::to_string(i);
+        const std::string_view pieces[] = {own, i % 1000 == 7 ? std::string_view(longText) : "tail"};
+        writer->Store(stored[i], pieces, 2);
+    }
+    writer.reset();
+    std::vector<CommandTexts> kept;
+    for (size_t i = 0; i < stored.size(); i += 2) kept.push_back(stored[i]);
+    stored.clear();
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const size_t i = 2 * k;
+        ASSERT_EQ(kept[k].size(), 2U);
+        EXPECT_EQ(kept[k][0], "text " + std::to_string(i));
+        EXPECT_EQ(kept[k][1], i % 1000 == 7 ? std::string_view(longText) : "tail");
+        EXPECT_EQ(kept[k][1].data()[kept[k][1].size()], '\0');
+    }
+}
+
+// The reader gives a list's commands their texts as written, converted from the code page; a
+// list cut short keeps the texts read before the cut.
+TEST(CommandTexts, ReadListsMatchTheirWrittenTexts) {
+    FileForm form;
+    form.utf8 = false;
+    ByteWriter out(form);
+    WriteIo io{out};
+    std::vector<EventCommand> written(200);
+    for (size_t i = 0; i < written.size(); ++i) {
+        written[i].args = {101};
+        written[i].texts = Texts{"村の" + std::to_string(i), std::string(i, 'a'), ""};
+    }
+    ASSERT_TRUE(WalkEventCommandList(io, written, static_cast<uint32_t>(written.size())));
+    g_DataFileReader.Release();
+    g_DataFileReader.buffer = out.bytes;
+    DataFileIo in{g_DataFileReader};
+    std::vector<EventCommand> read;
+    ASSERT_TRUE(WalkEventCommandList(in, read, static_cast<uint32_t>(written.size())));
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i].texts, written[i].texts) << "command " << i;
+    EXPECT_EQ(read[5].Text(0), "村の5");
+    EXPECT_EQ(read[5].Text(3), "");
+
+    g_DataFileReader.buffer.resize(g_DataFileReader.buffer.size() - 3);  // into the last command's last text
+    g_DataFileReader.cursor = 0;
+    WalkEventCommandList(in, read, static_cast<uint32_t>(written.size()));
+    EXPECT_TRUE(g_DataFileReader.overrun);
+    EXPECT_EQ(read[198].texts, written[198].texts);
+    g_DataFileReader.Release();
+}
