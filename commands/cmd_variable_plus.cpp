@@ -143,7 +143,7 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
             if (event == nullptr || event->activePage < 0) return 0;
             const std::vector<EventPage>& pages = event->definition.pages;
             if (event->activePage >= static_cast<int>(pages.size())) return 0;
-            const std::vector<uint8_t>& bytes = pages[static_cast<size_t>(event->activePage)].extraBytes;
+            const ExtraBytes& bytes = pages[static_cast<size_t>(event->activePage)].extraBytes;
             return bytes.size() < 3 ? 0 : bytes[p == 14 ? 1 : 2];
         }
         case 16: return AnimationPattern(c);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/event_command.h"
+#include "data/inline_list.h"
 
 struct MapSettings {
     std::string name;  // "なし" through the dictionary by default
@@ -17,6 +18,9 @@ struct MapSettings {
 
     MapSettings();
 };
+
+// The bytes that close a page or an event: a few, kept inside the record.
+using ExtraBytes = InlineList<uint8_t, 8>;
 
 struct EventPage {
     EventPage() = default;
@@ -36,7 +40,7 @@ struct EventPage {
     RouteRecord route;
     int32_t commandCount = 0;
     std::vector<EventCommand> commands = std::vector<EventCommand>(1);
-    std::vector<uint8_t> extraBytes = std::vector<uint8_t>(3, 0);
+    ExtraBytes extraBytes = ExtraBytes(3, 0);
 };
 
 struct MapEventDef {
@@ -49,7 +53,7 @@ struct MapEventDef {
     int32_t x = 0;
     int32_t y = 0;
     int32_t pageCount = 1;
-    std::vector<uint8_t> extraBytes;
+    ExtraBytes extraBytes;
     std::vector<EventPage> pages = std::vector<EventPage>(1);
 };
 
@@ -108,7 +112,7 @@ void WalkMapSettings(Io& io, MapSettings& settings) {
 
 // Extra bytes grow to the stored count and never shrink.
 template <class Io>
-bool WalkExtraBytes(Io& io, std::vector<uint8_t>& bytes) {
+bool WalkExtraBytes(Io& io, ExtraBytes& bytes) {
     uint32_t count = static_cast<uint32_t>(bytes.size());
     io.Count32(count);
     if (!io.Fits(count, 1)) return false;

@@ -59,7 +59,7 @@ Game_Event::Game_Event(int32_t owner, MapEventDef def) {
 
 int Game_Event::Widening(int which) const {
     if (activePage < 0 || static_cast<size_t>(activePage) >= definition.pages.size()) return 0;
-    const std::vector<uint8_t>& bytes = definition.pages[static_cast<size_t>(activePage)].extraBytes;
+    const ExtraBytes& bytes = definition.pages[static_cast<size_t>(activePage)].extraBytes;
     return bytes.size() >= 3 ? bytes[static_cast<size_t>(which)] : 0;
 }
 
@@ -107,7 +107,7 @@ void Game_Event::ApplyPage(int result) {
     directionFixed = Bit(options, 2);
     through = Bit(options, 3);
     drawOnTop = Bit(options, 4);
-    shadowIndex = p.extraBytes;
+    shadowIndex.assign(p.extraBytes.begin(), p.extraBytes.end());
     if (shadowIndex.empty()) shadowIndex.push_back(0);
     stepSize = GameOption(8) == 1 ? 2 : 1;
 }
