@@ -184,22 +184,54 @@ void CommandTextWriter::Store(CommandTexts& texts, const std::string_view* piece
         return;
     }
     const size_t bytes = BytesFor(pieces, count);
-    Block* target = nullptr;
-    if (bytes > kOwnBlockAbove) {
-        target = NewBlock(bytes);
-    } else {
-        if (!block_ || block_->capacity - block_->used < bytes) {
-            Drop(block_);
-            block_ = NewBlock(kSharedBlockBytes);
-            Hold(block_);
-        }
-        target = block_;
-    }
+    Block* const target = MakeRoom(bytes) ? NewBlock(bytes) : block_;
     CommandTexts stored;
     stored.block_ = target;
     Hold(target);
     stored.offset_ = target->used;
     stored.count_ = static_cast<uint32_t>(count);
     Append(target, pieces, count);
+    texts = std::move(stored);
+}
+
+bool CommandTextWriter::MakeRoom(size_t bytes) {
+    if (bytes > kOwnBlockAbove) return true;
+    if (!block_ || block_->capacity - block_->used < bytes) {
+        Drop(block_);
+        block_ = NewBlock(kSharedBlockBytes);
+        Hold(block_);
+    }
+    return false;
+}
+
+char* CommandTextWriter::Begin(size_t count, size_t maxBytes) {
+    if (count > kOwnBlockAbove || maxBytes > kOwnBlockAbove || MakeRoom(count * (kLengthBytes + 1) + maxBytes)) {
+        return nullptr;
+    }
+    madeFrom_ = block_->used;
+    nextAt_ = madeFrom_;
+    made_ = 0;
+    return block_->Bytes() + nextAt_ + kLengthBytes;
+}
+
+char* CommandTextWriter::Next(size_t length) {
+    char* entry = block_->Bytes() + nextAt_;
+    const auto stored = static_cast<uint32_t>(length);
+    std::memcpy(entry, &stored, kLengthBytes);
+    entry[kLengthBytes + length] = '\0';
+    nextAt_ += static_cast<uint32_t>(kLengthBytes + length + 1);
+    ++made_;
+    return block_->Bytes() + nextAt_ + kLengthBytes;
+}
+
+void CommandTextWriter::End(CommandTexts& texts) {
+    CommandTexts stored;
+    if (made_ != 0) {
+        stored.block_ = block_;
+        Hold(block_);
+        stored.offset_ = madeFrom_;
+        stored.count_ = made_;
+        block_->used = nextAt_;
+    }
     texts = std::move(stored);
 }

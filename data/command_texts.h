@@ -88,9 +88,25 @@ public:
     CommandTextWriter& operator=(const CommandTextWriter&) = delete;
     ~CommandTextWriter();
 
-    // `texts` gets these `count` texts (it had none).
+    // `texts` gets these `count` texts.
     void Store(CommandTexts& texts, const std::string_view* pieces, size_t count);
 
+    // Texts made in place, with no copy. Begin makes room for `count` texts whose bytes take at
+    // most `maxBytes` in all, and gives where the first text's bytes go; null when they are
+    // better stored. Next, after each text, takes its length and gives where the next one goes.
+    // End hands them to `texts`; nothing is kept without it.
+    char* Begin(size_t count, size_t maxBytes);
+    char* Next(size_t length);
+    void End(CommandTexts& texts);
+
 private:
+    // Whether `bytes` go in a block of their own; otherwise the block being filled has room.
+    bool MakeRoom(size_t bytes);
+
     CommandTexts::Block* block_ = nullptr;  // the one being filled; this writer holds a reference
+    // The texts being made in place: where they start in block_, where the next one's length
+    // goes, how many are made.
+    uint32_t madeFrom_ = 0;
+    uint32_t nextAt_ = 0;
+    uint32_t made_ = 0;
 };

@@ -136,6 +136,57 @@ void DataFileReader::ReadText(std::string& text) {
 }
 
 void DataFileReader::ReadCommandTexts(CommandTexts& texts, uint32_t count) {
+    if (!ReadTextsInPlace(texts, count)) ReadTextsApart(texts, count);
+}
+
+bool DataFileReader::ReadTextsInPlace(CommandTexts& texts, uint32_t count) {
+    if (count == 0) {
+        texts.clear();
+        return true;
+    }
+    // The stored lengths first: they bound the room of the converted texts.
+    const int32_t start = cursor;
+    size_t room = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool lengthThere = Has(4);
+        const int32_t n = lengthThere ? ReadInt() : 0;
+        if (!lengthThere || (n > 0 && !Has(static_cast<size_t>(n)))) {
+            cursor = start;
+            return false;
+        }
+        if (n > 0) {
+            cursor += n;
+            room += 3 * static_cast<size_t>(n) + 4;
+        }
+    }
+    cursor = start;
+    char* write = commandTexts_.Begin(count, room);
+    if (write == nullptr) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const int32_t n = ReadInt();
+        const char* stored = reinterpret_cast<const char*>(buffer.data() + cursor);
+        const std::string_view text(stored, n > 0 ? strnlen(stored, static_cast<size_t>(n)) : 0);
+        if (n > 0) cursor += n;
+        size_t length = text.size();
+        if (textIsUtf8 || text.empty()) {
+            std::memcpy(write, text.data(), length);
+        } else if (!GameTextToUtf8Into(text, write, length)) {
+            std::string& converted = convertedTexts_.empty() ? convertedTexts_.emplace_back() : convertedTexts_[0];
+            GameTextToUtf8(text, converted);
+            if (converted.size() > 3 * text.size() + 4) {
+                cursor = start;
+                return false;
+            }
+            length = converted.size();
+            std::memcpy(write, converted.data(), length);
+        }
+        write = commandTexts_.Next(length);
+    }
+    commandTexts_.End(texts);
+    return true;
+}
+
+void DataFileReader::ReadTextsApart(CommandTexts& texts, uint32_t count) {
     if (convertedTexts_.size() < count) {
         convertedTexts_.resize(count);
         textViews_.resize(count);

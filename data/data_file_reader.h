@@ -143,6 +143,11 @@ private:
     // The text at the cursor: a view of the buffer when it needs no conversion, else of
     // `converted`, which holds the converted text.
     std::string_view NextText(std::string& converted);
+    // ReadCommandTexts' two ways: converting each text straight into the shared block, or
+    // converting each apart and copying it in. The first declines (false, the cursor unmoved)
+    // damaged texts, large ones and those the fast decoder leaves to the general converter.
+    bool ReadTextsInPlace(CommandTexts& texts, uint32_t count);
+    void ReadTextsApart(CommandTexts& texts, uint32_t count);
     void SkipChecked(int32_t n);
     // Whether n more bytes stand at the cursor.
     bool Has(size_t n) const {

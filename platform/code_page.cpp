@@ -380,6 +380,8 @@ bool ConvertCodePage(std::string_view in, int from, int to, std::string& out) {
     return clean;
 }
 
+bool DecodeCodePageInto(std::string_view, int, char*, size_t&) { return false; }
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;

@@ -9,6 +9,7 @@
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/event_command.h"
+#include "core/text_conversion.h"
 #include "tools/gamedata/byte_writer.h"
 
 namespace {
@@ -102,5 +103,40 @@ TEST(CommandTexts, ReadListsMatchTheirWrittenTexts) {
     WalkEventCommandList(in, read, static_cast<uint32_t>(written.size()));
     EXPECT_TRUE(g_DataFileReader.overrun);
     EXPECT_EQ(read[198].texts, written[198].texts);
+    g_DataFileReader.Release();
+}
+
+// Whichever way the reader takes (in place, or apart for long texts and those the fast decoder
+// leaves to the general one), each text is what the converter makes of its stored bytes.
+TEST(CommandTexts, ReadTextsAreWhatTheConverterMakesOfTheirBytes) {
+    std::string everyByte;
+    for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+    const Texts stored = {"\x91\xba\x82\xcc", "", "plain", everyByte, std::string(12000, '\x82') + "\xa0", "\x82",
+                          "\xff\xfe\xfd"};
+    FileForm raw;  // stores the bytes as they are
+    ByteWriter out(raw);
+    WriteIo io{out};
+    std::vector<EventCommand> written(stored.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        written[i].args = {101};
+        written[i].texts = Texts{stored[i], stored[(i + 1) % stored.size()]};
+    }
+    ASSERT_TRUE(WalkEventCommandList(io, written, static_cast<uint32_t>(written.size())));
+    for (int utf8 : {0, 1}) {
+        SCOPED_TRACE(utf8 ? "UTF-8 file" : "code-page file");
+        g_DataFileReader.Release();
+        g_DataFileReader.buffer = out.bytes;
+        g_DataFileReader.textIsUtf8 = utf8;
+        DataFileIo in{g_DataFileReader};
+        std::vector<EventCommand> read;
+        ASSERT_TRUE(WalkEventCommandList(in, read, static_cast<uint32_t>(written.size())));
+        EXPECT_FALSE(g_DataFileReader.overrun);
+        for (size_t i = 0; i < read.size(); ++i) {
+            for (size_t t = 0; t < 2; ++t) {
+                const std::string& bytes = stored[(i + t) % stored.size()];
+                EXPECT_EQ(read[i].Text(t), utf8 ? bytes : GameTextToUtf8(bytes)) << "command " << i << " text " << t;
+            }
+        }
+    }
     g_DataFileReader.Release();
 }
