@@ -1,7 +1,8 @@
 // Cost of the game-text conversions against the bare code-page conversion they wrap, measured
 // in alternating batches in the same run. "ratio" = wrapped time / bare time: the price of the
 // result rings, the internal-code walk and the UTF-8 handling around the converter. The decoding
-// of a data file's text is measured against a copy of its bytes the same way.
+// of a data file's text is measured against a copy of its bytes the same way, and so is the
+// decoding alone into a reused buffer.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -61,27 +62,44 @@ void BM_Utf8ToCodePageRatio(benchmark::State& state) {
 }
 BENCHMARK(BM_Utf8ToCodePageRatio);
 
-// Decoding a typical line in the game's code page, per byte, against a plain copy of its bytes.
-void BM_GameTextToUtf8PerByte(benchmark::State& state) {
+// Times `decode` of `text` per byte against a plain copy of its bytes.
+template <typename Decode>
+void MeasureAgainstCopy(benchmark::State& state, const std::string& text, Decode decode) {
     // Aligned to its size, so never across a page boundary: stores that straddle one cost
     // several times more, and a buffer put anywhere would measure its place.
     alignas(256) std::array<char, 256> copy;
-    if (kPlain.size() > copy.size()) {
+    if (text.size() > copy.size()) {
         state.SkipWithError("the line is longer than the copy buffer");
         return;
     }
-    MeasureRatio(
-        state, [] { benchmark::DoNotOptimize(GameTextToUtf8(kPlain)); },
-        [&copy] {
-            std::memcpy(copy.data(), kPlain.data(), kPlain.size());
-            benchmark::DoNotOptimize(copy.data());
-            benchmark::ClobberMemory();
-        });
-    const double bytes = static_cast<double>(kPlain.size());
+    MeasureRatio(state, decode, [&copy, &text] {
+        std::memcpy(copy.data(), text.data(), text.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    });
+    const double bytes = static_cast<double>(text.size());
     state.counters["ns_per_byte"] = state.counters["wrapped_ns"] / bytes;
     state.counters["memcpy_ns_per_byte"] = state.counters["bare_ns"] / bytes;
 }
+
+// Decoding a typical line in the game's code page, per byte, against a plain copy of its bytes.
+void BM_GameTextToUtf8PerByte(benchmark::State& state) {
+    MeasureAgainstCopy(state, kPlain, [] { benchmark::DoNotOptimize(GameTextToUtf8(kPlain)); });
+}
 BENCHMARK(BM_GameTextToUtf8PerByte);
+
+// Lines decoded into one reused buffer, as a caller converting text after text does: the
+// decoding alone, with no allocation.
+void BM_DecodeReusedPerByte(benchmark::State& state, const std::string* text) {
+    std::string out;
+    MeasureAgainstCopy(state, *text, [&out, text] {
+        ConvertCodePage(*text, 932, 65001, out);
+        benchmark::DoNotOptimize(out.data());
+    });
+}
+const std::string kAscii = "Welcome, traveller. The village lies beyond the mountains; the inn is on the right.";
+BENCHMARK_CAPTURE(BM_DecodeReusedPerByte, ShiftJis, &kPlain);
+BENCHMARK_CAPTURE(BM_DecodeReusedPerByte, Ascii, &kAscii);
 
 }  // namespace
 

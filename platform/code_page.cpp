@@ -77,67 +77,118 @@ public:
     // The UTF-8 form of `in` as the iconv loop would give it; false when iconv must do it.
     bool Decode(std::string_view in, std::string& out, bool& clean) {
         const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-        const size_t size = in.size();
         // A byte gives at most three bytes, and a character is written as its whole entry of four.
         // The result is copied out at its exact size: it lives on in the loaded data, and a short
-        // one then needs no allocation at all.
-        if (scratch_.size() < 3 * size + 1) scratch_.resize(3 * size + 1);
-        char* const begin = scratch_.data();
-        char* write = begin;
-        const uint32_t* pairs = pairs_.data();
-        size_t i = 0;
-        while (i < size) {
-            uint32_t entry = single_[p[i]];
-            if (entry >= Tagged(kLead)) [[likely]] {
-                if (i + 1 == size) [[unlikely]] {  // a lead byte cut off at the end
-                    *write++ = '?';
-                    clean = false;
-                    break;
-                }
-                entry = pairs[Row(entry) + p[i + 1]];
-                if (IsChar(entry)) [[likely]] {
-                    write = Put(write, entry);
-                    // The step is not computed from the table: the next character's reads then
-                    // need not wait for this one's.
-                    i += 2;
-                    continue;
-                }
-                if (Tag(entry) == kUnprobed) {
-                    LearnPair(p[i], p[i + 1]);
-                    continue;
-                }
-                // An invalid pair: its first byte is skipped, the second read again on its own.
-            } else if (IsChar(entry)) {
-                uint64_t eight;
-                if (asciiKept_ && p[i] < 0x80 && size - i >= sizeof eight &&
-                    (std::memcpy(&eight, p + i, sizeof eight), (eight & 0x8080808080808080u) == 0)) {
-                    std::memcpy(write, &eight, sizeof eight);
-                    write += sizeof eight;
-                    i += sizeof eight;
-                    continue;
-                }
-                write = Put(write, entry);
-                ++i;
-                continue;
-            } else if (Tag(entry) == kUnprobed) {
-                Learn(p[i]);
-                pairs = pairs_.data();
-                continue;
-            }
-            if (Tag(entry) != kInvalid) return false;
-            *write++ = '?';
-            clean = false;
-            ++i;
-        }
-        AssignText(out, std::string_view(begin, static_cast<size_t>(write - begin)));
+        // one then needs no allocation at all. (Writing straight into a reused `out` would first
+        // fill all that room to make it part of the string, which costs more than the copy.)
+        if (scratch_.size() < 3 * in.size() + 1) scratch_.resize(3 * in.size() + 1);
+        char* write = scratch_.data();
+        if (!DecodeInto(p, p + in.size(), write, clean)) return false;
+        AssignText(out, std::string_view(scratch_.data(), static_cast<size_t>(write - scratch_.data())));
         return true;
     }
 
 private:
+    // Decodes [p, end) to `write` and moves it past the result; false when iconv must do it.
+    bool DecodeInto(const unsigned char* p, const unsigned char* const end, char*& write, bool& clean) {
+        if (p == end) return true;  // `last` needs a byte
+        const uint32_t* pairs = pairs_.data();
+        // Every byte before the last has one after it: a lead there needs no check of the end.
+        const unsigned char* const last = end - 1;
+        // Two characters of two bytes can start anywhere before this.
+        const unsigned char* const lastFour = end - p >= 4 ? end - 3 : p;
+        while (p < last) {
+            // Characters of two bytes come in runs: two of them are looked up at once and tested
+            // together.
+            while (p < lastFour) {
+                const uint32_t first = single_[p[0]], second = single_[p[2]];
+                if ((first & second) < Tagged(kLead)) break;
+                const uint32_t a = pairs[Row(first) + p[1]], b = pairs[Row(second) + p[3]];
+                if (!IsChar(a | b)) break;
+                write = Put(Put(write, a), b);
+                // The step is not computed from the table: the next characters' reads then need
+                // not wait for these.
+                p += 4;
+            }
+            if (p >= last) break;
+            const uint32_t entry = single_[*p];
+            if (entry >= Tagged(kLead)) {
+                const uint32_t pair = pairs[Row(entry) + p[1]];
+                if (IsChar(pair)) {
+                    write = Put(write, pair);
+                    p += 2;
+                    continue;
+                }
+                if (Tag(pair) == kUnprobed) {
+                    LearnPair(p[0], p[1]);
+                    continue;
+                }
+                // An invalid pair: its first byte is skipped, the second read again on its own.
+                if (Tag(pair) != kInvalid) return false;
+                *write++ = '?';
+                clean = false;
+                ++p;
+                continue;
+            }
+            if (IsChar(entry) && asciiKept_ && *p < 0x80) {
+                const unsigned char* const from = p;
+                CopyAscii(p, end, write);
+                if (p != from) continue;
+            }
+            if (!Single(entry, p, write, clean)) return false;
+            pairs = pairs_.data();
+        }
+        while (p == last) {  // the last byte, on its own
+            const uint32_t entry = single_[*p];
+            if (entry >= Tagged(kLead)) {  // a lead byte cut off at the end
+                *write++ = '?';
+                clean = false;
+                break;
+            }
+            if (!Single(entry, p, write, clean)) return false;
+        }
+        return true;
+    }
+
+    // Copies the ASCII bytes from `p` on as they are, a word at a time: a run of them ends inside
+    // its last word, whose bytes past the run are written over by what follows.
+    static void CopyAscii(const unsigned char*& p, const unsigned char* const end, char*& write) {
+        uint64_t eight;
+        while (end - p >= static_cast<std::ptrdiff_t>(sizeof eight)) {
+            std::memcpy(&eight, p, sizeof eight);
+            std::memcpy(write, &eight, sizeof eight);  // within the room of the bytes read
+            const uint64_t high = eight & 0x8080808080808080u;
+            const size_t ascii = high == 0 ? sizeof eight : static_cast<size_t>(std::countr_zero(high)) / 8;
+            p += ascii;
+            write += ascii;
+            if (ascii < sizeof eight) return;
+        }
+    }
+
+    // A byte that is no lead, with its entry: written and passed, or learnt and left to be read
+    // again. False when iconv must do the text.
+    bool Single(uint32_t entry, const unsigned char*& p, char*& write, bool& clean) {
+        if (IsChar(entry)) {
+            write = Put(write, entry);
+            ++p;
+            return true;
+        }
+        if (Tag(entry) == kUnprobed) {
+            Learn(*p);
+            return true;
+        }
+        if (Tag(entry) != kInvalid) return false;
+        *write++ = '?';
+        clean = false;
+        ++p;
+        return true;
+    }
+
     // An entry is a character's UTF-8 bytes (at most three, as every character of the code
     // pages served here is; a longer one is left to iconv) with their count in the top byte, or
     // one of these tags there. A lead byte's entry holds the start of its row in pairs_; its tag
-    // is the highest, so that a lead is found with one compare.
+    // is the highest, so that a lead is found with one compare, and two with one compare of
+    // their and, which is never above either.
     static constexpr uint32_t kInvalid = 0x80,  // no character here: one "?"
         kOther = 0x81,                          // left to iconv
         kUnprobed = 0x82, kLead = 0x83;

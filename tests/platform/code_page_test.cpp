@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -185,6 +186,23 @@ TEST(CodePage, ShiftJisAgreesWithIconvForEveryByteAndPair) {
         }
     });
     fresh.join();
+}
+
+TEST(CodePage, ReadsNothingPastTheText) {
+    // Data files are converted straight from the file's buffer, where the next field follows
+    // each text: a text cut anywhere, even inside a character or a run of ASCII, is converted
+    // as if nothing came after it.
+    const std::string buffer =
+        "\x93\xFA\x96\x7B\x8C\xEA\x93\xFA"
+        "abcdefghij\xB1\x96\x7B"
+        "klmnopqrstuvw\x8C\xEA";
+    PlainIconv reference("CP932");
+    for (size_t size = 0; size < buffer.size(); ++size) {
+        std::string out, expected;
+        const bool clean = ConvertCodePage(std::string_view(buffer).substr(0, size), 932, 65001, out);
+        EXPECT_EQ(clean, reference.Convert(buffer.substr(0, size), expected)) << "cut at " << size;
+        EXPECT_EQ(out, expected) << "cut at " << size;
+    }
 }
 
 TEST(CodePage, TwoThreadsConvertAtOnce) {
