@@ -4,21 +4,11 @@
 #include <new>
 #include <stdexcept>
 
-// A block's bytes follow its header. An entry is the text's length (4 bytes, unaligned), the
-// text and a zero byte.
-struct CommandTexts::Block {
-    uint32_t references = 0;
-    uint32_t capacity = 0;
-    uint32_t used = 0;
-
-    char* Bytes() { return reinterpret_cast<char*>(this + 1); }
-};
-
 namespace {
 
 using Block = CommandTexts::Block;
 
-constexpr size_t kLengthBytes = 4;
+constexpr size_t kLengthBytes = CommandTextWriter::kLengthBytes;
 // A shared block takes 32 KiB of the heap; the texts of a command larger than a quarter of it get
 // a block of their own, so that a long text wastes no room of the shared one.
 constexpr uint32_t kSharedBlockBytes = 32 * 1024 - sizeof(Block) - 16;
@@ -192,6 +182,12 @@ void CommandTextWriter::Store(CommandTexts& texts, const std::string_view* piece
     stored.count_ = static_cast<uint32_t>(count);
     Append(target, pieces, count);
     texts = std::move(stored);
+    Restart();
+}
+
+void CommandTextWriter::Restart() {
+    madeFrom_ = nextAt_ = block_ ? block_->used : 0;
+    made_ = 0;
 }
 
 bool CommandTextWriter::MakeRoom(size_t bytes) {
@@ -204,23 +200,19 @@ bool CommandTextWriter::MakeRoom(size_t bytes) {
     return false;
 }
 
-char* CommandTextWriter::Begin(size_t count, size_t maxBytes) {
-    if (count > kOwnBlockAbove || maxBytes > kOwnBlockAbove || MakeRoom(count * (kLengthBytes + 1) + maxBytes)) {
-        return nullptr;
+char* CommandTextWriter::NewRoom(size_t bytes) {
+    const uint32_t madeBytes = nextAt_ - madeFrom_;
+    if (bytes > kMostInPlace || madeBytes + bytes + kEntryExtra > kSharedBlockBytes) return nullptr;
+    Block* const full = block_;
+    block_ = NewBlock(kSharedBlockBytes);
+    Hold(block_);
+    if (full) {
+        if (madeBytes != 0) std::memcpy(block_->Bytes(), full->Bytes() + madeFrom_, madeBytes);
+        full->used = madeFrom_;
+        Drop(full);
     }
-    madeFrom_ = block_->used;
-    nextAt_ = madeFrom_;
-    made_ = 0;
-    return block_->Bytes() + nextAt_ + kLengthBytes;
-}
-
-char* CommandTextWriter::Next(size_t length) {
-    char* entry = block_->Bytes() + nextAt_;
-    const auto stored = static_cast<uint32_t>(length);
-    std::memcpy(entry, &stored, kLengthBytes);
-    entry[kLengthBytes + length] = '\0';
-    nextAt_ += static_cast<uint32_t>(kLengthBytes + length + 1);
-    ++made_;
+    madeFrom_ = 0;
+    nextAt_ = madeBytes;
     return block_->Bytes() + nextAt_ + kLengthBytes;
 }
 
@@ -234,4 +226,5 @@ void CommandTextWriter::End(CommandTexts& texts) {
         block_->used = nextAt_;
     }
     texts = std::move(stored);
+    Restart();
 }

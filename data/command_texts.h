@@ -6,6 +6,7 @@
 // Command lists live on the game thread: the counts of references are plain integers.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -14,7 +15,15 @@
 
 class CommandTexts {
 public:
-    struct Block;
+    // A block's bytes follow its header. An entry is the text's length (4 bytes, unaligned), the
+    // text and a zero byte.
+    struct Block {
+        uint32_t references = 0;
+        uint32_t capacity = 0;
+        uint32_t used = 0;
+
+        char* Bytes() { return reinterpret_cast<char*>(this + 1); }
+    };
 
     CommandTexts() = default;
     CommandTexts(std::initializer_list<std::string_view> texts);
@@ -91,21 +100,44 @@ public:
     // `texts` gets these `count` texts.
     void Store(CommandTexts& texts, const std::string_view* pieces, size_t count);
 
-    // Texts made in place, with no copy. Begin makes room for `count` texts whose bytes take at
-    // most `maxBytes` in all, and gives where the first text's bytes go; null when they are
-    // better stored. Next, after each text, takes its length and gives where the next one goes.
-    // End hands them to `texts`; nothing is kept without it.
-    char* Begin(size_t count, size_t maxBytes);
-    char* Next(size_t length);
+    // Texts made in place, with no copy, one command's after another. Room gives where the
+    // command's next text goes, with room for `bytes` bytes; null when a text that large is
+    // better stored. Made takes the length of the text written there; End hands the command's
+    // texts to `texts` (nothing is kept without it).
+    char* Room(size_t bytes) {
+        if (block_ && bytes <= kMostInPlace && block_->capacity - nextAt_ >= bytes + kEntryExtra) {
+            return block_->Bytes() + nextAt_ + kLengthBytes;
+        }
+        return NewRoom(bytes);
+    }
+    void Made(size_t length) {
+        char* entry = block_->Bytes() + nextAt_;
+        const auto stored = static_cast<uint32_t>(length);
+        std::memcpy(entry, &stored, kLengthBytes);
+        entry[kLengthBytes + length] = '\0';
+        nextAt_ += static_cast<uint32_t>(kLengthBytes + length + 1);
+        ++made_;
+    }
     void End(CommandTexts& texts);
+    // Drops the command's texts made so far.
+    void Restart();
+
+    static constexpr size_t kLengthBytes = 4;
 
 private:
+    static constexpr size_t kEntryExtra = kLengthBytes + 1;
+    // Texts larger than this get a block of their own, so that they waste no room of a shared one.
+    static constexpr size_t kMostInPlace = 8 * 1024;
+
     // Whether `bytes` go in a block of their own; otherwise the block being filled has room.
     bool MakeRoom(size_t bytes);
+    // Room's way when the block being filled is full: the command's texts made so far move to a
+    // new one.
+    char* NewRoom(size_t bytes);
 
     CommandTexts::Block* block_ = nullptr;  // the one being filled; this writer holds a reference
-    // The texts being made in place: where they start in block_, where the next one's length
-    // goes, how many are made.
+    // The command's texts made in place: where they start in block_, where the next one's
+    // length goes, how many there are.
     uint32_t madeFrom_ = 0;
     uint32_t nextAt_ = 0;
     uint32_t made_ = 0;

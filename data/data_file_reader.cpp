@@ -25,6 +25,25 @@ const DataFileKind kTilesetFileKind{10, "ZANTM", {1, 4, 5, 7, 8}, {0, 3, 9}, 6, 
 
 DataFileReader g_DataFileReader;
 
+namespace {
+
+// The bytes before the first zero among the first n: strnlen without its call, for the short
+// texts most are.
+size_t StoredLength(const char* text, size_t n) {
+    constexpr size_t kShort = 64;
+    if (n > kShort) return strnlen(text, n);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + i, 8);
+        if ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) break;  // a zero byte in it
+    }
+    while (i < n && text[i] != '\0') ++i;
+    return i;
+}
+
+}  // namespace
+
 bool DataFileReader::Open(const std::string& path) {
     Release();
     tooLarge = false;
@@ -122,7 +141,7 @@ std::string_view DataFileReader::NextText(std::string& converted) {
         return {};
     }
     const char* start = reinterpret_cast<const char*>(buffer.data() + cursor);
-    const std::string_view stored(start, strnlen(start, static_cast<size_t>(n)));
+    const std::string_view stored(start, StoredLength(start, static_cast<size_t>(n)));
     Skip(n);
     if (textIsUtf8 || stored.empty()) return stored;
     GameTextToUtf8(stored, converted);
@@ -136,51 +155,45 @@ void DataFileReader::ReadText(std::string& text) {
 }
 
 void DataFileReader::ReadCommandTexts(CommandTexts& texts, uint32_t count) {
+    if (count == 0) {
+        if (!texts.empty()) texts.clear();  // most commands have no text: no call for them
+        return;
+    }
     if (!ReadTextsInPlace(texts, count)) ReadTextsApart(texts, count);
 }
 
 bool DataFileReader::ReadTextsInPlace(CommandTexts& texts, uint32_t count) {
-    if (count == 0) {
-        texts.clear();
-        return true;
-    }
-    // The stored lengths first: they bound the room of the converted texts.
     const int32_t start = cursor;
-    size_t room = 0;
     for (uint32_t i = 0; i < count; ++i) {
         const bool lengthThere = Has(4);
         const int32_t n = lengthThere ? ReadInt() : 0;
-        if (!lengthThere || (n > 0 && !Has(static_cast<size_t>(n)))) {
+        const size_t storedBytes = n > 0 ? static_cast<size_t>(n) : 0;
+        // A byte gives at most three in UTF-8; the decoder writes whole words past them.
+        const size_t room = textIsUtf8 ? storedBytes : 3 * storedBytes + 4;
+        char* write = lengthThere && Has(storedBytes) ? commandTexts_.Room(room) : nullptr;
+        if (write == nullptr) {
             cursor = start;
+            commandTexts_.Restart();
             return false;
         }
-        if (n > 0) {
-            cursor += n;
-            room += 3 * static_cast<size_t>(n) + 4;
-        }
-    }
-    cursor = start;
-    char* write = commandTexts_.Begin(count, room);
-    if (write == nullptr) return false;
-    for (uint32_t i = 0; i < count; ++i) {
-        const int32_t n = ReadInt();
         const char* stored = reinterpret_cast<const char*>(buffer.data() + cursor);
-        const std::string_view text(stored, n > 0 ? strnlen(stored, static_cast<size_t>(n)) : 0);
-        if (n > 0) cursor += n;
+        cursor += static_cast<int32_t>(storedBytes);
+        const std::string_view text(stored, StoredLength(stored, storedBytes));
         size_t length = text.size();
         if (textIsUtf8 || text.empty()) {
             std::memcpy(write, text.data(), length);
         } else if (!GameTextToUtf8Into(text, write, length)) {
             std::string& converted = convertedTexts_.empty() ? convertedTexts_.emplace_back() : convertedTexts_[0];
             GameTextToUtf8(text, converted);
-            if (converted.size() > 3 * text.size() + 4) {
+            if (converted.size() > room) {
                 cursor = start;
+                commandTexts_.Restart();
                 return false;
             }
             length = converted.size();
             std::memcpy(write, converted.data(), length);
         }
-        write = commandTexts_.Next(length);
+        commandTexts_.Made(length);
     }
     commandTexts_.End(texts);
     return true;

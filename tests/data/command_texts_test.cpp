@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,39 @@ TEST(CommandTexts, SharedBlocksOutliveTheWriterAndTheOtherCommands) {
         EXPECT_EQ(kept[k][0], "text " + std::to_string(i));
         EXPECT_EQ(kept[k][1], i % 1000 == 7 ? std::string_view(longText) : "tail");
         EXPECT_EQ(kept[k][1].data()[kept[k][1].size()], '\0');
+    }
+}
+
+// Texts made in place: a command whose texts do not all fit in the block being filled takes
+// those made so far to the next block; a command given up leaves nothing behind.
+TEST(CommandTexts, TextsMadeInPlaceStayWholeAcrossBlocks) {
+    CommandTextWriter writer;
+    std::vector<CommandTexts> made(2000);
+    auto text = [](size_t c, size_t t) {
+        return std::to_string(c) + "/" + std::to_string(t) + std::string(50 + c % 7, 'm');
+    };
+    for (size_t c = 0; c < made.size(); ++c) {
+        for (size_t t = 0; t < 4; ++t) {
+            const std::string wanted = text(c, t);
+            char* room = writer.Room(3 * wanted.size());
+            ASSERT_NE(room, nullptr);
+            std::memcpy(room, wanted.data(), wanted.size());
+            writer.Made(wanted.size());
+        }
+        if (c % 10 == 3) {
+            writer.Restart();  // given up: the next command starts where this one did
+            continue;
+        }
+        writer.End(made[c]);
+    }
+    EXPECT_EQ(writer.Room(9 * 1024), nullptr);  // better stored in a block of its own
+    writer.Restart();
+    for (size_t c = 0; c < made.size(); ++c) {
+        if (c % 10 == 3) {
+            EXPECT_TRUE(made[c].empty());
+            continue;
+        }
+        EXPECT_EQ(Listed(made[c]), (Texts{text(c, 0), text(c, 1), text(c, 2), text(c, 3)})) << "command " << c;
     }
 }
 
