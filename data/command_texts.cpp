@@ -83,11 +83,13 @@ CommandTexts::CommandTexts(CommandTexts&& other) noexcept
 }
 
 CommandTexts& CommandTexts::operator=(const CommandTexts& other) {
-    Hold(other.block_);  // first: other may be this
-    Drop(block_);
-    block_ = other.block_;
-    offset_ = other.offset_;
-    count_ = other.count_;
+    if (this != &other) {
+        Hold(other.block_);
+        Drop(block_);
+        block_ = other.block_;
+        offset_ = other.offset_;
+        count_ = other.count_;
+    }
     return *this;
 }
 
