@@ -216,18 +216,15 @@ void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path
     checksumByte = kind.checksumAt >= 0 ? HeaderByte(kind.checksumAt) : 0;
     bool plain = true;
     for (int i = 0; i < 5; ++i) plain = plain && HeaderByte(kind.magicAt[i]) == static_cast<uint8_t>(kind.magic[i]);
+    unscrambledSum_ = -1;
     if (!plain && buffer.size() > static_cast<size_t>(kind.headerLength)) {
         uint8_t unused = 0;
+        uint8_t sum = 0;
         UnscrambleAndCheckDataFile(buffer.data(), kind.headerLength, static_cast<int32_t>(buffer.size()), 3,
-                                   seeds.data(), 0, unused, path);
+                                   seeds.data(), 0, unused, path, &sum);
+        unscrambledSum_ = sum;
     }
     textIsUtf8 = HeaderByte(kind.utf8FlagAt) == 'U' ? 1 : 0;
-}
-
-bool DataFileReader::CheckFileSum(const DataFileKind& kind, const std::string& path) {
-    if (kind.checksumAt < 0 || (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0)) return true;
-    int32_t end = cursor < static_cast<int32_t>(buffer.size()) ? cursor : static_cast<int32_t>(buffer.size());
-    return UnscrambleAndCheckDataFile(buffer.data(), kind.headerLength, end, 0, nullptr, 3, checksumByte, path);
 }
 
 namespace {
@@ -384,15 +381,31 @@ struct KeyLanes {
     }
 };
 
-// XORs buffer[start, end) with the keys of `passes` (1 to 3) passes; returns the last pass's
-// state after its last draw.
+// What the walk leaves: the last pass's state after its last draw, and the byte sum of the
+// unscrambled range, taken while its bytes are at hand.
+struct XorResult {
+    uint32_t state;
+    uint8_t sum;
+};
+
+// XORs buffer[start, end) with the keys of `passes` (1 to 3) passes.
 template <int passes>
-[[gnu::always_inline]] inline uint32_t XorWithDraws(uint8_t* __restrict buffer, int64_t start, int64_t end,
-                                                    const uint8_t* seeds) {
-    if (end <= start) return seeds[passes - 1];
+[[gnu::always_inline]] inline XorResult XorWithDraws(uint8_t* __restrict buffer, int64_t start, int64_t end,
+                                                     const uint8_t* seeds) {
+    if (end <= start) return {seeds[passes - 1], 0};
     KeyLanes<passes> lanes(seeds);
     uint8_t* at = buffer + start;
     int64_t left = end - start;
+    // The blocks' sum in 8-bit lanes, kept in vector registers across the walk (DataFileByteSum
+    // would fold its lanes at every block). A block is summed once the next one is unscrambled:
+    // read back at once, its bytes would wait for their own writes.
+    uint8_t sums[64] = {};
+    auto sumBlock = [&sums](const uint8_t* block) {
+        for (int v = 0; v < kBlockBytes; v += 64) {
+            for (int b = 0; b < 64; ++b) sums[b] = static_cast<uint8_t>(sums[b] + block[v + b]);
+        }
+    };
+    const uint8_t* first = at;
     // The last block is left to the tail, so that the lanes still hold the final state.
     for (; left > kBlockBytes; left -= kBlockBytes, at += kBlockBytes) {
         for (int w = 0; w < kBlockWords; ++w) {
@@ -401,14 +414,19 @@ template <int passes>
             word ^= lanes.Word(w, true);
             std::memcpy(at + 4 * w, &word, 4);
         }
+        if (at != first) sumBlock(at - kBlockBytes);
     }
+    if (at != first) sumBlock(at - kBlockBytes);
+    uint32_t sum = 0;
+    for (uint8_t s : sums) sum += s;
     uint8_t keys[kBlockBytes];
     for (int w = 0; w < kBlockWords; ++w) {
         const uint32_t key = lanes.Word(w, false);
         std::memcpy(keys + 4 * w, &key, 4);
     }
     for (int64_t k = 0; k < left; ++k) at[k] ^= keys[k];
-    return lanes.LastState(static_cast<int>(left));
+    sum += DataFileByteSum(at, 0, static_cast<int32_t>(left));
+    return {lanes.LastState(static_cast<int>(left)), static_cast<uint8_t>(sum)};
 }
 
 // The walk over a whole file; built for wide vector units too where the processor has them. Not
@@ -423,7 +441,7 @@ template <int passes>
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(ZANT_THREAD_SANITIZER)
 [[gnu::target_clones("avx512f", "avx2", "sse4.1", "default")]]
 #endif
-uint32_t
+XorResult
 XorPasses(uint8_t* buffer, int64_t start, int64_t end, int passes, const uint8_t* seeds) {
     switch (passes) {
         case 1: return XorWithDraws<1>(buffer, start, end, seeds);
@@ -452,19 +470,46 @@ void ReportBrokenFile(const std::string& fileName) {
 }  // namespace
 
 bool UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
-                                int checksumMode, uint8_t& checksumByte, const std::string& fileName) {
+                                int checksumMode, uint8_t& checksumByte, const std::string& fileName,
+                                uint8_t* sumAfter) {
     if (passes > 3) passes = 3;
     if (passes >= 1) {
         bool allZero = true;
         for (int i = 0; i < passes; ++i) allZero = allZero && seeds[i] == 0;
-        if (allZero) return true;
+        if (allZero) {
+            if (sumAfter != nullptr) *sumAfter = DataFileByteSum(buffer, start, end);
+            return true;
+        }
     }
     if (checksumMode < 0) checksumByte = DataFileByteSum(buffer, start, end);
-    // The generator is left where the last pass left it.
-    if (passes >= 1) RuntimeSrand(XorPasses(buffer, start, end, passes, seeds));
-    if (checksumMode > 0 && DataFileByteSum(buffer, start, end) != checksumByte) {
+    uint8_t sum = 0;
+    if (passes >= 1) {
+        const XorResult result = XorPasses(buffer, start, end, passes, seeds);
+        // The generator is left where the last pass left it.
+        RuntimeSrand(result.state);
+        sum = result.sum;
+    } else if (checksumMode > 0 || sumAfter != nullptr) {
+        sum = DataFileByteSum(buffer, start, end);
+    }
+    if (sumAfter != nullptr) *sumAfter = sum;
+    if (checksumMode > 0 && sum != checksumByte) {
         ReportBrokenFile(fileName);
         return false;
     }
     return true;
+}
+
+bool DataFileReader::CheckFileSum(const DataFileKind& kind, const std::string& path) {
+    if (kind.checksumAt < 0 || (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0)) return true;
+    const int32_t size = static_cast<int32_t>(buffer.size());
+    const int32_t start = kind.headerLength;
+    const int32_t end = cursor < size ? cursor : size;
+    // Sums are modulo 256: the pass's sum less the bytes after the cursor is exact. The body is
+    // summed itself when it is the shorter range, or when the file was plain.
+    const uint8_t sum = unscrambledSum_ >= 0 && size - end < end - start
+                            ? static_cast<uint8_t>(unscrambledSum_ - DataFileByteSum(buffer.data(), end, size))
+                            : DataFileByteSum(buffer.data(), start, end);
+    if (sum == checksumByte) return true;
+    ReportBrokenFile(path);
+    return false;
 }

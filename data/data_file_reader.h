@@ -160,6 +160,9 @@ private:
     // Kept between commands: no allocation per text.
     std::vector<std::string> convertedTexts_;
     std::vector<std::string_view> textViews_;
+    // The byte sum from the header's end to the buffer's end, taken by BeginFile's unscrambling
+    // pass; -1 when the file was plain. CheckFileSum then sums only the bytes past the cursor.
+    int32_t unscrambledSum_ = -1;
 };
 
 extern DataFileReader g_DataFileReader;
@@ -173,9 +176,11 @@ int RuntimeRand();
 // checksumByte, 0 computes none, > 0 compares the sum after the passes with checksumByte; a
 // mismatch renames the file (".broken"), reports it and gives false: the caller's load then
 // fails with kLoadFatal.
-// With passes >= 1 and all used seeds zero nothing happens at all.
+// With passes >= 1 and all used seeds zero nothing happens at all. `sumAfter`, when given,
+// receives the byte sum after the passes, taken in the same walk over the bytes.
 bool UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int passes, const uint8_t* seeds,
-                                int checksumMode, uint8_t& checksumByte, const std::string& fileName);
+                                int checksumMode, uint8_t& checksumByte, const std::string& fileName,
+                                uint8_t* sumAfter = nullptr);
 
 // Renames a file on disk to path + suffix, appending "x" while that name is taken. Returns the
 // new name, or an empty text when the file could not be renamed (an archive member, a

@@ -53,7 +53,8 @@ TEST(Unscramble, AnyRangeFollowsThePlainPassesDrawByDraw) {
     // Every length up to 200 and lengths around the 320-byte blocks the passes are walked in,
     // from even and odd starts, with 0 to 3 passes and some seeds zero: every byte takes the
     // draw of each pass, bytes outside the range stay, and the generator continues from the
-    // last pass's last draw (or is left alone when nothing runs).
+    // last pass's last draw (or is left alone when nothing runs). The sum taken in the walk is
+    // that of the bytes it leaves.
     std::vector<int32_t> lengths;
     for (int32_t length = 0; length <= 200; ++length) lengths.push_back(length);
     for (int32_t length : {319, 320, 321, 639, 640, 641, 959, 960, 961, 4096}) lengths.push_back(length);
@@ -82,12 +83,14 @@ TEST(Unscramble, AnyRangeFollowsThePlainPassesDrawByDraw) {
 
                     RuntimeSrand(999);
                     uint8_t sum = 0;
-                    UnscrambleAndCheckDataFile(buffer.data(), start, end, passes, seeds, 0, sum, "");
+                    uint8_t sumAfter = 0;
+                    UnscrambleAndCheckDataFile(buffer.data(), start, end, passes, seeds, 0, sum, "", &sumAfter);
                     const auto where = testing::Message()
                                        << passes << " passes, seeds " << int{seeds[0]} << "," << int{seeds[1]} << ","
                                        << int{seeds[2]} << " over " << start << ".." << end;
                     ASSERT_EQ(buffer, expected) << where;
                     ASSERT_EQ(RuntimeRand(), nextDraw) << where;
+                    ASSERT_EQ(sumAfter, DataFileByteSum(expected.data(), start, end)) << where;
                 }
             }
         }
@@ -334,6 +337,60 @@ TEST(DataFileReader, PlainFileWithSeedsIsChecked) {
     EXPECT_NE(TakeLoadMessages().find("TileSetData.dat"), std::string::npos);
     g_DataFileReader.Release();
     EXPECT_TRUE(std::filesystem::exists(path + ".broken"));
+}
+
+// The sum covers the body up to where the loader stopped, whatever the file holds after it and
+// wherever the cursor ends.
+TEST(DataFileReader, SumOfAScrambledFileCoversTheBodyOnly) {
+    TempFolder folder;
+    GameFolderScope gameFolder(folder.path());
+    const std::string path = folder.file("TileSetData.dat");
+    struct Case {
+        const char* name;
+        int32_t length;  // of the bytes after the header
+        int32_t summed;  // of them, as the header's check byte counts them
+        int32_t read;
+        int32_t flipAt;  // -1: none
+        bool intact;
+    };
+    const Case cases[] = {
+        {"a short tail", 43, 40, 40, -1, true},
+        {"a short tail, damaged", 43, 40, 40, 41, true},
+        {"a short tail, damaged body", 43, 40, 40, 20, false},
+        {"a short tail, damaged last body byte", 43, 40, 40, 39, false},
+        {"a tail longer than the body", 60, 5, 5, -1, true},
+        {"a long tail, damaged", 60, 5, 5, 30, true},
+        {"a long tail, damaged body", 60, 5, 5, 2, false},
+        {"no tail", 40, 40, 40, -1, true},
+        {"no tail, damaged first byte", 40, 40, 40, 0, false},
+        {"read past the end", 40, 40, 50, -1, true},
+        {"read past the end, damaged", 40, 40, 50, 39, false},
+        {"a body of several blocks", 1300, 1297, 1297, -1, true},
+        {"a body of several blocks, damaged in the first", 1300, 1297, 1297, 100, false},
+        {"a body of several blocks, damaged in the last", 1300, 1297, 1297, 1200, false},
+        {"a body of several blocks, damaged after them", 1300, 1297, 1297, 1290, false},
+    };
+    for (const std::array<uint8_t, 3>& seeds : {std::array<uint8_t, 3>{9, 8, 7}, std::array<uint8_t, 3>{0, 0, 3}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", first seed " << int{seeds[0]});
+            std::vector<uint8_t> body(static_cast<size_t>(c.length));
+            for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 29 + 5);
+            FileForm form;
+            form.scrambled = true;
+            form.seeds = seeds;
+            std::vector<uint8_t> file = FinishDataFile(kTilesetFileKind, form, body, c.summed);
+            // The scrambling moves only the low bits: a high bit flipped stays flipped.
+            if (c.flipAt >= 0) file[10 + static_cast<size_t>(c.flipAt)] ^= 0x40;
+            ASSERT_TRUE(WriteBytesToFile(path, file));
+            ASSERT_TRUE(g_DataFileReader.Open(path));
+            g_DataFileReader.BeginFile(kTilesetFileKind, path);
+            g_DataFileReader.Skip(c.read);
+            TakeLoadMessages();
+            EXPECT_EQ(g_DataFileReader.CheckFileSum(kTilesetFileKind, path), c.intact);
+            EXPECT_EQ(TakeLoadMessages().find("TileSetData.dat") != std::string::npos, !c.intact);
+            g_DataFileReader.Release();
+        }
+    }
 }
 
 TEST(FinishDataFile, HeaderBytesByHand) {
