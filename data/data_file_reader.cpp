@@ -75,6 +75,7 @@ void DataFileReader::Release() {
     cursor = 0;
     textIsUtf8 = 0;
     overrun = false;
+    unscrambledSum_ = -1;  // a sum belongs to the file it was taken of
 }
 
 void DataFileReader::ReadBlock(void* out, int32_t n) {
