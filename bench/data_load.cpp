@@ -1,6 +1,8 @@
 // Cold load of a generated game (200 maps, 10,000 database rows, common events, tilesets) as a
 // ratio to reading the same files' bytes from disk in the same run. Both sides read every file
-// whole through the file layer; the load side also unscrambles, checks and parses them.
+// whole through the file layer; the load side also unscrambles, checks and parses them. The maps'
+// command texts, kept in the game's code page until first read, are then all read once: that
+// conversion is reported as a ratio of its own.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -110,7 +112,8 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
     int64_t bytes = 0;
     int64_t mapsLoaded = 0;
     int64_t databaseRows = 0;
-    double readSeconds = 0, loadSeconds = 0;
+    double readSeconds = 0, loadSeconds = 0, firstTextReadSeconds = 0;
+    int64_t textBytes = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
         // The previous pass's data is freed and the empty records made before the clock starts:
@@ -143,6 +146,18 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
             benchmark::DoNotOptimize(maps[m].events.data());
         }
         auto end = Clock::now();
+        // Texts in the game's code page are converted when first read: what that costs once for
+        // every text of every map is reported beside the load.
+        for (const MapData& map : maps) {
+            for (const MapEventDef& event : map.events) {
+                for (const EventPage& page : event.pages) {
+                    for (const EventCommand& command : page.commands) {
+                        for (std::string_view text : command.texts) textBytes += static_cast<int64_t>(text.size());
+                    }
+                }
+            }
+        }
+        firstTextReadSeconds += std::chrono::duration<double>(Clock::now() - end).count();
         readSeconds += std::chrono::duration<double>(middle - start).count();
         loadSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
@@ -152,6 +167,8 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
     }
     state.SetBytesProcessed(bytes);
     ReportRatio(state, "load_to_read_ratio", loadSeconds, readSeconds);
+    ReportRatio(state, "first_text_reads_to_read_ratio", firstTextReadSeconds, readSeconds);
+    state.counters["text_bytes_per_pass"] = static_cast<double>(textBytes) / static_cast<double>(state.iterations());
     // A load that silently failed would make the figure meaningless.
     state.counters["maps_loaded_per_pass"] = static_cast<double>(mapsLoaded) / static_cast<double>(state.iterations());
     state.counters["database_rows_per_pass"] =

@@ -165,8 +165,4 @@ void GameTextToUtf8(std::string_view text, std::string& out) {
     ToUtf8(text, g_GameCodePage, out);
 }
 
-bool GameTextToUtf8Into(std::string_view text, char* out, size_t& length) {
-    return g_GameCodePage != kUtf8CodePage && DecodeCodePageInto(text, g_GameCodePage, out, length);
-}
-
 std::string Utf8ToGameText(const std::string& utf8) { return FromUtf8(utf8, g_GameCodePage); }

@@ -38,8 +38,4 @@ bool IsValidUtf8(const char* text);
 std::string GameTextToUtf8(std::string_view text);
 // The same into `out`, replacing what it held: a text read into its place needs no temporary.
 void GameTextToUtf8(std::string_view text, std::string& out);
-// The same written to `out`, which has room for 3 bytes a byte of `text` and 4 more; false,
-// with nothing promised of `out`, when the fast decoder does not serve the game's code page or
-// the text: the forms above convert every text.
-bool GameTextToUtf8Into(std::string_view text, char* out, size_t& length);
 std::string Utf8ToGameText(const std::string& utf8);

@@ -4,6 +4,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/text_conversion.h"
+
 namespace {
 
 using Block = CommandTexts::Block;
@@ -72,14 +74,14 @@ CommandTexts::CommandTexts(const std::vector<std::string>& texts) {
 }
 
 CommandTexts::CommandTexts(const CommandTexts& other)
-    : block_(other.block_), offset_(other.offset_), count_(other.count_) {
+    : block_(other.block_), offset_(other.offset_), inGameCodePage_(other.inGameCodePage_), count_(other.count_) {
     Hold(block_);
 }
 
 CommandTexts::CommandTexts(CommandTexts&& other) noexcept
-    : block_(other.block_), offset_(other.offset_), count_(other.count_) {
+    : block_(other.block_), offset_(other.offset_), inGameCodePage_(other.inGameCodePage_), count_(other.count_) {
     other.block_ = nullptr;
-    other.offset_ = other.count_ = 0;
+    other.offset_ = other.inGameCodePage_ = other.count_ = 0;
 }
 
 CommandTexts& CommandTexts::operator=(const CommandTexts& other) {
@@ -88,6 +90,7 @@ CommandTexts& CommandTexts::operator=(const CommandTexts& other) {
         Drop(block_);
         block_ = other.block_;
         offset_ = other.offset_;
+        inGameCodePage_ = other.inGameCodePage_;
         count_ = other.count_;
     }
     return *this;
@@ -98,9 +101,10 @@ CommandTexts& CommandTexts::operator=(CommandTexts&& other) noexcept {
         Drop(block_);
         block_ = other.block_;
         offset_ = other.offset_;
+        inGameCodePage_ = other.inGameCodePage_;
         count_ = other.count_;
         other.block_ = nullptr;
-        other.offset_ = other.count_ = 0;
+        other.offset_ = other.inGameCodePage_ = other.count_ = 0;
     }
     return *this;
 }
@@ -121,14 +125,17 @@ CommandTexts::const_iterator& CommandTexts::const_iterator::operator++() {
     return *this;
 }
 
-CommandTexts::const_iterator CommandTexts::begin() const { return {count_ ? First() : nullptr, 0}; }
+CommandTexts::const_iterator CommandTexts::begin() const {
+    if (inGameCodePage_) Convert();
+    return {count_ ? First() : nullptr, 0};
+}
 
 CommandTexts::const_iterator CommandTexts::end() const { return {nullptr, count_}; }
 
-void CommandTexts::Assign(const std::string_view* texts, size_t count) {
+void CommandTexts::Assign(const std::string_view* texts, size_t count) const {
     Block* old = block_;  // the new texts may lie in it
     block_ = nullptr;
-    offset_ = count_ = 0;
+    offset_ = inGameCodePage_ = count_ = 0;
     if (count != 0) {
         block_ = NewBlock(BytesFor(texts, count));
         Hold(block_);
@@ -136,6 +143,36 @@ void CommandTexts::Assign(const std::string_view* texts, size_t count) {
         count_ = static_cast<uint32_t>(count);
     }
     Drop(old);
+}
+
+// The first reading of texts kept in the game's code page converts them into a block shared
+// with the other conversions, through lists kept between calls: a conversion needs no
+// allocation of its own. One writer a thread, as the code-page converters are.
+namespace {
+thread_local CommandTextWriter t_conversions;
+thread_local std::vector<std::string> t_converted;
+thread_local std::vector<std::string_view> t_convertedViews;
+}  // namespace
+
+void CommandTexts::Convert() const {
+    if (t_converted.size() < count_) {
+        t_converted.resize(count_);
+        t_convertedViews.resize(count_);
+    }
+    const char* at = First();
+    for (uint32_t i = 0; i < count_; ++i, at = NextEntry(at)) {
+        GameTextToUtf8(std::string_view(at + kLengthBytes, EntryLength(at)), t_converted[i]);
+        t_convertedViews[i] = t_converted[i];
+    }
+    CommandTexts converted;
+    t_conversions.Store(converted, t_convertedViews.data(), count_);
+    // Replaced in place: `this` may be const, its fields are mutable.
+    Drop(block_);
+    block_ = converted.block_;
+    offset_ = converted.offset_;
+    inGameCodePage_ = 0;
+    converted.block_ = nullptr;
+    converted.count_ = 0;
 }
 
 void CommandTexts::Set(size_t i, std::string_view text) {
@@ -218,12 +255,13 @@ char* CommandTextWriter::NewRoom(size_t bytes) {
     return block_->Bytes() + nextAt_ + kLengthBytes;
 }
 
-void CommandTextWriter::End(CommandTexts& texts) {
+void CommandTextWriter::End(CommandTexts& texts, bool inGameCodePage) {
     CommandTexts stored;
     if (made_ != 0) {
         stored.block_ = block_;
         Hold(block_);
         stored.offset_ = madeFrom_;
+        stored.inGameCodePage_ = inGameCodePage ? 1 : 0;
         stored.count_ = made_;
         block_->used = nextAt_;
     }

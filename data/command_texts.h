@@ -3,7 +3,10 @@
 // message lines too long for a string's own buffer: one heap block each made loading a game a
 // matter of allocation. Here the texts of many commands share blocks: a command holds where its
 // texts start in a block, and the block lives while any command refers to it.
-// Command lists live on the game thread: the counts of references are plain integers.
+// Texts read from a file in the game's code page are kept as the file has them and converted to
+// UTF-8 when first read: loading a map no longer pays for the texts nobody shows.
+// Command lists live on the game thread: the counts of references and the conversion on first
+// reading need no lock.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,12 +83,16 @@ public:
 
 private:
     friend class CommandTextWriter;
-    void Assign(const std::string_view* texts, size_t count);
+    // Gives the texts a block of their own. Const, since the first reading of texts still in the
+    // game's code page replaces them with their UTF-8 form; every field is therefore mutable.
+    void Assign(const std::string_view* texts, size_t count) const;
+    void Convert() const;
     const char* First() const;
 
-    Block* block_ = nullptr;
-    uint32_t offset_ = 0;  // of the first entry in the block
-    uint32_t count_ = 0;
+    mutable Block* block_ = nullptr;
+    mutable uint32_t offset_ : 31 = 0;  // of the first entry in the block
+    mutable uint32_t inGameCodePage_ : 1 = 0;
+    mutable uint32_t count_ = 0;
 };
 
 // Gives many commands their texts from shared blocks, filling each block before the next: the
@@ -118,7 +125,8 @@ public:
         nextAt_ += static_cast<uint32_t>(kLengthBytes + length + 1);
         ++made_;
     }
-    void End(CommandTexts& texts);
+    // `inGameCodePage`: the texts are the file's bytes, converted when first read.
+    void End(CommandTexts& texts, bool inGameCodePage = false);
     // Drops the command's texts made so far.
     void Restart();
 

@@ -169,9 +169,7 @@ bool DataFileReader::ReadTextsInPlace(CommandTexts& texts, uint32_t count) {
         const bool lengthThere = Has(4);
         const int32_t n = lengthThere ? ReadInt() : 0;
         const size_t storedBytes = n > 0 ? static_cast<size_t>(n) : 0;
-        // A byte gives at most three in UTF-8; the decoder writes whole words past them.
-        const size_t room = textIsUtf8 ? storedBytes : 3 * storedBytes + 4;
-        char* write = lengthThere && Has(storedBytes) ? commandTexts_.Room(room) : nullptr;
+        char* write = lengthThere && Has(storedBytes) ? commandTexts_.Room(storedBytes) : nullptr;
         if (write == nullptr) {
             cursor = start;
             commandTexts_.Restart();
@@ -179,24 +177,12 @@ bool DataFileReader::ReadTextsInPlace(CommandTexts& texts, uint32_t count) {
         }
         const char* stored = reinterpret_cast<const char*>(buffer.data() + cursor);
         cursor += static_cast<int32_t>(storedBytes);
-        const std::string_view text(stored, StoredLength(stored, storedBytes));
-        size_t length = text.size();
-        if (textIsUtf8 || text.empty()) {
-            std::memcpy(write, text.data(), length);
-        } else if (!GameTextToUtf8Into(text, write, length)) {
-            std::string& converted = convertedTexts_.empty() ? convertedTexts_.emplace_back() : convertedTexts_[0];
-            GameTextToUtf8(text, converted);
-            if (converted.size() > room) {
-                cursor = start;
-                commandTexts_.Restart();
-                return false;
-            }
-            length = converted.size();
-            std::memcpy(write, converted.data(), length);
-        }
+        const size_t length = StoredLength(stored, storedBytes);
+        std::memcpy(write, stored, length);
         commandTexts_.Made(length);
     }
-    commandTexts_.End(texts);
+    // Texts in the game's code page are converted when first read.
+    commandTexts_.End(texts, !textIsUtf8);
     return true;
 }
 

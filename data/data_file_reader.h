@@ -118,6 +118,7 @@ public:
     // n bytes up to the first zero, never converted.
     std::string ReadRawText(int32_t n);
     // `count` texts as ReadText reads them, into blocks shared with the other commands read.
+    // Texts in the game's code page may be kept as stored until first read (see CommandTexts).
     void ReadCommandTexts(CommandTexts& texts, uint32_t count);
 
     int64_t Remaining() const { return static_cast<int64_t>(buffer.size()) - cursor; }
@@ -143,9 +144,9 @@ private:
     // The text at the cursor: a view of the buffer when it needs no conversion, else of
     // `converted`, which holds the converted text.
     std::string_view NextText(std::string& converted);
-    // ReadCommandTexts' two ways: converting each text straight into the shared block, or
-    // converting each apart and copying it in. The first declines (false, the cursor unmoved)
-    // damaged texts, large ones and those the fast decoder leaves to the general converter.
+    // ReadCommandTexts' two ways: the stored bytes copied straight into the shared block (to be
+    // converted when first read), or each text converted apart and copied in. The first declines
+    // (false, the cursor unmoved) damaged texts and large ones.
     bool ReadTextsInPlace(CommandTexts& texts, uint32_t count);
     void ReadTextsApart(CommandTexts& texts, uint32_t count);
     void SkipChecked(int32_t n);

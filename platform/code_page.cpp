@@ -88,8 +88,8 @@ public:
         return true;
     }
 
-    // Decodes [p, end) to `write`, which has room for 3 bytes a byte and 1 more, and moves it
-    // past the result; false when iconv must do it.
+private:
+    // Decodes [p, end) to `write` and moves it past the result; false when iconv must do it.
     bool DecodeInto(const unsigned char* p, const unsigned char* const end, char*& write, bool& clean) {
         if (p == end) return true;  // `last` needs a byte
         const uint32_t* pairs = pairs_.data();
@@ -150,7 +150,6 @@ public:
         return true;
     }
 
-private:
     // Copies the ASCII bytes from `p` on as they are, a word at a time: a run of them ends inside
     // its last word, whose bytes past the run are written over by what follows.
     static void CopyAscii(const unsigned char*& p, const unsigned char* const end, char*& write) {
@@ -430,17 +429,6 @@ bool ConvertCodePage(std::string_view in, int from, int to, std::string& out) {
     iconv(handle, nullptr, nullptr, &outPtr, &outLeft);
     out.append(chunk, static_cast<size_t>(outPtr - chunk));
     return clean;
-}
-
-bool DecodeCodePageInto(std::string_view in, int from, char* out, size_t& length) {
-    const Converter& converter = t_iconvCache.Get(from, 65001);
-    if (!converter.table) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    char* write = out;
-    bool clean = true;
-    if (!converter.table->DecodeInto(p, p + in.size(), write, clean)) return false;
-    length = static_cast<size_t>(write - out);
-    return true;
 }
 
 namespace {

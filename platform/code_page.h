@@ -7,10 +7,6 @@
 // sequences are replaced by "?" and the result is false; a code page nobody knows gives false
 // and an empty output.
 bool ConvertCodePage(std::string_view in, int from, int to, std::string& out);
-// `in` from code page `from` to UTF-8, written to `out`, which has room for 3 bytes a byte of
-// `in` and 4 more; `length` gets the result's length. False when the fast decoder does not
-// serve the code page or the text (ConvertCodePage then does).
-bool DecodeCodePageInto(std::string_view in, int from, char* out, size_t& length);
 
 // Strict UTF-8 decoding into wide characters: every malformed, overlong or surrogate sequence
 // gives one U+FFFD.

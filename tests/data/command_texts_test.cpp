@@ -174,3 +174,35 @@ TEST(CommandTexts, ReadTextsAreWhatTheConverterMakesOfTheirBytes) {
     }
     g_DataFileReader.Release();
 }
+
+// Texts read from a file in the game's code page are converted when first read, by whichever
+// command reads them: copies made before keep converting right, and a text read once stays where
+// it was given while the others convert.
+TEST(CommandTexts, TextsKeptInTheCodePageConvertForEachHolder) {
+    FileForm form;
+    form.utf8 = false;
+    ByteWriter out(form);
+    WriteIo io{out};
+    std::vector<EventCommand> written(50);
+    for (size_t i = 0; i < written.size(); ++i) {
+        written[i].args = {101};
+        written[i].texts = Texts{"村の" + std::to_string(i), "宿屋"};
+    }
+    ASSERT_TRUE(WalkEventCommandList(io, written, static_cast<uint32_t>(written.size())));
+    g_DataFileReader.Release();
+    g_DataFileReader.buffer = out.bytes;
+    DataFileIo in{g_DataFileReader};
+    auto read = std::make_unique<std::vector<EventCommand>>();
+    ASSERT_TRUE(WalkEventCommandList(in, *read, static_cast<uint32_t>(written.size())));
+    g_DataFileReader.Release();
+
+    const std::vector<EventCommand> copies = *read;
+    EXPECT_EQ((*read)[7].Text(0), "村の7");
+    const std::string_view kept = copies[3].Text(1);
+    read.reset();
+    for (size_t i = 0; i < copies.size(); ++i) {
+        EXPECT_EQ(copies[i].texts, written[i].texts) << "command " << i;
+        EXPECT_EQ(copies[i].Text(0), "村の" + std::to_string(i));
+    }
+    EXPECT_EQ(kept, "宿屋");
+}
