@@ -25,24 +25,6 @@ const DataFileKind kTilesetFileKind{10, "ZANTM", {1, 4, 5, 7, 8}, {0, 3, 9}, 6, 
 
 DataFileReader g_DataFileReader;
 
-namespace {
-
-// The bytes before the first zero among the first n: strnlen without its call, for the short
-// texts most are.
-size_t StoredLength(const char* text, size_t n) {
-    constexpr size_t kShort = 64;
-    if (n > kShort) return strnlen(text, n);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, text + i, 8);
-        if ((word - 0x0101010101010101u) & ~word & 0x8080808080808080u) break;  // a zero byte in it
-    }
-    while (i < n && text[i] != '\0') ++i;
-    return i;
-}
-
-}  // namespace
 
 bool DataFileReader::Open(const std::string& path) {
     Release();
@@ -142,7 +124,7 @@ std::string_view DataFileReader::NextText(std::string& converted) {
         return {};
     }
     const char* start = reinterpret_cast<const char*>(buffer.data() + cursor);
-    const std::string_view stored(start, StoredLength(start, static_cast<size_t>(n)));
+    const std::string_view stored(start, strnlen(start, static_cast<size_t>(n)));
     Skip(n);
     if (textIsUtf8 || stored.empty()) return stored;
     GameTextToUtf8(stored, converted);
@@ -177,7 +159,7 @@ bool DataFileReader::ReadTextsInPlace(CommandTexts& texts, uint32_t count) {
         }
         const char* stored = reinterpret_cast<const char*>(buffer.data() + cursor);
         cursor += static_cast<int32_t>(storedBytes);
-        const size_t length = StoredLength(stored, storedBytes);
+        const size_t length = strnlen(stored, storedBytes);
         std::memcpy(write, stored, length);
         commandTexts_.Made(length);
     }
