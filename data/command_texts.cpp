@@ -11,10 +11,8 @@ namespace {
 using Block = CommandTexts::Block;
 
 constexpr size_t kLengthBytes = CommandTextWriter::kLengthBytes;
-// A shared block takes 32 KiB of the heap; the texts of a command larger than a quarter of it get
-// a block of their own, so that a long text wastes no room of the shared one.
+// A shared block takes 32 KiB of the heap.
 constexpr uint32_t kSharedBlockBytes = 32 * 1024 - sizeof(Block) - 16;
-constexpr size_t kOwnBlockAbove = kSharedBlockBytes / 4;
 
 uint32_t EntryLength(const char* entry) {
     uint32_t length = 0;
@@ -71,6 +69,11 @@ CommandTexts::CommandTexts(std::initializer_list<std::string_view> texts) { Assi
 CommandTexts::CommandTexts(const std::vector<std::string>& texts) {
     const std::vector<std::string_view> views(texts.begin(), texts.end());
     Assign(views.data(), views.size());
+}
+
+CommandTexts::CommandTexts(Block* block, uint32_t offset, uint32_t count, bool inGameCodePage)
+    : block_(block), offset_(offset), inGameCodePage_(inGameCodePage ? 1 : 0), count_(count) {
+    Hold(block_);
 }
 
 CommandTexts::CommandTexts(const CommandTexts& other)
@@ -214,13 +217,8 @@ void CommandTextWriter::Store(CommandTexts& texts, const std::string_view* piece
     }
     const size_t bytes = BytesFor(pieces, count);
     Block* const target = MakeRoom(bytes) ? NewBlock(bytes) : block_;
-    CommandTexts stored;
-    stored.block_ = target;
-    Hold(target);
-    stored.offset_ = target->used;
-    stored.count_ = static_cast<uint32_t>(count);
+    texts = CommandTexts(target, target->used, static_cast<uint32_t>(count), false);
     Append(target, pieces, count);
-    texts = std::move(stored);
     Restart();
 }
 
@@ -230,7 +228,7 @@ void CommandTextWriter::Restart() {
 }
 
 bool CommandTextWriter::MakeRoom(size_t bytes) {
-    if (bytes > kOwnBlockAbove) return true;
+    if (bytes > kMostInPlace) return true;
     if (!block_ || block_->capacity - block_->used < bytes) {
         Drop(block_);
         block_ = NewBlock(kSharedBlockBytes);
@@ -256,15 +254,11 @@ char* CommandTextWriter::NewRoom(size_t bytes) {
 }
 
 void CommandTextWriter::End(CommandTexts& texts, bool inGameCodePage) {
-    CommandTexts stored;
-    if (made_ != 0) {
-        stored.block_ = block_;
-        Hold(block_);
-        stored.offset_ = madeFrom_;
-        stored.inGameCodePage_ = inGameCodePage ? 1 : 0;
-        stored.count_ = made_;
+    if (made_ == 0) {
+        texts.clear();
+    } else {
+        texts = CommandTexts(block_, madeFrom_, made_, inGameCodePage);
         block_->used = nextAt_;
     }
-    texts = std::move(stored);
     Restart();
 }

@@ -83,6 +83,8 @@ public:
 
 private:
     friend class CommandTextWriter;
+    // `count` texts from `offset` in `block`, which the new texts hold a reference to.
+    CommandTexts(Block* block, uint32_t offset, uint32_t count, bool inGameCodePage);
     // Gives the texts a block of their own. Const, since the first reading of texts still in the
     // game's code page replaces them with their UTF-8 form; every field is therefore mutable.
     void Assign(const std::string_view* texts, size_t count) const;
@@ -134,7 +136,8 @@ public:
 
 private:
     static constexpr size_t kEntryExtra = kLengthBytes + 1;
-    // Texts larger than this get a block of their own, so that they waste no room of a shared one.
+    // Texts larger than this (a command's, all together) get a block of their own, so that they
+    // waste no room of a shared one.
     static constexpr size_t kMostInPlace = 8 * 1024;
 
     // Whether `bytes` go in a block of their own; otherwise the block being filled has room.
