@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,38 @@ std::vector<std::string> Listed(const CommandTexts& texts) {
 }
 
 using Texts = std::vector<std::string>;
+
+// Message commands with the texts `textsOf` gives each, and their list's bytes as `form` stores them.
+struct WrittenList {
+    std::vector<EventCommand> commands;
+    std::vector<uint8_t> bytes;
+};
+
+WrittenList WriteMessages(const FileForm& form, size_t count, const std::function<Texts(size_t)>& textsOf) {
+    WrittenList list{std::vector<EventCommand>(count), {}};
+    for (size_t i = 0; i < count; ++i) {
+        list.commands[i].args = {101};
+        list.commands[i].texts = textsOf(i);
+    }
+    ByteWriter out(form);
+    WriteIo io{out};
+    EXPECT_TRUE(WalkEventCommandList(io, list.commands, static_cast<uint32_t>(count)));
+    list.bytes = out.bytes;
+    return list;
+}
+
+FileForm CodePageForm() {
+    FileForm form;
+    form.utf8 = false;
+    return form;
+}
+
+// The reader holds `bytes` as a file whose texts are UTF-8 or in the game's code page.
+void PutInReader(const std::vector<uint8_t>& bytes, int utf8 = 0) {
+    g_DataFileReader.Release();
+    g_DataFileReader.buffer = bytes;
+    g_DataFileReader.textIsUtf8 = utf8;
+}
 
 }  // namespace
 
@@ -112,18 +145,11 @@ TEST(CommandTexts, TextsMadeInPlaceStayWholeAcrossBlocks) {
 // The reader gives a list's commands their texts as written, converted from the code page; a
 // list cut short keeps the texts read before the cut.
 TEST(CommandTexts, ReadListsMatchTheirWrittenTexts) {
-    FileForm form;
-    form.utf8 = false;
-    ByteWriter out(form);
-    WriteIo io{out};
-    std::vector<EventCommand> written(200);
-    for (size_t i = 0; i < written.size(); ++i) {
-        written[i].args = {101};
-        written[i].texts = Texts{"村の" + std::to_string(i), std::string(i, 'a'), ""};
-    }
-    ASSERT_TRUE(WalkEventCommandList(io, written, static_cast<uint32_t>(written.size())));
-    g_DataFileReader.Release();
-    g_DataFileReader.buffer = out.bytes;
+    const WrittenList list = WriteMessages(CodePageForm(), 200, [](size_t i) {
+        return Texts{"村の" + std::to_string(i), std::string(i, 'a'), ""};
+    });
+    const std::vector<EventCommand>& written = list.commands;
+    PutInReader(list.bytes);
     DataFileIo in{g_DataFileReader};
     std::vector<EventCommand> read;
     ASSERT_TRUE(WalkEventCommandList(in, read, static_cast<uint32_t>(written.size())));
@@ -147,23 +173,16 @@ TEST(CommandTexts, ReadTextsAreWhatTheConverterMakesOfTheirBytes) {
     for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
     const Texts stored = {"\x91\xba\x82\xcc", "", "plain", everyByte, std::string(12000, '\x82') + "\xa0", "\x82",
                           "\xff\xfe\xfd"};
-    FileForm raw;  // stores the bytes as they are
-    ByteWriter out(raw);
-    WriteIo io{out};
-    std::vector<EventCommand> written(stored.size());
-    for (size_t i = 0; i < stored.size(); ++i) {
-        written[i].args = {101};
-        written[i].texts = Texts{stored[i], stored[(i + 1) % stored.size()]};
-    }
-    ASSERT_TRUE(WalkEventCommandList(io, written, static_cast<uint32_t>(written.size())));
+    // A UTF-8 form stores the bytes as they are.
+    const WrittenList list = WriteMessages(FileForm{}, stored.size(), [&stored](size_t i) {
+        return Texts{stored[i], stored[(i + 1) % stored.size()]};
+    });
     for (int utf8 : {0, 1}) {
         SCOPED_TRACE(utf8 ? "UTF-8 file" : "code-page file");
-        g_DataFileReader.Release();
-        g_DataFileReader.buffer = out.bytes;
-        g_DataFileReader.textIsUtf8 = utf8;
+        PutInReader(list.bytes, utf8);
         DataFileIo in{g_DataFileReader};
         std::vector<EventCommand> read;
-        ASSERT_TRUE(WalkEventCommandList(in, read, static_cast<uint32_t>(written.size())));
+        ASSERT_TRUE(WalkEventCommandList(in, read, static_cast<uint32_t>(stored.size())));
         EXPECT_FALSE(g_DataFileReader.overrun);
         for (size_t i = 0; i < read.size(); ++i) {
             for (size_t t = 0; t < 2; ++t) {
@@ -179,18 +198,11 @@ TEST(CommandTexts, ReadTextsAreWhatTheConverterMakesOfTheirBytes) {
 // command reads them: copies made before keep converting right, and a text read once stays where
 // it was given while the others convert.
 TEST(CommandTexts, TextsKeptInTheCodePageConvertForEachHolder) {
-    FileForm form;
-    form.utf8 = false;
-    ByteWriter out(form);
-    WriteIo io{out};
-    std::vector<EventCommand> written(50);
-    for (size_t i = 0; i < written.size(); ++i) {
-        written[i].args = {101};
-        written[i].texts = Texts{"村の" + std::to_string(i), "宿屋"};
-    }
-    ASSERT_TRUE(WalkEventCommandList(io, written, static_cast<uint32_t>(written.size())));
-    g_DataFileReader.Release();
-    g_DataFileReader.buffer = out.bytes;
+    const WrittenList list = WriteMessages(CodePageForm(), 50, [](size_t i) {
+        return Texts{"村の" + std::to_string(i), "宿屋"};
+    });
+    const std::vector<EventCommand>& written = list.commands;
+    PutInReader(list.bytes);
     DataFileIo in{g_DataFileReader};
     auto read = std::make_unique<std::vector<EventCommand>>();
     ASSERT_TRUE(WalkEventCommandList(in, *read, static_cast<uint32_t>(written.size())));
