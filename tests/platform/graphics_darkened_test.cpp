@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "tests/support/compositor_fixture.h"
 
 namespace {
 
@@ -31,14 +32,7 @@ int MakeSource(bool opaque) {
     return image;
 }
 
-class Darkened : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(StartGraphics(kDarkenedW, kDarkenedH), 0); }
-    void TearDown() override {
-        SetDrawThreads(0);
-        ShutdownGraphics();
-    }
-};
+class Darkened : public CompositorTest<kDarkenedW, kDarkenedH> {};
 
 TEST_F(Darkened, OpaqueDrawTimesBrightnessOnEveryPixel) {
     struct Look {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "tests/support/compositor_fixture.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ int MakeTarget(bool withAlpha) {
     return image;
 }
 
-class Faded : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(StartGraphics(kW, kH), 0); }
-    void TearDown() override {
-        SetDrawThreads(0);
-        ShutdownGraphics();
-    }
-};
+class Faded : public CompositorTest<kW, kH> {};
 
 TEST_F(Faded, OpaqueSourceGivesWhatPixmanGives) {
     for (int threads : {1, 3})
@@ -65,8 +59,7 @@ TEST_F(Faded, OpaqueSourceGivesWhatPixmanGives) {
                 for (int i = 0; i < kW * kH; ++i)
                     ASSERT_EQ(results[0][i], results[1][i])
                         << threads << " threads, target alpha " << targetAlpha << ", level " << level << " at "
-                        << i % kW << ", " << i / kW << " " << std::hex << results[0][i] << " pixman "
-                        << results[1][i];
+                        << i % kW << ", " << i / kW << " " << std::hex << results[0][i] << " pixman " << results[1][i];
             }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "tests/support/compositor_fixture.h"
 #include "platform/image_files.h"
 
 namespace {
@@ -148,15 +149,11 @@ int FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
 }
 
 // Three threads, so that images of 16 rows or more are filtered in bands on any machine.
-class Filters : public ::testing::Test {
+class Filters : public CompositorTest<8, 8> {
 protected:
     void SetUp() override {
-        ASSERT_EQ(StartGraphics(8, 8), 0);
+        CompositorTest::SetUp();
         SetDrawThreads(3);
-    }
-    void TearDown() override {
-        SetDrawThreads(0);
-        ShutdownGraphics();
     }
 };
 

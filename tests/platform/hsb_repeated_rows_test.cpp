@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "tests/support/compositor_fixture.h"
 
 namespace {
 
-class HsbRepeatedRows : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(StartGraphics(8, 8), 0); }
-    void TearDown() override {
-        SetDrawThreads(0);
-        ShutdownGraphics();
-    }
-};
+class HsbRepeatedRows : public CompositorTest<8, 8> {};
 
 // Straight colours, w x h: each row a copy of the one above, a copy with a pixel changed, or new;
 // alphas of 0, between and 255.
