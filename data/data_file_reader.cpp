@@ -1,5 +1,6 @@
 #include "data/data_file_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,10 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
@@ -24,7 +29,6 @@ const DataFileKind kDatabaseFileKind{10, "ZANTM", {1, 4, 5, 7, 8}, {0, 3, 9}, 6,
 const DataFileKind kTilesetFileKind{10, "ZANTM", {1, 4, 5, 7, 8}, {0, 3, 9}, 6, 2};
 
 DataFileReader g_DataFileReader;
-
 
 bool DataFileReader::Open(const std::string& path) {
     Release();
@@ -145,13 +149,41 @@ void DataFileReader::ReadCommandTexts(CommandTexts& texts, uint32_t count) {
     if (!ReadTextsInPlace(texts, count)) ReadTextsApart(texts, count);
 }
 
+namespace {
+// Bytes that CopyStoredText may read and write past a text.
+constexpr size_t kCopySlack = 15;
+
+// Copies the stored text at `from` up to its first zero byte, at most `most` bytes, and gives
+// its length: the stored length and the copy in one pass, since most texts are a few dozen bytes
+// and two library calls cost more than the bytes. Reads and writes up to kCopySlack bytes past
+// `most`; the caller has them.
+size_t CopyStoredText(char* to, const char* from, size_t most) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (size_t at = 0;; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+        const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+        if (zeros != 0) return std::min(at + static_cast<size_t>(std::countr_zero(zeros)), most);
+        if (at + 16 >= most) return most;
+    }
+#else
+    const size_t length = strnlen(from, most);
+    std::memcpy(to, from, length);
+    return length;
+#endif
+}
+}  // namespace
+
 bool DataFileReader::ReadTextsInPlace(CommandTexts& texts, uint32_t count) {
     const int32_t start = cursor;
     for (uint32_t i = 0; i < count; ++i) {
         const bool lengthThere = Has(4);
         const int32_t n = lengthThere ? ReadInt() : 0;
         const size_t storedBytes = n > 0 ? static_cast<size_t>(n) : 0;
-        char* write = lengthThere && Has(storedBytes) ? commandTexts_.Room(storedBytes) : nullptr;
+        // The copy's slack must lie in the file too: a text at the very end takes the other way.
+        char* write = lengthThere && Has(storedBytes + kCopySlack) ? commandTexts_.Room(storedBytes + kCopySlack)
+                                                                   : nullptr;
         if (write == nullptr) {
             cursor = start;
             commandTexts_.Restart();
@@ -159,9 +191,7 @@ bool DataFileReader::ReadTextsInPlace(CommandTexts& texts, uint32_t count) {
         }
         const char* stored = reinterpret_cast<const char*>(buffer.data() + cursor);
         cursor += static_cast<int32_t>(storedBytes);
-        const size_t length = strnlen(stored, storedBytes);
-        std::memcpy(write, stored, length);
-        commandTexts_.Made(length);
+        commandTexts_.Made(CopyStoredText(write, stored, storedBytes));
     }
     // Texts in the game's code page are converted when first read.
     commandTexts_.End(texts, !textIsUtf8);

@@ -171,8 +171,22 @@ TEST(CommandTexts, ReadListsMatchTheirWrittenTexts) {
 TEST(CommandTexts, ReadTextsAreWhatTheConverterMakesOfTheirBytes) {
     std::string everyByte;
     for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
-    const Texts stored = {"\x91\xba\x82\xcc", "", "plain", everyByte, std::string(12000, '\x82') + "\xa0", "\x82",
-                          "\xff\xfe\xfd"};
+    // A stored text ends at its first zero byte, wherever it falls in the bytes the reader copies
+    // at once.
+    const std::string zeroAfter15 = std::string(15, 'x') + '\0' + "hidden";
+    const std::string zeroAfter16 = std::string(16, 'y') + '\0' + "z";
+    const std::string zeroAfter40 = std::string(40, 'w') + '\0' + std::string(30, 'v');
+    const Texts stored = {"\x91\xba\x82\xcc",
+                          "",
+                          "plain",
+                          everyByte,
+                          std::string(12000, '\x82') + "\xa0",
+                          "\x82",
+                          "\xff\xfe\xfd",
+                          zeroAfter15,
+                          zeroAfter16,
+                          zeroAfter40,
+                          std::string("\0tail", 5)};
     // A UTF-8 form stores the bytes as they are.
     const WrittenList list = WriteMessages(FileForm{}, stored.size(), [&stored](size_t i) {
         return Texts{stored[i], stored[(i + 1) % stored.size()]};
@@ -186,11 +200,30 @@ TEST(CommandTexts, ReadTextsAreWhatTheConverterMakesOfTheirBytes) {
         EXPECT_FALSE(g_DataFileReader.overrun);
         for (size_t i = 0; i < read.size(); ++i) {
             for (size_t t = 0; t < 2; ++t) {
-                const std::string& bytes = stored[(i + t) % stored.size()];
+                const std::string& written = stored[(i + t) % stored.size()];
+                const std::string bytes = written.substr(0, written.find('\0'));
                 EXPECT_EQ(read[i].Text(t), utf8 ? bytes : GameTextToUtf8(bytes)) << "command " << i << " text " << t;
             }
         }
     }
+    g_DataFileReader.Release();
+}
+
+// A stored text whose bytes hold no zero ends at its stored count, not at a zero that follows it.
+TEST(CommandTexts, ATextWithoutItsZeroEndsAtItsCount) {
+    const std::vector<uint8_t> command = {1, 101, 0, 0, 0,  // one argument: the message code
+                                          0,                // indent
+                                          2,                // two texts
+                                          3, 0,   0, 0, 'a', 'b', 'c', 2, 0, 0, 0, 'd', 0, 0};  // no route
+    std::vector<uint8_t> bytes = command;
+    bytes.insert(bytes.end(), 32, 0);  // the next records: room for the reader to copy texts whole
+    PutInReader(bytes);
+    DataFileIo in{g_DataFileReader};
+    std::vector<EventCommand> read;
+    ASSERT_TRUE(WalkEventCommandList(in, read, 1));
+    EXPECT_EQ(g_DataFileReader.cursor, static_cast<int32_t>(command.size()));
+    EXPECT_EQ(read[0].Text(0), "abc");
+    EXPECT_EQ(read[0].Text(1), "d");
     g_DataFileReader.Release();
 }
 
