@@ -216,7 +216,9 @@ void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path
     bool plain = true;
     for (int i = 0; i < 5; ++i) plain = plain && HeaderByte(kind.magicAt[i]) == static_cast<uint8_t>(kind.magic[i]);
     unscrambledSum_ = -1;
-    if (!plain && buffer.size() > static_cast<size_t>(kind.headerLength)) {
+    // Seeds all zero leave the bytes as they are, and no sum is checked then.
+    const bool seeded = seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0;
+    if (!plain && seeded && buffer.size() > static_cast<size_t>(kind.headerLength)) {
         uint8_t unused = 0;
         uint8_t sum = 0;
         UnscrambleAndCheckDataFile(buffer.data(), kind.headerLength, static_cast<int32_t>(buffer.size()), 3,

@@ -151,10 +151,9 @@ private:
     void ReadTextsApart(CommandTexts& texts, uint32_t count);
     void SkipChecked(int32_t n);
     // Whether n more bytes stand at the cursor.
-    bool Has(size_t n) const {
-        const size_t at = static_cast<size_t>(cursor);
-        return cursor >= 0 && at <= buffer.size() && buffer.size() - at >= n;
-    }
+    // Whether n more bytes stand at the cursor. A negative cursor reads as 2^31 or more, past the
+    // end of any buffer Open takes.
+    bool Has(size_t n) const { return size_t{static_cast<uint32_t>(cursor)} + n <= buffer.size(); }
     uint8_t HeaderByte(int at) const { return at >= 0 && at < static_cast<int>(buffer.size()) ? buffer[at] : 0; }
 
     CommandTextWriter commandTexts_;

@@ -10,7 +10,6 @@
 
 struct MapSettings {
     std::string name;  // "なし" through the dictionary by default
-    std::wstring wideName;
     int32_t settingValue = 0;
     int32_t width = 20;
     int32_t height = 15;
@@ -28,7 +27,6 @@ struct EventPage {
 
     int32_t graphicNumber = -1;
     std::string graphicFile;
-    std::wstring wideGraphicText;
     uint8_t direction = 2;
     uint8_t pattern = 1;
     uint8_t opacity = 255;
@@ -49,7 +47,6 @@ struct MapEventDef {
 
     int32_t eventId = -1;
     std::string name;
-    std::wstring wideName;
     int32_t x = 0;
     int32_t y = 0;
     int32_t pageCount = 1;
