@@ -2,6 +2,7 @@
 // with the loops that the jump leaves or enters.
 #include "commands/cmd_label.h"
 
+#include <span>
 #include <string>
 
 #include "interpreter/command_codes.h"
@@ -35,7 +36,7 @@ void ApplyChange(EventInterpreter& context, const LoopStackChange& change) {
 }
 
 // The precompiled form: [1, label line, n, then n pairs (-1, -1) leave or (indent, count) enter].
-bool JumpPrecompiled(EventInterpreter& context, const CommandJumps& jumps) {
+bool JumpPrecompiled(EventInterpreter& context, std::span<const int32_t> jumps) {
     if (jumps.size() < 3 || jumps[2] < 0) return false;
     const size_t pairs = static_cast<size_t>(jumps[2]);
     if (jumps.size() < 3 + 2 * pairs) return false;
@@ -105,7 +106,7 @@ LabelTarget FindLabelTarget(const std::vector<EventCommand>& list, int32_t jumpL
 uint8_t CmdJumpToLabel(EventInterpreter& context) {
     if (context.list == nullptr || context.currentCommand == nullptr) return kCommandContinue;
     const EventCommand& jump = *context.currentCommand;
-    if (!jump.jumpTargets.empty() && JumpPrecompiled(context, jump.jumpTargets)) return kCommandContinue;
+    if (JumpPrecompiled(context, jump.extras.JumpTargets())) return kCommandContinue;
 
     auto expand = [&context](const std::string& text) {
         return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);

@@ -44,7 +44,7 @@ uint8_t CmdMoveRoute(EventInterpreter& context) {
     Game_Character* character = context.ResolveCharacter(who);
     if (character == nullptr) return 1;
     if (character->id >= 0) character->Refresh(1);
-    const RouteRecord written = command.routes.empty() ? RouteRecord() : command.routes[0];
+    const RouteRecord written = command.extras.Route() ? *command.extras.Route() : RouteRecord();
     if (written.settings[5] & kWaitUntilDone) context.awaitedCharacter = who;
 
     RouteRecord route = PrepareRoute(context, written, character->id);

@@ -206,10 +206,11 @@ int32_t PrecompiledCalculation(int calc, int32_t a, int32_t b) {
 
 // The precompiled form: plain 32-bit arithmetic straight into the cached slot.
 void RunPrecompiledOperation(const EventCommand& command) {
-    const auto& jumps = command.jumpTargets;
-    int32_t& target = *command.operandPointers[0];
-    int32_t a = *command.operandPointers[1];
-    int32_t b = jumps[0] == 2 ? 0 : *command.operandPointers[2];
+    const auto jumps = command.extras.JumpTargets();
+    const auto p = command.extras.OperandPointers();
+    int32_t& target = *p[0];
+    int32_t a = *p[1];
+    int32_t b = jumps[0] == 2 ? 0 : *p[2];
     int32_t r = jumps[0] == 2 ? a : PrecompiledCalculation(jumps[2], a, b);
     int32_t v = target;
     switch (jumps[1]) {
@@ -287,8 +288,8 @@ bool RunPlainOperation(const EventCommand& command) {
 }
 
 bool HasPrecompiledForm(const EventCommand& command) {
-    const auto& jumps = command.jumpTargets;
-    const auto& p = command.operandPointers;
+    const auto jumps = command.extras.JumpTargets();
+    const auto p = command.extras.OperandPointers();
     return jumps.size() >= 3 && (jumps[0] == 1 || jumps[0] == 2) && p.size() >= 3 && p[0] != nullptr &&
            p[1] != nullptr && p[2] != nullptr;
 }
@@ -365,8 +366,8 @@ __attribute__((noinline)) void RunGeneralOperation(EventInterpreter& context, co
 
 uint8_t CmdVariableCondition(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    const auto& jumps = command.jumpTargets;
-    const auto& p = command.operandPointers;
+    const auto jumps = command.extras.JumpTargets();
+    const auto p = command.extras.OperandPointers();
     if (jumps.size() >= 11) {
         int n = std::clamp(jumps[1], 0, 4);
         if (p.size() >= 2 * static_cast<size_t>(n)) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/command_extras.h"
 #include "data/command_texts.h"
 #include "data/inline_list.h"
 
@@ -15,6 +16,8 @@ struct MoveCommand {
     uint8_t code = 0;
     std::vector<int32_t> args;
     std::string text;  // raw bytes, never converted between code pages
+
+    bool operator==(const MoveCommand&) const = default;
 
     // Reads one move at the data-file reader's cursor.
     bool Read();
@@ -27,6 +30,8 @@ struct RouteRecord {
     // impossible moves, bit 2 wait); stored in the order s1, s2, s3, s0, s4, s5.
     std::array<uint8_t, 6> settings{0, 3, 3, 3, 3, 2};
     std::vector<MoveCommand> moves;
+
+    bool operator==(const RouteRecord&) const = default;
 
     // Reads one route at the data-file reader's cursor; false when its move count is too large
     // (moves stay as they were).
@@ -46,17 +51,12 @@ inline constexpr ForReading kForReading{};
 
 // Most commands have a few arguments: those stay inside the command.
 using CommandArgs = InlineList<int32_t, 6>;
-// Filled by the precompiler only.
-using CommandJumps = InlineList<int32_t, 0>;
 
 struct EventCommand {
     CommandArgs args;  // args[0] is the command code
     int8_t indent = 0;
     CommandTexts texts;
-    // Nearly always empty: kept small, since every loaded command carries them.
-    InlineList<RouteRecord, 0> routes;  // empty, or the move-route command's route
-    CommandJumps jumpTargets;
-    InlineList<int32_t*, 0> operandPointers;
+    CommandExtras extras;  // the route, the precompiler's jump targets and operand pointers
 
     EventCommand() : args{0} {}
     // Commands about to be read take no default argument list: the read sizes it once.
@@ -67,6 +67,8 @@ struct EventCommand {
     // The text at `i`, or an empty one: a command may carry fewer texts than it can use.
     std::string_view Text(size_t i) const { return i < texts.size() ? texts[i] : std::string_view(); }
 };
+static_assert(sizeof(void*) != 8 || sizeof(EventCommand) == 64,
+              "a load writes every command it reads: each byte more is paid on every one");
 
 constexpr uint32_t kMaxRouteMoves = 65536;
 // Stored sizes of records without their variable parts: what a declared count needs at least.
@@ -126,11 +128,13 @@ bool WalkEventCommand(Io& io, EventCommand& command) {
     } else {
         for (std::string_view text : command.texts) io.Text(text);
     }
-    uint8_t routeFlag = command.routes.empty() ? 0 : 1;
+    uint8_t routeFlag = command.extras.Route() ? 1 : 0;
     io.U8(routeFlag);
     if (static_cast<int8_t>(routeFlag) >= 1) {
-        if constexpr (Io::kReading) command.routes.resize(1);
-        WalkRouteRecord(io, command.routes[0]);  // a failed route read is not reported
+        if constexpr (Io::kReading) {
+            if (!command.extras.Route()) command.extras.SetRoute(RouteRecord());
+        }
+        WalkRouteRecord(io, *command.extras.Route());  // a failed route read is not reported
     }
     return true;
 }

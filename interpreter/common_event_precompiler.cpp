@@ -54,7 +54,7 @@ void LinkCommentRuns(std::vector<EventCommand>& list) {
         int32_t last = i;
         while (last + 1 < n && IsComment(list[last + 1])) ++last;
         if (last > i) {
-            list[i].jumpTargets = {last};
+            list[i].extras.SetJumpTargets({last});
             SetCode(list[i], kFastCommentRun);
         }
         i = last + 1;
@@ -71,7 +71,7 @@ void LinkContinues(std::vector<EventCommand>& list) {
         } else if (IsLoopEnd(code)) {
             if (starts.size() > 1) starts.pop_back();
         } else if (code == kCodeContinueLoop && starts.back() != -1) {
-            command.jumpTargets = {starts.back(), starts.back()};
+            command.extras.SetJumpTargets({starts.back(), starts.back()});
             SetCode(command, kFastContinueLoop);
         }
     }
@@ -92,29 +92,29 @@ void LinkLoopEnds(std::vector<EventCommand>& list) {
         } else if (code == kCodeLoopStart) {
             int32_t end = popEnd();
             if (end != -1) {
-                list[end].jumpTargets = {line};
+                list[end].extras.SetJumpTargets({line});
                 SetCode(list[end], kFastEndlessLoopEnd);
             }
         } else if (code == kCodeCountedLoop || code == kFastSkipLoop) {
             // A literal count of 0 skips the loop; without a loop end there is nothing to skip to.
             if (Arg(command, 1) == 0 && ends.back() != -1) {
-                command.jumpTargets = {ends.back()};
+                command.extras.SetJumpTargets({ends.back()});
                 SetCode(command, kFastSkipLoop);
             }
             int32_t end = popEnd();
             if (end != -1) {
-                list[end].jumpTargets = {line};
+                list[end].extras.SetJumpTargets({line});
                 SetCode(list[end], kFastCountedLoopEnd);
             }
         } else if (code == kCodeBreakLoop && ends.back() != -1) {
-            command.jumpTargets = {ends.back()};
+            command.extras.SetJumpTargets({ends.back()});
             SetCode(command, kFastBreakLoop);
         } else if (code == kFastContinueLoop) {
-            if (ends.back() == -1 || command.jumpTargets.size() < 2) {
+            if (ends.back() == -1 || command.extras.JumpTargets().size() < 2) {
                 SetCode(command, kCodeContinueLoop);
-                command.jumpTargets.clear();
+                command.extras.SetJumpTargets({});
             } else {
-                command.jumpTargets[1] = ends.back();
+                command.extras.JumpTargets()[1] = ends.back();
             }
         }
     }
@@ -139,8 +139,8 @@ void PrecompileCondition(std::vector<EventCommand>& list, int32_t line, int comm
     EventCommand& command = list[line];
     if (Code(command) >= kFastConditionFirst && Code(command) <= kFastConditionLast)
         SetCode(command, kCodeVariableCondition);
-    command.jumpTargets.clear();
-    command.operandPointers.clear();
+    command.extras.SetJumpTargets({});
+    command.extras.SetOperandPointers({});
     int n = Arg(command, 1) & 0xF;
     if (n > 4 || command.args.size() < 2 + 3 * static_cast<size_t>(n)) return;
 
@@ -193,17 +193,17 @@ void PrecompileCondition(std::vector<EventCommand>& list, int32_t line, int comm
     }
     jumps[10] = elseOrEnd;
     jumps[0] = 1;
-    for (int32_t caseLine : caseLines) list[caseLine].jumpTargets = {2, branchEnd};
-    command.jumpTargets = std::move(jumps);
-    command.operandPointers = std::move(pointers);
-    if (n == 1 && command.jumpTargets[2] <= 6) SetCode(command, kFastConditionFirst + command.jumpTargets[2]);
+    for (int32_t caseLine : caseLines) list[caseLine].extras.SetJumpTargets({2, branchEnd});
+    command.extras.SetJumpTargets(jumps);
+    command.extras.SetOperandPointers(pointers);
+    if (n == 1 && jumps[2] <= 6) SetCode(command, kFastConditionFirst + jumps[2]);
 }
 
 void PrecompileOperation(EventCommand& command, int commonIndex) {
     int32_t code = Code(command);
     if (code >= kFastOperationFirst && code <= kFastOperationLast) SetCode(command, kCodeVariableOperation);
-    command.jumpTargets.clear();
-    command.operandPointers.clear();
+    command.extras.SetJumpTargets({});
+    command.extras.SetOperandPointers({});
     if (command.args.size() < 5) return;
     int32_t target = command.args[1];
     int32_t options = command.args[4];
@@ -219,8 +219,8 @@ void PrecompileOperation(EventCommand& command, int commonIndex) {
     if (targetPointer == nullptr || leftPointer == nullptr || rightPointer == nullptr) return;
     int assign = (options >> 8) & 0xF;
     int calc = (options >> 12) & 0xF;
-    command.operandPointers = {targetPointer, leftPointer, rightPointer};
-    command.jumpTargets = {1, assign, calc};
+    command.extras.SetOperandPointers({targetPointer, leftPointer, rightPointer});
+    command.extras.SetJumpTargets({1, assign, calc});
     if (assign < 4 && calc < 3) {
         SetCode(command, kFastOperationFirst + 10 * assign + calc);
     } else if (assign == 4 && left < kLiteralEnd && right < kLiteralEnd) {
@@ -293,7 +293,7 @@ void PrecompileLabelJump(std::vector<EventCommand>& list, int32_t line) {
             jumps.push_back(operation % 10 == 1 ? kEndlessLoopCount : 0);
         }
     }
-    jump.jumpTargets = std::move(jumps);
+    jump.extras.SetJumpTargets(jumps);
 }
 
 bool FindName(const DatabaseNameMap& names, std::string_view name, int32_t& number) {
@@ -355,8 +355,8 @@ void PrecompileDatabaseOperation(EventCommand& command, int commonIndex) {
     int32_t* fallback = &db->typeDefs[type].fieldDefaults[item];
     if (data == nullptr || value == nullptr) return;
     int32_t rowKnown = args[2] < kLiteralEnd && args[2] < db->CountRows(args[1]) && which != 0 ? 1 : 0;
-    command.jumpTargets = {1, kind % 1000, (args[4] >> 4) & 0xF, direction, rowKnown, which};
-    command.operandPointers = {nullptr, data, value, fallback};
+    command.extras.SetJumpTargets({1, kind % 1000, (args[4] >> 4) & 0xF, direction, rowKnown, which});
+    command.extras.SetOperandPointers({nullptr, data, value, fallback});
     SetCode(command, kFastDatabaseWrite + direction);
 }
 
@@ -384,8 +384,8 @@ bool PrecompileList(std::vector<EventCommand>& list, int commonIndex) {
                 break;
             case kCodeCase:
             case kCodeElseCase:
-                if (command.jumpTargets.empty()) {
-                    command.jumpTargets = {1, NextSameIndent(list, line)};
+                if (command.extras.JumpTargets().empty()) {
+                    command.extras.SetJumpTargets({1, NextSameIndent(list, line)});
                     if (Code(command) == kCodeElseCase) SetCode(command, kFastElseCase);
                 }
                 break;

@@ -45,8 +45,8 @@ void Apply(int op, int32_t& target, int32_t value) {
 // Codes 250100 (cell op= value) and 250101 (variable op= cell).
 uint8_t RunFastDatabaseOperation(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    const auto& jumps = command.jumpTargets;
-    const auto& p = command.operandPointers;
+    const auto jumps = command.extras.JumpTargets();
+    const auto p = command.extras.OperandPointers();
     if (jumps.size() < 6 || p.size() < 4 || p[1] == nullptr || p[2] == nullptr || p[3] == nullptr) {
         return kCommandContinue;
     }

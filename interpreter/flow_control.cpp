@@ -107,7 +107,7 @@ uint8_t RunLoopEnd(EventInterpreter& context) {
 
 uint8_t RunCase(EventInterpreter& context) {
     const EventCommand& command = Current(context);
-    const auto& jumps = command.jumpTargets;
+    const auto jumps = command.extras.JumpTargets();
     bool linked = jumps.size() >= 2;
     if (linked && jumps[0] == 2) {
         context.line = jumps[1];
@@ -177,7 +177,7 @@ __attribute__((always_inline)) inline bool DecodeOperation(const EventCommand& c
         static_cast<uint32_t>(kFastOperationLast - kFastOperationFirst)) {
         return false;
     }
-    const auto& p = command.operandPointers;
+    const auto p = command.extras.OperandPointers();
     if (p.size() < 3) return false;
     operation = {code, p[0], p[1], p[2]};
     return true;
@@ -195,8 +195,8 @@ __attribute__((always_inline)) inline int32_t StepPrecompiled(EventInterpreter& 
                                                               int32_t line) {
     if (command.args.empty()) return kNotPrecompiled;
     const int32_t code = command.args[0];
-    const auto& jumps = command.jumpTargets;
-    const auto& p = command.operandPointers;
+    const auto jumps = command.extras.JumpTargets();
+    const auto p = command.extras.OperandPointers();
     if (DecodedOperation operation; DecodeOperation(command, operation)) {
         Apply(operation);
     } else if (static_cast<uint32_t>(code - kFastConditionFirst) <=
@@ -271,7 +271,8 @@ private:
     static int32_t LoopEndBackTo(const EventCommand& command, int32_t line) {
         const int32_t code = command.args.empty() ? 0 : command.args[0];
         if (code != kFastCountedLoopEnd && code != kFastEndlessLoopEnd) return 0;
-        return !command.jumpTargets.empty() && command.jumpTargets[0] == line - 1 ? code : 0;
+        const auto jumps = command.extras.JumpTargets();
+        return !jumps.empty() && jumps[0] == line - 1 ? code : 0;
     }
 
     std::array<Run, kRuns> runs_;
@@ -303,7 +304,7 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
     // Counted down to the frame's budget.
     int32_t left = kFrameCommandBudget - g_Runtime.commandCounter;
     if (left <= 0) return 0;
-    int32_t last = -1;  // the last command run: the execution point once the run stops
+    int32_t last = -1;   // the last command run: the execution point once the run stops
     int32_t resume = 0;  // what the dispatcher's line becomes: the line before the next to run
     DecodedRuns runs;
     for (;;) {
@@ -348,7 +349,7 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
 }
 
 uint8_t RunFastBreakLoop(EventInterpreter& context) {
-    const auto& jumps = Current(context).jumpTargets;
+    const auto jumps = Current(context).extras.JumpTargets();
     if (jumps.empty()) return kCommandContinue;
     context.line = jumps[0];
     PopLoop(context);
@@ -356,7 +357,7 @@ uint8_t RunFastBreakLoop(EventInterpreter& context) {
 }
 
 uint8_t RunFastContinueLoop(EventInterpreter& context) {
-    const auto& jumps = Current(context).jumpTargets;
+    const auto jumps = Current(context).extras.JumpTargets();
     if (jumps.size() < 2) return kCommandContinue;
     if (!context.loopCounts.empty() && context.loopCounts.back() > 0) {
         context.loopCounts.back() -= 1;
@@ -370,12 +371,13 @@ uint8_t RunFastContinueLoop(EventInterpreter& context) {
 
 uint8_t RunFastElseCase(EventInterpreter& context) {
     const EventCommand& command = Current(context);
-    if (command.jumpTargets.size() < 2) return kCommandContinue;
+    const auto jumps = command.extras.JumpTargets();
+    if (jumps.size() < 2) return kCommandContinue;
     int32_t& slot = context.BranchSlot(command.indent);
     if (slot == CommandArg(command, 1)) {
         slot = kBranchDone;
     } else {
-        context.line = command.jumpTargets[1];
+        context.line = jumps[1];
     }
     return kCommandContinue;
 }

@@ -13,7 +13,7 @@ EventCommand MoveRoute(int32_t who, std::vector<MoveCommand> moves, bool wait = 
     RouteRecord route;
     route.moves = std::move(moves);
     if (wait) route.settings[5] |= 0x04;
-    command.routes = {route};
+    command.extras.SetRoute(std::move(route));
     return command;
 }
 

@@ -103,7 +103,7 @@ TEST_F(LabelJumpTest, NamesWithTextCodesAreResolvedAtEveryExecution) {
     // The precompiler leaves such a jump for run time.
     g_CommonEventList[0].commands = WithEnd(list);
     PrecompileCommonEvents();
-    EXPECT_TRUE(g_CommonEventList[0].commands[0].jumpTargets.empty());
+    EXPECT_TRUE(g_CommonEventList[0].commands[0].extras.JumpTargets().empty());
 }
 
 TEST_F(LabelJumpTest, PrecompiledTargetsAreAppliedAsGiven) {
@@ -112,7 +112,7 @@ TEST_F(LabelJumpTest, PrecompiledTargetsAreAppliedAsGiven) {
     context.loopIndents = {0, 1};
     context.loopCounts = {7, 8};
     // Leave one loop, enter an endless loop at indent 3 and a counted one at indent 4.
-    context.ownList[0].jumpTargets = {1, 2, 3, -1, -1, 3, kEndlessLoopCount, 4, 0};
+    context.ownList[0].extras.SetJumpTargets({1, 2, 3, -1, -1, 3, kEndlessLoopCount, 4, 0});
     Frame(context);
     EXPECT_EQ(Get(1), 0);
     EXPECT_EQ(Get(2), 1);
@@ -122,7 +122,7 @@ TEST_F(LabelJumpTest, PrecompiledTargetsAreAppliedAsGiven) {
     // A damaged target list is not read past its end: the jump searches by name instead.
     EventInterpreter damaged;
     Start(damaged, {Jump("x"), Add(1, 1), Label("x"), Add(3, 1)});
-    damaged.ownList[0].jumpTargets = {1, 2, 40, -1};
+    damaged.ownList[0].extras.SetJumpTargets({1, 2, 40, -1});
     Frame(damaged);
     EXPECT_EQ(Get(1), 0);
     EXPECT_EQ(Get(3), 1);

@@ -39,8 +39,8 @@ TEST(EventCommand, HandBytesReadAndWriteAlike) {
     EXPECT_EQ(command.args, (std::vector<int32_t>{101, 5}));
     EXPECT_EQ(command.indent, 1);
     EXPECT_EQ(command.texts, (std::vector<std::string>{"hi"}));
-    ASSERT_EQ(command.routes.size(), 1u);
-    const RouteRecord& route = command.routes[0];
+    ASSERT_NE(command.extras.Route(), nullptr);
+    const RouteRecord& route = *command.extras.Route();
     EXPECT_EQ(route.settings, (std::array<uint8_t, 6>{10, 11, 12, 13, 14, 15}));
     ASSERT_EQ(route.moves.size(), 1u);
     EXPECT_EQ(route.moves[0].code, 3);
@@ -52,7 +52,7 @@ TEST(EventCommand, HandBytesReadAndWriteAlike) {
 TEST(EventCommand, NewRecordsHaveTheirDefaults) {
     EventCommand command;
     EXPECT_EQ(command.args, (std::vector<int32_t>{0}));
-    EXPECT_TRUE(command.routes.empty());
+    EXPECT_EQ(command.extras.Route(), nullptr);
     RouteRecord route;
     EXPECT_EQ(route.settings, (std::array<uint8_t, 6>{0, 3, 3, 3, 3, 2}));
 }
@@ -61,17 +61,22 @@ TEST(EventCommand, EdgeForms) {
     // No arguments replaces the default [0]; a route flag of 0x80 is no route.
     UseBytes({0, 0xFF, 0, 0x80});
     EventCommand command;
-    command.routes.resize(2);
+    RouteRecord held;
+    held.moves.resize(2);
+    command.extras.SetRoute(held);
     command.Read();
     EXPECT_TRUE(command.args.empty());
     EXPECT_EQ(command.indent, -1);
-    EXPECT_EQ(command.routes.size(), 2u);  // left as it was
+    ASSERT_NE(command.extras.Route(), nullptr);
+    EXPECT_EQ(*command.extras.Route(), held);  // left as it was
     EXPECT_FALSE(g_DataFileReader.overrun);
 
-    // A route flag on a command holding two routes leaves exactly one.
+    // A route flag on a command holding a route reads over it.
     UseBytes({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     command.Read();
-    EXPECT_EQ(command.routes.size(), 1u);
+    ASSERT_NE(command.extras.Route(), nullptr);
+    EXPECT_EQ(command.extras.Route()->settings, (std::array<uint8_t, 6>{}));
+    EXPECT_TRUE(command.extras.Route()->moves.empty());
 }
 
 TEST(MoveCommand, TextsStayRawAndShortLengthsWork) {
@@ -111,12 +116,12 @@ TEST(EventCommand, WriterCutsLongMoveTextsAndRefusesLongLists) {
     MoveCommand move;
     move.text = std::string(300, 'q');
     route.moves.push_back(move);
-    command.routes.push_back(route);
+    command.extras.SetRoute(route);
     UseBytes(Written(command));
     EventCommand read;
     read.Read();
-    ASSERT_EQ(read.routes.size(), 1u);
-    EXPECT_EQ(read.routes[0].moves[0].text, std::string(254, 'q'));
+    ASSERT_NE(read.extras.Route(), nullptr);
+    EXPECT_EQ(read.extras.Route()->moves[0].text, std::string(254, 'q'));
 
     ByteWriter out;
     WriteIo io{out};
@@ -131,13 +136,13 @@ TEST(EventCommand, ListsEndWithMinusOneAndKeepTheirLengthWhenDamaged) {
                                       0, 0};
     UseBytes(two);
     std::vector<EventCommand> list(5);
-    list[0].jumpTargets = {3};
+    list[0].extras.SetJumpTargets({3});
     DataFileIo io{g_DataFileReader};
     EXPECT_TRUE(WalkEventCommandList(io, list, 2));
     EXPECT_FALSE(g_DataFileReader.overrun);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].args, (std::vector<int32_t>{101}));
-    EXPECT_TRUE(list[0].jumpTargets.empty()) << "nothing of the list before is kept";
+    EXPECT_TRUE(list[0].extras.JumpTargets().empty()) << "nothing of the list before is kept";
     EXPECT_EQ(list[1].args, (std::vector<int32_t>{-1, 9}));
     EXPECT_EQ(list[1].indent, 2);
 

@@ -41,7 +41,7 @@ EventCommand MoveRoute(int32_t who, std::vector<MoveCommand> moves, uint8_t flag
     RouteRecord route;
     route.moves = std::move(moves);
     route.settings[5] = flags;
-    command.routes = {route};
+    command.extras.SetRoute(std::move(route));
     return command;
 }
 

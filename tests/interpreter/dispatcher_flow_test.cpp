@@ -172,7 +172,7 @@ TEST_P(MalformedLists, EndOrGoOnWithoutReadingOutside) {
          {Cmd(kCodeCountedLoop, {0}), Cmd(kCodeLoopStart), Cmd(kCodeBreakLoop), Cmd(kCodeListEnd)}},
     };
     EventCommand far = Cmd(103000);
-    far.jumpTargets = {1000000};
+    far.extras.SetJumpTargets({1000000});
     cases[6].list = {far, Cmd(kCodeListEnd)};
 
     const BadList& bad = cases[GetParam()];

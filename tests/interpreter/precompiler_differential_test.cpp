@@ -126,7 +126,7 @@ protected:
         if (precompile) PrecompileCommonEvents();
         fastCommands = 0;
         for (const EventCommand& command : g_CommonEventList[0].commands) {
-            if (command.args[0] >= 100000 || !command.jumpTargets.empty()) ++fastCommands;
+            if (command.args[0] >= 100000 || !command.extras.JumpTargets().empty()) ++fastCommands;
         }
         GameRandom(kGameRandomSet, static_cast<int32_t>(seed % 100000 + 1));
 

@@ -10,6 +10,10 @@ using PrecompilerTest = InterpreterTest;
 
 std::vector<EventCommand>& Commands(int event) { return g_CommonEventList[event].commands; }
 int32_t CodeAt(int event, int line) { return Commands(event)[line].args[0]; }
+std::vector<int32_t> Jumps(const EventCommand& command) {
+    const auto jumps = command.extras.JumpTargets();
+    return {jumps.begin(), jumps.end()};
+}
 
 TEST_F(PrecompilerTest, CommentRunsJumpToTheirLastLine) {
     Commands(0) = WithEnd({Cmd(kCodeComment), Op(Var(1), 1, 0, 0, 0), Cmd(kCodeComment), Cmd(kCodeComment),
@@ -17,7 +21,7 @@ TEST_F(PrecompilerTest, CommentRunsJumpToTheirLastLine) {
     PrecompileCommonEvents();
     EXPECT_EQ(CodeAt(0, 0), kCodeComment);  // a single comment stays
     EXPECT_EQ(CodeAt(0, 2), kFastCommentRun);
-    EXPECT_EQ(Commands(0)[2].jumpTargets, std::vector<int32_t>{4});  // outside test play a debug text is a comment
+    EXPECT_EQ(Jumps(Commands(0)[2]), std::vector<int32_t>{4});  // outside test play a debug text is a comment
     EXPECT_EQ(CodeAt(0, 3), kCodeComment);
     EXPECT_EQ(CodeAt(0, 4), kCodeComment);
 }
@@ -28,16 +32,16 @@ TEST_F(PrecompilerTest, LoopsAreLinkedBothWays) {
                            Cmd(kCodeCountedLoop, {0}), Cmd(kCodeComment, {}, 1), Cmd(kCodeLoopEnd)});
     PrecompileCommonEvents();
     EXPECT_EQ(CodeAt(0, 2), kFastContinueLoop);
-    EXPECT_EQ(Commands(0)[2].jumpTargets, (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(Jumps(Commands(0)[2]), (std::vector<int32_t>{1, 3}));
     EXPECT_EQ(CodeAt(0, 3), kFastCountedLoopEnd);
-    EXPECT_EQ(Commands(0)[3].jumpTargets, std::vector<int32_t>{1});
+    EXPECT_EQ(Jumps(Commands(0)[3]), std::vector<int32_t>{1});
     EXPECT_EQ(CodeAt(0, 4), kFastBreakLoop);
-    EXPECT_EQ(Commands(0)[4].jumpTargets, std::vector<int32_t>{5});
+    EXPECT_EQ(Jumps(Commands(0)[4]), std::vector<int32_t>{5});
     EXPECT_EQ(CodeAt(0, 5), kFastEndlessLoopEnd);
-    EXPECT_EQ(Commands(0)[5].jumpTargets, std::vector<int32_t>{0});
+    EXPECT_EQ(Jumps(Commands(0)[5]), std::vector<int32_t>{0});
     EXPECT_EQ(CodeAt(0, 1), kCodeCountedLoop);  // a count other than the literal 0 stays
     EXPECT_EQ(CodeAt(0, 6), kFastSkipLoop);     // a literal 0 skips the loop
-    EXPECT_EQ(Commands(0)[6].jumpTargets, std::vector<int32_t>{8});
+    EXPECT_EQ(Jumps(Commands(0)[6]), std::vector<int32_t>{8});
 }
 
 struct FastCase {
@@ -79,20 +83,20 @@ TEST_F(PrecompilerTest, ConditionsLinkTheirCasesToTheBranch) {
                            Cmd(kCodeCase, {2}), Cmd(kCodeBranchEnd)});
     PrecompileCommonEvents();
     EXPECT_EQ(CodeAt(0, 0), kFastConditionFirst + 4);
-    EXPECT_EQ(Commands(0)[0].jumpTargets[6], 1);
-    EXPECT_EQ(Commands(0)[0].jumpTargets[10], 3);
-    EXPECT_EQ(Commands(0)[3].jumpTargets, (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(Jumps(Commands(0)[0])[6], 1);
+    EXPECT_EQ(Jumps(Commands(0)[0])[10], 3);
+    EXPECT_EQ(Jumps(Commands(0)[3]), (std::vector<int32_t>{2, 5}));
     // Two comparisons keep the general code; their cases jump straight to the branch end.
     EXPECT_EQ(CodeAt(0, 6), kCodeVariableCondition);
-    EXPECT_EQ(Commands(0)[6].operandPointers.size(), 4u);
-    EXPECT_EQ(Commands(0)[8].jumpTargets, (std::vector<int32_t>{2, 9}));
+    EXPECT_EQ(Commands(0)[6].extras.OperandPointers().size(), 4u);
+    EXPECT_EQ(Jumps(Commands(0)[8]), (std::vector<int32_t>{2, 9}));
 
     // Run twice over the same lists: the result is the same.
     std::vector<EventCommand> once = Commands(0);
     PrecompileCommonEvents();
     for (size_t i = 0; i < once.size(); ++i) {
         EXPECT_EQ(Commands(0)[i].args, once[i].args) << i;
-        EXPECT_EQ(Commands(0)[i].jumpTargets, once[i].jumpTargets) << i;
+        EXPECT_EQ(Jumps(Commands(0)[i]), Jumps(once[i])) << i;
     }
 }
 
@@ -101,9 +105,9 @@ TEST_F(PrecompilerTest, AConditionWithoutItsCaseOrEndStaysGeneral) {
         {If(Var(1), 5, 4), Cmd(kCodeElseCase, {0}), Cmd(kCodeBranchEnd), If(Var(1), 5, 4), Cmd(kCodeCase, {1})});
     PrecompileCommonEvents();
     EXPECT_EQ(CodeAt(0, 0), kCodeVariableCondition);
-    EXPECT_TRUE(Commands(0)[0].jumpTargets.empty());
+    EXPECT_TRUE(Jumps(Commands(0)[0]).empty());
     EXPECT_EQ(CodeAt(0, 3), kCodeVariableCondition);
-    EXPECT_TRUE(Commands(0)[3].jumpTargets.empty());
+    EXPECT_TRUE(Jumps(Commands(0)[3]).empty());
 }
 
 TEST_F(PrecompilerTest, LabelJumpsAreResolvedWithTheirLoopOperations) {
@@ -112,9 +116,9 @@ TEST_F(PrecompilerTest, LabelJumpsAreResolvedWithTheirLoopOperations) {
                            Cmd(kCodeJumpToLabel, {}, 2, {"A"}), Cmd(kCodeLoopEnd, {}, 1), Cmd(kCodeLoopEnd),
                            Cmd(kCodeJumpToLabel, {}, 0, {"\\v[1]"}), Cmd(kCodeJumpToLabel, {}, 0, {"missing"})});
     PrecompileCommonEvents();
-    EXPECT_EQ(Commands(0)[3].jumpTargets, (std::vector<int32_t>{1, 1, 1, -1, -1}));
-    EXPECT_TRUE(Commands(0)[6].jumpTargets.empty());  // text codes are resolved when it runs
-    EXPECT_TRUE(Commands(0)[7].jumpTargets.empty());
+    EXPECT_EQ(Jumps(Commands(0)[3]), (std::vector<int32_t>{1, 1, 1, -1, -1}));
+    EXPECT_TRUE(Jumps(Commands(0)[6]).empty());  // text codes are resolved when it runs
+    EXPECT_TRUE(Jumps(Commands(0)[7]).empty());
 }
 
 TEST_F(PrecompilerTest, ValueWatchInTestPlayKeepsEveryListAsLoaded) {
@@ -126,7 +130,7 @@ TEST_F(PrecompilerTest, ValueWatchInTestPlayKeepsEveryListAsLoaded) {
     g_IsTestPlay = 0;
     EXPECT_EQ(CodeAt(0, 0), kCodeComment);
     EXPECT_EQ(CodeAt(0, 2), kCodeVariableOperation);
-    EXPECT_TRUE(Commands(0)[2].operandPointers.empty());
+    EXPECT_TRUE(Commands(0)[2].extras.OperandPointers().empty());
     EXPECT_NE(GetWindowTitle().find(
                   TranslateMessageUtf8(L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。")),
               std::string::npos);

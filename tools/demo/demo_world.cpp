@@ -54,7 +54,7 @@ void AddWorldToDemo(GameDescription& game) {
     RouteRecord route;
     route.moves = {Move(kTurnRight), Move(kWait, {12})};
     route.settings[5] = 0x04;  // the list waits until the route is done
-    turn.routes = {route};
+    turn.extras.SetRoute(std::move(route));
     twin.pages[0].startTrigger = 2;
     twin.pages[0].commands = {turn};
     forest.events.push_back(twin);
