@@ -237,7 +237,7 @@ void Write(Operation& o) {
         }
         text = context.ReadString(named);
     } else if (o.form == 2) {
-        text = ExpandTextCodes(std::string(o.command.Text(0)), context.eventId, context.commonId, context.mapId);
+        text = ExpandTextCodes(context, std::string(o.command.Text(0)));
     } else {
         return;
     }
@@ -261,7 +261,7 @@ void BringNumber(Operation& o, const Destination& to, int32_t value) {
 
 void BringText(Operation& o, const Destination& to, const std::string& text) {
     EventInterpreter& context = o.context;
-    std::string expanded = ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
+    std::string expanded = ExpandTextCodes(context, text);
     if (o.op == 0) {
         context.SetString(to.id, expanded);
     } else if (o.op == 1) {

@@ -135,8 +135,7 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     const int32_t count = context.ReadValue(CommandArg(command, 5));
     if (count <= 0) return kCommandContinue;
     const std::string source = std::string(command.Text(0));
-    const std::string name =
-        DecodeInternalCodes(ExpandTextCodes(source, context.eventId, context.commonId, context.mapId));
+    const std::string name = DecodeInternalCodes(ExpandTextCodes(context, source));
     if (!StaysInGameFolder(name)) return kCommandContinue;
     // Negative indices were reported above; rows that cannot exist are neither written nor read.
     if (target.type < 0 || target.row < 0) return kCommandContinue;

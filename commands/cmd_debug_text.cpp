@@ -21,10 +21,6 @@ bool HasPrefix(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string Expand(const EventInterpreter& context, const std::string& text) {
-    return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
-}
-
 // "ON=" starts watching, "OFF=" or no keyword stops; the rest, expanded, is the number.
 bool ReadWatchOrder(const EventInterpreter& context, std::string rest, int32_t& number) {
     bool on = false;
@@ -34,7 +30,7 @@ bool ReadWatchOrder(const EventInterpreter& context, std::string rest, int32_t& 
     } else if (HasPrefix(rest, "OFF=")) {
         rest.erase(0, 4);
     }
-    number = ReadLeadingNumber(Expand(context, rest));
+    number = ReadLeadingNumber(ExpandTextCodes(context, rest));
     return on;
 }
 
@@ -97,7 +93,7 @@ uint8_t CmdDebugText(EventInterpreter& context) {
     const std::string text = std::string(command.Text(0));
     if (HasPrefix(text, "MessageBox:")) {
         // Shown in every mode; the command waits until the box is closed.
-        ShowMessageBox("Message", Expand(context, text.substr(11)));
+        ShowMessageBox("Message", ExpandTextCodes(context, text.substr(11)));
     } else if (HasPrefix(text, "PictureWatch:")) {
         WatchPicture(context, text.substr(13));
         return kCommandContinue;
@@ -106,7 +102,7 @@ uint8_t CmdDebugText(EventInterpreter& context) {
         return kCommandContinue;
     }
     if (g_DebugWindowOpen != 1) return kCommandContinue;
-    std::string line = StripTextCodes(ReplaceAll(Expand(context, text), "\n", "\r\n"));
+    std::string line = StripTextCodes(ReplaceAll(ExpandTextCodes(context, text), "\n", "\r\n"));
     line += DescribeWatchLocation();
     AppendDebugTextLine(line);
     return kCommandContinue;

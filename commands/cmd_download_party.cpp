@@ -107,11 +107,8 @@ void RunPartyGroupOperation(int sub) {
 
 uint8_t CmdDownload(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    auto expand = [&](std::string_view text) {
-        return ExpandTextCodes(std::string(text), context.eventId, context.commonId, context.mapId);
-    };
-    std::string url = expand(command.Text(0));
-    const std::string target = DecodeInternalCodes(expand(command.Text(1)));
+    std::string url = ExpandTextCodes(context, std::string(command.Text(0)));
+    const std::string target = DecodeInternalCodes(ExpandTextCodes(context, std::string(command.Text(1))));
     const int32_t mode = CommandArg(command, 1);
     int32_t* wait = (mode & 0x2) ? &context.downloadWait : nullptr;
     int32_t destination = CommandArg(command, 2);
@@ -129,7 +126,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
     std::string body;
     if ((options & 0x10) && command.texts.size() >= 3) {
         post = 1;
-        body = DecodeInternalCodes(expand(command.texts[2]));
+        body = DecodeInternalCodes(ExpandTextCodes(context, std::string(command.texts[2])));
         if (!((options & 0x20) && TextsAreUtf8())) body = Utf8ToGameText(body);
         if (options & 0x40) body = PercentEncode(body);
     }

@@ -134,7 +134,7 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
         std::string text;
         if (options & (1 << (12 + j))) {
             const size_t at = static_cast<size_t>(j) + 1;
-            text = ExpandTextCodes(std::string(command.Text(at)), caller.eventId, caller.commonId, caller.mapId);
+            text = ExpandTextCodes(caller, std::string(command.Text(at)));
         } else {
             text = caller.ReadString(CommandArg(command, word++));
         }
@@ -310,7 +310,7 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
     // A copy: appending common events may move the list the command lives in.
     const EventCommand command = *context.currentCommand;
     std::string name = std::string(command.Text(0));
-    if (CommandArg(command, 2) & 0x100) name = ExpandTextCodes(name, context.eventId, context.commonId, context.mapId);
+    if (CommandArg(command, 2) & 0x100) name = ExpandTextCodes(context, name);
 
     int32_t c = -1;
     if (name.size() > 6 && name.find(".common") != std::string::npos) {

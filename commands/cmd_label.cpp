@@ -108,12 +108,9 @@ uint8_t CmdJumpToLabel(EventInterpreter& context) {
     const EventCommand& jump = *context.currentCommand;
     if (JumpPrecompiled(context, jump.extras.JumpTargets())) return kCommandContinue;
 
-    auto expand = [&context](const std::string& text) {
-        return ExpandTextCodes(text, context.eventId, context.commonId, context.mapId);
-    };
-    const std::string name = expand(std::string(jump.Text(0)));
+    const std::string name = ExpandTextCodes(context, std::string(jump.Text(0)));
     LabelTarget target = FindLabelTarget(*context.list, context.line, [&](const EventCommand& label) {
-        return expand(std::string(label.Text(0))) == name;
+        return ExpandTextCodes(context, std::string(label.Text(0))) == name;
     });
     // A label that does not exist is passed over in silence.
     if (target.line == -1) return kCommandContinue;

@@ -24,10 +24,6 @@ const EventCommand* CurrentCommand(const EventInterpreter& context) {
     return &(*context.list)[context.line];
 }
 
-std::string ExpandForDisplay(const EventInterpreter& context, std::string_view text) {
-    return ExpandTextCodes(std::string(text), context.eventId, context.commonId, context.mapId);
-}
-
 }  // namespace
 
 // Opens the choice window for `command`, which the message before it may hand over.
@@ -73,7 +69,7 @@ uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command) {
     // Well-formed commands carry at most one text per slot; further texts are not shown.
     const size_t count = std::min<size_t>(command.texts.size(), kChoiceSlots);
     for (size_t i = 0; i < count; ++i) {
-        const std::string text = ExpandForDisplay(context, command.texts[i]);
+        const std::string text = ExpandTextCodes(context, std::string(command.texts[i]));
         if (!text.empty()) allEmpty = false;
         g_Runtime.choiceText += text;
         g_Runtime.choiceText += '\n';

@@ -173,7 +173,7 @@ uint8_t CmdPicture(EventInterpreter& context) {
         args.flags = showFlags;
         args.anchor = anchor;
         FillPictureTarget(context, command, leading, args);
-        args.source = ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId, context.mapId);
+        args.source = ExpandTextCodes(context, std::string(command.Text(0)));
         ShowPictureRange3(first, last, args);
     } else if (operation == 1) {
         PictureMoveArgs args;

@@ -137,13 +137,8 @@ int32_t WriteBackId(EventInterpreter& context, int sourceKind, int32_t sourceArg
     return namesNumber ? context.ReadValue(sourceArg) : sourceArg;
 }
 
-// Texts of tens of megabytes pass here: each is moved on, never copied.
-std::string Expand(const EventInterpreter& context, std::string text) {
-    return ExpandTextCodes(std::move(text), context.eventId, context.commonId, context.mapId);
-}
-
 std::string ReadSource(EventInterpreter& context, const EventCommand& command, int sourceKind, int32_t sourceArg) {
-    if (sourceKind == 0) return Expand(context, std::string(command.Text(0)));
+    if (sourceKind == 0) return ExpandTextCodes(context, std::string(command.Text(0)));
     if (sourceKind == 2 && IsNumericVariableId(sourceArg)) return context.ReadString(context.ReadValue(sourceArg));
     return context.ReadString(sourceArg);
 }
@@ -214,7 +209,7 @@ bool EditCurrent(const EventInterpreter& context, const EventCommand& command, i
         return true;
     }
     if (operation == kOpReplace) {
-        return ReplaceWithinBound(current, source, Expand(context, std::string(command.Text(1))));
+        return ReplaceWithinBound(current, source, ExpandTextCodes(context, std::string(command.Text(1))));
     }
     source = WithoutCarriageReturns(source);
     const int p = FindSubstring(current, source, 0);
@@ -254,7 +249,8 @@ bool RunOperation(EventInterpreter& context, const EventCommand& command, int32_
 }
 
 void StoreText(EventInterpreter& context, int32_t destination, const std::string& current, std::string result) {
-    std::string expanded = Expand(context, std::move(result));
+    // Texts of tens of megabytes pass here: moved on, never copied.
+    std::string expanded = ExpandTextCodes(context, std::move(result));
     // Checked before the two are joined: a text appended to itself again and again would
     // otherwise double until memory runs out.
     if (current.size() + expanded.size() > kMaxStringBytes) {

@@ -35,7 +35,7 @@ uint8_t CmdStringCondition(EventInterpreter& context) {
         } else {
             right = context.ReadString(CommandArg(command, 2 + count + i));
         }
-        right = ExpandTextCodes(right, context.eventId, context.commonId, context.mapId);
+        right = ExpandTextCodes(context, right);
         if (Holds(static_cast<int>(condition >> 28), left, right)) {
             result = i + 1;
             break;

@@ -158,7 +158,7 @@ std::string PlainTextForWidth(const std::string& text, char stand, const EventIn
             prepared += text[i];
         }
     }
-    std::string plain = StripTextCodes(ExpandTextCodes(prepared, context.eventId, context.commonId, context.mapId));
+    std::string plain = StripTextCodes(ExpandTextCodes(context, prepared));
     plain = ReplaceAll(plain, "\r\n", "");
     plain.erase(std::remove(plain.begin(), plain.end(), '\n'), plain.end());
     return plain;

@@ -187,7 +187,7 @@ void RunStringTarget(EventInterpreter& context, const EventCommand& command, int
         std::string right = context.ReadString(rightId);
         if (right != "<<ERROR>>") added += right;
     }
-    text += ExpandTextCodes(added, context.eventId, context.commonId, context.mapId);
+    text += ExpandTextCodes(context, added);
     context.SetString(target, text);
 }
 

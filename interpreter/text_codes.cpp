@@ -20,6 +20,7 @@
 #include "interpreter/game_variables.h"
 #include "interpreter/variable_id.h"
 #include "interpreter/context_port.h"
+#include "interpreter/event_interpreter.h"
 
 const char kBackslashToken[4] = {'\x01', '\x02', '\x01', '\0'};
 
@@ -618,4 +619,8 @@ std::string ExpandTextCodes(std::string text, int eventId, int commonId, int map
         text = tail.Take();
     }
     return text;
+}
+
+std::string ExpandTextCodes(const EventInterpreter& context, std::string text) {
+    return ExpandTextCodes(std::move(text), context.eventId, context.commonId, context.mapId);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class EventInterpreter;
+
 // Token codes written by the expansion.
 enum TextTokenCode : uint8_t {
     kTokenBackslash = 1,
@@ -57,6 +59,8 @@ extern const char kBackslashToken[4];
 std::string ExpandTextCodes(std::string text, int eventId, int commonId, int mapId, bool variablesOnly = false,
                             bool wrap = false, const std::string* prefix = nullptr, const std::string* suffix = nullptr,
                             bool atLine = false);
+// The same for the event that runs in `context`, as commands expand their texts.
+std::string ExpandTextCodes(const EventInterpreter& context, std::string text);
 
 // Byte length of the character or token starting at `position` (at least 1, never past the end):
 // a token counts L + 1 bytes, another character by its UTF-8 lead byte.
