@@ -141,14 +141,6 @@ void DataFileReader::ReadText(std::string& text) {
     if (read.data() != text.data()) text.assign(read);
 }
 
-void DataFileReader::ReadCommandTexts(CommandTexts& texts, uint32_t count) {
-    if (count == 0) {
-        if (!texts.empty()) texts.clear();  // most commands have no text: no call for them
-        return;
-    }
-    if (!ReadTextsInPlace(texts, count)) ReadTextsApart(texts, count);
-}
-
 namespace {
 // Bytes that CopyStoredText may read and write past a text.
 constexpr size_t kCopySlack = 15;

@@ -119,7 +119,14 @@ public:
     std::string ReadRawText(int32_t n);
     // `count` texts as ReadText reads them, into blocks shared with the other commands read.
     // Texts in the game's code page may be kept as stored until first read (see CommandTexts).
-    void ReadCommandTexts(CommandTexts& texts, uint32_t count);
+    // Inline: it is asked of every command, and most have no text.
+    void ReadCommandTexts(CommandTexts& texts, uint32_t count) {
+        if (count == 0) {
+            if (!texts.empty()) texts.clear();
+            return;
+        }
+        if (!ReadTextsInPlace(texts, count)) ReadTextsApart(texts, count);
+    }
 
     int64_t Remaining() const { return static_cast<int64_t>(buffer.size()) - cursor; }
     // Whether `count` elements of at least `minBytesEach` bytes can still follow. A declared count
