@@ -3,6 +3,9 @@
 // whole through the file layer; the load side also unscrambles, checks and parses them. The maps'
 // command texts, kept in the game's code page until first read, are then all read once: that
 // conversion is reported as a ratio of its own.
+// The raw read comes first in each pass, right after the previous pass's data was freed: it reads
+// faster when the loader used less memory, so a loader that saves memory gains less in the ratio
+// than in its own time (the bench's manual time).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
