@@ -208,9 +208,7 @@ void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path
     bool plain = true;
     for (int i = 0; i < 5; ++i) plain = plain && HeaderByte(kind.magicAt[i]) == static_cast<uint8_t>(kind.magic[i]);
     unscrambledSum_ = -1;
-    // Seeds all zero leave the bytes as they are, and no sum is checked then.
-    const bool seeded = seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0;
-    if (!plain && seeded && buffer.size() > static_cast<size_t>(kind.headerLength)) {
+    if (!plain && Seeded() && buffer.size() > static_cast<size_t>(kind.headerLength)) {
         uint8_t unused = 0;
         uint8_t sum = 0;
         UnscrambleAndCheckDataFile(buffer.data(), kind.headerLength, static_cast<int32_t>(buffer.size()), 3,
@@ -493,7 +491,7 @@ bool UnscrambleAndCheckDataFile(uint8_t* buffer, int32_t start, int32_t end, int
 }
 
 bool DataFileReader::CheckFileSum(const DataFileKind& kind, const std::string& path) {
-    if (kind.checksumAt < 0 || (seeds[0] == 0 && seeds[1] == 0 && seeds[2] == 0)) return true;
+    if (kind.checksumAt < 0 || !Seeded()) return true;
     const int32_t size = static_cast<int32_t>(buffer.size());
     const int32_t start = kind.headerLength;
     const int32_t end = cursor < size ? cursor : size;

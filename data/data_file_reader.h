@@ -157,10 +157,11 @@ private:
     bool ReadTextsInPlace(CommandTexts& texts, uint32_t count);
     void ReadTextsApart(CommandTexts& texts, uint32_t count);
     void SkipChecked(int32_t n);
-    // Whether n more bytes stand at the cursor.
     // Whether n more bytes stand at the cursor. A negative cursor reads as 2^31 or more, past the
     // end of any buffer Open takes.
     bool Has(size_t n) const { return size_t{static_cast<uint32_t>(cursor)} + n <= buffer.size(); }
+    // Whether any seed is set: seeds all zero leave a file's bytes as they are and its sum unchecked.
+    bool Seeded() const { return seeds[0] != 0 || seeds[1] != 0 || seeds[2] != 0; }
     uint8_t HeaderByte(int at) const { return at >= 0 && at < static_cast<int>(buffer.size()) ? buffer[at] : 0; }
 
     CommandTextWriter commandTexts_;
