@@ -148,17 +148,17 @@ constexpr size_t kCopySlack = 15;
 // Copies the stored text at `from` up to its first zero byte, at most `most` bytes, and gives
 // its length: the stored length and the copy in one pass, since most texts are a few dozen bytes
 // and two library calls cost more than the bytes. Reads and writes up to kCopySlack bytes past
-// `most`; the caller has them.
+// `most` (each step starts before it); the caller has them. An empty text touches nothing.
 size_t CopyStoredText(char* to, const char* from, size_t most) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (size_t at = 0;; at += 16) {
+    for (size_t at = 0; at < most; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
         const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
         if (zeros != 0) return std::min(at + static_cast<size_t>(std::countr_zero(zeros)), most);
-        if (at + 16 >= most) return most;
     }
+    return most;
 #else
     const size_t length = strnlen(from, most);
     std::memcpy(to, from, length);

@@ -227,6 +227,26 @@ TEST(CommandTexts, ATextWithoutItsZeroEndsAtItsCount) {
     g_DataFileReader.Release();
 }
 
+// The reader copies a text with some bytes past it: an empty text read near the end of the file
+// must reach no byte beyond the file, however few follow it.
+TEST(CommandTexts, AnEmptyTextNearTheFilesEndReadsNothingPastIt) {
+    for (size_t following = 0; following <= 20; ++following) {
+        SCOPED_TRACE(testing::Message() << following << " bytes after the text");
+        std::vector<uint8_t> bytes = {1, 101, 0, 0, 0, 0, 1, 0, 0, 0, 0};  // one empty text
+        bytes.push_back(0);                                                // no route
+        bytes.insert(bytes.end(), following, 0);
+        g_DataFileReader.Release();
+        g_DataFileReader.buffer = std::vector<uint8_t>(bytes);  // exactly as large as the file
+        g_DataFileReader.textIsUtf8 = 0;
+        DataFileIo in{g_DataFileReader};
+        std::vector<EventCommand> read;
+        ASSERT_TRUE(WalkEventCommandList(in, read, 1));
+        EXPECT_EQ(read[0].texts.size(), 1u);
+        EXPECT_EQ(read[0].Text(0), "");
+    }
+    g_DataFileReader.Release();
+}
+
 // Texts read from a file in the game's code page are converted when first read, by whichever
 // command reads them: copies made before keep converting right, and a text read once stays where
 // it was given while the others convert.
