@@ -64,6 +64,53 @@ void DataFileReader::Release() {
     unscrambledSum_ = -1;  // a sum belongs to the file it was taken of
 }
 
+namespace {
+// Stored little-endian ints seen as a range, so that a list is made straight from the file.
+class StoredInts {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = int32_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = int32_t;
+
+    StoredInts() = default;
+    explicit StoredInts(const uint8_t* at) : at_(at) {}
+    int32_t operator*() const {
+        uint32_t value;
+        std::memcpy(&value, at_, 4);
+        if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
+        return static_cast<int32_t>(value);
+    }
+    StoredInts& operator++() {
+        at_ += 4;
+        return *this;
+    }
+    StoredInts operator++(int) {
+        StoredInts before = *this;
+        at_ += 4;
+        return before;
+    }
+    difference_type operator-(const StoredInts& other) const { return (at_ - other.at_) / 4; }
+    bool operator==(const StoredInts& other) const { return at_ == other.at_; }
+
+private:
+    const uint8_t* at_ = nullptr;
+};
+}  // namespace
+
+std::vector<int32_t> DataFileReader::ReadIntList(uint32_t count) {
+    const size_t bytes = size_t{count} * 4;
+    if (count <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max() / 4) && Has(bytes)) {
+        const uint8_t* at = buffer.data() + cursor;
+        cursor += static_cast<int32_t>(bytes);
+        return std::vector<int32_t>(StoredInts(at), StoredInts(at + bytes));
+    }
+    std::vector<int32_t> list(count);
+    ReadInts(list.data(), count);
+    return list;
+}
+
 void DataFileReader::ReadBlock(void* out, int32_t n) {
     if (n <= 0) return;
     int64_t available = Remaining();

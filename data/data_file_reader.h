@@ -73,6 +73,8 @@ public:
                                     (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24));
     }
     uint32_t ReadUInt() { return static_cast<uint32_t>(ReadInt()); }
+    // `count` ints as a list of their own, made from the stored bytes without zeroing it first.
+    std::vector<int32_t> ReadIntList(uint32_t count);
     // `count` ints at once, as ReadInt would give them one by one.
     void ReadInts(int32_t* out, uint32_t count) {
         if (count > static_cast<uint32_t>(std::numeric_limits<int32_t>::max() / 4)) {

@@ -31,14 +31,17 @@ bool ReadLayers(DataFileReader& reader, MapData& map) {
         reader.overrun = true;
         return false;
     }
-    for (MapLayer& layer : map.layers) layer = MapLayer(width, height);
-    if (reader.PeekInt() == -1) {
+    const bool stored = reader.PeekInt() != -1;
+    if (!stored || !reader.CountFits(int64_t{3} * width * height, 4)) {
+        // No tiles stored, or fewer bytes than they need: the layers stay empty.
+        for (MapLayer& layer : map.layers) layer = MapLayer(width, height);
+        if (stored) return false;
         reader.Skip(4);
         return true;
     }
-    if (!reader.CountFits(int64_t{3} * width * height, 4)) return false;
+    // Each layer is made from its stored cells, not zeroed first.
     for (MapLayer& layer : map.layers) {
-        reader.ReadInts(layer.Cells().data(), static_cast<uint32_t>(layer.Cells().size()));
+        layer = MapLayer(width, height, reader.ReadIntList(static_cast<uint32_t>(width * height)));
     }
     return true;
 }

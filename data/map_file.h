@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/event_command.h"
@@ -61,13 +62,15 @@ public:
     MapLayer() = default;
     MapLayer(int32_t width, int32_t height, int32_t fill = 0)
         : width_(width), height_(height), cells_(static_cast<size_t>(width) * static_cast<size_t>(height), fill) {}
+    // `cells`: width x height of them, column after column.
+    MapLayer(int32_t width, int32_t height, std::vector<int32_t> cells)
+        : width_(width), height_(height), cells_(std::move(cells)) {}
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     int32_t* operator[](size_t x) { return cells_.data() + x * static_cast<size_t>(height_); }
     const int32_t* operator[](size_t x) const { return cells_.data() + x * static_cast<size_t>(height_); }
     // Every cell, column after column.
-    std::vector<int32_t>& Cells() { return cells_; }
     const std::vector<int32_t>& Cells() const { return cells_; }
     bool operator==(const MapLayer&) const = default;
 

@@ -185,8 +185,8 @@ bool CurrentMap::ReadSave(bool loadMap) {
         mapData.settings.width = r.width;
         mapData.settings.height = r.height;
         for (size_t l = 0; l < 3; ++l) {
-            mapData.layers[l] = MapLayer(r.width, r.height);
-            if (!r.layersLeftOut) mapData.layers[l].Cells() = std::move(r.layers[l]);
+            mapData.layers[l] = r.layersLeftOut ? MapLayer(r.width, r.height)
+                                                : MapLayer(r.width, r.height, std::move(r.layers[l]));
         }
         // The layers of a save that left them out come from the map file at the next frame.
         if (loadMap) g_Runtime.reloadTiles = r.layersLeftOut ? 1 : 0;

@@ -222,11 +222,20 @@ TEST(DataFileReader, TextsReadIntoTheirPlaceReplaceWhatItHeld) {
         r.ReadText(text);
         EXPECT_EQ(text, expected);
     }
+    const int32_t listAt = r.cursor;
+    EXPECT_EQ(r.ReadIntList(2), (std::vector<int32_t>{1, 2}));
+    EXPECT_FALSE(r.overrun);
+    r.cursor = listAt;
     int32_t ints[3] = {9, 9, 9};
     r.ReadInts(ints, 2);
     EXPECT_EQ(ints[0], 1);
     EXPECT_EQ(ints[1], 2);
     EXPECT_FALSE(r.overrun);
+    const int32_t cutAt = r.cursor;
+    EXPECT_EQ(r.ReadIntList(2), (std::vector<int32_t>{3, 0}));  // as ReadInts: zeros past the end
+    EXPECT_TRUE(r.overrun);
+    r.cursor = cutAt;
+    r.overrun = false;
     r.ReadInts(ints, 1);
     EXPECT_EQ(ints[0], 3);  // the bytes that stand, zeros after them
     EXPECT_TRUE(r.overrun);

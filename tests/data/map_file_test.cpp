@@ -116,6 +116,7 @@ TEST_F(MapFileTest, RoundTripOfEventsPagesAndRoutes) {
         EXPECT_EQ(map.settings.name, "はじまりの村");
         EXPECT_EQ(map.settings.eventCount, 2);
         EXPECT_EQ(map.layers[1][2][1], 121);
+        EXPECT_EQ(map.layers, SampleMap().layers);  // every cell in its place
         ASSERT_EQ(map.events.size(), 2u);
         // Held in ascending event ID order.
         EXPECT_EQ(map.events[0].eventId, 3);
