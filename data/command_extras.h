@@ -54,6 +54,9 @@ public:
         SetOperandPointers({pointers.begin(), pointers.size()});
     }
 
+    // Drops the jump targets and the operand pointers; the route stays.
+    void ClearPrecompiled() { Replace(Route(), {}, {}); }
+
     bool operator==(const CommandExtras& other) const;
 
 private:

@@ -149,26 +149,19 @@ void CommandTexts::Assign(const std::string_view* texts, size_t count) const {
 }
 
 // The first reading of texts kept in the game's code page converts them into a block shared
-// with the other conversions, through lists kept between calls: a conversion needs no
-// allocation of its own. One writer a thread, as the code-page converters are.
+// with the other conversions. One writer a thread, as the code-page converters are.
 namespace {
 thread_local CommandTextWriter t_conversions;
-thread_local std::vector<std::string> t_converted;
-thread_local std::vector<std::string_view> t_convertedViews;
 }  // namespace
 
 void CommandTexts::Convert() const {
-    if (t_converted.size() < count_) {
-        t_converted.resize(count_);
-        t_convertedViews.resize(count_);
-    }
     const char* at = First();
-    for (uint32_t i = 0; i < count_; ++i, at = NextEntry(at)) {
-        GameTextToUtf8(std::string_view(at + kLengthBytes, EntryLength(at)), t_converted[i]);
-        t_convertedViews[i] = t_converted[i];
-    }
     CommandTexts converted;
-    t_conversions.Store(converted, t_convertedViews.data(), count_);
+    t_conversions.StoreEach(converted, count_, [&at](std::string& utf8) {
+        GameTextToUtf8(std::string_view(at + kLengthBytes, EntryLength(at)), utf8);
+        at = NextEntry(at);
+        return std::string_view(utf8);
+    });
     // Replaced in place: `this` may be const, its fields are mutable.
     Drop(block_);
     block_ = converted.block_;

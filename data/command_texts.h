@@ -108,6 +108,18 @@ public:
 
     // `texts` gets these `count` texts.
     void Store(CommandTexts& texts, const std::string_view* pieces, size_t count);
+    // `texts` gets the `count` texts that `each(scratch)`, called for one text after another,
+    // gives as views: of bytes that stay put, or of `scratch`, a string this writer keeps
+    // between calls. Converting a command's texts thus allocates nothing once they have grown.
+    template <class Each>
+    void StoreEach(CommandTexts& texts, size_t count, Each each) {
+        if (scratch_.size() < count) {
+            scratch_.resize(count);
+            scratchViews_.resize(count);
+        }
+        for (size_t i = 0; i < count; ++i) scratchViews_[i] = each(scratch_[i]);
+        Store(texts, scratchViews_.data(), count);
+    }
 
     // Texts made in place, with no copy, one command's after another. Room gives where the
     // command's next text goes, with room for `bytes` bytes; null when a text that large is
@@ -152,4 +164,6 @@ private:
     uint32_t madeFrom_ = 0;
     uint32_t nextAt_ = 0;
     uint32_t made_ = 0;
+    std::vector<std::string> scratch_;
+    std::vector<std::string_view> scratchViews_;
 };

@@ -238,12 +238,7 @@ bool DataFileReader::ReadTextsInPlace(CommandTexts& texts, uint32_t count) {
 }
 
 void DataFileReader::ReadTextsApart(CommandTexts& texts, uint32_t count) {
-    if (convertedTexts_.size() < count) {
-        convertedTexts_.resize(count);
-        textViews_.resize(count);
-    }
-    for (uint32_t i = 0; i < count; ++i) textViews_[i] = NextText(convertedTexts_[i]);
-    commandTexts_.Store(texts, textViews_.data(), count);
+    commandTexts_.StoreEach(texts, count, [this](std::string& converted) { return NextText(converted); });
 }
 
 void DataFileReader::BeginFile(const DataFileKind& kind, const std::string& path) {

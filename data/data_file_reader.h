@@ -167,9 +167,6 @@ private:
     uint8_t HeaderByte(int at) const { return at >= 0 && at < static_cast<int>(buffer.size()) ? buffer[at] : 0; }
 
     CommandTextWriter commandTexts_;
-    // Kept between commands: no allocation per text.
-    std::vector<std::string> convertedTexts_;
-    std::vector<std::string_view> textViews_;
     // The byte sum from the header's end to the buffer's end, taken by BeginFile's unscrambling
     // pass; -1 when the file was plain. CheckFileSum then sums only the bytes past the cursor.
     int32_t unscrambledSum_ = -1;

@@ -139,8 +139,7 @@ void PrecompileCondition(std::vector<EventCommand>& list, int32_t line, int comm
     EventCommand& command = list[line];
     if (Code(command) >= kFastConditionFirst && Code(command) <= kFastConditionLast)
         SetCode(command, kCodeVariableCondition);
-    command.extras.SetJumpTargets({});
-    command.extras.SetOperandPointers({});
+    command.extras.ClearPrecompiled();
     int n = Arg(command, 1) & 0xF;
     if (n > 4 || command.args.size() < 2 + 3 * static_cast<size_t>(n)) return;
 
@@ -202,8 +201,7 @@ void PrecompileCondition(std::vector<EventCommand>& list, int32_t line, int comm
 void PrecompileOperation(EventCommand& command, int commonIndex) {
     int32_t code = Code(command);
     if (code >= kFastOperationFirst && code <= kFastOperationLast) SetCode(command, kCodeVariableOperation);
-    command.extras.SetJumpTargets({});
-    command.extras.SetOperandPointers({});
+    command.extras.ClearPrecompiled();
     if (command.args.size() < 5) return;
     int32_t target = command.args[1];
     int32_t options = command.args[4];

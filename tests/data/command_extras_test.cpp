@@ -58,6 +58,12 @@ TEST(CommandExtras, EachPartIsSetWithoutTouchingTheOthers) {
     EXPECT_EQ(Jumps(extras), std::vector<int32_t>{8});
     EXPECT_TRUE(extras.OperandPointers().empty());
     EXPECT_EQ(RouteOf(extras), LongRoute("second"));
+
+    extras.SetOperandPointers({&a});
+    extras.ClearPrecompiled();
+    EXPECT_TRUE(extras.JumpTargets().empty());
+    EXPECT_TRUE(extras.OperandPointers().empty());
+    EXPECT_EQ(RouteOf(extras), LongRoute("second"));
 }
 
 TEST(CommandExtras, CopiesShareNothingAndMovesLeaveNothing) {
