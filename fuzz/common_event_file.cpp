@@ -3,22 +3,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "data/load_result.h"
+#include "fuzz/input_files.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/game_writer.h"
-
-namespace {
-// Parallel fuzzing jobs must not share their scratch file.
-const std::string& ThreadTag() {
-    static const std::string tag = std::to_string(std::random_device{}());
-    return tag;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     CommonEvent event;
@@ -32,14 +24,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_LoadMessages.clear();  // the last input's reports: nobody is there to see them
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    const std::string appended =
-        std::filesystem::temp_directory_path().string() + "/zant_fuzz_common_" + ThreadTag() + ".common";
+    const std::string appended = ScratchFolder() + ScratchFileName("common", ".common");
     std::ofstream(appended, std::ios::binary) << bytes;
     g_CommonEventList = MakeCommonEventList();
     LoadAppendedCommonEvents(appended, 1);
 
-    g_DataFolderName = std::filesystem::temp_directory_path().string() + "/";
-    const std::string name = "zant_fuzz_common_" + ThreadTag() + ".dat";
+    g_DataFolderName = ScratchFolder();
+    const std::string name = ScratchFileName("common", ".dat");
     std::ofstream(g_DataFolderName + name, std::ios::binary) << bytes;
     std::vector<CommonEvent> list = MakeCommonEventList();
     (void)LoadCommonEventFile(list, name);

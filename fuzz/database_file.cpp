@@ -8,9 +8,9 @@
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "data/load_result.h"
+#include "fuzz/input_files.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/database_writer.h"
-#include "platform/file_layer.h"
 
 namespace {
 std::vector<uint8_t> datBytes;
@@ -41,15 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!installed) {
         installed = true;
         g_DataFolderName = "fuzz/";
-        SetArchiveReader(
-            [](const std::string& path, std::vector<uint8_t>& out) {
-                if (path == "fuzz/db.dat") out = datBytes;
-                else if (path == "fuzz/db.project") out = projectBytes;
-                else return 0;
-                return 1;
-            },
-            [](const std::string& path) { return path == "fuzz/db.dat" || path == "fuzz/db.project"; });
-        SetArchivesEnabled(true);
+        ServeFilesFromMemory({{"fuzz/db.dat", &datBytes}, {"fuzz/db.project", &projectBytes}});
     }
     Database db;
     if (db.LoadFiles("db") == kLoadRead) {

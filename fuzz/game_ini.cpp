@@ -6,7 +6,7 @@
 
 #include "core/game_ini.h"
 #include "core/process_settings.h"
-#include "platform/file_layer.h"
+#include "fuzz/input_files.h"
 
 namespace {
 std::vector<uint8_t> fileBytes;
@@ -19,14 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!installed) {
         installed = true;
         g_ExeFolder = "fuzz/";
-        SetArchiveReader(
-            [](const std::string& path, std::vector<uint8_t>& out) {
-                if (path != kPath) return 0;
-                out = fileBytes;
-                return 1;
-            },
-            [](const std::string& path) { return path == kPath; });
-        SetArchivesEnabled(true);
+        ServeFilesFromMemory({{kPath, &fileBytes}});
     }
     int start = 0, soft = 0, window = 0, sound = 0, frameSkip = 0;
     ReadGameIni(&start, &soft, &window, &sound, &frameSkip);

@@ -4,24 +4,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "core/process_settings.h"
 #include "data/load_result.h"
 #include "data/map_file.h"
+#include "fuzz/input_files.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/game_writer.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
-
-namespace {
-// Parallel fuzzing jobs must not share their scratch file.
-const std::string& ThreadTag() {
-    static const std::string tag = std::to_string(std::random_device{}());
-    return tag;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     MapData map;
@@ -53,8 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_LoadMessages.clear();  // the last input's reports: nobody is there to see them
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    g_DataPath = std::filesystem::temp_directory_path().string() + "/";
-    const std::string name = "zant_fuzz_map_" + ThreadTag() + ".mps";
+    g_DataPath = ScratchFolder();
+    const std::string name = ScratchFileName("map", ".mps");
     std::ofstream(g_DataPath + name, std::ios::binary) << bytes;
     MapData map;
     const bool loaded = map.Load(name);

@@ -9,6 +9,7 @@
 #include "core/process_settings.h"
 #include "core/save_buffer.h"
 #include "data/game_info.h"
+#include "fuzz/input_files.h"
 #include "fuzz/writer_seeds.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
@@ -30,21 +31,12 @@ DatabaseFiles VariableDatabase() {
         {DatabaseTypeDesc{"type", {{"number"}, {"text", true}}, {{"row", {7, std::string("seven")}}}}});
 }
 
-void ServeFilesFromMemory() {
+void ServeGameFromMemory() {
     g_ExeFolder = kGameFolder;
     g_DataFolderName = kGameFolder + "Data/";
     const std::string dat = g_DataFolderName + "BasicData/CDataBase.dat";
     const std::string project = g_DataFolderName + "BasicData/CDataBase.project";
-    SetArchiveReader(
-        [=](const std::string& path, std::vector<uint8_t>& out) {
-            if (path == kSavePath) out = saveBytes;
-            else if (path == dat) out = datBytes;
-            else if (path == project) out = projectBytes;
-            else return 0;
-            return 1;
-        },
-        [=](const std::string& path) { return path == kSavePath || path == dat || path == project; });
-    SetArchivesEnabled(true);
+    ServeFilesFromMemory({{kSavePath, &saveBytes}, {dat, &datBytes}, {project, &projectBytes}});
     g_GameInfo.SetDefaults();
     g_GameInfo.Texts[0] = "Quest";
 }
@@ -55,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const DatabaseFiles files = VariableDatabase();
     datBytes = DatabaseDatBytes(files);
     projectBytes = DatabaseProjectBytes(files);
-    ServeFilesFromMemory();
+    ServeGameFromMemory();
     SaveSlot slot;
     slot.variableDb.types = files.types;
     slot.variables.SetNumber(2000000 + 1, 5, &slot.variableDb);

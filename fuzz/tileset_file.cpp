@@ -7,9 +7,9 @@
 #include "core/process_settings.h"
 #include "data/load_result.h"
 #include "data/tileset.h"
+#include "fuzz/input_files.h"
 #include "fuzz/writer_seeds.h"
 #include "tools/gamedata/tileset_writer.h"
-#include "platform/file_layer.h"
 
 namespace {
 std::vector<uint8_t> fileBytes;
@@ -38,14 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!installed) {
         installed = true;
         g_DataPath = "fuzz/";
-        SetArchiveReader(
-            [](const std::string& path, std::vector<uint8_t>& out) {
-                if (path != kPath) return 0;
-                out = fileBytes;
-                return 1;
-            },
-            [](const std::string& path) { return path == kPath; });
-        SetArchivesEnabled(true);
+        ServeFilesFromMemory({{kPath, &fileBytes}});
     }
     std::vector<Tileset> list = MakeTilesetList();
     (void)LoadTilesetFile(list);
