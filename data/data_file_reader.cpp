@@ -76,12 +76,7 @@ public:
 
     StoredInts() = default;
     explicit StoredInts(const uint8_t* at) : at_(at) {}
-    int32_t operator*() const {
-        uint32_t value;
-        std::memcpy(&value, at_, 4);
-        if constexpr (std::endian::native == std::endian::big) value = __builtin_bswap32(value);
-        return static_cast<int32_t>(value);
-    }
+    int32_t operator*() const { return DataFileReader::StoredInt(at_); }
     StoredInts& operator++() {
         at_ += 4;
         return *this;

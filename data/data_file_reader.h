@@ -69,6 +69,10 @@ public:
         } else {
             ReadBlock(b, 4);
         }
+        return StoredInt(at);
+    }
+    // The little-endian int stored at `at`.
+    static int32_t StoredInt(const uint8_t* at) {
         return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
                                     (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24));
     }
