@@ -15,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/side_window.h"
 #include "platform/window.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
@@ -263,7 +264,8 @@ TEST(DebugWindowPlayer, OpensOnRequestInTestPlay) {
     };
     for (const Case& c : cases) {
         TempFolder game;
-        GameDescription description;
+        GameDescription description = IdleGame();
+        description.info.Options[20] = 0;  // the window's title in the game's own language
         ASSERT_TRUE(WriteGame(game.path().string(), description));
         PlayerOptions options;
         options.tokens = c.tokens;

@@ -126,9 +126,8 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
 class StartedGame : public testing::Test {
 protected:
     void SetUp() override {
-        GameDescription description;
-        description.info.Options[20] = 1;  // an English interface, as the player's messages below
-        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        // With an English interface, as the player's messages below.
+        ASSERT_TRUE(WriteGame(game.path().string(), IdleGame()));
     }
     TempFolder game;
 };
@@ -211,7 +210,7 @@ TEST_F(StartedGame, UnwritableGameIniIsReportedAndTheGameStillRuns) {
 // English system the shutdown's message comes in English.
 TEST(Startup, EnglishSystemLanguageOutlastsAJapaneseGame) {
     TempFolder game;
-    GameDescription description;
+    GameDescription description = IdleGame();
     description.info.Options[20] = 0;
     ASSERT_TRUE(WriteGame(game.path().string(), description));
     std::filesystem::create_directory(game.path() / "Game.ini");

@@ -101,6 +101,12 @@ GameDescription ResultGame(std::vector<EventCommand> commands, const std::string
     return ResultGame(std::move(commands), resultText, world);
 }
 
+GameDescription IdleGame() {
+    GameDescription game = ResultGame({}, "");
+    game.commonEvents.clear();
+    return game;
+}
+
 ResultWorld OneMapWorld(int width, int height) {
     MapFileDescription file;
     file.fileName = kResultMapFile;

@@ -80,6 +80,10 @@ struct ResultWorld {
 GameDescription ResultGame(std::vector<EventCommand> commands, const std::string& resultText, const ResultWorld& world);
 // A world of one empty map (kResultMapFile) of that size in tiles, with a tileset of no flags.
 ResultWorld OneMapWorld(int width, int height);
+// A result game without its common event: it enters its empty map and runs until it is closed.
+// For runs that end by closing the window: a game without a start map ends by itself, on its
+// first frame, with an error that races the close.
+GameDescription IdleGame();
 
 // The bundled demo's screen, in pixels.
 inline constexpr int kDemoWidth = 640, kDemoHeight = 480;
