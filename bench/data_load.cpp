@@ -1,8 +1,9 @@
 // Cold load of a generated game (200 maps, 10,000 database rows, common events, tilesets) as a
 // ratio to reading the same files' bytes from disk in the same run. Both sides read every file
-// whole through the file layer; the load side also unscrambles, checks and parses them. The maps'
-// command texts, kept in the game's code page until first read, are then all read once: that
-// conversion is reported as a ratio of its own.
+// whole through the file layer; the load side also unscrambles, checks and parses them. A map
+// page's commands are checked at load but read when the page is first used, and their texts kept
+// in the game's code page until first read: using every page of every map once after the load
+// (reading its commands and their texts) is reported as a ratio of its own.
 // The raw read comes first in each pass, right after the previous pass's data was freed: it reads
 // faster when the loader used less memory, so a loader that saves memory gains less in the ratio
 // than in its own time (the bench's manual time).
@@ -115,7 +116,7 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
     int64_t bytes = 0;
     int64_t mapsLoaded = 0;
     int64_t databaseRows = 0;
-    double readSeconds = 0, loadSeconds = 0, firstTextReadSeconds = 0;
+    double readSeconds = 0, loadSeconds = 0, firstUseSeconds = 0;
     int64_t textBytes = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : state) {
@@ -149,8 +150,8 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
             benchmark::DoNotOptimize(maps[m].events.data());
         }
         auto end = Clock::now();
-        // Texts in the game's code page are converted when first read: what that costs once for
-        // every text of every map is reported beside the load.
+        // Pages are read when first used, their texts converted when first read: what that costs
+        // once for every page of every map is reported beside the load.
         for (const MapData& map : maps) {
             for (const MapEventDef& event : map.events) {
                 for (const EventPage& page : event.pages) {
@@ -160,7 +161,7 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
                 }
             }
         }
-        firstTextReadSeconds += std::chrono::duration<double>(Clock::now() - end).count();
+        firstUseSeconds += std::chrono::duration<double>(Clock::now() - end).count();
         readSeconds += std::chrono::duration<double>(middle - start).count();
         loadSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
@@ -170,7 +171,7 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
     }
     state.SetBytesProcessed(bytes);
     ReportRatio(state, "load_to_read_ratio", loadSeconds, readSeconds);
-    ReportRatio(state, "first_text_reads_to_read_ratio", firstTextReadSeconds, readSeconds);
+    ReportRatio(state, "first_use_to_read_ratio", firstUseSeconds, readSeconds);
     state.counters["text_bytes_per_pass"] = static_cast<double>(textBytes) / static_cast<double>(state.iterations());
     // A load that silently failed would make the figure meaningless.
     state.counters["maps_loaded_per_pass"] = static_cast<double>(mapsLoaded) / static_cast<double>(state.iterations());

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/command_texts.h"
@@ -50,6 +51,28 @@ public:
     // "%s", or the message that the file is too large.
     std::string DescribeUnopened(const wchar_t* missingMessage, const std::string& path) const;
     void Release();
+    // Calls read(*this) with the reader on `bytes` kept from a file read before, from `at`, its
+    // texts UTF-8 as `utf8` says. After it the reader is back on its own file, where it was.
+    template <class Read>
+    void ReadKept(std::vector<uint8_t>& bytes, int32_t at, int32_t utf8, Read read) {
+        struct Lent {
+            DataFileReader& reader;
+            std::vector<uint8_t>& bytes;
+            int32_t cursor, textIsUtf8;
+            bool overrun;
+            ~Lent() {
+                std::swap(reader.buffer, bytes);
+                reader.cursor = cursor;
+                reader.textIsUtf8 = textIsUtf8;
+                reader.overrun = overrun;
+            }
+        } lent{*this, bytes, cursor, textIsUtf8, overrun};
+        std::swap(buffer, bytes);
+        cursor = at;
+        textIsUtf8 = utf8;
+        overrun = false;
+        read(*this);
+    }
 
     // The small reads are inline: a load spends most of its steps in them. Near the end of the
     // buffer they take the checked path.

@@ -1,6 +1,7 @@
 #include "data/map_file.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -46,8 +47,28 @@ bool ReadLayers(DataFileReader& reader, MapData& map) {
     return true;
 }
 
-bool ReadEventList(DataFileReader& reader, MapData& map) {
-    DataFileIo io{reader};
+// Reads pages with their command lists checked, and kept as stored: the file's bytes from the
+// events on are copied for them, and the reader keeps its buffer for the next file.
+struct MapFileIo : DataFileIo {
+    std::shared_ptr<KeptFileBytes> kept;
+    int32_t keptFrom = 0;
+
+    explicit MapFileIo(DataFileReader& fileReader) : DataFileIo{fileReader}, kept(std::make_shared<KeptFileBytes>()) {
+        keptFrom = std::clamp(reader.cursor, 0, static_cast<int32_t>(reader.buffer.size()));
+        kept->bytes.assign(reader.buffer.begin() + keptFrom, reader.buffer.end());
+        kept->textIsUtf8 = reader.textIsUtf8;
+    }
+
+    bool PageList(PageCommands& commands, uint32_t count) {
+        const int32_t at = reader.cursor;
+        if (!SkipEventCommandList(reader, count)) return false;
+        commands = count == 0 ? PageCommands(kForReading) : PageCommands(kept, at - keptFrom, count);
+        return true;
+    }
+};
+
+bool ReadEventList(MapFileIo& io, MapData& map) {
+    DataFileReader& reader = io.reader;
     for (int32_t e = 0; e < map.settings.eventCount; ++e) {
         reader.Skip(1);
         MapEventDef& event = map.events.emplace_back(kForReading);
@@ -70,8 +91,10 @@ bool ReadEventList(DataFileReader& reader, MapData& map) {
 bool ReadEvents(DataFileReader& reader, MapData& map) {
     // Every event takes at least its lead byte, header and closing byte.
     if (!reader.CountFits(map.settings.eventCount, 30)) return false;
+    if (map.settings.eventCount == 0) return true;
     map.events.reserve(static_cast<size_t>(map.settings.eventCount));
-    const bool complete = ReadEventList(reader, map);
+    MapFileIo io(reader);
+    const bool complete = ReadEventList(io, map);
     // Ordered by event ID, equal IDs in file order: one sort, not an insertion per event.
     auto byId = [](const MapEventDef& a, const MapEventDef& b) { return a.eventId < b.eventId; };
     if (!std::is_sorted(map.events.begin(), map.events.end(), byId)) {

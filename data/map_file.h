@@ -8,6 +8,7 @@
 
 #include "data/event_command.h"
 #include "data/inline_list.h"
+#include "data/page_commands.h"
 
 struct MapSettings {
     std::string name;  // "なし" through the dictionary by default
@@ -24,7 +25,7 @@ using ExtraBytes = InlineList<uint8_t, 8>;
 
 struct EventPage {
     EventPage() = default;
-    explicit EventPage(ForReading) : commands() {}
+    explicit EventPage(ForReading) : commands(kForReading) {}
 
     int32_t graphicNumber = -1;
     std::string graphicFile;
@@ -38,7 +39,7 @@ struct EventPage {
     std::array<int32_t, 4> conditionRight{};
     RouteRecord route;
     int32_t commandCount = 0;
-    std::vector<EventCommand> commands = std::vector<EventCommand>(1);
+    PageCommands commands;
     ExtraBytes extraBytes = ExtraBytes(3, 0);
 };
 
@@ -141,7 +142,11 @@ bool WalkEventPage(Io& io, EventPage& page) {
     io.Count32(count);
     if (!io.Fits(count, kMinEventCommandBytes)) return false;
     page.commandCount = static_cast<int32_t>(count);
-    if (!WalkEventCommandList(io, page.commands, count)) return false;
+    if constexpr (Io::kReading) {
+        if (!io.PageList(page.commands, count)) return false;  // read when first used
+    } else {
+        if (!WalkEventCommandList(io, page.commands.Edit(), count)) return false;
+    }
     if (!WalkExtraBytes(io, page.extraBytes)) return false;
     io.Pad(1, 0x7A);
     return true;

@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MapData map;
     const bool loaded = map.Load(name);
     if (loaded) {
+        // Its pages' commands are read when first used: every page, not only those that run.
+        for (const MapEventDef& event : map.events) {
+            for (const EventPage& page : event.pages) page.commands.List();
+        }
         // What was read must also be safe to play: enter it and run a second of updates.
         g_TileSize = 32, g_UpdateDivider = 1, g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1;
         g_CurrentMap = CurrentMap();

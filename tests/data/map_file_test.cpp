@@ -134,6 +134,7 @@ TEST_F(MapFileTest, RoundTripOfEventsPagesAndRoutes) {
         EXPECT_EQ(page.conditionLeft[0], 1000003);
         EXPECT_EQ(page.route.settings, (std::array<uint8_t, 6>{1, 2, 3, 4, 5, 6}));
         ASSERT_EQ(page.route.moves.size(), 1u);
+        EXPECT_TRUE(page.commands.Unread()) << "read when first used";
         ASSERT_EQ(page.commands.size(), 3u);  // the stored closing command included
         EXPECT_EQ(page.commands[0].texts[0], "こんにちは");
         EXPECT_EQ(page.commands[1].indent, 1);
@@ -217,7 +218,11 @@ TEST_F(MapFileTest, DamagedFilesAreRefusedWithoutCrashing) {
     for (size_t at = 20; at < good.size(); ++at) {
         std::vector<uint8_t> flipped = good;
         flipped[at] ^= 0xC3;
-        Load(flipped, map);
+        if (!Load(flipped, map)) continue;
+        // The pages of a map that loads read from what was checked.
+        for (const MapEventDef& event : map.events) {
+            for (const EventPage& page : event.pages) EXPECT_EQ(page.commands.List().size(), page.commands.size());
+        }
     }
     // Sizes and counts no file could hold.
     const size_t widthAt = 25 + 4 + SampleMap().settings.name.size() + 1 + 4;

@@ -72,7 +72,7 @@ bool AddDemoMapSky(GameDescription& game, const std::string& dataFolder) {
     // transfer, its last command).
     for (MapEventDef& event : forest.events) {
         if (event.name != "東の出口" || event.pages.empty() || event.pages[0].commands.empty()) continue;
-        auto& commands = event.pages[0].commands;
+        auto& commands = event.pages[0].commands.Edit();
         commands.insert(commands.end() - 1, SetSystemValue(kFogNumber, -1));
     }
     return Sky().Save(dataFolder + kSkyFile) && Mist().Save(dataFolder + kMistFile);

@@ -128,7 +128,7 @@ MapEventDef TitleEvent(int id) {
     event.name = "タイトル";
     EventPage page;
     page.startTrigger = 2;  // parallel
-    If(page.commands, kTitleShown, 1, kEqual, 0, {MakeCommand({kEraseEvent, -1, 0}), MakeCommand({kEndEvent})});
+    If(page.commands.Edit(), kTitleShown, 1, kEqual, 0, {MakeCommand({kEraseEvent, -1, 0}), MakeCommand({kEndEvent})});
     for (const EventCommand& command : {Calculate(kTitleShown, 1, kAdd, 0, 0),
                                         DemoPicture(kShow | kCentre, 1, {{kX, 320}, {kY, 112}, {kTime, 60}}, kTitle),
                                         Wait(150), Erase(1, 1, 40), MakeCommand({kEraseEvent, -1, 0})})
@@ -147,7 +147,7 @@ MapEventDef FlowerBed(int id) {
     event.y = kBedY;
     EventPage page;
     page.graphicFile = kDemoFlowerBedChip;
-    std::vector<EventCommand>& c = page.commands;
+    std::vector<EventCommand>& c = page.commands.Edit();
     c.push_back(MakeCommand({kMessage}, {"花びらが風に舞いあがった！\nPetals fly up on the wind!"}));
     for (int i = 0; i < 8; ++i) {
         double a = i * 2 * 3.14159265 / 8;

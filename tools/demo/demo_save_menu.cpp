@@ -50,7 +50,8 @@ MapEventDef RecordFairy() {
     for (const auto& branch :
          {IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
           IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
-        page.commands.insert(page.commands.end(), branch.begin(), branch.end());
+        std::vector<EventCommand>& commands = page.commands.Edit();
+        commands.insert(commands.end(), branch.begin(), branch.end());
     }
     // Start over: the record stays, but tells the next start to begin with the opening; the
     // game starts again.

@@ -69,7 +69,7 @@ MapEventDef NoticeBoard(int id) {
     event.y = 2;
     EventPage page;
     page.graphicFile = kBoardChip;
-    std::vector<EventCommand>& c = page.commands;
+    std::vector<EventCommand>& c = page.commands.Edit();
     // Centred under the board (x 400), above the message window (y 292).
     c.push_back(DemoPicture(kShow | kSized, 50, {{kX, 190}, {kY, 40}, {kWidth, 420}, {kHeight, 240}, {kTime, 20}},
                             "<GRADY-113-001>"));
