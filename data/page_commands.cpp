@@ -16,12 +16,12 @@ const std::vector<EventCommand>& PageCommands::List() const {
     if (!shared_) return kNone;
     Shared& shared = *shared_;
     if (shared.file) {
-        // Dropped first: a second asking, even from inside the reading, finds the list read.
-        const std::shared_ptr<KeptFileBytes> file = std::move(shared.file);
-        g_DataFileReader.ReadKept(file->bytes, shared.at, file->textIsUtf8, [&shared](DataFileReader& reader) {
+        KeptFileBytes& file = *shared.file;
+        g_DataFileReader.ReadKept(file.bytes, shared.at, file.textIsUtf8, [&shared](DataFileReader& reader) {
             DataFileIo io{reader};
             WalkEventCommandList(io, shared.list, shared.count);
         });
+        shared.file.reset();  // the bytes go with the last page that still needed them
     }
     return shared.list;
 }
