@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/event_command.h"
@@ -39,11 +40,10 @@ public:
     // The commands to change; a list shared with copies is copied first.
     std::vector<EventCommand>& Edit();
 
-    // A stored list reads as many commands as it declares, damaged or not: no need to read it.
+    // A stored list reads as many commands as it declares: its size needs no reading.
     size_t size() const;
     bool empty() const { return size() == 0; }
     const EventCommand& operator[](size_t i) const { return List()[i]; }
-    const EventCommand& back() const { return List().back(); }
     std::vector<EventCommand>::const_iterator begin() const { return List().begin(); }
     std::vector<EventCommand>::const_iterator end() const { return List().end(); }
     void push_back(EventCommand command) { Edit().push_back(std::move(command)); }
@@ -65,6 +65,6 @@ private:
 };
 
 // Checks `count` commands stored at the reader's cursor and moves past them without keeping
-// them: false where reading them (WalkEventCommandList) would fail, with the cursor where it
-// would stop.
+// them. It fails, or marks the reader overrun, where reading them (WalkEventCommandList) would;
+// otherwise it leaves the cursor where reading would.
 bool SkipEventCommandList(DataFileReader& reader, uint32_t count);
