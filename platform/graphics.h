@@ -109,8 +109,9 @@ void ClearDrawTarget(uint32_t color = 0);
 // and the pixels are the same as drawn one by one. Batches do not nest.
 void BeginDrawBatch();
 void EndDrawBatch();
-// Threads that compose a batch or a large draw: 1 only the calling one; 0 (the default) one per
-// core the process may run on, up to 8.
+// Threads that compose a batch or a large draw: 1 only the calling one; more, that many for any
+// draw of rows enough for bands; 0 (the default) as many as the work is worth, up to one per core
+// the process may run on and 8.
 void SetDrawThreads(int count);
 // Whether smooth turned draws are sampled by our own vector loop (the default) or by the graphics
 // library's general one, which gives the same pixels; for tests and benches that compare the two.

@@ -19,16 +19,20 @@ constexpr int kMaxThreads = 8;
 constexpr size_t kMaxBatchedDraws = 4096;  // past this the batch is composed at once
 constexpr int kMinBandRows = 8;
 
+// What one more thread must be given to be worth waking: about a tenth of a millisecond of plain
+// copies. Waking every worker for each large draw cost an idle player on eight cores as much as
+// all its drawing.
+constexpr int64_t kCostPerThread = int64_t{1} << 17;
+
 struct Workers {
     std::mutex lock;
     std::condition_variable start;
     std::condition_variable finished;
     std::vector<std::thread> threads;
-    uint64_t generation = 0;
-    int helpers = 0;  // workers taking part in the current generation
+    int open = 0;    // helpers still wanted for the current work; only so many are woken
+    int active = 0;  // helpers at work on it
     int bands = 1;
-    std::atomic<int> next{0};  // the next band of the current generation to take
-    int pending = 0;           // helpers of the current generation not yet done
+    std::atomic<int> next{0};  // the next band of the current work to take
     const std::function<void(int, int)>* work = nullptr;
     int from = 0, to = 0;
 };
@@ -94,27 +98,28 @@ void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
     }
 }
 
-void WorkerLoop(Workers& pool, int helper) {
-    uint64_t seen = 0;
+void WorkerLoop(Workers& pool) {
     std::unique_lock<std::mutex> guard(pool.lock);
     for (;;) {
-        pool.start.wait(guard, [&] { return pool.generation != seen; });
-        seen = pool.generation;
-        if (helper >= pool.helpers) continue;
+        pool.start.wait(guard, [&pool] { return pool.open > 0; });
+        --pool.open;
+        ++pool.active;
         const std::function<void(int, int)>& work = *pool.work;
         const int from = pool.from, height = pool.to - pool.from, bands = pool.bands;
         guard.unlock();
         TakeBands(pool, work, from, height, bands);
         guard.lock();
-        if (--pool.pending == 0) pool.finished.notify_one();
+        if (--pool.active == 0) pool.finished.notify_one();
     }
 }
 
 }  // namespace
 
-void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work, int bandsPerThread) {
+void RunInBands(int rowFrom, int rowTo, int64_t cost, const std::function<void(int, int)>& work, int bandsPerThread) {
     const int height = rowTo - rowFrom;
-    const int threads = std::min(ThreadCount(), height / kMinBandRows);
+    // A count set by hand (tests comparing pixels across counts) is taken whatever the work.
+    const int64_t worth = g_Batch.threads > 0 ? kMaxThreads : std::max<int64_t>(1, cost / kCostPerThread);
+    const int threads = static_cast<int>(std::min<int64_t>({ThreadCount(), height / kMinBandRows, worth}));
     if (threads <= 1) {
         if (height > 0) work(rowFrom, rowTo);
         return;
@@ -124,20 +129,21 @@ void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& wor
     {
         std::lock_guard<std::mutex> guard(pool.lock);
         while (static_cast<int>(pool.threads.size()) < threads - 1)
-            pool.threads.emplace_back(WorkerLoop, std::ref(pool), static_cast<int>(pool.threads.size()));
+            pool.threads.emplace_back(WorkerLoop, std::ref(pool));
         pool.work = &work;
         pool.from = rowFrom;
         pool.to = rowTo;
-        pool.helpers = threads - 1;
         pool.bands = bands;
         pool.next = 0;
-        pool.pending = threads - 1;
-        ++pool.generation;
+        pool.open = threads - 1;
     }
-    pool.start.notify_all();
+    for (int i = 1; i < threads; ++i) pool.start.notify_one();
     TakeBands(pool, work, rowFrom, height, bands);
+    // Every band is taken: a helper not yet started is not wanted any more, and those at work
+    // are waited for.
     std::unique_lock<std::mutex> guard(pool.lock);
-    pool.finished.wait(guard, [&pool] { return pool.pending == 0; });
+    pool.open = 0;
+    pool.finished.wait(guard, [&pool] { return pool.active == 0; });
 }
 
 void SettleImage(pixman_image_t* image) {
@@ -172,8 +178,12 @@ void ComposeDrawBatch() {
     std::vector<BatchedDraw> draws;
     draws.swap(g_Batch.draws);
     DrawRect rows{0, 1 << 30, 0, -(1 << 30)};
+    int64_t pixels = 0;
     for (const BatchedDraw& draw : draws) {
-        for (const DrawRect& box : draw.boxes) rows.y1 = std::min(rows.y1, box.y1), rows.y2 = std::max(rows.y2, box.y2);
+        for (const DrawRect& box : draw.boxes) {
+            rows.y1 = std::min(rows.y1, box.y1), rows.y2 = std::max(rows.y2, box.y2);
+            pixels += int64_t{std::max(box.x2 - box.x1, 0)} * std::max(box.y2 - box.y1, 0);
+        }
     }
     // The targets are settled before several threads write into them.
     pixman_image_t* settled = nullptr;
@@ -182,7 +192,8 @@ void ComposeDrawBatch() {
         if (view != settled) SettleImage(view);
         settled = view;
     }
-    RunInBands(rows.y1, rows.y2, [&draws](int from, int to) { ComposeBand(draws, from, to); });
+    RunInBands(rows.y1, rows.y2, pixels * kSampledPixelCost,
+               [&draws](int from, int to) { ComposeBand(draws, from, to); });
     for (BatchedDraw& draw : draws) pixman_image_unref(draw.sourceView);
 }
 

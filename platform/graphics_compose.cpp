@@ -258,14 +258,15 @@ void CompositeToTarget(const DrawLayer& layer) {
     const bool fromTarget = layer.entry && layer.entry->store == settings.target->store;
     const int rowFrom = std::max(box.y1, settings.clip.y1), rowTo = std::min(box.y2, settings.clip.y2);
     const int colFrom = std::max(box.x1, settings.clip.x1), colTo = std::min(box.x2, settings.clip.x2);
-    if (!fromTarget && colTo > colFrom && int64_t{rowTo - rowFrom} * (colTo - colFrom) >= kBandedPixels &&
+    const int64_t pixels = colTo > colFrom && rowTo > rowFrom ? int64_t{rowTo - rowFrom} * (colTo - colFrom) : 0;
+    if (!fromTarget && pixels >= kBandedPixels &&
         (layer.solid || !layer.transformed ||
          (layer.turned.pixels &&
           TurnedFetchFits(layer.turned, colFrom + layer.dx, rowFrom + layer.dy, colTo - colFrom, rowTo - rowFrom)))) {
         for (pixman_image_t* shared : {settings.target->view, settings.maskScreen, layer.cover, layer.source})
             SettleImage(shared);
         RunInBands(
-            rowFrom, rowTo,
+            rowFrom, rowTo, layer.transformed ? pixels * kSampledPixelCost : pixels,
             [&](int from, int to) {
                 thread_local std::vector<uint32_t> scratch;
                 CompositeLayer(settings, layer, from, to, scratch);

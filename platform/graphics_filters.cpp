@@ -149,10 +149,10 @@ struct HsbEntry {
 struct HsbMemory {
     std::vector<HsbEntry> entries;
     std::vector<uint32_t> fresh, straight, done;
-    std::vector<int> later;        // pixels of this row's new colours
-    std::vector<int> clashes;      // pixels of new colours whose slot waits for another
+    std::vector<int> later;                     // pixels of this row's new colours
+    std::vector<int> clashes;                   // pixels of new colours whose slot waits for another
     std::vector<uint32_t> stored, storedAbove;  // this row's and the row above's pixels as they came
-    uint64_t look = ~uint64_t{0};  // the settings the values were worked out with
+    uint64_t look = ~uint64_t{0};               // the settings the values were worked out with
 };
 
 // out[i] = HsbColor(in[i], ...) for i < n.
@@ -177,7 +177,7 @@ int ApplyHsbFilter(int image, bool absoluteHue, int hue, int saturation, int bri
                           uint64_t(std::clamp(saturation, -255, 255) + 255) << 11 |
                           uint64_t(std::clamp(brightness, -255, 255) + 255) << 2 | uint64_t{absoluteHue} << 1 | alpha;
     RunInBands(
-        0, e->height,
+        0, e->height, int64_t{e->width} * e->height * kSampledPixelCost,
         [&](int from, int to) {
             thread_local HsbMemory memory;
             if (memory.look != look) {
@@ -546,7 +546,7 @@ int ApplyGaussianFilter(int image, int width, int strength) {
     g_BlurHeld.resize(static_cast<size_t>(h) * w);
     g_BlurHeldRows.assign(h, 0);
     RunInBands(
-        0, h,
+        0, h, int64_t{w} * h * kSampledPixelCost,
         [&](int from, int to) {
             // One source row's planes; the horizontal sums of rows y - radius .. y + radius + 1
             // (clamped to the image), row r in slot (r - from + radius) % size; two output rows' sums.

@@ -165,8 +165,13 @@ struct BatchedDraw {
 // Runs work(from, to) over bands of rows [rowFrom, rowTo) on the compositor's threads and the
 // calling one (no band under 8 rows), and returns when every band is done. With several bands a
 // thread, each thread takes the next band when done, so that a thread the machine holds back
-// leaves its share to the others.
-void RunInBands(int rowFrom, int rowTo, const std::function<void(int, int)>& work, int bandsPerThread = 1);
+// leaves its share to the others. `cost`, the whole work in plain pixel copies, sets how many
+// threads are worth waking: small work stays on the calling thread.
+void RunInBands(int rowFrom, int rowTo, int64_t cost, const std::function<void(int, int)>& work,
+                int bandsPerThread = 1);
+// What a pixel costs in plain copies where it is sampled from a turned or stretched source, or
+// filtered.
+constexpr int64_t kSampledPixelCost = 4;
 // The bands a thread for whole-frame work (filters, full-screen draws).
 constexpr int kBandsPerThread = 4;
 

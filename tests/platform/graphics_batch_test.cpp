@@ -3,7 +3,12 @@
 // between the draws.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/graphics.h"
 
@@ -102,3 +107,35 @@ TEST(DrawBands, LargeDrawsInBandsGiveThePixelsOfOneThread) {
 }
 
 }  // namespace
+
+// The threads of this process.
+int ThreadsOfThisProcess() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+    return count;
+}
+
+// Waking a thread costs more than a little work: a draw worth less than one thread's share is
+// composed on the calling thread alone (an idle player's frames woke every core's worker several
+// times a frame). Seen in a fresh process, whose workers start when first needed.
+TEST(DrawBands, ADrawWorthLessThanAThreadStartsNoWorker) {
+    const pid_t child = fork();
+    if (child == 0) {
+        bool alone = StartGraphics(640, 480) == 0;
+        const int photo = NoiseImage(200, 200, 3);  // large enough for bands, too little for a thread
+        SetDrawTarget(GetBackScreen());
+        const int before = ThreadsOfThisProcess();
+        DrawImage(10, 10, photo, true);
+        alone = alone && GetImagePixel(GetBackScreen(), 20, 20) != 0 && ThreadsOfThisProcess() == before;
+        // Past a thread's share the workers do start, where the process may use several cores.
+        const int screen = NoiseImage(640, 480, 5);
+        DrawImage(0, 0, screen, true);
+        cpu_set_t cores;
+        const bool several = sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
+        const bool helped = !several || ThreadsOfThisProcess() > before;
+        _exit(alone && helped ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
