@@ -119,6 +119,13 @@ int ThreadsOfThisProcess() {
 // composed on the calling thread alone (an idle player's frames woke every core's worker several
 // times a frame). Seen in a fresh process, whose workers start when first needed.
 TEST(DrawBands, ADrawWorthLessThanAThreadStartsNoWorker) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer starts threads of its own in a forked child";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer starts threads of its own in a forked child";
+#endif
+#endif
     const pid_t child = fork();
     if (child == 0) {
         bool alone = StartGraphics(640, 480) == 0;
