@@ -12,6 +12,7 @@
 #include "data/data_file_reader.h"
 #include "data/event_command.h"
 #include "core/text_conversion.h"
+#include "tests/support/reader_bytes.h"
 #include "tools/gamedata/byte_writer.h"
 
 namespace {
@@ -48,13 +49,6 @@ FileForm CodePageForm() {
     FileForm form;
     form.utf8 = false;
     return form;
-}
-
-// The reader holds `bytes` as a file whose texts are UTF-8 or in the game's code page.
-void PutInReader(const std::vector<uint8_t>& bytes, int utf8 = 0) {
-    g_DataFileReader.Release();
-    g_DataFileReader.buffer = bytes;
-    g_DataFileReader.textIsUtf8 = utf8;
 }
 
 }  // namespace
@@ -149,7 +143,7 @@ TEST(CommandTexts, ReadListsMatchTheirWrittenTexts) {
         return Texts{"村の" + std::to_string(i), std::string(i, 'a'), ""};
     });
     const std::vector<EventCommand>& written = list.commands;
-    PutInReader(list.bytes);
+    PutInReader(list.bytes, 0);
     DataFileIo in{g_DataFileReader};
     std::vector<EventCommand> read;
     ASSERT_TRUE(WalkEventCommandList(in, read, static_cast<uint32_t>(written.size())));
@@ -217,7 +211,7 @@ TEST(CommandTexts, ATextWithoutItsZeroEndsAtItsCount) {
                                           3, 0,   0, 0, 'a', 'b', 'c', 2, 0, 0, 0, 'd', 0, 0};  // no route
     std::vector<uint8_t> bytes = command;
     bytes.insert(bytes.end(), 32, 0);  // the next records: room for the reader to copy texts whole
-    PutInReader(bytes);
+    PutInReader(bytes, 0);
     DataFileIo in{g_DataFileReader};
     std::vector<EventCommand> read;
     ASSERT_TRUE(WalkEventCommandList(in, read, 1));
@@ -235,9 +229,7 @@ TEST(CommandTexts, AnEmptyTextNearTheFilesEndReadsNothingPastIt) {
         std::vector<uint8_t> bytes = {1, 101, 0, 0, 0, 0, 1, 0, 0, 0, 0};  // one empty text
         bytes.push_back(0);                                                // no route
         bytes.insert(bytes.end(), following, 0);
-        g_DataFileReader.Release();
-        g_DataFileReader.buffer = std::vector<uint8_t>(bytes);  // exactly as large as the file
-        g_DataFileReader.textIsUtf8 = 0;
+        PutInReader(bytes, 0);  // exactly as large as the file
         DataFileIo in{g_DataFileReader};
         std::vector<EventCommand> read;
         ASSERT_TRUE(WalkEventCommandList(in, read, 1));
@@ -255,7 +247,7 @@ TEST(CommandTexts, TextsKeptInTheCodePageConvertForEachHolder) {
         return Texts{"村の" + std::to_string(i), "宿屋"};
     });
     const std::vector<EventCommand>& written = list.commands;
-    PutInReader(list.bytes);
+    PutInReader(list.bytes, 0);
     DataFileIo in{g_DataFileReader};
     auto read = std::make_unique<std::vector<EventCommand>>();
     ASSERT_TRUE(WalkEventCommandList(in, *read, static_cast<uint32_t>(written.size())));

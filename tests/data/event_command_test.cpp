@@ -3,15 +3,10 @@
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/event_command.h"
+#include "tests/support/reader_bytes.h"
 #include "tools/gamedata/byte_writer.h"
 
 namespace {
-
-void UseBytes(std::vector<uint8_t> bytes, int utf8 = 1) {
-    g_DataFileReader.Release();
-    g_DataFileReader.buffer = std::move(bytes);
-    g_DataFileReader.textIsUtf8 = utf8;
-}
 
 std::vector<uint8_t> Written(EventCommand command) {
     ByteWriter out;
@@ -31,7 +26,7 @@ const std::vector<uint8_t> kHandCommand = {2,  101, 0,  0,  0,  5,   0,   0,   0
 }  // namespace
 
 TEST(EventCommand, HandBytesReadAndWriteAlike) {
-    UseBytes(kHandCommand);
+    PutInReader(kHandCommand, 1);
     EventCommand command;
     command.Read();
     EXPECT_FALSE(g_DataFileReader.overrun);
@@ -59,7 +54,7 @@ TEST(EventCommand, NewRecordsHaveTheirDefaults) {
 
 TEST(EventCommand, EdgeForms) {
     // No arguments replaces the default [0]; a route flag of 0x80 is no route.
-    UseBytes({0, 0xFF, 0, 0x80});
+    PutInReader({0, 0xFF, 0, 0x80}, 1);
     EventCommand command;
     RouteRecord held;
     held.moves.resize(2);
@@ -72,7 +67,7 @@ TEST(EventCommand, EdgeForms) {
     EXPECT_FALSE(g_DataFileReader.overrun);
 
     // A route flag on a command holding a route reads over it.
-    UseBytes({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    PutInReader({0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1);
     command.Read();
     ASSERT_NE(command.extras.Route(), nullptr);
     EXPECT_EQ(command.extras.Route()->settings, (std::array<uint8_t, 6>{}));
@@ -81,7 +76,7 @@ TEST(EventCommand, EdgeForms) {
 
 TEST(MoveCommand, TextsStayRawAndShortLengthsWork) {
     // L = 1 is the empty text; L = 0 stores nothing at all; code-page bytes are never converted.
-    UseBytes({5, 0, 1, 0, 6, 0, 0, 9, 0, 3, 0x82, 0xA0, 0}, 0);
+    PutInReader({5, 0, 1, 0, 6, 0, 0, 9, 0, 3, 0x82, 0xA0, 0}, 0);
     MoveCommand move;
     EXPECT_TRUE(move.Read());
     EXPECT_EQ(move.code, 5);
@@ -95,7 +90,7 @@ TEST(MoveCommand, TextsStayRawAndShortLengthsWork) {
 
 TEST(RouteRecord, MoveCountLimit) {
     std::vector<uint8_t> bytes = {0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x01, 0x00};  // 65537 moves
-    UseBytes(bytes);
+    PutInReader(bytes, 1);
     RouteRecord route;
     route.moves.resize(2);
     EXPECT_FALSE(route.Read());
@@ -103,7 +98,7 @@ TEST(RouteRecord, MoveCountLimit) {
 
     bytes = {0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x01, 0x00};  // 65536 moves of 3 bytes (no text at all)
     for (int i = 0; i < 65536; ++i) bytes.insert(bytes.end(), {static_cast<uint8_t>(i), 0, 0});
-    UseBytes(bytes);
+    PutInReader(bytes, 1);
     EXPECT_TRUE(route.Read());
     EXPECT_EQ(route.moves.size(), 65536u);
     EXPECT_EQ(route.moves[65535].code, 0xFF);
@@ -117,7 +112,7 @@ TEST(EventCommand, WriterCutsLongMoveTextsAndRefusesLongLists) {
     move.text = std::string(300, 'q');
     route.moves.push_back(move);
     command.extras.SetRoute(route);
-    UseBytes(Written(command));
+    PutInReader(Written(command), 1);
     EventCommand read;
     read.Read();
     ASSERT_NE(read.extras.Route(), nullptr);
@@ -134,7 +129,7 @@ TEST(EventCommand, ListsEndWithMinusOneAndKeepTheirLengthWhenDamaged) {
     const std::vector<uint8_t> two = {1, 101, 0, 0, 0, 0, 0, 0,        // code 101, no texts, no route
                                       2, 121, 0, 0, 0, 9, 0, 0, 0, 2,  // code 121 and 9, indent 2
                                       0, 0};
-    UseBytes(two);
+    PutInReader(two, 1);
     std::vector<EventCommand> list(5);
     list[0].extras.SetJumpTargets({3});
     DataFileIo io{g_DataFileReader};
@@ -149,7 +144,7 @@ TEST(EventCommand, ListsEndWithMinusOneAndKeepTheirLengthWhenDamaged) {
     // A negative argument count in the second of three commands: the list keeps three.
     std::vector<uint8_t> damaged(two.begin(), two.begin() + 8);
     damaged.insert(damaged.end(), {0x80, 0, 0, 0});
-    UseBytes(damaged);
+    PutInReader(damaged, 1);
     EXPECT_FALSE(WalkEventCommandList(io, list, 3));
     EXPECT_TRUE(g_DataFileReader.overrun);
     ASSERT_EQ(list.size(), 3u);
@@ -161,7 +156,7 @@ TEST(EventCommand, ListsEndWithMinusOneAndKeepTheirLengthWhenDamaged) {
 TEST(EventCommand, DamagedBytesStayInsideTheBuffer) {
     for (size_t length = 0; length < kHandCommand.size(); ++length) {
         SCOPED_TRACE(length);
-        UseBytes(std::vector<uint8_t>(kHandCommand.begin(), kHandCommand.begin() + length));
+        PutInReader(std::vector<uint8_t>(kHandCommand.begin(), kHandCommand.begin() + length), 1);
         EventCommand command;
         command.Read();
         EXPECT_TRUE(g_DataFileReader.overrun);
@@ -169,7 +164,7 @@ TEST(EventCommand, DamagedBytesStayInsideTheBuffer) {
     // Negative counts (never written) and a count larger than the file mark it unreadable.
     for (std::vector<uint8_t> bytes :
          {std::vector<uint8_t>{0x80, 0, 0}, std::vector<uint8_t>{0, 0, 0x90, 0}, std::vector<uint8_t>{100, 1, 2, 3}}) {
-        UseBytes(bytes);
+        PutInReader(bytes, 1);
         EventCommand command;
         command.Read();
         EXPECT_TRUE(g_DataFileReader.overrun);
@@ -177,7 +172,7 @@ TEST(EventCommand, DamagedBytesStayInsideTheBuffer) {
     for (size_t at = 0; at < kHandCommand.size(); ++at) {
         std::vector<uint8_t> bytes = kHandCommand;
         bytes[at] ^= 0xA5;
-        UseBytes(bytes);
+        PutInReader(bytes, 1);
         EventCommand command;
         command.Read();  // whatever it reads, it reads inside the buffer
     }

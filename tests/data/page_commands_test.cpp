@@ -3,6 +3,7 @@
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/page_commands.h"
+#include "tests/support/reader_bytes.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/game_writer.h"
 
@@ -39,8 +40,7 @@ struct Walked {
 };
 
 Walked ReadList(const std::vector<uint8_t>& bytes, uint32_t count) {
-    g_DataFileReader.Release();
-    g_DataFileReader.buffer = bytes;
+    PutInReader(bytes, 0);
     std::vector<EventCommand> list;
     DataFileIo io{g_DataFileReader};
     const bool read = WalkEventCommandList(io, list, count);
@@ -48,8 +48,7 @@ Walked ReadList(const std::vector<uint8_t>& bytes, uint32_t count) {
 }
 
 Walked SkipList(const std::vector<uint8_t>& bytes, uint32_t count) {
-    g_DataFileReader.Release();
-    g_DataFileReader.buffer = bytes;
+    PutInReader(bytes, 0);
     const bool read = SkipEventCommandList(g_DataFileReader, count);
     return {read && !g_DataFileReader.overrun, g_DataFileReader.cursor};
 }
@@ -99,12 +98,12 @@ TEST(PageCommands, AStoredListIsReadWhenFirstUsedAndSharedByCopies) {
     EXPECT_TRUE(page.Unread()) << "its size is known without reading it";
 
     // The reader is in the middle of a file of its own: it is there again after.
-    g_DataFileReader.Release();
-    g_DataFileReader.buffer = {1, 2, 3, 4, 5, 6};
+    PutInReader({1, 2, 3, 4, 5, 6}, 0);
     g_DataFileReader.cursor = 4;
     EXPECT_EQ(copy[0].texts[0], "こんにちは");
     EXPECT_EQ(g_DataFileReader.buffer, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(g_DataFileReader.cursor, 4);
+    EXPECT_EQ(g_DataFileReader.textIsUtf8, 0);
     EXPECT_FALSE(g_DataFileReader.overrun);
     g_DataFileReader.Release();
 
