@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -258,26 +259,55 @@ TEST_F(StartedGame, UnwritableGameIniIsReportedAndTheGameStillRuns) {
 
 }  // namespace
 
-// A game made in Japanese still speaks the player's language after the start-up reset: on an
-// English system the shutdown's message comes in English.
-TEST(Startup, EnglishSystemLanguageOutlastsAJapaneseGame) {
-    TempFolder game;
-    GameDescription description = IdleGame();
-    description.info.Options[20] = 0;
-    ASSERT_TRUE(WriteGame(game.path().string(), description));
-    std::filesystem::create_directory(game.path() / "Game.ini");
+// A read-only game folder: each failed write of "Game.ini" is reported once, in the interface
+// language in force when it is made. The language is set in steps: the locale, then the game's
+// own language at the start-up (its two writes), then the locale again from the
+// re-initialisation on (the write at the exit).
+TEST(Startup, ReadOnlyFolderReportsEachWriteInTheLanguageThenInForce) {
     const std::string japanese = "Game.iniに書き込めませんでした。";
-    PlayerOptions options;
-    options.language = "C";
-    options.closeWhen = [japanese](const std::string& err) {
-        size_t first = err.find(japanese);
-        return first != std::string::npos && err.find(japanese, first + 1) != std::string::npos;
-    };
-    options.timeoutSeconds = 30;
-    PlayerRun run = RunPlayer(game.path(), options);
-    EXPECT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    std::string english =
+    const std::string english =
         FirstLine(EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
-    EXPECT_NE(run.standardError.find(english), std::string::npos) << run.standardError;
+    const struct {
+        const char* locale;
+        uint8_t gameLanguage;  // 0 Japanese, 1 English
+        std::string reports;   // the language of each report in turn
+    } cases[] = {
+        {"C.UTF-8", 0, "ja ja en "},
+        {"C.UTF-8", 1, "en en en "},
+        {"ja_JP.UTF-8", 0, "ja ja ja "},
+        {"ja_JP.UTF-8", 1, "en en en "},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.locale) + ", game language " + std::to_string(c.gameLanguage);
+        TempFolder game;
+        GameDescription description = IdleGame();
+        description.info.Options[20] = c.gameLanguage;
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        PlayerOptions options;
+        if (!RunPlayerUnprivileged(options))
+            GTEST_SKIP() << "running as root, and the user nobody cannot run the player";
+        // Root's own folder is read-only to nobody; the test's own user needs the mode.
+        if (geteuid() != 0)
+            std::filesystem::permissions(game.path(),
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        options.language = c.locale;
+        // Closed once the start-up has made both its writes.
+        options.closeWhen = [&](const std::string& err) {
+            return CountOccurrences(err, japanese) + CountOccurrences(err, english) >= 2;
+        };
+        options.timeoutSeconds = 30;
+        const PlayerRun run = RunPlayer(game.path(), options);
+        std::filesystem::permissions(game.path(), std::filesystem::perms::owner_all);
+        EXPECT_FALSE(run.timedOut) << what << run.standardError;
+        EXPECT_EQ(run.exitCode, 0) << what << run.standardError;
+        std::string reports;
+        for (size_t at = 0;; ++at) {
+            const size_t ja = run.standardError.find(japanese, at), en = run.standardError.find(english, at);
+            if (ja == std::string::npos && en == std::string::npos) break;
+            at = std::min(ja, en);
+            reports += at == ja ? "ja " : "en ";
+        }
+        EXPECT_EQ(reports, c.reports) << what << run.standardError;
+        EXPECT_FALSE(std::filesystem::exists(game.path() / "Game.ini")) << what;
+    }
 }
