@@ -8,6 +8,7 @@
 #include "core/text_conversion.h"
 #include "core/window_hooks.h"
 #include "devtools/debug_log.h"
+#include "i18n/message_dictionary.h"
 #include "core/internal_codes.h"
 #include "platform/graphics.h"
 #include "platform/side_window.h"
@@ -15,9 +16,10 @@
 
 namespace {
 
-// The window's own texts, as its Japanese resource gives them (the dictionary has none).
-constexpr const char* kHintText = " F3:デバッグウィンドウ切換";
-constexpr const char* kSaveButtonText = "ログ保存";
+// The window's own texts, in the interface language.
+constexpr const wchar_t* kTitleText = L"デバッグウィンドウ";
+constexpr const wchar_t* kHintText = L" F3:デバッグウィンドウ切換";
+constexpr const wchar_t* kSaveButtonText = L"ログ保存";
 
 constexpr size_t kShownBytes = 2000;
 constexpr int kFontSize = 12;
@@ -45,6 +47,7 @@ struct DebugView {
     int topLine = 0;
     int scrollX = 0;  // pixels
     int font = -1;
+    int labelFonts[kFontSize] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // by size, below kFontSize
     int image = -1;
 };
 
@@ -105,12 +108,23 @@ void DrawFrame(const DebugWindowBox& box, uint32_t fill, uint32_t edge) {
     DrawBox(box.x1, box.y1, box.x2, box.y2, edge, false);
 }
 
+// A label wider than its box in the view's font is drawn in the largest smaller size that fits,
+// so that no language's wording is cut off.
 void DrawLabel(const DebugWindowBox& box, const std::string& text, bool centred) {
-    const int width = GetStringWidth(text, g_view.font);
+    const int room = box.x2 - box.x1 - 4;
+    int size = kFontSize;
+    int font = g_view.font;
+    for (int width = GetStringWidth(text, font); width > room && size > 6; width = GetStringWidth(text, font)) {
+        --size;
+        int& smaller = g_view.labelFonts[size];
+        if (!IsFontHandleValid(smaller)) smaller = CreateFontHandle("MS UI Gothic", size, 4, 0);
+        font = smaller;
+    }
+    const int width = GetStringWidth(text, font);
     const int x = centred ? box.x1 + (box.x2 - box.x1 - width) / 2 : box.x1 + 2;
-    const int y = box.y1 + (box.y2 - box.y1 - kFontSize) / 2;
+    const int y = box.y1 + (box.y2 - box.y1 - size) / 2;
     SetDrawArea(box.x1 + 1, box.y1 + 1, box.x2 - 1, box.y2 - 1);
-    DrawString(x, y, text, kTextColor, g_view.font);
+    DrawString(x, y, text, kTextColor, font);
     SetDrawArea(0, 0, kDebugWindowWidth, kDebugWindowHeight);
 }
 
@@ -140,9 +154,9 @@ void DrawView() {
     DrawBox(start, horizontal.y1 + 2, start + length, horizontal.y2 - 2, kThumbColor, true);
 
     DrawFrame(kDebugHintBox, kFaceColor, kEdgeColor);
-    DrawLabel(kDebugHintBox, kHintText, false);
+    DrawLabel(kDebugHintBox, TranslateMessageUtf8(kHintText), false);
     DrawFrame(kDebugSaveButtonBox, kButtonColor, kButtonEdgeColor);
-    DrawLabel(kDebugSaveButtonBox, kSaveButtonText, true);
+    DrawLabel(kDebugSaveButtonBox, TranslateMessageUtf8(kSaveButtonText), true);
 }
 
 // A reset deletes every image and the shutdown every font: both are made again when gone.
@@ -211,7 +225,8 @@ void OpenDebugWindow() {
     handlers.click = OnClick;
     handlers.wheel = [](int dx, int dy) { ScrollBy(-3 * dy, kCharWidth * dx); };
     handlers.key = OnKey;
-    if (OpenSideWindow(kDebugWindowTitle, kDebugWindowWidth, kDebugWindowHeight, std::move(handlers)) == 0) {
+    if (OpenSideWindow(TranslateMessageUtf8(kTitleText), kDebugWindowWidth, kDebugWindowHeight, std::move(handlers)) ==
+        0) {
         const ScreenRect game = GetMainWindowRect();
         ScreenRect monitor = g_MonitorRect;
         // A display named by Game.ini leaves MonitorRect empty: the game window's display serves.

@@ -12,8 +12,6 @@ void CloseDebugWindow();
 // the backslash codes restored, in UTF-8.
 std::string DebugTextTail(const std::string& debugText);
 
-constexpr const char* kDebugWindowTitle = "デバッグウィンドウ";
-
 // The window's parts in window pixels (its client area is 198 x 479).
 constexpr int kDebugWindowWidth = 198;
 constexpr int kDebugWindowHeight = 479;

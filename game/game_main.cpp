@@ -21,6 +21,7 @@
 #include "core/process_settings.h"
 #include "game/screen_resource_reload.h"
 #include "game/service_ports.h"
+#include "game/startup_game_folder.h"
 #include "game/startup_settings.h"
 #include "game/startup_title.h"
 #include "core/text_conversion.h"
@@ -247,7 +248,7 @@ int WinMainEntry(int argc, char** argv) {
         std::exit(0);
     }
     if (arguments.action == ProgramArguments::Action::Error) {
-        std::fprintf(stderr, "zant-player: %s\nTry \"zant-player --help\".\n", arguments.error.c_str());
+        ReportRefusedStart(arguments.error);
         std::exit(1);
     }
     IgnoreFileSizeLimitSignal();
@@ -255,7 +256,9 @@ int WinMainEntry(int argc, char** argv) {
     CatchCloseSignals();
     InstallServicePorts();
     const char* folder = arguments.gameFolder.empty() ? nullptr : arguments.gameFolder.c_str();
-    if (GameMain(folder, arguments.commandLine) != 0) {
+    const int started = GameMain(folder, arguments.commandLine);
+    if (started == kStartRefusedOnTerminal) ShutdownAndExit(1);
+    if (started != 0) {
         // The refusal was shown as the game's own message; the terminal learns where and how.
         std::fprintf(stderr, "zant-player: no game started from %s.\nTry \"zant-player --help\".\n",
                      folder ? ("\"" + arguments.gameFolder + "\"").c_str() : "the current folder");
@@ -290,10 +293,11 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetLogFolder(g_ExeFolder);
     g_DataPath = g_ExeFolder + g_DataFolderName;
     if (!GameDataStaysInside()) return -1;
-    // Files of event commands that a killed run left half-written; a data folder the user named
-    // elsewhere is the game's own too.
-    RemoveUnfinishedWritesWithin(g_ExeFolder);
-    if (g_DataFolderGiven) RemoveUnfinishedWritesWithin(g_DataPath);
+    const std::string named = gameFolderArgument != nullptr ? gameFolderArgument : "";
+    if (std::string why = UnreadableOrMissingGameData(); !why.empty()) {
+        ReportNoGameIn(named, why);
+        return kStartRefusedOnTerminal;
+    }
     if (g_IsTestPlay == 1 && std::filesystem::exists(g_ExeFolder + "Game_PosErrorStop.txt", ec))
         g_StartOptionFlags |= 1;
 
@@ -301,7 +305,15 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetArchivesEnabled(true);
     MergeDownloadFolderInto(g_DataPath);
     if (!FindGameData()) return -1;
-    // Only now: a refused start writes nothing into a folder that holds no game.
+    if (std::string why = MissingBasicData(); !why.empty()) {
+        ReportNoGameIn(named, why);
+        return kStartRefusedOnTerminal;
+    }
+    // Only now: a refused start writes nothing into a folder that holds no game. Files of event
+    // commands that a killed run left half-written go; a data folder the user named elsewhere
+    // is the game's own too.
+    RemoveUnfinishedWritesWithin(g_ExeFolder);
+    if (g_DataFolderGiven) RemoveUnfinishedWritesWithin(g_DataPath);
     WriteTestPlayLog(L"Main 初期化開始\n");
 
     // 12-13: Game.dat, tile size and screen mode.

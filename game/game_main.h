@@ -5,7 +5,10 @@
 
 // Takes the process arguments: [GAME_DIR] [TOKEN...]. Never returns.
 [[noreturn]] int WinMainEntry(int argc, char** argv);
-// Runs the start-up and the scene loop. -1 when the start-up is refused.
+// GameMain's result for a folder that is no game, already reported on the terminal alone.
+constexpr int kStartRefusedOnTerminal = -2;
+// Runs the start-up and the scene loop. -1 when the start-up is refused (after the game's own
+// message), kStartRefusedOnTerminal when the folder holds no game.
 int GameMain(const char* gameFolderArgument, const std::string& commandLine);
 // Start-up steps of GameMain, kept apart so that they can be run alone.
 // Finds the game data (plain folder or archives, one format version), chooses the archive key

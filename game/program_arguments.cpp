@@ -1,11 +1,32 @@
 #include "game/program_arguments.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
 bool IsGameToken(const std::string& argument) {
     return argument == "Test_Of_Main" || argument == "-f" || argument == "Use_Debug_Window";
+}
+
+}  // namespace
+
+namespace {
+
+ProgramArguments Refused(std::string error) {
+    ProgramArguments result;
+    result.action = ProgramArguments::Action::Error;
+    result.error = std::move(error);
+    return result;
+}
+
+// What an argument after the game folder (or in its place) that is none of the game's tokens
+// means to the user: an option we do not know, or a folder where none can stand.
+std::string StrayArgumentError(const std::string& argument, bool folderGiven) {
+    if (argument.starts_with("-")) return "unknown option \"" + argument + "\"";
+    if (folderGiven) return "\"" + argument + "\": a second game folder; only one can be given";
+    return "\"" + argument + "\": the game folder comes before the other arguments";
 }
 
 }  // namespace
@@ -27,21 +48,30 @@ ProgramArguments ReadProgramArguments(int argc, const char* const* argv) {
     }
     int firstToken = 1;
     if (argc > 1 && !IsGameToken(argv[1])) {
+        if (std::string(argv[1]).starts_with("-")) return Refused(StrayArgumentError(argv[1], false));
         result.gameFolder = argv[1];
         firstToken = 2;
         std::error_code ec;
-        const bool exists = std::filesystem::exists(result.gameFolder, ec);
-        if (!std::filesystem::is_directory(result.gameFolder, ec)) {
-            result.action = ProgramArguments::Action::Error;
-            result.error = "\"" + result.gameFolder + "\": " + (exists ? "not a folder" : "no such folder");
-            return result;
-        }
+        const std::filesystem::file_status status = std::filesystem::status(result.gameFolder, ec);
+        const std::string named = "\"" + result.gameFolder + "\": ";
+        if (ec && ec != std::errc::no_such_file_or_directory) return Refused(named + "cannot be read: " + ec.message());
+        if (!std::filesystem::is_directory(status))
+            return Refused(named + (std::filesystem::exists(status) ? "not a folder" : "no such folder"));
     }
+    bool dataFolderNext = false;  // the argument after "-f" is its folder, whatever it looks like
     for (int i = firstToken; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (!dataFolderNext && !IsGameToken(argument))
+            return Refused(StrayArgumentError(argument, !result.gameFolder.empty()));
+        dataFolderNext = !dataFolderNext && argument == "-f";
         if (!result.commandLine.empty()) result.commandLine += ' ';
-        result.commandLine += argv[i];
+        result.commandLine += argument;
     }
     return result;
+}
+
+void ReportRefusedStart(const std::string& error) {
+    std::fprintf(stderr, "zant-player: %s\nTry \"zant-player --help\".\n", error.c_str());
 }
 
 std::string UsageText() {

@@ -12,8 +12,11 @@ struct ProgramArguments {
 
 // A first argument that is none of the game's tokens names the game folder, which must exist.
 // "--help", "-h" and "--version" anywhere (but as the folder after "-f") ask for the usage or the
-// version.
+// version. Any other option, and a folder anywhere but first, are refused.
 ProgramArguments ReadProgramArguments(int argc, const char* const* argv);
+// The one report of a start refused before anything ran: "zant-player: " + `error`, then the
+// usage hint, on standard error.
+void ReportRefusedStart(const std::string& error);
 // The short usage that "--help" prints.
 std::string UsageText();
 // The version line that "--version" prints.

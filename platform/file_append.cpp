@@ -6,12 +6,32 @@
 
 #include <cerrno>
 
+namespace {
+
+// O_NONBLOCK: opening a FIFO with no reader fails at once instead of waiting for one.
+constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+
+// The file to append to, or -1. A file with a second name (a hard link) is another file as
+// well: the name gets a fresh file of its own instead, and the other file is left as it was.
+int OpenOwnRegularFile(const std::string& path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.c_str(), kAppendFlags | O_CREAT | (attempt > 0 ? O_EXCL : 0), 0644);
+        if (fd < 0) return -1;
+        struct stat info {};
+        const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        if (regular && info.st_nlink == 1) return fd;
+        ::close(fd);
+        if (!regular || attempt > 0 || ::unlink(path.c_str()) != 0) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
 bool AppendToRegularFile(const std::string& path, std::string_view bytes) {
-    // O_NONBLOCK: opening a FIFO with no reader fails at once instead of waiting for one.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int fd = OpenOwnRegularFile(path);
     if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = true;
     size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

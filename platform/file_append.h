@@ -4,5 +4,6 @@
 #include <string_view>
 
 // Appends `bytes` to the regular file at `path`, creating it when missing. Refuses (false) a
-// symlink at `path`, and a FIFO, device or folder there, without waiting on it.
+// symlink at `path`, and a FIFO, device or folder there, without waiting on it. A file that has
+// another name too (a hard link) is replaced by a fresh one, never written through.
 bool AppendToRegularFile(const std::string& path, std::string_view bytes);

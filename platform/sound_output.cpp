@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/sound.h"
@@ -64,20 +66,43 @@ void WriteCaptureHeader(std::FILE* file, uint32_t frames) {
     std::fwrite(header, 1, sizeof header, file);
 }
 
-// ALSA's own error lines (eight of them with no sound card) go to the player's log, not the
-// terminal. The library is reached by name: SDL loads it at run time, and so does FluidSynth.
+// The sound libraries' own lines (ALSA alone writes dozens with no sound card) say nothing to a
+// player whose game plays: they are kept while a device is opened, and reach the log only when
+// none could be and the user asked for the detail. The libraries are reached by name: SDL loads
+// them at run time, and so does FluidSynth.
+std::mutex g_libraryLinesLock;
+std::string g_libraryLines;
+bool g_keepLibraryLines = false;
+
+void KeepLibraryLine(const std::string& line) {
+    std::lock_guard<std::mutex> guard(g_libraryLinesLock);
+    if (g_keepLibraryLines) g_libraryLines += line;
+}
+
+// The kept lines, and no more keeping.
+std::string TakeLibraryLines() {
+    std::lock_guard<std::mutex> guard(g_libraryLinesLock);
+    g_keepLibraryLines = false;
+    return std::exchange(g_libraryLines, std::string());
+}
+
 void AlsaErrorLine(const char* file, int line, const char* function, int error, const char* format, ...) {
     char text[512];
     va_list arguments;
     va_start(arguments, format);
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
-    WriteLog(std::string("ALSA: ") + text + " (" + (function ? function : "") + ", " + (file ? file : "") + ":" +
-             std::to_string(line) + (error ? ", " + std::string(std::strerror(error < 0 ? -error : error)) : "") +
-             ")\n");
+    KeepLibraryLine(std::string("ALSA: ") + text + " (" + (function ? function : "") + ", " + (file ? file : "") + ":" +
+                    std::to_string(line) +
+                    (error ? ", " + std::string(std::strerror(error < 0 ? -error : error)) : "") + ")\n");
 }
 
-void JackErrorLine(const char* text) { WriteLog(std::string("JACK: ") + (text ? text : "") + "\n"); }
+void JackErrorLine(const char* text) { KeepLibraryLine(std::string("JACK: ") + (text ? text : "") + "\n"); }
+
+bool SoundDetailAsked() {
+    const char* detail = std::getenv("ZANT_SOUND_DETAIL");
+    return detail != nullptr && std::strcmp(detail, "1") == 0;
+}
 
 void RouteSoundLibraryErrors() {
     using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
@@ -96,6 +121,10 @@ void RouteSoundLibraryErrors() {
 }
 
 bool OpenDevice() {
+    {
+        std::lock_guard<std::mutex> guard(g_libraryLinesLock);
+        g_keepLibraryLines = true;
+    }
     RouteSoundLibraryErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
@@ -133,8 +162,10 @@ void OpenSoundOutput() {
     // SDL's dummy driver would play in wall-clock time; game-frame time keeps headless runs the same.
     const bool dummy = driver && std::strcmp(driver, "dummy") == 0;
     g_output.mode = !dummy && OpenDevice() ? OutputMode::Device : OutputMode::Silent;
+    const std::string libraryLines = TakeLibraryLines();
     if (!dummy && g_output.mode == OutputMode::Silent) {
         WriteLog(std::string("No sound device could be opened (") + SDL_GetError() + "); the game plays silently.\n");
+        if (SoundDetailAsked()) WriteLog(libraryLines);
     }
 }
 

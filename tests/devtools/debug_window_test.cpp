@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -28,8 +29,12 @@ constexpr ScreenRect kDummyDisplay{0, 0, 1024, 768};
 
 class DebugWindow : public testing::Test {
 protected:
-    void SetUp() override { Start(640, 480); }
+    void SetUp() override {
+        g_UiLanguage = 1;
+        Start(640, 480);
+    }
     void TearDown() override {
+        g_UiLanguage = 1;
         CloseDebugWindow();
         g_DebugText.clear();
         g_MonitorRect = ScreenRect{};
@@ -100,7 +105,7 @@ TEST_F(DebugWindow, OpeningEmptiesTheTextAndPlacesTheWindowBesideTheGame) {
     EXPECT_EQ(g_DebugTextChanged, 1);
     EXPECT_EQ(g_DebugText, "");
     ASSERT_TRUE(IsSideWindowOpen());
-    EXPECT_EQ(GetSideWindowTitle(), "デバッグウィンドウ");
+    EXPECT_EQ(GetSideWindowTitle(), "Debug Window");
     const ScreenRect game = GetMainWindowRect();
     EXPECT_EQ(game, (ScreenRect{192, 144, 832, 624}));
     EXPECT_EQ(GetSideWindowRect(), (ScreenRect{824, 144, 824 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
@@ -117,6 +122,31 @@ TEST_F(DebugWindow, OpeningEmptiesTheTextAndPlacesTheWindowBesideTheGame) {
     OpenDebugWindow();
     EXPECT_EQ(GetSideWindowRect().left, GetMainWindowRect().right + 2);
     EXPECT_EQ(GetSideWindowRect().top, GetMainWindowRect().top);
+}
+
+// Every label fits its box in either language: its ink ends short of the box's inner edges,
+// which a label cut off runs into.
+TEST_F(DebugWindow, EveryLabelFitsInBothLanguages) {
+    for (const int language : {0, 1}) {
+        g_UiLanguage = language;
+        OpenDebugWindow();
+        Pump();
+        const std::vector<uint32_t> shown = Shown();
+        for (const DebugWindowBox& box : {kDebugHintBox, kDebugSaveButtonBox}) {
+            int firstInk = kDebugWindowWidth, lastInk = -1;
+            for (int y = box.y1 + 1; y < box.y2 - 1; ++y) {
+                for (int x = box.x1 + 1; x < box.x2 - 1; ++x) {
+                    if (((shown[y * kDebugWindowWidth + x] >> 8) & 0xFF) >= 0x80) continue;  // not the black text
+                    firstInk = std::min(firstInk, x);
+                    lastInk = std::max(lastInk, x);
+                }
+            }
+            EXPECT_GT(firstInk, box.x1 + 1) << "language " << language << ", box at x " << box.x1;
+            EXPECT_LT(lastInk, box.x2 - 2) << "language " << language << ", box at x " << box.x1;
+            EXPECT_GE(lastInk, firstInk + 20) << "language " << language << ", box at x " << box.x1;
+        }
+        CloseDebugWindow();
+    }
 }
 
 TEST_F(DebugWindow, ShowsTheTailScrolledToItsLastLineAsStored) {

@@ -2,10 +2,8 @@
 // files belong, a text that doubles itself, a damaged file in a read-only folder, a disk that
 // refuses writes. The real player, headless, neither hangs nor crashes, says what happened and
 // keeps the player's "Game.ini" whole.
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +15,7 @@
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged_player.h"
 
 namespace {
 
@@ -156,12 +155,6 @@ TEST_F(HostileFilesGame, FileReadsPastTheStringBoundAreRefusedUnread) {
     }
 }
 
-constexpr uid_t kNobody = 65534;
-
-void BecomeNobody() {
-    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
-}
-
 // Makes `folder` of the game read-only for the player. Permissions do not stop root, so as root
 // the player runs as nobody in a game that nobody owns; false when nobody cannot run it here.
 bool MakeReadOnlyForThePlayer(const fs::path& game, const fs::path& folder, PlayerOptions& options) {
@@ -170,17 +163,10 @@ bool MakeReadOnlyForThePlayer(const fs::path& game, const fs::path& folder, Play
     if (geteuid() == 0) {
         fs::permissions(game, readAndEnter | fs::perms::owner_write);
         for (const auto& entry : fs::recursive_directory_iterator(game)) {
-            if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
+            if (lchown(entry.path().c_str(), kNobodyUser, kNobodyUser) != 0) return false;
         }
-        if (lchown(game.c_str(), kNobody, kNobody) != 0) return false;
-        const pid_t child = fork();
-        if (child == 0) {
-            BecomeNobody();
-            _exit(access(ZANT_PLAYER_PATH, X_OK) == 0 && access(game.c_str(), W_OK) == 0 ? 0 : 1);
-        }
-        int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-        options.prepareChild = BecomeNobody;
+        if (lchown(game.c_str(), kNobodyUser, kNobodyUser) != 0) return false;
+        if (!RunPlayerUnprivileged(options, game.c_str())) return false;
     }
     fs::permissions(folder, readAndEnter);
     return true;

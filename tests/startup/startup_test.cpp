@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -11,6 +14,7 @@
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged_player.h"
 #include "tools/gamedata/game_writer.h"
 
 namespace {
@@ -31,54 +35,70 @@ PlayerOptions CloseAfterStart(const TempFolder& game) {
     return options;
 }
 
+// The one report of a folder that is no game, as the terminal shows it.
+std::string Refusal(const std::string& what) { return "zant-player: " + what + "\nTry \"zant-player --help\".\n"; }
+
+const std::string kNoDataFolder = "holds no game data: no \"Data/\" folder nor \"Data.zant\" archive";
+const std::string kNoBasicData =
+    "holds no game data: \"Data/\" holds no \"BasicData/Game.dat\", as a file or in an archive";
+
+// Every entry below `folder` with its kind, size and permissions, to tell that a run changed nothing.
+std::vector<std::string> Listing(const std::filesystem::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const auto status = entry.symlink_status();
+        std::string line = std::filesystem::relative(entry.path(), folder).string() + " " +
+                           std::to_string(static_cast<int>(status.type())) + " " +
+                           std::to_string(static_cast<int>(status.permissions()));
+        if (entry.is_regular_file()) line += " " + std::to_string(entry.file_size());
+        entries.push_back(line);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 TEST(Startup, MissingDataFolderIsReportedAndEndsCleanly) {
     TempFolder game;
     WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nSoftModeFlag=1\r\n");
     PlayerRun run = RunPlayer(game.path());
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 1) << run.standardError;
-    EXPECT_NE(run.standardError.find("Error!"), std::string::npos) << run.standardError;
-    EXPECT_NE(run.standardError.find(FirstLine(EnglishMessage(
-                  L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"))),
-              std::string::npos)
-        << run.standardError;
-    EXPECT_NE(run.standardError.find((game.path() / "Data/").string()), std::string::npos);
+    EXPECT_EQ(run.standardError, Refusal("\"" + game.path().string() + "\": " + kNoDataFolder));
     // A refused start leaves the player's settings alone.
     EXPECT_EQ(ReadFileText(game.path() / "Game.ini"), "[DEFAULT]\r\nSoftModeFlag=1\r\n");
 }
 
 TEST(Startup, DataFolderNamedByTokenIsUsed) {
     TempFolder game;
+    ASSERT_TRUE(WriteGame(game.path().string(), GameDescription()));
     PlayerOptions options;
     options.tokens = {"-f", "Other"};
     PlayerRun run = RunPlayer(game.path(), options);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.standardError.find((game.path() / "Other/").string()), std::string::npos) << run.standardError;
+    EXPECT_EQ(run.standardError, Refusal("\"" + game.path().string() +
+                                         "\": holds no game data: no \"Other/\" folder nor \"Other.zant\" archive"));
 }
 
-std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-    return names;
-}
-
-// The command line as a Linux user meets it, run from a folder that holds a file, an empty
-// folder and a game: help and version answer on standard output and start nothing; a folder
-// that is missing or holds no game is named as it was given, exit status 1, nothing written.
+// The command line as a Linux user meets it, run from a folder that holds a file, folders that
+// hold no game and a game: help and version answer on standard output and start nothing; a
+// folder that is missing or holds no game, an option we do not know and a second folder are each
+// named in one report on standard error, exit status 1, and nothing is written anywhere.
 TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
     TempFolder here;
     WriteFileText(here.path() / "notes.txt", "a file\n");
     std::filesystem::create_directory(here.path() / "empty");
+    std::filesystem::create_directories(here.path() / "emptydata/Data");
+    std::filesystem::create_directories(here.path() / "nobasic/Data/BasicData");
+    std::filesystem::create_directories(here.path() / "nobasic/Data/MapData");
+    WriteFileText(here.path() / "nobasic/Data/BasicData/CommonEvent.dat", "x");
+    WriteFileText(here.path() / "nobasic/Data/MapData/Field.mps", "x");
     ASSERT_TRUE(WriteGame((here.path() / "game").string(), GameDescription()));
     const std::string version = std::to_string(ZANT_VERSION_MAJOR * 100 + ZANT_VERSION_MINOR / 10);
-    const std::string noData =
-        FirstLine(EnglishMessage(L"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s"));
     const struct {
         std::vector<std::string> arguments;
         int exitCode;
         std::string output;  // found on standard output
-        std::string error;   // found on standard error
-        std::string alsoError = "";
+        std::string error;   // all of standard error
     } cases[] = {
         {{"--help"}, 0, "Usage: zant-player [GAME_FOLDER]", ""},
         {{"-h"}, 0, "Test_Of_Main", ""},
@@ -88,12 +108,20 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
          "zant-player " + std::to_string(ZANT_VERSION_MAJOR) + "." + std::to_string(ZANT_VERSION_MINOR) + " (" +
              version + ")\n",
          ""},
-        {{"no-such-game"}, 1, "", "zant-player: \"no-such-game\": no such folder", "--help"},
-        {{"no-such-game", "Test_Of_Main"}, 1, "", "\"no-such-game\": no such folder"},
-        {{"notes.txt"}, 1, "", "\"notes.txt\": not a folder"},
-        {{"empty"}, 1, "", noData, "no game started from \"empty\""},
-        {{}, 1, "", noData, "no game started from the current folder"},
-        {{"Test_Of_Main"}, 1, "", (here.path() / "Data/").string(), "the current folder"},
+        {{"no-such-game"}, 1, "", Refusal("\"no-such-game\": no such folder")},
+        {{"no-such-game", "Test_Of_Main"}, 1, "", Refusal("\"no-such-game\": no such folder")},
+        {{"notes.txt"}, 1, "", Refusal("\"notes.txt\": not a folder")},
+        {{"empty"}, 1, "", Refusal("\"empty\": " + kNoDataFolder)},
+        {{"emptydata"}, 1, "", Refusal("\"emptydata\": " + kNoBasicData)},
+        {{"nobasic", "Test_Of_Main"}, 1, "", Refusal("\"nobasic\": " + kNoBasicData)},
+        {{}, 1, "", Refusal("the current folder: " + kNoDataFolder)},
+        {{"Test_Of_Main"}, 1, "", Refusal("the current folder: " + kNoDataFolder)},
+        {{"game", "--fullscreen"}, 1, "", Refusal("unknown option \"--fullscreen\"")},
+        {{"--foo"}, 1, "", Refusal("unknown option \"--foo\"")},
+        {{"game", "Test_Of_Main", "-x"}, 1, "", Refusal("unknown option \"-x\"")},
+        {{"game", "empty"}, 1, "", Refusal("\"empty\": a second game folder; only one can be given")},
+        {{"Test_Of_Main", "game"}, 1, "", Refusal("\"game\": the game folder comes before the other arguments")},
+        {{"game", "test_of_main"}, 1, "", Refusal("\"test_of_main\": a second game folder; only one can be given")},
     };
     for (const auto& c : cases) {
         std::string what;
@@ -101,6 +129,7 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
         PlayerOptions options;
         options.currentFolder = here.path();
         options.tokens = c.arguments;
+        const std::vector<std::string> before = Listing(here.path());
         const PlayerRun run = RunPlayer({}, options);
         ASSERT_FALSE(run.timedOut) << what;
         EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
@@ -108,19 +137,43 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
             EXPECT_EQ(run.standardOutput, "") << what;
         } else {
             EXPECT_NE(run.standardOutput.find(c.output), std::string::npos) << what << run.standardOutput;
-            EXPECT_EQ(run.standardError, "") << what;
         }
-        for (const std::string& error : {c.error, c.alsoError}) {
-            if (!error.empty())
-                EXPECT_NE(run.standardError.find(error), std::string::npos) << what << run.standardError;
-        }
+        EXPECT_EQ(run.standardError, c.error) << what;
         // Nothing was written: not into the folder, the game or the folder the player started in.
-        std::vector<std::string> files = FilesIn(here.path());
-        std::sort(files.begin(), files.end());
-        EXPECT_EQ(files, (std::vector<std::string>{"empty", "game", "notes.txt"})) << what;
-        EXPECT_TRUE(FilesIn(here.path() / "empty").empty()) << what;
-        EXPECT_FALSE(std::filesystem::exists(here.path() / "game" / "Game.ini")) << what;
+        EXPECT_EQ(Listing(here.path()), before) << what;
     }
+}
+
+// A folder the player may not read is named with the system's reason, not as missing; so is a
+// data folder it may not read. As root the player runs as nobody, whom the mode stops.
+TEST(Startup, UnreadableFolderIsNamedWithTheSystemsReason) {
+    TempFolder here;
+    std::filesystem::create_directory(here.path() / "locked");
+    ASSERT_TRUE(WriteGame((here.path() / "lockeddata").string(), GameDescription()));
+    std::filesystem::permissions(here.path() / "locked", std::filesystem::perms::none);
+    std::filesystem::permissions(here.path() / "lockeddata/Data", std::filesystem::perms::none);
+    PlayerOptions options;
+    if (!RunPlayerUnprivileged(options)) GTEST_SKIP() << "running as root, and the user nobody cannot run the player";
+    options.currentFolder = here.path();
+    const std::string denied = std::strerror(EACCES);
+    const struct {
+        std::string folder;
+        std::string error;
+    } cases[] = {
+        {"locked", Refusal("\"locked\": cannot be read: " + denied)},
+        {"lockeddata", Refusal("\"lockeddata\": \"Data/\" cannot be read: " + denied)},
+        {"locked/game", Refusal("\"locked/game\": cannot be read: " + denied)},
+    };
+    for (const auto& c : cases) {
+        options.tokens = {c.folder};
+        const std::vector<std::string> before = Listing(here.path());
+        const PlayerRun run = RunPlayer({}, options);
+        EXPECT_EQ(run.exitCode, 1) << c.folder;
+        EXPECT_EQ(run.standardError, c.error) << c.folder;
+        EXPECT_EQ(Listing(here.path()), before) << c.folder;
+    }
+    std::filesystem::permissions(here.path() / "locked", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(here.path() / "lockeddata/Data", std::filesystem::perms::owner_all);
 }
 
 class StartedGame : public testing::Test {
@@ -206,26 +259,55 @@ TEST_F(StartedGame, UnwritableGameIniIsReportedAndTheGameStillRuns) {
 
 }  // namespace
 
-// A game made in Japanese still speaks the player's language after the start-up reset: on an
-// English system the shutdown's message comes in English.
-TEST(Startup, EnglishSystemLanguageOutlastsAJapaneseGame) {
-    TempFolder game;
-    GameDescription description = IdleGame();
-    description.info.Options[20] = 0;
-    ASSERT_TRUE(WriteGame(game.path().string(), description));
-    std::filesystem::create_directory(game.path() / "Game.ini");
+// A read-only game folder: each failed write of "Game.ini" is reported once, in the interface
+// language in force when it is made. The language is set in steps: the locale, then the game's
+// own language at the start-up (its two writes), then the locale again from the
+// re-initialisation on (the write at the exit).
+TEST(Startup, ReadOnlyFolderReportsEachWriteInTheLanguageThenInForce) {
     const std::string japanese = "Game.iniに書き込めませんでした。";
-    PlayerOptions options;
-    options.language = "C";
-    options.closeWhen = [japanese](const std::string& err) {
-        size_t first = err.find(japanese);
-        return first != std::string::npos && err.find(japanese, first + 1) != std::string::npos;
-    };
-    options.timeoutSeconds = 30;
-    PlayerRun run = RunPlayer(game.path(), options);
-    EXPECT_FALSE(run.timedOut) << run.standardError;
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    std::string english =
+    const std::string english =
         FirstLine(EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));
-    EXPECT_NE(run.standardError.find(english), std::string::npos) << run.standardError;
+    const struct {
+        const char* locale;
+        uint8_t gameLanguage;  // 0 Japanese, 1 English
+        std::string reports;   // the language of each report in turn
+    } cases[] = {
+        {"C.UTF-8", 0, "ja ja en "},
+        {"C.UTF-8", 1, "en en en "},
+        {"ja_JP.UTF-8", 0, "ja ja ja "},
+        {"ja_JP.UTF-8", 1, "en en en "},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.locale) + ", game language " + std::to_string(c.gameLanguage);
+        TempFolder game;
+        GameDescription description = IdleGame();
+        description.info.Options[20] = c.gameLanguage;
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        PlayerOptions options;
+        if (!RunPlayerUnprivileged(options))
+            GTEST_SKIP() << "running as root, and the user nobody cannot run the player";
+        // Root's own folder is read-only to nobody; the test's own user needs the mode.
+        if (geteuid() != 0)
+            std::filesystem::permissions(game.path(),
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        options.language = c.locale;
+        // Closed once the start-up has made both its writes.
+        options.closeWhen = [&](const std::string& err) {
+            return CountOccurrences(err, japanese) + CountOccurrences(err, english) >= 2;
+        };
+        options.timeoutSeconds = 30;
+        const PlayerRun run = RunPlayer(game.path(), options);
+        std::filesystem::permissions(game.path(), std::filesystem::perms::owner_all);
+        EXPECT_FALSE(run.timedOut) << what << run.standardError;
+        EXPECT_EQ(run.exitCode, 0) << what << run.standardError;
+        std::string reports;
+        for (size_t at = 0;; ++at) {
+            const size_t ja = run.standardError.find(japanese, at), en = run.standardError.find(english, at);
+            if (ja == std::string::npos && en == std::string::npos) break;
+            at = std::min(ja, en);
+            reports += at == ja ? "ja " : "en ";
+        }
+        EXPECT_EQ(reports, c.reports) << what << run.standardError;
+        EXPECT_FALSE(std::filesystem::exists(game.path() / "Game.ini")) << what;
+    }
 }
