@@ -234,6 +234,7 @@ private:
     void SetStartsToTargets();
     void SetPlaceStartsToTargets();
     void CaptureCorners(int x, int y, bool relative);
+    void TakeBoxAsCorners();
     void PlaceOnMap(PicturePlacement& at);
 };
 
