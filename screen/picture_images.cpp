@@ -24,9 +24,8 @@ void ReleaseEntry(PictureImageEntry& entry) {
     if (entry.ownsImage && entry.image > 0) DeleteImage(entry.image);
 }
 
-void ReportLoad(const wchar_t* what, const std::string& path) {
-    ShowErrorBox(true, TranslateMessageUtf8(L"【ピクチャ表示】ファイル読み込みエラー"),
-                 ReplaceAll(TranslateMessageUtf8(what), "%s", path), DescribeExecutionPoint());
+void ReportLoad(const std::string& what) {
+    ShowErrorBox(true, TranslateMessageUtf8(L"【ピクチャ表示】ファイル読み込みエラー"), what, DescribeExecutionPoint());
 }
 
 // Loads the file of a picture source; -1 after the report the game shows.
@@ -34,13 +33,24 @@ int LoadPictureFile(const std::string& fileName) {
     if (fileName.empty() || fileName == "<<ERROR>>") return -1;
     std::string path = PicturePath(fileName);
     if (!GameFileExists(path)) {
-        ReportLoad(L"%s が見つかりません", path);
+        ReportLoad(ReplaceAll(TranslateMessageUtf8(L"%s が見つかりません"), "%s", path));
         return -1;
     }
-    int image = LoadImageOrMovieFile(path);
-    if (image == -1)
-        ReportLoad(L"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", path);
-    return image;
+    MovieFrameRefusal refused;
+    int image = LoadImageOrMovieFile(path, &refused);
+    if (image != -1) return image;
+    // A movie refused for the frame its header claims is said to be that, not damaged data.
+    if (refused.width > 0 || refused.height > 0) {
+        ReportLoad(FormatString(
+            TranslateMessageUtf8(
+                L"%s は動画のフレームの大きさ %dx%d が上限の一辺 %d ピクセルを超えるため、読み込みませんでした。"),
+            path.c_str(), refused.width, refused.height, kMaxMovieSide));
+    } else {
+        ReportLoad(ReplaceAll(TranslateMessageUtf8(
+                                  L"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+                              "%s", path));
+    }
+    return -1;
 }
 
 // The capture named by a source, or 0 when the name is no capture.
