@@ -734,5 +734,6 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s",
      L"The following game data is a link that leads outside the game folder, so it is not followed. Start-up is aborted.\r\nTo play data kept elsewhere, name its folder with -f.\r\n\r\n %s\r\n -> %s"},
     {L"%s は動画のフレームの大きさ %dx%d が上限の一辺 %d ピクセルを超えるため、読み込みませんでした。", L"%s was not loaded: its movie frame of %dx%d pixels is past the limit of %d pixels a side."},
+    {L"ピクチャのメモリが上限の %d MB を超えるため、表示・コピーを行いませんでした", L"The pictures would pass their memory limit of %d MB; the show or copy was not done."},
 };
 // clang-format on

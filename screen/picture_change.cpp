@@ -15,6 +15,7 @@
 #include "interpreter/watch_lists.h"
 #include "platform/movie.h"
 #include "screen/game_picture.h"
+#include "screen/picture_memory.h"
 #include "world/current_map.h"
 
 namespace {
@@ -96,6 +97,9 @@ void Game_Picture::Queue(const std::string& text, std::vector<int> ints) {
     const int code = ints.size() >= 2 ? ints[1] : -1;
     const int kind = code == kMoveEx || code == kMove ? 1 : code == kErase ? 2 : 0;
     const std::string trace = PictureWatchText(number, kind);
+    // A loop queuing without end is stopped at the bound like any show.
+    constexpr size_t kEntryBytes = 2 * sizeof(std::vector<int>) + sizeof(std::string) + 64;
+    if (!TakePictureMemory(kEntryBytes + ints.size() * sizeof(int) + text.size() + trace.size())) return;
     delayedOperations.push_back(std::move(ints));
     delayedTexts.push_back(trace.empty() ? std::vector<std::string>{text} : std::vector<std::string>{text, trace});
 }
