@@ -51,6 +51,7 @@ TEST(PictureMemoryGame, ShowsPastTheBoundAreRefusedAndReported) {
     RecordUsage(run);
     int refused = 0, shown = -1;
     std::istringstream(ReadResult(folder.path())) >> refused >> shown;
+    RecordProperty("firstRefused", std::to_string(refused));
     EXPECT_EQ(shown, 0);
     EXPECT_GT(refused, 100000);
     EXPECT_LT(refused, 2000000);
