@@ -736,5 +736,7 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"デバッグウィンドウ", L"Debug Window"},
     {L" F3:デバッグウィンドウ切換", L" F3:Toggle Window"},
     {L"ログ保存", L"Save Log"},
+    {L"%s は動画のフレームの大きさ %dx%d が上限の一辺 %d ピクセルを超えるため、読み込みませんでした。", L"%s was not loaded: its movie frame of %dx%d pixels is past the limit of %d pixels a side."},
+    {L"ピクチャのメモリが上限の %d MB を超えるため、表示・コピーを行いませんでした", L"The pictures would pass their memory limit of %d MB; the show or copy was not done."},
 };
 // clang-format on

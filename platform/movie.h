@@ -12,9 +12,17 @@
 int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error = nullptr);
 // True when the bytes begin as an Ogg file does.
 bool IsOggData(const void* bytes, size_t size);
+// Movies whose coded frame is wider or taller than this are refused before any memory is taken
+// for them.
+constexpr int kMaxMovieSide = 8192;
+// The frame size a refused movie's header claims, when that size was why it was refused.
+struct MovieFrameRefusal {
+    int width = 0, height = 0;
+};
 // Reads the file through the file layer: an Ogg file becomes a movie image, anything else is
-// loaded as LoadImageFromMemory does. -1 on failure.
-int LoadImageOrMovieFile(const std::string& path);
+// loaded as LoadImageFromMemory does. -1 on failure; `refused` (when given) is filled when the
+// movie was refused for its frame size.
+int LoadImageOrMovieFile(const std::string& path, MovieFrameRefusal* refused = nullptr);
 bool IsMovieImage(int image);
 // Plays from the current position: 1 for a movie, 0 for an image that is no movie, -1 for a
 // handle that is not live. The movie roles below return -1 for anything that is no movie.

@@ -17,9 +17,8 @@
 
 namespace {
 
-// Pictures, and the coded frames that hold them, above this side are refused before any memory
-// is taken for them: the decoder's buffers grow with the frame, whatever the picture.
-constexpr uint32_t kMaxSide = 8192;
+// The decoder's buffers grow with the coded frame, whatever the picture it holds.
+constexpr uint32_t kMaxSide = kMaxMovieSide;
 // Bytes handed to the Ogg reader at a time.
 constexpr size_t kFeed = 64 * 1024;
 
@@ -61,7 +60,7 @@ public:
             }
             if (r == 0) break;
         }
-        if (info_.frame_width > kMaxSide || info_.frame_height > kMaxSide) {
+        if (FrameTooLarge()) {
             error = "the Theora frame of " + std::to_string(info_.frame_width) + "x" +
                     std::to_string(info_.frame_height) + " is past the limit of " + std::to_string(kMaxSide) +
                     " pixels a side";
@@ -122,6 +121,8 @@ public:
     }
 
     const th_info& Info() const { return info_; }
+    // The headers read claim a coded frame past the side limit.
+    bool FrameTooLarge() const { return info_.frame_width > kMaxSide || info_.frame_height > kMaxSide; }
     // The last frame number that a page of the stream reaches, from its granule positions; -1 when none.
     ogg_int64_t LastFrame() const {
         ogg_sync_state sync;
@@ -345,11 +346,7 @@ Movie* FindMovie(int image) {
     return &it->second;
 }
 
-}  // namespace
-
-bool IsOggData(const void* bytes, size_t size) { return size >= 4 && std::memcmp(bytes, "OggS", 4) == 0; }
-
-int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
+int LoadMovie(const void* bytes, size_t size, std::string* error, MovieFrameRefusal* refused) {
     std::string why;
     Movie movie;
     movie.bytes = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(bytes),
@@ -372,6 +369,10 @@ int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
     }
     if (!why.empty()) {
         if (error) *error = why;
+        if (refused && movie.reader->FrameTooLarge()) {
+            refused->width = static_cast<int>(std::min<uint32_t>(movie.reader->Info().frame_width, INT32_MAX));
+            refused->height = static_cast<int>(std::min<uint32_t>(movie.reader->Info().frame_height, INT32_MAX));
+        }
         return -1;
     }
     const int width = movie.store->width, height = movie.store->height;
@@ -385,13 +386,21 @@ int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
     return image;
 }
 
-int LoadImageOrMovieFile(const std::string& path) {
+}  // namespace
+
+bool IsOggData(const void* bytes, size_t size) { return size >= 4 && std::memcmp(bytes, "OggS", 4) == 0; }
+
+int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
+    return LoadMovie(bytes, size, error, nullptr);
+}
+
+int LoadImageOrMovieFile(const std::string& path, MovieFrameRefusal* refused) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeGameFile(path, bytes)) return -1;
     if (!IsOggData(bytes.data(), bytes.size())) return LoadImageFromMemory(bytes.data(), bytes.size());
     std::string why;
-    const int movie = LoadMovieFromMemory(bytes.data(), bytes.size(), &why);
-    // The game's report cannot tell a damaged movie from a refused one: the log says which.
+    const int movie = LoadMovie(bytes.data(), bytes.size(), &why, refused);
+    // The log says why; the game's report tells a movie refused for its size from a damaged one.
     if (movie == -1) WriteLog("Movie " + path + " not loaded: " + why + "\n");
     return movie;
 }

@@ -203,13 +203,19 @@ struct Game_Picture {
     // One frame update of the running effects (picture_effect.cpp).
     void AdvanceEffects();
     // Image filters (picture_filter.cpp): an entry is kind, a1, a2, a3, time. A filter works on
-    // a private copy of the image, made once, so pictures sharing the image are not touched.
-    void ApplyPictureFilter(const std::vector<int>& entry);
-    void PreparePictureFilterImage();
-    // Drops the private copy and the filter list; the shared image shows again.
+    // a copy of the image, so pictures showing the image are not touched; copies of this
+    // picture share that copy until one of them is filtered further. False when there was no
+    // room for a copy (picture_memory.h): the filter is not applied.
+    bool ApplyPictureFilter(const std::vector<int>& entry);
+    bool PreparePictureFilterImage();
+    // Drops the filtered copy and the filter list; the shared image shows again.
     void RemovePictureFilters();
-    // Applies the whole filter list again on a new private copy made from the shared image; the
-    // copy held before is left to its owner (another record, or a reload that released it).
+    // Drops the filtered copy but keeps the list, to be applied again on a new image.
+    void DropFilteredImage();
+    // A copy of this record made elsewhere shows its filtered copy too.
+    void ShareFilteredImage();
+    // Applies the whole filter list on a picture that shows no filtered copy: the copy of a
+    // picture filtered alike from the same image when there is one, else a new one.
     void ReapplyPictureFilters();
     // Movies (picture_movie.cpp): the effect codes 18-20, and the frame update's movie step.
     void ApplyMovieEffect(int code, int a1);
@@ -234,6 +240,7 @@ private:
     void SetStartsToTargets();
     void SetPlaceStartsToTargets();
     void CaptureCorners(int x, int y, bool relative);
+    void TakeBoxAsCorners();
     void PlaceOnMap(PicturePlacement& at);
 };
 

@@ -1,6 +1,7 @@
 // Moves, erases, the delayed-operation queue and the property reads of one picture.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/debug_text.h"
 #include "core/error_report.h"
@@ -14,6 +15,7 @@
 #include "interpreter/watch_lists.h"
 #include "platform/movie.h"
 #include "screen/game_picture.h"
+#include "screen/picture_memory.h"
 #include "world/current_map.h"
 
 namespace {
@@ -95,6 +97,9 @@ void Game_Picture::Queue(const std::string& text, std::vector<int> ints) {
     const int code = ints.size() >= 2 ? ints[1] : -1;
     const int kind = code == kMoveEx || code == kMove ? 1 : code == kErase ? 2 : 0;
     const std::string trace = PictureWatchText(number, kind);
+    // A loop queuing without end is stopped at the bound like any show.
+    constexpr size_t kEntryBytes = 2 * sizeof(std::vector<int>) + sizeof(std::string) + 64;
+    if (!TakePictureMemory(kEntryBytes + ints.size() * sizeof(int) + text.size() + trace.size())) return;
     delayedOperations.push_back(std::move(ints));
     delayedTexts.push_back(trace.empty() ? std::vector<std::string>{text} : std::vector<std::string>{text, trace});
 }
@@ -211,15 +216,7 @@ void Game_Picture::Move(const PictureMoveArgs& a) {
         MoveEx(plain);
         return;
     }
-    if (!fourCorner) {
-        Place();
-        const double xs[4] = {shownBox[0], shownBox[1], shownBox[0], shownBox[1]};
-        const double ys[4] = {shownBox[2], shownBox[2], shownBox[3], shownBox[3]};
-        for (int k = 0; k < 4; ++k) {
-            cornerXTarget[k] = cornerXStart[k] = std::trunc(xs[k]);
-            cornerYTarget[k] = cornerYStart[k] = std::trunc(ys[k]);
-        }
-    }
+    if (!fourCorner) TakeBoxAsCorners();
     TakeOverChange(true);
     for (int k = 0; k < 4; ++k) {
         cornerXTarget[k] = a.corners[k * 2] + (a.relative ? cornerXStart[k] : 0);
@@ -230,6 +227,28 @@ void Game_Picture::Move(const PictureMoveArgs& a) {
     if (!CheckPattern()) return;
     remaining = total = a.time;
     fourCorner = 1;
+}
+
+// The box of the picture now, in its own coordinates (map pixels for a map-fixed picture, whose
+// view is taken off when it is drawn), unturned and without effects, becomes its four corners.
+void Game_Picture::TakeBoxAsCorners() {
+    // Half a pixel more on the right and bottom edges when game pixels are screen pixels.
+    const double s = g_ScreenScale == 1 ? 0.5 : 0;
+    auto edge = [this](double target, double start) { return TweenExactNow(target, start, remaining, total); };
+    const double left = edge(xTarget - PictureAnchorX(anchor) * cellWidth * zoomXTarget / 100,
+                             xStart - PictureAnchorX(previousAnchor) * previousCellWidth * zoomXStart / 100);
+    const double top = edge(yTarget - PictureAnchorY(anchor) * cellHeight * zoomYTarget / 100,
+                            yStart - PictureAnchorY(previousAnchor) * previousCellHeight * zoomYStart / 100);
+    const double right = left + edge(zoomXTarget, zoomXStart) * cellWidth / 100 + s;
+    const double bottom = top + edge(zoomYTarget, zoomYStart) * cellHeight / 100 + s;
+    const double box[4] = {std::trunc(left), std::trunc(right), std::trunc(top), std::trunc(bottom)};
+    std::copy(std::begin(box), std::end(box), shownBox);
+    const double xs[4] = {box[0], box[1], box[0], box[1]};
+    const double ys[4] = {box[2], box[2], box[3], box[3]};
+    for (int k = 0; k < 4; ++k) {
+        cornerXTarget[k] = cornerXStart[k] = xs[k];
+        cornerYTarget[k] = cornerYStart[k] = ys[k];
+    }
 }
 
 void Game_Picture::Erase(int time, int delay, int color) {

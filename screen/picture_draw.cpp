@@ -265,13 +265,17 @@ void Game_Picture::PlaceOnMap(PicturePlacement& at) {
         at.corners[k] -= vx;
         at.corners[k + 4] -= vy;
     }
-    auto wrap = [&](bool loop, int tiles, int screen, double& lo, double& hi, double& centre, double* cs, int& offset) {
+    // A four-corner picture whose centre lies on the top margin is wrapped down; on the left
+    // margin, and any other picture's edge there, it stays.
+    auto wrap = [&](bool loop, bool centreOnMarginWraps, int tiles, int screen, double& lo, double& hi, double& centre,
+                    double* cs, int& offset) {
         if (!loop || tiles <= 0) return;
         const double size = static_cast<double>(tiles) * g_TileSize;
         const double margin = std::max(0.0, (screen - size) / 2);
         for (int pass = 0; pass < 2; ++pass) {
-            double probe = fourCorner ? (cs[0] + cs[1] + cs[2] + cs[3]) / 4 : lo;
-            double shift = probe < -margin ? size : probe > screen ? -size : 0;
+            const double probe = fourCorner ? (cs[0] + cs[1] + cs[2] + cs[3]) / 4 : lo;
+            const bool before = fourCorner && centreOnMarginWraps ? probe <= -margin : probe < -margin;
+            const double shift = before ? size : probe > screen ? -size : 0;
             lo += shift;
             hi += shift;
             centre += shift;
@@ -279,8 +283,8 @@ void Game_Picture::PlaceOnMap(PicturePlacement& at) {
             offset += static_cast<int>(shift);
         }
     };
-    wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), g_ScreenWidth, at.left, at.right, at.centerX, at.corners,
-         wrapOffsetX);
-    wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), g_ScreenHeight, at.top, at.bottom, at.centerY,
+    wrap(g_CurrentMap.loopHorizontal, false, g_CurrentMap.GetWidth(), g_ScreenWidth, at.left, at.right, at.centerX,
+         at.corners, wrapOffsetX);
+    wrap(g_CurrentMap.loopVertical, true, g_CurrentMap.GetHeight(), g_ScreenHeight, at.top, at.bottom, at.centerY,
          at.corners + 4, wrapOffsetY);
 }

@@ -1,10 +1,13 @@
-// Image filters of pictures: each picture filters a private copy of its image, so the shared
-// image and the other pictures showing it stay as they are.
+// Image filters of pictures: a picture filters a copy of its image, so the shared image and the
+// other pictures showing it stay as they are. Copies of a filtered picture share its copy until
+// one of them is filtered further.
 #include <algorithm>
 #include <climits>
 
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
+#include "screen/picture_images.h"
+#include "screen/picture_memory.h"
 
 namespace {
 
@@ -28,13 +31,13 @@ int Level(int v) { return std::clamp(v, 0, 255); }
 
 void Game_Picture::AddPictureFilter(std::vector<int> entry) {
     if (stringPicture || shapeKind >= 0 || movie || filters.size() >= kMaxFilters) return;
-    filters.push_back(std::move(entry));
-    ApplyPictureFilter(filters.back());
+    // A filter that found no room for its copy is not applied, and not listed either.
+    if (ApplyPictureFilter(entry)) filters.push_back(std::move(entry));
 }
 
-void Game_Picture::ApplyPictureFilter(const std::vector<int>& entry) {
-    if (shapeKind >= 0 || stringPicture || entry.size() < 5) return;
-    PreparePictureFilterImage();
+bool Game_Picture::ApplyPictureFilter(const std::vector<int>& entry) {
+    if (shapeKind >= 0 || stringPicture || entry.size() < 5) return false;
+    if (!PreparePictureFilterImage()) return false;
     const int a1 = entry[1], a2 = entry[2], a3 = entry[3];
     switch (entry[0]) {
         case kHueShift: ApplyHsbFilter(imageHandle, false, ((a1 % 360) + 180) % 360 - 180, a2, a3); break;
@@ -44,38 +47,58 @@ void Game_Picture::ApplyPictureFilter(const std::vector<int>& entry) {
         case kLevels: ApplyLevelFilter(imageHandle, Level(a1), Level(a2), 100, Level(a3), Level(entry[4])); break;
         default: break;
     }
+    FindFilteredImage(filteredImage)->filters.push_back(entry);
+    return true;
 }
 
-void Game_Picture::PreparePictureFilterImage() {
-    if (filteredImage != -1) return;
-    // The copy is made from the pixels already loaded, whatever they came from: a file, a cut, or
-    // a screen capture.
-    const int copy = CreateImageCopy(imageHandle);
-    if (copy == -1) return;
-    filteredImage = copy;
-    unfilteredImage = imageHandle;
-    unfilteredSubImages = subImages;
-    imageHandle = copy;
-    subImages.clear();
-    if (cutSwitch == 1) {
-        int width = 0, height = 0;
-        GetImageSize(copy, width, height);
-        subImages.push_back(DeriveSubImage(copy, 0, 0, width, height));
-        return;
-    }
-    const int across = sizedPicture ? 3 : std::max(columns, 1), down = sizedPicture ? 3 : std::max(rows, 1);
+bool Game_Picture::PreparePictureFilterImage() {
+    FilteredPictureImage* shared = FindFilteredImage(filteredImage);
+    if (shared && shared->users == 1) return true;
+    // A first filter copies the shared image; a further one on a copy other pictures show too
+    // copies that, so they keep what they show. The copy is made from the pixels already
+    // loaded, whatever they came from: a file, a cut, or a screen capture.
+    const int from = shared ? shared->image : imageHandle;
     int width = 0, height = 0;
-    GetImageSize(copy, width, height);
-    const int w = sizedPicture ? width / 3 : cellWidth, h = sizedPicture ? height / 3 : cellHeight;
-    for (int r = 0; r < down; ++r)
-        for (int c = 0; c < across; ++c) subImages.push_back(DeriveSubImage(copy, c * w, r * h, w, h));
+    if (GetImageSize(from, width, height) != 0) return false;
+    if (!TakePictureMemory(ImageMemoryBytes(width, height))) return false;
+    const int copy = CreateImageCopy(from);
+    if (copy == -1) return false;
+    FilteredPictureImage made;
+    made.image = copy;
+    made.width = width, made.height = height;
+    made.users = 1;
+    made.wholeCell = cutSwitch == 1;
+    if (shared) {
+        made.source = shared->source;
+        made.filters = shared->filters;
+        --shared->users;
+    } else {
+        made.source = imageHandle;
+        unfilteredImage = imageHandle;
+        unfilteredSubImages = subImages;
+    }
+    if (made.wholeCell) {
+        made.cells.push_back(DeriveSubImage(copy, 0, 0, width, height));
+    } else {
+        const int across = sizedPicture ? 3 : std::max(columns, 1), down = sizedPicture ? 3 : std::max(rows, 1);
+        const int w = sizedPicture ? width / 3 : cellWidth, h = sizedPicture ? height / 3 : cellHeight;
+        for (int r = 0; r < down; ++r)
+            for (int c = 0; c < across; ++c) made.cells.push_back(DeriveSubImage(copy, c * w, r * h, w, h));
+    }
+    filteredImage = imageHandle = copy;
+    subImages = made.cells;
+    g_PictureImageRegistry.filtered.push_back(std::move(made));
+    return true;
 }
 
 void Game_Picture::RemovePictureFilters() {
     filters.clear();
+    DropFilteredImage();
+}
+
+void Game_Picture::DropFilteredImage() {
     if (filteredImage == -1) return;
-    for (int cell : subImages) DeleteImage(cell);
-    DeleteImage(filteredImage);
+    ReleaseFilteredImage(filteredImage);
     imageHandle = unfilteredImage;
     subImages = std::move(unfilteredSubImages);
     unfilteredSubImages.clear();
@@ -87,14 +110,22 @@ void Game_Picture::RemoveFiltersAndRecut() {
     if (filteredImage != -1) RemovePictureFilters();
 }
 
+void Game_Picture::ShareFilteredImage() {
+    if (FilteredPictureImage* shared = FindFilteredImage(filteredImage)) ++shared->users;
+}
+
 void Game_Picture::ReapplyPictureFilters() {
-    if (filteredImage != -1) {
-        // The copy belongs to another record (a copied picture) or is gone with its image.
-        imageHandle = unfilteredImage;
-        subImages = std::move(unfilteredSubImages);
-        unfilteredSubImages.clear();
-        filteredImage = unfilteredImage = -1;
+    if (filteredImage != -1 || filters.empty() || imageHandle == 0 || imageHandle == -1) return;
+    // A picture filtered alike from the same image shows the copy already made.
+    for (FilteredPictureImage& f : g_PictureImageRegistry.filtered) {
+        if (f.source != imageHandle || f.wholeCell != (cutSwitch == 1) || f.filters != filters) continue;
+        ++f.users;
+        unfilteredImage = imageHandle;
+        unfilteredSubImages = subImages;
+        filteredImage = imageHandle = f.image;
+        subImages = f.cells;
+        return;
     }
-    if (filters.empty() || imageHandle == 0 || imageHandle == -1) return;
+    // Without room for the copy the picture shows its image unfiltered; its list stays.
     for (const std::vector<int>& entry : filters) ApplyPictureFilter(entry);
 }

@@ -12,6 +12,7 @@
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "screen/game_picture.h"
+#include "screen/picture_memory.h"
 #include "screen/picture_movie.h"
 
 PictureImageRegistry g_PictureImageRegistry;
@@ -24,9 +25,13 @@ void ReleaseEntry(PictureImageEntry& entry) {
     if (entry.ownsImage && entry.image > 0) DeleteImage(entry.image);
 }
 
-void ReportLoad(const wchar_t* what, const std::string& path) {
-    ShowErrorBox(true, TranslateMessageUtf8(L"【ピクチャ表示】ファイル読み込みエラー"),
-                 ReplaceAll(TranslateMessageUtf8(what), "%s", path), DescribeExecutionPoint());
+void ReportLoad(const std::string& what) {
+    ShowErrorBox(true, TranslateMessageUtf8(L"【ピクチャ表示】ファイル読み込みエラー"), what, DescribeExecutionPoint());
+}
+
+void ReleaseFilteredHandles(FilteredPictureImage& f) {
+    for (int cell : f.cells) DeleteImage(cell);
+    DeleteImage(f.image);
 }
 
 // Loads the file of a picture source; -1 after the report the game shows.
@@ -34,13 +39,34 @@ int LoadPictureFile(const std::string& fileName) {
     if (fileName.empty() || fileName == "<<ERROR>>") return -1;
     std::string path = PicturePath(fileName);
     if (!GameFileExists(path)) {
-        ReportLoad(L"%s が見つかりません", path);
+        ReportLoad(ReplaceAll(TranslateMessageUtf8(L"%s が見つかりません"), "%s", path));
         return -1;
     }
-    int image = LoadImageOrMovieFile(path);
-    if (image == -1)
-        ReportLoad(L"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。", path);
-    return image;
+    MovieFrameRefusal refused;
+    int image = LoadImageOrMovieFile(path, &refused);
+    if (image != -1) return image;
+    // A movie refused for the frame its header claims is said to be that, not damaged data.
+    if (refused.width > 0 || refused.height > 0) {
+        ReportLoad(FormatString(
+            TranslateMessageUtf8(
+                L"%s は動画のフレームの大きさ %dx%d が上限の一辺 %d ピクセルを超えるため、読み込みませんでした。"),
+            path.c_str(), refused.width, refused.height, kMaxMovieSide));
+    } else {
+        ReportLoad(ReplaceAll(TranslateMessageUtf8(
+                                  L"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+                              "%s", path));
+    }
+    return -1;
+}
+
+// False (after the report) when a newly loaded image finds no room among the pictures' memory;
+// the image is let go.
+bool TakeImageMemory(int image) {
+    int width = 0, height = 0;
+    if (GetImageSize(image, width, height) != 0) width = height = 0;
+    if (TakePictureMemory(ImageMemoryBytes(width, height))) return true;
+    DeleteImage(image);
+    return false;
 }
 
 // The capture named by a source, or 0 when the name is no capture.
@@ -106,6 +132,23 @@ void ReleasePictureImages(const std::string& fileName) {
 void ClearPictureImages() {
     for (PictureImageEntry& e : g_PictureImageRegistry.entries) ReleaseEntry(e);
     g_PictureImageRegistry.entries.clear();
+    for (FilteredPictureImage& f : g_PictureImageRegistry.filtered) ReleaseFilteredHandles(f);
+    g_PictureImageRegistry.filtered.clear();
+}
+
+FilteredPictureImage* FindFilteredImage(int image) {
+    for (FilteredPictureImage& f : g_PictureImageRegistry.filtered)
+        if (f.image == image) return &f;
+    return nullptr;
+}
+
+void ReleaseFilteredImage(int image) {
+    std::vector<FilteredPictureImage>& filtered = g_PictureImageRegistry.filtered;
+    auto it =
+        std::find_if(filtered.begin(), filtered.end(), [&](const FilteredPictureImage& f) { return f.image == image; });
+    if (it == filtered.end() || --it->users > 0) return;
+    ReleaseFilteredHandles(*it);
+    filtered.erase(it);
 }
 
 void ReloadPictureImage(PictureImageEntry& e, bool anew) {
@@ -144,6 +187,7 @@ bool Game_Picture::LoadImage(int columns, int rows, const std::string& fileName)
         bool capture = IsCaptureOrReservedName(fileName);
         int image = capture ? CaptureHandle(fileName) : LoadPictureFile(fileName);
         if (!capture && image == -1) return false;
+        if (!capture && !TakeImageMemory(image)) return false;
         // Content decides what is a movie: a movie name holding an image is shown as the image.
         const int loopFlag = StartPictureMovie(*this, image, PicturePath(fileName));
         PictureImageEntry entry = MakeEntry(fileName, columns, rows, image, !capture);

@@ -21,8 +21,23 @@ struct PictureImageEntry {
     std::vector<Cut> cuts;
 };
 
+// A picture's filtered copy of its image with the cells cut from it, shared by pictures copied
+// from one another until one of them filters it further.
+struct FilteredPictureImage {
+    int image = -1;
+    std::vector<int> cells;
+    int width = 0, height = 0;
+    int users = 0;
+    // The image it was made from, whether it is one whole cell (a cut picture), and the filters
+    // applied to it in order: pictures filtered alike from one image share it.
+    int source = -1;
+    bool wholeCell = false;
+    std::vector<std::vector<int>> filters;
+};
+
 struct PictureImageRegistry {
     std::vector<PictureImageEntry> entries;
+    std::vector<FilteredPictureImage> filtered;
 };
 
 extern PictureImageRegistry g_PictureImageRegistry;
@@ -31,8 +46,12 @@ extern PictureImageRegistry g_PictureImageRegistry;
 int FindPictureImage(const std::string& fileName, int columns, int rows);
 // Releases the handles of every entry named fileName and removes them.
 void ReleasePictureImages(const std::string& fileName);
-// Releases every entry's handles and empties the registry.
+// Releases every entry's handles and every filtered copy, and empties the registry.
 void ClearPictureImages();
+// The filtered copy whose image is `image`, or nullptr.
+FilteredPictureImage* FindFilteredImage(int image);
+// One user fewer of the filtered copy of `image`; the last one releases its handles.
+void ReleaseFilteredImage(int image);
 // A handle showing the rectangle of `cell`, derived once per registry entry; -1 when the cell
 // belongs to no entry.
 int CutPictureCell(int cell, int x, int y, int width, int height);

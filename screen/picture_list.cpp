@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "screen/picture_images.h"
+#include "screen/picture_memory.h"
 #include "screen/screen_mask.h"
 #include "world/current_map.h"
 
@@ -43,10 +44,23 @@ bool CheckRange(int first, int last) {
     return span < kMaxRange;
 }
 
+// Records first..last lacks: the range less the pictures already in it.
+size_t MissingPictures(int first, int last) {
+    if (first > last) return 0;
+    const size_t present = static_cast<size_t>(FindPicturePosition(last)) - FindPicturePosition(first) +
+                           (FindPicture(last) != nullptr ? 1 : 0);
+    return static_cast<size_t>(static_cast<long long>(last) - first + 1) - present;
+}
+
+// textBytes: what each picture of the range keeps of a string picture's text.
 template <class Show>
-void ShowRange(int first, int last, Show show) {
+void ShowRange(int first, int last, size_t textBytes, Show show) {
     std::vector<Game_Picture>& pictures = g_PictureList.pictures;
     if (!CheckRange(first, last)) return;
+    const size_t count = first > last ? 0 : static_cast<size_t>(static_cast<long long>(last) - first + 1);
+    const size_t missing = MissingPictures(first, last);
+    if (!ReservePictureRecords(missing, PictureHeapBytes(Game_Picture())) || !TakePictureMemory(count * textBytes))
+        return;
     size_t p = static_cast<size_t>(FindPicturePosition(first));
     for (long long n = first; n <= last; ++n, ++p) {
         if (p >= pictures.size() || pictures[p].number != n) {
@@ -69,10 +83,13 @@ int LayerOf(int number) {
 }  // namespace
 
 void Game_PictureList::Clear(bool releaseImages) {
-    // Filtered copies belong to their pictures, not to the registry.
-    for (Game_Picture& p : pictures) p.RemovePictureFilters();
+    // Filtered copies are held by the pictures of the running game; a save slot's copy of the
+    // list shows them through handles it does not hold.
+    if (this == &g_PictureList)
+        for (Game_Picture& p : pictures) p.RemovePictureFilters();
     pictures.clear();
     if (releaseImages) ClearPictureImages();
+    CountPictureMemory();
 }
 
 int FindPicturePosition(int number) {
@@ -89,15 +106,16 @@ Game_Picture* FindPicture(int number) {
 }
 
 void ShowPictureRange(int first, int last, const PictureShowArgs& args) {
-    ShowRange(first, last, [&](Game_Picture& p) { p.Show(args); });
+    ShowRange(first, last, 0, [&](Game_Picture& p) { p.Show(args); });
 }
 
 void ShowPictureRange2(int first, int last, const PictureShowArgs& args) {
-    ShowRange(first, last, [&](Game_Picture& p) { p.ShowFourCorner(args); });
+    ShowRange(first, last, 0, [&](Game_Picture& p) { p.ShowFourCorner(args); });
 }
 
 void ShowPictureRange3(int first, int last, const PictureShowArgs& args) {
-    ShowRange(first, last, [&](Game_Picture& p) { p.ShowString(args); });
+    // The text, the copy the text engine walks and the one it last started.
+    ShowRange(first, last, 3 * args.source.size(), [&](Game_Picture& p) { p.ShowString(args); });
 }
 
 void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, int time) {
@@ -122,10 +140,16 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
     if (!found || (first == last && first == source)) return;
     if (first > last) std::swap(first, last);
     if (!CheckRange(first, last)) return;
+    // Copies share the filtered copy of the image: only what each record holds is new.
+    const size_t count = static_cast<size_t>(static_cast<long long>(last) - first + 1);
+    const size_t heap = PictureHeapBytes(*found);
     Game_Picture copy = *found;
+    if (!ReservePictureRecords(MissingPictures(first, last), heap) || !TakePictureMemory(count * heap)) return;
+    copy.ShareFilteredImage();  // kept while the copies are made, whatever they replace
     if (move) {
-        found->RemovePictureFilters();
-        pictures.erase(pictures.begin() + FindPicturePosition(source));
+        const size_t at = static_cast<size_t>(FindPicturePosition(source));
+        pictures[at].RemovePictureFilters();
+        pictures.erase(pictures.begin() + static_cast<std::ptrdiff_t>(at));
     }
     size_t p = static_cast<size_t>(FindPicturePosition(first));
     for (long long n = first; n <= last; ++n, ++p) {
@@ -135,11 +159,11 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
         } else {
             pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(p), copy);
         }
-        // Every copy filters an image of its own.
-        if (copy.filteredImage != -1) pictures[p].ReapplyPictureFilters();
+        pictures[p].ShareFilteredImage();
         pictures[p].number = static_cast<int>(n);
         NoteCaller(pictures[p]);
     }
+    copy.DropFilteredImage();
 }
 
 void UpdatePictures() {
@@ -152,6 +176,7 @@ void UpdatePictures() {
                                   [](const Game_Picture& p) { return p.erased && p.delayedOperations.empty(); }),
                    pictures.end());
     DropUnusedPictureImages();
+    CountPictureMemory();
 }
 
 void DropUnusedPictureImages() {

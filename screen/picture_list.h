@@ -7,6 +7,10 @@
 
 struct Game_PictureList {
     std::vector<Game_Picture> pictures;
+    // What the pictures held at the last count, what was taken for them since, and whether a
+    // show or copy past the bound was reported since (picture_memory.h).
+    size_t countedBytes = 0, takenBytes = 0;
+    bool refusalReported = false;
 
     // Removes every picture; with `releaseImages` the picture image registry is emptied too.
     void Clear(bool releaseImages);

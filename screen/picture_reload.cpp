@@ -17,13 +17,8 @@ int EntryOfCell(const std::vector<std::vector<int>>& oldCells, int cell) {
 
 // The picture takes the entry's new handles; its cut cell size stays unless the image changed size.
 void TakeNewHandles(Game_Picture& p, const PictureImageEntry& e) {
-    if (p.filteredImage != -1) {
-        // The copy was made from the old image; the filters are applied again below.
-        for (int cell : p.subImages) DeleteImage(cell);
-        DeleteImage(p.filteredImage);
-        p.filteredImage = p.unfilteredImage = -1;
-        p.unfilteredSubImages.clear();
-    }
+    // The copy was made from the old image; the filters are applied again below.
+    p.DropFilteredImage();
     p.imageHandle = e.image;
     p.subImages = p.previousSubImages = e.cells;
     if (e.width != p.imageWidth || e.height != p.imageHeight) {

@@ -15,6 +15,7 @@
 #include "core/tween.h"
 #include "screen/game_picture.h"
 #include "screen/picture_list.h"
+#include "screen/picture_memory.h"
 
 namespace {
 
@@ -256,5 +257,6 @@ bool Game_PictureList::ReadSave(bool live) {
     }
     std::erase_if(read, [](const Game_Picture& p) { return p.erased != 0; });
     pictures = std::move(read);
+    CountPictureMemory();
     return true;
 }

@@ -153,6 +153,64 @@ TEST_F(PictureTest, AFourCornerMoveRefusedForItsPatternLeavesThePictureOrdinary)
     EXPECT_EQ(p.GetProperty(19), 30);
 }
 
+// Newer data show four corners unturned at their natural size, whatever the command says; a
+// re-show puts back a turn that a move gave.
+TEST_F(PictureTest, FourCornerShowsOfNewerDataIgnoreTheirAngleAndZoom) {
+    struct Case {
+        int version, angle, zoomX, zoomY;
+    } cases[] = {{311, 900, 200, 150}, {312, 0, 100, 100}, {350, 0, 100, 100}};
+    for (const Case& c : cases) {
+        g_GameInfo.Values[15] = c.version;
+        PictureShowArgs corners = Image("a.png");
+        const int xy[8] = {0, 0, 30, 0, 0, 30, 30, 30};
+        std::copy(xy, xy + 8, corners.corners);
+        corners.angle = 900;
+        corners.zoomX = 200;
+        corners.zoomY = 150;
+        ShowPictureRange2(1, 1, corners);
+        Game_Picture& p = *FindPicture(1);
+        PictureMoveArgs turn = MoveTo(0, 0, 0);
+        turn.angle = 450;
+        p.MoveEx(turn);
+        ShowPictureRange2(1, 1, corners);
+        EXPECT_EQ(p.GetProperty(6), c.angle) << c.version;
+        EXPECT_EQ(p.GetProperty(11), c.zoomX) << c.version;
+        EXPECT_EQ(p.GetProperty(12), c.zoomY) << c.version;
+        ShowPictureRange2(2, 2, corners);  // a new picture: its change starts at those values too
+        EXPECT_EQ(FindPicture(2)->angleStart, c.angle) << c.version;
+        EXPECT_EQ(FindPicture(2)->zoomXStart, c.zoomX) << c.version;
+        g_PictureList.Clear(true);
+    }
+}
+
+// On a map looping down and smaller than the screen, a four-corner picture whose centre lies
+// exactly on the top margin is wrapped a map height down; an ordinary picture whose top edge lies
+// there, and a four-corner one on the left margin, stay.
+TEST_F(PictureTest, AFourCornerPictureCentredOnTheTopMarginWrapsDown) {
+    g_TileSize = 16;
+    g_CurrentMap.mapData.settings.width = 4;   // 64 of 96 pixels across: a margin of 16
+    g_CurrentMap.mapData.settings.height = 2;  // 32 of 64 pixels down: a margin of 16
+    g_CurrentMap.loopHorizontal = g_CurrentMap.loopVertical = 1;
+    PictureShowArgs corners = Image("a.png");
+    corners.flags = kPictureMapFixedBit;
+    const int xy[8] = {20, -24, 40, -24, 20, -8, 40, -8};  // centre (30, -16)
+    std::copy(xy, xy + 8, corners.corners);
+    Game_Picture& p = *(ShowPictureRange2(1, 1, corners), FindPicture(1));
+    p.Place();
+    EXPECT_EQ(p.shownCorners[4], -24 + 32);
+    EXPECT_EQ(p.GetProperty(1), -16 + 32);
+    const int across[8] = {-26, 10, -6, 10, -26, 30, -6, 30};  // centre (-16, 20)
+    std::copy(across, across + 8, corners.corners);
+    Game_Picture& q = *(ShowPictureRange2(2, 2, corners), FindPicture(2));
+    q.Place();
+    EXPECT_EQ(q.shownCorners[0], -26);
+    PictureShowArgs plain = Image("a.png", 30, -16);
+    plain.flags = kPictureMapFixedBit;
+    Game_Picture& r = Show(3, plain);
+    r.Place();
+    EXPECT_EQ(r.shownBox[2], -16);
+}
+
 TEST_F(PictureTest, TheMouseIsOverAPictureAlsoOnItsCorners) {
     g_GameInfo.Values[15] = 300;
     PictureShowArgs a = Image("a.png", 20, 10);

@@ -1,7 +1,6 @@
 // Image filters on pictures: private copies, accumulation, removal, copies, saves and the
 // pictures that take no filter.
 #include <climits>
-#include <set>
 
 #include "core/save_buffer.h"
 #include "platform/movie.h"
@@ -62,24 +61,36 @@ TEST_F(PictureTest, StringsShapesAndMoviesTakeNoFilter) {
     EXPECT_EQ(CountImageHandles(), handles);
 }
 
-TEST_F(PictureTest, CopiesFilterImagesOfTheirOwnAndNothingLeaks) {
+// Copies of a filtered picture share its filtered image, also after a load, until one of them is
+// filtered further; the last one to let it go frees it.
+TEST_F(PictureTest, CopiesShareTheFilteredImageUntilOneChangesAndNothingLeaks) {
     Show(1, Image("a.png"));
     OperatePictureRange(1, 1, kInvert, 0, 0, 0, 0);
-    OperatePictureRange(2, 3, kCopy, 1, 0, 0, 0);
+    const int handles = CountImageHandles();
+    OperatePictureRange(2, 100, kCopy, 1, 0, 0, 0);
+    EXPECT_EQ(CountImageHandles(), handles);
     const std::vector<uint32_t> inverted = Pixels(*FindPicture(1));
-    std::set<int> copies;
-    for (int n : {1, 2, 3}) {
-        copies.insert(FindPicture(n)->filteredImage);
-        EXPECT_EQ(Pixels(*FindPicture(n)), inverted) << n;
-    }
-    EXPECT_EQ(copies.size(), 3u);
-    // Removing one copy's filter leaves the others filtered.
-    OperatePictureRange(2, 2, kRemoveFilters, 0, 0, 0, 0);
-    EXPECT_EQ(Pixels(*FindPicture(3)), inverted);
-    // Erasing frees the copies; clearing the list frees those still shown.
-    FindPicture(3)->Erase(0, 0, kKeepBrightnessBit);
+    for (int n : {1, 2, 100}) EXPECT_EQ(Pixels(*FindPicture(n)), inverted) << n;
+    // A save slot's copy of the list, cleared, lets go of nothing the game shows.
+    Game_PictureList slot = g_PictureList;
+    slot.Clear(false);
+    EXPECT_EQ(Pixels(*FindPicture(1)), inverted);
+    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    BeginReading(image);
+    ASSERT_TRUE(g_PictureList.ReadSave(true));
+    g_SaveBuffer.Release();
+    EXPECT_EQ(CountImageHandles(), handles);
+    // A further filter on one copy is its own; the others keep the inverted look.
+    OperatePictureRange(3, 3, kBlur, 4, 0, 0, 0);
+    EXPECT_NE(Pixels(*FindPicture(3)), inverted);
+    for (int n : {1, 2, 4}) EXPECT_EQ(Pixels(*FindPicture(n)), inverted) << n;
+    // Removing one copy's filter, moving one and erasing one leave the others filtered.
+    OperatePictureRange(1, 2, kRemoveFilters, 0, 0, 0, 0);
+    OperatePictureRange(200, 200, 16, 4, 0, 0, 0);
+    FindPicture(5)->Erase(0, 0, kKeepBrightnessBit);
     Frames(1);
-    OperatePictureRange(1, 1, kBlur, 2, 0, 0, 0);
+    for (int n : {6, 200}) EXPECT_EQ(Pixels(*FindPicture(n)), inverted) << n;
+    OperatePictureRange(6, 6, kBlur, 2, 0, 0, 0);
     g_PictureList.Clear(true);
     EXPECT_EQ(CountImageHandles(), baseHandles_);
 }

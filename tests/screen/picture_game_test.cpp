@@ -134,6 +134,30 @@ TEST(PictureGame, ChangesOverTimeFollowTheirFormulas) {
 
 namespace {
 
+// A map-fixed picture entering the four-corner form by a move takes its corners where it stands on
+// the map: with the view scrolled 200 pixels, a move by +0 leaves it in place. Zoomed to 101 %,
+// its 64 pixels span 64.64, and the right and bottom corners take the half pixel.
+TEST(PictureGame, AMapFixedPictureMovedIntoFourCornersStaysWhereItWasOnAScrolledMap) {
+    TempFolder folder;
+    constexpr int32_t kScrollByPixels = 1 << 9, kInstantly = 15 << 4, kWaitForScroll = 1 << 8;
+    std::vector<EventCommand> c = {
+        MakeCommand({kCodeScrollScreen, kScrollByPixels | kInstantly | kWaitForScroll, 200, 0}),
+        PictureCommand(kShow | picture_test::kMapFixed, 1,
+                       {{kX, 10}, {kY, 20}, {kZoom, 101}, {picture_test::kZoomY, 101}}),
+        ReadPicture(1, 1, 0),
+        PictureCommand(kMove | kCorners | 1 << 16, 1, {}),
+        ReadPicture(2, 1, 13),
+        ReadPicture(3, 1, 14),
+        ReadPicture(4, 1, 19),
+        ReadPicture(5, 1, 20),
+    };
+    ASSERT_TRUE(WriteGame(folder.path().string(),
+                          ResultGame(std::move(c), "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5]", OneMapWorld(100, 60))));
+    ASSERT_TRUE(WriteTwoColourPng((folder.path() / "Data" / "a.png").string(), 64, 64, 0xFF0000, 0x0000FF));
+    RunToTheEnd(folder.path(), PlayerOptions(), 0);
+    EXPECT_EQ(ReadResult(folder.path()), "10 10 20 75 85");
+}
+
 // Cut pieces of one image, saved and loaded by the game's own commands, come back under the
 // image's name at the size of their rectangles. Slot 9 holds the phase: the load starts the event
 // again from its top.

@@ -30,8 +30,12 @@ TEST(PictureMovieGame, MoviesPlayWithTheGameAndBadFilesAreReported) {
         ReadPicture(4, 2, 9),
         PictureCommand(kShow, 3, {}, "cut.ogv"),
         ReadPicture(5, 3, 9),
+        // 6: a movie whose header claims a frame past the limit: refused for that, and said so.
+        PictureCommand(kShow, 4, {}, "wide.ogv"),
+        ReadPicture(6, 4, 9),
     };
-    ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(std::move(c), "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5]")));
+    ASSERT_TRUE(
+        WriteGame(folder.path().string(), ResultGame(std::move(c), "\\v[1] \\v[2] \\v[3] \\v[4] \\v[5] \\v[6]")));
     const std::filesystem::path data = folder.path() / "Data";
     std::filesystem::create_directories(data);
     MovieDescription movie;
@@ -40,6 +44,10 @@ TEST(PictureMovieGame, MoviesPlayWithTheGameAndBadFilesAreReported) {
     const std::string whole(bytes.begin(), bytes.end());
     WriteFileText(data / "m.ogv", whole);
     WriteFileText(data / "cut.ogv", whole.substr(0, 100));
+    movie.claimedFrameWidth = 16384;
+    movie.claimedFrameHeight = 48;
+    const std::vector<uint8_t> wide = TheoraMovieBytes(movie);
+    WriteFileText(data / "wide.ogv", std::string(wide.begin(), wide.end()));
     WriteFileText(data / "other.mp4", std::string("\0\0\0\x18"
                                                   "ftypmp42",
                                                   12) +
@@ -51,15 +59,21 @@ TEST(PictureMovieGame, MoviesPlayWithTheGameAndBadFilesAreReported) {
     std::istringstream in(ReadResult(folder.path()));
     std::vector<int> v;
     for (int x; in >> x;) v.push_back(x);
-    ASSERT_EQ(v.size(), 5u) << ReadResult(folder.path());
+    ASSERT_EQ(v.size(), 6u) << ReadResult(folder.path());
     EXPECT_NEAR(v[0], 500, 1);
     EXPECT_EQ(v[1], 2000);
     EXPECT_NEAR(v[2], 1500, 2);
     EXPECT_EQ(v[3], 0);
     EXPECT_EQ(v[4], 0);
+    EXPECT_EQ(v[5], 0);
     const std::string log = ReadFileText(folder.path() / "Game_ErrorLog.txt");
     EXPECT_NE(log.find("other.mp4"), std::string::npos) << log;
-    EXPECT_NE(log.find("cut.ogv"), std::string::npos) << log;
+    EXPECT_NE(log.find("cut.ogv was read but could not be made into image data"), std::string::npos) << log;
+    EXPECT_NE(log.find("Data/wide.ogv was not loaded: its movie frame of 16384x48 pixels is past the limit of 8192 "
+                       "pixels a side."),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("wide.ogv was read but"), std::string::npos) << log;
 }
 
 }  // namespace

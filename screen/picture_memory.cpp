@@ -1,0 +1,103 @@
+#include "screen/picture_memory.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/error_report.h"
+#include "core/execution_point.h"
+#include "core/string_utils.h"
+#include "i18n/message_dictionary.h"
+#include "screen/picture_images.h"
+#include "screen/picture_list.h"
+
+namespace {
+
+// Each block the allocator hands out costs about this much beside its bytes.
+constexpr size_t kBlockBytes = 16;
+
+size_t Bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 + kBlockBytes : 0; }
+template <class T>
+size_t Bytes(const std::vector<T>& v) {
+    return v.capacity() == 0 ? 0 : v.capacity() * sizeof(T) + kBlockBytes;
+}
+template <class T>
+size_t NestedBytes(const std::vector<std::vector<T>>& lists) {
+    size_t bytes = Bytes(lists);
+    for (const std::vector<T>& list : lists) bytes += Bytes(list);
+    return bytes;
+}
+
+void ReportPictureMemoryFull(size_t wantedBytes) {
+    if (g_PictureList.refusalReported) return;
+    g_PictureList.refusalReported = true;
+    ShowErrorBox(true,
+                 FormatString(TranslateMessageUtf8(
+                                  L"ピクチャのメモリが上限の %d MB を超えるため、表示・コピーを行いませんでした"),
+                              static_cast<int>(kMaxPictureBytes >> 20)),
+                 std::to_string(wantedBytes), DescribeExecutionPoint());
+}
+
+size_t UsedBytes() { return g_PictureList.countedBytes + g_PictureList.takenBytes; }
+
+}  // namespace
+
+size_t ImageMemoryBytes(int width, int height) {
+    return static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
+}
+
+size_t PictureHeapBytes(const Game_Picture& p) {
+    const TextObject& t = p.text;
+    size_t bytes = Bytes(p.subImages) + Bytes(p.previousSubImages) + Bytes(p.unfilteredSubImages) +
+                   Bytes(p.heldFileName) + Bytes(p.fileName) + NestedBytes(p.delayedOperations) +
+                   NestedBytes(p.filters) + Bytes(t.workText) + Bytes(t.text) + Bytes(t.lastText) +
+                   Bytes(t.lineWidths) + Bytes(t.lineTops) + Bytes(t.lineHeights) + Bytes(t.lineWidthsScaled) +
+                   Bytes(t.colorTable) + Bytes(p.delayedTexts);
+    for (const std::vector<std::string>& texts : p.delayedTexts) {
+        bytes += Bytes(texts);
+        for (const std::string& s : texts) bytes += Bytes(s);
+    }
+    return bytes;
+}
+
+void CountPictureMemory() {
+    const std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    size_t bytes = pictures.capacity() * sizeof(Game_Picture);
+    for (const Game_Picture& p : pictures) bytes += PictureHeapBytes(p);
+    for (const PictureImageEntry& e : g_PictureImageRegistry.entries)
+        if (e.ownsImage) bytes += ImageMemoryBytes(e.width, e.height);
+    for (const FilteredPictureImage& f : g_PictureImageRegistry.filtered) bytes += ImageMemoryBytes(f.width, f.height);
+    g_PictureList.countedBytes = bytes;
+    g_PictureList.takenBytes = 0;
+    g_PictureList.refusalReported = false;
+}
+
+bool TakePictureMemory(size_t bytes) {
+    if (bytes == 0) return true;
+    if (bytes > kMaxPictureBytes || UsedBytes() > kMaxPictureBytes - bytes) {
+        ReportPictureMemoryFull(bytes);
+        return false;
+    }
+    g_PictureList.takenBytes += bytes;
+    return true;
+}
+
+bool ReservePictureRecords(size_t more, size_t heapBytesEach) {
+    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    const size_t record = sizeof(Game_Picture) + heapBytesEach;
+    const size_t used = UsedBytes();
+    const size_t room = used < kMaxPictureBytes ? kMaxPictureBytes - used : 0;
+    if (more > room / record) {
+        ReportPictureMemoryFull(more * record);
+        return false;
+    }
+    const size_t needed = pictures.size() + more;
+    if (needed <= pictures.capacity()) return TakePictureMemory(more * heapBytesEach);
+    // Records beyond the ones asked for take only the record's own room.
+    const size_t spare = (room - more * record) / sizeof(Game_Picture);
+    const size_t grown = std::max(needed, std::min(pictures.capacity() * 3 / 2, needed + spare));
+    const size_t growth = (grown - pictures.capacity()) * sizeof(Game_Picture);
+    if (!TakePictureMemory(growth + more * heapBytesEach)) return false;
+    pictures.reserve(grown);
+    return true;
+}

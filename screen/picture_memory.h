@@ -1,0 +1,26 @@
+#pragma once
+// The memory pictures hold and its bound: the records with their texts and queues, the images
+// they show and their filtered copies. A runaway loop (pictures shown to a million numbers, a
+// filtered picture copied to thousands) is refused here instead of taking all memory; the
+// game goes on without that show or copy.
+#include <cstddef>
+
+struct Game_Picture;
+
+// Far above what the pictures of a real game hold: two hundred pictures of full 1280 x 720
+// images of their own take 740 MB.
+constexpr size_t kMaxPictureBytes = size_t{1} << 30;
+
+// The bytes of an image's pixels.
+size_t ImageMemoryBytes(int width, int height);
+// What a record holds besides itself: its texts and its lists.
+size_t PictureHeapBytes(const Game_Picture& p);
+// Counts what the pictures hold now; once a frame, and after the list was replaced.
+void CountPictureMemory();
+// True when `bytes` more fit within the bound; they count as taken until the next count.
+// Otherwise false after a report (one between two counts): the caller leaves its show or copy
+// undone.
+bool TakePictureMemory(size_t bytes);
+// Makes room in the list for `more` records within the bound, growing it by at least half
+// again so that shows one at a time stay cheap; false (after the report) when they do not fit.
+bool ReservePictureRecords(size_t more, size_t heapBytesEach);
