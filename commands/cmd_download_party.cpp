@@ -2,6 +2,7 @@
 // party command (code 270), which edits the graphics and grouping of the player's party.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error_report.h"
@@ -103,12 +104,17 @@ void RunPartyGroupOperation(int sub) {
     }
 }
 
+// An address, a path or a body sent as written: only value codes are replaced.
+std::string ExpandValueCodes(const EventInterpreter& context, std::string_view text) {
+    return ExpandTextCodes(std::string(text), context.eventId, context.commonId, context.mapId, true);
+}
+
 }  // namespace
 
 uint8_t CmdDownload(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    std::string url = ExpandTextCodes(context, std::string(command.Text(0)));
-    const std::string target = DecodeInternalCodes(ExpandTextCodes(context, std::string(command.Text(1))));
+    std::string url = ExpandValueCodes(context, command.Text(0));
+    const std::string target = DecodeInternalCodes(ExpandValueCodes(context, command.Text(1)));
     const int32_t mode = CommandArg(command, 1);
     int32_t* wait = (mode & 0x2) ? &context.downloadWait : nullptr;
     int32_t destination = CommandArg(command, 2);
@@ -126,7 +132,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
     std::string body;
     if ((options & 0x10) && command.texts.size() >= 3) {
         post = 1;
-        body = DecodeInternalCodes(ExpandTextCodes(context, std::string(command.texts[2])));
+        body = DecodeInternalCodes(ExpandValueCodes(context, command.texts[2]));
         if (!((options & 0x20) && TextsAreUtf8())) body = Utf8ToGameText(body);
         if (options & 0x40) body = PercentEncode(body);
     }

@@ -310,7 +310,10 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
     // A copy: appending common events may move the list the command lives in.
     const EventCommand command = *context.currentCommand;
     std::string name = std::string(command.Text(0));
-    if (CommandArg(command, 2) & 0x100) name = ExpandTextCodes(context, name);
+    // A name, not a shown text: only its value codes are replaced, the rest stays as written.
+    if (CommandArg(command, 2) & 0x100) {
+        name = ExpandTextCodes(name, context.eventId, context.commonId, g_CurrentMap.mapId, true);
+    }
 
     int32_t c = -1;
     if (name.size() > 6 && name.find(".common") != std::string::npos) {

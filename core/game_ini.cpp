@@ -65,7 +65,8 @@ int ReadNumber(const std::string& text, const char* key, size_t digits, int miss
     return std::atoi(text.substr(start, digits).c_str());
 }
 
-// The rest of the key's line without its line end (LF or CR LF).
+// The rest of the key's line without its line end, LF or CR LF: a line an editor ended with LF
+// alone keeps its last character, or a proxy "host.lan" would be looked up as "host.la".
 std::string ReadLineValue(const std::string& text, const char* key) {
     size_t start = ValueStart(text, key);
     if (start == std::string::npos) return std::string();

@@ -26,14 +26,6 @@ std::vector<int> FieldClasses(const Database& database, int t) {
     return classes;
 }
 
-struct CellWrite {
-    int row;
-    int field;
-    bool isText;
-    int32_t number;
-    std::string text;
-};
-
 // Length of the internal code at `i` (0x01, n, n - 1 more bytes), kept inside the text; 1 for
 // a 0x01 whose length byte is no code length, so that the byte alone is passed over.
 size_t CodeLength(const std::string& text, size_t i, bool& isCode) {
@@ -79,20 +71,16 @@ void ExportDatabaseToFile(Database& database, const std::string& path, int t, in
     WriteFileBytes(path, BuildDatabaseExportText(database, t, firstRow, rowCount));
 }
 
-int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, int firstRow, int rowCount, int apply,
-                          bool* refused) {
-    if (refused) *refused = false;
+int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, int firstRow, int rowCount, int apply) {
     // A zero byte ends the text.
     std::string text = bytes.substr(0, bytes.find('\0'));
     size_t start = 0;
     bool utf8 = false;
+    // The signature's word is taken: a stray byte that is no UTF-8 stays in its cell as it is,
+    // and the other rows are read as they were written.
     if (text.size() >= 3 && text.compare(0, 3, kSignature) == 0) {
         start = 3;
         utf8 = true;
-        if (!IsValidUtf8(text.c_str() + 3)) {
-            if (refused) *refused = true;
-            return 0;
-        }
     } else {
         utf8 = IsValidUtf8(text.c_str());
     }
@@ -104,7 +92,6 @@ int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, i
 
     const std::vector<int> classes = FieldClasses(database, t);
     const int32_t typeRows = database.CountRows(t);
-    std::vector<CellWrite> writes;
     std::string field;
     int state = 0;
     int f = 0;
@@ -113,11 +100,11 @@ int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, i
 
     auto store = [&]() {
         if (apply == 1 && f >= 0 && static_cast<size_t>(f) < classes.size() && d >= 0 && d < typeRows) {
+            const int row = static_cast<int>(d);
             if (classes[f] == 1) {
-                writes.push_back({static_cast<int>(d), f, false, ReadLeadingNumber(field), std::string()});
+                database.WriteNumber(t, row, f, ReadLeadingNumber(field));
             } else if (classes[f] == 2) {
-                writes.push_back(
-                    {static_cast<int>(d), f, true, 0, utf8 ? field : ConvertStoredText(GameLocale, field)});
+                database.WriteString(t, row, f, utf8 ? field : ConvertStoredText(GameLocale, field));
             }
         }
         field.clear();
@@ -188,14 +175,6 @@ int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, i
         }
     }
     if (!finished) result = static_cast<int32_t>(d - firstRow + 1 - (state == 0 && f == 0 ? 1 : 0));
-
-    for (const CellWrite& write : writes) {
-        if (write.isText) {
-            database.WriteString(t, write.row, write.field, write.text);
-        } else {
-            database.WriteNumber(t, write.row, write.field, write.number);
-        }
-    }
     return result;
 }
 
@@ -211,12 +190,7 @@ int32_t ImportDatabaseFromFile(Database& database, const std::string& path, int 
         return 0;
     }
     const std::string bytes(reader.buffer.begin(), reader.buffer.end());
-    bool refused = false;
-    const int32_t result = ParseDatabaseText(database, bytes, t, firstRow, rowCount, apply, &refused);
+    const int32_t result = ParseDatabaseText(database, bytes, t, firstRow, rowCount, apply);
     reader.Release();
-    if (refused) {
-        if (failed) *failed = true;
-        ShowErrorBox(true, TranslateMessageUtf8(L"ファイル読み込みエラー"), path, DescribeExecutionPoint());
-    }
     return result;
 }

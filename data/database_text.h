@@ -12,12 +12,11 @@ std::string BuildDatabaseExportText(Database& database, int t, int firstRow, int
 void ExportDatabaseToFile(Database& database, const std::string& path, int t, int firstRow, int rowCount);
 
 // Parses file bytes. With apply 0 nothing is stored and the result is the number of rows the
-// text holds; with apply 1 the values go into rows firstRow, firstRow + 1, ... of type t.
-// Values are collected first and stored only when the whole text was accepted; a text marked
-// as UTF-8 that is not valid UTF-8 is refused: `refused` is set, the result is 0, nothing stored.
-int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, int firstRow, int rowCount, int apply,
-                          bool* refused = nullptr);
-// Reads the file at `path` through the file layer and parses it. 0 when the file is missing or
-// refused (both reported, and `failed` set); nothing is then stored.
+// text holds; with apply 1 the values go into rows firstRow, firstRow + 1, ... of type t. A text
+// with the UTF-8 signature is UTF-8, one without it when all of it is valid UTF-8, else it is in
+// the game's code page.
+int32_t ParseDatabaseText(Database& database, const std::string& bytes, int t, int firstRow, int rowCount, int apply);
+// Reads the file at `path` through the file layer and parses it. 0 when the file is missing
+// (reported, and `failed` set); nothing is then stored.
 int32_t ImportDatabaseFromFile(Database& database, const std::string& path, int t, int firstRow, int rowCount,
                                int apply, bool* failed = nullptr);

@@ -86,6 +86,9 @@ void GameScene::DrawPass() {
         DrawFlash();
         DrawTransition(g_Runtime);
         DrawStringInput(g_MainInterpreter);
+        for (const Game_Event& event : g_CurrentMap.events) {
+            if (!event.interpreters.empty()) DrawStringInput(event.interpreters.front());
+        }
         for (const ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
             if (!slot.interpreters.empty()) DrawStringInput(slot.interpreters.front());
         }

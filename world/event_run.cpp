@@ -74,15 +74,21 @@ bool AnyCharacterMovesByRoute() {
     return false;
 }
 
-// The first event whose start flag is set and which is not being erased, made running as a
-// started event is (start flag, saved direction, turn toward the player); false when none.
+// The first event whose start flag is set and which is not being erased; false when none. An
+// autorun event keeps its start flag and its facing (a cut-scene's character looks its own way);
+// any other turns toward the hero, unless it already runs: its saved direction is the one to
+// give back at its end.
 bool TakeStartedMapEvent(int32_t& eventId, std::vector<EventCommand>& commands) {
     for (Game_Event& event : g_CurrentMap.events) {
         if (!event.startFlag || event.eraseFrames != -1) continue;
-        if (event.trigger != 1) event.startFlag = 0;
-        event.savedDirection = event.direction;
-        event.TurnTowardPlayer();
-        event.facedPlayer = 1;
+        if (event.trigger != 1) {
+            event.startFlag = 0;
+            if (event.facedPlayer == 0) {
+                event.savedDirection = event.direction;
+                event.TurnTowardPlayer();
+                event.facedPlayer = 1;
+            }
+        }
         eventId = event.definition.eventId;
         commands = event.commands;
         return true;

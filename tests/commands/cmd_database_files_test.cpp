@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "h\n99999999999999999999,-99999999999999999999,\"n\",\n",
                     {{INT_MAX, INT_MIN}, {"n"}},
                     nullptr},
-        HostileFile{"SignedButInvalidUtf8", kBom + "h\n3,3,\"\xC3\x28\",\n", FilledRow(1), L"ファイル読み込みエラー"},
+        HostileFile{"SignedButInvalidUtf8", kBom + "h\n3,3,\"\xC3\x28\",\n", {{3, 3}, {"\xC3\x28"}}, nullptr},
         HostileFile{"UnsignedBinary", std::string("h\n\xFF\xFE\x01\xFF,\x80\x81\x82,\x01"), {{0, 0}, {"行1"}}, nullptr},
         HostileFile{"NoLineFeed", "3,3,\"x\",", FilledRow(1), nullptr},
         HostileFile{"Empty", "", FilledRow(1), nullptr}));

@@ -171,7 +171,11 @@ TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
 TEST_F(DownloadTest, DestinationFormsAndTargets) {
     // A common event's self variable is made absolute for the running common event.
     main.commonId = 3;
-    Send(Download(0, 1600005, {"http://localhost:1/", "dir\\\\file.txt"}));
+    // A typed backslash, as the string input keeps it, comes back as one backslash.
+    g_Variables.SetString(Str(1), nullptr,
+                          "dir\x01\x02\x01"
+                          "file.txt");
+    Send(Download(0, 1600005, {"http://localhost:1/", "\\s[1]"}));
     EXPECT_EQ(g_DownloadRequest.targetVariable, 15000305);
     EXPECT_EQ(g_DownloadRequest.targetPathArgument, "dir\\file.txt") << "the target's codes are decoded";
     EXPECT_EQ(g_DownloadRequest.commonEventId, 3);

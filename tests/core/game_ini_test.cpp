@@ -113,6 +113,7 @@ TEST_F(GameIniTest, ReadsEachLineAsTheReaderFindsIt) {
         {"proxy CR LF",
          "Proxy=host.example\r\nProxyPort=8080\r\n",
          {0, 0, 1, 3, 0, "host.example", "8080", 1, 1, 0, 0, 1, 0, 0}},
+        // A line ended by LF alone, as Linux editors save it, loses no character of its value.
         {"proxy LF only", "Proxy=host\nProxyPort=81\n", {0, 0, 1, 3, 0, "host", "81", 1, 1, 0, 0, 1, 0, 0}},
         {"proxy at the end", "ProxyPort=81", {0, 0, 1, 3, 0, "", "81", 1, 1, 0, 0, 1, 0, 0}},
         {"unknown lines and keys anywhere",

@@ -220,13 +220,15 @@ TEST(DatabaseTextImport, RowsBeyondTheTypeAreNotWritten) {
     EXPECT_EQ(db.types[0].rows, before.types[0].rows);
 }
 
-TEST(DatabaseTextImport, SignedTextThatIsNotUtf8IsRefusedWhole) {
+// The signature says UTF-8: every row is read, and a stray byte stays in its cell as written
+// rather than being converted from the code page.
+TEST(DatabaseTextImport, SignedTextIsUtf8EvenWhereItsBytesAreNot) {
     Database db = FieldClassDatabase({1, 2}, 2);
-    const Database before = db;
-    bool refused = false;
-    EXPECT_EQ(ParseDatabaseText(db, kBom + "h\n1,\"ok\",\n2,\"\xFF\xFE\",\n", 0, 0, 100, 1, &refused), 0);
-    EXPECT_TRUE(refused);
-    EXPECT_EQ(db.types[0].rows, before.types[0].rows);
+    EXPECT_EQ(ParseDatabaseText(db, kBom + "h\n1,\"ok\",\n2,\"\xFF\xFE\",\n", 0, 0, 100, 1), 2);
+    EXPECT_EQ(db.ReadNumber(0, 0, 0), 1);
+    EXPECT_EQ(db.ReadString(0, 0, 1), "ok");
+    EXPECT_EQ(db.ReadNumber(0, 1, 0), 2);
+    EXPECT_EQ(db.ReadString(0, 1, 1), "\xFF\xFE");
 }
 
 TEST(DatabaseTextImport, MissingFileChangesNothing) {

@@ -114,6 +114,24 @@ TEST_F(DownloadGame, PostSendsTheBodyWithItsContentType) {
     EXPECT_EQ(requests[2].Header("Content-Type"), "application/x-www-form-urlencoded");
 }
 
+// The address, the target and the body are sent as written: only their value codes are replaced,
+// and marks that a shown text would turn into display codes stay.
+TEST_F(DownloadGame, TextsKeepTheirMarksAndTakeTheirValues) {
+    server.Answer("/echo", Body("ok"));
+    const std::string result =
+        Run({SetVariable(1, 7),
+             Download(kWait, StringVariable(1),
+                      {server.Url("/echo") + "?q=<L>\\v[1]", "dl/got<C>\\v[1].txt", "a\\b <R> \\c[2] \\v[1]\r\nend"},
+                      kPost | 0x4 | 0x20 | 0x100)},
+            "\\s[1]");
+    EXPECT_EQ(result, "ok");
+    EXPECT_EQ(ReadFileText(folder.path() / "dl/got<C>7.txt"), "ok");
+    const std::vector<ReceivedRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/echo?q=%3CL%3E7");
+    EXPECT_EQ(requests[0].body, "a\\b <R> \\c[2] 7\r\nend");
+}
+
 // Values 48, 43 and 44 as the game reads them each frame of a slow answer: running with the
 // bytes growing towards the announced total, then finished.
 TEST_F(DownloadGame, ProgressValuesFrameByFrame) {

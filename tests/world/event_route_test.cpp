@@ -2,6 +2,7 @@
 #include "interpreter/command_codes.h"
 #include "commands/command_table.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/main_interpreter.h"
 #include "tests/support/route_steps.h"
 #include "tests/world/world_fixture.h"
 
@@ -85,6 +86,41 @@ TEST_F(EventTest, PageChangesClearTheStartFlagAndAutorunSetsItAgain) {
     e.Refresh(0);
     EXPECT_EQ(e.activePage, 0);
     EXPECT_EQ(e.startFlag, 0);
+}
+
+// The main context picks the started event (a map event's list, as the run loop starts it) and
+// then ends it.
+void StartAndEndOnTheMainContext() {
+    g_MainInterpreter.StartNextEvent();
+    ASSERT_NE(g_MainInterpreter.list, nullptr);
+    g_MainInterpreter.End();
+}
+
+TEST_F(EventTest, AStartedEventFacesTheHeroUntilItEndsUnlessItRunsByItself) {
+    g_Player.MoveTo(10, 4, 1);  // in half tiles, above the events
+    Game_Event& talker = AddEvent(1, 5, 5, {PageWith(0)});
+    talker.direction = 4;
+    talker.startFlag = 1;
+    g_MainInterpreter.StartNextEvent();
+    EXPECT_EQ(talker.direction, 8);
+    EXPECT_EQ(talker.startFlag, 0);
+    // Started again while it still runs (the run was cut short by a load): the facing to give
+    // back stays the one it had before anyone talked to it.
+    g_MainInterpreter.Clear();
+    talker.startFlag = 1;
+    StartAndEndOnTheMainContext();
+    EXPECT_EQ(talker.direction, 4);
+
+    g_CurrentMap.events.clear();
+    g_CurrentMap.mapData.events.clear();
+    Game_Event& scene = AddEvent(2, 5, 5, {PageWith(1)});
+    scene.direction = 4;
+    ASSERT_EQ(scene.startFlag, 1);
+    g_MainInterpreter.StartNextEvent();
+    EXPECT_EQ(scene.direction, 4);
+    EXPECT_EQ(scene.startFlag, 1);  // it starts again once it ends
+    g_MainInterpreter.End();
+    EXPECT_EQ(scene.direction, 4);
 }
 
 TEST_F(EventTest, EventTouchByOverlapWithWidenedArea) {
