@@ -120,7 +120,7 @@ uint8_t CmdSound(EventInterpreter& context) {
     } else if (source == 2) {
         std::string text = std::string(command.Text(0));
         std::string name =
-            DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, g_CurrentMap.mapId));
+            DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, g_CurrentMap.mapId, true));
         int32_t fade = context.ReadValue(CommandArg(command, 2));
         int32_t volume = context.ReadValue(CommandArg(command, 5));
         int32_t pitch = context.ReadValue(CommandArg(command, 6));

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "commands/command_handlers.h"
@@ -207,6 +209,18 @@ TEST_F(TransferSoundToneTest, SoundByVariableAndByFileName) {
     EXPECT_EQ(g_SystemState.currentBgs, -1);
     EXPECT_TRUE(g_SoundManager.seQueue.empty());
     EXPECT_EQ(CountSoundHandles(), 0);
+}
+
+// A file name takes value codes only: "\\c[2]" after the folder's backslash is part of the
+// name, where a message would read it as a colour.
+TEST_F(TransferSoundToneTest, FileNamesTakeValueCodesOnly) {
+    SoundRows rows;
+    std::filesystem::create_directories(g_DataFolderName + "Sub");
+    rows.Write("Sub/c[2].wav", WavBytes(SineTone(440, 8000, 8000, 0.3), 8000, 1));
+    Set(1, 2);
+    Run({Cmd(kCodeSound, {0 | 2 << 4 | 2 << 24, 0, 0, 0, 80, 120, 7}, 0, {"Sub\\c[\\v[1]].wav"})});
+    ASSERT_EQ(g_SoundManager.seQueue.size(), 1u);
+    EXPECT_EQ(g_SoundManager.seQueue[0].tag, 7);
 }
 
 TEST_F(TransferSoundToneTest, ToneAndFlashChannels) {
