@@ -9,6 +9,7 @@
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
+#include "platform/image_files.h"
 
 // process-wide: handles keyed by file name; a reset releases them with every image.
 GraphicCacheRecord g_GraphicCache;
@@ -19,6 +20,15 @@ namespace {
 std::string CachedGraphicPath(const std::string& name) {
     if (name.size() >= 3 && name[1] == ':' && name[2] == '\\') return name;
     return g_DataPath + name;
+}
+
+// What went wrong on this system, for the second line of the report.
+std::string DescribeImageFault(ImageLoadFault fault) {
+    switch (fault) {
+        case ImageLoadFault::TooLarge: return TranslateMessageUtf8(L"画像が大きすぎるため読み込めませんでした");
+        case ImageLoadFault::OutOfMemory: return TranslateMessageUtf8(L"画像の画素を置くメモリが足りませんでした");
+        default: return TranslateMessageUtf8(L"画像として読めませんでした（壊れているか、読めない形式です）");
+    }
 }
 
 void DeleteHandles(const std::vector<int>& handles) {
@@ -39,15 +49,14 @@ bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_
                          L"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
         return false;
     }
-    const int image = LoadImageFromMemoryWithin(bytes.data(), bytes.size(), maxPixels);
+    ImageLoadFault fault = ImageLoadFault::None;
+    const int image = LoadImageFromMemoryWithin(bytes.data(), bytes.size(), maxPixels, &fault);
     if (image == -1) {
         if (IsMovieFileName(name)) {
             ShowErrorBox(true, TranslateMessageUtf8(L"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
         } else {
             ShowErrorBox(true, TranslateMessageUtf8(L"【アクセスエラー】ファイルにアクセスできませんでした。 "),
-                         TranslateMessageUtf8(
-                             L"WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
-                         name);
+                         DescribeImageFault(fault), name);
         }
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include "core/execution_point.h"
 #include "core/game_runtime.h"
+#include "core/long_work.h"
 #include "interpreter/command_table.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/flow_control.h"
@@ -41,9 +42,12 @@ CommandHandler FindCommandHandler(int32_t code) {
     }
 }
 
+// After every command the loop asks whether the game must end (the window closed, SIGTERM):
+// a coarse clock read, with a look at the window every tenth of a second, so that an endless
+// loop of any commands answers a close at once, not after the frame's millions of commands.
 uint8_t EventInterpreter::ExecuteCommands() {
     line -= 1;
-    if (g_Runtime.commandCounter >= kFrameCommandBudget) return 1;
+    if (g_Runtime.commandCounter >= kFrameCommandBudget || LongWorkMustStop()) return 1;
     for (;;) {
         if (g_Runtime.reloadMark || list == nullptr) return 1;
         ++line;
@@ -58,13 +62,13 @@ uint8_t EventInterpreter::ExecuteCommands() {
         const CommandHandler handler = FindCommandHandler(command.args.empty() ? 0 : command.args[0]);
         // Hot common-event loops are runs of precompiled commands: they go on without a lookup.
         if (handler == RunPrecompiled && RunPrecompiledCommands(*this) > 0) {
-            if (g_Runtime.commandCounter >= kFrameCommandBudget) return 1;
+            if (g_Runtime.commandCounter >= kFrameCommandBudget || LongWorkMustStop()) return 1;
             continue;
         }
         if (handler != nullptr) {
             const uint8_t step = handler(*this);
             if (step != kCommandContinue) return step;
         }
-        if (++g_Runtime.commandCounter >= kFrameCommandBudget) return 1;
+        if (++g_Runtime.commandCounter >= kFrameCommandBudget || LongWorkMustStop()) return 1;
     }
 }

@@ -160,6 +160,8 @@ namespace {
 
 // What StepPrecompiled gives for a command it does not run.
 constexpr int32_t kNotPrecompiled = INT32_MIN;
+// The most commands one stretch runs: a fraction of a millisecond of the fastest of them.
+constexpr int32_t kStretchCommands = 1 << 16;
 
 // A precompiled operation as a run decoded it: its form and the slots it reads and writes.
 struct DecodedOperation {
@@ -301,8 +303,10 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
     const uint32_t size = static_cast<uint32_t>(context.list->size());
     int32_t line = context.line;  // the next command to run
     if (static_cast<uint32_t>(line) >= size) return 0;
-    // Counted down to the frame's budget.
-    int32_t left = kFrameCommandBudget - g_Runtime.commandCounter;
+    // Counted down to the frame's budget, or to the end of this stretch: between stretches the
+    // dispatcher looks whether the game must end, so an endless loop of these answers a close.
+    const int32_t allowed = std::min(kFrameCommandBudget - g_Runtime.commandCounter, kStretchCommands);
+    int32_t left = allowed;
     if (left <= 0) return 0;
     int32_t last = -1;   // the last command run: the execution point once the run stops
     int32_t resume = 0;  // what the dispatcher's line becomes: the line before the next to run
@@ -340,8 +344,8 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
         line = next + 1;
     }
     if (last < 0) return 0;
-    const int32_t ran = kFrameCommandBudget - g_Runtime.commandCounter - left;
-    g_Runtime.commandCounter = kFrameCommandBudget - left;
+    const int32_t ran = allowed - left;
+    g_Runtime.commandCounter += ran;
     context.currentCommand = &(*context.list)[last];
     g_RunningLine = last;
     context.line = resume;

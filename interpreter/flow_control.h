@@ -31,7 +31,7 @@ uint8_t RunFastElseCase(EventInterpreter& context);
 uint8_t RunFastDatabaseOperation(EventInterpreter& context);
 
 // Runs the precompiled commands from the context's line on for as long as they follow each
-// other, with the line and the budget count kept local. Returns how many it ran; when it ran
+// other (65,536 at most), with the line and the budget count kept local. Returns how many it ran; when it ran
 // any, the line is left where the dispatcher's loop would have left it after the last of them,
 // otherwise it is untouched.
 int32_t RunPrecompiledCommands(EventInterpreter& context);

@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <SDL.h>
+#include <time.h>
 
 #include <chrono>
 #include <thread>
@@ -10,6 +11,12 @@
 int GetMilliseconds() {
     // SDL starts its tick count on first use; the int wraps after ~24 days like the kit's.
     return static_cast<int>(static_cast<uint32_t>(SDL_GetTicks64()));
+}
+
+int64_t GetCoarseMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
 int64_t GetHighResCounter() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }

@@ -4,6 +4,9 @@
 
 // Milliseconds since the platform module was first used.
 int GetMilliseconds();
+// Milliseconds of a clock that moves in steps of a few milliseconds and costs next to nothing to
+// read (no system call): for loops that ask now and then whether some time has passed.
+int64_t GetCoarseMilliseconds();
 // High-resolution counter and its ticks per second.
 int64_t GetHighResCounter();
 int64_t GetHighResFrequency();

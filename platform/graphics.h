@@ -46,8 +46,9 @@ void SetGpuTextureLimitForTests(int side);
 // and when memory for the pixels is short.
 int LoadImageFromMemory(const void* bytes, size_t size);
 // As LoadImageFromMemory; an image of more than `maxPixels` pixels is refused (-1) before its
-// pixels are decoded.
-int LoadImageFromMemoryWithin(const void* bytes, size_t size, int64_t maxPixels);
+// pixels are decoded. `fault`, when given, tells why a load failed (platform/image_files.h).
+enum class ImageLoadFault;
+int LoadImageFromMemoryWithin(const void* bytes, size_t size, int64_t maxPixels, ImageLoadFault* fault = nullptr);
 // Reads the file through the file layer, then as LoadImageFromMemory.
 int LoadImageFile(const std::string& path);
 // Replaces the pixels of `image` in place: its handle and the sub-images derived from it show

@@ -170,16 +170,22 @@ int LoadImageFromMemory(const void* bytes, size_t size) {
     return LoadImageFromMemoryWithin(bytes, size, kMaxImagePixels);
 }
 
-int LoadImageFromMemoryWithin(const void* bytes, size_t size, int64_t maxPixels) {
+int LoadImageFromMemoryWithin(const void* bytes, size_t size, int64_t maxPixels, ImageLoadFault* fault) {
     DecodedImage d;
-    if (!DecodeImageBytes(bytes, size, d, maxPixels)) return -1;
+    if (!DecodeImageBytes(bytes, size, d, maxPixels)) {
+        if (fault) *fault = d.fault;
+        return -1;
+    }
     try {
         auto s = std::make_shared<PixelStore>();
         s->width = d.width;
         s->height = d.height;
         s->pixels = std::move(d.pixels);
-        return AddImage(std::move(s), 0, 0, d.width, d.height);
+        const int image = AddImage(std::move(s), 0, 0, d.width, d.height);
+        if (image == -1 && fault) *fault = ImageLoadFault::OutOfMemory;
+        return image;
     } catch (const std::bad_alloc&) {
+        if (fault) *fault = ImageLoadFault::OutOfMemory;
         return -1;
     }
 }

@@ -44,10 +44,14 @@ static bool SizeAcceptable(int64_t w, int64_t h, int64_t maxPixels) {
 }
 
 bool AllocateDecodedPixels(DecodedImage& out, int64_t width, int64_t height, int64_t maxPixels) {
-    if (!SizeAcceptable(width, height, maxPixels)) return false;
+    if (!SizeAcceptable(width, height, maxPixels)) {
+        out.fault = ImageLoadFault::TooLarge;
+        return false;
+    }
     try {
         out.pixels.assign(static_cast<size_t>(width * height), 0);
     } catch (const std::bad_alloc&) {
+        out.fault = ImageLoadFault::OutOfMemory;
         return false;
     }
     out.width = static_cast<int>(width);
@@ -66,7 +70,11 @@ bool DecodeImageBytes(const void* data, size_t size, DecodedImage& out, int64_t 
              (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42))
         ok = DecodeTiff(b, size, out, maxPixels);
     else if (b[0] == 'B' && b[1] == 'M') ok = DecodeBmp(b, size, out, maxPixels);
-    if (!ok) out = DecodedImage();
+    if (!ok) {
+        const ImageLoadFault fault = out.fault;
+        out = DecodedImage();
+        out.fault = fault == ImageLoadFault::None ? ImageLoadFault::Unreadable : fault;
+    }
     return ok;
 }
 

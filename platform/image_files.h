@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+// Why bytes gave no image: not an image this player reads (damaged, cut or of another kind),
+// larger than the bound asked for, or no memory for its pixels.
+enum class ImageLoadFault { None, Unreadable, TooLarge, OutOfMemory };
+
 // Premultiplied 0xAARRGGBB pixels, row by row.
 struct DecodedImage {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    ImageLoadFault fault = ImageLoadFault::None;  // why decoding failed
 };
 
 // Largest side and pixel count accepted from a file, so that a forged header cannot ask for
@@ -26,7 +31,7 @@ bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t ma
 bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
 bool DecodeBmp(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
 // Sizes `out` to width x height transparent pixels; false when the size is past the limits
-// (`maxPixels` and kMaxImageSide) or memory is short. Never throws: decoders call it with the
+// (`maxPixels` and kMaxImageSide) or memory is short, with `out.fault` telling which. Never throws: decoders call it with the
 // state of a C library open.
 bool AllocateDecodedPixels(DecodedImage& out, int64_t width, int64_t height, int64_t maxPixels);
 

@@ -30,8 +30,7 @@ void ApplySoundTempo(int kind, int percent) {
         return;
     }
     const int handle = kind == 0 ? m.bgmHandle : m.bgsHandle;
-    auto base = m.baseFrequency.find(handle);
-    if (handle != 0 && base != m.baseFrequency.end()) SetSoundFrequency(handle, base->second * percent / 100);
+    if (handle != 0 && m.baseFrequency.contains(handle)) SetSoundFrequency(handle, m.PitchedFrequency(handle, percent));
 }
 
 int ReadSoundTime(int kind, bool length) {

@@ -252,6 +252,12 @@ void SoundManager::ReadLoopTags(int handle, const uint8_t* image, size_t size) {
     if (length != 0) loopEndSample[handle] = static_cast<int>(std::min<int64_t>(start + length, INT_MAX));
 }
 
+int SoundManager::PitchedFrequency(int handle, int percent) const {
+    auto base = baseFrequency.find(handle);
+    if (base == baseFrequency.end()) return 0;
+    return static_cast<int>(std::clamp<int64_t>(int64_t{base->second} * percent / 100, INT_MIN, INT_MAX));
+}
+
 bool SoundManager::UnloadSound(int kind, int index) {
     if (kind < 0 || kind > 2 || index < 0) return false;
     auto it = handleByIndex[kind].find(index);

@@ -54,6 +54,10 @@ struct SoundManager {
     // restore after loading a save can give it to the spare row it plays from.
     int LoadSoundFile(int kind, int slot, std::string fileName);
     void ReadLoopTags(int handle, const uint8_t* image, size_t size);
+    // The rate that plays `handle` at `percent` % of its rate after loading (0 when unknown).
+    // Any percent a game gives is safe: the product is taken in 64 bits and held to the int
+    // range, and the mixer caps what it plays.
+    int PitchedFrequency(int handle, int percent) const;
     bool UnloadSound(int kind, int index);
     void ReleaseHandle(int kind, int handle);
     bool FreeUnused(bool all);

@@ -73,11 +73,6 @@ void ApplyLoop(const SoundManager& manager, int handle, int loopMs, bool withEnd
     if (end != manager.loopEndSample.end() && end->second != 0) SetSoundLoopEndSamples(handle, end->second);
 }
 
-int BaseFrequencyOf(const SoundManager& manager, int handle) {
-    auto it = manager.baseFrequency.find(handle);
-    return it == manager.baseFrequency.end() ? 0 : it->second;
-}
-
 // Reads a decimal integer with an optional sign; 0 without digits.
 int ReadNumberText(const std::string& text) {
     size_t at = 0;
@@ -177,7 +172,7 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
     ApplyLoop(*this, handle, Item(0, index, 3), true);
     const int pitch = Item(0, index, 2);
     bgmPitch = pitch > 0 ? pitch : 100;
-    SetSoundFrequency(handle, pitch > 0 ? BaseFrequencyOf(*this, handle) * pitch / 100 : -1);
+    SetSoundFrequency(handle, pitch > 0 ? PitchedFrequency(handle, pitch) : -1);
     if (handle != bgmPrevHandle) SetSoundVolume(handle, 0);
     if (start >= 1) {
         SetSoundPositionMs(handle, start);
@@ -287,7 +282,7 @@ void SoundManager::PlayBgs(int index, int fade, int start) {
     ApplyLoop(*this, handle, Item(1, index, 3), false);
     const int pitch = Item(1, index, 2);
     bgsPitch = pitch != 0 ? pitch : 100;
-    SetSoundFrequency(handle, pitch != 0 ? BaseFrequencyOf(*this, handle) * pitch / 100 : -1);
+    SetSoundFrequency(handle, pitch != 0 ? PitchedFrequency(handle, pitch) : -1);
     if (start >= 1) SetSoundPositionMs(handle, start);
     PlaySound(handle, true, start < 1);
     SetSoundVolume(handle, 0);
@@ -314,7 +309,7 @@ void SoundManager::PlaySe(int index, int delay, int tag) {
     const int volume = item != 0 ? std::max(1, item * g_SystemState.seVolume / 100) : g_SystemState.seVolume;
     SetSoundVolume(handle, KitVolume(volume * volumeScale));
     const int pitch = Item(2, index, 2);
-    SetSoundFrequency(handle, pitch != 0 ? BaseFrequencyOf(*this, loaded) * pitch / 100 : -1);
+    SetSoundFrequency(handle, pitch != 0 ? PitchedFrequency(loaded, pitch) : -1);
 }
 
 void SoundManager::StopSE(int tag) {
@@ -534,7 +529,7 @@ bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& file
                 MidiPlay(1, midiMusicId, start, 0, 0);
             }
         } else {
-            SetSoundFrequency(bgmHandle, BaseFrequencyOf(*this, bgmHandle) * pitch / 100);
+            SetSoundFrequency(bgmHandle, PitchedFrequency(bgmHandle, pitch));
         }
         g_SystemState.bgmPlayValues[0] = bgmVolume;
         g_SystemState.bgmPlayValues[1] = bgmPitch;
@@ -545,7 +540,7 @@ bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& file
         bgsFadeInFrom = bgsFadeOutFrom = bgsVolume;
         bgsVolume = volume * g_SystemState.bgsVolume / 100;
         bgsPitch = pitch;
-        SetSoundFrequency(bgsHandle, BaseFrequencyOf(*this, bgsHandle) * pitch / 100);
+        SetSoundFrequency(bgsHandle, PitchedFrequency(bgsHandle, pitch));
         g_SystemState.bgsPlayValues[0] = bgsVolume;
         g_SystemState.bgsPlayValues[1] = bgsPitch;
         return true;

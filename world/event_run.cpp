@@ -10,7 +10,6 @@
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
-#include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/common_event.h"
@@ -27,10 +26,6 @@
 #include "world/game_player.h"
 
 namespace {
-
-// A mask: the window is asked every 4,096 commands; a single command that may take long asks
-// on its own.
-constexpr int kCommandsBetweenWindowChecks = 0xFFF;
 
 void PublishExecutionPoint(const EventInterpreter& context) {
     g_RunningMapEventId = context.eventId;
@@ -218,8 +213,6 @@ void EventInterpreter::Run() {
             waitCounter = 3;
             g_Runtime.commandCounter = 0;
         }
-        // A frame of millions of commands still answers the window now and then.
-        if ((g_Runtime.commandCounter & kCommandsBetweenWindowChecks) == 0 && LongWorkMustStop()) return;
         if (RunChildren()) return;
         if (HandleStringInput()) return;
         if (HeldByWaits()) return;

@@ -13,6 +13,9 @@
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "tests/support/failing_allocations.h"
+#include "tests/support/flat_png.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -157,20 +160,32 @@ TEST_F(ImageCacheTest, FilesThatGiveNoImageAreReportedAndNotCached) {
     WriteFileText(temp_.path() / "Data/CLIP2.Ogv", "not an image");
     WriteFileText(temp_.path() / "Data/clip.webm", "not an image");
 
+    // A header that asks for more pixels than any image may have, and one past a chip's bound.
+    WriteFileText(temp_.path() / "Data/huge.png", MakePng(16385, 2, 8, false, {}));
+    WriteFileText(temp_.path() / "Data/big chip.png", MakePng(4097, 4096, 8, false, {}));
+
     const std::string missing = TranslateMessageUtf8(L"■LoadGraphic error:以下のファイルが見つかりません");
     const std::string movie = TranslateMessageUtf8(L"■LoadGraphic error:動画ファイルは読み込めません");
-    const std::string access = TranslateMessageUtf8(L"【アクセスエラー】ファイルにアクセスできませんでした。 ");
+    // Why the bytes gave no image, as it happened here.
+    const std::string access =
+        std::string(TranslateMessageUtf8(L"【アクセスエラー】ファイルにアクセスできませんでした。 ")) + "\r\n" +
+        TranslateMessageUtf8(L"画像として読めませんでした（壊れているか、読めない形式です）");
+    const std::string tooLarge = TranslateMessageUtf8(L"画像が大きすぎるため読み込めませんでした");
     struct Case {
         const char* name;
         std::string message;
+        int64_t maxPixels = kMaxImagePixels;
     } cases[] = {
-        {"nothing.png", missing}, {"truncated.png", access}, {"corrupted.png", access}, {"empty.png", access},
-        {"clip.mp4", movie},      {"CLIP2.Ogv", movie},      {"clip.webm", access},     {"img", missing},
+        {"nothing.png", missing},  {"truncated.png", access},
+        {"corrupted.png", access}, {"empty.png", access},
+        {"clip.mp4", movie},       {"CLIP2.Ogv", movie},
+        {"clip.webm", access},     {"img", missing},
+        {"huge.png", tooLarge},    {"big chip.png", tooLarge, kMaxChipImagePixels},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearLog();
-        EXPECT_FALSE(LoadGraphicFile(1, 1, 0, c.name));
+        EXPECT_FALSE(LoadGraphicFile(1, 1, 0, c.name, c.maxPixels));
         EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
         EXPECT_NE(Log().find(c.name), std::string::npos);
         EXPECT_EQ(g_GraphicCache.names.count(c.name), 0u);
@@ -178,7 +193,7 @@ TEST_F(ImageCacheTest, FilesThatGiveNoImageAreReportedAndNotCached) {
     // No handle is left behind (the report itself is silenced for the count).
     g_Runtime.scene = 0;
     const int baseline = CountImageHandles();
-    for (const Case& c : cases) EXPECT_FALSE(LoadGraphicFile(1, 1, 0, c.name));
+    for (const Case& c : cases) EXPECT_FALSE(LoadGraphicFile(1, 1, 0, c.name, c.maxPixels));
     EXPECT_EQ(CountImageHandles(), baseline);
     g_Runtime.scene = 1;
     // A name whose lines outgrow any fixed text is reported whole.
@@ -193,6 +208,21 @@ TEST_F(ImageCacheTest, FilesThatGiveNoImageAreReportedAndNotCached) {
     EXPECT_TRUE(g_GraphicCache.names.empty());
     // The game goes on: a good file still loads.
     EXPECT_TRUE(LoadGraphicFile(1, 1, 0, "good.png"));
+}
+
+// A chip within its bound on a machine short of memory is reported as that, not as a file that
+// could not be read; once memory is back it loads.
+TEST_F(ImageCacheTest, ImageWithoutMemoryForItsPixelsIsReportedAsSuch) {
+    WriteFlatPng(temp_.path() / "Data/chip.png", 4000, 4000);
+    {
+        // Pixels of 61 MiB do not fit; the report's own needs do.
+        FailingAllocations shortOfMemory(32u << 20);
+        EXPECT_FALSE(LoadGraphicFile(1, 1, 0, "chip.png", kMaxChipImagePixels));
+    }
+    EXPECT_NE(Log().find(TranslateMessageUtf8(L"画像の画素を置くメモリが足りませんでした")), std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("chip.png"), std::string::npos);
+    EXPECT_TRUE(LoadGraphicFile(1, 1, 0, "chip.png", kMaxChipImagePixels));
 }
 
 TEST_F(ImageCacheTest, DriveNamesAreOpenedAsGivenOthersInTheDataFolder) {

@@ -3,7 +3,6 @@
 // lets the window's close (or SIGTERM) end the game in order.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -76,25 +75,8 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
         commands.push_back(WriteStringToFile(2, "busy.txt"));
         Append(commands, c.command);
         ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
-        PlayerOptions options;
-        options.timeoutSeconds = 60;
-        const fs::path busy = folder.path() / "busy.txt";
-        std::chrono::steady_clock::time_point closed;
-        options.closeWhen = [&busy, &closed](const std::string&) {
-            closed = std::chrono::steady_clock::now();
-            return fs::exists(busy);
-        };
-        const PlayerRun run = RunPlayer(folder.path(), options);
         // How long the end took after the close, for the record (its exit scans for leaks).
-        RecordProperty(std::string("secondsAfterClose, ") + c.name,
-                       std::to_string(
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count()));
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
-        EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
-        EXPECT_EQ(ReadResult(folder.path()), "");
-        // Ended in order: "Game.ini" says the last run did not fail.
-        EXPECT_NE(ReadFileText(folder.path() / "Game.ini").find("Start=0"), std::string::npos);
+        RecordProperty(std::string("secondsAfterClose, ") + c.name, std::to_string(CloseWhenBusy(folder.path())));
     }
 }
 

@@ -1,4 +1,5 @@
 // The sound manager on rows of a system database and files of our own, heard through the capture.
+#include <climits>
 #include <cmath>
 
 #include "core/game_system_state.h"
@@ -253,6 +254,39 @@ TEST_F(SoundManagerTest, PlayByFileNameReadsItsLinesRetunesAndGoesRoundTheRing) 
     for (int i = 0; i < 9; ++i) m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav");
     EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_Runtime.spareSlotStart[2] + 9);
     EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_Runtime.spareSlotStart[2]);
+}
+
+// Pitches up to the variables' bound on a 44.1 kHz file, by row, by file name and by the system
+// value: the rate is worked out without overflow (this build stops at the first) and plays the
+// sound as fast as the mixer goes; a negative one plays it at its own rate.
+TEST_F(SoundManagerTest, ExtremePitchesGiveTheFastestRateWithoutOverflow) {
+    rows_.Write("tone44.wav", WavBytes(SineTone(1000, 44100, 4410, 0.5), 44100, 1));
+    SoundManager& m = g_SoundManager;
+    const auto fast = [](int handle) { return GetSoundFrequency(handle) > 44100 * 20; };
+    for (int pitch : {48700, 2000000000, INT_MAX}) {
+        SCOPED_TRACE(pitch);
+        for (int kind : {0, 1, 2}) rows_.Set(kind, 0, "tone44.wav", 100, pitch);
+        m.Play(0, 0, 0, 0, 0);
+        m.Play(1, 0, 0, 0, 0);
+        m.Play(2, 0, 0, 0, 0);
+        EXPECT_TRUE(fast(m.bgmHandle));
+        EXPECT_TRUE(fast(m.bgsHandle));
+        EXPECT_TRUE(fast(m.handleByIndex[2][0]));
+        ApplySoundTempo(0, 100);
+        EXPECT_EQ(GetSoundFrequency(m.bgmHandle), 44100);
+        ApplySoundTempo(0, pitch);
+        EXPECT_TRUE(fast(m.bgmHandle));
+        for (int kind : {0, 1}) {
+            m.Play(kind, m.PlayByFileName(kind, 0, 0, 100, 100, 0, "tone44.wav"), 0, 0, 0);
+            const int handle = kind == 0 ? m.bgmHandle : m.bgsHandle;
+            EXPECT_EQ(GetSoundFrequency(handle), 44100);
+            EXPECT_EQ(m.PlayByFileName(kind, 0, 0, 100, pitch, 0, "tone44.wav"), -10);  // retuned as it plays
+            EXPECT_TRUE(fast(handle));
+        }
+    }
+    rows_.Set(1, 1, "tone44.wav", 100, -2000000000);
+    m.Play(1, 1, 0, 0, 0);
+    EXPECT_EQ(GetSoundFrequency(m.bgsHandle), 44100);
 }
 
 TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {

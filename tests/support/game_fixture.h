@@ -114,3 +114,8 @@ int CountOccurrences(const std::string& text, const std::string& part);
 bool ShowsCrash(const PlayerRun& run);
 // Runs the player on a game and checks that it ended by itself, without a crash, with `exitCode`.
 PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& options, int exitCode);
+// Runs the player on a game that writes "busy.txt" into its folder when its long work starts,
+// closes the window (SIGTERM) once the file is there and checks that the game ended in order
+// (status 0, no crash, no result written, "Game.ini" marked as ended well). Returns the seconds
+// from the close to the player's end.
+double CloseWhenBusy(const std::filesystem::path& game);
