@@ -8,5 +8,5 @@ struct MessageEntry {
     const wchar_t* english;
 };
 
-inline constexpr std::size_t MessageCount = 727;
+inline constexpr std::size_t MessageCount = 728;
 extern const MessageEntry MessageTable[MessageCount];
