@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ constexpr int32_t kNumber5 = 2000005;
 
 class SaveWriter : public SaveFileTest {
 protected:
+    static size_t ThreadCount() {
+        return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+    }
     void Queue(const std::string& name, uint8_t fill, size_t bytes) {
         QueueSaveWrite(SaveWriteMode::FrameEndFlush, FullPath(name), std::vector<uint8_t>(bytes, fill));
     }
@@ -57,8 +61,11 @@ TEST_F(SaveWriter, ResetAndFinishLeaveEveryWriteOnDisk) {
     for (int slot = 1; slot <= 5; ++slot)
         EXPECT_EQ(ReadSaveSlotVariable(slot, kNumber5, kNumberedSavePrefix), 40 + slot);
 
+    FinishSaveWrites();
+    const size_t threads = ThreadCount();
     Queue("one.sav", 1, 100);
     FinishSaveWrites();
+    EXPECT_EQ(ThreadCount(), threads) << "the writer thread is gone";
     EXPECT_EQ(ReadFileText(At("one.sav")), std::string(100, '\x01'));
     Queue("one.sav", 2, 100);
     WaitForSaveWrites();
