@@ -4,6 +4,7 @@
 // leaves every save whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +53,15 @@ std::vector<std::string> Fields(std::string text, char separator) {
     std::stringstream stream(text);
     for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
     return fields;
+}
+
+// The resident memory of this process.
+long ResidentMiB() {
+    std::stringstream status(ReadFileText("/proc/self/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6)) / 1024;
+    }
+    return 0;
 }
 
 // A save as the player writes it: the check byte sums the plain bytes up to the end tag, which
@@ -149,6 +159,9 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
                                                        ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
     options.timeoutSeconds = 40;
     options.killAfterMilliseconds = c.killAfterMilliseconds;
+    // The kernel counts the player's peak from the fork: what this test program holds then (in one
+    // process with every other test, their freed memory kept by the sanitizer) counts too.
+    const long heldByTests = ResidentMiB();
     PlayerProcess player(game.path(), options);
     // The result file is the game's last frame.
     std::chrono::steady_clock::time_point lastFrame{};
@@ -162,7 +175,7 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     const PlayerRun& run = player.run();
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     EXPECT_FALSE(run.timedOut);
-    EXPECT_LT(run.peakMemoryMiB, 100) << "every image handed over was kept";
+    EXPECT_LT(run.peakMemoryMiB, std::max<long>(100, heldByTests + 40)) << "every image handed over was kept";
     if (c.killAfterMilliseconds < 0) {
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(run.exitCode, 0);
