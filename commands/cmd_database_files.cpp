@@ -18,6 +18,7 @@
 #include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
 #include "platform/file_layer.h"
+#include "save/save_writer.h"
 
 namespace {
 
@@ -143,6 +144,8 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     Database* named = DatabaseByNumber(database);
     Database& db = named ? *named : g_VariableDatabase;
     const int direction = (options >> 12) & 0xF;
+    // The save writes still queued reach the disk before the file is read or replaced.
+    WaitForSaveWrites();
     if (direction == 1) {
         WriteRowsToFile(db, target, count, name);
     } else if (direction == 0) {

@@ -20,6 +20,7 @@
 #include "net/download.h"
 #include "platform/file_layer.h"
 #include "world/game_player.h"
+#include "save/save_writer.h"
 
 namespace {
 
@@ -139,6 +140,8 @@ uint8_t CmdDownload(EventInterpreter& context) {
     const uint8_t receivedText = ((options & 0x100) && TextsAreUtf8()) ? 0 : 1;
 
     if (destination == kNoDownload) return 1;
+    // The file is written on the download's thread: the save writes still queued land first.
+    if (!target.empty()) WaitForSaveWrites();
     // An empty target is no path: the download keeps its text for the variable alone.
     if (!target.empty() && (!IsSafeGamePath(target, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + target)))) {
         ShowErrorBox(true,

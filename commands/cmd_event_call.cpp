@@ -24,6 +24,7 @@
 #include "platform/file_layer.h"
 #include "world/current_map.h"
 #include "world/load_messages.h"
+#include "save/save_writer.h"
 
 namespace {
 
@@ -243,6 +244,8 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
     }
     auto known = g_AppendedCommonEventFiles.find(fileName);
     if (known != g_AppendedCommonEventFiles.end()) return known->second;
+    // The save writes still queued land before the file is looked at.
+    WaitForSaveWrites();
     // Event commands read only inside the game folder.
     if (!IsSafeGamePath(fileName, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + fileName))) return -1;
 

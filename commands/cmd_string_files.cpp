@@ -29,6 +29,7 @@
 #include "sound/sound_file_read.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "save/save_writer.h"
 
 namespace {
 
@@ -170,12 +171,15 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
         return StartsWith(source, token) ? source.c_str() + std::char_traits<char>::length(token) : nullptr;
     };
     if (const char* argument = argumentOf("<<GET_SOUNDTIME>>")) {
+        WaitForSaveWrites();
         result = std::to_string(SoundFileLengthMs(argument));
     } else if (const char* argument = argumentOf("<<GET_FILE_EXIST>>")) {
+        WaitForSaveWrites();
         result.assign(1, !ReadLeavesGameFolder(argument) && GameFileExists(InGameFolder(argument)) ? '1' : '0');
     } else if (const char* argument = argumentOf("<<GET_DIRECTORY_EXIST>>")) {
         std::string name = argument;
         if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
+        WaitForSaveWrites();
         result.assign(1, !ReadLeavesGameFolder(name) && IsFolder(name) ? '1' : '0');
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
         result = std::to_string(MapEventIdOfName(argument));
@@ -213,6 +217,8 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
 
 bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, int encoding, std::string& result) {
     if (StartsWith(source, "<<") && AnswerQuery(context, source, result)) return true;
+    // Every look at a game file first lets the save writes still queued reach the disk.
+    WaitForSaveWrites();
     const std::string name = DecodeInternalCodes(source);
     if (ReadLeavesGameFolder(name)) {
         ReportOutsideAccess();
@@ -270,6 +276,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
                name, DescribeExecutionPoint());
         return;
     }
+    WaitForSaveWrites();
     // Only a write that will be made creates its folders.
     CreateFoldersForPath(name, g_ExeFolder);
     std::string bytes = DecodeInternalCodes(content);
@@ -282,6 +289,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
 }
 
 std::string ListFolderOperation(const std::string& source) {
+    WaitForSaveWrites();
     std::string name = DecodeInternalCodes(source);
     // The empty name lists the game folder itself.
     if (!name.empty() && !IsSafeGamePath(name, 1)) {
@@ -326,6 +334,7 @@ std::string ListFolderOperation(const std::string& source) {
 }
 
 bool Base64OfFileOperation(const std::string& source, std::string& result) {
+    WaitForSaveWrites();
     const std::string name = DecodeInternalCodes(source);
     if (ReadLeavesGameFolder(name)) {
         ReportOutsideAccess();

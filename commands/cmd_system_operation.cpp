@@ -24,6 +24,7 @@
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "save/save_writer.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ constexpr int32_t kMapSettingEnd = 100033;
 // leave the game folder as written or that leads out of it through a link.
 std::string GameFolderPath(const std::string& path) {
     if (path.empty()) return std::string();
+    // The path is looked up on disk: the save writes still queued land first.
+    WaitForSaveWrites();
     std::string relative = path;
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::string real = IsSafeGamePath(path, 1) ? ResolveGamePath(g_ExeFolder + relative) : std::string();

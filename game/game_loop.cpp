@@ -217,11 +217,18 @@ void ShutDownPlatformParts() {
     ShutdownPlatform();
 }
 
+// Every way out of the process passes here first: the frame's variable writes reach their files,
+// failures are reported, and the writer thread is gone before exit() runs the destructors of the
+// globals it reads.
+void FinishGameFiles() {
+    FlushPendingSaveWrites();
+    FinishSaveWrites();
+}
+
 }  // namespace
 
 void ShutdownAndExit(int status) {
-    FlushPendingSaveWrites();
-    WaitForSaveWrites();
+    FinishGameFiles();
     ReleaseGameResources();
     // A start refused before "Game.ini" was read must not overwrite the player's settings.
     if (g_GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
@@ -237,6 +244,7 @@ void StopOnFatalLoad(int32_t loadResult) {
 }
 
 void RestartProgram() {
+    FinishGameFiles();
     if (g_DebugWindowOpen) CloseDebugWindow();
     EndDownloads();
     DeleteMaskScreen();

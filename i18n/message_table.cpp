@@ -731,6 +731,7 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"ファイル %s が改竄されたか、破損している可能性があります。", L"File %s may have been tampered with or damaged."},
     {L"文字列が上限の %d バイトを超えるため、操作を行いませんでした", L"The text would pass its limit of %d bytes; the operation was not done."},
     {L"メモリが足りないため、コマンドを実行できませんでした", L"Out of memory: the command could not be run."},
+    {L"セーブ処理エラー：セーブデータが大きすぎるため保存できませんでした", L"Save error: the save data is too large to be saved"},
     {L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。",
      L"No sound font (.sf2) for MIDI playback was found.\r\nInstall the package timgm6mb-soundfont or fluid-soundfont-gm, or put a .sf2 file in the game's folder.\r\nStarting without MIDI playback."},
     {L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s",

@@ -30,6 +30,8 @@ inline constexpr uint8_t kSaveNoReplayTag = 0;
 inline constexpr int32_t kSaveMaxTrailingBytes = 200;
 // Saves of this version and above come from a newer program.
 inline constexpr int16_t kFirstUnreadableSaveVersion = 143;
+// The largest file the load reads: far above any real save. A larger save is never written.
+inline constexpr int64_t kMaxSaveFileBytes = int64_t{256} << 20;
 
 // The source of key and filler bytes. Never the game's random generator: saving must not change
 // the game's random sequence, nor an input replay.
@@ -58,5 +60,6 @@ void ReadSaveRecords(const SaveBodyRecords& records, bool applied);
 // and the running game keeps its records. Always true: a damaged body shows in the buffer's
 // overrun flag and position.
 bool ReadSaveBody(SaveSlot& slot, bool apply, bool startReplay);
-// The whole file image of `slot`, scrambled under fresh key bytes.
+// The whole file image of `slot`, scrambled under fresh key bytes; empty when it would be larger
+// than kMaxSaveFileBytes (nothing is built then).
 std::vector<uint8_t> BuildSaveImage(SaveSlot& slot);

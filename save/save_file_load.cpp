@@ -23,9 +23,6 @@
 
 namespace {
 
-// Far above any real save; a larger file is not read at all.
-constexpr int64_t kMaxSaveFileBytes = int64_t{256} << 20;
-
 enum class BrokenCase { A, B };
 
 // Gives the file a free name with `suffix` ("x" added while taken); the new name, or the old
@@ -121,7 +118,8 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
 
     std::vector<uint8_t> bytes;
     int64_t size = 0;
-    if (ReadWholeGameFileWithin(path.fullPath, bytes, kMaxSaveFileBytes, &size) != WholeFileRead::Read) {
+    const WholeFileRead read = ReadWholeGameFileWithin(path.fullPath, bytes, kMaxSaveFileBytes, &size);
+    if (read != WholeFileRead::Read && read != WholeFileRead::TooLarge) {
         manager.missing[path.key] = 1;
         return false;
     }
@@ -132,6 +130,8 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
     SaveSlot scratch;
     SaveSlot& slot = apply ? scratch : manager.Slot(path.key);
     slot.ResetRecords();
+    // Larger than any save the player writes: damaged.
+    if (read == WholeFileRead::TooLarge) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
     if (size < kSaveMinimumBytes) return false;
     buffer.BeginRead(std::move(bytes), static_cast<int32_t>(size));
     buffer.position = kSaveScrambleStart;

@@ -36,10 +36,26 @@ void ReportDiskFull(SaveWriteMode mode) {
                       LastLineOf(mode));
 }
 
+// The name a report shows: below the game folder, the name the game gave, wherever the report
+// is made (the log written at the program's end too).
+std::string ShownName(const std::string& fullPath) {
+    return fullPath.starts_with(g_ExeFolder) ? fullPath.substr(g_ExeFolder.size()) : fullPath;
+}
+
 void ReportNoAccess(SaveWriteMode mode, const std::string& path) {
     ReportSaveFailure(TranslateMessageUtf8(
                           L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                      path, LastLineOf(mode));
+                      ShownName(path), LastLineOf(mode));
+}
+
+// A save the load could not read back is not written; the old file stays and the slot's values
+// are in no file.
+bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath, SaveSlot& slot) {
+    ReportSaveFailure(TranslateMessageUtf8(L"セーブ処理エラー：セーブデータが大きすぎるため保存できませんでした"),
+                      ShownName(fullPath), LastLineOf(mode));
+    slot.state.savedDataFlag = 0;
+    if (mode == SaveWriteMode::SaveCommand) g_SaveManager.loaded[SaveKeyOf(fullPath)] = 0;
+    return false;
 }
 
 // The folders the file needs, below the game folder only; the real names of existing folders
@@ -86,6 +102,7 @@ bool WriteSaveFile(SaveWriteMode mode, const std::string& fullPath) {
     manager.pending[fullPath] = 0;
     SaveSlot& slot = manager.Slot(key);
     std::vector<uint8_t> image = BuildSaveImage(slot);
+    if (image.empty()) return RefuseTooLargeSave(mode, fullPath, slot);
     if (mode == SaveWriteMode::FrameEndFlush) {
         // The disk's part goes to the writer thread; a failure there is reported at a later flush.
         QueueSaveWrite(mode, fullPath, std::move(image));

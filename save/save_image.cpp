@@ -49,6 +49,11 @@ std::vector<uint8_t> BuildSaveImage(SaveSlot& slot) {
     buffer.BeginMeasure();
     WriteImage(slot);
     const int32_t measured = buffer.position;
+    // The load would refuse it: nothing a game could not read back is written.
+    if (measured < 0 || measured > kMaxSaveFileBytes) {
+        buffer.measureOnly = 0;
+        return {};
+    }
     if (buffer.data.empty()) buffer.data = TakeSpareSaveBuffer();
     buffer.BeginWrite(measured);
     WriteImage(slot);

@@ -3,18 +3,31 @@
 // Each write is handed over whole (the file's bytes built) and written in the order given, as
 // PutSaveImage writes: atomically, the old file kept on failure; a failure is reported on the
 // game thread afterwards, as the write's own report would have been.
+// No game can tell that the thread exists: whatever looks at game files (a load, a save, every
+// file command) waits for the queue first, and every way out of the process finishes it.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "save/save_files.h"
 
-// Hands one file's bytes to the writer thread, which starts with the first.
+// The bytes the queue holds (the write under way included) before a further file waits for room:
+// twenty saves of a large game fit. A write counts at least kSaveWriteMinimumCharge, so that the
+// number of writes the end of the program waits for is bounded too.
+inline constexpr size_t kSaveQueueByteBound = size_t{16} << 20;
+inline constexpr size_t kSaveWriteMinimumCharge = size_t{256} << 10;
+
+// Hands one file's bytes to the writer thread, which starts with the first. A write of the same
+// path still waiting takes these bytes in its place; past the byte bound it waits for room.
 void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector<uint8_t> image);
 // The buffer of a file already written, emptied, for the next file's bytes: memory in use
 // already costs no new pages. Empty when there is none.
 std::vector<uint8_t> TakeSpareSaveBuffer();
-// Waits until every write handed over is on disk (or failed), then reports the failures.
+// Waits until every write handed over is on disk (or failed), then reports the failures. At
+// once when nothing is queued.
 void WaitForSaveWrites();
 // Reports the writes that failed since the last report; never waits.
 void ReportFailedSaveWrites();
+// Before the process ends or starts again: waits for every write, reports the failures and
+// ends the writer thread, so that no thread of it runs once exit() has begun.
+void FinishSaveWrites();

@@ -1,0 +1,104 @@
+// The save writer thread in the player's own process (these tests also run under
+// ThreadSanitizer): the hand-over, the bound of its queue, the file commands' wait for it, a reset
+// and the end of the thread before the process ends; and the size a save may have.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/cmd_string.h"
+#include "game/game_loop.h"
+#include "i18n/message_dictionary.h"
+#include "save/pending_save_writes.h"
+#include "save/save_file_format.h"
+#include "save/save_files.h"
+#include "save/save_manager.h"
+#include "save/save_writer.h"
+#include "save/slot_variables.h"
+#include "tests/save/save_file_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kNumber5 = 2000005;
+
+class SaveWriter : public SaveFileTest {
+protected:
+    static size_t ThreadCount() {
+        return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+    }
+    void Queue(const std::string& name, uint8_t fill, size_t bytes) {
+        QueueSaveWrite(SaveWriteMode::FrameEndFlush, FullPath(name), std::vector<uint8_t>(bytes, fill));
+    }
+};
+
+// Eight files of a quarter of the queue's bound each, queued 10 times over: twice the bound every
+// round, so the game thread waits for room while the writer writes. A folder list right after the
+// last round sees every file, each holding its last image.
+TEST_F(SaveWriter, FileCommandsSeeTheLatestImageOfEveryQueuedFile) {
+    fs::create_directory(At("Save"));
+    constexpr size_t kFileBytes = kSaveQueueByteBound / 4;
+    for (uint8_t round = 1; round <= 10; ++round) {
+        for (char file = 'a'; file <= 'h'; ++file) Queue(std::string("Save/") + file + ".sav", round, kFileBytes);
+    }
+    EXPECT_EQ(ListFolderOperation("Save"), "a.sav\nb.sav\nc.sav\nd.sav\ne.sav\nf.sav\ng.sav\nh.sav");
+    for (char file = 'a'; file <= 'h'; ++file) {
+        EXPECT_EQ(ReadFileText(At(std::string("Save/") + file + ".sav")), std::string(kFileBytes, '\x0A')) << file;
+    }
+}
+
+// A reset writes the frame's variable writes before the next game reads them; after the thread
+// is finished (the program's end or restart) a later write starts it again.
+TEST_F(SaveWriter, ResetAndFinishLeaveEveryWriteOnDisk) {
+    for (int slot = 1; slot <= 5; ++slot) WriteSaveSlotVariable(slot, kNumber5, 40 + slot, kNumberedSavePrefix);
+    FlushPendingSaveWrites();
+    ResetGameObjects();
+    g_Runtime.scene = 1;
+    for (int slot = 1; slot <= 5; ++slot)
+        EXPECT_EQ(ReadSaveSlotVariable(slot, kNumber5, kNumberedSavePrefix), 40 + slot);
+
+    FinishSaveWrites();
+    const size_t threads = ThreadCount();
+    Queue("one.sav", 1, 100);
+    FinishSaveWrites();
+    EXPECT_EQ(ThreadCount(), threads) << "the writer thread is gone";
+    EXPECT_EQ(ReadFileText(At("one.sav")), std::string(100, '\x01'));
+    Queue("one.sav", 2, 100);
+    WaitForSaveWrites();
+    EXPECT_EQ(ReadFileText(At("one.sav")), std::string(100, '\x02'));
+    EXPECT_EQ(TakeErrorLog(), "");
+}
+
+// A save the load would refuse for its size is not written, by the save command or at the
+// frame's end: reported, the old file kept. A file past that size met by a load is damaged.
+TEST_F(SaveWriter, SaveLargerThanTheLoadReadsIsRefusedAndReported) {
+    const SaveFilePath path = MakeSaveFilePath(2, kNumberedSavePrefix);
+    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, path.fullPath));
+    const std::string old = ReadFileText(At("Save/SaveData02.sav"));
+    g_SaveManager.Slot(path.key).variables.stringVariables = {std::string(kMaxSaveFileBytes, 's')};
+
+    EXPECT_FALSE(WriteSaveFile(SaveWriteMode::SaveCommand, path.fullPath));
+    g_SaveManager.pending[path.fullPath] = 1;
+    FlushPendingSaveWrites();
+    WaitForSaveWrites();
+    const std::string log = TakeErrorLog();
+    const std::string refusal =
+        TranslateMessageUtf8(L"セーブ処理エラー：セーブデータが大きすぎるため保存できませんでした");
+    EXPECT_EQ(CountOccurrences(log, refusal + "\r\nSave/SaveData02.sav\r\n"), 2) << log;
+    EXPECT_EQ(CountOccurrences(log, TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)")), 1);
+    EXPECT_EQ(ReadFileText(At("Save/SaveData02.sav")), old);
+    g_SaveManager = SaveManager();
+
+    fs::resize_file(At("Save/SaveData02.sav"), static_cast<uintmax_t>(kMaxSaveFileBytes) + 1);
+    EXPECT_EQ(ReadSaveSlotVariable(2, kNumber5, kNumberedSavePrefix), 0);
+    EXPECT_NE(TakeErrorLog().find(
+                  TranslateMessageUtf8(L"セーブデータが破損しています、.brokenファイルに置き換えました")),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(At("Save/SaveData02.sav.broken")));
+}
+
+}  // namespace
