@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
+#include "platform/folder_handle.h"
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
@@ -140,6 +141,13 @@ bool GameDataStaysInside() {
         if (leadsOut(data + "/" + name)) return false;
     }
     return true;
+}
+
+// A data folder the user named with "-f" is reached beneath a handle of its own, wherever it
+// lies, and so is its whole-data archive beside it.
+void ReachUserDataFolder() {
+    if (!g_DataFolderGiven) return;
+    SetUserDataFolderHandle(g_DataPath, g_DataPath.substr(0, g_DataPath.size() - 1) + g_ArchiveExtension);
 }
 
 }  // namespace
@@ -286,9 +294,9 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     g_ExeFolder = GameFolderOf(gameFolderArgument);
     if (g_ExeFolder.empty()) return -1;
     SetGameFolder(g_ExeFolder);
-    SetGameFileGuard(IsInsideGameFolder);
     SetLogFolder(g_ExeFolder);
     g_DataPath = g_ExeFolder + g_DataFolderName;
+    ReachUserDataFolder();
     if (!GameDataStaysInside()) return -1;
     // Files of event commands that a killed run left half-written; a data folder the user named
     // elsewhere is the game's own too.
@@ -301,6 +309,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetArchivesEnabled(true);
     MergeDownloadFolderInto(g_DataPath);
     if (!FindGameData()) return -1;
+    ReachUserDataFolder();  // the key file may have chosen another archive extension
     // Only now: a refused start writes nothing into a folder that holds no game.
     WriteTestPlayLog(L"Main 初期化開始\n");
 

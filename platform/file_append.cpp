@@ -6,9 +6,11 @@
 
 #include <cerrno>
 
+#include "platform/folder_handle.h"
+
 bool AppendToRegularFile(const std::string& path, std::string_view bytes) {
     // O_NONBLOCK: opening a FIFO with no reader fails at once instead of waiting for one.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    const int fd = OpenBeneath(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) return false;
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
