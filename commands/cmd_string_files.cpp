@@ -4,9 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "core/error_report.h"
@@ -25,6 +23,7 @@
 #include "interpreter/text_codes.h"
 #include "platform/sound.h"
 #include "platform/file_layer.h"
+#include "platform/folder_handle.h"
 #include "screen/picture_file_name.h"
 #include "sound/sound_file_read.h"
 #include "world/current_map.h"
@@ -85,10 +84,7 @@ size_t Base64Length(int64_t bytes) { return static_cast<size_t>((bytes + 2) / 3 
 
 bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
 
-bool IsFolder(const std::string& name) {
-    std::error_code error;
-    return std::filesystem::is_directory(ResolveGamePath(InGameFolder(name)), error);
-}
+bool IsFolder(const std::string& name) { return IsGameFolder(InGameFolder(name)); }
 
 // The length of a sound file; -1 when it cannot be read or decoded. The sound is released
 // again at once: the game only asked for its length.
@@ -231,6 +227,10 @@ bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, i
         ReportStringTooLong(static_cast<size_t>(size));
         return false;
     }
+    if (read == WholeFileRead::Missing && IsOutsideRefusal(errno)) {
+        ReportOutsideAccess();  // a link swapped in since the check: the open refused it
+        return false;
+    }
     if (read != WholeFileRead::Read) {
         result = kNoFile;
         return true;
@@ -299,25 +299,22 @@ std::string ListFolderOperation(const std::string& source) {
         }
         name = kError;
     }
-    std::error_code error;
     const std::string path = name.empty() ? g_ExeFolder : ResolveGamePath(InGameFolder(name));
     if (!IsInsideGameFolder(path)) {
         ReportOutsideAccess();
         return kError;
     }
-    if (!name.empty() && !std::filesystem::exists(path, error)) {
-        if (g_IsTestPlay) {
+    std::vector<GameFolderEntry> entries;
+    if (!ListGameFolder(path, entries)) {
+        if (!name.empty() && !IsGameFolder(path) && !GameFileExists(path) && g_IsTestPlay) {
             Report(
                 Tr(L"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
                 name, DescribeExecutionPoint());
         }
         return kError;
     }
-    if (!std::filesystem::is_directory(path, error)) return kError;
     std::vector<std::string> names;
-    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-        names.push_back(it->path().filename().string());
-    }
+    for (const GameFolderEntry& entry : entries) names.push_back(entry.name);
     // Listed in name order without regard to case, as the game's own system lists them.
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
@@ -359,6 +356,10 @@ bool Base64OfFileOperation(const std::string& source, std::string& result) {
     const WholeFileRead read = ReadWholeFile(name, kMaxBase64FileBytes, bytes, size);
     if (read == WholeFileRead::TooLarge) {
         ReportStringTooLong(Base64Length(size));
+        return false;
+    }
+    if (read == WholeFileRead::Missing && IsOutsideRefusal(errno)) {
+        ReportOutsideAccess();
         return false;
     }
     if (read != WholeFileRead::Read) {

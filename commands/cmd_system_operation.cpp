@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,6 +21,8 @@
 #include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
 #include "platform/file_layer.h"
+#include "platform/file_write.h"
+#include "platform/folder_handle.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "save/save_writer.h"
@@ -59,8 +60,7 @@ std::string GameFolderPath(const std::string& path) {
 void CreateFolder(const std::string& path) {
     const std::string real = GameFolderPath(path);
     if (real.empty()) return;
-    std::error_code error;
-    std::filesystem::create_directory(real, error);
+    MakeFolder(real);
 }
 
 // The whole screen as a JPEG file.
@@ -85,15 +85,15 @@ void CopyGameFile(const std::string& text) {
     if (source.empty()) return;
     const std::string destination = GameFolderPath(text.substr(separator + 2));
     if (destination.empty()) return;
-    const std::string temporary = destination + ".copying";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(source, error) ||
-        !std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
-        std::filesystem::remove(temporary, error);
-        return;
+    FileWriteError error;
+    // A source or destination that a link swapped in since the check leads out is refused by the
+    // copy itself; that refusal is reported as the check's is.
+    if (!CopyFileAtomically(source, destination, &error) && IsOutsideRefusal(error.code)) {
+        ShowErrorBox(true,
+                     TranslateMessageUtf8(
+                         L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                     text, DescribeExecutionPoint());
     }
-    std::filesystem::rename(temporary, destination, error);
-    if (error) std::filesystem::remove(temporary, error);
 }
 
 // The text of one field: up to `separator` (or the end); `rest` becomes what follows it, or

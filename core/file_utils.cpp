@@ -7,6 +7,7 @@
 #include "core/path_utils.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "platform/message_box.h"
 
@@ -38,31 +39,24 @@ bool IsLink(const fs::path& path) {
     return fs::is_symlink(fs::symlink_status(path, ec));
 }
 
-bool MoveContents(const fs::path& source, const fs::path& target) {
-    std::error_code ec;
-    fs::create_directory(target, ec);
-    if (!fs::is_directory(target, ec)) return false;
-    // Collect first: the walk removes what it has moved.
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(*it);
-    if (ec) return false;
-    for (const fs::directory_entry& entry : entries) {
-        std::string name = entry.path().filename().string();
-        if (!name.empty() && name[0] == '.') continue;
+// Every step names its file beneath the game folder's handle, so a link swapped in mid-way
+// leads nowhere.
+bool MoveContents(const std::string& source, const std::string& target) {
+    if (!MakeFolder(target)) return false;
+    std::vector<GameFolderEntry> entries;
+    if (!ListGameFolder(source, entries)) return false;
+    for (const GameFolderEntry& entry : entries) {
+        if (entry.name[0] == '.') continue;
+        const std::string from = source + "/" + entry.name;
+        const std::string to = target + "/" + entry.name;
         // A link is never followed, neither to read what it names nor to write there: the link
         // itself is removed.
-        if (entry.is_symlink(ec)) {
-            if (!fs::remove(entry.path(), ec)) return false;
-            continue;
-        }
-        fs::path destination = target / name;
-        if (!IsInsideGameFolder(destination.string())) return false;
-        if (entry.is_directory(ec)) {
-            if (!MoveContents(entry.path(), destination)) return false;
-            if (!fs::remove(entry.path(), ec)) return false;
-        } else {
-            if (!fs::copy_file(entry.path(), destination, fs::copy_options::overwrite_existing, ec)) return false;
-            if (!fs::remove(entry.path(), ec)) return false;
+        if (IsLink(from)) {
+            if (!RemoveEntry(from, false)) return false;
+        } else if (entry.folder) {
+            if (!MoveContents(from, to) || !RemoveEntry(from, true)) return false;
+        } else if (!CopyFileAtomically(from, to) || !RemoveEntry(from, false)) {
+            return false;
         }
     }
     return true;
@@ -74,14 +68,14 @@ std::string CreateFoldersForPath(const std::string& path, const std::string& bas
     if (path.find(":\\") != std::string::npos) return std::string();
     std::string relative = ReplaceAll(ReplaceAll(path, "\\", "/"), "..", "");
     std::string folder = ReplaceAll(baseFolder, "//", "/");
-    // Decided for the whole path before anything is made, so a refused path creates nothing.
+    // Decided for the whole path before anything is made, so a refused path creates nothing;
+    // each folder is then made beneath the game folder's handle.
     if (!IsInsideGameFolder(folder + relative)) return std::string();
     size_t segmentStart = 0;
     size_t slash;
     while ((slash = relative.find('/', segmentStart)) != std::string::npos) {
         folder += relative.substr(segmentStart, slash - segmentStart) + "/";
-        std::error_code ec;
-        fs::create_directory(folder, ec);
+        MakeFolder(folder);
         segmentStart = slash + 1;
     }
     return relative.substr(segmentStart);
@@ -91,19 +85,15 @@ bool MoveFolderContents(const std::string& source, const std::string& target) {
     if (source.empty() || target.empty()) return false;
     std::string from = WithTrailingSeparator(source);
     std::string to = WithTrailingSeparator(target);
-    std::error_code ec;
     // A linked source is refused even when it leads inside: its files are deleted after the copy.
     if (IsLink(from.substr(0, from.size() - 1))) return false;
-    if (!fs::is_directory(from, ec) || SameFolder(from, to)) return false;
-    if (!IsInsideGameFolder(from) || !IsInsideGameFolder(to)) return false;
-    return MoveContents(from, to);
+    if (!IsGameFolder(from) || SameFolder(from, to)) return false;
+    return MoveContents(from.substr(0, from.size() - 1), to.substr(0, to.size() - 1));
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    // The new file replaces whatever entry stands at `path` (a link included) by a rename, so
-    // only the folder it lands in has to lie inside the game folder.
-    const fs::path folder = fs::path(path).parent_path();
-    if (!IsInsideGameFolder(folder.empty() ? "." : folder.string())) return false;
+    // The new file replaces whatever entry stands at `path` (a link included) by a rename within
+    // its folder, which is opened beneath the game folder's handle.
     return WriteFileAtomically(path, bytes);
 }
 
@@ -121,12 +111,14 @@ bool WriteTextFile(const std::string& text, const std::string& path) {
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension) {
     std::vector<std::string> names;
     std::string wanted = Lowercase(extension);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        std::string name = it->path().filename().string();
-        if (name.size() >= wanted.size() && Lowercase(name.substr(name.size() - wanted.size())) == wanted) {
+    std::vector<GameFolderEntry> entries;
+    ListGameFolder(folder, entries);
+    for (const GameFolderEntry& entry : entries) {
+        const std::string& name = entry.name;
+        // A link that leads out is listed too: whoever opens it meets the refusal (and the
+        // start-up names it).
+        if ((entry.regular || (entry.link && !entry.folder)) && name.size() >= wanted.size() &&
+            Lowercase(name.substr(name.size() - wanted.size())) == wanted) {
             names.push_back(name);
         }
     }

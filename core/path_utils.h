@@ -11,10 +11,10 @@ std::string ResolvePathKind(const std::string& path, int kind);
 // ":" or "%", a ".." component or ".." past the first byte, "./" or ".\", a NUL byte.
 // `strict` 1 or more also refuses "../" and "..\" anywhere.
 bool IsSafeGamePath(const std::string& path, int strict);
-// The one test of where the player may read, write and delete: true when `path` (relative paths
-// from the current folder), with every symlink of its existing part resolved, lies inside the
-// real game folder, or inside the data folder that the user named with "-f" (or is its whole-data
-// archive), wherever that is. A link that leads out, or that cannot be resolved, is refused.
+// Whether `path` (relative paths: in the game folder) lies inside the game folder, or inside the
+// data folder that the user named with "-f" (or is its whole-data archive), as the kernel
+// resolves it beneath their handles (platform/folder_handle.h): a link that leads out is refused.
+// For choosing a command's report; reads and writes refuse by themselves.
 bool IsInsideGameFolder(const std::string& path);
 // True for "*.avi", "*.mp4", "*.mpg" and "*.ogv" in any case.
 bool IsMovieFileName(const std::string& name);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 
+#include "core/process_settings.h"
 #include "data/archive_tables.h"
 #include "platform/code_page.h"
 #include "platform/file_layer.h"
@@ -145,6 +146,25 @@ void LowerReference(int slot) {
 }
 
 // The archive holding `path` (with one more reference) and the member path within it.
+// Where the walk over the prefixes of `full` (and `upper`, its upper-case form) starts: at the data
+// folder itself once the game has one, since only it and the folders below it are archives, so
+// a long name costs the part below it once. False for a path outside the data folder. Without a
+// data folder (tools), at the first component.
+bool DataFolderStart(const std::string& full, const std::string& upper, size_t& start, bool& belowData) {
+    std::string data = g_DataPath.empty() || g_DataPath[0] != '/' ? std::string() : UpperAscii(FullPath(g_DataPath));
+    while (data.size() > 1 && data.back() == '/') data.pop_back();
+    if (data.empty()) {
+        // The leading "/" of an absolute path (or "//" of a share) belongs to the first prefix.
+        start = full.rfind("//", 0) == 0 ? 2 : full.rfind('/', 0) == 0 ? 1 : 0;
+        return true;
+    }
+    // The data folder's own name is the first prefix: its whole-data archive.
+    const size_t cut = data.find_last_of('/');
+    start = cut == std::string::npos ? 0 : cut + 1;
+    belowData = true;
+    return upper.size() > data.size() && upper.compare(0, data.size(), data) == 0 && upper[data.size()] == '/';
+}
+
 int ResolveArchivePath(const std::string& path, std::string& memberPath) {
     auto& r = g_ArchiveReader;
     const std::string full = FullPath(path);
@@ -164,8 +184,10 @@ int ResolveArchivePath(const std::string& path, std::string& memberPath) {
         if (slot >= 0) split = memoLength;
     }
     if (slot < 0) {
-        // The leading "/" of an absolute path (or "//" of a share) belongs to the first prefix.
-        size_t start = full.rfind("//", 0) == 0 ? 2 : full.rfind('/', 0) == 0 ? 1 : 0;
+        size_t start = 0;
+        bool belowData = false;
+        if (!DataFolderStart(full, upper, start, belowData)) return -1;
+        bool first = true;
         for (size_t i = start; i < full.size(); ++i) {
             if (full[i] != '/') continue;
             if (i == start || full[i - 1] == '/') return -1;  // an empty component ends the walk
@@ -178,6 +200,9 @@ int ResolveArchivePath(const std::string& path, std::string& memberPath) {
                 split = i;
                 break;
             }
+            // Neither an archive nor a folder below the data folder: nothing deeper can be one.
+            if (belowData && !first && !IsGameFolder(full.substr(0, i))) return -1;
+            first = false;
         }
     }
     if (slot < 0) return -1;

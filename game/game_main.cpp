@@ -35,6 +35,7 @@
 #include "platform/clock.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
+#include "platform/folder_handle.h"
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
@@ -141,6 +142,13 @@ bool GameDataStaysInside() {
         if (leadsOut(data + "/" + name)) return false;
     }
     return true;
+}
+
+// A data folder the user named with "-f" is reached beneath a handle of its own, wherever it
+// lies, and so is its whole-data archive beside it.
+void ReachUserDataFolder() {
+    if (!g_DataFolderGiven) return;
+    SetUserDataFolderHandle(g_DataPath, g_DataPath.substr(0, g_DataPath.size() - 1) + g_ArchiveExtension);
 }
 
 }  // namespace
@@ -289,9 +297,9 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     g_ExeFolder = GameFolderOf(gameFolderArgument);
     if (g_ExeFolder.empty()) return -1;
     SetGameFolder(g_ExeFolder);
-    SetGameFileGuard(IsInsideGameFolder);
     SetLogFolder(g_ExeFolder);
     g_DataPath = g_ExeFolder + g_DataFolderName;
+    ReachUserDataFolder();
     if (!GameDataStaysInside()) return -1;
     const std::string named = gameFolderArgument != nullptr ? gameFolderArgument : "";
     if (std::string why = UnreadableOrMissingGameData(); !why.empty()) {
@@ -305,6 +313,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     SetArchivesEnabled(true);
     MergeDownloadFolderInto(g_DataPath);
     if (!FindGameData()) return -1;
+    ReachUserDataFolder();  // the key file may have chosen another archive extension
     if (std::string why = MissingBasicData(); !why.empty()) {
         ReportNoGameIn(named, why);
         return kStartRefusedOnTerminal;

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include "platform/file_write.h"
+#include "platform/folder_handle.h"
+
 namespace {
 
 // O_NONBLOCK: opening a FIFO with no reader fails at once instead of waiting for one.
@@ -15,13 +18,13 @@ constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_C
 // well: the name gets a fresh file of its own instead, and the other file is left as it was.
 int OpenOwnRegularFile(const std::string& path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.c_str(), kAppendFlags | O_CREAT | (attempt > 0 ? O_EXCL : 0), 0644);
+        const int fd = OpenBeneath(path, kAppendFlags | O_CREAT | (attempt > 0 ? O_EXCL : 0), 0644);
         if (fd < 0) return -1;
         struct stat info {};
         const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         if (regular && info.st_nlink == 1) return fd;
         ::close(fd);
-        if (!regular || attempt > 0 || ::unlink(path.c_str()) != 0) return -1;
+        if (!regular || attempt > 0 || !RemoveEntry(path, false)) return -1;
     }
     return -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Appending to the player's own log files.
+// Each file is opened beneath the game folder's handle (platform/folder_handle.h).
 #include <string>
 #include <string_view>
 

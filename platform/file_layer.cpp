@@ -16,6 +16,8 @@
 #include <new>
 #include <unordered_map>
 
+#include "platform/folder_handle.h"
+
 namespace {
 
 // An open game file: a plain file descriptor, or an archive member held in memory.
@@ -45,7 +47,6 @@ struct FileLayer {
     bool archivesEnabled = false;
     std::unordered_map<std::string, FolderListing> listings;
     std::string gameFolder;
-    GameFileGuard guard;
 };
 
 FileLayer g_fileLayer;
@@ -70,39 +71,50 @@ std::string InGameFolderLocked(const std::string& path) {
     return g_fileLayer.gameFolder + slashed;
 }
 
-bool Exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The entry of `folder` whose name matches `name` without regard to ASCII case, or empty.
-// Caller holds the mutex.
-std::string FindInFolder(const std::string& folder, const std::string& name) {
-    std::string dir = folder.empty() ? "." : folder;
-    if (dir[0] != '/') {
-        // Keyed by absolute path: the current folder may change between lookups.
-        char cwd[4096];
-        if (!getcwd(cwd, sizeof(cwd))) return {};
-        dir = std::string(cwd) + "/" + dir;
+// A descriptor closed when it goes out of scope.
+struct OwnedFd {
+    int fd = -1;
+    explicit OwnedFd(int value) : fd(value) {}
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    ~OwnedFd() { Reset(-1); }
+    void Reset(int value) {
+        if (fd >= 0) close(fd);
+        fd = value;
     }
+};
+
+// Whether `name` (one component) is an entry of the open folder, a link itself included.
+bool HasEntry(int folder, const std::string& name) {
     struct stat info;
-    if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The entry of the open `folder` whose name matches `name` without regard to ASCII case, or
+// empty. Listings are kept by `key`, the folder's path (empty: not kept). Caller holds the mutex.
+std::string FindInFolder(int folder, const std::string& key, const std::string& name) {
+    struct stat info;
+    if (fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return {};
     const std::string lower = ToLowerAscii(name);
-    auto cached = g_fileLayer.listings.find(dir);
+    auto cached = key.empty() ? g_fileLayer.listings.end() : g_fileLayer.listings.find(key);
     if (cached != g_fileLayer.listings.end() && SameTime(cached->second.changed, info.st_mtim)) {
         auto hit = cached->second.byLowerName.find(lower);
         if (hit == cached->second.byLowerName.end()) {
             if (cached->second.missesTrusted) return {};
-        } else if (Exists(dir + "/" + hit->second)) {
+        } else if (HasEntry(folder, hit->second)) {
             return hit->second;
         }
     }
-    DIR* handle = opendir(dir.c_str());
-    if (!handle) return {};
+    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* handle = listed < 0 ? nullptr : fdopendir(listed);
+    if (!handle) {
+        if (listed >= 0) close(listed);
+        return {};
+    }
     FolderListing listing;
     listing.changed = info.st_mtim;
     struct timespec now {};
@@ -120,46 +132,54 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
     std::string result;
     auto hit = listing.byLowerName.find(lower);
     if (hit != listing.byLowerName.end()) result = hit->second;
+    if (key.empty()) return result;
     if (g_fileLayer.listings.size() > 256) g_fileLayer.listings.clear();
-    g_fileLayer.listings[dir] = std::move(listing);
+    g_fileLayer.listings[key] = std::move(listing);
     return result;
 }
 
-// Caller holds the mutex.
+// Caller holds the mutex. One step per component, each folder opened from the one before it
+// (beneath the game folder's handle), so the cost grows with the name's length only.
 std::string ResolveLocked(const std::string& path) {
     const std::string slashed = InGameFolderLocked(path);
-    if (slashed.empty() || Exists(slashed)) return slashed;
+    if (slashed.empty() || slashed.size() >= PATH_MAX) return slashed;
+    OwnedFd probe(OpenBeneath(slashed, O_PATH | O_NOFOLLOW));
+    if (probe.fd >= 0 || errno == EXDEV) return slashed;
 
-    std::string resolved;
-    size_t start = 0;
-    if (slashed[0] == '/') {
-        resolved.push_back('/');
-        start = 1;
-    }
-    bool found = true;
+    size_t start = HandleFolderLength(slashed);
+    if (start == 0 && slashed[0] == '/') start = 1;
+    std::string resolved = slashed.substr(0, start);
+    OwnedFd folder(OpenBeneath(resolved.empty() ? std::string(".") : resolved, O_PATH | O_DIRECTORY));
+    bool found = folder.fd >= 0;
     while (start <= slashed.size()) {
         size_t end = slashed.find('/', start);
         if (end == std::string::npos) end = slashed.size();
-        std::string part = slashed.substr(start, end - start);
+        const std::string part = slashed.substr(start, end - start);
         const bool last = end == slashed.size();
         start = end + 1;
         if (part.empty()) {
             if (last) break;
             continue;
         }
-        std::string candidate = resolved + part;
-        if (found && part != "." && part != ".." && !Exists(candidate)) {
-            std::string folder = resolved;
-            if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-            std::string match = FindInFolder(folder, part);
-            if (match.empty()) {
+        std::string actual = part;
+        if (found && part != "." && part != ".." && !HasEntry(folder.fd, part)) {
+            actual = FindInFolder(folder.fd, resolved.empty() || resolved[0] != '/' ? std::string() : resolved, part);
+            if (actual.empty()) {
+                actual = part;
                 found = false;  // the rest does not exist: kept as written
-            } else {
-                candidate = resolved + match;
             }
         }
-        resolved = candidate;
-        if (!last) resolved += '/';
+        resolved += actual;
+        if (last) break;
+        resolved += '/';
+        if (!found) continue;
+        int next = -1;
+        if (part != "." && part != "..")
+            next = openat(folder.fd, actual.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // A link, "." or "..": opened from the handle, which follows what stays beneath it.
+        if (next < 0) next = OpenBeneath(resolved, O_PATH | O_DIRECTORY);
+        folder.Reset(next);
+        found = next >= 0;
     }
     return resolved;
 }
@@ -168,16 +188,7 @@ std::string ResolveLocked(const std::string& path) {
 int OpenRegularFileAt(const std::string& path) {
     // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever. Only
     // a regular file is kept, so the flag changes nothing for the reads that follow.
-    // The name reaches the kernel from one buffer that lives on: copying it out of a string just
-    // allocated among a load's many new records made the kernel's copy the larger part of the
-    // open (measured on a virtual machine). A name too long for it is too long for the system.
-    static thread_local char name[PATH_MAX];
-    if (path.size() >= sizeof name) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(name, path.c_str(), path.size() + 1);
-    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -186,15 +197,6 @@ int OpenRegularFileAt(const std::string& path) {
         return -1;
     }
     return fd;
-}
-
-// Caller does not hold the mutex: the check may take a while and must not call back in here.
-int OpenAllowedFileAt(const std::string& path) {
-    if (!MayReadGameFile(path)) {
-        errno = EACCES;
-        return -1;
-    }
-    return OpenRegularFileAt(path);
 }
 
 int AddFile(OpenFile file) {
@@ -214,6 +216,8 @@ void SetGameFolder(const std::string& folder) {
     std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
     g_fileLayer.gameFolder = WithSlashes(folder);
     if (!g_fileLayer.gameFolder.empty() && g_fileLayer.gameFolder.back() != '/') g_fileLayer.gameFolder += '/';
+    SetGameFolderHandle(g_fileLayer.gameFolder);
+    g_fileLayer.listings.clear();
 }
 
 std::string GameFolderPath(const std::string& path) {
@@ -221,23 +225,9 @@ std::string GameFolderPath(const std::string& path) {
     return InGameFolderLocked(path);
 }
 
-void SetGameFileGuard(GameFileGuard guard) {
-    std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
-    g_fileLayer.guard = std::move(guard);
-}
+bool MayReadGameFile(const std::string& path) { return LiesBeneathGameFolders(GameFolderPath(path)); }
 
-bool MayReadGameFile(const std::string& path) {
-    GameFileGuard guard;
-    std::string placed;
-    {
-        std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
-        guard = g_fileLayer.guard;
-        placed = InGameFolderLocked(path);
-    }
-    return !guard || guard(placed);
-}
-
-int OpenRegularFile(const std::string& path) { return OpenAllowedFileAt(GameFolderPath(path)); }
+int OpenRegularFile(const std::string& path) { return OpenRegularFileAt(GameFolderPath(path)); }
 
 std::FILE* OpenRegularFileStream(const std::string& path) {
     const int fd = OpenRegularFile(path);
@@ -265,7 +255,8 @@ std::string ResolveGamePath(const std::string& path) {
 
 int OpenGameFile(const std::string& path) {
     const std::string slashed = GameFolderPath(path);
-    if (slashed.empty()) return 0;
+    // No file has a name the system could not take: refused before any look-up.
+    if (slashed.empty() || slashed.size() >= PATH_MAX) return 0;
     ArchiveMemberReader reader;
     {
         std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
@@ -287,10 +278,10 @@ int OpenGameFile(const std::string& path) {
             return AddFile(std::move(member));
         }
     }
-    int fd = OpenAllowedFileAt(slashed);
-    if (fd < 0 && errno != EMFILE && errno != ENFILE) {
+    int fd = OpenRegularFileAt(slashed);
+    if (fd < 0 && errno != EMFILE && errno != ENFILE && !IsOutsideRefusal(errno)) {
         const std::string resolved = ResolveGamePath(slashed);
-        if (resolved != slashed) fd = OpenAllowedFileAt(resolved);
+        if (resolved != slashed) fd = OpenRegularFileAt(resolved);
     }
     if (fd < 0) return 0;
     OpenFile file;
@@ -390,7 +381,7 @@ bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out) {
 
 bool GameFileExists(const std::string& path) {
     const std::string slashed = GameFolderPath(path);
-    if (slashed.empty()) return false;
+    if (slashed.empty() || slashed.size() >= PATH_MAX) return false;
     ArchiveMemberLookup lookup;
     {
         std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
@@ -410,6 +401,44 @@ bool GameFileExists(const std::string& path) {
         std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
         resolved = ResolveLocked(slashed);
     }
+    OwnedFd found(OpenBeneath(resolved, O_PATH));
     struct stat info;
-    return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) && MayReadGameFile(resolved);
+    return found.fd >= 0 && fstat(found.fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsGameFolder(const std::string& path) {
+    OwnedFd folder(OpenBeneath(ResolveGamePath(path), O_PATH | O_DIRECTORY));
+    return folder.fd >= 0;
+}
+
+bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entries) {
+    entries.clear();
+    std::string folder = ResolveGamePath(path);
+    const int fd = OpenBeneath(folder, O_RDONLY | O_DIRECTORY);
+    DIR* handle = fd < 0 ? nullptr : fdopendir(fd);
+    if (handle == nullptr) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    while (const struct dirent* entry = readdir(handle)) {
+        GameFolderEntry listed{entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_REG,
+                               entry->d_type == DT_LNK};
+        if (listed.name == "." || listed.name == "..") continue;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // What a link names counts only when it lies beneath the handle too.
+            OwnedFd named(OpenBeneath(folder + listed.name, O_PATH));
+            struct stat info;
+            if (entry->d_type == DT_UNKNOWN && fstatat(fd, listed.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                listed.link = S_ISLNK(info.st_mode);
+            }
+            if (named.fd >= 0 && fstat(named.fd, &info) == 0) {
+                listed.folder = S_ISDIR(info.st_mode);
+                listed.regular = S_ISREG(info.st_mode);
+            }
+        }
+        entries.push_back(std::move(listed));
+    }
+    closedir(handle);
+    return true;
 }

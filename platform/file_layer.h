@@ -9,19 +9,17 @@
 #include <vector>
 
 // The game folder: every relative path given to this layer names a file in it, whatever the
-// process's current folder (which nothing changes). An absolute folder, ending in "/"; while it
-// is empty, relative paths stay relative to the current folder.
+// process's current folder (which nothing changes). An absolute folder, ending in "/", opened
+// once as the handle every game file is reached beneath; while it is empty, paths are used as
+// they are and relative ones stay relative to the current folder.
 void SetGameFolder(const std::string& folder);
 // `path` with "/" separators, a relative one placed in the game folder: for the few callers that
 // must hand a path to another library (fonts, folder walks, writes).
 std::string GameFolderPath(const std::string& path);
 
-// The folder check that every file on disk passes before this layer opens it or reports it as
-// existing, so that neither ".." in a name nor a link leads a game to a file outside it. The
-// start-up installs the game's; without one every path passes.
-using GameFileGuard = std::function<bool(const std::string& path)>;
-void SetGameFileGuard(GameFileGuard guard);
-// Whether the installed check lets `path` (a relative one placed in the game folder) be read.
+// Whether `path` (a relative one placed in the game folder) lies beneath the game folder's
+// handle, for a library that opens the file by its name. The reads of this layer need no such
+// check: they open beneath the handle (platform/folder_handle.h), which refuses what leads out.
 bool MayReadGameFile(const std::string& path);
 
 // Opens a game file for reading. A handle above 0, or 0 on failure.
@@ -31,8 +29,8 @@ int64_t GetGameFileSize(int handle);
 int64_t ReadGameFile(int handle, void* buffer, int64_t size);
 int SeekGameFile(int handle, int64_t position);
 void CloseGameFile(int handle);
-// Opens a file on disk (no archive lookup, no case matching) for reading, checking its path by
-// the folder check and the opened file itself: a descriptor, or -1 when it is refused, missing or
+// Opens a file on disk (no archive lookup, no case matching) for reading, beneath the game
+// folder's handle, checking the opened file itself: a descriptor, or -1 when it is refused, missing or
 // no regular file (a FIFO, device or folder is refused at once, without waiting for a writer).
 int OpenRegularFile(const std::string& path);
 // The same as a stream, for readers that seek and read with stdio; nullptr on failure.
@@ -52,6 +50,20 @@ bool GameFileExists(const std::string& path);
 // not exist as written is matched case-insensitively. Returns the input (with "/") when
 // nothing matches.
 std::string ResolveGamePath(const std::string& path);
+
+// A folder on disk beneath the game folder's handle, found as ResolveGamePath finds it.
+bool IsGameFolder(const std::string& path);
+// An entry of a folder; a link counts as what it names when that lies beneath the handle, and
+// as neither folder nor regular file when it leads out.
+struct GameFolderEntry {
+    std::string name;
+    bool folder = false;
+    bool regular = false;
+    bool link = false;
+};
+// The entries of a folder ("." and ".." left out) in the order the file system lists them;
+// false when it is no folder beneath the handle.
+bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entries);
 
 // Archive lookup used before plain files. The reader returns 1 and fills `out` when `path`
 // is an archive member, 0 when no archive holds it, -1 when the member exists but cannot be read.

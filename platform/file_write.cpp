@@ -11,14 +11,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "platform/file_layer.h"
+#include "platform/folder_handle.h"
 
 namespace {
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+constexpr const char* kTemporarySuffix = ".writing";
+constexpr size_t kTemporaryStemLength = 7;  // "." and six letters or digits
 
 bool WriteAll(int fd, std::string_view bytes) {
     size_t done = 0;
@@ -36,73 +37,154 @@ bool Fail(FileWriteError* error, const char* step, const std::string& path, int 
     return false;
 }
 
-// The rename is durable only once the folder's entry is on disk too.
-void FlushFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// The folder holding `path`, opened beneath the game folder's handle, and the entry's name.
+struct ParentFolder {
+    std::string name;  // before `fd`, which the constructor fills with it
+    int fd = -1;
+    explicit ParentFolder(const std::string& path) : fd(OpenParentBeneath(path, name)) {}
+    ParentFolder(const ParentFolder&) = delete;
+    ParentFolder& operator=(const ParentFolder&) = delete;
+    ~ParentFolder() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Creates "<name>.XXXXXX.writing" in the folder, the X six random letters or digits, so that a
+// leftover after a power cut is recognisable. A descriptor, or -1 with errno.
+int CreateTemporaryFile(int folder, const std::string& name, std::string& temporary) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char stem[kTemporaryStemLength + 1] = ".";
+        for (size_t i = 1; i < kTemporaryStemLength; ++i) stem[i] = kLetters[arc4random_uniform(sizeof kLetters - 1)];
+        temporary = name + stem + kTemporarySuffix;
+        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Puts a new file at `path` whose bytes `fill` writes to the descriptor: created beside it,
+// checked, flushed and renamed over it within the same folder handle.
+bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd, int& code)>& fill,
+                     FileWriteError* error) {
+    if (path.empty() || path.back() == '/') return Fail(error, "no file name in", path, EINVAL);
+    const ParentFolder parent(path);
+    if (parent.fd < 0) return Fail(error, "cannot open the folder of", path, errno);
+    std::string temporary;
+    const int fd = CreateTemporaryFile(parent.fd, parent.name, temporary);
+    if (fd < 0) return Fail(error, "cannot create a temporary file beside", path, errno);
+    ::fchmod(fd, 0644);
+    int code = 0;
+    bool ok = fill(fd, code);
+    if (ok && ::fsync(fd) != 0) ok = false, code = errno;
+    if (::close(fd) != 0 && ok) ok = false, code = errno;
+    if (ok && ::renameat(parent.fd, temporary.c_str(), parent.fd, parent.name.c_str()) != 0) ok = false, code = errno;
+    if (!ok) {
+        ::unlinkat(parent.fd, temporary.c_str(), 0);
+        return Fail(error, "cannot write", path, code);
+    }
+    // The rename is durable only once the folder's entry is on disk too.
+    ::fsync(parent.fd);
+    return true;
 }
 }  // namespace
 
-namespace {
-constexpr const char* kTemporarySuffix = ".writing";
-constexpr size_t kTemporaryStemLength = 7;  // "." and the six letters of mkstemps
-}  // namespace
-
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileWriteError* error) {
-    if (path.empty() || path.back() == '/') return Fail(error, "no file name in", path, EINVAL);
-    std::string temporary = path + ".XXXXXX" + kTemporarySuffix;
-    // mkstemps keeps the ".writing" suffix, so a leftover after a power cut is recognisable.
-    int fd = ::mkstemps(temporary.data(), 8);
-    if (fd < 0) return Fail(error, "cannot create a temporary file beside", path, errno);
-    ::fchmod(fd, 0644);
-    bool ok = WriteAll(fd, bytes);
-    int code = errno;
-    if (ok && ::fsync(fd) != 0) ok = false, code = errno;
-    if (::close(fd) != 0 && ok) ok = false, code = errno;
-    if (ok) {
-        struct stat written {};
-        // Checked on disk: a file-size limit or a full disk can cut a write short without
-        // every call reporting it.
-        if (::stat(temporary.c_str(), &written) != 0 || static_cast<size_t>(written.st_size) != bytes.size()) {
-            ok = false;
-            code = EIO;
-        }
+    return ReplaceFileWith(
+        path,
+        [&](int fd, int& code) {
+            if (!WriteAll(fd, bytes)) {
+                code = errno;
+                return false;
+            }
+            struct stat written {};
+            // Checked on disk: a file-size limit or a full disk can cut a write short without
+            // every call reporting it.
+            if (::fstat(fd, &written) != 0 || static_cast<size_t>(written.st_size) != bytes.size()) {
+                code = EIO;
+                return false;
+            }
+            return true;
+        },
+        error);
+}
+
+bool CopyFileAtomically(const std::string& source, const std::string& destination, FileWriteError* error) {
+    const int from = OpenRegularFile(source);
+    if (from < 0) return Fail(error, "cannot read", source, errno);
+    const bool copied = ReplaceFileWith(
+        destination,
+        [&](int fd, int& code) {
+            char buffer[1 << 16];
+            off_t total = 0;
+            while (true) {
+                const ssize_t got = ::read(from, buffer, sizeof buffer);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) return code = errno, false;
+                if (got == 0) break;
+                if (!WriteAll(fd, std::string_view(buffer, static_cast<size_t>(got)))) return code = errno, false;
+                total += got;
+            }
+            struct stat written {};
+            if (::fstat(fd, &written) != 0 || written.st_size != total) return code = EIO, false;
+            return true;
+        },
+        error);
+    ::close(from);
+    return copied;
+}
+
+bool MakeFolder(const std::string& path) {
+    // A folder there already, or a link to one that stays beneath the handle (or the handle's
+    // own folder, which has no parent beneath it).
+    const int existing = OpenBeneath(path, O_PATH | O_DIRECTORY);
+    if (existing >= 0) {
+        ::close(existing);
+        return true;
     }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) ok = false, code = errno;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return Fail(error, "cannot write", path, code);
-    }
-    FlushFolder(FolderOf(path));
-    return true;
+    const ParentFolder parent(path);
+    return parent.fd >= 0 && ::mkdirat(parent.fd, parent.name.c_str(), 0755) == 0;
+}
+
+bool RemoveEntry(const std::string& path, bool folder) {
+    const ParentFolder parent(path);
+    return parent.fd >= 0 && ::unlinkat(parent.fd, parent.name.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
 }
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int64_t FreeBytesBeside(const std::string& path) {
+    const ParentFolder parent(path);
     struct statvfs info {};
-    if (::statvfs(FolderOf(path).c_str(), &info) != 0) return -1;
+    if (parent.fd < 0 || ::fstatvfs(parent.fd, &info) != 0) return -1;
     return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
 
 bool MayReplaceFile(const std::string& path) {
+    const ParentFolder parent(path);
+    if (parent.fd < 0) return false;
+    const bool folderWritable = ::faccessat(parent.fd, ".", W_OK | X_OK, 0) == 0;
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0) {
-        return S_ISREG(info.st_mode) && ::access(path.c_str(), W_OK) == 0 &&
-               ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
+    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        return S_ISREG(info.st_mode) && ::faccessat(parent.fd, parent.name.c_str(), W_OK, 0) == 0 && folderWritable;
     }
-    return errno == ENOENT && ::access(FolderOf(path).c_str(), W_OK | X_OK) == 0;
+    return errno == ENOENT && folderWritable;
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode) {
-    int code = 0;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    const ParentFolder source(from);
+    const ParentFolder target(to);
+    int code = source.fd < 0 || target.fd < 0 ? errno : 0;
+    const char* fromName = source.name.c_str();
+    const char* toName = target.name.c_str();
+    if (code == 0 && ::renameat2(source.fd, fromName, target.fd, toName, RENAME_NOREPLACE) != 0) {
         code = errno;
         // File systems without the flag: a hard link is refused for a taken name just the same.
         if (code == EINVAL || code == ENOSYS) {
-            code = ::link(from.c_str(), to.c_str()) == 0 ? (::unlink(from.c_str()) == 0 ? 0 : errno) : errno;
+            code = ::linkat(source.fd, fromName, target.fd, toName, 0) == 0
+                       ? (::unlinkat(source.fd, fromName, 0) == 0 ? 0 : errno)
+                       : errno;
         }
     }
     if (errorCode) *errorCode = code;
@@ -122,31 +204,47 @@ bool IsTemporaryName(std::string_view name) {
 }
 }  // namespace
 
-void RemoveUnfinishedWrites(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    DIR* folder = ::opendir(FolderOf(path).c_str());
-    if (!folder) return;
+namespace {
+// Removes the temporary files in the open `folder` that `keep` accepts, then walks its
+// sub-folders when `deep`. Links are neither followed nor removed: what they lead to is not
+// this folder's. Takes `fd` over.
+void RemoveTemporaryFilesIn(int fd, bool deep, const std::function<bool(std::string_view)>& wanted) {
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> below;
     while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string_view entryName = entry->d_name;
-        if (entryName.size() == name.size() + kTemporaryStemLength + std::strlen(kTemporarySuffix) &&
-            entryName.starts_with(name) && IsTemporaryName(entryName)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(info.st_mode) && IsTemporaryName(name) && wanted(name)) {
             ::unlinkat(::dirfd(folder), entry->d_name, 0);
+        } else if (deep && S_ISDIR(info.st_mode)) {
+            below.emplace_back(name);
         }
+    }
+    for (const std::string& name : below) {
+        const int child = ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) RemoveTemporaryFilesIn(child, true, wanted);
     }
     ::closedir(folder);
 }
+}  // namespace
+
+void RemoveUnfinishedWrites(const std::string& path) {
+    const ParentFolder parent(path);
+    if (parent.fd < 0) return;
+    const std::string& name = parent.name;
+    RemoveTemporaryFilesIn(::fcntl(parent.fd, F_DUPFD_CLOEXEC, 0), false, [&](std::string_view entry) {
+        return entry.size() == name.size() + kTemporaryStemLength + std::strlen(kTemporarySuffix) &&
+               entry.starts_with(name);
+    });
+}
 
 void RemoveUnfinishedWritesWithin(const std::string& folder) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    // Links are neither followed nor removed: what they lead to is not this folder's.
-    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
-        std::error_code statusError;
-        if (IsTemporaryName(it->path().filename().native()) && it->is_regular_file(statusError) &&
-            !it->is_symlink(statusError)) {
-            fs::remove(it->path(), statusError);
-        }
-    }
+    const int fd = OpenBeneath(folder, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) RemoveTemporaryFilesIn(fd, true, [](std::string_view) { return true; });
 }

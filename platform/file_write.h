@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file writes that never leave a file half-written: the bytes go to a temporary file in
-// the same folder, are checked and flushed, and only then replace the old file by a rename.
+// the same folder, are checked and flushed, and only then replace the old file by a rename. Each
+// folder is opened beneath the game folder's handle (platform/folder_handle.h) and the temporary
+// file is created and renamed within it, so no write lands outside the game folder.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +17,14 @@ struct FileWriteError {
 // old file stays as it was, `error` (when given) says which step failed, and the result is
 // false. A symlink at `path` is replaced by the new file, never written through.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileWriteError* error = nullptr);
+// Replaces the file at `destination` with a copy of the regular file at `source` on disk, as
+// WriteFileAtomically does.
+bool CopyFileAtomically(const std::string& source, const std::string& destination, FileWriteError* error = nullptr);
+// Creates the folder `path` in its existing parent; true when a folder stands there afterwards
+// (a link to one beneath the game folder's handle counts).
+bool MakeFolder(const std::string& path);
+// Removes the file (or, with `folder`, the empty folder) at `path`; a link is removed itself.
+bool RemoveEntry(const std::string& path, bool folder);
 // Bytes free to this process on the file system that holds `path`'s folder; -1 when unknown.
 int64_t FreeBytesBeside(const std::string& path);
 // Whether a file may be put at `path` without harming what is there: an existing regular file

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/process_settings.h"
+#include "platform/file_layer.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -21,10 +22,12 @@ protected:
     void SetUp() override {
         g_ExeFolder = temp.path().string() + "/";
         g_DataPath = g_ExeFolder + "Data/";
+        SetGameFolder(g_ExeFolder);
     }
     void TearDown() override {
         g_ExeFolder = savedExeFolder;
         g_DataPath = savedDataPath;
+        SetGameFolder("");
     }
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/process_settings.h"
+#include "platform/file_layer.h"
+#include "platform/folder_handle.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -100,10 +102,12 @@ protected:
         fs::create_directory_symlink(root.path() / "packaged" / "Data", game / "Data");
         g_ExeFolder = game.string() + "/";
         g_DataPath = g_ExeFolder + "Data/";
+        SetGameFolder(g_ExeFolder);
     }
     void TearDown() override {
         g_ExeFolder = savedExeFolder;
         g_DataPath = savedDataPath;
+        SetGameFolder("");
     }
 };
 
@@ -118,9 +122,12 @@ TEST_F(GameFolderLinks, IsInsideGameFolder) {
         {"Inner/new/deeper/file.txt", true},
         {"Alias/x.txt", true},
         {"Chain/x.txt", true},
-        {"Back/inside.txt", true},
+        // Climbing above the game folder is refused even where the name comes back in: the
+        // kernel never resolves a step above the handle.
+        {"Back/inside.txt", false},
         {"inner-note.txt", true},
-        {"missing/../Inner", true},
+        // A name that climbs out of a part that does not exist yet names nothing to be made.
+        {"missing/../Inner", false},
         {"missing/../Out/diary.txt", false},
         // A "Data" link the game ships is no choice of the user's.
         {"Data/BasicData/Game.dat", false},
@@ -138,8 +145,7 @@ TEST_F(GameFolderLinks, IsInsideGameFolder) {
         {"../game-other/x", false},
         {"Inner/../../outside", false},
         {"missing/../../outside", false},
-        // ".." after a link climbs from where the link leads.
-        {"Out/../game/Inner", true},
+        {"Out/../game/Inner", false},
         {"Out/../outside", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsInsideGameFolder(g_ExeFolder + c.path), c.inside) << c.path;
@@ -153,14 +159,16 @@ TEST_F(GameFolderLinks, TheDataFolderNamedByTheUser) {
     WriteFileText(root.path() / "packaged" / "Data.zant", "archive");
     g_DataFolderGiven = true;
     g_DataPath = g_ExeFolder + "../packaged/Data/";
-    const bool data = IsInsideGameFolder(root.path().string() + "/packaged/Data/BasicData/Game.dat");
+    SetUserDataFolderHandle(g_DataPath, g_ExeFolder + "../packaged/Data.zant");
+    const bool data = IsInsideGameFolder(g_DataPath + "BasicData/Game.dat");
     const bool viaLink = IsInsideGameFolder(g_ExeFolder + "Data/new.png");
-    const bool archive = IsInsideGameFolder(root.path().string() + "/packaged/Data.zant");
-    const bool beside = IsInsideGameFolder(root.path().string() + "/packaged/other.txt");
+    const bool archive = IsInsideGameFolder(g_ExeFolder + "../packaged/Data.zant");
+    const bool beside = IsInsideGameFolder(g_ExeFolder + "../packaged/other.txt");
     const bool outsideFile = IsInsideGameFolder(g_ExeFolder + "Out/diary.txt");
     g_DataFolderGiven = false;
+    SetUserDataFolderHandle("", "");
     EXPECT_TRUE(data);
-    EXPECT_TRUE(viaLink);
+    EXPECT_FALSE(viaLink) << "the game's own link is no name the user gave";
     EXPECT_TRUE(archive);
     EXPECT_FALSE(beside);
     EXPECT_FALSE(outsideFile);
@@ -169,15 +177,14 @@ TEST_F(GameFolderLinks, TheDataFolderNamedByTheUser) {
 TEST_F(GameFolderLinks, RelativePathsAndAGameFolderReachedThroughALink) {
     std::filesystem::create_directory_symlink(game, root.path() / "linked-game");
     g_ExeFolder = (root.path() / "linked-game").string() + "/";
+    SetGameFolder(g_ExeFolder);
     EXPECT_TRUE(IsInsideGameFolder(g_ExeFolder + "Inner/inside.txt"));
-    EXPECT_TRUE(IsInsideGameFolder(game.string() + "/Inner/inside.txt"));
     EXPECT_FALSE(IsInsideGameFolder(g_ExeFolder + "Out/diary.txt"));
-    // Relative paths start at the current folder, which the player sets to the game folder.
-    const std::filesystem::path saved = std::filesystem::current_path();
-    std::filesystem::current_path(game);
+    // Paths are game paths only as the game folder was named: another name of it is none.
+    EXPECT_FALSE(IsInsideGameFolder(game.string() + "/Inner/inside.txt"));
+    // Relative paths name files in the game folder, whatever the current folder.
     EXPECT_TRUE(IsInsideGameFolder("Inner/x.txt"));
     EXPECT_FALSE(IsInsideGameFolder("Up/diary.txt"));
-    std::filesystem::current_path(saved);
 }
 
 }  // namespace

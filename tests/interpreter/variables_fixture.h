@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/file_layer.h"
 #include "../support/temp_folder.h"
 #include "game/game_loop.h"
 #include "core/game_runtime.h"
@@ -39,6 +40,7 @@ protected:
 
     void SetUp() override {
         g_ExeFolder = folder.path().string() + "/";
+        SetGameFolder(g_ExeFolder);
         g_IsTestPlay = 0;
         g_TileSize = 16;
         g_ScreenScale = 1;
@@ -70,6 +72,7 @@ protected:
         ResetGameObjects();  // before the graphics stop: the records may hold images
         ShutdownGraphics();  // the error report draws into a back screen it starts on demand
         g_ExeFolder.clear();
+        SetGameFolder("");
     }
 
     // Everything reported since the last call.

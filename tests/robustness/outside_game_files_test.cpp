@@ -276,12 +276,10 @@ TEST_F(OutsideGameFiles, FontsAndSoundFontsLinkedOutAreNotUsed) {
     fs::create_symlink(outside / "music.sf2", game / "a.sf2");
     WriteFileText(game / "b.sf2", "the game's own");
     GameFolderScope scope(game);
-    SetGameFileGuard(IsInsideGameFolder);
     const std::vector<std::string> fonts = FindSoundFonts(game.string());
     const bool fontAdded = AddPrivateFontFile((game / "font.ttf").string());
     const bool linkExists = GameFileExists((game / "a.sf2").string());
     const int linkHandle = OpenGameFile((game / "a.sf2").string());
-    SetGameFileGuard(nullptr);
     RemovePrivateFontFiles();
     if (linkHandle != 0) CloseGameFile(linkHandle);
 

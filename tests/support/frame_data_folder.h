@@ -7,6 +7,7 @@
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "platform/graphics.h"
+#include "platform/file_layer.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,6 +18,7 @@ public:
         started_ = StartGraphics(width, height) == 0;
         StartFreshFrame();
         g_ExeFolder = temp_.path().string() + "/";
+        SetGameFolder(g_ExeFolder);
         g_DataPath = g_ExeFolder + "Data/";
         std::filesystem::create_directories(temp_.path() / "Data");
     }
@@ -25,6 +27,7 @@ public:
         EndFreshFrame();
         ShutdownGraphics();
         g_ExeFolder = exeFolder_;
+        SetGameFolder(g_ExeFolder);
         g_DataPath = dataPath_;
         screen_.Restore();
     }

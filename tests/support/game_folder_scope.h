@@ -5,13 +5,18 @@
 #include <string>
 
 #include "core/process_settings.h"
+#include "platform/file_layer.h"
 
 class GameFolderScope {
 public:
     explicit GameFolderScope(const std::filesystem::path& folder) : saved_(g_ExeFolder) {
         g_ExeFolder = folder.string() + "/";
+        SetGameFolder(g_ExeFolder);
     }
-    ~GameFolderScope() { g_ExeFolder = saved_; }
+    ~GameFolderScope() {
+        g_ExeFolder = saved_;
+        SetGameFolder(saved_);
+    }
     GameFolderScope(const GameFolderScope&) = delete;
     GameFolderScope& operator=(const GameFolderScope&) = delete;
 

@@ -17,6 +17,7 @@
 #include "game/game_scene.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/main_interpreter.h"
+#include "platform/file_layer.h"
 #include "platform/graphics.h"
 #include "screen/screen_transition.h"
 #include "tests/support/fresh_frame.h"
@@ -30,6 +31,7 @@ public:
         SetFrameScreen(width, height, 16);
         started_ = StartGraphics(width, height) == 0;
         g_ExeFolder = folder.string() + "/";
+        SetGameFolder(g_ExeFolder);
         g_DataFolderName = g_ExeFolder + "Data/";
         g_DataPath = g_DataFolderName;
         StartFreshFrame();
@@ -44,6 +46,7 @@ public:
         ShutdownGraphics();
         screen_.Restore();
         g_ExeFolder = saved_[0];
+        SetGameFolder(g_ExeFolder);
         g_DataFolderName = saved_[1];
         g_DataPath = saved_[2];
         g_GameInfo.SetDefaults();

@@ -9,6 +9,7 @@
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "platform/file_layer.h"
 #include "sound/spare_sound_slots.h"
 #include "tests/support/temp_folder.h"
 #include "tools/gamedata/byte_writer.h"
@@ -18,6 +19,8 @@ public:
     explicit SoundRows(int rows = 10) : savedFolder_(g_DataFolderName), savedPath_(g_DataPath) {
         g_DataFolderName = folder_.path().string() + "/Data/";
         g_DataPath = g_DataFolderName;
+        // The sound files are the game's own: reached beneath this folder's handle.
+        SetGameFolder(folder_.path().string());
         DatabaseTypeTable type;
         type.slotKinds = {2000, 1000, 1001, 1002};
         DatabaseRow row;
@@ -32,6 +35,7 @@ public:
     ~SoundRows() {
         g_DataFolderName = savedFolder_;
         g_DataPath = savedPath_;
+        SetGameFolder(g_ExeFolder);
     }
     // Row `index` of the kind's type (0 BGM, 1 BGS, 2 SE) names `file` (and writes it when given).
     void Set(int kind, int index, const std::string& file, int volume = 0, int pitch = 0, int loop = 0) {

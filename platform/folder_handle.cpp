@@ -1,0 +1,310 @@
+#include "platform/folder_handle.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A folder handle and the text of the folder it was opened from, ending in "/". With `onlyName`
+// set, the handle is the folder beside a data folder, and only that one name may be reached.
+struct Root {
+    std::string prefix;
+    int fd = -1;
+    std::string onlyName;
+};
+
+struct Roots {
+    Root game;
+    Root data;
+    Root wholeArchive;
+    Roots() = default;
+    Roots(const Roots&) = delete;
+    Roots& operator=(const Roots&) = delete;
+    ~Roots() {
+        for (const Root* root : {&game, &data, &wholeArchive})
+            if (root->fd >= 0) ::close(root->fd);
+    }
+};
+
+// Replaced whole, never changed: a caller that took the old set keeps its handles open.
+std::mutex g_rootsMutex;
+std::shared_ptr<const Roots> g_roots;
+
+std::shared_ptr<const Roots> CurrentRoots() {
+    std::lock_guard<std::mutex> lock(g_rootsMutex);
+    return g_roots;
+}
+
+// As the system resolves paths: no more links than this on one path.
+constexpr int kMaxLinksFollowed = 40;
+
+int OpenFolder(const std::string& folder) {
+    return folder.empty() ? -1 : ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+Root Duplicate(const Root& root) {
+    return {root.prefix, root.fd >= 0 ? ::fcntl(root.fd, F_DUPFD_CLOEXEC, 0) : -1, root.onlyName};
+}
+
+void Install(const std::function<void(Roots&)>& change) {
+    std::lock_guard<std::mutex> lock(g_rootsMutex);
+    auto roots = std::make_shared<Roots>();
+    if (g_roots) {
+        roots->game = Duplicate(g_roots->game);
+        roots->data = Duplicate(g_roots->data);
+        roots->wholeArchive = Duplicate(g_roots->wholeArchive);
+    }
+    change(*roots);
+    g_roots = roots->game.fd >= 0 ? std::move(roots) : nullptr;
+}
+
+// Where a path is opened: below which handle, by what rest. `fd` AT_FDCWD with `beneath` false
+// while no game folder is set.
+struct Placed {
+    std::shared_ptr<const Roots> roots;
+    int fd = AT_FDCWD;
+    std::string rest;
+    bool beneath = false;
+    bool refused = false;
+};
+
+bool RestBelow(const std::string& path, const Root& root, std::string& rest) {
+    if (root.fd < 0) return false;
+    if (!root.onlyName.empty()) {
+        if (path != root.prefix + root.onlyName) return false;
+        rest = root.onlyName;
+        return true;
+    }
+    if (path.size() + 1 == root.prefix.size() && root.prefix.compare(0, path.size(), path) == 0) {
+        rest = ".";
+        return true;
+    }
+    if (path.compare(0, root.prefix.size(), root.prefix) != 0) return false;
+    size_t start = root.prefix.size();
+    while (start < path.size() && path[start] == '/') ++start;
+    rest = start < path.size() ? path.substr(start) : ".";
+    return true;
+}
+
+Placed Place(const std::string& path) {
+    Placed placed;
+    placed.roots = CurrentRoots();
+    if (!placed.roots) {
+        placed.rest = path;
+        return placed;
+    }
+    placed.beneath = true;
+    const Roots& roots = *placed.roots;
+    // The data folder first: a user's "-f" folder may be named through the game folder's path.
+    for (const Root* root : {&roots.data, &roots.wholeArchive, &roots.game}) {
+        if (RestBelow(path, *root, placed.rest)) {
+            placed.fd = root->fd;
+            return placed;
+        }
+    }
+    if (!path.empty() && path[0] != '/') {
+        placed.fd = roots.game.fd;
+        placed.rest = path;
+        return placed;
+    }
+    placed.refused = true;
+    return placed;
+}
+
+int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode) {
+    static std::atomic<bool> missing{false};
+    if (!missing.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+        how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        // EAGAIN: a rename elsewhere raced the walk of a ".."; the kernel asks for a retry.
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            const long fd = ::syscall(SYS_openat2, folder, rest.c_str(), &how, sizeof how);
+            if (fd >= 0) return static_cast<int>(fd);
+            if (errno == EAGAIN || errno == EINTR) continue;
+            if (errno != ENOSYS) return -1;
+            missing.store(true, std::memory_order_relaxed);
+            break;
+        }
+        if (!missing.load(std::memory_order_relaxed)) return -1;
+    }
+    return OpenBeneathByWalk(folder, rest, flags, mode);
+}
+
+// The components of `text`, last first, so that the next is popped from the back.
+void PushComponents(const std::string& text, std::vector<std::string>& pending) {
+    size_t end = text.size();
+    while (end > 0) {
+        const size_t slash = text.rfind('/', end - 1);
+        const size_t start = slash == std::string::npos ? 0 : slash + 1;
+        if (end > start) pending.push_back(text.substr(start, end - start));
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
+}
+
+// The target of the link `name` in `folder`; false when it is no link.
+bool ReadLink(int folder, const std::string& name, std::string& target) {
+    char buffer[PATH_MAX];
+    const ssize_t length = ::readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof buffer) return false;
+    target.assign(buffer, static_cast<size_t>(length));
+    return true;
+}
+
+int Fail(int error) {
+    errno = error;
+    return -1;
+}
+
+}  // namespace
+
+int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned mode) {
+    if (!rest.empty() && rest[0] == '/') return Fail(EXDEV);
+    std::vector<int> folders;  // opened below `folder`, the current one last
+    struct Closer {
+        std::vector<int>& fds;
+        ~Closer() {
+            for (int fd : fds) ::close(fd);
+        }
+    } closer{folders};
+    auto current = [&] { return folders.empty() ? folder : folders.back(); };
+    std::vector<std::string> pending;
+    PushComponents(rest, pending);
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string part = pending.back();
+        pending.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            if (folders.empty()) return Fail(EXDEV);
+            ::close(folders.back());
+            folders.pop_back();
+            continue;
+        }
+        const bool last = pending.empty();
+        const int fd = last ? ::openat(current(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                            : ::openat(current(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            if (last) return fd;
+            folders.push_back(fd);
+            continue;
+        }
+        const int error = errno;
+        std::string target;
+        const bool followed = !last || (flags & O_NOFOLLOW) == 0;
+        if ((error != ELOOP && error != ENOTDIR && error != EEXIST) || !followed ||
+            !ReadLink(current(), part, target)) {
+            return Fail(error);
+        }
+        if (target.empty() || target[0] == '/') return Fail(EXDEV);
+        if (++links > kMaxLinksFollowed) return Fail(ELOOP);
+        PushComponents(target, pending);
+    }
+    // The path ends at a folder ("", ".", "a/.."): open it itself.
+    return ::openat(current(), ".", (flags & ~O_CREAT) | O_CLOEXEC);
+}
+
+void SetGameFolderHandle(const std::string& folder) {
+    Install([&](Roots& roots) {
+        for (Root* root : {&roots.game, &roots.data, &roots.wholeArchive}) {
+            if (root->fd >= 0) ::close(root->fd);
+            *root = Root{};
+        }
+        roots.game = {WithSlash(folder), OpenFolder(folder), {}};
+    });
+}
+
+void SetUserDataFolderHandle(const std::string& folder, const std::string& wholeArchive) {
+    Install([&](Roots& roots) {
+        for (Root* root : {&roots.data, &roots.wholeArchive}) {
+            if (root->fd >= 0) ::close(root->fd);
+            *root = Root{};
+        }
+        if (folder.empty()) return;
+        roots.data = {WithSlash(folder), OpenFolder(folder), {}};
+        const size_t slash = wholeArchive.find_last_of('/');
+        if (slash == std::string::npos || slash + 1 == wholeArchive.size()) return;
+        roots.wholeArchive = {wholeArchive.substr(0, slash + 1), OpenFolder(wholeArchive.substr(0, slash + 1)),
+                              wholeArchive.substr(slash + 1)};
+    });
+}
+
+int OpenBeneath(const std::string& path, int flags, unsigned mode) {
+    // A name the system could not take is refused before any walk.
+    if (path.size() >= PATH_MAX) return Fail(ENAMETOOLONG);
+    const Placed placed = Place(path);
+    if (placed.refused) return Fail(EXDEV);
+    if (!placed.beneath) return ::openat(AT_FDCWD, path.c_str(), flags | O_CLOEXEC, mode);
+    return OpenAt2(placed.fd, placed.rest, flags, mode);
+}
+
+int OpenParentBeneath(const std::string& path, std::string& name) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    const size_t slash = path.rfind('/', end == 0 ? 0 : end - 1);
+    name = path.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
+    if (name.empty() || name == "." || name == "..") return Fail(EINVAL);
+    return OpenBeneath(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1),
+                       O_RDONLY | O_DIRECTORY);
+}
+
+size_t HandleFolderLength(const std::string& path) {
+    const Placed placed = Place(path);
+    if (!placed.roots || placed.refused || path.empty() || path[0] != '/') return 0;
+    const Roots& roots = *placed.roots;
+    for (const Root* root : {&roots.data, &roots.wholeArchive, &roots.game}) {
+        if (root->fd == placed.fd) return std::min(root->prefix.size(), path.size());
+    }
+    return 0;
+}
+
+bool IsOutsideRefusal(int error) { return error == EXDEV || error == ELOOP; }
+
+bool LiesBeneathGameFolders(const std::string& path) {
+    const Placed placed = Place(path);
+    if (!placed.roots) return true;
+    if (placed.refused || path.empty()) return false;
+    if (path.size() >= PATH_MAX) return true;  // nothing by that name can exist: its use finds nothing
+    std::string rest = placed.rest;
+    while (true) {
+        const int fd = OpenAt2(placed.fd, rest, O_PATH, 0);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return false;
+        size_t end = rest.size();
+        while (end > 0 && rest[end - 1] == '/') --end;
+        const size_t slash = end == 0 ? std::string::npos : rest.rfind('/', end - 1);
+        const std::string last =
+            rest.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
+        // A part that does not exist yet cannot be climbed out of by the kernel, but a name that
+        // climbs is no name of a file to be made.
+        if (last == "..") return false;
+        if (slash == std::string::npos) {
+            if (rest == ".") return false;
+            rest = ".";
+            continue;
+        }
+        rest = rest.substr(0, slash);
+        if (rest.empty()) rest = ".";
+    }
+}
