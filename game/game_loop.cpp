@@ -256,7 +256,9 @@ void RestartProgram() {
     if (g_GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
     UnregisterPrivateFonts();
     std::vector<std::string> arguments = {g_ExeFolder};
-    for (const std::string& token : ScanCommandTokens(g_CommandLine)) arguments.push_back(token);
+    for (const std::string& token : ScanCommandTokens(g_CommandLine)) {
+        if (!token.empty()) arguments.push_back(token);  // the scan pads its fixed count with empties
+    }
     // The new program runs on after this one has exited; if it cannot start, this one ends anyway.
     StartThisProgram(arguments);
     std::exit(0);

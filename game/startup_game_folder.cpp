@@ -50,8 +50,8 @@ std::string MissingBasicData() {
     // The re-initialisation reads "Game.dat" beside the game when the data folder has none.
     if (GameFileExists(g_DataPath + "BasicData/Game.dat") || GameFileExists(g_ExeFolder + "Game.dat"))
         return std::string();
-    return "holds no game data: " + Quoted(g_DataFolderName) + " holds no \"BasicData/Game.dat\", as a file or in " +
-           "an archive";
+    return "holds no game data: " + Quoted(g_DataFolderName) +
+           " holds no \"BasicData/Game.dat\" that can be read, as a file or in " + "an archive";
 }
 
 void ReportNoGameIn(const std::string& namedFolder, const std::string& reason) {

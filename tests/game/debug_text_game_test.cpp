@@ -25,7 +25,8 @@ TEST(DebugTextGame, WatchesAndMessagesReachWhatThePlayerSees) {
 
     EXPECT_NE(run.standardError.find("Message: watched 42"), std::string::npos) << run.standardError;
     const std::string log = ReadFileText(folder.path() / "Log.txt");
-    EXPECT_NE(log.find("Window \"デバッグウィンドウ\" opened"), std::string::npos) << log;
+    // The game's interface is English, and so is the debug window's title.
+    EXPECT_NE(log.find("Window \"Debug Window\" opened"), std::string::npos) << log;
 
     const std::string result = ReadResult(folder.path());
     const std::string errors = ReadFileText(folder.path() / "Game_ErrorLog.txt");

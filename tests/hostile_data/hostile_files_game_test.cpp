@@ -55,10 +55,12 @@ TEST_F(HostileFilesGame, FifoInPlaceOfAFileIsTakenAsMissingAtOnce) {
         const char* file;
         const wchar_t* message;  // shown when the file cannot be read; null: read silently
         bool endsTheGameNormally;
+        const char* refusal = nullptr;  // the start's one report on the terminal, if it is refused
     };
     const Case cases[] = {
         {"Game.ini", nullptr, true},
-        {"Data/BasicData/Game.dat", kGameDatMissing, true},
+        // Without its basic data file the folder holds no game: refused before anything is written.
+        {"Data/BasicData/Game.dat", nullptr, false, "holds no game data"},
         {"Data/BasicData/CommonEvent.dat", kCommonEventsUnread, false},
         // Archives and key files are probed by opening them once, as regular files only.
         {"Data.zant", nullptr, true},
@@ -79,6 +81,10 @@ TEST_F(HostileFilesGame, FifoInPlaceOfAFileIsTakenAsMissingAtOnce) {
         const PlayerRun run = RunToTheEnd(game.path(), options, c.endsTheGameNormally ? 0 : 1);
         if (c.message) {
             EXPECT_NE(run.standardError.find(Lead(EnglishMessage(c.message))), std::string::npos) << run.standardError;
+        }
+        if (c.refusal) {
+            EXPECT_NE(run.standardError.find(c.refusal), std::string::npos) << run.standardError;
+            EXPECT_FALSE(fs::exists(game.path() / "Game.ini"));
         }
         EXPECT_EQ(ReadResult(game.path()), c.endsTheGameNormally ? "done" : "");
     }

@@ -26,10 +26,6 @@ const wchar_t* const kTooOld =
     L"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n起動を中断します。\r\n\r\n %s";
 const wchar_t* const kNotGameData =
     L"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでした。起動を中止します。\r\n\r\n %s";
-const wchar_t* const kGameDatMissing =
-    L"基本情報データ %s が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイルが存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。";
-const wchar_t* const kDatabaseMissing =
-    L"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあるか確認してください";
 
 ArchiveWriteOptions Variant(int probeCode) {
     ArchiveWriteOptions options;
@@ -110,12 +106,12 @@ const RefusalCase kCases[] = {
          options.keyText = "the key of another game";
          ASSERT_TRUE(PackGameData(game.string(), GameDataPacking::WholeFolder, options));
      },
-     // Nothing can be read: Game.dat is reported missing, then the system database ends the start.
-     [](const std::string& game) {
-         return std::vector<std::string>{Format(EnglishMessage(kGameDatMissing), game + "Data/BasicData/Game.dat"),
-                                         Format(EnglishMessage(kDatabaseMissing), "Data/BasicData/SysDataBase.dat")};
+     // Nothing can be read: the folder holds no game data that the player could start.
+     [](const std::string&) {
+         return std::vector<std::string>{
+             "holds no game data: \"Data/\" holds no \"BasicData/Game.dat\" that can be read"};
      },
-     1, true},
+     1, false},
 };
 
 class ArchiveRefusal : public testing::TestWithParam<RefusalCase> {};

@@ -40,7 +40,7 @@ std::string Refusal(const std::string& what) { return "zant-player: " + what + "
 
 const std::string kNoDataFolder = "holds no game data: no \"Data/\" folder nor \"Data.zant\" archive";
 const std::string kNoBasicData =
-    "holds no game data: \"Data/\" holds no \"BasicData/Game.dat\", as a file or in an archive";
+    "holds no game data: \"Data/\" holds no \"BasicData/Game.dat\" that can be read, as a file or in an archive";
 
 // Every entry below `folder` with its kind, size and permissions, to tell that a run changed nothing.
 std::vector<std::string> Listing(const std::filesystem::path& folder) {
