@@ -211,6 +211,17 @@ void OnClose() {
     CloseSideWindow();
 }
 
+// Right of the game window, 2 pixels apart, but never further right than 200 pixels before the
+// screen's edge; again whenever the game window moves or changes its size.
+void PlaceBesideGame() {
+    const ScreenRect game = GetMainWindowRect();
+    ScreenRect monitor = g_MonitorRect;
+    // A display named by Game.ini leaves MonitorRect empty: the game window's display serves.
+    if (monitor == ScreenRect{})
+        monitor = GetDisplayRectNearest((game.left + game.right) / 2, (game.top + game.bottom) / 2);
+    MoveSideWindow(std::min(game.right + 2, monitor.right - 200), game.top);
+}
+
 }  // namespace
 
 std::string DebugTextTail(const std::string& debugText) {
@@ -225,14 +236,10 @@ void OpenDebugWindow() {
     handlers.click = OnClick;
     handlers.wheel = [](int dx, int dy) { ScrollBy(-3 * dy, kCharWidth * dx); };
     handlers.key = OnKey;
+    handlers.gameWindowMoved = PlaceBesideGame;
     if (OpenSideWindow(TranslateMessageUtf8(kTitleText), kDebugWindowWidth, kDebugWindowHeight, std::move(handlers)) ==
         0) {
-        const ScreenRect game = GetMainWindowRect();
-        ScreenRect monitor = g_MonitorRect;
-        // A display named by Game.ini leaves MonitorRect empty: the game window's display serves.
-        if (monitor == ScreenRect{})
-            monitor = GetDisplayRectNearest((game.left + game.right) / 2, (game.top + game.bottom) / 2);
-        MoveSideWindow(std::min(game.right + 2, monitor.right - 200), game.top);
+        PlaceBesideGame();
         FocusMainWindow();
     }
     g_view.lines.clear();

@@ -12,6 +12,7 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/window_hooks.h"
+#include "data/database.h"
 #include "data/game_info.h"
 #include "data/load_result.h"
 #include "devtools/clipboard_copy.h"
@@ -29,6 +30,7 @@
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
+#include "world/current_map.h"
 
 FunctionKeyPorts g_FunctionKeyPorts;
 // process-wide: state of the one game window.
@@ -73,6 +75,18 @@ void KeepGrownWindowOnScreen() {
     if (dx != 0 || dy != 0) SetWindowPosition(x + dx, y + dy);
 }
 
+// The window back at rate 1 stands in the middle of the usable screen again, as it started.
+void CentreWindowOnScreen() {
+    const ScreenRect usable = GetUsableDisplayRect();
+    const ScreenRect window = GetMainWindowRect();
+    if (usable == ScreenRect{} || window == ScreenRect{}) return;
+    int x = 0, y = 0;
+    GetWindowPosition(x, y);
+    const int dx = usable.left + (usable.right - usable.left - (window.right - window.left)) / 2 - window.left;
+    const int dy = usable.top + (usable.bottom - usable.top - (window.bottom - window.top)) / 2 - window.top;
+    if (dx != 0 || dy != 0) SetWindowPosition(x + dx, y + dy);
+}
+
 void Maximize() {
     SetWindowFramed(false);
     SendWindowCommand(WindowCommand::Maximize);
@@ -113,6 +127,8 @@ void ReloadEditedData() {
         g_Runtime.RequestEndOnError();
         return;
     }
+    WriteLog("F11: read again the common events, the user and system databases, the tilesets and the map " +
+             g_SystemDatabase.ReadString(0, g_CurrentMap.mapId, 0) + "\n");
     g_Runtime.reloadMark = true;
     g_Runtime.clearScreenRequest = 1;
     RestoreDefaultFontSize();
@@ -211,6 +227,7 @@ void StepWindowSize() {
         if (g_WindowMaximized == 1) {
             SendWindowCommand(WindowCommand::Restore);
             SetFramedWindowRate(1.0);
+            CentreWindowOnScreen();
         } else if (next * g_ScreenWidth <= usable.right - usable.left &&
                    next * g_ScreenHeight <= usable.bottom - usable.top) {
             SendWindowCommand(WindowCommand::Restore);

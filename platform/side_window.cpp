@@ -70,7 +70,12 @@ void HandleSideWindowEvent(const SDL_Event& event) {
     if (!g_side.window) return;
     switch (event.type) {
         case SDL_WINDOWEVENT:
-            if (event.window.windowID != SideWindowId()) return;
+            if (event.window.windowID != SideWindowId()) {
+                // The game window's moves and sizes come here too.
+                auto moved = g_side.handlers.gameWindowMoved;
+                if (moved) moved();
+                return;
+            }
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 auto close = g_side.handlers.close;
                 if (close) close();
@@ -149,6 +154,9 @@ std::string GetSideWindowTitle() { return g_side.window ? SDL_GetWindowTitle(g_s
 
 void MoveSideWindow(int left, int top) {
     if (!g_side.window) return;
+    const bool shown = (SDL_GetWindowFlags(g_side.window) & SDL_WINDOW_SHOWN) != 0;
+    const ScreenRect now = GetSideWindowRect();
+    if (shown && now.left == left && now.top == top) return;
     int borderTop = 0, borderLeft = 0;
     BorderSizes(borderTop, borderLeft);
     // Placed before it is first shown, so that a window manager maps it there and not over the game.

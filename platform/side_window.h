@@ -15,6 +15,7 @@ struct SideWindowHandlers {
     std::function<void(int x, int y)> click;    // left button released, window pixels
     std::function<void(int dx, int dy)> wheel;  // notches, positive away from the user
     std::function<void(SideWindowKey key)> key;
+    std::function<void()> gameWindowMoved;  // the game window moved or changed its size
 };
 
 // Opens the window (client area width x height) owned by the game window. 0 on success; -1 when

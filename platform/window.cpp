@@ -138,6 +138,11 @@ bool HandleWindowEvent(const SDL_Event& event) {
         case SDL_WINDOWEVENT_RESTORED:
             if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Restore);
             break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // A window of ours beside the game follows it.
+            if (g_extraWindowHandler) g_extraWindowHandler(event);
+            break;
         default: break;
     }
     HandleInputEvent(event);

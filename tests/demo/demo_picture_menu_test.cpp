@@ -84,7 +84,8 @@ MenuRun RunMenu(const std::vector<std::pair<int, int32_t>>& keys) {
     GameDescription description = ResultGame(commands, "\\v[11] \\v[13] \\v[14] \\s[1]");
     description.commonEvents.push_back(MenuWatcher(keys));
     EXPECT_TRUE(WriteGame(game.path().string(), description));
-    fs::copy(demo.path() / "Data" / "Picture", game.path() / "Data" / "Picture", fs::copy_options::recursive);
+    for (const char* folder : {"Picture", "SystemFile"})
+        fs::copy(demo.path() / "Data" / folder, game.path() / "Data" / folder, fs::copy_options::recursive);
     PlayerOptions options;
     options.timeoutSeconds = 120;
     RunToTheEnd(game.path(), options, 0);

@@ -22,6 +22,7 @@
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "data/game_info.h"
+#include "devtools/function_keys.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/main_interpreter.h"
 #include "platform/graphics.h"
@@ -44,7 +45,7 @@ namespace fs = std::filesystem;
 
 enum Map { kVillage = 0, kHouse = 1, kForest = 2 };
 enum Direction { kSouth = 2, kWest = 4, kEast = 6, kNorth = 8 };
-constexpr int kTitlePicture = 1, kMessageWindowPicture = 99000;
+constexpr int kTitlePicture = 1, kMenuCursorPicture = 40, kMessageWindowPicture = 99000;
 
 // The capture's left channel, with its level (root mean square) over a stretch of game frames.
 struct Capture {
@@ -63,6 +64,22 @@ struct Capture {
         int largest = 0;
         for (size_t i = from; i + 1 < to; ++i) largest = std::max(largest, std::abs(left[i + 1] - left[i]));
         return largest;
+    }
+    // The loudest high tones (RMS of the second difference over 5 ms) in samples [from, to): a
+    // click is a burst of them.
+    double HighTones(size_t from, size_t to) const {
+        constexpr size_t kWindow = kSoundOutputRate / 200;
+        double loudest = 0;
+        for (size_t start = std::max<size_t>(from, 1); start + kWindow + 1 < std::min(to, left.size());
+             start += kWindow / 2) {
+            double sum = 0;
+            for (size_t i = start; i < start + kWindow; ++i) {
+                const double second = double(left[i + 1]) - 2.0 * left[i] + left[i - 1];
+                sum += second * second;
+            }
+            loudest = std::max(loudest, std::sqrt(sum / kWindow));
+        }
+        return loudest;
     }
 };
 
@@ -422,9 +439,10 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     ASSERT_TRUE(Converse());
     Frames(40);  // the pictures fade away
     EXPECT_TRUE(g_PictureList.pictures.empty());
-    WalkPath({{kSouth, 2}, {kEast, 2}});
+    // The crystal ball, from the tile above it.
+    WalkPath({{kEast, 2}});
     if (HasFatalFailure()) return;
-    Face(kNorth);
+    Face(kSouth);
     ASSERT_TRUE(Talk()) << "the crystal ball answers";
     CloseMessage();
     if (HasFatalFailure()) return;
@@ -435,13 +453,15 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     // The movie swirls above the ball on the table (x 464, y 144), and nothing moves far from it.
     EXPECT_GT(Differing(ball, ballLater, 420, 50, 510, 130), 300);
     EXPECT_LT(Differing(ball, ballLater, 0, 0, 200, 200), 50);
+    // The hero standing above the ball is in front of the movie: its blue coat shows.
+    EXPECT_GT(Count(ball, 448, 96, 480, 128, [](uint32_t p) { return p == 0x1565C0u; }), 60);
     ASSERT_TRUE(Converse());
     Frames(40);
     EXPECT_TRUE(g_PictureList.pictures.empty());
 
     // The chest in the corner, then out of the house and back to the village: the title does
     // not show again.
-    WalkPath({{kSouth, 1}, {kWest, 10}, {kSouth, 3}});
+    WalkPath({{kEast, 1}, {kSouth, 3}, {kWest, 11}, {kSouth, 3}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the chest answers";
     ASSERT_TRUE(Converse());
@@ -458,7 +478,15 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the ghost answers";
     ASSERT_TRUE(Converse());
-    WalkPath({{kNorth, 6}, {kEast, 5}, {kSouth, 1}});
+    // The white-haired watchman beside it answers in a message window like everyone else.
+    Walk(kWest, 1);
+    if (HasFatalFailure()) return;
+    Face(kSouth);
+    ASSERT_TRUE(Talk()) << "the watchman answers";
+    RevealMessage();
+    ExpectMessageWindow(Shot("09_watchman"));
+    ASSERT_TRUE(Converse());
+    WalkPath({{kEast, 1}, {kNorth, 6}, {kEast, 5}, {kSouth, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the sign answers";
     RevealMessage();
@@ -492,6 +520,32 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     ASSERT_TRUE(Converse({0}));
     EXPECT_TRUE(fs::exists(demo_.path() / "Save/SaveData01.sav"));
 
+    // F12 resets the game to its opening, which asks whether to continue the record; continuing
+    // brings the hero back beside the fairy.
+    const int resetsBeforeF12 = resets_;
+    g_InputState.f12Pressed = 1;
+    HandleFunctionKeys();
+    Frame();
+    ASSERT_EQ(resets_, resetsBeforeF12 + 1) << "F12 resets the game";
+    for (int frame = 0; frame < 300 && !ChoiceOpen(); ++frame) {
+        if (MessageWaitsForKey() && frame % 4 == 0) g_InputState.simulatedDecide = 1;
+        Frame();
+    }
+    ASSERT_TRUE(ChoiceOpen()) << "the opening asks whether to continue";
+    Frames(20);
+    const std::vector<uint32_t> resume = Shot("11_f12_continue_or_start_over");
+    EXPECT_NE(FindPicture(kTitlePicture), nullptr) << "the title shows over the opening";
+    EXPECT_EQ(g_Player.x, 2 * 9);
+    EXPECT_EQ(g_Player.y, 2 * 10);
+    EXPECT_GT(Bright(resume, 170, 150, 470, 220), 150) << "the choice's two rows";
+    ASSERT_TRUE(Converse({0}));
+    EXPECT_EQ(g_Player.x, 2 * 11);
+    EXPECT_EQ(g_Player.y, 2 * 8);
+    EXPECT_EQ(g_Variables.GetNumber(2000000), 1) << "the record holds the opening as done";
+    // The load's screen transition runs out, and a frame drawn after it ends it, as in the player.
+    Frames(30);
+    Shot("11_f12_continued");
+
     // The forest: the village tune fades as the hero leaves by the west.
     WalkPath({{kNorth, 1}, {kWest, 10}});
     if (HasFatalFailure()) return;
@@ -514,7 +568,11 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the forest fairy answers";
     RevealMessage();
-    ExpectMessageWindow(Shot("13_forest_fairy"));
+    const std::vector<uint32_t> fairy = Shot("13_forest_fairy");
+    ExpectMessageWindow(fairy);
+    // She stands where the path meets the flowers: her feet are not faded as a walker's in the
+    // flowers are, her dark legs drawn whole.
+    EXPECT_GT(Count(fairy, 320, 248, 352, 256, [](uint32_t p) { return p == 0x3E2723u; }), 20);
     ASSERT_TRUE(Converse());
     EXPECT_EQ(g_SystemState.fogNumber, 1) << "the mist rises";
     Frames(30);
@@ -528,25 +586,37 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     if (HasFatalFailure()) return;
     Frames(80);
     const std::vector<uint32_t> petals = Shot("15_petals");
-    // The ring of petals turns around the flower bed (x 400, y 288).
-    EXPECT_GT(Differing(petals, Shot("15_petals_next"), 260, 130, 540, 340), 100);
-    for (int frame = 0; frame < 400 && !MessageShown(); ++frame) Frame();
-    RevealMessage();
-    Frames(30);  // the last panel has faded in
+    // The ring of petals turns around the flower bed.
+    EXPECT_GT(Differing(petals, Shot("15_petals_next"), 260, 130, 540, 440), 100);
+    // It is centred on the middle of the bush (x 400, y 308): as many pink petals above it as
+    // below it.
+    auto isPetal = [](uint32_t p) { return Red(p) > 200 && Green(p) > 110 && Green(p) < 190 && Blue(p) > 150; };
+    const int above = Count(petals, 200, 168, 600, 308, isPetal), below = Count(petals, 200, 308, 600, 448, isPetal);
+    EXPECT_GT(above + below, 1000);
+    EXPECT_LT(std::abs(above - below), (above + below) / 4) << above << " above, " << below << " below";
+    for (int frame = 0; frame < 400 && FindPicture(kMenuCursorPicture) == nullptr; ++frame) Frame();
+    Frames(45);  // the last panel has faded in
     const std::vector<uint32_t> menu = Shot("16_picture_menu");
     ExpectMessageWindow(menu);
-    // Three panels across the middle, each with the white of its label.
-    for (int x : {190, 320, 450}) EXPECT_GT(Bright(menu, x - 50, 172, x + 50, 208), 30) << "the panel at " << x;
-    CloseMessage();
-    if (HasFatalFailure()) return;
-    Frames(10);
-    g_InputState.simulatedRight = 1;
-    Frames(10);
+    // Three panels across the middle (112 pixels wide, their dark field 106), each with the white
+    // of its label, which keeps clear of the field's edges.
+    for (int x : {190, 320, 450}) {
+        EXPECT_GT(Bright(menu, x - 50, 172, x + 50, 208), 30) << "the panel at " << x;
+        EXPECT_EQ(Bright(menu, x - 53, 172, x - 48, 208) + Bright(menu, x + 48, 172, x + 53, 208), 0)
+            << "at the edges of the panel at " << x;
+    }
+    // The arrow keys move the cursor while the prompt says to use them.
+    for (int key : {kEast, kEast, kWest}) {
+        Hold(key);
+        Frames(10);
+    }
+    EXPECT_EQ(g_Variables.GetNumber(2000010), 1) << "the menu's cursor moved right twice, left once";
+    ExpectMessageWindow(Shot("17_picture_menu_moved"));
     g_InputState.simulatedDecide = 1;
     Frames(10);
     Shot("17_picture_menu_picked");
     ASSERT_TRUE(Converse());
-    EXPECT_EQ(g_Variables.GetNumber(2000010), 1) << "the menu's cursor moved to the middle panel";
+    EXPECT_EQ(g_Variables.GetNumber(2000010), 1) << "the middle panel is picked";
     Frames(40);
     EXPECT_TRUE(g_PictureList.pictures.empty());
 
@@ -585,6 +655,48 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
 
     const fs::path log = demo_.path() / "Game_ErrorLog.txt";
     EXPECT_FALSE(fs::exists(log)) << ReadFileText(log).substr(0, 400);
+}
+
+// The road west is two tiles wide; each of its lanes leads into the forest.
+TEST_F(DemoTour, TheRoadWestLeadsToTheForestFromBothLanes) {
+    for (const auto& [lane, north] : {std::pair{7, 3}, std::pair{8, 2}}) {
+        SCOPED_TRACE(lane);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(Converse({1}));
+        StillTheWalkers();
+        WalkPath({{kNorth, north}, {kWest, 8}});
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(g_Player.y, 2 * lane);
+        LeaveBy(kWest, kForest);
+    }
+}
+
+// Each looping tune of the demo flows from its loop's end into its start: no burst of high tones
+// at the seam beyond the loudest of the seconds before it.
+TEST_F(DemoTour, EveryLoopingTuneFlowsFromItsEndIntoItsStart) {
+    struct Tune {
+        const char* name;
+        int row;           // of the BGM list
+        double firstSeam;  // seconds from its start
+        double loop;       // seconds
+    };
+    ASSERT_TRUE(Start());
+    for (const Tune& tune : {Tune{"village", 0, 8.0, 6.4}, Tune{"forest", 1, 9.6, 9.6}}) {
+        SCOPED_TRACE(tune.name);
+        if (tune.row == 1 && !midi_) continue;  // MIDI plays where a sound font is installed
+        g_SoundManager.Play(0, tune.row, 0, 0, -1);
+        const size_t start = static_cast<size_t>(frames_) * kSamplesPerGameFrame;
+        Frames(static_cast<int>((tune.firstSeam + tune.loop + 0.5) * 60));
+        const Capture sound = Sound();
+        for (const double seam : {tune.firstSeam, tune.firstSeam + tune.loop}) {
+            const size_t at = start + static_cast<size_t>(seam * kSoundOutputRate);
+            const size_t near = kSoundOutputRate / 25;  // 40 ms: a frame's latency either way
+            const double atSeam = sound.HighTones(at - near, at + near);
+            const double before = sound.HighTones(at - 3 * kSoundOutputRate, at - 2 * near);
+            EXPECT_GT(sound.Rms(static_cast<int>(at / kSamplesPerGameFrame) - 60, 60), 300) << "the tune plays";
+            EXPECT_LT(atSeam, 1.5 * before) << "seam at " << seam << " s: " << atSeam << " against " << before;
+        }
+    }
 }
 
 }  // namespace

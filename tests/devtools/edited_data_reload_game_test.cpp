@@ -1,6 +1,7 @@
-// F11 in test play reads the edited data again, in the real player. A file the author damaged
-// in between is renamed ".broken" and reported, and the player ends as at any other load of a
-// damaged file: it does not go on with half the data read again.
+// F11 in test play reads the edited data again, in the real player, and says in the test-play
+// log what it read. A file the author damaged in between is renamed ".broken" and reported, and
+// the player ends as at any other load of a damaged file: it does not go on with half the data
+// read again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,6 +68,26 @@ TEST(EditedDataReloadGame, DamagedFileFoundByTheReloadEndsThePlayer) {
         const std::string report = ReadFileText(game.path() / "Game_ErrorLog.txt");
         EXPECT_NE(report.find(damaged.filename().string()), std::string::npos) << report;
     }
+}
+
+TEST(EditedDataReloadGame, ReloadSaysInTheLogWhatItRead) {
+    TempFolder game;
+    // The reload starts the event afresh: variable 5, which it keeps, lets F11 be pressed once.
+    GameDescription description =
+        ResultGame(If(5, 0, kEqual, 0,
+                      {CalculateVariable(5, NumberVariable(5), kAdd, 1),
+                       Code(kCodeSimulateKeyInput, {1 << 28, kF11 + 100}), Code(kCodeWait, {3})}),
+                   "ran on");
+    ASSERT_TRUE(WriteGame(game.path().string(), description));
+    PlayerOptions options;
+    options.tokens = {"Test_Of_Main"};
+    RunToTheEnd(game.path(), options, 0);
+    EXPECT_EQ(ReadResult(game.path()), "ran on");
+    const std::string log = ReadFileText(game.path() / "Log.txt");
+    EXPECT_NE(log.find("F11: read again the common events, the user and system databases, the tilesets and the map " +
+                       std::string(kResultMapFile) + "\n"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // F4, F11, the game's window size and the clipboard in a real X window of a private Xvfb.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +100,7 @@ TEST_F(WindowKeysXvfb, F4GrowsByWholeRatesThenMaximisesThenReturns) {
         EXPECT_EQ(g_WindowMaximized, 0);
         EXPECT_TRUE(IsWindowFramed());
         EXPECT_DOUBLE_EQ(GetWindowSizeRate(), 1.0);
+        EXPECT_EQ(GetMainWindowRect(), (ScreenRect{352, 264, 672, 504})) << "centred again";
 
         // In full screen F4 only sets the rate and keeps the mode.
         g_WindowMode = 0;
@@ -185,6 +187,38 @@ TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard)
         EXPECT_EQ(at(700, 300), kGameColour) << "the game window left of the debug window";
         EXPECT_NE(at(828, 300), kGameColour) << "the debug window is behind the game";
         EXPECT_TRUE(IsWindowActive()) << "the debug window took the keyboard";
+        CloseDebugWindow();
+        g_IsTestPlay = saved;
+        StopGame();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
+// The debug window stays right of the game while F4 grows the game window and brings it back.
+TEST_F(WindowKeysXvfb, DebugWindowFollowsTheGameWindowThroughF4) {
+    XvfbServer server(1600, 1200);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    const WindowedRun run = server.RunWindowed([] {
+        StartSmallGame();
+        const int saved = g_IsTestPlay;
+        g_IsTestPlay = 1;
+        g_MonitorRect = ScreenRect{};
+        Settle();
+        OpenDebugWindow();
+        ASSERT_EQ(g_DebugWindowOpen, 1);
+        // Rate 1, 2, 3 (the game 320 x 240 in the middle of 1600 x 1200), each with the debug
+        // window 2 pixels right of the game, at its top.
+        for (int step = 0; step < 3; ++step) {
+            if (step > 0) StepWindowSize();
+            const ScreenRect game = GetMainWindowRect();
+            const int left = std::min(game.right + 2, 1400);
+            for (int i = 0; i < 100 && (GetSideWindowRect().left != left || GetSideWindowRect().top != game.top); ++i) {
+                Settle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_EQ(GetSideWindowRect().left, left) << "rate " << step + 1;
+            EXPECT_EQ(GetSideWindowRect().top, game.top) << "rate " << step + 1;
+        }
         CloseDebugWindow();
         g_IsTestPlay = saved;
         StopGame();

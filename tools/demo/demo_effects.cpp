@@ -21,6 +21,7 @@ const char* const kBallChip = "CharaChip/demo_crystal_ball.png";
 // The ball stands on the house's table; its visions show above and below it.
 constexpr int kBallX = 14, kBallY = 4;
 constexpr int kBallCentreX = kBallX * 32 + 16, kBallCentreY = kBallY * 32 + 16;
+constexpr int32_t kMoviePicture = -60;
 
 EventCommand Show(int32_t number, int32_t x, int32_t y, int32_t zoom, const std::string& name) {
     std::vector<int32_t> args(20, 0);
@@ -85,18 +86,17 @@ MapEventDef CrystalBall(int id) {
     page.graphicFile = kBallChip;
     page.commands = {
         Say("テーブルの上の水晶玉をのぞきこんだ……\nYou look into the crystal ball on the table..."),
-        Show(60, kBallCentreX, kBallCentreY - 56, 200, kMovie),
+        // Numbered below 0, the movie is drawn under the characters: a hero standing above the
+        // ball stays in sight in front of it.
+        Show(kMoviePicture, kBallCentreX, kBallCentreY - 47, 130, kMovie),
         Show(61, kBallCentreX, kBallCentreY + 96, 70, kTitle),
-        PictureEffect(kPulse, 60, 120, 120, 120, 40),  // the orb glows and dims
-        PictureEffect(kHueShift, 61, 140),             // the village at dusk
-        PictureEffect(kSwing, 61, 10, 0, 6, 10),       // the title sways three times each way
-        Wait(120),
-        PictureEffect(kBlur, 61, 6),
-        PictureEffect(kMovieSpeed, 60, 300),  // the swirl speeds up
-        Wait(90),
-        PictureEffect(kRemoveFilters, 61, 0),
+        PictureEffect(kPulse, kMoviePicture, 120, 120, 120, 40),  // the orb glows and dims
+        PictureEffect(kHueShift, 61, 140),                        // the village at dusk
+        PictureEffect(kSwing, 61, 10, 0, 6, 10),                  // the title sways three times each way
+        Wait(120), PictureEffect(kBlur, 61, 6), PictureEffect(kMovieSpeed, kMoviePicture, 300),  // the swirl speeds up
+        Wait(90), PictureEffect(kRemoveFilters, 61, 0),
         Say("水晶玉の光が静まった。\nThe light in the crystal ball fades."),
-        MakeCommand({kPicture, 2 | 1 << 24, 60, 30, 0, 0, 61}),  // both fade away
+        MakeCommand({kPicture, 2 | 1 << 24, kMoviePicture, 30, 0, 0, 61}),  // both fade away
     };
     event.pages = {page};
     return event;

@@ -21,7 +21,6 @@ constexpr int32_t kEqual = 2;
 // every other picture of the demo.
 constexpr int32_t kWindowPicture = 99000;
 constexpr int kWindowFadeFrames = 6;
-const char* const kMessageWindow = "SystemFile/message_window.png";
 
 EventCommand Say(const std::string& text, int indent = 0) {
     return MakeCommand({kMessage}, {text}, static_cast<int8_t>(indent));
@@ -66,7 +65,7 @@ CommonEvent MessageWindowEvent(int32_t index) {
     If(c, kWindowChange, 1, kEqual,
        {DemoPicture(kSized, kWindowPicture,
                     {{kX, 6}, {kY, 292}, {kWidth, 628}, {kHeight, 182}, {kTime, kWindowFadeFrames}, {kOpacity, 245}},
-                    kMessageWindow),
+                    kDemoMessageWindow),
         SetOwn(kWindowUp, 1)});
     c.push_back(SetOwn(kQuietFrames, kQuietFrames, 1));
     If(c, kMessageShown, 1, kEqual, {SetOwn(kQuietFrames, 0)});
@@ -121,6 +120,6 @@ bool WriteDemoWindowImages(const std::string& dataFolder) {
     message.Rect(1, 1, 22, 22, 0xFF203458);
     message.Rect(3, 3, 18, 18, 0xFFE8F0FF);
     message.Rect(4, 4, 16, 16, 0xF0142848);
-    return message.Save(dataFolder + kMessageWindow) && box.Save(dataFolder + kDemoChoiceBox) &&
+    return message.Save(dataFolder + kDemoMessageWindow) && box.Save(dataFolder + kDemoChoiceBox) &&
            cursor.Save(dataFolder + kDemoChoiceCursor) && keyWait.Save(dataFolder + kDemoKeyWaitCursor);
 }

@@ -8,6 +8,8 @@
 // Window images (system-database type 10, rows 0 to 2), relative to the data folder.
 inline constexpr const char* kDemoKeyWaitCursor = "SystemFile/key_cursor.png";
 inline constexpr const char* kDemoChoiceBox = "SystemFile/choice_box.png";
+// The framed window put behind messages.
+inline constexpr const char* kDemoMessageWindow = "SystemFile/message_window.png";
 inline constexpr const char* kDemoChoiceCursor = "SystemFile/choice_cursor.png";
 inline constexpr int kDemoKeyWaitFrames = 4;
 inline constexpr int kDemoChoiceCursorFrames = 2;

@@ -18,24 +18,38 @@ constexpr int32_t kOwnFirstVariable = 1600000;  // a common event's own variable
 constexpr int kFadeFrames = 30;
 constexpr double kBeat = 0.4;  // seconds
 
-// A soft plucked tone: each note rings out before the next, so the loop seam is quiet too.
+// The village tune's loop, in beats: four of intro, then sixteen that repeat.
+constexpr int kIntroBeats = 4, kLoopBeats = 16;
+size_t Samples(double beats) { return static_cast<size_t>(std::lround(beats * kBeat * kRate)); }
+
+// A soft plucked tone. The looping part is laid out in a circle: a note still ringing at the
+// loop's end rings on from its start, so the end flows into the start without a click. The
+// intro's notes die away before the loop begins, which the loop's later passes do not hear.
 std::vector<int16_t> VillageTune() {
     const int melody[] = {67, 72, 76, 72, 74, 71, 67, 71, 69, 72, 77, 72, 76, 74, 72, 67};
     const int bass[] = {48, 43, 45, 41};
-    const size_t frames = static_cast<size_t>(kRate * kBeat * 20);  // 4 beats of intro, 16 looping
+    const size_t loopStart = Samples(kIntroBeats), loopLength = Samples(kLoopBeats);
+    const size_t frames = loopStart + loopLength;
     std::vector<double> mix(frames, 0.0);
-    auto note = [&](double start, int key, double loudness) {
-        const double hertz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-        for (size_t i = 0; i < static_cast<size_t>(kRate * kBeat * 2); ++i) {
-            const size_t at = static_cast<size_t>(start * kRate) + i;
-            if (at >= frames) break;
-            const double t = static_cast<double>(i) / kRate;
-            mix[at] += loudness * std::min(1.0, t / 0.01) * std::exp(-3.5 * t) * std::sin(2 * M_PI * hertz * t);
+    auto tone = [](int key, size_t i) {
+        const double hertz = 440.0 * std::pow(2.0, (key - 69) / 12.0), t = static_cast<double>(i) / kRate;
+        return std::min(1.0, t / 0.01) * std::exp(-3.5 * t) * std::sin(2 * M_PI * hertz * t);
+    };
+    const size_t ring = Samples(2);
+    auto introNote = [&](double beat, int key, double loudness) {
+        const size_t start = Samples(beat), fade = static_cast<size_t>(0.05 * kRate);
+        for (size_t i = 0; i < ring && start + i < loopStart; ++i) {
+            const double left = static_cast<double>(loopStart - start - i);
+            mix[start + i] += loudness * std::min(1.0, left / static_cast<double>(fade)) * tone(key, i);
         }
     };
-    for (int beat = 0; beat < 4; ++beat) note(beat * kBeat, 60 + beat * 4, 0.25);  // the intro
-    for (int i = 0; i < 16; ++i) note((4 + i) * kBeat, melody[i], 0.3);
-    for (int i = 0; i < 4; ++i) note((4 + i * 4) * kBeat, bass[i], 0.25);
+    auto loopNote = [&](double beat, int key, double loudness) {
+        const size_t start = Samples(beat) - loopStart;
+        for (size_t i = 0; i < ring; ++i) mix[loopStart + (start + i) % loopLength] += loudness * tone(key, i);
+    };
+    for (int beat = 0; beat < kIntroBeats; ++beat) introNote(beat, 60 + beat * 4, 0.25);
+    for (int i = 0; i < kLoopBeats; ++i) loopNote(kIntroBeats + i, melody[i], 0.3);
+    for (int i = 0; i < 4; ++i) loopNote(kIntroBeats + i * 4, bass[i], 0.25);
     std::vector<int16_t> samples(frames);
     for (size_t i = 0; i < frames; ++i) samples[i] = static_cast<int16_t>(std::lround(std::tanh(mix[i]) * 26000));
     return samples;
@@ -72,11 +86,10 @@ int DemoMapMusic(int map) { return map == 2 ? 1 : 0; }
 const char* DemoMusicFile(int row) { return row == 1 ? "BGM/forest.mid" : "BGM/village.ogg"; }
 
 bool WriteDemoMusic(const std::string& dataFolder) {
-    const int loopStart = static_cast<int>(kRate * kBeat * 4);
-    const int loopLength = static_cast<int>(kRate * kBeat * 16);
-    const std::vector<uint8_t> ogg =
-        OggVorbisBytes(VillageTune(), kRate, 1,
-                       {"LOOPSTART=" + std::to_string(loopStart), "LOOPLENGTH=" + std::to_string(loopLength)}, 0.3f);
+    const std::vector<uint8_t> ogg = OggVorbisBytes(VillageTune(), kRate, 1,
+                                                    {"LOOPSTART=" + std::to_string(Samples(kIntroBeats)),
+                                                     "LOOPLENGTH=" + std::to_string(Samples(kLoopBeats))},
+                                                    0.3f);
     return !ogg.empty() && WriteBytesToFile(dataFolder + DemoMusicFile(0), ogg) &&
            WriteBytesToFile(dataFolder + DemoMusicFile(1), ForestPiece());
 }

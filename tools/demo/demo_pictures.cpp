@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tools/demo/demo_images.h"
+#include "tools/demo/demo_messages.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ enum Arg {
     kZoom = 10,
     kAngle = 11,
     kColor = 13,
-    kRangeEnd = 15
+    kRangeEnd = 15,
+    kWidth = 4,
+    kHeight = 5,
 };
 constexpr int32_t kRange = 1 << 24;
 constexpr int32_t kVariableOperation = 121, kKeyInput = 123, kCondition = 111, kCase = 401, kBranchEnd = 499;
@@ -34,13 +37,15 @@ constexpr int32_t kCursor = 2000010, kKey = 2000011, kCursorX = 2000012;
 // Normal variable 1: the title has shown in this game.
 constexpr int32_t kTitleShown = 2000001;
 constexpr int32_t kEndEvent = 172;
-constexpr int32_t kString = 2 << 4;
+constexpr int32_t kString = 2 << 4, kSized = 3 << 4;
+// The menu's prompt: a window picture and the text on it.
+constexpr int32_t kPromptWindow = 41, kPromptText = 42;
 // The menu's panels stand in a row across the middle of the 640 x 480 screen, above the
 // message window.
 constexpr int kPanelY = 190, kFirstPanelX = 190, kPanelStep = 130;
 // The flower bed's tile in the forest; the petals fly out around it.
 constexpr int kBedX = 12, kBedY = 9;
-constexpr int kBedCentreX = kBedX * 32 + 16, kBedCentreY = kBedY * 32;
+constexpr int kBedCentreX = kBedX * 32 + 16, kBedCentreY = kBedY * 32 + 20;  // the middle of the bush
 enum Calculation { kAdd = 0, kSubtract = 1, kMultiply = 2 };
 enum Comparison { kAtLeast = 1, kEqual = 2, kBelow = 4 };
 
@@ -155,7 +160,7 @@ MapEventDef FlowerBed(int id) {
                                 {{kX, kBedCentreX}, {kY, kBedCentreY}, {kZoom, 50}, {kTime, 20}}, kPetal));
         c.push_back(DemoPicture(kMove | kCentre, 10 + i,
                                 {{kX, kBedCentreX + static_cast<int>(120 * std::cos(a))},
-                                 {kY, kBedCentreY - 40 + static_cast<int>(90 * std::sin(a))},
+                                 {kY, kBedCentreY + static_cast<int>(90 * std::sin(a))},
                                  {kZoom, 200},
                                  {kAngle, 3600 + i * 450},
                                  {kTime, 90},
@@ -176,7 +181,7 @@ MapEventDef FlowerBed(int id) {
     c.push_back(Erase(10, 17, 0));
     // The menu: three panels and a glowing cursor that the arrow keys move; the decide key picks
     // the panel under it, which flashes before the menu fades.
-    const char* const labels[3] = {"花　Flower", "風　Wind", "空　Sky"};
+    const char* const labels[3] = {"花 Flower", "風 Wind", "空 Sky"};
     for (int i = 0; i < 3; ++i) {
         const int x = kFirstPanelX + i * kPanelStep;
         c.push_back(DemoPicture(kShow | kCentre, 30 + i, {{kX, x}, {kY, kPanelY}, {kTime, 20 + i * 10}}, kPanel));
@@ -185,10 +190,13 @@ MapEventDef FlowerBed(int id) {
     }
     c.push_back(DemoPicture(kShow | kCentre | kAdditive, 40,
                             {{kX, kFirstPanelX}, {kY, kPanelY}, {kTime, 20}, {kOpacity, 160}}, kPanel));
-    c.push_back(
-        MakeCommand({kMessage},
-                    {"←→で選んで、決定キーで決めてください。\nChoose with ← and →, then press the decide key."}));
-    c.push_back(Wait(2));  // the key that closed the message is not read as a choice
+    // The prompt stands in a window like a message's while the menu takes the keys: a message
+    // would hold the event until it is closed.
+    c.push_back(DemoPicture(kShow | kSized, kPromptWindow,
+                            {{kX, 6}, {kY, 292}, {kWidth, 628}, {kHeight, 182}, {kTime, 6}, {kOpacity, 245}},
+                            kDemoMessageWindow));
+    c.push_back(DemoPicture(kShow | kString, kPromptText, {{kX, 24}, {kY, 310}, {kTime, 6}},
+                            "←→で選んで、決定キーで決めてください。\nChoose with ← and →, then press the decide key."));
     MenuLoop(c);
     c.push_back(DemoPicture(kMove | kCentre | kAdditive, 40,
                             {{kX, kCursorX},
@@ -199,7 +207,7 @@ MapEventDef FlowerBed(int id) {
                              {kAngle, -1000000},
                              {kColor, 200 * 65536 + 200 * 256 + 200}}));
     c.push_back(Wait(20));
-    c.push_back(Erase(30, 40, 30));
+    c.push_back(Erase(30, kPromptText, 30));
     event.pages = {page};
     return event;
 }

@@ -1,5 +1,7 @@
 #include "tools/demo/demo_save_menu.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kMessage = 101, kChoices = 102, kVariableCondition = 111, kVariableOperation = 121;
@@ -73,9 +75,10 @@ MapEventDef RecordFairy() {
     return fairy;
 }
 
-// Once at every start: a record left by an earlier play is loaded, unless it asks for a start
-// over, which it asks once. The record holds the event's first own variable as 1, so the loaded
-// game does not look again.
+// Once at every start, F12's included: when an earlier play left a record, the opening asks
+// whether to continue from it or to start over, unless the record asks for a start over itself
+// (the fairy's), which it asks once. The record holds the event's first own variable as 1, so
+// the loaded game does not ask again.
 CommonEvent ResumeFromRecord(int32_t index) {
     CommonEvent resume;
     resume.index = index;
@@ -84,18 +87,18 @@ CommonEvent ResumeFromRecord(int32_t index) {
     resume.conditionVariable = kResumeChecked;
     resume.conditionValue = 0;
     resume.commands = {At({kVariableOperation, kResumeChecked, 1, 0, 0}, 0), LookForRecord(kResumeFound, 0)};
-    for (const EventCommand& command :
-         IfRecord(kResumeFound, 0, 1, {At({kReadSaveData, kStartOverAsked, kSlot, kStartOver, 0}, 1)})) {
-        resume.commands.push_back(command);
-    }
-    for (const EventCommand& command : IfRecord(kStartOverAsked, 0, 1,
-                                                {At({kWriteSaveData, 0, kSlot, kStartOver, 0}, 1),
-                                                 At({kVariableOperation, kResumeFound, 0, 0, 0}, 1)})) {
-        resume.commands.push_back(command);
-    }
-    for (const EventCommand& command : IfRecord(kResumeFound, 0, 1, {At({kSaveLoad, 1, kSlot}, 1)})) {
-        resume.commands.push_back(command);
-    }
+    auto append = [&](const std::vector<EventCommand>& commands) {
+        resume.commands.insert(resume.commands.end(), commands.begin(), commands.end());
+    };
+    append(IfRecord(kResumeFound, 0, 1, {At({kReadSaveData, kStartOverAsked, kSlot, kStartOver, 0}, 1)}));
+    append(IfRecord(kStartOverAsked, 0, 1,
+                    {At({kWriteSaveData, 0, kSlot, kStartOver, 0}, 1),
+                     At({kVariableOperation, kResumeFound, 0, 0, 0}, 1)}));
+    // Two choices; cancel continues.
+    append(IfRecord(kResumeFound, 0, 1,
+                    {Say("旅の記録があります。\nThere is a record of your journey.", 1),
+                     MakeCommand({kChoices, 2 | (2 << 4)}, {"続きから / Continue", "最初から / Start over"}, 1),
+                     At({kCase, 2}, 1), At({kSaveLoad, 1, kSlot}, 2), At({kCase, 3}, 1), At({kBranchEnd}, 1)}));
     return resume;
 }
 
@@ -103,9 +106,10 @@ CommonEvent ResumeFromRecord(int32_t index) {
 
 void AddDemoSaveMenu(GameDescription& game) {
     game.maps[0].map.events.push_back(RecordFairy());
-    // Autorun events start in list order: the resume comes before the music and the opening
-    // talk, which the record already holds as done. Only the first event is called by number.
+    // Autorun events start one at a time in list order: the resume comes after the music, which
+    // plays while it asks, and before the opening talk, which a loaded record holds as done. Only
+    // the first event is called by number.
     auto& events = game.commonEvents;
-    events.insert(events.begin() + (events.empty() ? 0 : 1), ResumeFromRecord(0));
+    events.insert(events.begin() + std::min<size_t>(events.size(), 2), ResumeFromRecord(0));
     for (size_t i = 0; i < events.size(); ++i) events[i].index = static_cast<int32_t>(i);
 }

@@ -3,7 +3,7 @@
 namespace {
 
 constexpr int32_t kMoveRoute = 201;
-constexpr int32_t kDebugText = 106;
+constexpr int32_t kMessage = 101;
 // Route codes: steps, a turn right, a wait; route flag bit 0 repeats the route.
 constexpr uint8_t kStepDown = 0, kStepLeft = 1, kStepRight = 2, kStepUp = 3, kTurnRight = 22, kWait = 47;
 constexpr uint8_t kRepeat = 0x1;
@@ -38,15 +38,14 @@ MapEventDef Walker(int id, const char* name, int x, int y, const char* chip, uin
 void AddWorldToDemo(GameDescription& game) {
     if (game.maps.size() < 3) return;
     MapData& village = game.maps[0].map;
-    // A villager strolls about; another walks a round along the road and greets in the debug text.
-    village.events.push_back(
-        Walker(20, "散歩の人", 5, 10, "CharaChip/villager.png", kMoveRandom, 3, {},
-               {MakeCommand({kDebugText}, {"散歩の人: いい天気ですね。 / Stroller: Nice weather today."})}));
+    // A villager strolls about; another walks a round along the road. Both answer in messages.
+    village.events.push_back(Walker(20, "散歩の人", 5, 10, "CharaChip/villager.png", kMoveRandom, 3, {},
+                                    {MakeCommand({kMessage}, {"いい天気ですね。\nNice weather today."})}));
     village.events.push_back(
         Walker(21, "見回りの人", 3, 7, "CharaChip/elder.png", kMoveCustom, 1,
                {Move(kStepRight), Move(kStepRight), Move(kStepRight), Move(kStepRight), Move(kStepDown),
                 Move(kStepLeft), Move(kStepLeft), Move(kStepLeft), Move(kStepLeft), Move(kStepUp)},
-               {MakeCommand({kDebugText}, {"見回りの人: 今日も異常なし。 / Watchman: All quiet today."})}));
+               {MakeCommand({kMessage}, {"今日も異常なし。\nAll quiet today."})}));
     // The forest fairy's twin turns about by a parallel event: each pass hands it a short route.
     MapData& forest = game.maps[2].map;
     MapEventDef twin = Walker(22, "くるくる妖精", 6, 4, "CharaChip/fairy.png", 0, 6, {}, {});

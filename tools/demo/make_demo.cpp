@@ -113,6 +113,8 @@ MapData Village() {
         Person(3, "西の出口", 0, 7, "", Then(FadeOutMusic(), {Transfer(kForest, 18, 7)}), 3),
         // On the water by the shore, which no one steps on: the hero on the sand looks at it.
         Person(4, "池", 14, 11, "", {Say("水面がきらきらと光っている。\nThe water sparkles in the light.")}),
+        // The road is two tiles wide: its lower lane leads out west too.
+        Person(5, "西の出口", 0, 8, "", Then(FadeOutMusic(), {Transfer(kForest, 18, 7)}), 3),
     };
     return map;
 }
@@ -153,8 +155,11 @@ MapData Forest() {
             if (edge) map.layers[1][x][y] = kTree;
         }
     }
+    // The path leads into the flower bed up to the fairy; she and the flowering bush stand on
+    // ground that hides no feet, so only a walker in the flowers fades there.
     Fill(map, 0, 7, 5, 6, 5, kFlowers);
-    Fill(map, 0, 13, 7, 7, 1, kPath);
+    Fill(map, 0, 10, 7, 10, 1, kPath);
+    map.layers[0][12][9] = kGrass;
     map.events = {
         Person(0, "妖精", 10, 7, "CharaChip/fairy.png",
                {Say("あら、人間さん？　めずらしいわね。\nOh, a human? How rare."),
