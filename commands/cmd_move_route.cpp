@@ -3,6 +3,7 @@
 #include "core/game_system_state.h"
 #include "commands/command_handlers.h"
 #include "data/game_info.h"
+#include "data/move_codes.h"
 #include "interpreter/event_interpreter.h"
 #include "world/game_character.h"
 
@@ -10,10 +11,6 @@ namespace {
 
 // Route option byte 5, bit 2: the list waits until the route is done.
 constexpr uint8_t kWaitUntilDone = 0x04;
-// Moves whose first argument is a variable ID kept as written and whose other arguments
-// name variables that hold the IDs of the values.
-constexpr uint8_t kMoveSetVariable = 28;
-constexpr uint8_t kMoveSetVariableIndirect = 55;
 
 RouteRecord PrepareRoute(EventInterpreter& context, const RouteRecord& written, int32_t characterId) {
     if (g_GameInfo.DataVersion() < kDataVersion2_30) return written;
@@ -22,7 +19,9 @@ RouteRecord PrepareRoute(EventInterpreter& context, const RouteRecord& written, 
     const int32_t ownEvent = context.eventId;
     context.eventId = characterId;
     for (MoveCommand& move : route.moves) {
-        const bool keepsFirst = move.code == kMoveSetVariable || move.code == kMoveSetVariableIndirect;
+        // The variable moves keep their first argument, a variable ID, as written; their other
+        // arguments name variables that hold the IDs of the values.
+        const bool keepsFirst = move.code == kMoveSetVariable || move.code == kMoveAddToVariable;
         for (size_t i = 0; i < move.args.size(); ++i) {
             if (keepsFirst) {
                 if (i > 0) move.args[i] = context.ReadValue(context.ReadValue(move.args[i]));

@@ -1,31 +1,41 @@
 #pragma once
-// Where the state record keeps the system values that are plain fields.
+// The state record's fields behind system values: a field is an address and a width, so that
+// one read and one write serve the int32, int16 and byte fields alike.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 struct Game_SystemState;
 
-// A field of the state record: its address and width in bytes (4, 2 or 1). A null address
-// with a width means a value the record does not hold yet: it reads as `defaultValue` and
-// writes are dropped.
+// A field of the state record: its address and width in bytes (4, 2 or 1).
 struct SystemStateField {
     void* address = nullptr;
     int width = 4;
-    int32_t defaultValue = 0;
 };
 
-// The field behind system value n, or a field with a null address and width 0 when n is no
-// field of the record.
-SystemStateField LocateSystemStateField(Game_SystemState& state, int n);
+constexpr SystemStateField FieldAt(int32_t* address) { return {address, 4}; }
+constexpr SystemStateField FieldAt(int16_t* address) { return {address, 2}; }
+constexpr SystemStateField FieldAt(uint8_t* address) { return {address, 1}; }
 
+// The field `Member` (element `I` of an array member) of a state record, as a function a table
+// row can point to.
+template <auto Member>
+SystemStateField FieldOf(Game_SystemState& state) {
+    return FieldAt(&(state.*Member));
+}
+template <auto Member, size_t I>
+SystemStateField ElementOf(Game_SystemState& state) {
+    return FieldAt(&(state.*Member)[I]);
+}
+template <auto Member>
+std::string* TextOf(Game_SystemState& state) {
+    return &(state.*Member);
+}
+
+// int16 and byte fields sign-extended.
 int32_t ReadSystemStateField(const SystemStateField& field);
 // Stores the low bits that fit the field's width.
 void WriteSystemStateField(const SystemStateField& field, int32_t value);
 
 // Entry 0-4 of the followers' shadow-number list (system values 87-91).
 int32_t* FollowerShadowEntry(Game_SystemState& state, int entry);
-
-// Texts of the state record behind system strings 26, 27 (message front and end texts), 30,
-// 31 (panorama and fog file names), 33 and 34 (BGM and BGS file names); null when the record
-// does not hold it.
-std::string* LocateSystemStateText(Game_SystemState& state, int n);

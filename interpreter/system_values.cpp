@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/variable_id.h"
@@ -13,33 +12,6 @@ int g_SystemClockBasis = 0;
 int g_SystemClockOffset = 0;
 // process-wide: the F12 reset sets it, so that the game after the reset can tell.
 int g_ResetHistory = 0;
-
-namespace {
-
-int Tile() { return g_TileSize; }
-int Scale() { return g_ScreenScale > 0 ? g_ScreenScale : 1; }
-
-}  // namespace
-
-int32_t ClampSystemValueWrite(int n, int32_t value) {
-    // clang-format off
-    switch (n) {
-    case 1: return value == -1 ? Tile() / 2 : value;
-    case 2: return value == -1 ? static_cast<int32_t>(Tile() * 9.5) : value;
-    case 3: return value == -1 ? Tile() * 10 : value;
-    case 4: return value == -1 ? 170 / Scale() : value;
-    case 15: case 16: return std::max(value, 1);
-    case 22: case 42: return std::clamp(value, 0, 3);
-    case 23: case 100: case 101: case 102: return std::max(value, 0);
-    case 120: return std::clamp(value, 0, 2);
-    case 122: case 123: case 127: case 134: case 135: case 146: return std::clamp(value, 0, 1);
-    case 125: return std::clamp(value, 1, 10);
-    case 129: case 130: return std::clamp(value, 0, 10000);
-    case 131: case 132: return std::clamp(value, -99999, 99999);
-    default: return value;
-    }
-    // clang-format on
-}
 
 int32_t PadMaskToButtonCode(int32_t mask) {
     for (int bit = 4; bit <= 18; ++bit) {

@@ -23,9 +23,6 @@ std::string GetSystemString(int n);
 // Always returns an empty string.
 std::string SetSystemString(int n, std::string value);
 
-// The value a plain field of system value n keeps when `value` is written (defaults for -1,
-// lower bounds and clamps); other numbers pass unchanged.
-int32_t ClampSystemValueWrite(int n, int32_t value);
 // A pad button bit mask 0x10 .. 0x40000 as key code 301 .. 315; 0 for any other mask.
 int32_t PadMaskToButtonCode(int32_t mask);
 // Bounds of a written screen scroll in pixels for a map of `tiles` along the axis.

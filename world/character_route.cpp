@@ -9,6 +9,7 @@
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "data/game_info.h"
+#include "data/move_codes.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
 #include "world/current_map.h"
@@ -44,8 +45,9 @@ int32_t OwnInformation(const Game_Character& c, int32_t v) {
 unsigned OwnValueArguments(int code) {
     // clang-format off
     switch (code) {
-    case 21: case 54: return 0x3;
-    case 28: case 44: case 45: case 46: case 47: case 53: case 55: case 58: return 0x1;
+    case kMoveJump: case kMoveTowardCell: return 0x3;
+    case kMoveSetVariable: case kMoveSetGraphic: case kMoveSetOpacity: case kMovePlaySound: case kMoveWait:
+    case kMoveTowardCharacter: case kMoveAddToVariable: case kMoveSetHeight: return 0x1;
     default: return 0;
     }
     // clang-format on
@@ -75,7 +77,7 @@ MoveCommand MapArguments(const Game_Character& c, const MoveCommand& command, bo
     for (size_t i = 0; i < mapped.args.size(); ++i) {
         int32_t& v = mapped.args[i];
         const bool read = i < 2 && (own >> i & 1) != 0;
-        const bool assignedValue = i == 1 && (command.code == 28 || command.code == 55);
+        const bool assignedValue = i == 1 && (command.code == kMoveSetVariable || command.code == kMoveAddToVariable);
         if ((read || assignedValue) && InRange(v, kSelfFirst, kSelfLast)) v = SelfVariable(c, v);
         if (read && InRange(v, kInfoFirst, kInfoLast)) v = OwnInformation(c, v);
     }
@@ -112,36 +114,39 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
     bool isMove = true;
     // clang-format off
     switch (code) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: step(kSteps[code], true); break;
-    case 8: return turned(2);
-    case 9: return turned(4);
-    case 10: return turned(6);
-    case 11: return turned(8);
-    case 12: case 13: case 14: case 15: {
+    case kMoveDown: case kMoveLeft: case kMoveRight: case kMoveUp:
+    case kMoveDownLeft: case kMoveDownRight: case kMoveUpLeft: case kMoveUpRight:
+        step(kSteps[code - kMoveDown], true);
+        break;
+    case kFaceDown: return turned(2);
+    case kFaceLeft: return turned(4);
+    case kFaceRight: return turned(6);
+    case kFaceUp: return turned(8);
+    case kFaceDownLeft: case kFaceDownRight: case kFaceUpLeft: case kFaceUpRight: {
         static constexpr int kDiagonals[4] = {1, 3, 7, 9};
-        FaceDiagonal(kDiagonals[code - 12]);
+        FaceDiagonal(kDiagonals[code - kFaceDownLeft]);
         advance();
         return false;
     }
-    case 16: event ? event->MoveRandom() : MoveRandom(); break;
-    case 17: event ? event->MoveTowardPlayer() : MoveTowardPlayer(); break;
-    case 18: MoveAwayFromPlayer(); break;
-    case 19:
+    case kMoveRandom: event ? event->MoveRandom() : MoveRandom(); break;
+    case kMoveTowardHero: event ? event->MoveTowardPlayer() : MoveTowardPlayer(); break;
+    case kMoveAwayFromHero: MoveAwayFromPlayer(); break;
+    case kMoveForward:
         if (event) {
             event->MoveForward();
         } else if (direction >= 1 && direction <= 9 && direction != 5) {
             StepInDirection(direction, false);
         }
         break;
-    case 20: MoveBackward(); break;
-    case 21: Jump(Value(command, 0), Value(command, 1)); break;
-    case 22: TurnRight(), advance(); return false;
-    case 23: TurnLeft(), advance(); return false;
-    case 24:
+    case kMoveBackward: MoveBackward(); break;
+    case kMoveJump: Jump(Value(command, 0), Value(command, 1)); break;
+    case kTurnRight: TurnRight(), advance(); return false;
+    case kTurnLeft: TurnLeft(), advance(); return false;
+    case kTurnRightOrLeft:
         (GameRandom(kGameRandomNext) % 2 == 0) ? TurnRight() : TurnLeft();
         advance();
         return false;
-    case 25: {
+    case kFaceRandom: {
         static constexpr int kFacings[8] = {8, 6, 4, 2, 1, 3, 7, 9};
         const int count = GameOption(2);
         if (count == 8 || count == 4) {
@@ -155,11 +160,11 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
         advance();
         return false;
     }
-    case 26: TurnTowardPlayer(), advance(); return false;
-    case 27: TurnAwayFromPlayer(), advance(); return false;
-    case 53:
-    case 54: {
-        const bool moved = code == 53 ? MoveTowardCharacter(1, Value(command, 0), 0)
+    case kFaceHero: TurnTowardPlayer(), advance(); return false;
+    case kFaceAwayFromHero: TurnAwayFromPlayer(), advance(); return false;
+    case kMoveTowardCharacter:
+    case kMoveTowardCell: {
+        const bool moved = code == kMoveTowardCharacter ? MoveTowardCharacter(1, Value(command, 0), 0)
                                       : MoveTowardCharacter(0, Value(command, 0), Value(command, 1));
         if (!moved) {
             advance();
@@ -186,49 +191,52 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
         return false;
     }
     switch (code) {
-        case 28:
+        case kMoveSetVariable:
             g_Variables.SetNumber(Arg(command, 0), Value(command, 1));
             g_CurrentMap.refreshPages = 1;
             break;
-        case 29: speed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
-        case 30: moveFrequency = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
-        case 31: animSpeed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
-        case 32: stepAnimation = 1; break;
-        case 33: stepAnimation = 0; break;
-        case 34: walkAnimation = 1; break;
-        case 35: walkAnimation = 0; break;
-        case 36: directionFixed = 1; break;
-        case 37: directionFixed = 0; break;
-        case 38: through = 1; break;
-        case 39: through = 0; break;
-        case 40: drawOnTop = 1; break;
-        case 41: drawOnTop = 0; break;
-        case 44: SetGraphic(g_SystemDatabase.ReadString(8, Value(command, 0), 0)); break;
-        case 45: opacity = static_cast<int16_t>(std::clamp(Value(command, 0), 0, 255)); break;
-        case 46:
+        case kMoveSetSpeed: speed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
+        case kMoveSetFrequency: moveFrequency = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
+        case kMoveSetAnimationSpeed:
+            animSpeed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767));
+            break;
+        case kStepAnimationOn: stepAnimation = 1; break;
+        case kStepAnimationOff: stepAnimation = 0; break;
+        case kWalkAnimationOn: walkAnimation = 1; break;
+        case kWalkAnimationOff: walkAnimation = 0; break;
+        case kDirectionFixOn: directionFixed = 1; break;
+        case kDirectionFixOff: directionFixed = 0; break;
+        case kThroughOn: through = 1; break;
+        case kThroughOff: through = 0; break;
+        case kDrawOnTopOn: drawOnTop = 1; break;
+        case kDrawOnTopOff: drawOnTop = 0; break;
+        case kMoveSetGraphic: SetGraphic(g_SystemDatabase.ReadString(8, Value(command, 0), 0)); break;
+        case kMoveSetOpacity: opacity = static_cast<int16_t>(std::clamp(Value(command, 0), 0, 255)); break;
+        case kMovePlaySound:
             if (g_RouteSoundPort) g_RouteSoundPort(Value(command, 0));
             break;
-        case 47: routeWait = Value(command, 0); break;
-        case 48: stepSize = 1; break;
-        case 49: stepSize = 2; break;
-        case 50:
-        case 51:
-        case 52:
-        case 56:
-        case 57: {
-            const int16_t base = static_cast<int16_t>(code <= 52 ? code - 50 : code - 53);
+        case kMoveWait: routeWait = Value(command, 0); break;
+        case kStepHalfTile: stepSize = 1; break;
+        case kStepWholeTile: stepSize = 2; break;
+        case kBasePattern0:
+        case kBasePattern1:
+        case kBasePattern2:
+        case kBasePattern3:
+        case kBasePattern4: {
+            const int16_t base =
+                static_cast<int16_t>(code <= kBasePattern2 ? code - kBasePattern0 : code - kBasePattern3 + 3);
             basePattern = base;
             if (g_GameInfo.DataVersion() >= kDataVersion3_06) pattern = base;
             break;
         }
-        case 55: {
+        case kMoveAddToVariable: {
             const int32_t id = Arg(command, 0);
             g_Variables.SetNumber(id, static_cast<int32_t>(static_cast<uint32_t>(g_Variables.GetNumber(id)) +
                                                            static_cast<uint32_t>(Value(command, 1))));
             g_CurrentMap.refreshPages = 1;
             break;
         }
-        case 58: height = Value(command, 0); break;
+        case kMoveSetHeight: height = Value(command, 0); break;
         default: break;
     }
     advance();
@@ -278,7 +286,8 @@ void Game_Character::CheckRouteVariables() {
             if (InRange(v, kCommonSelfFirst, kCommonSelfLast))
                 RouteError(L"[動作指定]ではコモンセルフ変数を利用できません。");
         }
-        if (g_IsTestPlay && isFollower && command.code == 29 && g_SystemState.followersShown && ShowFollowersOnce) {
+        if (g_IsTestPlay && isFollower && command.code == kMoveSetSpeed && g_SystemState.followersShown &&
+            ShowFollowersOnce) {
             RouteError(
                 L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
             ShowFollowersOnce = false;

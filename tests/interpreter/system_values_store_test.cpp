@@ -1,5 +1,6 @@
 #include <ctime>
 
+#include "commands/system_value_table.h"
 #include "core/game_ini.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
