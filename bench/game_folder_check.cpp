@@ -12,6 +12,7 @@
 
 #include "core/path_utils.h"
 #include "core/process_settings.h"
+#include "platform/file_layer.h"
 #include "bench/ratio_report.h"
 
 namespace {
@@ -31,23 +32,31 @@ struct GameFolder {
         fs::create_directory_symlink(root / "outside", root / "game" / "Out");
         g_ExeFolder = (root / "game").string() + "/";
         g_DataPath = g_ExeFolder + "Data/";
+        SetGameFolder(g_ExeFolder);  // as the player installs it: checked beneath the folder's handle
         for (const char* name : {"Game.ini", "Data/BasicData/Game.dat", "Save/SaveData01.sav", "Alias/BasicData/x.txt",
                                  "Out/diary.txt", "result.txt"}) {
             paths.push_back(g_ExeFolder + name);
         }
     }
     ~GameFolder() {
+        SetGameFolder("");
         std::error_code error;
         fs::remove_all(root, error);
     }
 };
+
+// One folder for both benchmarks: the game folder installed is a single one.
+const GameFolder& TheGameFolder() {
+    static const GameFolder folder;
+    return folder;
+}
 
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
     return path.compare(0, folder.size(), folder) == 0;
 }
 
 void BM_IsInsideGameFolder(benchmark::State& state) {
-    static const GameFolder folder;
+    const GameFolder& folder = TheGameFolder();
     size_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(IsInsideGameFolder(folder.paths[i]));
@@ -58,7 +67,7 @@ BENCHMARK(BM_IsInsideGameFolder);
 
 // Both measured in alternating batches inside one benchmark, so the ratio sees the same machine state.
 void BM_CheckRatio(benchmark::State& state) {
-    static const GameFolder folder;
+    const GameFolder& folder = TheGameFolder();
     constexpr int kBatch = 256;
     using Clock = std::chrono::steady_clock;
     Clock::duration checkTime{}, compareTime{};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -148,8 +149,10 @@ int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode) {
     return OpenBeneathByWalk(folder, rest, flags, mode);
 }
 
-// The components of `text`, last first, so that the next is popped from the back.
+// The components of `text`, last first, so that the next is popped from the back. A trailing "/"
+// becomes a last ".", so that the name before it must be a folder.
 void PushComponents(const std::string& text, std::vector<std::string>& pending) {
+    if (!text.empty() && text.back() == '/') pending.push_back(".");
     size_t end = text.size();
     while (end > 0) {
         const size_t slash = text.rfind('/', end - 1);
@@ -172,6 +175,11 @@ bool ReadLink(int folder, const std::string& name, std::string& target) {
 int Fail(int error) {
     errno = error;
     return -1;
+}
+
+bool IsLink(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 }  // namespace
@@ -200,8 +208,16 @@ int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned m
             continue;
         }
         const bool last = pending.empty();
-        const int fd = last ? ::openat(current(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
-                            : ::openat(current(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // As the kernel does: O_CREAT with O_EXCL follows no link in the last place.
+        const bool followed = !last ||
+                              ((flags & O_NOFOLLOW) == 0 && (flags & (O_CREAT | O_EXCL)) != (O_CREAT | O_EXCL));
+        int fd = last ? ::openat(current(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode)
+                      : ::openat(current(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // O_PATH with O_NOFOLLOW opens a link itself instead of refusing it.
+        if (fd >= 0 && last && followed && (flags & O_PATH) != 0 && IsLink(fd)) {
+            ::close(fd);
+            fd = Fail(ELOOP);
+        }
         if (fd >= 0) {
             if (last) return fd;
             folders.push_back(fd);
@@ -209,9 +225,7 @@ int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned m
         }
         const int error = errno;
         std::string target;
-        const bool followed = !last || (flags & O_NOFOLLOW) == 0;
-        if ((error != ELOOP && error != ENOTDIR && error != EEXIST) || !followed ||
-            !ReadLink(current(), part, target)) {
+        if ((error != ELOOP && error != ENOTDIR) || !followed || !ReadLink(current(), part, target)) {
             return Fail(error);
         }
         if (target.empty() || target[0] == '/') return Fail(EXDEV);

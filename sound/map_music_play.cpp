@@ -28,5 +28,5 @@ void PlayMapMusic(const MapMusicSetting& music) {
     (bgm ? m.bgmFadeCounter : m.bgsFadeCounter) = 0;
     (bgm ? g_SystemState.bgmPlayValues : g_SystemState.bgsPlayValues)[0] = volumeItem;
     const int master = bgm ? g_SystemState.bgmVolume : g_SystemState.bgsVolume;
-    (bgm ? m.bgmVolume : m.bgsVolume) = master * volumeItem / 100;
+    (bgm ? m.bgmVolume : m.bgsVolume) = ScaledWithin(master, volumeItem, 100);
 }

@@ -19,7 +19,7 @@ void ApplySoundVolume(int kind, int volumePercent, int correctionPercent) {
         fadeInFrom = volume;
         counter = length = 3;
     }
-    volume = volumePercent * correctionPercent / 100;
+    volume = ScaledWithin(volumePercent, correctionPercent, 100);
 }
 
 void ApplySoundTempo(int kind, int percent) {

@@ -252,10 +252,14 @@ void SoundManager::ReadLoopTags(int handle, const uint8_t* image, size_t size) {
     if (length != 0) loopEndSample[handle] = static_cast<int>(std::min<int64_t>(start + length, INT_MAX));
 }
 
+int ScaledWithin(int value, int times, int over) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{value} * times / over, INT_MIN, INT_MAX));
+}
+
 int SoundManager::PitchedFrequency(int handle, int percent) const {
     auto base = baseFrequency.find(handle);
     if (base == baseFrequency.end()) return 0;
-    return static_cast<int>(std::clamp<int64_t>(int64_t{base->second} * percent / 100, INT_MIN, INT_MAX));
+    return ScaledWithin(base->second, percent, 100);
 }
 
 bool SoundManager::UnloadSound(int kind, int index) {

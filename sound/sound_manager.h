@@ -8,6 +8,10 @@
 
 #include "platform/sound.h"
 
+// `value` x `times` / `over` (`over` above 0), taken in 64 bits and held to the int range: the
+// volumes, percents and rates a game gives reach the int bounds, and their products pass them.
+int ScaledWithin(int value, int times, int over);
+
 struct SeQueueEntry {
     int handle = 0;  // -1: a delayed stop
     int delay = 0;   // frames to the start; -1 once started
@@ -55,8 +59,7 @@ struct SoundManager {
     int LoadSoundFile(int kind, int slot, std::string fileName);
     void ReadLoopTags(int handle, const uint8_t* image, size_t size);
     // The rate that plays `handle` at `percent` % of its rate after loading (0 when unknown).
-    // Any percent a game gives is safe: the product is taken in 64 bits and held to the int
-    // range, and the mixer caps what it plays.
+    // Any percent a game gives is safe (ScaledWithin), and the mixer caps what it plays.
     int PitchedFrequency(int handle, int percent) const;
     bool UnloadSound(int kind, int index);
     void ReleaseHandle(int kind, int handle);

@@ -1,5 +1,6 @@
 // Playing, stopping and fading BGM, BGS and SE, and sounds given by file name.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "core/error_report.h"
@@ -33,15 +34,16 @@ void KeepSettings(int32_t (&values)[3], int volume, int pitch, int loop) {
     values[2] = loop;
 }
 
-int KitVolume(double value) { return static_cast<int>(value); }
+// A level in whole steps, held to the int range: one scaled up from near the bound passes it.
+int KitVolume(double value) { return static_cast<int>(std::clamp<double>(value, INT_MIN, INT_MAX)); }
 
 // Levels of a fade at counter c of length L.
 int FadeOutVolume(int c, int length, int from, double scale) {
-    return KitVolume(static_cast<int>(static_cast<double>(c) / length * from) * scale);
+    return KitVolume(KitVolume(static_cast<double>(c) / length * from) * scale);
 }
 int FadeInVolume(int c, int length, int target, int from, double scale) {
-    const int fromPart = from * c / length;  // whole levels
-    return KitVolume((static_cast<int>(static_cast<double>(length - c) / length * target) + fromPart) * scale);
+    const double targetPart = KitVolume(static_cast<double>(length - c) / length * target);  // whole levels
+    return KitVolume((targetPart + ScaledWithin(from, c, length)) * scale);
 }
 
 int AdjustMidiLevel(int v) {
@@ -49,12 +51,12 @@ int AdjustMidiLevel(int v) {
     return v < -110 ? v - (v + 110) / 2 : v;
 }
 int MidiFadeOutLevel(int c, int length, int from) {
-    return AdjustMidiLevel(static_cast<int>((from - 110) * 1.27 - static_cast<double>(length - c) * 127 / length));
+    return AdjustMidiLevel(KitVolume((from - 110.0) * 1.27 - static_cast<double>(length - c) * 127 / length));
 }
 int MidiFadeInLevel(int c, int length, int target, int from) {
-    const int fromPart = from * c / length;  // whole levels
+    const int fromPart = ScaledWithin(from, c, length);  // whole levels
     const double level = static_cast<double>(length - c) / length * target + fromPart;
-    return AdjustMidiLevel(static_cast<int>((level - 110) * 1.27));
+    return AdjustMidiLevel(KitVolume((level - 110) * 1.27));
 }
 
 void ApplyLoop(const SoundManager& manager, int handle, int loopMs, bool withEnd) {
@@ -165,7 +167,7 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
     bgmHandle = handle;
     bgmFadeOutFrom = bgmVolume;
     const int volume = ItemOr100(0, index, 1);
-    bgmVolume = volume * g_SystemState.bgmVolume / 100;
+    bgmVolume = ScaledWithin(volume, g_SystemState.bgmVolume, 100);
     bgmVolumeItem = volume;
     bgmFadeInFrom = 0;
     bgmFadeCounter = bgmFadeLength = fade + 1;
@@ -213,7 +215,7 @@ void SoundManager::PlayBgmMidi(int index, int fade, int start) {
     bgmPitch = ItemOr100(0, index, 2);
     MidiSetMasterTempo(static_cast<float>(bgmPitch * 0.01));
     const int volume = ItemOr100(0, index, 1);
-    bgmVolume = volume * g_SystemState.bgmVolume / 100;
+    bgmVolume = ScaledWithin(volume, g_SystemState.bgmVolume, 100);
     bgmVolumeItem = volume;
     bgmFadeInFrom = 0;
     bgmFadeCounter = bgmFadeLength = fade + 1;
@@ -276,7 +278,7 @@ void SoundManager::PlayBgs(int index, int fade, int start) {
     bgsFadeOutFrom = bgsVolume;
     const int volume = ItemOr100(1, index, 1);
     bgsFadeInFrom = 0;
-    bgsVolume = std::max(1, volume * g_SystemState.bgsVolume / 100);
+    bgsVolume = std::max(1, ScaledWithin(volume, g_SystemState.bgsVolume, 100));
     bgsFadeCounter = bgsFadeLength = fade + 1;
     bgsVolumeItem = volume;
     ApplyLoop(*this, handle, Item(1, index, 3), false);
@@ -306,7 +308,8 @@ void SoundManager::PlaySe(int index, int delay, int tag) {
     if (handle <= 0) return;
     seQueue.push_back({handle, delay, tag});
     const int item = Item(2, index, 1);
-    const int volume = item != 0 ? std::max(1, item * g_SystemState.seVolume / 100) : g_SystemState.seVolume;
+    const int volume = item != 0 ? std::max(1, ScaledWithin(item, g_SystemState.seVolume, 100))
+                                 : g_SystemState.seVolume;
     SetSoundVolume(handle, KitVolume(volume * volumeScale));
     const int pitch = Item(2, index, 2);
     SetSoundFrequency(handle, pitch != 0 ? PitchedFrequency(loaded, pitch) : -1);
@@ -520,7 +523,7 @@ bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& file
         if (!same) return false;
         bgmFadeCounter = bgmFadeLength = std::max(1, fade + 1);
         bgmFadeInFrom = bgmFadeOutFrom = bgmVolume;
-        bgmVolume = volume * g_SystemState.bgmVolume / 100;
+        bgmVolume = ScaledWithin(volume, g_SystemState.bgmVolume, 100);
         bgmPitch = pitch;
         if (bgmIsMidi) {
             MidiSetMasterTempo(static_cast<float>(pitch * 0.01));
@@ -538,7 +541,7 @@ bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& file
     if (kind == 1 && handle != 0 && handle == bgsHandle) {
         bgsFadeCounter = bgsFadeLength = std::max(1, fade + 1);
         bgsFadeInFrom = bgsFadeOutFrom = bgsVolume;
-        bgsVolume = volume * g_SystemState.bgsVolume / 100;
+        bgsVolume = ScaledWithin(volume, g_SystemState.bgsVolume, 100);
         bgsPitch = pitch;
         SetSoundFrequency(bgsHandle, PitchedFrequency(bgsHandle, pitch));
         g_SystemState.bgsPlayValues[0] = bgsVolume;

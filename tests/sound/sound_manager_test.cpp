@@ -5,6 +5,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "sound/map_music_play.h"
 #include "sound/playing_music.h"
 #include "sound/sound_manager.h"
 #include "tests/sound/sound_capture.h"
@@ -287,6 +288,52 @@ TEST_F(SoundManagerTest, ExtremePitchesGiveTheFastestRateWithoutOverflow) {
     rows_.Set(1, 1, "tone44.wav", 100, -2000000000);
     m.Play(1, 1, 0, 0, 0);
     EXPECT_EQ(GetSoundFrequency(m.bgsHandle), 44100);
+}
+
+// Volumes up to the variables' bounds, by row, by file name, by the master volumes, by the system
+// values and by a map's music: the levels are worked out without overflow (this build stops at the
+// first), held to the int range, and play at the mixer's loudest or silent.
+TEST_F(SoundManagerTest, ExtremeVolumesAreHeldToTheIntRangeWithoutOverflow) {
+    SoundManager& m = g_SoundManager;
+    struct Case {
+        int volume, master;
+        int level;  // BGM volume after the master's
+        int mixer;  // what the mixer plays at once the fade is done
+    };
+    const Case cases[] = {
+        {INT_MAX, 100, INT_MAX, 255}, {100, INT_MAX, INT_MAX, 255},   {INT_MAX, INT_MAX, INT_MAX, 255},
+        {-INT_MAX, 100, -INT_MAX, 0},   {INT_MAX, INT_MIN, INT_MIN, 0}, {-2000000000, -2000000000, INT_MAX, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.volume << " x " << c.master);
+        g_SystemState.bgmVolume = g_SystemState.bgsVolume = g_SystemState.seVolume = c.master;
+        for (int kind : {0, 1, 2}) rows_.Set(kind, 0, "tone.wav", c.volume, 100);
+        m.Play(0, 0, 5, 0, 0);
+        m.Play(1, 0, 5, 0, 0);
+        m.Play(2, 0, 0, 0, 0);
+        EXPECT_EQ(m.bgmVolume, c.level);
+        Frames(8);
+        EXPECT_EQ(GetSoundVolume(m.bgmHandle), c.mixer);
+        EXPECT_EQ(GetSoundVolume(m.bgsHandle), std::max(c.mixer, 2));  // a BGS row plays at 1 at least
+        if (c.master > 0) EXPECT_EQ(GetSoundVolume(m.handleByIndex[2][0]), c.mixer == 0 ? 2 : 255);
+        ApplySoundVolume(0, c.volume, c.master);
+        EXPECT_EQ(m.bgmVolume, c.level);
+        Frames(4);
+        EXPECT_EQ(GetSoundVolume(m.bgmHandle), c.mixer);
+        for (int kind : {0, 1}) {
+            m.Play(kind, m.PlayByFileName(kind, 0, 0, 100, 100, 0, "tone.wav"), 0, 0, 0);
+            const std::string named = "tone.wav\n" + std::to_string(c.volume);
+            EXPECT_EQ(m.PlayByFileName(kind, 3, 0, 100, 100, 0, named), -10);  // retuned as it plays
+            EXPECT_EQ(kind == 0 ? m.bgmVolume : m.bgsVolume, c.level);
+            Frames(6);
+            EXPECT_EQ(GetSoundVolume(kind == 0 ? m.bgmHandle : m.bgsHandle), c.mixer);
+        }
+        PlayMapMusic({0, -2, true, "tone.wav\n" + std::to_string(c.volume)});
+        EXPECT_EQ(m.bgmVolume, c.level);
+        m.Play(0, -1, 0, 0, 0);
+        m.Play(1, -1, 0, 0, 0);
+        Frames(2);
+    }
 }
 
 TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {
