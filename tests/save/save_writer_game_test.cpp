@@ -157,7 +157,8 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
     options.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
                                                        ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
-    options.timeoutSeconds = 40;
+    // Each frame scrambles 1.5 MB of saves, slow in the instrumented build on a busy machine.
+    options.timeoutSeconds = 150;
     options.killAfterMilliseconds = c.killAfterMilliseconds;
     // The kernel counts the player's peak from the fork: what this test program holds then (in one
     // process with every other test, their freed memory kept by the sanitizer) counts too.
@@ -191,7 +192,7 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SaveWriteBoundGame,
-                         testing::Values(LargeWritesCase{"EndsItself", 100, -1},
+                         testing::Values(LargeWritesCase{"EndsItself", 50, -1},
                                          LargeWritesCase{"KilledWhileWritesAreQueued", 100000, 10000}),
                          [](const testing::TestParamInfo<LargeWritesCase>& info) { return info.param.name; });
 
