@@ -93,7 +93,7 @@ bool RestBelow(const std::string& path, const Root& root, std::string& rest) {
         return true;
     }
     if (path.size() + 1 == root.prefix.size() && root.prefix.compare(0, path.size(), path) == 0) {
-        rest = ".";
+        rest.assign(1, '.');  // assign(1, ...): gcc 12 warns falsely on assigning the literal
         return true;
     }
     if (path.compare(0, root.prefix.size(), root.prefix) != 0) return false;
@@ -315,10 +315,10 @@ bool LiesBeneathGameFolders(const std::string& path) {
         if (last == "..") return false;
         if (slash == std::string::npos) {
             if (rest == ".") return false;
-            rest = ".";
+            rest.assign(1, '.');
             continue;
         }
         rest = rest.substr(0, slash);
-        if (rest.empty()) rest = ".";
+        if (rest.empty()) rest.assign(1, '.');
     }
 }
