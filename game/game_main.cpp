@@ -58,11 +58,6 @@ void WriteTestPlayLog(const wchar_t* japanese) {
     if (g_IsTestPlay == 1) WriteLog(TranslateMessageUtf8(japanese));
 }
 
-// Mesa's software OpenGL draws the effects and texts of a frame slower than the compositor.
-bool IsSoftwareRenderer(const std::string& renderer) {
-    return renderer.starts_with("llvmpipe") || renderer.starts_with("softpipe");
-}
-
 // The tests draw their frames with OpenGL on Mesa's software renderer too.
 bool GpuFormForcedForTests() {
     const char* forced = std::getenv("ZANT_GPU_FORM");
@@ -74,7 +69,7 @@ void ChooseDrawingForm() {
     std::string why = "SoftModeFlag is 1";
     if (g_SoftMode != 1 && SetGpuDrawing(true, &why)) {
         const std::string renderer = GpuRendererName();
-        if (!IsSoftwareRenderer(renderer) || GpuFormForcedForTests()) {
+        if (!IsSoftwareGlRenderer(renderer) || GpuFormForcedForTests()) {
             WriteLog("Drawing with OpenGL\n");
             return;
         }

@@ -31,6 +31,8 @@ struct WindowState {
     int screenWidth = 640;
     int screenHeight = 480;
     bool textureSmooth = false;
+    // SDL's renderer draws with Mesa's software OpenGL: the frames are better shown without it.
+    bool rendererIsSoftwareGl = false;
 };
 
 WindowState g_windowState;
@@ -73,6 +75,35 @@ bool CreateTexture(int width, int height) {
     g_windowState.screenHeight = height;
     g_windowState.textureSmooth = !g_windowState.settings.smoothFullScreenScaling;  // force update
     return true;
+}
+
+// Asked right after the renderer is made, while its OpenGL context is the current one.
+bool RendererIsSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        !std::string_view(info.name).starts_with("opengl"))
+        return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    return name && IsSoftwareGlRenderer(reinterpret_cast<const char*>(name));
+}
+
+// The software form's first frame moves the window to SDL's own software renderer when its
+// OpenGL one is Mesa's: a frame copied into the window's pixels costs a fraction of an upload,
+// scale and swap through llvmpipe's threads. The GPU form never presents here, so its context
+// shares the window with no other drawing.
+void LeaveSoftwareGl() {
+    if (!g_windowState.rendererIsSoftwareGl) return;
+    g_windowState.rendererIsSoftwareGl = false;
+    // A window holds one renderer at a time.
+    if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);
+    g_windowState.texture = nullptr;
+    SDL_DestroyRenderer(g_windowState.renderer);
+    // The window's pixels are shared with the X server, not drawn through OpenGL once more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    g_windowState.renderer = SDL_CreateRenderer(g_windowState.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!g_windowState.renderer) g_windowState.renderer = SDL_CreateRenderer(g_windowState.window, -1, 0);
 }
 
 void ApplyScaleMode() {
@@ -228,6 +259,7 @@ int StartPlatform() {
     g_windowState.renderer = SDL_CreateRenderer(g_windowState.window, -1, rendererFlags);
     if (!g_windowState.renderer)
         g_windowState.renderer = SDL_CreateRenderer(g_windowState.window, -1, SDL_RENDERER_SOFTWARE);
+    g_windowState.rendererIsSoftwareGl = RendererIsSoftwareGl(g_windowState.renderer);
     if (!g_windowState.renderer || !CreateTexture(settings.width, settings.height)) {
         if (g_windowState.renderer) SDL_DestroyRenderer(g_windowState.renderer);
         SDL_DestroyWindow(g_windowState.window);
@@ -400,10 +432,15 @@ void SetWindowPosition(int x, int y) {
     if (g_windowState.window) SDL_SetWindowPosition(g_windowState.window, x, y);
 }
 
+bool IsSoftwareGlRenderer(std::string_view renderer) {
+    return renderer.starts_with("llvmpipe") || renderer.starts_with("softpipe");
+}
+
 int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) {
     if (!g_windowState.started || !argb || width <= 0 || height <= 0 ||
         strideBytes < width * static_cast<int>(sizeof(uint32_t)))
         return -1;
+    LeaveSoftwareGl();
     if (width != g_windowState.screenWidth || height != g_windowState.screenHeight || !g_windowState.texture) {
         if (!CreateTexture(width, height)) return -1;
     }

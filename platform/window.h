@@ -3,6 +3,7 @@
 // Headless (SDL's dummy video driver) everything works the same with no display.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct ScreenModeSettings {
     int width = 640;
@@ -74,6 +75,9 @@ void SetWindowPosition(int x, int y);
 // it scaled to the window, keeping its aspect, nearest or smooth by the settings. 0 on
 // success, -1 when nothing could be shown (not started, bad arguments).
 int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes);
+
+// True for an OpenGL renderer's name that is Mesa's software rasterizer (llvmpipe, softpipe).
+bool IsSoftwareGlRenderer(std::string_view renderer);
 
 // A rectangle in desktop pixels; right and bottom are exclusive.
 struct ScreenRect {

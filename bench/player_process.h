@@ -1,0 +1,104 @@
+#pragma once
+// The real player, built beside the bench programs, run on a fresh copy of the generated demo: the
+// benches that measure what the whole player costs start it and read its CPU time.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <thread>
+#include <vector>
+
+#include "bench/ratio_report.h"
+
+namespace bench_player {
+
+namespace fs = std::filesystem;
+
+inline fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+
+// Nanoseconds that all threads of the process have run.
+inline int64_t CpuNanoseconds(pid_t pid) {
+    int64_t total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream stat(task.path() / "schedstat");
+        int64_t ns = 0;
+        if (stat >> ns) total += ns;
+    }
+    return total;
+}
+
+// A fresh copy of the demo, so that no save of an earlier run resumes elsewhere.
+struct DemoCopy {
+    fs::path root;
+    DemoCopy() {
+        root = fs::temp_directory_path() / ("zant-idle-" + std::to_string(std::random_device()()));
+        fs::copy(BuildFolder() / "demo", root, fs::copy_options::recursive);
+        std::error_code error;
+        fs::remove_all(root / "Save", error);
+        fs::remove(root / "Game.ini", error);
+    }
+    ~DemoCopy() {
+        std::error_code error;
+        fs::remove_all(root, error);
+    }
+};
+
+using Environment = std::vector<std::pair<const char*, const char*>>;
+
+// The player on `game`, its output dropped, with `environment` set on top of this process's own.
+inline pid_t StartPlayer(const fs::path& game, const Environment& environment) {
+    const std::string player = (BuildFolder() / "zant-player").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (const auto& [name, value] : environment) setenv(name, value, 1);
+        execl(player.c_str(), player.c_str(), game.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// Ends the player; false when it had already ended by itself.
+inline bool StopPlayer(pid_t pid) {
+    int status = 0;
+    const bool running = waitpid(pid, &status, WNOHANG) == 0;
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+    return running;
+}
+
+// Waits `settle` for the player to reach the state measured, then compares, in each iteration,
+// the CPU time of all its threads with the wall time of a span of `span`: the "ratio" counter is
+// the share of one core the player takes, which is its CPU time per frame against a frame's time.
+inline void MeasureCpuShare(benchmark::State& state, pid_t pid, std::chrono::seconds settle,
+                            std::chrono::seconds span) {
+    std::this_thread::sleep_for(settle);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration wall{};
+    int64_t cpu = 0;
+    for (auto _ : state) {
+        const int64_t cpu0 = CpuNanoseconds(pid);
+        const auto t0 = Clock::now();
+        std::this_thread::sleep_for(span);
+        cpu += CpuNanoseconds(pid) - cpu0;
+        wall += Clock::now() - t0;
+    }
+    if (!StopPlayer(pid)) state.SkipWithError("the player ended before it was measured");
+    const double wallNs = std::chrono::duration<double, std::nano>(wall).count();
+    state.counters["cpu_ms"] = static_cast<double>(cpu) / 1e6;
+    state.counters["wall_ms"] = wallNs / 1e6;
+    ReportRatio(state, "ratio", static_cast<double>(cpu), wallNs);
+}
+
+}  // namespace bench_player
