@@ -36,35 +36,31 @@ void ReportDiskFull(SaveWriteMode mode) {
                       LastLineOf(mode));
 }
 
-// The name a report shows: below the game folder, the name the game gave, wherever the report
-// is made (the log written at the program's end too).
-std::string ShownName(const std::string& fullPath) {
-    return fullPath.starts_with(g_ExeFolder) ? fullPath.substr(g_ExeFolder.size()) : fullPath;
-}
-
 void ReportNoAccess(SaveWriteMode mode, const std::string& path) {
     ReportSaveFailure(TranslateMessageUtf8(
                           L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                      ShownName(path), LastLineOf(mode));
+                      ShownSaveName(path), LastLineOf(mode));
 }
 
 // A save the load could not read back is not written; the old file stays and the slot's values
 // are in no file.
 bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath, SaveSlot& slot) {
     ReportSaveFailure(TranslateMessageUtf8(L"セーブ処理エラー：セーブデータが大きすぎるため保存できませんでした"),
-                      ShownName(fullPath), LastLineOf(mode));
+                      ShownSaveName(fullPath), LastLineOf(mode));
     slot.state.savedDataFlag = 0;
     if (mode == SaveWriteMode::SaveCommand) g_SaveManager.loaded[SaveKeyOf(fullPath)] = 0;
     return false;
 }
 
-// The folders the file needs, below the game folder only; the real names of existing folders
-// are used whatever their case.
-void CreateSaveFolders(const std::string& target) {
-    if (target.starts_with(g_ExeFolder)) CreateFoldersForPath(target.substr(g_ExeFolder.size()), g_ExeFolder);
+}  // namespace
+
+std::string ShownSaveName(const std::string& fullPath) {
+    return fullPath.starts_with(g_ExeFolder) ? fullPath.substr(g_ExeFolder.size()) : fullPath;
 }
 
-}  // namespace
+void CreateSaveFolders(const std::string& target) {
+    if (target.starts_with(g_ExeFolder)) CreateFoldersForPath(ShownSaveName(target), g_ExeFolder);
+}
 
 void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode) {
     if (errorCode == ENOSPC || errorCode == EDQUOT || errorCode == EFBIG) {

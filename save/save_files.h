@@ -29,3 +29,9 @@ void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int
 // Shows a save failure in the error report; while the report is silent (a reset, the program's
 // end) it still reaches the error log.
 void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3);
+// The name a report shows for a save: below the game folder, the name as the game gave it,
+// wherever the report is made (the command, the writer thread, the log at the program's end).
+std::string ShownSaveName(const std::string& fullPath);
+// Creates the folders `target` needs, below the game folder only; the real names of existing
+// folders are used whatever their case.
+void CreateSaveFolders(const std::string& target);

@@ -27,12 +27,12 @@ SaveSlot* LoadedSlot(int32_t slot, const std::string& prefixOrName) {
 // file's bytes stay untouched until the frame-end write puts the whole save in its place.
 void PrepareFile(const std::string& fullPath) {
     const std::string target = ResolveGamePath(fullPath);
-    if (target.starts_with(g_ExeFolder)) CreateFoldersForPath(target.substr(g_ExeFolder.size()), g_ExeFolder);
+    CreateSaveFolders(target);
     if (MayReplaceFile(target)) return;
     ShowErrorBox(false,
                  TranslateMessageUtf8(
                      L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                 fullPath, DescribeExecutionPoint());
+                 ShownSaveName(fullPath), DescribeExecutionPoint());
 }
 
 void WriteIntoSlot(int32_t slot, const std::string& prefixOrName, const std::function<void(SaveSlot&)>& write) {
