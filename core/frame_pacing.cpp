@@ -128,7 +128,7 @@ void CountFrameRate(bool count) { CountFrameRate(count, GetMilliseconds()); }
 void CountFrameRate(bool count, int nowMs) {
     FrameRateResult r = CountFrameRateAt(g_FrameRateCounter, count, nowMs);
     g_SystemState.playSeconds += r.addedSeconds;
-    g_Runtime.secondStart = r.secondStart;
+    g_Runtime.timing.secondStart = r.secondStart;
     g_SystemState.secondFraction = r.secondFraction;
     g_SystemState.measuredFrameRate = r.measuredFrameRate;
 }

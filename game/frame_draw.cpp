@@ -61,8 +61,8 @@ void GameScene::DrawPass() {
     ClearDrawTarget(0);
     pacing.speedCredit = 0.0f;
     SetDrawSampling(0);
-    if (g_Runtime.capturePending != 0) {
-        DrawTransition(g_Runtime);
+    if (g_Runtime.transition.capturePending != 0) {
+        DrawTransition(g_Runtime.transition);
     } else {
         ApplyScreenTone(g_SystemState, false, false);
         if (g_SystemState.mapShown != 0) {
@@ -84,7 +84,7 @@ void GameScene::DrawPass() {
         DrawPictures(1);
         SetDrawSampling(0);
         DrawFlash();
-        DrawTransition(g_Runtime);
+        DrawTransition(g_Runtime.transition);
         DrawStringInput(g_MainInterpreter);
         for (const Game_Event& event : g_CurrentMap.events) {
             if (!event.interpreters.empty()) DrawStringInput(event.interpreters.front());
@@ -96,7 +96,7 @@ void GameScene::DrawPass() {
     UpdateWindowTitle();
     ApplyScreenFilters(g_SystemState, 2);
     g_Runtime.eventGraphicsReload = 0;
-    g_Runtime.drawTime = clock.microseconds() - started;
+    g_Runtime.timing.drawTime = clock.microseconds() - started;
 }
 
 void GameScene::DrawLayers() {

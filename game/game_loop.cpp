@@ -109,7 +109,7 @@ void Reinitialise(GameScene& scene) {
 
     // 12: rebuild by value, then what the fresh objects take from the game's data.
     ResetGameObjects();
-    ResetSpareSoundSlots(g_Runtime);
+    ResetSpareSoundSlots(g_Runtime.spareSound);
     StopOnFatalLoad(g_VariableDatabase.LoadFiles("BasicData/CDataBase"));
     g_Player.SetGraphic(g_GameInfo.Texts[7]);
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
@@ -120,10 +120,10 @@ void Reinitialise(GameScene& scene) {
     // 13: the game starts at the system database's start position.
     g_Runtime.scene = 1;
     g_CurrentMap.mapId = -1;
-    g_Runtime.pendingTransfer = 0;
-    g_Runtime.transferMap = g_SystemDatabase.ReadNumber(7, 0, 0);
-    g_Runtime.transferX = g_SystemDatabase.ReadNumber(7, 0, 1) * 2;
-    g_Runtime.transferY = g_SystemDatabase.ReadNumber(7, 0, 2) * 2;
+    g_Runtime.transfer.pending = 0;
+    g_Runtime.transfer.map = g_SystemDatabase.ReadNumber(7, 0, 0);
+    g_Runtime.transfer.x = g_SystemDatabase.ReadNumber(7, 0, 1) * 2;
+    g_Runtime.transfer.y = g_SystemDatabase.ReadNumber(7, 0, 2) * 2;
     MakeTransitionScreens(g_Runtime);
 
     // 14-18: tilesets, links, precompiled common events, the main interpreter.

@@ -69,7 +69,7 @@ void ApplyRecords() {
     g_CurrentMap.refreshPages = 1;
     if (!g_Player.shadowIndex.empty())
         g_Player.shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
-    SetTransitionImage(g_Runtime, g_SystemState.transitionImage, g_SystemState.transitionValue,
+    SetTransitionImage(g_Runtime.transition, g_SystemState.transitionImage, g_SystemState.transitionValue,
                        g_SystemState.transitionFlag);
     for (size_t i = 0; i < g_SystemState.fontFaceSlots.size(); ++i) {
         SetFontFaceSlot(static_cast<int>(i), g_SystemState.fontFaceSlots[i]);

@@ -37,5 +37,5 @@ bool SaveGame(int32_t slotNumber, const std::string& prefixOrName) {
     slot.Relink();
     // After the copy: the slot keeps the value from before this save.
     g_SystemState.lastSaveSlot = slotNumber;
-    return WriteSaveFile(SaveWriteMode::SaveCommand, path.fullPath);
+    return WriteSaveFile(SaveWriteMode::SaveCommand, path, slot);
 }

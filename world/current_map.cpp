@@ -27,9 +27,9 @@ void ApplyPanoramaText(const std::string& text) {
     g_SystemState.panoramaSpeedY = number(2);
     g_SystemState.panoramaParallax = number(3);
     g_SystemState.panoramaNumber = -2;
-    g_Runtime.panoramaPending = 1;
+    g_Runtime.layers.panoramaPending = 1;
     if (g_SystemState.panoramaSetting.empty()) {
-        g_Runtime.panoramaPending = 0;
+        g_Runtime.layers.panoramaPending = 0;
         g_SystemState.panoramaNumber = -1;
     }
 }

@@ -137,7 +137,7 @@ protected:
         if (!game_->Start()) return false;
         // What the player's start adds: the rows for sounds played by name, fonts and icons, the
         // hero's chip and its place from the system database.
-        ResetSpareSoundSlots(g_Runtime);
+        ResetSpareSoundSlots(g_Runtime.spareSound);
         SelectFontFaceByLanguage(g_FontCache);
         LoadIconList();
         g_Player.SetGraphic(g_GameInfo.Texts[7]);
@@ -168,10 +168,11 @@ protected:
                               : g_InputState.simulatedUp) = 1;
     }
     static bool MessageShown() { return g_Variables.GetNumber(kMessageShown) != 0; }
-    static bool ChoiceOpen() { return g_Runtime.choiceResult >= 0; }
+    static bool ChoiceOpen() { return g_Runtime.choice.result >= 0; }
     // A message fully shown that the decide key closes (not one a choice follows).
     static bool MessageWaitsForKey() {
-        return MessageShown() && g_Runtime.messageByte != 0 && g_Runtime.messageChoiceChaining == 0 && !ChoiceOpen();
+        return MessageShown() && g_Runtime.message.revealed != 0 && g_Runtime.message.choiceFollows == 0 &&
+               !ChoiceOpen();
     }
     static bool Busy() { return MessageShown() || ChoiceOpen() || g_MainInterpreter.list != nullptr; }
 
@@ -238,8 +239,8 @@ protected:
     }
     // Frames until the first message of a talk is fully revealed.
     void RevealMessage() {
-        for (int frame = 0; frame < 120 && !(MessageShown() && g_Runtime.messageByte != 0); ++frame) Frame();
-        ASSERT_TRUE(MessageShown() && g_Runtime.messageByte != 0);
+        for (int frame = 0; frame < 120 && !(MessageShown() && g_Runtime.message.revealed != 0); ++frame) Frame();
+        ASSERT_TRUE(MessageShown() && g_Runtime.message.revealed != 0);
     }
     // The message shown closed by the decide key once revealed; the event goes on.
     void CloseMessage() {

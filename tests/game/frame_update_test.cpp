@@ -67,21 +67,21 @@ TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
         g_CurrentMap.loopHorizontal = c.loop;
         g_SystemState.cameraOffsetX = c.offsetX;
-        g_Runtime.pendingTransfer = 1;
-        g_Runtime.transferMap = 1;
-        g_Runtime.transferX = c.x, g_Runtime.transferY = c.y;
+        g_Runtime.transfer.pending = 1;
+        g_Runtime.transfer.map = 1;
+        g_Runtime.transfer.x = c.x, g_Runtime.transfer.y = c.y;
         g_Runtime.commandCounter = 99;
         scene_->ProcessMapTransfer();
         EXPECT_EQ(g_CurrentMap.viewX, c.viewX);
         EXPECT_EQ(g_CurrentMap.viewY, c.viewY);
-        EXPECT_EQ(g_Runtime.pendingTransfer, 0);
+        EXPECT_EQ(g_Runtime.transfer.pending, 0);
         EXPECT_EQ(g_Runtime.commandCounter, 0);  // the map update started a new budget
     }
 }
 
 TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
     g_CurrentMap.mapId = -1;
-    g_Runtime.transferMap = 6;
+    g_Runtime.transfer.map = 6;
     scene_->Frame();
     EXPECT_EQ(g_CurrentMap.mapId, 6);
     EXPECT_EQ(g_Runtime.scene, -1);
@@ -90,18 +90,18 @@ TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
 }
 
 TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
-    g_Runtime.transitionCountdown = 5;
+    g_Runtime.transition.countdown = 5;
     g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 3;
     ClearDrawTarget(0x0000FF);
     g_LoadedThisFrame = 1;
     scene_->pacing.drawThisFrame = true;
     scene_->Frame();
-    EXPECT_EQ(g_Runtime.transitionCountdown, 5);
+    EXPECT_EQ(g_Runtime.transition.countdown, 5);
     EXPECT_EQ(g_SystemState.toneFramesLeft, 3);
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
     g_LoadedThisFrame = 0;
     scene_->Frame();
-    EXPECT_EQ(g_Runtime.transitionCountdown, 4);
+    EXPECT_EQ(g_Runtime.transition.countdown, 4);
     EXPECT_EQ(g_SystemState.toneFramesLeft, 2);
     EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
 }
@@ -117,8 +117,8 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     g_SystemDatabase.types.resize(3);
     g_SystemDatabase.types[1] = bgm;
     g_SystemDatabase.types[2] = bgm;
-    ResetSpareSoundSlots(g_Runtime);
-    ASSERT_EQ(g_Runtime.spareSlotStart[0], 3);
+    ResetSpareSoundSlots(g_Runtime.spareSound);
+    ASSERT_EQ(g_Runtime.spareSound.start[0], 3);
     g_SystemState.currentBgm = -3;
     g_SystemState.bgmFileName = "BGM/loop.ogg";
     g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 110, g_SystemState.bgmPlayValues[2] = 5;
@@ -132,8 +132,8 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 1), 80);
     EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 2), 110);
     EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 3), 5);
-    EXPECT_EQ(g_Runtime.spareRingPosition[0], 1);
-    EXPECT_EQ(g_Runtime.spareRingPosition[1], 0);
+    EXPECT_EQ(g_Runtime.spareSound.ringPosition[0], 1);
+    EXPECT_EQ(g_Runtime.spareSound.ringPosition[1], 0);
     EXPECT_EQ(g_SystemDatabase.ReadString(2, 3, 0), "");
     EXPECT_EQ(g_SystemState.stringInputActive, -1);
 }
@@ -148,7 +148,7 @@ TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
     g_SystemState.currentBgs = -1;
     g_Runtime.reloadMark = true;
     scene_->Frame();
-    EXPECT_EQ(g_SystemState.currentBgm, g_Runtime.spareSlotStart[0]);
+    EXPECT_EQ(g_SystemState.currentBgm, g_Runtime.spareSound.start[0]);
     EXPECT_EQ(g_SystemState.bgmFileName, "BGM/loop.wav");
     EXPECT_EQ(SoundPlayingState(g_SoundManager.bgmHandle), 1);
     g_SoundManager = SoundManager();
@@ -249,17 +249,17 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
             g_Runtime.scene = c.scene;
             g_LoadedThisFrame = c.skip;
-            g_Runtime.transitionCountdown = 5;
-            g_Runtime.pendingTransfer = 1;
-            g_Runtime.transferMap = 1, g_Runtime.transferX = 30, g_Runtime.transferY = 20;
+            g_Runtime.transition.countdown = 5;
+            g_Runtime.transfer.pending = 1;
+            g_Runtime.transfer.map = 1, g_Runtime.transfer.x = 30, g_Runtime.transfer.y = 20;
             g_CurrentMap.viewX = g_CurrentMap.viewY = 0;
             scene_->pacing.drawThisFrame = true;
             scene_->pacing.presentPending = true;
             scene_->Frame();
-            EXPECT_EQ(g_Runtime.pendingTransfer, 1);  // no transfer
+            EXPECT_EQ(g_Runtime.transfer.pending, 1);  // no transfer
             EXPECT_EQ(g_CurrentMap.viewX, 0);
-            EXPECT_EQ(g_Runtime.transitionCountdown, 5);  // no countdown
-            EXPECT_TRUE(scene_->pacing.presentPending);   // no draw pass decided
+            EXPECT_EQ(g_Runtime.transition.countdown, 5);  // no countdown
+            EXPECT_TRUE(scene_->pacing.presentPending);    // no draw pass decided
             g_LoadedThisFrame = 0;
         }
     }

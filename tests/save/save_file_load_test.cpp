@@ -33,7 +33,7 @@ protected:
         SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("model.sav")));
         slot.variableDb = g_VariableDatabase;
         slot.variables.SetNumber(2000000 + 1, 11, &slot.variableDb);
-        ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, FullPath("model.sav")));
+        ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "model.sav"));
         model_ = DecodeSave(ReadFileBytes(At("model.sav")));
         g_SaveManager = SaveManager();
         TakeErrorLog();
@@ -77,7 +77,7 @@ TEST_F(SaveFileLoad, MissingFileIsNotTriedAgainUntilAWriteSucceeds) {
     EXPECT_TRUE(g_SaveManager.IsMissing(SaveKeyOf(FullPath("a.sav"))));
     Put("a.sav", Plain());
     EXPECT_FALSE(Load("a.sav")) << "not read again";
-    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::FrameEndFlush, FullPath("a.sav")));
+    ASSERT_TRUE(WriteSlotFile(SaveWriteMode::FrameEndFlush, "a.sav"));
     EXPECT_FALSE(g_SaveManager.IsMissing(SaveKeyOf(FullPath("a.sav"))));
     EXPECT_TRUE(Load("a.sav"));
     // A folder where the file should be is no save either.

@@ -29,7 +29,7 @@ public:
         type.rows.assign(rows + 10, row);
         if (g_SystemDatabase.types.size() < 4) g_SystemDatabase.types.resize(4);
         for (int t = 1; t <= 3; ++t) g_SystemDatabase.types[t] = type;
-        ResetSpareSoundSlots(g_Runtime);
+        ResetSpareSoundSlots(g_Runtime.spareSound);
         g_SoundMode = 3;
     }
     ~SoundRows() {
