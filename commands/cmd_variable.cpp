@@ -247,13 +247,20 @@ bool PlainOperand(Game_Variables& variables, int32_t argument, bool constant, in
 
 // The general arithmetic of the four plain assignments and three plain calculations (most of a
 // game's), inline; the rest through the general operators. False when nothing is written.
-bool PlainArithmetic(int assign, int calc, int64_t v, int64_t a, int64_t b, int64_t& result) {
+bool PlainArithmetic(int assign, int calc, int32_t options, int64_t v, int64_t a, int64_t b, int32_t& value) {
+    int64_t result = 0;
     if (assign > 3 || calc > 2) {
         const int64_t r = CalculateInteger(calc, a, b);
-        return AssignInteger(assign, v, r, a, b, result);
+        if (!AssignInteger(assign, v, r, a, b, result)) return false;
+    } else {
+        const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
+        result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
+        // Within 32 bits already: no further clamp to them.
+        value = static_cast<int32_t>((options & kOptionClamp) ? std::clamp<int64_t>(result, -999999, 999999) : result);
+        return true;
     }
-    const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
-    result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
+    if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
+    value = ToInt32(result);
     return true;
 }
 
@@ -276,11 +283,8 @@ bool RunPlainOperation(const EventCommand& command) {
     }
     // The general reads leave no map chosen for the next access.
     variables.mapIdOverride = -1;
-    const int assign = (options >> 8) & 0xF;
-    int64_t result = 0;
-    if (!PlainArithmetic(assign, (options >> 12) & 0xF, *target, a32, b32, result)) return true;
-    if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
-    const int32_t value = ToInt32(result);
+    int32_t value = 0;
+    if (!PlainArithmetic((options >> 8) & 0xF, (options >> 12) & 0xF, options, *target, a32, b32, value)) return true;
     LogValWatchNumberWrite(args[1], value);
     *target = value;
     g_CurrentMap.refreshPages = 1;

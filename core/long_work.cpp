@@ -1,5 +1,6 @@
 #include "core/long_work.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -12,15 +13,29 @@ constexpr int kAnswerIntervalMs = 100;
 // Between two looks only the coarse clock is read: cheap enough to ask after every command.
 constexpr int kLookIntervalMs = 10;
 std::atomic<int64_t> g_nextLookMs{0};
-}  // namespace
 
-bool LongWorkMustStop() {
+// LongWorkMustStop at `now` on the coarse clock.
+bool MustStopAt(int64_t now) {
     // Once a close was seen every caller stops at once, the other contexts of the frame too.
     if (g_Runtime.scene == -1 && IsWindowClosing()) return true;
-    const int64_t now = GetCoarseMilliseconds();
     if (now < g_nextLookMs.load(std::memory_order_relaxed)) return false;
     g_nextLookMs.store(now + kLookIntervalMs, std::memory_order_relaxed);
     if (ProcessMessagesIfDue(kAnswerIntervalMs) == 0) return false;
     g_Runtime.scene = -1;
     return true;
+}
+
+}  // namespace
+
+bool LongWorkMustStop() { return MustStopAt(GetCoarseMilliseconds()); }
+
+bool LongWorkCheck::Look() {
+    const int64_t now = GetCoarseMilliseconds();
+    if (MustStopAt(now)) return true;
+    // The steps since the last look took a tick or more: look after every step again. Otherwise
+    // twice as many steps before the next look, which so takes about two ticks at most.
+    stride_ = now != lastLookMs_ ? 1 : std::min(stride_ * 2, kLongestStride);
+    lastLookMs_ = now;
+    untilLook_ = stride_;
+    return false;
 }

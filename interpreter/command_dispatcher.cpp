@@ -42,12 +42,13 @@ CommandHandler FindCommandHandler(int32_t code) {
     }
 }
 
-// After every command the loop asks whether the game must end (the window closed, SIGTERM):
-// a coarse clock read, with a look at the window every tenth of a second, so that an endless
-// loop of any commands answers a close at once, not after the frame's millions of commands.
+// After every command the loop asks whether the game must end (the window closed, SIGTERM), so
+// that an endless loop of any commands answers a close at once, not after the frame's millions
+// of commands; the check reads the clock after every few of the fastest commands only.
 uint8_t EventInterpreter::ExecuteCommands() {
     line -= 1;
     if (g_Runtime.commandCounter >= kFrameCommandBudget || LongWorkMustStop()) return 1;
+    LongWorkCheck mustStop;
     for (;;) {
         if (g_Runtime.reloadMark || list == nullptr) return 1;
         ++line;
@@ -62,13 +63,13 @@ uint8_t EventInterpreter::ExecuteCommands() {
         const CommandHandler handler = FindCommandHandler(command.args.empty() ? 0 : command.args[0]);
         // Hot common-event loops are runs of precompiled commands: they go on without a lookup.
         if (handler == RunPrecompiled && RunPrecompiledCommands(*this) > 0) {
-            if (g_Runtime.commandCounter >= kFrameCommandBudget || LongWorkMustStop()) return 1;
+            if (g_Runtime.commandCounter >= kFrameCommandBudget || mustStop.MustStop()) return 1;
             continue;
         }
         if (handler != nullptr) {
             const uint8_t step = handler(*this);
             if (step != kCommandContinue) return step;
         }
-        if (++g_Runtime.commandCounter >= kFrameCommandBudget || LongWorkMustStop()) return 1;
+        if (++g_Runtime.commandCounter >= kFrameCommandBudget || mustStop.MustStop()) return 1;
     }
 }

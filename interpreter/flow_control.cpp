@@ -315,21 +315,25 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
         const DecodedRuns::Run* run = runs.Find(line);
         if (run == nullptr) run = runs.Decode(commands, size, line);
         if (run != nullptr) {
-            const int32_t count = std::min(run->count, left);
-            for (int32_t i = 0; i < count; ++i) Apply(run->operations[i]);
-            last = line + count - 1;
-            line += count;
-            left -= count;
-            resume = line - 1;
-            if (left <= 0 || static_cast<uint32_t>(line) >= size) break;
             // A loop of nothing but these operations goes round here, past its loop end's own
             // step; its last pass leaves through that step below.
-            if (GoRound(context, run->loopEnd)) {
+            bool stop = false;
+            for (;;) {
+                const int32_t count = std::min(run->count, left);
+                for (int32_t i = 0; i < count; ++i) Apply(run->operations[i]);
+                line = run->line + count;
+                last = line - 1;
+                resume = line - 1;
+                left -= count;
+                stop = left <= 0 || static_cast<uint32_t>(line) >= size;
+                if (stop || !GoRound(context, run->loopEnd)) break;
                 last = line;
                 line = run->line;
                 resume = line - 1;
-                if (--left <= 0) break;
+                stop = --left <= 0;
+                if (stop) break;
             }
+            if (stop) break;
             continue;
         }
         const int32_t next = StepPrecompiled(context, commands[line], line);

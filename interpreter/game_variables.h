@@ -64,6 +64,11 @@ struct Game_Variables {
     int32_t* NumberedSlot(int32_t id) {
         const uint32_t offset = static_cast<uint32_t>(id) - 2000000u;
         if (offset >= 1000000) return nullptr;
+        // The normal set, most of a game's variables, without the division.
+        if (offset < 100000 && !numberedSets.empty()) {
+            std::vector<int32_t>& normal = numberedSets.front();
+            return offset < normal.size() ? normal.data() + offset : nullptr;
+        }
         const uint32_t set = offset / 100000;
         const uint32_t index = offset - set * 100000;
         if (set >= numberedSets.size() || index >= numberedSets[set].size()) return nullptr;
