@@ -29,8 +29,11 @@ struct XServer {
             dup2(null, 1);
             dup2(null, 2);
             const std::string fd = std::to_string(fds[1]);
+            // Without -noreset the server resets when its last client leaves: SDL's first look at
+            // the display (open, close) then lets the player's real connection meet a resetting
+            // server, and the player ends at start-up ("x11 not available").
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <utility>
@@ -54,14 +55,20 @@ struct DemoCopy {
 
 using Environment = std::vector<std::pair<const char*, const char*>>;
 
+// Where the player started as `pid` writes its standard error, kept to tell why it ended early.
+inline fs::path ErrorFile(pid_t pid) {
+    return fs::temp_directory_path() / ("zant-player-" + std::to_string(pid) + ".err");
+}
+
 // The player on `game`, its output dropped, with `environment` set on top of this process's own.
 inline pid_t StartPlayer(const fs::path& game, const Environment& environment) {
     const std::string player = (BuildFolder() / "zant-player").string();
     const pid_t pid = fork();
     if (pid == 0) {
         const int null = open("/dev/null", O_RDWR);
+        const int errors = open(ErrorFile(getpid()).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(null, 1);
-        dup2(null, 2);
+        dup2(errors >= 0 ? errors : null, 2);
         for (const auto& [name, value] : environment) setenv(name, value, 1);
         execl(player.c_str(), player.c_str(), game.c_str(), static_cast<char*>(nullptr));
         _exit(127);
@@ -69,12 +76,23 @@ inline pid_t StartPlayer(const fs::path& game, const Environment& environment) {
     return pid;
 }
 
-// Ends the player; false when it had already ended by itself.
-inline bool StopPlayer(pid_t pid) {
+// Ends the player; false when it had already ended by itself, `how` then saying how and the last
+// of what it wrote to standard error.
+inline bool StopPlayer(pid_t pid, std::string* how = nullptr) {
     int status = 0;
     const bool running = waitpid(pid, &status, WNOHANG) == 0;
-    kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
+    if (running) {
+        kill(pid, SIGTERM);
+        waitpid(pid, &status, 0);
+    } else if (how) {
+        *how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                 : "signal " + std::to_string(WTERMSIG(status));
+        std::ifstream errors(ErrorFile(pid));
+        const std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        if (!text.empty()) *how += ": " + text.substr(text.size() > 400 ? text.size() - 400 : 0);
+    }
+    std::error_code error;
+    fs::remove(ErrorFile(pid), error);
     return running;
 }
 
@@ -94,7 +112,11 @@ inline void MeasureCpuShare(benchmark::State& state, pid_t pid, std::chrono::sec
         cpu += CpuNanoseconds(pid) - cpu0;
         wall += Clock::now() - t0;
     }
-    if (!StopPlayer(pid)) state.SkipWithError("the player ended before it was measured");
+    std::string how;
+    if (!StopPlayer(pid, &how)) {
+        const std::string why = "the player ended before it was measured (" + how + ")";
+        state.SkipWithError(why.c_str());
+    }
     const double wallNs = std::chrono::duration<double, std::nano>(wall).count();
     state.counters["cpu_ms"] = static_cast<double>(cpu) / 1e6;
     state.counters["wall_ms"] = wallNs / 1e6;

@@ -32,6 +32,9 @@ int CountGpuReadBacks();
 // How many masks of texts and smoothed shapes the GPU form has uploaded: a text drawn again
 // unchanged, wherever and in whatever colour, uploads none.
 int CountGpuCoverUploads();
+// How many fades of an opaque image over a freshly cleared screen were copied from the pixels
+// the same fade gave before, in place of drawn: a panorama unchanged under the map is faded once.
+int CountKeptFadeCopies();
 // Tests: a fault the GPU form meets from now on, until GpuFault::None: a refused shader when it
 // is turned on; a context failing at the next present whose pixels can still be read back; a
 // context the driver reset, what the GPU drew gone, found at the next present or read-back.

@@ -142,12 +142,6 @@ __attribute__((target("avx2"))) void FadeRowWide(const uint32_t* s, uint32_t* ro
     FadeRowWith(s, row, w, p);
 }
 #endif
-void FadeRow(const uint32_t* s, uint32_t* row, int w, uint32_t p) {
-#if defined(__x86_64__)
-    if (kWideDarken) return FadeRowWide(s, row, w, p);
-#endif
-    FadeRowNarrow(s, row, w, p);
-}
 
 // Scratch pixels for prepared layers, kept between draws so that a full-screen pass does not
 // allocate (and fault in) a new buffer every time.
@@ -163,6 +157,13 @@ pixman_image_t* ScratchImage(std::vector<uint32_t>& scratch, int w, int h) {
     return pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, scratch.data(), w * 4);
 }
 }  // namespace
+
+void FadeRow(const uint32_t* s, uint32_t* row, int w, uint32_t p) {
+#if defined(__x86_64__)
+    if (kWideDarken) return FadeRowWide(s, row, w, p);
+#endif
+    FadeRowNarrow(s, row, w, p);
+}
 
 void SetDrawBlendMode(BlendMode mode, int param) {
     g_Graphics.mode = mode;
@@ -215,6 +216,7 @@ void ClearDrawTarget(uint32_t color) {
     MarkWritten(*t->store);
     pixman_box32_t box{0, 0, t->width, t->height};
     pixman_image_fill_boxes(PIXMAN_OP_SRC, t->view, &c, 1, &box);
+    NoteTargetCleared(*t);
 }
 
 bool BrightnessIsFull() { return g_Graphics.brightR == 255 && g_Graphics.brightG == 255 && g_Graphics.brightB == 255; }
@@ -246,11 +248,17 @@ DrawSettings CurrentDrawSettings() {
     return settings;
 }
 
-void CompositeToTarget(const DrawLayer& layer) {
-    DrawSettings settings = CurrentDrawSettings();
-    if (!settings.target || GpuCompositeLayer(settings, layer)) return;
-    FinishDrawBatchFor(settings.target->store.get(), layer.entry ? layer.entry->store.get() : nullptr);
-    MarkWritten(*settings.target->store);
+bool IsOpaqueFade(const DrawSettings& settings, const DrawLayer& layer) {
+    const BlendMode mode = settings.mode;
+    const int p = UsesParam(mode) ? settings.param : 255;
+    const bool brightFull = settings.brightR == 255 && settings.brightG == 255 && settings.brightB == 255;
+    return !OwnLoop(mode) && mode != BlendMode::Add && !settings.maskScreen && !layer.cover && !layer.turned.pixels &&
+           !layer.transformed && layer.direct && layer.directOpaque && brightFull && p > 0 && p < 255 && layer.entry &&
+           layer.entry->store != settings.target->store;
+}
+
+namespace {
+void ComposeIntoTarget(const DrawSettings& settings, const DrawLayer& layer) {
     // A large layer whose pixels each come from one source pixel, or a turned one our own sampler
     // reads whole, is composed in bands on the compositor's threads: a pixel does not depend on
     // where its band begins. Not from the target's own pixels, which other bands are changing.
@@ -275,6 +283,19 @@ void CompositeToTarget(const DrawLayer& layer) {
         return;
     }
     CompositeLayer(settings, layer, settings.clip.y1, settings.clip.y2, g_Scratch);
+}
+}  // namespace
+
+void CompositeToTarget(const DrawLayer& layer) {
+    DrawSettings settings = CurrentDrawSettings();
+    if (!settings.target || GpuCompositeLayer(settings, layer)) return;
+    FinishDrawBatchFor(settings.target->store.get(), layer.entry ? layer.entry->store.get() : nullptr);
+    // Looked up before the write, which ends what is known of the target's pixels.
+    KeptFadeDraw kept(settings, layer);
+    MarkWritten(*settings.target->store);
+    if (kept.Copy()) return;
+    ComposeIntoTarget(settings, layer);
+    kept.Drawn();
 }
 
 void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int rowFrom, int rowTo,
@@ -313,9 +334,7 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
     }
     // A turned source is fetched into scratch pixels by our own sampler, then blended from there.
     const bool turned = layer.turned.pixels != nullptr;
-    if (!ownLoop && !maskScreen && !layer.cover && !turned && !layer.transformed && layer.direct &&
-        layer.directOpaque && brightFull && p < 255 && op == PIXMAN_OP_OVER && layer.entry &&
-        layer.entry->store != t->store) {
+    if (IsOpaqueFade(settings, layer)) {
         // An opaque source faded over the target (a cross-fade) in one pass of our own, in vectors
         // twice as wide as pixman's (not from the target's own pixels, which it overwrites).
         for (int y = c.y1; y < c.y2; ++y)

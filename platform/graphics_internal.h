@@ -152,6 +152,30 @@ DrawSettings CurrentDrawSettings();
 void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int rowFrom, int rowTo,
                     std::vector<uint32_t>& scratch);
 
+// An opaque source faded over the target in one pass of our own: row[i] = s[i] (alpha read as
+// 255) x p / 255 + row[i] x (255 - p) / 255.
+bool IsOpaqueFade(const DrawSettings& settings, const DrawLayer& layer);
+void FadeRow(const uint32_t* s, uint32_t* row, int w, uint32_t p);
+// The target was just filled whole with one colour: fades over it may be copied from kept ones.
+void NoteTargetCleared(ImageEntry& target);
+// An opaque image faded over one colour is the same wherever it is drawn (a panorama faded over
+// the cleared screen every frame, scrolling or not): the second time a source is faded so, the
+// whole of it is faded once and kept, and the pieces drawn are copied from there while the
+// source, the fade and the colour stay. Made before the target is marked written; false from
+// Copy(): the caller composes the layer, then calls Drawn().
+class KeptFadeDraw {
+public:
+    KeptFadeDraw(const DrawSettings& settings, const DrawLayer& layer);
+    bool Copy();
+    void Drawn();
+
+private:
+    ImageEntry* target_ = nullptr;  // nullptr: not a fade over a cleared target
+    DrawRect box_;                  // in the target's coordinates
+    int readX_ = 0, readY_ = 0;     // the source pixel under the box's top left
+    int slot_ = -1;
+};
+
 // A transformed image draw kept for a draw batch: the source pixels (held), their transform and
 // sampling, the settings, and the target boxes to cover in order.
 struct BatchedDraw {

@@ -62,12 +62,23 @@ int ChooseDisplay(int wanted) {
     return 0;
 }
 
+// SDL's software renderer copies rows into a window kept as 32-bit RGB, but converts pixel by
+// pixel from any other format; the back screen's alpha is not shown either way.
+Uint32 TextureFormat() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(g_windowState.renderer, &info) == 0 && info.name &&
+        std::string_view(info.name) == "software" &&
+        SDL_GetWindowPixelFormat(g_windowState.window) == SDL_PIXELFORMAT_RGB888)
+        return SDL_PIXELFORMAT_RGB888;
+    return SDL_PIXELFORMAT_ARGB8888;
+}
+
 bool CreateTexture(int width, int height) {
     if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);
     g_windowState.texture = nullptr;
     if (!g_windowState.renderer || width <= 0 || height <= 0) return false;
     g_windowState.texture =
-        SDL_CreateTexture(g_windowState.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        SDL_CreateTexture(g_windowState.renderer, TextureFormat(), SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!g_windowState.texture) return false;
     // The back screen is opaque; its alpha channel must not blend with the window.
     SDL_SetTextureBlendMode(g_windowState.texture, SDL_BLENDMODE_NONE);
@@ -446,10 +457,15 @@ int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) 
     }
     ApplyScaleMode();
     if (SDL_UpdateTexture(g_windowState.texture, nullptr, argb, strideBytes) != 0) return -1;
-    SDL_SetRenderDrawColor(g_windowState.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_windowState.renderer);
     SDL_Rect target;
     GetPresentationRect(target.x, target.y, target.w, target.h);
+    // Only the bars beside a frame that does not fill the window need clearing.
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(g_windowState.renderer, &outputWidth, &outputHeight) != 0 || target.x != 0 ||
+        target.y != 0 || target.w != outputWidth || target.h != outputHeight) {
+        SDL_SetRenderDrawColor(g_windowState.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(g_windowState.renderer);
+    }
     SDL_RenderCopy(g_windowState.renderer, g_windowState.texture, nullptr, &target);
     SDL_RenderPresent(g_windowState.renderer);
     return 0;
