@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "save/save_state.h"
 #include "data/game_info.h"
 #include "save/pending_save_writes.h"
 #include "save/save_file_format.h"
@@ -80,12 +81,12 @@ void WriteOnce(const std::string& path, const std::vector<uint8_t>& bytes, bool 
 void BM_SaveWriteRatio(benchmark::State& state) {
     LargeGame& game = Game();
     const std::string path = game.folder.string() + "/Save/SaveData01.sav";
-    g_SaveManager.Slot(SaveKeyOf(path)) = game.model;
+    g_SaveState.saveManager.Slot(SaveKeyOf(path)) = game.model;
     Clock::duration build{}, save{}, reference{}, unflushed{};
     size_t bytes = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const std::vector<uint8_t> image = BuildSaveImage(g_SaveManager.Slot(SaveKeyOf(path)));
+        const std::vector<uint8_t> image = BuildSaveImage(g_SaveState.saveManager.Slot(SaveKeyOf(path)));
         const auto t1 = Clock::now();
         if (!WriteSaveFile(SaveWriteMode::SaveCommand, path)) state.SkipWithError("the save was not written");
         const auto t2 = Clock::now();
@@ -115,7 +116,7 @@ BENCHMARK(BM_SaveWriteRatio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_HundredVariableWritesIntoTwentySaves(benchmark::State& state) {
     LargeGame& game = Game();
     for (int slot = 1; slot <= 20; ++slot) {
-        g_SaveManager.Slot(MakeSaveFilePath(slot, kNumberedSavePrefix).key) = game.model;
+        g_SaveState.saveManager.Slot(MakeSaveFilePath(slot, kNumberedSavePrefix).key) = game.model;
         WriteSaveFile(SaveWriteMode::FrameEndFlush, MakeSaveFilePath(slot, kNumberedSavePrefix).fullPath);
     }
     WaitForSaveWrites();

@@ -1,13 +1,10 @@
 #include "core/execution_point.h"
+#include "core/core_state.h"
 
-EventInterpreter* g_RunningInterpreter = nullptr;
-int g_RunningMapEventId = -1;
-int g_RunningCommonEventId = -1;
-int g_RunningLine = 0;
 
 void ResetExecutionPoint() {
-    g_RunningInterpreter = nullptr;
-    g_RunningMapEventId = -1;
-    g_RunningCommonEventId = -1;
-    g_RunningLine = 0;
+    g_CoreState.runningInterpreter = nullptr;
+    g_CoreState.runningMapEventId = -1;
+    g_CoreState.runningCommonEventId = -1;
+    g_CoreState.runningLine = 0;
 }

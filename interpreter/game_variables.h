@@ -93,4 +93,3 @@ private:
 // type or item is missing or holds text).
 bool IsNumericVariableId(int32_t id);
 
-extern Game_Variables g_Variables;

@@ -37,4 +37,3 @@ struct SaveManager {
     void Clear();
 };
 
-extern SaveManager g_SaveManager;

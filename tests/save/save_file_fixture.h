@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "core/save_buffer.h"
 #include "data/game_info.h"
 #include "save/save_manager.h"
@@ -91,7 +92,7 @@ protected:
         type.fields = {{"count", false, 0}, {"name", true, 0}};
         type.rows = {{"a", {1, "one"}}, {"b", {2, "two"}}};
         ASSERT_TRUE(WriteDatabaseFiles(g_DataFolderName, 1, DescribeDatabase({type})));
-        ASSERT_EQ(g_VariableDatabase.LoadFiles("BasicData/CDataBase"), kLoadRead);
+        ASSERT_EQ(g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase"), kLoadRead);
         ConnectDatabases();
     }
     void TearDown() override {
