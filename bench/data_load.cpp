@@ -166,7 +166,8 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
         readSeconds += std::chrono::duration<double>(middle - start).count();
         loadSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
-        for (const Database* db : {&g_DataState.userDatabase, &g_DataState.variableDatabase, &g_DataState.systemDatabase}) {
+        for (const Database* db :
+             {&g_DataState.userDatabase, &g_DataState.variableDatabase, &g_DataState.systemDatabase}) {
             for (const DatabaseTypeTable& type : db->types) databaseRows += static_cast<int64_t>(type.rows.size());
         }
     }

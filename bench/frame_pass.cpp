@@ -64,7 +64,8 @@ void BM_FramePass(benchmark::State& state) {
         scene->pacing.drawThisFrame = true;
         scene->Frame();
     });
-    if (g_Runtime.transitionRunning != 1 || g_CoreState.systemState.flashFramesLeft <= 0) state.SkipWithError("effects ended");
+    if (g_Runtime.transitionRunning != 1 || g_CoreState.systemState.flashFramesLeft <= 0)
+        state.SkipWithError("effects ended");
     scene.reset();
     EndFreshFrame();
     ShutdownGraphics();

@@ -96,7 +96,8 @@ void BM_MapFrame(benchmark::State& state) {
     g_GameInfo.Options[1] = 4;
     g_GameInfo.Options[7] = 3;
     MakeVillage();
-    g_CoreState.systemState.screenTone[0] = -60, g_CoreState.systemState.screenTone[1] = -30, g_CoreState.systemState.screenTone[2] = 20;
+    g_CoreState.systemState.screenTone[0] = -60, g_CoreState.systemState.screenTone[1] = -30,
+    g_CoreState.systemState.screenTone[2] = 20;
     {
         auto scene = std::make_unique<GameScene>();
         MeasureFrameWork(state, kWidth, kHeight, [&] {

@@ -62,7 +62,8 @@ CurrentMap MoversMap(int count) {
     }
     g_WorldState.currentMap = std::move(map);
     g_WorldState.currentMap.events.reserve(static_cast<size_t>(count));
-    for (const MapEventDef& event : g_WorldState.currentMap.mapData.events) g_WorldState.currentMap.events.emplace_back(1, event);
+    for (const MapEventDef& event : g_WorldState.currentMap.mapData.events)
+        g_WorldState.currentMap.events.emplace_back(1, event);
     return std::move(g_WorldState.currentMap);
 }
 
@@ -123,7 +124,8 @@ CurrentMap RefreshMap() {
     }
     g_WorldState.currentMap = std::move(map);
     g_WorldState.currentMap.events.reserve(kRefreshEvents);
-    for (const MapEventDef& event : g_WorldState.currentMap.mapData.events) g_WorldState.currentMap.events.emplace_back(1, event);
+    for (const MapEventDef& event : g_WorldState.currentMap.mapData.events)
+        g_WorldState.currentMap.events.emplace_back(1, event);
     return std::move(g_WorldState.currentMap);
 }
 

@@ -109,7 +109,8 @@ void BM_ApplySaveAgainstReadingIt(benchmark::State& state) {
         const auto t2 = Clock::now();
         read += t1 - t0;
         applied += t2 - t1;
-        if (g_ScreenState.pictureList.pictures.size() != kPictures || g_WorldState.currentMap.events.size() != kEvents) {
+        if (g_ScreenState.pictureList.pictures.size() != kPictures ||
+            g_WorldState.currentMap.events.size() != kEvents) {
             state.SkipWithError("the load lost records");
         }
     }

@@ -82,8 +82,8 @@ void CharacterEffect(EventInterpreter& context, const EventCommand& command, int
         case 50:
         case 51: {
             if (c->id >= 0 && AsMapEvent(c) != nullptr) c->Refresh(1);
-            std::string name =
-                ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId, g_WorldState.currentMap.mapId);
+            std::string name = ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId,
+                                               g_WorldState.currentMap.mapId);
             if (kind == 50) {
                 if (c == &g_WorldState.player) {
                     g_WorldState.player.SetGraphic(name);
@@ -195,11 +195,16 @@ uint8_t CmdScrollScreen(EventInterpreter& context) {
     } else if (operation == 1) {
         const int gameWidth = g_ScreenWidth / Scale();
         const int gameHeight = g_ScreenHeight / Scale();
-        int targetX = 2 * ((g_WorldState.player.x + 1) * g_TileSize - gameWidth - 2 * g_CoreState.systemState.cameraOffsetX);
-        int targetY = 2 * ((g_WorldState.player.y + 1) * g_TileSize - gameHeight - 2 * g_CoreState.systemState.cameraOffsetY);
-        if (!g_WorldState.currentMap.loopHorizontal) targetX = BoundTarget(targetX, g_WorldState.currentMap.GetWidth(), gameWidth);
-        if (!g_WorldState.currentMap.loopVertical) targetY = BoundTarget(targetY, g_WorldState.currentMap.GetHeight(), gameHeight);
-        g_WorldState.currentMap.SetScroll(targetX - g_WorldState.currentMap.viewX, targetY - g_WorldState.currentMap.viewY, speed);
+        int targetX =
+            2 * ((g_WorldState.player.x + 1) * g_TileSize - gameWidth - 2 * g_CoreState.systemState.cameraOffsetX);
+        int targetY =
+            2 * ((g_WorldState.player.y + 1) * g_TileSize - gameHeight - 2 * g_CoreState.systemState.cameraOffsetY);
+        if (!g_WorldState.currentMap.loopHorizontal)
+            targetX = BoundTarget(targetX, g_WorldState.currentMap.GetWidth(), gameWidth);
+        if (!g_WorldState.currentMap.loopVertical)
+            targetY = BoundTarget(targetY, g_WorldState.currentMap.GetHeight(), gameHeight);
+        g_WorldState.currentMap.SetScroll(targetX - g_WorldState.currentMap.viewX,
+                                          targetY - g_WorldState.currentMap.viewY, speed);
         context.scrollWait = wait;
     } else if (operation == 2) {
         g_CoreState.systemState.scrollLock = 1;

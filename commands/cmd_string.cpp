@@ -109,13 +109,14 @@ bool StartStringInput(EventInterpreter& context, const EventCommand& command, in
     if (g_Runtime.stringInputOwner) return false;
     g_Runtime.stringInputOwner = 1;
     g_CoreState.systemState.stringInputActive = 1;
-    const bool interfaceFace = !g_CoreState.systemState.interfaceFace.empty() && g_CoreState.systemState.faceSlotStates.size() > 4 &&
+    const bool interfaceFace = !g_CoreState.systemState.interfaceFace.empty() &&
+                               g_CoreState.systemState.faceSlotStates.size() > 4 &&
                                g_CoreState.systemState.faceSlotStates[4] != 0;
     const bool smoothed = g_GameInfo.Options.size() <= 14 || g_GameInfo.Options[14] == 0;
     // Without the interface face the platform's default face stands in for the text engine's.
     SetTextEntryFont(interfaceFace ? g_CoreState.systemState.interfaceFace : std::string(),
-                     g_CoreState.systemState.defaultFontSize * std::max(1, g_ScreenScale), g_CoreState.systemState.fontThickness,
-                     smoothed ? FontTypeAntiAliased : 0);
+                     g_CoreState.systemState.defaultFontSize * std::max(1, g_ScreenScale),
+                     g_CoreState.systemState.fontThickness, smoothed ? FontTypeAntiAliased : 0);
     int64_t length = context.ReadValue(CommandArg(command, 3));
     if (g_GameInfo.DataVersion() < kDataVersion2_30 || g_GameInfo.TextsAreUtf8 != 1) length = length * 3 / 2;
     length = std::clamp<int64_t>(length, 4, 5000);

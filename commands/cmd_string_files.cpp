@@ -107,7 +107,8 @@ std::string CharacterGraphicText(EventInterpreter& context, int32_t n) {
     const Game_Character* character = nullptr;
     if (n <= -2) {
         // A game may hold fewer followers than the numbers reach.
-        const bool missingFollower = n <= -3 && n >= -7 && static_cast<size_t>(-3 - n) >= g_WorldState.player.followers.size();
+        const bool missingFollower = n <= -3 && n >= -7 &&
+                                     static_cast<size_t>(-3 - n) >= g_WorldState.player.followers.size();
         if (!missingFollower) character = context.ResolveCharacter(n);
     } else if (n >= 0) {
         for (const Game_Event& event : g_WorldState.currentMap.events) {
@@ -137,7 +138,8 @@ int32_t MapEventIdOfName(const std::string& name) {
 
 // The name of the last event of the current map with that ID.
 std::string MapEventNameOfId(int32_t id) {
-    for (auto event = g_WorldState.currentMap.events.rbegin(); event != g_WorldState.currentMap.events.rend(); ++event) {
+    for (auto event = g_WorldState.currentMap.events.rbegin(); event != g_WorldState.currentMap.events.rend();
+         ++event) {
         if (event->id == id) return event->definition.name;
     }
     return kNotFound;

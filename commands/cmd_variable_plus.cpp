@@ -334,8 +334,12 @@ int OtherValue(EventInterpreter& context, int sub) {
     const InputStateRecord& in = g_CoreState.inputState;
     switch (sub) {
         case 0: return g_Runtime.pendingTransfer != 0 ? g_Runtime.transferMap : g_WorldState.currentMap.mapId;
-        case 1: return g_CoreState.systemState.currentBgm < g_Runtime.spareSlotStart[0] ? g_CoreState.systemState.currentBgm : -1;
-        case 2: return g_CoreState.systemState.currentBgs < g_Runtime.spareSlotStart[1] ? g_CoreState.systemState.currentBgs : -1;
+        case 1:
+            return g_CoreState.systemState.currentBgm < g_Runtime.spareSlotStart[0] ? g_CoreState.systemState.currentBgm
+                                                                                    : -1;
+        case 2:
+            return g_CoreState.systemState.currentBgs < g_Runtime.spareSlotStart[1] ? g_CoreState.systemState.currentBgs
+                                                                                    : -1;
         case 3: return ReadSoundTime(0, false);
         case 4: return ReadSoundTime(1, false);
         case 5: return ReadSoundTime(0, true);

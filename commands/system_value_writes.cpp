@@ -93,7 +93,8 @@ void WriteMusicVolume(Game_SystemState& state, int n, int32_t value) {
 
 // BGM (100) and BGS (101) volume correction: only the live record plays.
 void WriteVolumeCorrection(Game_SystemState& state, int n, int32_t value) {
-    if (&state == &g_CoreState.systemState) ApplySoundVolume(n - 100, ReadSystemValue(state, n == 100 ? 95 : 97), value);
+    if (&state == &g_CoreState.systemState)
+        ApplySoundVolume(n - 100, ReadSystemValue(state, n == 100 ? 95 : 97), value);
     StoreSystemValue(state, n, value);
 }
 

@@ -18,6 +18,4 @@ void CoreState::Reset() {
     ResetExecutionPoint();
 }
 
-void ResetThroughCore() {
-    g_CoreState.Reset();
-}
+void ResetThroughCore() { g_CoreState.Reset(); }

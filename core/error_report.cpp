@@ -75,7 +75,8 @@ void AppendToDebugText(const std::string& line1, const std::string& line2, const
     g_DebugText += Utf8ToCodePage(line3, GameLocale);
     std::string location = " -->[";
     if (g_CoreState.runningMapEventId != -1) location += FormatString("MapEv%d/", g_CoreState.runningMapEventId);
-    if (g_CoreState.runningCommonEventId != -1) location += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_CoreState.runningCommonEventId);
+    if (g_CoreState.runningCommonEventId != -1)
+        location += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_CoreState.runningCommonEventId);
     location += FormatString(TranslateMessageUtf8(L"%d行]"), g_CoreState.runningLine);
     g_DebugText += Utf8ToCodePage(location, GameLocale);
     g_DebugText += "\r\n";
@@ -156,7 +157,8 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
 
 std::string DescribeExecutionPoint() {
     std::string text = TranslateMessageUtf8(L"処理地点:【");
-    if (g_CoreState.runningMapEventId != -1) text += FormatString(TranslateMessageUtf8(L"マップEv %d "), g_CoreState.runningMapEventId);
+    if (g_CoreState.runningMapEventId != -1)
+        text += FormatString(TranslateMessageUtf8(L"マップEv %d "), g_CoreState.runningMapEventId);
     if (g_CoreState.runningCommonEventId != -1)
         text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), g_CoreState.runningCommonEventId);
     text += FormatString(TranslateMessageUtf8(L"行 %d 】"), g_CoreState.runningLine);

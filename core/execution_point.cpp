@@ -1,7 +1,6 @@
 #include "core/execution_point.h"
 #include "core/core_state.h"
 
-
 void ResetExecutionPoint() {
     g_CoreState.runningInterpreter = nullptr;
     g_CoreState.runningMapEventId = -1;

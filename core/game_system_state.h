@@ -167,6 +167,5 @@ struct Game_SystemState {
     void UpdateEffects();
 };
 
-
 // Game-speed factor of a "FrameSkip" value (clamped to 0..2).
 float GameSpeedFactorFor(int frameSkip);

@@ -12,7 +12,6 @@
 #include "core/process_settings.h"
 #include "platform/window.h"
 
-
 InputStateRecord::InputStateRecord() {
     std::memset(keyEnabled, 1, sizeof keyEnabled);
     std::memset(basicEnabled, 1, sizeof basicEnabled);
@@ -345,8 +344,8 @@ void UpdateInput() {
     } else {
         s.recordedDecide = s.decideHeld, s.recordedCancel = s.cancelHeld;
         s.recordedSub = s.subHeld, s.recordedButton4 = s.button4Held;
-        RecordInputCode(BasicInputCode(s), g_CoreState.inputReplay.runCode, g_CoreState.inputReplay.runLength, g_CoreState.inputReplay.entryCodes,
-                        g_CoreState.inputReplay.entryValues);
+        RecordInputCode(BasicInputCode(s), g_CoreState.inputReplay.runCode, g_CoreState.inputReplay.runLength,
+                        g_CoreState.inputReplay.entryCodes, g_CoreState.inputReplay.entryValues);
     }
     s.escapeHeld = Held(s.keyboard, kKeyEscape);
     s.escapePressed = Edge(s.escapeHeld, escapeBefore);
@@ -355,7 +354,8 @@ void UpdateInput() {
     s.downPressed = Edge(s.downHeld, before[1]);
     s.leftPressed = Edge(s.leftHeld, before[2]);
     s.rightPressed = Edge(s.rightHeld, before[3]);
-    UpdateInputDirections(s, g_CoreState.systemState.keyRepeatDelay, g_CoreState.systemState.keyRepeatInterval, g_UpdateDivider);
+    UpdateInputDirections(s, g_CoreState.systemState.keyRepeatDelay, g_CoreState.systemState.keyRepeatInterval,
+                          g_UpdateDivider);
     s.recordedDecidePressed = Edge(s.recordedDecide, recordedBefore[0]);
     s.recordedCancelPressed = Edge(s.recordedCancel, recordedBefore[1]);
     s.recordedSubPressed = Edge(s.recordedSub, recordedBefore[2]);

@@ -24,7 +24,8 @@ void StoreKeyEnableSwitches(Game_SystemState& record) {
 
 void RestoreKeyEnableSwitches(const Game_SystemState& record) {
     for (int i = 0; i < 14; ++i) g_CoreState.inputState.basicEnabled[kSavedOrder[i]] = record.savedBasicKeyEnable[i];
-    std::memcpy(g_CoreState.inputState.keyEnabled, record.savedKeyboardKeyEnable, sizeof g_CoreState.inputState.keyEnabled);
+    std::memcpy(g_CoreState.inputState.keyEnabled, record.savedKeyboardKeyEnable,
+                sizeof g_CoreState.inputState.keyEnabled);
     g_CoreState.inputState.basicEnabled[kSwitchMouse] = record.savedBasicKeyEnable2[0];
     g_CoreState.inputState.basicEnabled[kSwitchPad] = record.savedBasicKeyEnable2[1];
 }

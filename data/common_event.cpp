@@ -10,7 +10,6 @@
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
 
-
 namespace {
 
 void ReportVersionMismatch() {
@@ -201,7 +200,8 @@ int32_t LoadAppendedCommonEvents(const std::string& path, int32_t startIndex) {
         return -1;
     }
     int32_t needed = startIndex + count;
-    ResizeCommonEventList(g_DataState.commonEvents, std::max<int32_t>(static_cast<int32_t>(g_DataState.commonEvents.size()), needed));
+    ResizeCommonEventList(g_DataState.commonEvents,
+                          std::max<int32_t>(static_cast<int32_t>(g_DataState.commonEvents.size()), needed));
     for (int32_t i = 0; i < count; ++i) {
         // An unreadable event stays partly read; the load goes on.
         if (!reader.overrun) g_DataState.commonEvents[startIndex + i].Read();
@@ -214,7 +214,8 @@ int32_t LoadAppendedCommonEvents(const std::string& path, int32_t startIndex) {
 void RebuildCommonEventNameIndex() {
     g_DataState.commonEventNameIndex.clear();
     for (size_t i = 0; i < g_DataState.commonEvents.size(); ++i) {
-        if (!g_DataState.commonEvents[i].name.empty()) g_DataState.commonEventNameIndex[g_DataState.commonEvents[i].name] = static_cast<int>(i);
+        if (!g_DataState.commonEvents[i].name.empty())
+            g_DataState.commonEventNameIndex[g_DataState.commonEvents[i].name] = static_cast<int>(i);
     }
 }
 

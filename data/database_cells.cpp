@@ -6,7 +6,6 @@
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 
-
 namespace {
 
 constexpr int kMaxVariableDbRows = 10000;

@@ -60,7 +60,9 @@ int32_t LoadDatabases(bool keepVariableDb) {
     if (g_DataState.userDatabase.LoadFiles("BasicData/DataBase") == kLoadFatal) return kLoadFatal;
     // Ten spare rows for the sounds played by file name (BGM, BGS, SE).
     for (int t = 1; t <= 3; ++t) {
-        int rows = static_cast<int>(g_DataState.systemDatabase.types.size()) > t ? g_DataState.systemDatabase.CountRows(t) : -1;
+        int rows = static_cast<int>(g_DataState.systemDatabase.types.size()) > t
+                       ? g_DataState.systemDatabase.CountRows(t)
+                       : -1;
         g_DataState.systemDatabase.EnsureRows(t, rows + kSpareSoundRows);
     }
     if (keepVariableDb) return kLoadRead;

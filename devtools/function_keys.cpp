@@ -200,8 +200,8 @@ void WaitAfterScreenshot() {
             HandleFunctionKeys();
             return;
         }
-        if (g_CoreState.inputState.decidePressed != 0 || g_CoreState.inputState.escapePressed != 0 || g_CoreState.inputState.mouseLeftPressed != 0 ||
-            g_CoreState.inputState.mouseRightPressed != 0) {
+        if (g_CoreState.inputState.decidePressed != 0 || g_CoreState.inputState.escapePressed != 0 ||
+            g_CoreState.inputState.mouseLeftPressed != 0 || g_CoreState.inputState.mouseRightPressed != 0) {
             g_Runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
             return;
         }

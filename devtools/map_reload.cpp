@@ -26,7 +26,8 @@ int32_t ReloadGameDataAfterEdit() {
     g_DataState.appendedCommonEventFiles.clear();
     g_DataState.commonEventNameIndex.clear();
     if (g_DataState.commonEvents.empty()) g_DataState.commonEvents.emplace_back();
-    if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) == kLoadFatal) return kLoadFatal;
+    if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) == kLoadFatal)
+        return kLoadFatal;
     RebuildCommonEventNameIndex();
     g_CoreState.systemState.panoramaNumber = -1;
     if (LoadShown(LoadDatabases(true)) == kLoadFatal) return kLoadFatal;

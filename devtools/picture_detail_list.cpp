@@ -156,7 +156,8 @@ private:
         const int r = std::max(0, p.remaining), t = std::max(1, p.total);
         if (p.fourCorner == 0) {
             DrawSketch(p, y);
-            const int viewX = p.mapFixed ? g_WorldState.currentMap.viewX / 4 : 0, viewY = p.mapFixed ? g_WorldState.currentMap.viewY / 4 : 0;
+            const int viewX = p.mapFixed ? g_WorldState.currentMap.viewX / 4 : 0,
+                      viewY = p.mapFixed ? g_WorldState.currentMap.viewY / 4 : 0;
             const int x = Whole(TweenExactNow(p.xTarget, p.xStart, r, t) - viewX + p.effects.offset.target[0]);
             const int py = Whole(TweenExactNow(p.yTarget, p.yStart, r, t) - viewY + p.effects.offset.target[1]);
             std::string label, source;

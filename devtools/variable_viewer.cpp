@@ -28,7 +28,9 @@ constexpr uint32_t kHeadingColor = 0xFFFF6F;
 int g_offset = 0;
 
 int RowsOf(int type) {
-    return type >= 0 && type < static_cast<int>(g_DataState.systemDatabase.types.size()) ? g_DataState.systemDatabase.CountRows(type) : 0;
+    return type >= 0 && type < static_cast<int>(g_DataState.systemDatabase.types.size())
+               ? g_DataState.systemDatabase.CountRows(type)
+               : 0;
 }
 
 std::string NameOf(int type, int row) { return g_DataState.systemDatabase.GetDataName(type, row, 0); }
@@ -59,8 +61,9 @@ public:
         }
         Heading(L"■文字列変数---");
         for (int j = 0; j < RowsOf(4); ++j) {
-            if (!Line(FormatString(TranslateMessageUtf8(L"●S%.2i:%s"), j,
-                                   VariableStringLine(g_InterpreterState.variables.GetString(3000000 + j), NameOf(4, j)).c_str())))
+            if (!Line(FormatString(
+                    TranslateMessageUtf8(L"●S%.2i:%s"), j,
+                    VariableStringLine(g_InterpreterState.variables.GetString(3000000 + j), NameOf(4, j)).c_str())))
                 return false;
         }
         Heading(L"■ｼｽﾃﾑ変数-----");
@@ -72,8 +75,9 @@ public:
         }
         Heading(L"■ｼｽﾃﾑ文字列(読み取り専用)---");
         for (int t = 0; t < RowsOf(5); ++t) {
-            if (!Line(FormatString(TranslateMessageUtf8(L"※SysS%.2i:%s"), t,
-                                   VariableStringLine(g_InterpreterState.variables.GetString(9900000 + t), NameOf(5, t)).c_str())))
+            if (!Line(FormatString(
+                    TranslateMessageUtf8(L"※SysS%.2i:%s"), t,
+                    VariableStringLine(g_InterpreterState.variables.GetString(9900000 + t), NameOf(5, t)).c_str())))
                 return false;
         }
         DrawScrollBar();

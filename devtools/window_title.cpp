@@ -183,7 +183,8 @@ void UpdateWindowTitle() {
         s.drawnRateWindowStart = now;
     }
     if (g_ReplayPlaying != 0) {
-        DrawString(530, 460, ReplayClockText(static_cast<uint32_t>(g_CoreState.inputReplay.playedFrames)), 0xEBEBFF, -1);
+        DrawString(530, 460, ReplayClockText(static_cast<uint32_t>(g_CoreState.inputReplay.playedFrames)), 0xEBEBFF,
+                   -1);
     }
     const int mode = g_Runtime.windowTitleMode;
     if (mode == 0) {

@@ -192,7 +192,8 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         case UpdateStep::PollDownload: PollDownload(); break;
         case UpdateStep::MainInterpreter: g_InterpreterState.mainInterpreter.Run(); break;
         case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
-        case UpdateStep::EarlyEnd: return g_CoreState.loadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
+        case UpdateStep::EarlyEnd:
+            return g_CoreState.loadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
         case UpdateStep::PlayerStep: g_WorldState.player.Update(true, false); break;
         case UpdateStep::PlayerStepAndMove: g_WorldState.player.Update(true, true); break;
         case UpdateStep::MapTransfer:

@@ -1,73 +1,57 @@
 #include "game/game_loop.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "save/save_state.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
-#include "interpreter/interpreter_state.h"
-#include "sound/sound_state.h"
 
 #include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "core/debug_text.h"
-#include "core/execution_point.h"
-#include "devtools/debug_window.h"
-#include "game/game_main.h"
-#include "core/private_fonts.h"
-#include "core/game_ini.h"
 #include "core/command_tokens.h"
+#include "core/core_state.h"
+#include "core/debug_text.h"
+#include "core/game_ini.h"
 #include "core/game_runtime.h"
-#include "game/game_scene.h"
-#include "core/game_system_state.h"
 #include "core/image_cache.h"
-#include "core/input_replay.h"
-#include "core/input_state.h"
+#include "core/private_fonts.h"
 #include "core/process_settings.h"
-#include "game/startup_title.h"
 #include "data/archive_reader.h"
-#include "data/common_event.h"
-#include "data/database.h"
+#include "data/data_state.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
 #include "data/tileset.h"
+#include "devtools/debug_window.h"
+#include "game/game_main.h"
+#include "game/game_scene.h"
+#include "game/startup_title.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/common_event_precompiler.h"
-#include "interpreter/event_interpreter.h"
-#include "interpreter/game_variables.h"
-#include "interpreter/main_interpreter.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
-#include "platform/program_start.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/program_start.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "save/pending_save_writes.h"
-#include "save/save_apply.h"
-#include "save/save_manager.h"
+#include "save/save_state.h"
 #include "save/save_writer.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
-#include "screen/picture_list.h"
 #include "screen/screen_mask.h"
+#include "screen/screen_state.h"
 #include "screen/screen_transition.h"
 #include "sound/midi_synth.h"
-#include "sound/sound_manager.h"
 #include "sound/spare_sound_slots.h"
-#include "world/current_map.h"
-#include "world/game_player.h"
 #include "world/load_messages.h"
+#include "world/world_state.h"
 
 namespace {
 
 bool firstPass = true;
 
-// Game.dat again and the settings taken from it.
+// Game.dat again and the settings and font faces taken from it.
 void ReloadGameDat() {
     if (LoadShown(LoadGameDat(g_ExeFolder + g_DataFolderName + "BasicData/" + "Game.dat", false)) == 0) {
         LoadShown(LoadGameDat(g_ExeFolder + "Game.dat", true));
@@ -76,8 +60,10 @@ void ReloadGameDat() {
     g_PictureDrawMode = g_GameInfo.Options[18];
     g_KeepRunningInactive = g_GameInfo.Options[19];
     SetKeepRunningInactive(g_KeepRunningInactive != 0);
-    // The state record is still the ending game's: the cursor stays as that game left it.
+    // The state record is still the ending game's: the cursor stays as that game left it, and
+    // the interface face the font choice writes into it goes with the reset.
     SetMouseCursorVisible(g_CoreState.systemState.mouseCursorShown != 0);
+    SelectFontFaceByLanguage(g_FontCache);
 }
 
 // Before the layers' resets: the fresh variable store is sized for the game's common events.
@@ -94,14 +80,13 @@ void ReloadCommonEvents() {
 }
 
 // The user and system databases (already read by the start-up on the first pass outside test
-// play), then the font faces, icons and transition screens the game's data chooses.
+// play), then the icons and the transition screens.
 void ReloadDatabases() {
     if (!(firstPass && g_IsTestPlay == 0)) {
         StopOnFatalLoad(LoadDatabases(false));
         ConnectDatabases();
     }
     firstPass = false;
-    SelectFontFaceByLanguage(g_FontCache);
     LoadIconList();
     MakeTransitionScreens(g_Runtime);
 }

@@ -128,7 +128,8 @@ void GameScene::RunFrameLoop() {
 
     for (;;) {
         if (clock.messageStep() != 0) return;
-        pacing.Pace(g_CoreState.systemState.gameSpeedFactor, g_CoreState.systemState.measuredFrameRate, g_Runtime.waitDebt, clock);
+        pacing.Pace(g_CoreState.systemState.gameSpeedFactor, g_CoreState.systemState.measuredFrameRate,
+                    g_Runtime.waitDebt, clock);
         // The frame drawn in the previous pass becomes visible now, after the wait.
         if (pacing.presentPending) PresentScreen();
         g_Runtime.titleFrameValue = 0;
@@ -159,8 +160,8 @@ void GameScene::RunFrameLoop() {
             return;
         }
         bool replaying = g_ReplayPlaying != 0;
-        pacing.framePeriod =
-            NextFramePeriod(pacing.basePeriod, replaying, g_CoreState.inputState.decideHeld != 0, g_CoreState.inputState.subHeld != 0);
+        pacing.framePeriod = NextFramePeriod(pacing.basePeriod, replaying, g_CoreState.inputState.decideHeld != 0,
+                                             g_CoreState.inputState.subHeld != 0);
         if (replaying && g_CoreState.inputState.cancelHeld != 0) g_ReplayStopRequested = 1;
     }
 }

@@ -14,7 +14,6 @@
 #include "interpreter/variable_id.h"
 #include "interpreter/variable_port.h"
 
-
 namespace {
 
 const char* const kErrorText = "<<ERROR>>";

@@ -15,7 +15,8 @@ void ParallelCommonSlot::Refresh() {
         } else if (startType == kCommonStartParallelIf) {
             int32_t id = event.conditionVariable;
             if (id >= 1600000 && id <= 1699999) id = 15000000 + commonEventIndex * 100 + id % 100;
-            shouldRun = CommonConditionHolds(event.trigger, g_InterpreterState.variables.GetNumber(id), event.conditionValue);
+            shouldRun =
+                CommonConditionHolds(event.trigger, g_InterpreterState.variables.GetNumber(id), event.conditionValue);
         }
     }
     if (!shouldRun) {

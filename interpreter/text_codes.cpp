@@ -448,12 +448,14 @@ struct Expander {
                 if (n >= 5 && n <= 9) return g_InterpreterState.variables.GetString(id);
                 return std::to_string(g_InterpreterState.variables.GetNumber(id));
             }
-            case Code::Sys: return std::to_string(g_InterpreterState.variables.GetNumber(SaturatedId(kSystemValueBase + v)));
+            case Code::Sys:
+                return std::to_string(g_InterpreterState.variables.GetNumber(SaturatedId(kSystemValueBase + v)));
             case Code::SysS: return g_InterpreterState.variables.GetString(SaturatedId(kSystemStringBase + v));
             case Code::Pic: return g_ContextPort.pictureFileName(n);
             default: {
                 const int k = static_cast<int>(code) - static_cast<int>(Code::V);  // \v1[ .. \v9[
-                return std::to_string(g_InterpreterState.variables.GetNumber(SaturatedId(kNumberedBase + int64_t{k} * 100000 + v)));
+                return std::to_string(
+                    g_InterpreterState.variables.GetNumber(SaturatedId(kNumberedBase + int64_t{k} * 100000 + v)));
             }
         }
     }

@@ -13,7 +13,8 @@ std::map<int32_t, int32_t> g_ValWatchList;
 std::string DescribeWatchLocation() {
     std::string suffix = " -->[";
     if (g_CoreState.runningMapEventId != -1) suffix += FormatString("MapEv%d/", g_CoreState.runningMapEventId);
-    if (g_CoreState.runningCommonEventId != -1) suffix += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_CoreState.runningCommonEventId);
+    if (g_CoreState.runningCommonEventId != -1)
+        suffix += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_CoreState.runningCommonEventId);
     suffix += FormatString(TranslateMessageUtf8(L"%d行]"), g_CoreState.runningLine);
     return suffix;
 }

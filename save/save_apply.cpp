@@ -32,7 +32,6 @@
 #include "world/game_player.h"
 #include "world/load_messages.h"
 
-
 namespace {
 
 // Test play: common events edited since the start take effect with the load.
@@ -90,7 +89,8 @@ void ApplySaveLoad(SaveLoadRequest& request, const std::function<void()>& releas
     ResetRunningGame(releaseGraphics);
     ApplyFrameSkip(frameSkip);
     g_SaveBuffer = std::move(request.body);
-    ReadSaveRecords({g_WorldState.currentMap, g_CoreState.systemState, g_InterpreterState.variables, g_WorldState.player, g_ScreenState.pictureList, g_DataState.variableDatabase,
+    ReadSaveRecords({g_WorldState.currentMap, g_CoreState.systemState, g_InterpreterState.variables,
+                     g_WorldState.player, g_ScreenState.pictureList, g_DataState.variableDatabase,
                      g_CoreState.inputReplay},
                     true);
     ApplyRecords();

@@ -176,7 +176,8 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
         if (slot.variableDb.types.empty()) return RefuseSaveWithoutDatabase();
         // A save whose map is gone (say, removed by an update of the game) cannot become the
         // running game: it is refused before the game is reset for it.
-        if (!g_WorldState.currentMap.CanLoad(slot.map.mapId)) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
+        if (!g_WorldState.currentMap.CanLoad(slot.map.mapId))
+            return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
         // Read again into the running game once no interpreter context is in use.
         checked.position = bodyStart;
         g_SaveState.saveLoadRequest = SaveLoadRequest{slotNumber, std::move(checked)};

@@ -3,7 +3,6 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 
-
 std::string SaveKeyOf(const std::string& fullPath) {
     std::string key = fullPath;
     for (char& c : key) {

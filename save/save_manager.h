@@ -36,4 +36,3 @@ struct SaveManager {
     // Drops every slot and the loaded and missing flags; pending writes stay.
     void Clear();
 };
-

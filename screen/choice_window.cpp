@@ -40,7 +40,8 @@ int MeasureB() { return 2 * g_TileSize / 10; }
 namespace {
 constexpr int kWindowImageType = 10;
 bool HasWindowImageCell(int row, int field) {
-    return g_DataState.systemDatabase.CountRows(kWindowImageType) > row && g_DataState.systemDatabase.CountFields(kWindowImageType) > field;
+    return g_DataState.systemDatabase.CountRows(kWindowImageType) > row &&
+           g_DataState.systemDatabase.CountFields(kWindowImageType) > field;
 }
 }  // namespace
 
@@ -267,8 +268,8 @@ void ChoiceWindow::HandleInput() {
             if (!Selectable(i)) continue;
             int l, t, r, b;
             LineRect(i, l, t, r, b);
-            if (g_CoreState.inputState.mouseX > l && g_CoreState.inputState.mouseX < r && g_CoreState.inputState.mouseY > t &&
-                g_CoreState.inputState.mouseY < b) {
+            if (g_CoreState.inputState.mouseX > l && g_CoreState.inputState.mouseX < r &&
+                g_CoreState.inputState.mouseY > t && g_CoreState.inputState.mouseY < b) {
                 cursor = i;
                 break;
             }

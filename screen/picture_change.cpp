@@ -326,7 +326,8 @@ void Game_Picture::Update() {
 
 int Game_Picture::GetProperty(int type) {
     const int r = std::max(remaining, 0), t = std::max(total, 1);
-    const int vx = mapFixed ? g_WorldState.currentMap.viewX / 4 : 0, vy = mapFixed ? g_WorldState.currentMap.viewY / 4 : 0;
+    const int vx = mapFixed ? g_WorldState.currentMap.viewX / 4 : 0,
+              vy = mapFixed ? g_WorldState.currentMap.viewY / 4 : 0;
     // The mean of the four corners, in whole pixels.
     auto cornerMean = [&](const double(&targets)[4], const double(&starts)[4]) {
         double s = 0;

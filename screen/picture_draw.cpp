@@ -285,8 +285,8 @@ void Game_Picture::PlaceOnMap(PicturePlacement& at) {
             offset += static_cast<int>(shift);
         }
     };
-    wrap(g_WorldState.currentMap.loopHorizontal, false, g_WorldState.currentMap.GetWidth(), g_ScreenWidth, at.left, at.right, at.centerX,
-         at.corners, wrapOffsetX);
-    wrap(g_WorldState.currentMap.loopVertical, true, g_WorldState.currentMap.GetHeight(), g_ScreenHeight, at.top, at.bottom, at.centerY,
-         at.corners + 4, wrapOffsetY);
+    wrap(g_WorldState.currentMap.loopHorizontal, false, g_WorldState.currentMap.GetWidth(), g_ScreenWidth, at.left,
+         at.right, at.centerX, at.corners, wrapOffsetX);
+    wrap(g_WorldState.currentMap.loopVertical, true, g_WorldState.currentMap.GetHeight(), g_ScreenHeight, at.top,
+         at.bottom, at.centerY, at.corners + 4, wrapOffsetY);
 }

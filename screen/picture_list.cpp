@@ -18,7 +18,6 @@
 #include "screen/screen_mask.h"
 #include "world/current_map.h"
 
-
 namespace {
 
 // A range this long is warned about; a longer one than the hard bound would only fill memory
@@ -186,11 +185,12 @@ void DropUnusedPictureImages() {
     for (const auto& entry : g_ReleasedImageNames) {
         const std::string& name = entry.first;
         auto owner = g_ReleasedImageOwners.find(name);
-        bool used =
-            std::any_of(g_ScreenState.pictureList.pictures.begin(), g_ScreenState.pictureList.pictures.end(), [&](const Game_Picture& p) {
-                bool releaser = owner != g_ReleasedImageOwners.end() && p.number == owner->second && p.erased;
-                return p.fileName == name && !releaser && !p.erased;
-            });
+        bool used = std::any_of(g_ScreenState.pictureList.pictures.begin(), g_ScreenState.pictureList.pictures.end(),
+                                [&](const Game_Picture& p) {
+                                    bool releaser = owner != g_ReleasedImageOwners.end() && p.number == owner->second &&
+                                                    p.erased;
+                                    return p.fileName == name && !releaser && !p.erased;
+                                });
         if (!used) ReleasePictureImages(name);
     }
     g_ReleasedImageNames.clear();

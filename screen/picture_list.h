@@ -21,7 +21,6 @@ struct Game_PictureList {
     bool ReadSave(bool live);
 };
 
-
 // Position of the first picture numbered at least `number`; the list length when none is.
 int FindPicturePosition(int number);
 // The picture with that number, or nullptr.

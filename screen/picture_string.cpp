@@ -63,8 +63,10 @@ void PlaceStringPicture(Game_Picture& p, int r, int t, int angle, const PictureE
         const long long viewTop = static_cast<long long>(g_WorldState.currentMap.viewY) * s / 4;
         o.x -= static_cast<double>(viewLeft);
         o.y -= static_cast<double>(viewTop);
-        Wrap(g_WorldState.currentMap.loopHorizontal, g_WorldState.currentMap.GetWidth(), g_ScreenWidth, o.x, p.wrapOffsetX);
-        Wrap(g_WorldState.currentMap.loopVertical, g_WorldState.currentMap.GetHeight(), g_ScreenHeight, o.y, p.wrapOffsetY);
+        Wrap(g_WorldState.currentMap.loopHorizontal, g_WorldState.currentMap.GetWidth(), g_ScreenWidth, o.x,
+             p.wrapOffsetX);
+        Wrap(g_WorldState.currentMap.loopVertical, g_WorldState.currentMap.GetHeight(), g_ScreenHeight, o.y,
+             p.wrapOffsetY);
     }
     o.x += (o.x - static_cast<double>(fx.pointX) * s) * (fx.scale - 100) / 100 + static_cast<double>(s) * fx.offsetX;
     o.y += (o.y - static_cast<double>(fx.pointY) * s) * (fx.scale - 100) / 100 + static_cast<double>(s) * fx.offsetY;

@@ -9,7 +9,9 @@
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
 
-int ReadSoundTempo(int kind) { return kind == 0 ? g_SoundState.soundManager.bgmPitch : g_SoundState.soundManager.bgsPitch; }
+int ReadSoundTempo(int kind) {
+    return kind == 0 ? g_SoundState.soundManager.bgmPitch : g_SoundState.soundManager.bgsPitch;
+}
 
 void ApplySoundVolume(int kind, int volumePercent, int correctionPercent) {
     SoundManager& m = g_SoundState.soundManager;

@@ -17,14 +17,15 @@
 #include "sound/midi_synth.h"
 #include "sound/sound_file_read.h"
 
-
 namespace {
 
 constexpr size_t kLoopTagWindow = 1000;
 // SE are kept decoded after they play; past this many rows the least recently used are unloaded.
 constexpr int kMaxLoadedSe = 30;
 
-std::map<std::string, int>& FileTable(int kind) { return kind / 2 == 0 ? g_SoundState.musicFileHandles : g_SoundState.seFileHandles; }
+std::map<std::string, int>& FileTable(int kind) {
+    return kind / 2 == 0 ? g_SoundState.musicFileHandles : g_SoundState.seFileHandles;
+}
 
 bool EndsWithMidiName(const std::string& path) {
     for (const char* tag : {".mid", ".MID"}) {

@@ -86,6 +86,5 @@ private:
     void UnloadLeastUsedSe(int keepIndex);
 };
 
-
 // Plays the SE of a system-database row, when the row names a file.
 void PlaySEByIndex(int unused1, int index, int unused3, int unused4);

@@ -94,7 +94,8 @@ int ReadNumberText(const std::string& text) {
 void SoundManager::Play(int kind, int index, int fade, int start, int tag) {
     if (kind == 0 || kind == 1) {
         if (g_SoundMode != 2 && g_SoundMode != 3) {
-            if (index >= -1) (kind == 0 ? g_CoreState.systemState.currentBgm : g_CoreState.systemState.currentBgs) = index;
+            if (index >= -1)
+                (kind == 0 ? g_CoreState.systemState.currentBgm : g_CoreState.systemState.currentBgs) = index;
             return;
         }
     } else if (kind == 2) {
@@ -466,7 +467,8 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
     if (kind < 0 || kind > 2) return -1;
     lastNamedVolume = volume;
     const int slot = g_Runtime.spareSlotStart[kind] + g_Runtime.spareRingPosition[kind];
-    if (g_DataState.systemDatabase.CountRows(kind + 1) <= slot) g_DataState.systemDatabase.EnsureRows(kind + 1, slot + 1);
+    if (g_DataState.systemDatabase.CountRows(kind + 1) <= slot)
+        g_DataState.systemDatabase.EnsureRows(kind + 1, slot + 1);
     std::erase(text, '\r');
     if (text.empty()) return -1;
     std::string fileName = text;
@@ -522,7 +524,8 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
 bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& fileName, int fade, int volume, int pitch,
                                    int start) {
     if (kind == 0) {
-        const bool same = bgmIsMidi ? g_CoreState.systemState.bgmFileName == fileName : handle != 0 && handle == bgmHandle;
+        const bool same = bgmIsMidi ? g_CoreState.systemState.bgmFileName == fileName
+                                    : handle != 0 && handle == bgmHandle;
         if (!same) return false;
         bgmFadeCounter = bgmFadeLength = std::max(1, fade + 1);
         bgmFadeInFrom = bgmFadeOutFrom = bgmVolume;
@@ -555,5 +558,6 @@ bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& file
 }
 
 void PlaySEByIndex(int, int index, int, int) {
-    if (index >= 0 && !g_DataState.systemDatabase.ReadString(3, index, 0).empty()) g_SoundState.soundManager.Play(2, index, 0, 0, -1);
+    if (index >= 0 && !g_DataState.systemDatabase.ReadString(3, index, 0).empty())
+        g_SoundState.soundManager.Play(2, index, 0, 0, -1);
 }

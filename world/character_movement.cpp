@@ -67,7 +67,8 @@ bool CanPassOnce(Game_Character& mover, int32_t x, int32_t y, int dir) {
     }
     if (!mover.isPlayer && !g_WorldState.player.through && ShowsGraphic(mover)) {
         const int32_t hx = WrapInto(g_WorldState.player.x, w2), hy = WrapInto(g_WorldState.player.y, h2);
-        const bool vertical = ty == hy || (g_WorldState.player.tall && ty == WrapInto(int64_t{g_WorldState.player.y} - 1, h2));
+        const bool vertical = ty == hy ||
+                              (g_WorldState.player.tall && ty == WrapInto(int64_t{g_WorldState.player.y} - 1, h2));
         if (OverlapsColumn(hx, tx, w2) && vertical) return false;
     }
     return true;
@@ -99,7 +100,8 @@ void DiagonalOffsets(Game_Character& c, int dir, int kind) {
 }
 
 int32_t HeroDifferenceX(const Game_Character& c, int32_t targetX) {
-    return LoopDifference(c.x - targetX, 2 * g_WorldState.currentMap.GetWidth(), g_WorldState.currentMap.loopHorizontal);
+    return LoopDifference(c.x - targetX, 2 * g_WorldState.currentMap.GetWidth(),
+                          g_WorldState.currentMap.loopHorizontal);
 }
 int32_t HeroDifferenceY(const Game_Character& c, int32_t targetY) {
     return LoopDifference(c.y - targetY, 2 * g_WorldState.currentMap.GetHeight(), g_WorldState.currentMap.loopVertical);
@@ -273,7 +275,8 @@ void Game_Character::MoveTowardPlayer() {
 }
 
 void Game_Character::MoveAwayFromPlayer() {
-    const int32_t dx = HeroDifferenceX(*this, g_WorldState.player.x), dy = HeroDifferenceY(*this, g_WorldState.player.y);
+    const int32_t dx = HeroDifferenceX(*this, g_WorldState.player.x),
+                  dy = HeroDifferenceY(*this, g_WorldState.player.y);
     if (dx == 0 && dy == 0) return;
     const int64_t a0 = std::llabs(dx), b0 = std::llabs(dy);
     const int horizontal = dx > 0 ? 6 : 4, vertical = dy > 0 ? 2 : 8;

@@ -41,7 +41,8 @@ void WriteShadow(Game_Character& c, PropertyTarget target, int32_t value) {
     c.shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF);
     if (target.mapEvent) return;
     if (target.number == 0) g_CoreState.systemState.heroShadowIndex = static_cast<int16_t>(value);
-    if (target.number >= 1 && static_cast<size_t>(target.number) <= g_CoreState.systemState.followerShadowIndices.size()) {
+    if (target.number >= 1 &&
+        static_cast<size_t>(target.number) <= g_CoreState.systemState.followerShadowIndices.size()) {
         g_CoreState.systemState.followerShadowIndices[static_cast<size_t>(target.number - 1)] = value;
     }
 }

@@ -235,8 +235,9 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
         }
         case kMoveAddToVariable: {
             const int32_t id = Arg(command, 0);
-            g_InterpreterState.variables.SetNumber(id, static_cast<int32_t>(static_cast<uint32_t>(g_InterpreterState.variables.GetNumber(id)) +
-                                                           static_cast<uint32_t>(Value(command, 1))));
+            g_InterpreterState.variables.SetNumber(
+                id, static_cast<int32_t>(static_cast<uint32_t>(g_InterpreterState.variables.GetNumber(id)) +
+                                         static_cast<uint32_t>(Value(command, 1))));
             g_WorldState.currentMap.refreshPages = 1;
             break;
         }
@@ -305,8 +306,11 @@ void Game_Event::MoveRandom() {
 }
 
 void Game_Event::MoveTowardPlayer() {
-    StepToward(LoopDifference(x - g_WorldState.player.x, 2 * g_WorldState.currentMap.GetWidth(), g_WorldState.currentMap.loopHorizontal),
-               LoopDifference(y - g_WorldState.player.y, 2 * g_WorldState.currentMap.GetHeight(), g_WorldState.currentMap.loopVertical), true);
+    StepToward(LoopDifference(x - g_WorldState.player.x, 2 * g_WorldState.currentMap.GetWidth(),
+                              g_WorldState.currentMap.loopHorizontal),
+               LoopDifference(y - g_WorldState.player.y, 2 * g_WorldState.currentMap.GetHeight(),
+                              g_WorldState.currentMap.loopVertical),
+               true);
 }
 
 void Game_Event::MoveForward() {

@@ -250,8 +250,8 @@ bool CharacterSprite::IsInBush() const {
     const std::vector<int32_t>& flags = g_WorldState.currentMap.tileFlags;
     if (flags.empty()) return false;
     auto bushAt = [&](int32_t x, int32_t y, int layer) {
-        const int32_t index =
-            std::clamp<int32_t>(g_WorldState.currentMap.GetTile(x, y, layer), 0, static_cast<int32_t>(flags.size()) - 1);
+        const int32_t index = std::clamp<int32_t>(g_WorldState.currentMap.GetTile(x, y, layer), 0,
+                                                  static_cast<int32_t>(flags.size()) - 1);
         return (flags[static_cast<size_t>(index)] & 0x40) != 0;
     };
     for (int layer = 2; layer >= 0; --layer) {

@@ -108,7 +108,6 @@ struct CurrentMap {
     Game_Event* FindEvent(int32_t eventId);
 };
 
-
 // Marks a run of the current map's events or parallel common events (see runDepth).
 class MapEventRun {
 public:

@@ -99,10 +99,12 @@ void Game_Event::ApplyPage(int result) {
         route = p.route;
         routeIndex = 0;
         routeActive = 0;
-        const int keptEvent = g_CoreState.runningMapEventId, keptCommon = g_CoreState.runningCommonEventId, keptLine = g_CoreState.runningLine;
+        const int keptEvent = g_CoreState.runningMapEventId, keptCommon = g_CoreState.runningCommonEventId,
+                  keptLine = g_CoreState.runningLine;
         g_CoreState.runningMapEventId = id, g_CoreState.runningCommonEventId = -1, g_CoreState.runningLine = -1;
         CheckRouteVariables();
-        g_CoreState.runningMapEventId = keptEvent, g_CoreState.runningCommonEventId = keptCommon, g_CoreState.runningLine = keptLine;
+        g_CoreState.runningMapEventId = keptEvent, g_CoreState.runningCommonEventId = keptCommon,
+        g_CoreState.runningLine = keptLine;
     }
     eraseRemaining = eraseFrames = -1;
     tall = Bit(options, 5);
@@ -268,8 +270,10 @@ void Game_Event::Update() {
                 stopCount = 0;
             }
         } else if (moveType == 3) {
-            const int32_t dx = LoopDifference(x - g_WorldState.player.x, 2 * g_WorldState.currentMap.GetWidth(), g_WorldState.currentMap.loopHorizontal);
-            const int32_t dy = LoopDifference(y - g_WorldState.player.y, 2 * g_WorldState.currentMap.GetHeight(), g_WorldState.currentMap.loopVertical);
+            const int32_t dx = LoopDifference(x - g_WorldState.player.x, 2 * g_WorldState.currentMap.GetWidth(),
+                                              g_WorldState.currentMap.loopHorizontal);
+            const int32_t dy = LoopDifference(y - g_WorldState.player.y, 2 * g_WorldState.currentMap.GetHeight(),
+                                              g_WorldState.currentMap.loopVertical);
             if (std::abs(int64_t{dx}) + std::abs(int64_t{dy}) >= 20) {
                 MoveRandom();
             } else {

@@ -11,7 +11,6 @@
 #include "core/process_settings.h"
 #include "world/current_map.h"
 
-
 namespace {
 
 bool KeyEnabled(int dir) {
@@ -201,7 +200,8 @@ void Game_Player::Update(int takeInput, int advance) {
         pixelRequestX = pixelRequestY = 0;
         pixelDoneX = pixelDoneY = 0;
     }
-    if (takeInput && InputAllowed() && g_CoreState.inputState.basicEnabled[kSwitchDecide2] && g_CoreState.inputState.decidePressed) {
+    if (takeInput && InputAllowed() && g_CoreState.inputState.basicEnabled[kSwitchDecide2] &&
+        g_CoreState.inputState.decidePressed) {
         const uint8_t action[5] = {1, 0, 0, 0, 0};
         CheckTriggersHere(action);
         CheckActionTrigger(action);
@@ -237,7 +237,9 @@ void Game_Player::UpdateFollowers() {
         Game_Character& f = followers[i];
         const int64_t k = static_cast<int64_t>(i) + 1;
         if (enabled) f.speed = speed;
-        const int32_t v = i < g_CoreState.systemState.followerShadowIndices.size() ? g_CoreState.systemState.followerShadowIndices[i] : -1;
+        const int32_t v = i < g_CoreState.systemState.followerShadowIndices.size()
+                              ? g_CoreState.systemState.followerShadowIndices[i]
+                              : -1;
         f.shadowIndex[0] = v == -1   ? static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex & 0xFF)
                            : v <= -2 ? 255
                                      : static_cast<uint8_t>(v & 0xFF);

@@ -125,9 +125,11 @@ void MapTileRenderer::LoadTileset() {
     }
     std::array<std::string, 31> autotileNames;
     for (size_t i = 0; i < autotileNames.size(); ++i)
-        autotileNames[i] = i < g_WorldState.currentMap.autotileImageNames.size() ? g_WorldState.currentMap.autotileImageNames[i] : "";
+        autotileNames[i] =
+            i < g_WorldState.currentMap.autotileImageNames.size() ? g_WorldState.currentMap.autotileImageNames[i] : "";
     // The stretched pieces kept for other images would only take memory now.
-    if (tilesetImageName_ != g_WorldState.currentMap.tilesetImageName || autotileImageNames_ != autotileNames) DropKeptStretches();
+    if (tilesetImageName_ != g_WorldState.currentMap.tilesetImageName || autotileImageNames_ != autotileNames)
+        DropKeptStretches();
     tilesetImageName_ = g_WorldState.currentMap.tilesetImageName;
     autotileImageNames_ = autotileNames;
     const int tile = std::max(2, g_TileSize);

@@ -61,7 +61,9 @@ protected:
         ASSERT_EQ(context.list, nullptr);
     }
 
-    int32_t Cell(int32_t base, int t, int d, int i) { return g_InterpreterState.variables.GetNumber(base + t * 1000000 + d * 100 + i); }
+    int32_t Cell(int32_t base, int t, int d, int i) {
+        return g_InterpreterState.variables.GetNumber(base + t * 1000000 + d * 100 + i);
+    }
     std::string Text(int32_t id) { return g_InterpreterState.variables.GetString(id); }
     void SetText(int32_t id, const std::string& text) { g_InterpreterState.variables.SetString(id, nullptr, text); }
 };

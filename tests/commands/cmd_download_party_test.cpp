@@ -176,8 +176,8 @@ TEST_F(DownloadTest, DestinationFormsAndTargets) {
     main.commonId = 3;
     // A typed backslash, as the string input keeps it, comes back as one backslash.
     g_InterpreterState.variables.SetString(Str(1), nullptr,
-                          "dir\x01\x02\x01"
-                          "file.txt");
+                                           "dir\x01\x02\x01"
+                                           "file.txt");
     Send(Download(0, 1600005, {"http://localhost:1/", "\\s[1]"}));
     EXPECT_EQ(g_DownloadRequest.targetVariable, 15000305);
     EXPECT_EQ(g_DownloadRequest.targetPathArgument, "dir\\file.txt") << "the target's codes are decoded";

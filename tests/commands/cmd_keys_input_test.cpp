@@ -195,7 +195,8 @@ TEST_F(KeyInputTest, EnableSwitches) {
     EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchDecide], 0);
 
     Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, -1});
-    EXPECT_EQ(std::count(std::begin(g_CoreState.inputState.keyEnabled), std::end(g_CoreState.inputState.keyEnabled), 0), 256);
+    EXPECT_EQ(std::count(std::begin(g_CoreState.inputState.keyEnabled), std::end(g_CoreState.inputState.keyEnabled), 0),
+              256);
     Run(kCodeSetKeyEnabled, {1 << 28, 130});
     EXPECT_EQ(g_CoreState.inputState.keyEnabled[30], 1);
     Run(kCodeSetKeyEnabled, {1 << 28 | 1 | 0x100});
@@ -203,7 +204,8 @@ TEST_F(KeyInputTest, EnableSwitches) {
     EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchMouse], 0);
     EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchPad], 0);
     Run(kCodeSetKeyEnabled, {1 << 28 | 3});
-    EXPECT_EQ(std::count(std::begin(g_CoreState.inputState.keyEnabled), std::end(g_CoreState.inputState.keyEnabled), 1), 256);
+    EXPECT_EQ(std::count(std::begin(g_CoreState.inputState.keyEnabled), std::end(g_CoreState.inputState.keyEnabled), 1),
+              256);
     EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchMouse], 1);
     EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchPad], 1);
     Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, 999});  // clamped to the last key

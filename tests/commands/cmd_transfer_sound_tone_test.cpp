@@ -176,15 +176,17 @@ TEST_F(TransferSoundToneTest, SoundByNumberPlaysPreloadsAndReleases) {
     EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgmHandle), 1200);
     ASSERT_EQ(g_SoundState.soundManager.seQueue.size(), 1u);
     EXPECT_EQ(g_SoundState.soundManager.seQueue[0].tag, 1);
-    EXPECT_NE(g_SoundState.soundManager.seQueue[0].handle, g_SoundState.soundManager.handleByIndex[2][7]);  // a duplicate
+    EXPECT_NE(g_SoundState.soundManager.seQueue[0].handle,
+              g_SoundState.soundManager.handleByIndex[2][7]);  // a duplicate
     EXPECT_EQ(g_CoreState.systemState.currentBgs, -1);
     EXPECT_EQ(g_SoundState.soundManager.bgsFadeLength, 11);
     const int preloaded = g_SoundState.soundManager.handleByIndex[0][3];
     EXPECT_EQ(SoundPlayingState(preloaded), 0);
     Run({Cmd(kCodeSound, {2 | 1 << 4 | 4 << 8}), Cmd(kCodeSound, {2 | 0 << 4 | 5 << 8}),
          Cmd(kCodeSound, {3 | 2 << 4})});
-    EXPECT_EQ(g_SoundState.soundManager.handleByIndex[0][5], g_SoundState.soundManager.bgmHandle);  // the playing BGM stays
-    EXPECT_EQ(g_SoundState.soundManager.handleByIndex[0][3], 0);                         // freed: not playing
+    EXPECT_EQ(g_SoundState.soundManager.handleByIndex[0][5],
+              g_SoundState.soundManager.bgmHandle);               // the playing BGM stays
+    EXPECT_EQ(g_SoundState.soundManager.handleByIndex[0][3], 0);  // freed: not playing
     EXPECT_EQ(SoundPlayingState(preloaded), -1);
 }
 

@@ -39,7 +39,8 @@ TEST(DemoSaveMenu, NextStartAsksWhetherToContinueTheRecordOrStartOver) {
     // the game is saved.
     ASSERT_TRUE(game.Start());
     Frames(game, 5);
-    EXPECT_EQ(g_InterpreterState.variables.GetNumber(15000000 + 100 * 2), 1) << "the resume event (common event 2) looked for a record";
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(15000000 + 100 * 2), 1)
+        << "the resume event (common event 2) looked for a record";
     EXPECT_LT(g_Runtime.choiceResult, 0);
     EXPECT_FALSE(std::filesystem::exists(demo.path() / "Save/SaveData01.sav"));
     g_WorldState.player.MoveTo(2 * 12, 2 * 12, 1);

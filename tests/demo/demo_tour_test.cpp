@@ -147,7 +147,8 @@ protected:
         SelectFontFaceByLanguage(g_FontCache);
         LoadIconList();
         g_WorldState.player.SetGraphic(g_GameInfo.Texts[7]);
-        g_WorldState.player.MoveTo(2 * g_DataState.systemDatabase.ReadNumber(7, 0, 1), 2 * g_DataState.systemDatabase.ReadNumber(7, 0, 2), 1);
+        g_WorldState.player.MoveTo(2 * g_DataState.systemDatabase.ReadNumber(7, 0, 1),
+                                   2 * g_DataState.systemDatabase.ReadNumber(7, 0, 2), 1);
         game_->scene->RebuildSprites();
         return true;
     }
@@ -188,7 +189,9 @@ protected:
         for (int tile = 0; tile < tiles; ++tile) {
             const int fromX = g_WorldState.player.x, fromY = g_WorldState.player.y, x = fromX + dx, y = fromY + dy;
             int frame = 0;
-            for (; frame < 60 && !(g_WorldState.player.x == x && g_WorldState.player.y == y && !g_WorldState.player.UpdateOffGridFlag()); ++frame) {
+            for (; frame < 60 && !(g_WorldState.player.x == x && g_WorldState.player.y == y &&
+                                   !g_WorldState.player.UpdateOffGridFlag());
+                 ++frame) {
                 // The key is held until the step starts, so that the hero stops on the tile.
                 if (g_WorldState.player.x == fromX && g_WorldState.player.y == fromY) Hold(direction);
                 Frame();

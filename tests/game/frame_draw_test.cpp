@@ -92,7 +92,8 @@ TEST_F(FrameDraw, ScreenToneDarkensThenAddsLight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.r << "," << c.g << "," << c.b);
-        g_CoreState.systemState.screenTone[0] = c.r, g_CoreState.systemState.screenTone[1] = c.g, g_CoreState.systemState.screenTone[2] = c.b;
+        g_CoreState.systemState.screenTone[0] = c.r, g_CoreState.systemState.screenTone[1] = c.g,
+        g_CoreState.systemState.screenTone[2] = c.b;
         DrawnFrame();
         EXPECT_TRUE(Near(Pixel(5, 5), c.want));
         EXPECT_TRUE(Near(Pixel(kDrawWidth - 1, kDrawHeight - 1), c.want));
@@ -101,7 +102,8 @@ TEST_F(FrameDraw, ScreenToneDarkensThenAddsLight) {
 
 TEST_F(FrameDraw, FlashFadesOverItsFrames) {
     FillScreen(g_Runtime.hiddenMapScreen, 0x000000);
-    g_CoreState.systemState.flashColor[0] = 255, g_CoreState.systemState.flashColor[1] = 300, g_CoreState.systemState.flashColor[2] = -20;
+    g_CoreState.systemState.flashColor[0] = 255, g_CoreState.systemState.flashColor[1] = 300,
+    g_CoreState.systemState.flashColor[2] = -20;
     g_CoreState.systemState.flashFramesLeft = 11, g_CoreState.systemState.flashFramesTotal = 10;
     std::vector<int> red;
     for (int i = 0; i < 4; ++i) {
@@ -176,7 +178,8 @@ TEST_F(FrameDraw, CapturePendingStartsTheTransitionInsteadOfDrawing) {
 
 TEST_F(FrameDraw, UndrawnPassLeavesTheScreenAndStillUpdates) {
     ClearDrawTarget(0x0000FF);
-    g_CoreState.systemState.toneTarget[0] = -255, g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 1;
+    g_CoreState.systemState.toneTarget[0] = -255,
+    g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 1;
     scene_->pacing.drawThisFrame = false;
     scene_->pacing.presentPending = true;
     int elapsed = g_CoreState.systemState.elapsedFrames;
@@ -228,7 +231,8 @@ TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
     PaintPattern(g_Runtime.hiddenMapScreen);
     PaintPattern(g_Runtime.transitionScreen);
     FillScreen(g_Runtime.transitionScreen, 0x3060A0);
-    g_CoreState.systemState.screenTone[0] = -60, g_CoreState.systemState.screenTone[1] = 40, g_CoreState.systemState.screenTone[2] = 0;
+    g_CoreState.systemState.screenTone[0] = -60, g_CoreState.systemState.screenTone[1] = 40,
+    g_CoreState.systemState.screenTone[2] = 0;
     g_CoreState.systemState.flashColor[2] = 255;
     g_CoreState.systemState.flashFramesLeft = 4, g_CoreState.systemState.flashFramesTotal = 6;
     g_CoreState.systemState.filtersOn = 1;
@@ -265,8 +269,10 @@ TEST_F(FrameDraw, EachEffectMatchesItsStoredReference) {
         void (*setUp)();
     };
     const Case cases[] = {
-        {"frame_tone_darken", [] { g_CoreState.systemState.screenTone[0] = -120, g_CoreState.systemState.screenTone[1] = -30; }},
-        {"frame_tone_light", [] { g_CoreState.systemState.screenTone[0] = 90, g_CoreState.systemState.screenTone[2] = 60; }},
+        {"frame_tone_darken",
+         [] { g_CoreState.systemState.screenTone[0] = -120, g_CoreState.systemState.screenTone[1] = -30; }},
+        {"frame_tone_light",
+         [] { g_CoreState.systemState.screenTone[0] = 90, g_CoreState.systemState.screenTone[2] = 60; }},
         {"frame_flash",
          [] {
              g_CoreState.systemState.flashColor[0] = 255, g_CoreState.systemState.flashColor[1] = 220;

@@ -103,7 +103,7 @@ TEST_F(FrameLoop, ReturnToTitleDuringAFrameEndsTheLoopAfterThatWholeFrame) {
     scene_->RunFrameLoop();
     EXPECT_EQ(g_Runtime.scene, 0);
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 1);
-    EXPECT_LT(us_, end_);                        // returned by itself after one frame
+    EXPECT_LT(us_, end_);                                  // returned by itself after one frame
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 3);  // a reset, unlike a quit, lets the frame finish
     EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);  // and draw
 }

@@ -126,7 +126,8 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     ASSERT_EQ(g_Runtime.spareSlotStart[0], 3);
     g_CoreState.systemState.currentBgm = -3;
     g_CoreState.systemState.bgmFileName = "BGM/loop.ogg";
-    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110, g_CoreState.systemState.bgmPlayValues[2] = 5;
+    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110,
+    g_CoreState.systemState.bgmPlayValues[2] = 5;
     g_CoreState.systemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
     g_Runtime.reloadMark = true;
     g_CoreState.loadedThisFrame = 1;
@@ -149,7 +150,8 @@ TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
     g_SoundState.soundManager = SoundManager();
     g_CoreState.systemState.currentBgm = -3;
     g_CoreState.systemState.bgmFileName = "BGM/loop.wav";
-    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 100, g_CoreState.systemState.bgmPlayValues[2] = 0;
+    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 100,
+    g_CoreState.systemState.bgmPlayValues[2] = 0;
     g_CoreState.systemState.currentBgs = -1;
     g_Runtime.reloadMark = true;
     scene_->Frame();

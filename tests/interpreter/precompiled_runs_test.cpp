@@ -100,9 +100,8 @@ TEST_F(PrecompiledRuns, LongAndBrokenLoopBodiesComputeAsLoaded) {
                     std::vector<int32_t> loaded = RunToEnd(list, false);
                     std::vector<int32_t> precompiled = RunToEnd(list, true);
                     ASSERT_EQ(g_DataState.commonEvents[0].commands[1].args[0] / 100, kFastOperationFirst / 100);
-                    EXPECT_EQ(precompiled, loaded) << (endless ? "endless" : "counted") << " loop, body of "
-                                                   << length << ", break " << static_cast<int>(kind) << " every "
-                                                   << every;
+                    EXPECT_EQ(precompiled, loaded) << (endless ? "endless" : "counted") << " loop, body of " << length
+                                                   << ", break " << static_cast<int>(kind) << " every " << every;
                 }
             }
         }
@@ -141,7 +140,8 @@ TEST_F(PrecompiledRuns, ABudgetSpentInsideARunStopsWhereTheLoadedListStops) {
             Prepare(test.list, precompile);
             g_Runtime.commandCounter = kFrameCommandBudget - commands;
             EXPECT_EQ(context_.ExecuteCommands(), 1);
-            Stop stop{context_.line, g_CoreState.runningLine, g_Runtime.commandCounter, context_.loopCounts.size(), Values()};
+            Stop stop{context_.line, g_CoreState.runningLine, g_Runtime.commandCounter, context_.loopCounts.size(),
+                      Values()};
             if (test.ends) {
                 // The next frame finishes the list from there.
                 context_.line += 1;
@@ -156,9 +156,9 @@ TEST_F(PrecompiledRuns, ABudgetSpentInsideARunStopsWhereTheLoadedListStops) {
             Stop precompiled = stopAfter(commands, true);
             ASSERT_GE(g_DataState.commonEvents[0].commands[test.loopEndLine].args[0], kFastEndlessLoopEnd) << test.name;
             EXPECT_TRUE(precompiled == loaded)
-                << test.name << ", after " << commands << " commands: line " << precompiled.line << " / "
-                << loaded.line << ", running line " << precompiled.runningLine << " / " << loaded.runningLine
-                << ", counter " << precompiled.counter << " / " << loaded.counter;
+                << test.name << ", after " << commands << " commands: line " << precompiled.line << " / " << loaded.line
+                << ", running line " << precompiled.runningLine << " / " << loaded.runningLine << ", counter "
+                << precompiled.counter << " / " << loaded.counter;
         }
     }
 }

@@ -123,7 +123,8 @@ protected:
         g_InterpreterState.variables = Game_Variables();
         std::mt19937 values(seed * 7 + 1);
         for (int n = 0; n < kDataVariables; ++n) Set(n, static_cast<int32_t>(values() % 1999) - 999);
-        for (int n = 0; n < 5; ++n) g_InterpreterState.variables.SetNumber(15000000 + n, static_cast<int32_t>(values() % 1999) - 999);
+        for (int n = 0; n < 5; ++n)
+            g_InterpreterState.variables.SetNumber(15000000 + n, static_cast<int32_t>(values() % 1999) - 999);
         g_DataState.commonEvents[0].commands = program;
         if (precompile) PrecompileCommonEvents();
         fastCommands = 0;

@@ -381,7 +381,8 @@ TEST_F(SystemValuesTest, SystemStrings) {
     EXPECT_EQ(g_InterpreterState.variables.GetString(9900054), "line1\nline2\n");
 
     // The internal backslash code between folder names becomes one "/".
-    g_InterpreterState.variables.SetString(9900010, nullptr, "CharaChip" + std::string("\x01\x02\x01\x01\x02\x01", 6) + "hero.png");
+    g_InterpreterState.variables.SetString(9900010, nullptr,
+                                           "CharaChip" + std::string("\x01\x02\x01\x01\x02\x01", 6) + "hero.png");
     EXPECT_EQ(g_WorldState.player.graphicName, "CharaChip/hero.png");
     EXPECT_EQ(g_InterpreterState.variables.GetString(9900010), "CharaChip/hero.png");
     g_InterpreterState.variables.SetString(9900008, nullptr, "ignored");

@@ -311,8 +311,10 @@ TEST_F(VariableStoreTest, NumberPointersReachTheSlotsTheIdsName) {
     ASSERT_NE(common, nullptr);
     EXPECT_EQ(common, &g_InterpreterState.variables.commonSelfValues[1][3]);
     EXPECT_EQ(g_InterpreterState.variables.GetNumberPointer(1600003, 1), common);
-    EXPECT_EQ(g_InterpreterState.variables.GetNumberPointer(2000042, -1), &g_InterpreterState.variables.numberedSets[0][42]);
-    EXPECT_EQ(g_InterpreterState.variables.GetNumberPointer(1003000201, -1), &g_DataState.userDatabase.types[3].rows[2].numbers[1]);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumberPointer(2000042, -1),
+              &g_InterpreterState.variables.numberedSets[0][42]);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumberPointer(1003000201, -1),
+              &g_DataState.userDatabase.types[3].rows[2].numbers[1]);
     for (auto [id, index] : std::vector<std::pair<int32_t, int>>{{1600007, 1},
                                                                  {1600003, -1},
                                                                  {1600003, 5},

@@ -171,8 +171,10 @@ TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
         int seenRemaining = 0, lastElapsed = 0, polls = 0;
         while (IsDownloadBusy() && polls++ < 1000) {
             PollDownload();
-            const std::array<int32_t, 4> v = {g_InterpreterState.variables.GetNumber(9000043), g_InterpreterState.variables.GetNumber(9000045),
-                                              g_InterpreterState.variables.GetNumber(9000046), g_InterpreterState.variables.GetNumber(9000047)};
+            const std::array<int32_t, 4> v = {g_InterpreterState.variables.GetNumber(9000043),
+                                              g_InterpreterState.variables.GetNumber(9000045),
+                                              g_InterpreterState.variables.GetNumber(9000046),
+                                              g_InterpreterState.variables.GetNumber(9000047)};
             const auto [received, rate, elapsed, remaining] = v;
             EXPECT_GE(elapsed, lastElapsed);
             lastElapsed = elapsed;

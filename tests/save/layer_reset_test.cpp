@@ -2,7 +2,13 @@
 
 #include <array>
 
+#include "core/core_state.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 #include "save/save_state.h"
+#include "screen/screen_state.h"
+#include "sound/sound_state.h"
+#include "world/world_state.h"
 
 namespace {
 
@@ -38,7 +44,8 @@ TEST(LayerReset, RenewsItsLayerAndTheLayersBelowOnly) {
         for (const LayerMark& mark : kMarks) mark.set();
         c.reset();
         for (size_t i = 0; i < kMarks.size(); ++i) {
-            EXPECT_EQ(kMarks[i].fresh(), i < c.renewed) << kMarks[i].layer << " after the reset of " << c.renewed << " layers";
+            EXPECT_EQ(kMarks[i].fresh(), i < c.renewed)
+                << kMarks[i].layer << " after the reset of " << c.renewed << " layers";
         }
     }
     ResetThroughSave();

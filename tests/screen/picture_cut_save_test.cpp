@@ -95,7 +95,7 @@ TEST_F(CutMenuSave, ACutMenuIsFreedWhenClosedAndDrawnAgainAfterALoad) {
     game_.DrawnFrames(1);
     ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
     g_CoreState.loadedThisFrame = 1;  // as the load command leaves it
-    game_.DrawnFrames(40);  // past the transition into the loaded game
+    game_.DrawnFrames(40);            // past the transition into the loaded game
     ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 4u);
     EXPECT_EQ(GetPictureFileName(4), "menu.png");
     EXPECT_EQ(FindPicture(4)->GetProperty(2), 16);

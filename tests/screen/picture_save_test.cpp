@@ -179,7 +179,8 @@ TEST_F(PictureSaveTest, ListReadIntoTheRunningGameShowsItsPicturesAgain) {
     // The string picture is shown at its measured size.
     EXPECT_EQ(g_ScreenState.pictureList.pictures[1].hidden, 0);
     EXPECT_GT(g_ScreenState.pictureList.pictures[1].cellWidth, 0);
-    EXPECT_EQ(g_ScreenState.pictureList.pictures[1].previousCellHeight, g_ScreenState.pictureList.pictures[1].cellHeight);
+    EXPECT_EQ(g_ScreenState.pictureList.pictures[1].previousCellHeight,
+              g_ScreenState.pictureList.pictures[1].cellHeight);
     const Game_Picture& p = g_ScreenState.pictureList.pictures[0];
     EXPECT_EQ(p.number, 7);
     EXPECT_EQ(p.hidden, 0);

@@ -70,7 +70,8 @@ TEST_F(SoundManagerTest, MidiNamesAreTestedByWhatTheyHoldAndHowTheyEnd) {
     rows_.Write("a.mid.ogg", WavBytes(SineTone(500, 8000, 800, 0.5), 8000, 1));
     rows_.Set(1, 0, "a.mid.ogg");
     EXPECT_FALSE(g_SoundState.soundManager.LoadSound(1, 0));  // substring test: refused as MIDI
-    EXPECT_GE(g_SoundState.soundManager.LoadSoundFile(1, g_Runtime.spareSlotStart[1], "a.mid.ogg"), 1);  // end test: plain
+    EXPECT_GE(g_SoundState.soundManager.LoadSoundFile(1, g_Runtime.spareSlotStart[1], "a.mid.ogg"),
+              1);  // end test: plain
     EXPECT_EQ(g_SoundState.musicFileHandles.size(), 1u);
 }
 
@@ -89,10 +90,17 @@ TEST_F(SoundManagerTest, LoopTagsAreReadWithinTheFirst1000Bytes) {
     int handle = 100;
     for (const Case& c : cases) {
         ++handle;
-        g_SoundState.soundManager.ReadLoopTags(handle, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
-        EXPECT_EQ(g_SoundState.soundManager.loopStartSample.count(handle) ? g_SoundState.soundManager.loopStartSample[handle] : 0, c.start)
+        g_SoundState.soundManager.ReadLoopTags(handle, reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                               c.bytes.size());
+        EXPECT_EQ(g_SoundState.soundManager.loopStartSample.count(handle)
+                      ? g_SoundState.soundManager.loopStartSample[handle]
+                      : 0,
+                  c.start)
             << c.bytes;
-        EXPECT_EQ(g_SoundState.soundManager.loopEndSample.count(handle) ? g_SoundState.soundManager.loopEndSample[handle] : 0, c.end)
+        EXPECT_EQ(g_SoundState.soundManager.loopEndSample.count(handle)
+                      ? g_SoundState.soundManager.loopEndSample[handle]
+                      : 0,
+                  c.end)
             << c.bytes;
     }
 }
@@ -305,11 +313,12 @@ TEST_F(SoundManagerTest, ExtremeVolumesAreHeldToTheIntRangeWithoutOverflow) {
     };
     const Case cases[] = {
         {INT_MAX, 100, INT_MAX, 255}, {100, INT_MAX, INT_MAX, 255},   {INT_MAX, INT_MAX, INT_MAX, 255},
-        {-INT_MAX, 100, -INT_MAX, 0},   {INT_MAX, INT_MIN, INT_MIN, 0}, {-2000000000, -2000000000, INT_MAX, 255},
+        {-INT_MAX, 100, -INT_MAX, 0}, {INT_MAX, INT_MIN, INT_MIN, 0}, {-2000000000, -2000000000, INT_MAX, 255},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.volume << " x " << c.master);
-        g_CoreState.systemState.bgmVolume = g_CoreState.systemState.bgsVolume = g_CoreState.systemState.seVolume = c.master;
+        g_CoreState.systemState.bgmVolume = g_CoreState.systemState.bgsVolume = g_CoreState.systemState.seVolume =
+            c.master;
         for (int kind : {0, 1, 2}) rows_.Set(kind, 0, "tone.wav", c.volume, 100);
         m.Play(0, 0, 5, 0, 0);
         m.Play(1, 0, 5, 0, 0);

@@ -91,7 +91,8 @@ TEST(ResetGameObjects, ForgetsTheExecutionPointOfTheGameBefore) {
         long long value, start;
     };
     for (const State& state :
-         {State{"running context", g_CoreState.runningInterpreter != nullptr, 0}, State{"map event", g_CoreState.runningMapEventId, -1},
+         {State{"running context", g_CoreState.runningInterpreter != nullptr, 0},
+          State{"map event", g_CoreState.runningMapEventId, -1},
           State{"common event", g_CoreState.runningCommonEventId, -1}, State{"line", g_CoreState.runningLine, 0}}) {
         EXPECT_EQ(state.value, state.start) << state.name;
     }

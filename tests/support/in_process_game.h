@@ -67,7 +67,8 @@ public:
         if (!started_ || LoadShown(LoadGameDat(g_DataPath + "BasicData/Game.dat", false)) != 1) return false;
         if (LoadShown(LoadDatabases(false)) != kLoadRead) return false;
         g_DataState.commonEvents = MakeCommonEventList();
-        if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) != kLoadRead) return false;
+        if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) != kLoadRead)
+            return false;
         RebuildCommonEventNameIndex();
         // The records again, sized by the game's databases and common events.
         ResetGameObjects();
@@ -79,7 +80,9 @@ public:
         if (LoadShown(g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase")) != kLoadRead) return false;
         g_WorldState.currentMap = CurrentMap();
         g_WorldState.currentMap.tilesets = MakeTilesetList();
-        if (LoadShown(LoadTilesetFile(g_WorldState.currentMap.tilesets)) != kLoadRead || !g_WorldState.currentMap.Load(0)) return false;
+        if (LoadShown(LoadTilesetFile(g_WorldState.currentMap.tilesets)) != kLoadRead ||
+            !g_WorldState.currentMap.Load(0))
+            return false;
         PrecompileCommonEvents();
         g_InterpreterState.mainInterpreter.Reset(1);
         scene->RebuildSprites();

@@ -77,7 +77,7 @@ TEST_F(CharacterTest, EventsBlockByGraphicAndThrough) {
     EXPECT_TRUE(g_WorldState.player.CanPass(10, 10, 6));  // through the graphic-less event at x 12
     Game_Event& walker = AddEvent(3, 2, 2);
     walker.through = 0;
-    EXPECT_FALSE(walker.CanPass(10, 10, 6));    // another event is blocked by it
+    EXPECT_FALSE(walker.CanPass(10, 10, 6));               // another event is blocked by it
     EXPECT_FALSE(g_WorldState.player.CanPass(14, 10, 6));  // the hero by the shown one at x 16
     g_WorldState.currentMap.events[1].through = 1;
     EXPECT_TRUE(g_WorldState.player.CanPass(14, 10, 6));

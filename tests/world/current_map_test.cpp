@@ -54,7 +54,8 @@ TEST_F(CurrentMapTest, PassabilityByLayerFlagsAndDirection) {
         const int32_t flags[3] = {c.layer0, c.layer1, c.layer2};
         for (int layer = 0; layer < 3; ++layer) {
             SetTile(layer, 5, 5, flags[layer] < 0 ? 100000 : 1 + layer);
-            if (flags[layer] >= 0) g_WorldState.currentMap.tileFlags[static_cast<size_t>(kTileA + layer)] = flags[layer];
+            if (flags[layer] >= 0)
+                g_WorldState.currentMap.tileFlags[static_cast<size_t>(kTileA + layer)] = flags[layer];
         }
         EXPECT_EQ(g_WorldState.currentMap.IsPassable(c.x, c.y, c.direction, c.mode, c.tall), c.expected);
     }
@@ -123,7 +124,8 @@ TEST_F(CurrentMapTest, ScrollRequests) {
         EXPECT_EQ(g_WorldState.currentMap.scrollSpeedX, c.speedX);
         EXPECT_EQ(g_WorldState.currentMap.scrollSpeedY, c.speedY);
         int updates = 0;
-        while ((g_WorldState.currentMap.scrollRemainX > 0 || g_WorldState.currentMap.scrollRemainY > 0) && updates < 10000) {
+        while ((g_WorldState.currentMap.scrollRemainX > 0 || g_WorldState.currentMap.scrollRemainY > 0) &&
+               updates < 10000) {
             g_WorldState.currentMap.Update();
             ++updates;
         }
@@ -151,7 +153,8 @@ TEST_F(CurrentMapTest, ScrollStopsAtEdgesUnlessTheMapLoops) {
 TEST_F(CurrentMapTest, ShakeEndsAtTheCentre) {
     for (int frames : {1, 2, 7, 30}) {
         SCOPED_TRACE(frames);
-        g_WorldState.currentMap.shakeStrengthX = 4, g_WorldState.currentMap.shakeSpeedX = 8, g_WorldState.currentMap.shakeDirX = 1;
+        g_WorldState.currentMap.shakeStrengthX = 4, g_WorldState.currentMap.shakeSpeedX = 8,
+        g_WorldState.currentMap.shakeDirX = 1;
         g_WorldState.currentMap.shakeFramesX = frames + 1;
         int moved = 0;
         for (int i = 0; i < 200; ++i) {
@@ -163,7 +166,8 @@ TEST_F(CurrentMapTest, ShakeEndsAtTheCentre) {
         EXPECT_EQ(g_WorldState.currentMap.shakeOffsetX, 0);
     }
     // Huge strengths and speeds from commands stay in range.
-    g_WorldState.currentMap.shakeStrengthY = 1 << 30, g_WorldState.currentMap.shakeSpeedY = 1 << 30, g_WorldState.currentMap.shakeDirY = 1;
+    g_WorldState.currentMap.shakeStrengthY = 1 << 30, g_WorldState.currentMap.shakeSpeedY = 1 << 30,
+    g_WorldState.currentMap.shakeDirY = 1;
     g_WorldState.currentMap.shakeFramesY = 3;
     for (int i = 0; i < 10; ++i) g_WorldState.currentMap.Update();
     EXPECT_EQ(g_WorldState.currentMap.shakeFramesY, 0);

@@ -147,7 +147,8 @@ TEST_F(ImageChipMapTest, ChipsAreDrawnWithOffsetsAtZoom100And50) {
         int32_t zoom, x, y;
     };
     for (const Far& f : {Far{1, 64, 48}, Far{5, -3000, 9000}, Far{1000, 100000, -100000}, Far{30000, 64, 48}}) {
-        g_WorldState.currentMap.zoomPercent = f.zoom, g_WorldState.currentMap.zoomCenterX = f.x, g_WorldState.currentMap.zoomCenterY = f.y;
+        g_WorldState.currentMap.zoomPercent = f.zoom, g_WorldState.currentMap.zoomCenterX = f.x,
+        g_WorldState.currentMap.zoomCenterY = f.y;
         DrawFrame(renderer);
     }
     EXPECT_EQ(g_Runtime.scene, 1);

@@ -147,8 +147,8 @@ TEST(AutotileCellTest, DigitsPickTileRowsAndFramesPickColumns) {
 }
 
 TEST_F(MapTileRendererTest, LayersComeOutBelowBetweenAndAboveByDrawClass) {
-    g_WorldState.currentMap.tileFlags[32 + 2] = 0x100;                         // green: with the characters, row by row
-    g_WorldState.currentMap.tileFlags[32 + 3] = 0x10;                          // blue: above the characters
+    g_WorldState.currentMap.tileFlags[32 + 2] = 0x100;              // green: with the characters, row by row
+    g_WorldState.currentMap.tileFlags[32 + 3] = 0x10;               // blue: above the characters
     SetTile(0, 1, 1, 1), SetTile(1, 1, 1, 3), SetTile(2, 1, 1, 4);  // red, blue over it, yellow on top
     SetTile(0, 3, 2, 2);                                            // green on the lowest layer
     MapTileRenderer renderer;

@@ -53,7 +53,8 @@ protected:
         WriteImage("mist.png", 16, 16, [](int, int, int, int) { return 0xFF404040u; });
         g_WorldState.currentMap.mapData.settings.width = 20;
         g_WorldState.currentMap.mapData.settings.height = 15;
-        g_WorldState.currentMap.zoomCenterX = kScrollScreenW / 2, g_WorldState.currentMap.zoomCenterY = kScrollScreenH / 2;
+        g_WorldState.currentMap.zoomCenterX = kScrollScreenW / 2,
+        g_WorldState.currentMap.zoomCenterY = kScrollScreenH / 2;
     }
     void TearDown() override {
         ReleaseCachedGraphics();
