@@ -43,11 +43,11 @@ void SetUpEffects() {
     MakeFilterScreen(s);
     s.mapFilter.target[0] = 30;     // hue rotation on the map pass
     s.screenFilter.blurTarget = 2;  // light blur on the screen pass
-    Game_Runtime& r = g_Runtime;
-    r.transitionRunning = 1;
-    r.transitionFadeMode = 1;
-    r.transitionTotal = 32000;
-    r.transitionCountdown = 30000;
+    TransitionState& t = g_Runtime.transition;
+    t.running = 1;
+    t.fadeMode = 1;
+    t.total = 32000;
+    t.countdown = 30000;
 }
 
 void BM_FramePass(benchmark::State& state) {
@@ -57,14 +57,14 @@ void BM_FramePass(benchmark::State& state) {
     StartFreshFrame();
     g_CoreState.systemState.mapShown = 0;  // the hidden-map screen stands in for the map layers
     PaintNoise(g_Runtime.hiddenMapScreen, w, h);
-    PaintNoise(g_Runtime.transitionScreen, w, h);
+    PaintNoise(g_Runtime.transition.screen, w, h);
     SetUpEffects();
     auto scene = std::make_unique<GameScene>();
     MeasureFrameWork(state, w, h, [&] {
         scene->pacing.drawThisFrame = true;
         scene->Frame();
     });
-    if (g_Runtime.transitionRunning != 1 || g_CoreState.systemState.flashFramesLeft <= 0)
+    if (g_Runtime.transition.running != 1 || g_CoreState.systemState.flashFramesLeft <= 0)
         state.SkipWithError("effects ended");
     scene.reset();
     EndFreshFrame();

@@ -81,14 +81,16 @@ void WriteOnce(const std::string& path, const std::vector<uint8_t>& bytes, bool 
 void BM_SaveWriteRatio(benchmark::State& state) {
     LargeGame& game = Game();
     const std::string path = game.folder.string() + "/Save/SaveData01.sav";
-    g_SaveState.saveManager.Slot(SaveKeyOf(path)) = game.model;
+    const SaveFilePath file{path, SaveKeyOf(path)};
+    SaveSlot& slot = g_SaveState.saveManager.Slot(file.key);
+    slot = game.model;
     Clock::duration build{}, save{}, reference{}, unflushed{};
     size_t bytes = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const std::vector<uint8_t> image = BuildSaveImage(g_SaveState.saveManager.Slot(SaveKeyOf(path)));
+        const std::vector<uint8_t> image = BuildSaveImage(slot);
         const auto t1 = Clock::now();
-        if (!WriteSaveFile(SaveWriteMode::SaveCommand, path)) state.SkipWithError("the save was not written");
+        if (!WriteSaveFile(SaveWriteMode::SaveCommand, file, slot)) state.SkipWithError("the save was not written");
         const auto t2 = Clock::now();
         WriteOnce(game.folder.string() + "/Save/reference.sav", image, true);
         const auto t3 = Clock::now();
@@ -116,8 +118,10 @@ BENCHMARK(BM_SaveWriteRatio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_HundredVariableWritesIntoTwentySaves(benchmark::State& state) {
     LargeGame& game = Game();
     for (int slot = 1; slot <= 20; ++slot) {
-        g_SaveState.saveManager.Slot(MakeSaveFilePath(slot, kNumberedSavePrefix).key) = game.model;
-        WriteSaveFile(SaveWriteMode::FrameEndFlush, MakeSaveFilePath(slot, kNumberedSavePrefix).fullPath);
+        const SaveFilePath path = MakeSaveFilePath(slot, kNumberedSavePrefix);
+        SaveSlot& cached = g_SaveState.saveManager.Slot(path.key);
+        cached = game.model;
+        WriteSaveFile(SaveWriteMode::FrameEndFlush, path, cached);
     }
     WaitForSaveWrites();
     Clock::duration frame{}, disk{};

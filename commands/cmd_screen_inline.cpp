@@ -21,12 +21,12 @@
 #include "world/map_changes.h"
 
 uint8_t RunCloseChoiceWindow(EventInterpreter&) {
-    g_Runtime.choiceWindowClose = 1;
+    g_Runtime.choice.windowClose = 1;
     return kCommandFinished;
 }
 
 uint8_t RunCloseMessageWindow(EventInterpreter&) {
-    g_Runtime.messageWindowClose = 1;
+    g_Runtime.message.windowClose = 1;
     return kCommandFinished;
 }
 
@@ -54,14 +54,14 @@ uint8_t RunTransitionSettings(EventInterpreter& context) {
     g_CoreState.systemState.transitionImage = image;
     g_CoreState.systemState.transitionValue = value;
     g_CoreState.systemState.transitionFlag = flag;
-    SetTransitionImage(g_Runtime, image, value, flag);
+    SetTransitionImage(g_Runtime.transition, image, value, flag);
     return kCommandFinished;
 }
 
 uint8_t RunPrepareTransition(EventInterpreter&) {
-    if (g_Runtime.windowOpen || g_Runtime.transitionRunning) return kCommandAgain;
-    g_Runtime.transitionPrepared = 1;
-    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.transitionScreen);
+    if (g_Runtime.windowOpen || g_Runtime.transition.running) return kCommandAgain;
+    g_Runtime.transition.prepared = 1;
+    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.transition.screen);
     return kCommandFinished;
 }
 

@@ -24,31 +24,31 @@ namespace {
 // System-database type of the stored places: item 0 map, 1 X, 2 Y (tiles).
 constexpr int kStoredPlaceType = 7;
 
-void CaptureScreen() { CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.transitionScreen); }
+void CaptureScreen() { CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.transition.screen); }
 
 // Starts the prepared transition.
 void StartTransition() {
-    Game_Runtime& r = g_Runtime;
-    r.transitionPrepared = 0;
-    r.transitionRunning = 1;
-    r.transitionCountdown = r.transitionFrames;
+    TransitionState& r = g_Runtime.transition;
+    r.prepared = 0;
+    r.running = 1;
+    r.countdown = r.frames;
     if (r.wipeImageInUse != r.loadedWipeImage) {
         if (r.wipeImageInUse > 0) DeleteImage(r.wipeImageInUse);
     }
-    r.transitionFadeMode = r.plainFade;
+    r.fadeMode = r.plainFade;
     r.wipeImageInUse = r.loadedWipeImage;
-    r.transitionCountdown2 = r.transitionFrames;
-    r.transitionTotal = r.transitionFrames;
+    r.countdown2 = r.frames;
+    r.total = r.frames;
 }
 
 uint8_t RunTransferTransition(const EventCommand& command) {
     if (command.args.size() < 6) return 1;
     int mode = (command.args[5] >> 4) & 0xf;
     if (mode == 2) {
-        g_Runtime.capturePending = 1;
+        g_Runtime.transition.capturePending = 1;
         mode = 1;
     }
-    if (mode == 1 && g_Runtime.windowOpen == 0 && g_Runtime.transitionRunning == 0) {
+    if (mode == 1 && g_Runtime.windowOpen == 0 && g_Runtime.transition.running == 0) {
         CaptureScreen();
         StartTransition();
     }
@@ -87,22 +87,22 @@ uint8_t CmdTransferCharacter(EventInterpreter& context) {
         return RunTransferTransition(command);
     }
 
-    if (g_Runtime.pendingTransfer != 0 || g_Runtime.transitionRunning != 0) return 0;
-    g_Runtime.pendingTransfer = 1;
+    if (g_Runtime.transfer.pending != 0 || g_Runtime.transition.running != 0) return 0;
+    g_Runtime.transfer.pending = 1;
     if (target == kPlayer) {
         int32_t mapArg = CommandArg(command, 4);
-        g_Runtime.transferMap = mapArg == -1 || playerFromVariable ? g_WorldState.currentMap.mapId
-                                                                   : context.ReadValue(mapArg);
+        g_Runtime.transfer.map = mapArg == -1 || playerFromVariable ? g_WorldState.currentMap.mapId
+                                                                    : context.ReadValue(mapArg);
         const int factor = halfTiles ? 1 : 2;
-        g_Runtime.transferX = context.ReadValue(CommandArg(command, 2)) * factor;
-        g_Runtime.transferY = context.ReadValue(CommandArg(command, 3)) * factor;
+        g_Runtime.transfer.x = context.ReadValue(CommandArg(command, 2)) * factor;
+        g_Runtime.transfer.y = context.ReadValue(CommandArg(command, 3)) * factor;
     } else {
         int32_t row = context.ReadValue(CommandArg(command, 2));
-        g_Runtime.transferMap = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 0));
-        g_Runtime.transferX = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
-        g_Runtime.transferY = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
+        g_Runtime.transfer.map = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 0));
+        g_Runtime.transfer.x = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
+        g_Runtime.transfer.y = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
     }
-    g_Runtime.transferValues[0] = g_WorldState.player.direction;
+    g_Runtime.transfer.direction = g_WorldState.player.direction;
     context.waitCounter = 1;
     return RunTransferTransition(command);
 }
@@ -179,11 +179,11 @@ uint8_t CmdScreenColorTone(EventInterpreter& context) {
 }
 
 uint8_t CmdExecuteTransition(EventInterpreter&) {
-    if (g_Runtime.transitionPrepared == 0 && g_Runtime.windowOpen == 0 && g_Runtime.transitionRunning == 0) {
-        g_Runtime.transitionPrepared = 1;
+    if (g_Runtime.transition.prepared == 0 && g_Runtime.windowOpen == 0 && g_Runtime.transition.running == 0) {
+        g_Runtime.transition.prepared = 1;
         CaptureScreen();
     }
-    if (g_Runtime.transitionRunning != 0) return 0;
+    if (g_Runtime.transition.running != 0) return 0;
     StartTransition();
     return 1;
 }

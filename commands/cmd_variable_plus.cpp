@@ -333,13 +333,15 @@ int TextLanguage() {
 int OtherValue(EventInterpreter& context, int sub) {
     const InputStateRecord& in = g_CoreState.inputState;
     switch (sub) {
-        case 0: return g_Runtime.pendingTransfer != 0 ? g_Runtime.transferMap : g_WorldState.currentMap.mapId;
+        case 0: return g_Runtime.transfer.pending != 0 ? g_Runtime.transfer.map : g_WorldState.currentMap.mapId;
         case 1:
-            return g_CoreState.systemState.currentBgm < g_Runtime.spareSlotStart[0] ? g_CoreState.systemState.currentBgm
-                                                                                    : -1;
+            return g_CoreState.systemState.currentBgm < g_Runtime.spareSound.start[0]
+                       ? g_CoreState.systemState.currentBgm
+                       : -1;
         case 2:
-            return g_CoreState.systemState.currentBgs < g_Runtime.spareSlotStart[1] ? g_CoreState.systemState.currentBgs
-                                                                                    : -1;
+            return g_CoreState.systemState.currentBgs < g_Runtime.spareSound.start[1]
+                       ? g_CoreState.systemState.currentBgs
+                       : -1;
         case 3: return ReadSoundTime(0, false);
         case 4: return ReadSoundTime(1, false);
         case 5: return ReadSoundTime(0, true);

@@ -83,7 +83,7 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 17, .field = ElementOf<&S::choiceSounds, 0>},
     {.n = 18, .field = ElementOf<&S::choiceSounds, 1>},
     {.n = 19, .field = ElementOf<&S::choiceSounds, 2>},
-    {.n = 20, .read = [](S&, int) { return g_Runtime.choiceResult; }, .readOnly = true},
+    {.n = 20, .read = [](S&, int) { return g_Runtime.choice.result; }, .readOnly = true},
     {.n = 21, .field = FieldOf<&S::textEngineValue>},
     {.n = 22, .field = FieldOf<&S::choiceLayout>, .clamp = Between<0, 3>},
     {.n = 23, .field = FieldOf<&S::textObjectValue>, .clamp = AtLeast<0>},
@@ -93,7 +93,7 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 27, .field = FieldOf<&S::choiceLayoutY>, .write = WriteFromVersion230},
     {.n = 28, .field = FieldOf<&S::elapsedFrames>},
     {.n = 29, .field = FieldOf<&S::playSeconds>},
-    {.n = 30, .read = [](S&, int) { return std::min(GetMilliseconds() - g_Runtime.secondStart, 1999); },
+    {.n = 30, .read = [](S&, int) { return std::min(GetMilliseconds() - g_Runtime.timing.secondStart, 1999); },
               .write = [](S& state, int, int32_t value) { state.secondFraction = value; }},
     {.n = 31, .field = FieldOf<&S::measuredFrameRate>, .readOnly = true},
     {.n = 32, .field = FieldOf<&S::drawnFrameRate>, .readOnly = true},
@@ -240,7 +240,7 @@ static_assert(EveryValueHasItsRow());
 
 void StoreText(int n, std::string value) { *FindSystemStringRow(n)->text(g_CoreState.systemState) = std::move(value); }
 
-std::string ReadChoiceText(int n) { return g_Runtime.choiceTexts[n - 40]; }
+std::string ReadChoiceText(int n) { return g_Runtime.choice.texts[n - 40]; }
 
 // clang-format off
 constexpr SystemStringRow kStringRows[] = {
@@ -260,13 +260,13 @@ constexpr SystemStringRow kStringRows[] = {
               .write = [](int, std::string value) { g_ProxyHost = std::move(value); }},
     {.n = 21, .read = [](int) { return g_ProxyPort; },
               .write = [](int, std::string value) { g_ProxyPort = std::move(value); }},
-    {.n = 25, .read = [](int) { return g_Runtime.lastMessageText; }},
+    {.n = 25, .read = [](int) { return g_Runtime.message.lastText; }},
     {.n = 26, .text = TextOf<&S::messageText1>, .write = StoreText},
     {.n = 27, .text = TextOf<&S::messageText2>, .write = StoreText},
     {.n = 30, .text = TextOf<&S::panoramaSetting>,
-              .write = [](int n, std::string value) { StoreText(n, std::move(value)); g_Runtime.panoramaPending = 1; }},
+              .write = [](int n, std::string value) { StoreText(n, std::move(value)); g_Runtime.layers.panoramaPending = 1; }},
     {.n = 31, .text = TextOf<&S::fogSetting>,
-              .write = [](int n, std::string value) { StoreText(n, std::move(value)); g_Runtime.fogPending = 1; }},
+              .write = [](int n, std::string value) { StoreText(n, std::move(value)); g_Runtime.layers.fogPending = 1; }},
     {.n = 33, .text = TextOf<&S::bgmFileName>},
     {.n = 34, .text = TextOf<&S::bgsFileName>},
     {.n = 40, .read = ReadChoiceText},

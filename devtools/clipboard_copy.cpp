@@ -10,9 +10,9 @@
 void CopyShownTextToClipboard() {
     if (g_SelectedTextToClipboardF2 < 1 || g_ClipboardEnabled < 1) return;
     const std::string* source = nullptr;
-    const int choice = g_Runtime.choiceResult;
+    const int choice = g_Runtime.choice.result;
     if (choice >= 0 && choice <= 9) {
-        source = &g_Runtime.choiceTexts[choice];
+        source = &g_Runtime.choice.texts[choice];
     } else {
         for (auto it = g_ScreenState.pictureList.pictures.rbegin(); it != g_ScreenState.pictureList.pictures.rend();
              ++it) {

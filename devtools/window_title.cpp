@@ -66,13 +66,13 @@ void BuildTestPlayTitle(int mouseX, int mouseY) {
     g_Runtime.windowTitleMode = 1;
     if (s.drawnFrameCount % 5 != 0) return;
     int64_t update = 0;
-    for (int64_t t : g_Runtime.timingHistory) update = std::max(update, t);
+    for (int64_t t : g_Runtime.timing.history) update = std::max(update, t);
     s.commandSampleIndex = (s.commandSampleIndex + 1) % 5;
     s.commandCountSamples[s.commandSampleIndex] = g_Runtime.commandCounter;
     int commands = 0;
     for (int c : s.commandCountSamples) commands = std::max(commands, c);
     const int scale = g_ScreenScale >= 2 ? g_ScreenScale : 1;
-    const int64_t draw = g_Runtime.drawTime;
+    const int64_t draw = g_Runtime.timing.drawTime;
     SetTitle(
         FormatString(Format64(L"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s").c_str(),
                      s.drawnRate, static_cast<long long>(draw / 1000), static_cast<long long>(draw % 1000 / 100),

@@ -65,8 +65,8 @@ void GameScene::DrawPass() {
     ClearDrawTarget(0);
     pacing.speedCredit = 0.0f;
     SetDrawSampling(0);
-    if (g_Runtime.capturePending != 0) {
-        DrawTransition(g_Runtime);
+    if (g_Runtime.transition.capturePending != 0) {
+        DrawTransition(g_Runtime.transition);
     } else {
         ApplyScreenTone(g_CoreState.systemState, false, false);
         if (g_CoreState.systemState.mapShown != 0) {
@@ -88,7 +88,7 @@ void GameScene::DrawPass() {
         DrawPictures(1);
         SetDrawSampling(0);
         DrawFlash();
-        DrawTransition(g_Runtime);
+        DrawTransition(g_Runtime.transition);
         DrawStringInput(g_InterpreterState.mainInterpreter);
         for (const Game_Event& event : g_WorldState.currentMap.events) {
             if (!event.interpreters.empty()) DrawStringInput(event.interpreters.front());
@@ -100,7 +100,7 @@ void GameScene::DrawPass() {
     UpdateWindowTitle();
     ApplyScreenFilters(g_CoreState.systemState, 2);
     g_Runtime.eventGraphicsReload = 0;
-    g_Runtime.drawTime = clock.microseconds() - started;
+    g_Runtime.timing.drawTime = clock.microseconds() - started;
 }
 
 void GameScene::DrawLayers() {

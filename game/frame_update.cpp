@@ -40,7 +40,7 @@ constexpr int kResumeFadeFrames = 20;
 
 // A BGM or BGS played by file name is put back into the first spare row of its type.
 int RestoreSoundByName(int kind, int current, const std::string& fileName, const int32_t* playValues) {
-    int start = g_Runtime.spareSlotStart[kind];
+    int start = g_Runtime.spareSound.start[kind];
     if (current != -3 && current < start) return current;
     if (fileName.empty()) return -1;
     int row = start;
@@ -50,7 +50,7 @@ int RestoreSoundByName(int kind, int current, const std::string& fileName, const
     // The spare row plays the handle the file now has (a MIDI file has none: its row is flagged).
     const int handle = g_SoundState.soundManager.LoadSoundFile(kind, row, fileName);
     if (handle != 0) g_SoundState.soundManager.handleByIndex[kind][row] = handle;
-    ++g_Runtime.spareRingPosition[kind];
+    ++g_Runtime.spareSound.ringPosition[kind];
     return row;
 }
 
@@ -73,14 +73,14 @@ void GameScene::Frame() {
     CarryOutScreenModeRequest();
     if (!updated || loaded) return;
     FlushPendingSaveWrites();
-    g_Runtime.timingHistory[0] = clock.microseconds() - g_Runtime.timingHistory[0];
+    g_Runtime.timing.history[0] = clock.microseconds() - g_Runtime.timing.history[0];
     tileRenderer_.rendererViewX = g_WorldState.currentMap.viewX / 4;
     tileRenderer_.rendererViewY = g_WorldState.currentMap.viewY / 4;
     if (g_Runtime.eventGraphicsReload != 0) {
         for (CharacterSprite& sprite : eventSprites_) sprite.LoadGraphics();
     }
     pacing.presentPending = false;
-    if (pacing.drawThisFrame && g_Runtime.transitionPrepared == 0) DrawPass();
+    if (pacing.drawThisFrame && g_Runtime.transition.prepared == 0) DrawPass();
     if (g_DebugTextChanged != 0) RefreshDebugWindow();
 }
 
@@ -197,7 +197,7 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         case UpdateStep::PlayerStep: g_WorldState.player.Update(true, false); break;
         case UpdateStep::PlayerStepAndMove: g_WorldState.player.Update(true, true); break;
         case UpdateStep::MapTransfer:
-            if (g_Runtime.pendingTransfer != 0) ProcessMapTransfer();
+            if (g_Runtime.transfer.pending != 0) ProcessMapTransfer();
             return g_Runtime.scene != -1;
         case UpdateStep::WindowsPicturesSound:
             choiceWindow_.Update();
@@ -207,8 +207,8 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
             break;
         case UpdateStep::TransitionCountdowns:
             // The second countdown follows the first one's new value.
-            g_Runtime.transitionCountdown = std::max(g_Runtime.transitionCountdown - g_UpdateDivider, -10);
-            g_Runtime.transitionCountdown2 = std::max(g_Runtime.transitionCountdown - g_UpdateDivider, -10);
+            g_Runtime.transition.countdown = std::max(g_Runtime.transition.countdown - g_UpdateDivider, -10);
+            g_Runtime.transition.countdown2 = std::max(g_Runtime.transition.countdown - g_UpdateDivider, -10);
             break;
         case UpdateStep::MouseClip:
             if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
@@ -219,22 +219,22 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
 }
 
 void GameScene::ProcessMapTransfer() {
-    g_Runtime.pendingTransfer = 0;
+    g_Runtime.transfer.pending = 0;
     bool mapChanged = false;
-    if (g_Runtime.transferMap != g_WorldState.currentMap.mapId) {
+    if (g_Runtime.transfer.map != g_WorldState.currentMap.mapId) {
         g_SoundState.soundManager.FreeUnused(0);
-        g_WorldState.currentMap.Load(g_Runtime.transferMap);
+        g_WorldState.currentMap.Load(g_Runtime.transfer.map);
         if (g_Runtime.scene == -1) return;
         g_WorldState.currentMap.StartSound();
         mapChanged = true;
     }
-    g_WorldState.player.MoveTo(g_Runtime.transferX, g_Runtime.transferY, 1);
+    g_WorldState.player.MoveTo(g_Runtime.transfer.x, g_Runtime.transfer.y, 1);
     // The view centres on the player, kept inside the map on an axis that does not loop.
     const int scale = std::max(1, g_ScreenScale);
     const int width = g_ScreenWidth / scale;
     const int height = g_ScreenHeight / scale;
-    int x = (2 * g_Runtime.transferX + 2) * g_TileSize - 2 * (width + 2 * g_CoreState.systemState.cameraOffsetX);
-    int y = (2 * g_Runtime.transferY + 2) * g_TileSize - 2 * (height + 2 * g_CoreState.systemState.cameraOffsetY);
+    int x = (2 * g_Runtime.transfer.x + 2) * g_TileSize - 2 * (width + 2 * g_CoreState.systemState.cameraOffsetX);
+    int y = (2 * g_Runtime.transfer.y + 2) * g_TileSize - 2 * (height + 2 * g_CoreState.systemState.cameraOffsetY);
     if (!g_WorldState.currentMap.loopHorizontal)
         x = std::clamp(x, 0, std::max(0, (g_WorldState.currentMap.GetWidth() * g_TileSize - width) * 4));
     if (!g_WorldState.currentMap.loopVertical)

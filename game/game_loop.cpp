@@ -100,7 +100,7 @@ void ReloadVariableDatabase() {
 
 // What the fresh records take from the game's data and the player's settings.
 void ApplyStartSettings() {
-    ResetSpareSoundSlots(g_Runtime);
+    ResetSpareSoundSlots(g_Runtime.spareSound);
     g_WorldState.player.SetGraphic(g_GameInfo.Texts[7]);
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_InterpreterState.variables, id, -1);
     g_WorldState.player.ApplySystemSettings();
@@ -111,10 +111,10 @@ void ApplyStartSettings() {
 void PlaceAtStartPosition() {
     g_Runtime.scene = 1;
     g_WorldState.currentMap.mapId = -1;
-    g_Runtime.pendingTransfer = 0;
-    g_Runtime.transferMap = g_DataState.systemDatabase.ReadNumber(7, 0, 0);
-    g_Runtime.transferX = g_DataState.systemDatabase.ReadNumber(7, 0, 1) * 2;
-    g_Runtime.transferY = g_DataState.systemDatabase.ReadNumber(7, 0, 2) * 2;
+    g_Runtime.transfer.pending = 0;
+    g_Runtime.transfer.map = g_DataState.systemDatabase.ReadNumber(7, 0, 0);
+    g_Runtime.transfer.x = g_DataState.systemDatabase.ReadNumber(7, 0, 1) * 2;
+    g_Runtime.transfer.y = g_DataState.systemDatabase.ReadNumber(7, 0, 2) * 2;
     MakeTransitionScreens(g_Runtime);
 }
 

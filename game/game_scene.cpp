@@ -54,8 +54,8 @@ GameScene::~GameScene() {
     if (ReloadedScene == this) ReloadedScene = nullptr;
     if (g_MessageWindow == &messageWindow_) g_MessageWindow = nullptr;
     if (g_ChoiceWindow == &choiceWindow_) g_ChoiceWindow = nullptr;
-    if (g_Runtime.panoramaLayer == &panoramaLayer_) g_Runtime.panoramaLayer = nullptr;
-    if (g_Runtime.fogLayer == &fogLayer_) g_Runtime.fogLayer = nullptr;
+    if (g_Runtime.layers.panorama == &panoramaLayer_) g_Runtime.layers.panorama = nullptr;
+    if (g_Runtime.layers.fog == &fogLayer_) g_Runtime.layers.fog = nullptr;
     DestroyMapMembers();
 }
 
@@ -99,8 +99,8 @@ void GameScene::RebuildSprites() {
     tileRenderer_ = MapTileRenderer();
     panoramaLayer_ = ScrollingLayer();
     fogLayer_ = ScrollingLayer();
-    g_Runtime.panoramaLayer = &panoramaLayer_;
-    g_Runtime.fogLayer = &fogLayer_;
+    g_Runtime.layers.panorama = &panoramaLayer_;
+    g_Runtime.layers.fog = &fogLayer_;
 }
 
 void GameScene::ReloadWindowImages() {
@@ -129,10 +129,9 @@ void GameScene::RunFrameLoop() {
     for (;;) {
         if (clock.messageStep() != 0) return;
         pacing.Pace(g_CoreState.systemState.gameSpeedFactor, g_CoreState.systemState.measuredFrameRate,
-                    g_Runtime.waitDebt, clock);
+                    g_Runtime.timing.waitDebt, clock);
         // The frame drawn in the previous pass becomes visible now, after the wait.
         if (pacing.presentPending) PresentScreen();
-        g_Runtime.titleFrameValue = 0;
         UpdateInput();
         if (g_ReplayPlaying != 0 && g_ReplayStopRequested != 0) {
             g_ReplayPlaying = 0;
@@ -142,8 +141,8 @@ void GameScene::RunFrameLoop() {
             choiceWindow_.Clear();
             return;
         }
-        for (int i = 4; i > 0; --i) g_Runtime.timingHistory[i] = g_Runtime.timingHistory[i - 1];
-        g_Runtime.timingHistory[0] = clock.microseconds();
+        for (int i = 4; i > 0; --i) g_Runtime.timing.history[i] = g_Runtime.timing.history[i - 1];
+        g_Runtime.timing.history[0] = clock.microseconds();
         Frame();
         AdvanceSoundFrame();
         if (g_Runtime.scene == -1) return;

@@ -20,7 +20,7 @@ void KeepOrRemakeTransitionScreens() {
     const int scale = g_ScreenScale > 0 ? g_ScreenScale : 1;
     const int width = g_ScreenWidth / scale * scale;
     const int height = g_ScreenHeight / scale * scale;
-    for (int screen : {g_Runtime.transitionScreen, g_Runtime.hiddenMapScreen}) {
+    for (int screen : {g_Runtime.transition.screen, g_Runtime.hiddenMapScreen}) {
         int w = 0, h = 0;
         if (GetImageSize(screen, w, h) != 0 || w != width || h != height) {
             MakeTransitionScreens(g_Runtime);
@@ -35,7 +35,7 @@ void Reload(int recreate) {
     ReloadCachedGraphics(recreate);
     LoadIconList();
     KeepOrRemakeTransitionScreens();
-    SetTransitionImage(g_Runtime, -2, 0, 0);
+    SetTransitionImage(g_Runtime.transition, -2, 0, 0);
     g_Runtime.tileChangedFlag = 1;
     ReloadPictureImages(recreate);
     g_ScreenMask.Rebuild();

@@ -25,15 +25,15 @@ EventInterpreter::~EventInterpreter() {
     if (IsProcessEnding()) return;
     if (stringInputHandle != 0) CloseStringInputCancelled();
     // A window never keeps a pointer to a context that is gone.
-    if (g_Runtime.messageOwner == this || g_Runtime.choiceOwner == this) {
+    if (g_Runtime.message.owner == this || g_Runtime.choice.owner == this) {
         if (g_ContextPort.clearWindows) g_ContextPort.clearWindows();
-        if (g_Runtime.messageOwner == this) {
-            g_Runtime.messageOwner = nullptr;
-            g_Runtime.messageOwnerState = -1;
+        if (g_Runtime.message.owner == this) {
+            g_Runtime.message.owner = nullptr;
+            g_Runtime.message.ownerState = -1;
         }
-        if (g_Runtime.choiceOwner == this) {
-            g_Runtime.choiceOwner = nullptr;
-            g_Runtime.choiceIndent = -1;
+        if (g_Runtime.choice.owner == this) {
+            g_Runtime.choice.owner = nullptr;
+            g_Runtime.choice.indent = -1;
         }
     }
 }

@@ -14,7 +14,9 @@ void FlushPendingSaveWrites() {
     SaveManager& manager = g_SaveState.saveManager;
     // In path order; a write only clears its own flag, so the walk stays valid.
     for (auto& [path, flag] : manager.pending) {
-        if (flag == 1) WriteSaveFile(SaveWriteMode::FrameEndFlush, path);
+        if (flag != 1) continue;
+        const SaveFilePath file{path, SaveKeyOf(path)};
+        WriteSaveFile(SaveWriteMode::FrameEndFlush, file, manager.Slot(file.key));
     }
     manager.pending.clear();
 }

@@ -74,8 +74,8 @@ void ApplyRecords() {
     g_WorldState.currentMap.refreshPages = 1;
     if (!g_WorldState.player.shadowIndex.empty())
         g_WorldState.player.shadowIndex[0] = static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex & 0xFF);
-    SetTransitionImage(g_Runtime, g_CoreState.systemState.transitionImage, g_CoreState.systemState.transitionValue,
-                       g_CoreState.systemState.transitionFlag);
+    SetTransitionImage(g_Runtime.transition, g_CoreState.systemState.transitionImage,
+                       g_CoreState.systemState.transitionValue, g_CoreState.systemState.transitionFlag);
     for (size_t i = 0; i < g_CoreState.systemState.fontFaceSlots.size(); ++i) {
         SetFontFaceSlot(static_cast<int>(i), g_CoreState.systemState.fontFaceSlots[i]);
     }

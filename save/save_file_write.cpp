@@ -93,11 +93,11 @@ int PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image)
     return 0;
 }
 
-bool WriteSaveFile(SaveWriteMode mode, const std::string& fullPath) {
+bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot) {
     SaveManager& manager = g_SaveState.saveManager;
-    const std::string key = SaveKeyOf(fullPath);
+    const std::string& fullPath = path.fullPath;
+    const std::string& key = path.key;
     manager.pending[fullPath] = 0;
-    SaveSlot& slot = manager.Slot(key);
     std::vector<uint8_t> image = BuildSaveImage(slot);
     if (image.empty()) return RefuseTooLargeSave(mode, fullPath, slot);
     if (mode == SaveWriteMode::FrameEndFlush) {

@@ -7,11 +7,14 @@
 // Who writes, which decides the last line of a failure report.
 enum class SaveWriteMode { SaveCommand = 1, FrameEndFlush = 2 };
 
-// Writes the cached slot of `fullPath` whole: a temporary file beside it, checked, flushed and
-// renamed over the old file. On failure the old file stays as it was and the failure is
+struct SaveFilePath;
+struct SaveSlot;
+
+// Writes `slot`, the cached slot of `path`, whole: a temporary file beside it, checked, flushed
+// and renamed over the old file. On failure the old file stays as it was and the failure is
 // reported. Either way the path's pending flag is cleared. A frame-end write is handed to the
 // writer thread once its bytes are built (save_writer.h).
-bool WriteSaveFile(SaveWriteMode mode, const std::string& fullPath);
+bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot);
 // Reads a save into its cached slot, answered from the cache when it holds the file. With
 // `startReplay` the game then restarts and plays the file's input recording. A damaged file is
 // renamed aside (".broken", ".anotherGame") and reported; the result says whether the file

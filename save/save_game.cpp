@@ -43,5 +43,5 @@ bool SaveGame(int32_t slotNumber, const std::string& prefixOrName) {
     slot.Relink();
     // After the copy: the slot keeps the value from before this save.
     g_CoreState.systemState.lastSaveSlot = slotNumber;
-    return WriteSaveFile(SaveWriteMode::SaveCommand, path.fullPath);
+    return WriteSaveFile(SaveWriteMode::SaveCommand, path, slot);
 }

@@ -43,7 +43,7 @@ void MessageWindow::LoadWaitCursor() {
 }
 
 void MessageWindow::Update() {
-    g_Runtime.messageByte = 0;                      // message revealed
+    g_Runtime.message.revealed = 0;                 // message revealed
     g_Runtime.systemValueInts[0] = active ? 1 : 0;  // message shown (system value 12)
     cursorCounter = (cursorCounter + 1) % (kCursorFrameUpdates * cursorFrames);
     if (startDelay > 0) {
@@ -51,12 +51,12 @@ void MessageWindow::Update() {
         return;
     }
     textObject.AdvanceReveal();
-    const bool choiceFollows = g_Runtime.messageChoiceChaining != 0;
+    const bool choiceFollows = g_Runtime.message.choiceFollows != 0;
     const bool mouse = g_CoreState.systemState.windowKeyMode == 1;
     const bool key = g_CoreState.inputState.decidePressed || g_CoreState.inputState.cancelPressed ||
                      (mouse && g_CoreState.inputState.mouseLeftPressed);
     if (active) {
-        if (!choiceFollows && g_Runtime.messageWindowClose) {
+        if (!choiceFollows && g_Runtime.message.windowClose) {
             Clear();
             return;
         }
@@ -66,17 +66,17 @@ void MessageWindow::Update() {
             return;
         }
         if (!textObject.FullyRevealed()) return;
-        g_Runtime.messageByte = 1;
+        g_Runtime.message.revealed = 1;
         cursorShown = true;
         if (!choiceFollows) {
             if (key || textObject.autoClose) Clear();
         } else {
             cursorShown = false;
-            if (g_Runtime.choiceHandOver != 0) Clear();  // the chained choice was decided
+            if (g_Runtime.choice.handOver != 0) Clear();  // the chained choice was decided
         }
         return;
     }
-    if (g_Runtime.messageText.empty()) {
+    if (g_Runtime.message.text.empty()) {
         if (placed) {
             placed = 0;
             g_Runtime.windowOpen = 0;
@@ -93,13 +93,13 @@ void MessageWindow::Start() {
     textObject.revealSpeed = speed > 0 ? static_cast<double>(static_cast<float>(speed)) : kInstantSpeed;
     g_Runtime.windowOpen = 1;
     textObject.lastText.clear();
-    textObject.text = g_Runtime.messageText;
+    textObject.text = g_Runtime.message.text;
     // The image error report names the event and line that showed the message.
-    const EventInterpreter* owner = g_Runtime.messageOwnerState == 1 ? g_Runtime.messageOwner : nullptr;
+    const EventInterpreter* owner = g_Runtime.message.ownerState == 1 ? g_Runtime.message.owner : nullptr;
     textObject.errorMapEvent = owner ? owner->eventId : -1;
     textObject.errorCommonEvent = owner ? owner->commonId : -1;
     textObject.errorLine = owner ? owner->line : -1;
-    startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.messageSettingCopy
+    startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.message.settingCopy
                                                               : g_CoreState.systemState.messageValue;
     textObject.Process(false, 0, 1.0, 1.0);
     Place();
@@ -156,12 +156,12 @@ void MessageWindow::Clear() {
     cursorShown = false;
     textObject.text.clear();
     active = false;
-    if (g_Runtime.messageOwnerState == 1 && g_Runtime.messageOwner) g_Runtime.messageOwner->messageWait = 0;
-    g_Runtime.messageWindowClose = 0;
-    g_Runtime.messageText.clear();
-    g_Runtime.messageOwnerState = -1;
-    g_Runtime.messageOwner = nullptr;
+    if (g_Runtime.message.ownerState == 1 && g_Runtime.message.owner) g_Runtime.message.owner->messageWait = 0;
+    g_Runtime.message.windowClose = 0;
+    g_Runtime.message.text.clear();
+    g_Runtime.message.ownerState = -1;
+    g_Runtime.message.owner = nullptr;
     g_Runtime.windowOpen = 0;
-    g_Runtime.messageChoiceChaining = 0;
-    g_Runtime.choiceHandOver = 0;
+    g_Runtime.message.choiceFollows = 0;
+    g_Runtime.choice.handOver = 0;
 }

@@ -9,26 +9,26 @@
 #include "platform/graphics.h"
 
 void MakeTransitionScreens(Game_Runtime& runtime) {
-    if (runtime.transitionScreen > 0) DeleteImage(runtime.transitionScreen);
+    if (runtime.transition.screen > 0) DeleteImage(runtime.transition.screen);
     if (runtime.hiddenMapScreen > 0) DeleteImage(runtime.hiddenMapScreen);
     runtime.reservedCommonEvent = -1;
     int scale = g_ScreenScale > 0 ? g_ScreenScale : 1;
     int width = g_ScreenWidth / scale * scale;
     int height = g_ScreenHeight / scale * scale;
-    runtime.transitionScreen = CreateDrawScreen(width, height, false);
+    runtime.transition.screen = CreateDrawScreen(width, height, false);
     runtime.hiddenMapScreen = CreateDrawScreen(width, height, false);
 }
 
-void DrawTransition(Game_Runtime& r) {
-    if (r.transitionRunning != 0) {
+void DrawTransition(TransitionState& r) {
+    if (r.running != 0) {
         SetDrawBrightness(255, 255, 255);
-        if (r.transitionCountdown2 >= 0 && r.transitionTotal > 0) {
-            int level = r.transitionCountdown2 * 255 / r.transitionTotal;
-            if (r.transitionFadeMode != 0) {
+        if (r.countdown2 >= 0 && r.total > 0) {
+            int level = r.countdown2 * 255 / r.total;
+            if (r.fadeMode != 0) {
                 SetDrawBlendMode(BlendMode::Alpha, level);
-                DrawImage(0, 0, r.transitionScreen, false);
+                DrawImage(0, 0, r.screen, false);
             } else {
-                DrawImageThroughWipe(0, 0, r.transitionScreen, r.wipeImageInUse, 255 - level, 64);
+                DrawImageThroughWipe(0, 0, r.screen, r.wipeImageInUse, 255 - level, 64);
             }
             return;
         }
@@ -36,22 +36,22 @@ void DrawTransition(Game_Runtime& r) {
     }
     if (r.capturePending != 0) {
         r.capturePending = 0;
-        CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, r.transitionScreen);
-        r.transitionPrepared = 0;
-        r.transitionRunning = 1;
-        r.transitionCountdown = r.transitionTotal;
-        r.transitionCountdown2 = r.transitionTotal;
+        CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, r.screen);
+        r.prepared = 0;
+        r.running = 1;
+        r.countdown = r.total;
+        r.countdown2 = r.total;
         return;
     }
-    r.transitionRunning = 0;
-    r.transitionFadeMode = -1;
+    r.running = 0;
+    r.fadeMode = -1;
     if (r.wipeImageInUse != r.loadedWipeImage) {
         if (r.wipeImageInUse > 0) DeleteImage(r.wipeImageInUse);
         r.wipeImageInUse = -1;
     }
 }
 
-void SetTransitionImage(Game_Runtime& r, int number, int frames, int option) {
+void SetTransitionImage(TransitionState& r, int number, int frames, int option) {
     if (r.loadedWipeImage >= 1 && r.loadedWipeImage != r.wipeImageInUse) DeleteImage(r.loadedWipeImage);
     r.loadedWipeImage = 0;
     if (number >= 0) {
@@ -65,6 +65,6 @@ void SetTransitionImage(Game_Runtime& r, int number, int frames, int option) {
         r.wipeImagePath.clear();
         r.plainFade = 1;
     }
-    r.transitionFrames = frames;
-    r.transitionOption = static_cast<uint8_t>(option);
+    r.frames = frames;
+    r.option = static_cast<uint8_t>(option);
 }

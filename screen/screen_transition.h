@@ -2,11 +2,12 @@
 // The screen transition of the run-time record: its two screen-sized images, the wipe image
 // and the drawing of a running transition.
 struct Game_Runtime;
+struct TransitionState;
 
 // Makes the screen-sized transition and hidden-map screens again.
 void MakeTransitionScreens(Game_Runtime& runtime);
 // Once per drawn frame: draws the running transition, or captures the screen and starts it.
-void DrawTransition(Game_Runtime& runtime);
+void DrawTransition(TransitionState& transition);
 // Number >= 0: the wipe image of that system-database row; -2 reloads the current one;
 // other negatives: a plain cross-fade.
-void SetTransitionImage(Game_Runtime& runtime, int number, int frames, int option);
+void SetTransitionImage(TransitionState& transition, int number, int frames, int option);

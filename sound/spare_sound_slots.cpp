@@ -4,11 +4,11 @@
 #include "core/game_runtime.h"
 #include "data/database.h"
 
-void ResetSpareSoundSlots(Game_Runtime& runtime) {
+void ResetSpareSoundSlots(SpareSoundRows& rows) {
     for (int kind = 0; kind < 3; ++kind) {
         int type = kind + 1;
         bool exists = type < static_cast<int>(g_DataState.systemDatabase.types.size());
-        runtime.spareSlotStart[kind] = exists ? g_DataState.systemDatabase.CountRows(type) - 10 : -11;
-        runtime.spareRingPosition[kind] = 0;
+        rows.start[kind] = exists ? g_DataState.systemDatabase.CountRows(type) - 10 : -11;
+        rows.ringPosition[kind] = 0;
     }
 }

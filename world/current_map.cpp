@@ -29,9 +29,9 @@ void ApplyPanoramaText(const std::string& text) {
     g_CoreState.systemState.panoramaSpeedY = number(2);
     g_CoreState.systemState.panoramaParallax = number(3);
     g_CoreState.systemState.panoramaNumber = -2;
-    g_Runtime.panoramaPending = 1;
+    g_Runtime.layers.panoramaPending = 1;
     if (g_CoreState.systemState.panoramaSetting.empty()) {
-        g_Runtime.panoramaPending = 0;
+        g_Runtime.layers.panoramaPending = 0;
         g_CoreState.systemState.panoramaNumber = -1;
     }
 }

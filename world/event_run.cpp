@@ -42,7 +42,7 @@ int64_t MicrosecondsIntoFrame() {
     if (frequency <= 0) return 0;
     int64_t counter = GetHighResCounter();
     int64_t now = counter / frequency * 1000000 + counter % frequency * 1000000 / frequency;
-    return now - g_Runtime.timingHistory[0];
+    return now - g_Runtime.timing.history[0];
 }
 
 void ReportBudgetOverrun() {
@@ -164,7 +164,8 @@ bool EventInterpreter::HeldByWaits() {
         messageStep = 1;
         return true;
     }
-    if (g_Runtime.transitionRunning && (g_Runtime.transitionOption || g_Runtime.capturePending)) return true;
+    if (g_Runtime.transition.running && (g_Runtime.transition.option || g_Runtime.transition.capturePending))
+        return true;
     if (awaitedCharacter != kNoAwaitedCharacter) {
         Game_Character* character = nullptr;
         if (currentCommand != nullptr && currentCommand->args.size() > 1) {
@@ -190,7 +191,7 @@ bool EventInterpreter::HeldByWaits() {
         waitCounter -= FrameStep();
         return true;
     }
-    if (g_Runtime.pendingTransfer && g_Runtime.transferMap != g_WorldState.currentMap.mapId) return true;
+    if (g_Runtime.transfer.pending && g_Runtime.transfer.map != g_WorldState.currentMap.mapId) return true;
     return false;
 }
 
@@ -228,7 +229,6 @@ void EventInterpreter::Run() {
         PublishExecutionPoint(*this);
         g_WorldState.currentMap.refreshPages = 1;
         g_CoreState.runningInterpreter = this;
-        g_Runtime.runningContext = this;
         uint8_t finished = 1;
         try {
             finished = ExecuteCommands();

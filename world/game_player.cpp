@@ -37,8 +37,8 @@ bool VerticalMatch(const Game_Event& e, int32_t y, int32_t eY, int ht, int a) {
 // A prepared transition freezes the picture; it holds the hero only when it was asked to hold
 // (the transition settings' wait flag, or a transfer that holds events and the player).
 bool TransitionHoldsHero() {
-    const Game_Runtime& r = g_Runtime;
-    return r.transitionPrepared != 0 && (r.transitionOption != 0 || r.capturePending != 0);
+    const TransitionState& t = g_Runtime.transition;
+    return t.prepared != 0 && (t.option != 0 || t.capturePending != 0);
 }
 
 }  // namespace

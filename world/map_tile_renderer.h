@@ -23,7 +23,7 @@ struct ZoomedRect {
 };
 ZoomedRect ZoomAboutCentre(double x1, double y1, double x2, double y2);
 
-// The visible cells of one frame, shared by its passes (Game_Runtime's rendererValues).
+// The visible cells of one frame, shared by its passes (the run-time record's rendererValues).
 struct MapDrawRange {
     int32_t firstColumn, firstRow, columnEnd, rowEnd, columnOffset, rowOffset;
 };

@@ -355,8 +355,8 @@ TEST_F(VariablePlusTest, OutOfMapPositionIsReportedOncePerRunInTestPlay) {
 }
 
 TEST_F(VariablePlusTest, OtherValues) {
-    g_Runtime.pendingTransfer = 1;
-    g_Runtime.transferMap = 9;
+    g_Runtime.transfer.pending = 1;
+    g_Runtime.transfer.map = 9;
     {
         // While a transfer to another map is pending the run loop holds every list: the
         // handler is run alone.
@@ -366,10 +366,10 @@ TEST_F(VariablePlusTest, OtherValues) {
         CmdVariableOperationPlus(context);
     }
     EXPECT_EQ(Get(1), 9);
-    g_Runtime.pendingTransfer = 0;
+    g_Runtime.transfer.pending = 0;
     EXPECT_EQ(Eval(PlusOptions(3), 0), 4);
     g_CoreState.systemState.currentBgm = 3;
-    g_Runtime.spareSlotStart[0] = 50;
+    g_Runtime.spareSound.start[0] = 50;
     EXPECT_EQ(Eval(PlusOptions(3), 1), 3);
     g_CoreState.systemState.currentBgm = 52;
     EXPECT_EQ(Eval(PlusOptions(3), 1), -1);

@@ -74,11 +74,11 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
         PressF2At(300, 220);
         EXPECT_EQ(GetClipboardText(), "before");
         // An open choice comes first, even over a string picture.
-        g_Runtime.choiceTexts[0] = "Yes";
-        g_Runtime.choiceResult = 0;
+        g_Runtime.choice.texts[0] = "Yes";
+        g_Runtime.choice.result = 0;
         PressF2At(24, 24);
         EXPECT_EQ(GetClipboardText(), "Yes");
-        g_Runtime.choiceResult = -1;
+        g_Runtime.choice.result = -1;
         // Without the setting F2 copies nothing.
         g_SelectedTextToClipboardF2 = 0;
         ASSERT_TRUE(SetClipboardText("before"));

@@ -232,10 +232,10 @@ TEST_F(WindowKeysXvfb, F2CopiesTheHighlightedChoiceWhenTheSettingsAllow) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = server.RunWindowed([] {
         StartSmallGame();
-        g_Runtime.choiceTexts[1] =
+        g_Runtime.choice.texts[1] =
             "Yes, \x01\x03\x05\x07"
             "go";  // a display code inside
-        g_Runtime.choiceResult = 1;
+        g_Runtime.choice.result = 1;
         const struct {
             const char* what;
             int use, f2;
@@ -254,12 +254,12 @@ TEST_F(WindowKeysXvfb, F2CopiesTheHighlightedChoiceWhenTheSettingsAllow) {
         }
         // No choice open and no string picture under the cursor: the clipboard stays.
         g_ClipboardEnabled = g_SelectedTextToClipboardF2 = 1;
-        g_Runtime.choiceResult = -1;
+        g_Runtime.choice.result = -1;
         ASSERT_TRUE(SetClipboardText("before"));
         CopyShownTextToClipboard();
         EXPECT_EQ(GetClipboardText(), "before");
         // An empty text leaves it as it was too.
-        g_Runtime.choiceResult = 2;
+        g_Runtime.choice.result = 2;
         CopyShownTextToClipboard();
         EXPECT_EQ(GetClipboardText(), "before");
         StopGame();

@@ -138,8 +138,8 @@ TEST_F(WindowTitle, PlayerRateTitleFollowsRatesAndFrameSkip) {
 TEST_F(WindowTitle, TestPlayTitleEveryFifthFrameWithTimesAndCommands) {
     g_IsTestPlay = 1;
     g_Runtime.windowTitleMode = -11;
-    g_Runtime.timingHistory[2] = 16650;
-    g_Runtime.drawTime = 4321;
+    g_Runtime.timing.history[2] = 16650;
+    g_Runtime.timing.drawTime = 4321;
     g_Runtime.commandCounter = 12345;
     g_CoreState.systemState.frameSkipSetting = 1;
     g_CoreState.inputState.rawMouseX = 101;

@@ -123,21 +123,21 @@ TEST_F(FrameDraw, FlashFadesOverItsFrames) {
 
 TEST_F(FrameDraw, CrossFadeAndWipeTransitions) {
     FillScreen(g_Runtime.hiddenMapScreen, 0x000000);
-    FillScreen(g_Runtime.transitionScreen, 0xFFFFFF);
-    g_Runtime.transitionRunning = 1;
-    g_Runtime.transitionFadeMode = 1;
-    g_Runtime.transitionTotal = 18;
-    g_Runtime.transitionCountdown = 11;  // 10 after the update, the drawing sees 9
+    FillScreen(g_Runtime.transition.screen, 0xFFFFFF);
+    g_Runtime.transition.running = 1;
+    g_Runtime.transition.fadeMode = 1;
+    g_Runtime.transition.total = 18;
+    g_Runtime.transition.countdown = 11;  // 10 after the update, the drawing sees 9
     DrawnFrame();
-    EXPECT_EQ(g_Runtime.transitionCountdown, 10);
-    EXPECT_EQ(g_Runtime.transitionCountdown2, 9);
+    EXPECT_EQ(g_Runtime.transition.countdown, 10);
+    EXPECT_EQ(g_Runtime.transition.countdown2, 9);
     EXPECT_TRUE(Near(Pixel(10, 10), {127, 127, 127}));
     // The countdowns stop at -10 and the spent transition ends.
     for (int i = 0; i < 30; ++i) DrawnFrame();
-    EXPECT_EQ(g_Runtime.transitionCountdown, -10);
-    EXPECT_EQ(g_Runtime.transitionCountdown2, -10);
-    EXPECT_EQ(g_Runtime.transitionRunning, 0);
-    EXPECT_EQ(g_Runtime.transitionFadeMode, -1);
+    EXPECT_EQ(g_Runtime.transition.countdown, -10);
+    EXPECT_EQ(g_Runtime.transition.countdown2, -10);
+    EXPECT_EQ(g_Runtime.transition.running, 0);
+    EXPECT_EQ(g_Runtime.transition.fadeMode, -1);
     EXPECT_TRUE(Near(Pixel(10, 10), {0, 0, 0}));
 
     // A wipe: the left half of the wipe image is dark and goes first.
@@ -148,30 +148,30 @@ TEST_F(FrameDraw, CrossFadeAndWipeTransitions) {
     DrawBox(0, 0, kDrawWidth / 2, kDrawHeight, 0x000000, true);
     DrawBox(kDrawWidth / 2, 0, kDrawWidth, kDrawHeight, 0xFFFFFF, true);
     SetDrawTarget(target);
-    g_Runtime.transitionRunning = 1;
-    g_Runtime.transitionFadeMode = 0;
-    g_Runtime.wipeImageInUse = wipe;
-    g_Runtime.transitionCountdown = 11;
+    g_Runtime.transition.running = 1;
+    g_Runtime.transition.fadeMode = 0;
+    g_Runtime.transition.wipeImageInUse = wipe;
+    g_Runtime.transition.countdown = 11;
     DrawnFrame();
     EXPECT_TRUE(Near(Pixel(5, 10), {0, 0, 0}));
     EXPECT_TRUE(Near(Pixel(kDrawWidth - 5, 10), {255, 255, 255}));
 }
 
 TEST_F(FrameDraw, CapturePendingStartsTheTransitionInsteadOfDrawing) {
-    g_Runtime.capturePending = 1;
-    g_Runtime.transitionPrepared = 1;
-    g_Runtime.transitionTotal = 30;
+    g_Runtime.transition.capturePending = 1;
+    g_Runtime.transition.prepared = 1;
+    g_Runtime.transition.total = 30;
     // A prepared transition holds the screen: nothing is drawn.
     ClearDrawTarget(0x00FF00);
     DrawnFrame();
     EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0x00FF00u);
     EXPECT_FALSE(scene_->pacing.presentPending);
-    g_Runtime.transitionPrepared = 0;
+    g_Runtime.transition.prepared = 0;
     DrawnFrame();
-    EXPECT_EQ(g_Runtime.capturePending, 0);
-    EXPECT_EQ(g_Runtime.transitionRunning, 1);
-    EXPECT_EQ(g_Runtime.transitionCountdown, 30);
-    EXPECT_EQ(g_Runtime.transitionCountdown2, 30);
+    EXPECT_EQ(g_Runtime.transition.capturePending, 0);
+    EXPECT_EQ(g_Runtime.transition.running, 1);
+    EXPECT_EQ(g_Runtime.transition.countdown, 30);
+    EXPECT_EQ(g_Runtime.transition.countdown2, 30);
     EXPECT_TRUE(scene_->pacing.presentPending);
     EXPECT_EQ(scene_->pacing.speedCredit, 0.0f);
 }
@@ -229,8 +229,8 @@ void ExpectBackScreenMatchesReference(const std::string& name) {
 
 TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
     PaintPattern(g_Runtime.hiddenMapScreen);
-    PaintPattern(g_Runtime.transitionScreen);
-    FillScreen(g_Runtime.transitionScreen, 0x3060A0);
+    PaintPattern(g_Runtime.transition.screen);
+    FillScreen(g_Runtime.transition.screen, 0x3060A0);
     g_CoreState.systemState.screenTone[0] = -60, g_CoreState.systemState.screenTone[1] = 40,
     g_CoreState.systemState.screenTone[2] = 0;
     g_CoreState.systemState.flashColor[2] = 255;
@@ -240,10 +240,10 @@ TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
     g_CoreState.systemState.mapFilter.blurTarget = 4;
     g_CoreState.systemState.screenFilter.target[0] = 90;
     g_CoreState.systemState.screenFilter.target[1] = 60;
-    g_Runtime.transitionRunning = 1;
-    g_Runtime.transitionFadeMode = 1;
-    g_Runtime.transitionTotal = 20;
-    g_Runtime.transitionCountdown = 12;
+    g_Runtime.transition.running = 1;
+    g_Runtime.transition.fadeMode = 1;
+    g_Runtime.transition.total = 20;
+    g_Runtime.transition.countdown = 12;
     DrawnFrame();
     ExpectBackScreenMatchesReference("frame_effects");
 }
@@ -304,20 +304,20 @@ TEST_F(FrameDraw, EachEffectMatchesItsStoredReference) {
          }},
         {"frame_transition_fade",
          [] {
-             FillScreen(g_Runtime.transitionScreen, 0xF0F0F0);
-             g_Runtime.transitionRunning = 1;
-             g_Runtime.transitionFadeMode = 1;
-             g_Runtime.transitionTotal = 20;
-             g_Runtime.transitionCountdown = 14;
+             FillScreen(g_Runtime.transition.screen, 0xF0F0F0);
+             g_Runtime.transition.running = 1;
+             g_Runtime.transition.fadeMode = 1;
+             g_Runtime.transition.total = 20;
+             g_Runtime.transition.countdown = 14;
          }},
         {"frame_transition_wipe",
          [] {
-             FillScreen(g_Runtime.transitionScreen, 0xF0F0F0);
-             g_Runtime.transitionRunning = 1;
-             g_Runtime.transitionFadeMode = 0;
-             g_Runtime.wipeImageInUse = MakeWipeImage();
-             g_Runtime.transitionTotal = 20;
-             g_Runtime.transitionCountdown = 11;
+             FillScreen(g_Runtime.transition.screen, 0xF0F0F0);
+             g_Runtime.transition.running = 1;
+             g_Runtime.transition.fadeMode = 0;
+             g_Runtime.transition.wipeImageInUse = MakeWipeImage();
+             g_Runtime.transition.total = 20;
+             g_Runtime.transition.countdown = 11;
          }},
     };
     for (const Case& c : cases) {

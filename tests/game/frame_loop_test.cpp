@@ -62,8 +62,8 @@ TEST_F(FrameLoop, HoldsSixtyFramesPerSecondAndCountsPlayTime) {
     EXPECT_LE(g_CoreState.systemState.measuredFrameRate, 61);
     EXPECT_GE(g_CoreState.systemState.elapsedFrames, 128);
     EXPECT_LE(g_CoreState.systemState.elapsedFrames, 134);
-    EXPECT_EQ(g_Runtime.waitDebt, 0);  // the exact mode, reached after the first second, spent it
-    EXPECT_GT(g_Runtime.timingHistory[1], 0);
+    EXPECT_EQ(g_Runtime.timing.waitDebt, 0);  // the exact mode, reached after the first second, spent it
+    EXPECT_GT(g_Runtime.timing.history[1], 0);
 }
 
 TEST_F(FrameLoop, ReplayStopResetsTheGame) {

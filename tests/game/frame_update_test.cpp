@@ -72,21 +72,21 @@ TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
         g_WorldState.currentMap.loopHorizontal = c.loop;
         g_CoreState.systemState.cameraOffsetX = c.offsetX;
-        g_Runtime.pendingTransfer = 1;
-        g_Runtime.transferMap = 1;
-        g_Runtime.transferX = c.x, g_Runtime.transferY = c.y;
+        g_Runtime.transfer.pending = 1;
+        g_Runtime.transfer.map = 1;
+        g_Runtime.transfer.x = c.x, g_Runtime.transfer.y = c.y;
         g_Runtime.commandCounter = 99;
         scene_->ProcessMapTransfer();
         EXPECT_EQ(g_WorldState.currentMap.viewX, c.viewX);
         EXPECT_EQ(g_WorldState.currentMap.viewY, c.viewY);
-        EXPECT_EQ(g_Runtime.pendingTransfer, 0);
+        EXPECT_EQ(g_Runtime.transfer.pending, 0);
         EXPECT_EQ(g_Runtime.commandCounter, 0);  // the map update started a new budget
     }
 }
 
 TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
     g_WorldState.currentMap.mapId = -1;
-    g_Runtime.transferMap = 6;
+    g_Runtime.transfer.map = 6;
     scene_->Frame();
     EXPECT_EQ(g_WorldState.currentMap.mapId, 6);
     EXPECT_EQ(g_Runtime.scene, -1);
@@ -95,18 +95,18 @@ TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
 }
 
 TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
-    g_Runtime.transitionCountdown = 5;
+    g_Runtime.transition.countdown = 5;
     g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 3;
     ClearDrawTarget(0x0000FF);
     g_CoreState.loadedThisFrame = 1;
     scene_->pacing.drawThisFrame = true;
     scene_->Frame();
-    EXPECT_EQ(g_Runtime.transitionCountdown, 5);
+    EXPECT_EQ(g_Runtime.transition.countdown, 5);
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 3);
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
     g_CoreState.loadedThisFrame = 0;
     scene_->Frame();
-    EXPECT_EQ(g_Runtime.transitionCountdown, 4);
+    EXPECT_EQ(g_Runtime.transition.countdown, 4);
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 2);
     EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
 }
@@ -122,8 +122,8 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     g_DataState.systemDatabase.types.resize(3);
     g_DataState.systemDatabase.types[1] = bgm;
     g_DataState.systemDatabase.types[2] = bgm;
-    ResetSpareSoundSlots(g_Runtime);
-    ASSERT_EQ(g_Runtime.spareSlotStart[0], 3);
+    ResetSpareSoundSlots(g_Runtime.spareSound);
+    ASSERT_EQ(g_Runtime.spareSound.start[0], 3);
     g_CoreState.systemState.currentBgm = -3;
     g_CoreState.systemState.bgmFileName = "BGM/loop.ogg";
     g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110,
@@ -138,8 +138,8 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 1), 80);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 2), 110);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 3), 5);
-    EXPECT_EQ(g_Runtime.spareRingPosition[0], 1);
-    EXPECT_EQ(g_Runtime.spareRingPosition[1], 0);
+    EXPECT_EQ(g_Runtime.spareSound.ringPosition[0], 1);
+    EXPECT_EQ(g_Runtime.spareSound.ringPosition[1], 0);
     EXPECT_EQ(g_DataState.systemDatabase.ReadString(2, 3, 0), "");
     EXPECT_EQ(g_CoreState.systemState.stringInputActive, -1);
 }
@@ -155,7 +155,7 @@ TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
     g_CoreState.systemState.currentBgs = -1;
     g_Runtime.reloadMark = true;
     scene_->Frame();
-    EXPECT_EQ(g_CoreState.systemState.currentBgm, g_Runtime.spareSlotStart[0]);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, g_Runtime.spareSound.start[0]);
     EXPECT_EQ(g_CoreState.systemState.bgmFileName, "BGM/loop.wav");
     EXPECT_EQ(SoundPlayingState(g_SoundState.soundManager.bgmHandle), 1);
     g_SoundState.soundManager = SoundManager();
@@ -256,17 +256,17 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
             g_Runtime.scene = c.scene;
             g_CoreState.loadedThisFrame = c.skip;
-            g_Runtime.transitionCountdown = 5;
-            g_Runtime.pendingTransfer = 1;
-            g_Runtime.transferMap = 1, g_Runtime.transferX = 30, g_Runtime.transferY = 20;
+            g_Runtime.transition.countdown = 5;
+            g_Runtime.transfer.pending = 1;
+            g_Runtime.transfer.map = 1, g_Runtime.transfer.x = 30, g_Runtime.transfer.y = 20;
             g_WorldState.currentMap.viewX = g_WorldState.currentMap.viewY = 0;
             scene_->pacing.drawThisFrame = true;
             scene_->pacing.presentPending = true;
             scene_->Frame();
-            EXPECT_EQ(g_Runtime.pendingTransfer, 1);  // no transfer
+            EXPECT_EQ(g_Runtime.transfer.pending, 1);  // no transfer
             EXPECT_EQ(g_WorldState.currentMap.viewX, 0);
-            EXPECT_EQ(g_Runtime.transitionCountdown, 5);  // no countdown
-            EXPECT_TRUE(scene_->pacing.presentPending);   // no draw pass decided
+            EXPECT_EQ(g_Runtime.transition.countdown, 5);  // no countdown
+            EXPECT_TRUE(scene_->pacing.presentPending);    // no draw pass decided
             g_CoreState.loadedThisFrame = 0;
         }
     }

@@ -62,10 +62,10 @@ public:
         MakeTransitionScreens(g_Runtime);
         g_Runtime.reservedCommonEvent = 5;
         // What SetTransitionImage leaves for a wipe image of the system database.
-        g_Runtime.wipeImagePath = g_DataPath + "wipe.png";
-        g_Runtime.loadedWipeImage = LoadImageFile(g_Runtime.wipeImagePath);
-        ASSERT_GT(g_Runtime.loadedWipeImage, 0);
-        g_Runtime.plainFade = 0;
+        g_Runtime.transition.wipeImagePath = g_DataPath + "wipe.png";
+        g_Runtime.transition.loadedWipeImage = LoadImageFile(g_Runtime.transition.wipeImagePath);
+        ASSERT_GT(g_Runtime.transition.loadedWipeImage, 0);
+        g_Runtime.transition.plainFade = 0;
 
         ASSERT_EQ(SetDrawTarget(g_Runtime.hiddenMapScreen), 0);
         ClearDrawTarget(0x208020);
@@ -75,13 +75,13 @@ public:
         // The screen the transition starts from, captured by the draw pass.
         ClearDrawTarget(0x602020);
         DrawOval(160, 120, 90, 60, 0x2060E0, true);
-        g_Runtime.transitionTotal = 20;
-        g_Runtime.capturePending = 1;
-        DrawTransition(g_Runtime);
-        ASSERT_EQ(g_Runtime.transitionRunning, 1);
-        g_Runtime.transitionFadeMode = 0;
-        g_Runtime.wipeImageInUse = g_Runtime.loadedWipeImage;
-        g_Runtime.transitionCountdown2 = 10;
+        g_Runtime.transition.total = 20;
+        g_Runtime.transition.capturePending = 1;
+        DrawTransition(g_Runtime.transition);
+        ASSERT_EQ(g_Runtime.transition.running, 1);
+        g_Runtime.transition.fadeMode = 0;
+        g_Runtime.transition.wipeImageInUse = g_Runtime.transition.loadedWipeImage;
+        g_Runtime.transition.countdown2 = 10;
     }
 
     std::vector<uint32_t> Frame() {
@@ -90,7 +90,7 @@ public:
         DrawImageStretched(0, 120, 160, 240, g_Runtime.hiddenMapScreen, false);
         DrawImage(10, 10, GetCachedGraphic("sheet.png", 0), true);
         DrawImage(200, 10, GetCachedGraphic("sheet.png", 4), true);
-        DrawTransition(g_Runtime);
+        DrawTransition(g_Runtime.transition);
         EXPECT_EQ(PresentScreen(), 0);
         return GetImagePixels(GetBackScreen());
     }
@@ -109,8 +109,8 @@ public:
             EXPECT_EQ(std::filesystem::current_path(), elsewhere.path()) << "the current folder is left alone";
             EXPECT_EQ(IsWindowed(), windowed);
             EXPECT_EQ(g_Runtime.tileChangedFlag, 1);
-            EXPECT_EQ(g_Runtime.wipeImagePath, g_DataPath + "wipe.png");
-            EXPECT_GT(g_Runtime.loadedWipeImage, 0);
+            EXPECT_EQ(g_Runtime.transition.wipeImagePath, g_DataPath + "wipe.png");
+            EXPECT_GT(g_Runtime.transition.loadedWipeImage, 0);
             EXPECT_EQ(g_Runtime.reservedCommonEvent, 5) << "a mode change drops no reserved event";
             EXPECT_TRUE(Frame() == before) << (windowed ? "back in the window" : "in full screen");
         }
@@ -159,8 +159,8 @@ TEST_F(ScreenReload, NoWipeImageStaysNone) {
     g_Runtime = Game_Runtime();
     MakeTransitionScreens(g_Runtime);
     ReloadScreenResourcesAlt();
-    EXPECT_EQ(g_Runtime.loadedWipeImage, 0);
-    EXPECT_TRUE(g_Runtime.wipeImagePath.empty());
+    EXPECT_EQ(g_Runtime.transition.loadedWipeImage, 0);
+    EXPECT_TRUE(g_Runtime.transition.wipeImagePath.empty());
 }
 
 TEST_F(ScreenReload, ScreensOfAnotherSizeAreMadeAgain) {
@@ -171,7 +171,7 @@ TEST_F(ScreenReload, ScreensOfAnotherSizeAreMadeAgain) {
     g_ScreenHeight = 480;
     ReloadScreenResourcesAlt();
     int w = 0, h = 0;
-    ASSERT_EQ(GetImageSize(g_Runtime.transitionScreen, w, h), 0);
+    ASSERT_EQ(GetImageSize(g_Runtime.transition.screen, w, h), 0);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
     ASSERT_EQ(GetImageSize(g_Runtime.hiddenMapScreen, w, h), 0);

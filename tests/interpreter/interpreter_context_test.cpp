@@ -97,18 +97,18 @@ TEST_F(ContextTest, DestroyingAnOpenStringInputStoresThePrefix) {
 // cleared; a copy of the waiting context going away leaves the window waiting.
 TEST_F(ContextTest, AWindowNeverKeepsAContextThatIsGone) {
     auto waiting = std::make_unique<EventInterpreter>();
-    g_Runtime.messageOwner = waiting.get();
-    g_Runtime.messageOwnerState = 1;
-    g_Runtime.choiceOwner = waiting.get();
-    g_Runtime.choiceIndent = 2;
+    g_Runtime.message.owner = waiting.get();
+    g_Runtime.message.ownerState = 1;
+    g_Runtime.choice.owner = waiting.get();
+    g_Runtime.choice.indent = 2;
     { EventInterpreter copy = *waiting; }
-    EXPECT_EQ(g_Runtime.messageOwner, waiting.get());
-    EXPECT_EQ(g_Runtime.choiceOwner, waiting.get());
+    EXPECT_EQ(g_Runtime.message.owner, waiting.get());
+    EXPECT_EQ(g_Runtime.choice.owner, waiting.get());
     waiting.reset();
-    EXPECT_EQ(g_Runtime.messageOwner, nullptr);
-    EXPECT_EQ(g_Runtime.messageOwnerState, -1);
-    EXPECT_EQ(g_Runtime.choiceOwner, nullptr);
-    EXPECT_EQ(g_Runtime.choiceIndent, -1);
+    EXPECT_EQ(g_Runtime.message.owner, nullptr);
+    EXPECT_EQ(g_Runtime.message.ownerState, -1);
+    EXPECT_EQ(g_Runtime.choice.owner, nullptr);
+    EXPECT_EQ(g_Runtime.choice.indent, -1);
 }
 
 TEST_F(ContextTest, SkipToSameIndentNeverLeavesTheList) {

@@ -152,10 +152,10 @@ TEST_F(RunLoopTest, WaitsHoldTheListUntilCleared) {
     const Hold holds[] = {
         {"message", [](EventInterpreter& c) { c.messageWait = 1; }, [](EventInterpreter& c) { c.messageWait = 0; }},
         {"download", [](EventInterpreter& c) { c.downloadWait = 1; }, [](EventInterpreter& c) { c.downloadWait = 0; }},
-        {"transition", [](EventInterpreter&) { g_Runtime.transitionRunning = 1, g_Runtime.transitionOption = 1; },
-         [](EventInterpreter&) { g_Runtime.transitionRunning = 0; }},
-        {"transfer", [](EventInterpreter&) { g_Runtime.pendingTransfer = 1, g_Runtime.transferMap = 9; },
-         [](EventInterpreter&) { g_Runtime.pendingTransfer = 0; }},
+        {"transition", [](EventInterpreter&) { g_Runtime.transition.running = 1, g_Runtime.transition.option = 1; },
+         [](EventInterpreter&) { g_Runtime.transition.running = 0; }},
+        {"transfer", [](EventInterpreter&) { g_Runtime.transfer.pending = 1, g_Runtime.transfer.map = 9; },
+         [](EventInterpreter&) { g_Runtime.transfer.pending = 0; }},
     };
     for (const Hold& hold : holds) {
         Set(1, 0);

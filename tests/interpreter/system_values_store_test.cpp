@@ -214,10 +214,10 @@ TEST_F(SystemValuesTest, KeyConfigurationGoesThroughTheKeyConfigService) {
 
 TEST_F(SystemValuesTest, RunTimeStatesReadThroughTheRunTimeRecord) {
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000020), -1);
-    g_Runtime.choiceResult = 2;
+    g_Runtime.choice.result = 2;
     g_Runtime.systemValueInts[0] = 1;
-    g_Runtime.lastMessageText = "Hello";
-    g_Runtime.choiceTexts[9] = "tenth";
+    g_Runtime.message.lastText = "Hello";
+    g_Runtime.choice.texts[9] = "tenth";
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000020), 2);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000012), 1);
     EXPECT_EQ(g_InterpreterState.variables.GetString(9900025), "Hello");
@@ -229,8 +229,8 @@ TEST_F(SystemValuesTest, RunTimeStatesReadThroughTheRunTimeRecord) {
 
     g_InterpreterState.variables.SetString(9900030, nullptr, "Panorama/sky.png");
     EXPECT_EQ(g_CoreState.systemState.panoramaSetting, "Panorama/sky.png");
-    EXPECT_EQ(g_Runtime.panoramaPending, 1);
-    EXPECT_EQ(g_Runtime.fogPending, 0);
+    EXPECT_EQ(g_Runtime.layers.panoramaPending, 1);
+    EXPECT_EQ(g_Runtime.layers.fogPending, 0);
     g_InterpreterState.variables.SetString(9180009, nullptr, "CharaChip/a.png");
     EXPECT_EQ(g_Runtime.eventGraphicsReload, 1);
 }

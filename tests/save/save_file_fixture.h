@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "save/save_state.h"
 #include "data/data_state.h"
 #include "core/save_buffer.h"
 #include "data/game_info.h"
+#include "save/save_files.h"
 #include "save/save_manager.h"
 #include "tests/interpreter/variables_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -102,6 +104,11 @@ protected:
 
     std::filesystem::path At(const std::string& relative) const { return folder.path() / relative; }
     std::string FullPath(const std::string& relative) const { return g_ExeFolder + relative; }
+    // Writes the cached slot of `relative`, below the game folder.
+    bool WriteSlotFile(SaveWriteMode mode, const std::string& relative) const {
+        const SaveFilePath path{FullPath(relative), SaveKeyOf(FullPath(relative))};
+        return WriteSaveFile(mode, path, g_SaveState.saveManager.Slot(path.key));
+    }
 
 private:
     std::string savedDataFolder_;

@@ -51,7 +51,7 @@ TEST_F(SaveFileFormat, WrittenFileIsThePrologueAndTheScrambledLayout) {
     slot.variableDb = g_DataState.variableDatabase;
     slot.variables.SetNumber(2000000 + 7, 1234, &slot.variableDb);
     slot.variables.SetString(3000000 + 2, &slot.variableDb, "セーブ");
-    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, FullPath("Save/SaveData03.sav")));
+    ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "Save/SaveData03.sav"));
 
     const std::vector<uint8_t> file = ReadFileBytes(At("Save/SaveData03.sav"));
     const DecodedSave decoded = DecodeSave(file);
@@ -71,7 +71,7 @@ TEST_F(SaveFileFormat, KeyBytesDoNotComeFromTheGamesGenerator) {
     GameRandom(kGameRandomSet, 12345);
     std::vector<std::vector<uint8_t>> prologues;
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, FullPath("a.sav")));
+        ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "a.sav"));
         const std::vector<uint8_t> file = ReadFileBytes(At("a.sav"));
         prologues.emplace_back(file.begin(), file.begin() + 20);
     }
@@ -89,7 +89,7 @@ TEST_F(SaveFileFormat, WrittenSaveReadsBack) {
         slot.variableDb.WriteNumber(0, 1, 0, 77);
         slot.variables.SetNumber(2000000 + 3, -5, &slot.variableDb);
         slot.variables.SetString(3000000 + 1, &slot.variableDb, "text");
-        ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, path));
+        ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "Save/SaveData01.sav"));
     }
     g_SaveState.saveManager = SaveManager();
     ASSERT_TRUE(LoadSaveFile(1, false, false, kNumberedSavePrefix));
@@ -104,7 +104,7 @@ TEST_F(SaveFileFormat, WrittenSaveReadsBack) {
 
 // Key bytes all 0: the body is stored plain and no check byte is compared.
 TEST_F(SaveFileFormat, ZeroKeysMeanAPlainBodyWithoutCheck) {
-    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, FullPath("a.sav")));
+    ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "a.sav"));
     const DecodedSave decoded = DecodeSave(ReadFileBytes(At("a.sav")));
     const uint8_t zero[3] = {0, 0, 0};
     const std::vector<uint8_t> plainFile = EncodeSave(decoded.plain, zero, static_cast<uint8_t>(decoded.check + 1));
@@ -117,7 +117,7 @@ TEST_F(SaveFileFormat, ZeroKeysMeanAPlainBodyWithoutCheck) {
 TEST_F(SaveFileFormat, OldSaveTitleIsConvertedBeforeTheComparison) {
     SetGameCharset(1);
     g_GameInfo.Texts[0] = "クエスト";
-    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, FullPath("a.sav")));
+    ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "a.sav"));
     DecodedSave decoded = DecodeSave(ReadFileBytes(At("a.sav")));
     // The title "クエスト" in Shift-JIS in place of its UTF-8 bytes.
     const std::vector<uint8_t> shiftJis = {0x83, 0x4E, 0x83, 0x47, 0x83, 0x58, 0x83, 0x67, 0};

@@ -36,7 +36,7 @@ protected:
         SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath("model.sav")));
         slot.variableDb = g_DataState.variableDatabase;
         slot.variables.SetNumber(2000000 + 1, 11, &slot.variableDb);
-        ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, FullPath("model.sav")));
+        ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "model.sav"));
         model_ = DecodeSave(ReadFileBytes(At("model.sav")));
         g_SaveState.saveManager = SaveManager();
         TakeErrorLog();
@@ -80,7 +80,7 @@ TEST_F(SaveFileLoad, MissingFileIsNotTriedAgainUntilAWriteSucceeds) {
     EXPECT_TRUE(g_SaveState.saveManager.IsMissing(SaveKeyOf(FullPath("a.sav"))));
     Put("a.sav", Plain());
     EXPECT_FALSE(Load("a.sav")) << "not read again";
-    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::FrameEndFlush, FullPath("a.sav")));
+    ASSERT_TRUE(WriteSlotFile(SaveWriteMode::FrameEndFlush, "a.sav"));
     EXPECT_FALSE(g_SaveState.saveManager.IsMissing(SaveKeyOf(FullPath("a.sav"))));
     EXPECT_TRUE(Load("a.sav"));
     // A folder where the file should be is no save either.

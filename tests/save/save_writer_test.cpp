@@ -78,11 +78,11 @@ TEST_F(SaveWriter, ResetAndFinishLeaveEveryWriteOnDisk) {
 // frame's end: reported, the old file kept. A file past that size met by a load is damaged.
 TEST_F(SaveWriter, SaveLargerThanTheLoadReadsIsRefusedAndReported) {
     const SaveFilePath path = MakeSaveFilePath(2, kNumberedSavePrefix);
-    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, path.fullPath));
+    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, path, g_SaveState.saveManager.Slot(path.key)));
     const std::string old = ReadFileText(At("Save/SaveData02.sav"));
     g_SaveState.saveManager.Slot(path.key).variables.stringVariables = {std::string(kMaxSaveFileBytes, 's')};
 
-    EXPECT_FALSE(WriteSaveFile(SaveWriteMode::SaveCommand, path.fullPath));
+    EXPECT_FALSE(WriteSaveFile(SaveWriteMode::SaveCommand, path, g_SaveState.saveManager.Slot(path.key)));
     g_SaveState.saveManager.pending[path.fullPath] = 1;
     FlushPendingSaveWrites();
     WaitForSaveWrites();

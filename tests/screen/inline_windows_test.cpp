@@ -32,8 +32,8 @@ protected:
 TEST_F(InlineWindows, MessageAndChoiceShowIconsImagesAndRuby) {
     GiveChoiceImages();
     ShowMessage("\\i[1]\\r[宝箱,たからばこ]を開けますか？\\img[mark.png]");
-    g_Runtime.messageChoiceChaining = 1;
-    g_Runtime.choiceHandOver = 0;
+    g_Runtime.message.choiceFollows = 1;
+    g_Runtime.choice.handOver = 0;
     ShowChoice({"\\i[1]開ける", "\\iS[2]やめる", "\\isize[50]\\i[1]\\r[後,あと]で"});
     // The choice opens once the message is revealed, then fades in.
     for (int i = 0; i < 100 && choice->boxAlpha < 255; ++i) Frame();

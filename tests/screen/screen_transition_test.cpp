@@ -8,22 +8,22 @@
 namespace {
 
 TEST(ScreenTransition, TransitionImageSettings) {
-    Game_Runtime runtime;
+    TransitionState transition;
     // -2 with no path changes nothing.
-    runtime.transitionFrames = 33;
-    runtime.plainFade = 1;
-    SetTransitionImage(runtime, -2, 99, 1);
-    EXPECT_EQ(runtime.transitionFrames, 33);
-    EXPECT_EQ(runtime.transitionOption, 0);
-    EXPECT_EQ(runtime.loadedWipeImage, 0);
+    transition.frames = 33;
+    transition.plainFade = 1;
+    SetTransitionImage(transition, -2, 99, 1);
+    EXPECT_EQ(transition.frames, 33);
+    EXPECT_EQ(transition.option, 0);
+    EXPECT_EQ(transition.loadedWipeImage, 0);
     // Any other negative number is a plain fade with the new length.
-    runtime.wipeImagePath = "somewhere.png";
-    runtime.plainFade = 0;
-    SetTransitionImage(runtime, -1, 40, 1);
-    EXPECT_TRUE(runtime.wipeImagePath.empty());
-    EXPECT_EQ(runtime.plainFade, 1);
-    EXPECT_EQ(runtime.transitionFrames, 40);
-    EXPECT_EQ(runtime.transitionOption, 1);
+    transition.wipeImagePath = "somewhere.png";
+    transition.plainFade = 0;
+    SetTransitionImage(transition, -1, 40, 1);
+    EXPECT_TRUE(transition.wipeImagePath.empty());
+    EXPECT_EQ(transition.plainFade, 1);
+    EXPECT_EQ(transition.frames, 40);
+    EXPECT_EQ(transition.option, 1);
 }
 
 TEST(ScreenTransition, TransitionScreensAreRemadeAtTheScreenSize) {
@@ -33,7 +33,7 @@ TEST(ScreenTransition, TransitionScreensAreRemadeAtTheScreenSize) {
     Game_Runtime runtime;
     runtime.reservedCommonEvent = 7;
     MakeTransitionScreens(runtime);
-    int first = runtime.transitionScreen;
+    int first = runtime.transition.screen;
     int width = 0, height = 0;
     ASSERT_EQ(GetImageSize(first, width, height), 0);
     EXPECT_EQ(width, 640);

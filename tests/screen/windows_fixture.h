@@ -37,20 +37,20 @@ protected:
         TextTest::TearDown();
     }
     void ShowMessage(const std::string& source) {
-        g_Runtime.messageText = ExpandTextCodes(source, -1, -1, 0);
-        g_Runtime.messageOwnerState = 1;
-        g_Runtime.messageOwner = &waiter;
-        g_Runtime.messageSettingCopy = g_CoreState.systemState.messageValue;  // as the message command copies it
+        g_Runtime.message.text = ExpandTextCodes(source, -1, -1, 0);
+        g_Runtime.message.ownerState = 1;
+        g_Runtime.message.owner = &waiter;
+        g_Runtime.message.settingCopy = g_CoreState.systemState.messageValue;  // as the message command copies it
         waiter.messageWait = 1;
     }
     void ShowChoice(const std::vector<std::string>& lines, int cancelValue = -1, int options = 0) {
-        g_Runtime.choiceText.clear();
-        for (const std::string& line : lines) g_Runtime.choiceText += ExpandTextCodes(line, -1, -1, 0) + "\n";
-        g_Runtime.choiceCount = static_cast<int>(lines.size());
-        g_Runtime.choiceCancelValue = cancelValue;
-        g_Runtime.choiceOptions = options;
-        g_Runtime.choiceIndent = 0;
-        g_Runtime.choiceOwner = &waiter;
+        g_Runtime.choice.text.clear();
+        for (const std::string& line : lines) g_Runtime.choice.text += ExpandTextCodes(line, -1, -1, 0) + "\n";
+        g_Runtime.choice.count = static_cast<int>(lines.size());
+        g_Runtime.choice.cancelValue = cancelValue;
+        g_Runtime.choice.options = options;
+        g_Runtime.choice.indent = 0;
+        g_Runtime.choice.owner = &waiter;
         waiter.messageWait = 1;
     }
     // One frame as the scene runs it: choice before message, then both drawn.

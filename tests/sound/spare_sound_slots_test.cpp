@@ -11,13 +11,13 @@ TEST(SpareSoundSlots, SitAtTheEndOfEachSoundType) {
     Database saved = g_DataState.systemDatabase;
     g_DataState.systemDatabase.types.resize(2);
     g_DataState.systemDatabase.types[1].rows.resize(25);
-    Game_Runtime runtime;
-    runtime.spareRingPosition[0] = 4;
-    ResetSpareSoundSlots(runtime);
-    EXPECT_EQ(runtime.spareSlotStart[0], 15);
-    EXPECT_EQ(runtime.spareSlotStart[1], -11);  // types 2 and 3 do not exist
-    EXPECT_EQ(runtime.spareSlotStart[2], -11);
-    EXPECT_EQ(runtime.spareRingPosition[0], 0);
+    SpareSoundRows rows;
+    rows.ringPosition[0] = 4;
+    ResetSpareSoundSlots(rows);
+    EXPECT_EQ(rows.start[0], 15);
+    EXPECT_EQ(rows.start[1], -11);  // types 2 and 3 do not exist
+    EXPECT_EQ(rows.start[2], -11);
+    EXPECT_EQ(rows.ringPosition[0], 0);
     g_DataState.systemDatabase = saved;
 }
 

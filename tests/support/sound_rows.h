@@ -30,7 +30,7 @@ public:
         type.rows.assign(rows + 10, row);
         if (g_DataState.systemDatabase.types.size() < 4) g_DataState.systemDatabase.types.resize(4);
         for (int t = 1; t <= 3; ++t) g_DataState.systemDatabase.types[t] = type;
-        ResetSpareSoundSlots(g_Runtime);
+        ResetSpareSoundSlots(g_Runtime.spareSound);
         g_SoundMode = 3;
     }
     ~SoundRows() {

@@ -90,11 +90,11 @@ protected:
     // A panorama set by its setting text, as an event command writes it.
     static void SetPanoramaText(const std::string& text) {
         g_CoreState.systemState.panoramaSetting = text;
-        g_Runtime.panoramaPending = 1;
+        g_Runtime.layers.panoramaPending = 1;
     }
     static void SetFogText(const std::string& text) {
         g_CoreState.systemState.fogSetting = text;
-        g_Runtime.fogPending = 1;
+        g_Runtime.layers.fogPending = 1;
     }
     void DrawBoth() {
         ClearDrawTarget(0);
@@ -142,7 +142,7 @@ TEST_F(ScrollingLayerTest, SettingTextsGiveNameSpeedsAndParallax) {
             EXPECT_EQ(parallax, c.parallax) << c.text;
             EXPECT_EQ(layer.shownNumber, -2);
             EXPECT_EQ(layer.layerImageWidth, kScrollScreenW);
-            EXPECT_EQ(fog ? g_Runtime.fogPending : g_Runtime.panoramaPending, 0);
+            EXPECT_EQ(fog ? g_Runtime.layers.fogPending : g_Runtime.layers.panoramaPending, 0);
         }
     }
     EXPECT_TRUE(Log().empty()) << Log();
