@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "bench/memcpy_reference.h"
+#include "world/world_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
@@ -45,7 +46,7 @@ void BM_CharacterSprites(benchmark::State& state) {
     g_DataPath = folder.string() + "/";
     WriteChip(g_DataPath + "walker.png");
     g_GameInfo.Options[7] = 3;
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     map.mapData.settings.width = 20;
     map.mapData.settings.height = 15;
     map.mapData.layers[0] = MapLayer(20, 15, 0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_loading.h"
@@ -122,9 +123,9 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
     for (auto _ : state) {
         // The previous pass's data is freed and the empty records made before the clock starts:
         // only reading and parsing are measured, as the raw read measures only reading.
-        g_SystemDatabase = Database();
-        g_UserDatabase = Database();
-        g_VariableDatabase = Database();
+        g_DataState.systemDatabase = Database();
+        g_DataState.userDatabase = Database();
+        g_DataState.variableDatabase = Database();
         std::vector<MapData> maps(mapNames.size());
         std::vector<CommonEvent> events = MakeCommonEventList();
         std::vector<Tileset> tilesets = MakeTilesetList();
@@ -165,7 +166,8 @@ void BM_ColdLoadAgainstRawRead(benchmark::State& state) {
         readSeconds += std::chrono::duration<double>(middle - start).count();
         loadSeconds += std::chrono::duration<double>(end - middle).count();
         state.SetIterationTime(std::chrono::duration<double>(end - middle).count());
-        for (const Database* db : {&g_UserDatabase, &g_VariableDatabase, &g_SystemDatabase}) {
+        for (const Database* db :
+             {&g_DataState.userDatabase, &g_DataState.variableDatabase, &g_DataState.systemDatabase}) {
             for (const DatabaseTypeTable& type : db->types) databaseRows += static_cast<int64_t>(type.rows.size());
         }
     }

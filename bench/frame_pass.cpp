@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -34,7 +35,7 @@ void PaintNoise(int screen, int w, int h) {
 }
 
 void SetUpEffects() {
-    Game_SystemState& s = g_SystemState;
+    Game_SystemState& s = g_CoreState.systemState;
     s.screenTone[0] = -40, s.screenTone[1] = 30, s.screenTone[2] = 0;
     s.flashColor[0] = s.flashColor[1] = s.flashColor[2] = 255;
     s.flashFramesLeft = 30000, s.flashFramesTotal = 32000;
@@ -54,7 +55,7 @@ void BM_FramePass(benchmark::State& state) {
     SetFrameScreen(w, h, 32);
     StartGraphics(w, h);
     StartFreshFrame();
-    g_SystemState.mapShown = 0;  // the hidden-map screen stands in for the map layers
+    g_CoreState.systemState.mapShown = 0;  // the hidden-map screen stands in for the map layers
     PaintNoise(g_Runtime.hiddenMapScreen, w, h);
     PaintNoise(g_Runtime.transition.screen, w, h);
     SetUpEffects();
@@ -63,7 +64,8 @@ void BM_FramePass(benchmark::State& state) {
         scene->pacing.drawThisFrame = true;
         scene->Frame();
     });
-    if (g_Runtime.transition.running != 1 || g_SystemState.flashFramesLeft <= 0) state.SkipWithError("effects ended");
+    if (g_Runtime.transition.running != 1 || g_CoreState.systemState.flashFramesLeft <= 0)
+        state.SkipWithError("effects ended");
     scene.reset();
     EndFreshFrame();
     ShutdownGraphics();

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "bench/memcpy_reference.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
@@ -35,7 +37,7 @@ void MakeMap(bool chipMode, const std::filesystem::path& folder) {
     StartFreshFrame();
     g_DataPath = folder.string() + "/";
     WriteSolidImage(g_DataPath + "tiles.png", 8 * kTile, 8 * kTile, 0xFF406080u);
-    Game_SystemState& s = g_SystemState;
+    Game_SystemState& s = g_CoreState.systemState;
     for (int i = 0; i < 8; ++i) {
         const std::string name = "chip" + std::to_string(i) + ".png";
         WriteSolidImage(g_DataPath + name, kTile, 2 * kTile, 0xFF000000u | static_cast<uint32_t>(0x203040 * (i + 1)));
@@ -44,7 +46,7 @@ void MakeMap(bool chipMode, const std::filesystem::path& folder) {
         s.chipImageNames[static_cast<size_t>(i) + 2] = name;
     }
     s.ImageChipMode = chipMode ? 1 : 0;
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     map.mapData.settings.width = kSide;
     map.mapData.settings.height = kSide;
     for (auto& layer : map.mapData.layers) layer = MapLayer(kSide, kSide, 100000);
@@ -70,7 +72,7 @@ void DrawMap(MapTileRenderer& renderer) {
     g_Runtime.rendererValues[0] = -99999;
     renderer.DrawLayers(0, -1);
     renderer.DrawLayers(2, -1);
-    ++g_CurrentMap.frameCounter;
+    ++g_WorldState.currentMap.frameCounter;
 }
 
 void BM_ChipMap(benchmark::State& state) {

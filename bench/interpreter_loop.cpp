@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "interpreter/common_event_precompiler.h"
@@ -49,10 +51,10 @@ std::vector<EventCommand> MakeLoop() {
 
 struct Game {
     Game() {
-        g_SystemDatabase.types.assign(24, DatabaseTypeTable());
-        g_SystemDatabase.types[14].rows.resize(100);
-        g_CommonEventList.assign(1, CommonEvent());
-        g_Variables = Game_Variables();
+        g_DataState.systemDatabase.types.assign(24, DatabaseTypeTable());
+        g_DataState.systemDatabase.types[14].rows.resize(100);
+        g_DataState.commonEvents.assign(1, CommonEvent());
+        g_InterpreterState.variables = Game_Variables();
         g_Runtime.scene = 1;
     }
 };
@@ -74,7 +76,7 @@ void PlainLoop(std::vector<int32_t>& v) {
 
 void RunInterpreterLoop(benchmark::State& state, bool precompile) {
     static Game game;
-    g_CommonEventList[0].commands = MakeLoop();
+    g_DataState.commonEvents[0].commands = MakeLoop();
     if (precompile) PrecompileCommonEvents();
     std::vector<int32_t> plain(6, 1);
     using Clock = std::chrono::steady_clock;
@@ -83,7 +85,7 @@ void RunInterpreterLoop(benchmark::State& state, bool precompile) {
     for (auto _ : state) {
         EventInterpreter context;
         context.commonId = 0;
-        context.StartList(&g_CommonEventList[0].commands);
+        context.StartList(&g_DataState.commonEvents[0].commands);
         g_Runtime.commandCounter = 0;
         auto t0 = Clock::now();
         context.Run();

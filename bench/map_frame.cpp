@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "bench/memcpy_reference.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
@@ -49,7 +51,7 @@ void WriteChip(const std::string& path) {
 }
 
 void MakeVillage() {
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     map.mapData.settings.width = kMapW;
     map.mapData.settings.height = kMapH;
     map.mapData.layers[0] = MapLayer(kMapW, kMapH, 0);
@@ -94,7 +96,8 @@ void BM_MapFrame(benchmark::State& state) {
     g_GameInfo.Options[1] = 4;
     g_GameInfo.Options[7] = 3;
     MakeVillage();
-    g_SystemState.screenTone[0] = -60, g_SystemState.screenTone[1] = -30, g_SystemState.screenTone[2] = 20;
+    g_CoreState.systemState.screenTone[0] = -60, g_CoreState.systemState.screenTone[1] = -30,
+    g_CoreState.systemState.screenTone[2] = 20;
     {
         auto scene = std::make_unique<GameScene>();
         MeasureFrameWork(state, kWidth, kHeight, [&] {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "bench/memcpy_reference.h"
+#include "world/world_state.h"
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
@@ -43,7 +44,7 @@ void MakeMap(int tile, const std::filesystem::path& folder) {
     WriteNoiseImage(g_DataPath + "tiles.png", 8 * tile, 8 * tile, true);
     WriteNoiseImage(g_DataPath + "water.png", 3 * tile, 5 * tile, true);
     const int w = kWidth / tile + 4, h = kHeight / tile + 4;
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     map.mapData.settings.width = w;
     map.mapData.settings.height = h;
     for (int layer = 0; layer < 3; ++layer) map.mapData.layers[static_cast<size_t>(layer)] = MapLayer(w, h);
@@ -73,9 +74,9 @@ void BM_MapTiles(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("map_tiles_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     MakeMap(tile, folder);
-    g_CurrentMap.zoomPercent = zoom;
-    g_CurrentMap.zoomCenterX = kWidth / 2;
-    g_CurrentMap.zoomCenterY = kHeight / 2;
+    g_WorldState.currentMap.zoomPercent = zoom;
+    g_WorldState.currentMap.zoomCenterX = kWidth / 2;
+    g_WorldState.currentMap.zoomCenterY = kHeight / 2;
     {
         MapTileRenderer renderer;
         MeasureFrameWork(state, kWidth, kHeight, [&] { DrawMap(renderer); });

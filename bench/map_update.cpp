@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/game_random.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "data/database.h"
@@ -29,11 +32,11 @@ void SetUpGame() {
     done = true;
     g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_TileSize = 32, g_UpdateDivider = 1;
     g_GameInfo.SetDefaults();
-    g_SystemDatabase.types.assign(24, DatabaseTypeTable());
-    g_SystemDatabase.types[14].rows.resize(100);
-    g_Variables = Game_Variables();
+    g_DataState.systemDatabase.types.assign(24, DatabaseTypeTable());
+    g_DataState.systemDatabase.types[14].rows.resize(100);
+    g_InterpreterState.variables = Game_Variables();
     g_Runtime.scene = 1;
-    g_Player = Game_Player();
+    g_WorldState.player = Game_Player();
     GameRandom(kGameRandomSet, 99);
 }
 
@@ -57,18 +60,19 @@ CurrentMap MoversMap(int count) {
         event.pages = {page};
         map.mapData.events.push_back(event);
     }
-    g_CurrentMap = std::move(map);
-    g_CurrentMap.events.reserve(static_cast<size_t>(count));
-    for (const MapEventDef& event : g_CurrentMap.mapData.events) g_CurrentMap.events.emplace_back(1, event);
-    return std::move(g_CurrentMap);
+    g_WorldState.currentMap = std::move(map);
+    g_WorldState.currentMap.events.reserve(static_cast<size_t>(count));
+    for (const MapEventDef& event : g_WorldState.currentMap.mapData.events)
+        g_WorldState.currentMap.events.emplace_back(1, event);
+    return std::move(g_WorldState.currentMap);
 }
 
 double TimeUpdates(CurrentMap& map, int updates) {
-    g_CurrentMap = std::move(map);
+    g_WorldState.currentMap = std::move(map);
     const auto start = Clock::now();
-    for (int i = 0; i < updates; ++i) g_CurrentMap.Update();
+    for (int i = 0; i < updates; ++i) g_WorldState.currentMap.Update();
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    map = std::move(g_CurrentMap);
+    map = std::move(g_WorldState.currentMap);
     return ns / updates;
 }
 
@@ -118,10 +122,11 @@ CurrentMap RefreshMap() {
         event.pages = pages;
         map.mapData.events.push_back(event);
     }
-    g_CurrentMap = std::move(map);
-    g_CurrentMap.events.reserve(kRefreshEvents);
-    for (const MapEventDef& event : g_CurrentMap.mapData.events) g_CurrentMap.events.emplace_back(1, event);
-    return std::move(g_CurrentMap);
+    g_WorldState.currentMap = std::move(map);
+    g_WorldState.currentMap.events.reserve(kRefreshEvents);
+    for (const MapEventDef& event : g_WorldState.currentMap.mapData.events)
+        g_WorldState.currentMap.events.emplace_back(1, event);
+    return std::move(g_WorldState.currentMap);
 }
 
 // The same comparisons on a plain array: 1,000 events x 4 pages x 4 conditions.
@@ -145,14 +150,14 @@ int PlainRefresh(const std::vector<int32_t>& values, const std::vector<int32_t>&
 void BM_PageRefresh(benchmark::State& state) {
     SetUpGame();
     CurrentMap map = RefreshMap();
-    g_CurrentMap = std::move(map);
+    g_WorldState.currentMap = std::move(map);
     std::vector<int32_t> values(kConditions, 0);
     std::vector<int32_t> rights(kPages * kConditions, 0);
     for (int p = 1; p < kPages; ++p) rights[static_cast<size_t>(p * kConditions + kConditions - 1)] = 1;
     double refreshNs = 0, plainNs = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        g_CurrentMap.RefreshAllEvents();
+        g_WorldState.currentMap.RefreshAllEvents();
         const auto t1 = Clock::now();
         benchmark::DoNotOptimize(PlainRefresh(values, rights));
         const auto t2 = Clock::now();
@@ -161,7 +166,7 @@ void BM_PageRefresh(benchmark::State& state) {
     }
     state.counters["refresh_us"] = refreshNs / static_cast<double>(state.iterations()) / 1000;
     ReportRatio(state, "ratio", refreshNs, plainNs);
-    g_CurrentMap = CurrentMap();
+    g_WorldState.currentMap = CurrentMap();
 }
 
 BENCHMARK(BM_MapUpdateGrowth)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/game_system_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
@@ -22,6 +24,6 @@ inline void StartPictureBenchScreen(const std::string& folderName, int w, int h)
     g_UpdateDivider = 1;
     StartGraphics(w, h);
     g_GameInfo.SetDefaults();
-    g_SystemState = Game_SystemState();
-    g_PictureList = Game_PictureList();
+    g_CoreState.systemState = Game_SystemState();
+    g_ScreenState.pictureList = Game_PictureList();
 }

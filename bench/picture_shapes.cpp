@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "bench/memcpy_reference.h"
+#include "screen/screen_state.h"
 #include "bench/picture_bench_screen.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -28,7 +29,7 @@ void StartShapes(int w, int h) {
 }
 
 void StopShapes() {
-    g_PictureList.Clear(true);
+    g_ScreenState.pictureList.Clear(true);
     ShutdownGraphics();
 }
 

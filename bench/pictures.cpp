@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "bench/memcpy_reference.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 #include "bench/picture_bench_screen.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -36,8 +38,8 @@ void StartPictures(int w, int h) {
 }
 
 void StopPictures() {
-    g_PictureList.Clear(true);
-    g_SystemState = Game_SystemState();
+    g_ScreenState.pictureList.Clear(true);
+    g_CoreState.systemState = Game_SystemState();
     ShutdownGraphics();
 }
 
@@ -63,7 +65,7 @@ void RotatingSprites(benchmark::State& state, bool tone) {
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     StartPictures(w, h);
     g_GameInfo.Values[15] = 306;
-    if (tone) g_SystemState.screenTone[0] = g_SystemState.screenTone[2] = -60;
+    if (tone) g_CoreState.systemState.screenTone[0] = g_CoreState.systemState.screenTone[2] = -60;
     PictureShowArgs a;
     a.source = "sprite.png";
     a.anchor = 1;
@@ -108,7 +110,7 @@ void BM_UpdateRunningChanges(benchmark::State& state) {
     m.angle = 3600;
     m.opacity = 100;
     m.time = 1 << 30;
-    for (Game_Picture& p : g_PictureList.pictures) p.MoveEx(m);
+    for (Game_Picture& p : g_ScreenState.pictureList.pictures) p.MoveEx(m);
     MeasureFrameWork(state, w, h, UpdatePictures);
     StopPictures();
 }

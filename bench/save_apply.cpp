@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "bench/ratio_report.h"
+#include "world/world_state.h"
+#include "save/save_state.h"
+#include "screen/screen_state.h"
 #include "core/process_settings.h"
 #include "game/game_loop.h"
 #include "platform/graphics.h"
@@ -94,19 +97,20 @@ void BM_ApplySaveAgainstReadingIt(benchmark::State& state) {
     Clock::duration applied{}, read{};
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        g_SaveManager.Clear();
+        g_SaveState.saveManager.Clear();
         if (!LoadSaveFile(1, false, false, kNumberedSavePrefix)) state.SkipWithError("the save was not read");
         const auto t1 = Clock::now();
-        if (!LoadSaveFile(1, true, false, kNumberedSavePrefix) || !g_SaveLoadRequest) {
+        if (!LoadSaveFile(1, true, false, kNumberedSavePrefix) || !g_SaveState.saveLoadRequest) {
             state.SkipWithError("the save was not checked");
             break;
         }
-        ApplySaveLoad(*g_SaveLoadRequest, [&game] { ReleaseGameGraphics(*game.game.scene); });
-        g_SaveLoadRequest.reset();
+        ApplySaveLoad(*g_SaveState.saveLoadRequest, [&game] { ReleaseGameGraphics(*game.game.scene); });
+        g_SaveState.saveLoadRequest.reset();
         const auto t2 = Clock::now();
         read += t1 - t0;
         applied += t2 - t1;
-        if (g_PictureList.pictures.size() != kPictures || g_CurrentMap.events.size() != kEvents) {
+        if (g_ScreenState.pictureList.pictures.size() != kPictures ||
+            g_WorldState.currentMap.events.size() != kEvents) {
             state.SkipWithError("the load lost records");
         }
     }

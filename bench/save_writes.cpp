@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "save/save_state.h"
 #include "data/game_info.h"
 #include "save/pending_save_writes.h"
 #include "save/save_file_format.h"
@@ -81,7 +82,7 @@ void BM_SaveWriteRatio(benchmark::State& state) {
     LargeGame& game = Game();
     const std::string path = game.folder.string() + "/Save/SaveData01.sav";
     const SaveFilePath file{path, SaveKeyOf(path)};
-    SaveSlot& slot = g_SaveManager.Slot(file.key);
+    SaveSlot& slot = g_SaveState.saveManager.Slot(file.key);
     slot = game.model;
     Clock::duration build{}, save{}, reference{}, unflushed{};
     size_t bytes = 0;
@@ -118,7 +119,7 @@ void BM_HundredVariableWritesIntoTwentySaves(benchmark::State& state) {
     LargeGame& game = Game();
     for (int slot = 1; slot <= 20; ++slot) {
         const SaveFilePath path = MakeSaveFilePath(slot, kNumberedSavePrefix);
-        SaveSlot& cached = g_SaveManager.Slot(path.key);
+        SaveSlot& cached = g_SaveState.saveManager.Slot(path.key);
         cached = game.model;
         WriteSaveFile(SaveWriteMode::FrameEndFlush, path, cached);
     }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "data/common_event.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 #include "data/database.h"
 #include "interpreter/game_variables.h"
 #include "bench/ratio_report.h"
@@ -21,12 +23,12 @@ constexpr int ProbeCount = sizeof(ProbeIds) / sizeof(ProbeIds[0]);
 struct Game {
     std::vector<int32_t> plain = std::vector<int32_t>(1000, 1);
     Game() {
-        g_SystemDatabase.types.assign(24, DatabaseTypeTable());
-        for (int t = 14; t < 24; ++t) g_SystemDatabase.types[t].rows.resize(1000);
-        g_CommonEventList.assign(10, CommonEvent());
-        g_Variables = Game_Variables();
-        g_Variables.mapIdOverride = 1;
-        g_Variables.SetNumber(1000123, 5);
+        g_DataState.systemDatabase.types.assign(24, DatabaseTypeTable());
+        for (int t = 14; t < 24; ++t) g_DataState.systemDatabase.types[t].rows.resize(1000);
+        g_DataState.commonEvents.assign(10, CommonEvent());
+        g_InterpreterState.variables = Game_Variables();
+        g_InterpreterState.variables.mapIdOverride = 1;
+        g_InterpreterState.variables.SetNumber(1000123, 5);
     }
 };
 
@@ -38,8 +40,8 @@ void BM_VariableReadRatio(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = Clock::now();
         for (int n = 0; n < Batch; ++n) {
-            g_Variables.mapIdOverride = 1;
-            benchmark::DoNotOptimize(g_Variables.GetNumber(ProbeIds[n % ProbeCount]));
+            g_InterpreterState.variables.mapIdOverride = 1;
+            benchmark::DoNotOptimize(g_InterpreterState.variables.GetNumber(ProbeIds[n % ProbeCount]));
         }
         auto t1 = Clock::now();
         for (int n = 0; n < Batch; ++n) {

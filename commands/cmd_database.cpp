@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
 #include "core/string_utils.h"
 #include "data/database.h"
 #include "data/database_loading.h"
@@ -150,7 +151,7 @@ bool IndicesValid(const Operation& o, bool writing) {
     // A number beyond what a cell ID holds would address another cell: the run loop reports it
     // as a read outside the database.
     if (!Addressable(o)) {
-        g_DatabaseOutOfRangeFlag = 1;
+        g_DataState.databaseOutOfRangeFlag = 1;
         return false;
     }
     return true;
@@ -161,15 +162,15 @@ void ResetRows(Operation& o) {
     const int32_t t = o.type;
     if (o.context.ReadValue(o.rawData) == kReset) {
         const bool stored = t >= 0 && static_cast<size_t>(t) < g_VariableDbRowCounts.size();
-        if (!stored || static_cast<size_t>(t) >= g_VariableDatabase.types.size()) {
+        if (!stored || static_cast<size_t>(t) >= g_DataState.variableDatabase.types.size()) {
             ShowErrorBox(true,
                          FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), t),
                          DescribeExecutionPoint(), "");
             return;
         }
-        if (g_VariableDatabase.CountRows(t) < g_VariableDbRowCounts[t])
-            g_VariableDatabase.EnsureRows(t, g_VariableDbRowCounts[t]);
-        const int32_t rows = g_VariableDatabase.CountRows(t);
+        if (g_DataState.variableDatabase.CountRows(t) < g_VariableDbRowCounts[t])
+            g_DataState.variableDatabase.EnsureRows(t, g_VariableDbRowCounts[t]);
+        const int32_t rows = g_DataState.variableDatabase.CountRows(t);
         for (int32_t d = 0; d < rows; ++d) ResetVariableDbRow(t, d);
         return;
     }

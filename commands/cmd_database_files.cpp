@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
 #include "core/file_utils.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
@@ -142,7 +143,7 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     if (target.type < 0 || target.row < 0) return kCommandContinue;
     // Numbers past the three read and write the variable database.
     Database* named = DatabaseByNumber(database);
-    Database& db = named ? *named : g_VariableDatabase;
+    Database& db = named ? *named : g_DataState.variableDatabase;
     const int direction = (options >> 12) & 0xF;
     // The save writes still queued reach the disk before the file is read or replaced.
     WaitForSaveWrites();
@@ -166,7 +167,7 @@ uint8_t CmdDatabaseInsertRemove(EventInterpreter& context) {
     }
     Target target;
     if (!ResolveTarget(context, command, 0, target)) return kCommandContinue;
-    Database& db = g_VariableDatabase;
+    Database& db = g_DataState.variableDatabase;
     const int32_t t = target.type;
     const int32_t d = target.row;
     int64_t n = context.ReadValue(CommandArg(command, 5));

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
@@ -31,9 +33,9 @@ bool TextsAreUtf8() { return g_GameInfo.TextsAreUtf8 == 1; }
 
 // Member 0 is the player, 1 to 5 its followers; none for a follower the player lacks.
 Game_Character* Member(int i) {
-    if (i == 0) return &g_Player;
+    if (i == 0) return &g_WorldState.player;
     const size_t follower = static_cast<size_t>(i - 1);
-    return follower < g_Player.followers.size() ? &g_Player.followers[follower] : nullptr;
+    return follower < g_WorldState.player.followers.size() ? &g_WorldState.player.followers[follower] : nullptr;
 }
 
 std::string GraphicOf(int i) {
@@ -43,7 +45,7 @@ std::string GraphicOf(int i) {
 
 void SetGraphicOf(int i, const std::string& name) {
     if (i == 0) {
-        g_Player.SetGraphic(name);
+        g_WorldState.player.SetGraphic(name);
     } else if (Game_Character* member = Member(i)) {
         member->SetGraphic(name);
     }
@@ -76,7 +78,7 @@ void RunPartyGroupOperation(int sub) {
         case 1:
             for (int i = 0; i < kPartySize; ++i) SetGraphicOf(i, std::string());
             break;
-        case 2: g_Player.GatherFollowers(); break;
+        case 2: g_WorldState.player.GatherFollowers(); break;
         case 5:
         case 6:
             for (int i = 0; i < kPartySize; ++i) {
@@ -84,11 +86,11 @@ void RunPartyGroupOperation(int sub) {
             }
             break;
         case 7:
-            g_SystemState.partyNames.clear();
-            for (int i = 0; i < kPartySize; ++i) g_SystemState.partyNames.push_back(GraphicOf(i));
+            g_CoreState.systemState.partyNames.clear();
+            for (int i = 0; i < kPartySize; ++i) g_CoreState.systemState.partyNames.push_back(GraphicOf(i));
             break;
         case 8: {
-            const std::vector<std::string>& names = g_SystemState.partyNames;
+            const std::vector<std::string>& names = g_CoreState.systemState.partyNames;
             for (int i = 0; i < kPartySize; ++i) {
                 SetGraphicOf(i, static_cast<size_t>(i) < names.size() ? names[static_cast<size_t>(i)] : std::string());
             }
@@ -96,11 +98,11 @@ void RunPartyGroupOperation(int sub) {
         }
         case 3:
         case 4:
-            g_Player.formationMove = sub == 3 ? 1 : 0;
-            g_Player.formationDirection = 0;
+            g_WorldState.player.formationMove = sub == 3 ? 1 : 0;
+            g_WorldState.player.formationDirection = 0;
             break;
-        case 9: g_SystemState.followersShown = 1; break;
-        case 10: g_SystemState.followersShown = 0; break;
+        case 9: g_CoreState.systemState.followersShown = 1; break;
+        case 10: g_CoreState.systemState.followersShown = 0; break;
         default: break;
     }
 }
@@ -165,9 +167,9 @@ uint8_t CmdPartyOperation(EventInterpreter& context) {
     const int32_t flags = CommandArg(command, 1);
     const int operation = flags & 0xF;
     const int sub = (flags >> 4) & 0xF;
-    for (Game_Character& follower : g_Player.followers) {
+    for (Game_Character& follower : g_WorldState.player.followers) {
         follower.loadedShadowIndex = -1;
-        follower.shadowIndex.at(0) = static_cast<uint8_t>(g_SystemState.heroShadowIndex);
+        follower.shadowIndex.at(0) = static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex);
     }
 
     int m = 0;

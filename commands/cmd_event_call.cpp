@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -37,14 +40,14 @@ constexpr int32_t kCallDepthLimit = 500;
 // since every level runs inside its caller's run and would otherwise exhaust the stack.
 constexpr int32_t kHardCallDepthLimit = 1000;
 
-int32_t CommonEventCount() { return static_cast<int32_t>(g_CommonEventList.size()); }
+int32_t CommonEventCount() { return static_cast<int32_t>(g_DataState.commonEvents.size()); }
 
 EventInterpreter& NewChild(EventInterpreter& caller) {
     caller.children.insert(caller.children.begin(), EventInterpreter());
     EventInterpreter& child = caller.children.front();
     for (size_t i = 1; i < caller.children.size(); ++i) caller.children[i].parent = &caller;
     child.Clear();
-    child.mapId = g_CurrentMap.mapId;
+    child.mapId = g_WorldState.currentMap.mapId;
     child.parent = &caller;
     child.parallelFlag = caller.parallelFlag;
     return child;
@@ -63,9 +66,9 @@ int32_t CalledPage(EventInterpreter& caller, int32_t raw) {
 void CallMapEventPage(EventInterpreter& caller, const EventCommand& command, int32_t eventId) {
     if (eventId == -1) eventId = caller.eventId;
     const int32_t page = CalledPage(caller, CommandArg(command, 2));
-    const int index = g_CurrentMap.mapData.FindEventIndex(eventId);
-    Game_Event* event = index >= 0 && static_cast<size_t>(index) < g_CurrentMap.events.size()
-                            ? &g_CurrentMap.events[static_cast<size_t>(index)]
+    const int index = g_WorldState.currentMap.mapData.FindEventIndex(eventId);
+    Game_Event* event = index >= 0 && static_cast<size_t>(index) < g_WorldState.currentMap.events.size()
+                            ? &g_WorldState.currentMap.events[static_cast<size_t>(index)]
                             : nullptr;
     if (event == nullptr || page >= static_cast<int32_t>(event->definition.pages.size())) {
         if (g_IsTestPlay == 1) {
@@ -130,7 +133,7 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
     const int texts = (options >> 4) & 0xF;
     size_t word = 3;
     for (int k = 0; k < numbers; ++k)
-        g_Variables.SetNumber(selfBase + k, caller.ReadValue(CommandArg(command, word++)));
+        g_InterpreterState.variables.SetNumber(selfBase + k, caller.ReadValue(CommandArg(command, word++)));
     for (int j = 0; j < texts; ++j) {
         std::string text;
         if (options & (1 << (12 + j))) {
@@ -139,21 +142,21 @@ void StartCommonEvent(EventInterpreter& caller, const EventCommand& command, int
         } else {
             text = caller.ReadString(CommandArg(command, word++));
         }
-        g_Variables.SetString(selfBase + 5 + j, nullptr, text);
+        g_InterpreterState.variables.SetString(selfBase + 5 + j, nullptr, text);
     }
     caller.lastCalledCommonEvent = c;
 
     EventInterpreter& child = NewChild(caller);
     child.commonId = c;
     child.eventId = caller.eventId;
-    child.StartList(&g_CommonEventList[static_cast<size_t>(c)].commands);
+    child.StartList(&g_DataState.commonEvents[static_cast<size_t>(c)].commands);
     child.callDepth = caller.callDepth + 1;
     child.isMain = caller.isMain;
 
     caller.returnDestination = 0;
     caller.returnSource = 0;
     if (!(options & (1 << 24))) return;
-    const int32_t returnIndex = g_CommonEventList[static_cast<size_t>(c)].returnValueSlot;
+    const int32_t returnIndex = g_DataState.commonEvents[static_cast<size_t>(c)].returnValueSlot;
     if (returnIndex == -1) return;
     int32_t destination = 0;
     if (!AbsoluteDestination(caller, CommandArg(command, word), destination)) return;
@@ -190,14 +193,14 @@ std::vector<ListPlace> RememberCommonListPlaces(EventInterpreter& caller) {
     EventInterpreter* root = &caller;
     while (root->parent != nullptr && seen.count(root->parent) == 0) root = root->parent;
     CollectContexts(*root, seen, all);
-    CollectContexts(g_MainInterpreter, seen, all);
-    for (ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
+    CollectContexts(g_InterpreterState.mainInterpreter, seen, all);
+    for (ParallelCommonSlot& slot : g_WorldState.currentMap.parallelSlots) {
         for (EventInterpreter& context : slot.interpreters) CollectContexts(context, seen, all);
     }
     std::vector<ListPlace> places;
     for (EventInterpreter* context : all) {
-        for (size_t i = 0; i < g_CommonEventList.size(); ++i) {
-            std::vector<EventCommand>& commands = g_CommonEventList[i].commands;
+        for (size_t i = 0; i < g_DataState.commonEvents.size(); ++i) {
+            std::vector<EventCommand>& commands = g_DataState.commonEvents[i].commands;
             if (context->list != &commands) continue;
             std::ptrdiff_t offset = -1;
             if (context->currentCommand != nullptr && context->currentCommand >= commands.data() &&
@@ -213,12 +216,12 @@ std::vector<ListPlace> RememberCommonListPlaces(EventInterpreter& caller) {
 
 void RestoreCommonListPlaces(const std::vector<ListPlace>& places) {
     for (const ListPlace& place : places) {
-        if (static_cast<size_t>(place.commonEvent) >= g_CommonEventList.size()) {
+        if (static_cast<size_t>(place.commonEvent) >= g_DataState.commonEvents.size()) {
             place.context->list = nullptr;
             place.context->currentCommand = nullptr;
             continue;
         }
-        std::vector<EventCommand>& commands = g_CommonEventList[static_cast<size_t>(place.commonEvent)].commands;
+        std::vector<EventCommand>& commands = g_DataState.commonEvents[static_cast<size_t>(place.commonEvent)].commands;
         place.context->list = &commands;
         place.context->currentCommand = place.currentOffset >= 0 &&
                                                 static_cast<size_t>(place.currentOffset) < commands.size()
@@ -242,8 +245,8 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
                 L"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
             TranslateMessageUtf8(L"正常動作は保証できませんのでご了承ください"), DescribeExecutionPoint());
     }
-    auto known = g_AppendedCommonEventFiles.find(fileName);
-    if (known != g_AppendedCommonEventFiles.end()) return known->second;
+    auto known = g_DataState.appendedCommonEventFiles.find(fileName);
+    if (known != g_DataState.appendedCommonEventFiles.end()) return known->second;
     // The save writes still queued land before the file is looked at.
     WaitForSaveWrites();
     // Event commands read only inside the game folder.
@@ -256,16 +259,16 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
         RestoreCommonListPlaces(places);
         return -1;
     }
-    const size_t total = g_CommonEventList.size();
-    if (g_Variables.commonSelfValues.size() < total)
-        g_Variables.commonSelfValues.resize(total, std::vector<int32_t>(100, 0));
-    if (g_Variables.commonSelfStrings.size() < total) {
-        g_Variables.commonSelfStrings.resize(total, std::vector<std::string>(5));
+    const size_t total = g_DataState.commonEvents.size();
+    if (g_InterpreterState.variables.commonSelfValues.size() < total)
+        g_InterpreterState.variables.commonSelfValues.resize(total, std::vector<int32_t>(100, 0));
+    if (g_InterpreterState.variables.commonSelfStrings.size() < total) {
+        g_InterpreterState.variables.commonSelfStrings.resize(total, std::vector<std::string>(5));
     }
-    g_AppendedCommonEventFiles[fileName] = first;
+    g_DataState.appendedCommonEventFiles[fileName] = first;
     for (int32_t i = first; i < first + count && static_cast<size_t>(i) < total; ++i) {
-        const std::string& name = g_CommonEventList[static_cast<size_t>(i)].name;
-        if (!name.empty()) g_CommonEventNameIndex[name] = i;
+        const std::string& name = g_DataState.commonEvents[static_cast<size_t>(i)].name;
+        if (!name.empty()) g_DataState.commonEventNameIndex[name] = i;
     }
     PrecompileCommonEvents();
     RestoreCommonListPlaces(places);
@@ -300,7 +303,7 @@ uint8_t CmdCallEvent(EventInterpreter& context) {
             TranslateMessageUtf8(
                 L"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
             FormatString(TranslateMessageUtf8(L"コモンイベント %d [%s]"), c,
-                         g_CommonEventList[static_cast<size_t>(c)].name.c_str()),
+                         g_DataState.commonEvents[static_cast<size_t>(c)].name.c_str()),
             DescribeExecutionPoint());
         return 1;
     }
@@ -315,7 +318,7 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
     std::string name = std::string(command.Text(0));
     // A name, not a shown text: only its value codes are replaced, the rest stays as written.
     if (CommandArg(command, 2) & 0x100) {
-        name = ExpandTextCodes(name, context.eventId, context.commonId, g_CurrentMap.mapId, true);
+        name = ExpandTextCodes(name, context.eventId, context.commonId, g_WorldState.currentMap.mapId, true);
     }
 
     int32_t c = -1;
@@ -323,8 +326,8 @@ uint8_t CmdCallCommonByName(EventInterpreter& context) {
         c = AppendCommonEventFile(context, name);
         if (c < 0) return 1;
     } else {
-        auto found = g_CommonEventNameIndex.find(name);
-        if (found == g_CommonEventNameIndex.end()) return 1;
+        auto found = g_DataState.commonEventNameIndex.find(name);
+        if (found == g_DataState.commonEventNameIndex.end()) return 1;
         c = found->second;
     }
     if (c >= CommonEventCount()) {

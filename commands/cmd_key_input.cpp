@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"
@@ -28,7 +29,7 @@ int StickLength(int x, int y) {
 }
 
 int StickValue(int mode) {
-    const InputStateRecord& s = g_InputState;
+    const InputStateRecord& s = g_CoreState.inputState;
     switch (mode) {
         case 1: return s.leftStickY;
         case 2: return s.leftStickX;
@@ -50,7 +51,7 @@ int StickValue(int mode) {
 }
 
 int HatValue(int mode) {
-    const int h = g_InputState.rawHat;
+    const int h = g_CoreState.inputState.rawHat;
     if (h == -1) return 0;
     auto up = [h]() { return h <= 4500 || h >= 31500 ? 8 : 0; };
     auto down = [h]() { return h >= 13500 && h <= 22500 ? 2 : 0; };
@@ -58,7 +59,7 @@ int HatValue(int mode) {
     auto right = [h]() { return h >= 4500 && h <= 13500 ? 6 : 0; };
     switch (mode) {
         case 1:
-            switch (g_InputState.hat4Way) {
+            switch (g_CoreState.inputState.hat4Way) {
                 case 0: return 8;
                 case 9000: return 6;
                 case 18000: return 2;
@@ -88,29 +89,29 @@ int HatValue(int mode) {
 }
 
 int BasicKeys(int options, bool waiting) {
-    const InputStateRecord& s = g_InputState;
+    const InputStateRecord& s = g_CoreState.inputState;
     const int mode = options & 0xf;
     int v = 0;
     bool directionsAllowed = true;
     if ((options & 0x10) != 0 && v == 0) {
         if (!waiting) {
             if (s.decideHeld) v = 10;
-        } else if (g_SystemState.keyInputOption1 == 1) {
+        } else if (g_CoreState.systemState.keyInputOption1 == 1) {
             if (s.decidePressed || s.decideRepeat) v = 10;
         } else if (s.decidePressed) {
             v = 10;
         }
-        if (g_SystemState.keyInputOption1 != 0 && s.decideHeld != 0) directionsAllowed = false;
+        if (g_CoreState.systemState.keyInputOption1 != 0 && s.decideHeld != 0) directionsAllowed = false;
     }
     if ((options & 0x20) != 0 && v == 0) {
         if (!waiting) {
             if (s.cancelHeld) v = 11;
-        } else if (g_SystemState.keyInputOption2 == 1) {
+        } else if (g_CoreState.systemState.keyInputOption2 == 1) {
             if (s.cancelPressed || s.cancelRepeat) v = 11;
         } else if (s.cancelPressed) {
             v = 11;
         }
-        if (g_SystemState.keyInputOption2 != 0 && s.cancelHeld != 0) directionsAllowed = false;
+        if (g_CoreState.systemState.keyInputOption2 != 0 && s.cancelHeld != 0) directionsAllowed = false;
     }
     if ((options & 0x40) != 0 && v == 0) {
         if (waiting ? s.subPressed != 0 : s.subHeld != 0) v = 12;
@@ -136,7 +137,7 @@ int BasicKeys(int options, bool waiting) {
 }
 
 int MouseValue(int options, bool waiting) {
-    const InputStateRecord& s = g_InputState;
+    const InputStateRecord& s = g_CoreState.inputState;
     switch (options & 0xf) {
         case 0: {
             const uint8_t held[3] = {s.mouseLeftHeld, s.mouseRightHeld, s.mouseMiddleHeld};
@@ -155,7 +156,7 @@ int MouseValue(int options, bool waiting) {
 
 int LowestPadButton() {
     for (int button = 1; button <= 15; ++button) {
-        if ((g_InputState.padBits & (0x10u << (button - 1))) != 0) return 300 + button;
+        if ((g_CoreState.inputState.padBits & (0x10u << (button - 1))) != 0) return 300 + button;
     }
     return 0;
 }
@@ -208,7 +209,7 @@ uint8_t CmdKeyInput(EventInterpreter& context) {
 }
 
 void EvaluateKeyInput(EventInterpreter& context) {
-    if (g_LoadedThisFrame != 0 || g_SystemState.stringInputActive == 1) return;
+    if (g_CoreState.loadedThisFrame != 0 || g_CoreState.systemState.stringInputActive == 1) return;
     if (context.list == nullptr) return;
     const bool waiting = context.keyInputWait != 0;
     const int32_t line = waiting ? context.line - 1 : context.line;
@@ -242,7 +243,7 @@ void EvaluateKeyInput(EventInterpreter& context) {
 uint8_t CmdSimulateKeyInput(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 1);
-    InputStateRecord& s = g_InputState;
+    InputStateRecord& s = g_CoreState.inputState;
     switch ((static_cast<uint32_t>(options) >> 28) & 0xf) {
         case 0:
             if (options & 0x1) s.simulatedDecide = 1;
@@ -275,7 +276,7 @@ uint8_t CmdSimulateKeyInput(EventInterpreter& context) {
 uint8_t CmdSetKeyEnabled(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
     const int32_t options = CommandArg(command, 1);
-    InputStateRecord& s = g_InputState;
+    InputStateRecord& s = g_CoreState.inputState;
     switch ((static_cast<uint32_t>(options) >> 28) & 0xf) {
         case 0: {
             // Option bit -> the first and the second switch of that key.

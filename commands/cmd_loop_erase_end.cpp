@@ -1,5 +1,6 @@
 // Erasing a map event for the rest of the map visit, and ending the game.
 #include "core/error_report.h"
+#include "world/world_state.h"
 #include "core/game_runtime.h"
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
@@ -9,9 +10,9 @@
 namespace {
 
 Game_Event* FindMapEvent(int32_t eventId) {
-    const int index = g_CurrentMap.mapData.FindEventIndex(eventId);
-    if (index < 0 || static_cast<size_t>(index) >= g_CurrentMap.events.size()) return nullptr;
-    return &g_CurrentMap.events[static_cast<size_t>(index)];
+    const int index = g_WorldState.currentMap.mapData.FindEventIndex(eventId);
+    if (index < 0 || static_cast<size_t>(index) >= g_WorldState.currentMap.events.size()) return nullptr;
+    return &g_WorldState.currentMap.events[static_cast<size_t>(index)];
 }
 
 // Starts the fade: the event keeps drawing from its present opacity down over `frames`.
@@ -48,7 +49,7 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
         ++context.line;
         return 0;
     }
-    if (context.mapId != g_CurrentMap.mapId) {
+    if (context.mapId != g_WorldState.currentMap.mapId) {
         context.End();
         return 0;
     }

@@ -1,6 +1,8 @@
 // The map-chip command (code 242): paints a rectangle of one layer of the loaded map with one chip
 // and re-shapes the autotiles along the painted edge.
 #include "commands/cmd_map_chip.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -46,7 +48,7 @@ uint8_t CmdChangeMapChip(EventInterpreter& context) {
         if (g_GameInfo.OldVariableChipNumbering() && chip >= 16) chip += 16;
     }
 
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     if (layer < 1 || layer > 3) return 1;
     if (chip < 0 || chip >= static_cast<int>(map.tileFlags.size())) return 1;
     MapLayer& cells = map.mapData.layers[static_cast<size_t>(layer - 1)];
@@ -87,6 +89,6 @@ uint8_t CmdChangeMapChip(EventInterpreter& context) {
             cell(i, j) = a * kAutotileUnit + ComposeTileId(same);
         }
     }
-    if (g_SystemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
+    if (g_CoreState.systemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/game_ini.h"
+#include "interpreter/interpreter_state.h"
 #include "core/game_runtime.h"
 #include "core/string_utils.h"
 #include "interpreter/command_codes.h"
@@ -33,8 +34,8 @@ uint8_t CmdShowMessage(EventInterpreter& context) {
     if (!g_Runtime.message.text.empty() || !g_Runtime.choice.text.empty()) return 0;
     const EventCommand* command = CurrentCommand(context);
     const std::string source(command ? command->Text(0) : std::string_view());
-    const std::string prefix = g_Variables.GetString(kSystemStringBase + 26);
-    const std::string suffix = g_Variables.GetString(kSystemStringBase + 27);
+    const std::string prefix = g_InterpreterState.variables.GetString(kSystemStringBase + 26);
+    const std::string suffix = g_InterpreterState.variables.GetString(kSystemStringBase + 27);
     const std::string text =
         ExpandTextCodes(source, context.eventId, context.commonId, context.mapId, false, true, &prefix, &suffix, true);
 
@@ -44,7 +45,7 @@ uint8_t CmdShowMessage(EventInterpreter& context) {
     g_Runtime.message.owner = &context;
     g_Runtime.message.lastText = text;
     g_Runtime.message.windowClose = 0;
-    g_Runtime.message.settingCopy = g_Variables.GetSystemValue(10);
+    g_Runtime.message.settingCopy = g_InterpreterState.variables.GetSystemValue(10);
     if (g_MainTextToClipboard >= 1 && g_ClipboardEnabled >= 1) SetClipboardText(StripTextCodes(text));
     context.messageStep = 1;
 

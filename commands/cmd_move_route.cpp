@@ -1,6 +1,7 @@
 // The move-route command: hands a route to a character, its arguments turned into values in
 // the moved character's own terms.
 #include "core/game_system_state.h"
+#include "core/core_state.h"
 #include "commands/command_handlers.h"
 #include "data/game_info.h"
 #include "data/move_codes.h"
@@ -58,6 +59,6 @@ uint8_t CmdMoveRoute(EventInterpreter& context) {
     character->savedDirection = 0;
     character->CheckRouteVariables();
     character->UpdateMoveRoute();
-    if (g_SystemState.routeNoWait != 0) character->UpdateMoveRoute();
+    if (g_CoreState.systemState.routeNoWait != 0) character->UpdateMoveRoute();
     return 1;
 }

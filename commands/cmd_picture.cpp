@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/string_utils.h"
+#include "world/world_state.h"
+#include "screen/screen_state.h"
 #include "i18n/message_dictionary.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
@@ -106,7 +108,7 @@ void FillPictureCorners(EventInterpreter& context, const EventCommand& command, 
 // Calls f on every existing picture numbered first..last, in number order.
 template <class F>
 void ForEachShown(int first, int last, F f) {
-    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size() && pictures[i].number <= last;
          ++i) {
         f(pictures[i]);
@@ -186,7 +188,7 @@ uint8_t CmdPicture(EventInterpreter& context) {
                 FillPictureCorners(context, command, args);
                 picture.Move(args);
             }
-            picture.movedByMap = g_CurrentMap.mapId;
+            picture.movedByMap = g_WorldState.currentMap.mapId;
             picture.movedByEvent = context.eventId;
             picture.movedByCommon = context.commonId;
             picture.movedByLine = context.line;

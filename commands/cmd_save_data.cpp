@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/command_handlers.h"
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -86,7 +87,7 @@ uint8_t CmdSaveLoad(EventInterpreter& context) {
     if (!IsSafeSaveName(target)) return 1;
     switch (Arg(context, 1)) {
         case kSave:
-            StoreKeyEnableSwitches(g_SystemState);
+            StoreKeyEnableSwitches(g_CoreState.systemState);
             SaveGame(target.slot, target.name);
             break;
         case kLoad:
@@ -99,10 +100,10 @@ uint8_t CmdSaveLoad(EventInterpreter& context) {
             }
             // A checked save is applied by the scene once the frame's interpreters have run:
             // the contexts it replaces (this one among them) are no longer in use then.
-            if (LoadSaveFile(target.slot, true, false, target.name)) g_LoadedThisFrame = 1;
+            if (LoadSaveFile(target.slot, true, false, target.name)) g_CoreState.loadedThisFrame = 1;
             break;
         case kReplayLoad:
-            if (LoadSaveFile(target.slot, false, true, target.name)) g_LoadedThisFrame = 1;
+            if (LoadSaveFile(target.slot, false, true, target.name)) g_CoreState.loadedThisFrame = 1;
             break;
         default: break;
     }

@@ -2,6 +2,9 @@
 #include <algorithm>
 
 #include "core/chip_number.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/debug_text.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -48,9 +51,9 @@ uint8_t RunTransitionSettings(EventInterpreter& context) {
     int32_t packed = CommandArg(command, 2);
     int32_t value = command.args.size() >= 4 ? context.ReadValue(command.args[3]) : (packed & 0xFFFF);
     uint8_t flag = static_cast<uint8_t>((packed >> 16) & 1);
-    g_SystemState.transitionImage = image;
-    g_SystemState.transitionValue = value;
-    g_SystemState.transitionFlag = flag;
+    g_CoreState.systemState.transitionImage = image;
+    g_CoreState.systemState.transitionValue = value;
+    g_CoreState.systemState.transitionFlag = flag;
     SetTransitionImage(g_Runtime.transition, image, value, flag);
     return kCommandFinished;
 }
@@ -64,19 +67,19 @@ uint8_t RunPrepareTransition(EventInterpreter&) {
 
 uint8_t RunReturnToTitle(EventInterpreter& context) {
     g_Runtime.scene = 0;
-    g_Variables.SetSystemValue(120, 2);
+    g_InterpreterState.variables.SetSystemValue(120, 2);
     context.End();
     return kCommandFinished;
 }
 
 uint8_t RunFreezeScreen(EventInterpreter&) {
     CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.hiddenMapScreen);
-    g_SystemState.mapShown = 0;
+    g_CoreState.systemState.mapShown = 0;
     return kCommandFinished;
 }
 
 uint8_t RunUnfreezeScreen(EventInterpreter&) {
-    g_SystemState.mapShown = 1;
+    g_CoreState.systemState.mapShown = 1;
     return kCommandFinished;
 }
 
@@ -90,7 +93,7 @@ uint8_t RunReserveEvent(EventInterpreter& context) {
         g_Runtime.reservedCommonEvent = v - 500000;
         return kCommandFinished;
     }
-    int64_t count = static_cast<int64_t>(g_CommonEventList.size());
+    int64_t count = static_cast<int64_t>(g_DataState.commonEvents.size());
     int64_t index = static_cast<int64_t>(context.commonId) + (static_cast<int64_t>(v) - 600100);
     // With no common events at all the reservation names nothing and is dropped at start.
     g_Runtime.reservedCommonEvent = count == 0 ? -1 : static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
@@ -98,12 +101,12 @@ uint8_t RunReserveEvent(EventInterpreter& context) {
 }
 
 uint8_t RunMoveDuringEventsOn(EventInterpreter&) {
-    g_SystemState.moveDuringEvents = 1;
+    g_CoreState.systemState.moveDuringEvents = 1;
     return kCommandFinished;
 }
 
 uint8_t RunMoveDuringEventsOff(EventInterpreter&) {
-    g_SystemState.moveDuringEvents = 0;
+    g_CoreState.systemState.moveDuringEvents = 0;
     return kCommandFinished;
 }
 
@@ -119,7 +122,7 @@ uint8_t RunChangeTileFlags(EventInterpreter& context) {
         } else if (g_GameInfo.OldVariableChipNumbering() && index >= 16) {
             index += 16;
         }
-        if (g_SystemState.ImageChipMode == 1) index += 1;
+        if (g_CoreState.systemState.ImageChipMode == 1) index += 1;
         SetTileFlag(index, CommandArg(command, 2));
     }
     g_Runtime.tileChangedFlag = 1;
@@ -131,7 +134,7 @@ uint8_t RunSwitchTileset(EventInterpreter& context) {
     if (!SwitchTileset(t)) return kCommandFinished;
     g_Runtime.eventGraphicsReload = 1;
     g_Runtime.tileChangedFlag = 1;
-    if (g_SystemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
+    if (g_CoreState.systemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
     return kCommandFinished;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/game_system_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/process_settings.h"
 #include "core/tween.h"
 #include "i18n/message_dictionary.h"
@@ -39,7 +41,7 @@ int FlashColor(EventInterpreter& context, const EventCommand& command) {
 
 // The character's map event, or null for the player and the followers.
 Game_Event* AsMapEvent(Game_Character* c) {
-    std::vector<Game_Event>& events = g_CurrentMap.events;
+    std::vector<Game_Event>& events = g_WorldState.currentMap.events;
     if (events.empty() || c < &events.front() || c > &events.back()) return nullptr;
     return static_cast<Game_Event*>(c);
 }
@@ -80,11 +82,11 @@ void CharacterEffect(EventInterpreter& context, const EventCommand& command, int
         case 50:
         case 51: {
             if (c->id >= 0 && AsMapEvent(c) != nullptr) c->Refresh(1);
-            std::string name =
-                ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId, g_CurrentMap.mapId);
+            std::string name = ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId,
+                                               g_WorldState.currentMap.mapId);
             if (kind == 50) {
-                if (c == &g_Player) {
-                    g_Player.SetGraphic(name);
+                if (c == &g_WorldState.player) {
+                    g_WorldState.player.SetGraphic(name);
                 } else {
                     c->SetGraphic(name);
                 }
@@ -104,7 +106,7 @@ void CharacterZoom(EventInterpreter& context, const EventCommand& command) {
     const int t = value(2);
     const int x = value(5);
     const int y = value(6);
-    CurrentMap& m = g_CurrentMap;
+    CurrentMap& m = g_WorldState.currentMap;
     m.zoomStart = TweenNow(m.zoomTarget, m.zoomStart, m.zoomRemaining, m.zoomFrames);
     if (m.zoomStart == 100) {
         m.zoomCenterXStart = x;
@@ -122,15 +124,15 @@ void CharacterZoom(EventInterpreter& context, const EventCommand& command) {
 void SetCharacterMask(EventInterpreter& context, int lo, int hi, uint8_t flag) {
     for (int n = std::max(lo, -7); n <= std::min(hi, -3); ++n) {
         size_t i = static_cast<size_t>(-3 - n);
-        if (i < g_Player.followers.size()) g_Player.followers[i].useMask = flag;
+        if (i < g_WorldState.player.followers.size()) g_WorldState.player.followers[i].useMask = flag;
     }
-    if (lo <= -2 && -2 <= hi) g_Player.useMask = flag;
+    if (lo <= -2 && -2 <= hi) g_WorldState.player.useMask = flag;
     if (lo <= -1 && -1 <= hi && context.eventId != -1) {
-        for (Game_Event& event : g_CurrentMap.events) {
+        for (Game_Event& event : g_WorldState.currentMap.events) {
             if (event.id == context.eventId) event.useMask = flag;
         }
     }
-    for (Game_Event& event : g_CurrentMap.events) {
+    for (Game_Event& event : g_WorldState.currentMap.events) {
         if (event.id >= lo && event.id <= hi) event.useMask = flag;
     }
 }
@@ -160,7 +162,7 @@ void MaskEffect(EventInterpreter& context, const EventCommand& command, int kind
         case 5:
         case 6: {
             std::string name = ExpandTextCodes(std::string(command.Text(0)), context.eventId, context.commonId,
-                                               g_CurrentMap.mapId, true);
+                                               g_WorldState.currentMap.mapId, true);
             g_ScreenMask.Add(value(5), value(6), kind - 5, CommandArg(command, 7), name);
             break;
         }
@@ -169,8 +171,8 @@ void MaskEffect(EventInterpreter& context, const EventCommand& command, int kind
             range(lo, hi);
             SetCharacterMask(context, lo, hi, kind == 7 ? 1 : 0);
             break;
-        case 9: g_SystemState.MapMaskSetting = 1; break;
-        case 10: g_SystemState.MapMaskSetting = 0; break;
+        case 9: g_CoreState.systemState.MapMaskSetting = 1; break;
+        case 10: g_CoreState.systemState.MapMaskSetting = 0; break;
         default: break;
     }
 }
@@ -188,21 +190,26 @@ uint8_t CmdScrollScreen(EventInterpreter& context) {
         int64_t dx = unit * context.ReadValue(CommandArg(command, 2));
         int64_t dy = unit * context.ReadValue(CommandArg(command, 3));
         auto fit = [](int64_t d) { return static_cast<int>(std::clamp<int64_t>(d, INT32_MIN + 1, INT32_MAX)); };
-        g_CurrentMap.SetScroll(fit(dx), fit(dy), speed);
+        g_WorldState.currentMap.SetScroll(fit(dx), fit(dy), speed);
         context.scrollWait = wait;
     } else if (operation == 1) {
         const int gameWidth = g_ScreenWidth / Scale();
         const int gameHeight = g_ScreenHeight / Scale();
-        int targetX = 2 * ((g_Player.x + 1) * g_TileSize - gameWidth - 2 * g_SystemState.cameraOffsetX);
-        int targetY = 2 * ((g_Player.y + 1) * g_TileSize - gameHeight - 2 * g_SystemState.cameraOffsetY);
-        if (!g_CurrentMap.loopHorizontal) targetX = BoundTarget(targetX, g_CurrentMap.GetWidth(), gameWidth);
-        if (!g_CurrentMap.loopVertical) targetY = BoundTarget(targetY, g_CurrentMap.GetHeight(), gameHeight);
-        g_CurrentMap.SetScroll(targetX - g_CurrentMap.viewX, targetY - g_CurrentMap.viewY, speed);
+        int targetX =
+            2 * ((g_WorldState.player.x + 1) * g_TileSize - gameWidth - 2 * g_CoreState.systemState.cameraOffsetX);
+        int targetY =
+            2 * ((g_WorldState.player.y + 1) * g_TileSize - gameHeight - 2 * g_CoreState.systemState.cameraOffsetY);
+        if (!g_WorldState.currentMap.loopHorizontal)
+            targetX = BoundTarget(targetX, g_WorldState.currentMap.GetWidth(), gameWidth);
+        if (!g_WorldState.currentMap.loopVertical)
+            targetY = BoundTarget(targetY, g_WorldState.currentMap.GetHeight(), gameHeight);
+        g_WorldState.currentMap.SetScroll(targetX - g_WorldState.currentMap.viewX,
+                                          targetY - g_WorldState.currentMap.viewY, speed);
         context.scrollWait = wait;
     } else if (operation == 2) {
-        g_SystemState.scrollLock = 1;
+        g_CoreState.systemState.scrollLock = 1;
     } else if (operation == 3) {
-        g_SystemState.scrollLock = 0;
+        g_CoreState.systemState.scrollLock = 0;
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 // String operation: computes a text from a source and an operation and stores it into the
 // destination variable. The file, folder and query operations are in cmd_string_files.cpp.
 #include "commands/cmd_string.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <string>
@@ -107,14 +108,15 @@ bool StartStringInput(EventInterpreter& context, const EventCommand& command, in
                       const std::string& current) {
     if (g_Runtime.stringInputOwner) return false;
     g_Runtime.stringInputOwner = 1;
-    g_SystemState.stringInputActive = 1;
-    const bool interfaceFace = !g_SystemState.interfaceFace.empty() && g_SystemState.faceSlotStates.size() > 4 &&
-                               g_SystemState.faceSlotStates[4] != 0;
+    g_CoreState.systemState.stringInputActive = 1;
+    const bool interfaceFace = !g_CoreState.systemState.interfaceFace.empty() &&
+                               g_CoreState.systemState.faceSlotStates.size() > 4 &&
+                               g_CoreState.systemState.faceSlotStates[4] != 0;
     const bool smoothed = g_GameInfo.Options.size() <= 14 || g_GameInfo.Options[14] == 0;
     // Without the interface face the platform's default face stands in for the text engine's.
-    SetTextEntryFont(interfaceFace ? g_SystemState.interfaceFace : std::string(),
-                     g_SystemState.defaultFontSize * std::max(1, g_ScreenScale), g_SystemState.fontThickness,
-                     smoothed ? FontTypeAntiAliased : 0);
+    SetTextEntryFont(interfaceFace ? g_CoreState.systemState.interfaceFace : std::string(),
+                     g_CoreState.systemState.defaultFontSize * std::max(1, g_ScreenScale),
+                     g_CoreState.systemState.fontThickness, smoothed ? FontTypeAntiAliased : 0);
     int64_t length = context.ReadValue(CommandArg(command, 3));
     if (g_GameInfo.DataVersion() < kDataVersion2_30 || g_GameInfo.TextsAreUtf8 != 1) length = length * 3 / 2;
     length = std::clamp<int64_t>(length, 4, 5000);

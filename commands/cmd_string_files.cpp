@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
 #include "core/file_utils.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
@@ -105,10 +107,11 @@ std::string CharacterGraphicText(EventInterpreter& context, int32_t n) {
     const Game_Character* character = nullptr;
     if (n <= -2) {
         // A game may hold fewer followers than the numbers reach.
-        const bool missingFollower = n <= -3 && n >= -7 && static_cast<size_t>(-3 - n) >= g_Player.followers.size();
+        const bool missingFollower = n <= -3 && n >= -7 &&
+                                     static_cast<size_t>(-3 - n) >= g_WorldState.player.followers.size();
         if (!missingFollower) character = context.ResolveCharacter(n);
     } else if (n >= 0) {
-        for (const Game_Event& event : g_CurrentMap.events) {
+        for (const Game_Event& event : g_WorldState.currentMap.events) {
             if (event.id != n) continue;
             if (event.tileGraphic >= 0) return "<TILE>" + std::to_string(event.tileGraphic + 32);
             character = &event;
@@ -126,7 +129,7 @@ std::string CharacterGraphicText(EventInterpreter& context, int32_t n) {
 // The ID of the current map's event of that name; a later event of the same name wins, as in
 // the map's name index. -1 when none.
 int32_t MapEventIdOfName(const std::string& name) {
-    const std::vector<MapEventDef>& definitions = g_CurrentMap.mapData.events;
+    const std::vector<MapEventDef>& definitions = g_WorldState.currentMap.mapData.events;
     for (auto definition = definitions.rbegin(); definition != definitions.rend(); ++definition) {
         if (definition->name == name) return definition->eventId;
     }
@@ -135,7 +138,8 @@ int32_t MapEventIdOfName(const std::string& name) {
 
 // The name of the last event of the current map with that ID.
 std::string MapEventNameOfId(int32_t id) {
-    for (auto event = g_CurrentMap.events.rbegin(); event != g_CurrentMap.events.rend(); ++event) {
+    for (auto event = g_WorldState.currentMap.events.rbegin(); event != g_WorldState.currentMap.events.rend();
+         ++event) {
         if (event->id == id) return event->definition.name;
     }
     return kNotFound;
@@ -182,13 +186,13 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_NAME_FROM_ID>>")) {
         result = MapEventNameOfId(ReadLeadingNumber(argument));
     } else if (const char* argument = argumentOf("<<GET_COMMONEVENT_ID_FROM_NAME>>")) {
-        auto hit = g_CommonEventNameIndex.find(argument);
-        result = hit == g_CommonEventNameIndex.end() ? "-1" : std::to_string(hit->second);
+        auto hit = g_DataState.commonEventNameIndex.find(argument);
+        result = hit == g_DataState.commonEventNameIndex.end() ? "-1" : std::to_string(hit->second);
     } else if (const char* argument = argumentOf("<<GET_FILENAME_FROM_PICTURE>>")) {
         result = GetPictureFileName(ReadLeadingNumber(argument));
     } else if (const char* argument = argumentOf("<<GET_TILE_FILENAME>>")) {
         const int32_t n = ReadLeadingNumber(argument);
-        const std::array<std::string, 32>& images = g_CurrentMap.tileset.imageFiles;
+        const std::array<std::string, 32>& images = g_WorldState.currentMap.tileset.imageFiles;
         result = n >= 0 && static_cast<size_t>(n) < images.size() ? images[static_cast<size_t>(n)] : kNotFound;
     } else if (const char* argument = argumentOf("<<GET_MAPEV_FILENAME>>")) {
         result = CharacterGraphicText(context, ReadLeadingNumber(argument));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/debug_text.h"
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -110,7 +111,7 @@ std::string TakeField(std::string& rest, char separator, bool keepWholeWhenMissi
 }
 
 void ApplyMapSetting(const std::string& text) {
-    Game_SystemState& state = g_SystemState;
+    Game_SystemState& state = g_CoreState.systemState;
     if (text == "RESET") {
         state.chipImageNames.clear();
         state.chipOffsetX.clear();

@@ -3,6 +3,10 @@
 #include <string>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "sound/sound_state.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/database.h"
@@ -87,17 +91,18 @@ uint8_t CmdTransferCharacter(EventInterpreter& context) {
     g_Runtime.transfer.pending = 1;
     if (target == kPlayer) {
         int32_t mapArg = CommandArg(command, 4);
-        g_Runtime.transfer.map = mapArg == -1 || playerFromVariable ? g_CurrentMap.mapId : context.ReadValue(mapArg);
+        g_Runtime.transfer.map = mapArg == -1 || playerFromVariable ? g_WorldState.currentMap.mapId
+                                                                    : context.ReadValue(mapArg);
         const int factor = halfTiles ? 1 : 2;
         g_Runtime.transfer.x = context.ReadValue(CommandArg(command, 2)) * factor;
         g_Runtime.transfer.y = context.ReadValue(CommandArg(command, 3)) * factor;
     } else {
         int32_t row = context.ReadValue(CommandArg(command, 2));
-        g_Runtime.transfer.map = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 0));
-        g_Runtime.transfer.x = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
-        g_Runtime.transfer.y = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
+        g_Runtime.transfer.map = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 0));
+        g_Runtime.transfer.x = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
+        g_Runtime.transfer.y = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
     }
-    g_Runtime.transfer.direction = g_Player.direction;
+    g_Runtime.transfer.direction = g_WorldState.player.direction;
     context.waitCounter = 1;
     return RunTransferTransition(command);
 }
@@ -119,25 +124,25 @@ uint8_t CmdSound(EventInterpreter& context) {
         if (operation == 2 && number == -1) return kCommandContinue;
     } else if (source == 2) {
         std::string text = std::string(command.Text(0));
-        std::string name =
-            DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, g_CurrentMap.mapId, true));
+        std::string name = DecodeInternalCodes(
+            ExpandTextCodes(text, context.eventId, context.commonId, g_WorldState.currentMap.mapId, true));
         int32_t fade = context.ReadValue(CommandArg(command, 2));
         int32_t volume = context.ReadValue(CommandArg(command, 5));
         int32_t pitch = context.ReadValue(CommandArg(command, 6));
         int32_t loopStart = kind == 0 || kind == 1 ? context.ReadValue(CommandArg(command, 7)) : 0;
-        number = g_SoundManager.PlayByFileName(kind, fade, loopStart, volume == 0 ? 100 : volume,
-                                               pitch == 0 ? 100 : pitch, start, name);
+        number = g_SoundState.soundManager.PlayByFileName(kind, fade, loopStart, volume == 0 ? 100 : volume,
+                                                          pitch == 0 ? 100 : pitch, start, name);
         if (number == -10) return kCommandContinue;
     }
     if (operation == 0 && number != -2) {
         int32_t duplicate = kind == 2 && command.args.size() >= 8 ? context.ReadValue(command.args[7]) : 0;
-        g_SoundManager.Play(kind, number, context.ReadValue(CommandArg(command, 2)), start, duplicate);
+        g_SoundState.soundManager.Play(kind, number, context.ReadValue(CommandArg(command, 2)), start, duplicate);
     } else if (operation == 1 && number != -2) {
-        g_SoundManager.LoadSound(kind, number);
+        g_SoundState.soundManager.LoadSound(kind, number);
     } else if (operation == 2) {
-        g_SoundManager.UnloadSound(kind, number);
+        g_SoundState.soundManager.UnloadSound(kind, number);
     } else if (operation == 3) {
-        g_SoundManager.FreeUnused(0);
+        g_SoundState.soundManager.FreeUnused(0);
     }
     return kCommandContinue;
 }
@@ -159,7 +164,7 @@ uint8_t CmdScreenColorTone(EventInterpreter& context) {
     }
     const int64_t frames64 = static_cast<int64_t>(time) + 1;
     const int16_t frames = static_cast<int16_t>(frames64 > 32767 ? 32767 : frames64 < -32768 ? -32768 : frames64);
-    Game_SystemState& s = g_SystemState;
+    Game_SystemState& s = g_CoreState.systemState;
     if ((packed & (1 << 24)) == 0) {
         for (int i = 0; i < 3; ++i) {
             s.toneTarget[i] = channel[i];

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/game_random.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/error_report.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
@@ -274,7 +276,7 @@ bool RunPlainOperation(const EventCommand& command) {
     if (options & (kOptionReal | kOptionIndirectTarget | kOptionIndirectLeft | kOptionIndirectRight | kOptionRange)) {
         return false;
     }
-    Game_Variables& variables = g_Variables;
+    Game_Variables& variables = g_InterpreterState.variables;
     int32_t* target = variables.NumberedSlot(args[1]);
     int32_t a32, b32;
     if (target == nullptr || !PlainOperand(variables, args[2], options & kOptionLeftConstant, a32) ||
@@ -287,7 +289,7 @@ bool RunPlainOperation(const EventCommand& command) {
     if (!PlainArithmetic((options >> 8) & 0xF, (options >> 12) & 0xF, options, *target, a32, b32, value)) return true;
     LogValWatchNumberWrite(args[1], value);
     *target = value;
-    g_CurrentMap.refreshPages = 1;
+    g_WorldState.currentMap.refreshPages = 1;
     return true;
 }
 
@@ -362,7 +364,7 @@ __attribute__((noinline)) void RunGeneralOperation(EventInterpreter& context, co
         if (!writes) continue;
         if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
         context.SetVariable(target, ToInt32(result));
-        g_CurrentMap.refreshPages = 1;
+        g_WorldState.currentMap.refreshPages = 1;
     }
 }
 

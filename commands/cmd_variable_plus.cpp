@@ -6,6 +6,10 @@
 #include <string>
 
 #include "core/error_report.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
@@ -54,7 +58,7 @@ int32_t Combine(int op, int32_t v, int32_t s) {
 
 // The map event behind a character, or null for the player and the followers.
 Game_Event* AsMapEvent(Game_Character& c) {
-    std::vector<Game_Event>& events = g_CurrentMap.events;
+    std::vector<Game_Event>& events = g_WorldState.currentMap.events;
     if (events.empty() || &c < &events.front() || &c > &events.back()) return nullptr;
     return static_cast<Game_Event*>(&c);
 }
@@ -67,11 +71,11 @@ int OldNumbering(int value) {
     return value;
 }
 
-int MapColumns() { return g_CurrentMap.mapData.layers[0].Width(); }
-int MapRows() { return g_CurrentMap.mapData.layers[0].Height(); }
+int MapColumns() { return g_WorldState.currentMap.mapData.layers[0].Width(); }
+int MapRows() { return g_WorldState.currentMap.mapData.layers[0].Height(); }
 
 int TagOf(int tile) {
-    const std::vector<uint8_t>& tags = g_CurrentMap.tileTags;
+    const std::vector<uint8_t>& tags = g_WorldState.currentMap.tileTags;
     return tile >= 0 && tile < static_cast<int>(tags.size()) ? tags[static_cast<size_t>(tile)] : 0;
 }
 
@@ -90,7 +94,7 @@ int AnimationPattern(Game_Character& c) {
 int IsMoving(Game_Character& c) {
     Game_Event* event = AsMapEvent(c);
     if (event != nullptr && event->activePage < 0) return 0;
-    if (&c == &g_Player) {
+    if (&c == &g_WorldState.player) {
         bool flags = c.offGrid != 0 || c.offGridPrev != 0 || c.offGridPrev2 != 0;
         bool counters = c.lastPixelDoneX != 0 || c.lastPixelDoneY != 0 || c.prevPixelDoneX != 0 ||
                         c.prevPixelDoneY != 0;
@@ -110,8 +114,8 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
         (p == 12 || p == 13 || p == 16 || p == 20)) {
         return -1;
     }
-    const int w = g_CurrentMap.GetWidth();
-    const int h = g_CurrentMap.GetHeight();
+    const int w = g_WorldState.currentMap.GetWidth();
+    const int h = g_WorldState.currentMap.GetHeight();
     const int t = g_TileSize;
     switch (p) {
         case 0: return Mod(c.x / 2 + w, w);
@@ -120,10 +124,10 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
         case 3: return Mod(c.y + 2 * h, 2 * h);
         case 4: return c.height;
         case 5: return c.direction;
-        case 6: return c.ScreenX(g_CurrentMap.loopHorizontal);
-        case 7: return c.ScreenY(g_CurrentMap.loopVertical);
+        case 6: return c.ScreenX(g_WorldState.currentMap.loopHorizontal);
+        case 7: return c.ScreenY(g_WorldState.currentMap.loopVertical);
         case 8: return c.shadowIndex.empty() ? -1 : c.shadowIndex[0];
-        case 9: return g_CurrentMap.GetTileTag(c.x, c.y);
+        case 9: return g_WorldState.currentMap.GetTileTag(c.x, c.y);
         case 10: return c.id;
         case 11: {
             int px = Mod(c.ScreenX(true), w * t);
@@ -168,8 +172,8 @@ int CharacterProperty(EventInterpreter& context, const EventCommand& command) {
 bool IsAutotile(int value) { return value >= 1 && value <= 31; }
 
 int TileFlagsOf(int layer, int x, int y) {
-    int k = g_CurrentMap.GetTile(x, y, layer);
-    const std::vector<int32_t>& flags = g_CurrentMap.tileset.tileFlags;
+    int k = g_WorldState.currentMap.GetTile(x, y, layer);
+    const std::vector<int32_t>& flags = g_WorldState.currentMap.tileset.tileFlags;
     if (k < 0 || k >= static_cast<int>(flags.size())) return -1;
     uint32_t f = static_cast<uint32_t>(flags[static_cast<size_t>(k)]);
     auto bit = [f](int n) { return static_cast<int>((f >> n) & 1u); };
@@ -177,13 +181,13 @@ int TileFlagsOf(int layer, int x, int y) {
 }
 
 uint8_t Blocked(bool halfTiles, int x, int y) {
-    if (halfTiles) return g_CurrentMap.IsCellPassable(x, y) == 1 ? 0 : 1;
+    if (halfTiles) return g_WorldState.currentMap.IsCellPassable(x, y) == 1 ? 0 : 1;
     if (Option(9) == 1) {
-        bool open = g_CurrentMap.IsPassable(2 * x, 2 * y, 0, 0, 1) == 1 &&
-                    g_CurrentMap.IsPassable(2 * x, 2 * y - 1, 0, 0, 1) == 1;
+        bool open = g_WorldState.currentMap.IsPassable(2 * x, 2 * y, 0, 0, 1) == 1 &&
+                    g_WorldState.currentMap.IsPassable(2 * x, 2 * y - 1, 0, 0, 1) == 1;
         return open ? 0 : 1;
     }
-    return g_CurrentMap.IsPassable(2 * x, 2 * y, 0, 0, 0) == 1 ? 0 : 1;
+    return g_WorldState.currentMap.IsPassable(2 * x, 2 * y, 0, 0, 0) == 1 ? 0 : 1;
 }
 
 int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t options) {
@@ -210,7 +214,7 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
     }
     const int cx = halfTiles ? x : 2 * x;
     const int cy = halfTiles ? y : 2 * y;
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     auto topLayer = [&]() {
         int value = map.GetTile(cx, cy, 2);
         if (value == 0) value = map.GetTile(cx, cy, 1);
@@ -277,15 +281,15 @@ int MapPosition(EventInterpreter& context, const EventCommand& command, int32_t 
 }
 
 int EventUnderMouse() {
-    if (g_CurrentMap.events.empty()) return -1;
+    if (g_WorldState.currentMap.events.empty()) return -1;
     const int t = g_TileSize;
-    const int spanX = g_CurrentMap.GetWidth() * t;
-    const int spanY = g_CurrentMap.GetHeight() * t;
-    int mx = Mod(g_CurrentMap.viewX / 4 + g_InputState.mouseX + spanX, spanX);
-    int my = Mod(g_CurrentMap.viewY / 4 + g_InputState.mouseY + spanY, spanY);
+    const int spanX = g_WorldState.currentMap.GetWidth() * t;
+    const int spanY = g_WorldState.currentMap.GetHeight() * t;
+    int mx = Mod(g_WorldState.currentMap.viewX / 4 + g_CoreState.inputState.mouseX + spanX, spanX);
+    int my = Mod(g_WorldState.currentMap.viewY / 4 + g_CoreState.inputState.mouseY + spanY, spanY);
     int best = -1;
     bool found = false;
-    for (const Game_Event& event : g_CurrentMap.events) {
+    for (const Game_Event& event : g_WorldState.currentMap.events) {
         int top = event.tall == 1 ? 0 : t / 2;
         int dx = mx - event.realX / 4;
         int dy = my - event.realY / 4;
@@ -298,7 +302,7 @@ int EventUnderMouse() {
 }
 
 const EventInterpreter& InnermostMainContext() {
-    const EventInterpreter* context = &g_MainInterpreter;
+    const EventInterpreter* context = &g_InterpreterState.mainInterpreter;
     while (!context->children.empty()) context = &context->children.front();
     return *context;
 }
@@ -327,11 +331,17 @@ int TextLanguage() {
 }
 
 int OtherValue(EventInterpreter& context, int sub) {
-    const InputStateRecord& in = g_InputState;
+    const InputStateRecord& in = g_CoreState.inputState;
     switch (sub) {
-        case 0: return g_Runtime.transfer.pending != 0 ? g_Runtime.transfer.map : g_CurrentMap.mapId;
-        case 1: return g_SystemState.currentBgm < g_Runtime.spareSound.start[0] ? g_SystemState.currentBgm : -1;
-        case 2: return g_SystemState.currentBgs < g_Runtime.spareSound.start[1] ? g_SystemState.currentBgs : -1;
+        case 0: return g_Runtime.transfer.pending != 0 ? g_Runtime.transfer.map : g_WorldState.currentMap.mapId;
+        case 1:
+            return g_CoreState.systemState.currentBgm < g_Runtime.spareSound.start[0]
+                       ? g_CoreState.systemState.currentBgm
+                       : -1;
+        case 2:
+            return g_CoreState.systemState.currentBgs < g_Runtime.spareSound.start[1]
+                       ? g_CoreState.systemState.currentBgs
+                       : -1;
         case 3: return ReadSoundTime(0, false);
         case 4: return ReadSoundTime(1, false);
         case 5: return ReadSoundTime(0, true);
@@ -344,12 +354,12 @@ int OtherValue(EventInterpreter& context, int sub) {
         case 12: return in.mouseDY;
         case 13: return EventUnderMouse();
         case 14: return context.eventId;
-        case 15: return g_CurrentMap.GetWidth();
-        case 16: return g_CurrentMap.GetHeight();
+        case 15: return g_WorldState.currentMap.GetWidth();
+        case 16: return g_WorldState.currentMap.GetHeight();
         case 17: return context.commonId;
         case 18:
         case 19: {
-            if (g_MainInterpreter.list == nullptr) return -1;
+            if (g_InterpreterState.mainInterpreter.list == nullptr) return -1;
             const EventInterpreter& inner = InnermostMainContext();
             if (sub == 18) return inner.commonId != -1 ? inner.commonId + 500000 : inner.eventId;
             return inner.eventId == -1 && inner.commonId == -1 ? -1 : inner.line;
@@ -359,8 +369,8 @@ int OtherValue(EventInterpreter& context, int sub) {
         case 22: return WorkingSetMiB();
         case 23: return static_cast<int>(AvailablePhysicalMemory() / 1048576);
         case 24: return TextLanguage();
-        case 25: return g_CurrentMap.mapData.settings.settingValue;
-        case 26: return static_cast<int>(g_CurrentMap.events.size());
+        case 25: return g_WorldState.currentMap.mapData.settings.settingValue;
+        case 26: return static_cast<int>(g_WorldState.currentMap.events.size());
         case 27: {
             int type = GetPadType(0);
             if (type < 0) return -1;
@@ -373,7 +383,7 @@ int OtherValue(EventInterpreter& context, int sub) {
 int PictureProperty(EventInterpreter& context, const EventCommand& command) {
     const int n = context.ReadValue(CommandArg(command, 3));
     const int property = CommandArg(command, 4);
-    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     size_t i = static_cast<size_t>(FindPicturePosition(n));
     if (!pictures.empty() && pictures[std::min(i, pictures.size() - 1)].number == n) {
         return pictures[i].GetProperty(property);
@@ -400,7 +410,7 @@ uint8_t CmdVariableOperationPlus(EventInterpreter& context) {
         case 4: s = PictureProperty(context, command); break;
         default: return kCommandContinue;
     }
-    g_CurrentMap.refreshPages = 1;
+    g_WorldState.currentMap.refreshPages = 1;
     const int op = (options >> 8) & 0xf;
     if (op > 8) return kCommandContinue;
     int32_t result = Combine(op, v, s);

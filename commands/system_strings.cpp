@@ -1,4 +1,5 @@
 #include "commands/system_value_access.h"
+#include "core/core_state.h"
 #include "commands/system_value_table.h"
 #include "core/game_system_state.h"
 #include "interpreter/system_values.h"
@@ -34,7 +35,7 @@ bool ReadOutsideText(int32_t id, std::string& text) {
     const SystemStringRow* row = FindSystemStringRow(id - kSystemStringBase);
     if (row == nullptr) text.clear();
     else if (row->read != nullptr) text = row->read(row->n);
-    else text = row->text != nullptr ? *row->text(g_SystemState) : std::string();
+    else text = row->text != nullptr ? *row->text(g_CoreState.systemState) : std::string();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include <ctime>
 
 #include "commands/system_value_access.h"
+#include "world/world_state.h"
 #include "commands/system_value_table.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -69,8 +70,12 @@ int32_t ReadFollowerShadow(Game_SystemState& state, int n) {
     return entry != nullptr ? *entry : -1;
 }
 
-int32_t ReadViewX(Game_SystemState&, int) { return ReadScroll(g_CurrentMap.viewX, g_CurrentMap.GetWidth(), 10.0); }
-int32_t ReadViewY(Game_SystemState&, int) { return ReadScroll(g_CurrentMap.viewY, g_CurrentMap.GetHeight(), 7.5); }
+int32_t ReadViewX(Game_SystemState&, int) {
+    return ReadScroll(g_WorldState.currentMap.viewX, g_WorldState.currentMap.GetWidth(), 10.0);
+}
+int32_t ReadViewY(Game_SystemState&, int) {
+    return ReadScroll(g_WorldState.currentMap.viewY, g_WorldState.currentMap.GetHeight(), 7.5);
+}
 
 int32_t ReadWindowScale(Game_SystemState&, int) {
     return IsPlatformStarted() ? static_cast<int>((GetWindowSizeRate() + 0.001) * 100) : 100;

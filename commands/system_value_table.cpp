@@ -2,6 +2,9 @@
 // it reads and writes; the reads and writes longer than a line are named in
 // commands/system_value_access.h.
 #include "commands/system_value_table.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 #include <iterator>
@@ -73,7 +76,7 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 11, .field = FieldOf<&S::stringPictureSpeed>},
     // The run-time record keeps the message-shown flag in the first of its two system-value ints.
     {.n = 12, .read = [](S&, int) { return g_Runtime.systemValueInts[0]; }, .readOnly = true},
-    {.n = 13, .read = [](S&, int) { return g_MainInterpreter.list != nullptr ? 1 : 0; }, .readOnly = true},
+    {.n = 13, .read = [](S&, int) { return g_InterpreterState.mainInterpreter.list != nullptr ? 1 : 0; }, .readOnly = true},
     {.n = 14, .field = FieldOf<&S::choiceOption>},
     {.n = 15, .field = FieldOf<&S::keyRepeatDelay>, .clamp = AtLeast<1>},
     {.n = 16, .field = FieldOf<&S::keyRepeatInterval>, .clamp = AtLeast<1>},
@@ -96,7 +99,7 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 32, .field = FieldOf<&S::drawnFrameRate>, .readOnly = true},
     {.n = 33, .field = FieldOf<&S::frameSkipSetting>, .write = WriteFrameSkip},
     {.n = 34},
-    {.n = 35, .read = [](S&, int) { return g_Player.UpdateOffGridFlag() ? 1 : 0; }, .readOnly = true},
+    {.n = 35, .read = [](S&, int) { return g_WorldState.player.UpdateOffGridFlag() ? 1 : 0; }, .readOnly = true},
     {.n = 36, .field = FieldOf<&S::heroShadowIndex>},
     {.n = 37, .field = FieldOf<&S::followerSpacing>},
     {.n = 38},
@@ -132,8 +135,8 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 68, .field = FieldOf<&S::panoramaSpeedY>},
     {.n = 69, .read = ReadZero, .readOnly = true},
     {.n = 70, .read = ReadZero, .readOnly = true},
-    {.n = 71, .read = [](S&, int) { return g_InputState.mouseX; }, .write = WriteMouseX},
-    {.n = 72, .read = [](S&, int) { return g_InputState.mouseY; }, .write = WriteMouseY},
+    {.n = 71, .read = [](S&, int) { return g_CoreState.inputState.mouseX; }, .write = WriteMouseX},
+    {.n = 72, .read = [](S&, int) { return g_CoreState.inputState.mouseY; }, .write = WriteMouseY},
     {.n = 73, .field = FieldOf<&S::windowKeyMode>},
     {.n = 74, .field = FieldOf<&S::mouseCursorShown>,
               .read = [](S& state, int) { return state.mouseCursorShown != 0 ? 1 : 0; },
@@ -235,7 +238,7 @@ consteval bool EveryValueHasItsRow() {
 }
 static_assert(EveryValueHasItsRow());
 
-void StoreText(int n, std::string value) { *FindSystemStringRow(n)->text(g_SystemState) = std::move(value); }
+void StoreText(int n, std::string value) { *FindSystemStringRow(n)->text(g_CoreState.systemState) = std::move(value); }
 
 std::string ReadChoiceText(int n) { return g_Runtime.choice.texts[n - 40]; }
 
@@ -278,7 +281,7 @@ constexpr SystemStringRow kStringRows[] = {
     {.n = 49, .read = ReadChoiceText},
     {.n = 52, .read = [](int) { return g_DataFolderName; }},
     {.n = 54, .read = [](int) { return g_Runtime.lastErrorText; }},
-    {.n = 55, .read = [](int) { return DescribeCallChain(g_RunningInterpreter, 0); }},
+    {.n = 55, .read = [](int) { return DescribeCallChain(g_CoreState.runningInterpreter, 0); }},
     {.n = 70, .read = ReadFirstPadName},
     {.n = 71, .read = ReadFirstPadTypeName},
 };

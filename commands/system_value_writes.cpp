@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "commands/system_value_access.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "commands/system_value_table.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
@@ -29,8 +31,8 @@ namespace {
 // The cursor goes to the game point in screen pixels; the game's copies take the position.
 void MoveMouse(int x, int y) {
     if (IsPlatformStarted()) SetMousePosition(x * g_ScreenScale, y * g_ScreenScale);
-    g_InputState.mouseX = x;
-    g_InputState.mouseY = y;
+    g_CoreState.inputState.mouseX = x;
+    g_CoreState.inputState.mouseY = y;
 }
 
 SystemStateField FieldOfValue(Game_SystemState& state, int n) { return SystemValueRows()[n].field(state); }
@@ -42,7 +44,7 @@ SystemStateField FieldOfValue(Game_SystemState& state, int n) { return SystemVal
 void WriteFrameSkip(Game_SystemState& state, int, int32_t value) {
     state.frameSkipSetting = value;
     g_FrameSkip = std::clamp(value, 0, 2);
-    g_SystemState.gameSpeedFactor = GameSpeedFactorFor(value);
+    g_CoreState.systemState.gameSpeedFactor = GameSpeedFactorFor(value);
 }
 
 // Keyboard keys 53 and 54: a code another key holds moves to that key (swap).
@@ -71,8 +73,8 @@ void WriteBackdropNumber(Game_SystemState& state, int n, int32_t value) {
     if (n == 66 && g_Runtime.layers.panorama) ChangePanoramaByNumber(*g_Runtime.layers.panorama);
 }
 
-void WriteMouseX(Game_SystemState&, int, int32_t value) { MoveMouse(value, g_InputState.mouseY); }
-void WriteMouseY(Game_SystemState&, int, int32_t value) { MoveMouse(g_InputState.mouseX, value); }
+void WriteMouseX(Game_SystemState&, int, int32_t value) { MoveMouse(value, g_CoreState.inputState.mouseY); }
+void WriteMouseY(Game_SystemState&, int, int32_t value) { MoveMouse(g_CoreState.inputState.mouseX, value); }
 
 void WriteMouseCursorShown(Game_SystemState& state, int, int32_t value) {
     state.mouseCursorShown = value != 0 ? 1 : 0;
@@ -91,14 +93,15 @@ void WriteMusicVolume(Game_SystemState& state, int n, int32_t value) {
 
 // BGM (100) and BGS (101) volume correction: only the live record plays.
 void WriteVolumeCorrection(Game_SystemState& state, int n, int32_t value) {
-    if (&state == &g_SystemState) ApplySoundVolume(n - 100, ReadSystemValue(state, n == 100 ? 95 : 97), value);
+    if (&state == &g_CoreState.systemState)
+        ApplySoundVolume(n - 100, ReadSystemValue(state, n == 100 ? 95 : 97), value);
     StoreSystemValue(state, n, value);
 }
 
 // Only the live record moves the view; a save slot's record has none.
 void WriteScroll(Game_SystemState& state, int n, int32_t value) {
-    if (&state != &g_SystemState) return;
-    CurrentMap& map = g_CurrentMap;
+    if (&state != &g_CoreState.systemState) return;
+    CurrentMap& map = g_WorldState.currentMap;
     if (n == 104) map.viewX = 4 * ClampScrollX(value, map.GetWidth(), g_TileSize, map.loopHorizontal);
     else map.viewY = 4 * ClampScrollY(value, map.GetHeight(), g_TileSize, map.loopVertical);
 }

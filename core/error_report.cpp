@@ -1,4 +1,5 @@
 #include "core/error_report.h"
+#include "core/core_state.h"
 
 #include <filesystem>
 
@@ -73,9 +74,10 @@ void AppendToDebugText(const std::string& line1, const std::string& line2, const
     g_DebugText += "\r\n";
     g_DebugText += Utf8ToCodePage(line3, GameLocale);
     std::string location = " -->[";
-    if (g_RunningMapEventId != -1) location += FormatString("MapEv%d/", g_RunningMapEventId);
-    if (g_RunningCommonEventId != -1) location += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_RunningCommonEventId);
-    location += FormatString(TranslateMessageUtf8(L"%d行]"), g_RunningLine);
+    if (g_CoreState.runningMapEventId != -1) location += FormatString("MapEv%d/", g_CoreState.runningMapEventId);
+    if (g_CoreState.runningCommonEventId != -1)
+        location += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_CoreState.runningCommonEventId);
+    location += FormatString(TranslateMessageUtf8(L"%d行]"), g_CoreState.runningLine);
     g_DebugText += Utf8ToCodePage(location, GameLocale);
     g_DebugText += "\r\n";
 }
@@ -99,12 +101,12 @@ void AppendErrorLog(const std::string& text) {
 }
 
 bool PollErrorBoxKeys(int& holdCount) {
-    if (g_InputState.f12Held || g_InputState.f11Held) {
+    if (g_CoreState.inputState.f12Held || g_CoreState.inputState.f11Held) {
         if (g_ErrorReportPorts.handleFunctionKeys) g_ErrorReportPorts.handleFunctionKeys();
         return true;
     }
-    if (g_InputState.recordedDecidePressed || g_InputState.mouseLeftPressed) return true;
-    if (g_InputState.recordedDecide || g_InputState.mouseLeftHeld) {
+    if (g_CoreState.inputState.recordedDecidePressed || g_CoreState.inputState.mouseLeftPressed) return true;
+    if (g_CoreState.inputState.recordedDecide || g_CoreState.inputState.mouseLeftHeld) {
         return ++holdCount > kHoldFramesToConfirm;
     }
     holdCount = 0;
@@ -155,12 +157,13 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
 
 std::string DescribeExecutionPoint() {
     std::string text = TranslateMessageUtf8(L"処理地点:【");
-    if (g_RunningMapEventId != -1) text += FormatString(TranslateMessageUtf8(L"マップEv %d "), g_RunningMapEventId);
-    if (g_RunningCommonEventId != -1)
-        text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), g_RunningCommonEventId);
-    text += FormatString(TranslateMessageUtf8(L"行 %d 】"), g_RunningLine);
-    if (g_RunningInterpreter != nullptr && g_ErrorReportPorts.describeCallers) {
-        std::string chain = ReplaceAll(g_ErrorReportPorts.describeCallers(g_RunningInterpreter), "\r\n", "");
+    if (g_CoreState.runningMapEventId != -1)
+        text += FormatString(TranslateMessageUtf8(L"マップEv %d "), g_CoreState.runningMapEventId);
+    if (g_CoreState.runningCommonEventId != -1)
+        text += FormatString(TranslateMessageUtf8(L"コモンEv %d "), g_CoreState.runningCommonEventId);
+    text += FormatString(TranslateMessageUtf8(L"行 %d 】"), g_CoreState.runningLine);
+    if (g_CoreState.runningInterpreter != nullptr && g_ErrorReportPorts.describeCallers) {
+        std::string chain = ReplaceAll(g_ErrorReportPorts.describeCallers(g_CoreState.runningInterpreter), "\r\n", "");
         if (!chain.empty()) text += "       <=[ " + chain + " ]";
     }
     return text;

@@ -1,13 +1,9 @@
 #include "core/execution_point.h"
-
-EventInterpreter* g_RunningInterpreter = nullptr;
-int g_RunningMapEventId = -1;
-int g_RunningCommonEventId = -1;
-int g_RunningLine = 0;
+#include "core/core_state.h"
 
 void ResetExecutionPoint() {
-    g_RunningInterpreter = nullptr;
-    g_RunningMapEventId = -1;
-    g_RunningCommonEventId = -1;
-    g_RunningLine = 0;
+    g_CoreState.runningInterpreter = nullptr;
+    g_CoreState.runningMapEventId = -1;
+    g_CoreState.runningCommonEventId = -1;
+    g_CoreState.runningLine = 0;
 }

@@ -1,4 +1,5 @@
 #include "core/frame_pacing.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 
@@ -127,8 +128,8 @@ void CountFrameRate(bool count) { CountFrameRate(count, GetMilliseconds()); }
 
 void CountFrameRate(bool count, int nowMs) {
     FrameRateResult r = CountFrameRateAt(g_FrameRateCounter, count, nowMs);
-    g_SystemState.playSeconds += r.addedSeconds;
+    g_CoreState.systemState.playSeconds += r.addedSeconds;
     g_Runtime.timing.secondStart = r.secondStart;
-    g_SystemState.secondFraction = r.secondFraction;
-    g_SystemState.measuredFrameRate = r.measuredFrameRate;
+    g_CoreState.systemState.secondFraction = r.secondFraction;
+    g_CoreState.systemState.measuredFrameRate = r.measuredFrameRate;
 }

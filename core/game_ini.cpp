@@ -1,4 +1,5 @@
 #include "core/game_ini.h"
+#include "core/core_state.h"
 
 #include <cstdlib>
 
@@ -10,20 +11,6 @@
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "platform/message_box.h"
-
-int g_SoftMode = 0;
-int g_WindowMode = 1;
-int g_SoundMode = 3;
-int g_FrameSkip = 0;
-std::string g_ProxyHost;
-std::string g_ProxyPort;
-int g_ScreenShotEnabled = 1;
-int g_F12ResetEnabled = 1;
-int g_DisplayNumber = 0;
-int g_OldDirectXUse = 0;
-int g_ClipboardEnabled = 1;
-int g_MainTextToClipboard = 0;
-int g_SelectedTextToClipboardF2 = 0;
 
 namespace {
 
@@ -118,6 +105,6 @@ void ApplyFrameSkip(int value) {
     if (value < 0) value = 0;
     if (value > 2) value = 2;
     g_FrameSkip = value;
-    g_SystemState.frameSkipSetting = value;
-    g_SystemState.gameSpeedFactor = kSpeedFactors[value];
+    g_CoreState.systemState.frameSkipSetting = value;
+    g_CoreState.systemState.gameSpeedFactor = kSpeedFactors[value];
 }

@@ -8,7 +8,6 @@
 #include "platform/window.h"
 
 Game_Runtime g_Runtime;
-int g_LoadedThisFrame = 0;
 
 Game_Runtime::Game_Runtime() {
     if (g_GameDataVersion != -1 && g_GameDataVersion <= kDataVersion2_02) {

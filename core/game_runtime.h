@@ -140,7 +140,3 @@ extern Game_Runtime g_Runtime;
 
 // Every interpreter context of one frame shares this many dispatched commands.
 constexpr int kFrameCommandBudget = 5000000;
-
-// Set when a game was loaded during this frame's update: the rest of the frame's update pass
-// (the remaining map events included) is skipped.
-extern int g_LoadedThisFrame;

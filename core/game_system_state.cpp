@@ -8,8 +8,6 @@
 #include "core/process_settings.h"
 #include "platform/graphics.h"
 
-Game_SystemState g_SystemState;
-
 float GameSpeedFactorFor(int frameSkip) {
     static const float kFactors[3] = {1.0f, 0.5f, 0.25f};
     return kFactors[std::clamp(frameSkip, 0, 2)];

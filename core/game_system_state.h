@@ -167,7 +167,5 @@ struct Game_SystemState {
     void UpdateEffects();
 };
 
-extern Game_SystemState g_SystemState;
-
 // Game-speed factor of a "FrameSkip" value (clamped to 0..2).
 float GameSpeedFactorFor(int frameSkip);

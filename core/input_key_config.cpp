@@ -1,4 +1,5 @@
 #include "core/input_key_config.h"
+#include "core/core_state.h"
 
 #include "core/error_report.h"
 #include "core/game_system_state.h"
@@ -39,7 +40,7 @@ auto SlotField(Record& record, int slot, bool keyboard) -> decltype(&record.deci
 }  // namespace
 
 void SetKeyConfig(int code, int slot, bool keyboard, Game_SystemState* record) {
-    Game_SystemState& target = record ? *record : g_SystemState;
+    Game_SystemState& target = record ? *record : g_CoreState.systemState;
     const bool inRange = keyboard ? (code >= kFirstKeyCode && code <= kLastKeyCode)
                                   : (code >= kFirstPadCode && code <= kLastPadCode);
     if (!inRange) {
@@ -63,7 +64,7 @@ void SetKeyConfig(int code, int slot, bool keyboard, Game_SystemState* record) {
 }
 
 int GetKeyConfig(int slot, bool keyboard, const Game_SystemState* record) {
-    const Game_SystemState& source = record ? *record : g_SystemState;
+    const Game_SystemState& source = record ? *record : g_CoreState.systemState;
     const int32_t* field = SlotField(source, slot, keyboard);
     if (!field) return 0;
     if (keyboard) return *field;
@@ -149,7 +150,7 @@ std::string GetKeyName(int keyIndex) {
 }
 
 int TestKeyboardKey(bool remember, bool keep, int& last, int code) {
-    const InputStateRecord& s = g_InputState;
+    const InputStateRecord& s = g_CoreState.inputState;
     if (code >= kFirstKeyCode && code <= kLastKeyCode) return s.keyboard[code - 100] ? code : 0;
     if (remember) last = 0;
     for (int index = 2; index <= 146; ++index) {
@@ -177,7 +178,7 @@ int TestPadButton(bool remember, bool keep, int& last, int code) {
         last = remember ? found : 0;
         return found;
     };
-    const uint32_t bits = g_InputState.padBits;
+    const uint32_t bits = g_CoreState.inputState.padBits;
     if (code >= kFirstPadCode && code <= kLastPadButtonCode) {
         if (bits & PadButtonBit(code - 300)) return take(code);
         last = 0;

@@ -9,7 +9,7 @@ struct Game_SystemState;
 // Slots: 0 decide, 1 cancel, 2 sub.
 
 // Sets a slot; a code another slot already holds swaps the two. Out-of-range codes are refused
-// (reported in test play). `record` null means g_SystemState.
+// (reported in test play). `record` null means g_CoreState.systemState.
 void SetKeyConfig(int code, int slot, bool keyboard, Game_SystemState* record);
 // The keyboard key code of a slot, or its pad code 301-315 (0 for another mask or slot).
 int GetKeyConfig(int slot, bool keyboard, const Game_SystemState* record);

@@ -6,7 +6,6 @@
 #include "i18n/message_dictionary.h"
 #include "core/save_buffer.h"
 
-InputReplay g_InputReplay{InputReplay::Empty{}};
 // process-wide: a replay started by loading a save plays on through the reset that starts it.
 int g_ReplayPlaying = 0;
 int g_ReplayStopRequested = 0;

@@ -38,7 +38,6 @@ struct InputReplay {
     void RestoreStartSeed();
 };
 
-extern InputReplay g_InputReplay;
 // Playback is running; a stop has been asked for (the next frame resets the game).
 extern int g_ReplayPlaying;
 extern int g_ReplayStopRequested;

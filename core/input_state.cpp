@@ -1,4 +1,5 @@
 #include "core/input_state.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,14 +12,12 @@
 #include "core/process_settings.h"
 #include "platform/window.h"
 
-InputStateRecord g_InputState;
-
 InputStateRecord::InputStateRecord() {
     std::memset(keyEnabled, 1, sizeof keyEnabled);
     std::memset(basicEnabled, 1, sizeof basicEnabled);
 }
 
-void ResetInputState() { g_InputState = InputStateRecord(); }
+void ResetInputState() { g_CoreState.inputState = InputStateRecord(); }
 
 namespace {
 
@@ -87,7 +86,7 @@ void ReadSticksAndTriggers(InputStateRecord& s, bool padOn) {
         return;
     }
     s.leftTrigger = s.rightTrigger = -1;
-    if (g_SystemState.padSelection < 1) return;
+    if (g_CoreState.systemState.padSelection < 1) return;
     // Pads without the controller layout report their right stick and triggers on other axes.
     const bool leftDown = p.buttons[6] != 0, rightDown = p.buttons[7] != 0;
     const int type = GetPadType(0);
@@ -129,8 +128,8 @@ void ReadHat(InputStateRecord& s, bool padOn) {
 
 // Directions from the simulated bytes, the left stick, the keys and the hat switch.
 void ReadDirections(InputStateRecord& s, bool active) {
-    const uint8_t stick = g_SystemState.stickSwitchOn ? StickDirectionBits(s.leftStickX, s.leftStickY) : 0;
-    const bool hat = s.hatTrusted && g_SystemState.hatSwitchOn && s.rawHat >= 0;
+    const uint8_t stick = g_CoreState.systemState.stickSwitchOn ? StickDirectionBits(s.leftStickX, s.leftStickY) : 0;
+    const bool hat = s.hatTrusted && g_CoreState.systemState.hatSwitchOn && s.rawHat >= 0;
     const int h = s.rawHat;
     auto direction = [&](uint8_t simulated, int enable, uint8_t stickBit, int key1, int key2,
                          bool inHatRange) -> uint8_t {
@@ -185,7 +184,7 @@ void ReadMouse(InputStateRecord& s, bool active) {
 // With the game's cursor setting off, the cursor hides over the game screen and shows again
 // above it (the title bar) or when the window loses the focus.
 void UpdateMouseCursor(InputStateRecord& s, bool active) {
-    if (g_SystemState.mouseCursorShown != 0) return;
+    if (g_CoreState.systemState.mouseCursorShown != 0) return;
     if (!active) {
         if (!s.cursorShown) SetMouseCursorVisible(true);
         s.cursorShown = 1;
@@ -218,7 +217,7 @@ void ReadModifiers(InputStateRecord& s, bool active, uint8_t ctrlBefore, uint8_t
 
 void ReadBasicKeys(InputStateRecord& s, bool active, bool replaying) {
     const uint8_t* kb = s.keyboard;
-    const Game_SystemState& sys = g_SystemState;
+    const Game_SystemState& sys = g_CoreState.systemState;
     const bool decideDevice = (s.padBits & static_cast<uint32_t>(sys.decidePad)) || CodeHeld(kb, sys.decideKey) ||
                               Held(kb, kKeyEnter) || Held(kb, kKeySpace);
     const bool cancelDevice = (s.padBits & static_cast<uint32_t>(sys.cancelPad)) || CodeHeld(kb, sys.cancelKey) ||
@@ -301,7 +300,7 @@ uint8_t StickDirectionBits(int x, int y) {
 void UpdateInput() {
     // A reset that ends a replay is under way.
     if (g_ReplayPlaying && g_ReplayStopRequested) return;
-    InputStateRecord& s = g_InputState;
+    InputStateRecord& s = g_CoreState.inputState;
     const bool active = IsWindowActive();
     const bool replaying = g_ReplayPlaying != 0;
 
@@ -329,7 +328,7 @@ void UpdateInput() {
 
     uint8_t played[8] = {};
     if (replaying) {
-        g_InputReplay.PlayStep(played);
+        g_CoreState.inputReplay.PlayStep(played);
         // Directions and the recorded four come from the replay record.
         s.upHeld = played[0], s.downHeld = played[1], s.leftHeld = played[2], s.rightHeld = played[3];
     } else {
@@ -345,8 +344,8 @@ void UpdateInput() {
     } else {
         s.recordedDecide = s.decideHeld, s.recordedCancel = s.cancelHeld;
         s.recordedSub = s.subHeld, s.recordedButton4 = s.button4Held;
-        RecordInputCode(BasicInputCode(s), g_InputReplay.runCode, g_InputReplay.runLength, g_InputReplay.entryCodes,
-                        g_InputReplay.entryValues);
+        RecordInputCode(BasicInputCode(s), g_CoreState.inputReplay.runCode, g_CoreState.inputReplay.runLength,
+                        g_CoreState.inputReplay.entryCodes, g_CoreState.inputReplay.entryValues);
     }
     s.escapeHeld = Held(s.keyboard, kKeyEscape);
     s.escapePressed = Edge(s.escapeHeld, escapeBefore);
@@ -355,7 +354,8 @@ void UpdateInput() {
     s.downPressed = Edge(s.downHeld, before[1]);
     s.leftPressed = Edge(s.leftHeld, before[2]);
     s.rightPressed = Edge(s.rightHeld, before[3]);
-    UpdateInputDirections(s, g_SystemState.keyRepeatDelay, g_SystemState.keyRepeatInterval, g_UpdateDivider);
+    UpdateInputDirections(s, g_CoreState.systemState.keyRepeatDelay, g_CoreState.systemState.keyRepeatInterval,
+                          g_UpdateDivider);
     s.recordedDecidePressed = Edge(s.recordedDecide, recordedBefore[0]);
     s.recordedCancelPressed = Edge(s.recordedCancel, recordedBefore[1]);
     s.recordedSubPressed = Edge(s.recordedSub, recordedBefore[2]);

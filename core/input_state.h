@@ -111,8 +111,6 @@ struct InputStateRecord {
     InputStateRecord();
 };
 
-extern InputStateRecord g_InputState;
-
 // Reads the devices into InputState; called once per frame and by modal wait loops.
 void UpdateInput();
 // Everything back to rest: flags, directions, positions and counters 0, hats -1, simulated

@@ -1,4 +1,5 @@
 #include "core/input_switches.h"
+#include "core/core_state.h"
 
 #include <cstring>
 
@@ -15,15 +16,16 @@ constexpr int kSavedOrder[14] = {kSwitchDecide, kSwitchDecide2, kSwitchCancel, k
 }  // namespace
 
 void StoreKeyEnableSwitches(Game_SystemState& record) {
-    for (int i = 0; i < 14; ++i) record.savedBasicKeyEnable[i] = g_InputState.basicEnabled[kSavedOrder[i]];
-    std::memcpy(record.savedKeyboardKeyEnable, g_InputState.keyEnabled, sizeof record.savedKeyboardKeyEnable);
-    record.savedBasicKeyEnable2[0] = g_InputState.basicEnabled[kSwitchMouse];
-    record.savedBasicKeyEnable2[1] = g_InputState.basicEnabled[kSwitchPad];
+    for (int i = 0; i < 14; ++i) record.savedBasicKeyEnable[i] = g_CoreState.inputState.basicEnabled[kSavedOrder[i]];
+    std::memcpy(record.savedKeyboardKeyEnable, g_CoreState.inputState.keyEnabled, sizeof record.savedKeyboardKeyEnable);
+    record.savedBasicKeyEnable2[0] = g_CoreState.inputState.basicEnabled[kSwitchMouse];
+    record.savedBasicKeyEnable2[1] = g_CoreState.inputState.basicEnabled[kSwitchPad];
 }
 
 void RestoreKeyEnableSwitches(const Game_SystemState& record) {
-    for (int i = 0; i < 14; ++i) g_InputState.basicEnabled[kSavedOrder[i]] = record.savedBasicKeyEnable[i];
-    std::memcpy(g_InputState.keyEnabled, record.savedKeyboardKeyEnable, sizeof g_InputState.keyEnabled);
-    g_InputState.basicEnabled[kSwitchMouse] = record.savedBasicKeyEnable2[0];
-    g_InputState.basicEnabled[kSwitchPad] = record.savedBasicKeyEnable2[1];
+    for (int i = 0; i < 14; ++i) g_CoreState.inputState.basicEnabled[kSavedOrder[i]] = record.savedBasicKeyEnable[i];
+    std::memcpy(g_CoreState.inputState.keyEnabled, record.savedKeyboardKeyEnable,
+                sizeof g_CoreState.inputState.keyEnabled);
+    g_CoreState.inputState.basicEnabled[kSwitchMouse] = record.savedBasicKeyEnable2[0];
+    g_CoreState.inputState.basicEnabled[kSwitchPad] = record.savedBasicKeyEnable2[1];
 }

@@ -21,3 +21,17 @@ int g_KeepRunningInactive = 0;
 std::vector<std::string> g_PreloadedArchives;
 std::vector<std::string> g_PrivateFontFiles;
 bool g_GameIniLoaded = false;
+
+int g_SoftMode = 0;
+int g_WindowMode = 1;
+int g_SoundMode = 3;
+int g_FrameSkip = 0;
+std::string g_ProxyHost;
+std::string g_ProxyPort;
+int g_ScreenShotEnabled = 1;
+int g_F12ResetEnabled = 1;
+int g_DisplayNumber = 0;
+int g_OldDirectXUse = 0;
+int g_ClipboardEnabled = 1;
+int g_MainTextToClipboard = 0;
+int g_SelectedTextToClipboardF2 = 0;

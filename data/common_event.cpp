@@ -1,4 +1,5 @@
 #include "data/common_event.h"
+#include "data/data_state.h"
 
 #include <algorithm>
 
@@ -8,10 +9,6 @@
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "i18n/message_dictionary.h"
-
-std::vector<CommonEvent> g_CommonEventList = MakeCommonEventList();
-std::map<std::string, int> g_CommonEventNameIndex;
-std::map<std::string, int> g_AppendedCommonEventFiles;
 
 namespace {
 
@@ -203,20 +200,22 @@ int32_t LoadAppendedCommonEvents(const std::string& path, int32_t startIndex) {
         return -1;
     }
     int32_t needed = startIndex + count;
-    ResizeCommonEventList(g_CommonEventList, std::max<int32_t>(static_cast<int32_t>(g_CommonEventList.size()), needed));
+    ResizeCommonEventList(g_DataState.commonEvents,
+                          std::max<int32_t>(static_cast<int32_t>(g_DataState.commonEvents.size()), needed));
     for (int32_t i = 0; i < count; ++i) {
         // An unreadable event stays partly read; the load goes on.
-        if (!reader.overrun) g_CommonEventList[startIndex + i].Read();
-        g_CommonEventList[startIndex + i].index = startIndex + i;
+        if (!reader.overrun) g_DataState.commonEvents[startIndex + i].Read();
+        g_DataState.commonEvents[startIndex + i].index = startIndex + i;
     }
     reader.Release();
     return count;
 }
 
 void RebuildCommonEventNameIndex() {
-    g_CommonEventNameIndex.clear();
-    for (size_t i = 0; i < g_CommonEventList.size(); ++i) {
-        if (!g_CommonEventList[i].name.empty()) g_CommonEventNameIndex[g_CommonEventList[i].name] = static_cast<int>(i);
+    g_DataState.commonEventNameIndex.clear();
+    for (size_t i = 0; i < g_DataState.commonEvents.size(); ++i) {
+        if (!g_DataState.commonEvents[i].name.empty())
+            g_DataState.commonEventNameIndex[g_DataState.commonEvents[i].name] = static_cast<int>(i);
     }
 }
 

@@ -55,10 +55,6 @@ constexpr uint8_t kCommonEventSection5 = 0x92;
 constexpr uint32_t kAppendedCommonEventsCodePage = 0x030C386C;
 constexpr uint32_t kAppendedCommonEventsUtf8 = 0x030C386D;
 
-extern std::vector<CommonEvent> g_CommonEventList;
-extern std::map<std::string, int> g_CommonEventNameIndex;
-extern std::map<std::string, int> g_AppendedCommonEventFiles;
-
 std::vector<CommonEvent> MakeCommonEventList();
 void ResizeCommonEventList(std::vector<CommonEvent>& list, int32_t count);
 // Reads DataFolderName + fileName into `list`. kLoadRead, kLoadRefused (also when missing) or

@@ -101,12 +101,9 @@ private:
 // Version byte of the last ".dat" file read (0xC0, 0xC1 or 0xC2); the ".project" reader ends a
 // definition after its type text when it is 0xC0.
 extern int32_t g_DatabaseFormatVersion;
-// Set to 1 after each error report of the cell readers and writers; the run loop clears it.
-extern int g_DatabaseOutOfRangeFlag;
 
-extern Database g_UserDatabase;
-extern Database g_VariableDatabase;
-extern Database g_SystemDatabase;
+// A fresh database of that kind (0 user, 1 variable, 2 system).
+Database MakeDatabaseOfKind(int32_t kind);
 // The database the commands name by number: 0 variable, 1 system, 2 user; nullptr for another.
 Database* DatabaseByNumber(int number);
 

@@ -1,11 +1,10 @@
 // Cell access and row editing of the databases: reads report a bad address and give a safe
 // value, writes check only the field's kind, and row growth gives new rows their defaults.
 #include "core/error_report.h"
+#include "data/data_state.h"
 #include "core/string_utils.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
-
-int g_DatabaseOutOfRangeFlag = 0;
 
 namespace {
 
@@ -74,7 +73,7 @@ bool Database::ReportMissingVariableDb() {
                  TranslateMessageUtf8(
                      L"※Tips:「セーブデータへの書き込み」機能で無から作成したセーブデータには可変DBが保存されません"),
                  DescribeExecutionPoint());
-    g_DatabaseOutOfRangeFlag = 1;
+    g_DataState.databaseOutOfRangeFlag = 1;
     return true;
 }
 
@@ -103,7 +102,7 @@ int32_t Database::ReadNumber(int t, int d, int f) {
     if (ReportMissingVariableDb()) return 0;
     if (!InRange(types, t)) {
         ReportMissingType(DatabaseName(kind), t);
-        g_DatabaseOutOfRangeFlag = 1;
+        g_DataState.databaseOutOfRangeFlag = 1;
         return 0;
     }
     const DatabaseTypeTable& table = types[t];
@@ -111,13 +110,13 @@ int32_t Database::ReadNumber(int t, int d, int f) {
         // The variable database gives a missing row its defaults without a report.
         if (kind != 1) {
             ReportMissingRow(DatabaseName(kind), t, d);
-            g_DatabaseOutOfRangeFlag = 1;
+            g_DataState.databaseOutOfRangeFlag = 1;
         }
         return FieldDefault(typeDefs, t, f);
     }
     if (!InRange(table.slotKinds, f)) {
         ReportMissingField(DatabaseName(kind), t, d, f, static_cast<int>(table.slotKinds.size()));
-        g_DatabaseOutOfRangeFlag = 1;
+        g_DataState.databaseOutOfRangeFlag = 1;
         return 0;
     }
     int32_t slot = table.slotKinds[f];
@@ -131,7 +130,7 @@ std::string Database::ReadString(int t, int d, int f, std::string* destination) 
     if (ReportMissingVariableDb()) return kError;
     if (!InRange(types, t)) {
         ReportMissingType(DatabaseName(kind), t);
-        g_DatabaseOutOfRangeFlag = 1;
+        g_DataState.databaseOutOfRangeFlag = 1;
         return kError;
     }
     const DatabaseTypeTable& table = types[t];
@@ -141,12 +140,12 @@ std::string Database::ReadString(int t, int d, int f, std::string* destination) 
             return textField ? std::string() : kError;
         }
         ReportMissingRow(DatabaseName(kind), t, d);
-        g_DatabaseOutOfRangeFlag = 1;
+        g_DataState.databaseOutOfRangeFlag = 1;
         return kError;
     }
     if (!InRange(table.slotKinds, f)) {
         ReportMissingField(DatabaseName(kind), t, d, f, static_cast<int>(table.slotKinds.size()));
-        g_DatabaseOutOfRangeFlag = 1;
+        g_DataState.databaseOutOfRangeFlag = 1;
         return kError;
     }
     int32_t slot = table.slotKinds[f];
@@ -255,7 +254,7 @@ void Database::EnsureRows(int t, int n) {
 }
 
 bool InsertVariableDbRows(int t, int position, int count) {
-    Database& db = g_VariableDatabase;
+    Database& db = g_DataState.variableDatabase;
     if (t < 0 || position < 0 || count < 0) return false;
     int rowCount = db.CountRows(t) < 0 ? 0 : db.CountRows(t);
     // The type is first grown up to `position`, so that growth counts against the limit too.
@@ -277,7 +276,7 @@ bool InsertVariableDbRows(int t, int position, int count) {
 }
 
 void ResetVariableDbRow(int t, int d) {
-    Database& db = g_VariableDatabase;
+    Database& db = g_DataState.variableDatabase;
     if (t >= static_cast<int>(db.types.size())) {
         ShowErrorBox(true,
                      FormatString(TranslateMessageUtf8(L"DB初期化:初期化しようとしたタイプ番号%dがありません"), t),

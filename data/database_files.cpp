@@ -1,6 +1,7 @@
 // The database records and their two files: values from the scrambled ".dat" file, type
 // definitions from the plain ".project" file.
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
@@ -10,13 +11,13 @@
 
 int32_t g_DatabaseFormatVersion = 0xC1;
 
-namespace {
-
 Database MakeDatabaseOfKind(int32_t kind) {
     Database db;
     db.kind = kind;
     return db;
 }
+
+namespace {
 
 bool IsDatabaseVersion(uint8_t version) { return version >= 0xC0 && version <= 0xC2; }
 
@@ -37,15 +38,11 @@ void ReportDamagedFile(const std::string& baseName) {
 
 }  // namespace
 
-Database g_UserDatabase = MakeDatabaseOfKind(0);
-Database g_VariableDatabase = MakeDatabaseOfKind(1);
-Database g_SystemDatabase = MakeDatabaseOfKind(2);
-
 Database* DatabaseByNumber(int number) {
     switch (number) {
-        case 0: return &g_VariableDatabase;
-        case 1: return &g_SystemDatabase;
-        case 2: return &g_UserDatabase;
+        case 0: return &g_DataState.variableDatabase;
+        case 1: return &g_DataState.systemDatabase;
+        case 2: return &g_DataState.userDatabase;
         default: return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 // Loading and linking of the three global databases.
 #include "data/database_loading.h"
+#include "data/data_state.h"
 
 #include "data/database.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int kSpareSoundRows = 10;
 
 void RebuildVariableDbSnapshot() {
-    const Database& db = g_VariableDatabase;
+    const Database& db = g_DataState.variableDatabase;
     g_VariableDbSlotClasses.assign(db.types.size(), {});
     g_VariableDbFieldDefaults.assign(db.types.size(), {});
     g_VariableDbRowCounts.clear();
@@ -51,38 +52,40 @@ void IndexDatabaseNames(int number, const Database& db) {
 }  // namespace
 
 int32_t LoadDatabases(bool keepVariableDb) {
-    g_SystemDatabase = Database();
-    g_UserDatabase = Database();
-    g_UserDatabase.kind = 0;
-    g_SystemDatabase.kind = 2;
-    if (g_SystemDatabase.LoadFiles("BasicData/SysDataBase") == kLoadFatal) return kLoadFatal;
-    if (g_UserDatabase.LoadFiles("BasicData/DataBase") == kLoadFatal) return kLoadFatal;
+    g_DataState.systemDatabase = Database();
+    g_DataState.userDatabase = Database();
+    g_DataState.userDatabase.kind = 0;
+    g_DataState.systemDatabase.kind = 2;
+    if (g_DataState.systemDatabase.LoadFiles("BasicData/SysDataBase") == kLoadFatal) return kLoadFatal;
+    if (g_DataState.userDatabase.LoadFiles("BasicData/DataBase") == kLoadFatal) return kLoadFatal;
     // Ten spare rows for the sounds played by file name (BGM, BGS, SE).
     for (int t = 1; t <= 3; ++t) {
-        int rows = static_cast<int>(g_SystemDatabase.types.size()) > t ? g_SystemDatabase.CountRows(t) : -1;
-        g_SystemDatabase.EnsureRows(t, rows + kSpareSoundRows);
+        int rows = static_cast<int>(g_DataState.systemDatabase.types.size()) > t
+                       ? g_DataState.systemDatabase.CountRows(t)
+                       : -1;
+        g_DataState.systemDatabase.EnsureRows(t, rows + kSpareSoundRows);
     }
     if (keepVariableDb) return kLoadRead;
-    g_VariableDatabase = Database();
-    g_VariableDatabase.kind = 1;
-    if (g_VariableDatabase.LoadFiles("BasicData/CDataBase") == kLoadFatal) return kLoadFatal;
+    g_DataState.variableDatabase = Database();
+    g_DataState.variableDatabase.kind = 1;
+    if (g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase") == kLoadFatal) return kLoadFatal;
     RebuildVariableDbSnapshot();
     return kLoadRead;
 }
 
 void ConnectDatabases() {
-    for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
-        db->systemDb = &g_SystemDatabase;
-        db->userDb = &g_UserDatabase;
-        db->variableDb = &g_VariableDatabase;
+    for (Database* db : {&g_DataState.systemDatabase, &g_DataState.userDatabase, &g_DataState.variableDatabase}) {
+        db->systemDb = &g_DataState.systemDatabase;
+        db->userDb = &g_DataState.userDatabase;
+        db->variableDb = &g_DataState.variableDatabase;
     }
 }
 
 void LinkDatabases() {
     ConnectDatabases();
-    IndexDatabaseNames(0, g_VariableDatabase);
-    IndexDatabaseNames(1, g_SystemDatabase);
-    IndexDatabaseNames(2, g_UserDatabase);
+    IndexDatabaseNames(0, g_DataState.variableDatabase);
+    IndexDatabaseNames(1, g_DataState.systemDatabase);
+    IndexDatabaseNames(2, g_DataState.userDatabase);
 }
 
 void ShiftDatabaseIndices(int database, int type, int position, int delta) {

@@ -1,4 +1,5 @@
 #include "devtools/clipboard_copy.h"
+#include "screen/screen_state.h"
 
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -13,7 +14,8 @@ void CopyShownTextToClipboard() {
     if (choice >= 0 && choice <= 9) {
         source = &g_Runtime.choice.texts[choice];
     } else {
-        for (auto it = g_PictureList.pictures.rbegin(); it != g_PictureList.pictures.rend(); ++it) {
+        for (auto it = g_ScreenState.pictureList.pictures.rbegin(); it != g_ScreenState.pictureList.pictures.rend();
+             ++it) {
             if (it->GetProperty(8) >= 1 && it->stringPicture == 1 && it->currentOpacity >= 1) {
                 source = &it->text.workText;
                 break;

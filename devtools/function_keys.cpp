@@ -1,4 +1,8 @@
 #include "devtools/function_keys.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 
 #include <algorithm>
 
@@ -44,7 +48,7 @@ void ReloadScreen() {
     if (g_FunctionKeyPorts.reloadScreenResources) g_FunctionKeyPorts.reloadScreenResources();
 }
 
-void ApplyCursorShown() { SetMouseCursorVisible(g_SystemState.mouseCursorShown != 0); }
+void ApplyCursorShown() { SetMouseCursorVisible(g_CoreState.systemState.mouseCursorShown != 0); }
 
 // A window whose top went above the screen comes back down to it.
 void KeepWindowOnScreen() {
@@ -128,7 +132,7 @@ void ReloadEditedData() {
         return;
     }
     WriteLog("F11: read again the common events, the user and system databases, the tilesets and the map " +
-             g_SystemDatabase.ReadString(0, g_CurrentMap.mapId, 0) + "\n");
+             g_DataState.systemDatabase.ReadString(0, g_WorldState.currentMap.mapId, 0) + "\n");
     g_Runtime.reloadMark = true;
     g_Runtime.clearScreenRequest = 1;
     RestoreDefaultFontSize();
@@ -141,19 +145,19 @@ void ResetGame() {
     if (g_FunctionKeyPorts.abortDownload) g_FunctionKeyPorts.abortDownload();
     ReleaseCachedGraphics();
     g_FontCache.Clear();
-    g_PictureList.Clear(true);
+    g_ScreenState.pictureList.Clear(true);
     LoadIconList();
     g_Runtime.scene = 0;
     g_Runtime.reloadMark = true;
 }
 
-void StepFrameSkip() { ApplyFrameSkip((g_SystemState.frameSkipSetting + 1) % 3); }
+void StepFrameSkip() { ApplyFrameSkip((g_CoreState.systemState.frameSkipSetting + 1) % 3); }
 
 bool ScreenshotAsked() {
     if (!IsWindowActive() || g_ScreenShotEnabled == 0 || !OptionOn(27)) return false;
     constexpr int kKeyPrintScreen = 183;
-    return g_InputState.printScreenHeld != 0 ||
-           (IsKeyHeld(kKeyPrintScreen) && g_InputState.keyEnabled[kKeyPrintScreen] != 0);
+    return g_CoreState.inputState.printScreenHeld != 0 ||
+           (IsKeyHeld(kKeyPrintScreen) && g_CoreState.inputState.keyEnabled[kKeyPrintScreen] != 0);
 }
 
 // Both message steps run; the second one's answer counts.
@@ -192,12 +196,12 @@ void WaitAfterScreenshot() {
     }
     for (;;) {
         UpdateInput();
-        if (g_InputState.f12Held != 0 || g_InputState.f11Held != 0) {
+        if (g_CoreState.inputState.f12Held != 0 || g_CoreState.inputState.f11Held != 0) {
             HandleFunctionKeys();
             return;
         }
-        if (g_InputState.decidePressed != 0 || g_InputState.escapePressed != 0 || g_InputState.mouseLeftPressed != 0 ||
-            g_InputState.mouseRightPressed != 0) {
+        if (g_CoreState.inputState.decidePressed != 0 || g_CoreState.inputState.escapePressed != 0 ||
+            g_CoreState.inputState.mouseLeftPressed != 0 || g_CoreState.inputState.mouseRightPressed != 0) {
             g_Runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
             return;
         }
@@ -285,7 +289,7 @@ bool TakeScreenshot() {
 }
 
 void HandleFunctionKeys() {
-    const InputStateRecord& in = g_InputState;
+    const InputStateRecord& in = g_CoreState.inputState;
     const bool testPlay = g_IsTestPlay != 0;
     if (in.f2Pressed && g_SelectedTextToClipboardF2 == 1) CopyShownTextToClipboard();
     if (in.f3Pressed && testPlay) {

@@ -1,4 +1,10 @@
 #include "devtools/info_overlay.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
+#include "sound/sound_state.h"
 
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -23,13 +29,13 @@ constexpr int kTestPlayFontThickness = 5;
 
 // Whether the sound manager holds a handle for that row; the lookup adds a 0 entry as the
 // manager's own lookups do.
-bool SoundLoaded(int kind, int row) { return g_SoundManager.handleByIndex[kind][row] != 0; }
+bool SoundLoaded(int kind, int row) { return g_SoundState.soundManager.handleByIndex[kind][row] != 0; }
 
 int CountLoadedSounds() {
     int count = 0;
     for (int kind = 0; kind < 3; ++kind) {
-        if (static_cast<int>(g_SystemDatabase.types.size()) <= kind + 1) continue;
-        const int rows = g_SystemDatabase.CountRows(kind + 1);
+        if (static_cast<int>(g_DataState.systemDatabase.types.size()) <= kind + 1) continue;
+        const int rows = g_DataState.systemDatabase.CountRows(kind + 1);
         for (int row = 0; row < rows; ++row) count += SoundLoaded(kind, row) ? 1 : 0;
     }
     return count;
@@ -50,7 +56,7 @@ void DrawText(int x, int y, const std::string& text, uint32_t color) { DrawStrin
 int DrawParallelCommons() {
     DrawText(0, 22, TranslateMessageUtf8(L"[実行中並列コモン]"), kLightRed);
     int x = g_UiLanguage != 0 ? 160 : 120, y = 22;
-    for (const ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
+    for (const ParallelCommonSlot& slot : g_WorldState.currentMap.parallelSlots) {
         if (!slot.interpreters.empty()) {
             DrawText(x, y, FormatString("%d(%d),", slot.commonEventIndex, slot.interpreters.front().line), kWhite);
             x += 60;
@@ -67,7 +73,7 @@ int DrawChain(int y) {
     y += 15;
     DrawText(0, y, TranslateMessageUtf8(L"[実行中イベント]"), kLightRed);
     int x = 120;
-    const std::vector<std::string> lines = RunningChainLines(g_MainInterpreter);
+    const std::vector<std::string> lines = RunningChainLines(g_InterpreterState.mainInterpreter);
     for (size_t i = 0; i < lines.size(); ++i) {
         DrawText(x, y, lines[i], kWhite);
         if (i + 1 < lines.size()) {
@@ -93,11 +99,11 @@ int DrawLoadedFiles(int y) {
     for (int kind = 0; kind < 3; ++kind) {
         for (int row = 0; row < g_Runtime.spareSound.start[kind]; ++row) {
             if (!SoundLoaded(kind, row)) continue;
-            DrawText(0, y, g_SystemDatabase.ReadString(kind + 1, row, 0), kWhite);
+            DrawText(0, y, g_DataState.systemDatabase.ReadString(kind + 1, row, 0), kWhite);
             y += 12;
         }
     }
-    for (const auto* files : {&g_MusicFileHandles, &g_SeFileHandles}) {
+    for (const auto* files : {&g_SoundState.musicFileHandles, &g_SoundState.seFileHandles}) {
         for (const auto& [name, handle] : *files) {
             DrawText(0, y, name, kWhite);
             y += 12;
@@ -118,8 +124,8 @@ void DrawPictureNumbers() {
     SetDrawBlendMode(BlendMode::None, 255);
     int x = 0, y = 322;
     // Rows below the screen would draw nothing: thousands of pictures cost one screen of text.
-    for (size_t i = 0; i < g_PictureList.pictures.size() && y < g_ScreenHeight; ++i) {
-        DrawText(x, y, FormatString("%d,", g_PictureList.pictures[i].number), kWhite);
+    for (size_t i = 0; i < g_ScreenState.pictureList.pictures.size() && y < g_ScreenHeight; ++i) {
+        DrawText(x, y, FormatString("%d,", g_ScreenState.pictureList.pictures[i].number), kWhite);
         x += 60;
         if (i != 0 && i % 10 == 0) {
             y += 12;
@@ -134,7 +140,7 @@ void SetTestPlayFont() {
     SetDefaultFont(TranslateMessageUtf8(L"Meiryo"), kTestPlayFontSize, kTestPlayFontThickness, FontTypeAntiAliased);
 }
 
-void RestoreDefaultFontSize() { SetDefaultFontSize(g_SystemState.defaultFontSize); }
+void RestoreDefaultFontSize() { SetDefaultFontSize(g_CoreState.systemState.defaultFontSize); }
 
 std::vector<std::string> RunningChainLines(const EventInterpreter& main) {
     std::vector<std::string> lines;
@@ -165,9 +171,9 @@ void DrawInformationOverlay() {
     DrawText(0, 0,
              FormatString(TranslateMessageUtf8(
                               L"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d"),
-                          static_cast<int>(g_PictureList.pictures.size()),
+                          static_cast<int>(g_ScreenState.pictureList.pictures.size()),
                           static_cast<int>(g_PictureImageRegistry.entries.size()), CountImageHandles(),
-                          CountLoadedSounds(), g_CurrentMap.mapId),
+                          CountLoadedSounds(), g_WorldState.currentMap.mapId),
              kWhite);
     DrawLoadedFiles(DrawChain(DrawParallelCommons()));
     DrawPictureNumbers();

@@ -1,4 +1,9 @@
 #include "devtools/map_reload.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
+#include "sound/sound_state.h"
 
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -15,24 +20,25 @@
 MapReloadPorts g_MapReloadPorts;
 
 int32_t ReloadGameDataAfterEdit() {
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     const int32_t viewX = map.viewX, viewY = map.viewY;
 
-    g_AppendedCommonEventFiles.clear();
-    g_CommonEventNameIndex.clear();
-    if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
-    if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) == kLoadFatal) return kLoadFatal;
+    g_DataState.appendedCommonEventFiles.clear();
+    g_DataState.commonEventNameIndex.clear();
+    if (g_DataState.commonEvents.empty()) g_DataState.commonEvents.emplace_back();
+    if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) == kLoadFatal)
+        return kLoadFatal;
     RebuildCommonEventNameIndex();
-    g_SystemState.panoramaNumber = -1;
+    g_CoreState.systemState.panoramaNumber = -1;
     if (LoadShown(LoadDatabases(true)) == kLoadFatal) return kLoadFatal;
     LinkDatabases();
     PrecompileCommonEvents();
     if (LoadShown(LoadTilesetFile(map.tilesets)) == kLoadFatal) return kLoadFatal;
-    g_SoundManager.Reset();
+    g_SoundState.soundManager.Reset();
 
     // Emptied, so that the map load makes them again from the new common events.
     map.parallelSlots.clear();
-    g_MainInterpreter.Reset(1);
+    g_InterpreterState.mainInterpreter.Reset(1);
     ConnectDatabases();
     map.Load(map.mapId);
     // The scene's sprites pointed at the events the load has just replaced.

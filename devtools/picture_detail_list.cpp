@@ -1,4 +1,7 @@
 #include "devtools/picture_detail_list.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 
 #include <algorithm>
 #include <vector>
@@ -50,9 +53,9 @@ public:
         lineHeight_ = g_TileSize == 16 && g_ScreenScale <= 1 ? 9 : 10;
         perPage_ = std::max(1, (g_ScreenHeight - 28) / (4 * lineHeight_));
         divisor_ = std::max(1, g_ScreenHeight / 30 / std::max(1, g_ScreenScale));
-        filterX_ = g_InputState.mouseX;
-        filterY_ = g_InputState.mouseY;
-        for (Game_Picture& p : g_PictureList.pictures) {
+        filterX_ = g_CoreState.inputState.mouseX;
+        filterY_ = g_CoreState.inputState.mouseY;
+        for (Game_Picture& p : g_ScreenState.pictureList.pictures) {
             if (!filter_ || Under(p)) shown_.push_back(&p);
         }
     }
@@ -64,7 +67,7 @@ public:
         for (;;) {
             if (ScreenWindowClosing()) return false;
             UpdateInput();
-            const InputStateRecord& in = g_InputState;
+            const InputStateRecord& in = g_CoreState.inputState;
             const int before = page_;
             const bool down = in.pressedDirection == 2 || in.wheel <= -1;
             if (in.decidePressed || in.mouseLeftPressed || down) {
@@ -96,12 +99,12 @@ public:
 
 private:
     bool Under(Game_Picture& p) {
-        const int x = g_InputState.mouseX, y = g_InputState.mouseY;
-        g_InputState.mouseX = filterX_;
-        g_InputState.mouseY = filterY_;
+        const int x = g_CoreState.inputState.mouseX, y = g_CoreState.inputState.mouseY;
+        g_CoreState.inputState.mouseX = filterX_;
+        g_CoreState.inputState.mouseY = filterY_;
         const bool under = p.GetProperty(8) == 1;
-        g_InputState.mouseX = x;
-        g_InputState.mouseY = y;
+        g_CoreState.inputState.mouseX = x;
+        g_CoreState.inputState.mouseY = y;
         return under;
     }
     int Total() const { return static_cast<int>(shown_.size()); }
@@ -153,7 +156,8 @@ private:
         const int r = std::max(0, p.remaining), t = std::max(1, p.total);
         if (p.fourCorner == 0) {
             DrawSketch(p, y);
-            const int viewX = p.mapFixed ? g_CurrentMap.viewX / 4 : 0, viewY = p.mapFixed ? g_CurrentMap.viewY / 4 : 0;
+            const int viewX = p.mapFixed ? g_WorldState.currentMap.viewX / 4 : 0,
+                      viewY = p.mapFixed ? g_WorldState.currentMap.viewY / 4 : 0;
             const int x = Whole(TweenExactNow(p.xTarget, p.xStart, r, t) - viewX + p.effects.offset.target[0]);
             const int py = Whole(TweenExactNow(p.yTarget, p.yStart, r, t) - viewY + p.effects.offset.target[1]);
             std::string label, source;
@@ -252,7 +256,7 @@ std::string PictureListText(const std::string& workText) {
 
 void ShowPictureDetailList() {
     if (g_IsTestPlay == 0) return;
-    const bool filter = g_InputState.shiftHeld != 0 || g_InputState.mouseMiddleHeld != 0;
+    const bool filter = g_CoreState.inputState.shiftHeld != 0 || g_CoreState.inputState.mouseMiddleHeld != 0;
     const int frame = CaptureGameFrame();
     SetDrawBrightness(255, 255, 255);
     SetTestPlayFont();

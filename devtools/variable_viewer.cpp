@@ -1,4 +1,7 @@
 #include "devtools/variable_viewer.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 
@@ -25,30 +28,32 @@ constexpr uint32_t kHeadingColor = 0xFFFF6F;
 int g_offset = 0;
 
 int RowsOf(int type) {
-    return type >= 0 && type < static_cast<int>(g_SystemDatabase.types.size()) ? g_SystemDatabase.CountRows(type) : 0;
+    return type >= 0 && type < static_cast<int>(g_DataState.systemDatabase.types.size())
+               ? g_DataState.systemDatabase.CountRows(type)
+               : 0;
 }
 
-std::string NameOf(int type, int row) { return g_SystemDatabase.GetDataName(type, row, 0); }
+std::string NameOf(int type, int row) { return g_DataState.systemDatabase.GetDataName(type, row, 0); }
 
 class Viewer {
 public:
     explicit Viewer(int frame) : frame_(frame) {
         const int scale = std::max(1, g_ScreenScale);
         pageWidth_ = std::max(kColumnWidth, (g_ScreenWidth / scale * scale + 20) / kColumnWidth * kColumnWidth);
-        const int sets = static_cast<int>(g_Variables.numberedSets.size());
+        const int sets = static_cast<int>(g_InterpreterState.variables.numberedSets.size());
         for (int k = 0; k < sets; ++k) total_ += RowsOf(14 + k);
         total_ += RowsOf(4) + RowsOf(6) + RowsOf(5);
     }
     // False once the window closed.
     bool Run() {
-        const EventInterpreter& main = g_MainInterpreter;
+        const EventInterpreter& main = g_InterpreterState.mainInterpreter;
         DrawString(-g_offset, 0,
                    FormatString(TranslateMessageUtf8(L"Ev%d CommonEv%d %d行"), main.eventId, main.commonId, main.line),
                    kWhite, -1);
         Heading(L"■通常変数-----");
-        for (int k = 0; k < static_cast<int>(g_Variables.numberedSets.size()); ++k) {
+        for (int k = 0; k < static_cast<int>(g_InterpreterState.variables.numberedSets.size()); ++k) {
             for (int i = 0; i < RowsOf(14 + k); ++i) {
-                const int value = g_Variables.GetNumber(2000000 + 100000 * k + i);
+                const int value = g_InterpreterState.variables.GetNumber(2000000 + 100000 * k + i);
                 if (!Line(FormatString(TranslateMessageUtf8(L"■V%d-%.2i:%5d(%s)"), k, i, value,
                                        CutTextToWidth(NameOf(14 + k, i), 36, true).c_str())))
                     return false;
@@ -56,21 +61,23 @@ public:
         }
         Heading(L"■文字列変数---");
         for (int j = 0; j < RowsOf(4); ++j) {
-            if (!Line(FormatString(TranslateMessageUtf8(L"●S%.2i:%s"), j,
-                                   VariableStringLine(g_Variables.GetString(3000000 + j), NameOf(4, j)).c_str())))
+            if (!Line(FormatString(
+                    TranslateMessageUtf8(L"●S%.2i:%s"), j,
+                    VariableStringLine(g_InterpreterState.variables.GetString(3000000 + j), NameOf(4, j)).c_str())))
                 return false;
         }
         Heading(L"■ｼｽﾃﾑ変数-----");
         for (int s = 0; s < RowsOf(6); ++s) {
-            const int value = g_Variables.GetNumber(9000000 + s);
+            const int value = g_InterpreterState.variables.GetNumber(9000000 + s);
             if (!Line(FormatString(TranslateMessageUtf8(L"★Sys%.2i:%5d(%s)"), s, value,
                                    CutTextToWidth(NameOf(6, s), 36, true).c_str())))
                 return false;
         }
         Heading(L"■ｼｽﾃﾑ文字列(読み取り専用)---");
         for (int t = 0; t < RowsOf(5); ++t) {
-            if (!Line(FormatString(TranslateMessageUtf8(L"※SysS%.2i:%s"), t,
-                                   VariableStringLine(g_Variables.GetString(9900000 + t), NameOf(5, t)).c_str())))
+            if (!Line(FormatString(
+                    TranslateMessageUtf8(L"※SysS%.2i:%s"), t,
+                    VariableStringLine(g_InterpreterState.variables.GetString(9900000 + t), NameOf(5, t)).c_str())))
                 return false;
         }
         DrawScrollBar();
@@ -119,7 +126,7 @@ private:
         for (;;) {
             if (ScreenWindowClosing()) return false;
             UpdateInput();
-            const InputStateRecord& in = g_InputState;
+            const InputStateRecord& in = g_CoreState.inputState;
             if (in.decidePressed != 0 || in.mouseLeftPressed != 0) return true;
             if (in.decideHeld != 0 || in.mouseLeftHeld != 0) {
                 if (++holdCount_ > 30) return true;

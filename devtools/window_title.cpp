@@ -1,4 +1,5 @@
 #include "devtools/window_title.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 
@@ -29,14 +30,14 @@ std::string Format64(const wchar_t* japanese) { return ReplaceAll(TranslateMessa
 const char* LockState() { return g_Runtime.cursorClipSetting == 1 ? "ON" : "OFF"; }
 
 std::string SpeedLabel() {
-    if (g_SystemState.frameSkipSetting == 0) return TranslateMessageUtf8(L"高スペック用/なめらか");
-    if (g_SystemState.frameSkipSetting == 1) return TranslateMessageUtf8(L"中スペック用/ノーマル");
+    if (g_CoreState.systemState.frameSkipSetting == 0) return TranslateMessageUtf8(L"高スペック用/なめらか");
+    if (g_CoreState.systemState.frameSkipSetting == 1) return TranslateMessageUtf8(L"中スペック用/ノーマル");
     return TranslateMessageUtf8(L"低スペック用/ガクガク");
 }
 
 const char* FrameSkipLabel() {
-    if (g_SystemState.frameSkipSetting == 0) return "NoSkip";
-    if (g_SystemState.frameSkipSetting == 1) return "Skipx2";
+    if (g_CoreState.systemState.frameSkipSetting == 0) return "NoSkip";
+    if (g_CoreState.systemState.frameSkipSetting == 1) return "Skipx2";
     return "Skipx3";
 }
 
@@ -75,14 +76,14 @@ void BuildTestPlayTitle(int mouseX, int mouseY) {
     SetTitle(
         FormatString(Format64(L"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s").c_str(),
                      s.drawnRate, static_cast<long long>(draw / 1000), static_cast<long long>(draw % 1000 / 100),
-                     FrameSkipLabel(), g_SystemState.measuredFrameRate, mouseX / scale, mouseY / scale,
+                     FrameSkipLabel(), g_CoreState.systemState.measuredFrameRate, mouseX / scale, mouseY / scale,
                      CountImageHandles(), commands / 1000, commands % 1000 / 100, UpdateTimeText(update).c_str()));
 }
 
 void BuildPlayerTitle() {
     WindowTitleState& s = g_WindowTitle;
-    const int internal = g_SystemState.measuredFrameRate;
-    const int skip = g_SystemState.frameSkipSetting;
+    const int internal = g_CoreState.systemState.measuredFrameRate;
+    const int skip = g_CoreState.systemState.frameSkipSetting;
     if (g_Runtime.windowTitleMode == s.lastTitleMode && s.drawnRate == s.lastTitleRates[0] &&
         internal == s.lastTitleRates[1] && skip == s.lastTitleRates[2])
         return;
@@ -182,7 +183,8 @@ void UpdateWindowTitle() {
         s.drawnRateWindowStart = now;
     }
     if (g_ReplayPlaying != 0) {
-        DrawString(530, 460, ReplayClockText(static_cast<uint32_t>(g_InputReplay.playedFrames)), 0xEBEBFF, -1);
+        DrawString(530, 460, ReplayClockText(static_cast<uint32_t>(g_CoreState.inputReplay.playedFrames)), 0xEBEBFF,
+                   -1);
     }
     const int mode = g_Runtime.windowTitleMode;
     if (mode == 0) {
@@ -190,10 +192,10 @@ void UpdateWindowTitle() {
     } else if (mode == -10) {
         BuildPlainTitle();
     } else if (mode == 1 || mode == -11) {
-        if (g_IsTestPlay != 0) BuildTestPlayTitle(g_InputState.rawMouseX, g_InputState.rawMouseY);
+        if (g_IsTestPlay != 0) BuildTestPlayTitle(g_CoreState.inputState.rawMouseX, g_CoreState.inputState.rawMouseY);
         else BuildPlayerTitle();
     }
-    if (g_IsTestPlay != 0 && g_InputState.f8Held != 0) DrawInformationOverlay();
+    if (g_IsTestPlay != 0 && g_CoreState.inputState.f8Held != 0) DrawInformationOverlay();
     s.lastTitleMode = g_Runtime.windowTitleMode;
-    g_SystemState.drawnFrameRate = s.drawnRate;
+    g_CoreState.systemState.drawnFrameRate = s.drawnRate;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/common_event.h"
 #include "data/load_result.h"
 #include "fuzz/input_files.h"
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string appended = ScratchFolder() + ScratchFileName("common", ".common");
     std::ofstream(appended, std::ios::binary) << bytes;
-    g_CommonEventList = MakeCommonEventList();
+    g_DataState.commonEvents = MakeCommonEventList();
     LoadAppendedCommonEvents(appended, 1);
 
     g_DataFolderName = ScratchFolder();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/process_settings.h"
+#include "world/world_state.h"
 #include "data/load_result.h"
 #include "data/map_file.h"
 #include "fuzz/input_files.h"
@@ -57,18 +58,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         // What was read must also be safe to play: enter it and run a second of updates.
         g_TileSize = 32, g_UpdateDivider = 1, g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1;
-        g_CurrentMap = CurrentMap();
-        g_CurrentMap.tilesets.front().tileFlags.assign(64, 0x20 | 0x4);
-        g_Player = Game_Player();
-        if (g_CurrentMap.Enter(1, map, name)) {
-            g_Player.MoveTo(1, 1, 0);
-            g_Player.GatherFollowers();
+        g_WorldState.currentMap = CurrentMap();
+        g_WorldState.currentMap.tilesets.front().tileFlags.assign(64, 0x20 | 0x4);
+        g_WorldState.player = Game_Player();
+        if (g_WorldState.currentMap.Enter(1, map, name)) {
+            g_WorldState.player.MoveTo(1, 1, 0);
+            g_WorldState.player.GatherFollowers();
             for (int frame = 0; frame < 60; ++frame) {
-                g_CurrentMap.Update();
-                g_Player.Update(1, 1);
+                g_WorldState.currentMap.Update();
+                g_WorldState.player.Update(1, 1);
             }
         }
-        g_CurrentMap = CurrentMap();
+        g_WorldState.currentMap = CurrentMap();
     }
     // A file that failed its byte sum was renamed aside.
     std::error_code ignored;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "save/save_state.h"
 #include "core/save_buffer.h"
 #include "data/game_info.h"
 #include "fuzz/input_files.h"
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     saveBytes.assign(data, data + size);
-    g_SaveManager = SaveManager();
+    g_SaveState.saveManager = SaveManager();
     LoadSaveFile(0, false, false, "f.sav");
     // The buffer is given up on every path.
     if (!g_SaveBuffer.data.empty()) __builtin_trap();

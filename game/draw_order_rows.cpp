@@ -1,4 +1,6 @@
 #include "game/draw_order_rows.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 
@@ -28,22 +30,22 @@ void DrawOrderRows::Build() {
     DrawOrderView view;
     view.tileSize = g_TileSize;
     view.gameHeight = g_ScreenHeight / std::max(1, g_ScreenScale);
-    view.mapHeight = g_CurrentMap.GetHeight();
-    view.loopVertical = g_CurrentMap.loopVertical;
-    view.effectValue = g_SystemState.MapMaskSetting;
-    view.tileMode = g_SystemState.ImageChipMode;
-    view.zoomPercent = g_CurrentMap.zoomPercent;
+    view.mapHeight = g_WorldState.currentMap.GetHeight();
+    view.loopVertical = g_WorldState.currentMap.loopVertical;
+    view.effectValue = g_CoreState.systemState.MapMaskSetting;
+    view.tileMode = g_CoreState.systemState.ImageChipMode;
+    view.zoomPercent = g_WorldState.currentMap.zoomPercent;
     std::vector<DrawOrderCharacter> events;
-    events.reserve(g_CurrentMap.events.size());
-    for (size_t i = 0; i < g_CurrentMap.events.size(); ++i) {
-        events.push_back(Describe(g_CurrentMap.events[i], static_cast<int>(i)));
+    events.reserve(g_WorldState.currentMap.events.size());
+    for (size_t i = 0; i < g_WorldState.currentMap.events.size(); ++i) {
+        events.push_back(Describe(g_WorldState.currentMap.events[i], static_cast<int>(i)));
     }
     std::vector<DrawOrderCharacter> group;
-    for (int n = static_cast<int>(g_Player.followers.size()) - 1; n >= 0; --n) {
-        group.push_back(Describe(g_Player.followers[n], -11 - n));
+    for (int n = static_cast<int>(g_WorldState.player.followers.size()) - 1; n >= 0; --n) {
+        group.push_back(Describe(g_WorldState.player.followers[n], -11 - n));
     }
-    group.push_back(Describe(g_Player, kPlayerCode));
-    BuildFrom(view, events, group, g_Player.drawOnTop != 0, g_Runtime.rendererValues[1]);
+    group.push_back(Describe(g_WorldState.player, kPlayerCode));
+    BuildFrom(view, events, group, g_WorldState.player.drawOnTop != 0, g_Runtime.rendererValues[1]);
 }
 
 void DrawOrderRows::BuildFrom(const DrawOrderView& view, const std::vector<DrawOrderCharacter>& events,

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -28,7 +32,7 @@ uint32_t FlashColor(const int16_t* c) {
 }
 
 void DrawFlash() {
-    const Game_SystemState& s = g_SystemState;
+    const Game_SystemState& s = g_CoreState.systemState;
     if (s.flashFramesLeft <= 0) return;
     // A flash of zero frames would divide by zero; it is shown at full strength instead.
     int alpha = std::clamp(s.flashFramesLeft * 255 / std::max<int>(s.flashFramesTotal, 1), 0, 255);
@@ -39,15 +43,15 @@ void DrawFlash() {
 
 // The view's Y in pixels folded into the map, where the draw-order rows start.
 int RowBase() {
-    int y = g_CurrentMap.viewY / 4;
-    int h = g_CurrentMap.GetHeight() * g_TileSize;
+    int y = g_WorldState.currentMap.viewY / 4;
+    int h = g_WorldState.currentMap.GetHeight() * g_TileSize;
     if (h <= 0) return y;
     int base = y % h;
-    if (g_SystemState.ImageChipMode == 0) {
+    if (g_CoreState.systemState.ImageChipMode == 0) {
         if (base < 0) base += h;
     } else {
         int tile = std::max(1, g_TileSize);
-        while (base > (g_CurrentMap.GetHeight() - g_ScreenHeight / tile) * tile) base -= h;
+        while (base > (g_WorldState.currentMap.GetHeight() - g_ScreenHeight / tile) * tile) base -= h;
     }
     return base;
 }
@@ -57,26 +61,26 @@ int RowBase() {
 void GameScene::DrawPass() {
     pacing.presentPending = true;
     const int64_t started = clock.microseconds();
-    ApplyScreenFilters(g_SystemState, 0);
+    ApplyScreenFilters(g_CoreState.systemState, 0);
     ClearDrawTarget(0);
     pacing.speedCredit = 0.0f;
     SetDrawSampling(0);
     if (g_Runtime.transition.capturePending != 0) {
         DrawTransition(g_Runtime.transition);
     } else {
-        ApplyScreenTone(g_SystemState, false, false);
-        if (g_SystemState.mapShown != 0) {
+        ApplyScreenTone(g_CoreState.systemState, false, false);
+        if (g_CoreState.systemState.mapShown != 0) {
             DrawLayers();
         } else {
             SetDrawBlendMode(BlendMode::None, 255);
             DrawImage(0, 0, g_Runtime.hiddenMapScreen, false);
         }
-        ApplyScreenTone(g_SystemState, true, false);
+        ApplyScreenTone(g_CoreState.systemState, true, false);
         SetDrawBrightness(255, 255, 255);
         SetDrawSampling(g_PictureDrawMode);
         SetDrawBlendMode(BlendMode::None, 255);
-        ApplyScreenFilters(g_SystemState, 1);
-        if (CaptureScreenshot(g_SystemState, 1) == 1) ReloadPicturesUsingImage("<MAP_SCREENSHOT>");
+        ApplyScreenFilters(g_CoreState.systemState, 1);
+        if (CaptureScreenshot(g_CoreState.systemState, 1) == 1) ReloadPicturesUsingImage("<MAP_SCREENSHOT>");
         DrawPictures(0);
         SetDrawBrightness(255, 255, 255);
         messageWindow_.Draw();
@@ -85,22 +89,22 @@ void GameScene::DrawPass() {
         SetDrawSampling(0);
         DrawFlash();
         DrawTransition(g_Runtime.transition);
-        DrawStringInput(g_MainInterpreter);
-        for (const Game_Event& event : g_CurrentMap.events) {
+        DrawStringInput(g_InterpreterState.mainInterpreter);
+        for (const Game_Event& event : g_WorldState.currentMap.events) {
             if (!event.interpreters.empty()) DrawStringInput(event.interpreters.front());
         }
-        for (const ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
+        for (const ParallelCommonSlot& slot : g_WorldState.currentMap.parallelSlots) {
             if (!slot.interpreters.empty()) DrawStringInput(slot.interpreters.front());
         }
     }
     UpdateWindowTitle();
-    ApplyScreenFilters(g_SystemState, 2);
+    ApplyScreenFilters(g_CoreState.systemState, 2);
     g_Runtime.eventGraphicsReload = 0;
     g_Runtime.timing.drawTime = clock.microseconds() - started;
 }
 
 void GameScene::DrawLayers() {
-    Game_SystemState& s = g_SystemState;
+    Game_SystemState& s = g_CoreState.systemState;
     ApplyScreenTone(s, false, false);
     DrawPanorama(panoramaLayer_);
     DrawPictures(-2);
@@ -145,14 +149,14 @@ void DrawStringInput(const EventInterpreter& interpreter) {
     static const int kColorRows[7] = {12, 10, 12, 10, 11, 10, 10};
     for (int i = 0; i < 7; ++i) {
         int rgb[3];
-        for (int f = 0; f < 3; ++f) rgb[f] = std::max(0, g_SystemDatabase.ReadNumber(12, kColorRows[i], f));
+        for (int f = 0; f < 3; ++f) rgb[f] = std::max(0, g_DataState.systemDatabase.ReadNumber(12, kColorRows[i], f));
         style.colors[i] = (static_cast<uint32_t>(std::min(rgb[0], 255)) << 16) |
                           (static_cast<uint32_t>(std::min(rgb[1], 255)) << 8) |
                           static_cast<uint32_t>(std::min(rgb[2], 255));
     }
     static const int kFontTypes[4] = {0, 0x22, 1, 0x23};
-    style.fontType = kFontTypes[std::clamp(g_SystemState.stringInputFontStyle, 0, 3)];
+    style.fontType = kFontTypes[std::clamp(g_CoreState.systemState.stringInputFontStyle, 0, 3)];
     int scale = std::max(1, g_ScreenScale);
-    DrawStringInputField(innermost->stringInputHandle, g_SystemState.stringInputBoxX * scale,
-                         g_SystemState.stringInputBoxY * scale, style);
+    DrawStringInputField(innermost->stringInputHandle, g_CoreState.systemState.stringInputBoxX * scale,
+                         g_CoreState.systemState.stringInputBoxY * scale, style);
 }

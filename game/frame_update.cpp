@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "core/debug_text.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
+#include "sound/sound_state.h"
 #include "devtools/debug_window.h"
 #include "core/game_runtime.h"
 #include "game/game_main.h"
@@ -40,11 +45,11 @@ int RestoreSoundByName(int kind, int current, const std::string& fileName, const
     if (fileName.empty()) return -1;
     int row = start;
     int type = kind + 1;
-    g_SystemDatabase.WriteString(type, row, 0, fileName);
-    for (int i = 0; i < 3; ++i) g_SystemDatabase.WriteNumber(type, row, i + 1, playValues[i]);
+    g_DataState.systemDatabase.WriteString(type, row, 0, fileName);
+    for (int i = 0; i < 3; ++i) g_DataState.systemDatabase.WriteNumber(type, row, i + 1, playValues[i]);
     // The spare row plays the handle the file now has (a MIDI file has none: its row is flagged).
-    const int handle = g_SoundManager.LoadSoundFile(kind, row, fileName);
-    if (handle != 0) g_SoundManager.handleByIndex[kind][row] = handle;
+    const int handle = g_SoundState.soundManager.LoadSoundFile(kind, row, fileName);
+    if (handle != 0) g_SoundState.soundManager.handleByIndex[kind][row] = handle;
     ++g_Runtime.spareSound.ringPosition[kind];
     return row;
 }
@@ -52,16 +57,16 @@ int RestoreSoundByName(int kind, int current, const std::string& fileName, const
 }  // namespace
 
 void GameScene::Frame() {
-    if (g_CurrentMap.mapId == -1) {
+    if (g_WorldState.currentMap.mapId == -1) {
         ProcessMapTransfer();
         if (g_Runtime.scene == -1) return;
     }
     if (g_Runtime.reloadMark) ApplyLoadedState();
-    g_SystemState.elapsedFrames = (g_SystemState.elapsedFrames + 1) % 10000000;
+    g_CoreState.systemState.elapsedFrames = (g_CoreState.systemState.elapsedFrames + 1) % 10000000;
     if (g_Runtime.tileChangedFlag != 0) {
         g_Runtime.tileChangedFlag = 0;
         tileRenderer_.RefreshTileFlags();
-        if (g_SystemState.ImageChipMode == 1) tileRenderer_.LoadTileset();
+        if (g_CoreState.systemState.ImageChipMode == 1) tileRenderer_.LoadTileset();
     }
     const bool updated = UpdatePass();
     const bool loaded = CarryOutSaveLoadRequest(*this);
@@ -69,8 +74,8 @@ void GameScene::Frame() {
     if (!updated || loaded) return;
     FlushPendingSaveWrites();
     g_Runtime.timing.history[0] = clock.microseconds() - g_Runtime.timing.history[0];
-    tileRenderer_.rendererViewX = g_CurrentMap.viewX / 4;
-    tileRenderer_.rendererViewY = g_CurrentMap.viewY / 4;
+    tileRenderer_.rendererViewX = g_WorldState.currentMap.viewX / 4;
+    tileRenderer_.rendererViewY = g_WorldState.currentMap.viewY / 4;
     if (g_Runtime.eventGraphicsReload != 0) {
         for (CharacterSprite& sprite : eventSprites_) sprite.LoadGraphics();
     }
@@ -81,7 +86,7 @@ void GameScene::Frame() {
 
 void GameScene::ApplyLoadedState() {
     g_Runtime.stringInputOwner = 0;
-    g_SystemState.stringInputActive = -1;
+    g_CoreState.systemState.stringInputActive = -1;
     choiceWindow_.Clear();
     ReleaseCachedGraphics();
     RebuildSprites();
@@ -90,27 +95,27 @@ void GameScene::ApplyLoadedState() {
     messageWindow_.LoadWaitCursor();
     LoadIconList();
     g_Runtime.reloadMark = false;
-    g_LoadedThisFrame = 0;
+    g_CoreState.loadedThisFrame = 0;
 
     // Sound: the next play must not be taken for a repeat of the saved one.
-    int bgm = g_SystemState.currentBgm;
-    int bgs = g_SystemState.currentBgs;
-    g_SystemState.currentBgm = -100;
-    g_SystemState.currentBgs = -100;
-    bgm = RestoreSoundByName(0, bgm, g_SystemState.bgmFileName, g_SystemState.bgmPlayValues);
-    bgs = RestoreSoundByName(1, bgs, g_SystemState.bgsFileName, g_SystemState.bgsPlayValues);
-    g_SoundManager.Play(0, bgm, kResumeFadeFrames, 0, -1);
-    g_SoundManager.Play(1, bgs, kResumeFadeFrames, 0, -1);
+    int bgm = g_CoreState.systemState.currentBgm;
+    int bgs = g_CoreState.systemState.currentBgs;
+    g_CoreState.systemState.currentBgm = -100;
+    g_CoreState.systemState.currentBgs = -100;
+    bgm = RestoreSoundByName(0, bgm, g_CoreState.systemState.bgmFileName, g_CoreState.systemState.bgmPlayValues);
+    bgs = RestoreSoundByName(1, bgs, g_CoreState.systemState.bgsFileName, g_CoreState.systemState.bgsPlayValues);
+    g_SoundState.soundManager.Play(0, bgm, kResumeFadeFrames, 0, -1);
+    g_SoundState.soundManager.Play(1, bgs, kResumeFadeFrames, 0, -1);
 
     ConnectDatabases();
-    if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
-    StopOnFatalLoad(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat"));
+    if (g_DataState.commonEvents.empty()) g_DataState.commonEvents.emplace_back();
+    StopOnFatalLoad(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat"));
     PrecompileCommonEvents();
 
-    if (g_Runtime.reloadTiles != 0) g_CurrentMap.LoadTiles(g_CurrentMap.mapId);
-    g_MainInterpreter.Reset(1);
+    if (g_Runtime.reloadTiles != 0) g_WorldState.currentMap.LoadTiles(g_WorldState.currentMap.mapId);
+    g_InterpreterState.mainInterpreter.Reset(1);
     g_KeepEventAppearance = 1;
-    g_CurrentMap.Update();
+    g_WorldState.currentMap.Update();
     g_KeepEventAppearance = 0;
     if (g_Runtime.clearScreenRequest != 0) {
         SetDrawTarget(GetBackScreen());
@@ -122,16 +127,16 @@ void GameScene::ApplyLoadedState() {
 
 void GameScene::RunParallelCommonEvents() {
     MapEventRun run;
-    for (size_t i = 0; i < g_CurrentMap.parallelSlots.size(); ++i) {
-        ParallelCommonSlot& slot = g_CurrentMap.parallelSlots[i];
+    for (size_t i = 0; i < g_WorldState.currentMap.parallelSlots.size(); ++i) {
+        ParallelCommonSlot& slot = g_WorldState.currentMap.parallelSlots[i];
         if (slot.interpreters.empty()) continue;
         EventInterpreter& context = slot.interpreters.front();
         if (context.list == nullptr) {
             int index = slot.commonEventIndex;
-            if (index < 0 || index >= static_cast<int>(g_CommonEventList.size())) continue;
+            if (index < 0 || index >= static_cast<int>(g_DataState.commonEvents.size())) continue;
             context.Clear();
-            context.mapId = g_CurrentMap.mapId;
-            context.list = &g_CommonEventList[index].commands;
+            context.mapId = g_WorldState.currentMap.mapId;
+            context.list = &g_DataState.commonEvents[index].commands;
             context.eventId = -1;
             context.commonId = index;
             context.line = 0;
@@ -178,18 +183,19 @@ bool GameScene::UpdatePass() {
 
 bool GameScene::RunUpdateStep(UpdateStep step) {
     switch (step) {
-        case UpdateStep::MapUpdate: g_CurrentMap.Update(); break;
-        case UpdateStep::PlayerMove: g_Player.Update(false, true); break;
+        case UpdateStep::MapUpdate: g_WorldState.currentMap.Update(); break;
+        case UpdateStep::PlayerMove: g_WorldState.player.Update(false, true); break;
         case UpdateStep::LayerScroll:
             UpdatePanoramaScroll(panoramaLayer_);
             UpdateFogScroll(fogLayer_);
             break;
         case UpdateStep::PollDownload: PollDownload(); break;
-        case UpdateStep::MainInterpreter: g_MainInterpreter.Run(); break;
+        case UpdateStep::MainInterpreter: g_InterpreterState.mainInterpreter.Run(); break;
         case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
-        case UpdateStep::EarlyEnd: return g_LoadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
-        case UpdateStep::PlayerStep: g_Player.Update(true, false); break;
-        case UpdateStep::PlayerStepAndMove: g_Player.Update(true, true); break;
+        case UpdateStep::EarlyEnd:
+            return g_CoreState.loadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
+        case UpdateStep::PlayerStep: g_WorldState.player.Update(true, false); break;
+        case UpdateStep::PlayerStepAndMove: g_WorldState.player.Update(true, true); break;
         case UpdateStep::MapTransfer:
             if (g_Runtime.transfer.pending != 0) ProcessMapTransfer();
             return g_Runtime.scene != -1;
@@ -197,7 +203,7 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
             choiceWindow_.Update();
             messageWindow_.Update();
             UpdatePictures();
-            g_SoundManager.UpdateFade();
+            g_SoundState.soundManager.UpdateFade();
             break;
         case UpdateStep::TransitionCountdowns:
             // The second countdown follows the first one's new value.
@@ -207,7 +213,7 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         case UpdateStep::MouseClip:
             if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
             break;
-        case UpdateStep::Effects: g_SystemState.UpdateEffects(); break;
+        case UpdateStep::Effects: g_CoreState.systemState.UpdateEffects(); break;
     }
     return true;
 }
@@ -215,32 +221,32 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
 void GameScene::ProcessMapTransfer() {
     g_Runtime.transfer.pending = 0;
     bool mapChanged = false;
-    if (g_Runtime.transfer.map != g_CurrentMap.mapId) {
-        g_SoundManager.FreeUnused(0);
-        g_CurrentMap.Load(g_Runtime.transfer.map);
+    if (g_Runtime.transfer.map != g_WorldState.currentMap.mapId) {
+        g_SoundState.soundManager.FreeUnused(0);
+        g_WorldState.currentMap.Load(g_Runtime.transfer.map);
         if (g_Runtime.scene == -1) return;
-        g_CurrentMap.StartSound();
+        g_WorldState.currentMap.StartSound();
         mapChanged = true;
     }
-    g_Player.MoveTo(g_Runtime.transfer.x, g_Runtime.transfer.y, 1);
+    g_WorldState.player.MoveTo(g_Runtime.transfer.x, g_Runtime.transfer.y, 1);
     // The view centres on the player, kept inside the map on an axis that does not loop.
     const int scale = std::max(1, g_ScreenScale);
     const int width = g_ScreenWidth / scale;
     const int height = g_ScreenHeight / scale;
-    int x = (2 * g_Runtime.transfer.x + 2) * g_TileSize - 2 * (width + 2 * g_SystemState.cameraOffsetX);
-    int y = (2 * g_Runtime.transfer.y + 2) * g_TileSize - 2 * (height + 2 * g_SystemState.cameraOffsetY);
-    if (!g_CurrentMap.loopHorizontal)
-        x = std::clamp(x, 0, std::max(0, (g_CurrentMap.GetWidth() * g_TileSize - width) * 4));
-    if (!g_CurrentMap.loopVertical)
-        y = std::clamp(y, 0, std::max(0, (g_CurrentMap.GetHeight() * g_TileSize - height) * 4));
-    g_CurrentMap.viewX = x;
-    g_CurrentMap.viewY = y;
-    g_Player.ResetStepState();
-    g_CurrentMap.refreshPages = 1;
-    g_CurrentMap.Update();
+    int x = (2 * g_Runtime.transfer.x + 2) * g_TileSize - 2 * (width + 2 * g_CoreState.systemState.cameraOffsetX);
+    int y = (2 * g_Runtime.transfer.y + 2) * g_TileSize - 2 * (height + 2 * g_CoreState.systemState.cameraOffsetY);
+    if (!g_WorldState.currentMap.loopHorizontal)
+        x = std::clamp(x, 0, std::max(0, (g_WorldState.currentMap.GetWidth() * g_TileSize - width) * 4));
+    if (!g_WorldState.currentMap.loopVertical)
+        y = std::clamp(y, 0, std::max(0, (g_WorldState.currentMap.GetHeight() * g_TileSize - height) * 4));
+    g_WorldState.currentMap.viewX = x;
+    g_WorldState.currentMap.viewY = y;
+    g_WorldState.player.ResetStepState();
+    g_WorldState.currentMap.refreshPages = 1;
+    g_WorldState.currentMap.Update();
     if (mapChanged) {
         ReleaseCachedGraphics();
         RebuildSprites();
     }
-    g_Player.GatherFollowers();
+    g_WorldState.player.GatherFollowers();
 }

@@ -1,71 +1,58 @@
 #include "game/game_loop.h"
 
 #include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "core/debug_text.h"
-#include "core/execution_point.h"
-#include "devtools/debug_window.h"
-#include "game/game_main.h"
-#include "core/private_fonts.h"
-#include "core/game_ini.h"
 #include "core/command_tokens.h"
+#include "core/core_state.h"
+#include "core/debug_text.h"
+#include "core/game_ini.h"
 #include "core/game_runtime.h"
-#include "game/game_scene.h"
-#include "core/game_system_state.h"
 #include "core/image_cache.h"
-#include "core/input_replay.h"
-#include "core/input_state.h"
+#include "core/private_fonts.h"
 #include "core/process_settings.h"
-#include "game/startup_title.h"
 #include "data/archive_reader.h"
-#include "data/common_event.h"
-#include "data/database.h"
+#include "data/data_state.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
 #include "data/tileset.h"
+#include "devtools/debug_window.h"
+#include "game/game_main.h"
+#include "game/game_scene.h"
+#include "game/startup_title.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/common_event_precompiler.h"
-#include "interpreter/event_interpreter.h"
-#include "interpreter/game_variables.h"
-#include "interpreter/main_interpreter.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
-#include "platform/program_start.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/program_start.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "save/pending_save_writes.h"
-#include "save/save_apply.h"
-#include "save/save_manager.h"
+#include "save/save_state.h"
 #include "save/save_writer.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
-#include "screen/picture_list.h"
 #include "screen/screen_mask.h"
+#include "screen/screen_state.h"
 #include "screen/screen_transition.h"
 #include "sound/midi_synth.h"
-#include "sound/sound_manager.h"
 #include "sound/spare_sound_slots.h"
-#include "world/current_map.h"
-#include "world/game_player.h"
 #include "world/load_messages.h"
+#include "world/world_state.h"
 
 namespace {
 
 bool firstPass = true;
 
-// Re-reads what a reset must re-read and replaces every long-lived game object by a fresh one,
-// so that nothing of the previous run is left behind.
-void Reinitialise(GameScene& scene) {
-    ReleaseGameGraphics(scene);
-
-    // 2-4: Game.dat again and the settings taken from it.
+// Game.dat again and the settings and font faces taken from it.
+void ReloadGameDat() {
     if (LoadShown(LoadGameDat(g_ExeFolder + g_DataFolderName + "BasicData/" + "Game.dat", false)) == 0) {
         LoadShown(LoadGameDat(g_ExeFolder + "Game.dat", true));
     }
@@ -73,61 +60,66 @@ void Reinitialise(GameScene& scene) {
     g_PictureDrawMode = g_GameInfo.Options[18];
     g_KeepRunningInactive = g_GameInfo.Options[19];
     SetKeepRunningInactive(g_KeepRunningInactive != 0);
-    SetMouseCursorVisible(g_SystemState.mouseCursorShown != 0);
+    // The state record is still the ending game's: the cursor stays as that game left it, and
+    // the interface face the font choice writes into it goes with the reset.
+    SetMouseCursorVisible(g_CoreState.systemState.mouseCursorShown != 0);
+    SelectFontFaceByLanguage(g_FontCache);
+}
 
-    // 5-6: common events.
-    g_CommonEventNameIndex.clear();
-    g_AppendedCommonEventFiles.clear();
-    g_CommonEventList = MakeCommonEventList();
+// Before the layers' resets: the fresh variable store is sized for the game's common events.
+void ReloadCommonEvents() {
+    g_DataState.commonEventNameIndex.clear();
+    g_DataState.appendedCommonEventFiles.clear();
+    g_DataState.commonEvents = MakeCommonEventList();
     // The game cannot run without its common events; the loader has said why.
-    if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) != kLoadRead) ShutdownAndExit(1);
+    if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) != kLoadRead) {
+        ShutdownAndExit(1);
+    }
     RebuildCommonEventNameIndex();
     SetStartupWindowTitle(2);
+}
 
-    // 7: sound.
-    for (int kind = 0; kind < 3; ++kind) g_SoundManager.Play(kind, -1, 0, 0, -1);
-    for (int i = 0; i < 3; ++i) g_SoundManager.UpdateFade();
-    DeleteAllSounds();
-    g_SoundManager = SoundManager();
-    g_SoundManager.ResizeTables();
-    g_SoundManager.UpdateFade();
-
-    // 8-9: frame flag and input replay.
-    g_LoadedThisFrame = 0;
-    if (g_ReplayPlaying == 0) {
-        g_InputReplay = InputReplay();
-    } else {
-        g_InputReplay.RestoreStartSeed();
+// The user and system databases (already read by the start-up on the first pass outside test
+// play), then the icons and the transition screens.
+void ReloadDatabases() {
+    if (!(firstPass && g_IsTestPlay == 0)) {
+        StopOnFatalLoad(LoadDatabases(false));
+        ConnectDatabases();
     }
-
-    // 10-11: databases (already loaded by the start-up on the first pass outside test play).
-    if (!(firstPass && g_IsTestPlay == 0)) StopOnFatalLoad(LoadDatabases(false));
     firstPass = false;
-    SelectFontFaceByLanguage(g_FontCache);
     LoadIconList();
     MakeTransitionScreens(g_Runtime);
+}
 
-    // 12: rebuild by value, then what the fresh objects take from the game's data.
-    ResetGameObjects();
+// The variable database read into a fresh record, whatever the database reload left there.
+void ReloadVariableDatabase() {
+    g_DataState.variableDatabase = MakeDatabaseOfKind(1);
+    ConnectDatabases();
+    StopOnFatalLoad(g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase"));
+}
+
+// What the fresh records take from the game's data and the player's settings.
+void ApplyStartSettings() {
     ResetSpareSoundSlots(g_Runtime.spareSound);
-    StopOnFatalLoad(g_VariableDatabase.LoadFiles("BasicData/CDataBase"));
-    g_Player.SetGraphic(g_GameInfo.Texts[7]);
-    for (int id = 1; id <= 4; ++id) SetSystemValue(g_Variables, id, -1);
-    g_Player.ApplySystemSettings();
-    g_SystemState.frameSkipSetting = g_FrameSkip;
+    g_WorldState.player.SetGraphic(g_GameInfo.Texts[7]);
+    for (int id = 1; id <= 4; ++id) SetSystemValue(g_InterpreterState.variables, id, -1);
+    g_WorldState.player.ApplySystemSettings();
     ApplyFrameSkip(g_FrameSkip);
+}
 
-    // 13: the game starts at the system database's start position.
+// The game starts at the system database's start position.
+void PlaceAtStartPosition() {
     g_Runtime.scene = 1;
-    g_CurrentMap.mapId = -1;
+    g_WorldState.currentMap.mapId = -1;
     g_Runtime.transfer.pending = 0;
-    g_Runtime.transfer.map = g_SystemDatabase.ReadNumber(7, 0, 0);
-    g_Runtime.transfer.x = g_SystemDatabase.ReadNumber(7, 0, 1) * 2;
-    g_Runtime.transfer.y = g_SystemDatabase.ReadNumber(7, 0, 2) * 2;
+    g_Runtime.transfer.map = g_DataState.systemDatabase.ReadNumber(7, 0, 0);
+    g_Runtime.transfer.x = g_DataState.systemDatabase.ReadNumber(7, 0, 1) * 2;
+    g_Runtime.transfer.y = g_DataState.systemDatabase.ReadNumber(7, 0, 2) * 2;
     MakeTransitionScreens(g_Runtime);
+}
 
-    // 14-18: tilesets, links, precompiled common events, the main interpreter.
-    StopOnFatalLoad(LoadTilesetFile(g_CurrentMap.tilesets));
+void ReloadTilesets() {
+    StopOnFatalLoad(LoadTilesetFile(g_WorldState.currentMap.tilesets));
     if (g_IsTestPlay == 1) {
         LinkDatabases();
         g_Runtime.windowTitleMode = 1;
@@ -135,10 +127,28 @@ void Reinitialise(GameScene& scene) {
         g_Runtime.windowTitleMode = -10;
     }
     SetStartupWindowTitle(3);
+}
+
+void StartMainInterpreter() {
     PrecompileCommonEvents();
     SetStartupWindowTitle(4);
-    g_MainInterpreter.Reset(1);
+    g_InterpreterState.mainInterpreter.Reset(1);
     ConnectDatabases();
+}
+
+// A reset of the game: the previous run's graphics go and its data files are read again, every
+// layer's state starts fresh, then what the game's data fills in is read again.
+void Reinitialise(GameScene& scene) {
+    ReleaseGameGraphics(scene);
+    ReloadGameDat();
+    ReloadCommonEvents();
+    ResetGameObjects();
+    ReloadDatabases();
+    ReloadVariableDatabase();
+    ApplyStartSettings();
+    PlaceAtStartPosition();
+    ReloadTilesets();
+    StartMainInterpreter();
 }
 
 }  // namespace
@@ -150,25 +160,7 @@ void ResetGameObjects() {
     // before the next game reads them.
     FlushPendingSaveWrites();
     WaitForSaveWrites();
-    g_Runtime = Game_Runtime();
-    g_VariableDatabase = Database();
-    g_VariableDatabase.kind = 1;
-    g_Variables = Game_Variables();
-    g_SystemState = Game_SystemState();
-    RebuildMainInterpreter();
-    g_Player = Game_Player();
-    g_CurrentMap = CurrentMap();
-    g_PictureList = Game_PictureList();
-    ResetInputState();
-    g_SaveManager = SaveManager();
-    g_SaveLoadRequest.reset();
-    // A read past a database's end outside any command (a start map that did not load) belongs
-    // to the game that ended; the next one's first command must not be blamed for it.
-    g_DatabaseOutOfRangeFlag = 0;
-    // Likewise an error outside any command must not name the last event the previous game ran.
-    ResetExecutionPoint();
-    g_Variables.systemState = &g_SystemState;
-    ConnectDatabases();
+    ResetThroughSave();
 }
 
 void ReleaseGameGraphics(GameScene& scene) {
@@ -178,7 +170,7 @@ void ReleaseGameGraphics(GameScene& scene) {
     DeleteAllImages();
     g_ScreenMask.Clear();
     MakeTransitionScreens(g_Runtime);
-    g_PictureList.Clear(true);
+    g_ScreenState.pictureList.Clear(true);
     scene.ReloadWindowImages();
 }
 
@@ -231,11 +223,11 @@ void ShutdownAndExit(int status) {
     FinishGameFiles();
     ReleaseGameResources();
     // A start refused before "Game.ini" was read must not overwrite the player's settings.
-    if (g_GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    if (g_GameIniLoaded) WriteGameIni(0, g_CoreState.systemState.frameSkipSetting);
     WaitMilliseconds(100);
     ShutDownPlatformParts();
     // A map that could not be loaded ended the game: the caller must not take that for success.
-    std::exit(status != 0 ? status : (g_CurrentMap.loadFailed ? 1 : 0));
+    std::exit(status != 0 ? status : (g_WorldState.currentMap.loadFailed ? 1 : 0));
 }
 
 void StopOnFatalLoad(int32_t loadResult) {
@@ -253,7 +245,7 @@ void RestartProgram() {
     DeleteAllSounds();
     ShutdownGraphics();
     ShutdownPlatform();
-    if (g_GameIniLoaded) WriteGameIni(0, g_SystemState.frameSkipSetting);
+    if (g_GameIniLoaded) WriteGameIni(0, g_CoreState.systemState.frameSkipSetting);
     UnregisterPrivateFonts();
     std::vector<std::string> arguments = {g_ExeFolder};
     for (const std::string& token : ScanCommandTokens(g_CommandLine)) {

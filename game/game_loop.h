@@ -4,11 +4,10 @@ class GameScene;
 // The re-initialisation point and the scene loop: returns when the program must end.
 void RunGame(GameScene& scene);
 
-// Replaces every long-lived game object that a reset rebuilds by a freshly built one, in the
-// reset's order (run-time record, variable database, variable store, state record, player,
-// current map, picture list, input state, save manager, execution point), and points the store at the live
-// state record and the three databases at each other. What the loaders read from files (the
-// system and user databases, common events, tilesets) is theirs to replace.
+// Every layer's state fresh, lowest layer first (core, data, interpreter, world, sound, screen,
+// save), after the ending game's downloads are stopped and its pending save writes have reached
+// their files. Each record's Reset() says what it renews; what the game's data files fill in is
+// the reset's reloads (Reinitialise), and what outlives a reset is in core/process_settings.h.
 void ResetGameObjects();
 
 // The re-initialisation's first step: drawing goes back to the back screen, then the previous

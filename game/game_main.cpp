@@ -1,4 +1,5 @@
 #include "game/game_main.h"
+#include "core/core_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -331,7 +332,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     ChooseScreenMode();
 
     // 14-19: Game.ini with its crash marker, display and window mode.
-    g_SystemState.SetDefaults();
+    g_CoreState.systemState.SetDefaults();
     int startMarker = 0;
     ReadGameIni(&startMarker, &g_SoftMode, &g_WindowMode, &g_SoundMode, &g_FrameSkip);
     g_GameIniLoaded = true;

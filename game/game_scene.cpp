@@ -1,4 +1,7 @@
 #include "game/game_scene.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "sound/sound_state.h"
 
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -27,7 +30,7 @@ GameScene* ReloadedScene = nullptr;
 GameScene::GameScene() : clock(PlatformPacingClock()) {
     InitMembers();
     // A route's sound code plays a system-database sound effect.
-    g_RouteSoundPort = [](int32_t index) { g_SoundManager.Play(2, index, 1, 0, -1); };
+    g_RouteSoundPort = [](int32_t index) { g_SoundState.soundManager.Play(2, index, 1, 0, -1); };
     g_MapMusicPort = PlayMapMusic;
     ReloadedScene = this;
     g_MapReloadPorts.rebuildSprites = [] {
@@ -35,7 +38,7 @@ GameScene::GameScene() : clock(PlatformPacingClock()) {
     };
     messageWindow_.LoadWaitCursor();
     choiceWindow_.LoadImages();
-    pacing.speedCredit = g_SystemState.gameSpeedFactor;
+    pacing.speedCredit = g_CoreState.systemState.gameSpeedFactor;
     pacing.framePeriod = pacing.basePeriod = 16;
     pacing.threePeriods = 49;
     for (int& d : pacing.durations) d = 16;
@@ -76,22 +79,22 @@ void GameScene::DestroyMapMembers() {
 }
 
 void GameScene::RebuildSprites() {
-    playerSprite_ = CharacterSprite(&g_Player);
+    playerSprite_ = CharacterSprite(&g_WorldState.player);
     playerSprite_.Update();
-    g_Player.spriteRefresh = 1;
+    g_WorldState.player.spriteRefresh = 1;
     followerSprites_.resize(kFollowerCount);
     for (int i = 0; i < kFollowerCount; ++i) {
-        if (i >= static_cast<int>(g_Player.followers.size())) {
+        if (i >= static_cast<int>(g_WorldState.player.followers.size())) {
             followerSprites_[i] = CharacterSprite();
             continue;
         }
-        followerSprites_[i] = CharacterSprite(&g_Player.followers[i]);
+        followerSprites_[i] = CharacterSprite(&g_WorldState.player.followers[i]);
         followerSprites_[i].Update();
-        g_Player.followers[i].spriteRefresh = 1;
+        g_WorldState.player.followers[i].spriteRefresh = 1;
     }
     eventSprites_.clear();
-    eventSprites_.reserve(g_CurrentMap.events.size());
-    for (Game_Event& event : g_CurrentMap.events) eventSprites_.emplace_back(&event);
+    eventSprites_.reserve(g_WorldState.currentMap.events.size());
+    for (Game_Event& event : g_WorldState.currentMap.events) eventSprites_.emplace_back(&event);
     for (CharacterSprite& sprite : eventSprites_) sprite.Update();
     tileRenderer_ = MapTileRenderer();
     panoramaLayer_ = ScrollingLayer();
@@ -118,14 +121,15 @@ void GameScene::RunFrameLoop() {
     pacing.Begin(g_UpdateDivider, pacing.lastFrameStart);
     // A pad whose hat already points somewhere at the start is not trusted for directions.
     clock.messageStep();
-    g_InputState.hatTrusted = 1;
+    g_CoreState.inputState.hatTrusted = 1;
     clock.messageStep();
     PadState pad;
-    if (GetPadState(0, pad) && pad.hats[0] != -1) g_InputState.hatTrusted = 0;
+    if (GetPadState(0, pad) && pad.hats[0] != -1) g_CoreState.inputState.hatTrusted = 0;
 
     for (;;) {
         if (clock.messageStep() != 0) return;
-        pacing.Pace(g_SystemState.gameSpeedFactor, g_SystemState.measuredFrameRate, g_Runtime.timing.waitDebt, clock);
+        pacing.Pace(g_CoreState.systemState.gameSpeedFactor, g_CoreState.systemState.measuredFrameRate,
+                    g_Runtime.timing.waitDebt, clock);
         // The frame drawn in the previous pass becomes visible now, after the wait.
         if (pacing.presentPending) PresentScreen();
         UpdateInput();
@@ -150,13 +154,13 @@ void GameScene::RunFrameLoop() {
             choiceWindow_.Clear();
             CreateMidiPlayer();
             MidiStop(0);
-            g_SoundManager.StopSE(0);
-            g_SoundManager.FreeUnused(1);
+            g_SoundState.soundManager.StopSE(0);
+            g_SoundState.soundManager.FreeUnused(1);
             return;
         }
         bool replaying = g_ReplayPlaying != 0;
-        pacing.framePeriod =
-            NextFramePeriod(pacing.basePeriod, replaying, g_InputState.decideHeld != 0, g_InputState.subHeld != 0);
-        if (replaying && g_InputState.cancelHeld != 0) g_ReplayStopRequested = 1;
+        pacing.framePeriod = NextFramePeriod(pacing.basePeriod, replaying, g_CoreState.inputState.decideHeld != 0,
+                                             g_CoreState.inputState.subHeld != 0);
+        if (replaying && g_CoreState.inputState.cancelHeld != 0) g_ReplayStopRequested = 1;
     }
 }

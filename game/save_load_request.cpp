@@ -1,4 +1,7 @@
 #include "game/save_load_request.h"
+#include "save/save_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <utility>
 
@@ -9,11 +12,11 @@
 #include "save/save_apply.h"
 
 bool CarryOutSaveLoadRequest(GameScene& scene) {
-    if (!g_SaveLoadRequest) return false;
-    SaveLoadRequest request = std::move(*g_SaveLoadRequest);
-    g_SaveLoadRequest.reset();
+    if (!g_SaveState.saveLoadRequest) return false;
+    SaveLoadRequest request = std::move(*g_SaveState.saveLoadRequest);
+    g_SaveState.saveLoadRequest.reset();
     ApplySaveLoad(request, [&scene] { ReleaseGameGraphics(scene); });
-    CmdExecuteTransition(g_MainInterpreter);
-    g_LoadedThisFrame = 1;
+    CmdExecuteTransition(g_InterpreterState.mainInterpreter);
+    g_CoreState.loadedThisFrame = 1;
     return true;
 }

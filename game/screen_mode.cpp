@@ -1,4 +1,5 @@
 #include "game/screen_mode.h"
+#include "core/core_state.h"
 
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -19,7 +20,7 @@ void ApplyScreenMode(int mode) {
         if (mode == 1) SendWindowCommand(WindowCommand::Maximize);
         if (mode == 0) SendWindowCommand(WindowCommand::Restore);
     }
-    ApplyMouseCursorShown(g_SystemState.mouseCursorShown != 0);
+    ApplyMouseCursorShown(g_CoreState.systemState.mouseCursorShown != 0);
     if (mode == 2 || wasFullScreen) ReloadScreenResourcesAlt();
 }
 

@@ -1,4 +1,5 @@
 #include "game/service_ports.h"
+#include "world/world_state.h"
 
 #include "commands/command_table.h"
 #include "commands/system_value_access.h"
@@ -28,7 +29,7 @@ void ClearWindows() {
 void InstallServicePorts() {
     InstallCommandTable(CommandTable());
     g_VariablePort = {ReadOutsideNumber, WriteOutsideNumber, ReadOutsideText, WriteOutsideText,
-                      [] { return g_CurrentMap.mapId; }};
+                      [] { return g_WorldState.currentMap.mapId; }};
     g_ContextPort = {ReleaseRunningMapEvent, ClearWindows, GetPictureFileName};
     g_ErrorReportPorts.flushPendingSaves = FlushPendingSaveWrites;
     g_ErrorReportPorts.handleFunctionKeys = HandleFunctionKeys;

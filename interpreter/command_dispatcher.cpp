@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/execution_point.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/long_work.h"
 #include "interpreter/command_table.h"
@@ -52,7 +53,7 @@ uint8_t EventInterpreter::ExecuteCommands() {
     for (;;) {
         if (g_Runtime.reloadMark || list == nullptr) return 1;
         ++line;
-        g_RunningLine = line;
+        g_CoreState.runningLine = line;
         // A list without its end command, or a jump out of it, ends the list.
         if (line < 0 || line >= static_cast<int32_t>(list->size())) {
             End();

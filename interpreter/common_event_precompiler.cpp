@@ -1,4 +1,6 @@
 #include "interpreter/common_event_precompiler.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <cstring>
 
@@ -132,7 +134,7 @@ int32_t* OperandPointer(EventCommand& command, size_t argument, int commonIndex)
     int32_t id = command.args[argument];
     if (id < kLiteralEnd) return &command.args[argument];
     if (id >= kPointerIdEnd) return nullptr;
-    return g_Variables.GetNumberPointer(id, commonIndex);
+    return g_InterpreterState.variables.GetNumberPointer(id, commonIndex);
 }
 
 void PrecompileCondition(std::vector<EventCommand>& list, int32_t line, int commonIndex) {
@@ -211,7 +213,7 @@ void PrecompileOperation(EventCommand& command, int commonIndex) {
     if (!IsNumericVariableId(left) || left >= kPointerIdEnd) return;
     if (!IsNumericVariableId(right) || right >= kPointerIdEnd) return;
     if (target < kLiteralEnd || target >= kPointerIdEnd || !IsNumericVariableId(target)) return;
-    int32_t* targetPointer = g_Variables.GetNumberPointer(target, commonIndex);
+    int32_t* targetPointer = g_InterpreterState.variables.GetNumberPointer(target, commonIndex);
     int32_t* leftPointer = OperandPointer(command, 2, commonIndex);
     int32_t* rightPointer = OperandPointer(command, 3, commonIndex);
     if (targetPointer == nullptr || leftPointer == nullptr || rightPointer == nullptr) return;
@@ -405,11 +407,11 @@ bool PrecompileList(std::vector<EventCommand>& list, int commonIndex) {
 }  // namespace
 
 void PrecompileCommonEvents() {
-    std::vector<CommonEvent> loaded = g_CommonEventList;
-    for (size_t i = 0; i < g_CommonEventList.size(); ++i) {
+    std::vector<CommonEvent> loaded = g_DataState.commonEvents;
+    for (size_t i = 0; i < g_DataState.commonEvents.size(); ++i) {
         if (i % 40 == 0) ProcessMessages();
-        if (!PrecompileList(g_CommonEventList[i].commands, static_cast<int>(i))) {
-            g_CommonEventList = std::move(loaded);
+        if (!PrecompileList(g_DataState.commonEvents[i].commands, static_cast<int>(i))) {
+            g_DataState.commonEvents = std::move(loaded);
             SetWindowTitle(
                 TranslateMessageUtf8(L"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
             ProcessMessages();

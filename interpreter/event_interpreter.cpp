@@ -1,4 +1,7 @@
 #include "interpreter/event_interpreter.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <utility>
 
@@ -96,7 +99,7 @@ void EventInterpreter::CloseStringInputCancelled() {
     g_Runtime.stringInputOwner = 0;
     DeleteTextEntry(stringInputHandle);
     stringInputHandle = 0;
-    g_SystemState.stringInputActive = -1;
+    g_CoreState.systemState.stringInputActive = -1;
     SetString(stringInputDestination, stringInputPrefix);
 }
 
@@ -106,7 +109,7 @@ void EventInterpreter::Reset(uint8_t mainFlag) {
     isMain = mainFlag;
     if (isMain) {
         autorunCopies.clear();
-        for (const CommonEvent& event : g_CommonEventList) {
+        for (const CommonEvent& event : g_DataState.commonEvents) {
             if ((event.trigger & 0x0F) == kCommonStartAutorun) autorunCopies.push_back(event);
         }
     }
@@ -186,20 +189,20 @@ int32_t RemapRelative(int32_t id, int32_t eventId, int32_t commonId, bool number
 // Common events of newer games keep the map the last map-event access chose.
 static void SetMapOverride(const EventInterpreter& context) {
     if (context.commonId != -1 && g_GameInfo.DataVersion() >= kDataVersion3_17) return;
-    g_Variables.mapIdOverride = context.mapId;
+    g_InterpreterState.variables.mapIdOverride = context.mapId;
 }
 
 int32_t EventInterpreter::ReadValue(int32_t id) {
     if (id < 1000000) return id;
     id = RemapRelative(id, eventId, commonId, true);
     SetMapOverride(*this);
-    return g_Variables.GetNumber(id);
+    return g_InterpreterState.variables.GetNumber(id);
 }
 
 std::string EventInterpreter::ReadString(int32_t id) {
     id = RemapRelative(id, eventId, commonId, false);
     SetMapOverride(*this);
-    return g_Variables.GetString(id);
+    return g_InterpreterState.variables.GetString(id);
 }
 
 void EventInterpreter::SetVariable(int32_t id, int32_t value) {
@@ -215,12 +218,12 @@ void EventInterpreter::SetVariable(int32_t id, int32_t value) {
     id = RemapRelative(id, eventId, commonId, true);
     LogValWatchNumberWrite(id, value);
     SetMapOverride(*this);
-    g_Variables.SetNumber(id, value);
+    g_InterpreterState.variables.SetNumber(id, value);
 }
 
 void EventInterpreter::SetString(int32_t id, std::string text) {
     id = RemapRelative(id, eventId, commonId, false);
     LogValWatchStringWrite(id, text);
     SetMapOverride(*this);
-    g_Variables.SetString(id, nullptr, std::move(text));
+    g_InterpreterState.variables.SetString(id, nullptr, std::move(text));
 }

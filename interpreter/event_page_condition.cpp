@@ -1,4 +1,5 @@
 #include "interpreter/event_page_condition.h"
+#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 
@@ -108,14 +109,14 @@ void PageConditionTable::BuildMasks() {
 int32_t PageConditionTable::Read(uint32_t slot, uint64_t& readMask) {
     if (slot >= numberedEnd_) {
         if (slot < literalEnd_) return slots_[slot];
-        return g_Variables.GetNumber(slots_[slot]);
+        return g_InterpreterState.variables.GetNumber(slots_[slot]);
     }
     // A numbered read has no effect but the one below, so a second read of it gives the first.
     const uint64_t bit = slot < 64 ? uint64_t{1} << slot : 0;
     if ((readMask & bit) != 0) return values_[slot];
     readMask |= bit;
-    g_Variables.mapIdOverride = -1;  // as the store's read leaves it
-    const std::vector<std::vector<int32_t>>& sets = g_Variables.numberedSets;
+    g_InterpreterState.variables.mapIdOverride = -1;  // as the store's read leaves it
+    const std::vector<std::vector<int32_t>>& sets = g_InterpreterState.variables.numberedSets;
     const size_t set = static_cast<size_t>(slots_[slot] >> 17);
     const size_t index = static_cast<size_t>(slots_[slot] & 0x1FFFF);
     return values_[slot] = set < sets.size() && index < sets[set].size() ? sets[set][index] : 0;
@@ -129,7 +130,7 @@ bool PageConditionTable::Holds(const PreparedCondition& c, uint64_t& readMask) {
 }
 
 int PageConditionTable::HighestHoldingPurePage() {
-    const std::vector<std::vector<int32_t>>& sets = g_Variables.numberedSets;
+    const std::vector<std::vector<int32_t>>& sets = g_InterpreterState.variables.numberedSets;
     for (uint32_t i = 0; i < numberedEnd_; ++i) {
         const size_t set = static_cast<size_t>(slots_[i] >> 17);
         const size_t index = static_cast<size_t>(slots_[i] & 0x1FFFF);
@@ -148,7 +149,7 @@ int PageConditionTable::HighestHoldingPurePage() {
 
 int PageConditionTable::HighestHoldingPage() {
     // With a map override pending, the first read spends it: the reads keep their order then.
-    if (pure_ && g_Variables.mapIdOverride < 0) return HighestHoldingPurePage();
+    if (pure_ && g_InterpreterState.variables.mapIdOverride < 0) return HighestHoldingPurePage();
     uint64_t readMask = 0;
     int page = pageCount_ - 1;
     const PreparedCondition* c = entries_.data();

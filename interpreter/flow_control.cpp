@@ -2,6 +2,7 @@
 // fast forms the common-event precompiler writes in place of the commonest commands. They live
 // beside the dispatcher, which runs a stretch of precompiled commands without leaving its loop.
 #include "interpreter/flow_control.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <array>
@@ -351,7 +352,7 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
     const int32_t ran = allowed - left;
     g_Runtime.commandCounter += ran;
     context.currentCommand = &(*context.list)[last];
-    g_RunningLine = last;
+    g_CoreState.runningLine = last;
     context.line = resume;
     return ran;
 }

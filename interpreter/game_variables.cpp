@@ -1,4 +1,6 @@
 #include "interpreter/game_variables.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
 
 #include "core/game_random.h"
 #include "core/error_report.h"
@@ -11,8 +13,6 @@
 #include "interpreter/system_values.h"
 #include "interpreter/variable_id.h"
 #include "interpreter/variable_port.h"
-
-Game_Variables g_Variables{Game_Variables::Unsized{}};
 
 namespace {
 
@@ -36,28 +36,28 @@ void ReportOldCommonSelfRead() {
 }  // namespace
 
 Database& DatabaseOfCell(const DatabaseCellId& cell, Database* given) {
-    if (cell.which == 0) return g_UserDatabase;
-    if (cell.which == 2) return g_SystemDatabase;
-    return given != nullptr ? *given : g_VariableDatabase;
+    if (cell.which == 0) return g_DataState.userDatabase;
+    if (cell.which == 2) return g_DataState.systemDatabase;
+    return given != nullptr ? *given : g_DataState.variableDatabase;
 }
 
-Game_Variables::Game_Variables() : systemState(&g_SystemState) { Reset(); }
+Game_Variables::Game_Variables() : systemState(&g_CoreState.systemState) { Reset(); }
 
-Game_Variables::Game_Variables(Unsized) : systemState(&g_SystemState) {}
+Game_Variables::Game_Variables(Unsized) : systemState(&g_CoreState.systemState) {}
 
 void Game_Variables::Reset() {
     mapIdOverride = -1;
     mapSelfVariables.clear();
     numberedSets.clear();
     stringVariables.clear();
-    size_t commonEvents = g_CommonEventList.size();
+    size_t commonEvents = g_DataState.commonEvents.size();
     commonSelfValues.assign(commonEvents, std::vector<int32_t>(kCommonSelfValueSlots, 0));
     commonSelfStrings.assign(commonEvents, std::vector<std::string>(kCommonSelfTextSlots));
     numberedSets.resize(kNumberedSets);
-    if (g_SystemDatabase.types.size() <= 15) return;
+    if (g_DataState.systemDatabase.types.size() <= 15) return;
     for (int set = 0; set < kNumberedSets; ++set) {
         // A type missing from a short system database leaves its set empty.
-        int rows = g_SystemDatabase.CountRows(kFirstNumberedSetType + set);
+        int rows = g_DataState.systemDatabase.CountRows(kFirstNumberedSetType + set);
         if (rows > 0) numberedSets[set].assign(static_cast<size_t>(rows), 0);
     }
 }

@@ -97,5 +97,3 @@ private:
 // Whether the ID names a number (false for the string ranges and for database cells whose
 // type or item is missing or holds text).
 bool IsNumericVariableId(int32_t id);
-
-extern Game_Variables g_Variables;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game_random.h"
+#include "data/data_state.h"
 #include "data/common_event.h"
 #include "interpreter/game_variables.h"
 #include "core/save_buffer_io.h"
@@ -103,7 +104,7 @@ void WalkCommonSelfRows(Io& io, std::vector<std::vector<T>>& rows, size_t rowSiz
     io.I32(rowCount);
     if (!CountAccepted(io, rowCount, kMaxCommonSelfRows, 1)) return;
     if constexpr (Io::kReading) {
-        const size_t commonEvents = g_CommonEventList.size();
+        const size_t commonEvents = g_DataState.commonEvents.size();
         if (static_cast<size_t>(rowCount) < commonEvents) {
             rows.resize(commonEvents);
             for (size_t r = static_cast<size_t>(rowCount); r < commonEvents; ++r) rows[r].resize(rowSize);

@@ -1,6 +1,5 @@
 #include "interpreter/main_interpreter.h"
-
-namespace {
+#include "interpreter/interpreter_state.h"
 
 EventInterpreter FreshMainInterpreter() {
     EventInterpreter main;
@@ -8,8 +7,4 @@ EventInterpreter FreshMainInterpreter() {
     return main;
 }
 
-}  // namespace
-
-EventInterpreter g_MainInterpreter = FreshMainInterpreter();
-
-void RebuildMainInterpreter() { g_MainInterpreter = FreshMainInterpreter(); }
+void RebuildMainInterpreter() { g_InterpreterState.mainInterpreter = FreshMainInterpreter(); }

@@ -1,9 +1,9 @@
 #pragma once
-// The main interpreter context: the only one that starts events by itself. It is not part of a
-// save; it is rebuilt together with the game-wide state record.
+// The main interpreter context (`g_InterpreterState.mainInterpreter`): the only one that starts
+// events by itself.
 #include "interpreter/event_interpreter.h"
 
-extern EventInterpreter g_MainInterpreter;
-
+// A main context as at process start: nothing running.
+EventInterpreter FreshMainInterpreter();
 // A freshly built main context in place of the running one, as at every start, reset and load.
 void RebuildMainInterpreter();

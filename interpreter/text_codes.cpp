@@ -3,6 +3,8 @@
 // number, and earlier positions stay valid. Every replacement happens at the front of the
 // processed part, which keeps a pass linear however many codes a text holds.
 #include "interpreter/text_codes.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -401,9 +403,9 @@ std::string ThreeDigitToken(uint8_t code, int64_t v, bool filler) {
 }
 
 Database& DatabaseOf(Code code) {
-    if (code == Code::UDb) return g_UserDatabase;
-    if (code == Code::CDb) return g_VariableDatabase;
-    return g_SystemDatabase;
+    if (code == Code::UDb) return g_DataState.userDatabase;
+    if (code == Code::CDb) return g_DataState.variableDatabase;
+    return g_DataState.systemDatabase;
 }
 
 int32_t DatabaseBase(Code code) {
@@ -435,23 +437,25 @@ struct Expander {
     std::string ValueText(Code code, int32_t n) {
         const int64_t v = n;
         switch (code) {
-            case Code::V: return std::to_string(g_Variables.GetNumber(SaturatedId(kNumberedBase + v)));
-            case Code::S: return g_Variables.GetString(SaturatedId(kStringBase + v));
+            case Code::V: return std::to_string(g_InterpreterState.variables.GetNumber(SaturatedId(kNumberedBase + v)));
+            case Code::S: return g_InterpreterState.variables.GetString(SaturatedId(kStringBase + v));
             case Code::Self:
-                g_Variables.mapIdOverride = mapId;
+                g_InterpreterState.variables.mapIdOverride = mapId;
                 return std::to_string(
-                    g_Variables.GetNumber(SaturatedId(kSelfVariableBase + int64_t{eventId} * 10 + v)));
+                    g_InterpreterState.variables.GetNumber(SaturatedId(kSelfVariableBase + int64_t{eventId} * 10 + v)));
             case Code::CSelf: {
                 const int32_t id = SaturatedId(kCommonSelfBase + int64_t{commonId} * 100 + v);
-                if (n >= 5 && n <= 9) return g_Variables.GetString(id);
-                return std::to_string(g_Variables.GetNumber(id));
+                if (n >= 5 && n <= 9) return g_InterpreterState.variables.GetString(id);
+                return std::to_string(g_InterpreterState.variables.GetNumber(id));
             }
-            case Code::Sys: return std::to_string(g_Variables.GetNumber(SaturatedId(kSystemValueBase + v)));
-            case Code::SysS: return g_Variables.GetString(SaturatedId(kSystemStringBase + v));
+            case Code::Sys:
+                return std::to_string(g_InterpreterState.variables.GetNumber(SaturatedId(kSystemValueBase + v)));
+            case Code::SysS: return g_InterpreterState.variables.GetString(SaturatedId(kSystemStringBase + v));
             case Code::Pic: return g_ContextPort.pictureFileName(n);
             default: {
                 const int k = static_cast<int>(code) - static_cast<int>(Code::V);  // \v1[ .. \v9[
-                return std::to_string(g_Variables.GetNumber(SaturatedId(kNumberedBase + int64_t{k} * 100000 + v)));
+                return std::to_string(
+                    g_InterpreterState.variables.GetNumber(SaturatedId(kNumberedBase + int64_t{k} * 100000 + v)));
             }
         }
     }
@@ -517,9 +521,9 @@ struct Expander {
         } else {
             const int64_t id = int64_t{DatabaseBase(entry.code)} + int64_t{t} * 1000000 +
                                int64_t{tail.Number(colons[0] + 1)} * 100 + tail.Number(colons[1] + 1);
-            value = g_Variables.GetString(SaturatedId(id));
+            value = g_InterpreterState.variables.GetString(SaturatedId(id));
             if (value == "<<ERROR>>") {
-                value = std::to_string(g_Variables.GetNumber(SaturatedId(id)));
+                value = std::to_string(g_InterpreterState.variables.GetNumber(SaturatedId(id)));
             } else {
                 passLimit = 2;
             }
@@ -582,7 +586,7 @@ void TakeAtLine(std::string& text) {
     } else {
         Report(Translated(L"＠後に数字だけでなく、文字が入っている可能性があります"), "", "");
     }
-    g_Variables.SetNumber(kSystemValueBase, n);
+    g_InterpreterState.variables.SetNumber(kSystemValueBase, n);
     text.erase(0, feed + 1);
 }
 

@@ -1,4 +1,5 @@
 #include "interpreter/watch_lists.h"
+#include "core/core_state.h"
 
 #include "core/debug_text.h"
 #include "core/string_utils.h"
@@ -11,9 +12,10 @@ std::map<int32_t, int32_t> g_ValWatchList;
 
 std::string DescribeWatchLocation() {
     std::string suffix = " -->[";
-    if (g_RunningMapEventId != -1) suffix += FormatString("MapEv%d/", g_RunningMapEventId);
-    if (g_RunningCommonEventId != -1) suffix += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_RunningCommonEventId);
-    suffix += FormatString(TranslateMessageUtf8(L"%d行]"), g_RunningLine);
+    if (g_CoreState.runningMapEventId != -1) suffix += FormatString("MapEv%d/", g_CoreState.runningMapEventId);
+    if (g_CoreState.runningCommonEventId != -1)
+        suffix += FormatString(TranslateMessageUtf8(L"ｺﾓﾝ%d/"), g_CoreState.runningCommonEventId);
+    suffix += FormatString(TranslateMessageUtf8(L"%d行]"), g_CoreState.runningLine);
     return suffix;
 }
 

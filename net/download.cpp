@@ -1,4 +1,7 @@
 #include "net/download.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <system_error>
 
@@ -35,13 +38,13 @@ bool HoldsWait(EventInterpreter& context, const int32_t* wait) {
 }
 
 bool AnyContextHoldsWait(const int32_t* wait) {
-    if (HoldsWait(g_MainInterpreter, wait)) return true;
-    for (ParallelCommonSlot& slot : g_CurrentMap.parallelSlots) {
+    if (HoldsWait(g_InterpreterState.mainInterpreter, wait)) return true;
+    for (ParallelCommonSlot& slot : g_WorldState.currentMap.parallelSlots) {
         for (EventInterpreter& context : slot.interpreters) {
             if (HoldsWait(context, wait)) return true;
         }
     }
-    for (Game_Event& event : g_CurrentMap.events) {
+    for (Game_Event& event : g_WorldState.currentMap.events) {
         for (EventInterpreter& context : event.interpreters) {
             if (HoldsWait(context, wait)) return true;
         }
@@ -61,16 +64,16 @@ void ReleaseWait() {
 // was made, not whatever runs at the poll.
 template <typename Work>
 void AtRequestExecutionPoint(Work work) {
-    const int savedEvent = g_RunningMapEventId;
-    const int savedCommon = g_RunningCommonEventId;
-    EventInterpreter* savedContext = g_RunningInterpreter;
-    g_RunningMapEventId = g_DownloadRequest.eventId;
-    g_RunningCommonEventId = g_DownloadRequest.commonEventId;
-    g_RunningInterpreter = nullptr;
+    const int savedEvent = g_CoreState.runningMapEventId;
+    const int savedCommon = g_CoreState.runningCommonEventId;
+    EventInterpreter* savedContext = g_CoreState.runningInterpreter;
+    g_CoreState.runningMapEventId = g_DownloadRequest.eventId;
+    g_CoreState.runningCommonEventId = g_DownloadRequest.commonEventId;
+    g_CoreState.runningInterpreter = nullptr;
     work();
-    g_RunningMapEventId = savedEvent;
-    g_RunningCommonEventId = savedCommon;
-    g_RunningInterpreter = savedContext;
+    g_CoreState.runningMapEventId = savedEvent;
+    g_CoreState.runningCommonEventId = savedCommon;
+    g_CoreState.runningInterpreter = savedContext;
 }
 
 void RunClosingSteps() {
@@ -178,7 +181,7 @@ void StoreText(const std::string& body) {
     if (request.convertFromCodePage) text = CodePageToUtf8(text, nullptr, request.codePageLocale);
     AtRequestExecutionPoint([&] {
         text = ExpandTextCodes(text, request.eventId, request.commonEventId, request.mapId);
-        g_Variables.SetString(request.targetVariable, nullptr, text);
+        g_InterpreterState.variables.SetString(request.targetVariable, nullptr, text);
     });
 }
 

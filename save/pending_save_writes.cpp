@@ -1,4 +1,5 @@
 #include "save/pending_save_writes.h"
+#include "save/save_state.h"
 
 #include "core/save_buffer.h"
 #include "save/save_files.h"
@@ -10,7 +11,7 @@ void FlushPendingSaveWrites() {
     // the next flush instead of overwriting the file being read.
     if (!g_SaveBuffer.data.empty()) return;
     ReportFailedSaveWrites();
-    SaveManager& manager = g_SaveManager;
+    SaveManager& manager = g_SaveState.saveManager;
     // In path order; a write only clears its own flag, so the walk stays valid.
     for (auto& [path, flag] : manager.pending) {
         if (flag != 1) continue;

@@ -1,4 +1,11 @@
 #include "save/save_apply.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "save/save_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
+#include "sound/sound_state.h"
 
 #include <utility>
 
@@ -25,16 +32,14 @@
 #include "world/game_player.h"
 #include "world/load_messages.h"
 
-std::optional<SaveLoadRequest> g_SaveLoadRequest;
-
 namespace {
 
 // Test play: common events edited since the start take effect with the load.
 void ReloadCommonEvents() {
-    g_AppendedCommonEventFiles.clear();
-    g_CommonEventNameIndex.clear();
-    if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
-    if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) == kLoadFatal) {
+    g_DataState.appendedCommonEventFiles.clear();
+    g_DataState.commonEventNameIndex.clear();
+    if (g_DataState.commonEvents.empty()) g_DataState.commonEvents.emplace_back();
+    if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) == kLoadFatal) {
         g_Runtime.RequestEndOnError();
     }
     RebuildCommonEventNameIndex();
@@ -42,37 +47,37 @@ void ReloadCommonEvents() {
 }
 
 void ResetRunningGame(const std::function<void()>& releaseGraphics) {
-    for (int kind : {0, 1}) g_SoundManager.Play(kind, -1, 0, 0, -1);
+    for (int kind : {0, 1}) g_SoundState.soundManager.Play(kind, -1, 0, 0, -1);
     // The report stays silent while the game is rebuilt: the running game is being replaced.
     g_Runtime.reloadMark = true;
     releaseGraphics();
-    g_CurrentMap.Reset();
+    g_WorldState.currentMap.Reset();
     SelectFontFaceByLanguage(g_FontCache);
     g_FontCache.Clear();
     LoadIconList();
-    g_SystemState = Game_SystemState();
+    g_CoreState.systemState = Game_SystemState();
     RebuildMainInterpreter();
-    g_Variables = Game_Variables();
-    g_Player = Game_Player();
-    g_VariableDatabase = Database();
-    g_VariableDatabase.kind = 1;
-    g_PictureList.Clear(true);
+    g_InterpreterState.variables = Game_Variables();
+    g_WorldState.player = Game_Player();
+    g_DataState.variableDatabase = Database();
+    g_DataState.variableDatabase.kind = 1;
+    g_ScreenState.pictureList.Clear(true);
     if (g_IsTestPlay != 0) ReloadCommonEvents();
-    g_SoundManager.seQueue.clear();
+    g_SoundState.soundManager.seQueue.clear();
     if (LoadShown(LoadDatabases(false)) == kLoadFatal) g_Runtime.RequestEndOnError();
     LinkDatabases();
 }
 
 // What the read records carry to the rest of the program.
 void ApplyRecords() {
-    RestoreKeyEnableSwitches(g_SystemState);
-    g_CurrentMap.refreshPages = 1;
-    if (!g_Player.shadowIndex.empty())
-        g_Player.shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
-    SetTransitionImage(g_Runtime.transition, g_SystemState.transitionImage, g_SystemState.transitionValue,
-                       g_SystemState.transitionFlag);
-    for (size_t i = 0; i < g_SystemState.fontFaceSlots.size(); ++i) {
-        SetFontFaceSlot(static_cast<int>(i), g_SystemState.fontFaceSlots[i]);
+    RestoreKeyEnableSwitches(g_CoreState.systemState);
+    g_WorldState.currentMap.refreshPages = 1;
+    if (!g_WorldState.player.shadowIndex.empty())
+        g_WorldState.player.shadowIndex[0] = static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex & 0xFF);
+    SetTransitionImage(g_Runtime.transition, g_CoreState.systemState.transitionImage,
+                       g_CoreState.systemState.transitionValue, g_CoreState.systemState.transitionFlag);
+    for (size_t i = 0; i < g_CoreState.systemState.fontFaceSlots.size(); ++i) {
+        SetFontFaceSlot(static_cast<int>(i), g_CoreState.systemState.fontFaceSlots[i]);
     }
     if (g_IsTestPlay == 0) g_Runtime.windowTitleMode = -10;
 }
@@ -80,15 +85,16 @@ void ApplyRecords() {
 }  // namespace
 
 void ApplySaveLoad(SaveLoadRequest& request, const std::function<void()>& releaseGraphics) {
-    const int32_t frameSkip = g_SystemState.frameSkipSetting;
+    const int32_t frameSkip = g_CoreState.systemState.frameSkipSetting;
     ResetRunningGame(releaseGraphics);
     ApplyFrameSkip(frameSkip);
     g_SaveBuffer = std::move(request.body);
-    ReadSaveRecords({g_CurrentMap, g_SystemState, g_Variables, g_Player, g_PictureList, g_VariableDatabase,
-                     g_InputReplay},
+    ReadSaveRecords({g_WorldState.currentMap, g_CoreState.systemState, g_InterpreterState.variables,
+                     g_WorldState.player, g_ScreenState.pictureList, g_DataState.variableDatabase,
+                     g_CoreState.inputReplay},
                     true);
     ApplyRecords();
     g_SaveBuffer.Release();
-    g_SystemState.lastSaveSlot = request.slot;
-    g_SaveManager.Clear();
+    g_CoreState.systemState.lastSaveSlot = request.slot;
+    g_SaveState.saveManager.Clear();
 }

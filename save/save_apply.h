@@ -13,9 +13,6 @@ struct SaveLoadRequest {
     SaveBuffer body;   // the checked, unscrambled file, positioned at its first body record
 };
 
-// Dropped at every reset.
-extern std::optional<SaveLoadRequest> g_SaveLoadRequest;
-
 // Resets the running game to newly built records, reads the save into them and gives the rest
 // of the program what they carry (key enables, fonts, transition image, common events in test
 // play). The frame-skip setting stays as it was. `releaseGraphics` releases every image the

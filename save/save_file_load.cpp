@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "world/world_state.h"
+#include "save/save_state.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/input_replay.h"
 #include "core/save_buffer.h"
@@ -73,7 +76,7 @@ void StartReplay(const SaveSlot& slot) {
     g_Runtime.scene = 0;
     g_ReplayPlaying = 1;
     g_ReplayStopRequested = 0;
-    g_InputReplay = slot.replay;
+    g_CoreState.inputReplay = slot.replay;
 }
 
 }  // namespace
@@ -88,7 +91,7 @@ bool ReadSaveHeader() {
     const bool otherGame = title != gameTitle;
     if (!otherGame && version < kFirstUnreadableSaveVersion) return true;
 
-    const std::string renamed = RenameAside(g_SaveManager.lastFileName, ".anotherGame");
+    const std::string renamed = RenameAside(g_SaveState.saveManager.lastFileName, ".anotherGame");
     buffer.Release();
     const std::string line2 =
         otherGame ? FillPlaceholder(
@@ -104,7 +107,7 @@ bool ReadSaveHeader() {
 }
 
 bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::string& prefixOrName) {
-    SaveManager& manager = g_SaveManager;
+    SaveManager& manager = g_SaveState.saveManager;
     const SaveFilePath path = MakeSaveFilePath(slotNumber, prefixOrName);
     if (!apply && !startReplay) {
         if (manager.IsLoaded(path.key)) return true;
@@ -173,10 +176,11 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
         if (slot.variableDb.types.empty()) return RefuseSaveWithoutDatabase();
         // A save whose map is gone (say, removed by an update of the game) cannot become the
         // running game: it is refused before the game is reset for it.
-        if (!g_CurrentMap.CanLoad(slot.map.mapId)) return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
+        if (!g_WorldState.currentMap.CanLoad(slot.map.mapId))
+            return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
         // Read again into the running game once no interpreter context is in use.
         checked.position = bodyStart;
-        g_SaveLoadRequest = SaveLoadRequest{slotNumber, std::move(checked)};
+        g_SaveState.saveLoadRequest = SaveLoadRequest{slotNumber, std::move(checked)};
         return true;
     }
     manager.loaded[path.key] = 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "save/save_state.h"
 #include "core/file_utils.h"
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
@@ -48,7 +49,7 @@ bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath, SaveSlo
     ReportSaveFailure(TranslateMessageUtf8(L"セーブ処理エラー：セーブデータが大きすぎるため保存できませんでした"),
                       ShownSaveName(fullPath), LastLineOf(mode));
     slot.state.savedDataFlag = 0;
-    if (mode == SaveWriteMode::SaveCommand) g_SaveManager.loaded[SaveKeyOf(fullPath)] = 0;
+    if (mode == SaveWriteMode::SaveCommand) g_SaveState.saveManager.loaded[SaveKeyOf(fullPath)] = 0;
     return false;
 }
 
@@ -93,7 +94,7 @@ int PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image)
 }
 
 bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot) {
-    SaveManager& manager = g_SaveManager;
+    SaveManager& manager = g_SaveState.saveManager;
     const std::string& fullPath = path.fullPath;
     const std::string& key = path.key;
     manager.pending[fullPath] = 0;

@@ -1,4 +1,10 @@
 #include "save/save_game.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "save/save_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include "core/error_report.h"
 #include "core/game_system_state.h"
@@ -27,15 +33,15 @@ bool SaveGame(int32_t slotNumber, const std::string& prefixOrName) {
         return false;
     }
     const SaveFilePath path = MakeSaveFilePath(slotNumber, prefixOrName);
-    SaveSlot& slot = g_SaveManager.Slot(path.key);
-    slot.variables = g_Variables;
-    slot.state = g_SystemState;
-    slot.map = g_CurrentMap;
-    slot.party = g_Player;
-    slot.pictures = g_PictureList;
-    slot.variableDb = g_VariableDatabase;
+    SaveSlot& slot = g_SaveState.saveManager.Slot(path.key);
+    slot.variables = g_InterpreterState.variables;
+    slot.state = g_CoreState.systemState;
+    slot.map = g_WorldState.currentMap;
+    slot.party = g_WorldState.player;
+    slot.pictures = g_ScreenState.pictureList;
+    slot.variableDb = g_DataState.variableDatabase;
     slot.Relink();
     // After the copy: the slot keeps the value from before this save.
-    g_SystemState.lastSaveSlot = slotNumber;
+    g_CoreState.systemState.lastSaveSlot = slotNumber;
     return WriteSaveFile(SaveWriteMode::SaveCommand, path, slot);
 }

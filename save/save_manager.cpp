@@ -3,8 +3,6 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 
-SaveManager g_SaveManager;
-
 std::string SaveKeyOf(const std::string& fullPath) {
     std::string key = fullPath;
     for (char& c : key) {

@@ -36,5 +36,3 @@ struct SaveManager {
     // Drops every slot and the loaded and missing flags; pending writes stay.
     void Clear();
 };
-
-extern SaveManager g_SaveManager;

@@ -1,4 +1,5 @@
 #include "save/save_writer.h"
+#include "save/save_state.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -167,8 +168,8 @@ void FinishSaveWrites() {
 void ReportFailedSaveWrites() {
     for (const FailedWrite& failure : g_saveWriter.TakeFailures()) {
         // The slot lost no value, but its file was not written after all.
-        auto slot = g_SaveManager.slots.find(SaveKeyOf(failure.fullPath));
-        if (slot != g_SaveManager.slots.end()) slot->second.state.savedDataFlag = 0;
+        auto slot = g_SaveState.saveManager.slots.find(SaveKeyOf(failure.fullPath));
+        if (slot != g_SaveState.saveManager.slots.end()) slot->second.state.savedDataFlag = 0;
         ReportSaveWriteFailure(failure.mode, failure.fullPath, failure.errorCode);
     }
 }

@@ -1,4 +1,5 @@
 #include "save/slot_variables.h"
+#include "save/save_state.h"
 
 #include <functional>
 
@@ -20,7 +21,7 @@ bool IsRunningEventCommonSelfId(int32_t id) { return id >= 1600000 && id <= 1699
 // The slot of a readable save, or null.
 SaveSlot* LoadedSlot(int32_t slot, const std::string& prefixOrName) {
     if (!LoadSaveFile(slot, false, false, prefixOrName)) return nullptr;
-    return &g_SaveManager.Slot(MakeSaveFilePath(slot, prefixOrName).key);
+    return &g_SaveState.saveManager.Slot(MakeSaveFilePath(slot, prefixOrName).key);
 }
 
 // Before the first write into a file this run: its folders exist, and it can be replaced. The
@@ -36,7 +37,7 @@ void PrepareFile(const std::string& fullPath) {
 }
 
 void WriteIntoSlot(int32_t slot, const std::string& prefixOrName, const std::function<void(SaveSlot&)>& write) {
-    SaveManager& manager = g_SaveManager;
+    SaveManager& manager = g_SaveState.saveManager;
     const SaveFilePath path = MakeSaveFilePath(slot, prefixOrName);
     const bool wasLoaded = manager.IsLoaded(path.key);
     LoadSaveFile(slot, false, false, prefixOrName);

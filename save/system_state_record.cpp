@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/game_system_state.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
 #include "core/save_buffer_io.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
@@ -21,7 +23,7 @@ constexpr int32_t kSoundByFileName = -3;
 constexpr int32_t kSpareSoundRows = 10;
 
 int32_t SavedSoundIndex(int32_t index, size_t listType) {
-    const std::vector<DatabaseTypeTable>& types = g_SystemDatabase.types;
+    const std::vector<DatabaseTypeTable>& types = g_DataState.systemDatabase.types;
     int32_t rows = types.size() > listType ? static_cast<int32_t>(types[listType].rows.size()) : -1;
     return index < rows - kSpareSoundRows ? index : kSoundByFileName;
 }
@@ -247,7 +249,7 @@ bool ReadSystemStateRecord(Game_SystemState& state) {
 
     if (io.Since(109)) ApplyMouseCursorShown(state.mouseCursorShown != 0);
     // Only the live record draws: a save slot's copy holding a screen would leak it.
-    const bool live = &state == &g_SystemState;
+    const bool live = &state == &g_CoreState.systemState;
     if (io.Since(137) && state.filtersOn != 0 && state.filterScreen == -1 && live) MakeFilterScreen(state);
     if (io.Since(138) && state.savedUiLanguage != -1) g_UiLanguage = state.savedUiLanguage > 0 ? 1 : 0;
     return true;

@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
@@ -24,7 +27,7 @@ MessageWindow* g_MessageWindow = nullptr;
 ChoiceWindow* g_ChoiceWindow = nullptr;
 
 namespace {
-int Sv(int n) { return g_Variables.GetSystemValue(n); }
+int Sv(int n) { return g_InterpreterState.variables.GetSystemValue(n); }
 // A row of -1 (the default) or without a file plays nothing: it must not stop the effects
 // already sounding.
 void PlayChoiceSound(int systemValue) { PlaySEByIndex(0, Sv(systemValue), 0, 0); }
@@ -37,16 +40,17 @@ int MeasureB() { return 2 * g_TileSize / 10; }
 namespace {
 constexpr int kWindowImageType = 10;
 bool HasWindowImageCell(int row, int field) {
-    return g_SystemDatabase.CountRows(kWindowImageType) > row && g_SystemDatabase.CountFields(kWindowImageType) > field;
+    return g_DataState.systemDatabase.CountRows(kWindowImageType) > row &&
+           g_DataState.systemDatabase.CountFields(kWindowImageType) > field;
 }
 }  // namespace
 
 std::string WindowImageName(int row) {
-    return HasWindowImageCell(row, 0) ? g_SystemDatabase.ReadString(kWindowImageType, row, 0) : std::string();
+    return HasWindowImageCell(row, 0) ? g_DataState.systemDatabase.ReadString(kWindowImageType, row, 0) : std::string();
 }
 
 int WindowImageFrames(int row) {
-    const int frames = HasWindowImageCell(row, 1) ? g_SystemDatabase.ReadNumber(kWindowImageType, row, 1) : 1;
+    const int frames = HasWindowImageCell(row, 1) ? g_DataState.systemDatabase.ReadNumber(kWindowImageType, row, 1) : 1;
     return frames >= 1 ? frames : 1;
 }
 
@@ -123,7 +127,7 @@ void ChoiceWindow::MoveCursor(int step) {
 
 void ChoiceWindow::Open() {
     cursor = Sv(7);
-    g_Variables.SetSystemValue(7, 0);
+    g_InterpreterState.variables.SetSystemValue(7, 0);
     if (cursor >= g_Runtime.choice.count) cursor = g_Runtime.choice.count - 1;
     if (cursor < 0) cursor = 0;
     if (g_Runtime.message.choiceFollows != 0) startDelay = Sv(10);
@@ -234,27 +238,27 @@ void ChoiceWindow::HandleInput() {
         Clear();
         return;
     }
-    if (g_InputState.repeat4 == 8) {
+    if (g_CoreState.inputState.repeat4 == 8) {
         MoveCursor(-1);
         PlayChoiceSound(18);
-    } else if (g_InputState.repeat4 == 2) {
+    } else if (g_CoreState.inputState.repeat4 == 2) {
         MoveCursor(1);
         PlayChoiceSound(18);
     }
-    if (g_InputState.decidePressed) {
+    if (g_CoreState.inputState.decidePressed) {
         Clear();
         PlayChoiceSound(17);
     }
-    if (g_Runtime.choice.cancelValue != -1 && g_InputState.cancelPressed) {
+    if (g_Runtime.choice.cancelValue != -1 && g_CoreState.inputState.cancelPressed) {
         cursor = g_Runtime.choice.cancelValue;
         Clear();
         PlayChoiceSound(19);
     }
-    if ((options & 1) && g_InputState.leftHeld) {
+    if ((options & 1) && g_CoreState.inputState.leftHeld) {
         cursor = 98;
         Clear();
         PlayChoiceSound(19);
-    } else if ((options & 2) && g_InputState.rightHeld) {
+    } else if ((options & 2) && g_CoreState.inputState.rightHeld) {
         cursor = 99;
         Clear();
         PlayChoiceSound(19);
@@ -264,16 +268,16 @@ void ChoiceWindow::HandleInput() {
             if (!Selectable(i)) continue;
             int l, t, r, b;
             LineRect(i, l, t, r, b);
-            if (g_InputState.mouseX > l && g_InputState.mouseX < r && g_InputState.mouseY > t &&
-                g_InputState.mouseY < b) {
+            if (g_CoreState.inputState.mouseX > l && g_CoreState.inputState.mouseX < r &&
+                g_CoreState.inputState.mouseY > t && g_CoreState.inputState.mouseY < b) {
                 cursor = i;
                 break;
             }
         }
-        if (g_InputState.mouseLeftPressed) {
+        if (g_CoreState.inputState.mouseLeftPressed) {
             Clear();
             PlayChoiceSound(17);
-        } else if (g_Runtime.choice.cancelValue != -1 && g_InputState.mouseRightPressed) {
+        } else if (g_Runtime.choice.cancelValue != -1 && g_CoreState.inputState.mouseRightPressed) {
             cursor = g_Runtime.choice.cancelValue;
             Clear();
             PlayChoiceSound(19);

@@ -1,5 +1,6 @@
 // Font faces by language, face slots and the cache of platform font handles.
 #include "screen/font_cache.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 
@@ -103,7 +104,7 @@ void SelectFontFaceByLanguage(FontCache& cache) {
             }
     }
     cache.textCodePage = 65001;
-    g_SystemState.interfaceFace = cache.defaultFace;
+    g_CoreState.systemState.interfaceFace = cache.defaultFace;
     // An empty face (a language code of 8 or more at the first start) is the platform's
     // default Japanese face.
     SetDefaultFont(cache.defaultFace, 10, 5, FontTypeAntiAliased);
@@ -134,23 +135,23 @@ void SelectFontFaceByLanguage(FontCache& cache) {
 
 bool SetFontFaceSlot(int slot, std::string name) {
     slot = std::clamp(slot, 0, 4);
-    g_SystemState.fontFaceSlots.resize(5);
-    g_SystemState.faceSlotStates.resize(5, 0);
-    g_SystemState.fontFaceSlots[slot] = name;
+    g_CoreState.systemState.fontFaceSlots.resize(5);
+    g_CoreState.systemState.faceSlotStates.resize(5, 0);
+    g_CoreState.systemState.fontFaceSlots[slot] = name;
     FontCache& cache = g_FontCache;
     cache.faceNames.resize(4);
     if (!name.empty() && IsFontFaceInstalled(name)) {
-        g_SystemState.faceSlotStates[slot] = 1;
+        g_CoreState.systemState.faceSlotStates[slot] = 1;
         if (slot < 4) cache.faceNames[slot] = name;
-        else g_SystemState.interfaceFace = name;
+        else g_CoreState.systemState.interfaceFace = name;
     } else {
-        g_SystemState.faceSlotStates[slot] = name.empty() ? 0 : -1;
+        g_CoreState.systemState.faceSlotStates[slot] = name.empty() ? 0 : -1;
         if (slot < 4) {
             const std::string game =
                 g_GameInfo.Texts.size() > 3 + static_cast<size_t>(slot) ? g_GameInfo.Texts[3 + slot] : "";
             cache.faceNames[slot] = game.empty() ? cache.defaultFace : game;
         } else {
-            g_SystemState.interfaceFace = cache.defaultFace;
+            g_CoreState.systemState.interfaceFace = cache.defaultFace;
         }
     }
     cache.Clear();

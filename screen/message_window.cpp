@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/input_state.h"
@@ -51,9 +52,9 @@ void MessageWindow::Update() {
     }
     textObject.AdvanceReveal();
     const bool choiceFollows = g_Runtime.message.choiceFollows != 0;
-    const bool mouse = g_SystemState.windowKeyMode == 1;
-    const bool key = g_InputState.decidePressed || g_InputState.cancelPressed ||
-                     (mouse && g_InputState.mouseLeftPressed);
+    const bool mouse = g_CoreState.systemState.windowKeyMode == 1;
+    const bool key = g_CoreState.inputState.decidePressed || g_CoreState.inputState.cancelPressed ||
+                     (mouse && g_CoreState.inputState.mouseLeftPressed);
     if (active) {
         if (!choiceFollows && g_Runtime.message.windowClose) {
             Clear();
@@ -88,7 +89,7 @@ void MessageWindow::Update() {
 void MessageWindow::Start() {
     active = true;
     // A speed of 0 or below would never reveal the text and so never let it close: show it whole.
-    const int speed = g_SystemState.messageSpeed;
+    const int speed = g_CoreState.systemState.messageSpeed;
     textObject.revealSpeed = speed > 0 ? static_cast<double>(static_cast<float>(speed)) : kInstantSpeed;
     g_Runtime.windowOpen = 1;
     textObject.lastText.clear();
@@ -99,13 +100,13 @@ void MessageWindow::Start() {
     textObject.errorCommonEvent = owner ? owner->commonId : -1;
     textObject.errorLine = owner ? owner->line : -1;
     startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.message.settingCopy
-                                                              : g_SystemState.messageValue;
+                                                              : g_CoreState.systemState.messageValue;
     textObject.Process(false, 0, 1.0, 1.0);
     Place();
 }
 
 void MessageWindow::Place() {
-    const int x = g_SystemState.messageWindowX, y = g_SystemState.messageWindowY;
+    const int x = g_CoreState.systemState.messageWindowX, y = g_CoreState.systemState.messageWindowY;
     const int defaultX = g_ScreenWidth / 2 / 20;  // whole pixels
     textObject.originX = x == -1 ? static_cast<float>(defaultX) : static_cast<float>(x * g_ScreenScale);
     textObject.originY = y == -1 ? static_cast<float>(std::trunc(g_ScreenHeight * 9.5 / 15))
@@ -117,10 +118,10 @@ void MessageWindow::DrawCursor() {
     SetDrawBlendMode(g_SoftMode ? BlendMode::Alpha : BlendMode::None, g_SoftMode ? 254 : 255);
     const int fh = cursorHeight / cursorFrames;
     const int frame = std::min(cursorCounter / kCursorFrameUpdates, cursorFrames - 1);
-    const int px = g_SystemState.messagePlacementX, py = g_SystemState.messagePlacementY;
+    const int px = g_CoreState.systemState.messagePlacementX, py = g_CoreState.systemState.messagePlacementY;
     const int left = px - cursorWidth / 2;
     int top;
-    if (g_SystemState.messageWindowY == -1) {
+    if (g_CoreState.systemState.messageWindowY == -1) {
         top = static_cast<int>(std::trunc(g_ScreenHeight * 14.2 / 15));
         if (g_ScreenScale < 2) {
             DrawImageRect(left, top, 0, frame * fh, cursorWidth, fh, cursorImage, true);
@@ -130,7 +131,7 @@ void MessageWindow::DrawCursor() {
         // The bound is in game pixels, like the position it limits.
         const int gameHeight = g_ScreenHeight / g_ScreenScale;
         top = std::max(0, std::min(static_cast<int>(std::trunc(gameHeight * 14.5 / 15)),
-                                   g_SystemState.messageWindowY + py));
+                                   g_CoreState.systemState.messageWindowY + py));
         if (g_ScreenScale < 2) {
             DrawImageRect(left, top, 0, frame * fh, cursorWidth, fh, cursorImage, true);
             return;

@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "core/debug_text.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
@@ -324,7 +326,8 @@ void Game_Picture::Update() {
 
 int Game_Picture::GetProperty(int type) {
     const int r = std::max(remaining, 0), t = std::max(total, 1);
-    const int vx = mapFixed ? g_CurrentMap.viewX / 4 : 0, vy = mapFixed ? g_CurrentMap.viewY / 4 : 0;
+    const int vx = mapFixed ? g_WorldState.currentMap.viewX / 4 : 0,
+              vy = mapFixed ? g_WorldState.currentMap.viewY / 4 : 0;
     // The mean of the four corners, in whole pixels.
     auto cornerMean = [&](const double(&targets)[4], const double(&starts)[4]) {
         double s = 0;
@@ -354,7 +357,7 @@ int Game_Picture::GetProperty(int type) {
             double zx = TweenExactNow(zoomXTarget, zoomXStart, r, t);
             return clampInt(std::trunc(zx == 100.0 ? TweenExactNow(zoomYTarget, zoomYStart, r, t) : zx));
         }
-        case 8: return !erased && ContainsPoint(g_InputState.mouseX, g_InputState.mouseY) ? 1 : 0;
+        case 8: return !erased && ContainsPoint(g_CoreState.inputState.mouseX, g_CoreState.inputState.mouseY) ? 1 : 0;
         case 9: return erased || (fadingOut && remaining <= 0) ? 0 : 1;
         case 11: return clampInt(std::trunc(TweenExactNow(zoomXTarget, zoomXStart, r, t)));
         case 12: return clampInt(std::trunc(TweenExactNow(zoomYTarget, zoomYStart, r, t)));

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "core/game_system_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/process_settings.h"
 #include "core/tween.h"
 #include "data/game_info.h"
@@ -194,7 +196,7 @@ void Game_Picture::Draw(const PicturePlacement& at) {
         base[k] = static_cast<int>(TweenExactNow(brightTarget[k], brightStart[k], r, t));
         first[k] = std::min(base[k] + 255 + at.colorOffset[k], 255);
         if (number < 0 && g_GameInfo.DataVersion() >= kDataVersion3_06) {
-            int tone = g_SystemState.screenTone[k];
+            int tone = g_CoreState.systemState.screenTone[k];
             first[k] = first[k] * (tone <= 0 ? tone + 255 : 255) / 255;
         }
         if (brightTarget[k] + at.colorOffset[k] >= 1 || brightStart[k] + at.colorOffset[k] >= 1) secondPass = true;
@@ -253,7 +255,7 @@ void Game_Picture::Draw(const PicturePlacement& at) {
 // Map-fixed pictures scroll with the view and, on a looping map, wrap around to stay in sight.
 void Game_Picture::PlaceOnMap(PicturePlacement& at) {
     // The view is kept in quarter pixels; pictures move by whole ones.
-    const int viewLeft = g_CurrentMap.viewX / 4, viewTop = g_CurrentMap.viewY / 4;
+    const int viewLeft = g_WorldState.currentMap.viewX / 4, viewTop = g_WorldState.currentMap.viewY / 4;
     const double vx = viewLeft, vy = viewTop;
     at.left -= vx;
     at.right -= vx;
@@ -283,8 +285,8 @@ void Game_Picture::PlaceOnMap(PicturePlacement& at) {
             offset += static_cast<int>(shift);
         }
     };
-    wrap(g_CurrentMap.loopHorizontal, false, g_CurrentMap.GetWidth(), g_ScreenWidth, at.left, at.right, at.centerX,
-         at.corners, wrapOffsetX);
-    wrap(g_CurrentMap.loopVertical, true, g_CurrentMap.GetHeight(), g_ScreenHeight, at.top, at.bottom, at.centerY,
-         at.corners + 4, wrapOffsetY);
+    wrap(g_WorldState.currentMap.loopHorizontal, false, g_WorldState.currentMap.GetWidth(), g_ScreenWidth, at.left,
+         at.right, at.centerX, at.corners, wrapOffsetX);
+    wrap(g_WorldState.currentMap.loopVertical, true, g_WorldState.currentMap.GetHeight(), g_ScreenHeight, at.top,
+         at.bottom, at.centerY, at.corners + 4, wrapOffsetY);
 }

@@ -1,4 +1,5 @@
 #include "screen/picture_images.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 
@@ -71,8 +72,8 @@ bool TakeImageMemory(int image) {
 
 // The capture named by a source, or 0 when the name is no capture.
 int CaptureHandle(const std::string& fileName) {
-    if (fileName == "<SCREENSHOT>") return g_SystemState.screenCapture;
-    if (fileName == "<MAP_SCREENSHOT>") return g_SystemState.mapCapture;
+    if (fileName == "<SCREENSHOT>") return g_CoreState.systemState.screenCapture;
+    if (fileName == "<MAP_SCREENSHOT>") return g_CoreState.systemState.mapCapture;
     return 0;
 }
 

@@ -1,4 +1,7 @@
 #include "screen/picture_list.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,8 +18,6 @@
 #include "screen/screen_mask.h"
 #include "world/current_map.h"
 
-Game_PictureList g_PictureList;
-
 namespace {
 
 // A range this long is warned about; a longer one than the hard bound would only fill memory
@@ -26,10 +27,10 @@ constexpr long long kWarnedRange = 10000;
 constexpr long long kMaxRange = 100000;
 
 void NoteCaller(Game_Picture& p) {
-    p.shownByMap = g_CurrentMap.mapId;
-    p.shownByEvent = g_RunningMapEventId;
-    p.shownByCommon = g_RunningCommonEventId;
-    p.shownByLine = g_RunningLine;
+    p.shownByMap = g_WorldState.currentMap.mapId;
+    p.shownByEvent = g_CoreState.runningMapEventId;
+    p.shownByCommon = g_CoreState.runningCommonEventId;
+    p.shownByLine = g_CoreState.runningLine;
 }
 
 // False when the range is refused; a long range is warned about.
@@ -55,7 +56,7 @@ size_t MissingPictures(int first, int last) {
 // textBytes: what each picture of the range keeps of a string picture's text.
 template <class Show>
 void ShowRange(int first, int last, size_t textBytes, Show show) {
-    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     if (!CheckRange(first, last)) return;
     const size_t count = first > last ? 0 : static_cast<size_t>(static_cast<long long>(last) - first + 1);
     const size_t missing = MissingPictures(first, last);
@@ -85,7 +86,7 @@ int LayerOf(int number) {
 void Game_PictureList::Clear(bool releaseImages) {
     // Filtered copies are held by the pictures of the running game; a save slot's copy of the
     // list shows them through handles it does not hold.
-    if (this == &g_PictureList)
+    if (this == &g_ScreenState.pictureList)
         for (Game_Picture& p : pictures) p.RemovePictureFilters();
     pictures.clear();
     if (releaseImages) ClearPictureImages();
@@ -93,14 +94,14 @@ void Game_PictureList::Clear(bool releaseImages) {
 }
 
 int FindPicturePosition(int number) {
-    const std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    const std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     auto it = std::lower_bound(pictures.begin(), pictures.end(), number,
                                [](const Game_Picture& p, int n) { return p.number < n; });
     return static_cast<int>(it - pictures.begin());
 }
 
 Game_Picture* FindPicture(int number) {
-    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     size_t i = static_cast<size_t>(FindPicturePosition(number));
     return i < pictures.size() && pictures[i].number == number ? &pictures[i] : nullptr;
 }
@@ -123,7 +124,7 @@ void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, 
         CopyPictureToRange(first, last, a1, code == 16);
         return;
     }
-    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size() && pictures[i].number <= last;
          ++i) {
         if (code == 1001 || code == 1002) {
@@ -135,7 +136,7 @@ void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, 
 }
 
 void CopyPictureToRange(int first, int last, int source, bool move) {
-    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     Game_Picture* found = FindPicture(source);
     if (!found || (first == last && first == source)) return;
     if (first > last) std::swap(first, last);
@@ -167,7 +168,7 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
 }
 
 void UpdatePictures() {
-    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     // The movie clock runs with game updates, so movie frames are the same in every run.
     AdvanceMovies(std::max(g_UpdateDivider, 1) * 1000.0 / 60);
     for (Game_Picture& p : pictures) p.Update();
@@ -184,11 +185,12 @@ void DropUnusedPictureImages() {
     for (const auto& entry : g_ReleasedImageNames) {
         const std::string& name = entry.first;
         auto owner = g_ReleasedImageOwners.find(name);
-        bool used =
-            std::any_of(g_PictureList.pictures.begin(), g_PictureList.pictures.end(), [&](const Game_Picture& p) {
-                bool releaser = owner != g_ReleasedImageOwners.end() && p.number == owner->second && p.erased;
-                return p.fileName == name && !releaser && !p.erased;
-            });
+        bool used = std::any_of(g_ScreenState.pictureList.pictures.begin(), g_ScreenState.pictureList.pictures.end(),
+                                [&](const Game_Picture& p) {
+                                    bool releaser = owner != g_ReleasedImageOwners.end() && p.number == owner->second &&
+                                                    p.erased;
+                                    return p.fileName == name && !releaser && !p.erased;
+                                });
         if (!used) ReleasePictureImages(name);
     }
     g_ReleasedImageNames.clear();
@@ -198,7 +200,7 @@ void DropUnusedPictureImages() {
 void DrawPictures(int layer) {
     // Many turned and zoomed pictures are composed together, in bands on several threads.
     BeginDrawBatch();
-    for (Game_Picture& p : g_PictureList.pictures)
+    for (Game_Picture& p : g_ScreenState.pictureList.pictures)
         if (LayerOf(p.number) == layer) p.Draw(p.Place());
     EndDrawBatch();
     if (g_ScreenMask.active == 1) SetMaskUse(false);
@@ -217,7 +219,7 @@ void ReloadPicturesUsingImage(const std::string& name) {
         if (capitals(e.fileName) == key && std::find(named.begin(), named.end(), e.fileName) == named.end())
             named.push_back(e.fileName);
     for (const std::string& fileName : named) ReleasePictureImages(fileName);
-    for (Game_Picture& p : g_PictureList.pictures) {
+    for (Game_Picture& p : g_ScreenState.pictureList.pictures) {
         if (capitals(p.fileName) != key || p.erased) continue;
         const std::string fileName = p.fileName;
         int columns = p.columns, rows = p.rows;

@@ -21,8 +21,6 @@ struct Game_PictureList {
     bool ReadSave(bool live);
 };
 
-extern Game_PictureList g_PictureList;
-
 // Position of the first picture numbered at least `number`; the list length when none is.
 int FindPicturePosition(int number);
 // The picture with that number, or nullptr.

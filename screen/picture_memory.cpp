@@ -1,4 +1,5 @@
 #include "screen/picture_memory.h"
+#include "screen/screen_state.h"
 
 #include <algorithm>
 #include <string>
@@ -29,8 +30,8 @@ size_t NestedBytes(const std::vector<std::vector<T>>& lists) {
 }
 
 void ReportPictureMemoryFull(size_t wantedBytes) {
-    if (g_PictureList.refusalReported) return;
-    g_PictureList.refusalReported = true;
+    if (g_ScreenState.pictureList.refusalReported) return;
+    g_ScreenState.pictureList.refusalReported = true;
     ShowErrorBox(true,
                  FormatString(TranslateMessageUtf8(
                                   L"ピクチャのメモリが上限の %d MB を超えるため、表示・コピーを行いませんでした"),
@@ -38,7 +39,7 @@ void ReportPictureMemoryFull(size_t wantedBytes) {
                  std::to_string(wantedBytes), DescribeExecutionPoint());
 }
 
-size_t UsedBytes() { return g_PictureList.countedBytes + g_PictureList.takenBytes; }
+size_t UsedBytes() { return g_ScreenState.pictureList.countedBytes + g_ScreenState.pictureList.takenBytes; }
 
 }  // namespace
 
@@ -61,15 +62,15 @@ size_t PictureHeapBytes(const Game_Picture& p) {
 }
 
 void CountPictureMemory() {
-    const std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    const std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     size_t bytes = pictures.capacity() * sizeof(Game_Picture);
     for (const Game_Picture& p : pictures) bytes += PictureHeapBytes(p);
     for (const PictureImageEntry& e : g_PictureImageRegistry.entries)
         if (e.ownsImage) bytes += ImageMemoryBytes(e.width, e.height);
     for (const FilteredPictureImage& f : g_PictureImageRegistry.filtered) bytes += ImageMemoryBytes(f.width, f.height);
-    g_PictureList.countedBytes = bytes;
-    g_PictureList.takenBytes = 0;
-    g_PictureList.refusalReported = false;
+    g_ScreenState.pictureList.countedBytes = bytes;
+    g_ScreenState.pictureList.takenBytes = 0;
+    g_ScreenState.pictureList.refusalReported = false;
 }
 
 bool TakePictureMemory(size_t bytes) {
@@ -78,12 +79,12 @@ bool TakePictureMemory(size_t bytes) {
         ReportPictureMemoryFull(bytes);
         return false;
     }
-    g_PictureList.takenBytes += bytes;
+    g_ScreenState.pictureList.takenBytes += bytes;
     return true;
 }
 
 bool ReservePictureRecords(size_t more, size_t heapBytesEach) {
-    std::vector<Game_Picture>& pictures = g_PictureList.pictures;
+    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
     const size_t record = sizeof(Game_Picture) + heapBytesEach;
     const size_t used = UsedBytes();
     const size_t room = used < kMaxPictureBytes ? kMaxPictureBytes - used : 0;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/game_system_state.h"
+#include "core/core_state.h"
 #include "platform/movie.h"
 #include "screen/game_picture.h"
 #include "screen/picture_movie.h"
@@ -17,14 +18,14 @@ int MovieVolume(int percent) {
 }
 
 int MovieVolumeForPicture(int percent) {
-    return MovieVolume(static_cast<int>(static_cast<long long>(percent) * g_SystemState.bgmVolume / 100));
+    return MovieVolume(static_cast<int>(static_cast<long long>(percent) * g_CoreState.systemState.bgmVolume / 100));
 }
 
 int StartPictureMovie(Game_Picture& p, int image, const std::string& path) {
     if (PlayMovie(image) == -1) return 0;
     SeekMovie(image, 0);
     PlayMovie(image);
-    SetMovieVolume(image, MovieVolume(g_SystemState.bgmVolume));
+    SetMovieVolume(image, MovieVolume(g_CoreState.systemState.bgmVolume));
     p.moviePosition = 0;
     p.playing = 1;
     p.movieVolume = 100;

@@ -1,4 +1,5 @@
 #include "screen/picture_reload.h"
+#include "screen/screen_state.h"
 
 #include <algorithm>
 
@@ -38,12 +39,12 @@ void ReloadPictureImages(int mode) {
     std::vector<std::vector<int>> oldCells;
     for (const PictureImageEntry& e : entries) oldCells.push_back(e.cells);
     for (PictureImageEntry& e : entries) ReloadPictureImage(e, mode == 1);
-    for (Game_Picture& p : g_PictureList.pictures)
+    for (Game_Picture& p : g_ScreenState.pictureList.pictures)
         if (p.moviePosition >= 0) p.moviePending = 1;
     if (mode != 1) return;
     // Pictures find their entry by the cells they showed: a cut or a capture is registered under
     // another name than the picture's source text, and handles are never given twice.
-    for (Game_Picture& p : g_PictureList.pictures) {
+    for (Game_Picture& p : g_ScreenState.pictureList.pictures) {
         const std::vector<int>& shared = p.filteredImage != -1 ? p.unfilteredSubImages : p.subImages;
         const int entry = shared.empty() ? -1 : EntryOfCell(oldCells, shared.front());
         if (entry >= 0) TakeNewHandles(p, entries[static_cast<size_t>(entry)]);

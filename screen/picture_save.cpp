@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/save_buffer_io.h"
 #include "core/tween.h"
@@ -173,7 +174,7 @@ void RestoreShown(Game_Picture& p) {
 void RestoreImage(Game_Picture& p) {
     if (p.stringPicture) {
         p.hidden = 0;
-        p.text.revealSpeed = g_SystemState.stringPictureSpeed;
+        p.text.revealSpeed = g_CoreState.systemState.stringPictureSpeed;
         p.text.Restart();
         int width = 0, height = 0;
         p.text.Measure(width, height);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "core/error_report.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/execution_point.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -173,7 +175,7 @@ void ReleaseHeldName(Game_Picture& p) {
 // Map-fixed conversion of one coordinate pair by the view.
 void FixToMap(Game_Picture& p, const PictureShowArgs& a, int& x, int& y) {
     const bool relative = a.relative;
-    int vx = g_CurrentMap.viewX / 4, vy = g_CurrentMap.viewY / 4;
+    int vx = g_WorldState.currentMap.viewX / 4, vy = g_WorldState.currentMap.viewY / 4;
     if (a.MapFixed()) {
         if (!(relative && p.mapFixed)) {
             x += vx;
@@ -262,8 +264,8 @@ bool Game_Picture::ApplySource(PictureShowArgs& args, int c, int r) {
     }
     if (source.compare(0, 12, "<SCREENSHOT>") == 0) {
         screenshotKind = 2;
-        g_SystemState.screenCaptureRefresh = 1;
-        if (CaptureScreenshot(g_SystemState, 2) == 1) ReloadPicturesUsingImage(source);
+        g_CoreState.systemState.screenCaptureRefresh = 1;
+        if (CaptureScreenshot(g_CoreState.systemState, 2) == 1) ReloadPicturesUsingImage(source);
         LoadImage(c, r, source);
     } else if (!LoadImage(c, r, source)) {
         return false;
@@ -287,7 +289,7 @@ void Game_Picture::Show(PictureShowArgs a) {
     shapeFill = 1;
     screenshotKind = -1;
     cutSwitch = 0;
-    nearestFilter = g_SystemState.pictureOption;
+    nearestFilter = g_CoreState.systemState.pictureOption;
     int c = a.columns, r = a.rows;
     if (!a.Sized() && !CheckCells(*this, c, r)) return;
     int x = a.x, y = a.y;
@@ -451,7 +453,7 @@ void Game_Picture::ShowFourCorner(PictureShowArgs a) {
     shapeKind = -1;
     screenshotKind = -1;
     cutSwitch = 0;
-    nearestFilter = g_SystemState.pictureOption;
+    nearestFilter = g_CoreState.systemState.pictureOption;
     if (!fourCorner) {
         const double left = shownBox[0], right = shownBox[1], top = shownBox[2], bottom = shownBox[3];
         const double xs[4] = {left, right, left, right}, ys[4] = {top, top, bottom, bottom};
@@ -533,7 +535,7 @@ void Game_Picture::ShowString(PictureShowArgs a) {
     shapeFill = 1;
     screenshotKind = -1;
     cutSwitch = 0;
-    nearestFilter = g_SystemState.pictureOption;
+    nearestFilter = g_CoreState.systemState.pictureOption;
     int x = a.x, y = a.y;
     FixToMap(*this, a, x, y);
     mapFixed = a.MapFixed();
@@ -542,9 +544,9 @@ void Game_Picture::ShowString(PictureShowArgs a) {
     text.text = a.source;
     text.lastText.clear();  // the engine starts the text anew, even the same text
     text.nearestSampling = nearestFilter;
-    text.errorMapEvent = g_RunningMapEventId;
-    text.errorCommonEvent = g_RunningCommonEventId;
-    text.errorLine = g_RunningLine;
+    text.errorMapEvent = g_CoreState.runningMapEventId;
+    text.errorCommonEvent = g_CoreState.runningCommonEventId;
+    text.errorLine = g_CoreState.runningLine;
     if (!heldFileName.empty()) g_ReleasedImageNames[heldFileName] = 1;
     heldFileName.clear();
     fileName.clear();
@@ -561,7 +563,7 @@ void Game_Picture::ShowString(PictureShowArgs a) {
     remaining = total = a.time;
     text.originX = static_cast<float>(xStart);
     text.originY = static_cast<float>(yStart);
-    text.revealSpeed = g_SystemState.stringPictureSpeed;
+    text.revealSpeed = g_CoreState.systemState.stringPictureSpeed;
     int width = 0, height = 0;
     text.Measure(width, height);
     cellWidth = previousCellWidth = width;

@@ -1,5 +1,6 @@
 // Placing and drawing string pictures.
 #include "screen/picture_string.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,12 +59,14 @@ void PlaceStringPicture(Game_Picture& p, int r, int t, int angle, const PictureE
     const int s = std::max(g_ScreenScale, 1);
     if (p.mapFixed) {
         // The view is kept in quarter pixels; the text moves by whole screen pixels.
-        const long long viewLeft = static_cast<long long>(g_CurrentMap.viewX) * s / 4;
-        const long long viewTop = static_cast<long long>(g_CurrentMap.viewY) * s / 4;
+        const long long viewLeft = static_cast<long long>(g_WorldState.currentMap.viewX) * s / 4;
+        const long long viewTop = static_cast<long long>(g_WorldState.currentMap.viewY) * s / 4;
         o.x -= static_cast<double>(viewLeft);
         o.y -= static_cast<double>(viewTop);
-        Wrap(g_CurrentMap.loopHorizontal, g_CurrentMap.GetWidth(), g_ScreenWidth, o.x, p.wrapOffsetX);
-        Wrap(g_CurrentMap.loopVertical, g_CurrentMap.GetHeight(), g_ScreenHeight, o.y, p.wrapOffsetY);
+        Wrap(g_WorldState.currentMap.loopHorizontal, g_WorldState.currentMap.GetWidth(), g_ScreenWidth, o.x,
+             p.wrapOffsetX);
+        Wrap(g_WorldState.currentMap.loopVertical, g_WorldState.currentMap.GetHeight(), g_ScreenHeight, o.y,
+             p.wrapOffsetY);
     }
     o.x += (o.x - static_cast<double>(fx.pointX) * s) * (fx.scale - 100) / 100 + static_cast<double>(s) * fx.offsetX;
     o.y += (o.y - static_cast<double>(fx.pointY) * s) * (fx.scale - 100) / 100 + static_cast<double>(s) * fx.offsetY;

@@ -1,4 +1,5 @@
 #include "screen/screen_transition.h"
+#include "data/data_state.h"
 
 #include <cstdint>
 
@@ -54,7 +55,7 @@ void SetTransitionImage(TransitionState& r, int number, int frames, int option) 
     if (r.loadedWipeImage >= 1 && r.loadedWipeImage != r.wipeImageInUse) DeleteImage(r.loadedWipeImage);
     r.loadedWipeImage = 0;
     if (number >= 0) {
-        r.wipeImagePath = g_DataPath + g_SystemDatabase.ReadString(11, number, 0);
+        r.wipeImagePath = g_DataPath + g_DataState.systemDatabase.ReadString(11, number, 0);
         r.loadedWipeImage = LoadImageFile(r.wipeImagePath);
         r.plainFade = 0;
     } else if (number == -2) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -26,8 +28,8 @@ int OptionByte(size_t i) { return i < g_GameInfo.Options.size() ? g_GameInfo.Opt
 
 int ColorFromRow(int r) {
     int c[3] = {0, 0, 0};
-    const int fields = std::min(g_SystemDatabase.CountFields(12), 3);
-    for (int i = 0; i < fields; ++i) c[i] = std::clamp(g_SystemDatabase.ReadNumber(12, r, i), 0, 255);
+    const int fields = std::min(g_DataState.systemDatabase.CountFields(12), 3);
+    for (int i = 0; i < fields; ++i) c[i] = std::clamp(g_DataState.systemDatabase.ReadNumber(12, r, i), 0, 255);
     return c[0] << 16 | c[1] << 8 | c[2];
 }
 
@@ -122,7 +124,7 @@ bool Engine::Token(int length, int code) {
         case kTokenSpeed:
             if (!Argument(3, v, 4)) return false;
             if (p_.draw) {
-                if (v == 0 || v == 65535) v = g_SystemState.stringPictureSpeed;
+                if (v == 0 || v == 65535) v = g_CoreState.systemState.stringPictureSpeed;
                 t_.revealSpeed = std::max(1, v);
             }
             ++p_.itemsPlaced;
@@ -195,7 +197,7 @@ bool Engine::Token(int length, int code) {
             t_.fontSize = ClampFontSize(t_.fontSize + v - 5000);
             p_.lineHeight = std::max(p_.lineHeight, t_.fontSize);
             return true;
-        case kTokenShadowOn: p_.shadow = std::max(1, g_SystemState.textEngineValue); return true;
+        case kTokenShadowOn: p_.shadow = std::max(1, g_CoreState.systemState.textEngineValue); return true;
         case kTokenShadowOff: p_.shadow = 0; return true;
         case kTokenIcon: return Icon(false);
         case kTokenIconS: return Icon(true);
@@ -316,7 +318,7 @@ void Engine::LineBreak() {
 namespace {
 void RebuildColorTable(TextObject& t) {
     t.colorTable.clear();
-    const int rows = g_SystemDatabase.CountRows(12);
+    const int rows = g_DataState.systemDatabase.CountRows(12);
     for (int r = 0; r < rows; ++r) t.colorTable.push_back(ColorFromRow(r));
 }
 }  // namespace
@@ -343,7 +345,7 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     colorIndex = 0;
     faceSlot = 0;
     edgeWidth = 0;
-    fontSize = ClampFontSize(g_SystemState.defaultFontSize);
+    fontSize = ClampFontSize(g_CoreState.systemState.defaultFontSize);
     edgeColorIndex = shadowColorIndex = -1;
     g_FontCache.GetFontHandle(0, fontSize, GetFontThickness(), 0, -1);
     penX = penY = lineIndex = 0;
@@ -354,7 +356,7 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     p.letterSpacing =
         static_cast<int8_t>(text_engine::OptionByte(10));  // NOLINT(bugprone-signed-char-misuse): the spacing is signed
     p.lineFactor = (p.dataVersion <= kDataVersion2_02 ? 2 : 2 * g_ScreenScale) / (doubleResolution ? 2 : 1);
-    p.shadow = g_SystemState.textEngineValue;
+    p.shadow = g_CoreState.systemState.textEngineValue;
     Engine engine(*this, p);
     while (position < static_cast<int>(workText.size()))
         if (!engine.Step()) break;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/error_report.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/internal_codes.h"
@@ -83,7 +84,7 @@ bool Engine::Image(bool nearest) {
     const int image = CachedImage(options.fileName, t_, p_);
     if (image < 1) return true;
     InlineImagePiece selected;
-    if (SelectInlinePiece(options, image, p_.imageScale, g_SystemState.elapsedFrames, selected))
+    if (SelectInlinePiece(options, image, p_.imageScale, g_CoreState.systemState.elapsedFrames, selected))
         Place({selected.handle, selected.width, selected.height, nearest});
     if (selected.derived != -1) DeleteImage(selected.derived);
     return true;

@@ -1,5 +1,6 @@
 // The text record: construction, restart, measuring, line bookkeeping, colours and size clamp.
 #include "screen/text_object.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ constexpr double kRevealCap = 50000000.0;
 constexpr char kSpeedHeader[] = {'\x01', '\x06', '\x0C'};
 }  // namespace
 
-TextObject::TextObject() : rubySize(g_SystemState.textObjectValue) {}
+TextObject::TextObject() : rubySize(g_CoreState.systemState.textObjectValue) {}
 
 void TextObject::Restart() {
     if (&lastText != &text) lastText = text;
@@ -41,7 +42,7 @@ void TextObject::Restart() {
         revealSpeed = std::max(1.0, std::min(revealSpeed, static_cast<double>(p + 1) * 30 / frameStep));
     }
     // A ruby size from a system value goes through the same clamp as every other size.
-    rubySize = ClampFontSize(g_SystemState.textObjectValue);
+    rubySize = ClampFontSize(g_CoreState.systemState.textObjectValue);
 }
 
 void TextObject::Measure(int& width, int& height) {
@@ -112,7 +113,7 @@ int ClampFontSize(int s) {
     return std::min(s, 128);
 }
 
-int GetFontThickness() { return std::clamp(g_SystemState.fontThickness, 1, 10); }
+int GetFontThickness() { return std::clamp(g_CoreState.systemState.fontThickness, 1, 10); }
 
 int CharacterByteLength(const std::string& text, int position) {
     const auto b = static_cast<unsigned char>(text[position]);

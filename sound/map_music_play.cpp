@@ -1,6 +1,8 @@
 // A map's music reaches its full volume at once instead of the five-frame fade of a play: a
 // map is entered behind a transition.
 #include "sound/map_music_play.h"
+#include "core/core_state.h"
+#include "sound/sound_state.h"
 
 #include "core/game_system_state.h"
 #include "sound/sound_manager.h"
@@ -14,7 +16,7 @@ constexpr int kRetuned = -10;
 }  // namespace
 
 void PlayMapMusic(const MapMusicSetting& music) {
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     const bool bgm = music.kind == 0;
     int& volumeItem = bgm ? m.bgmVolumeItem : m.bgsVolumeItem;
     if (music.byFileText) {
@@ -26,7 +28,7 @@ void PlayMapMusic(const MapMusicSetting& music) {
     }
     (bgm ? m.bgmFadeLength : m.bgsFadeLength) = 1;
     (bgm ? m.bgmFadeCounter : m.bgsFadeCounter) = 0;
-    (bgm ? g_SystemState.bgmPlayValues : g_SystemState.bgsPlayValues)[0] = volumeItem;
-    const int master = bgm ? g_SystemState.bgmVolume : g_SystemState.bgsVolume;
+    (bgm ? g_CoreState.systemState.bgmPlayValues : g_CoreState.systemState.bgsPlayValues)[0] = volumeItem;
+    const int master = bgm ? g_CoreState.systemState.bgmVolume : g_CoreState.systemState.bgsVolume;
     (bgm ? m.bgmVolume : m.bgsVolume) = ScaledWithin(master, volumeItem, 100);
 }

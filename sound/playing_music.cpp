@@ -1,4 +1,6 @@
 #include "sound/playing_music.h"
+#include "core/core_state.h"
+#include "sound/sound_state.h"
 
 #include <algorithm>
 
@@ -7,10 +9,12 @@
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
 
-int ReadSoundTempo(int kind) { return kind == 0 ? g_SoundManager.bgmPitch : g_SoundManager.bgsPitch; }
+int ReadSoundTempo(int kind) {
+    return kind == 0 ? g_SoundState.soundManager.bgmPitch : g_SoundState.soundManager.bgsPitch;
+}
 
 void ApplySoundVolume(int kind, int volumePercent, int correctionPercent) {
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     int& volume = kind == 0 ? m.bgmVolume : m.bgsVolume;
     int& fadeInFrom = kind == 0 ? m.bgmFadeInFrom : m.bgsFadeInFrom;
     int& counter = kind == 0 ? m.bgmFadeCounter : m.bgsFadeCounter;
@@ -23,7 +27,7 @@ void ApplySoundVolume(int kind, int volumePercent, int correctionPercent) {
 }
 
 void ApplySoundTempo(int kind, int percent) {
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     (kind == 0 ? m.bgmPitch : m.bgsPitch) = percent;
     if (kind == 0 && m.bgmIsMidi) {
         MidiSetMasterTempo(static_cast<float>(percent * 0.01));
@@ -34,12 +38,12 @@ void ApplySoundTempo(int kind, int percent) {
 }
 
 int ReadSoundTime(int kind, bool length) {
-    const int current = kind == 0 ? g_SystemState.currentBgm : g_SystemState.currentBgs;
+    const int current = kind == 0 ? g_CoreState.systemState.currentBgm : g_CoreState.systemState.currentBgs;
     if (current == -1) return 0;
-    if (kind == 0 && g_SoundManager.bgmIsMidi) {
-        return length ? MidiGetSongLength(g_SoundManager.midiMusicId) : MidiGetPosition();
+    if (kind == 0 && g_SoundState.soundManager.bgmIsMidi) {
+        return length ? MidiGetSongLength(g_SoundState.soundManager.midiMusicId) : MidiGetPosition();
     }
-    auto held = g_SoundManager.handleByIndex[kind].find(current);
-    if (held == g_SoundManager.handleByIndex[kind].end() || held->second == 0) return 0;
+    auto held = g_SoundState.soundManager.handleByIndex[kind].find(current);
+    if (held == g_SoundState.soundManager.handleByIndex[kind].end() || held->second == 0) return 0;
     return std::max(0, length ? GetSoundLengthMs(held->second) : GetSoundPositionMs(held->second));
 }

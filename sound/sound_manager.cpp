@@ -1,4 +1,6 @@
 #include "sound/sound_manager.h"
+#include "data/data_state.h"
+#include "sound/sound_state.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,17 +17,15 @@
 #include "sound/midi_synth.h"
 #include "sound/sound_file_read.h"
 
-std::map<std::string, int> g_MusicFileHandles;
-std::map<std::string, int> g_SeFileHandles;
-SoundManager g_SoundManager;
-
 namespace {
 
 constexpr size_t kLoopTagWindow = 1000;
 // SE are kept decoded after they play; past this many rows the least recently used are unloaded.
 constexpr int kMaxLoadedSe = 30;
 
-std::map<std::string, int>& FileTable(int kind) { return kind / 2 == 0 ? g_MusicFileHandles : g_SeFileHandles; }
+std::map<std::string, int>& FileTable(int kind) {
+    return kind / 2 == 0 ? g_SoundState.musicFileHandles : g_SoundState.seFileHandles;
+}
 
 bool EndsWithMidiName(const std::string& path) {
     for (const char* tag : {".mid", ".MID"}) {
@@ -66,15 +66,15 @@ void AddMidi(const std::string& path, const std::vector<uint8_t>& image, int mus
 }  // namespace
 
 SoundManager::SoundManager() {
-    g_MusicFileHandles.clear();
-    g_SeFileHandles.clear();
+    g_SoundState.musicFileHandles.clear();
+    g_SoundState.seFileHandles.clear();
 }
 
 SoundManager::~SoundManager() {
     DeleteAllSounds();
     seQueue.clear();
-    g_MusicFileHandles.clear();
-    g_SeFileHandles.clear();
+    g_SoundState.musicFileHandles.clear();
+    g_SoundState.seFileHandles.clear();
 }
 
 SoundManager& SoundManager::operator=(const SoundManager& other) {
@@ -109,7 +109,7 @@ SoundManager& SoundManager::operator=(const SoundManager& other) {
 }
 
 bool SoundManager::ResizeTables() {
-    midiFlag.assign(static_cast<size_t>(std::max(g_SystemDatabase.CountRows(1) + 20, 0)), 0);
+    midiFlag.assign(static_cast<size_t>(std::max(g_DataState.systemDatabase.CountRows(1) + 20, 0)), 0);
     volumeScale = 2.5;
     return true;
 }
@@ -128,7 +128,7 @@ bool SoundManager::Reset() {
 void SoundManager::Initialize() {
     if (midiFlag.empty()) ResizeTables();
     for (int i = 0; i < g_Runtime.spareSound.start[0] && i < static_cast<int>(midiFlag.size()); ++i) {
-        const std::string name = g_SystemDatabase.ReadString(1, i, 0);
+        const std::string name = g_DataState.systemDatabase.ReadString(1, i, 0);
         const std::string path = g_DataFolderName + name;
         if (!EndsWithMidiName(path)) continue;
         std::vector<uint8_t> image;
@@ -157,7 +157,7 @@ bool SoundManager::LoadSound(int kind, int index) {
     if (kind < 0 || kind > 2 || index < 0 || index >= g_Runtime.spareSound.start[kind]) return true;
     if (handleByIndex[kind][index] != 0) return true;
 
-    const std::string name = g_SystemDatabase.ReadString(kind + 1, index, 0);
+    const std::string name = g_DataState.systemDatabase.ReadString(kind + 1, index, 0);
     const std::string path = g_DataPath + name;
     std::vector<uint8_t> image;
     const WholeFileRead read = name.empty() ? WholeFileRead::Missing : ReadSoundFile(path, image);
@@ -275,7 +275,7 @@ bool SoundManager::UnloadSound(int kind, int index) {
     if (kind == 2) ForgetSeRow(index, handle);
     if (index >= g_Runtime.spareSound.start[kind]) {
         std::map<std::string, int>& table = FileTable(kind);
-        auto entry = table.find(g_DataFolderName + g_SystemDatabase.ReadString(kind + 1, index, 0));
+        auto entry = table.find(g_DataFolderName + g_DataState.systemDatabase.ReadString(kind + 1, index, 0));
         if (entry != table.end()) {
             if (entry->second != handle) DeleteSound(entry->second);
             table.erase(entry);
@@ -292,7 +292,7 @@ void SoundManager::ReleaseHandle(int kind, int handle) {
             if (entry.handle == handle) return;
         }
     }
-    const int rows = g_SystemDatabase.CountRows(kind + 1);
+    const int rows = g_DataState.systemDatabase.CountRows(kind + 1);
     for (auto& [index, held] : handleByIndex[kind]) {
         if (index >= rows || held != handle) continue;
         baseFrequency[handle] = 0;
@@ -313,7 +313,7 @@ void SoundManager::ReleaseHandle(int kind, int handle) {
 
 bool SoundManager::FreeUnused(bool all) {
     for (int kind = 0; kind < 3; ++kind) {
-        const int rows = g_SystemDatabase.CountRows(kind + 1);
+        const int rows = g_DataState.systemDatabase.CountRows(kind + 1);
         for (auto& [index, handle] : handleByIndex[kind]) {
             if (index >= rows || handle == 0) continue;
             if (!all) {
@@ -333,8 +333,8 @@ bool SoundManager::FreeUnused(bool all) {
     }
     if (all) {
         DeleteAllSounds();
-        g_MusicFileHandles.clear();
-        g_SeFileHandles.clear();
+        g_SoundState.musicFileHandles.clear();
+        g_SoundState.seFileHandles.clear();
     }
     return true;
 }

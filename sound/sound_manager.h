@@ -86,11 +86,5 @@ private:
     void UnloadLeastUsedSe(int keepIndex);
 };
 
-// The two file-handle tables: full path (DataFolderName + file name) -> handle; BGM and BGS
-// share the first, SE use the second.
-extern std::map<std::string, int> g_MusicFileHandles;
-extern std::map<std::string, int> g_SeFileHandles;
-extern SoundManager g_SoundManager;
-
 // Plays the SE of a system-database row, when the row names a file.
 void PlaySEByIndex(int unused1, int index, int unused3, int unused4);

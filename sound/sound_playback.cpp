@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "sound/sound_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -16,7 +19,7 @@
 
 namespace {
 
-int Item(int kind, int index, int item) { return g_SystemDatabase.ReadNumber(kind + 1, index, item); }
+int Item(int kind, int index, int item) { return g_DataState.systemDatabase.ReadNumber(kind + 1, index, item); }
 int ItemOr100(int kind, int index, int item) {
     const int value = Item(kind, index, item);
     return value == 0 ? 100 : value;
@@ -91,7 +94,8 @@ int ReadNumberText(const std::string& text) {
 void SoundManager::Play(int kind, int index, int fade, int start, int tag) {
     if (kind == 0 || kind == 1) {
         if (g_SoundMode != 2 && g_SoundMode != 3) {
-            if (index >= -1) (kind == 0 ? g_SystemState.currentBgm : g_SystemState.currentBgs) = index;
+            if (index >= -1)
+                (kind == 0 ? g_CoreState.systemState.currentBgm : g_CoreState.systemState.currentBgs) = index;
             return;
         }
     } else if (kind == 2) {
@@ -111,7 +115,7 @@ void SoundManager::Play(int kind, int index, int fade, int start, int tag) {
 }
 
 void SoundManager::PlayBgm(int index, int fade, int start) {
-    if (index == g_SystemState.currentBgm) {
+    if (index == g_CoreState.systemState.currentBgm) {
         if (index < 0) return;
         if (start != 0) {
             if (bgmIsMidi) {
@@ -136,7 +140,7 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
     bgmPrevIsMidi = bgmIsMidi;
     bgmPrevHandle = bgmHandle;
     if (index == -1) return StopBgm(fade);
-    g_SystemState.currentBgm = index;
+    g_CoreState.systemState.currentBgm = index;
     if (index < 0) return;
     const int flag = index < static_cast<int>(midiFlag.size()) ? midiFlag[index] : 0;
     if (flag == 1) return PlayBgmMidi(index, fade, start);
@@ -147,27 +151,27 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
     if (!LoadSound(0, index)) {
         bgmFadeCounter = bgmFadeLength = fade + 1;
         bgmVolume = Item(0, index, 1);
-        KeepSettings(g_SystemState.bgmPlayValues, Item(0, index, 1), bgmPitch, Item(0, index, 3));
+        KeepSettings(g_CoreState.systemState.bgmPlayValues, Item(0, index, 1), bgmPitch, Item(0, index, 3));
         return;
     }
     const int handle = HandleOf(*this, 0, index);
     if (handle == 0) {
         // Nothing to play: the old music fades out as for a stop, so it does not go on
         // sounding while the state says none.
-        g_SystemState.currentBgm = -1;
+        g_CoreState.systemState.currentBgm = -1;
         bgmFadeOutFrom = bgmVolume;
         bgmVolume = 0;
         bgmHandle = 0;
         bgmFadeInFrom = 0;
         bgmVolumeItem = 0;
         bgmFadeCounter = bgmFadeLength = fade + 1;
-        g_SystemState.bgmFileName.clear();
+        g_CoreState.systemState.bgmFileName.clear();
         return;
     }
     bgmHandle = handle;
     bgmFadeOutFrom = bgmVolume;
     const int volume = ItemOr100(0, index, 1);
-    bgmVolume = ScaledWithin(volume, g_SystemState.bgmVolume, 100);
+    bgmVolume = ScaledWithin(volume, g_CoreState.systemState.bgmVolume, 100);
     bgmVolumeItem = volume;
     bgmFadeInFrom = 0;
     bgmFadeCounter = bgmFadeLength = fade + 1;
@@ -182,15 +186,15 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
     } else if (handle != bgmPrevHandle) {
         PlaySound(handle, true, true);
     }
-    g_SystemState.bgmFileName = g_SystemDatabase.ReadString(1, index, 0);
-    KeepSettings(g_SystemState.bgmPlayValues, volume, bgmPitch, Item(0, index, 3));
+    g_CoreState.systemState.bgmFileName = g_DataState.systemDatabase.ReadString(1, index, 0);
+    KeepSettings(g_CoreState.systemState.bgmPlayValues, volume, bgmPitch, Item(0, index, 3));
 }
 
 void SoundManager::StopBgm(int fade) {
     bgmFadeOutFrom = bgmVolume;
     bgmIsMidi = false;
     bgmVolume = 0;
-    const int number = g_SystemState.currentBgm;
+    const int number = g_CoreState.systemState.currentBgm;
     if (fade == 0 && number >= 0) {
         if (number < g_Runtime.spareSound.start[0]) {
             DeleteSound(bgmHandle);
@@ -199,11 +203,11 @@ void SoundManager::StopBgm(int fade) {
         baseFrequency[held] = 0;
         handleByIndex[0][number] = 0;
     }
-    g_SystemState.currentBgm = -1;
+    g_CoreState.systemState.currentBgm = -1;
     bgmHandle = 0;
     bgmFadeCounter = bgmFadeLength = fade + 1;
     bgmFadeInFrom = 0;
-    g_SystemState.bgmFileName.clear();
+    g_CoreState.systemState.bgmFileName.clear();
 }
 
 void SoundManager::PlayBgmMidi(int index, int fade, int start) {
@@ -215,7 +219,7 @@ void SoundManager::PlayBgmMidi(int index, int fade, int start) {
     bgmPitch = ItemOr100(0, index, 2);
     MidiSetMasterTempo(static_cast<float>(bgmPitch * 0.01));
     const int volume = ItemOr100(0, index, 1);
-    bgmVolume = ScaledWithin(volume, g_SystemState.bgmVolume, 100);
+    bgmVolume = ScaledWithin(volume, g_CoreState.systemState.bgmVolume, 100);
     bgmVolumeItem = volume;
     bgmFadeInFrom = 0;
     bgmFadeCounter = bgmFadeLength = fade + 1;
@@ -223,13 +227,13 @@ void SoundManager::PlayBgmMidi(int index, int fade, int start) {
     MidiPlay(1, index + 1, start, 0, std::clamp(Item(0, index, 3), -24, 24));
     midiPaused = bgmVolume == 0;
     if (midiPaused) MidiPause();
-    g_SystemState.bgmFileName = g_SystemDatabase.ReadString(1, index, 0);
-    KeepSettings(g_SystemState.bgmPlayValues, volume, bgmPitch, 0);
+    g_CoreState.systemState.bgmFileName = g_DataState.systemDatabase.ReadString(1, index, 0);
+    KeepSettings(g_CoreState.systemState.bgmPlayValues, volume, bgmPitch, 0);
     midiMusicNumber = index + 1;
 }
 
 void SoundManager::PlayBgs(int index, int fade, int start) {
-    if (index == g_SystemState.currentBgs) return;
+    if (index == g_CoreState.systemState.currentBgs) return;
     if (bgsPrevHandle != 0) {
         const bool other = index >= 0 ? HandleOf(*this, 1, index) != bgsPrevHandle : index == -1;
         if (other) {
@@ -240,16 +244,16 @@ void SoundManager::PlayBgs(int index, int fade, int start) {
     }
     bgsPrevHandle = bgsHandle;
     auto silence = [&] {
-        g_SystemState.currentBgs = -1;
+        g_CoreState.systemState.currentBgs = -1;
         bgsFadeOutFrom = bgsVolume;
         bgsFadeCounter = bgsFadeLength = fade + 1;
         bgsVolume = 0;
         bgsHandle = 0;
         bgsFadeInFrom = 0;
-        g_SystemState.bgsFileName.clear();
+        g_CoreState.systemState.bgsFileName.clear();
     };
     if (index == -1) {
-        const int number = g_SystemState.currentBgs;
+        const int number = g_CoreState.systemState.currentBgs;
         if (fade == 0 && number >= 0) {
             if (number < g_Runtime.spareSound.start[1]) DeleteSound(bgsHandle);
             handleByIndex[1][number] = 0;
@@ -258,27 +262,27 @@ void SoundManager::PlayBgs(int index, int fade, int start) {
     }
     if (index < 0) {
         silence();
-        bgsVolumeItem = g_SystemState.bgsPlayValues[0];
+        bgsVolumeItem = g_CoreState.systemState.bgsPlayValues[0];
         return;
     }
     if (!LoadSound(1, index)) {
         bgsFadeCounter = bgsFadeLength = fade + 1;
         bgsVolume = Item(1, index, 1);
-        KeepSettings(g_SystemState.bgsPlayValues, Item(1, index, 1), bgsPitch, Item(1, index, 3));
+        KeepSettings(g_CoreState.systemState.bgsPlayValues, Item(1, index, 1), bgsPitch, Item(1, index, 3));
         return;
     }
     const int handle = HandleOf(*this, 1, index);
     if (handle == 0) {
         silence();
-        bgsVolumeItem = g_SystemState.bgsPlayValues[0];
+        bgsVolumeItem = g_CoreState.systemState.bgsPlayValues[0];
         return;
     }
-    g_SystemState.currentBgs = index;
+    g_CoreState.systemState.currentBgs = index;
     bgsHandle = handle;
     bgsFadeOutFrom = bgsVolume;
     const int volume = ItemOr100(1, index, 1);
     bgsFadeInFrom = 0;
-    bgsVolume = std::max(1, ScaledWithin(volume, g_SystemState.bgsVolume, 100));
+    bgsVolume = std::max(1, ScaledWithin(volume, g_CoreState.systemState.bgsVolume, 100));
     bgsFadeCounter = bgsFadeLength = fade + 1;
     bgsVolumeItem = volume;
     ApplyLoop(*this, handle, Item(1, index, 3), false);
@@ -288,12 +292,12 @@ void SoundManager::PlayBgs(int index, int fade, int start) {
     if (start >= 1) SetSoundPositionMs(handle, start);
     PlaySound(handle, true, start < 1);
     SetSoundVolume(handle, 0);
-    g_SystemState.bgsFileName = g_SystemDatabase.ReadString(2, index, 0);
-    KeepSettings(g_SystemState.bgsPlayValues, Item(1, index, 1), bgsPitch, Item(1, index, 3));
+    g_CoreState.systemState.bgsFileName = g_DataState.systemDatabase.ReadString(2, index, 0);
+    KeepSettings(g_CoreState.systemState.bgsPlayValues, Item(1, index, 1), bgsPitch, Item(1, index, 3));
 }
 
 void SoundManager::PlaySe(int index, int delay, int tag) {
-    if (g_SystemState.seVolume <= 0) return;
+    if (g_CoreState.systemState.seVolume <= 0) return;
     if (index >= 0) LoadSound(2, index);
     if (index == -1) {
         if (delay == 0) return StopSE(tag);
@@ -308,8 +312,8 @@ void SoundManager::PlaySe(int index, int delay, int tag) {
     if (handle <= 0) return;
     seQueue.push_back({handle, delay, tag});
     const int item = Item(2, index, 1);
-    const int volume = item != 0 ? std::max(1, ScaledWithin(item, g_SystemState.seVolume, 100))
-                                 : g_SystemState.seVolume;
+    const int volume = item != 0 ? std::max(1, ScaledWithin(item, g_CoreState.systemState.seVolume, 100))
+                                 : g_CoreState.systemState.seVolume;
     SetSoundVolume(handle, KitVolume(volume * volumeScale));
     const int pitch = Item(2, index, 2);
     SetSoundFrequency(handle, pitch != 0 ? PitchedFrequency(loaded, pitch) : -1);
@@ -325,7 +329,7 @@ void SoundManager::StopSE(int tag) {
         return true;
     });
     if (tag != 0 && tag != -1) return;
-    const int rows = g_SystemDatabase.CountRows(3);
+    const int rows = g_DataState.systemDatabase.CountRows(3);
     for (const auto& [index, handle] : handleByIndex[2]) {
         if (index < rows && handle != 0) StopSound(handle);
     }
@@ -358,7 +362,7 @@ void SoundManager::UpdateBgmFade() {
             if (c == 0) StopSound(bgmPrevHandle);
         }
     };
-    if (g_SystemState.currentBgm == -1) {
+    if (g_CoreState.systemState.currentBgm == -1) {
         fadeOutPrevious();
     } else {
         if (bgmPrevIsMidi && !bgmIsMidi) {
@@ -371,7 +375,7 @@ void SoundManager::UpdateBgmFade() {
                 SetSoundVolume(bgmPrevHandle, FadeOutVolume(c, length, bgmFadeOutFrom, volumeScale));
         }
         if (bgmIsMidi) {
-            if ((bgmVolume == 0 || g_SystemState.bgmVolume == 0) && c == 0) {
+            if ((bgmVolume == 0 || g_CoreState.systemState.bgmVolume == 0) && c == 0) {
                 if (!midiPaused) MidiPause();
                 midiPaused = true;
             } else {
@@ -445,7 +449,7 @@ void SoundManager::DeleteIfUnheld(int handle) {
             if (entry.second == handle) return;
         }
     }
-    for (const auto* table : {&g_MusicFileHandles, &g_SeFileHandles}) {
+    for (const auto* table : {&g_SoundState.musicFileHandles, &g_SoundState.seFileHandles}) {
         for (const auto& entry : *table) {
             if (entry.second == handle) return;
         }
@@ -463,7 +467,8 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
     if (kind < 0 || kind > 2) return -1;
     lastNamedVolume = volume;
     const int slot = g_Runtime.spareSound.start[kind] + g_Runtime.spareSound.ringPosition[kind];
-    if (g_SystemDatabase.CountRows(kind + 1) <= slot) g_SystemDatabase.EnsureRows(kind + 1, slot + 1);
+    if (g_DataState.systemDatabase.CountRows(kind + 1) <= slot)
+        g_DataState.systemDatabase.EnsureRows(kind + 1, slot + 1);
     std::erase(text, '\r');
     if (text.empty()) return -1;
     std::string fileName = text;
@@ -485,7 +490,7 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
     }
     const std::string path = g_DataFolderName + fileName;
     if (start != 0) {
-        for (auto* table : {&g_MusicFileHandles, &g_SeFileHandles}) {
+        for (auto* table : {&g_SoundState.musicFileHandles, &g_SoundState.seFileHandles}) {
             auto entry = table->find(path);
             if (entry == table->end()) continue;
             DeleteSound(entry->second);
@@ -493,7 +498,7 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
         }
     }
     LoadSoundFile(kind, slot, fileName);
-    std::map<std::string, int>& table = kind / 2 == 0 ? g_MusicFileHandles : g_SeFileHandles;
+    std::map<std::string, int>& table = kind / 2 == 0 ? g_SoundState.musicFileHandles : g_SoundState.seFileHandles;
     auto found = table.find(path);
     const int handle = found == table.end() ? 0 : found->second;
     if (RetuneIfPlaying(kind, handle, fileName, fade, volume, pitch, start)) return -10;
@@ -506,12 +511,12 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
         }
     }
     handleByIndex[kind][slot] = handle;
-    g_SystemDatabase.WriteString(kind + 1, slot, 0, fileName);
-    g_SystemDatabase.WriteNumber(kind + 1, slot, 1, volume);
-    g_SystemDatabase.WriteNumber(kind + 1, slot, 2, pitch);
-    if (kind != 2) g_SystemDatabase.WriteNumber(kind + 1, slot, 3, loop);
+    g_DataState.systemDatabase.WriteString(kind + 1, slot, 0, fileName);
+    g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 1, volume);
+    g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 2, pitch);
+    if (kind != 2) g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 3, loop);
     const int previous = g_Runtime.spareSound.start[kind] + (g_Runtime.spareSound.ringPosition[kind] + 9) % 10;
-    g_SystemDatabase.WriteString(kind + 1, previous, 0, "");
+    g_DataState.systemDatabase.WriteString(kind + 1, previous, 0, "");
     g_Runtime.spareSound.ringPosition[kind] = (g_Runtime.spareSound.ringPosition[kind] + 1) % 10;
     return slot;
 }
@@ -519,11 +524,12 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
 bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& fileName, int fade, int volume, int pitch,
                                    int start) {
     if (kind == 0) {
-        const bool same = bgmIsMidi ? g_SystemState.bgmFileName == fileName : handle != 0 && handle == bgmHandle;
+        const bool same = bgmIsMidi ? g_CoreState.systemState.bgmFileName == fileName
+                                    : handle != 0 && handle == bgmHandle;
         if (!same) return false;
         bgmFadeCounter = bgmFadeLength = std::max(1, fade + 1);
         bgmFadeInFrom = bgmFadeOutFrom = bgmVolume;
-        bgmVolume = ScaledWithin(volume, g_SystemState.bgmVolume, 100);
+        bgmVolume = ScaledWithin(volume, g_CoreState.systemState.bgmVolume, 100);
         bgmPitch = pitch;
         if (bgmIsMidi) {
             MidiSetMasterTempo(static_cast<float>(pitch * 0.01));
@@ -534,23 +540,24 @@ bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& file
         } else {
             SetSoundFrequency(bgmHandle, PitchedFrequency(bgmHandle, pitch));
         }
-        g_SystemState.bgmPlayValues[0] = bgmVolume;
-        g_SystemState.bgmPlayValues[1] = bgmPitch;
+        g_CoreState.systemState.bgmPlayValues[0] = bgmVolume;
+        g_CoreState.systemState.bgmPlayValues[1] = bgmPitch;
         return true;
     }
     if (kind == 1 && handle != 0 && handle == bgsHandle) {
         bgsFadeCounter = bgsFadeLength = std::max(1, fade + 1);
         bgsFadeInFrom = bgsFadeOutFrom = bgsVolume;
-        bgsVolume = ScaledWithin(volume, g_SystemState.bgsVolume, 100);
+        bgsVolume = ScaledWithin(volume, g_CoreState.systemState.bgsVolume, 100);
         bgsPitch = pitch;
         SetSoundFrequency(bgsHandle, PitchedFrequency(bgsHandle, pitch));
-        g_SystemState.bgsPlayValues[0] = bgsVolume;
-        g_SystemState.bgsPlayValues[1] = bgsPitch;
+        g_CoreState.systemState.bgsPlayValues[0] = bgsVolume;
+        g_CoreState.systemState.bgsPlayValues[1] = bgsPitch;
         return true;
     }
     return false;
 }
 
 void PlaySEByIndex(int, int index, int, int) {
-    if (index >= 0 && !g_SystemDatabase.ReadString(3, index, 0).empty()) g_SoundManager.Play(2, index, 0, 0, -1);
+    if (index >= 0 && !g_DataState.systemDatabase.ReadString(3, index, 0).empty())
+        g_SoundState.soundManager.Play(2, index, 0, 0, -1);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "data/game_info.h"
+#include "world/world_state.h"
 #include "core/error_report.h"
 #include "core/game_random.h"
 #include "core/string_utils.h"
@@ -27,7 +28,7 @@ bool OverlapsColumn(int32_t ex, int32_t tx, int32_t w2) {
 
 // One pass of the step test from (x, y); see Game_Character::CanPass.
 bool CanPassOnce(Game_Character& mover, int32_t x, int32_t y, int dir) {
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     const int32_t w2 = 2 * map.GetWidth(), h2 = 2 * map.GetHeight();
     if (w2 <= 0 || h2 <= 0) return false;
     int32_t tx = x + StepDeltaX(dir, mover.stepSize);
@@ -64,9 +65,10 @@ bool CanPassOnce(Game_Character& mover, int32_t x, int32_t y, int dir) {
             if (!party || ShowsGraphic(e)) return false;
         }
     }
-    if (!mover.isPlayer && !g_Player.through && ShowsGraphic(mover)) {
-        const int32_t hx = WrapInto(g_Player.x, w2), hy = WrapInto(g_Player.y, h2);
-        const bool vertical = ty == hy || (g_Player.tall && ty == WrapInto(int64_t{g_Player.y} - 1, h2));
+    if (!mover.isPlayer && !g_WorldState.player.through && ShowsGraphic(mover)) {
+        const int32_t hx = WrapInto(g_WorldState.player.x, w2), hy = WrapInto(g_WorldState.player.y, h2);
+        const bool vertical = ty == hy ||
+                              (g_WorldState.player.tall && ty == WrapInto(int64_t{g_WorldState.player.y} - 1, h2));
         if (OverlapsColumn(hx, tx, w2) && vertical) return false;
     }
     return true;
@@ -98,10 +100,11 @@ void DiagonalOffsets(Game_Character& c, int dir, int kind) {
 }
 
 int32_t HeroDifferenceX(const Game_Character& c, int32_t targetX) {
-    return LoopDifference(c.x - targetX, 2 * g_CurrentMap.GetWidth(), g_CurrentMap.loopHorizontal);
+    return LoopDifference(c.x - targetX, 2 * g_WorldState.currentMap.GetWidth(),
+                          g_WorldState.currentMap.loopHorizontal);
 }
 int32_t HeroDifferenceY(const Game_Character& c, int32_t targetY) {
-    return LoopDifference(c.y - targetY, 2 * g_CurrentMap.GetHeight(), g_CurrentMap.loopVertical);
+    return LoopDifference(c.y - targetY, 2 * g_WorldState.currentMap.GetHeight(), g_WorldState.currentMap.loopVertical);
 }
 
 }  // namespace
@@ -109,7 +112,7 @@ int32_t HeroDifferenceY(const Game_Character& c, int32_t targetY) {
 void Game_Character::SetCell(int32_t newX, int32_t newY) {
     if (!isPlayer && !isFollower && id >= 0) {
         // Only the current map's events are in its column index; find this one by address.
-        CurrentMap& map = g_CurrentMap;
+        CurrentMap& map = g_WorldState.currentMap;
         const char* begin = reinterpret_cast<const char*>(map.events.data());
         const char* self = reinterpret_cast<const char*>(this);
         const size_t bytes = map.events.size() * sizeof(Game_Event);
@@ -129,14 +132,14 @@ bool Game_Character::CanPass(int32_t fromX, int32_t fromY, int dir) {
 }
 
 void Game_Character::MoveTo(int32_t toX, int32_t toY, int halfTiles) {
-    const int32_t width = g_CurrentMap.GetWidth(), height = g_CurrentMap.GetHeight();
+    const int32_t width = g_WorldState.currentMap.GetWidth(), height = g_WorldState.currentMap.GetHeight();
     const int32_t u = halfTiles + 1;
     if (width <= 0 || height <= 0) return;
     if (toX / u >= width || toY / u >= height || toX < 0 || toY < 0) {
         ShowErrorBox(true,
                      FormatString(TranslateMessageUtf8(
                                       L"エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"),
-                                  id, toX, toY, g_CurrentMap.mapId),
+                                  id, toX, toY, g_WorldState.currentMap.mapId),
                      FormatString(TranslateMessageUtf8(
                                       L"強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"),
                                   width - 1, height - 1),
@@ -268,11 +271,12 @@ void Game_Character::StepToward(int32_t dx, int32_t dy, bool eventStep) {
 }
 
 void Game_Character::MoveTowardPlayer() {
-    StepToward(HeroDifferenceX(*this, g_Player.x), HeroDifferenceY(*this, g_Player.y), false);
+    StepToward(HeroDifferenceX(*this, g_WorldState.player.x), HeroDifferenceY(*this, g_WorldState.player.y), false);
 }
 
 void Game_Character::MoveAwayFromPlayer() {
-    const int32_t dx = HeroDifferenceX(*this, g_Player.x), dy = HeroDifferenceY(*this, g_Player.y);
+    const int32_t dx = HeroDifferenceX(*this, g_WorldState.player.x),
+                  dy = HeroDifferenceY(*this, g_WorldState.player.y);
     if (dx == 0 && dy == 0) return;
     const int64_t a0 = std::llabs(dx), b0 = std::llabs(dy);
     const int horizontal = dx > 0 ? 6 : 4, vertical = dy > 0 ? 2 : 8;
@@ -314,14 +318,14 @@ bool Game_Character::MoveTowardCharacter(uint8_t byCharacter, int32_t a, int32_t
     int32_t tx = 2 * a, ty = 2 * b;
     if (byCharacter) {
         // A map without events has nobody to approach, not even the hero.
-        if (g_CurrentMap.events.empty()) return false;
+        if (g_WorldState.currentMap.events.empty()) return false;
         const Game_Character* target = nullptr;
         if (a >= 0) {
-            target = g_CurrentMap.FindEvent(a);
+            target = g_WorldState.currentMap.FindEvent(a);
         } else if (a == -2) {
-            target = &g_Player;
-        } else if (a <= -3 && static_cast<size_t>(-3 - a) < g_Player.followers.size()) {
-            target = &g_Player.followers[static_cast<size_t>(-3 - a)];
+            target = &g_WorldState.player;
+        } else if (a <= -3 && static_cast<size_t>(-3 - a) < g_WorldState.player.followers.size()) {
+            target = &g_WorldState.player.followers[static_cast<size_t>(-3 - a)];
         }
         if (target == nullptr) return false;
         tx = target->x + (target->pixelOffsetX >= TileSizeQuarter() ? 1 : 0);
@@ -377,10 +381,10 @@ namespace {
 
 // The hero's cell for turning: one further when its pixel offset passes a quarter tile.
 void HeroTurnDifference(const Game_Character& c, int32_t& dx, int32_t& dy) {
-    const int32_t a = g_Player.pixelOffsetX >= TileSizeQuarter() ? 1 : 0;
-    const int32_t b = g_Player.pixelOffsetY >= TileSizeQuarter() ? 1 : 0;
-    dx = HeroDifferenceX(c, g_Player.x + a);
-    dy = HeroDifferenceY(c, g_Player.y + b);
+    const int32_t a = g_WorldState.player.pixelOffsetX >= TileSizeQuarter() ? 1 : 0;
+    const int32_t b = g_WorldState.player.pixelOffsetY >= TileSizeQuarter() ? 1 : 0;
+    dx = HeroDifferenceX(c, g_WorldState.player.x + a);
+    dy = HeroDifferenceY(c, g_WorldState.player.y + b);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "world/character_properties.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 
@@ -10,10 +12,10 @@
 namespace {
 
 Game_Character* PropertyCharacter(PropertyTarget target) {
-    if (target.mapEvent) return g_CurrentMap.FindEvent(target.number);
-    if (target.number == 0) return &g_Player;
-    if (target.number >= 1 && static_cast<size_t>(target.number) <= g_Player.followers.size()) {
-        return &g_Player.followers[static_cast<size_t>(target.number - 1)];
+    if (target.mapEvent) return g_WorldState.currentMap.FindEvent(target.number);
+    if (target.number == 0) return &g_WorldState.player;
+    if (target.number >= 1 && static_cast<size_t>(target.number) <= g_WorldState.player.followers.size()) {
+        return &g_WorldState.player.followers[static_cast<size_t>(target.number - 1)];
     }
     return nullptr;
 }
@@ -38,9 +40,10 @@ void WriteShadow(Game_Character& c, PropertyTarget target, int32_t value) {
     if (target.mapEvent) c.Refresh(1);
     c.shadowIndex.at(0) = static_cast<uint8_t>(value & 0xFF);
     if (target.mapEvent) return;
-    if (target.number == 0) g_SystemState.heroShadowIndex = static_cast<int16_t>(value);
-    if (target.number >= 1 && static_cast<size_t>(target.number) <= g_SystemState.followerShadowIndices.size()) {
-        g_SystemState.followerShadowIndices[static_cast<size_t>(target.number - 1)] = value;
+    if (target.number == 0) g_CoreState.systemState.heroShadowIndex = static_cast<int16_t>(value);
+    if (target.number >= 1 &&
+        static_cast<size_t>(target.number) <= g_CoreState.systemState.followerShadowIndices.size()) {
+        g_CoreState.systemState.followerShadowIndices[static_cast<size_t>(target.number - 1)] = value;
     }
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/execution_point.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"
@@ -85,7 +89,7 @@ MoveCommand MapArguments(const Game_Character& c, const MoveCommand& command, bo
 }
 
 int32_t Arg(const MoveCommand& command, size_t i) { return i < command.args.size() ? command.args[i] : 0; }
-int32_t Value(const MoveCommand& command, size_t i) { return g_Variables.GetNumber(Arg(command, i)); }
+int32_t Value(const MoveCommand& command, size_t i) { return g_InterpreterState.variables.GetNumber(Arg(command, i)); }
 
 // process-wide: the test-play follower-speed error is shown once per run of the program.
 bool ShowFollowersOnce = true;
@@ -192,8 +196,8 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
     }
     switch (code) {
         case kMoveSetVariable:
-            g_Variables.SetNumber(Arg(command, 0), Value(command, 1));
-            g_CurrentMap.refreshPages = 1;
+            g_InterpreterState.variables.SetNumber(Arg(command, 0), Value(command, 1));
+            g_WorldState.currentMap.refreshPages = 1;
             break;
         case kMoveSetSpeed: speed = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
         case kMoveSetFrequency: moveFrequency = static_cast<int16_t>(std::clamp(Arg(command, 0), -32768, 32767)); break;
@@ -210,7 +214,7 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
         case kThroughOff: through = 0; break;
         case kDrawOnTopOn: drawOnTop = 1; break;
         case kDrawOnTopOff: drawOnTop = 0; break;
-        case kMoveSetGraphic: SetGraphic(g_SystemDatabase.ReadString(8, Value(command, 0), 0)); break;
+        case kMoveSetGraphic: SetGraphic(g_DataState.systemDatabase.ReadString(8, Value(command, 0), 0)); break;
         case kMoveSetOpacity: opacity = static_cast<int16_t>(std::clamp(Value(command, 0), 0, 255)); break;
         case kMovePlaySound:
             if (g_RouteSoundPort) g_RouteSoundPort(Value(command, 0));
@@ -231,9 +235,10 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
         }
         case kMoveAddToVariable: {
             const int32_t id = Arg(command, 0);
-            g_Variables.SetNumber(id, static_cast<int32_t>(static_cast<uint32_t>(g_Variables.GetNumber(id)) +
-                                                           static_cast<uint32_t>(Value(command, 1))));
-            g_CurrentMap.refreshPages = 1;
+            g_InterpreterState.variables.SetNumber(
+                id, static_cast<int32_t>(static_cast<uint32_t>(g_InterpreterState.variables.GetNumber(id)) +
+                                         static_cast<uint32_t>(Value(command, 1))));
+            g_WorldState.currentMap.refreshPages = 1;
             break;
         }
         case kMoveSetHeight: height = Value(command, 0); break;
@@ -246,7 +251,7 @@ bool Game_Character::RunRouteCommand(const MoveCommand& command, bool pageRoute)
 namespace {
 
 void RunRoute(Game_Character& c, bool pageRoute) {
-    const bool noWait = !pageRoute && g_SystemState.routeNoWait != 0;
+    const bool noWait = !pageRoute && g_CoreState.systemState.routeNoWait != 0;
     if (!noWait && (c.jumpFrames > 0 || c.UpdateOffGridFlag())) return;
     if (c.routeIndex < 0 || static_cast<size_t>(c.routeIndex) > c.route.moves.size()) return;
     for (;;) {
@@ -286,7 +291,7 @@ void Game_Character::CheckRouteVariables() {
             if (InRange(v, kCommonSelfFirst, kCommonSelfLast))
                 RouteError(L"[動作指定]ではコモンセルフ変数を利用できません。");
         }
-        if (g_IsTestPlay && isFollower && command.code == kMoveSetSpeed && g_SystemState.followersShown &&
+        if (g_IsTestPlay && isFollower && command.code == kMoveSetSpeed && g_CoreState.systemState.followersShown &&
             ShowFollowersOnce) {
             RouteError(
                 L"[動作指定]ﾃｽﾄ専用ｴﾗｰ(初回のみ): 隊列ON時に仲間に対して「移動速度の設定」はできません(主人公の速度が使われます)。");
@@ -301,8 +306,11 @@ void Game_Event::MoveRandom() {
 }
 
 void Game_Event::MoveTowardPlayer() {
-    StepToward(LoopDifference(x - g_Player.x, 2 * g_CurrentMap.GetWidth(), g_CurrentMap.loopHorizontal),
-               LoopDifference(y - g_Player.y, 2 * g_CurrentMap.GetHeight(), g_CurrentMap.loopVertical), true);
+    StepToward(LoopDifference(x - g_WorldState.player.x, 2 * g_WorldState.currentMap.GetWidth(),
+                              g_WorldState.currentMap.loopHorizontal),
+               LoopDifference(y - g_WorldState.player.y, 2 * g_WorldState.currentMap.GetHeight(),
+                              g_WorldState.currentMap.loopVertical),
+               true);
 }
 
 void Game_Event::MoveForward() {

@@ -1,4 +1,6 @@
 #include "world/character_sprite.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -126,7 +128,7 @@ void CharacterSprite::LoadBase(bool& reloaded) {
     int width = 0, height_ = 0;
     if (c.tileGraphic >= 0) {
         const int tile = std::max(1, g_TileSize);
-        const std::string& tileset = g_CurrentMap.tilesetImageName;
+        const std::string& tileset = g_WorldState.currentMap.tilesetImageName;
         imageSet = LoadGraphicFile(tile, tile, 1, tileset, kMaxChipImagePixels) ? g_GraphicCache.names.at(tileset) : -1;
         if (imageSet == -1) {
             failed = 1;
@@ -169,8 +171,8 @@ void CharacterSprite::LoadShadow(bool baseReloaded) {
     shadowImageSet = -1;
     if (number == 255 || GameOption(5) != 1) return;
     // A game without that row has no shadow: asking the database would report it every frame.
-    if (number >= g_SystemDatabase.CountRows(9)) return;
-    const std::string name = g_SystemDatabase.ReadString(9, number, 0);
+    if (number >= g_DataState.systemDatabase.CountRows(9)) return;
+    const std::string name = g_DataState.systemDatabase.ReadString(9, number, 0);
     // A missing text field reads as the database's error text, which names no file.
     if (name.empty() || name == "<<ERROR>>") return;
     int width = 0, height_ = 0;
@@ -245,11 +247,11 @@ void CharacterSprite::ChooseCell(bool moving) {
 
 bool CharacterSprite::IsInBush() const {
     const Game_Character& c = *character;
-    const std::vector<int32_t>& flags = g_CurrentMap.tileFlags;
+    const std::vector<int32_t>& flags = g_WorldState.currentMap.tileFlags;
     if (flags.empty()) return false;
     auto bushAt = [&](int32_t x, int32_t y, int layer) {
-        const int32_t index =
-            std::clamp<int32_t>(g_CurrentMap.GetTile(x, y, layer), 0, static_cast<int32_t>(flags.size()) - 1);
+        const int32_t index = std::clamp<int32_t>(g_WorldState.currentMap.GetTile(x, y, layer), 0,
+                                                  static_cast<int32_t>(flags.size()) - 1);
         return (flags[static_cast<size_t>(index)] & 0x40) != 0;
     };
     for (int layer = 2; layer >= 0; --layer) {
@@ -277,16 +279,16 @@ SpriteColor CharacterColor(const Game_Character& c) {
 }
 
 void CharacterSprite::Update() {
-    if (!character || g_CurrentMap.mapId == -1) return;
+    if (!character || g_WorldState.currentMap.mapId == -1) return;
     LoadGraphics();
     Game_Character& c = *character;
     c.sprite = this;
     if (failed) return;
     if (IsMaskScreenCreated()) SetMaskUse(c.useMask == 1);
     ChooseCell(c.offGrid || c.offGridPrev || c.offGridPrev2 || c.animMode == 1);
-    screenX = c.ScreenX(true) + g_CurrentMap.shakeOffsetX;
-    screenY = c.ScreenY(true) + g_CurrentMap.shakeOffsetY;
-    sortY = c.ScreenSortY() + g_CurrentMap.shakeOffsetY;
+    screenX = c.ScreenX(true) + g_WorldState.currentMap.shakeOffsetX;
+    screenY = c.ScreenY(true) + g_WorldState.currentMap.shakeOffsetY;
+    sortY = c.ScreenSortY() + g_WorldState.currentMap.shakeOffsetY;
     priority = c.drawOnTop ? 999 : 0;
     alpha = std::min<int>(c.opacity, 255 - g_SoftMode);
     alpha += TweenNow(c.opacityTarget, c.opacityStart, c.opacityRemaining, c.opacityFrames);

@@ -5,6 +5,8 @@
 #include <span>
 
 #include "core/game_system_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
@@ -122,7 +124,7 @@ void CharacterSprite::Draw(bool bush) {
     }
     if (HandleAt(imageSet, cell) == -1) return;
 
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     Placement at{};
     at.zoom = map.zoomPercent;
     at.scale = std::max(1, g_ScreenScale);
@@ -134,8 +136,8 @@ void CharacterSprite::Draw(bool bush) {
     if (at.x + width < -tile || at.x - width > GameScreenWidth() + tile || sortKey < -4 * tile ||
         at.y - tall > GameScreenHeight() + tile)
         return;
-    at.y += g_SystemState.characterYShift;
-    sortKey += g_SystemState.characterYShift;
+    at.y += g_CoreState.systemState.characterYShift;
+    sortKey += g_CoreState.systemState.characterYShift;
 
     if (shadowImageSet != -1 && GameOption(5) == 1) {
         const std::vector<int>* shadows = Handles(shadowImageSet);
@@ -181,5 +183,5 @@ void CharacterSprite::Draw(bool bush) {
             for (const SpriteImage& image : images) DrawBand(image, cell, columns, false, at);
         }
     }
-    if (color.active) ApplyScreenTone(g_SystemState, false, false);
+    if (color.active) ApplyScreenTone(g_CoreState.systemState, false, false);
 }

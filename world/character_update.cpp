@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/game_system_state.h"
+#include "core/core_state.h"
 #include "core/process_settings.h"
 #include "world/current_map.h"
 
@@ -99,8 +100,8 @@ void Game_Character::UpdateSmoothStep() {
     const int64_t v = int64_t{SpeedTableValue(*this)} * FrameStep();
     const int64_t gx = (int64_t{x} * g_TileSize + pixelOffsetX * 2) * 2;
     const int64_t gy = (int64_t{y} * g_TileSize + pixelOffsetY * 2) * 2;
-    const int64_t slantX = std::max<int64_t>(1, v * g_SystemState.diagonalSpeedPercentX / 100);
-    const int64_t slantY = std::max<int64_t>(1, v * g_SystemState.diagonalSpeedPercentY / 100);
+    const int64_t slantX = std::max<int64_t>(1, v * g_CoreState.systemState.diagonalSpeedPercentX / 100);
+    const int64_t slantY = std::max<int64_t>(1, v * g_CoreState.systemState.diagonalSpeedPercentY / 100);
     if (gy > realY) realY = static_cast<int32_t>(std::min<int64_t>(realY + (realX == gx ? v : slantY), gy));
     if (gx < realX) realX = static_cast<int32_t>(std::max<int64_t>(realX - (realY == gy ? v : slantX), gx));
     if (gx > realX) realX = static_cast<int32_t>(std::min<int64_t>(realX + (realY == gy ? v : slantX), gx));

@@ -1,4 +1,7 @@
 #include "world/current_map.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,7 +15,6 @@
 #include "world/load_messages.h"
 #include "world/map_drawing.h"
 
-CurrentMap g_CurrentMap;
 // Raised only for the length of one map update; never left set.
 int g_KeepEventAppearance = 0;
 
@@ -22,25 +24,25 @@ namespace {
 void ApplyPanoramaText(const std::string& text) {
     const std::vector<std::string> lines = SplitLayerSetting(text);
     auto number = [&](size_t i) { return i < lines.size() ? ReadLeadingNumber(lines[i]) : 0; };
-    g_SystemState.panoramaSetting = lines[0];
-    g_SystemState.panoramaSpeedX = number(1);
-    g_SystemState.panoramaSpeedY = number(2);
-    g_SystemState.panoramaParallax = number(3);
-    g_SystemState.panoramaNumber = -2;
+    g_CoreState.systemState.panoramaSetting = lines[0];
+    g_CoreState.systemState.panoramaSpeedX = number(1);
+    g_CoreState.systemState.panoramaSpeedY = number(2);
+    g_CoreState.systemState.panoramaParallax = number(3);
+    g_CoreState.systemState.panoramaNumber = -2;
     g_Runtime.layers.panoramaPending = 1;
-    if (g_SystemState.panoramaSetting.empty()) {
+    if (g_CoreState.systemState.panoramaSetting.empty()) {
         g_Runtime.layers.panoramaPending = 0;
-        g_SystemState.panoramaNumber = -1;
+        g_CoreState.systemState.panoramaNumber = -1;
     }
 }
 
 void ApplyMapPanorama(int32_t id) {
-    if (g_SystemDatabase.CountFields(0) < 5) return;
-    const int32_t v = g_SystemDatabase.ReadNumber(0, id, 4);
+    if (g_DataState.systemDatabase.CountFields(0) < 5) return;
+    const int32_t v = g_DataState.systemDatabase.ReadNumber(0, id, 4);
     if (v >= -1) {
-        g_SystemState.panoramaNumber = v;
-    } else if (v == -3 && g_SystemDatabase.CountFields(0) >= 8) {
-        ApplyPanoramaText(g_SystemDatabase.ReadString(0, id, 7));
+        g_CoreState.systemState.panoramaNumber = v;
+    } else if (v == -3 && g_DataState.systemDatabase.CountFields(0) >= 8) {
+        ApplyPanoramaText(g_DataState.systemDatabase.ReadString(0, id, 7));
     }
 }
 
@@ -105,8 +107,10 @@ void CurrentMap::DropEvents(bool slots) {
     eventColumnsData = nullptr;
 }
 
+MapEventRun::MapEventRun() { ++g_WorldState.currentMap.runDepth; }
+
 MapEventRun::~MapEventRun() {
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     if (--map.runDepth > 0) return;
     map.runDepth = 0;
     map.retiredEvents.clear();
@@ -115,7 +119,7 @@ MapEventRun::~MapEventRun() {
 
 bool CurrentMap::Load(int32_t id) {
     mapId = id;
-    const std::string fileName = g_SystemDatabase.ReadString(0, id, 0);
+    const std::string fileName = g_DataState.systemDatabase.ReadString(0, id, 0);
     MapData loaded;
     if (!ReadMapFile(loaded, fileName)) {
         g_Runtime.scene = -1;
@@ -126,7 +130,7 @@ bool CurrentMap::Load(int32_t id) {
 }
 
 bool CurrentMap::CanLoad(int32_t id) const {
-    const std::string fileName = g_SystemDatabase.ReadString(0, id, 0);
+    const std::string fileName = g_DataState.systemDatabase.ReadString(0, id, 0);
     MapData loaded;
     if (!ReadMapFile(loaded, fileName)) return false;
     const int32_t number = loaded.settings.settingValue;
@@ -157,7 +161,7 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
     refreshPages = 0;
     // The events' constructors read the loop flags and the size through the global map.
     loopHorizontal = loopVertical = 0;
-    const int32_t loop = g_SystemDatabase.ReadNumber(0, id, 3);
+    const int32_t loop = g_DataState.systemDatabase.ReadNumber(0, id, 3);
     if (loop == 1 || loop == 3) loopHorizontal = 1;
     if (loop == 2 || loop == 3) loopVertical = 1;
     DropEvents(false);
@@ -165,8 +169,8 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
     for (const MapEventDef& definition : mapData.events) events.emplace_back(id, definition);
     RebuildEventColumns();
     if (parallelSlots.empty()) {
-        for (size_t i = 0; i < g_CommonEventList.size(); ++i) {
-            const int start = g_CommonEventList[i].trigger & 0x0F;
+        for (size_t i = 0; i < g_DataState.commonEvents.size(); ++i) {
+            const int start = g_DataState.commonEvents[i].trigger & 0x0F;
             if (start != 2 && start != 3) continue;
             ParallelCommonSlot slot;
             slot.commonEventIndex = static_cast<int32_t>(i);
@@ -186,7 +190,7 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
 void CurrentMap::LoadTiles(int32_t id) {
     mapId = id;
     MapData loaded;
-    if (!ReadMapFile(loaded, g_SystemDatabase.ReadString(0, id, 0))) {
+    if (!ReadMapFile(loaded, g_DataState.systemDatabase.ReadString(0, id, 0))) {
         g_Runtime.scene = -1;
         loadFailed = 1;
         return;
@@ -255,7 +259,7 @@ const std::vector<int32_t>& CurrentMap::EventsInColumn(int32_t x) {
 }
 
 bool IsCellFreeOfEvents(int32_t x, int32_t y) {
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     const int32_t w2 = 2 * map.GetWidth(), h2 = 2 * map.GetHeight();
     if (w2 <= 0 || h2 <= 0) return true;
     for (int32_t column : {WrapInto(int64_t{x} - 1, w2), WrapInto(x, w2)}) {

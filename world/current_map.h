@@ -108,12 +108,10 @@ struct CurrentMap {
     Game_Event* FindEvent(int32_t eventId);
 };
 
-extern CurrentMap g_CurrentMap;
-
 // Marks a run of the current map's events or parallel common events (see runDepth).
 class MapEventRun {
 public:
-    MapEventRun() { ++g_CurrentMap.runDepth; }
+    MapEventRun();
     ~MapEventRun();
     MapEventRun(const MapEventRun&) = delete;
     MapEventRun& operator=(const MapEventRun&) = delete;

@@ -6,6 +6,10 @@
 #include <stdexcept>
 
 #include "core/error_report.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -28,9 +32,9 @@
 namespace {
 
 void PublishExecutionPoint(const EventInterpreter& context) {
-    g_RunningMapEventId = context.eventId;
-    g_RunningCommonEventId = context.commonId;
-    g_RunningLine = context.line;
+    g_CoreState.runningMapEventId = context.eventId;
+    g_CoreState.runningCommonEventId = context.commonId;
+    g_CoreState.runningLine = context.line;
 }
 
 int64_t MicrosecondsIntoFrame() {
@@ -59,11 +63,11 @@ void ReportBudgetOverrun() {
 const char kEscapedBackslash[] = "\x01\x02\x01";
 
 bool AnyCharacterMovesByRoute() {
-    if (g_Player.routeActive != 0) return true;
-    for (const Game_Character& follower : g_Player.followers) {
+    if (g_WorldState.player.routeActive != 0) return true;
+    for (const Game_Character& follower : g_WorldState.player.followers) {
         if (follower.routeActive != 0) return true;
     }
-    for (const Game_Event& event : g_CurrentMap.events) {
+    for (const Game_Event& event : g_WorldState.currentMap.events) {
         if (event.routeActive != 0) return true;
     }
     return false;
@@ -74,7 +78,7 @@ bool AnyCharacterMovesByRoute() {
 // any other turns toward the hero, unless it already runs: its saved direction is the one to
 // give back at its end.
 bool TakeStartedMapEvent(int32_t& eventId, std::vector<EventCommand>& commands) {
-    for (Game_Event& event : g_CurrentMap.events) {
+    for (Game_Event& event : g_WorldState.currentMap.events) {
         if (!event.startFlag || event.eraseFrames != -1) continue;
         if (event.trigger != 1) {
             event.startFlag = 0;
@@ -99,7 +103,7 @@ bool EventInterpreter::RunChildren() {
     EventInterpreter& child = children.front();
     child.parent = this;
     child.Run();
-    if (g_LoadedThisFrame || g_Runtime.scene <= 0) return true;
+    if (g_CoreState.loadedThisFrame || g_Runtime.scene <= 0) return true;
     if (children.front().list == nullptr) {
         if (returnDestination != 0) {
             int slot = returnSource % 100;
@@ -120,10 +124,10 @@ bool EventInterpreter::RunChildren() {
 // True while the open string input holds the list.
 bool EventInterpreter::HandleStringInput() {
     if (stringInputHandle == 0) return false;
-    bool escape = g_InputState.escapePressed != 0;
+    bool escape = g_CoreState.inputState.escapePressed != 0;
     bool escapeCancels = escape && (g_GameInfo.DataVersion() <= kDataVersion2_02 || stringInputUncancellable == 0);
     int state = 0;
-    if (!escapeCancels && g_InputState.simulatedEnterKept == 0) {
+    if (!escapeCancels && g_CoreState.inputState.simulatedEnterKept == 0) {
         state = PollTextEntry(stringInputHandle);
         if (state == 0) return true;
     }
@@ -133,7 +137,7 @@ bool EventInterpreter::HandleStringInput() {
         stringInputUncancellable = 0;
         return false;
     }
-    g_SystemState.stringInputActive = 0;
+    g_CoreState.systemState.stringInputActive = 0;
     std::string typed = GetTextEntryText(stringInputHandle);
     DeleteTextEntry(stringInputHandle);
     std::string text;
@@ -175,7 +179,7 @@ bool EventInterpreter::HeldByWaits() {
         allMovesWait = 0;
     }
     if (scrollWait) {
-        if (g_CurrentMap.scrollRemainX > 0 || g_CurrentMap.scrollRemainY > 0) return true;
+        if (g_WorldState.currentMap.scrollRemainX > 0 || g_WorldState.currentMap.scrollRemainY > 0) return true;
         scrollWait = 0;
     }
     if (keyInputWait) {
@@ -187,7 +191,7 @@ bool EventInterpreter::HeldByWaits() {
         waitCounter -= FrameStep();
         return true;
     }
-    if (g_Runtime.transfer.pending && g_Runtime.transfer.map != g_CurrentMap.mapId) return true;
+    if (g_Runtime.transfer.pending && g_Runtime.transfer.map != g_WorldState.currentMap.mapId) return true;
     return false;
 }
 
@@ -200,12 +204,12 @@ void ReportCommandOutOfMemory() {
 }  // namespace
 
 void EventInterpreter::Run() {
-    if (g_LoadedThisFrame) return;
+    if (g_CoreState.loadedThisFrame) return;
     // The report names the callers through this pointer: it must never outlive the context,
     // which a caller frees when its child ends and a map change frees with its events.
     struct RestoreRunning {
-        EventInterpreter* saved = g_RunningInterpreter;
-        ~RestoreRunning() { g_RunningInterpreter = saved; }
+        EventInterpreter* saved = g_CoreState.runningInterpreter;
+        ~RestoreRunning() { g_CoreState.runningInterpreter = saved; }
     } restoreRunning;
     PublishExecutionPoint(*this);
     for (;;) {
@@ -223,8 +227,8 @@ void EventInterpreter::Run() {
             if (list == nullptr) return;
         }
         PublishExecutionPoint(*this);
-        g_CurrentMap.refreshPages = 1;
-        g_RunningInterpreter = this;
+        g_WorldState.currentMap.refreshPages = 1;
+        g_CoreState.runningInterpreter = this;
         uint8_t finished = 1;
         try {
             finished = ExecuteCommands();
@@ -235,29 +239,29 @@ void EventInterpreter::Run() {
         }
         if (!finished) return;
         if (g_Runtime.scene <= 0) return;
-        if (g_DatabaseOutOfRangeFlag >= 1) {
+        if (g_DataState.databaseOutOfRangeFlag >= 1) {
             ShowErrorBox(true,
                          FormatString(TranslateMessageUtf8(
                                           L"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
                                       eventId, commonId, line),
                          "", "");
-            g_DatabaseOutOfRangeFlag = 0;
+            g_DataState.databaseOutOfRangeFlag = 0;
         }
-        if (g_LoadedThisFrame) return;
+        if (g_CoreState.loadedThisFrame) return;
         ++line;
     }
 }
 
 void EventInterpreter::StartNextEvent() {
-    if (g_CurrentMap.refreshPages != 0) g_CurrentMap.RefreshAllEvents();
-    int32_t mapNow = g_CurrentMap.mapId;
+    if (g_WorldState.currentMap.refreshPages != 0) g_WorldState.currentMap.RefreshAllEvents();
+    int32_t mapNow = g_WorldState.currentMap.mapId;
 
     int32_t reserved = g_Runtime.reservedCommonEvent;
     if (reserved >= 0) {
         g_Runtime.reservedCommonEvent = -1;
         // A reservation past the list names nothing and is dropped.
-        if (static_cast<size_t>(reserved) < g_CommonEventList.size()) {
-            ownList = g_CommonEventList[reserved].commands;
+        if (static_cast<size_t>(reserved) < g_DataState.commonEvents.size()) {
+            ownList = g_DataState.commonEvents[reserved].commands;
             int32_t keptEvent = eventId;
             Clear();
             mapId = mapNow;
@@ -285,7 +289,7 @@ void EventInterpreter::StartNextEvent() {
         if (id >= 1600000 && id < 1700000) {
             id = static_cast<int32_t>(id % 100 + static_cast<int64_t>(copy.index) * 100 + 15000000);
         }
-        int32_t value = g_Variables.GetNumber(id);
+        int32_t value = g_InterpreterState.variables.GetNumber(id);
         if (!CommonConditionHolds(copy.trigger, value, copy.conditionValue)) continue;
         ownList = copy.commands;
         Clear();

@@ -1,4 +1,5 @@
 #include "world/game_character.h"
+#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ int GameOption(int index) {
     return index >= 0 && static_cast<size_t>(index) < g_GameInfo.Options.size() ? g_GameInfo.Options[index] : 0;
 }
 
-bool MainInterpreterBusy() { return g_MainInterpreter.list != nullptr; }
+bool MainInterpreterBusy() { return g_InterpreterState.mainInterpreter.list != nullptr; }
 
 bool IsCellNearMap(int32_t x, int32_t y, int32_t width, int32_t height) {
     return x >= -2 && x < int64_t{2} * width + 2 && y >= -2 && y < int64_t{2} * height + 2;

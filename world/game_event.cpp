@@ -1,4 +1,6 @@
 #include "world/game_event.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 
@@ -97,10 +99,12 @@ void Game_Event::ApplyPage(int result) {
         route = p.route;
         routeIndex = 0;
         routeActive = 0;
-        const int keptEvent = g_RunningMapEventId, keptCommon = g_RunningCommonEventId, keptLine = g_RunningLine;
-        g_RunningMapEventId = id, g_RunningCommonEventId = -1, g_RunningLine = -1;
+        const int keptEvent = g_CoreState.runningMapEventId, keptCommon = g_CoreState.runningCommonEventId,
+                  keptLine = g_CoreState.runningLine;
+        g_CoreState.runningMapEventId = id, g_CoreState.runningCommonEventId = -1, g_CoreState.runningLine = -1;
         CheckRouteVariables();
-        g_RunningMapEventId = keptEvent, g_RunningCommonEventId = keptCommon, g_RunningLine = keptLine;
+        g_CoreState.runningMapEventId = keptEvent, g_CoreState.runningCommonEventId = keptCommon,
+        g_CoreState.runningLine = keptLine;
     }
     eraseRemaining = eraseFrames = -1;
     tall = Bit(options, 5);
@@ -178,11 +182,11 @@ void Game_Event::SwitchPage(int result) {
 
 bool Game_Event::IsOverlappable() {
     const bool noGraphic = tileGraphic == -1 && graphicName.empty();
-    return (noGraphic || through) && g_CurrentMap.IsPassable(x, y, 0, 1 + GameOption(8), 0);
+    return (noGraphic || through) && g_WorldState.currentMap.IsPassable(x, y, 0, 1 + GameOption(8), 0);
 }
 
 bool Game_Event::OverlapTest() {
-    const int32_t px = g_Player.x, py = g_Player.y, t = g_Player.tall ? 1 : 0;
+    const int32_t px = g_WorldState.player.x, py = g_WorldState.player.y, t = g_WorldState.player.tall ? 1 : 0;
     const int32_t e1 = Widening(1), e2 = Widening(2);
     if (y - e2 - t > py || py - (tall ? 0 : t) > y + e2) return false;
     if (x - e1 - 1 > px || px > x + e1 + 1) return false;
@@ -192,8 +196,8 @@ bool Game_Event::OverlapTest() {
 }
 
 void Game_Event::CheckTouchAt(int32_t cellX, int32_t cellY) {
-    if (MainInterpreterBusy() || g_CurrentMap.mapData.FindEventIndex(id) < 0) return;
-    const int32_t px = g_Player.x, py = g_Player.y, t = g_Player.tall ? 1 : 0;
+    if (MainInterpreterBusy() || g_WorldState.currentMap.mapData.FindEventIndex(id) < 0) return;
+    const int32_t px = g_WorldState.player.x, py = g_WorldState.player.y, t = g_WorldState.player.tall ? 1 : 0;
     const int32_t e1 = Widening(1), e2 = Widening(2);
     if (cellY - e2 - t > py || py > cellY + e2 + t || trigger != 4) return;
     if (cellX - e1 - 1 > px || px > cellX + e1 + 1) return;
@@ -235,7 +239,7 @@ void Game_Event::RunOwnInterpreter() {
         // The interpreter runs its own copy: a copied or moved event never runs its source's list.
         context.ownList = commands;
         context.StartList(&context.ownList);
-        context.mapId = g_CurrentMap.mapId;
+        context.mapId = g_WorldState.currentMap.mapId;
         context.eventId = definition.eventId;
         context.commonId = -1;
     }
@@ -253,7 +257,7 @@ void Game_Event::Update() {
     UpdateErase();
     UpdateMovement();
     const int64_t wait = int64_t{moveFrequency} * moveFrequency * 20;
-    if ((g_SystemState.moveDuringEvents || !MainInterpreterBusy()) && stopCount > wait) {
+    if ((g_CoreState.systemState.moveDuringEvents || !MainInterpreterBusy()) && stopCount > wait) {
         if (moveType == 1) {
             StepCustomRoute();
         } else if (moveType == 2) {
@@ -266,8 +270,10 @@ void Game_Event::Update() {
                 stopCount = 0;
             }
         } else if (moveType == 3) {
-            const int32_t dx = LoopDifference(x - g_Player.x, 2 * g_CurrentMap.GetWidth(), g_CurrentMap.loopHorizontal);
-            const int32_t dy = LoopDifference(y - g_Player.y, 2 * g_CurrentMap.GetHeight(), g_CurrentMap.loopVertical);
+            const int32_t dx = LoopDifference(x - g_WorldState.player.x, 2 * g_WorldState.currentMap.GetWidth(),
+                                              g_WorldState.currentMap.loopHorizontal);
+            const int32_t dy = LoopDifference(y - g_WorldState.player.y, 2 * g_WorldState.currentMap.GetHeight(),
+                                              g_WorldState.currentMap.loopVertical);
             if (std::abs(int64_t{dx}) + std::abs(int64_t{dy}) >= 20) {
                 MoveRandom();
             } else {
@@ -287,15 +293,15 @@ void Game_Event::Update() {
         const int32_t cy = pixelRequestY > 0 ? y + 1 : y - 1 + (pixelOffsetY >= 1 ? 1 : 0);
         CheckTouchAt(cx, cy);
     }
-    const int32_t w2 = 2 * g_CurrentMap.GetWidth(), h2 = 2 * g_CurrentMap.GetHeight();
+    const int32_t w2 = 2 * g_WorldState.currentMap.GetWidth(), h2 = 2 * g_WorldState.currentMap.GetHeight();
     const int32_t cell = CellQuarterPixels();
-    if (g_CurrentMap.loopHorizontal && w2 > 0 &&
+    if (g_WorldState.currentMap.loopHorizontal && w2 > 0 &&
         ((x < 0 && realX >= int64_t{x} * cell) || (x >= w2 && realX <= int64_t{x} * cell))) {
         const int32_t wrapped = WrapInto(x, w2);
         realX = static_cast<int32_t>(realX + int64_t{wrapped - x} * cell);
         SetCell(wrapped, y);
     }
-    if (g_CurrentMap.loopVertical && h2 > 0 &&
+    if (g_WorldState.currentMap.loopVertical && h2 > 0 &&
         ((y < 0 && realY >= int64_t{y} * cell) || (y >= h2 && realY <= int64_t{y} * cell))) {
         const int32_t wrapped = WrapInto(y, h2);
         realY = static_cast<int32_t>(realY + int64_t{wrapped - y} * cell);

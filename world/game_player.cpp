@@ -1,4 +1,6 @@
 #include "world/game_player.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,16 +11,14 @@
 #include "core/process_settings.h"
 #include "world/current_map.h"
 
-Game_Player g_Player;
-
 namespace {
 
 bool KeyEnabled(int dir) {
     switch (dir) {
-        case 2: return g_InputState.basicEnabled[kSwitchDown2] != 0;
-        case 4: return g_InputState.basicEnabled[kSwitchLeft2] != 0;
-        case 6: return g_InputState.basicEnabled[kSwitchRight2] != 0;
-        case 8: return g_InputState.basicEnabled[kSwitchUp2] != 0;
+        case 2: return g_CoreState.inputState.basicEnabled[kSwitchDown2] != 0;
+        case 4: return g_CoreState.inputState.basicEnabled[kSwitchLeft2] != 0;
+        case 6: return g_CoreState.inputState.basicEnabled[kSwitchRight2] != 0;
+        case 8: return g_CoreState.inputState.basicEnabled[kSwitchUp2] != 0;
         default: return false;
     }
 }
@@ -48,7 +48,7 @@ Game_Player::Game_Player() {
     graphicName.clear();
     isPlayer = 1;
     slideAlongWalls = 1;
-    shadowIndex.assign(1, static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF));
+    shadowIndex.assign(1, static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex & 0xFF));
     loadedShadowIndex = -1;
     route.moves.clear();
     followers.resize(5);
@@ -74,12 +74,12 @@ void Game_Player::TryStep(int dir) {
 void Game_Player::InputStep() {
     const int count = GameOption(2);
     if (count == 4) {
-        const int d = g_InputState.direction4;
+        const int d = g_CoreState.inputState.direction4;
         if ((d == 2 || d == 4 || d == 6 || d == 8) && KeyEnabled(d)) TryStep(d);
         return;
     }
     if (count != 8) return;
-    const int d = g_InputState.direction8;
+    const int d = g_CoreState.inputState.direction8;
     if (d == 2 || d == 4 || d == 6 || d == 8) {
         if (KeyEnabled(d)) TryStep(d);
         return;
@@ -97,10 +97,10 @@ void Game_Player::InputStep() {
 }
 
 void Game_Player::FollowView(int32_t dx, int32_t dy) {
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     const int64_t w4 = int64_t{map.GetWidth()} * g_TileSize * 4, h4 = int64_t{map.GetHeight()} * g_TileSize * 4;
-    const int64_t tx = (int64_t{GameScreenWidth()} + 2 * g_SystemState.cameraOffsetX - g_TileSize) * 2;
-    const int64_t ty = (int64_t{GameScreenHeight()} + 2 * g_SystemState.cameraOffsetY - g_TileSize) * 2;
+    const int64_t tx = (int64_t{GameScreenWidth()} + 2 * g_CoreState.systemState.cameraOffsetX - g_TileSize) * 2;
+    const int64_t ty = (int64_t{GameScreenHeight()} + 2 * g_CoreState.systemState.cameraOffsetY - g_TileSize) * 2;
     int64_t px = 4 * (int64_t{realX} / 4 - map.viewX / 4), py = 4 * (int64_t{realY} / 4 - map.viewY / 4);
     if (map.loopHorizontal && w4 > 0 && px < 0) px += (-px + w4 - 1) / w4 * w4;
     if (map.loopVertical && h4 > 0 && py < 0) py += (-py + h4 - 1) / h4 * h4;
@@ -128,13 +128,13 @@ void Game_Player::FollowView(int32_t dx, int32_t dy) {
 }
 
 void Game_Player::WrapOnLoopingMap() {
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     const int32_t w2 = 2 * map.GetWidth(), h2 = 2 * map.GetHeight();
     const int32_t cell = CellQuarterPixels();
     const int32_t w4 = w2 * cell, h4 = h2 * cell;
     if (map.loopHorizontal && w2 > 0 && (x < 0 || x >= w2) && realX == x * cell) {
         const int32_t wrapped = WrapInto(x, w2);
-        if (g_SystemState.scrollLock) {
+        if (g_CoreState.systemState.scrollLock) {
             realX = wrapped * cell;
         } else {
             const int32_t turns = (wrapped - x) / w2;
@@ -145,7 +145,7 @@ void Game_Player::WrapOnLoopingMap() {
     }
     if (map.loopVertical && h2 > 0 && (y < 0 || y >= h2) && realY == y * cell) {
         const int32_t wrapped = WrapInto(y, h2);
-        if (g_SystemState.scrollLock) {
+        if (g_CoreState.systemState.scrollLock) {
             realY = wrapped * cell;
         } else {
             const int32_t turns = (wrapped - y) / h2;
@@ -161,8 +161,8 @@ void Game_Player::Update(int takeInput, int advance) {
     const int32_t oldX = x, oldY = y;
     if (takeInput && InputAllowed()) InputStep();
     if (advance) {
-        if (g_SystemState.heroShadowIndex != loadedShadowIndex)
-            shadowIndex[0] = static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF);
+        if (g_CoreState.systemState.heroShadowIndex != loadedShadowIndex)
+            shadowIndex[0] = static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex & 0xFF);
         const int32_t rx = realX, ry = realY;
         if (x != oldX || y != oldY) cellChanged = 1;
         UpdateMovement();
@@ -173,10 +173,10 @@ void Game_Player::Update(int takeInput, int advance) {
             pixelHistoryPushed = 1;
         }
         UpdateFollowers();
-        if (!g_SystemState.scrollLock) FollowView(realX - rx, realY - ry);
+        if (!g_CoreState.systemState.scrollLock) FollowView(realX - rx, realY - ry);
         WrapOnLoopingMap();
         const int64_t wait = int64_t{moveFrequency} * moveFrequency * 20;
-        if ((g_SystemState.moveDuringEvents || !MainInterpreterBusy()) && stopCount > wait && moveType == 1)
+        if ((g_CoreState.systemState.moveDuringEvents || !MainInterpreterBusy()) && stopCount > wait && moveType == 1)
             UpdateMoveRoute();
         if (routeActive) UpdateMoveRoute();
         if (pixelRequestX != 0 || pixelRequestY != 0) {
@@ -200,7 +200,8 @@ void Game_Player::Update(int takeInput, int advance) {
         pixelRequestX = pixelRequestY = 0;
         pixelDoneX = pixelDoneY = 0;
     }
-    if (takeInput && InputAllowed() && g_InputState.basicEnabled[kSwitchDecide2] && g_InputState.decidePressed) {
+    if (takeInput && InputAllowed() && g_CoreState.inputState.basicEnabled[kSwitchDecide2] &&
+        g_CoreState.inputState.decidePressed) {
         const uint8_t action[5] = {1, 0, 0, 0, 0};
         CheckTriggersHere(action);
         CheckActionTrigger(action);
@@ -228,16 +229,18 @@ void Game_Player::GatherFollowers() {
 }
 
 void Game_Player::UpdateFollowers() {
-    const bool enabled = g_SystemState.followersShown != 0;
-    const int32_t s = g_SystemState.followerSpacing;
-    const int32_t w2 = 2 * g_CurrentMap.GetWidth(), h2 = 2 * g_CurrentMap.GetHeight();
+    const bool enabled = g_CoreState.systemState.followersShown != 0;
+    const int32_t s = g_CoreState.systemState.followerSpacing;
+    const int32_t w2 = 2 * g_WorldState.currentMap.GetWidth(), h2 = 2 * g_WorldState.currentMap.GetHeight();
     const int32_t cell = CellQuarterPixels();
     for (size_t i = 0; i < followers.size(); ++i) {
         Game_Character& f = followers[i];
         const int64_t k = static_cast<int64_t>(i) + 1;
         if (enabled) f.speed = speed;
-        const int32_t v = i < g_SystemState.followerShadowIndices.size() ? g_SystemState.followerShadowIndices[i] : -1;
-        f.shadowIndex[0] = v == -1   ? static_cast<uint8_t>(g_SystemState.heroShadowIndex & 0xFF)
+        const int32_t v = i < g_CoreState.systemState.followerShadowIndices.size()
+                              ? g_CoreState.systemState.followerShadowIndices[i]
+                              : -1;
+        f.shadowIndex[0] = v == -1   ? static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex & 0xFF)
                            : v <= -2 ? 255
                                      : static_cast<uint8_t>(v & 0xFF);
         if (enabled && stepped) {
@@ -264,11 +267,11 @@ void Game_Player::UpdateFollowers() {
             }
         }
         f.UpdateMovement();
-        if (g_CurrentMap.loopHorizontal && w2 > 0 && (f.x < 0 || f.x >= w2) && f.realX == f.x * cell) {
+        if (g_WorldState.currentMap.loopHorizontal && w2 > 0 && (f.x < 0 || f.x >= w2) && f.realX == f.x * cell) {
             f.x = WrapInto(f.x, w2);
             f.realX = f.x * cell;
         }
-        if (g_CurrentMap.loopVertical && h2 > 0 && (f.y < 0 || f.y >= h2) && f.realY == f.y * cell) {
+        if (g_WorldState.currentMap.loopVertical && h2 > 0 && (f.y < 0 || f.y >= h2) && f.realY == f.y * cell) {
             f.y = WrapInto(f.y, h2);
             f.realY = f.y * cell;
         }
@@ -291,7 +294,7 @@ bool Game_Player::CheckEventTouchAt(int32_t cellX, int32_t cellY, int dirKind) {
     const int a = (dirKind == 4 || dirKind == 6) && pixelOffsetY >= 1 ? 1 : 0;
     const int b = (dirKind == 2 || dirKind == 8) && pixelOffsetX >= 1 ? 1 : 0;
     bool started = false;
-    for (Game_Event& e : g_CurrentMap.events) {
+    for (Game_Event& e : g_WorldState.currentMap.events) {
         if (e.trigger != 3 && e.trigger != 4) continue;
         const int32_t eX = e.Widening(1), eY = e.Widening(2);
         if (!VerticalMatch(e, cellY, eY, ht, a)) continue;
@@ -307,7 +310,7 @@ bool Game_Player::CheckTriggersHere(const uint8_t allowed[5]) {
     if (MainInterpreterBusy()) return false;
     const int ht = tall ? 1 : 0;
     bool started = false;
-    for (Game_Event& e : g_CurrentMap.events) {
+    for (Game_Event& e : g_WorldState.currentMap.events) {
         if (!Allowed(allowed, e.trigger)) continue;
         const int32_t eX = e.Widening(1), eY = e.Widening(2);
         if (!VerticalMatch(e, y, eY, ht, 0)) continue;
@@ -329,12 +332,12 @@ bool Game_Player::CheckActionTrigger(const uint8_t allowed[5]) {
     if (d >= 7 && d <= 9) fy = tall ? y - 2 : y - stepSize;
     if ((d == 1 || d == 4 || d == 7) && pixelOffsetX >= 1) ++fx;
     if (d >= 7 && pixelOffsetY >= 1) ++fy;
-    const int32_t w2 = 2 * g_CurrentMap.GetWidth(), h2 = 2 * g_CurrentMap.GetHeight();
-    if (g_CurrentMap.loopHorizontal) {
+    const int32_t w2 = 2 * g_WorldState.currentMap.GetWidth(), h2 = 2 * g_WorldState.currentMap.GetHeight();
+    if (g_WorldState.currentMap.loopHorizontal) {
         if (fx >= w2 - 1) fx = fx + 1 - w2;
         else if (fx <= -1) fx += w2;
     }
-    if (g_CurrentMap.loopVertical) {
+    if (g_WorldState.currentMap.loopVertical) {
         if (fy >= h2 - 1) fy = fy + 1 - h2;
         else if (fy <= -1) fy += h2;
     }
@@ -342,7 +345,7 @@ bool Game_Player::CheckActionTrigger(const uint8_t allowed[5]) {
     const int a = (d == 4 || d == 6) && pixelOffsetY >= 1 ? 1 : 0;
     const int b = (d == 2 || d == 8) && pixelOffsetX >= 1 ? 1 : 0;
     auto search = [&](int32_t cx, int32_t cy, int h, int va, int hb) {
-        for (Game_Event& e : g_CurrentMap.events) {
+        for (Game_Event& e : g_WorldState.currentMap.events) {
             if (!Allowed(allowed, e.trigger)) continue;
             const int32_t eX = e.Widening(1), eY = e.Widening(2);
             if (!VerticalMatch(e, cy, eY, h, va)) continue;
@@ -354,7 +357,7 @@ bool Game_Player::CheckActionTrigger(const uint8_t allowed[5]) {
         return false;
     };
     if (search(fx, fy, ht, a, b)) return true;
-    if (!g_CurrentMap.IsCounterAt(fx, fy)) return false;
+    if (!g_WorldState.currentMap.IsCounterAt(fx, fy)) return false;
     const int32_t fx2 = fx + ((d == 3 || d == 6 || d == 9) ? 2 : (d == 1 || d == 4 || d == 7) ? -2 : 0);
     const int32_t fy2 = fy + ((d >= 1 && d <= 3) ? 2 : (d >= 7 && d <= 9) ? -2 : 0);
     return search(fx2, fy2, 0, 0, 0);

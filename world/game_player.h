@@ -36,6 +36,5 @@ private:
     void WrapOnLoopingMap();
 };
 
-extern Game_Player g_Player;
 // The longest move history kept: followers read at most spacing x 5 entries back.
 constexpr size_t kMoveHistoryKept = 100;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/game_runtime.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
@@ -20,8 +22,8 @@ int32_t EntryOr(const std::vector<int32_t>& list, size_t i, int32_t fallback) {
 }
 
 // Frames and waits below 1 count as 1: a chip always has a frame to show.
-int32_t ChipFrameCount(size_t chip) { return std::max(1, EntryOr(g_SystemState.chipFrameCounts, chip, 1)); }
-int32_t ChipFrameWait(size_t chip) { return std::max(1, EntryOr(g_SystemState.chipFrameWaits, chip, 1)); }
+int32_t ChipFrameCount(size_t chip) { return std::max(1, EntryOr(g_CoreState.systemState.chipFrameCounts, chip, 1)); }
+int32_t ChipFrameWait(size_t chip) { return std::max(1, EntryOr(g_CoreState.systemState.chipFrameWaits, chip, 1)); }
 
 // One axis of the range: first cell and end, from the zoom centre and the surface size.
 void ChipAxis(int surface, int scale, int tile, int32_t zoom, int32_t centre, int extraBefore, int minOffset,
@@ -57,7 +59,7 @@ int32_t ChipNumberOfCell(int32_t value) {
 }
 
 void MapTileRenderer::LoadImageChips() {
-    Game_SystemState& s = g_SystemState;
+    Game_SystemState& s = g_CoreState.systemState;
     const size_t n = s.chipImageNames.size();
     chipImageHandles.assign(n, -1);
     chipFrameHandles.assign(n, {});
@@ -87,7 +89,7 @@ struct MapTileRenderer::ChipPass {
 MapDrawRange MapTileRenderer::ChipRange() const {
     int32_t* stored = g_Runtime.rendererValues;
     if (stored[0] == -99999) {
-        const CurrentMap& map = g_CurrentMap;
+        const CurrentMap& map = g_WorldState.currentMap;
         const MapDrawRange r = ComputeChipDrawRange({g_ScreenWidth, g_ScreenHeight, g_ScreenScale, g_TileSize,
                                                      map.zoomPercent, map.zoomCenterX, map.zoomCenterY});
         stored[0] = r.firstColumn, stored[1] = r.firstRow, stored[2] = r.columnEnd;
@@ -97,7 +99,7 @@ MapDrawRange MapTileRenderer::ChipRange() const {
 }
 
 void MapTileRenderer::DrawImageChips(int pass, int row) {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     // Zoom 0 or below has no range to compute; nothing is drawn, as in the tile mode.
     if (map.zoomPercent <= 0) return;
     ChipPass view{pass, std::max(1, g_TileSize), map.GetWidth(), map.GetHeight(), {}};
@@ -132,7 +134,7 @@ void MapTileRenderer::RebuildSkipGrid(const ChipPass& view) {
     g_Runtime.chipSkipRebuild = 0;
     std::fill(skipGrid_.begin(), skipGrid_.end(), 0);
     const int32_t columns = range.columnEnd - range.firstColumn + 1, rows = range.rowEnd - range.firstRow + 1;
-    const auto& layers = g_CurrentMap.mapData.layers;
+    const auto& layers = g_WorldState.currentMap.mapData.layers;
     // The chain wraps as the drawn cells do: a corner cell near the map's right or bottom edge
     // must not hide the cells the range shows from its left or top part.
     for (int32_t i = 0; i < std::min(rows, kGridSide); ++i) {
@@ -156,7 +158,7 @@ void MapTileRenderer::DrawChipRow(const ChipPass& view, int r) {
     const MapDrawRange& range = view.range;
     const int g = r + range.rowOffset, skipRow = r - range.firstRow;
     if (g < 0 || g >= kGridSide || skipRow < 0 || skipRow >= kGridSide) return;
-    const auto& layers = g_CurrentMap.mapData.layers;
+    const auto& layers = g_WorldState.currentMap.mapData.layers;
     const int32_t y = WrapInto(int64_t{rendererViewY / view.tile} + r, view.height);
     const int py = r * view.tile - rendererViewY % view.tile;
     const size_t chips = chipImageHandles.size();
@@ -172,7 +174,7 @@ void MapTileRenderer::DrawChipRow(const ChipPass& view, int r) {
                 if (ClassOf(static_cast<size_t>(chip) + 1) > view.pass) break;
                 resume = layer;
                 const size_t i = static_cast<size_t>(chip);
-                const int32_t frame = g_CurrentMap.frameCounter / ChipFrameWait(i) % ChipFrameCount(i);
+                const int32_t frame = g_WorldState.currentMap.frameCounter / ChipFrameWait(i) % ChipFrameCount(i);
                 DrawChip(chip, frame, c * view.tile - rendererViewX % view.tile, py);
             }
         }
@@ -188,11 +190,11 @@ void MapTileRenderer::DrawChip(int32_t chip, int32_t frame, int x, int y) const 
     const size_t i = static_cast<size_t>(chip);
     const std::vector<int32_t>& frames = chipFrameHandles[i];
     if (frame < 0 || static_cast<size_t>(frame) >= frames.size()) return;
-    const Game_SystemState& s = g_SystemState;
+    const Game_SystemState& s = g_CoreState.systemState;
     const int32_t offsetX = EntryOr(s.chipOffsetX, i, 0), offsetY = EntryOr(s.chipOffsetY, i, 0);
     const int32_t size = EntryOr(s.chipPieceSizes, i, 0), w = size / 10000, h = size % 10000;
     const int scale = std::max(1, g_ScreenScale);
-    if (scale == 1 && g_CurrentMap.zoomPercent == 100) {
+    if (scale == 1 && g_WorldState.currentMap.zoomPercent == 100) {
         DrawImage(x + offsetX, y + offsetY, frames[static_cast<size_t>(frame)], true);
         return;
     }

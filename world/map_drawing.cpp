@@ -1,4 +1,7 @@
 #include "world/map_drawing.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 
@@ -46,7 +49,7 @@ struct LayerMember {
 };
 
 LayerMember Panorama() {
-    Game_SystemState& s = g_SystemState;
+    Game_SystemState& s = g_CoreState.systemState;
     return {false,
             s.panoramaNumber,
             s.panoramaSpeedX,
@@ -60,7 +63,7 @@ LayerMember Panorama() {
 }
 
 LayerMember Fog() {
-    Game_SystemState& s = g_SystemState;
+    Game_SystemState& s = g_CoreState.systemState;
     return {true,
             s.fogNumber,
             s.fogSpeedX,
@@ -101,7 +104,7 @@ void WrapAxis(int64_t target, int64_t span, int32_t& offset, int32_t& scroll, in
 
 void ScrollStep(ScrollingLayer& layer, const LayerMember& m) {
     if (m.number == -1 || layer.layerGraphic == -1) return;
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     const int64_t w8 = 8 * int64_t{layer.layerImageWidth}, h8 = 8 * int64_t{layer.layerImageHeight};
     auto perUpdate = [&](int32_t speed) { return m.fog ? int64_t{speed} / FrameStep() : int64_t{speed} * FrameStep(); };
     const int64_t scrollX = int64_t{layer.layerScrollX} + perUpdate(m.speedX) + w8;
@@ -123,11 +126,11 @@ void ChangeByNumber(ScrollingLayer& layer, const LayerMember& m) {
         if (n == -2) {
             name = DecodeInternalCodes(m.setting);
         } else {
-            name = g_SystemDatabase.ReadString(13, n, 0);
-            m.speedX = g_SystemDatabase.ReadNumber(13, n, 1);
-            m.speedY = g_SystemDatabase.ReadNumber(13, n, 2);
-            if (g_SystemDatabase.types.size() >= 14 && g_SystemDatabase.CountFields(13) >= 4)
-                m.parallax = g_SystemDatabase.ReadNumber(13, n, 3);
+            name = g_DataState.systemDatabase.ReadString(13, n, 0);
+            m.speedX = g_DataState.systemDatabase.ReadNumber(13, n, 1);
+            m.speedY = g_DataState.systemDatabase.ReadNumber(13, n, 2);
+            if (g_DataState.systemDatabase.types.size() >= 14 && g_DataState.systemDatabase.CountFields(13) >= 4)
+                m.parallax = g_DataState.systemDatabase.ReadNumber(13, n, 3);
         }
         if (!name.empty()) {
             layer.layerGraphic = LoadLayerImage(name, layer.layerImageWidth, layer.layerImageHeight);
@@ -189,8 +192,8 @@ void SetMemberBlend(const LayerMember& m) {
         else if (g_SoftMode == 1) SetDrawBlendMode(BlendMode::Alpha, 254);
         return;
     }
-    const int param = std::max(0, std::min(g_SystemState.fogOpacity, 255 - g_SoftMode));
-    const int32_t blend = g_SystemState.fogBlend;
+    const int param = std::max(0, std::min(g_CoreState.systemState.fogOpacity, 255 - g_SoftMode));
+    const int32_t blend = g_CoreState.systemState.fogBlend;
     const BlendMode mode = blend <= 0   ? BlendMode::Alpha
                            : blend == 1 ? BlendMode::Add
                            : blend == 2 ? BlendMode::Sub
@@ -215,7 +218,7 @@ struct LayerPieces {
 };
 
 void DrawZoomed(ScrollingLayer& layer, int image, bool transparent) {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     for (int32_t* offset : {&layer.layerOffsetX, &layer.layerOffsetY}) {
         if (*offset >= 4 && *offset <= 7) *offset = 8;
     }
@@ -249,10 +252,10 @@ void DrawLayer(ScrollingLayer& layer, const LayerMember& m) {
     const int image = WholeImage(layer);
     if (image < 0) return;
     // A fog at opacity 0 or below leaves the map as it is.
-    if (m.fog && std::min(g_SystemState.fogOpacity, 255 - g_SoftMode) <= 0) return;
+    if (m.fog && std::min(g_CoreState.systemState.fogOpacity, 255 - g_SoftMode) <= 0) return;
     SetMemberBlend(m);
     const bool transparent = m.fog;
-    if (int64_t{g_CurrentMap.zoomPercent} * std::max(1, g_ScreenScale) != 100) {
+    if (int64_t{g_WorldState.currentMap.zoomPercent} * std::max(1, g_ScreenScale) != 100) {
         DrawZoomed(layer, image, transparent);
         return;
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/save_buffer_io.h"
@@ -124,7 +125,7 @@ bool CurrentMap::WriteSave() {
     MapSaveRecord r;
     r.mapId = mapId, r.viewX = viewX, r.viewY = viewY;
     r.width = GetWidth(), r.height = GetHeight();
-    r.layersLeftOut = g_SystemState.layersLeftOut != 0;
+    r.layersLeftOut = g_CoreState.systemState.layersLeftOut != 0;
     if (!r.layersLeftOut) {
         for (size_t l = 0; l < 3; ++l) {
             const MapLayer& layer = mapData.layers[l];

@@ -1,4 +1,6 @@
 #include "world/map_tile_renderer.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 
 #include <cmath>
 
@@ -69,7 +71,7 @@ int32_t AutotileQuarterPiece(int quarter, int32_t digit, int32_t frames, int32_t
 }
 
 ZoomedRect ZoomAboutCentre(double x1, double y1, double x2, double y2) {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     const double s = std::max(1, g_ScreenScale), factor = (map.zoomPercent - 100) / 100.0;
     const double cx = map.zoomCenterX * s, cy = map.zoomCenterY * s;
     // Every edge moves away from the zoom centre, so neighbouring pieces stay joined.
@@ -101,7 +103,7 @@ MapTileRenderer::MapTileRenderer()
       chipResumeGrid_(kGridSide * kGridSide, -1),
       skipGrid_(kGridSide * kGridSide, 0) {
     autotileGraphics.fill(-1);
-    drawClass.assign(g_CurrentMap.tileFlags.size(), 0);
+    drawClass.assign(g_WorldState.currentMap.tileFlags.size(), 0);
     RefreshTileFlags();
 }
 
@@ -111,22 +113,24 @@ MapTileRenderer::~MapTileRenderer() {
 
 void MapTileRenderer::RefreshTileFlags() {
     LoadTileset();
-    const std::vector<int32_t>& flags = g_CurrentMap.tileFlags;
+    const std::vector<int32_t>& flags = g_WorldState.currentMap.tileFlags;
     if (drawClass.size() < flags.size()) drawClass.resize(flags.size(), 0);
     for (size_t i = 0; i < flags.size(); ++i) drawClass[i] = (flags[i] & 0x10) ? 2 : (flags[i] & 0x100) ? 1 : 0;
 }
 
 void MapTileRenderer::LoadTileset() {
-    if (g_SystemState.ImageChipMode == 1) {
+    if (g_CoreState.systemState.ImageChipMode == 1) {
         LoadImageChips();
         return;
     }
     std::array<std::string, 31> autotileNames;
     for (size_t i = 0; i < autotileNames.size(); ++i)
-        autotileNames[i] = i < g_CurrentMap.autotileImageNames.size() ? g_CurrentMap.autotileImageNames[i] : "";
+        autotileNames[i] =
+            i < g_WorldState.currentMap.autotileImageNames.size() ? g_WorldState.currentMap.autotileImageNames[i] : "";
     // The stretched pieces kept for other images would only take memory now.
-    if (tilesetImageName_ != g_CurrentMap.tilesetImageName || autotileImageNames_ != autotileNames) DropKeptStretches();
-    tilesetImageName_ = g_CurrentMap.tilesetImageName;
+    if (tilesetImageName_ != g_WorldState.currentMap.tilesetImageName || autotileImageNames_ != autotileNames)
+        DropKeptStretches();
+    tilesetImageName_ = g_WorldState.currentMap.tilesetImageName;
     autotileImageNames_ = autotileNames;
     const int tile = std::max(2, g_TileSize);
     int width = 0, height = 0;
@@ -141,7 +145,7 @@ void MapTileRenderer::LoadTileset() {
                          TranslateMessageUtf8(L"「タイルセット設定」で適切なタイル用ファイルを選択してください"));
         }
         const size_t needed = 32 + 8 * static_cast<size_t>(height / tile);
-        if (g_CurrentMap.tileFlags.size() < needed) g_CurrentMap.tileFlags.resize(needed, 0);
+        if (g_WorldState.currentMap.tileFlags.size() < needed) g_WorldState.currentMap.tileFlags.resize(needed, 0);
     }
     for (size_t i = 0; i < autotileImageNames_.size(); ++i) {
         autotilePresent[i] = 0;
@@ -159,14 +163,14 @@ void MapTileRenderer::LoadTileset() {
 }
 
 void MapTileRenderer::DrawLayers(int pass, int row) {
-    CurrentMap& map = g_CurrentMap;
+    CurrentMap& map = g_WorldState.currentMap;
     if (map.loadFailed) return;
     if (IsMaskScreenCreated()) {
-        const int32_t setting = g_SystemState.MapMaskSetting;
+        const int32_t setting = g_CoreState.systemState.MapMaskSetting;
         if (setting == -1 || setting == 0) SetMaskUse(false);
         else if (setting == 1) SetMaskUse(true);
     }
-    if (g_SystemState.ImageChipMode == 1) {
+    if (g_CoreState.systemState.ImageChipMode == 1) {
         DrawImageChips(pass, row);
         return;
     }
@@ -194,7 +198,7 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
     }
     animCounter = map.frameCounter / 20;
     SetDrawBlendMode(BlendMode::None, 255);
-    g_SystemState.rowSortFromRange = 0;
+    g_CoreState.systemState.rowSortFromRange = 0;
     int32_t* range = g_Runtime.rendererValues;
     if (range[0] == -99999) {
         const MapDrawRange computed = ComputeMapDrawRange(g_ScreenWidth, g_ScreenHeight, g_ScreenScale, tile);
@@ -231,7 +235,7 @@ bool MapTileRenderer::DrawRow(const PassView& view, int r) {
 }
 
 bool MapTileRenderer::DrawCell(const PassView& view, int r, int c, int k) {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     const int tile = std::max(1, g_TileSize);
     const int32_t mapColumn = view.viewColumn + c;
     if (!map.loopHorizontal && (mapColumn < 0 || mapColumn >= view.width)) return true;
@@ -278,14 +282,14 @@ void MapTileRenderer::DrawAutotile(const AutotileCell& cell, int x, int y) const
 void MapTileRenderer::DrawPiece(int handle, int x, int y, int size) const {
     if (handle < 0) return;  // a quarter row or piece the image does not have
     const int s = std::max(1, g_ScreenScale);
-    const int32_t zoom = g_CurrentMap.zoomPercent;
+    const int32_t zoom = g_WorldState.currentMap.zoomPercent;
     if (s == 1 && zoom == 100) {
         DrawImage(x, y, handle, true);
         return;
     }
     const double ds = s;
     ZoomedRect r = ZoomAboutCentre(x * ds, y * ds, (x + size) * ds, (y + size) * ds);
-    const bool subPixel = g_SystemState.SubPixelDrawing == 1;
+    const bool subPixel = g_CoreState.systemState.SubPixelDrawing == 1;
     if (subPixel) r.y2 += 0.5 * s * zoom / 100.0;
     // Zoomed in, many pieces of the range fall wholly outside the surface.
     if (r.x2 <= 0 || r.y2 <= 0 || r.x1 >= g_ScreenWidth || r.y1 >= g_ScreenHeight) return;
@@ -301,7 +305,7 @@ void MapTileRenderer::DrawPiece(int handle, int x, int y, int size) const {
 }
 
 void MapTileRenderer::HoldZoom() {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     // A zoom on its way to a new value would keep pieces for one frame only: they are kept from
     // the second frame a zoom (or screen scale) holds, and dropped when it changes.
     const bool held = map.zoomPercent == heldZoom_ && g_ScreenScale == heldScale_;
@@ -319,11 +323,11 @@ void MapTileRenderer::ReportNegativeCell(int32_t value, int layer, int column, i
                               column, row));
     // The game stops through the ordered shutdown, with a failure status.
     g_Runtime.scene = -1;
-    g_CurrentMap.loadFailed = 1;
+    g_WorldState.currentMap.loadFailed = 1;
 }
 
 int MapTileRenderer::GetTileInfo(int kind, int index, int x, int y, int layer, int perQuarter) const {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     if (kind == 5) return index;
     if (kind < 0 || kind > 4) return kind;
     const int32_t w = map.GetWidth(), h = map.GetHeight();

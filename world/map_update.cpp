@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/process_settings.h"
 #include "core/tween.h"
 #include "interpreter/game_variables.h"
@@ -83,7 +85,7 @@ void CurrentMap::Update() {
         for (size_t i = 0; i < events.size(); ++i) {
             events[i].Update();
             // A load by the event's interpreter: the rest of this update is the old map's.
-            if (g_LoadedThisFrame) return;
+            if (g_CoreState.loadedThisFrame) return;
         }
     }
     frameCounter = (frameCounter + 1) % 2400000;
@@ -92,7 +94,7 @@ void CurrentMap::Update() {
 void CurrentMap::RefreshAllEvents() {
     if (mapId >= 0) {
         // The first condition read must not spend a map left pending by an earlier access.
-        g_Variables.mapIdOverride = mapId;
+        g_InterpreterState.variables.mapIdOverride = mapId;
         for (Game_Event& event : events) event.Refresh(0);
         for (ParallelCommonSlot& slot : parallelSlots) slot.Refresh();
     }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "core/game_runtime.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "world/current_map.h"
@@ -28,7 +30,7 @@ int32_t BoundedPixels(int32_t d, int32_t mapPixels, bool loops) {
 // Screen Y at or above which a vertically looping map leaves a character where it is: the top
 // of the screen, or, while the row extension is on, the first row the renderer draws above it.
 int64_t LowestUnwrappedY() {
-    if (g_SystemState.rowSortFromRange < 1) return 0;
+    if (g_CoreState.systemState.rowSortFromRange < 1) return 0;
     return std::min<int64_t>(0, (int64_t{g_Runtime.rendererValues[1]} + 1) * g_TileSize * 4);
 }
 
@@ -53,8 +55,8 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     const int32_t keptStep = stepSize;
     stepSize = 1;
     const int32_t half = g_TileSize / 2;
-    dx = BoundedPixels(dx, g_CurrentMap.GetWidth() * g_TileSize, g_CurrentMap.loopHorizontal);
-    dy = BoundedPixels(dy, g_CurrentMap.GetHeight() * g_TileSize, g_CurrentMap.loopVertical);
+    dx = BoundedPixels(dx, g_WorldState.currentMap.GetWidth() * g_TileSize, g_WorldState.currentMap.loopHorizontal);
+    dy = BoundedPixels(dy, g_WorldState.currentMap.GetHeight() * g_TileSize, g_WorldState.currentMap.loopVertical);
     if (dx != 0 && half > 0) {
         pixelMoved = 1;
         if (dx > 0) {
@@ -140,12 +142,12 @@ void Game_Character::MoveByPixels(int32_t dx, int32_t dy) {
     pixelDoneX = SaturatingAdd(pixelDoneX, (int64_t{realX} - oldX) / 4);
     pixelDoneY = SaturatingAdd(pixelDoneY, (int64_t{realY} - oldY) / 4);
     stepSize = keptStep;
-    if (isPlayer && g_SystemState.scrollLock == 0)
+    if (isPlayer && g_CoreState.systemState.scrollLock == 0)
         static_cast<Game_Player*>(this)->FollowView(realX - oldX, realY - oldY);
 }
 
 int Game_Character::ScreenX(bool wrap) const {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     int32_t sx = CeilDiv4(int64_t{realX} - map.viewX) + g_TileSize / 2;
     const int32_t mapPixels = map.GetWidth() * g_TileSize;
     if (map.loopHorizontal && mapPixels > 0) {
@@ -157,7 +159,7 @@ int Game_Character::ScreenX(bool wrap) const {
 }
 
 int Game_Character::ScreenY(bool wrap) const {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     const int64_t b = std::llabs(int64_t{jumpFrames} - jumpPeak);
     const int64_t arc = (b * b - int64_t{jumpPeak} * jumpPeak) * 3 / std::max(1, 160 / std::max(1, g_TileSize));
     int64_t sy = arc + CeilDiv4(int64_t{realY} - map.viewY) - height + g_TileSize;
@@ -172,7 +174,7 @@ int Game_Character::ScreenY(bool wrap) const {
 }
 
 int Game_Character::ScreenSortY() const {
-    const CurrentMap& map = g_CurrentMap;
+    const CurrentMap& map = g_WorldState.currentMap;
     int64_t sy = CeilDiv4(int64_t{realY} - map.viewY) + g_TileSize;
     const int32_t mapPixels = map.GetHeight() * g_TileSize;
     if (map.loopVertical && mapPixels > 0) {

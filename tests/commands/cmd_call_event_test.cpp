@@ -1,6 +1,9 @@
 // Event calls by number and by name, with arguments and return values, through the real
 // dispatcher and run loop.
 #include "tests/interpreter/interpreter_fixture.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include "core/string_utils.h"
 
@@ -39,16 +42,16 @@ EventCommand CallByName(const std::string& name, int32_t options, std::vector<in
 class CallEventTest : public InterpreterTest {
 protected:
     void SetCommon(int c, std::vector<EventCommand> commands, int32_t returnSlot = -1, const std::string& name = "") {
-        g_CommonEventList[c].commands = WithEnd(std::move(commands));
-        g_CommonEventList[c].returnValueSlot = returnSlot;
-        g_CommonEventList[c].name = name;
-        if (!name.empty()) g_CommonEventNameIndex[name] = c;
+        g_DataState.commonEvents[c].commands = WithEnd(std::move(commands));
+        g_DataState.commonEvents[c].returnValueSlot = returnSlot;
+        g_DataState.commonEvents[c].name = name;
+        if (!name.empty()) g_DataState.commonEventNameIndex[name] = c;
     }
-    std::string Text(int32_t id) { return g_Variables.GetString(id); }
+    std::string Text(int32_t id) { return g_InterpreterState.variables.GetString(id); }
 
     void TearDown() override {
-        g_CommonEventNameIndex.clear();
-        g_AppendedCommonEventFiles.clear();
+        g_DataState.commonEventNameIndex.clear();
+        g_DataState.appendedCommonEventFiles.clear();
         g_IsTestPlay = 0;
         InterpreterTest::TearDown();
     }
@@ -58,7 +61,7 @@ TEST_F(CallEventTest, ArgumentsReachTheCalleeBeforeItsFirstCommand) {
     // Common event 3 copies its numbers and its text into variables 1-3 and string 1.
     SetCommon(3, {Op(Var(1), CommonSelf(3, 0), 0, 0, 0), Op(Var(2), CommonSelf(3, 1), 0, 0, 0)}, 5);
     Set(7, 40);
-    g_Variables.SetString(Str(2), nullptr, "from a variable");
+    g_InterpreterState.variables.SetString(Str(2), nullptr, "from a variable");
     EventInterpreter context;
     Start(context,
           {Call(500003, Arguments(2, 2, 0b01) | kReturnWanted, {12, Var(7), Str(2), Str(1)}, {"", "text \\v[7]"})});
@@ -103,8 +106,8 @@ TEST_F(CallEventTest, CallDepthAndTheChainWhileTheCalleeWaits) {
     EXPECT_EQ(child.commonId, 1);
     EXPECT_EQ(child.eventId, 6);
     EXPECT_EQ(child.isMain, 1);
-    EXPECT_EQ(child.mapId, g_CurrentMap.mapId);
-    EXPECT_EQ(child.list, &g_CommonEventList[1].commands);  // the event's own list, not a copy
+    EXPECT_EQ(child.mapId, g_WorldState.currentMap.mapId);
+    EXPECT_EQ(child.list, &g_DataState.commonEvents[1].commands);  // the event's own list, not a copy
     ASSERT_EQ(child.children.size(), 1u);
     EXPECT_EQ(child.children.front().callDepth, 2);
     EXPECT_EQ(child.children.front().parent, &child);
@@ -141,7 +144,7 @@ TEST_F(CallEventTest, ReturnDestinationsInTheCallersTerms) {
     common.commonId = 2;
     Start(common, {Call(500001, kReturnWanted, {1600020})});
     Frame(common);
-    EXPECT_EQ(g_Variables.GetNumber(CommonSelf(2, 20)), 77);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(CommonSelf(2, 20)), 77);
 
     // A map-event self variable without a map event is refused: no return value is set up.
     EventInterpreter lone;
@@ -226,7 +229,7 @@ protected:
     void SetUp() override {
         CallEventTest::SetUp();
         AddMapEvent(5, {{Op(Var(1), 10, 0, 0, 0)}, {Op(Var(1), 11, 0, 0, 0), Cmd(kCodeWait, {2})}});
-        g_CurrentMap.events.back().commands = WithEnd({Op(Var(1), 12, 0, 0, 0)});
+        g_WorldState.currentMap.events.back().commands = WithEnd({Op(Var(1), 12, 0, 0, 0)});
     }
 };
 
@@ -262,16 +265,16 @@ TEST_F(MapEventCallTest, ThisEventAndTheActivePage) {
     for (int32_t page : {-1, -7}) {
         Set(1, 0);
         // Forgotten page: only choosing it afresh brings its commands back.
-        g_CurrentMap.events.back().activePage = -1;
-        g_CurrentMap.events.back().appliedPage = -1;
-        g_CurrentMap.events.back().commands.clear();
+        g_WorldState.currentMap.events.back().activePage = -1;
+        g_WorldState.currentMap.events.back().appliedPage = -1;
+        g_WorldState.currentMap.events.back().commands.clear();
         EventInterpreter active;
         Start(active, {Call(5, page)});
         Frame(active);
         EXPECT_EQ(Get(1), 11) << page;  // page 1, the highest whose conditions hold
     }
     // An empty active page runs as a lone end command.
-    g_CurrentMap.events.back().commands.clear();
+    g_WorldState.currentMap.events.back().commands.clear();
     EventInterpreter empty;
     Start(empty, {Call(5, -1), Op(Var(3), 1, 0, 0, 0)});
     Frame(empty);
@@ -333,16 +336,16 @@ TEST_F(CommonFileCallTest, AppendsOnceAndKeepsRunningListsValid) {
     // The main context runs common event 0, whose list lives in the list that grows.
     SetCommon(0, {CallByName("extra.common", Arguments(1, 0), {6}), Op(Var(3), 1, 0, 1, 0),
                   CallByName("extra.common", Arguments(1, 0), {9}), CallByName("Second", 0), Op(Var(3), 1, 0, 1, 0)});
-    EventInterpreter& main = g_MainInterpreter;
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
     main = EventInterpreter();
     main.isMain = 1;
     main.commonId = 0;
-    g_CommonEventList.shrink_to_fit();  // no spare room: the append must move the list
-    main.StartList(&g_CommonEventList[0].commands);
+    g_DataState.commonEvents.shrink_to_fit();  // no spare room: the append must move the list
+    main.StartList(&g_DataState.commonEvents[0].commands);
     Frame(main);
-    ASSERT_EQ(g_CommonEventList.size(), 7u);
-    EXPECT_EQ(g_AppendedCommonEventFiles.at("extra.common"), 5);
-    EXPECT_EQ(g_CommonEventNameIndex.at("Second"), 6);
+    ASSERT_EQ(g_DataState.commonEvents.size(), 7u);
+    EXPECT_EQ(g_DataState.appendedCommonEventFiles.at("extra.common"), 5);
+    EXPECT_EQ(g_DataState.commonEventNameIndex.at("Second"), 6);
     EXPECT_EQ(Get(1), 10);  // second call: the file was not read again
     EXPECT_EQ(Get(2), 2);
     EXPECT_EQ(Get(3), 2);
@@ -360,7 +363,7 @@ TEST_F(CommonFileCallTest, RefusedOutsideTheMainContextAndOutsideTheGameFolder) 
     EXPECT_NE(TakeErrorLog().find(
                   TranslateMessageUtf8(L"【エラー】並列イベント中では.commonファイルの読み込みはできません。")),
               std::string::npos);
-    EXPECT_EQ(g_CommonEventList.size(), 5u);
+    EXPECT_EQ(g_DataState.commonEvents.size(), 5u);
 
     EventInterpreter main;
     main.isMain = 1;
@@ -371,10 +374,10 @@ TEST_F(CommonFileCallTest, RefusedOutsideTheMainContextAndOutsideTheGameFolder) 
     Start(main, {CallByName("../extra.common", 0), CallByName("/tmp/extra.common", 0), CallByName("none.common", 0),
                  CallByName("linked.common", 0), Op(Var(2), 1, 0, 0, 0)});
     Frame(main);
-    EXPECT_EQ(g_CommonEventList.size(), 5u);
+    EXPECT_EQ(g_DataState.commonEvents.size(), 5u);
     EXPECT_EQ(Get(1), 0);
     EXPECT_EQ(Get(2), 1);
-    EXPECT_TRUE(g_AppendedCommonEventFiles.empty());
+    EXPECT_TRUE(g_DataState.appendedCommonEventFiles.empty());
 
     // Test play notes that the feature is no longer supported, and goes on.
     g_IsTestPlay = 1;

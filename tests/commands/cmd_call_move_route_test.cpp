@@ -1,6 +1,9 @@
 // The move-route command through the real dispatcher: which character gets the route, how its
 // arguments are turned into values, and what the character is asked to do.
 #include "tests/interpreter/interpreter_fixture.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include "core/game_system_state.h"
 #include "tests/interpreter/map_event_helpers.h"
@@ -23,19 +26,19 @@ protected:
         InterpreterTest::SetUp();
         AddMapEvent(5);
         // An open 20 x 15 map: both characters can step every way from the middle.
-        g_CurrentMap.tileFlags.assign(64, 0);
+        g_WorldState.currentMap.tileFlags.assign(64, 0);
         Event().MoveTo(10, 7, 0);
-        g_Player.MoveTo(4, 4, 0);
-        g_Player.id = -2;
-        g_Variables.SetNumber(1000052, 9);  // map 4, event 5, self variable 2
+        g_WorldState.player.MoveTo(4, 4, 0);
+        g_WorldState.player.id = -2;
+        g_InterpreterState.variables.SetNumber(1000052, 9);  // map 4, event 5, self variable 2
         Set(3, 14);
         Set(4, Var(3));
     }
-    Game_Event& Event() { return g_CurrentMap.events.back(); }
+    Game_Event& Event() { return g_WorldState.currentMap.events.back(); }
 
     void RunCommands(std::vector<EventCommand> commands, int32_t eventId = -1) {
         EventInterpreter context;
-        context.mapId = g_CurrentMap.mapId;
+        context.mapId = g_WorldState.currentMap.mapId;
         context.eventId = eventId;
         Start(context, std::move(commands));
         Frame(context);
@@ -81,7 +84,7 @@ TEST_F(MoveRouteTest, OlderDataUsesTheRouteAsWritten) {
 TEST_F(MoveRouteTest, ASavedRouteIsNotReplacedAndInstantRoutesStepTwice) {
     Event().savedRoute.moves = {Move(9, {}), Move(9, {})};
     Event().savedRouteIndex = 1;
-    g_SystemState.routeNoWait = 1;
+    g_CoreState.systemState.routeNoWait = 1;
     RunCommands({MoveRoute(5, {Move(1, {}), Move(1, {}), Move(1, {})})});
     EXPECT_EQ(Event().savedRoute.moves.size(), 2u);
     EXPECT_EQ(Event().savedRouteIndex, 1);
@@ -98,10 +101,10 @@ TEST_F(MoveRouteTest, ThisEventThePlayerAndTheWaitOption) {
     EXPECT_EQ(awaited, -1);  // the argument as written
 
     RunCommands({MoveRoute(-2, {Move(1, {}), Move(2, {})}, true)});
-    EXPECT_EQ(g_Player.route.moves.size(), 2u);
-    EXPECT_EQ(g_Player.routeActive, 1);
-    EXPECT_EQ(g_Player.x, 7);
-    EXPECT_EQ(g_Player.routeIndex, 1);
+    EXPECT_EQ(g_WorldState.player.route.moves.size(), 2u);
+    EXPECT_EQ(g_WorldState.player.routeActive, 1);
+    EXPECT_EQ(g_WorldState.player.x, 7);
+    EXPECT_EQ(g_WorldState.player.routeIndex, 1);
     EXPECT_EQ(awaited, -2);
 }
 
@@ -109,15 +112,15 @@ TEST_F(MoveRouteTest, ThePlayersListWaitsUntilTheRouteIsDone) {
     // The route steps in the map world's update once the hero is at rest; here once when handed
     // over. The call after the last step ends the route.
     auto arriveAndStep = [] {
-        g_Player.realX = g_Player.x * CellQuarterPixels();
-        g_Player.UpdateMoveRoute();
+        g_WorldState.player.realX = g_WorldState.player.x * CellQuarterPixels();
+        g_WorldState.player.UpdateMoveRoute();
     };
     EventInterpreter context;
     Start(context, {MoveRoute(-2, {Move(1, {}), Move(1, {}), Move(1, {})}, true), Op(Var(1), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_Player.UpdateMoveRoute();  // still gliding: nothing
-    EXPECT_EQ(g_Player.routeIndex, 1);
+    g_WorldState.player.UpdateMoveRoute();  // still gliding: nothing
+    EXPECT_EQ(g_WorldState.player.routeIndex, 1);
     arriveAndStep();
     arriveAndStep();
     Frame(context);
@@ -125,7 +128,7 @@ TEST_F(MoveRouteTest, ThePlayersListWaitsUntilTheRouteIsDone) {
     arriveAndStep();
     Frame(context);
     EXPECT_EQ(Get(1), 1);
-    EXPECT_EQ(g_Player.x, 5);
+    EXPECT_EQ(g_WorldState.player.x, 5);
     EXPECT_EQ(context.awaitedCharacter, kNoAwaitedCharacter);
 }
 

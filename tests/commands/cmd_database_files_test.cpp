@@ -1,6 +1,7 @@
 // Database rows to and from text files, and rows of the variable database inserted, removed
 // and copied, on generated command lists run through the real dispatcher.
 #include "tests/interpreter/interpreter_fixture.h"
+#include "data/data_state.h"
 
 #include <climits>
 #include <filesystem>
@@ -46,13 +47,13 @@ class DatabaseFilesTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        Fill(g_VariableDatabase, 0, 10);
-        Fill(g_VariableDatabase, 1, 3);
-        g_VariableDatabase.typeDefs[0].typeName = "Enemies";
-        g_VariableDatabase.typeDefs[0].dataNames[5] = "Boss";
-        g_UserDatabase.typeDefs.assign(g_UserDatabase.types.size(), DatabaseTypeDef());
-        Fill(g_UserDatabase, 2, 4);
-        g_SystemDatabase.typeDefs.assign(g_SystemDatabase.types.size(), DatabaseTypeDef());
+        Fill(g_DataState.variableDatabase, 0, 10);
+        Fill(g_DataState.variableDatabase, 1, 3);
+        g_DataState.variableDatabase.typeDefs[0].typeName = "Enemies";
+        g_DataState.variableDatabase.typeDefs[0].dataNames[5] = "Boss";
+        g_DataState.userDatabase.typeDefs.assign(g_DataState.userDatabase.types.size(), DatabaseTypeDef());
+        Fill(g_DataState.userDatabase, 2, 4);
+        g_DataState.systemDatabase.typeDefs.assign(g_DataState.systemDatabase.types.size(), DatabaseTypeDef());
         g_VariableDbRowCounts = {10, 3};
         LinkDatabases();
     }
@@ -83,32 +84,32 @@ protected:
 // Export, then import into other rows of other databases: as written, as an editor in the game's
 // code page saves it, and as plain UTF-8 without the signature.
 TEST_F(DatabaseFilesTest, RowsTravelThroughTheFileInBothEncodings) {
-    g_VariableDatabase.types[0].rows[2].strings[0] = "a,b \"q\"";  // the export does not escape
+    g_DataState.variableDatabase.types[0].rows[2].strings[0] = "a,b \"q\"";  // the export does not escape
     RunCommands({Csv(kVariableDb, kWriteFile, 0, 1, 3, "csv/enemies.csv")});
     const std::string file = ReadFileText(InFolder("csv/enemies.csv"));
     ASSERT_EQ(file.compare(0, kBom.size() + 25, kBom + "\"Num\",\"Num2\",\"Text\",\r\n10,"), 0) << file;
     const std::string last = "\r\n30,-3,\"行3\",\r\n";
     EXPECT_EQ(file.compare(file.size() - last.size(), last.size(), last), 0) << file;
 
-    const std::vector<DatabaseRow> expected(RowsOf(g_VariableDatabase, 0).begin() + 1,
-                                            RowsOf(g_VariableDatabase, 0).begin() + 4);
+    const std::vector<DatabaseRow> expected(RowsOf(g_DataState.variableDatabase, 0).begin() + 1,
+                                            RowsOf(g_DataState.variableDatabase, 0).begin() + 4);
     // A quoted text holding a quote does not survive unescaped; the other rows must.
     RunCommands({Csv(kUserDb, kReadFile, 2, 1, 3, "csv/enemies.csv")});
-    EXPECT_EQ(RowsOf(g_UserDatabase, 2)[1], expected[0]);
-    EXPECT_EQ(RowsOf(g_UserDatabase, 2)[3], expected[2]);
-    EXPECT_EQ(RowsOf(g_UserDatabase, 2)[0], FilledRow(0));  // rows before the start stay
+    EXPECT_EQ(RowsOf(g_DataState.userDatabase, 2)[1], expected[0]);
+    EXPECT_EQ(RowsOf(g_DataState.userDatabase, 2)[3], expected[2]);
+    EXPECT_EQ(RowsOf(g_DataState.userDatabase, 2)[0], FilledRow(0));  // rows before the start stay
 
-    g_VariableDatabase.types[0].rows[2].strings[0] = "剣";
+    g_DataState.variableDatabase.types[0].rows[2].strings[0] = "剣";
     RunCommands({Csv(kVariableDb, kWriteFile, 0, 1, 3, "csv/enemies.csv")});
     const std::string utf8 = ReadFileText(InFolder("csv/enemies.csv"));
     for (const std::string& bytes : {Utf8ToGameText(utf8.substr(3)), utf8.substr(3), utf8}) {
-        Fill(g_VariableDatabase, 1, 3);
-        for (DatabaseRow& row : RowsOf(g_VariableDatabase, 1)) row = DatabaseRow{{0, 0}, {""}};
+        Fill(g_DataState.variableDatabase, 1, 3);
+        for (DatabaseRow& row : RowsOf(g_DataState.variableDatabase, 1)) row = DatabaseRow{{0, 0}, {""}};
         WriteFileText(InFolder("csv/back.csv"), bytes);
         RunCommands({Csv(kVariableDb, kReadFile, 1, 0, 3, "csv/back.csv")});
-        const std::vector<DatabaseRow> want(RowsOf(g_VariableDatabase, 0).begin() + 1,
-                                            RowsOf(g_VariableDatabase, 0).begin() + 4);
-        EXPECT_EQ(RowsOf(g_VariableDatabase, 1), want) << (bytes == utf8 ? "signed" : "unsigned");
+        const std::vector<DatabaseRow> want(RowsOf(g_DataState.variableDatabase, 0).begin() + 1,
+                                            RowsOf(g_DataState.variableDatabase, 0).begin() + 4);
+        EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1), want) << (bytes == utf8 ? "signed" : "unsigned");
     }
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -130,7 +131,7 @@ TEST_F(DatabaseFilesTest, TypeAndRowByNameAndTheFileNameExpanded) {
 }
 
 TEST_F(DatabaseFilesTest, WritingPastTheLastRowStopsThere) {
-    Fill(g_VariableDatabase, 0, 100);
+    Fill(g_DataState.variableDatabase, 0, 100);
     Set(8, INT_MAX);
     RunCommands(
         {Csv(kVariableDb, kWriteFile, 0, 90, 50, "tail.csv"), Csv(kVariableDb, kWriteFile, 0, 0, Var(8), "all.csv")});
@@ -144,21 +145,21 @@ TEST_F(DatabaseFilesTest, WritingPastTheLastRowStopsThere) {
 }
 
 TEST_F(DatabaseFilesTest, ReadingPastTheLastRowGrowsTheTypeToHoldTheFile) {
-    Fill(g_VariableDatabase, 0, 100);
+    Fill(g_DataState.variableDatabase, 0, 100);
     std::string text = "h\r\n";
     for (int i = 0; i < 30; ++i) text += std::to_string(1000 + i) + ",7,\"r\",\r\n";
     WriteFileText(InFolder("thirty.csv"), text);
     RunCommands({Csv(kVariableDb, kReadFile, 0, 95, 100, "thirty.csv")});
-    ASSERT_EQ(g_VariableDatabase.CountRows(0), 125);
-    EXPECT_EQ(g_VariableDatabase.typeDefs[0].dataNames.size(), 125u);
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[94], FilledRow(94));
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[95], (DatabaseRow{{1000, 7}, {"r"}}));
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[124], (DatabaseRow{{1029, 7}, {"r"}}));
+    ASSERT_EQ(g_DataState.variableDatabase.CountRows(0), 125);
+    EXPECT_EQ(g_DataState.variableDatabase.typeDefs[0].dataNames.size(), 125u);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[94], FilledRow(94));
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[95], (DatabaseRow{{1000, 7}, {"r"}}));
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[124], (DatabaseRow{{1029, 7}, {"r"}}));
 
     // A count smaller than the file reads that many rows and grows only for them.
     RunCommands({Csv(kVariableDb, kReadFile, 0, 124, 3, "thirty.csv")});
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 127);
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[126], (DatabaseRow{{1002, 7}, {"r"}}));
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 127);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[126], (DatabaseRow{{1002, 7}, {"r"}}));
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
@@ -167,18 +168,18 @@ TEST_F(DatabaseFilesTest, HugeStartRowsGrowNoFurtherThanTheRowLimit) {
     WriteFileText(InFolder("one.csv"), "h\r\n4,4,\"x\",\r\n");
     for (int32_t start : {1000000000, INT_MAX, 9999}) {
         SCOPED_TRACE(start);
-        Fill(g_VariableDatabase, 1, 3);
+        Fill(g_DataState.variableDatabase, 1, 3);
         Set(2, start);
         Set(3, INT_MAX);
         RunCommands({Csv(kVariableDb, kReadFile, 1, Var(2), Var(3), "one.csv")});
-        const int32_t rows = g_VariableDatabase.CountRows(1);
+        const int32_t rows = g_DataState.variableDatabase.CountRows(1);
         if (start == 9999) {
             EXPECT_EQ(rows, 10000);
-            EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[9999], (DatabaseRow{{4, 4}, {"x"}}));
+            EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[9999], (DatabaseRow{{4, 4}, {"x"}}));
         } else {
             EXPECT_EQ(rows, 3);
         }
-        EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[2], FilledRow(2));
+        EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[2], FilledRow(2));
     }
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -196,9 +197,9 @@ TEST_P(DatabaseFilesHostile, StoreWhatTheTextHoldsAndNothingElse) {
     const HostileFile& c = GetParam();
     WriteFileText(InFolder("in.csv"), c.bytes);
     RunCommands({Csv(kVariableDb, kReadFile, 1, 1, 5, "in.csv")});
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[1], c.row1) << c.name;
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[0], FilledRow(0)) << c.name;
-    EXPECT_EQ(g_VariableDatabase.CountRows(1), 3) << c.name;
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[1], c.row1) << c.name;
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[0], FilledRow(0)) << c.name;
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(1), 3) << c.name;
     const std::string log = TakeErrorLog();
     if (c.error) {
         EXPECT_NE(log.find(Tr(c.error)), std::string::npos) << c.name << "\n" << log;
@@ -229,7 +230,7 @@ TEST_F(DatabaseFilesTest, RefusedOrderChangesNothing) {
     WriteFileText(outside.path() / "rows.csv", "h\n1,1,\"x\",\n");
     std::filesystem::create_symlink(outside.path() / "rows.csv", InFolder("linked.csv"));
     std::filesystem::create_directory_symlink(outside.path(), InFolder("Out"));
-    const std::vector<DatabaseRow> before = RowsOf(g_VariableDatabase, 1);
+    const std::vector<DatabaseRow> before = RowsOf(g_DataState.variableDatabase, 1);
     struct Refusal {
         EventCommand command;
         std::wstring error;
@@ -253,7 +254,7 @@ TEST_F(DatabaseFilesTest, RefusedOrderChangesNothing) {
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.command.texts[0]);
         RunCommands({r.command});
-        EXPECT_EQ(RowsOf(g_VariableDatabase, 1), before);
+        EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1), before);
         const std::string log = TakeErrorLog();
         if (r.error.empty()) {
             EXPECT_EQ(log, "");
@@ -268,16 +269,16 @@ TEST_F(DatabaseFilesTest, RefusedOrderChangesNothing) {
               std::string::npos);
     RunCommands({Csv(kVariableDb, kWriteFile, 0, 0, 5, "../out.csv")});
     EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "out.csv"));
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1), before);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1), before);
 }
 
 TEST_F(DatabaseFilesTest, InsertAddsDefaultRowsAndShiftsTheNameIndex) {
     RunCommands({Rows(kVariableDb, kInsert, 0, 3, 2)});
-    ASSERT_EQ(g_VariableDatabase.CountRows(0), 12);
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[2], FilledRow(2));
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[3], (DatabaseRow{{5, 6}, {""}}));
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[4], (DatabaseRow{{5, 6}, {""}}));
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[5], FilledRow(3));
+    ASSERT_EQ(g_DataState.variableDatabase.CountRows(0), 12);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[2], FilledRow(2));
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[3], (DatabaseRow{{5, 6}, {""}}));
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[4], (DatabaseRow{{5, 6}, {""}}));
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[5], FilledRow(3));
     EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("Boss"), 7);
 
     // Rows found by name afterwards are the moved ones.
@@ -287,60 +288,60 @@ TEST_F(DatabaseFilesTest, InsertAddsDefaultRowsAndShiftsTheNameIndex) {
 }
 
 TEST_F(DatabaseFilesTest, InsertStopsAtTheRowLimit) {
-    Fill(g_VariableDatabase, 1, 9800);
+    Fill(g_DataState.variableDatabase, 1, 9800);
     RunCommands({Rows(kVariableDb, kInsert, 1, 0, 500)});
-    EXPECT_EQ(g_VariableDatabase.CountRows(1), 10000);
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[200], FilledRow(0));
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(1), 10000);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[200], FilledRow(0));
     Set(8, INT_MAX);
     RunCommands({Rows(kVariableDb, kInsert, 1, 0, 1), Rows(kVariableDb, kInsert, 1, 20000, 1),
                  Rows(kVariableDb, kInsert, 1, Var(8), Var(8)), Rows(kVariableDb, kInsert, 1, 0, 0)});
-    EXPECT_EQ(g_VariableDatabase.CountRows(1), 10000);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(1), 10000);
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
 TEST_F(DatabaseFilesTest, RemoveTakesRowsAndTheirNamesAway) {
     RunCommands({Rows(kVariableDb, kRemove, 0, 2, 2)});
-    ASSERT_EQ(g_VariableDatabase.CountRows(0), 8);
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[1], FilledRow(1));
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 0)[2], FilledRow(4));
+    ASSERT_EQ(g_DataState.variableDatabase.CountRows(0), 8);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[1], FilledRow(1));
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 0)[2], FilledRow(4));
     EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("Boss"), 3);
     // The name stays with its row, and a type grown again gets no stale names.
-    EXPECT_EQ(g_VariableDatabase.GetDataName(0, 3, 0), "Boss");
-    EXPECT_EQ(g_VariableDatabase.typeDefs[0].dataNames.size(), 8u);
-    g_VariableDatabase.EnsureRows(0, 10);
-    EXPECT_EQ(g_VariableDatabase.GetDataName(0, 5, 0), "");
+    EXPECT_EQ(g_DataState.variableDatabase.GetDataName(0, 3, 0), "Boss");
+    EXPECT_EQ(g_DataState.variableDatabase.typeDefs[0].dataNames.size(), 8u);
+    g_DataState.variableDatabase.EnsureRows(0, 10);
+    EXPECT_EQ(g_DataState.variableDatabase.GetDataName(0, 5, 0), "");
 
     // Past the end: the rest of the type; the named row itself: its name no longer finds a row.
-    Fill(g_VariableDatabase, 1, 100);
+    Fill(g_DataState.variableDatabase, 1, 100);
     RunCommands({Rows(kVariableDb, kRemove, 1, 95, 10), Rows(kVariableDb, kRemove, 0, 3, 1)});
-    EXPECT_EQ(g_VariableDatabase.CountRows(1), 95);
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[94], FilledRow(94));
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(1), 95);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[94], FilledRow(94));
     EXPECT_EQ(g_DatabaseDataNameMaps[0][0].at("Boss"), -1);
     EXPECT_EQ(TakeErrorLog(), "");
 
     Set(8, INT_MAX);
     RunCommands({Rows(kVariableDb, kRemove, 1, 94, Var(8))});  // the rest of the type, without wrapping
-    EXPECT_EQ(g_VariableDatabase.CountRows(1), 94);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(1), 94);
     // Nothing to remove: counts, rows and types that do not exist.
-    const std::vector<DatabaseRow> before = RowsOf(g_VariableDatabase, 1);
+    const std::vector<DatabaseRow> before = RowsOf(g_DataState.variableDatabase, 1);
     RunCommands({Rows(kVariableDb, kRemove, 1, 94, 1), Rows(kVariableDb, kRemove, 1, 0, 0),
                  Rows(kVariableDb, kRemove, 1, 0, -5), Rows(kVariableDb, kRemove, 7, 0, 1),
                  Rows(kVariableDb, kRemove, 1, Var(8), Var(8))});
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1), before);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1), before);
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
 TEST_F(DatabaseFilesTest, CopyGrowsToTheDestinationAndRefusesBadRows) {
-    Fill(g_VariableDatabase, 1, 100);
+    Fill(g_DataState.variableDatabase, 1, 100);
     RunCommands({Rows(kVariableDb, kCopy, 1, 150, 3)});
-    ASSERT_EQ(g_VariableDatabase.CountRows(1), 151);
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[150], RowsOf(g_VariableDatabase, 1)[3]);
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[149], (DatabaseRow{{5, 6}, {""}}));
+    ASSERT_EQ(g_DataState.variableDatabase.CountRows(1), 151);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[150], RowsOf(g_DataState.variableDatabase, 1)[3]);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[149], (DatabaseRow{{5, 6}, {""}}));
     RunCommands({Rows(kVariableDb, kCopy, 1, 7, -3)});  // a negative source is row 0
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1)[7], FilledRow(0));
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1)[7], FilledRow(0));
     EXPECT_EQ(TakeErrorLog(), "");
 
-    const std::vector<DatabaseRow> before = RowsOf(g_VariableDatabase, 1);
+    const std::vector<DatabaseRow> before = RowsOf(g_DataState.variableDatabase, 1);
     Set(8, INT_MAX);
     Set(9, 10000);
     for (const EventCommand& bad : {Rows(kVariableDb, kCopy, 1, Var(9), 0), Rows(kVariableDb, kCopy, 1, 5, 151),
@@ -349,11 +350,11 @@ TEST_F(DatabaseFilesTest, CopyGrowsToTheDestinationAndRefusesBadRows) {
         RunCommands({bad});
         EXPECT_NE(TakeErrorLog().find(Tr(L"「このイベント」のID番号のイベントが見つかりません。")), std::string::npos);
     }
-    EXPECT_EQ(RowsOf(g_VariableDatabase, 1), before);
+    EXPECT_EQ(RowsOf(g_DataState.variableDatabase, 1), before);
 }
 
 TEST_F(DatabaseFilesTest, RowCommandsOnOtherDatabasesAreRefused) {
-    const std::vector<DatabaseRow> user = RowsOf(g_UserDatabase, 2);
+    const std::vector<DatabaseRow> user = RowsOf(g_DataState.userDatabase, 2);
     for (int database : {kUserDb, kSystemDb}) {
         for (int operation : {kInsert, kRemove, kCopy}) {
             RunCommands({Rows(database, operation, 2, 1, 1)});
@@ -361,8 +362,8 @@ TEST_F(DatabaseFilesTest, RowCommandsOnOtherDatabasesAreRefused) {
                       std::string::npos);
         }
     }
-    EXPECT_EQ(RowsOf(g_UserDatabase, 2), user);
-    EXPECT_EQ(g_VariableDatabase.CountRows(2), -1);
+    EXPECT_EQ(RowsOf(g_DataState.userDatabase, 2), user);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(2), -1);
 }
 
 }  // namespace

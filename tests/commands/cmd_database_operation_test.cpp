@@ -1,5 +1,7 @@
 // The database operation on generated command lists run through the real dispatcher.
 #include "tests/interpreter/interpreter_fixture.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include "core/string_utils.h"
 
@@ -28,27 +30,27 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         // Variable database: two types of 3 rows with defaults 5 and 6 for its numbers.
-        g_VariableDatabase.typeDefs.assign(2, DatabaseTypeDef());
-        for (DatabaseTypeDef& def : g_VariableDatabase.typeDefs) {
+        g_DataState.variableDatabase.typeDefs.assign(2, DatabaseTypeDef());
+        for (DatabaseTypeDef& def : g_DataState.variableDatabase.typeDefs) {
             def.fieldDefaults = {5, 6, 0};
             def.dataNames.assign(3, "");
             def.fieldNames = {"a", "b", "c"};
         }
         g_VariableDbRowCounts = {3, 3};
         // User database type 1 "Items": row 3 "Potion", fields Price, Slot\d[10], Note.
-        g_UserDatabase.typeDefs.assign(4, DatabaseTypeDef());
-        DatabaseTypeDef& items = g_UserDatabase.typeDefs[1];
+        g_DataState.userDatabase.typeDefs.assign(4, DatabaseTypeDef());
+        DatabaseTypeDef& items = g_DataState.userDatabase.typeDefs[1];
         items.typeName = "Items";
         items.dataNames.assign(10, "");
         items.dataNames[3] = "Potion";
         items.fieldNames = {"Price", "Slot\\d[10]", "Note"};
         items.fieldDefaults = {0, 0, 0};
-        g_UserDatabase.types[1].rows[3].numbers = {120, 4};
-        g_UserDatabase.types[1].rows[3].strings = {"heals"};
+        g_DataState.userDatabase.types[1].rows[3].numbers = {120, 4};
+        g_DataState.userDatabase.types[1].rows[3].strings = {"heals"};
         // System database: the sound types carry ten spare rows.
-        g_SystemDatabase.types[2] = MakeCellType(30);
-        g_SystemDatabase.types[5] = MakeCellType(7);
-        g_SystemDatabase.typeDefs.assign(24, DatabaseTypeDef());
+        g_DataState.systemDatabase.types[2] = MakeCellType(30);
+        g_DataState.systemDatabase.types[5] = MakeCellType(7);
+        g_DataState.systemDatabase.typeDefs.assign(24, DatabaseTypeDef());
         LinkDatabases();
     }
 
@@ -59,9 +61,11 @@ protected:
         ASSERT_EQ(context.list, nullptr);
     }
 
-    int32_t Cell(int32_t base, int t, int d, int i) { return g_Variables.GetNumber(base + t * 1000000 + d * 100 + i); }
-    std::string Text(int32_t id) { return g_Variables.GetString(id); }
-    void SetText(int32_t id, const std::string& text) { g_Variables.SetString(id, nullptr, text); }
+    int32_t Cell(int32_t base, int t, int d, int i) {
+        return g_InterpreterState.variables.GetNumber(base + t * 1000000 + d * 100 + i);
+    }
+    std::string Text(int32_t id) { return g_InterpreterState.variables.GetString(id); }
+    void SetText(int32_t id, const std::string& text) { g_InterpreterState.variables.SetString(id, nullptr, text); }
 };
 
 struct OperatorCase {
@@ -74,7 +78,7 @@ class DatabaseOperators : public DatabaseOperationTest, public testing::WithPara
 
 TEST_P(DatabaseOperators, WriteAndReadCombineWithTheCurrentValue) {
     const OperatorCase& c = GetParam();
-    g_Variables.SetNumber(kVariableCell + 100, 20);  // type 0, data 1, item 0
+    g_InterpreterState.variables.SetNumber(kVariableCell + 100, 20);  // type 0, data 1, item 0
     Set(1, 20);
     Set(9, c.value);
     RunCommands({DbOp(0, 1, 0, DbOptions(0, c.op, kVariableDb, kWrite), Var(9)),
@@ -139,7 +143,7 @@ TEST_P(DatabaseWriteKindErrors, AreReportedAndWriteNothing) {
     Set(1, 3);
     Set(2, Str(1));
     Set(3, Var(1));
-    g_Variables.SetNumber(kVariableCell, 11);
+    g_InterpreterState.variables.SetNumber(kVariableCell, 11);
     SetText(kVariableCell + 2, "kept");
     RunCommands({DbOp(0, 0, c.item, DbOptions(c.form, 0, kVariableDb, kWrite), c.variable, {"words"})});
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(c.message)), std::string::npos) << c.name;
@@ -185,7 +189,7 @@ TEST_F(DatabaseOperationTest, NumbersBeyondTheCellAddressWriteNoOtherCell) {
                  DbOp(0, 0, 100, DbOptions(0, 0, kVariableDb, kWrite), 98)});
     EXPECT_EQ(Cell(kVariableCell, 1, 0, 0), 0);
     EXPECT_EQ(Cell(kVariableCell, 0, 1, 0), 0);
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 3);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 3);
     // The run loop reports the command as one that reached outside the database.
     EXPECT_NE(TakeErrorLog().find(
                   FormatString(TranslateMessageUtf8(L"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
@@ -195,29 +199,29 @@ TEST_F(DatabaseOperationTest, NumbersBeyondTheCellAddressWriteNoOtherCell) {
 
 TEST_F(DatabaseOperationTest, WritingBeyondTheRowsGrowsTheType) {
     RunCommands({DbOp(0, 6, 1, DbOptions(0, 0, kVariableDb, kWrite), 31)});
-    EXPECT_GE(g_VariableDatabase.CountRows(0), 7);
+    EXPECT_GE(g_DataState.variableDatabase.CountRows(0), 7);
     EXPECT_EQ(Cell(kVariableCell, 0, 6, 1), 31);
 }
 
 TEST_F(DatabaseOperationTest, ResetOfAllRowsCoversRowsAddedSinceLoading) {
-    g_VariableDatabase.EnsureRows(0, 5);  // stored count 3
-    for (int d = 0; d < 5; ++d) g_Variables.SetNumber(kVariableCell + d * 100, 100 + d);
-    g_Variables.SetNumber(kVariableCell + 1000000, 50);  // type 1 stays
+    g_DataState.variableDatabase.EnsureRows(0, 5);  // stored count 3
+    for (int d = 0; d < 5; ++d) g_InterpreterState.variables.SetNumber(kVariableCell + d * 100, 100 + d);
+    g_InterpreterState.variables.SetNumber(kVariableCell + 1000000, 50);  // type 1 stays
     RunCommands({DbOp(0, -2, 0, DbOptions(0, 0, kVariableDb, kWrite), 0)});
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 5);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 5);
     for (int d = 0; d < 5; ++d) EXPECT_EQ(Cell(kVariableCell, 0, d, 0), 5) << d;
     EXPECT_EQ(Cell(kVariableCell, 1, 0, 0), 50);
 
     // A type cut below its stored count grows back to it.
-    g_VariableDatabase.EnsureRows(1, 1);
+    g_DataState.variableDatabase.EnsureRows(1, 1);
     RunCommands({DbOp(1, -2, 0, DbOptions(0, 0, kVariableDb, kWrite), 0)});
-    EXPECT_EQ(g_VariableDatabase.CountRows(1), 3);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(1), 3);
     EXPECT_EQ(Cell(kVariableCell, 1, 0, 0), 5);
 }
 
 TEST_F(DatabaseOperationTest, ResetOfOneRowAndOfAMissingType) {
-    g_Variables.SetNumber(kVariableCell + 100, 70);
-    g_Variables.SetNumber(kVariableCell + 200, 80);
+    g_InterpreterState.variables.SetNumber(kVariableCell + 100, 70);
+    g_InterpreterState.variables.SetNumber(kVariableCell + 200, 80);
     SetText(kVariableCell + 102, "gone");
     RunCommands({DbOp(0, 1, -2, DbOptions(0, 0, kVariableDb, kWrite), 0)});
     EXPECT_EQ(Cell(kVariableCell, 0, 1, 0), 5);
@@ -232,11 +236,11 @@ TEST_F(DatabaseOperationTest, ResetOfOneRowAndOfAMissingType) {
                   std::string::npos)
             << type;
     }
-    EXPECT_EQ(g_VariableDatabase.types.size(), 2u);
+    EXPECT_EQ(g_DataState.variableDatabase.types.size(), 2u);
 }
 
 TEST_F(DatabaseOperationTest, ReadsFromEachDatabaseAndIntoAnIndirectDestination) {
-    g_Variables.SetNumber(kSystemCell + 5000000 + 200 + 1, 61);
+    g_InterpreterState.variables.SetNumber(kSystemCell + 5000000 + 200 + 1, 61);
     Set(4, Var(2));  // form 1: variable 4 names the destination
     Set(2, 1);
     RunCommands({DbOp(1, 3, 0, DbOptions(0, 0, kUserDb, kRead), Var(1)),
@@ -313,7 +317,7 @@ TEST_F(DatabaseOperationTest, ItemNameNumberCode) {
     };
     for (const Case& c : {Case{"Slot\\d[10]", 2, "Slot12"}, Case{"\\d[1]-\\d[2]", 3, "4-5"},
                           Case{"Open\\d[4", 1, "Open[4"}, Case{"\\d[", 0, "["}}) {
-        g_UserDatabase.typeDefs[2].fieldNames.assign(4, c.field);
+        g_DataState.userDatabase.typeDefs[2].fieldNames.assign(4, c.field);
         RunCommands({DbOp(2, -3, c.item, DbOptions(0, 0, kUserDb, kRead), Str(1))});
         EXPECT_EQ(Text(Str(1)), c.expected) << c.field;
     }
@@ -375,7 +379,7 @@ TEST_F(DatabaseOperationTest, NamesThatMatchNothingAreReported) {
 
 TEST_F(DatabaseOperationTest, UnknownDirectionsAndDatabasesDoNothing) {
     Set(1, 3);
-    g_Variables.SetNumber(kVariableCell, 9);
+    g_InterpreterState.variables.SetNumber(kVariableCell, 9);
     RunCommands({DbOp(0, 0, 0, DbOptions(0, 0, kVariableDb, 2), 55),
                  DbOp(0, 0, 0, DbOptions(0, 0, kVariableDb, 15), 55),
                  DbOp(0, 0, 0, DbOptions(0, 0, 3, kRead), Var(1))});

@@ -1,6 +1,7 @@
 // The debug-text command through the real dispatcher: watch orders, plain lines with their
 // location, message boxes, and the lines of writes to watched variables.
 #include "tests/interpreter/interpreter_fixture.h"
+#include "interpreter/interpreter_state.h"
 
 #include "core/debug_text.h"
 #include "core/string_utils.h"
@@ -132,7 +133,7 @@ TEST_F(DebugTextTest, WatchedWritesAreLoggedOnlyWhileTheWindowIsOpen) {
     RunAs({Debug("ValWatch:ON=2000005"), Debug("ValWatch:ON=3000002"), Op(Var(5), 42, 0, 0, 0), Op(Var(6), 1, 0, 0, 0),
            SetStringVariable(2, "hello \\v[5]")});
     EXPECT_EQ(Get(5), 42);  // the watch does not change the write
-    EXPECT_EQ(g_Variables.GetString(3000002), "hello 42");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000002), "hello 42");
     const std::string expected =
         FormatString(Tr(L"# 開始 変数監視=> %d").c_str(), 2000005) + "\r\n" +
         FormatString(Tr(L"# 開始 変数監視=> %d").c_str(), 3000002) + "\r\n" +

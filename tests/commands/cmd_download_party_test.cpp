@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "core/string_utils.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/text_conversion.h"
 #include "data/game_info.h"
 #include "interpreter/main_interpreter.h"
@@ -27,7 +30,7 @@ EventCommand Download(int32_t flags, int32_t destination, std::vector<std::strin
 
 class DownloadTest : public InterpreterTest {
 protected:
-    EventInterpreter& main = g_MainInterpreter;
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
 
     void SetUp() override {
         InterpreterTest::SetUp();
@@ -172,9 +175,9 @@ TEST_F(DownloadTest, DestinationFormsAndTargets) {
     // A common event's self variable is made absolute for the running common event.
     main.commonId = 3;
     // A typed backslash, as the string input keeps it, comes back as one backslash.
-    g_Variables.SetString(Str(1), nullptr,
-                          "dir\x01\x02\x01"
-                          "file.txt");
+    g_InterpreterState.variables.SetString(Str(1), nullptr,
+                                           "dir\x01\x02\x01"
+                                           "file.txt");
     Send(Download(0, 1600005, {"http://localhost:1/", "\\s[1]"}));
     EXPECT_EQ(g_DownloadRequest.targetVariable, 15000305);
     EXPECT_EQ(g_DownloadRequest.targetPathArgument, "dir\\file.txt") << "the target's codes are decoded";
@@ -257,7 +260,7 @@ class PartyTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        g_Player = Game_Player();
+        g_WorldState.player = Game_Player();
     }
 
     void Run(std::vector<EventCommand> list) {
@@ -268,12 +271,12 @@ protected:
 
     // Sets the six graphics; "" leaves a member empty.
     void SetParty(const std::vector<std::string>& names) {
-        g_Player.SetGraphic(names[0]);
-        for (size_t i = 1; i < 6; ++i) g_Player.followers[i - 1].SetGraphic(names[i]);
+        g_WorldState.player.SetGraphic(names[0]);
+        for (size_t i = 1; i < 6; ++i) g_WorldState.player.followers[i - 1].SetGraphic(names[i]);
     }
     std::vector<std::string> PartyNames() {
-        std::vector<std::string> names{g_Player.graphicName};
-        for (const Game_Character& follower : g_Player.followers) names.push_back(follower.graphicName);
+        std::vector<std::string> names{g_WorldState.player.graphicName};
+        for (const Game_Character& follower : g_WorldState.player.followers) names.push_back(follower.graphicName);
         return names;
     }
 };
@@ -313,12 +316,12 @@ TEST_F(PartyTest, MemberGraphicOperations) {
 TEST_F(PartyTest, MemberNumberFromVariableAndGraphicFromStringVariable) {
     SetParty({"P", "A", "B", "", "", ""});
     Set(1, 2);
-    g_Variables.SetString(Str(4), nullptr, "FromVar");
+    g_InterpreterState.variables.SetString(Str(4), nullptr, "FromVar");
     Run({Party(2, 0, Var(1), "unused", kFromVariable, Str(4))});
     EXPECT_EQ(PartyNames(), (std::vector<std::string>{"P", "FromVar", "B", "", "", ""}));
     // A numeric variable names the string variable by its value.
     Set(3, Str(4));
-    g_Variables.SetString(Str(4), nullptr, "Indirect");
+    g_InterpreterState.variables.SetString(Str(4), nullptr, "Indirect");
     Run({Party(2, 0, 3, "unused", kFromVariable, Var(3))});
     EXPECT_EQ(PartyNames()[2], "Indirect");
 }
@@ -355,74 +358,74 @@ TEST_F(PartyTest, MemberNumbersOutsideOneToSixAreReported) {
 TEST_F(PartyTest, GroupOperations) {
     SetParty({"P", "A", "", "C", "", ""});
     Run({Party(4, 5, 0)});
-    EXPECT_EQ(g_Player.opacity, 0);
-    for (const Game_Character& follower : g_Player.followers) EXPECT_EQ(follower.opacity, 0);
+    EXPECT_EQ(g_WorldState.player.opacity, 0);
+    for (const Game_Character& follower : g_WorldState.player.followers) EXPECT_EQ(follower.opacity, 0);
     Run({Party(4, 6, 0)});
-    EXPECT_EQ(g_Player.opacity, 255);
-    for (const Game_Character& follower : g_Player.followers) EXPECT_EQ(follower.opacity, 255);
+    EXPECT_EQ(g_WorldState.player.opacity, 255);
+    for (const Game_Character& follower : g_WorldState.player.followers) EXPECT_EQ(follower.opacity, 255);
 
-    g_SystemState.partyNames = {"old"};
+    g_CoreState.systemState.partyNames = {"old"};
     Run({Party(4, 7, 0)});
-    EXPECT_EQ(g_SystemState.partyNames, (std::vector<std::string>{"P", "A", "", "C", "", ""}));
+    EXPECT_EQ(g_CoreState.systemState.partyNames, (std::vector<std::string>{"P", "A", "", "C", "", ""}));
     SetParty({"X", "X", "X", "X", "X", "X"});
-    g_SystemState.partyNames = {"S1", "", "S3"};
+    g_CoreState.systemState.partyNames = {"S1", "", "S3"};
     Run({Party(4, 8, 0)});
     EXPECT_EQ(PartyNames(), (std::vector<std::string>{"S1", "", "S3", "", "", ""})) << "empty beyond the list";
 
     Run({Party(4, 10, 0)});
-    EXPECT_EQ(g_SystemState.followersShown, 0);
+    EXPECT_EQ(g_CoreState.systemState.followersShown, 0);
     Run({Party(4, 9, 0)});
-    EXPECT_EQ(g_SystemState.followersShown, 1);
+    EXPECT_EQ(g_CoreState.systemState.followersShown, 1);
 }
 
 // Whatever the operation, and even when its member number is refused, every follower's mark is
 // reset and the party value copied in; the player's own fields are left alone.
 TEST_F(PartyTest, EveryRunResetsTheFollowersPartyFields) {
-    g_SystemState.heroShadowIndex = 7;
-    g_Player.loadedShadowIndex = 12;
+    g_CoreState.systemState.heroShadowIndex = 7;
+    g_WorldState.player.loadedShadowIndex = 12;
     for (const EventCommand& command : {Party(0, 0, 0), Party(4, 9, 0)}) {
-        for (Game_Character& follower : g_Player.followers) {
+        for (Game_Character& follower : g_WorldState.player.followers) {
             follower.loadedShadowIndex = 12;
             follower.shadowIndex.at(0) = 0;
         }
         Run({command});
-        for (const Game_Character& follower : g_Player.followers) {
+        for (const Game_Character& follower : g_WorldState.player.followers) {
             EXPECT_EQ(follower.loadedShadowIndex, -1);
             EXPECT_EQ(follower.shadowIndex.at(0), 7);
         }
     }
-    EXPECT_EQ(g_Player.loadedShadowIndex, 12);
-    EXPECT_EQ(g_Player.shadowIndex.at(0), 0);
+    EXPECT_EQ(g_WorldState.player.loadedShadowIndex, 12);
+    EXPECT_EQ(g_WorldState.player.shadowIndex.at(0), 0);
     EXPECT_NE(TakeErrorLog(), "") << "member 0 was reported";
 }
 
 TEST_F(PartyTest, FollowerGroupingAndGathering) {
-    g_Player.formationDirection = 9;
+    g_WorldState.player.formationDirection = 9;
     Run({Party(4, 3, 0)});
-    EXPECT_EQ(g_Player.formationMove, 1);
-    EXPECT_EQ(g_Player.formationDirection, 0);
-    g_Player.formationDirection = 9;
+    EXPECT_EQ(g_WorldState.player.formationMove, 1);
+    EXPECT_EQ(g_WorldState.player.formationDirection, 0);
+    g_WorldState.player.formationDirection = 9;
     Run({Party(4, 4, 0)});
-    EXPECT_EQ(g_Player.formationMove, 0);
-    EXPECT_EQ(g_Player.formationDirection, 0);
-    g_Player.x = 12;
-    EXPECT_EQ(g_Player.followers[0].x, 0);
+    EXPECT_EQ(g_WorldState.player.formationMove, 0);
+    EXPECT_EQ(g_WorldState.player.formationDirection, 0);
+    g_WorldState.player.x = 12;
+    EXPECT_EQ(g_WorldState.player.followers[0].x, 0);
     Run({Party(4, 2, 0)});
     // Gathered: every follower on the hero's cell, the step history refilled.
-    for (const Game_Character& follower : g_Player.followers) EXPECT_EQ(follower.x, 12);
-    EXPECT_EQ(g_Player.moveHistory.size(), 100u);
+    for (const Game_Character& follower : g_WorldState.player.followers) EXPECT_EQ(follower.x, 12);
+    EXPECT_EQ(g_WorldState.player.moveHistory.size(), 100u);
 }
 
 // The party is drawn from the player's followers, which a game may hold fewer of.
 TEST_F(PartyTest, MissingFollowersAreSkipped) {
-    g_Player.followers.resize(2);
-    g_Player.SetGraphic("P");
-    g_Player.followers[0].SetGraphic("A");
+    g_WorldState.player.followers.resize(2);
+    g_WorldState.player.SetGraphic("P");
+    g_WorldState.player.followers[0].SetGraphic("A");
     Run({Party(1, 0, 1, "N"), Party(2, 0, 6, "Z"), Party(4, 0, 0), Party(4, 7, 0)});
-    EXPECT_EQ(g_Player.graphicName, "N");
-    EXPECT_EQ(g_Player.followers[0].graphicName, "P");
-    EXPECT_EQ(g_Player.followers[1].graphicName, "A");
-    EXPECT_EQ(g_SystemState.partyNames, (std::vector<std::string>{"N", "P", "A", "", "", ""}));
+    EXPECT_EQ(g_WorldState.player.graphicName, "N");
+    EXPECT_EQ(g_WorldState.player.followers[0].graphicName, "P");
+    EXPECT_EQ(g_WorldState.player.followers[1].graphicName, "A");
+    EXPECT_EQ(g_CoreState.systemState.partyNames, (std::vector<std::string>{"N", "P", "A", "", "", ""}));
 }
 
 }  // namespace

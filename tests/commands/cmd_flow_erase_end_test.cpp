@@ -1,5 +1,8 @@
 // Erasing map events and ending the game, run through the real dispatcher.
 #include "tests/interpreter/interpreter_fixture.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include "interpreter/main_interpreter.h"
 #include "tests/interpreter/map_event_helpers.h"
@@ -15,7 +18,7 @@ protected:
         AddMapEvent(1);
         AddMapEvent(3).opacity = 200;
     }
-    Game_Event& Event(size_t index) { return g_CurrentMap.events[index]; }
+    Game_Event& Event(size_t index) { return g_WorldState.currentMap.events[index]; }
 };
 
 TEST_F(EraseEventTest, AnotherEventFadesAndTheListGoesOnInTheNextFrame) {
@@ -52,7 +55,7 @@ TEST_F(EraseEventTest, EventsThatDoNotExistAreLeftAlone) {
     Frame(context);
     Frame(context);
     EXPECT_EQ(Get(1), 1);
-    for (Game_Event& event : g_CurrentMap.events) EXPECT_EQ(event.eraseFrames, -1);
+    for (Game_Event& event : g_WorldState.currentMap.events) EXPECT_EQ(event.eraseFrames, -1);
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
@@ -76,13 +79,13 @@ TEST_F(EraseEventTest, ACommonEventCannotEraseItself) {
 }
 
 TEST_F(EraseEventTest, TheRunningEventEndsItsListAndTheNextEventStarts) {
-    g_MainInterpreter.Reset(1);
-    EventInterpreter& main = g_MainInterpreter;
+    g_InterpreterState.mainInterpreter.Reset(1);
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
     main.ownList = WithEnd({Erase(-1, 12), Op(Var(1), 1, 0, 0, 0)});
     main.StartList(&main.ownList);
-    main.mapId = g_CurrentMap.mapId;
+    main.mapId = g_WorldState.currentMap.mapId;
     main.eventId = 3;
-    g_CommonEventList[2].commands = WithEnd({Op(Var(2), 5, 0, 0, 0)});
+    g_DataState.commonEvents[2].commands = WithEnd({Op(Var(2), 5, 0, 0, 0)});
     g_Runtime.reservedCommonEvent = 2;
 
     Frame(main);
@@ -101,7 +104,7 @@ TEST_F(EraseEventTest, TheRunningEventEndsItsListAndTheNextEventStarts) {
 TEST_F(EraseEventTest, ACalledOrParallelContextOnlyEnds) {
     EventInterpreter context;
     context.eventId = 3;
-    context.mapId = g_CurrentMap.mapId;
+    context.mapId = g_WorldState.currentMap.mapId;
     g_Runtime.reservedCommonEvent = 2;
     Start(context, {Erase(-1, 0), Op(Var(1), 1, 0, 0, 0)});
     Frame(context);
@@ -115,7 +118,7 @@ TEST_F(EraseEventTest, ACalledOrParallelContextOnlyEnds) {
 TEST_F(EraseEventTest, AListStartedOnAnotherMapEndsWithoutErasing) {
     EventInterpreter context;
     context.eventId = 3;
-    context.mapId = g_CurrentMap.mapId + 1;
+    context.mapId = g_WorldState.currentMap.mapId + 1;
     Start(context, {Erase(-1, 0), Op(Var(1), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(context.list, nullptr);

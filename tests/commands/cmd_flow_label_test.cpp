@@ -1,6 +1,7 @@
 // Label jumps run through the real dispatcher, as written and as the common-event precompiler
 // resolves them.
 #include "tests/interpreter/interpreter_fixture.h"
+#include "data/data_state.h"
 
 #include "commands/cmd_label.h"
 #include "interpreter/common_event_precompiler.h"
@@ -21,10 +22,10 @@ protected:
             for (int n = 1; n <= 4; ++n) Set(n, 0);
             EventInterpreter context;
             if (precompiled) {
-                g_CommonEventList[0].commands = WithEnd(list);
+                g_DataState.commonEvents[0].commands = WithEnd(list);
                 PrecompileCommonEvents();
                 context.commonId = 0;
-                context.StartList(&g_CommonEventList[0].commands);
+                context.StartList(&g_DataState.commonEvents[0].commands);
             } else {
                 Start(context, list);
             }
@@ -101,9 +102,9 @@ TEST_F(LabelJumpTest, NamesWithTextCodesAreResolvedAtEveryExecution) {
         EXPECT_EQ(Get(3), 1) << choice;
     }
     // The precompiler leaves such a jump for run time.
-    g_CommonEventList[0].commands = WithEnd(list);
+    g_DataState.commonEvents[0].commands = WithEnd(list);
     PrecompileCommonEvents();
-    EXPECT_TRUE(g_CommonEventList[0].commands[0].extras.JumpTargets().empty());
+    EXPECT_TRUE(g_DataState.commonEvents[0].commands[0].extras.JumpTargets().empty());
 }
 
 TEST_F(LabelJumpTest, PrecompiledTargetsAreAppliedAsGiven) {

@@ -1,4 +1,4 @@
-#include "game/game_scene.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "platform/input.h"
@@ -38,18 +38,18 @@ protected:
 
 TEST_F(KeyInputTest, BasicKeysWithoutWaiting) {
     EXPECT_EQ(ReadNow(Device(0, 1, kReadDecide | kReadCancel)), 0);  // nothing held stores 0
-    g_InputState.cancelHeld = 1;
-    g_InputState.subHeld = 1;
+    g_CoreState.inputState.cancelHeld = 1;
+    g_CoreState.inputState.subHeld = 1;
     EXPECT_EQ(ReadNow(Device(0, 1, kReadDecide | kReadCancel | kReadSub)), 11);
-    g_InputState.decideHeld = 1;
+    g_CoreState.inputState.decideHeld = 1;
     EXPECT_EQ(ReadNow(Device(0, 1, kReadDecide | kReadCancel | kReadSub)), 10);
     EXPECT_EQ(ReadNow(Device(0, 1, kReadSub)), 12);
-    g_InputState = InputStateRecord();
-    g_InputState.direction4 = 6;
-    g_InputState.direction8 = 9;
-    g_InputState.upHeld = 1;
-    g_InputState.verticalDirection = 8;
-    g_InputState.horizontalDirection = 4;
+    g_CoreState.inputState = InputStateRecord();
+    g_CoreState.inputState.direction4 = 6;
+    g_CoreState.inputState.direction8 = 9;
+    g_CoreState.inputState.upHeld = 1;
+    g_CoreState.inputState.verticalDirection = 8;
+    g_CoreState.inputState.horizontalDirection = 4;
     struct Case {
         int mode, expected;
     } cases[] = {{1, 6}, {2, 9}, {3, 8}, {4, 0}, {5, 0}, {6, 0}, {7, 8}, {8, 4}, {9, 0}};
@@ -57,7 +57,7 @@ TEST_F(KeyInputTest, BasicKeysWithoutWaiting) {
 }
 
 TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
-    g_InputState.decideHeld = 1;  // held, not newly pressed: does not count while waiting
+    g_CoreState.inputState.decideHeld = 1;  // held, not newly pressed: does not count while waiting
     EventInterpreter context;
     Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 0, kReadDecide | kReadCancel | kWaitForInput)}),
                     Op(Var(2), 1, 0, 0, 0)});
@@ -66,7 +66,7 @@ TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
     EXPECT_EQ(Get(2), 0);
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_InputState.cancelPressed = 1;
+    g_CoreState.inputState.cancelPressed = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 11);
     EXPECT_EQ(context.keyInputWait, 0);
@@ -75,21 +75,21 @@ TEST_F(KeyInputTest, WaitingHoldsTheListUntilANewPress) {
 }
 
 TEST_F(KeyInputTest, WaitingDirectionsAndTheDecideRepeatOption) {
-    g_SystemState.keyInputOption1 = 1;
-    g_InputState.decideHeld = 1;
-    g_InputState.repeat4 = 2;
+    g_CoreState.systemState.keyInputOption1 = 1;
+    g_CoreState.inputState.decideHeld = 1;
+    g_CoreState.inputState.repeat4 = 2;
     EventInterpreter context;
     Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(0, 1, kReadDecide | kWaitForInput)})});
     Frame(context);
     // The decide key held with option 1 blocks the directions; its repeat pulse is not set.
     EXPECT_EQ(context.keyInputWait, 1);
-    g_InputState.decideRepeat = 1;
+    g_CoreState.inputState.decideRepeat = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 10);
 
-    g_InputState = InputStateRecord();
-    g_InputState.downHeld = 1;
-    g_InputState.repeat4 = 2;
+    g_CoreState.inputState = InputStateRecord();
+    g_CoreState.inputState.downHeld = 1;
+    g_CoreState.inputState.repeat4 = 2;
     EventInterpreter second;
     Start(second, {Cmd(kCodeKeyInput, {Var(1), Device(0, 4, kWaitForInput)})});
     Frame(second);
@@ -97,34 +97,34 @@ TEST_F(KeyInputTest, WaitingDirectionsAndTheDecideRepeatOption) {
 }
 
 TEST_F(KeyInputTest, WaitingPadInputIgnoresAButtonAlreadyHeld) {
-    g_InputState.padBits = PadButtonBit(2);
+    g_CoreState.inputState.padBits = PadButtonBit(2);
     EventInterpreter context;
     Start(context, {Cmd(kCodeKeyInput, {Var(1), Device(2, 0, kWaitForInput)})});
     Frame(context);
     EXPECT_EQ(context.keyInputResult2, 302);
     Frame(context);
     EXPECT_EQ(context.keyInputWait, 1);
-    g_InputState.padBits = 0;
+    g_CoreState.inputState.padBits = 0;
     Frame(context);
-    g_InputState.padBits = PadButtonBit(2);
+    g_CoreState.inputState.padBits = PadButtonBit(2);
     Frame(context);
     EXPECT_EQ(Get(1), 302);
     EXPECT_EQ(context.keyInputWait, 0);
 }
 
 TEST_F(KeyInputTest, KeyboardCodeAndTheStringInputHold) {
-    g_InputState.keyboard[44] = 1;
+    g_CoreState.inputState.keyboard[44] = 1;
     EXPECT_EQ(ReadNow(Device(1, 0, kKeyCodeFollows), 144), 144);
     EXPECT_EQ(ReadNow(Device(1, 0, kKeyCodeFollows), 145), 0);
     EXPECT_EQ(ReadNow(Device(1, 0), 145), 144);  // no code: the first held key
-    g_SystemState.stringInputActive = 1;
+    g_CoreState.systemState.stringInputActive = 1;
     EXPECT_EQ(ReadNow(Device(1, 0), 0), -99);  // nothing read while the input box is open
 }
 
 TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
-    g_InputState.mouseRightHeld = 1;
-    g_InputState.mouseX = 123;
-    g_InputState.wheel = -2;
+    g_CoreState.inputState.mouseRightHeld = 1;
+    g_CoreState.inputState.mouseX = 123;
+    g_CoreState.inputState.wheel = -2;
     EXPECT_EQ(ReadNow(Device(3, 0, kReadDecide | kReadCancel | kReadSub)), 21);
     EXPECT_EQ(ReadNow(Device(3, 0, kReadDecide)), 0);
     EXPECT_EQ(ReadNow(Device(3, 1)), 123);
@@ -134,12 +134,12 @@ TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
         int x, y, angle;
     } sticks[] = {{0, -1000, 2700}, {1000, 0, 0}, {0, 1000, 900}, {-1000, 0, 1800}, {0, 0, 0}};
     for (const Stick& s : sticks) {
-        g_InputState.leftStickX = s.x;
-        g_InputState.leftStickY = s.y;
+        g_CoreState.inputState.leftStickX = s.x;
+        g_CoreState.inputState.leftStickY = s.y;
         EXPECT_EQ(ReadNow(Device(4, 3)), s.angle) << s.x << " " << s.y;
     }
-    g_InputState.rightStickX = 300;
-    g_InputState.rightStickY = -400;
+    g_CoreState.inputState.rightStickX = 300;
+    g_CoreState.inputState.rightStickY = -400;
     EXPECT_EQ(ReadNow(Device(4, 8)), 500);
     EXPECT_EQ(ReadNow(Device(4, 5)), -400);
     EXPECT_EQ(ReadNow(Device(4, 6)), 300);
@@ -149,11 +149,11 @@ TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
     } hats[] = {{4500, 2, 9},  {4500, 3, 8}, {4500, 6, 6}, {4500, 4, 0}, {4500, 7, 8}, {22500, 7, 2},
                 {22500, 8, 4}, {9000, 8, 6}, {1000, 2, 0}, {-1, 3, 0},   {31500, 5, 4}};
     for (const Hat& h : hats) {
-        g_InputState.rawHat = h.hat;
+        g_CoreState.inputState.rawHat = h.hat;
         EXPECT_EQ(ReadNow(Device(5, h.mode)), h.expected) << h.hat << " mode " << h.mode;
     }
-    g_InputState.rawHat = 0;
-    g_InputState.hat4Way = 27000;
+    g_CoreState.inputState.rawHat = 0;
+    g_CoreState.inputState.hat4Way = 27000;
     EXPECT_EQ(ReadNow(Device(5, 1)), 4);
     EXPECT_EQ(ReadNow(Device(6, 1), 3), -1);  // no touch number is reported
 }
@@ -161,53 +161,55 @@ TEST_F(KeyInputTest, MouseSticksHatAndTouch) {
 TEST_F(KeyInputTest, SimulatedInputsForTheNextUpdate) {
     Set(5, 400);
     Run(kCodeSimulateKeyInput, {0x1 | 0x4 | 0x20 | 0x80});
-    EXPECT_EQ(g_InputState.simulatedDecide, 1);
-    EXPECT_EQ(g_InputState.simulatedCancel, 0);
-    EXPECT_EQ(g_InputState.simulatedSub, 1);
-    EXPECT_EQ(g_InputState.simulatedLeft, 1);
-    EXPECT_EQ(g_InputState.simulatedUp, 1);
-    EXPECT_EQ(g_InputState.simulatedDown, 0);
+    EXPECT_EQ(g_CoreState.inputState.simulatedDecide, 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedCancel, 0);
+    EXPECT_EQ(g_CoreState.inputState.simulatedSub, 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedLeft, 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedUp, 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedDown, 0);
     Run(kCodeSimulateKeyInput, {1 << 28, Var(5)});
     Run(kCodeSimulateKeyInput, {1 << 28, 7});
-    EXPECT_EQ(g_InputState.simulatedKeys[255], 1);
-    EXPECT_EQ(g_InputState.simulatedKeys[0], 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedKeys[255], 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedKeys[0], 1);
     Run(kCodeSimulateKeyInput, {2 << 28 | 0x2 | 0x8 | 0x10, 40, 50});
-    EXPECT_EQ(g_InputState.simulatedMouseRight, 1);
-    EXPECT_EQ(g_InputState.simulatedMouseLeft, 0);
-    EXPECT_EQ(g_InputState.simulatedMouseX, 40);
-    EXPECT_EQ(g_InputState.simulatedMouseY, 50);
-    EXPECT_EQ(g_InputState.simulatedWheel, 40);
+    EXPECT_EQ(g_CoreState.inputState.simulatedMouseRight, 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedMouseLeft, 0);
+    EXPECT_EQ(g_CoreState.inputState.simulatedMouseX, 40);
+    EXPECT_EQ(g_CoreState.inputState.simulatedMouseY, 50);
+    EXPECT_EQ(g_CoreState.inputState.simulatedWheel, 40);
 }
 
 TEST_F(KeyInputTest, EnableSwitches) {
-    std::fill(std::begin(g_InputState.basicEnabled), std::end(g_InputState.basicEnabled), 0);
+    std::fill(std::begin(g_CoreState.inputState.basicEnabled), std::end(g_CoreState.inputState.basicEnabled), 0);
     Run(kCodeSetKeyEnabled, {0x1 | 0x10});
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchDecide], 1);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchDecide2], 1);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchDown2], 1);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchDecide], 1);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchDecide2], 1);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchDown2], 1);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchCancel], 0);
     Run(kCodeSetKeyEnabled, {0x2 | 0x100});
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel], 1);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel2], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchCancel], 1);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchCancel2], 0);
     Run(kCodeSetKeyEnabled, {0x80 | 0x200 | 0x1});
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchUp], 0);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchUp2], 0);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchDecide], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchUp], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchUp2], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchDecide], 0);
 
     Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, -1});
-    EXPECT_EQ(std::count(std::begin(g_InputState.keyEnabled), std::end(g_InputState.keyEnabled), 0), 256);
+    EXPECT_EQ(std::count(std::begin(g_CoreState.inputState.keyEnabled), std::end(g_CoreState.inputState.keyEnabled), 0),
+              256);
     Run(kCodeSetKeyEnabled, {1 << 28, 130});
-    EXPECT_EQ(g_InputState.keyEnabled[30], 1);
+    EXPECT_EQ(g_CoreState.inputState.keyEnabled[30], 1);
     Run(kCodeSetKeyEnabled, {1 << 28 | 1 | 0x100});
     Run(kCodeSetKeyEnabled, {1 << 28 | 2 | 0x100});
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchMouse], 0);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchPad], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchMouse], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchPad], 0);
     Run(kCodeSetKeyEnabled, {1 << 28 | 3});
-    EXPECT_EQ(std::count(std::begin(g_InputState.keyEnabled), std::end(g_InputState.keyEnabled), 1), 256);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchMouse], 1);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchPad], 1);
+    EXPECT_EQ(std::count(std::begin(g_CoreState.inputState.keyEnabled), std::end(g_CoreState.inputState.keyEnabled), 1),
+              256);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchMouse], 1);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchPad], 1);
     Run(kCodeSetKeyEnabled, {1 << 28 | 0x100, 999});  // clamped to the last key
-    EXPECT_EQ(g_InputState.keyEnabled[255], 0);
+    EXPECT_EQ(g_CoreState.inputState.keyEnabled[255], 0);
 }
 
 // Touch numbers count the fingers down now, in the order they touched.

@@ -1,4 +1,6 @@
 #include "core/game_runtime.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "commands/cmd_map_chip.h"
 
@@ -12,14 +14,14 @@ class MapChipTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        g_CurrentMap.mapData.settings.width = 8;
-        g_CurrentMap.mapData.settings.height = 6;
-        for (MapLayer& layer : g_CurrentMap.mapData.layers) layer = MapLayer(8, 6, kPlain);
-        g_CurrentMap.tileFlags.assign(100, 0);
+        g_WorldState.currentMap.mapData.settings.width = 8;
+        g_WorldState.currentMap.mapData.settings.height = 6;
+        for (MapLayer& layer : g_WorldState.currentMap.mapData.layers) layer = MapLayer(8, 6, kPlain);
+        g_WorldState.currentMap.tileFlags.assign(100, 0);
         g_GameInfo.TextsAreUtf8 = 1;
     }
 
-    int32_t Cell(int layer, int x, int y) { return g_CurrentMap.mapData.layers[layer][x][y]; }
+    int32_t Cell(int layer, int x, int y) { return g_WorldState.currentMap.mapData.layers[layer][x][y]; }
 
     void Paint(int32_t layer, int32_t x, int32_t y, int32_t w, int32_t h, int32_t chip) {
         EventInterpreter context;
@@ -27,7 +29,7 @@ protected:
         Frame(context);
     }
 
-    std::array<MapLayer, 3> Layers() { return g_CurrentMap.mapData.layers; }
+    std::array<MapLayer, 3> Layers() { return g_WorldState.currentMap.mapData.layers; }
 };
 
 TEST_F(MapChipTest, ComposeTileIdGivesEachCornerItsDigit) {
@@ -100,7 +102,7 @@ TEST_F(MapChipTest, VariableChipFollowsTheOldNumbering) {
         int32_t expected;
     } cases[] = {{230, 1, 21}, {229, 1, 4}, {320, 0, 4}};
     for (const Case& c : cases) {
-        g_CurrentMap.mapData.layers[0][4][4] = kPlain;
+        g_WorldState.currentMap.mapData.layers[0][4][4] = kPlain;
         g_GameInfo.Values[15] = static_cast<int16_t>(c.version);
         g_GameInfo.TextsAreUtf8 = c.utf8;
         Set(5, 20);
@@ -126,7 +128,7 @@ TEST_F(MapChipTest, InvalidArgumentsLeaveTheMapUnchanged) {
 }
 
 TEST_F(MapChipTest, ZeroSizeStillReshapesTheGrownArea) {
-    g_CurrentMap.mapData.layers[0][3][3] = 304444;  // a stale quarter code on the grown area's edge
+    g_WorldState.currentMap.mapData.layers[0][3][3] = 304444;  // a stale quarter code on the grown area's edge
     Paint(1, 3, 3, 0, 0, 3);
     EXPECT_EQ(Cell(0, 3, 3), 300000);
 }
@@ -135,13 +137,13 @@ TEST_F(MapChipTest, TileModeOneAsksForTheTileCacheRebuild) {
     g_Runtime.chipSkipRebuild = 0;
     Paint(1, 1, 1, 1, 1, 3);
     EXPECT_EQ(g_Runtime.chipSkipRebuild, 0);
-    g_SystemState.ImageChipMode = 1;
+    g_CoreState.systemState.ImageChipMode = 1;
     Paint(1, 1, 1, 1, 1, 3);
     EXPECT_EQ(g_Runtime.chipSkipRebuild, 1);
 }
 
 TEST_F(MapChipTest, LayerSmallerThanTheDeclaredMapIsNotOverrun) {
-    for (MapLayer& layer : g_CurrentMap.mapData.layers) layer = MapLayer(2, 2, kPlain);
+    for (MapLayer& layer : g_WorldState.currentMap.mapData.layers) layer = MapLayer(2, 2, kPlain);
     Paint(1, 1, 1, 5, 5, 3);  // clipped to the one cell the layer has there
     EXPECT_EQ(Cell(0, 1, 1), 400214);
     EXPECT_EQ(Cell(0, 0, 0), kPlain);

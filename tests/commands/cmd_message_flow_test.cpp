@@ -1,4 +1,6 @@
 #include "core/input_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "commands/command_handlers.h"
 #include "screen/message_windows.h"
 
@@ -13,14 +15,14 @@ protected:
 
     // One frame of the windows with the given keys pressed.
     void WindowFrame(bool decide = false, bool cancel = false, bool down = false) {
-        g_InputState = InputStateRecord();
-        g_InputState.decidePressed = decide;
-        g_InputState.cancelPressed = cancel;
-        g_InputState.downPressed = down;
-        g_InputState.repeat4 = down ? 2 : 0;
+        g_CoreState.inputState = InputStateRecord();
+        g_CoreState.inputState.decidePressed = decide;
+        g_CoreState.inputState.cancelPressed = cancel;
+        g_CoreState.inputState.downPressed = down;
+        g_CoreState.inputState.repeat4 = down ? 2 : 0;
         choiceWindow.Update();
         messageWindow.Update();
-        g_InputState = InputStateRecord();
+        g_CoreState.inputState = InputStateRecord();
     }
     // Frames without keys until a shown message is revealed and a choice has opened.
     void SettleWindows() {
@@ -82,14 +84,14 @@ TEST_F(MessageCommandTest, EmptyMessageShowsASpaceAndWrapsWithSystemStrings) {
     EXPECT_EQ(g_Runtime.message.lastText, "");
     messageWindow.Clear();
 
-    g_Variables.SetString(9900000 + 26, nullptr, "<");
-    g_Variables.SetString(9900000 + 27, nullptr, ">\\v[1]");
+    g_InterpreterState.variables.SetString(9900000 + 26, nullptr, "<");
+    g_InterpreterState.variables.SetString(9900000 + 27, nullptr, ">\\v[1]");
     Set(1, 4);
     EventInterpreter wrapped;
     Start(wrapped, {Say("@9\nmid")});
     Frame(wrapped);
     EXPECT_EQ(g_Runtime.message.text, "<mid>4");
-    EXPECT_EQ(g_Variables.GetNumber(9000000), 9);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000000), 9);
 }
 
 TEST_F(MessageCommandTest, ChainedChoiceOpensWithTheMessageAndSelectsItsCase) {

@@ -1,4 +1,7 @@
 #include "core/debug_text.h"
+#include "world/world_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "interpreter/picture_watch.h"
@@ -36,7 +39,7 @@ protected:
 
     void SetUp() override {
         InterpreterTest::SetUp();
-        g_PictureList = Game_PictureList();
+        g_ScreenState.pictureList = Game_PictureList();
         g_PictureWatchList.clear();
         g_DebugText.clear();
         g_DebugWindowOpen = 0;
@@ -58,13 +61,13 @@ protected:
 
     std::vector<int> Numbers() {
         std::vector<int> numbers;
-        for (const Game_Picture& p : g_PictureList.pictures) numbers.push_back(p.number);
+        for (const Game_Picture& p : g_ScreenState.pictureList.pictures) numbers.push_back(p.number);
         return numbers;
     }
 
     Game_Picture& Shown(int number) {
         size_t i = static_cast<size_t>(FindPicturePosition(number));
-        return g_PictureList.pictures.at(i);
+        return g_ScreenState.pictureList.pictures.at(i);
     }
 };
 
@@ -97,13 +100,13 @@ TEST_F(PictureCommandTest, ZoomFormsAndShortCommandsUseTheirDefaults) {
     } cases[] = {{0, 110, 110}, {1, 100, 110}, {2, 110, 100}, {3, 110, 119}, {4, kKeepPictureValue, kKeepPictureValue},
                  {9, 100, 100}};
     for (const Case& c : cases) {
-        g_PictureList = Game_PictureList();
+        g_ScreenState.pictureList = Game_PictureList();
         Run({Picture(c.form << 20, 1)});
         EXPECT_EQ(Shown(1).delayedOperations.at(0), Queued(0, 0, 0, c.zoomX, c.zoomY)) << c.form;
     }
     // Without ints 13 and 14: colour 100 % each, no delay: the show runs at once (and, with no
     // such file, erases the picture).
-    g_PictureList = Game_PictureList();
+    g_ScreenState.pictureList = Game_PictureList();
     Run({Picture(0, 1, 13)});
     EXPECT_TRUE(Shown(1).delayedOperations.empty());
     EXPECT_EQ(Shown(1).erased, 1);
@@ -122,7 +125,7 @@ TEST_F(PictureCommandTest, RangeRunsInEitherOrderAndNeedsItsEndArgument) {
     EXPECT_EQ(Numbers().size(), 11u);
     EXPECT_EQ(Numbers().front(), 10);
     // With 15 integers the range end is absent: one picture.
-    g_PictureList = Game_PictureList();
+    g_ScreenState.pictureList = Game_PictureList();
     Run({Picture(kRange, 30, 15)});
     EXPECT_EQ(Numbers(), std::vector<int>{30});
 }
@@ -154,7 +157,7 @@ TEST_F(PictureCommandTest, FourCornerShowKeepsZoomAndAngle) {
 }
 
 TEST_F(PictureCommandTest, ShowFormsChooseNameTextAndSourceKind) {
-    g_Variables.SetString(3000002, nullptr, "a\nb.png");
+    g_InterpreterState.variables.SetString(3000002, nullptr, "a\nb.png");
     Run({Picture(1 << 4, 1, 26, {{12, 3000002}}), Picture(4 << 4, 2, 26, {{12, 3000002}}), Picture(3 << 4, 3),
          Picture(2 << 4, 4, 26, {}, {"Hi \\v[1]"}), Picture(5 << 4, 5)});
     EXPECT_EQ(Shown(1).delayedTexts[0][0], "a\\nb.png");
@@ -185,7 +188,7 @@ TEST_F(PictureCommandTest, MoveTouchesOnlyShownPicturesInTheRange) {
                   (std::vector<int>{114, 2, 108, 109, 106, 107, 5, 103, 110, 110, 111, 113, 0}));
         EXPECT_EQ(Shown(n).movedByEvent, 3);
         EXPECT_EQ(Shown(n).movedByLine, 0);
-        EXPECT_EQ(Shown(n).movedByMap, g_CurrentMap.mapId);
+        EXPECT_EQ(Shown(n).movedByMap, g_WorldState.currentMap.mapId);
     }
     EXPECT_EQ(Shown(9).delayedOperations.size(), 1u);
     Run({Picture(1 | kCorners, 4)});
@@ -217,7 +220,7 @@ TEST_F(PictureCommandTest, DelayResetEmptiesBothQueues) {
 TEST_F(PictureCommandTest, UnknownOperationsAndHugeRangesAreSafe) {
     Run({Picture(7, 1), Picture(1 | kRange, INT32_MIN, 26, {{15, INT32_MAX}}),
          Picture(2 | kRange, INT32_MAX, 7, {{6, INT32_MIN}}), Picture(3 | kRange, INT32_MIN, 4, {{3, INT32_MAX}})});
-    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
     Run({Picture(0 | kRange, -2, 26, {{15, -4}})});
     EXPECT_EQ(Numbers(), (std::vector<int>{-4, -3, -2}));
 }
@@ -248,7 +251,7 @@ TEST_F(PictureCommandTest, QueuedOperationsOfWatchedPicturesWriteTheirTraceWhenT
         std::string(Utf8ToCodePage("D# PictureWatch=> 7 <New/>\r\n     -->[MapEv3/1行]", GameLocale)) + "\r\n";
     for (int testPlay : {1, 0}) {
         g_IsTestPlay = testPlay;
-        g_PictureList = Game_PictureList();
+        g_ScreenState.pictureList = Game_PictureList();
         Run({Cmd(kCodeComment), Picture(0 | kRange, 1, 26, {{14, 2}, {15, 8}})}, 3);
         g_DebugText.clear();
         UpdatePictures();

@@ -1,4 +1,7 @@
 #include "core/debug_text.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 #include "core/game_system_state.h"
 #include "core/text_conversion.h"
 #include "commands/command_handlers.h"
@@ -22,12 +25,12 @@ protected:
     void SetUp() override {
         InterpreterTest::SetUp();
         g_TileSize = 32;
-        g_CurrentMap.mapData.settings.width = 20;
-        g_CurrentMap.mapData.settings.height = 15;
-        g_Player.id = -2;
-        g_Player.followers.assign(5, Game_Character());
-        for (int i = 0; i < 5; ++i) g_Player.followers[i].id = -3 - i;
-        g_PictureList = Game_PictureList();
+        g_WorldState.currentMap.mapData.settings.width = 20;
+        g_WorldState.currentMap.mapData.settings.height = 15;
+        g_WorldState.player.id = -2;
+        g_WorldState.player.followers.assign(5, Game_Character());
+        for (int i = 0; i < 5; ++i) g_WorldState.player.followers[i].id = -3 - i;
+        g_ScreenState.pictureList = Game_PictureList();
         g_ScreenMask = ScreenMask();
         g_PictureWatchList.clear();
         g_DebugWindowOpen = 0;
@@ -50,13 +53,13 @@ protected:
     void AddEvent(int id) { AddMapEvent(id); }
     // The scroll request of the map as "dx dy" in quarter pixels.
     static std::string ScrollRequest() {
-        const CurrentMap& map = g_CurrentMap;
+        const CurrentMap& map = g_WorldState.currentMap;
         const int dx = map.scrollDirX == 6 ? map.scrollRemainX : -map.scrollRemainX;
         const int dy = map.scrollDirY == 2 ? map.scrollRemainY : -map.scrollRemainY;
         return std::to_string(dx) + " " + std::to_string(dy);
     }
     Game_Event& Event(int id) {
-        for (Game_Event& event : g_CurrentMap.events) {
+        for (Game_Event& event : g_WorldState.currentMap.events) {
             if (event.id == id) return event;
         }
         throw std::runtime_error("no event");
@@ -68,12 +71,12 @@ TEST_F(ScrollEffectTest, ScrollByTilesOrPixels) {
     Run({Cmd(kCodeScrollScreen, {0 | 5 << 4 | kWaitForScroll, 3, Var(1)})});
     EXPECT_EQ(ScrollRequest(), "384 -256");
     // Speed 5 is 64 quarter pixels per update along the diagonal: 64 x 384 / 461.5 and 64 x 256 / 461.5.
-    EXPECT_EQ(g_CurrentMap.scrollSpeedX, 53);
-    EXPECT_EQ(g_CurrentMap.scrollSpeedY, 35);
+    EXPECT_EQ(g_WorldState.currentMap.scrollSpeedX, 53);
+    EXPECT_EQ(g_WorldState.currentMap.scrollSpeedY, 35);
     Run({Cmd(kCodeScrollScreen, {0 | kPixels | 15 << 4, 3, 0})});
     EXPECT_EQ(ScrollRequest(), "12 0");
-    EXPECT_EQ(g_CurrentMap.scrollSpeedX, 32768);
-    EXPECT_EQ(g_CurrentMap.scrollSpeedY, 1);
+    EXPECT_EQ(g_WorldState.currentMap.scrollSpeedX, 32768);
+    EXPECT_EQ(g_WorldState.currentMap.scrollSpeedY, 1);
 }
 
 // The run loop lets a scroll wait go as soon as no scroll is left, so the handler is looked at alone.
@@ -90,26 +93,26 @@ TEST_F(ScrollEffectTest, WaitBitSetsTheScrollWait) {
 
 TEST_F(ScrollEffectTest, ScrollBackToThePlayerIsBoundedUnlessTheMapLoops) {
     // The map is as large as the 640 x 480 screen: the only view position is the origin.
-    g_CurrentMap.viewX = 100;
-    g_CurrentMap.viewY = 50;
-    g_Player.x = 20;
-    g_Player.y = 15;
+    g_WorldState.currentMap.viewX = 100;
+    g_WorldState.currentMap.viewY = 50;
+    g_WorldState.player.x = 20;
+    g_WorldState.player.y = 15;
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-100 -50");
 
-    g_CurrentMap.mapData.settings.width = 40;
-    g_CurrentMap.viewX = 0;
-    g_CurrentMap.viewY = 0;
-    g_Player.x = 79;
+    g_WorldState.currentMap.mapData.settings.width = 40;
+    g_WorldState.currentMap.viewX = 0;
+    g_WorldState.currentMap.viewY = 0;
+    g_WorldState.player.x = 79;
     Run({Cmd(kCodeScrollScreen, {1 | kWaitForScroll})});
     EXPECT_EQ(ScrollRequest(), "2560 0");  // the map's right edge
-    g_CurrentMap.loopHorizontal = true;
+    g_WorldState.currentMap.loopHorizontal = true;
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "3840 0");
-    g_Player.x = 0;
+    g_WorldState.player.x = 0;
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-1216 0");
-    g_SystemState.cameraOffsetX = 10;  // the view offset moves the target
+    g_CoreState.systemState.cameraOffsetX = 10;  // the view offset moves the target
     Run({Cmd(kCodeScrollScreen, {1})});
     EXPECT_EQ(ScrollRequest(), "-1256 0");
 }
@@ -120,10 +123,10 @@ TEST_F(ScrollEffectTest, LockAndUnlockLeaveTheScrollWait) {
     context.scrollWait = 1;
     context.currentCommand = &context.ownList[0];
     CmdScrollScreen(context);
-    EXPECT_EQ(g_SystemState.scrollLock, 1);
+    EXPECT_EQ(g_CoreState.systemState.scrollLock, 1);
     EXPECT_EQ(context.scrollWait, 1);
     Run({Cmd(kCodeScrollScreen, {3})});
-    EXPECT_EQ(g_SystemState.scrollLock, 0);
+    EXPECT_EQ(g_CoreState.systemState.scrollLock, 0);
     Run({Cmd(kCodeScrollScreen, {7, 3, 3})});
     EXPECT_EQ(ScrollRequest(), "0 0");
 }
@@ -136,7 +139,7 @@ TEST_F(ScrollEffectTest, PictureEffectsTakeTheRangeInEitherOrder) {
     Set(1, 4);
     Run({Cmd(kCodeEffect, {0 | 15 << 4, 20, 9, Var(1), 7, 8, 9})});
     std::vector<int> numbers;
-    for (const Game_Picture& p : g_PictureList.pictures) {
+    for (const Game_Picture& p : g_ScreenState.pictureList.pictures) {
         numbers.push_back(p.number);
         EXPECT_EQ(p.delayedOperations.size(), 1u);
     }
@@ -157,58 +160,58 @@ TEST_F(ScrollEffectTest, PictureEffectIsWatched) {
 
 TEST_F(ScrollEffectTest, CharacterFlashesShakeAndOpacity) {
     Run({Cmd(kCodeEffect, {1 | 0 << 4, 30, -2, 0, 150, -150, 0})});
-    EXPECT_EQ(g_Player.flashColor, 200 << 16 | 0 << 8 | 100);
-    EXPECT_EQ(g_Player.flashFrames, 30);
-    EXPECT_EQ(g_Player.flashRemaining, 30);
+    EXPECT_EQ(g_WorldState.player.flashColor, 200 << 16 | 0 << 8 | 100);
+    EXPECT_EQ(g_WorldState.player.flashFrames, 30);
+    EXPECT_EQ(g_WorldState.player.flashRemaining, 30);
     Run({Cmd(kCodeEffect, {1 | 0 << 4, 0, -2, 0, 0, 0, 0})});
-    EXPECT_EQ(g_Player.flashRemaining, 0);
+    EXPECT_EQ(g_WorldState.player.flashRemaining, 0);
 
     Run({Cmd(kCodeEffect, {1 | 1 << 4, 5, -3, 0, 3, 4, 100000})});
-    EXPECT_EQ(g_Player.followers[0].shakeAmpX, 3);
-    EXPECT_EQ(g_Player.followers[0].shakeAmpY, 4);
-    EXPECT_EQ(g_Player.followers[0].shakeSwings, 100000);
-    EXPECT_EQ(g_Player.followers[0].shakeHalfPeriod, 5);
-    EXPECT_EQ(g_Player.followers[0].shakeCounter, 10);
+    EXPECT_EQ(g_WorldState.player.followers[0].shakeAmpX, 3);
+    EXPECT_EQ(g_WorldState.player.followers[0].shakeAmpY, 4);
+    EXPECT_EQ(g_WorldState.player.followers[0].shakeSwings, 100000);
+    EXPECT_EQ(g_WorldState.player.followers[0].shakeHalfPeriod, 5);
+    EXPECT_EQ(g_WorldState.player.followers[0].shakeCounter, 10);
     Run({Cmd(kCodeEffect, {1 | 1 << 4, 0, -3, 0, 3, 4, 3})});
-    EXPECT_EQ(g_Player.followers[0].shakeHalfPeriod, 1);
+    EXPECT_EQ(g_WorldState.player.followers[0].shakeHalfPeriod, 1);
 
     Run({Cmd(kCodeEffect, {1 | 3 << 4, 12, -7, 0, -100, 100, 20})});
-    EXPECT_EQ(g_Player.followers[4].blinkColor, 0 << 16 | 200 << 8 | 120);
-    EXPECT_EQ(g_Player.followers[4].blinkPeriod, 12);
-    EXPECT_EQ(g_Player.followers[4].blinkMode, 1);
+    EXPECT_EQ(g_WorldState.player.followers[4].blinkColor, 0 << 16 | 200 << 8 | 120);
+    EXPECT_EQ(g_WorldState.player.followers[4].blinkPeriod, 12);
+    EXPECT_EQ(g_WorldState.player.followers[4].blinkMode, 1);
 
-    g_Player.opacityTarget = 100;
-    g_Player.opacityStart = 0;
-    g_Player.opacityRemaining = 5;
-    g_Player.opacityFrames = 10;
+    g_WorldState.player.opacityTarget = 100;
+    g_WorldState.player.opacityStart = 0;
+    g_WorldState.player.opacityRemaining = 5;
+    g_WorldState.player.opacityFrames = 10;
     Run({Cmd(kCodeEffect, {1 | 4 << 4, 8, -2, 0, -255})});
-    EXPECT_EQ(g_Player.opacityStart, 50);
-    EXPECT_EQ(g_Player.opacityTarget, -255);
-    EXPECT_EQ(g_Player.opacityRemaining, 8);
-    EXPECT_EQ(g_Player.opacityFrames, 8);
+    EXPECT_EQ(g_WorldState.player.opacityStart, 50);
+    EXPECT_EQ(g_WorldState.player.opacityTarget, -255);
+    EXPECT_EQ(g_WorldState.player.opacityRemaining, 8);
+    EXPECT_EQ(g_WorldState.player.opacityFrames, 8);
 }
 
 TEST_F(ScrollEffectTest, CharacterCellHeightMoveAndAnimation) {
     Set(1, 6);
     Run({Cmd(kCodeEffect, {1 | 5 << 4, 0, -2, 0, Var(1)}), Cmd(kCodeEffect, {1 | 6 << 4, 0, -2, 0, 12}),
          Cmd(kCodeEffect, {1 | 7 << 4, 0, -2, 0, 3, -4}), Cmd(kCodeEffect, {1 | 8 << 4, 0, -2, 0, 5})});
-    EXPECT_EQ(g_Player.forcedCell, 6);
-    EXPECT_EQ(g_Player.height, 12);
-    EXPECT_EQ(g_Player.pixelRequestX, 3);
-    EXPECT_EQ(g_Player.pixelRequestY, -4);
-    EXPECT_EQ(g_Player.animMode, 1);
+    EXPECT_EQ(g_WorldState.player.forcedCell, 6);
+    EXPECT_EQ(g_WorldState.player.height, 12);
+    EXPECT_EQ(g_WorldState.player.pixelRequestX, 3);
+    EXPECT_EQ(g_WorldState.player.pixelRequestY, -4);
+    EXPECT_EQ(g_WorldState.player.animMode, 1);
     Run({Cmd(kCodeEffect, {1 | 8 << 4, 0, -2, 0, Var(1)})});  // a literal: an ID clamps to 1
-    EXPECT_EQ(g_Player.animMode, 1);
+    EXPECT_EQ(g_WorldState.player.animMode, 1);
     Run({Cmd(kCodeEffect, {1 | 8 << 4, 0, -2, 0, -3})});
-    EXPECT_EQ(g_Player.animMode, 0);
+    EXPECT_EQ(g_WorldState.player.animMode, 0);
     Run({Cmd(kCodeEffect, {1 | 9 << 4, 0, -2, 0, 4}), Cmd(kCodeEffect, {1 | 5 << 4, 0, 77, 0, 4})});
-    EXPECT_EQ(g_Player.forcedCell, 6);  // unknown kind and missing character: nothing
+    EXPECT_EQ(g_WorldState.player.forcedCell, 6);  // unknown kind and missing character: nothing
 }
 
 TEST_F(ScrollEffectTest, GraphicChangesRefreshEventsAndReloadSprites) {
     AddEvent(4);
-    CharacterSprite sprite(&g_CurrentMap.events[0]);
-    g_CurrentMap.events[0].sprite = &sprite;
+    CharacterSprite sprite(&g_WorldState.currentMap.events[0]);
+    g_WorldState.currentMap.events[0].sprite = &sprite;
     Set(1, 9);
     Run({Cmd(kCodeEffect, {1 | 50 << 4, 0, 4}, 0, {"chara\\v[1]T.png"})});
     EXPECT_EQ(Event(4).graphicName, "chara9T.png");
@@ -216,29 +219,29 @@ TEST_F(ScrollEffectTest, GraphicChangesRefreshEventsAndReloadSprites) {
     EXPECT_EQ(sprite.loadedName, "chara9T.png");  // the sprite reloaded for the new name
     EXPECT_EQ(sprite.loadedKind, 1);
     Run({Cmd(kCodeEffect, {1 | 51 << 4, 0, -2, 0, 2}, 0, {"over.png"})});
-    EXPECT_EQ(g_Player.overlayGraphics[1], "over.png");
+    EXPECT_EQ(g_WorldState.player.overlayGraphics[1], "over.png");
     Run({Cmd(kCodeEffect, {1 | 50 << 4, 0, -2}, 0, {"hero$.png"})});
-    EXPECT_EQ(g_Player.graphicName, "hero$.png");
-    EXPECT_EQ(g_Player.chipKind, -1);
+    EXPECT_EQ(g_WorldState.player.graphicName, "hero$.png");
+    EXPECT_EQ(g_WorldState.player.chipKind, -1);
 }
 
 TEST_F(ScrollEffectTest, CharacterZoomJumpsFromRestAndGlidesWhenZoomed) {
     Run({Cmd(kCodeEffect, {2, 10, 0, 0, 100, 50, 200})});
-    EXPECT_EQ(g_CurrentMap.zoomCenterXStart, 100);
-    EXPECT_EQ(g_CurrentMap.zoomCenterYStart, 50);
-    EXPECT_EQ(g_CurrentMap.zoomStart, 100);
-    EXPECT_EQ(g_CurrentMap.zoomTarget, 200);
-    EXPECT_EQ(g_CurrentMap.zoomFrames, 10);
-    EXPECT_EQ(g_CurrentMap.zoomRemaining, 10);
-    g_CurrentMap.zoomRemaining = 5;  // half-way: zoom 150
+    EXPECT_EQ(g_WorldState.currentMap.zoomCenterXStart, 100);
+    EXPECT_EQ(g_WorldState.currentMap.zoomCenterYStart, 50);
+    EXPECT_EQ(g_WorldState.currentMap.zoomStart, 100);
+    EXPECT_EQ(g_WorldState.currentMap.zoomTarget, 200);
+    EXPECT_EQ(g_WorldState.currentMap.zoomFrames, 10);
+    EXPECT_EQ(g_WorldState.currentMap.zoomRemaining, 10);
+    g_WorldState.currentMap.zoomRemaining = 5;  // half-way: zoom 150
     Run({Cmd(kCodeEffect, {2, 4, 0, 0, 300, 10, 0})});
-    EXPECT_EQ(g_CurrentMap.zoomStart, 150);
-    EXPECT_EQ(g_CurrentMap.zoomCenterXStart, 100);
-    EXPECT_EQ(g_CurrentMap.zoomCenterXTarget, 300);
-    EXPECT_EQ(g_CurrentMap.zoomCenterYTarget, 10);
-    EXPECT_EQ(g_CurrentMap.zoomTarget, 1);  // a zoom of 0 or below uses 1
+    EXPECT_EQ(g_WorldState.currentMap.zoomStart, 150);
+    EXPECT_EQ(g_WorldState.currentMap.zoomCenterXStart, 100);
+    EXPECT_EQ(g_WorldState.currentMap.zoomCenterXTarget, 300);
+    EXPECT_EQ(g_WorldState.currentMap.zoomCenterYTarget, 10);
+    EXPECT_EQ(g_WorldState.currentMap.zoomTarget, 1);  // a zoom of 0 or below uses 1
     Run({Cmd(kCodeEffect, {2 | 1 << 4, 4, 0, 0, 1, 1, 50})});
-    EXPECT_EQ(g_CurrentMap.zoomTarget, 1);  // any kind bit: nothing
+    EXPECT_EQ(g_WorldState.currentMap.zoomTarget, 1);  // any kind bit: nothing
 }
 
 TEST_F(ScrollEffectTest, MaskPicturesFillAndImages) {
@@ -248,7 +251,7 @@ TEST_F(ScrollEffectTest, MaskPicturesFillAndImages) {
     ShowPictureRange(9, 10, show);
     auto flags = [] {
         std::vector<int> list;
-        for (const Game_Picture& p : g_PictureList.pictures) list.push_back(p.maskFlag);
+        for (const Game_Picture& p : g_ScreenState.pictureList.pictures) list.push_back(p.maskFlag);
         return list;
     };
     Run({Cmd(kCodeEffect, {3 | 1 << 4, 0, 9, 2})});
@@ -269,26 +272,26 @@ TEST_F(ScrollEffectTest, MaskPicturesFillAndImages) {
     EXPECT_EQ(g_ScreenMask.names, (std::vector<std::string>{"", "m3.png"}));
     EXPECT_EQ(g_ScreenMask.images.at("m3.png"), -1);
     Run({Cmd(kCodeEffect, {3 | 9 << 4})});
-    EXPECT_EQ(g_SystemState.MapMaskSetting, 1);
+    EXPECT_EQ(g_CoreState.systemState.MapMaskSetting, 1);
     Run({Cmd(kCodeEffect, {3 | 10 << 4})});
-    EXPECT_EQ(g_SystemState.MapMaskSetting, 0);
+    EXPECT_EQ(g_CoreState.systemState.MapMaskSetting, 0);
 }
 
 TEST_F(ScrollEffectTest, MaskFlagOnACharacterRange) {
     for (int id : {0, 4, 10, 11, 30}) AddEvent(id);
     Run({Cmd(kCodeEffect, {3 | 7 << 4, 0, 10, -10})}, 4);
-    for (const Game_Character& f : g_Player.followers) EXPECT_EQ(f.useMask, 1);
-    EXPECT_EQ(g_Player.useMask, 1);
+    for (const Game_Character& f : g_WorldState.player.followers) EXPECT_EQ(f.useMask, 1);
+    EXPECT_EQ(g_WorldState.player.useMask, 1);
     for (int id : {0, 4, 10}) EXPECT_EQ(Event(id).useMask, 1) << id;
     for (int id : {11, 30}) EXPECT_EQ(Event(id).useMask, 0) << id;
     Event(11).useMask = 1;
     Run({Cmd(kCodeEffect, {3 | 8 << 4, 0, -1, -4})}, 11);
     EXPECT_EQ(Event(11).useMask, 0);  // -1 is this event
     EXPECT_EQ(Event(4).useMask, 1);
-    EXPECT_EQ(g_Player.useMask, 0);
-    EXPECT_EQ(g_Player.followers[0].useMask, 0);
-    EXPECT_EQ(g_Player.followers[1].useMask, 0);
-    EXPECT_EQ(g_Player.followers[2].useMask, 1);
+    EXPECT_EQ(g_WorldState.player.useMask, 0);
+    EXPECT_EQ(g_WorldState.player.followers[0].useMask, 0);
+    EXPECT_EQ(g_WorldState.player.followers[1].useMask, 0);
+    EXPECT_EQ(g_WorldState.player.followers[2].useMask, 1);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <filesystem>
 
 #include "core/text_conversion.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 #include "data/common_event.h"
 #include "data/game_info.h"
 #include "sound/sound_file_read.h"
@@ -23,8 +26,8 @@ protected:
         SetGameCharset(0);
     }
 
-    std::string S(int n) { return g_Variables.GetString(Str(n)); }
-    void SetS(int n, const std::string& text) { g_Variables.SetString(Str(n), nullptr, text); }
+    std::string S(int n) { return g_InterpreterState.variables.GetString(Str(n)); }
+    void SetS(int n, const std::string& text) { g_InterpreterState.variables.SetString(Str(n), nullptr, text); }
 
     // Runs a string operation on string variable 1 with a literal source.
     void Run(int32_t operation, const std::string& source, int encoding = -1) {
@@ -211,8 +214,8 @@ TEST_F(StringFileTest, Base64) {
 
 TEST_F(StringFileTest, QueryTokens) {
     WriteFile("sub/f.txt", "x");
-    g_CommonEventNameIndex.clear();
-    g_CommonEventNameIndex["Hero"] = 3;
+    g_DataState.commonEventNameIndex.clear();
+    g_DataState.commonEventNameIndex["Hero"] = 3;
     struct Query {
         std::string source;
         std::string expected;
@@ -255,22 +258,22 @@ TEST_F(StringFileTest, MapQueries) {
     auto add = [](int32_t id, const std::string& name) -> Game_Event& {
         Game_Event& event = AddMapEvent(id);
         event.definition.name = name;
-        g_CurrentMap.mapData.events.back().name = name;
+        g_WorldState.currentMap.mapData.events.back().name = name;
         return event;
     };
     add(1, "Door");
     add(2, "Chest").SetGraphic("chest.png");
-    g_CurrentMap.events.back().SetOverlayGraphic("lid.png", 2);
+    g_WorldState.currentMap.events.back().SetOverlayGraphic("lid.png", 2);
     add(3, "A3");
     add(3, "B3").SetGraphic("second.png");
     add(5, "Door");
     add(7, "");
     add(8, "Tile").tileGraphic = 5;
-    g_CurrentMap.tileset.imageFiles[0] = "base.png";
-    g_CurrentMap.tileset.imageFiles[31] = "last.png";
-    g_Player.SetGraphic("hero.png");
-    g_Player.SetOverlayGraphic("hat.png", 1);
-    g_Player.followers[1].SetGraphic("f2.png");
+    g_WorldState.currentMap.tileset.imageFiles[0] = "base.png";
+    g_WorldState.currentMap.tileset.imageFiles[31] = "last.png";
+    g_WorldState.player.SetGraphic("hero.png");
+    g_WorldState.player.SetOverlayGraphic("hat.png", 1);
+    g_WorldState.player.followers[1].SetGraphic("f2.png");
     struct Query {
         std::string source;
         std::string expected;
@@ -301,7 +304,7 @@ TEST_F(StringFileTest, MapQueries) {
         EXPECT_EQ(Read(q.source), q.expected) << q.source;
     }
     // Without a map nothing is found.
-    g_CurrentMap = CurrentMap();
+    g_WorldState.currentMap = CurrentMap();
     EXPECT_EQ(Read("<<GET_MAPEVENT_ID_FROM_NAME>>Door"), "-1");
     EXPECT_EQ(Read("<<GET_MAPEVENT_NAME_FROM_ID>>5"), "<<NotFound>>");
 }

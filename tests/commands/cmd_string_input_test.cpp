@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/game_system_state.h"
+#include "game/game_scene.h"  // the drawing of the string input
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
@@ -30,7 +33,7 @@ protected:
         g_GameInfo.TextsAreUtf8 = 1;  // lengths as given
         savedScale_ = g_ScreenScale;
         g_ScreenScale = 1;
-        g_InputState = InputStateRecord();
+        g_CoreState.inputState = InputStateRecord();
     }
     void TearDown() override {
         context_.reset();
@@ -40,8 +43,8 @@ protected:
         InterpreterTest::TearDown();
     }
 
-    std::string S(int n) { return g_Variables.GetString(Str(n)); }
-    void SetS(int n, const std::string& text) { g_Variables.SetString(Str(n), nullptr, text); }
+    std::string S(int n) { return g_InterpreterState.variables.GetString(Str(n)); }
+    void SetS(int n, const std::string& text) { g_InterpreterState.variables.SetString(Str(n), nullptr, text); }
 
     // The input command, then variable 1 = 1 to show the list went on.
     EventInterpreter& StartInput(int32_t flags, int32_t length = 20) {
@@ -72,7 +75,7 @@ TEST_F(StringInputTest, WaitsWhileOpenThenStoresTheTypedTextOnEnter) {
     SetS(1, "old");
     EventInterpreter& context = StartInput(kCancellable);
     EXPECT_TRUE(Waiting());
-    EXPECT_EQ(g_SystemState.stringInputActive, 1);
+    EXPECT_EQ(g_CoreState.systemState.stringInputActive, 1);
     EXPECT_EQ(g_Runtime.stringInputOwner, 1);
     EXPECT_EQ(S(1), "");  // set: no prefix
     FrameAfter("a\\b");
@@ -80,7 +83,7 @@ TEST_F(StringInputTest, WaitsWhileOpenThenStoresTheTypedTextOnEnter) {
     EXPECT_TRUE(Waiting());
     FrameAfter("", "Return");
     EXPECT_EQ(S(1), "a" + kBs + "bc");  // a typed backslash becomes the escaped backslash
-    EXPECT_EQ(g_SystemState.stringInputActive, 0);
+    EXPECT_EQ(g_CoreState.systemState.stringInputActive, 0);
     EXPECT_EQ(g_Runtime.stringInputOwner, 0);
     EXPECT_EQ(context.stringInputHandle, 0);
     EXPECT_EQ(Get(1), 1);
@@ -104,7 +107,7 @@ TEST_F(StringInputTest, EscapeCancelsACancellableInputWithThePrefix) {
         FrameAfter("typed");
         FrameAfter("", "Escape");
         EXPECT_EQ(S(1), c.expected);
-        EXPECT_EQ(g_SystemState.stringInputActive, -1);
+        EXPECT_EQ(g_CoreState.systemState.stringInputActive, -1);
         EXPECT_EQ(g_Runtime.stringInputOwner, 0);
         EXPECT_EQ(Get(1), 1);
     }
@@ -117,7 +120,7 @@ TEST_F(StringInputTest, AnUncancellableInputIgnoresEscapeUntilEnter) {
     EXPECT_TRUE(Waiting());
     FrameAfter("y", "Return");
     EXPECT_EQ(S(1), "oldxy");
-    EXPECT_EQ(g_SystemState.stringInputActive, 0);
+    EXPECT_EQ(g_CoreState.systemState.stringInputActive, 0);
 }
 
 TEST_F(StringInputTest, BoxStartsWithTheCurrentTextAndKeepsToTheLength) {
@@ -128,8 +131,8 @@ TEST_F(StringInputTest, BoxStartsWithTheCurrentTextAndKeepsToTheLength) {
 }
 
 TEST_F(StringInputTest, TheFieldShowsTheTypedText) {
-    g_SystemState.stringInputBoxX = 10;
-    g_SystemState.stringInputBoxY = 20;
+    g_CoreState.systemState.stringInputBoxX = 10;
+    g_CoreState.systemState.stringInputBoxY = 20;
     EventInterpreter& context = StartInput(kCancellable);
     auto drawn = [&context]() {
         SetDrawTarget(GetBackScreen());

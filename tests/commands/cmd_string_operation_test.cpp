@@ -1,4 +1,6 @@
 #include "core/game_system_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/input_state.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
@@ -21,8 +23,8 @@ int32_t Condition(int32_t leftId, int rightKind, int comparison) {
 
 class StringCommandTest : public InterpreterTest {
 protected:
-    std::string S(int n) { return g_Variables.GetString(Str(n)); }
-    void SetS(int n, std::string text) { g_Variables.SetString(Str(n), nullptr, std::move(text)); }
+    std::string S(int n) { return g_InterpreterState.variables.GetString(Str(n)); }
+    void SetS(int n, std::string text) { g_InterpreterState.variables.SetString(Str(n), nullptr, std::move(text)); }
 
     void RunOne(EventCommand command) {
         EventInterpreter context;
@@ -212,7 +214,7 @@ TEST_F(StringCommandTest, StringInputWaitsForAnotherInputThenOpens) {
     EXPECT_EQ(CmdStringOperation(context), 1);
     EXPECT_NE(context.stringInputHandle, 0);
     EXPECT_EQ(g_Runtime.stringInputOwner, 1);
-    EXPECT_EQ(g_SystemState.stringInputActive, 1);
+    EXPECT_EQ(g_CoreState.systemState.stringInputActive, 1);
     EXPECT_EQ(context.stringInputLength, 4);         // 2 x 1.5 for a game without UTF-8 texts, at least 4
     EXPECT_EQ(context.stringInputUncancellable, 1);  // bit 12 clear
     EXPECT_EQ(context.stringInputPrefix, "before");  // append keeps the old text in front
@@ -223,9 +225,9 @@ TEST_F(StringCommandTest, StringInputWaitsForAnotherInputThenOpens) {
     Frame(context);
     EXPECT_EQ(S(1), "");
     EXPECT_EQ(Get(1), 0);
-    g_InputState.simulatedEnterKept = 1;
+    g_CoreState.inputState.simulatedEnterKept = 1;
     Frame(context);
-    g_InputState.simulatedEnterKept = 0;
+    g_CoreState.inputState.simulatedEnterKept = 0;
     EXPECT_EQ(S(1), "before");
     EXPECT_EQ(g_Runtime.stringInputOwner, 0);
     EXPECT_EQ(Get(1), 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "platform/graphics.h"
 #include "tests/support/game_fixture.h"
@@ -224,7 +225,7 @@ protected:
         int32_t x, y, frames, step;
         bool operator==(const Entry&) const = default;
     };
-    const Game_SystemState& s = g_SystemState;
+    const Game_SystemState& s = g_CoreState.systemState;
 
     Entry At(size_t i) {
         return {s.chipImageNames.at(i), s.chipOffsetX.at(i), s.chipOffsetY.at(i), s.chipFrameCounts.at(i),
@@ -254,7 +255,7 @@ TEST_F(MapSettingTest, EntriesAreSplitIntoTheirFields) {
         {"=>1,2,3/4", 2, {"", 2, 3, 4, 1}},
     };
     for (const Case& c : cases) {
-        g_SystemState = Game_SystemState();
+        g_CoreState.systemState = Game_SystemState();
         g_Runtime.tileChangedFlag = 0;
         Run(kMapSetting, c.text);
         ExpectLength(c.index + 1);
@@ -275,16 +276,16 @@ TEST_F(MapSettingTest, ListsGrowTogetherAndReset) {
     EXPECT_EQ(At(3), (Entry{"Small.png", 5, 6, 7, 8}));
     EXPECT_EQ(At(10).name, "Big9.png");
     // A shorter list, as an older save may hold, is lengthened with the others.
-    g_SystemState.chipFrameWaits.resize(2);
+    g_CoreState.systemState.chipFrameWaits.resize(2);
     Run(kMapSetting, "Mid.png=>5,1,1/1,6");
     EXPECT_EQ(At(6), (Entry{"Mid.png", 1, 1, 1, 6}));
-    EXPECT_EQ(g_SystemState.chipFrameWaits.size(), 11u);
+    EXPECT_EQ(g_CoreState.systemState.chipFrameWaits.size(), 11u);
 
     g_Runtime.tileChangedFlag = 0;
-    g_SystemState.chipPieceSizes = {7};
+    g_CoreState.systemState.chipPieceSizes = {7};
     Run(kMapSetting, "RESET");
     ExpectLength(0);
-    EXPECT_EQ(g_SystemState.chipPieceSizes, std::vector<int32_t>{7}) << "only the command's five lists";
+    EXPECT_EQ(g_CoreState.systemState.chipPieceSizes, std::vector<int32_t>{7}) << "only the command's five lists";
     EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -298,13 +299,13 @@ TEST_F(MapSettingTest, EntriesThatStoreNothing) {
     }
     EXPECT_EQ(TakeErrorLog(), "");
     // Lower case is not "RESET": it lacks the arrow and is reported.
-    g_SystemState.chipImageNames = {"", "keep"};
+    g_CoreState.systemState.chipImageNames = {"", "keep"};
     for (const std::string text : {"reset", "W.png=3,1", ""}) {
         Run(kMapSetting, text);
         const std::string log = TakeErrorLog();
         EXPECT_NE(log.find("[MapSetting Error] Not found \"=>\""), std::string::npos) << text << log;
     }
-    EXPECT_EQ(g_SystemState.chipImageNames, (std::vector<std::string>{"", "keep"}));
+    EXPECT_EQ(g_CoreState.systemState.chipImageNames, (std::vector<std::string>{"", "keep"}));
     EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
 }
 
@@ -322,7 +323,7 @@ TEST_F(SystemOperationTest, RestartStopsTheListAndRequestsIt) {
 TEST_F(SystemOperationTest, OtherOperationsDoNothing) {
     for (int operation : {0, 13, 15, 19, 21, -14, 1000}) {
         Run(operation, "Made=>1,1,1/1,1>>x");
-        EXPECT_TRUE(g_SystemState.chipImageNames.empty());
+        EXPECT_TRUE(g_CoreState.systemState.chipImageNames.empty());
     }
     EXPECT_FALSE(fs::exists(folder.file("Made=>1,1,1")));
     EXPECT_EQ(TakeErrorLog(), "");

@@ -1,6 +1,10 @@
 #include <filesystem>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "sound/sound_state.h"
 #include "core/game_system_state.h"
 #include "commands/command_handlers.h"
 #include "sound/sound_manager.h"
@@ -21,8 +25,8 @@ class TransferSoundToneTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        g_SoundManager = SoundManager();
-        g_SystemState.currentBgm = g_SystemState.currentBgs = -1;
+        g_SoundState.soundManager = SoundManager();
+        g_CoreState.systemState.currentBgm = g_CoreState.systemState.currentBgs = -1;
         g_Runtime.transition.frames = 30;
         g_Runtime.transition.plainFade = 1;
         g_Runtime.transition.loadedWipeImage = -1;
@@ -40,7 +44,7 @@ protected:
 };
 
 TEST_F(TransferSoundToneTest, PlayerTransferRecordsTheTargetInHalfTiles) {
-    g_Player.direction = 6;
+    g_WorldState.player.direction = 6;
     Set(1, 12);
     EventInterpreter context;
     Start(context, {Cmd(kCodeTransferCharacter, {-1, 3, 4, Var(1), 0}), Op(Var(2), 1, 0, 0, 0)});
@@ -88,7 +92,7 @@ TEST_F(TransferSoundToneTest, StoredPlaceReadsEachCellAsAValue) {
     row.numbers = {0, 0, 0};
     places.rows.assign(3, row);
     places.rows[2].numbers = {8, Var(4), 3};
-    g_SystemDatabase.types[7] = places;
+    g_DataState.systemDatabase.types[7] = places;
     Set(4, 5);
     Run({Cmd(kCodeTransferCharacter, {-10001, 2, 0, 0, 0})});
     EXPECT_EQ(g_Runtime.transfer.map, 8);
@@ -167,20 +171,22 @@ TEST_F(TransferSoundToneTest, SoundByNumberPlaysPreloadsAndReleases) {
          Cmd(kCodeSound, {0 | 2 << 4 | 7 << 8, 0, 0, 0, 0, 0, 1}),  // SE duplicate flag from int 7
          Cmd(kCodeSound, {0 | 1 << 4 | 4 << 8, 10}), Cmd(kCodeSound, {0 | 1 << 4 | 0xffff << 8, 10}),  // 0xffff stops
          Cmd(kCodeSound, {1 | 0 << 4 | 3 << 8})});
-    EXPECT_EQ(g_SystemState.currentBgm, 5);
-    EXPECT_EQ(g_SoundManager.bgmFadeLength, 31);
-    EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgmHandle), 1200);
-    ASSERT_EQ(g_SoundManager.seQueue.size(), 1u);
-    EXPECT_EQ(g_SoundManager.seQueue[0].tag, 1);
-    EXPECT_NE(g_SoundManager.seQueue[0].handle, g_SoundManager.handleByIndex[2][7]);  // a duplicate
-    EXPECT_EQ(g_SystemState.currentBgs, -1);
-    EXPECT_EQ(g_SoundManager.bgsFadeLength, 11);
-    const int preloaded = g_SoundManager.handleByIndex[0][3];
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, 5);
+    EXPECT_EQ(g_SoundState.soundManager.bgmFadeLength, 31);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgmHandle), 1200);
+    ASSERT_EQ(g_SoundState.soundManager.seQueue.size(), 1u);
+    EXPECT_EQ(g_SoundState.soundManager.seQueue[0].tag, 1);
+    EXPECT_NE(g_SoundState.soundManager.seQueue[0].handle,
+              g_SoundState.soundManager.handleByIndex[2][7]);  // a duplicate
+    EXPECT_EQ(g_CoreState.systemState.currentBgs, -1);
+    EXPECT_EQ(g_SoundState.soundManager.bgsFadeLength, 11);
+    const int preloaded = g_SoundState.soundManager.handleByIndex[0][3];
     EXPECT_EQ(SoundPlayingState(preloaded), 0);
     Run({Cmd(kCodeSound, {2 | 1 << 4 | 4 << 8}), Cmd(kCodeSound, {2 | 0 << 4 | 5 << 8}),
          Cmd(kCodeSound, {3 | 2 << 4})});
-    EXPECT_EQ(g_SoundManager.handleByIndex[0][5], g_SoundManager.bgmHandle);  // the playing BGM stays
-    EXPECT_EQ(g_SoundManager.handleByIndex[0][3], 0);                         // freed: not playing
+    EXPECT_EQ(g_SoundState.soundManager.handleByIndex[0][5],
+              g_SoundState.soundManager.bgmHandle);               // the playing BGM stays
+    EXPECT_EQ(g_SoundState.soundManager.handleByIndex[0][3], 0);  // freed: not playing
     EXPECT_EQ(SoundPlayingState(preloaded), -1);
 }
 
@@ -196,18 +202,18 @@ TEST_F(TransferSoundToneTest, SoundByVariableAndByFileName) {
          Cmd(kCodeSound, {2 | 0 << 4 | 1 << 24, 0, Var(2)}),  // release of -1 by variable: nothing
          Cmd(kCodeSound, {0 | 1 << 4 | 2 << 24, 20, 0, 300, 0, 0, 44}, 0, {"bgs\\v[1].ogg"}),
          Cmd(kCodeSound, {0 | 2 << 4 | 2 << 24, 0, 0, 0, 80, 120, 7}, 0, {"se.wav"})});
-    ASSERT_EQ(g_SoundManager.seQueue.size(), 2u);
-    EXPECT_EQ(g_SoundManager.seQueue[0].delay, 5);
-    EXPECT_EQ(g_SoundManager.seQueue[1].tag, 7);
+    ASSERT_EQ(g_SoundState.soundManager.seQueue.size(), 2u);
+    EXPECT_EQ(g_SoundState.soundManager.seQueue[0].delay, 5);
+    EXPECT_EQ(g_SoundState.soundManager.seQueue[1].tag, 7);
     const int spareBgs = g_Runtime.spareSound.start[1];
-    EXPECT_EQ(g_SystemState.currentBgs, spareBgs);
-    EXPECT_EQ(g_SystemDatabase.ReadString(2, spareBgs, 0), "bgs6.ogg");
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(2, spareBgs, 3), 44);
-    EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgsHandle), 300);
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(3, g_Runtime.spareSound.start[2], 2), 120);
+    EXPECT_EQ(g_CoreState.systemState.currentBgs, spareBgs);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadString(2, spareBgs, 0), "bgs6.ogg");
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(2, spareBgs, 3), 44);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgsHandle), 300);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(3, g_Runtime.spareSound.start[2], 2), 120);
     Run({Cmd(kCodeSound, {0 | 0 << 4 | 2 << 24, 0}, 0, {"INITIALIZE"})});
-    EXPECT_EQ(g_SystemState.currentBgs, -1);
-    EXPECT_TRUE(g_SoundManager.seQueue.empty());
+    EXPECT_EQ(g_CoreState.systemState.currentBgs, -1);
+    EXPECT_TRUE(g_SoundState.soundManager.seQueue.empty());
     EXPECT_EQ(CountSoundHandles(), 0);
 }
 
@@ -219,28 +225,28 @@ TEST_F(TransferSoundToneTest, FileNamesTakeValueCodesOnly) {
     rows.Write("Sub/c[2].wav", WavBytes(SineTone(440, 8000, 8000, 0.3), 8000, 1));
     Set(1, 2);
     Run({Cmd(kCodeSound, {0 | 2 << 4 | 2 << 24, 0, 0, 0, 80, 120, 7}, 0, {"Sub\\c[\\v[1]].wav"})});
-    ASSERT_EQ(g_SoundManager.seQueue.size(), 1u);
-    EXPECT_EQ(g_SoundManager.seQueue[0].tag, 7);
+    ASSERT_EQ(g_SoundState.soundManager.seQueue.size(), 1u);
+    EXPECT_EQ(g_SoundState.soundManager.seQueue[0].tag, 7);
 }
 
 TEST_F(TransferSoundToneTest, ToneAndFlashChannels) {
     Run({Cmd(kCodeScreenColorTone, {50 | 0 << 8 | 200 << 16, 10})});
-    EXPECT_EQ(g_SystemState.toneTarget[0], -127);
-    EXPECT_EQ(g_SystemState.toneTarget[1], -255);
-    EXPECT_EQ(g_SystemState.toneTarget[2], 255);
-    EXPECT_EQ(g_SystemState.toneFramesLeft, 11);
-    EXPECT_EQ(g_SystemState.toneFramesTotal, 11);
-    g_SystemState.screenTone[0] = 40;
+    EXPECT_EQ(g_CoreState.systemState.toneTarget[0], -127);
+    EXPECT_EQ(g_CoreState.systemState.toneTarget[1], -255);
+    EXPECT_EQ(g_CoreState.systemState.toneTarget[2], 255);
+    EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 11);
+    EXPECT_EQ(g_CoreState.systemState.toneFramesTotal, 11);
+    g_CoreState.systemState.screenTone[0] = 40;
     Set(1, 100);
     Run({Cmd(kCodeScreenColorTone, {1 << 24, 0, Var(1), 0, 150})});
-    EXPECT_EQ(g_SystemState.flashColor[0], 255);
-    EXPECT_EQ(g_SystemState.flashColor[1], 0);
-    EXPECT_EQ(g_SystemState.flashColor[2], 382);
-    EXPECT_EQ(g_SystemState.flashFramesLeft, 1);
-    EXPECT_EQ(g_SystemState.toneTarget[0], -127);  // the flash leaves the tone alone
+    EXPECT_EQ(g_CoreState.systemState.flashColor[0], 255);
+    EXPECT_EQ(g_CoreState.systemState.flashColor[1], 0);
+    EXPECT_EQ(g_CoreState.systemState.flashColor[2], 382);
+    EXPECT_EQ(g_CoreState.systemState.flashFramesLeft, 1);
+    EXPECT_EQ(g_CoreState.systemState.toneTarget[0], -127);  // the flash leaves the tone alone
     Run({Cmd(kCodeScreenColorTone, {100 | 100 << 8 | 100 << 16, 5})});
-    EXPECT_EQ(g_SystemState.toneOrigin[0], 40);
-    EXPECT_EQ(g_SystemState.toneTarget[0], 0);
+    EXPECT_EQ(g_CoreState.systemState.toneOrigin[0], 40);
+    EXPECT_EQ(g_CoreState.systemState.toneTarget[0], 0);
 }
 
 }  // namespace

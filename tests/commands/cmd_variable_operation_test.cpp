@@ -1,6 +1,8 @@
 #include <set>
 
 #include "core/string_utils.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include "tests/interpreter/interpreter_fixture.h"
 
@@ -96,14 +98,14 @@ TEST_F(VariableCommandTest, MinusOfVariablesClampsAtMinusTwoBillion) {
 // slot past it reads 0 and a write into it is reported and stores nothing.
 TEST_F(VariableCommandTest, NumberedVariablesAtTheEndsOfTheirSets) {
     Set(99, 5);
-    g_Variables.SetNumber(2300004, 6);
+    g_InterpreterState.variables.SetNumber(2300004, 6);
     EventInterpreter context;
     Start(context,
           {Op(Var(1), Var(99), 2300004, 0, 2), Op(Var(2), Var(100), 2300005, 0, 0, 0), Op(2300004, Var(1), 1, 1, 0)});
     Frame(context);
     EXPECT_EQ(Get(1), 30);
     EXPECT_EQ(Get(2), 0);
-    EXPECT_EQ(g_Variables.GetNumber(2300004), 37);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(2300004), 37);
     EXPECT_EQ(TakeErrorLog(), "");
 
     Start(context, {Op(Var(100), 1, 0, 0, 0), Op(2300005, Var(1), 0, 0, 0)});
@@ -111,7 +113,7 @@ TEST_F(VariableCommandTest, NumberedVariablesAtTheEndsOfTheirSets) {
     const std::string log = TakeErrorLog();
     EXPECT_NE(log.find("2000100"), std::string::npos) << log;
     EXPECT_NE(log.find("2300005"), std::string::npos) << log;
-    EXPECT_EQ(g_Variables.GetNumber(Var(100)), 0);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(Var(100)), 0);
 }
 
 TEST_F(VariableCommandTest, RandomBetweenStaysInsideBothBounds) {
@@ -135,11 +137,11 @@ TEST_F(VariableCommandTest, RangeSkipsStringTargetsAndSeesItsOwnWrites) {
     EXPECT_EQ(Get(99), 3);  // read 98 after it was written
 
     EventInterpreter strings;
-    g_Variables.SetString(3000000, nullptr, "keep");
+    g_InterpreterState.variables.SetString(3000000, nullptr, "keep");
     Start(strings, {Op(3000000 - 2, 7, 0, 0, 0, 0x10000)});
     strings.ownList[0].args.push_back(4);  // through the string variables
     Frame(strings);
-    EXPECT_EQ(g_Variables.GetString(3000000), "keep");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000000), "keep");
 }
 
 TEST_F(VariableCommandTest, IndirectOperandsAndTargetReadThroughTheirValue) {
@@ -183,25 +185,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"target", 0x10, L"変数操作エラーD：999999以下の場所に格納しようとしました > %d"}));
 
 TEST_F(VariableCommandTest, StringTargetAppendsExpandedTextsOrReportsANumber) {
-    g_Variables.SetString(3000000, nullptr, "old ");
-    g_Variables.SetString(15000105, nullptr, "left");
-    g_Variables.SetString(15000106, nullptr, "+right");
+    g_InterpreterState.variables.SetString(3000000, nullptr, "old ");
+    g_InterpreterState.variables.SetString(15000105, nullptr, "left");
+    g_InterpreterState.variables.SetString(15000106, nullptr, "+right");
     EventInterpreter context;
     context.commonId = 1;
     Start(context, {Op(3000000, 1600005, 1600006, 1, 0)});
     Frame(context);
-    EXPECT_EQ(g_Variables.GetString(3000000), "old left+right");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000000), "old left+right");
 
     EventInterpreter assign;
     assign.commonId = 1;
     Start(assign, {Op(3000000, 1600005, 2000000000, 0, 0)});  // a right ID that names no text
     Frame(assign);
-    EXPECT_EQ(g_Variables.GetString(3000000), "left");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000000), "left");
 
     EventInterpreter numeric;
     Start(numeric, {Op(3000000, Var(1), 0, 0, 0)});
     Frame(numeric);
-    EXPECT_EQ(g_Variables.GetString(3000000), "left");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000000), "left");
     EXPECT_NE(TakeErrorLog().find(
                   TranslateMessageUtf8(L"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました")),
               std::string::npos);
@@ -212,7 +214,7 @@ TEST_F(VariableCommandTest, DatabaseTargetFormWritesTheCell) {
     Set(1, 2);
     Start(context, {Cmd(kCodeVariableOperation, {1100000000, 55, 0, 0, 1, Var(1), 1})});
     Frame(context);
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(1, 2, 1), 55);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(1, 2, 1), 55);
 }
 
 struct ConditionCase {

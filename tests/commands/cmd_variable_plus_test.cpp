@@ -1,4 +1,8 @@
 #include "core/error_report.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
@@ -33,13 +37,13 @@ class VariablePlusTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        g_PictureList = Game_PictureList();
-        g_CurrentMap.mapData.settings.width = 20;
-        g_CurrentMap.mapData.settings.height = 15;
+        g_ScreenState.pictureList = Game_PictureList();
+        g_WorldState.currentMap.mapData.settings.width = 20;
+        g_WorldState.currentMap.mapData.settings.height = 15;
         // Empty cells hold autotile 1 with no quarter joined.
-        for (MapLayer& layer : g_CurrentMap.mapData.layers) layer = MapLayer(20, 15, 100000);
+        for (MapLayer& layer : g_WorldState.currentMap.mapData.layers) layer = MapLayer(20, 15, 100000);
         g_GameInfo.TextsAreUtf8 = 1;
-        g_Player.id = -2;
+        g_WorldState.player.id = -2;
         g_LastDrawingRenderer = nullptr;
         PositionErrorPending = 1;
     }
@@ -90,7 +94,7 @@ TEST_F(VariablePlusTest, AssignmentOperators) {
     for (const Case& c : cases) {
         Set(1, c.start);
         // Source: "other" sub 15, the map width; set it to the case's value.
-        g_CurrentMap.mapData.settings.width = c.source;
+        g_WorldState.currentMap.mapData.settings.width = c.source;
         EXPECT_EQ(Eval(PlusOptions(3, c.op, 0, c.bits), 15), c.expected) << c.op << " " << c.start;
     }
 }
@@ -98,21 +102,21 @@ TEST_F(VariablePlusTest, AssignmentOperators) {
 TEST_F(VariablePlusTest, KindsOutsideOneToFourReadButNeitherWriteNorRefresh) {
     for (int kind : {0, 5, 15}) {
         Set(1, 7);
-        g_CurrentMap.refreshPages = 0;
+        g_WorldState.currentMap.refreshPages = 0;
         EventInterpreter context;
         Start(context, {Plus(Var(1), PlusOptions(kind), 15)});
         // Run the command alone: the run loop sets the refresh flag before every dispatch.
         context.currentCommand = &context.ownList[0];
         CmdVariableOperationPlus(context);
-        EXPECT_EQ(g_CurrentMap.refreshPages, 0) << kind;
+        EXPECT_EQ(g_WorldState.currentMap.refreshPages, 0) << kind;
         EXPECT_EQ(Get(1), 7);
     }
-    g_CurrentMap.refreshPages = 0;
+    g_WorldState.currentMap.refreshPages = 0;
     EventInterpreter context;
     Start(context, {Plus(Var(1), PlusOptions(3, 9), 15)});
     context.currentCommand = &context.ownList[0];
     CmdVariableOperationPlus(context);
-    EXPECT_EQ(g_CurrentMap.refreshPages, 1);  // operator 9: refresh requested, nothing written
+    EXPECT_EQ(g_WorldState.currentMap.refreshPages, 1);  // operator 9: refresh requested, nothing written
     EXPECT_EQ(Get(1), 7);
 }
 
@@ -128,28 +132,28 @@ TEST_F(VariablePlusTest, IndirectTargetNamesANormalVariable) {
 }
 
 TEST_F(VariablePlusTest, CharacterPositionsWrapAroundTheMap) {
-    g_Player.x = -2;
+    g_WorldState.player.x = -2;
     EXPECT_EQ(Eval(PlusOptions(1), -2, 0), 19);
-    g_Player.x = -1;
+    g_WorldState.player.x = -1;
     EXPECT_EQ(Eval(PlusOptions(1), -2, 0), 0);
-    g_Player.x = 41;
-    g_Player.y = -3;
+    g_WorldState.player.x = 41;
+    g_WorldState.player.y = -3;
     EXPECT_EQ(Eval(PlusOptions(1), -2, 2), 1);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 3), 27);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 1), 14);  // -3 / 2 = -1 -> 14
 }
 
 TEST_F(VariablePlusTest, CharacterPropertiesOfThePlayerAndEvents) {
-    g_Player.height = 3;
-    g_Player.direction = 8;
-    g_Player.shadowIndex = {4};
+    g_WorldState.player.height = 3;
+    g_WorldState.player.direction = 8;
+    g_WorldState.player.shadowIndex = {4};
     EXPECT_EQ(Eval(PlusOptions(1), -2, 4), 3);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 5), 8);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 8), 4);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 10), -2);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 12), 0);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 23), 0);
-    g_Player.shadowIndex.clear();
+    g_WorldState.player.shadowIndex.clear();
     EXPECT_EQ(Eval(PlusOptions(1), -2, 8), -1);
 
     // Two pages whose conditions hold: the appearance follows page 1, the running page stays 0.
@@ -161,17 +165,17 @@ TEST_F(VariablePlusTest, CharacterPropertiesOfThePlayerAndEvents) {
     event.appliedPage = 1;
     event.definition.pages[0].extraBytes = {9, 8, 7};
     EXPECT_EQ(Eval(PlusOptions(1), 4, 12), 2);
-    EXPECT_EQ(g_CurrentMap.events[0].appliedPage, 1);
-    EXPECT_EQ(g_CurrentMap.events[0].activePage, 0);
+    EXPECT_EQ(g_WorldState.currentMap.events[0].appliedPage, 1);
+    EXPECT_EQ(g_WorldState.currentMap.events[0].activePage, 0);
     EXPECT_EQ(Eval(PlusOptions(1), 4, 13), 2);
     EXPECT_EQ(Eval(PlusOptions(1), 4, 14), 8);
     EXPECT_EQ(Eval(PlusOptions(1), 4, 15), 7);
-    g_CurrentMap.events[0].definition.pages[0].extraBytes = {9, 8};
+    g_WorldState.currentMap.events[0].definition.pages[0].extraBytes = {9, 8};
     EXPECT_EQ(Eval(PlusOptions(1), 4, 14), 0);
     // No page left to choose: nothing is applied.
-    g_CurrentMap.events[0].definition.pages.clear();
-    g_CurrentMap.events[0].activePage = -1;
-    g_CurrentMap.events[0].appliedPage = -1;
+    g_WorldState.currentMap.events[0].definition.pages.clear();
+    g_WorldState.currentMap.events[0].activePage = -1;
+    g_WorldState.currentMap.events[0].appliedPage = -1;
     EXPECT_EQ(Eval(PlusOptions(1), 4, 12), 0);
     EXPECT_EQ(Eval(PlusOptions(1), 4, 13), -1);
     EXPECT_EQ(Eval(PlusOptions(1), -1, 10, 4), 4);  // -1: this event
@@ -199,38 +203,38 @@ TEST_F(VariablePlusTest, AnimationPatternByChipKind) {
                  {"aT.png", false, 0}, {"aTX.PNG", true, 2 + 3}, {"aTX.png", false, 2}};
     g_GameInfo.Options[7] = 3;
     for (const Case& c : cases) {
-        g_Player.SetGraphic(c.graphic);
-        g_Player.pattern = 2;
-        g_Player.offGridPrev2 = c.moving ? 1 : 0;
+        g_WorldState.player.SetGraphic(c.graphic);
+        g_WorldState.player.pattern = 2;
+        g_WorldState.player.offGridPrev2 = c.moving ? 1 : 0;
         EXPECT_EQ(Eval(PlusOptions(1), -2, 16), c.expected) << c.graphic;
     }
 }
 
 TEST_F(VariablePlusTest, MovingAndSpriteProperties) {
-    g_Player.prevPixelDoneY = 1;
+    g_WorldState.player.prevPixelDoneY = 1;
     EXPECT_EQ(Eval(PlusOptions(1), -2, 17), 1);
-    g_Player.prevPixelDoneY = 0;
+    g_WorldState.player.prevPixelDoneY = 0;
     EXPECT_EQ(Eval(PlusOptions(1), -2, 17), 0);
     Game_Event& event = AddEvent(1, 4, 4);
     event.activePage = 0;
     event.realX = 4 * 2 * g_TileSize + 3;  // off the cell
     event.realY = 4 * 2 * g_TileSize;
     EXPECT_EQ(Eval(PlusOptions(1), 1, 17), 1);
-    EXPECT_EQ(g_CurrentMap.events[0].offGrid, 1);
+    EXPECT_EQ(g_WorldState.currentMap.events[0].offGrid, 1);
 
     EXPECT_EQ(Eval(PlusOptions(1), -2, 18), 0);  // no sprite
-    CharacterSprite sprite(&g_Player);
-    g_Player.pixelOffsetX = 3;
-    g_Player.eightDirChip = 1;  // a plain chip of three patterns and eight directions: 6 columns
+    CharacterSprite sprite(&g_WorldState.player);
+    g_WorldState.player.pixelOffsetX = 3;
+    g_WorldState.player.eightDirChip = 1;  // a plain chip of three patterns and eight directions: 6 columns
     EXPECT_EQ(Eval(PlusOptions(1), -2, 18), 6);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 19), 4);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 20), 0);
-    g_Player.tileGraphic = 9;  // the sprite reloads for the tile it now shows
+    g_WorldState.player.tileGraphic = 9;  // the sprite reloads for the tile it now shows
     EXPECT_EQ(Eval(PlusOptions(1), -2, 18), 1);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 19), 1);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 20), 10);
     EXPECT_EQ(Eval(PlusOptions(1), -2, 21), 3);
-    g_Player.sprite = nullptr;
+    g_WorldState.player.sprite = nullptr;
 }
 
 TEST_F(VariablePlusTest, OnScreenTest) {
@@ -240,20 +244,20 @@ TEST_F(VariablePlusTest, OnScreenTest) {
         int qx, qy, expected;
     } cases[] = {{0, 0, 1},       {4 * -23, 0, 1}, {4 * -24, 0, 0}, {4 * 647, 0, 1},
                  {4 * 648, 0, 0}, {0, 4 * 495, 1}, {0, 4 * 496, 0}};
-    g_CurrentMap.mapData.settings.width = 100;
-    g_CurrentMap.mapData.settings.height = 100;
+    g_WorldState.currentMap.mapData.settings.width = 100;
+    g_WorldState.currentMap.mapData.settings.height = 100;
     for (const Case& c : cases) {
-        g_Player.realX = c.qx;
-        g_Player.realY = c.qy;
+        g_WorldState.player.realX = c.qx;
+        g_WorldState.player.realY = c.qy;
         EXPECT_EQ(Eval(PlusOptions(1), -2, 11), c.expected) << c.qx << " " << c.qy;
     }
 }
 
 TEST_F(VariablePlusTest, PositionQueriesOnTiles) {
-    g_CurrentMap.mapId = 4;
-    g_CurrentMap.mapData.layers[0][2][3] = 5;       // cell 5 -> tile 37
-    g_CurrentMap.mapData.layers[1][2][3] = 300000;  // autotile 3 -> 2
-    g_CurrentMap.mapData.layers[0][4][4] = 20;      // tile 52
+    g_WorldState.currentMap.mapId = 4;
+    g_WorldState.currentMap.mapData.layers[0][2][3] = 5;       // cell 5 -> tile 37
+    g_WorldState.currentMap.mapData.layers[1][2][3] = 300000;  // autotile 3 -> 2
+    g_WorldState.currentMap.mapData.layers[0][4][4] = 20;      // tile 52
     g_GameInfo.TextsAreUtf8 = 1;
     EXPECT_EQ(Eval(PlusOptions(2, 0, 5), 2, 3), 37);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 6), 2, 3), 2);
@@ -262,28 +266,28 @@ TEST_F(VariablePlusTest, PositionQueriesOnTiles) {
     g_GameInfo.TextsAreUtf8 = 0;  // old numbering
     EXPECT_EQ(Eval(PlusOptions(2, 0, 5), 2, 3), 21);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 5), 4, 4), 36);
-    g_CurrentMap.mapData.layers[0][5][5] = 100000 * 17;  // autotile 17 -> 16 -> -1
+    g_WorldState.currentMap.mapData.layers[0][5][5] = 100000 * 17;  // autotile 17 -> 16 -> -1
     EXPECT_EQ(Eval(PlusOptions(2, 0, 5), 5, 5), -1);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 20), 5, 5), 0);
 }
 
 TEST_F(VariablePlusTest, PositionTagsAndTileFlags) {
-    g_CurrentMap.mapId = 4;
-    g_CurrentMap.tileTags.assign(64, 0);
-    g_CurrentMap.tileTags[37] = 6;
-    g_CurrentMap.tileTags[40] = 9;
-    g_CurrentMap.mapData.layers[0][2][3] = 5;
-    g_CurrentMap.mapData.layers[2][2][3] = 8;
+    g_WorldState.currentMap.mapId = 4;
+    g_WorldState.currentMap.tileTags.assign(64, 0);
+    g_WorldState.currentMap.tileTags[37] = 6;
+    g_WorldState.currentMap.tileTags[40] = 9;
+    g_WorldState.currentMap.mapData.layers[0][2][3] = 5;
+    g_WorldState.currentMap.mapData.layers[2][2][3] = 8;
     g_GameInfo.Values[15] = 320;
     EXPECT_EQ(Eval(PlusOptions(2, 0, 8), 2, 3), 6);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 10), 2, 3), 9);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 9), 2, 3), 0);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 0, kHalf), 4, 6), 9);  // layer 2 first
     EXPECT_EQ(Eval(PlusOptions(2, 0, 0), 2, 3), 9);
-    g_CurrentMap.tileset.tileFlags.assign(64, 0);
-    g_CurrentMap.tileset.tileFlags[37] = 1 << 4 | 1 << 9 | 1 << 7;
+    g_WorldState.currentMap.tileset.tileFlags.assign(64, 0);
+    g_WorldState.currentMap.tileset.tileFlags[37] = 1 << 4 | 1 << 9 | 1 << 7;
     EXPECT_EQ(Eval(PlusOptions(2, 0, 17), 2, 3), 1 + 4 + 16);
-    g_CurrentMap.tileset.tileFlags.resize(30);
+    g_WorldState.currentMap.tileset.tileFlags.resize(30);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 17), 2, 3), -1);
 }
 
@@ -298,10 +302,10 @@ TEST_F(VariablePlusTest, EventOnAPositionSkipsErasedEvents) {
 
 TEST_F(VariablePlusTest, BlockedQueriesAskThePassabilityOfTheRightCells) {
     // Tile (2, 3) is a quarter tile whose top-left quarter, half-tile cell (4, 6), is closed.
-    g_CurrentMap.mapData.layers[0] = MapLayer(20, 15);
-    g_CurrentMap.mapData.layers[0][2][3] = 1;
-    g_CurrentMap.tileFlags.assign(64, 0);
-    g_CurrentMap.tileFlags[33] = kTileQuarter | 0x8;
+    g_WorldState.currentMap.mapData.layers[0] = MapLayer(20, 15);
+    g_WorldState.currentMap.mapData.layers[0][2][3] = 1;
+    g_WorldState.currentMap.tileFlags.assign(64, 0);
+    g_WorldState.currentMap.tileFlags[33] = kTileQuarter | 0x8;
     g_GameInfo.Options[9] = 0;
     EXPECT_EQ(Eval(PlusOptions(2, 0, 2), 2, 3), 0);  // the footprint's lower row is the open bottom half
     g_GameInfo.Options[9] = 1;
@@ -315,13 +319,13 @@ TEST_F(VariablePlusTest, BlockedQueriesAskThePassabilityOfTheRightCells) {
 }
 
 TEST_F(VariablePlusTest, AutotileQueriesNeedARendererAndAnAutotile) {
-    g_CurrentMap.mapData.layers[0][1][1] = 300000;
+    g_WorldState.currentMap.mapData.layers[0][1][1] = 300000;
     EXPECT_EQ(Eval(PlusOptions(2, 0, 15), 1, 1), -1);  // nothing drawn yet
     MapTileRenderer renderer;
     renderer.DrawLayers(0, 0);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 16), 1, 1), 2);
     EXPECT_EQ(Eval(PlusOptions(2, 0, 12, kHalf), 3, 2), 1);  // the first frame of an autotile without an image
-    g_CurrentMap.mapData.layers[0][1][1] = 5;
+    g_WorldState.currentMap.mapData.layers[0][1][1] = 5;
     EXPECT_EQ(Eval(PlusOptions(2, 0, 11), 1, 1), -1);
     g_LastDrawingRenderer = nullptr;
 }
@@ -364,18 +368,18 @@ TEST_F(VariablePlusTest, OtherValues) {
     EXPECT_EQ(Get(1), 9);
     g_Runtime.transfer.pending = 0;
     EXPECT_EQ(Eval(PlusOptions(3), 0), 4);
-    g_SystemState.currentBgm = 3;
+    g_CoreState.systemState.currentBgm = 3;
     g_Runtime.spareSound.start[0] = 50;
     EXPECT_EQ(Eval(PlusOptions(3), 1), 3);
-    g_SystemState.currentBgm = 52;
+    g_CoreState.systemState.currentBgm = 52;
     EXPECT_EQ(Eval(PlusOptions(3), 1), -1);
-    g_InputState.mouseLeftHeld = 1;
-    g_InputState.mouseRightPressed = 1;
+    g_CoreState.inputState.mouseLeftHeld = 1;
+    g_CoreState.inputState.mouseRightPressed = 1;
     EXPECT_EQ(Eval(PlusOptions(3), 7), 1);
     EXPECT_EQ(Eval(PlusOptions(3), 8), 2);
     EXPECT_EQ(Eval(PlusOptions(3), 9), 0);
     EXPECT_EQ(Eval(PlusOptions(3), 14, 0, 6), 6);
-    g_CurrentMap.mapData.settings.settingValue = 77;
+    g_WorldState.currentMap.mapData.settings.settingValue = 77;
     EXPECT_EQ(Eval(PlusOptions(3), 25), 77);
     EXPECT_EQ(Eval(PlusOptions(3), 28), 0);
     struct Lang {
@@ -391,7 +395,7 @@ TEST_F(VariablePlusTest, OtherValues) {
 TEST_F(VariablePlusTest, InnermostMainContext) {
     EXPECT_EQ(Eval(PlusOptions(3), 18), -1);
     EXPECT_EQ(Eval(PlusOptions(3), 19), -1);
-    EventInterpreter& main = g_MainInterpreter;
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
     std::vector<EventCommand> list = WithEnd({});
     main.list = &list;
     main.eventId = 5;
@@ -416,12 +420,12 @@ TEST_F(VariablePlusTest, EventUnderTheMouse) {
     b.realX = 4 * 32;
     b.realY = 4 * 32;
     b.tall = 1;
-    g_InputState.mouseX = 40;
-    g_InputState.mouseY = 34;  // upper half of the tile: only b counts there
+    g_CoreState.inputState.mouseX = 40;
+    g_CoreState.inputState.mouseY = 34;  // upper half of the tile: only b counts there
     EXPECT_EQ(Eval(PlusOptions(3), 13), 3);
-    g_CurrentMap.events[1].tall = 0;
+    g_WorldState.currentMap.events[1].tall = 0;
     EXPECT_EQ(Eval(PlusOptions(3), 13), -1);
-    g_InputState.mouseY = 45;
+    g_CoreState.inputState.mouseY = 45;
     EXPECT_EQ(Eval(PlusOptions(3), 13), 3);  // the smallest ID of both
 }
 

@@ -1,4 +1,5 @@
 #include "core/error_report.h"
+#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 
 #include "core/chip_number.h"
 #include "core/debug_text.h"
-#include "game/game_loop.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
@@ -35,19 +35,19 @@ protected:
         g_ExeFolder = temp_.path().string() + "/";
         g_UiLanguage = 0;
         SetGameCharset(0);
-        ResetGameObjects();
+        ResetThroughCore();
         g_Runtime.scene = 1;
         g_DebugText.clear();
         g_DebugTextChanged = 1;
-        g_RunningInterpreter = nullptr;
-        g_RunningMapEventId = -1;
-        g_RunningCommonEventId = -1;
-        g_RunningLine = 0;
+        g_CoreState.runningInterpreter = nullptr;
+        g_CoreState.runningMapEventId = -1;
+        g_CoreState.runningCommonEventId = -1;
+        g_CoreState.runningLine = 0;
         PlatformScreenSettings() = ScreenModeSettings{};
         ASSERT_EQ(StartPlatform(), 0);
     }
     void TearDown() override {
-        ResetGameObjects();
+        ResetThroughCore();
         ShutdownPlatform();
         ForgetClosedWindow();
         ShutdownGraphics();
@@ -90,17 +90,17 @@ TEST_F(ErrorReportTest, SilentDuringResetAndOutsideTheRunningScene) {
 }
 
 TEST_F(ErrorReportTest, DebugTextAndLastErrorText) {
-    g_RunningMapEventId = 3;
-    g_RunningLine = 12;
+    g_CoreState.runningMapEventId = 3;
+    g_CoreState.runningLine = 12;
     ShowErrorBox(false, "L1", "L2", "L3");
     // "行" in the game's code page 932.
     EXPECT_EQ(g_DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n");
     EXPECT_EQ(g_Runtime.lastErrorText, "L1\nL2\nL3");
     EXPECT_EQ(g_DebugTextChanged, 0);
 
-    g_RunningMapEventId = -1;
-    g_RunningCommonEventId = 40;
-    g_RunningLine = 2;
+    g_CoreState.runningMapEventId = -1;
+    g_CoreState.runningCommonEventId = 40;
+    g_CoreState.runningLine = 2;
     ShowErrorBox(false, "日本", "", "");
     EXPECT_EQ(g_DebugText,
               "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n"
@@ -187,9 +187,9 @@ TEST_F(ErrorReportTest, DescribeExecutionPoint) {
         {0, 105, 1, "処理地点:【マップEv 0 コモンEv 105 行 1 】"},
     };
     for (const Case& c : cases) {
-        g_RunningMapEventId = c.mapEvent;
-        g_RunningCommonEventId = c.commonEvent;
-        g_RunningLine = c.line;
+        g_CoreState.runningMapEventId = c.mapEvent;
+        g_CoreState.runningCommonEventId = c.commonEvent;
+        g_CoreState.runningLine = c.line;
         EXPECT_EQ(DescribeExecutionPoint(), c.text);
     }
 }
@@ -205,10 +205,10 @@ TEST_F(ErrorReportTest, ExecutionPointEndsWithTheCallersOnOneLine) {
     middle.line = 8;
     g_ErrorReportPorts.describeCallers = DescribeCallers;
 
-    g_RunningMapEventId = 12;
-    g_RunningCommonEventId = 3;
-    g_RunningLine = 7;
-    g_RunningInterpreter = &middle;
+    g_CoreState.runningMapEventId = 12;
+    g_CoreState.runningCommonEventId = 3;
+    g_CoreState.runningLine = 7;
+    g_CoreState.runningInterpreter = &middle;
     EXPECT_EQ(DescribeExecutionPoint(), "処理地点:【マップEv 12 コモンEv 3 行 7 】       <=[ Ev12  line4 ]");
 
     EventInterpreter& deeper = middle.children.emplace_back();
@@ -216,35 +216,35 @@ TEST_F(ErrorReportTest, ExecutionPointEndsWithTheCallersOnOneLine) {
     deeper.eventId = 12;
     deeper.commonId = 8;
     deeper.line = 2;
-    g_RunningCommonEventId = 8;
-    g_RunningLine = 2;
-    g_RunningInterpreter = &deeper;
+    g_CoreState.runningCommonEventId = 8;
+    g_CoreState.runningLine = 2;
+    g_CoreState.runningInterpreter = &deeper;
     EXPECT_EQ(DescribeExecutionPoint(),
               "処理地点:【マップEv 12 コモンEv 8 行 2 】       <=[ Ev12 Common3 line7 <- Ev12  line4 ]");
 
     // A root context has no callers: nothing is appended.
-    g_RunningInterpreter = &root;
-    g_RunningMapEventId = 12;
-    g_RunningCommonEventId = -1;
-    g_RunningLine = 5;
+    g_CoreState.runningInterpreter = &root;
+    g_CoreState.runningMapEventId = 12;
+    g_CoreState.runningCommonEventId = -1;
+    g_CoreState.runningLine = 5;
     EXPECT_EQ(DescribeExecutionPoint(), "処理地点:【マップEv 12 行 5 】");
-    g_RunningInterpreter = nullptr;
+    g_CoreState.runningInterpreter = nullptr;
     g_ErrorReportPorts.describeCallers = nullptr;
 }
 
 TEST_F(ErrorReportTest, ConfirmationWaitsElevenFramesForAHeldKey) {
     int hold = 0;
-    g_InputState.recordedDecide = 1;
+    g_CoreState.inputState.recordedDecide = 1;
     for (int frame = 1; frame <= 10; ++frame) EXPECT_FALSE(PollErrorBoxKeys(hold)) << frame;
     EXPECT_TRUE(PollErrorBoxKeys(hold));
 
     // Letting go starts the count again.
     hold = 0;
     for (int frame = 1; frame <= 5; ++frame) PollErrorBoxKeys(hold);
-    g_InputState.recordedDecide = 0;
+    g_CoreState.inputState.recordedDecide = 0;
     EXPECT_FALSE(PollErrorBoxKeys(hold));
     EXPECT_EQ(hold, 0);
-    g_InputState.mouseLeftHeld = 1;
+    g_CoreState.inputState.mouseLeftHeld = 1;
     for (int frame = 1; frame <= 10; ++frame) EXPECT_FALSE(PollErrorBoxKeys(hold));
     EXPECT_TRUE(PollErrorBoxKeys(hold));
 
@@ -255,8 +255,8 @@ TEST_F(ErrorReportTest, ConfirmationWaitsElevenFramesForAHeldKey) {
                   {&InputStateRecord::f11Held},
                   {&InputStateRecord::f12Held}};
     for (const Case& c : atOnce) {
-        g_InputState = InputStateRecord();
-        g_InputState.*c.field = 1;
+        g_CoreState.inputState = InputStateRecord();
+        g_CoreState.inputState.*c.field = 1;
         hold = 0;
         EXPECT_TRUE(PollErrorBoxKeys(hold));
     }
@@ -287,7 +287,7 @@ TEST(ErrorReportUnderADisplay, EndsOnceDrawnWhenThereIsNoWindowToConfirmIn) {
     const WindowedRun run = server.RunWindowed(
         [&] {
             g_ExeFolder = game.path().string() + "/";
-            ResetGameObjects();
+            ResetThroughCore();
             g_Runtime.scene = 1;
             ASSERT_EQ(StartGraphics(640, 480), 0);
             ASSERT_FALSE(IsHeadless());

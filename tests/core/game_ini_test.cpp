@@ -1,4 +1,5 @@
 #include "core/game_ini.h"
+#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
@@ -197,8 +198,8 @@ TEST_F(GameIniTest, ApplyFrameSkipClampsAndSetsTheSpeed) {
     for (const Case& c : cases) {
         ApplyFrameSkip(c.in);
         EXPECT_EQ(g_FrameSkip, c.out);
-        EXPECT_EQ(g_SystemState.frameSkipSetting, c.out);
-        EXPECT_EQ(g_SystemState.gameSpeedFactor, c.factor);
+        EXPECT_EQ(g_CoreState.systemState.frameSkipSetting, c.out);
+        EXPECT_EQ(g_CoreState.systemState.gameSpeedFactor, c.factor);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_loop.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -29,13 +29,13 @@ protected:
         std::filesystem::create_directories(temp_.path() / "Data/img");
         g_UiLanguage = 0;
         g_IsTestPlay = 0;
-        ResetGameObjects();
+        ResetThroughCore();
         g_Runtime.scene = 1;
         ASSERT_EQ(StartPlatform(), 0);
     }
     void TearDown() override {
         ReleaseCachedGraphics();
-        ResetGameObjects();
+        ResetThroughCore();
         ShutdownPlatform();
         ShutdownGraphics();
         g_ExeFolder = savedFolder_, g_DataPath = savedDataPath_;

@@ -1,11 +1,12 @@
 #include "core/input_key_config.h"
+#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/game_loop.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_recording.h"
@@ -24,13 +25,13 @@ protected:
     void SetUp() override {
         savedFolder_ = g_ExeFolder;
         g_ExeFolder = temp_.path().string() + "/";
-        ResetGameObjects();
+        ResetThroughCore();
         g_UiLanguage = 0;
     }
     void TearDown() override {
         g_ExeFolder = savedFolder_;
         g_IsTestPlay = 0;
-        ResetGameObjects();
+        ResetThroughCore();
     }
     std::string Log() const { return ReadFileText(temp_.path() / "Game_ErrorLog.txt"); }
 
@@ -40,18 +41,18 @@ protected:
 
 TEST_F(InputKeyConfigTest, SettingAKeyAnotherSlotHoldsSwapsThem) {
     SetKeyConfig(145, 0, true, nullptr);  // decide := cancel's X
-    EXPECT_EQ(g_SystemState.decideKey, 145);
-    EXPECT_EQ(g_SystemState.cancelKey, 144);
-    EXPECT_EQ(g_SystemState.subKey, 146);
+    EXPECT_EQ(g_CoreState.systemState.decideKey, 145);
+    EXPECT_EQ(g_CoreState.systemState.cancelKey, 144);
+    EXPECT_EQ(g_CoreState.systemState.subKey, 146);
     SetKeyConfig(130, 2, true, nullptr);  // a free key: no swap
-    EXPECT_EQ(g_SystemState.subKey, 130);
+    EXPECT_EQ(g_CoreState.systemState.subKey, 130);
     EXPECT_EQ(GetKeyConfig(2, true, nullptr), 130);
 
     Game_SystemState other;
     SetKeyConfig(301 + 1, 0, false, &other);  // decide := button 2 (cancel's)
     EXPECT_EQ(other.decidePad, 32);
     EXPECT_EQ(other.cancelPad, 16);
-    EXPECT_EQ(g_SystemState.decidePad, 16);
+    EXPECT_EQ(g_CoreState.systemState.decidePad, 16);
     EXPECT_EQ(GetKeyConfig(0, false, &other), 302);
     EXPECT_EQ(GetKeyConfig(1, false, &other), 301);
     SetKeyConfig(315, 2, false, &other);
@@ -85,14 +86,14 @@ TEST_F(InputKeyConfigTest, OutOfRangeCodesAreRefusedAndReportedInTestPlayOnly) {
         {300, false, L"ERROR:キー設定(パッド)で範囲外(301～314外)の値を与えました"},
         {321, false, L"ERROR:キー設定(パッド)で範囲外(301～314外)の値を与えました"},
     };
-    const Game_SystemState before = g_SystemState;
+    const Game_SystemState before = g_CoreState.systemState;
     for (const Case& c : cases) {
         for (int testPlay : {0, 1}) {
             g_IsTestPlay = testPlay;
             std::filesystem::remove(temp_.path() / "Game_ErrorLog.txt");
             SetKeyConfig(c.code, 0, c.keyboard, nullptr);
-            EXPECT_EQ(g_SystemState.decideKey, before.decideKey);
-            EXPECT_EQ(g_SystemState.decidePad, before.decidePad);
+            EXPECT_EQ(g_CoreState.systemState.decideKey, before.decideKey);
+            EXPECT_EQ(g_CoreState.systemState.decidePad, before.decidePad);
             if (testPlay) EXPECT_NE(Log().find(TranslateMessageUtf8(c.message)), std::string::npos) << c.code;
             else EXPECT_EQ(Log(), "") << c.code;
         }
@@ -116,13 +117,13 @@ TEST_F(InputKeyConfigTest, KeyNames) {
     EXPECT_EQ(GetKeyConfigName(2, false), "ボタン3");
     g_UiLanguage = 1;
     EXPECT_EQ(GetKeyConfigName(1, false), "Button 2");
-    g_SystemState.subPad = 0x80000;
+    g_CoreState.systemState.subPad = 0x80000;
     EXPECT_EQ(GetKeyConfigName(2, false), "");
 }
 
 TEST_F(InputKeyConfigTest, KeyboardKeyTest) {
-    g_InputState.keyboard[30] = 1;  // A
-    g_InputState.keyboard[28] = 1;  // Enter is never found by the scan
+    g_CoreState.inputState.keyboard[30] = 1;  // A
+    g_CoreState.inputState.keyboard[28] = 1;  // Enter is never found by the scan
     int last = 0;
     EXPECT_EQ(TestKeyboardKey(false, false, last, 130), 130);
     EXPECT_EQ(TestKeyboardKey(false, false, last, 131), 0);
@@ -130,11 +131,11 @@ TEST_F(InputKeyConfigTest, KeyboardKeyTest) {
     // With remember: found once per press, and held the frame before it no longer counts.
     EXPECT_EQ(TestKeyboardKey(true, false, last, 0), 130);
     EXPECT_EQ(last, 30);
-    g_InputState.previousKeyboard[30] = 1;
+    g_CoreState.inputState.previousKeyboard[30] = 1;
     EXPECT_EQ(TestKeyboardKey(true, false, last, 0), 0);
     EXPECT_EQ(last, 0);
     // Keep: the first newly held key, `last` left 0.
-    g_InputState.keyboard[31] = 1;
+    g_CoreState.inputState.keyboard[31] = 1;
     last = 5;
     EXPECT_EQ(TestKeyboardKey(false, true, last, 0), 131);
     EXPECT_EQ(last, 0);
@@ -142,13 +143,13 @@ TEST_F(InputKeyConfigTest, KeyboardKeyTest) {
     last = 31;
     EXPECT_EQ(TestKeyboardKey(false, true, last, 0), 0);
     EXPECT_EQ(last, 0);
-    g_InputState = InputStateRecord();
-    g_InputState.keyboard[147] = 1;  // past the scanned range
+    g_CoreState.inputState = InputStateRecord();
+    g_CoreState.inputState.keyboard[147] = 1;  // past the scanned range
     EXPECT_EQ(TestKeyboardKey(false, false, last, 0), 0);
 }
 
 TEST_F(InputKeyConfigTest, PadButtonTest) {
-    g_InputState.padBits = PadButtonBit(3) | PadButtonBit(5);
+    g_CoreState.inputState.padBits = PadButtonBit(3) | PadButtonBit(5);
     int last = 0;
     EXPECT_EQ(TestPadButton(false, false, last, 303), 303);
     EXPECT_EQ(TestPadButton(false, false, last, 304), 0);
@@ -163,17 +164,17 @@ TEST_F(InputKeyConfigTest, PadButtonTest) {
     EXPECT_EQ(TestPadButton(true, false, last, 305), 305);
     EXPECT_EQ(TestPadButton(false, true, last, 321), 303);
     EXPECT_EQ(last, 0);
-    g_InputState.padBits = 0;
+    g_CoreState.inputState.padBits = 0;
     last = 303;
     EXPECT_EQ(TestPadButton(true, false, last, 0), 0);
     EXPECT_EQ(last, 0);
 }
 
 TEST_F(InputKeyConfigTest, EnableSwitchesRoundTripThroughTheSaveCopy) {
-    g_InputState.basicEnabled[kSwitchCancel2] = 0;
-    g_InputState.basicEnabled[kSwitchUp] = 0;
-    g_InputState.basicEnabled[kSwitchPad] = 0;
-    g_InputState.keyEnabled[77] = 0;
+    g_CoreState.inputState.basicEnabled[kSwitchCancel2] = 0;
+    g_CoreState.inputState.basicEnabled[kSwitchUp] = 0;
+    g_CoreState.inputState.basicEnabled[kSwitchPad] = 0;
+    g_CoreState.inputState.keyEnabled[77] = 0;
     Game_SystemState record;
     StoreKeyEnableSwitches(record);
     const uint8_t expected[14] = {1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1};
@@ -185,11 +186,11 @@ TEST_F(InputKeyConfigTest, EnableSwitchesRoundTripThroughTheSaveCopy) {
 
     ResetInputState();
     RestoreKeyEnableSwitches(record);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel2], 0);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchUp], 0);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchPad], 0);
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchMouse], 1);
-    EXPECT_EQ(g_InputState.keyEnabled[77], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchCancel2], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchUp], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchPad], 0);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchMouse], 1);
+    EXPECT_EQ(g_CoreState.inputState.keyEnabled[77], 0);
 }
 
 TEST(InputRecording, RunsOfEqualCodesUpTo240Frames) {

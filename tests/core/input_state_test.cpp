@@ -1,11 +1,12 @@
 #include "core/input_state.h"
+#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "game/game_loop.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
 #include "core/input_replay.h"
@@ -19,7 +20,7 @@ namespace {
 class InputStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetGameObjects();
+        ResetThroughCore();
         g_ScreenWidth = 640, g_ScreenHeight = 480, g_ScreenScale = 1, g_UpdateDivider = 1;
         g_ReplayPlaying = 0, g_ReplayStopRequested = 0;
         PlatformScreenSettings() = ScreenModeSettings{};
@@ -28,7 +29,7 @@ protected:
     }
     void TearDown() override {
         if (pad_ != -1) DetachVirtualPad(pad_);
-        ResetGameObjects();
+        ResetThroughCore();
         ShutdownPlatform();
         ShutdownGraphics();
         g_ScreenScale = 1;
@@ -52,45 +53,45 @@ protected:
 };
 
 TEST_F(InputStateTest, DecideAndMouseEdgesAndFunctionKeys) {
-    EXPECT_EQ(g_InputState.recordedDecide, 0);
+    EXPECT_EQ(g_CoreState.inputState.recordedDecide, 0);
 
     Key(28, true);  // Enter
     Frame();
-    EXPECT_EQ(g_InputState.recordedDecide, 1);
-    EXPECT_EQ(g_InputState.recordedDecidePressed, 1);
-    EXPECT_EQ(g_InputState.enterHeld, 1);
-    EXPECT_EQ(g_InputState.enterPressed, 1);
+    EXPECT_EQ(g_CoreState.inputState.recordedDecide, 1);
+    EXPECT_EQ(g_CoreState.inputState.recordedDecidePressed, 1);
+    EXPECT_EQ(g_CoreState.inputState.enterHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.enterPressed, 1);
     Frame();
-    EXPECT_EQ(g_InputState.recordedDecide, 1);
-    EXPECT_EQ(g_InputState.recordedDecidePressed, 0);
+    EXPECT_EQ(g_CoreState.inputState.recordedDecide, 1);
+    EXPECT_EQ(g_CoreState.inputState.recordedDecidePressed, 0);
     Key(28, false);
     Frame();
-    EXPECT_EQ(g_InputState.recordedDecide, 0);
+    EXPECT_EQ(g_CoreState.inputState.recordedDecide, 0);
 
     MoveMouse(10, 10);
     InjectMouseButton(0, true);
     Frame();
-    EXPECT_EQ(g_InputState.mouseLeftHeld, 1);
-    EXPECT_EQ(g_InputState.mouseLeftPressed, 1);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftPressed, 1);
     Frame();
-    EXPECT_EQ(g_InputState.mouseLeftPressed, 0);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftPressed, 0);
     InjectMouseButton(0, false);
 
     Key(87, true);
     Key(88, true);
     Key(68, true);
     Frame();
-    EXPECT_EQ(g_InputState.f11Held, 1);
-    EXPECT_EQ(g_InputState.f12Held, 1);
-    EXPECT_EQ(g_InputState.f10Pressed, 1);
-    EXPECT_EQ(g_InputState.mouseLeftHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.f11Held, 1);
+    EXPECT_EQ(g_CoreState.inputState.f12Held, 1);
+    EXPECT_EQ(g_CoreState.inputState.f10Pressed, 1);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftHeld, 0);
     Key(68, false);
     Frame();
-    EXPECT_EQ(g_InputState.f10Held, 0);
-    EXPECT_EQ(g_InputState.f10Released, 1);
-    EXPECT_EQ(g_InputState.f11Pressed, 0);
+    EXPECT_EQ(g_CoreState.inputState.f10Held, 0);
+    EXPECT_EQ(g_CoreState.inputState.f10Released, 1);
+    EXPECT_EQ(g_CoreState.inputState.f11Pressed, 0);
     Frame();
-    EXPECT_EQ(g_InputState.f10Released, 0);
+    EXPECT_EQ(g_CoreState.inputState.f10Released, 0);
 }
 
 // The physical keys as a real keyboard names them reach the game's key numbering and the
@@ -121,11 +122,11 @@ TEST_F(InputStateTest, NamedKeysGiveTheBasicKeysAndDirections) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(InjectNamedKeyEvent(c.name, true));
         Frame();
-        EXPECT_EQ(g_InputState.keyboard[c.keyIndex], 1);
-        EXPECT_EQ(g_InputState.*c.field, 1);
+        EXPECT_EQ(g_CoreState.inputState.keyboard[c.keyIndex], 1);
+        EXPECT_EQ(g_CoreState.inputState.*c.field, 1);
         ASSERT_TRUE(InjectNamedKeyEvent(c.name, false));
         Frame();
-        EXPECT_EQ(g_InputState.*c.field, 0);
+        EXPECT_EQ(g_CoreState.inputState.*c.field, 0);
     }
 }
 
@@ -133,168 +134,168 @@ TEST_F(InputStateTest, ConfiguredKeysReplaceTheDefaults) {
     SetKeyConfig(100 + 30, 0, true, nullptr);  // A decides
     Key(44, true);                             // Z no longer does
     Frame();
-    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
     Key(30, true);
     Frame();
-    EXPECT_EQ(g_InputState.decideHeld, 1);
-    EXPECT_EQ(g_InputState.decidePressed, 1);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.decidePressed, 1);
     Key(30, false);
     Key(44, false);
 
     // Setting cancel to the decide key swaps them.
     SetKeyConfig(130, 1, true, nullptr);
-    EXPECT_EQ(g_SystemState.decideKey, 145);
+    EXPECT_EQ(g_CoreState.systemState.decideKey, 145);
     Key(30, true);
     Frame();
-    EXPECT_EQ(g_InputState.cancelHeld, 1);
-    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.cancelHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
 }
 
 TEST_F(InputStateTest, SimulatedInputsLastOneUpdate) {
-    g_InputState.simulatedDecide = 1;
-    g_InputState.simulatedLeft = 1;
-    g_InputState.simulatedKeys[30] = 1;
-    g_InputState.simulatedKeys[28] = 1;
-    g_InputState.simulatedMouseX = 100;
-    g_InputState.simulatedMouseY = 50;
-    g_InputState.simulatedMouseLeft = 1;
-    g_InputState.simulatedWheelSet = 1;
-    g_InputState.simulatedWheel = -3;
+    g_CoreState.inputState.simulatedDecide = 1;
+    g_CoreState.inputState.simulatedLeft = 1;
+    g_CoreState.inputState.simulatedKeys[30] = 1;
+    g_CoreState.inputState.simulatedKeys[28] = 1;
+    g_CoreState.inputState.simulatedMouseX = 100;
+    g_CoreState.inputState.simulatedMouseY = 50;
+    g_CoreState.inputState.simulatedMouseLeft = 1;
+    g_CoreState.inputState.simulatedWheelSet = 1;
+    g_CoreState.inputState.simulatedWheel = -3;
     UpdateInput();
-    EXPECT_EQ(g_InputState.decideHeld, 1);
-    EXPECT_EQ(g_InputState.leftHeld, 1);
-    EXPECT_EQ(g_InputState.direction8, 4);
-    EXPECT_EQ(g_InputState.keyboard[30], 1);
-    EXPECT_EQ(g_InputState.simulatedEnterKept, 1);
-    EXPECT_EQ(g_InputState.enterHeld, 1);
-    EXPECT_EQ(g_InputState.mouseX, 100);
-    EXPECT_EQ(g_InputState.mouseY, 50);
-    EXPECT_EQ(g_InputState.mouseLeftHeld, 1);
-    EXPECT_EQ(g_InputState.wheel, -3);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.leftHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.direction8, 4);
+    EXPECT_EQ(g_CoreState.inputState.keyboard[30], 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedEnterKept, 1);
+    EXPECT_EQ(g_CoreState.inputState.enterHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.mouseX, 100);
+    EXPECT_EQ(g_CoreState.inputState.mouseY, 50);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.wheel, -3);
     // All consumed.
-    EXPECT_EQ(g_InputState.simulatedDecide, 0);
-    EXPECT_EQ(g_InputState.simulatedKeys[30], 0);
-    EXPECT_EQ(g_InputState.simulatedMouseX, kNoSimulatedValue);
-    EXPECT_EQ(g_InputState.simulatedWheelSet, 0);
+    EXPECT_EQ(g_CoreState.inputState.simulatedDecide, 0);
+    EXPECT_EQ(g_CoreState.inputState.simulatedKeys[30], 0);
+    EXPECT_EQ(g_CoreState.inputState.simulatedMouseX, kNoSimulatedValue);
+    EXPECT_EQ(g_CoreState.inputState.simulatedWheelSet, 0);
     UpdateInput();
-    EXPECT_EQ(g_InputState.decideHeld, 0);
-    EXPECT_EQ(g_InputState.leftHeld, 0);
-    EXPECT_EQ(g_InputState.keyboard[30], 0);
-    EXPECT_EQ(g_InputState.simulatedEnterKept, 0);
-    EXPECT_EQ(g_InputState.mouseLeftHeld, 0);
-    EXPECT_EQ(g_InputState.wheel, 0);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.leftHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.keyboard[30], 0);
+    EXPECT_EQ(g_CoreState.inputState.simulatedEnterKept, 0);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.wheel, 0);
 }
 
 TEST_F(InputStateTest, EnableSwitchesBlockDevicesButNotSimulation) {
-    g_InputState.basicEnabled[kSwitchDecide] = 0;
-    g_InputState.basicEnabled[kSwitchUp] = 0;
-    g_InputState.keyEnabled[30] = 0;
+    g_CoreState.inputState.basicEnabled[kSwitchDecide] = 0;
+    g_CoreState.inputState.basicEnabled[kSwitchUp] = 0;
+    g_CoreState.inputState.keyEnabled[30] = 0;
     Key(28, true);
     Key(200, true);
     Key(30, true);
     Frame();
-    EXPECT_EQ(g_InputState.decideHeld, 0);
-    EXPECT_EQ(g_InputState.upHeld, 0);
-    EXPECT_EQ(g_InputState.keyboard[30], 0);
-    EXPECT_EQ(g_InputState.rawKeyboard[30], 1);
-    EXPECT_EQ(g_InputState.keyboard[28], 1);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.upHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.keyboard[30], 0);
+    EXPECT_EQ(g_CoreState.inputState.rawKeyboard[30], 1);
+    EXPECT_EQ(g_CoreState.inputState.keyboard[28], 1);
 
-    g_InputState.simulatedDecide = 1;
-    g_InputState.simulatedUp = 1;
-    g_InputState.simulatedKeys[30] = 1;
+    g_CoreState.inputState.simulatedDecide = 1;
+    g_CoreState.inputState.simulatedUp = 1;
+    g_CoreState.inputState.simulatedKeys[30] = 1;
     UpdateInput();
-    EXPECT_EQ(g_InputState.decideHeld, 1);
-    EXPECT_EQ(g_InputState.upHeld, 1);
-    EXPECT_EQ(g_InputState.keyboard[30], 1);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.upHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.keyboard[30], 1);
 
     // A switched-off key also stops the basic keys it feeds.
-    g_InputState.basicEnabled[kSwitchDecide] = 1;
-    g_InputState.keyEnabled[28] = 0;
+    g_CoreState.inputState.basicEnabled[kSwitchDecide] = 1;
+    g_CoreState.inputState.keyEnabled[28] = 0;
     Frame();
-    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
 }
 
 TEST_F(InputStateTest, ResetRestoresTheRestState) {
-    g_InputState.basicEnabled[kSwitchMouse] = 0;
-    g_InputState.keyEnabled[5] = 0;
-    g_InputState.simulatedKeys[5] = 1;
-    g_InputState.direction8 = 8;
-    g_InputState.mouseX = 7;
-    g_InputState.rawHat = 9000;
-    g_InputState.hatTrusted = 0;
+    g_CoreState.inputState.basicEnabled[kSwitchMouse] = 0;
+    g_CoreState.inputState.keyEnabled[5] = 0;
+    g_CoreState.inputState.simulatedKeys[5] = 1;
+    g_CoreState.inputState.direction8 = 8;
+    g_CoreState.inputState.mouseX = 7;
+    g_CoreState.inputState.rawHat = 9000;
+    g_CoreState.inputState.hatTrusted = 0;
     ResetInputState();
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchMouse], 1);
-    EXPECT_EQ(g_InputState.keyEnabled[5], 1);
-    EXPECT_EQ(g_InputState.simulatedKeys[5], 0);
-    EXPECT_EQ(g_InputState.direction8, 0);
-    EXPECT_EQ(g_InputState.mouseX, 0);
-    EXPECT_EQ(g_InputState.rawHat, -1);
-    EXPECT_EQ(g_InputState.lastCardinalHat, -1);
-    EXPECT_EQ(g_InputState.hat4Way, -1);
-    EXPECT_EQ(g_InputState.hatTrusted, 1);
-    EXPECT_EQ(g_InputState.simulatedMouseX, kNoSimulatedValue);
-    EXPECT_EQ(g_InputState.simulatedWheel, kNoSimulatedValue);
-    for (uint8_t on : g_InputState.basicEnabled) EXPECT_EQ(on, 1);
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchMouse], 1);
+    EXPECT_EQ(g_CoreState.inputState.keyEnabled[5], 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedKeys[5], 0);
+    EXPECT_EQ(g_CoreState.inputState.direction8, 0);
+    EXPECT_EQ(g_CoreState.inputState.mouseX, 0);
+    EXPECT_EQ(g_CoreState.inputState.rawHat, -1);
+    EXPECT_EQ(g_CoreState.inputState.lastCardinalHat, -1);
+    EXPECT_EQ(g_CoreState.inputState.hat4Way, -1);
+    EXPECT_EQ(g_CoreState.inputState.hatTrusted, 1);
+    EXPECT_EQ(g_CoreState.inputState.simulatedMouseX, kNoSimulatedValue);
+    EXPECT_EQ(g_CoreState.inputState.simulatedWheel, kNoSimulatedValue);
+    for (uint8_t on : g_CoreState.inputState.basicEnabled) EXPECT_EQ(on, 1);
 }
 
 TEST_F(InputStateTest, ArrowKeysLaterPressedWins) {
     Key(203, true);  // left
     Frame();
-    EXPECT_EQ(g_InputState.direction8, 4);
-    EXPECT_EQ(g_InputState.pressedDirection, 4);
-    EXPECT_EQ(g_InputState.change8, 4);
+    EXPECT_EQ(g_CoreState.inputState.direction8, 4);
+    EXPECT_EQ(g_CoreState.inputState.pressedDirection, 4);
+    EXPECT_EQ(g_CoreState.inputState.change8, 4);
     Key(205, true);  // right while left is held
     Frame();
-    EXPECT_EQ(g_InputState.direction8, 6);
+    EXPECT_EQ(g_CoreState.inputState.direction8, 6);
     Key(205, false);
     Frame();
-    EXPECT_EQ(g_InputState.direction8, 4);
+    EXPECT_EQ(g_CoreState.inputState.direction8, 4);
     Key(200, true);  // up
     Frame();
-    EXPECT_EQ(g_InputState.direction8, 7);
-    EXPECT_EQ(g_InputState.direction4, 8);
-    EXPECT_EQ(g_InputState.verticalDirection, 8);
-    EXPECT_EQ(g_InputState.horizontalDirection, 4);
+    EXPECT_EQ(g_CoreState.inputState.direction8, 7);
+    EXPECT_EQ(g_CoreState.inputState.direction4, 8);
+    EXPECT_EQ(g_CoreState.inputState.verticalDirection, 8);
+    EXPECT_EQ(g_CoreState.inputState.horizontalDirection, 4);
 }
 
 TEST_F(InputStateTest, MouseButtonsCountOnlyWhenPressedInsideTheScreen) {
     MoveMouse(700, 100);  // right of the 640-pixel screen
     InjectMouseButton(0, true);
     Frame();
-    EXPECT_EQ(g_InputState.mouseLeftHeld, 0);
-    EXPECT_EQ(g_InputState.rawMouseX, 700);
-    EXPECT_EQ(g_InputState.mouseX, 640);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.rawMouseX, 700);
+    EXPECT_EQ(g_CoreState.inputState.mouseX, 640);
     InjectMouseButton(0, false);
     Frame();
 
     MoveMouse(300, 200);
     InjectMouseButton(2, true);  // middle
     Frame();
-    EXPECT_EQ(g_InputState.mouseMiddleHeld, 1);
-    EXPECT_EQ(g_InputState.mouseMiddlePressed, 1);
+    EXPECT_EQ(g_CoreState.inputState.mouseMiddleHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.mouseMiddlePressed, 1);
     MoveMouse(-30, 600);  // dragged out: still held, position clamped
     Frame();
-    EXPECT_EQ(g_InputState.mouseMiddleHeld, 1);
-    EXPECT_EQ(g_InputState.mouseX, 0);
-    EXPECT_EQ(g_InputState.mouseY, 480);
-    EXPECT_EQ(g_InputState.mouseDX, -300);
-    EXPECT_EQ(g_InputState.mouseDY, 280);
+    EXPECT_EQ(g_CoreState.inputState.mouseMiddleHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.mouseX, 0);
+    EXPECT_EQ(g_CoreState.inputState.mouseY, 480);
+    EXPECT_EQ(g_CoreState.inputState.mouseDX, -300);
+    EXPECT_EQ(g_CoreState.inputState.mouseDY, 280);
     InjectMouseButton(2, false);
     Frame();
-    EXPECT_EQ(g_InputState.mouseMiddleHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.mouseMiddleHeld, 0);
 
     InjectMouseWheel(2);
     Frame();
-    EXPECT_EQ(g_InputState.wheel, 2);
+    EXPECT_EQ(g_CoreState.inputState.wheel, 2);
     Frame();
-    EXPECT_EQ(g_InputState.wheel, 0);
+    EXPECT_EQ(g_CoreState.inputState.wheel, 0);
 
     // A doubled 320 x 240 game: positions in game pixels.
     g_ScreenScale = 2;
     MoveMouse(300, 200);
     Frame();
-    EXPECT_EQ(g_InputState.mouseX, 150);
-    EXPECT_EQ(g_InputState.mouseY, 100);
+    EXPECT_EQ(g_CoreState.inputState.mouseX, 150);
+    EXPECT_EQ(g_CoreState.inputState.mouseY, 100);
 }
 
 TEST_F(InputStateTest, InactiveWindowReadsNothingButTheWindowsKey) {
@@ -307,21 +308,21 @@ TEST_F(InputStateTest, InactiveWindowReadsNothingButTheWindowsKey) {
     MoveMouse(100, 100);
     InjectMouseButton(0, true);
     Frame();
-    EXPECT_EQ(g_InputState.rawKeyboard[28], 1);
-    EXPECT_EQ(g_InputState.keyboard[28], 0);
-    EXPECT_EQ(g_InputState.decideHeld, 0);
-    EXPECT_EQ(g_InputState.enterHeld, 0);
-    EXPECT_EQ(g_InputState.upHeld, 0);
-    EXPECT_EQ(g_InputState.mouseLeftHeld, 0);
-    EXPECT_EQ(g_InputState.windowsKeyHeld, 1);
-    EXPECT_EQ(g_InputState.windowsKeyPressed, 1);
-    EXPECT_EQ(g_InputState.padBits, 0u);
-    EXPECT_EQ(g_InputState.leftTrigger, -1);
+    EXPECT_EQ(g_CoreState.inputState.rawKeyboard[28], 1);
+    EXPECT_EQ(g_CoreState.inputState.keyboard[28], 0);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.enterHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.upHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.windowsKeyHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.windowsKeyPressed, 1);
+    EXPECT_EQ(g_CoreState.inputState.padBits, 0u);
+    EXPECT_EQ(g_CoreState.inputState.leftTrigger, -1);
 
     ASSERT_TRUE(InjectFocusEvent(true));
     Frame();
-    EXPECT_EQ(g_InputState.keyboard[219], 1);
-    EXPECT_EQ(g_InputState.mouseLeftHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.keyboard[219], 1);
+    EXPECT_EQ(g_CoreState.inputState.mouseLeftHeld, 1);
 }
 
 TEST_F(InputStateTest, ReplayStopUnderWayLeavesTheRecordAlone) {
@@ -329,12 +330,12 @@ TEST_F(InputStateTest, ReplayStopUnderWayLeavesTheRecordAlone) {
     g_ReplayPlaying = 1;
     g_ReplayStopRequested = 1;
     Frame();
-    EXPECT_EQ(g_InputState.keyboard[28], 0);
-    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.keyboard[28], 0);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
     g_ReplayPlaying = 0;
     g_ReplayStopRequested = 0;
     Frame();
-    EXPECT_EQ(g_InputState.decideHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 1);
 }
 
 // Pad buttons are bits of the pad: button n is bit n + 3 (301-315 name buttons 1-15).
@@ -342,99 +343,99 @@ TEST_F(InputStateTest, PadButtonsDriveTheConfiguredSlots) {
     AttachPad(kPadXbox360);
     SetVirtualPadButton(pad_, kVPadSouth, true);  // button 1: decide by default
     Frame();
-    EXPECT_EQ(g_InputState.padBits & PadButtonBit(1), PadButtonBit(1));
-    EXPECT_EQ(g_InputState.decideHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.padBits & PadButtonBit(1), PadButtonBit(1));
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 1);
     SetVirtualPadButton(pad_, kVPadSouth, false);
     SetVirtualPadButton(pad_, kVPadEast, true);  // button 2: cancel
     Frame();
-    EXPECT_EQ(g_InputState.decideHeld, 0);
-    EXPECT_EQ(g_InputState.cancelHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.cancelHeld, 1);
     SetVirtualPadButton(pad_, kVPadEast, false);
 
     // Button 4 (north) made the decide button; button 1 moves to where 4 was (nowhere).
     SetKeyConfig(304, 0, false, nullptr);
-    EXPECT_EQ(g_SystemState.decidePad, 128);
+    EXPECT_EQ(g_CoreState.systemState.decidePad, 128);
     SetVirtualPadButton(pad_, kVPadNorth, true);
     Frame();
-    EXPECT_EQ(g_InputState.decideHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 1);
     int last = 0;
     EXPECT_EQ(TestPadButton(false, false, last, 304), 304);
     EXPECT_EQ(TestPadButton(false, false, last, 999), 304);
     SetVirtualPadButton(pad_, kVPadNorth, false);
 
     // The pad switch off: nothing of the pad is read.
-    g_InputState.basicEnabled[kSwitchPad] = 0;
+    g_CoreState.inputState.basicEnabled[kSwitchPad] = 0;
     SetVirtualPadButton(pad_, kVPadNorth, true);
     Frame();
-    EXPECT_EQ(g_InputState.padBits, 0u);
-    EXPECT_EQ(g_InputState.decideHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.padBits, 0u);
+    EXPECT_EQ(g_CoreState.inputState.decideHeld, 0);
 }
 
 TEST_F(InputStateTest, PadTriggersGiveButtonFourAndTheirRange) {
     AttachPad(kPadXbox360);
     SetVirtualPadAxis(pad_, kVPadLeftTrigger, 32767);
     Frame();
-    EXPECT_EQ(g_InputState.leftTrigger, 1000);
-    EXPECT_EQ(g_InputState.rightTrigger, 0);
-    EXPECT_NE(g_InputState.padBits & kPadBitLeftTrigger, 0u);
-    EXPECT_EQ(g_InputState.button4Held, 1);
-    EXPECT_EQ(g_InputState.button4Pressed, 1);
-    EXPECT_EQ(g_InputState.recordedButton4, 1);
+    EXPECT_EQ(g_CoreState.inputState.leftTrigger, 1000);
+    EXPECT_EQ(g_CoreState.inputState.rightTrigger, 0);
+    EXPECT_NE(g_CoreState.inputState.padBits & kPadBitLeftTrigger, 0u);
+    EXPECT_EQ(g_CoreState.inputState.button4Held, 1);
+    EXPECT_EQ(g_CoreState.inputState.button4Pressed, 1);
+    EXPECT_EQ(g_CoreState.inputState.recordedButton4, 1);
     SetVirtualPadAxis(pad_, kVPadLeftTrigger, 0);
     SetVirtualPadAxis(pad_, kVPadRightTrigger, 32767);
     Frame();
-    EXPECT_EQ(g_InputState.button4Held, 0);
-    EXPECT_NE(g_InputState.padBits & kPadBitRightTrigger, 0u);
+    EXPECT_EQ(g_CoreState.inputState.button4Held, 0);
+    EXPECT_NE(g_CoreState.inputState.padBits & kPadBitRightTrigger, 0u);
 }
 
 TEST_F(InputStateTest, StickAndHatGiveDirections) {
     AttachPad(kPadXbox360);
     SetVirtualPadAxis(pad_, kVPadLeftY, -32768);
     Frame();
-    EXPECT_EQ(g_InputState.leftStickY, -1000);
-    EXPECT_EQ(g_InputState.upHeld, 1);
-    EXPECT_EQ(g_InputState.direction8, 8);
+    EXPECT_EQ(g_CoreState.inputState.leftStickY, -1000);
+    EXPECT_EQ(g_CoreState.inputState.upHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.direction8, 8);
 
-    g_SystemState.stickSwitchOn = 0;
+    g_CoreState.systemState.stickSwitchOn = 0;
     Frame();
-    EXPECT_EQ(g_InputState.upHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.upHeld, 0);
     SetVirtualPadAxis(pad_, kVPadLeftY, 0);
 
     // Hat (d-pad): up, then up and right gives right after up; from right, up-right gives up.
     SetVirtualPadButton(pad_, kVPadUp, true);
     Frame();
-    EXPECT_EQ(g_InputState.rawHat, 0);
-    EXPECT_EQ(g_InputState.upHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.rawHat, 0);
+    EXPECT_EQ(g_CoreState.inputState.upHeld, 1);
     SetVirtualPadButton(pad_, kVPadRight, true);
     Frame();
-    EXPECT_EQ(g_InputState.rawHat, 4500);
-    EXPECT_EQ(g_InputState.hat4Way, 9000);
-    EXPECT_EQ(g_InputState.upHeld, 1);
-    EXPECT_EQ(g_InputState.rightHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.rawHat, 4500);
+    EXPECT_EQ(g_CoreState.inputState.hat4Way, 9000);
+    EXPECT_EQ(g_CoreState.inputState.upHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.rightHeld, 1);
     SetVirtualPadButton(pad_, kVPadUp, false);
     Frame();
-    EXPECT_EQ(g_InputState.hat4Way, 9000);
+    EXPECT_EQ(g_CoreState.inputState.hat4Way, 9000);
     SetVirtualPadButton(pad_, kVPadUp, true);
     Frame();
-    EXPECT_EQ(g_InputState.hat4Way, 0);
+    EXPECT_EQ(g_CoreState.inputState.hat4Way, 0);
 
     // A hat not trusted (stuck off centre at the start) gives no direction until centred.
-    g_SystemState.hatSwitchOn = 1;
-    g_InputState.hatTrusted = 0;
+    g_CoreState.systemState.hatSwitchOn = 1;
+    g_CoreState.inputState.hatTrusted = 0;
     Frame();
-    EXPECT_EQ(g_InputState.upHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.upHeld, 0);
     SetVirtualPadButton(pad_, kVPadUp, false);
     SetVirtualPadButton(pad_, kVPadRight, false);
     Frame();
-    EXPECT_EQ(g_InputState.hatTrusted, 1);
-    EXPECT_EQ(g_InputState.hat4Way, -1);
+    EXPECT_EQ(g_CoreState.inputState.hatTrusted, 1);
+    EXPECT_EQ(g_CoreState.inputState.hat4Way, -1);
     SetVirtualPadButton(pad_, kVPadDown, true);
     Frame();
-    EXPECT_EQ(g_InputState.downHeld, 1);
+    EXPECT_EQ(g_CoreState.inputState.downHeld, 1);
 
-    g_SystemState.hatSwitchOn = 0;
+    g_CoreState.systemState.hatSwitchOn = 0;
     Frame();
-    EXPECT_EQ(g_InputState.downHeld, 0);
+    EXPECT_EQ(g_CoreState.inputState.downHeld, 0);
 }
 
 TEST(StickDirectionBits, SectorsAndMagnitude) {
@@ -461,13 +462,13 @@ TEST_F(InputStateTest, RecordedFramesDriveTheSameInputsWhenPlayedBack) {
     const std::vector<std::vector<const char*>> script = {
         {"Up"}, {"Up"}, {"Up", "Z"}, {}, {"Left", "X"}, {"Left", "X"}, {"Right"}, {"C"}, {}, {"Down", "Z"}, {}};
     auto state = [] {
-        const InputStateRecord& s = g_InputState;
+        const InputStateRecord& s = g_CoreState.inputState;
         return std::vector<int>{s.upHeld,      s.downHeld,        s.leftHeld,
                                 s.rightHeld,   s.recordedDecide,  s.recordedCancel,
                                 s.recordedSub, s.recordedButton4, s.recordedDecidePressed,
                                 s.upPressed,   s.direction8};
     };
-    g_InputReplay = InputReplay();
+    g_CoreState.inputReplay = InputReplay();
     std::vector<std::vector<int>> recorded;
     std::vector<const char*> held;
     for (const std::vector<const char*>& keys : script) {
@@ -478,19 +479,19 @@ TEST_F(InputStateTest, RecordedFramesDriveTheSameInputsWhenPlayedBack) {
         recorded.push_back(state());
     }
     for (const char* name : held) ASSERT_TRUE(InjectNamedKeyEvent(name, false));
-    g_InputReplay.FlushRun();
-    ASSERT_GT(g_InputReplay.entryCodes.size(), 5u) << "the frames were recorded as runs";
+    g_CoreState.inputReplay.FlushRun();
+    ASSERT_GT(g_CoreState.inputReplay.entryCodes.size(), 5u) << "the frames were recorded as runs";
 
-    InputReplay replay = g_InputReplay;
+    InputReplay replay = g_CoreState.inputReplay;
     ResetInputState();
-    g_InputReplay = replay;
+    g_CoreState.inputReplay = replay;
     g_ReplayPlaying = 1;
     for (size_t frame = 0; frame < script.size(); ++frame) {
         Frame();
         EXPECT_EQ(state(), recorded[frame]) << "frame " << frame;
     }
     EXPECT_EQ(g_ReplayStopRequested, 0);
-    EXPECT_EQ(g_InputReplay.playedFrames, static_cast<int32_t>(script.size()));
+    EXPECT_EQ(g_CoreState.inputReplay.playedFrames, static_cast<int32_t>(script.size()));
     g_ReplayPlaying = 0;
-    g_InputReplay = InputReplay(InputReplay::Empty{});
+    g_CoreState.inputReplay = InputReplay(InputReplay::Empty{});
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/common_event.h"
 #include "i18n/message_dictionary.h"
 #include "tests/support/game_folder_scope.h"
@@ -17,15 +18,15 @@ protected:
     void SetUp() override {
         savedFolder = g_DataFolderName;
         g_DataFolderName = folder.path().string() + "/";
-        g_CommonEventList = MakeCommonEventList();
+        g_DataState.commonEvents = MakeCommonEventList();
         savedLanguage = g_UiLanguage;
         g_UiLanguage = 0;
     }
     void TearDown() override {
         g_UiLanguage = savedLanguage;
         g_DataFolderName = savedFolder;
-        g_CommonEventList = MakeCommonEventList();
-        g_CommonEventNameIndex.clear();
+        g_DataState.commonEvents = MakeCommonEventList();
+        g_DataState.commonEventNameIndex.clear();
     }
     int32_t Load(const std::vector<uint8_t>& bytes, std::vector<CommonEvent>& list) {
         EXPECT_TRUE(WriteBytesToFile(folder.file("BasicData/CommonEvent.dat"), bytes));
@@ -254,14 +255,14 @@ TEST_F(CommonEventTest, ReloadReadsOverTheListInPlace) {
 }
 
 TEST_F(CommonEventTest, NameIndexTakesTheLaterOfTwoNames) {
-    g_CommonEventList = std::vector<CommonEvent>(6);
-    g_CommonEventList[2].name = "A";
-    g_CommonEventList[5].name = "A";
-    g_CommonEventList[3].name = "B";
+    g_DataState.commonEvents = std::vector<CommonEvent>(6);
+    g_DataState.commonEvents[2].name = "A";
+    g_DataState.commonEvents[5].name = "A";
+    g_DataState.commonEvents[3].name = "B";
     RebuildCommonEventNameIndex();
-    EXPECT_EQ(g_CommonEventNameIndex.at("A"), 5);
-    EXPECT_EQ(g_CommonEventNameIndex.at("B"), 3);
-    EXPECT_EQ(g_CommonEventNameIndex.count(""), 0u);
+    EXPECT_EQ(g_DataState.commonEventNameIndex.at("A"), 5);
+    EXPECT_EQ(g_DataState.commonEventNameIndex.at("B"), 3);
+    EXPECT_EQ(g_DataState.commonEventNameIndex.count(""), 0u);
 }
 
 TEST_F(CommonEventTest, AppendedFiles) {
@@ -269,13 +270,13 @@ TEST_F(CommonEventTest, AppendedFiles) {
     event.name = "追加";
     for (bool utf8 : {true, false}) {
         SCOPED_TRACE(utf8);
-        g_CommonEventList = MakeCommonEventList();
+        g_DataState.commonEvents = MakeCommonEventList();
         ASSERT_TRUE(WriteBytesToFile(folder.file("extra.common"), AppendedCommonEventBytes({event, event}, utf8)));
         EXPECT_EQ(LoadAppendedCommonEvents(folder.file("extra.common"), 3), 2);
-        ASSERT_EQ(g_CommonEventList.size(), 5u);
-        EXPECT_EQ(g_CommonEventList[4].name, "追加");
-        EXPECT_EQ(g_CommonEventList[4].index, 4);
-        EXPECT_EQ(g_CommonEventList[2].index, 2);
+        ASSERT_EQ(g_DataState.commonEvents.size(), 5u);
+        EXPECT_EQ(g_DataState.commonEvents[4].name, "追加");
+        EXPECT_EQ(g_DataState.commonEvents[4].index, 4);
+        EXPECT_EQ(g_DataState.commonEvents[2].index, 2);
     }
     EXPECT_EQ(LoadAppendedCommonEvents(folder.file("missing.common"), 1), -1);
     std::vector<uint8_t> wrong = AppendedCommonEventBytes({event}, true);

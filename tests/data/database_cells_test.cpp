@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
@@ -62,7 +63,7 @@ class DatabaseCells : public ::testing::Test {
 protected:
     // Messages are compared in their Japanese wording.
     void SetUp() override {
-        g_DatabaseOutOfRangeFlag = 0;
+        g_DataState.databaseOutOfRangeFlag = 0;
         savedLanguage_ = g_UiLanguage;
         g_UiLanguage = 0;
     }
@@ -84,7 +85,7 @@ TEST_F(DatabaseCells, ReadsCellsByTheirSlotKind) {
     EXPECT_EQ(db.ReadNumber(1, 2, 3), 0);
     EXPECT_EQ(db.ReadString(1, 2, 0), "<<ERROR>>");
     EXPECT_EQ(db.ReadString(1, 2, 3), "<<ERROR>>");
-    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 0);
+    EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, 0);
 }
 
 TEST_F(DatabaseCells, BadAddressesGiveSafeValuesAndSetTheFlag) {
@@ -108,28 +109,28 @@ TEST_F(DatabaseCells, BadAddressesGiveSafeValuesAndSetTheFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.kind << " t " << c.t << " d " << c.d << " f " << c.f);
         Database db = MakeDatabase(c.kind, 2, 3);
-        g_DatabaseOutOfRangeFlag = 0;
+        g_DataState.databaseOutOfRangeFlag = 0;
         EXPECT_EQ(db.ReadNumber(c.t, c.d, c.f), c.number);
-        EXPECT_EQ(g_DatabaseOutOfRangeFlag, c.flagged ? 1 : 0);
-        g_DatabaseOutOfRangeFlag = 0;
+        EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, c.flagged ? 1 : 0);
+        g_DataState.databaseOutOfRangeFlag = 0;
         std::string untouched = "keep";
         EXPECT_EQ(db.ReadString(c.t, c.d, c.f, &untouched), c.text);
         EXPECT_EQ(untouched, "keep");
-        EXPECT_EQ(g_DatabaseOutOfRangeFlag, c.flagged ? 1 : 0);
+        EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, c.flagged ? 1 : 0);
     }
 }
 
 TEST_F(DatabaseCells, EmptyVariableDatabaseIsReportedOnReadsAndWrites) {
     Database db;  // kind 1, no types: a save without a variable database
     EXPECT_EQ(db.ReadNumber(0, 0, 0), 0);
-    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 1);
-    g_DatabaseOutOfRangeFlag = 0;
+    EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, 1);
+    g_DataState.databaseOutOfRangeFlag = 0;
     EXPECT_EQ(db.ReadString(0, 0, 0), "<<ERROR>>");
-    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 1);
-    g_DatabaseOutOfRangeFlag = 0;
+    EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, 1);
+    g_DataState.databaseOutOfRangeFlag = 0;
     EXPECT_TRUE(db.WriteNumber(0, 0, 0, 5));
     EXPECT_TRUE(db.WriteString(0, 0, 0, "x"));
-    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 1);
+    EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, 1);
     EXPECT_TRUE(db.types.empty());
 }
 
@@ -149,7 +150,7 @@ TEST_F(DatabaseCells, WritesCheckTheFieldKindAndStayInsideStorage) {
     db.types[0].rows[0].numbers.clear();  // a row shorter than its slot kinds
     EXPECT_FALSE(db.WriteNumber(0, 0, 0, 9));
     EXPECT_EQ(db.ReadNumber(0, 0, 0), 0);
-    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 0);
+    EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, 0);
 }
 
 TEST_F(DatabaseCells, CountsAndCellPointer) {
@@ -251,22 +252,22 @@ TEST_F(DatabaseCells, EnsureRowsGrowsWithDefaultsAndCuts) {
     EXPECT_EQ(db.ReadNumber(0, 6, 2), 0);
     // A missing type is reported without the out-of-range flag and changes nothing.
     db.EnsureRows(3, 2);
-    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 0);
+    EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, 0);
     EXPECT_EQ(db.types.size(), 1u);
 }
 
 TEST_F(DatabaseCells, InsertVariableDbRows) {
-    g_VariableDatabase = MakeDatabase(1, 1, 4);
+    g_DataState.variableDatabase = MakeDatabase(1, 1, 4);
     // Position past the end grows the type first, then appends.
     ASSERT_TRUE(InsertVariableDbRows(0, 7, 2));
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 9);
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 8, 2), -3);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 9);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 8, 2), -3);
     // Insertion in the middle moves the later rows and leaves the names alone.
     ASSERT_TRUE(InsertVariableDbRows(0, 1, 1));
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 10);
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 1, 0), 7);
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 2, 0), 101);
-    EXPECT_EQ(g_VariableDatabase.typeDefs[0].dataNames.size(), 7u);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 10);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 1, 0), 7);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 2, 0), 101);
+    EXPECT_EQ(g_DataState.variableDatabase.typeDefs[0].dataNames.size(), 7u);
     EXPECT_FALSE(InsertVariableDbRows(-1, 0, 1));
     EXPECT_FALSE(InsertVariableDbRows(0, -1, 1));
     EXPECT_FALSE(InsertVariableDbRows(0, 0, -1));
@@ -274,33 +275,33 @@ TEST_F(DatabaseCells, InsertVariableDbRows) {
 }
 
 TEST_F(DatabaseCells, InsertVariableDbRowsKeepsTheRowLimit) {
-    g_VariableDatabase = MakeDatabase(1, 1, 9999);
+    g_DataState.variableDatabase = MakeDatabase(1, 1, 9999);
     EXPECT_FALSE(InsertVariableDbRows(0, 0, 2));
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 9999);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 9999);
     EXPECT_TRUE(InsertVariableDbRows(0, 0, 1));
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 10000);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 10000);
     // A far position would grow the type past the limit (or exhaust memory): refused.
-    g_VariableDatabase = MakeDatabase(1, 1, 4);
+    g_DataState.variableDatabase = MakeDatabase(1, 1, 4);
     EXPECT_FALSE(InsertVariableDbRows(0, 2000000000, 1));
     EXPECT_FALSE(InsertVariableDbRows(0, 9999, 2));
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 4);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 4);
 }
 
 TEST_F(DatabaseCells, ResetVariableDbRow) {
-    g_VariableDatabase = MakeDatabase(1, 1, 3);
-    g_VariableDatabase.typeDefs[0].fieldDefaults = {11};  // no default for field 2
+    g_DataState.variableDatabase = MakeDatabase(1, 1, 3);
+    g_DataState.variableDatabase.typeDefs[0].fieldDefaults = {11};  // no default for field 2
     ResetVariableDbRow(0, 1);
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 1, 0), 11);
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 1, 2), 0);
-    EXPECT_EQ(g_VariableDatabase.ReadString(0, 1, 1), "");
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 2, 0), 102);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 1, 0), 11);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 1, 2), 0);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadString(0, 1, 1), "");
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 2, 0), 102);
     // Bad addresses change nothing.
     ResetVariableDbRow(0, 3);
     ResetVariableDbRow(0, -1);
     ResetVariableDbRow(4, 0);
     ResetVariableDbRow(-1, 0);
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 2, 0), 102);
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 3);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 2, 0), 102);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 3);
 }
 
 TEST_F(DatabaseCells, ReportsNameTheDatabaseAndTheAddress) {
@@ -333,7 +334,7 @@ TEST_F(DatabaseCells, ReportsNameTheDatabaseAndTheAddress) {
 }
 
 TEST_F(DatabaseCells, ResetReportsBadTypeAndNegativeRow) {
-    g_VariableDatabase = MakeDatabase(1, 1, 3);
+    g_DataState.variableDatabase = MakeDatabase(1, 1, 3);
     EXPECT_EQ(ReportOf([] {
                   ResetVariableDbRow(0, -4);
               }).rfind("DB初期化:初期化しようとしたデータ番号 -4 はマイナスです", 0),

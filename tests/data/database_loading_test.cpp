@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "i18n/message_dictionary.h"
@@ -48,17 +49,17 @@ protected:
 TEST_F(DatabaseLoading, LoadsAllThreeWithSpareSoundRows) {
     WriteAll();
     ASSERT_EQ(LoadDatabases(false), kLoadRead);
-    EXPECT_EQ(g_SystemDatabase.kind, 2);
-    EXPECT_EQ(g_UserDatabase.kind, 0);
-    EXPECT_EQ(g_VariableDatabase.kind, 1);
-    EXPECT_EQ(g_SystemDatabase.CountRows(0), 2);
-    EXPECT_EQ(g_SystemDatabase.CountRows(1), 14);
-    EXPECT_EQ(g_SystemDatabase.CountRows(2), 40);
-    EXPECT_EQ(g_SystemDatabase.CountRows(3), 10);
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(2, 39, 1), 100);  // spare rows take the defaults
-    EXPECT_EQ(g_SystemDatabase.typeDefs[2].dataNames.size(), 40u);
-    EXPECT_EQ(g_UserDatabase.ReadString(0, 2, 0), "f2");
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 1, 2), 5);
+    EXPECT_EQ(g_DataState.systemDatabase.kind, 2);
+    EXPECT_EQ(g_DataState.userDatabase.kind, 0);
+    EXPECT_EQ(g_DataState.variableDatabase.kind, 1);
+    EXPECT_EQ(g_DataState.systemDatabase.CountRows(0), 2);
+    EXPECT_EQ(g_DataState.systemDatabase.CountRows(1), 14);
+    EXPECT_EQ(g_DataState.systemDatabase.CountRows(2), 40);
+    EXPECT_EQ(g_DataState.systemDatabase.CountRows(3), 10);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(2, 39, 1), 100);  // spare rows take the defaults
+    EXPECT_EQ(g_DataState.systemDatabase.typeDefs[2].dataNames.size(), 40u);
+    EXPECT_EQ(g_DataState.userDatabase.ReadString(0, 2, 0), "f2");
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 1, 2), 5);
 }
 
 TEST_F(DatabaseLoading, MissingSoundTypesAreReportedAndSkipped) {
@@ -66,8 +67,8 @@ TEST_F(DatabaseLoading, MissingSoundTypesAreReportedAndSkipped) {
     system_.typeDefs.resize(2);
     WriteAll();
     ASSERT_EQ(LoadDatabases(false), kLoadRead);
-    ASSERT_EQ(g_SystemDatabase.types.size(), 2u);
-    EXPECT_EQ(g_SystemDatabase.CountRows(1), 14);
+    ASSERT_EQ(g_DataState.systemDatabase.types.size(), 2u);
+    EXPECT_EQ(g_DataState.systemDatabase.CountRows(1), 14);
 }
 
 TEST_F(DatabaseLoading, SnapshotOfTheVariableDatabase) {
@@ -79,19 +80,19 @@ TEST_F(DatabaseLoading, SnapshotOfTheVariableDatabase) {
     EXPECT_EQ(g_VariableDbSlotClasses, (std::vector<std::vector<int32_t>>{{2, 1, 1, 1}, {2, 1}}));
     EXPECT_EQ(g_VariableDbFieldDefaults, (std::vector<std::vector<int32_t>>{{0, 100, 5, 0}, {0, 0}}));
     EXPECT_EQ(g_VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
-    EXPECT_EQ(g_VariableDatabase.GetDataName(1, 0, 0), TranslateMessageUtf8(L"×NoData"));
+    EXPECT_EQ(g_DataState.variableDatabase.GetDataName(1, 0, 0), TranslateMessageUtf8(L"×NoData"));
 }
 
 TEST_F(DatabaseLoading, KeepingTheVariableDatabase) {
     WriteAll();
     ASSERT_EQ(LoadDatabases(false), kLoadRead);
-    g_VariableDatabase.WriteNumber(0, 0, 1, 77);
+    g_DataState.variableDatabase.WriteNumber(0, 0, 1, 77);
     const auto classes = g_VariableDbSlotClasses;
     variable_ = DescribeDatabase({TypeWithRows("other", 9)});
     WriteAll();
     ASSERT_EQ(LoadDatabases(true), kLoadRead);
-    EXPECT_EQ(g_VariableDatabase.ReadNumber(0, 0, 1), 77);
-    EXPECT_EQ(g_VariableDatabase.CountRows(0), 2);
+    EXPECT_EQ(g_DataState.variableDatabase.ReadNumber(0, 0, 1), 77);
+    EXPECT_EQ(g_DataState.variableDatabase.CountRows(0), 2);
     EXPECT_EQ(g_VariableDbSlotClasses, classes);
     EXPECT_EQ(g_VariableDbRowCounts, (std::vector<int32_t>{2, 1}));
 }
@@ -103,10 +104,10 @@ TEST_F(DatabaseLoading, LinkingBuildsNameIndexes) {
     WriteAll();
     ASSERT_EQ(LoadDatabases(false), kLoadRead);
     LinkDatabases();
-    for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
-        EXPECT_EQ(db->systemDb, &g_SystemDatabase);
-        EXPECT_EQ(db->userDb, &g_UserDatabase);
-        EXPECT_EQ(db->variableDb, &g_VariableDatabase);
+    for (Database* db : {&g_DataState.systemDatabase, &g_DataState.userDatabase, &g_DataState.variableDatabase}) {
+        EXPECT_EQ(db->systemDb, &g_DataState.systemDatabase);
+        EXPECT_EQ(db->userDb, &g_DataState.userDatabase);
+        EXPECT_EQ(db->variableDb, &g_DataState.variableDatabase);
     }
     // Numbered 0 variable, 1 system, 2 user; a name used twice gives its lowest number.
     EXPECT_EQ(g_DatabaseTypeNameMaps[0].at("names"), 1);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "data/tileset.h"
@@ -66,11 +67,11 @@ TEST(DemoGame, GeneratedFolderLoads) {
     std::vector<CommonEvent> events = MakeCommonEventList();
     EXPECT_EQ(LoadCommonEventFile(events, "BasicData/CommonEvent.dat"), 1);
     ASSERT_EQ(LoadDatabases(false), kLoadRead);
-    const int maps = g_SystemDatabase.CountRows(0);
+    const int maps = g_DataState.systemDatabase.CountRows(0);
     EXPECT_EQ(maps, 3);
     for (int row = 0; row < maps; ++row) {
         MapData map;
-        EXPECT_TRUE(map.Load(g_SystemDatabase.ReadString(0, row, 0))) << row;
+        EXPECT_TRUE(map.Load(g_DataState.systemDatabase.ReadString(0, row, 0))) << row;
         EXPECT_FALSE(map.events.empty());
     }
     EXPECT_TRUE(std::filesystem::exists(g_DataPath + "MapChip/demo_tiles.png"));

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/database_loading.h"
@@ -68,9 +69,9 @@ protected:
     // The command lists of every map event page and every common event.
     std::vector<std::vector<EventCommand>> CommandLists() const {
         std::vector<std::vector<EventCommand>> lists;
-        for (int row = 0; row < g_SystemDatabase.CountRows(0); ++row) {
+        for (int row = 0; row < g_DataState.systemDatabase.CountRows(0); ++row) {
             MapData map;
-            EXPECT_TRUE(map.Load(g_SystemDatabase.ReadString(0, row, 0)));
+            EXPECT_TRUE(map.Load(g_DataState.systemDatabase.ReadString(0, row, 0)));
             for (const MapEventDef& event : map.events)
                 for (const EventPage& page : event.pages) lists.push_back(page.commands);
         }
@@ -86,8 +87,8 @@ protected:
 TEST_F(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
     constexpr int kSeType = 3;
     int named = 0;
-    for (int row = 0; row < g_SystemDatabase.CountRows(kSeType); ++row) {
-        const std::string file = g_SystemDatabase.ReadString(kSeType, row, 0);
+    for (int row = 0; row < g_DataState.systemDatabase.CountRows(kSeType); ++row) {
+        const std::string file = g_DataState.systemDatabase.ReadString(kSeType, row, 0);
         if (file.empty()) continue;  // the spare rows the loader adds for sounds played by name
         ++named;
         const std::string bytes = ReadFileText(g_DataPath + file);
@@ -101,9 +102,9 @@ TEST_F(DemoContents, SoundsAreShippedAndTheCommonEventIsCalled) {
     std::vector<CommonEvent> events = MakeCommonEventList();
     ASSERT_EQ(LoadCommonEventFile(events, "BasicData/CommonEvent.dat"), 1);
     bool called = false;
-    for (int row = 0; row < g_SystemDatabase.CountRows(0); ++row) {
+    for (int row = 0; row < g_DataState.systemDatabase.CountRows(0); ++row) {
         MapData map;
-        ASSERT_TRUE(map.Load(g_SystemDatabase.ReadString(0, row, 0)));
+        ASSERT_TRUE(map.Load(g_DataState.systemDatabase.ReadString(0, row, 0)));
         for (const MapEventDef& event : map.events)
             for (const EventPage& page : event.pages) called = called || CallsCommonEvent(page.commands, 0);
     }

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "core/game_runtime.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/input_state.h"
 #include "interpreter/game_variables.h"
 #include "save/save_game.h"
@@ -36,10 +39,11 @@ TEST(DemoSaveMenu, NextStartAsksWhetherToContinueTheRecordOrStartOver) {
     // the game is saved.
     ASSERT_TRUE(game.Start());
     Frames(game, 5);
-    EXPECT_EQ(g_Variables.GetNumber(15000000 + 100 * 2), 1) << "the resume event (common event 2) looked for a record";
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(15000000 + 100 * 2), 1)
+        << "the resume event (common event 2) looked for a record";
     EXPECT_LT(g_Runtime.choice.result, 0);
     EXPECT_FALSE(std::filesystem::exists(demo.path() / "Save/SaveData01.sav"));
-    g_Player.MoveTo(2 * 12, 2 * 12, 1);
+    g_WorldState.player.MoveTo(2 * 12, 2 * 12, 1);
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
 
     struct Case {
@@ -50,19 +54,19 @@ TEST(DemoSaveMenu, NextStartAsksWhetherToContinueTheRecordOrStartOver) {
     for (const Case& c : {Case{"continue", 0, true}, Case{"start over", 1, false}}) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(game.Start());
-        const int startX = g_Player.x, startY = g_Player.y;
+        const int startX = g_WorldState.player.x, startY = g_WorldState.player.y;
         ASSERT_NE(startX, 2 * 12);
         for (int frame = 0; frame < 300 && g_Runtime.choice.result < 0; ++frame) Frames(game, 1);
         ASSERT_GE(g_Runtime.choice.result, 0) << "the next start asks";
         for (int down = 0; down < c.downs; ++down) {
-            g_InputState.simulatedDown = 1;
+            g_CoreState.inputState.simulatedDown = 1;
             Frames(game, 4);
         }
-        g_InputState.simulatedDecide = 1;
+        g_CoreState.inputState.simulatedDecide = 1;
         Frames(game, 10);
-        EXPECT_EQ(g_Player.x, c.resumed ? 2 * 12 : startX);
-        EXPECT_EQ(g_Player.y, c.resumed ? 2 * 12 : startY);
-        EXPECT_EQ(g_SystemState.lastSaveSlot, c.resumed ? 1 : -1);
+        EXPECT_EQ(g_WorldState.player.x, c.resumed ? 2 * 12 : startX);
+        EXPECT_EQ(g_WorldState.player.y, c.resumed ? 2 * 12 : startY);
+        EXPECT_EQ(g_CoreState.systemState.lastSaveSlot, c.resumed ? 1 : -1);
         EXPECT_TRUE(std::filesystem::exists(demo.path() / "Save/SaveData01.sav")) << "the record stays";
     }
 }

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "core/input_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/process_settings.h"
 #include "interpreter/game_variables.h"
 #include "platform/graphics.h"
@@ -33,12 +37,12 @@ protected:
 
     // One frame as the player's loop runs it: the keys read, the update and, when asked, the draw.
     void Frame(bool draw, bool decide = false) {
-        if (decide) g_InputState.simulatedDecide = 1;
+        if (decide) g_CoreState.inputState.simulatedDecide = 1;
         UpdateInput();
         game_->scene->pacing.drawThisFrame = draw;
         game_->scene->Frame();
     }
-    static bool MessageShown() { return g_Variables.GetNumber(kMessageShown) != 0; }
+    static bool MessageShown() { return g_InterpreterState.variables.GetNumber(kMessageShown) != 0; }
     // Frames with the decide key every fourth one while messages show, until none has shown
     // for `quiet` frames; false when that takes more than `limit` frames.
     bool CloseMessages(int quiet, int limit) {
@@ -92,17 +96,17 @@ TEST_F(DemoStarWell, HundredsOfPicturesTurnAcrossTheScreenAndAllGoAfterTheirTime
         ASSERT_TRUE(game_->Start());
         // The opening talk ends (its flag is a normal variable) and the title is gone.
         ASSERT_TRUE(CloseMessages(300, 3000)) << "the opening talk starts again and again";
-        ASSERT_TRUE(g_PictureList.pictures.empty());
+        ASSERT_TRUE(g_ScreenState.pictureList.pictures.empty());
         // Those who walk about (villagers, the ghost) wait at the west end of the map, out of the
         // way; two tiles below the well, the hero walks up until the well stops it and looks in.
-        for (Game_Event& event : g_CurrentMap.events) {
+        for (Game_Event& event : g_WorldState.currentMap.events) {
             if (event.moveType == 0) continue;
             event.moveType = 0;
             event.MoveTo(2 * 1, 2 * 13, 1);
         }
-        g_Player.MoveTo(2 * kDemoStarWellX, 2 * (kDemoStarWellY + 2), 1);
+        g_WorldState.player.MoveTo(2 * kDemoStarWellX, 2 * (kDemoStarWellY + 2), 1);
         for (int step = 0; step < 60; ++step) {
-            g_InputState.simulatedUp = 1;
+            g_CoreState.inputState.simulatedUp = 1;
             Frame(false);
         }
         const std::vector<uint32_t> village = DrawnFrame();
@@ -116,9 +120,9 @@ TEST_F(DemoStarWell, HundredsOfPicturesTurnAcrossTheScreenAndAllGoAfterTheirTime
         constexpr int kOut = 120;
         std::vector<uint32_t> sky, later;
         int shown = 0, frame = 0;
-        for (; frame < 1000 && (frame <= kOut + 1 || !g_PictureList.pictures.empty()); ++frame) {
+        for (; frame < 1000 && (frame <= kOut + 1 || !g_ScreenState.pictureList.pictures.empty()); ++frame) {
             if (frame == kOut)
-                for (Game_Picture& picture : g_PictureList.pictures) shown += picture.GetProperty(9);
+                for (Game_Picture& picture : g_ScreenState.pictureList.pictures) shown += picture.GetProperty(9);
             Frame(frame == kOut || frame == kOut + 1, frame == c.keyAt);
             if (frame == kOut) sky = GetImagePixels(GetBackScreen());
             if (frame == kOut + 1) later = GetImagePixels(GetBackScreen());

@@ -16,6 +16,12 @@
 #include <vector>
 
 #include "core/game_ini.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
+#include "sound/sound_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
@@ -113,7 +119,7 @@ protected:
     }
     void TearDown() override {
         game_.reset();
-        g_SoundManager = SoundManager();
+        g_SoundState.soundManager = SoundManager();
         g_MidiEnabled = 0;
         g_SoundMode = savedSoundMode_;
         CloseSoundOutput();
@@ -130,18 +136,19 @@ protected:
 
     // The game's start as the player makes it, again after a reset.
     bool Start() {
-        for (int kind = 0; kind < 3; ++kind) g_SoundManager.Play(kind, -1, 0, 0, -1);
+        for (int kind = 0; kind < 3; ++kind) g_SoundState.soundManager.Play(kind, -1, 0, 0, -1);
         DeleteAllSounds();
-        g_SoundManager = SoundManager();
-        g_SoundManager.ResizeTables();
+        g_SoundState.soundManager = SoundManager();
+        g_SoundState.soundManager.ResizeTables();
         if (!game_->Start()) return false;
         // What the player's start adds: the rows for sounds played by name, fonts and icons, the
         // hero's chip and its place from the system database.
         ResetSpareSoundSlots(g_Runtime.spareSound);
         SelectFontFaceByLanguage(g_FontCache);
         LoadIconList();
-        g_Player.SetGraphic(g_GameInfo.Texts[7]);
-        g_Player.MoveTo(2 * g_SystemDatabase.ReadNumber(7, 0, 1), 2 * g_SystemDatabase.ReadNumber(7, 0, 2), 1);
+        g_WorldState.player.SetGraphic(g_GameInfo.Texts[7]);
+        g_WorldState.player.MoveTo(2 * g_DataState.systemDatabase.ReadNumber(7, 0, 1),
+                                   2 * g_DataState.systemDatabase.ReadNumber(7, 0, 2), 1);
         game_->scene->RebuildSprites();
         return true;
     }
@@ -162,34 +169,36 @@ protected:
         for (int i = 0; i < count; ++i) Frame();
     }
     static void Hold(int direction) {
-        (direction == kSouth  ? g_InputState.simulatedDown
-         : direction == kWest ? g_InputState.simulatedLeft
-         : direction == kEast ? g_InputState.simulatedRight
-                              : g_InputState.simulatedUp) = 1;
+        (direction == kSouth  ? g_CoreState.inputState.simulatedDown
+         : direction == kWest ? g_CoreState.inputState.simulatedLeft
+         : direction == kEast ? g_CoreState.inputState.simulatedRight
+                              : g_CoreState.inputState.simulatedUp) = 1;
     }
-    static bool MessageShown() { return g_Variables.GetNumber(kMessageShown) != 0; }
+    static bool MessageShown() { return g_InterpreterState.variables.GetNumber(kMessageShown) != 0; }
     static bool ChoiceOpen() { return g_Runtime.choice.result >= 0; }
     // A message fully shown that the decide key closes (not one a choice follows).
     static bool MessageWaitsForKey() {
         return MessageShown() && g_Runtime.message.revealed != 0 && g_Runtime.message.choiceFollows == 0 &&
                !ChoiceOpen();
     }
-    static bool Busy() { return MessageShown() || ChoiceOpen() || g_MainInterpreter.list != nullptr; }
+    static bool Busy() { return MessageShown() || ChoiceOpen() || g_InterpreterState.mainInterpreter.list != nullptr; }
 
     // Whole-tile steps with the arrow key held, each to rest on the next tile.
     void Walk(int direction, int tiles) {
         const int dx = direction == kWest ? -2 : direction == kEast ? 2 : 0;
         const int dy = direction == kNorth ? -2 : direction == kSouth ? 2 : 0;
         for (int tile = 0; tile < tiles; ++tile) {
-            const int fromX = g_Player.x, fromY = g_Player.y, x = fromX + dx, y = fromY + dy;
+            const int fromX = g_WorldState.player.x, fromY = g_WorldState.player.y, x = fromX + dx, y = fromY + dy;
             int frame = 0;
-            for (; frame < 60 && !(g_Player.x == x && g_Player.y == y && !g_Player.UpdateOffGridFlag()); ++frame) {
+            for (; frame < 60 && !(g_WorldState.player.x == x && g_WorldState.player.y == y &&
+                                   !g_WorldState.player.UpdateOffGridFlag());
+                 ++frame) {
                 // The key is held until the step starts, so that the hero stops on the tile.
-                if (g_Player.x == fromX && g_Player.y == fromY) Hold(direction);
+                if (g_WorldState.player.x == fromX && g_WorldState.player.y == fromY) Hold(direction);
                 Frame();
             }
             ASSERT_LT(frame, 60) << "the hero does not reach (" << x / 2 << ", " << y / 2 << ") from ("
-                                 << g_Player.x / 2 << ", " << g_Player.y / 2 << ")";
+                                 << g_WorldState.player.x / 2 << ", " << g_WorldState.player.y / 2 << ")";
         }
     }
     // Walks a path of (direction, tiles) legs.
@@ -204,11 +213,11 @@ protected:
         Hold(direction);
         Frame();
         Frames(2);
-        ASSERT_EQ(g_Player.direction, direction);
+        ASSERT_EQ(g_WorldState.player.direction, direction);
     }
     // The decide key on the tile in front; true when an event answers it.
     bool Talk() {
-        g_InputState.simulatedDecide = 1;
+        g_CoreState.inputState.simulatedDecide = 1;
         Frame();
         for (int wait = 0; wait < 3 && !Busy(); ++wait) Frame();
         return Busy();
@@ -223,14 +232,14 @@ protected:
             if (calm >= 10 || (until && until())) return true;
             if (ChoiceOpen() && !picks.empty()) {
                 for (int down = 0; down < picks.front(); ++down) {
-                    g_InputState.simulatedDown = 1;
+                    g_CoreState.inputState.simulatedDown = 1;
                     Frame();
                     Frames(3);
                 }
                 picks.erase(picks.begin());
-                g_InputState.simulatedDecide = 1;
+                g_CoreState.inputState.simulatedDecide = 1;
             } else if (MessageWaitsForKey() && frame % 4 == 0) {
-                g_InputState.simulatedDecide = 1;
+                g_CoreState.inputState.simulatedDecide = 1;
             }
             Frame();
             if (onFrame) onFrame();
@@ -245,18 +254,18 @@ protected:
     // The message shown closed by the decide key once revealed; the event goes on.
     void CloseMessage() {
         RevealMessage();
-        g_InputState.simulatedDecide = 1;
+        g_CoreState.inputState.simulatedDecide = 1;
         for (int frame = 0; frame < 20 && MessageShown(); ++frame) Frame();
         ASSERT_FALSE(MessageShown());
     }
     // The arrow key held until the hero, on an exit, is carried to map `map`; the frame of the
     // change.
     int LeaveBy(int direction, int map) {
-        for (int frame = 0; frame < 150 && g_CurrentMap.mapId != map; ++frame) {
+        for (int frame = 0; frame < 150 && g_WorldState.currentMap.mapId != map; ++frame) {
             Hold(direction);
             Frame();
         }
-        EXPECT_EQ(g_CurrentMap.mapId, map);
+        EXPECT_EQ(g_WorldState.currentMap.mapId, map);
         return frames_;
     }
     // The frame as drawn now, kept as a screenshot of `place` when asked to.
@@ -271,7 +280,7 @@ protected:
     // The walkers of the village wait in its south-west corner, out of the hero's way.
     static void StillTheWalkers() {
         int spot = 0;
-        for (Game_Event& event : g_CurrentMap.events) {
+        for (Game_Event& event : g_WorldState.currentMap.events) {
             if (event.moveType == 0) continue;
             event.moveType = 0;
             event.MoveTo(2 * (1 + spot++), 2 * 14, 1);
@@ -360,7 +369,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     int flashFrame = -1;
     std::vector<uint32_t> flash;
     ASSERT_TRUE(Converse({0}, 3000, [&] {
-        if (flashFrame < 0 && g_SystemState.flashFramesLeft > 0) {
+        if (flashFrame < 0 && g_CoreState.systemState.flashFramesLeft > 0) {
             flashFrame = frames_;
             flash = Shot("01_bell");
         }
@@ -375,7 +384,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_GT(Bright(choice, 170, 150, 470, 220), 150);
     EXPECT_GT(Brightness(flash, 0, 0, kDemoWidth, 140), Brightness(choice, 0, 0, kDemoWidth, 140) + 200);
     EXPECT_GT(Sound().LargestStep(flashFrame - 1, 15), 2 * Sound().LargestStep(flashFrame - 31, 30));
-    EXPECT_EQ(g_Variables.GetNumber(2000000), 1) << "the opening is over";
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000000), 1) << "the opening is over";
     Frames(200);  // the title has gone
     StillTheWalkers();
     Frames(10);
@@ -400,13 +409,13 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     RevealMessage();
     ExpectMessageWindow(Shot("04_door"));
     const int entered = [&] {
-        for (int frame = 0; frame < 300 && g_CurrentMap.mapId != kHouse; ++frame) {
-            if (MessageWaitsForKey() && frame % 4 == 0) g_InputState.simulatedDecide = 1;
+        for (int frame = 0; frame < 300 && g_WorldState.currentMap.mapId != kHouse; ++frame) {
+            if (MessageWaitsForKey() && frame % 4 == 0) g_CoreState.inputState.simulatedDecide = 1;
             Frame();
         }
         return frames_;
     }();
-    ASSERT_EQ(g_CurrentMap.mapId, kHouse);
+    ASSERT_EQ(g_WorldState.currentMap.mapId, kHouse);
     Mark("door_entered", entered);
     ASSERT_TRUE(Converse());
     Frames(30);
@@ -439,7 +448,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
               50);
     ASSERT_TRUE(Converse());
     Frames(40);  // the pictures fade away
-    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
     // The crystal ball, from the tile above it.
     WalkPath({{kEast, 2}});
     if (HasFatalFailure()) return;
@@ -458,7 +467,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_GT(Count(ball, 448, 96, 480, 128, [](uint32_t p) { return p == 0x1565C0u; }), 60);
     ASSERT_TRUE(Converse());
     Frames(40);
-    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
 
     // The chest in the corner, then out of the house and back to the village: the title does
     // not show again.
@@ -524,25 +533,25 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     // F12 resets the game to its opening, which asks whether to continue the record; continuing
     // brings the hero back beside the fairy.
     const int resetsBeforeF12 = resets_;
-    g_InputState.f12Pressed = 1;
+    g_CoreState.inputState.f12Pressed = 1;
     HandleFunctionKeys();
     Frame();
     ASSERT_EQ(resets_, resetsBeforeF12 + 1) << "F12 resets the game";
     for (int frame = 0; frame < 300 && !ChoiceOpen(); ++frame) {
-        if (MessageWaitsForKey() && frame % 4 == 0) g_InputState.simulatedDecide = 1;
+        if (MessageWaitsForKey() && frame % 4 == 0) g_CoreState.inputState.simulatedDecide = 1;
         Frame();
     }
     ASSERT_TRUE(ChoiceOpen()) << "the opening asks whether to continue";
     Frames(20);
     const std::vector<uint32_t> resume = Shot("11_f12_continue_or_start_over");
     EXPECT_NE(FindPicture(kTitlePicture), nullptr) << "the title shows over the opening";
-    EXPECT_EQ(g_Player.x, 2 * 9);
-    EXPECT_EQ(g_Player.y, 2 * 10);
+    EXPECT_EQ(g_WorldState.player.x, 2 * 9);
+    EXPECT_EQ(g_WorldState.player.y, 2 * 10);
     EXPECT_GT(Bright(resume, 170, 150, 470, 220), 150) << "the choice's two rows";
     ASSERT_TRUE(Converse({0}));
-    EXPECT_EQ(g_Player.x, 2 * 11);
-    EXPECT_EQ(g_Player.y, 2 * 8);
-    EXPECT_EQ(g_Variables.GetNumber(2000000), 1) << "the record holds the opening as done";
+    EXPECT_EQ(g_WorldState.player.x, 2 * 11);
+    EXPECT_EQ(g_WorldState.player.y, 2 * 8);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000000), 1) << "the record holds the opening as done";
     // The load's screen transition runs out, and a frame drawn after it ends it, as in the player.
     Frames(30);
     Shot("11_f12_continued");
@@ -575,7 +584,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     // flowers are, her dark legs drawn whole.
     EXPECT_GT(Count(fairy, 320, 248, 352, 256, [](uint32_t p) { return p == 0x3E2723u; }), 20);
     ASSERT_TRUE(Converse());
-    EXPECT_EQ(g_SystemState.fogNumber, 1) << "the mist rises";
+    EXPECT_EQ(g_CoreState.systemState.fogNumber, 1) << "the mist rises";
     Frames(30);
     // The glade between the tree lines, above the message window: pale under the mist.
     EXPECT_GT(Brightness(Shot("14_forest_mist"), 0, 64, kDemoWidth, 288),
@@ -611,15 +620,15 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
         Hold(key);
         Frames(10);
     }
-    EXPECT_EQ(g_Variables.GetNumber(2000010), 1) << "the menu's cursor moved right twice, left once";
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000010), 1) << "the menu's cursor moved right twice, left once";
     ExpectMessageWindow(Shot("17_picture_menu_moved"));
-    g_InputState.simulatedDecide = 1;
+    g_CoreState.inputState.simulatedDecide = 1;
     Frames(10);
     Shot("17_picture_menu_picked");
     ASSERT_TRUE(Converse());
-    EXPECT_EQ(g_Variables.GetNumber(2000010), 1) << "the middle panel is picked";
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000010), 1) << "the middle panel is picked";
     Frames(40);
-    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
 
     // Back to the village: the mist stays in the forest.
     WalkPath({{kNorth, 1}, {kEast, 6}});
@@ -627,7 +636,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     LeaveBy(kEast, kVillage);
     StillTheWalkers();
     Frames(10);
-    EXPECT_EQ(g_SystemState.fogNumber, -1);
+    EXPECT_EQ(g_CoreState.systemState.fogNumber, -1);
     const std::vector<uint32_t> back = Shot("18_village_again");
     EXPECT_LT(Differing(back, village, 0, 0, kDemoWidth, 40), 100) << "the tree line looks as it did, without mist";
 
@@ -637,7 +646,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk());
     ASSERT_TRUE(Converse({1}));
-    EXPECT_EQ(g_Variables.GetNumber(2000010), 0) << "the loaded record is from before the flower bed";
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000010), 0) << "the loaded record is from before the flower bed";
     Face(kSouth);
     ASSERT_TRUE(Talk());
     const int resetsBefore = resets_;
@@ -647,10 +656,10 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     Frames(60);
     const std::vector<uint32_t> again = Shot("19_started_over");
     EXPECT_NE(FindPicture(kTitlePicture), nullptr);
-    EXPECT_EQ(g_Player.x, 2 * 9);
-    EXPECT_EQ(g_Player.y, 2 * 10);
+    EXPECT_EQ(g_WorldState.player.x, 2 * 9);
+    EXPECT_EQ(g_WorldState.player.y, 2 * 10);
     // The opening talk again, its first message in the window.
-    EXPECT_EQ(g_Variables.GetNumber(2000000), 0);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000000), 0);
     ExpectMessageWindow(again);
     EXPECT_TRUE(fs::exists(demo_.path() / "Save/SaveData01.sav"));
 
@@ -667,7 +676,7 @@ TEST_F(DemoTour, TheRoadWestLeadsToTheForestFromBothLanes) {
         StillTheWalkers();
         WalkPath({{kNorth, north}, {kWest, 8}});
         if (HasFatalFailure()) return;
-        ASSERT_EQ(g_Player.y, 2 * lane);
+        ASSERT_EQ(g_WorldState.player.y, 2 * lane);
         LeaveBy(kWest, kForest);
     }
 }
@@ -685,7 +694,7 @@ TEST_F(DemoTour, EveryLoopingTuneFlowsFromItsEndIntoItsStart) {
     for (const Tune& tune : {Tune{"village", 0, 8.0, 6.4}, Tune{"forest", 1, 9.6, 9.6}}) {
         SCOPED_TRACE(tune.name);
         if (tune.row == 1 && !midi_) continue;  // MIDI plays where a sound font is installed
-        g_SoundManager.Play(0, tune.row, 0, 0, -1);
+        g_SoundState.soundManager.Play(0, tune.row, 0, 0, -1);
         const size_t start = static_cast<size_t>(frames_) * kSamplesPerGameFrame;
         Frames(static_cast<int>((tune.firstSeam + tune.loop + 0.5) * 60));
         const Capture sound = Sound();

@@ -1,4 +1,5 @@
 #include "devtools/function_keys.h"
+#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
@@ -74,19 +75,19 @@ TEST_F(FunctionKeys, F5CyclesFrameSkipUnlessTheGameForbidsIt) {
     } cycle[] = {{1, 0.5f}, {2, 0.25f}, {0, 1.0f}, {1, 0.5f}};
     for (const auto& step : cycle) {
         Press(kF5);
-        EXPECT_EQ(g_SystemState.frameSkipSetting, step.skip);
+        EXPECT_EQ(g_CoreState.systemState.frameSkipSetting, step.skip);
         EXPECT_EQ(g_FrameSkip, step.skip) << "the value Game.ini keeps";
-        EXPECT_EQ(g_SystemState.gameSpeedFactor, step.factor);
+        EXPECT_EQ(g_CoreState.systemState.gameSpeedFactor, step.factor);
     }
     g_GameInfo.Options[23] = 0;
     Press(kF5);
-    EXPECT_EQ(g_SystemState.frameSkipSetting, 1);
+    EXPECT_EQ(g_CoreState.systemState.frameSkipSetting, 1);
     // An inactive window reads no function key.
     g_GameInfo.Options[23] = 1;
     ASSERT_TRUE(InjectFocusEvent(false));
     ProcessMessages();
     Press(kF5);
-    EXPECT_EQ(g_SystemState.frameSkipSetting, 1);
+    EXPECT_EQ(g_CoreState.systemState.frameSkipSetting, 1);
 }
 
 TEST_F(FunctionKeys, F8SwapsTheTitleFormsAndF12ResetsUnlessSwitchedOff) {

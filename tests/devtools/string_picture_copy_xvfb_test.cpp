@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/game_ini.h"
+#include "screen/screen_state.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
@@ -84,7 +85,7 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
         PressF2At(24, 24);
         EXPECT_EQ(GetClipboardText(), "before");
 
-        g_PictureList = Game_PictureList();
+        g_ScreenState.pictureList = Game_PictureList();
         EndTestWindow();
     });
     EXPECT_TRUE(run.passed) << run.report;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/debug_text.h"
+#include "screen/screen_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
@@ -54,8 +55,8 @@ protected:
         g_TestPlayPageShown = KeepShownPage;
         savedPorts_ = g_FunctionKeyPorts;
         g_FunctionKeyPorts.reloadScreenResources = CountScreenReload;
-        g_PictureList = Game_PictureList();
-        g_PictureList.pictures.resize(2);
+        g_ScreenState.pictureList = Game_PictureList();
+        g_ScreenState.pictureList.pictures.resize(2);
     }
     void TearDown() override {
         if (g_DebugWindowOpen == 1) CloseDebugWindow();
@@ -64,7 +65,7 @@ protected:
         g_IsTestPlay = 0;
         g_WindowMode = 1;
         g_RestorePending = 0;
-        g_PictureList = Game_PictureList();
+        g_ScreenState.pictureList = Game_PictureList();
         g_Runtime = Game_Runtime();
         ResetInputState();
         EndTestWindow();

@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
@@ -60,12 +64,12 @@ void PressSoon(int key) { g_script.insert(g_script.end(), {{key, false}, {key, t
 
 // A type of the system database with these row names.
 void NameType(int type, const std::vector<std::string>& names) {
-    if (static_cast<int>(g_SystemDatabase.types.size()) <= type) {
-        g_SystemDatabase.types.resize(type + 1);
-        g_SystemDatabase.typeDefs.resize(type + 1);
+    if (static_cast<int>(g_DataState.systemDatabase.types.size()) <= type) {
+        g_DataState.systemDatabase.types.resize(type + 1);
+        g_DataState.systemDatabase.typeDefs.resize(type + 1);
     }
-    g_SystemDatabase.types[type].rows.assign(names.size(), DatabaseRow());
-    g_SystemDatabase.typeDefs[type].dataNames = names;
+    g_DataState.systemDatabase.types[type].rows.assign(names.size(), DatabaseRow());
+    g_DataState.systemDatabase.typeDefs[type].dataNames = names;
 }
 
 class TestPlayScreens : public testing::Test {
@@ -101,9 +105,9 @@ protected:
         g_UiLanguage = savedLanguage_;
         g_IsTestPlay = 0;
         g_Runtime = Game_Runtime();
-        g_SystemDatabase = Database();
-        g_Variables = Game_Variables();
-        g_PictureList = Game_PictureList();
+        g_DataState.systemDatabase = Database();
+        g_InterpreterState.variables = Game_Variables();
+        g_ScreenState.pictureList = Game_PictureList();
         ResetInputState();
         EndTestWindow();
     }
@@ -126,10 +130,10 @@ void FillVariables() {
     NameType(4, {"text", "long"});
     NameType(5, {});
     NameType(6, {});
-    g_Variables.numberedSets.assign(1, std::vector<int32_t>(100, 0));
-    for (int i = 0; i < 100; ++i) g_Variables.numberedSets[0][i] = i * 37 - 500;
-    g_Variables.numberedSets[0][7] = 123456789;
-    g_Variables.stringVariables = {"hello", std::string(31, 'a') + "あいう"};
+    g_InterpreterState.variables.numberedSets.assign(1, std::vector<int32_t>(100, 0));
+    for (int i = 0; i < 100; ++i) g_InterpreterState.variables.numberedSets[0][i] = i * 37 - 500;
+    g_InterpreterState.variables.numberedSets[0][7] = 123456789;
+    g_InterpreterState.variables.stringVariables = {"hello", std::string(31, 'a') + "あいう"};
 }
 
 TEST_F(TestPlayScreens, VariableViewerPagesThenClosesOnTheLastStep) {
@@ -176,7 +180,7 @@ TEST_F(TestPlayScreens, WindowClosingEndsTheScreens) {
 
     g_Runtime.scene = 1;
     g_pages = 0;
-    g_PictureList.pictures.resize(3);
+    g_ScreenState.pictureList.pictures.resize(3);
     ShowPictureDetailList();
     EXPECT_EQ(g_Runtime.scene, -1);
     EXPECT_EQ(g_pages, 1);
@@ -206,15 +210,15 @@ void AddPicture(int number, const std::string& file, double x, double y) {
     p.shownByMap = 1;
     p.shownByEvent = 4;
     p.shownByLine = 12;
-    g_PictureList.pictures.push_back(p);
+    g_ScreenState.pictureList.pictures.push_back(p);
 }
 
 TEST_F(TestPlayScreens, PictureListPagesWithKeysAndRemembersThePage) {
     for (int i = 0; i < 14; ++i) AddPicture(i + 1, "Picture/p" + std::to_string(i) + ".png", 20 * i, 10 * i);
-    Game_Picture& text = g_PictureList.pictures[1];
+    Game_Picture& text = g_ScreenState.pictureList.pictures[1];
     text.stringPicture = 1;
     text.text.workText = "line one\nline two";
-    Game_Picture& corners = g_PictureList.pictures[2];
+    Game_Picture& corners = g_ScreenState.pictureList.pictures[2];
     corners.fourCorner = 1;
     for (int k = 0; k < 4; ++k) {
         corners.cornerXTarget[k] = corners.cornerXStart[k] = (k % 2) * 100 + 10;
@@ -275,11 +279,11 @@ TEST_F(TestPlayScreens, PictureListHeldDownPagesEveryThirteenPolls) {
 // counts them.
 TEST_F(TestPlayScreens, PictureListWithShiftListsOnlyPicturesUnderTheCursor) {
     for (int i = 0; i < 5; ++i) AddPicture(i + 1, "Picture/p.png", 100 * i, 0);
-    g_InputState.shiftHeld = 1;
-    g_InputState.mouseX = 110;
-    g_InputState.mouseY = 10;
+    g_CoreState.inputState.shiftHeld = 1;
+    g_CoreState.inputState.mouseX = 110;
+    g_CoreState.inputState.mouseY = 10;
     int under = 0;
-    for (Game_Picture& p : g_PictureList.pictures) under += p.GetProperty(8) == 1 ? 1 : 0;
+    for (Game_Picture& p : g_ScreenState.pictureList.pictures) under += p.GetProperty(8) == 1 ? 1 : 0;
     g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
     ShowPictureDetailList();
     ASSERT_EQ(g_pages, 1);
@@ -291,7 +295,7 @@ TEST_F(TestPlayScreens, PictureListWithShiftListsOnlyPicturesUnderTheCursor) {
 // own width and height at the end zoom, whatever the cells of a frame image measure.
 TEST_F(TestPlayScreens, PictureListSizesAndNamesWindowsAndShapes) {
     AddPicture(1, "System/window.png", 10, 10);
-    Game_Picture& window = g_PictureList.pictures[0];
+    Game_Picture& window = g_ScreenState.pictureList.pictures[0];
     window.sizedPicture = 1;
     window.cellWidth = window.cellHeight = 16;  // a third of the frame image
     window.columns = 200;
@@ -301,7 +305,7 @@ TEST_F(TestPlayScreens, PictureListSizesAndNamesWindowsAndShapes) {
     window.zoomXStart = window.zoomYStart = 100;
     window.remaining = window.total = 10;  // zooming: the size is that of the end
     AddPicture(2, "<SQUARE>", 300, 200);
-    Game_Picture& shape = g_PictureList.pictures[1];
+    Game_Picture& shape = g_ScreenState.pictureList.pictures[1];
     shape.sizedPicture = 1;
     shape.shapeKind = 0;
     shape.cellWidth = shape.cellHeight = 0;
@@ -317,7 +321,7 @@ TEST_F(TestPlayScreens, PictureListSizesAndNamesWindowsAndShapes) {
 // held to it, not overflowed.
 TEST_F(TestPlayScreens, PictureListHoldsValuesPastTheIntRange) {
     AddPicture(1, "Picture/far.png", 2e9, -2e9);
-    Game_Picture& far = g_PictureList.pictures[0];
+    Game_Picture& far = g_ScreenState.pictureList.pictures[0];
     far.effects.offset.target = {INT32_MAX, INT32_MIN};
     far.opacityTarget = INT32_MAX, far.opacityStart = -INT32_MAX;
     far.angleTarget = INT32_MIN, far.angleStart = INT32_MAX;
@@ -325,12 +329,12 @@ TEST_F(TestPlayScreens, PictureListHoldsValuesPastTheIntRange) {
     far.remaining = far.total = INT32_MAX;
     far.shownBox[0] = far.shownBox[2] = -1e12, far.shownBox[1] = far.shownBox[3] = 1e12;
     AddPicture(2, "<SQUARE>", 0, 0);
-    Game_Picture& wide = g_PictureList.pictures[1];
+    Game_Picture& wide = g_ScreenState.pictureList.pictures[1];
     wide.sizedPicture = 1, wide.shapeKind = 0;
     wide.columns = wide.rows = INT32_MAX;
     wide.zoomXTarget = wide.zoomYTarget = 1000;
     AddPicture(3, "Picture/corners.png", 0, 0);
-    Game_Picture& corners = g_PictureList.pictures[2];
+    Game_Picture& corners = g_ScreenState.pictureList.pictures[2];
     corners.fourCorner = 1;
     for (int k = 0; k < 4; ++k) corners.cornerXTarget[k] = corners.cornerYStart[k] = k % 2 ? 1e12 : -1e12;
     corners.remaining = corners.total = 2;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/debug_text.h"
+#include "interpreter/interpreter_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
@@ -110,7 +111,7 @@ TEST_F(WindowKeysXvfb, F4GrowsByWholeRatesThenMaximisesThenReturns) {
 
         // The game's window size (system value 137) takes the same way, and the notice shows it.
         InstallServicePorts();
-        g_Variables.SetSystemValue(137, 200);
+        g_InterpreterState.variables.SetSystemValue(137, 200);
         Settle();
         EXPECT_DOUBLE_EQ(GetWindowSizeRate(), 2.0);
         EXPECT_TRUE(IsWindowFramed());

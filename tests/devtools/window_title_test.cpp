@@ -1,4 +1,8 @@
 #include "devtools/window_title.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "interpreter/interpreter_state.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +44,8 @@ protected:
         g_GameInfo.SetDefaults();
         g_GameInfo.Texts[0] = "Quest";
         g_Runtime = Game_Runtime();
-        g_SystemState.frameSkipSetting = 0;
-        g_SystemState.measuredFrameRate = 60;
+        g_CoreState.systemState.frameSkipSetting = 0;
+        g_CoreState.systemState.measuredFrameRate = 60;
         g_WindowTitle = WindowTitleState();
         g_fakeNow = 100000;
         g_WindowTitleClock = FakeClock;
@@ -50,7 +54,7 @@ protected:
         g_IsTestPlay = 0;
         g_SoftMode = 0;
         g_ReplayPlaying = 0;
-        g_InputState = InputStateRecord();
+        g_CoreState.inputState = InputStateRecord();
     }
     void TearDown() override {
         g_UiLanguage = savedLanguage_;
@@ -104,16 +108,16 @@ TEST_F(WindowTitle, PlainTitleInBothLanguagesIsBuiltOncePerRequest) {
 }
 
 TEST_F(WindowTitle, PlayerRateTitleFollowsRatesAndFrameSkip) {
-    g_SystemState.frameSkipSetting = 1;
+    g_CoreState.systemState.frameSkipSetting = 1;
     g_Runtime.windowTitleMode = 1;
     // A second of 60 drawn frames closes the first window: the drawn rate is 60.
     for (int i = 0; i < 60; ++i) Frame(1000 / 60 + 1);
-    EXPECT_EQ(g_SystemState.drawnFrameRate, 60);
+    EXPECT_EQ(g_CoreState.systemState.drawnFrameRate, 60);
     EXPECT_EQ(GetWindowTitle(), "[描画FPS60/内部FPS60] [中スペック用/ノーマル(F5で変更)]　 F8:情報変更");
     SetWindowTitle("kept");
     Frame();
     EXPECT_EQ(GetWindowTitle(), "kept") << "not set again while nothing changed";
-    g_SystemState.frameSkipSetting = 2;
+    g_CoreState.systemState.frameSkipSetting = 2;
     g_GameInfo.Options[23] = 0;
     g_UiLanguage = 1;
     Frame();
@@ -122,7 +126,7 @@ TEST_F(WindowTitle, PlayerRateTitleFollowsRatesAndFrameSkip) {
     EXPECT_TRUE(std::all_of(light.begin(), light.end(), [](unsigned char c) { return c < 0x80; })) << light;
     EXPECT_EQ(GetWindowTitle(), "[ScreenFPS60/InnerFPS60] [" + light + "]   F8:Change Info");
     g_Runtime.cursorClipAllowed = 1;
-    g_SystemState.measuredFrameRate = 59;
+    g_CoreState.systemState.measuredFrameRate = 59;
     Frame();
     EXPECT_EQ(GetWindowTitle(), "[ScreenFPS60/InnerFPS59] [" + light + "]   F8:Change Info / F9:Mouse Lock[ON]");
     // -11 stays -11 outside test play.
@@ -137,9 +141,9 @@ TEST_F(WindowTitle, TestPlayTitleEveryFifthFrameWithTimesAndCommands) {
     g_Runtime.timing.history[2] = 16650;
     g_Runtime.timing.drawTime = 4321;
     g_Runtime.commandCounter = 12345;
-    g_SystemState.frameSkipSetting = 1;
-    g_InputState.rawMouseX = 101;
-    g_InputState.rawMouseY = 57;
+    g_CoreState.systemState.frameSkipSetting = 1;
+    g_CoreState.inputState.rawMouseX = 101;
+    g_CoreState.inputState.rawMouseY = 57;
     Frame();  // drawnFrameCount 1: no title yet
     EXPECT_EQ(g_Runtime.windowTitleMode, 1);
     EXPECT_NE(GetWindowTitle().rfind("FPS[", 0), 0u);
@@ -230,9 +234,9 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
 
 TEST_F(WindowTitle, NoticeHoldsTheReplayClockAndOverlayBack) {
     g_ReplayPlaying = 1;
-    g_InputReplay.playedFrames = 216000;
+    g_CoreState.inputReplay.playedFrames = 216000;
     g_IsTestPlay = 1;
-    g_InputState.f8Held = 0;
+    g_CoreState.inputState.f8Held = 0;
     ClearDrawTarget(0);
     Frame();
     // The clock stands at (530, 460).
@@ -242,12 +246,12 @@ TEST_F(WindowTitle, NoticeHoldsTheReplayClockAndOverlayBack) {
     EXPECT_TRUE(drawn);
     SetWindowSizeRate(2.0);
     ClearDrawTarget(0);
-    g_InputState.f8Held = 1;
+    g_CoreState.inputState.f8Held = 1;
     Frame();
     const std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
     for (uint32_t p : pixels) ASSERT_EQ(p & 0xFFFFFF, 0u) << "nothing drawn while the notice holds";
     g_ReplayPlaying = 0;
-    g_InputReplay.playedFrames = 0;
+    g_CoreState.inputReplay.playedFrames = 0;
 }
 
 TEST_F(WindowTitle, LongTitlesAreCutOnACharacterBoundary) {
@@ -271,15 +275,15 @@ TEST_F(WindowTitle, LongTitlesAreCutOnACharacterBoundary) {
 TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
     g_IsTestPlay = 1;
     g_Runtime.windowTitleMode = 1;
-    g_CurrentMap.mapId = 3;
-    g_CurrentMap.parallelSlots.resize(3);
+    g_WorldState.currentMap.mapId = 3;
+    g_WorldState.currentMap.parallelSlots.resize(3);
     std::vector<EventCommand> commands(1);
-    g_CurrentMap.parallelSlots[0].commonEventIndex = 7;
-    g_CurrentMap.parallelSlots[0].interpreters.resize(1);
-    g_CurrentMap.parallelSlots[0].interpreters[0].line = 4;
-    g_CurrentMap.parallelSlots[2].commonEventIndex = 9;
-    g_CurrentMap.parallelSlots[2].interpreters.resize(1);
-    EventInterpreter& main = g_MainInterpreter;
+    g_WorldState.currentMap.parallelSlots[0].commonEventIndex = 7;
+    g_WorldState.currentMap.parallelSlots[0].interpreters.resize(1);
+    g_WorldState.currentMap.parallelSlots[0].interpreters[0].line = 4;
+    g_WorldState.currentMap.parallelSlots[2].commonEventIndex = 9;
+    g_WorldState.currentMap.parallelSlots[2].interpreters.resize(1);
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
     main.list = &commands;
     main.eventId = 12;
     main.line = 5;
@@ -290,13 +294,13 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
     for (int i = 0; i < 25; ++i) {
         Game_Picture picture;
         picture.number = 10 + i * 3;
-        g_PictureList.pictures.push_back(picture);
+        g_ScreenState.pictureList.pictures.push_back(picture);
     }
     PictureImageEntry entry;
     entry.fileName = "Picture/sun.png";
     g_PictureImageRegistry.entries.push_back(entry);
     g_GraphicCache.names["CharaChip/hero.png"] = 0;
-    g_InputState.f8Held = 1;
+    g_CoreState.inputState.f8Held = 1;
     for (int language = 0; language < 2; ++language) {
         g_UiLanguage = language;
         ClearDrawTarget(0x406080);
@@ -307,13 +311,13 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
                                                              (language == 0 ? "ja" : "en") + ".png"));
     }
     // Released, nothing is drawn over the frame.
-    g_InputState.f8Held = 0;
+    g_CoreState.inputState.f8Held = 0;
     ClearDrawTarget(0x406080);
     Frame();
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 5, 5) & 0xFFFFFF, 0x406080u);
-    g_CurrentMap = CurrentMap();
+    g_WorldState.currentMap = CurrentMap();
     main = EventInterpreter();
-    g_PictureList = Game_PictureList();
+    g_ScreenState.pictureList = Game_PictureList();
     g_PictureImageRegistry.entries.clear();
     g_GraphicCache.names.clear();
 }
@@ -321,21 +325,21 @@ TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
 // Ten running parallel common events take two rows; the running chain starts below the second.
 TEST_F(WindowTitle, OverlayChainFollowsTheRowsOfParallelCommons) {
     g_IsTestPlay = 1;
-    g_CurrentMap.parallelSlots.resize(10);
+    g_WorldState.currentMap.parallelSlots.resize(10);
     for (int i = 0; i < 10; ++i) {
-        g_CurrentMap.parallelSlots[i].commonEventIndex = 20 + i;
-        g_CurrentMap.parallelSlots[i].interpreters.resize(1);
-        g_CurrentMap.parallelSlots[i].interpreters[0].line = i;
+        g_WorldState.currentMap.parallelSlots[i].commonEventIndex = 20 + i;
+        g_WorldState.currentMap.parallelSlots[i].interpreters.resize(1);
+        g_WorldState.currentMap.parallelSlots[i].interpreters[0].line = i;
     }
     std::vector<EventCommand> commands(1);
-    EventInterpreter& main = g_MainInterpreter;
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
     main.list = &commands;
     main.eventId = 12;
     main.line = 5;
-    g_InputState.f8Held = 1;
+    g_CoreState.inputState.f8Held = 1;
     ClearDrawTarget(0x406080);
     Frame();
-    g_CurrentMap = CurrentMap();
+    g_WorldState.currentMap = CurrentMap();
     main = EventInterpreter();
     ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(GetBackScreen(), "devtools/reference/overlay_two_rows.png"));
 }
@@ -344,9 +348,9 @@ TEST_F(WindowTitle, OverlayChainFollowsTheRowsOfParallelCommons) {
 // and the rows on the screen are those of a short list.
 TEST_F(WindowTitle, OverlayWithVeryManyPictures) {
     g_IsTestPlay = 1;
-    g_InputState.f8Held = 1;
-    g_PictureList.pictures.resize(100000);
-    for (Game_Picture& picture : g_PictureList.pictures) picture.number = 5;
+    g_CoreState.inputState.f8Held = 1;
+    g_ScreenState.pictureList.pictures.resize(100000);
+    for (Game_Picture& picture : g_ScreenState.pictureList.pictures) picture.number = 5;
     ClearDrawTarget(0);
     Frame();
     // The numbers stand below y = 300; the counts above differ.
@@ -355,11 +359,11 @@ TEST_F(WindowTitle, OverlayWithVeryManyPictures) {
         return std::vector<uint32_t>(all.begin() + 300 * 640, all.end());
     };
     const std::vector<uint32_t> many = numbers();
-    g_PictureList.pictures.resize(11 + 10 * 20);
+    g_ScreenState.pictureList.pictures.resize(11 + 10 * 20);
     ClearDrawTarget(0);
     Frame();
     EXPECT_EQ(numbers(), many);
-    g_PictureList = Game_PictureList();
+    g_ScreenState.pictureList = Game_PictureList();
 }
 
 // Five contexts, each the first child of the one before: four entries and an arrow per line.

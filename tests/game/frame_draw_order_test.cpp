@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/game_loop.h"
+
 #include "game/draw_order_rows.h"
+#include "world/world_state.h"
 #include "tests/support/fresh_frame.h"
 #include "world/game_player.h"
 
@@ -122,15 +125,15 @@ TEST(DrawOrderRowsFromWorld, ReadTheChipHeightAndTopPriorityOfTheCharacters) {
     const SavedFrameScreen saved;
     SetFrameScreen(640, 480, 32);
     ResetGameObjects();
-    g_CurrentMap.mapData.settings.width = 20;
-    g_CurrentMap.mapData.settings.height = 40;
-    g_CurrentMap.events.resize(3);
+    g_WorldState.currentMap.mapData.settings.width = 20;
+    g_WorldState.currentMap.mapData.settings.height = 40;
+    g_WorldState.currentMap.events.resize(3);
     // Sort Y 560: row 140, past the 136 rows on screen; a chip 160 high reaches 40 rows further.
-    for (Game_Event& e : g_CurrentMap.events) e.realY = (560 - 32) * 4;
-    g_CurrentMap.events[0].chipHeight = 160;
-    g_CurrentMap.events[2].realY = 0;
-    g_CurrentMap.events[2].drawOnTop = 1;
-    g_Player.realY = 64 * 4;
+    for (Game_Event& e : g_WorldState.currentMap.events) e.realY = (560 - 32) * 4;
+    g_WorldState.currentMap.events[0].chipHeight = 160;
+    g_WorldState.currentMap.events[2].realY = 0;
+    g_WorldState.currentMap.events[2].drawOnTop = 1;
+    g_WorldState.player.realY = 64 * 4;
     DrawOrderRows rows;
     rows.Build();
     const std::vector<int> codes = ReadAll(rows, 0);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -39,7 +40,7 @@ protected:
         SetFrameScreen(kDrawWidth, kDrawHeight, 16);
         ASSERT_EQ(StartGraphics(kDrawWidth, kDrawHeight), 0);
         StartFreshFrame();
-        g_SystemState.mapShown = 0;
+        g_CoreState.systemState.mapShown = 0;
         FillScreen(g_Runtime.hiddenMapScreen, 0xC86432);  // (200, 100, 50)
         scene_ = std::make_unique<GameScene>();
     }
@@ -91,7 +92,8 @@ TEST_F(FrameDraw, ScreenToneDarkensThenAddsLight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.r << "," << c.g << "," << c.b);
-        g_SystemState.screenTone[0] = c.r, g_SystemState.screenTone[1] = c.g, g_SystemState.screenTone[2] = c.b;
+        g_CoreState.systemState.screenTone[0] = c.r, g_CoreState.systemState.screenTone[1] = c.g,
+        g_CoreState.systemState.screenTone[2] = c.b;
         DrawnFrame();
         EXPECT_TRUE(Near(Pixel(5, 5), c.want));
         EXPECT_TRUE(Near(Pixel(kDrawWidth - 1, kDrawHeight - 1), c.want));
@@ -100,8 +102,9 @@ TEST_F(FrameDraw, ScreenToneDarkensThenAddsLight) {
 
 TEST_F(FrameDraw, FlashFadesOverItsFrames) {
     FillScreen(g_Runtime.hiddenMapScreen, 0x000000);
-    g_SystemState.flashColor[0] = 255, g_SystemState.flashColor[1] = 300, g_SystemState.flashColor[2] = -20;
-    g_SystemState.flashFramesLeft = 11, g_SystemState.flashFramesTotal = 10;
+    g_CoreState.systemState.flashColor[0] = 255, g_CoreState.systemState.flashColor[1] = 300,
+    g_CoreState.systemState.flashColor[2] = -20;
+    g_CoreState.systemState.flashFramesLeft = 11, g_CoreState.systemState.flashFramesTotal = 10;
     std::vector<int> red;
     for (int i = 0; i < 4; ++i) {
         DrawnFrame();  // the update pass counts the flash down before the draw
@@ -113,7 +116,7 @@ TEST_F(FrameDraw, FlashFadesOverItsFrames) {
     EXPECT_NEAR(red[1], 229, 1);
     EXPECT_NEAR(red[3], 178, 1);
     // A zero total shows the flash instead of dividing by zero.
-    g_SystemState.flashFramesLeft = 2, g_SystemState.flashFramesTotal = 0;
+    g_CoreState.systemState.flashFramesLeft = 2, g_CoreState.systemState.flashFramesTotal = 0;
     DrawnFrame();
     EXPECT_NEAR(static_cast<int>((Pixel(0, 0) >> 16) & 255), 255, 1);
 }
@@ -175,39 +178,40 @@ TEST_F(FrameDraw, CapturePendingStartsTheTransitionInsteadOfDrawing) {
 
 TEST_F(FrameDraw, UndrawnPassLeavesTheScreenAndStillUpdates) {
     ClearDrawTarget(0x0000FF);
-    g_SystemState.toneTarget[0] = -255, g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 1;
+    g_CoreState.systemState.toneTarget[0] = -255,
+    g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 1;
     scene_->pacing.drawThisFrame = false;
     scene_->pacing.presentPending = true;
-    int elapsed = g_SystemState.elapsedFrames;
+    int elapsed = g_CoreState.systemState.elapsedFrames;
     scene_->Frame();
     EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0x0000FFu);
     EXPECT_FALSE(scene_->pacing.presentPending);
-    EXPECT_EQ(g_SystemState.elapsedFrames, elapsed + 1);
-    EXPECT_EQ(g_SystemState.toneFramesLeft, 0);
+    EXPECT_EQ(g_CoreState.systemState.elapsedFrames, elapsed + 1);
+    EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 0);
     // A quit during the map update ends the frame at once.
     g_Runtime.scene = -1;
     scene_->Frame();
-    EXPECT_EQ(g_SystemState.toneFramesLeft, 0);
+    EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 0);
 }
 
 TEST_F(FrameDraw, ScreenFilters) {
-    g_SystemState.filtersOn = 1;
-    MakeFilterScreen(g_SystemState);
+    g_CoreState.systemState.filtersOn = 1;
+    MakeFilterScreen(g_CoreState.systemState);
     // Saturation -255 with no change running: grey.
-    g_SystemState.screenFilter.target[1] = -255;
+    g_CoreState.systemState.screenFilter.target[1] = -255;
     DrawnFrame();
     uint32_t p = Pixel(3, 3);
     EXPECT_EQ((p >> 16) & 255, p & 255);
     EXPECT_EQ((p >> 8) & 255, p & 255);
     // A change whose frames have not started is not applied yet (hue mode 0): the update pass
     // brings 5 frames left down to the total of 4.
-    g_SystemState.screenFilter.framesLeft = 5;
-    g_SystemState.screenFilter.framesTotal = 4;
+    g_CoreState.systemState.screenFilter.framesLeft = 5;
+    g_CoreState.systemState.screenFilter.framesTotal = 4;
     DrawnFrame();
     EXPECT_TRUE(Near(Pixel(3, 3), {200, 100, 50}));
     // Map blur of 10: a sharp edge becomes a slope.
-    g_SystemState.screenFilter = ScreenFilterPass();
-    g_SystemState.mapFilter.blurTarget = 10;
+    g_CoreState.systemState.screenFilter = ScreenFilterPass();
+    g_CoreState.systemState.mapFilter.blurTarget = 10;
     PaintPattern(g_Runtime.hiddenMapScreen);
     DrawnFrame();
     uint32_t left = Pixel(7, 20), right = Pixel(8, 20);
@@ -227,14 +231,15 @@ TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
     PaintPattern(g_Runtime.hiddenMapScreen);
     PaintPattern(g_Runtime.transition.screen);
     FillScreen(g_Runtime.transition.screen, 0x3060A0);
-    g_SystemState.screenTone[0] = -60, g_SystemState.screenTone[1] = 40, g_SystemState.screenTone[2] = 0;
-    g_SystemState.flashColor[2] = 255;
-    g_SystemState.flashFramesLeft = 4, g_SystemState.flashFramesTotal = 6;
-    g_SystemState.filtersOn = 1;
-    MakeFilterScreen(g_SystemState);
-    g_SystemState.mapFilter.blurTarget = 4;
-    g_SystemState.screenFilter.target[0] = 90;
-    g_SystemState.screenFilter.target[1] = 60;
+    g_CoreState.systemState.screenTone[0] = -60, g_CoreState.systemState.screenTone[1] = 40,
+    g_CoreState.systemState.screenTone[2] = 0;
+    g_CoreState.systemState.flashColor[2] = 255;
+    g_CoreState.systemState.flashFramesLeft = 4, g_CoreState.systemState.flashFramesTotal = 6;
+    g_CoreState.systemState.filtersOn = 1;
+    MakeFilterScreen(g_CoreState.systemState);
+    g_CoreState.systemState.mapFilter.blurTarget = 4;
+    g_CoreState.systemState.screenFilter.target[0] = 90;
+    g_CoreState.systemState.screenFilter.target[1] = 60;
     g_Runtime.transition.running = 1;
     g_Runtime.transition.fadeMode = 1;
     g_Runtime.transition.total = 20;
@@ -264,36 +269,38 @@ TEST_F(FrameDraw, EachEffectMatchesItsStoredReference) {
         void (*setUp)();
     };
     const Case cases[] = {
-        {"frame_tone_darken", [] { g_SystemState.screenTone[0] = -120, g_SystemState.screenTone[1] = -30; }},
-        {"frame_tone_light", [] { g_SystemState.screenTone[0] = 90, g_SystemState.screenTone[2] = 60; }},
+        {"frame_tone_darken",
+         [] { g_CoreState.systemState.screenTone[0] = -120, g_CoreState.systemState.screenTone[1] = -30; }},
+        {"frame_tone_light",
+         [] { g_CoreState.systemState.screenTone[0] = 90, g_CoreState.systemState.screenTone[2] = 60; }},
         {"frame_flash",
          [] {
-             g_SystemState.flashColor[0] = 255, g_SystemState.flashColor[1] = 220;
-             g_SystemState.flashFramesLeft = 7, g_SystemState.flashFramesTotal = 10;
+             g_CoreState.systemState.flashColor[0] = 255, g_CoreState.systemState.flashColor[1] = 220;
+             g_CoreState.systemState.flashFramesLeft = 7, g_CoreState.systemState.flashFramesTotal = 10;
          }},
         {"frame_filter_map_blur",
          [] {
-             g_SystemState.filtersOn = 1;
-             MakeFilterScreen(g_SystemState);
-             g_SystemState.mapFilter.blurTarget = 6;
+             g_CoreState.systemState.filtersOn = 1;
+             MakeFilterScreen(g_CoreState.systemState);
+             g_CoreState.systemState.mapFilter.blurTarget = 6;
          }},
         {"frame_filter_map_hue",
          [] {
-             g_SystemState.filtersOn = 1;
-             MakeFilterScreen(g_SystemState);
-             g_SystemState.mapFilter.target[0] = 120;
+             g_CoreState.systemState.filtersOn = 1;
+             MakeFilterScreen(g_CoreState.systemState);
+             g_CoreState.systemState.mapFilter.target[0] = 120;
          }},
         {"frame_filter_screen_saturation",
          [] {
-             g_SystemState.filtersOn = 1;
-             MakeFilterScreen(g_SystemState);
-             g_SystemState.screenFilter.target[1] = -200;
+             g_CoreState.systemState.filtersOn = 1;
+             MakeFilterScreen(g_CoreState.systemState);
+             g_CoreState.systemState.screenFilter.target[1] = -200;
          }},
         {"frame_filter_screen_brightness",
          [] {
-             g_SystemState.filtersOn = 1;
-             MakeFilterScreen(g_SystemState);
-             g_SystemState.screenFilter.target[2] = -120;
+             g_CoreState.systemState.filtersOn = 1;
+             MakeFilterScreen(g_CoreState.systemState);
+             g_CoreState.systemState.screenFilter.target[2] = -120;
          }},
         {"frame_transition_fade",
          [] {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/frame_pacing.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
@@ -55,11 +57,11 @@ TEST_F(FrameLoop, HoldsSixtyFramesPerSecondAndCountsPlayTime) {
     end_ = us_ + 2200000;
     scene_->RunFrameLoop();
     EXPECT_EQ(g_Runtime.scene, 1);  // left through the closed window
-    EXPECT_EQ(g_SystemState.playSeconds, 2);
-    EXPECT_GE(g_SystemState.measuredFrameRate, 58);
-    EXPECT_LE(g_SystemState.measuredFrameRate, 61);
-    EXPECT_GE(g_SystemState.elapsedFrames, 128);
-    EXPECT_LE(g_SystemState.elapsedFrames, 134);
+    EXPECT_EQ(g_CoreState.systemState.playSeconds, 2);
+    EXPECT_GE(g_CoreState.systemState.measuredFrameRate, 58);
+    EXPECT_LE(g_CoreState.systemState.measuredFrameRate, 61);
+    EXPECT_GE(g_CoreState.systemState.elapsedFrames, 128);
+    EXPECT_LE(g_CoreState.systemState.elapsedFrames, 134);
     EXPECT_EQ(g_Runtime.timing.waitDebt, 0);  // the exact mode, reached after the first second, spent it
     EXPECT_GT(g_Runtime.timing.history[1], 0);
 }
@@ -72,37 +74,37 @@ TEST_F(FrameLoop, ReplayStopResetsTheGame) {
     EXPECT_EQ(g_Runtime.scene, 0);
     EXPECT_EQ(g_ReplayPlaying, 0);
     EXPECT_EQ(g_ReplayStopRequested, 0);
-    EXPECT_EQ(g_SystemState.elapsedFrames, 0);  // no frame ran
+    EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 0);  // no frame ran
 }
 
 TEST_F(FrameLoop, SceneChangeEndsTheLoopAfterOneFrame) {
     for (int scene : {0, -1}) {
         SCOPED_TRACE(scene);
         end_ = us_ + 1000000;
-        g_SystemState.elapsedFrames = 0;
+        g_CoreState.systemState.elapsedFrames = 0;
         g_Runtime.scene = scene;
         scene_->RunFrameLoop();
         EXPECT_EQ(g_Runtime.scene, scene);
-        EXPECT_EQ(g_SystemState.elapsedFrames, 1);
+        EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 1);
         EXPECT_LT(us_, end_);  // returned by itself, not through the closed window
     }
 }
 
 TEST_F(FrameLoop, ReturnToTitleDuringAFrameEndsTheLoopAfterThatWholeFrame) {
     end_ = us_ + 1000000;
-    EventInterpreter& main = g_MainInterpreter;
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
     main.Reset(1);
     main.ownList.assign(2, EventCommand());
     main.ownList[0].args = {kCodeReturnToTitle};
     main.ownList[1].args = {kCodeListEnd};
     main.StartList(&main.ownList);
-    g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 4;
+    g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 4;
     ClearDrawTarget(0x0000FF);
     scene_->RunFrameLoop();
     EXPECT_EQ(g_Runtime.scene, 0);
-    EXPECT_EQ(g_SystemState.elapsedFrames, 1);
-    EXPECT_LT(us_, end_);                        // returned by itself after one frame
-    EXPECT_EQ(g_SystemState.toneFramesLeft, 3);  // a reset, unlike a quit, lets the frame finish
+    EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 1);
+    EXPECT_LT(us_, end_);                                  // returned by itself after one frame
+    EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 3);  // a reset, unlike a quit, lets the frame finish
     EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);  // and draw
 }
 

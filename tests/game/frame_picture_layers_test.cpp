@@ -5,6 +5,10 @@
 #include <memory>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/database.h"
@@ -32,14 +36,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(world_.started());
         // The text colours and the window's look come from the system database: none here.
-        savedDatabase_ = g_SystemDatabase;
-        g_SystemDatabase = Database();
+        savedDatabase_ = g_DataState.systemDatabase;
+        g_DataState.systemDatabase = Database();
         g_GameInfo.Options[1] = 4;
         g_GameInfo.Options[7] = 3;
-        g_SystemState.mapShown = 1;
-        g_SystemState.defaultFontSize = 12;
-        g_SystemState.messageSpeed = 240;
-        g_SystemState.messageValue = 0;
+        g_CoreState.systemState.mapShown = 1;
+        g_CoreState.systemState.defaultFontSize = 12;
+        g_CoreState.systemState.messageSpeed = 240;
+        g_CoreState.systemState.messageValue = 0;
         g_FontCache = FontCache();
         SelectFontFaceByLanguage(g_FontCache);
         WriteImages();
@@ -47,9 +51,9 @@ protected:
     }
     void TearDown() override {
         scene_.reset();
-        g_PictureList.Clear(true);
+        g_ScreenState.pictureList.Clear(true);
         g_FontCache.Clear();
-        g_SystemDatabase = savedDatabase_;
+        g_DataState.systemDatabase = savedDatabase_;
     }
 
     static void WriteSolid(const std::string& name, int w, int h, uint32_t colour) {
@@ -84,16 +88,16 @@ protected:
     // Grass with a clear column of holes at tile column 2 and a roof at tile (8, 1).
     static void OpenMap() {
         const int w = kLayersWidth / kTile, h = kLayersHeight / kTile + 1;
-        g_CurrentMap.mapData.settings.width = w;
-        g_CurrentMap.mapData.settings.height = h;
-        g_CurrentMap.mapData.layers[0] = MapLayer(w, h, 1);
-        g_CurrentMap.mapData.layers[1] = MapLayer(w, h, 100000);
-        g_CurrentMap.mapData.layers[2] = MapLayer(w, h, 100000);
-        for (int y = 0; y < h; ++y) g_CurrentMap.mapData.layers[0][2][static_cast<size_t>(y)] = 0;
-        g_CurrentMap.mapData.layers[1][8][1] = 2;
-        g_CurrentMap.tileFlags.assign(64, 0);
-        g_CurrentMap.tileFlags[32 + 2] = 0x10;  // the roof: above every character
-        g_CurrentMap.tilesetImageName = "tiles.png";
+        g_WorldState.currentMap.mapData.settings.width = w;
+        g_WorldState.currentMap.mapData.settings.height = h;
+        g_WorldState.currentMap.mapData.layers[0] = MapLayer(w, h, 1);
+        g_WorldState.currentMap.mapData.layers[1] = MapLayer(w, h, 100000);
+        g_WorldState.currentMap.mapData.layers[2] = MapLayer(w, h, 100000);
+        for (int y = 0; y < h; ++y) g_WorldState.currentMap.mapData.layers[0][2][static_cast<size_t>(y)] = 0;
+        g_WorldState.currentMap.mapData.layers[1][8][1] = 2;
+        g_WorldState.currentMap.tileFlags.assign(64, 0);
+        g_WorldState.currentMap.tileFlags[32 + 2] = 0x10;  // the roof: above every character
+        g_WorldState.currentMap.tilesetImageName = "tiles.png";
     }
     static void AddVillager(int x, int y) {
         MapEventDef definition;
@@ -102,8 +106,8 @@ protected:
         definition.y = y / 2;
         definition.pages = {EventPage()};
         definition.pageCount = 1;
-        g_CurrentMap.mapData.events.push_back(definition);
-        Game_Event& event = g_CurrentMap.events.emplace_back(g_CurrentMap.mapId, definition);
+        g_WorldState.currentMap.mapData.events.push_back(definition);
+        Game_Event& event = g_WorldState.currentMap.events.emplace_back(g_WorldState.currentMap.mapId, definition);
         event.SetCell(x, y);
         event.realX = x * 2 * kTile, event.realY = y * 2 * kTile;
         event.SetGraphic("villager.png");
@@ -119,7 +123,7 @@ protected:
         g_Runtime.message.text = ExpandTextCodes(text, -1, -1, 0);
         g_Runtime.message.ownerState = 1;
         g_Runtime.message.owner = &waiter_;
-        g_Runtime.message.settingCopy = g_SystemState.messageValue;
+        g_Runtime.message.settingCopy = g_CoreState.systemState.messageValue;
         waiter_.messageWait = 1;
     }
     static uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }

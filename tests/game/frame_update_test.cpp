@@ -4,6 +4,11 @@
 #include <vector>
 
 #include "core/game_ini.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
+#include "sound/sound_state.h"
 #include "core/game_runtime.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
@@ -30,17 +35,17 @@ protected:
         saved_ = SavedFrameScreen();
         SetFrameScreen(64, 48, 16);
         ASSERT_EQ(StartGraphics(64, 48), 0);
-        savedDatabase_ = g_SystemDatabase;
+        savedDatabase_ = g_DataState.systemDatabase;
         StartFreshFrame();
-        g_CurrentMap.mapData.settings.width = 20;
-        g_CurrentMap.mapData.settings.height = 15;
+        g_WorldState.currentMap.mapData.settings.width = 20;
+        g_WorldState.currentMap.mapData.settings.height = 15;
         scene_ = std::make_unique<GameScene>();
     }
     void TearDown() override {
         scene_.reset();
-        g_LoadedThisFrame = 0;
-        g_CommonEventList.clear();
-        g_SystemDatabase = savedDatabase_;
+        g_CoreState.loadedThisFrame = 0;
+        g_DataState.commonEvents.clear();
+        g_DataState.systemDatabase = savedDatabase_;
         EndFreshFrame();
         ShutdownGraphics();
         saved_.Restore();
@@ -65,44 +70,44 @@ TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
-        g_CurrentMap.loopHorizontal = c.loop;
-        g_SystemState.cameraOffsetX = c.offsetX;
+        g_WorldState.currentMap.loopHorizontal = c.loop;
+        g_CoreState.systemState.cameraOffsetX = c.offsetX;
         g_Runtime.transfer.pending = 1;
         g_Runtime.transfer.map = 1;
         g_Runtime.transfer.x = c.x, g_Runtime.transfer.y = c.y;
         g_Runtime.commandCounter = 99;
         scene_->ProcessMapTransfer();
-        EXPECT_EQ(g_CurrentMap.viewX, c.viewX);
-        EXPECT_EQ(g_CurrentMap.viewY, c.viewY);
+        EXPECT_EQ(g_WorldState.currentMap.viewX, c.viewX);
+        EXPECT_EQ(g_WorldState.currentMap.viewY, c.viewY);
         EXPECT_EQ(g_Runtime.transfer.pending, 0);
         EXPECT_EQ(g_Runtime.commandCounter, 0);  // the map update started a new budget
     }
 }
 
 TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
-    g_CurrentMap.mapId = -1;
+    g_WorldState.currentMap.mapId = -1;
     g_Runtime.transfer.map = 6;
     scene_->Frame();
-    EXPECT_EQ(g_CurrentMap.mapId, 6);
+    EXPECT_EQ(g_WorldState.currentMap.mapId, 6);
     EXPECT_EQ(g_Runtime.scene, -1);
-    EXPECT_EQ(g_CurrentMap.loadFailed, 1);
-    EXPECT_EQ(g_SystemState.elapsedFrames, 0);
+    EXPECT_EQ(g_WorldState.currentMap.loadFailed, 1);
+    EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 0);
 }
 
 TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
     g_Runtime.transition.countdown = 5;
-    g_SystemState.toneFramesLeft = g_SystemState.toneFramesTotal = 3;
+    g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 3;
     ClearDrawTarget(0x0000FF);
-    g_LoadedThisFrame = 1;
+    g_CoreState.loadedThisFrame = 1;
     scene_->pacing.drawThisFrame = true;
     scene_->Frame();
     EXPECT_EQ(g_Runtime.transition.countdown, 5);
-    EXPECT_EQ(g_SystemState.toneFramesLeft, 3);
+    EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 3);
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
-    g_LoadedThisFrame = 0;
+    g_CoreState.loadedThisFrame = 0;
     scene_->Frame();
     EXPECT_EQ(g_Runtime.transition.countdown, 4);
-    EXPECT_EQ(g_SystemState.toneFramesLeft, 2);
+    EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 2);
     EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
 }
 
@@ -114,44 +119,46 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     row.numbers = {0, 0, 0};
     row.strings = {std::string()};
     bgm.rows.assign(13, row);
-    g_SystemDatabase.types.resize(3);
-    g_SystemDatabase.types[1] = bgm;
-    g_SystemDatabase.types[2] = bgm;
+    g_DataState.systemDatabase.types.resize(3);
+    g_DataState.systemDatabase.types[1] = bgm;
+    g_DataState.systemDatabase.types[2] = bgm;
     ResetSpareSoundSlots(g_Runtime.spareSound);
     ASSERT_EQ(g_Runtime.spareSound.start[0], 3);
-    g_SystemState.currentBgm = -3;
-    g_SystemState.bgmFileName = "BGM/loop.ogg";
-    g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 110, g_SystemState.bgmPlayValues[2] = 5;
-    g_SystemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
+    g_CoreState.systemState.currentBgm = -3;
+    g_CoreState.systemState.bgmFileName = "BGM/loop.ogg";
+    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110,
+    g_CoreState.systemState.bgmPlayValues[2] = 5;
+    g_CoreState.systemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
     g_Runtime.reloadMark = true;
-    g_LoadedThisFrame = 1;
+    g_CoreState.loadedThisFrame = 1;
     scene_->Frame();
     EXPECT_FALSE(g_Runtime.reloadMark);
-    EXPECT_EQ(g_LoadedThisFrame, 0);
-    EXPECT_EQ(g_SystemDatabase.ReadString(1, 3, 0), "BGM/loop.ogg");
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 1), 80);
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 2), 110);
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, 3, 3), 5);
+    EXPECT_EQ(g_CoreState.loadedThisFrame, 0);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadString(1, 3, 0), "BGM/loop.ogg");
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 1), 80);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 2), 110);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 3), 5);
     EXPECT_EQ(g_Runtime.spareSound.ringPosition[0], 1);
     EXPECT_EQ(g_Runtime.spareSound.ringPosition[1], 0);
-    EXPECT_EQ(g_SystemDatabase.ReadString(2, 3, 0), "");
-    EXPECT_EQ(g_SystemState.stringInputActive, -1);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadString(2, 3, 0), "");
+    EXPECT_EQ(g_CoreState.systemState.stringInputActive, -1);
 }
 
 TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
     SoundRows rows;
     rows.Write("BGM/loop.wav", WavBytes(SineTone(440, 22050, 22050, 0.3), 22050, 1));
-    g_SoundManager = SoundManager();
-    g_SystemState.currentBgm = -3;
-    g_SystemState.bgmFileName = "BGM/loop.wav";
-    g_SystemState.bgmPlayValues[0] = 80, g_SystemState.bgmPlayValues[1] = 100, g_SystemState.bgmPlayValues[2] = 0;
-    g_SystemState.currentBgs = -1;
+    g_SoundState.soundManager = SoundManager();
+    g_CoreState.systemState.currentBgm = -3;
+    g_CoreState.systemState.bgmFileName = "BGM/loop.wav";
+    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 100,
+    g_CoreState.systemState.bgmPlayValues[2] = 0;
+    g_CoreState.systemState.currentBgs = -1;
     g_Runtime.reloadMark = true;
     scene_->Frame();
-    EXPECT_EQ(g_SystemState.currentBgm, g_Runtime.spareSound.start[0]);
-    EXPECT_EQ(g_SystemState.bgmFileName, "BGM/loop.wav");
-    EXPECT_EQ(SoundPlayingState(g_SoundManager.bgmHandle), 1);
-    g_SoundManager = SoundManager();
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, g_Runtime.spareSound.start[0]);
+    EXPECT_EQ(g_CoreState.systemState.bgmFileName, "BGM/loop.wav");
+    EXPECT_EQ(SoundPlayingState(g_SoundState.soundManager.bgmHandle), 1);
+    g_SoundState.soundManager = SoundManager();
 }
 
 TEST_F(FrameUpdate, UpdateOrderFollowsTheDataVersion) {
@@ -198,21 +205,21 @@ TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllConte
     for (int version : {230, 231}) {
         SCOPED_TRACE(version);
         g_GameInfo.Values[15] = static_cast<int16_t>(version);
-        EventInterpreter& main = g_MainInterpreter;
+        EventInterpreter& main = g_InterpreterState.mainInterpreter;
         main.Reset(1);
         main.ownList = Comments(30);
         main.StartList(&main.ownList);
-        g_CommonEventList.assign(1, CommonEvent());
-        g_CommonEventList[0].trigger = kCommonStartParallel;
-        g_CommonEventList[0].commands = Comments(5);
-        g_CurrentMap.parallelSlots.assign(1, ParallelCommonSlot());
-        g_CurrentMap.parallelSlots[0].interpreters.emplace_back();
+        g_DataState.commonEvents.assign(1, CommonEvent());
+        g_DataState.commonEvents[0].trigger = kCommonStartParallel;
+        g_DataState.commonEvents[0].commands = Comments(5);
+        g_WorldState.currentMap.parallelSlots.assign(1, ParallelCommonSlot());
+        g_WorldState.currentMap.parallelSlots[0].interpreters.emplace_back();
         // Last frame's budget was spent: without the map update's reset nothing would run.
         g_Runtime.commandCounter = 5000000;
         scene_->Frame();
         EXPECT_EQ(main.list, nullptr);  // the whole list ran
         EXPECT_EQ(main.waitCounter, 0);
-        EXPECT_EQ(g_CurrentMap.parallelSlots[0].interpreters.front().list, nullptr);
+        EXPECT_EQ(g_WorldState.currentMap.parallelSlots[0].interpreters.front().list, nullptr);
         EXPECT_GE(g_Runtime.commandCounter, 35);  // both contexts counted into one budget
         EXPECT_LT(g_Runtime.commandCounter, 1000);
     }
@@ -220,7 +227,7 @@ TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllConte
 
 // The command only asks; the mode is switched once the interpreters have run, before the draw.
 TEST_F(FrameUpdate, ScreenModeChangesAfterTheCommandAndBeforeTheDraw) {
-    EventInterpreter& main = g_MainInterpreter;
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
     main.Reset(1);
     main.ownList = Comments(0);
     main.ownList.insert(main.ownList.begin(), {EventCommand{}, EventCommand{}});
@@ -248,19 +255,19 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             SCOPED_TRACE(version);
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
             g_Runtime.scene = c.scene;
-            g_LoadedThisFrame = c.skip;
+            g_CoreState.loadedThisFrame = c.skip;
             g_Runtime.transition.countdown = 5;
             g_Runtime.transfer.pending = 1;
             g_Runtime.transfer.map = 1, g_Runtime.transfer.x = 30, g_Runtime.transfer.y = 20;
-            g_CurrentMap.viewX = g_CurrentMap.viewY = 0;
+            g_WorldState.currentMap.viewX = g_WorldState.currentMap.viewY = 0;
             scene_->pacing.drawThisFrame = true;
             scene_->pacing.presentPending = true;
             scene_->Frame();
             EXPECT_EQ(g_Runtime.transfer.pending, 1);  // no transfer
-            EXPECT_EQ(g_CurrentMap.viewX, 0);
+            EXPECT_EQ(g_WorldState.currentMap.viewX, 0);
             EXPECT_EQ(g_Runtime.transition.countdown, 5);  // no countdown
             EXPECT_TRUE(scene_->pacing.presentPending);    // no draw pass decided
-            g_LoadedThisFrame = 0;
+            g_CoreState.loadedThisFrame = 0;
         }
     }
 }

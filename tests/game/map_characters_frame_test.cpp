@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/game_runtime.h"
+#include "world/world_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
@@ -52,29 +53,29 @@ protected:
         DeleteImage(chip);
     }
     static void OpenMap() {
-        g_CurrentMap.mapData.settings.width = 8;
-        g_CurrentMap.mapData.settings.height = 6;
-        g_CurrentMap.mapData.layers[0] = MapLayer(8, 6, 1);
-        g_CurrentMap.mapData.layers[1] = MapLayer(8, 6, 100000);
-        g_CurrentMap.mapData.layers[2] = MapLayer(8, 6, 100000);
-        for (int x = 1; x < 7; ++x) g_CurrentMap.mapData.layers[1][static_cast<size_t>(x)][3] = 2;
-        g_CurrentMap.mapData.layers[1][6][1] = 3;
-        g_CurrentMap.tileFlags.assign(64, 0);
-        g_CurrentMap.tileFlags[32 + 2] = 0x100;  // the fence: row by row with the characters
-        g_CurrentMap.tileFlags[32 + 3] = 0x10;   // the roof: above every character
-        g_CurrentMap.tilesetImageName = "tiles.png";
+        g_WorldState.currentMap.mapData.settings.width = 8;
+        g_WorldState.currentMap.mapData.settings.height = 6;
+        g_WorldState.currentMap.mapData.layers[0] = MapLayer(8, 6, 1);
+        g_WorldState.currentMap.mapData.layers[1] = MapLayer(8, 6, 100000);
+        g_WorldState.currentMap.mapData.layers[2] = MapLayer(8, 6, 100000);
+        for (int x = 1; x < 7; ++x) g_WorldState.currentMap.mapData.layers[1][static_cast<size_t>(x)][3] = 2;
+        g_WorldState.currentMap.mapData.layers[1][6][1] = 3;
+        g_WorldState.currentMap.tileFlags.assign(64, 0);
+        g_WorldState.currentMap.tileFlags[32 + 2] = 0x100;  // the fence: row by row with the characters
+        g_WorldState.currentMap.tileFlags[32 + 3] = 0x10;   // the roof: above every character
+        g_WorldState.currentMap.tilesetImageName = "tiles.png";
     }
     // A villager standing with its feet at pixel row y x 8 + 16.
     static void AddVillager(int x, int y) {
         MapEventDef definition;
-        definition.eventId = static_cast<int32_t>(g_CurrentMap.events.size());
+        definition.eventId = static_cast<int32_t>(g_WorldState.currentMap.events.size());
         definition.x = x / 2;
         definition.y = y / 2;
         definition.pages = {EventPage()};
         definition.pageCount = 1;
-        g_CurrentMap.mapData.events.push_back(definition);
-        g_CurrentMap.events.reserve(8);
-        Game_Event& event = g_CurrentMap.events.emplace_back(g_CurrentMap.mapId, definition);
+        g_WorldState.currentMap.mapData.events.push_back(definition);
+        g_WorldState.currentMap.events.reserve(8);
+        Game_Event& event = g_WorldState.currentMap.events.emplace_back(g_WorldState.currentMap.mapId, definition);
         event.SetCell(x, y);
         event.realX = x * 2 * kTile, event.realY = y * 2 * kTile;
         event.SetGraphic("villager.png");

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
 #include "core/path_utils.h"
 #include "data/common_event.h"
 #include "data/database_loading.h"
@@ -34,8 +36,8 @@ protected:
     }
     void TearDown() override {
         scene_.reset();
-        g_CommonEventList.clear();
-        g_CommonEventNameIndex.clear();
+        g_DataState.commonEvents.clear();
+        g_DataState.commonEventNameIndex.clear();
         EndFreshFrame();
         ShutdownGraphics();
         screen_.Restore();
@@ -78,12 +80,12 @@ protected:
     void StartGame() {
         ASSERT_EQ(LoadGameDat(g_DataPath + "BasicData/Game.dat", false), 1);
         ASSERT_EQ(LoadDatabases(false), kLoadRead);
-        g_CommonEventList = MakeCommonEventList();
-        ASSERT_EQ(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat"), kLoadRead);
-        g_CurrentMap = CurrentMap();
-        g_CurrentMap.tilesets = MakeTilesetList();
-        ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
-        ASSERT_TRUE(g_CurrentMap.Load(0));
+        g_DataState.commonEvents = MakeCommonEventList();
+        ASSERT_EQ(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat"), kLoadRead);
+        g_WorldState.currentMap = CurrentMap();
+        g_WorldState.currentMap.tilesets = MakeTilesetList();
+        ASSERT_EQ(LoadTilesetFile(g_WorldState.currentMap.tilesets), kLoadRead);
+        ASSERT_TRUE(g_WorldState.currentMap.Load(0));
         scene_ = std::make_unique<GameScene>();
         scene_->RebuildSprites();
     }
@@ -97,24 +99,24 @@ protected:
 TEST_F(MapReloadTest, EditedMapAndCommonEventsAreTakenKeepingTheView) {
     WriteGameFiles({1, 2}, 1);
     StartGame();
-    ASSERT_EQ(g_CurrentMap.events.size(), 2u);
-    ASSERT_EQ(g_CurrentMap.parallelSlots.size(), 1u);
-    g_CurrentMap.viewX = 320;
-    g_CurrentMap.viewY = 96;
-    g_CurrentMap.events[0].x = 40;
+    ASSERT_EQ(g_WorldState.currentMap.events.size(), 2u);
+    ASSERT_EQ(g_WorldState.currentMap.parallelSlots.size(), 1u);
+    g_WorldState.currentMap.viewX = 320;
+    g_WorldState.currentMap.viewY = 96;
+    g_WorldState.currentMap.events[0].x = 40;
 
     // The author adds an event, moves one and adds a parallel common event.
     WriteGameFiles({5, 2, 7}, 2);
     EXPECT_EQ(ReloadGameDataAfterEdit(), kLoadRead);
-    EXPECT_EQ(g_CurrentMap.viewX, 320);
-    EXPECT_EQ(g_CurrentMap.viewY, 96);
-    ASSERT_EQ(g_CurrentMap.events.size(), 3u);
-    EXPECT_EQ(g_CurrentMap.events[0].x, 10) << "events start afresh from the new file";
-    EXPECT_EQ(g_CurrentMap.events[2].x, 14);
-    EXPECT_EQ(g_CurrentMap.parallelSlots.size(), 2u);
-    EXPECT_EQ(g_CommonEventNameIndex.count("parallel 1"), 1u);
+    EXPECT_EQ(g_WorldState.currentMap.viewX, 320);
+    EXPECT_EQ(g_WorldState.currentMap.viewY, 96);
+    ASSERT_EQ(g_WorldState.currentMap.events.size(), 3u);
+    EXPECT_EQ(g_WorldState.currentMap.events[0].x, 10) << "events start afresh from the new file";
+    EXPECT_EQ(g_WorldState.currentMap.events[2].x, 14);
+    EXPECT_EQ(g_WorldState.currentMap.parallelSlots.size(), 2u);
+    EXPECT_EQ(g_DataState.commonEventNameIndex.count("parallel 1"), 1u);
     // The scene's sprites were bound to the new events (a stale sprite would point elsewhere).
-    for (const Game_Event& event : g_CurrentMap.events) EXPECT_NE(event.sprite, nullptr);
+    for (const Game_Event& event : g_WorldState.currentMap.events) EXPECT_NE(event.sprite, nullptr);
     scene_->DrawLayers();
 }
 

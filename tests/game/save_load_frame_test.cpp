@@ -7,6 +7,12 @@
 #include <string>
 
 #include "core/game_ini.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "save/save_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
+#include "sound/sound_state.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/input_switches.h"
@@ -42,7 +48,7 @@ protected:
     // The frame-skip setting is the process's own: a test that changes it must not slow the next.
     void TearDown() override {
         ApplyFrameSkip(savedFrameSkip_);
-        g_LoadedThisFrame = 0;
+        g_CoreState.loadedThisFrame = 0;
     }
     // The game with `events` map events on its one map.
     void WriteGameFiles(int events = 0) {
@@ -72,10 +78,10 @@ protected:
     // Checks and applies slot 1 as the load command and the scene do.
     void Load() {
         ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
-        ASSERT_TRUE(g_SaveLoadRequest.has_value());
-        g_LoadedThisFrame = 1;  // as the load command leaves it
+        ASSERT_TRUE(g_SaveState.saveLoadRequest.has_value());
+        g_CoreState.loadedThisFrame = 1;  // as the load command leaves it
         game_.DrawnFrames(1);
-        EXPECT_FALSE(g_SaveLoadRequest.has_value());
+        EXPECT_FALSE(g_SaveState.saveLoadRequest.has_value());
     }
 
     TempFolder folder_;
@@ -85,7 +91,7 @@ protected:
 
 TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {
     // A picture zoomed to twice its size, one half seen through and a plain one.
-    g_CurrentMap.viewX = 4 * 40;
+    g_WorldState.currentMap.viewX = 4 * 40;
     Show(3, 8, 6, 200, 255);
     Show(4, 40, 30, 100, 128);
     Show(5, 80, 10, 100, 255);
@@ -96,14 +102,14 @@ TEST_F(SaveLoadFrame, FrameAfterTheLoadIsTheFrameOfTheSave) {
     ExpectImageMatchesReference(saved, kReference);
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
 
-    g_PictureList.Clear(false);
+    g_ScreenState.pictureList.Clear(false);
     Show(6, 0, 0, 300, 255);
-    g_CurrentMap.viewX = 0;
+    g_WorldState.currentMap.viewX = 0;
     game_.DrawnFrames(2);
     Load();
-    EXPECT_EQ(g_CurrentMap.viewX, 4 * 40) << "the saved map view";
-    ASSERT_EQ(g_PictureList.pictures.size(), 3u);
-    EXPECT_EQ(g_PictureList.pictures[0].number, 3);
+    EXPECT_EQ(g_WorldState.currentMap.viewX, 4 * 40) << "the saved map view";
+    ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 3u);
+    EXPECT_EQ(g_ScreenState.pictureList.pictures[0].number, 3);
     // Past the transition into the loaded game.
     game_.DrawnFrames(40);
     SetDrawTarget(GetBackScreen());
@@ -124,18 +130,18 @@ TEST_F(SaveLoadFrame, LoadKeepsTheFrameSkipAndReloadsCommonEventsInTestPlay) {
         SCOPED_TRACE(testPlay);
         g_IsTestPlay = testPlay;
         ApplyFrameSkip(2);
-        g_CommonEventList[0].name = "edited in memory";
+        g_DataState.commonEvents[0].name = "edited in memory";
         Load();
-        EXPECT_EQ(g_SystemState.frameSkipSetting, 2);
-        EXPECT_EQ(g_SystemState.gameSpeedFactor, 0.25f);
-        EXPECT_EQ(g_SoundManager.bgmHandle, 0);
-        EXPECT_EQ(g_SystemState.lastSaveSlot, 1);
+        EXPECT_EQ(g_CoreState.systemState.frameSkipSetting, 2);
+        EXPECT_EQ(g_CoreState.systemState.gameSpeedFactor, 0.25f);
+        EXPECT_EQ(g_SoundState.soundManager.bgmHandle, 0);
+        EXPECT_EQ(g_CoreState.systemState.lastSaveSlot, 1);
         if (testPlay == 1) {
-            EXPECT_EQ(g_CommonEventList[0].name, "main");
-            EXPECT_EQ(g_CommonEventNameIndex.count("main"), 1u);
-            EXPECT_EQ(g_CommonEventNameIndex.count(""), 0u);
+            EXPECT_EQ(g_DataState.commonEvents[0].name, "main");
+            EXPECT_EQ(g_DataState.commonEventNameIndex.count("main"), 1u);
+            EXPECT_EQ(g_DataState.commonEventNameIndex.count(""), 0u);
         } else {
-            EXPECT_EQ(g_CommonEventList[0].name, "edited in memory");
+            EXPECT_EQ(g_DataState.commonEvents[0].name, "edited in memory");
         }
     }
     g_IsTestPlay = 0;
@@ -144,23 +150,23 @@ TEST_F(SaveLoadFrame, LoadKeepsTheFrameSkipAndReloadsCommonEventsInTestPlay) {
 // The key-enable switches (the save command copies them into the game's state first), the font
 // face slots and the followers come back with the load.
 TEST_F(SaveLoadFrame, KeyEnablesFontSlotsAndFollowersComeBack) {
-    ASSERT_FALSE(g_Player.followers.empty());
-    g_InputState.basicEnabled[kSwitchCancel] = 0;
-    g_InputState.keyEnabled[30] = 0;
-    StoreKeyEnableSwitches(g_SystemState);
+    ASSERT_FALSE(g_WorldState.player.followers.empty());
+    g_CoreState.inputState.basicEnabled[kSwitchCancel] = 0;
+    g_CoreState.inputState.keyEnabled[30] = 0;
+    StoreKeyEnableSwitches(g_CoreState.systemState);
     SetFontFaceSlot(1, "Saved Face");
-    g_Player.followers[0].graphicName = "CharaChip/friend.png";
+    g_WorldState.player.followers[0].graphicName = "CharaChip/friend.png";
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
 
-    g_InputState.basicEnabled[kSwitchCancel] = 1;
-    g_InputState.keyEnabled[30] = 1;
+    g_CoreState.inputState.basicEnabled[kSwitchCancel] = 1;
+    g_CoreState.inputState.keyEnabled[30] = 1;
     SetFontFaceSlot(1, "Other Face");
-    g_Player.followers[0].graphicName.clear();
+    g_WorldState.player.followers[0].graphicName.clear();
     Load();
-    EXPECT_EQ(g_InputState.basicEnabled[kSwitchCancel], 0);
-    EXPECT_EQ(g_InputState.keyEnabled[30], 0);
-    EXPECT_EQ(g_SystemState.fontFaceSlots[1], "Saved Face");
-    EXPECT_EQ(g_Player.followers[0].graphicName, "CharaChip/friend.png");
+    EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchCancel], 0);
+    EXPECT_EQ(g_CoreState.inputState.keyEnabled[30], 0);
+    EXPECT_EQ(g_CoreState.systemState.fontFaceSlots[1], "Saved Face");
+    EXPECT_EQ(g_WorldState.player.followers[0].graphicName, "CharaChip/friend.png");
     ResetInputState();
 }
 
@@ -169,11 +175,11 @@ TEST_F(SaveLoadFrame, KeyEnablesFontSlotsAndFollowersComeBack) {
 TEST_F(SaveLoadFrame, MapWithFewerEventsThanTheSaveIsLoadedWithTheWarning) {
     WriteGameFiles(3);
     ASSERT_TRUE(game_.Start());
-    ASSERT_EQ(g_CurrentMap.events.size(), 3u);
+    ASSERT_EQ(g_WorldState.currentMap.events.size(), 3u);
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
     WriteGameFiles(1);
     Load();
-    EXPECT_EQ(g_CurrentMap.events.size(), 3u);
+    EXPECT_EQ(g_WorldState.currentMap.events.size(), 3u);
     const std::string log = ReadFileText(folder_.path() / "Game_ErrorLog.txt");
     EXPECT_NE(
         log.find(EnglishMessage(

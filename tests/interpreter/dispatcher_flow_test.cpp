@@ -1,4 +1,6 @@
 #include "interpreter/common_event_precompiler.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
 #include "interpreter_fixture.h"
 
 namespace {
@@ -125,14 +127,14 @@ TEST_F(DispatcherTest, ASpentBudgetRunsNoFurtherCommandThisFrame) {
 
 TEST_F(DispatcherTest, ABudgetSpentOnAPrecompiledJumpLeavesTheLineOnItsTarget) {
     // loop { v1 += 1 } v2 = 9, precompiled: the loop end jumps back to the loop start.
-    g_CommonEventList[0].commands =
+    g_DataState.commonEvents[0].commands =
         WithEnd({Cmd(kCodeLoopStart), Op(Var(1), 1, 0, 1, 0, 0, 1), Cmd(kCodeLoopEnd), Op(Var(2), 9, 0, 0, 0)});
     PrecompileCommonEvents();
-    ASSERT_EQ(g_CommonEventList[0].commands[1].args[0], kFastOperationFirst + 10);
-    ASSERT_EQ(g_CommonEventList[0].commands[2].args[0], kFastEndlessLoopEnd);
+    ASSERT_EQ(g_DataState.commonEvents[0].commands[1].args[0], kFastOperationFirst + 10);
+    ASSERT_EQ(g_DataState.commonEvents[0].commands[2].args[0], kFastEndlessLoopEnd);
     EventInterpreter context;
     context.commonId = 0;
-    context.StartList(&g_CommonEventList[0].commands);
+    context.StartList(&g_DataState.commonEvents[0].commands);
     // The loop start, the addition and the loop end spend the budget.
     g_Runtime.commandCounter = kFrameCommandBudget - 3;
     EXPECT_EQ(context.ExecuteCommands(), 1);
@@ -190,10 +192,10 @@ TEST_F(DispatcherTest, ExecutionPointFollowsTheRunningLine) {
     context.commonId = 3;
     Start(context, {Cmd(kCodeComment), Cmd(kCodeWait, {1})});
     Frame(context);
-    EXPECT_EQ(g_RunningCommonEventId, 3);
-    EXPECT_EQ(g_RunningLine, 1);
+    EXPECT_EQ(g_CoreState.runningCommonEventId, 3);
+    EXPECT_EQ(g_CoreState.runningLine, 1);
     // Once the context stops running, the report no longer reaches it.
-    EXPECT_EQ(g_RunningInterpreter, nullptr);
+    EXPECT_EQ(g_CoreState.runningInterpreter, nullptr);
 }
 
 }  // namespace

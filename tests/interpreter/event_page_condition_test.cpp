@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "interpreter/event_page_condition.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/game_variables.h"
 #include "world/current_map.h"
 
@@ -52,11 +54,11 @@ TEST(PageConditionTable, StopsAtTheFirstUnusedCondition) {
 }
 
 TEST(PageConditionTable, SelfVariablesAreThoseOfTheEvent) {
-    Game_Variables saved = g_Variables;
-    const int savedMap = g_CurrentMap.mapId;
-    g_CurrentMap.mapId = 1;
-    g_Variables.SetNumber(1000073, 9);  // self variable 3 of event 7
-    g_Variables.SetNumber(1000523, 4);  // self variable 3 of event 52
+    Game_Variables saved = g_InterpreterState.variables;
+    const int savedMap = g_WorldState.currentMap.mapId;
+    g_WorldState.currentMap.mapId = 1;
+    g_InterpreterState.variables.SetNumber(1000073, 9);  // self variable 3 of event 7
+    g_InterpreterState.variables.SetNumber(1000523, 4);  // self variable 3 of event 52
     EventPage page;
     page.conditionOperators[0] = 0x21;  // equal
     page.conditionLeft[0] = 1000523;    // on event 7's page: its own slot 3
@@ -68,19 +70,19 @@ TEST(PageConditionTable, SelfVariablesAreThoseOfTheEvent) {
     page.conditionRight[0] = 1100003;  // the event's own slot 3 again
     page.conditionLeft[0] = 9;
     EXPECT_TRUE(PageHolds(page, 7));
-    g_Variables = saved;
-    g_CurrentMap.mapId = savedMap;
+    g_InterpreterState.variables = saved;
+    g_WorldState.currentMap.mapId = savedMap;
 }
 
 TEST(PageConditionTable, NumberedVariablesReadAsTheStoreReadsThem) {
-    Game_Variables saved = g_Variables;
-    g_Variables.numberedSets.assign(3, std::vector<int32_t>(10, 0));
-    g_Variables.numberedSets[0][4] = 11;
-    g_Variables.numberedSets[2][9] = -6;
+    Game_Variables saved = g_InterpreterState.variables;
+    g_InterpreterState.variables.numberedSets.assign(3, std::vector<int32_t>(10, 0));
+    g_InterpreterState.variables.numberedSets[0][4] = 11;
+    g_InterpreterState.variables.numberedSets[2][9] = -6;
     // Set 0, a spare set, an index past the set's end, a set past the last one.
     for (const int32_t id : {2000004, 2200009, 2000010, 2999999, 2000000}) {
         SCOPED_TRACE(id);
-        const int32_t value = g_Variables.GetNumber(id);
+        const int32_t value = g_InterpreterState.variables.GetNumber(id);
         EventPage page;
         page.conditionOperators[0] = 0x21;  // equal
         page.conditionLeft[0] = id;
@@ -90,20 +92,20 @@ TEST(PageConditionTable, NumberedVariablesReadAsTheStoreReadsThem) {
         EXPECT_FALSE(PageHolds(page, 0));
     }
     // A pending map override is spent by the read, as any read of the store spends it.
-    g_Variables.mapIdOverride = 3;
+    g_InterpreterState.variables.mapIdOverride = 3;
     EventPage page;
     page.conditionOperators[0] = 0x21;
     page.conditionLeft[0] = 2000004;
     page.conditionRight[0] = 11;
     EXPECT_TRUE(PageHolds(page, 0));
-    EXPECT_EQ(g_Variables.mapIdOverride, -1);
-    g_Variables = saved;
+    EXPECT_EQ(g_InterpreterState.variables.mapIdOverride, -1);
+    g_InterpreterState.variables = saved;
 }
 
 // The table reads the variables at each test: a value changed after it was built counts.
 TEST(PageConditionTable, ChoosesTheHighestHoldingPageFromLiveValues) {
-    Game_Variables saved = g_Variables;
-    g_Variables.numberedSets.assign(1, std::vector<int32_t>(10, 0));
+    Game_Variables saved = g_InterpreterState.variables;
+    g_InterpreterState.variables.numberedSets.assign(1, std::vector<int32_t>(10, 0));
     std::vector<EventPage> pages(3);
     pages[1].conditionOperators[0] = 0x21;  // page 1: variable 2 == 1
     pages[1].conditionLeft[0] = 2000002;
@@ -122,13 +124,13 @@ TEST(PageConditionTable, ChoosesTheHighestHoldingPageFromLiveValues) {
         int page;
     } cases[] = {{0, 1, 0}, {1, 0, 1}, {7, 1, 2}, {3, 0, -1}};
     for (const auto& c : cases) {
-        g_Variables.numberedSets[0][2] = c.v2;
-        g_Variables.numberedSets[0][3] = c.v3;
+        g_InterpreterState.variables.numberedSets[0][2] = c.v2;
+        g_InterpreterState.variables.numberedSets[0][3] = c.v3;
         EXPECT_EQ(table.HighestHoldingPage(), c.page) << c.v2 << "," << c.v3;
     }
     table.Build({}, 4);
     EXPECT_EQ(table.HighestHoldingPage(), -1);
-    g_Variables = saved;
+    g_InterpreterState.variables = saved;
 }
 
 }  // namespace

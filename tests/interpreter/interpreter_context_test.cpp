@@ -1,6 +1,8 @@
 #include <memory>
 
 #include "core/game_system_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/string_utils.h"
 #include "interpreter_fixture.h"
 
@@ -14,16 +16,16 @@ TEST_F(ContextTest, RelativeIdsAreMadeAbsoluteForTheRunningEvent) {
     context.eventId = 2;
     context.mapId = 4;
     context.SetVariable(1600002, 7);
-    EXPECT_EQ(g_Variables.GetNumber(15000302), 7);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(15000302), 7);
     EXPECT_EQ(context.ReadValue(1600002), 7);
     context.SetString(1600005, "self text");
-    EXPECT_EQ(g_Variables.GetString(15000305), "self text");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(15000305), "self text");
     EXPECT_EQ(context.ReadString(1600005), "self text");
 
     context.SetVariable(1100003, 12);
     EXPECT_EQ(context.ReadValue(1100003), 12);
-    g_Variables.mapIdOverride = 4;
-    EXPECT_EQ(g_Variables.GetNumber(1000023), 12);
+    g_InterpreterState.variables.mapIdOverride = 4;
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(1000023), 12);
 }
 
 TEST_F(ContextTest, LiteralsStopBelowAMillion) {
@@ -87,8 +89,8 @@ TEST_F(ContextTest, DestroyingAnOpenStringInputStoresThePrefix) {
         context.stringInputDestination = 3000000;
         context.stringInputPrefix = "typed so far";
     }
-    EXPECT_EQ(g_Variables.GetString(3000000), "typed so far");
-    EXPECT_EQ(g_SystemState.stringInputActive, -1);
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000000), "typed so far");
+    EXPECT_EQ(g_CoreState.systemState.stringInputActive, -1);
 }
 
 // A window waiting on a context that is destroyed (a page change, an erase, a map change) is

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/game_runtime.h"
-#include "game/game_scene.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "data/common_event.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
@@ -56,15 +58,15 @@ class InterpreterTest : public VariableStoreTest {
 protected:
     void SetUp() override {
         VariableStoreTest::SetUp();
-        g_CommonEventList.assign(5, CommonEvent());
-        for (int i = 0; i < 5; ++i) g_CommonEventList[i].index = i;
-        g_Variables = Game_Variables();
-        g_LoadedThisFrame = 0;
+        g_DataState.commonEvents.assign(5, CommonEvent());
+        for (int i = 0; i < 5; ++i) g_DataState.commonEvents[i].index = i;
+        g_InterpreterState.variables = Game_Variables();
+        g_CoreState.loadedThisFrame = 0;
         g_UpdateDivider = 1;
     }
 
-    int32_t Get(int n) { return g_Variables.GetNumber(Var(n)); }
-    void Set(int n, int32_t value) { g_Variables.SetNumber(Var(n), value); }
+    int32_t Get(int n) { return g_InterpreterState.variables.GetNumber(Var(n)); }
+    void Set(int n, int32_t value) { g_InterpreterState.variables.SetNumber(Var(n), value); }
 
     // Starts `list` (an end is added) on `context` as its own list.
     void Start(EventInterpreter& context, std::vector<EventCommand> list) {

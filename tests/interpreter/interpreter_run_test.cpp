@@ -1,4 +1,7 @@
 #include "core/game_system_state.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter_fixture.h"
 
 namespace {
@@ -12,14 +15,14 @@ EventInterpreter MainContext() {
 }
 
 TEST_F(RunLoopTest, ReservedCommonEventStartsWhenTheMainContextIsIdleAndKeepsTheEventId) {
-    g_CommonEventList[3].commands = WithEnd({Op(1600004, 33, 0, 0, 0), Op(Var(1), 1600004, 0, 0, 0)});
+    g_DataState.commonEvents[3].commands = WithEnd({Op(1600004, 33, 0, 0, 0), Op(Var(1), 1600004, 0, 0, 0)});
     EventInterpreter context = MainContext();
     context.eventId = 12;
     Start(context, {Cmd(kCodeReserveEvent, {500003})});
     Frame(context);
     // The reserving list ended; the reserved one started in the same frame.
     EXPECT_EQ(Get(1), 33);
-    EXPECT_EQ(g_Variables.GetNumber(15000304), 33);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(15000304), 33);
     EXPECT_EQ(context.commonId, 3);
     EXPECT_EQ(context.eventId, 12);
     EXPECT_EQ(g_Runtime.reservedCommonEvent, -1);
@@ -56,21 +59,21 @@ TEST_F(RunLoopTest, AReservationPastTheListIsDroppedWithoutStartingAnything) {
 }
 
 TEST_F(RunLoopTest, AutorunCommonEventsStartInOrderWhileTheirConditionHolds) {
-    g_CommonEventList[1].trigger = 0x21;  // autorun while the variable == value
-    g_CommonEventList[1].conditionVariable = Var(9);
-    g_CommonEventList[1].conditionValue = 1;
-    g_CommonEventList[1].commands = WithEnd({Op(Var(2), 1, 0, 1, 0), Op(Var(9), 0, 0, 0, 0)});
-    g_CommonEventList[4].trigger = 0x01;               // autorun while the variable > value
-    g_CommonEventList[4].conditionVariable = 1600050;  // its own self variable 50
-    g_CommonEventList[4].conditionValue = 0;
-    g_CommonEventList[4].commands = WithEnd({Op(Var(3), 1, 0, 1, 0), Op(1600050, 0, 0, 0, 0)});
+    g_DataState.commonEvents[1].trigger = 0x21;  // autorun while the variable == value
+    g_DataState.commonEvents[1].conditionVariable = Var(9);
+    g_DataState.commonEvents[1].conditionValue = 1;
+    g_DataState.commonEvents[1].commands = WithEnd({Op(Var(2), 1, 0, 1, 0), Op(Var(9), 0, 0, 0, 0)});
+    g_DataState.commonEvents[4].trigger = 0x01;               // autorun while the variable > value
+    g_DataState.commonEvents[4].conditionVariable = 1600050;  // its own self variable 50
+    g_DataState.commonEvents[4].conditionValue = 0;
+    g_DataState.commonEvents[4].commands = WithEnd({Op(Var(3), 1, 0, 1, 0), Op(1600050, 0, 0, 0, 0)});
     EventInterpreter context = MainContext();
     ASSERT_EQ(context.autorunCopies.size(), 2u);
 
     Frame(context);
     EXPECT_EQ(Get(2) + Get(3), 0);  // no condition holds
     Set(9, 1);
-    g_Variables.SetNumber(15000450, 5);
+    g_InterpreterState.variables.SetNumber(15000450, 5);
     Frame(context);
     EXPECT_EQ(Get(2), 1);  // the earlier one first, then the next in the same frame
     EXPECT_EQ(Get(3), 1);
@@ -79,10 +82,10 @@ TEST_F(RunLoopTest, AutorunCommonEventsStartInOrderWhileTheirConditionHolds) {
 }
 
 TEST_F(RunLoopTest, ResetWithoutTheMainFlagKeepsTheAutorunCopies) {
-    g_CommonEventList[0].trigger = 0x01;
+    g_DataState.commonEvents[0].trigger = 0x01;
     EventInterpreter context = MainContext();
     ASSERT_EQ(context.autorunCopies.size(), 1u);
-    g_CommonEventList[1].trigger = 0x01;
+    g_DataState.commonEvents[1].trigger = 0x01;
     context.Reset(0);
     EXPECT_EQ(context.autorunCopies.size(), 1u);
     EXPECT_EQ(context.isMain, 0);
@@ -110,12 +113,12 @@ TEST_F(RunLoopTest, ChildRunsFirstAndHandsBackNumberAndStringReturnValues) {
     Start(stringCaller, {});
     EventInterpreter stringChild;
     Start(stringChild, {});
-    g_Variables.SetString(15000207, nullptr, "from child");
+    g_InterpreterState.variables.SetString(15000207, nullptr, "from child");
     stringCaller.children.push_back(stringChild);
     stringCaller.returnDestination = 3000000;
     stringCaller.returnSource = 15000207;
     Frame(stringCaller);
-    EXPECT_EQ(g_Variables.GetString(3000000), "from child");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000000), "from child");
 }
 
 TEST_F(RunLoopTest, AWaitingChildHoldsItsCallerAndTheChildrenBehindIt) {
@@ -183,10 +186,10 @@ TEST_F(RunLoopTest, MessageStepZeroStepsPastTheCurrentLineOnce) {
 TEST_F(RunLoopTest, SkipRestOfFrameAndSceneZeroStopTheRun) {
     EventInterpreter context;
     Start(context, {Op(Var(1), 1, 0, 1, 0)});
-    g_LoadedThisFrame = 1;
+    g_CoreState.loadedThisFrame = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_LoadedThisFrame = 0;
+    g_CoreState.loadedThisFrame = 0;
     g_Runtime.scene = 0;
     Frame(context);
     EXPECT_EQ(Get(1), 0);

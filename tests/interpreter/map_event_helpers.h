@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/map_file.h"
+#include "world/world_state.h"
 #include "world/current_map.h"
 
 // Adds event `id` at tile (0, 0) whose pages hold the given command lists (each ended with code -1).
@@ -21,8 +22,8 @@ inline Game_Event& AddMapEvent(int32_t id, const std::vector<std::vector<EventCo
     }
     if (definition.pages.empty()) definition.pages.emplace_back();
     definition.pageCount = static_cast<int32_t>(definition.pages.size());
-    g_CurrentMap.mapData.events.push_back(definition);
+    g_WorldState.currentMap.mapData.events.push_back(definition);
     // Built as the map's loader builds it: placed, its page chosen and applied.
-    g_CurrentMap.events.emplace_back(g_CurrentMap.mapId, definition);
-    return g_CurrentMap.events.back();
+    g_WorldState.currentMap.events.emplace_back(g_WorldState.currentMap.mapId, definition);
+    return g_WorldState.currentMap.events.back();
 }

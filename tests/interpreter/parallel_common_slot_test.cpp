@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "interpreter/parallel_common_slot.h"
 
 namespace {
 
 TEST(ParallelCommonSlot, StartsAndStopsItsInterpreter) {
-    g_CommonEventList = std::vector<CommonEvent>(3);
-    g_CommonEventList[0].trigger = 0x03;         // always
-    g_CommonEventList[1].trigger = 0x62;         // while (v AND 6) = 6
-    g_CommonEventList[1].conditionVariable = 7;  // a literal stands for its own number
-    g_CommonEventList[1].conditionValue = 6;
-    g_CommonEventList[2].trigger = 0x01;  // autorun: never a slot
+    g_DataState.commonEvents = std::vector<CommonEvent>(3);
+    g_DataState.commonEvents[0].trigger = 0x03;         // always
+    g_DataState.commonEvents[1].trigger = 0x62;         // while (v AND 6) = 6
+    g_DataState.commonEvents[1].conditionVariable = 7;  // a literal stands for its own number
+    g_DataState.commonEvents[1].conditionValue = 6;
+    g_DataState.commonEvents[2].trigger = 0x01;  // autorun: never a slot
     ParallelCommonSlot always{0, {}};
     ParallelCommonSlot conditional{1, {}};
     ParallelCommonSlot autorun{2, {}};
@@ -23,10 +24,10 @@ TEST(ParallelCommonSlot, StartsAndStopsItsInterpreter) {
     EXPECT_TRUE(autorun.interpreters.empty());
     always.Refresh();
     EXPECT_EQ(always.interpreters.size(), 1u);
-    g_CommonEventList[1].conditionVariable = 5;
+    g_DataState.commonEvents[1].conditionVariable = 5;
     conditional.Refresh();
     EXPECT_TRUE(conditional.interpreters.empty());
-    g_CommonEventList = MakeCommonEventList();
+    g_DataState.commonEvents = MakeCommonEventList();
 }
 
 }  // namespace

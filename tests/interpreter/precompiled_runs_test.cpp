@@ -2,6 +2,9 @@
 // broken by other commands, and a frame's budget running out inside them, against the same
 // lists as loaded.
 #include "core/execution_point.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter_fixture.h"
 
@@ -46,13 +49,13 @@ void AddBreak(std::vector<EventCommand>& list, Break kind, int k) {
 class PrecompiledRuns : public InterpreterTest {
 protected:
     void Prepare(const std::vector<EventCommand>& list, bool precompile) {
-        g_Variables = Game_Variables();
+        g_InterpreterState.variables = Game_Variables();
         for (int n = 0; n < kValues; ++n) Set(n, n * 3 - 7);
-        g_CommonEventList[0].commands = WithEnd(list);
+        g_DataState.commonEvents[0].commands = WithEnd(list);
         if (precompile) PrecompileCommonEvents();
         context_ = EventInterpreter();
         context_.commonId = 0;
-        context_.StartList(&g_CommonEventList[0].commands);
+        context_.StartList(&g_DataState.commonEvents[0].commands);
     }
 
     // Runs common event 0 to its end from fresh variables; the variables afterwards.
@@ -96,10 +99,9 @@ TEST_F(PrecompiledRuns, LongAndBrokenLoopBodiesComputeAsLoaded) {
                     list.push_back(Cmd(kCodeLoopEnd));
                     std::vector<int32_t> loaded = RunToEnd(list, false);
                     std::vector<int32_t> precompiled = RunToEnd(list, true);
-                    ASSERT_EQ(g_CommonEventList[0].commands[1].args[0] / 100, kFastOperationFirst / 100);
-                    EXPECT_EQ(precompiled, loaded) << (endless ? "endless" : "counted") << " loop, body of "
-                                                   << length << ", break " << static_cast<int>(kind) << " every "
-                                                   << every;
+                    ASSERT_EQ(g_DataState.commonEvents[0].commands[1].args[0] / 100, kFastOperationFirst / 100);
+                    EXPECT_EQ(precompiled, loaded) << (endless ? "endless" : "counted") << " loop, body of " << length
+                                                   << ", break " << static_cast<int>(kind) << " every " << every;
                 }
             }
         }
@@ -138,7 +140,8 @@ TEST_F(PrecompiledRuns, ABudgetSpentInsideARunStopsWhereTheLoadedListStops) {
             Prepare(test.list, precompile);
             g_Runtime.commandCounter = kFrameCommandBudget - commands;
             EXPECT_EQ(context_.ExecuteCommands(), 1);
-            Stop stop{context_.line, g_RunningLine, g_Runtime.commandCounter, context_.loopCounts.size(), Values()};
+            Stop stop{context_.line, g_CoreState.runningLine, g_Runtime.commandCounter, context_.loopCounts.size(),
+                      Values()};
             if (test.ends) {
                 // The next frame finishes the list from there.
                 context_.line += 1;
@@ -151,11 +154,11 @@ TEST_F(PrecompiledRuns, ABudgetSpentInsideARunStopsWhereTheLoadedListStops) {
         for (int commands = 1; commands <= 16; ++commands) {
             Stop loaded = stopAfter(commands, false);
             Stop precompiled = stopAfter(commands, true);
-            ASSERT_GE(g_CommonEventList[0].commands[test.loopEndLine].args[0], kFastEndlessLoopEnd) << test.name;
+            ASSERT_GE(g_DataState.commonEvents[0].commands[test.loopEndLine].args[0], kFastEndlessLoopEnd) << test.name;
             EXPECT_TRUE(precompiled == loaded)
-                << test.name << ", after " << commands << " commands: line " << precompiled.line << " / "
-                << loaded.line << ", running line " << precompiled.runningLine << " / " << loaded.runningLine
-                << ", counter " << precompiled.counter << " / " << loaded.counter;
+                << test.name << ", after " << commands << " commands: line " << precompiled.line << " / " << loaded.line
+                << ", running line " << precompiled.runningLine << " / " << loaded.runningLine << ", counter "
+                << precompiled.counter << " / " << loaded.counter;
         }
     }
 }

@@ -2,6 +2,8 @@
 #include <random>
 
 #include "core/game_random.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter_fixture.h"
 
@@ -118,14 +120,15 @@ protected:
     // Runs `program` as common event 0 from fresh variables; the variables afterwards.
     std::vector<int32_t> RunProgram(const std::vector<EventCommand>& program, uint32_t seed, bool precompile,
                                     int& fastCommands) {
-        g_Variables = Game_Variables();
+        g_InterpreterState.variables = Game_Variables();
         std::mt19937 values(seed * 7 + 1);
         for (int n = 0; n < kDataVariables; ++n) Set(n, static_cast<int32_t>(values() % 1999) - 999);
-        for (int n = 0; n < 5; ++n) g_Variables.SetNumber(15000000 + n, static_cast<int32_t>(values() % 1999) - 999);
-        g_CommonEventList[0].commands = program;
+        for (int n = 0; n < 5; ++n)
+            g_InterpreterState.variables.SetNumber(15000000 + n, static_cast<int32_t>(values() % 1999) - 999);
+        g_DataState.commonEvents[0].commands = program;
         if (precompile) PrecompileCommonEvents();
         fastCommands = 0;
-        for (const EventCommand& command : g_CommonEventList[0].commands) {
+        for (const EventCommand& command : g_DataState.commonEvents[0].commands) {
             if (command.args[0] >= 100000 || !command.extras.JumpTargets().empty()) ++fastCommands;
         }
         GameRandom(kGameRandomSet, static_cast<int32_t>(seed % 100000 + 1));
@@ -133,15 +136,15 @@ protected:
         EventInterpreter context;
         context.commonId = 0;
         context.mapId = 4;
-        context.StartList(&g_CommonEventList[0].commands);
+        context.StartList(&g_DataState.commonEvents[0].commands);
         for (int frame = 0; frame < 10 && context.list != nullptr; ++frame) Frame(context);
         EXPECT_EQ(context.list, nullptr) << "seed " << seed;
 
         std::vector<int32_t> result;
         for (int n = 0; n < kDataVariables; ++n) result.push_back(Get(n));
-        for (int n = 0; n < 5; ++n) result.push_back(g_Variables.GetNumber(15000000 + n));
+        for (int n = 0; n < 5; ++n) result.push_back(g_InterpreterState.variables.GetNumber(15000000 + n));
         for (int n = 0; n < kMaxDepth; ++n) result.push_back(Get(kCounterBase + n));
-        for (int n = 0; n < 10; ++n) result.push_back(g_Variables.GetNumber(1000000 + n));
+        for (int n = 0; n < 10; ++n) result.push_back(g_InterpreterState.variables.GetNumber(1000000 + n));
         return result;
     }
 };

@@ -1,4 +1,5 @@
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database_loading.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter_fixture.h"
@@ -8,7 +9,7 @@ namespace {
 
 using PrecompilerTest = InterpreterTest;
 
-std::vector<EventCommand>& Commands(int event) { return g_CommonEventList[event].commands; }
+std::vector<EventCommand>& Commands(int event) { return g_DataState.commonEvents[event].commands; }
 int32_t CodeAt(int event, int line) { return Commands(event)[line].args[0]; }
 std::vector<int32_t> Jumps(const EventCommand& command) {
     const auto jumps = command.extras.JumpTargets();
@@ -137,8 +138,8 @@ TEST_F(PrecompilerTest, ValueWatchInTestPlayKeepsEveryListAsLoaded) {
 }
 
 TEST_F(PrecompilerTest, DatabaseOperationsResolveNamesAndBecomeFast) {
-    g_UserDatabase.typeDefs.assign(4, DatabaseTypeDef());
-    g_UserDatabase.typeDefs[2].fieldDefaults = {0, 70, 0};
+    g_DataState.userDatabase.typeDefs.assign(4, DatabaseTypeDef());
+    g_DataState.userDatabase.typeDefs[2].fieldDefaults = {0, 70, 0};
     g_DatabaseTypeNameMaps[2] = {{"Items", 2}};
     g_DatabaseFieldNameMaps[2].assign(4, DatabaseNameMap());
     g_DatabaseFieldNameMaps[2][2] = {{"Price", 1}};
@@ -147,7 +148,7 @@ TEST_F(PrecompilerTest, DatabaseOperationsResolveNamesAndBecomeFast) {
     int32_t options = (2 << 8) | (1 << 12) | 0x10000 | 0x40000;
     Commands(0) = WithEnd({Cmd(kCodeDatabaseOperation, {0, 3, 0, options, Var(1)}, 0, {"", "Items", "", "Price"}),
                            Cmd(kCodeDatabaseOperation, {2, 30, 1, (2 << 8) | (1 << 12), Var(2)})});
-    g_UserDatabase.WriteNumber(2, 3, 1, 1234);
+    g_DataState.userDatabase.WriteNumber(2, 3, 1, 1234);
     PrecompileCommonEvents();
     EXPECT_EQ(Commands(0)[0].args[1], 2);
     EXPECT_EQ(Commands(0)[0].args[3], 1);

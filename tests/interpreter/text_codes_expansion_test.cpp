@@ -1,6 +1,8 @@
 #include <string>
 
 #include "core/string_utils.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/text_codes.h"
 #include "variables_fixture.h"
@@ -20,16 +22,16 @@ class TextCodeTest : public VariableStoreTest {
 protected:
     void SetUp() override {
         VariableStoreTest::SetUp();
-        g_Variables.SetNumber(2000000 + 1, 5);
-        g_Variables.SetNumber(2000000 + 5, 42);
-        g_Variables.SetNumber(2000000 + 3 * 100000 + 2, 77);  // spare set 3, variable 2
-        g_Variables.SetString(3000000 + 0, nullptr, "\\v[1]");
-        g_Variables.SetString(3000000 + 1, nullptr, "plain");
-        g_UserDatabase.typeDefs.assign(4, DatabaseTypeDef());
-        g_UserDatabase.typeDefs[2].typeName = "Heroes";
-        g_UserDatabase.typeDefs[2].dataNames = {"d0", "d1", "d2", "Alice"};
-        g_UserDatabase.WriteString(1, 4, 2, "\\v[1]");
-        g_UserDatabase.WriteNumber(1, 4, 0, 123);
+        g_InterpreterState.variables.SetNumber(2000000 + 1, 5);
+        g_InterpreterState.variables.SetNumber(2000000 + 5, 42);
+        g_InterpreterState.variables.SetNumber(2000000 + 3 * 100000 + 2, 77);  // spare set 3, variable 2
+        g_InterpreterState.variables.SetString(3000000 + 0, nullptr, "\\v[1]");
+        g_InterpreterState.variables.SetString(3000000 + 1, nullptr, "plain");
+        g_DataState.userDatabase.typeDefs.assign(4, DatabaseTypeDef());
+        g_DataState.userDatabase.typeDefs[2].typeName = "Heroes";
+        g_DataState.userDatabase.typeDefs[2].dataNames = {"d0", "d1", "d2", "Alice"};
+        g_DataState.userDatabase.WriteString(1, 4, 2, "\\v[1]");
+        g_DataState.userDatabase.WriteNumber(1, 4, 0, 123);
     }
 
     std::string Expand(const std::string& text, bool variablesOnly = false) {
@@ -135,24 +137,24 @@ TEST_F(TextCodeTest, ExpandingTwiceChangesNoToken) {
 }
 
 TEST_F(TextCodeTest, SelfVariablesFollowTheContext) {
-    g_Variables.mapIdOverride = -1;
-    g_Variables.SetNumber(1000000 + 7 * 10 + 2, 9);  // map 4 is the current map
+    g_InterpreterState.variables.mapIdOverride = -1;
+    g_InterpreterState.variables.SetNumber(1000000 + 7 * 10 + 2, 9);  // map 4 is the current map
     EXPECT_EQ(ExpandTextCodes("\\self[2]", 7, -1, 4), "9");
     // In a common event the ID arithmetic lands below the self range: a literal number.
     EXPECT_EQ(ExpandTextCodes("\\self[3]", -1, 1, 4), "999993");
-    g_Variables.SetString(15000000 + 1 * 100 + 5, nullptr, "cs");
+    g_InterpreterState.variables.SetString(15000000 + 1 * 100 + 5, nullptr, "cs");
     EXPECT_EQ(ExpandTextCodes("\\cself[5]", -1, 1, 4), "cs");
 }
 
 TEST_F(TextCodeTest, FirstLineSetsSystemValueZero) {
-    g_Variables.SetNumber(9000000, 3);
+    g_InterpreterState.variables.SetNumber(9000000, 3);
     EXPECT_EQ(ExpandTextCodes("@12\nHello", -1, -1, 4, false, false, nullptr, nullptr, true), "Hello");
-    EXPECT_EQ(g_Variables.GetNumber(9000000), 12);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000000), 12);
     EXPECT_EQ(ExpandTextCodes("@7", -1, -1, 4, false, false, nullptr, nullptr, true), "");
-    EXPECT_EQ(g_Variables.GetNumber(9000000), 12);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000000), 12);
     EXPECT_EQ(TakeErrorLog(), "");
     EXPECT_EQ(ExpandTextCodes("@12345678901\nHi", -1, -1, 4, false, false, nullptr, nullptr, true), "Hi");
-    EXPECT_EQ(g_Variables.GetNumber(9000000), 0);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000000), 0);
     EXPECT_NE(TakeErrorLog().find(TranslateMessageUtf8(L"＠後に数字だけでなく、文字が入っている可能性があります")),
               std::string::npos);
     // Without the flag the line is text.

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "platform/file_layer.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 #include "../support/temp_folder.h"
-#include "game/game_loop.h"
+#include "save/save_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
@@ -48,28 +51,28 @@ protected:
         g_ScreenHeight = 480;
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
-        ResetGameObjects();
+        ResetThroughSave();
         g_Runtime.scene = 1;  // reports are shown only while the game runs
-        g_CurrentMap.mapId = 4;
-        g_Player.followers.resize(2);
-        g_CommonEventList.assign(2, CommonEvent());
+        g_WorldState.currentMap.mapId = 4;
+        g_WorldState.player.followers.resize(2);
+        g_DataState.commonEvents.assign(2, CommonEvent());
 
-        g_SystemDatabase = Database();
-        g_SystemDatabase.kind = 2;
-        g_SystemDatabase.types.assign(24, MakeCellType(1));
-        g_SystemDatabase.types[14] = MakeCellType(100);  // normal variables
-        g_SystemDatabase.types[17] = MakeCellType(5);    // spare set 3
-        g_SystemDatabase.types[23] = MakeCellType(0);    // spare set 9: no storage
-        g_UserDatabase = Database();
-        g_UserDatabase.kind = 0;
-        g_UserDatabase.types.assign(4, MakeCellType(10));
-        g_VariableDatabase.types.assign(2, MakeCellType(3));
+        g_DataState.systemDatabase = Database();
+        g_DataState.systemDatabase.kind = 2;
+        g_DataState.systemDatabase.types.assign(24, MakeCellType(1));
+        g_DataState.systemDatabase.types[14] = MakeCellType(100);  // normal variables
+        g_DataState.systemDatabase.types[17] = MakeCellType(5);    // spare set 3
+        g_DataState.systemDatabase.types[23] = MakeCellType(0);    // spare set 9: no storage
+        g_DataState.userDatabase = Database();
+        g_DataState.userDatabase.kind = 0;
+        g_DataState.userDatabase.types.assign(4, MakeCellType(10));
+        g_DataState.variableDatabase.types.assign(2, MakeCellType(3));
         ConnectDatabases();
-        g_Variables = Game_Variables();
+        g_InterpreterState.variables = Game_Variables();
     }
 
     void TearDown() override {
-        ResetGameObjects();  // before the graphics stop: the records may hold images
+        ResetThroughSave();  // before the graphics stop: the records may hold images
         ShutdownGraphics();  // the error report draws into a back screen it starts on demand
         g_ExeFolder.clear();
         SetGameFolder("");

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/process_settings.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "net/download.h"
 #include "net/download_job.h"
@@ -53,7 +54,7 @@ protected:
     LocalHttpServer server;
     TempFolder folder;
     std::string savedExeFolder = g_ExeFolder;
-    int32_t& wait = g_MainInterpreter.downloadWait;
+    int32_t& wait = g_InterpreterState.mainInterpreter.downloadWait;
 
     void SetUp() override {
         InterpreterTest::SetUp();
@@ -170,8 +171,10 @@ TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
         int seenRemaining = 0, lastElapsed = 0, polls = 0;
         while (IsDownloadBusy() && polls++ < 1000) {
             PollDownload();
-            const std::array<int32_t, 4> v = {g_Variables.GetNumber(9000043), g_Variables.GetNumber(9000045),
-                                              g_Variables.GetNumber(9000046), g_Variables.GetNumber(9000047)};
+            const std::array<int32_t, 4> v = {g_InterpreterState.variables.GetNumber(9000043),
+                                              g_InterpreterState.variables.GetNumber(9000045),
+                                              g_InterpreterState.variables.GetNumber(9000046),
+                                              g_InterpreterState.variables.GetNumber(9000047)};
             const auto [received, rate, elapsed, remaining] = v;
             EXPECT_GE(elapsed, lastElapsed);
             lastElapsed = elapsed;
@@ -186,13 +189,13 @@ TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
         }
         // Pieces arrive at about 0.6, 1.2, 1.8 and 2.4 seconds: the last one in the third second,
         // or a little later on a busy machine.
-        EXPECT_EQ(g_Variables.GetNumber(9000048), 1);
-        EXPECT_EQ(g_Variables.GetNumber(9000043), 4000);
-        const int32_t seconds = g_Variables.GetNumber(9000046);
+        EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), 1);
+        EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000043), 4000);
+        const int32_t seconds = g_InterpreterState.variables.GetNumber(9000046);
         EXPECT_GE(seconds, 2);
         EXPECT_LE(seconds, 4);
-        EXPECT_EQ(g_Variables.GetNumber(9000045), 4000 / std::max(seconds, 1));
-        EXPECT_EQ(g_Variables.GetNumber(9000047), 0);
+        EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000045), 4000 / std::max(seconds, 1));
+        EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000047), 0);
         if (announced) EXPECT_GE(seenRemaining, 1) << "some time was left while it ran";
     }
 }

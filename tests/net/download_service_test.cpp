@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "i18n/message_dictionary.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
@@ -21,7 +22,7 @@ class DownloadServiceTest : public InterpreterTest {
 protected:
     LocalHttpServer server;
     // The waiting context's flag: the service writes it only while a live context holds it.
-    int32_t& wait = g_MainInterpreter.downloadWait;
+    int32_t& wait = g_InterpreterState.mainInterpreter.downloadWait;
 
     void SetUp() override {
         InterpreterTest::SetUp();
@@ -55,16 +56,16 @@ TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
     WaitMilliseconds(100);
     EXPECT_EQ(g_DownloadRequest.published[5], 0);
     const auto start = Clock::now();
-    g_Variables.SetNumber(9000048, -1);
+    g_InterpreterState.variables.SetNumber(9000048, -1);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_FALSE(IsDownloadBusy());
     EXPECT_FALSE(g_DownloadRequest.lingering.Running()) << "the worker was joined";
     EXPECT_EQ(wait, 0);
-    EXPECT_EQ(g_Variables.GetNumber(9000048), -1);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), -1);
     // Another value written to 48 does nothing; a second abort neither.
-    g_Variables.SetNumber(9000048, 1);
+    g_InterpreterState.variables.SetNumber(9000048, 1);
     AbortDownload();
-    EXPECT_EQ(g_Variables.GetNumber(9000048), -1);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), -1);
     ASSERT_TRUE(Start(server.Url("/text.txt"), "b.txt")) << "the service takes the next request";
     PollUntilEnded();
     EXPECT_EQ(ReadFileText(fs::path(g_ExeFolder) / "b.txt"), "downloaded");
@@ -78,12 +79,12 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000001));
     PollDownload();
     while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
-    g_Variables.SetNumber(9000048, -1);
+    g_InterpreterState.variables.SetNumber(9000048, -1);
     EXPECT_EQ(wait, 0);
     EXPECT_FALSE(IsDownloadBusy());
     PollDownload();
-    EXPECT_EQ(g_Variables.GetString(3000001), "downloaded");
-    EXPECT_EQ(g_Variables.GetNumber(9000048), 1);
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000001), "downloaded");
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), 1);
 
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000002));
     while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
@@ -91,9 +92,9 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000003)) << "the service is free in the same frame";
     EXPECT_TRUE(IsDownloadBusy());
     PollUntilEnded();
-    EXPECT_EQ(g_Variables.GetString(3000002), "downloaded");
-    EXPECT_EQ(g_Variables.GetString(3000003), "downloaded");
-    EXPECT_EQ(g_Variables.GetNumber(9000048), 1);
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000002), "downloaded");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000003), "downloaded");
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), 1);
 
     // A target file that cannot be written: the worker leaves its report for the poll.
     fs::create_directories(fs::path(g_ExeFolder) / "taken.txt" / "inside");
@@ -104,7 +105,7 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     EXPECT_FALSE(IsDownloadBusy());
     EXPECT_NE(TakeErrorLog().find("taken.txt"), std::string::npos);
     PollDownload();
-    EXPECT_EQ(g_Variables.GetNumber(9000048), -1);
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), -1);
 }
 
 // A request that ended but was not yet taken over when the game resets is dropped: its text
@@ -115,7 +116,7 @@ TEST_F(DownloadServiceTest, EndOfTheGameDropsEndedAndRunningRequests) {
     EndDownloads();
     EXPECT_FALSE(IsDownloadBusy());
     PollDownload();
-    EXPECT_EQ(g_Variables.GetString(3000001), "");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000001), "");
 
     ASSERT_TRUE(Start(server.Url("/silent"), "", 3000001));
     const auto start = Clock::now();
@@ -136,7 +137,7 @@ TEST_F(DownloadServiceTest, TextIsConvertedAndExpandedAtThePoll) {
     EXPECT_FALSE(StartDownload(server.Url("/text.txt"), "", 1, 3000003, nullptr, 0, "", 1)) << "one at a time";
     PollUntilEnded();
     EXPECT_EQ(wait, 0);
-    EXPECT_EQ(g_Variables.GetString(3000002).substr(0, 6), "v1=77 ");
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000002).substr(0, 6), "v1=77 ");
     EXPECT_EQ(g_DownloadRequest.published[5], 1);
     EXPECT_EQ(g_DownloadRequest.statusCode, 200);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "game/game_scene.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -40,7 +41,7 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
     if (StartPlatform() != 0 || StartGraphics(kXvfbWidth, kXvfbHeight) != 0) return frames;
     SetFrameScreen(kXvfbWidth, kXvfbHeight, 16);
     StartFreshFrame();
-    g_SystemState.mapShown = 0;
+    g_CoreState.systemState.mapShown = 0;
     int target = GetDrawTarget();
     SetDrawTarget(g_Runtime.hiddenMapScreen);
     SetDrawBlendMode(BlendMode::None, 255);
@@ -53,7 +54,7 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
     SetDrawTarget(g_Runtime.transition.screen);
     ClearDrawTarget(0xF0E0A0);
     SetDrawTarget(target);
-    Game_SystemState& s = g_SystemState;
+    Game_SystemState& s = g_CoreState.systemState;
     s.screenTone[0] = -70, s.screenTone[1] = 30;
     s.flashColor[2] = 255;
     s.flashFramesLeft = 6, s.flashFramesTotal = 8;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/process_settings.h"
+#include "save/save_state.h"
+#include "data/data_state.h"
 #include "core/save_buffer.h"
 #include "data/game_info.h"
 #include "save/save_files.h"
@@ -92,7 +94,7 @@ protected:
         type.fields = {{"count", false, 0}, {"name", true, 0}};
         type.rows = {{"a", {1, "one"}}, {"b", {2, "two"}}};
         ASSERT_TRUE(WriteDatabaseFiles(g_DataFolderName, 1, DescribeDatabase({type})));
-        ASSERT_EQ(g_VariableDatabase.LoadFiles("BasicData/CDataBase"), kLoadRead);
+        ASSERT_EQ(g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase"), kLoadRead);
         ConnectDatabases();
     }
     void TearDown() override {
@@ -105,7 +107,7 @@ protected:
     // Writes the cached slot of `relative`, below the game folder.
     bool WriteSlotFile(SaveWriteMode mode, const std::string& relative) const {
         const SaveFilePath path{FullPath(relative), SaveKeyOf(FullPath(relative))};
-        return WriteSaveFile(mode, path, g_SaveManager.Slot(path.key));
+        return WriteSaveFile(mode, path, g_SaveState.saveManager.Slot(path.key));
     }
 
 private:

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/game_random.h"
+#include "data/data_state.h"
+#include "save/save_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/save_buffer.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
@@ -44,8 +47,8 @@ std::vector<uint8_t> ExpectedPlainBytes(SaveSlot& slot) {
 }
 
 TEST_F(SaveFileFormat, WrittenFileIsThePrologueAndTheScrambledLayout) {
-    SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("Save/SaveData03.sav")));
-    slot.variableDb = g_VariableDatabase;
+    SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath("Save/SaveData03.sav")));
+    slot.variableDb = g_DataState.variableDatabase;
     slot.variables.SetNumber(2000000 + 7, 1234, &slot.variableDb);
     slot.variables.SetString(3000000 + 2, &slot.variableDb, "セーブ");
     ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "Save/SaveData03.sav"));
@@ -81,21 +84,21 @@ TEST_F(SaveFileFormat, KeyBytesDoNotComeFromTheGamesGenerator) {
 TEST_F(SaveFileFormat, WrittenSaveReadsBack) {
     const std::string path = FullPath("Save/SaveData01.sav");
     {
-        SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(path));
-        slot.variableDb = g_VariableDatabase;
+        SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(path));
+        slot.variableDb = g_DataState.variableDatabase;
         slot.variableDb.WriteNumber(0, 1, 0, 77);
         slot.variables.SetNumber(2000000 + 3, -5, &slot.variableDb);
         slot.variables.SetString(3000000 + 1, &slot.variableDb, "text");
         ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "Save/SaveData01.sav"));
     }
-    g_SaveManager = SaveManager();
+    g_SaveState.saveManager = SaveManager();
     ASSERT_TRUE(LoadSaveFile(1, false, false, kNumberedSavePrefix));
-    SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(path));
+    SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(path));
     EXPECT_EQ(slot.variables.GetNumber(2000000 + 3, &slot.variableDb), -5);
     EXPECT_EQ(slot.variables.GetString(3000000 + 1, &slot.variableDb), "text");
     EXPECT_EQ(slot.variableDb.ReadNumber(0, 1, 0), 77);
     EXPECT_EQ(slot.variables.GetNumber(9000024, &slot.variableDb), 1) << "read from its file";
-    EXPECT_EQ(g_Variables.GetNumber(9000024), 0) << "the live record stays unsaved";
+    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000024), 0) << "the live record stays unsaved";
     EXPECT_EQ(slot.variables.systemState, &slot.state);
 }
 

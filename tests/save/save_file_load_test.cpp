@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "save/save_state.h"
+#include "core/core_state.h"
 #include "core/input_replay.h"
 #include "core/save_buffer.h"
 #include "core/string_utils.h"
@@ -29,18 +32,18 @@ class SaveFileLoad : public SaveFileTest {
 protected:
     void SetUp() override {
         SaveFileTest::SetUp();
-        g_VariableDatabase.WriteNumber(0, 0, 0, 5);
-        SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("model.sav")));
-        slot.variableDb = g_VariableDatabase;
+        g_DataState.variableDatabase.WriteNumber(0, 0, 0, 5);
+        SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath("model.sav")));
+        slot.variableDb = g_DataState.variableDatabase;
         slot.variables.SetNumber(2000000 + 1, 11, &slot.variableDb);
         ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "model.sav"));
         model_ = DecodeSave(ReadFileBytes(At("model.sav")));
-        g_SaveManager = SaveManager();
+        g_SaveState.saveManager = SaveManager();
         TakeErrorLog();
     }
     void TearDown() override {
         g_ReplayPlaying = 0;
-        g_InputReplay = InputReplay(InputReplay::Empty{});
+        g_CoreState.inputReplay = InputReplay(InputReplay::Empty{});
         SaveFileTest::TearDown();
     }
 
@@ -51,7 +54,7 @@ protected:
     }
     bool Load(const std::string& name) { return LoadSaveFile(0, false, false, name); }
     int32_t SlotNumber(const std::string& name, int n) {
-        SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath(name)));
+        SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath(name)));
         return slot.variables.GetNumber(2000000 + n, &slot.variableDb);
     }
 
@@ -64,7 +67,7 @@ TEST_F(SaveFileLoad, GoodSaveIsReadIntoItsSlotAndThenAnsweredFromTheCache) {
     Put("Save/Good.sav", Plain(), model_.keys);
     ASSERT_TRUE(Load("Save/Good.sav"));
     EXPECT_EQ(SlotNumber("Save/Good.sav", 1), 11);
-    EXPECT_TRUE(g_SaveManager.IsLoaded(SaveKeyOf(FullPath("Save/Good.sav"))));
+    EXPECT_TRUE(g_SaveState.saveManager.IsLoaded(SaveKeyOf(FullPath("Save/Good.sav"))));
     // Answered from the cache: the file is no longer needed, and a name in other letter case or
     // with backslashes is the same file.
     fs::remove(At("Save/Good.sav"));
@@ -74,16 +77,16 @@ TEST_F(SaveFileLoad, GoodSaveIsReadIntoItsSlotAndThenAnsweredFromTheCache) {
 
 TEST_F(SaveFileLoad, MissingFileIsNotTriedAgainUntilAWriteSucceeds) {
     EXPECT_FALSE(Load("a.sav"));
-    EXPECT_TRUE(g_SaveManager.IsMissing(SaveKeyOf(FullPath("a.sav"))));
+    EXPECT_TRUE(g_SaveState.saveManager.IsMissing(SaveKeyOf(FullPath("a.sav"))));
     Put("a.sav", Plain());
     EXPECT_FALSE(Load("a.sav")) << "not read again";
     ASSERT_TRUE(WriteSlotFile(SaveWriteMode::FrameEndFlush, "a.sav"));
-    EXPECT_FALSE(g_SaveManager.IsMissing(SaveKeyOf(FullPath("a.sav"))));
+    EXPECT_FALSE(g_SaveState.saveManager.IsMissing(SaveKeyOf(FullPath("a.sav"))));
     EXPECT_TRUE(Load("a.sav"));
     // A folder where the file should be is no save either.
     fs::create_directory(At("dir.sav"));
     EXPECT_FALSE(Load("dir.sav"));
-    EXPECT_TRUE(g_SaveManager.IsMissing(SaveKeyOf(FullPath("dir.sav"))));
+    EXPECT_TRUE(g_SaveState.saveManager.IsMissing(SaveKeyOf(FullPath("dir.sav"))));
 }
 
 // The tests in the loader's order: what each damaged file gives.
@@ -127,10 +130,10 @@ TEST_F(SaveFileLoad, DamagedFilesAreRefusedInTheLoadersOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_SaveManager = SaveManager();
+        g_SaveState.saveManager = SaveManager();
         Put("s.sav", c.plain);
         EXPECT_FALSE(Load("s.sav"));
-        EXPECT_FALSE(g_SaveManager.IsLoaded(SaveKeyOf(FullPath("s.sav"))));
+        EXPECT_FALSE(g_SaveState.saveManager.IsLoaded(SaveKeyOf(FullPath("s.sav"))));
         EXPECT_EQ(fs::exists(At("s.sav")), c.renamedTo == nullptr);
         if (c.renamedTo) {
             EXPECT_TRUE(fs::exists(At(std::string("s.sav") + c.renamedTo)));
@@ -160,7 +163,7 @@ TEST_F(SaveFileLoad, UpTo199BytesAfterTheEndTagAreIgnored) {
 TEST_F(SaveFileLoad, HugeCountIsABrokenBodyNotAnAllocation) {
     std::vector<uint8_t> plain = Plain();
     // The type count of the variable database follows the tag 0x6F; find it from the end.
-    const std::vector<uint8_t> table = WriteTwoPasses([&] { g_VariableDatabase.types[0].WriteSave(); });
+    const std::vector<uint8_t> table = WriteTwoPasses([&] { g_DataState.variableDatabase.types[0].WriteSave(); });
     const size_t countAt = plain.size() - 2 - table.size() - 4;
     ASSERT_EQ(plain[countAt - 1], 0x6F);
     SaveBytes count;
@@ -177,7 +180,7 @@ TEST_F(SaveFileLoad, SaveCutAtEveryLengthIsRefused) {
     const size_t bodyStart = 20 + kVersionAt + 2;
     for (size_t length = 0; length < file.size(); ++length) {
         SCOPED_TRACE(length);
-        g_SaveManager = SaveManager();
+        g_SaveState.saveManager = SaveManager();
         WriteFileBytes(At("c.sav"), std::vector<uint8_t>(file.begin(), file.begin() + static_cast<long>(length)));
         EXPECT_FALSE(Load("c.sav"));
         const bool bodyCut = length >= bodyStart && length < file.size() - 1;
@@ -234,8 +237,8 @@ TEST_F(SaveFileLoad, ReplayLoadStartsThePlaybackOfTheRecordedInput) {
     EXPECT_EQ(g_Runtime.scene, 0);
     EXPECT_EQ(g_ReplayPlaying, 1);
     EXPECT_EQ(g_ReplayStopRequested, 0);
-    EXPECT_EQ(g_InputReplay.entryCodes, (std::vector<uint8_t>{250, 5}));
-    EXPECT_EQ(g_InputReplay.entryValues, (std::vector<int32_t>{777, 9}));
+    EXPECT_EQ(g_CoreState.inputReplay.entryCodes, (std::vector<uint8_t>{250, 5}));
+    EXPECT_EQ(g_CoreState.inputReplay.entryValues, (std::vector<int32_t>{777, 9}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/game_random.h"
+#include "data/data_state.h"
 #include "core/game_system_state.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -68,7 +69,7 @@ void Generate(Generator& g, Game_Variables& v) {
     });
     v.numberedSets = g.List<std::vector<int32_t>>(10, [&] { return g.List<int32_t>(60, [&] { return g.Any(); }); });
     v.stringVariables = g.List<std::string>(20, [&] { return g.Text(100); });
-    const size_t rows = g_CommonEventList.size();
+    const size_t rows = g_DataState.commonEvents.size();
     v.commonSelfValues.assign(rows, std::vector<int32_t>(100));
     for (auto& row : v.commonSelfValues)
         for (int32_t& value : row) value = g.Any();
@@ -137,11 +138,11 @@ struct Body {
 };
 
 TEST(SaveSizeProperty, MeasuringAndWritingAgreeAndReadingRestoresTheSameBytes) {
-    const std::vector<CommonEvent> savedCommonEvents = g_CommonEventList;
+    const std::vector<CommonEvent> savedCommonEvents = g_DataState.commonEvents;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         Generator g(seed);
-        g_CommonEventList.assign(static_cast<size_t>(g.Int(0, 4)), CommonEvent());
+        g_DataState.commonEvents.assign(static_cast<size_t>(g.Int(0, 4)), CommonEvent());
         GameRandom(kGameRandomSet, g.Int(1, 2000000000));
         Body body;
         Generate(g, body.state);
@@ -159,7 +160,7 @@ TEST(SaveSizeProperty, MeasuringAndWritingAgreeAndReadingRestoresTheSameBytes) {
         EXPECT_EQ(g_SaveBuffer.position, g_SaveBuffer.size);
         EXPECT_EQ(WriteTwoPasses([&] { loaded.Write(); }), image);
     }
-    g_CommonEventList = savedCommonEvents;
+    g_DataState.commonEvents = savedCommonEvents;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/cmd_string.h"
+#include "save/save_state.h"
 #include "game/game_loop.h"
 #include "i18n/message_dictionary.h"
 #include "save/pending_save_writes.h"
@@ -77,12 +78,12 @@ TEST_F(SaveWriter, ResetAndFinishLeaveEveryWriteOnDisk) {
 // frame's end: reported, the old file kept. A file past that size met by a load is damaged.
 TEST_F(SaveWriter, SaveLargerThanTheLoadReadsIsRefusedAndReported) {
     const SaveFilePath path = MakeSaveFilePath(2, kNumberedSavePrefix);
-    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, path, g_SaveManager.Slot(path.key)));
+    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, path, g_SaveState.saveManager.Slot(path.key)));
     const std::string old = ReadFileText(At("Save/SaveData02.sav"));
-    g_SaveManager.Slot(path.key).variables.stringVariables = {std::string(kMaxSaveFileBytes, 's')};
+    g_SaveState.saveManager.Slot(path.key).variables.stringVariables = {std::string(kMaxSaveFileBytes, 's')};
 
-    EXPECT_FALSE(WriteSaveFile(SaveWriteMode::SaveCommand, path, g_SaveManager.Slot(path.key)));
-    g_SaveManager.pending[path.fullPath] = 1;
+    EXPECT_FALSE(WriteSaveFile(SaveWriteMode::SaveCommand, path, g_SaveState.saveManager.Slot(path.key)));
+    g_SaveState.saveManager.pending[path.fullPath] = 1;
     FlushPendingSaveWrites();
     WaitForSaveWrites();
     const std::string log = TakeErrorLog();
@@ -91,7 +92,7 @@ TEST_F(SaveWriter, SaveLargerThanTheLoadReadsIsRefusedAndReported) {
     EXPECT_EQ(CountOccurrences(log, refusal + "\r\nSave/SaveData02.sav\r\n"), 2) << log;
     EXPECT_EQ(CountOccurrences(log, TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)")), 1);
     EXPECT_EQ(ReadFileText(At("Save/SaveData02.sav")), old);
-    g_SaveManager = SaveManager();
+    g_SaveState.saveManager = SaveManager();
 
     fs::resize_file(At("Save/SaveData02.sav"), static_cast<uintmax_t>(kMaxSaveFileBytes) + 1);
     EXPECT_EQ(ReadSaveSlotVariable(2, kNumber5, kNumberedSavePrefix), 0);

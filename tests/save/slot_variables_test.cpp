@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/save_buffer.h"
+#include "save/save_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/main_interpreter.h"
 #include "save/pending_save_writes.h"
@@ -66,7 +69,7 @@ protected:
 
 TEST_F(SlotVariables, MissingSaveReadsZeroOnceAndAWriteCreatesItAtTheFramesEnd) {
     EXPECT_EQ(Read(7), 0);
-    EXPECT_TRUE(g_SaveManager.IsMissing(SaveKeyOf(FullPath("Save/SaveData07.sav"))));
+    EXPECT_TRUE(g_SaveState.saveManager.IsMissing(SaveKeyOf(FullPath("Save/SaveData07.sav"))));
     EXPECT_EQ(ReadSaveSlotStringVariable(-1, 3000001, kNumberedSavePrefix),
               TranslateMessageUtf8(L"ERROR -1番目以下のデータを読みに行っています"));
     WriteSaveSlotVariable(7, kVariable5, 42, kNumberedSavePrefix);
@@ -77,14 +80,14 @@ TEST_F(SlotVariables, MissingSaveReadsZeroOnceAndAWriteCreatesItAtTheFramesEnd) 
     FlushToDisk();
     ASSERT_TRUE(fs::exists(At("Save/SaveData07.sav")));
 
-    g_SaveManager = SaveManager();
+    g_SaveState.saveManager = SaveManager();
     EXPECT_EQ(Read(7), 42);
     EXPECT_EQ(ReadSaveSlotStringVariable(7, 3000001, kNumberedSavePrefix), "text");
     EXPECT_EQ(Read(7, 9000024), 1);
     // The running event's own self variables are no save's.
     EXPECT_EQ(Read(7, 1100005), 0);
     WriteSaveSlotVariable(7, 1600005, 1, kNumberedSavePrefix);
-    EXPECT_TRUE(g_SaveManager.pending.empty());
+    EXPECT_TRUE(g_SaveState.saveManager.pending.empty());
 }
 
 // One write per file per frame, in path order; a full save in the same frame writes it once.
@@ -109,7 +112,7 @@ TEST_F(SlotVariables, VariableWriteNeverEmptiesTheOldFile) {
     WriteSaveSlotVariable(1, kVariable5, 1, kNumberedSavePrefix);
     FlushToDisk();
     const std::string old = ReadFileText(At("Save/SaveData01.sav"));
-    g_SaveManager = SaveManager();
+    g_SaveState.saveManager = SaveManager();
     WriteSaveSlotVariable(1, kVariable5, 2, kNumberedSavePrefix);
     EXPECT_EQ(ReadFileText(At("Save/SaveData01.sav")), old);
 }
@@ -126,7 +129,7 @@ TEST_F(SlotVariables, FailedWriteIsReportedOnceAndLeavesTheFlagClear) {
         << log;
     FlushToDisk();
     EXPECT_EQ(TakeErrorLog(), "");
-    SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("Save/SaveData04.sav")));
+    SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath("Save/SaveData04.sav")));
     EXPECT_EQ(slot.state.savedDataFlag, 0);
     EXPECT_EQ(Read(4), 1) << "the cached slot keeps the value";
     EXPECT_TRUE(fs::is_directory(At("Save/SaveData04.sav/inside")));
@@ -138,7 +141,7 @@ TEST_F(SlotVariables, GameFolderTextInsideANameIsKept) {
     WriteSaveSlotVariable(0, kVariable5, 9, name);
     FlushToDisk();
     EXPECT_TRUE(fs::exists(g_ExeFolder + name)) << ListFolderTree(folder.path());
-    g_SaveManager = SaveManager();
+    g_SaveState.saveManager = SaveManager();
     EXPECT_EQ(Read(0, kVariable5, name), 9);
 }
 
@@ -161,9 +164,9 @@ TEST_F(SlotVariables, WriteIntoABrokenSaveStartsFromNothing) {
     WriteSaveSlotVariable(6, kVariable5, 66, kNumberedSavePrefix);
     EXPECT_TRUE(fs::exists(At("Save/SaveData06.sav.broken")));
     FlushToDisk();
-    g_SaveManager = SaveManager();
+    g_SaveState.saveManager = SaveManager();
     EXPECT_EQ(Read(6), 66);
-    SaveSlot& slot = g_SaveManager.Slot(SaveKeyOf(FullPath("Save/SaveData06.sav")));
+    SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath("Save/SaveData06.sav")));
     EXPECT_TRUE(slot.variableDb.types.empty());
 }
 
@@ -171,17 +174,17 @@ TEST_F(SlotVariables, WriteIntoABrokenSaveStartsFromNothing) {
 // cached copy of the save going away, as at every load, neither closes that input nor writes
 // its text into the game's variables.
 TEST_F(SlotVariables, CachedSaveLeavesTheOpenStringInputAlone) {
-    EventInterpreter& main = g_MainInterpreter;
+    EventInterpreter& main = g_InterpreterState.mainInterpreter;
     main.stringInputHandle = 3;
     main.stringInputDestination = 3000000;
     main.stringInputPrefix = "typed so far";
-    g_SystemState.stringInputActive = 1;
-    g_Variables.SetString(3000000, nullptr, "loaded");
+    g_CoreState.systemState.stringInputActive = 1;
+    g_InterpreterState.variables.SetString(3000000, nullptr, "loaded");
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
     FlushToDisk();
-    g_SaveManager.Clear();
-    EXPECT_EQ(g_Variables.GetString(3000000), "loaded");
-    EXPECT_EQ(g_SystemState.stringInputActive, 1);
+    g_SaveState.saveManager.Clear();
+    EXPECT_EQ(g_InterpreterState.variables.GetString(3000000), "loaded");
+    EXPECT_EQ(g_CoreState.systemState.stringInputActive, 1);
     main.stringInputHandle = 0;
 }
 

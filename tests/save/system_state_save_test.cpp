@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/game_system_state.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
@@ -131,15 +133,15 @@ SaveBytes CommonItems() {
 class SystemStateSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedSystemDb_ = g_SystemDatabase.types;
+        savedSystemDb_ = g_DataState.systemDatabase.types;
         savedLanguage_ = g_UiLanguage;
         // BGM and BGS lists of 30 rows: indices below 20 are saved as they are.
-        g_SystemDatabase.types.assign(3, DatabaseTypeTable());
-        g_SystemDatabase.types[1].rows.resize(30);
-        g_SystemDatabase.types[2].rows.resize(30);
+        g_DataState.systemDatabase.types.assign(3, DatabaseTypeTable());
+        g_DataState.systemDatabase.types[1].rows.resize(30);
+        g_DataState.systemDatabase.types[2].rows.resize(30);
     }
     void TearDown() override {
-        g_SystemDatabase.types = savedSystemDb_;
+        g_DataState.systemDatabase.types = savedSystemDb_;
         g_UiLanguage = savedLanguage_;
         g_SaveBuffer.version = kCurrentSaveVersion;
         g_SaveBuffer.utf8Text = 1;
@@ -263,11 +265,11 @@ TEST_F(SystemStateSaveTest, SoundsInTheSpareRowsAreSavedAsPlayedByFileName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.bgmRows << " rows, index " << c.index);
         if (c.bgmRows < 0) {
-            g_SystemDatabase.types.resize(1);
+            g_DataState.systemDatabase.types.resize(1);
         } else {
-            g_SystemDatabase.types.assign(3, DatabaseTypeTable());
-            g_SystemDatabase.types[1].rows.resize(static_cast<size_t>(c.bgmRows));
-            g_SystemDatabase.types[2].rows.resize(static_cast<size_t>(c.bgmRows));
+            g_DataState.systemDatabase.types.assign(3, DatabaseTypeTable());
+            g_DataState.systemDatabase.types[1].rows.resize(static_cast<size_t>(c.bgmRows));
+            g_DataState.systemDatabase.types[2].rows.resize(static_cast<size_t>(c.bgmRows));
         }
         Game_SystemState s;
         s.currentBgm = c.index;
@@ -280,8 +282,8 @@ TEST_F(SystemStateSaveTest, SoundsInTheSpareRowsAreSavedAsPlayedByFileName) {
         EXPECT_EQ(loaded.currentBgs, c.saved);
     }
     // The BGS list is type 2: with only two types there is none.
-    g_SystemDatabase.types.assign(2, DatabaseTypeTable());
-    g_SystemDatabase.types[1].rows.resize(30);
+    g_DataState.systemDatabase.types.assign(2, DatabaseTypeTable());
+    g_DataState.systemDatabase.types[1].rows.resize(30);
     Game_SystemState s;
     s.currentBgm = 5, s.currentBgs = 5;
     BeginReading(WriteState(s));
@@ -317,7 +319,7 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
 
     g_UiLanguage = 0;
     BeginReading(image);
-    Game_SystemState& loaded = g_SystemState;
+    Game_SystemState& loaded = g_CoreState.systemState;
     ASSERT_TRUE(ReadSystemStateRecord(loaded));
     EXPECT_NE(loaded.filterScreen, -1);
     EXPECT_EQ(g_UiLanguage, 1);
@@ -327,7 +329,7 @@ TEST_F(SystemStateSaveTest, LoadRecreatesTheFilterScreenAndTheInterfaceLanguage)
     ASSERT_TRUE(ReadSystemStateRecord(loaded));
     EXPECT_EQ(loaded.filterScreen, screen);
     DeleteImage(screen);
-    g_SystemState = Game_SystemState();
+    g_CoreState.systemState = Game_SystemState();
 
     // Only the live record draws: a save slot's copy would hold a screen nobody frees.
     BeginReading(image);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/game_random.h"
+#include "data/data_state.h"
 #include "core/text_conversion.h"
 #include "data/common_event.h"
 #include "interpreter/game_variables.h"
@@ -26,13 +27,13 @@ std::vector<uint8_t> WriteStore(Game_Variables& store) {
 
 class VariablesSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override { savedCommonEvents_ = g_CommonEventList; }
+    void SetUp() override { savedCommonEvents_ = g_DataState.commonEvents; }
     void TearDown() override {
-        g_CommonEventList = savedCommonEvents_;
+        g_DataState.commonEvents = savedCommonEvents_;
         g_SaveBuffer.version = kCurrentSaveVersion;
         g_SaveBuffer.utf8Text = 1;
     }
-    void SetCommonEventCount(size_t count) { g_CommonEventList.assign(count, CommonEvent()); }
+    void SetCommonEventCount(size_t count) { g_DataState.commonEvents.assign(count, CommonEvent()); }
 
 private:
     std::vector<CommonEvent> savedCommonEvents_;

@@ -1,5 +1,7 @@
 // Font faces by language, face slots and the handle cache.
 #include "interpreter/game_variables.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "tests/screen/text_fixture.h"
 
 namespace {
@@ -69,27 +71,27 @@ TEST_F(Fonts, ClearingTheCacheLeavesOtherHandlesAlone) {
     EXPECT_EQ(g_FontCache.fontHandles[0][0][1].size(), 200u);
     // A new font thickness (system value 125) is not part of the key: it empties the cache.
     g_FontCache.GetFontHandle(0, 20, 5, 0, 1);
-    g_Variables.SetSystemValue(125, 8);
+    g_InterpreterState.variables.SetSystemValue(125, 8);
     EXPECT_EQ(g_FontCache.fontHandles[0][0][1][20], 0);
-    EXPECT_EQ(g_SystemState.fontThickness, 8);
+    EXPECT_EQ(g_CoreState.systemState.fontThickness, 8);
 }
 
 TEST_F(Fonts, SlotRequestsUseInstalledFacesAndFallBackOtherwise) {
     g_GameInfo.Texts[5] = "GameFace";
     SelectFontFaceByLanguage(g_FontCache);
     EXPECT_TRUE(SetFontFaceSlot(2, "No Such Face"));
-    EXPECT_EQ(g_SystemState.faceSlotStates[2], -1);
+    EXPECT_EQ(g_CoreState.systemState.faceSlotStates[2], -1);
     EXPECT_EQ(g_FontCache.faceNames[2], "GameFace");
     SetFontFaceSlot(1, "No Such Face");
     EXPECT_EQ(g_FontCache.faceNames[1], "MS Gothic");
     SetFontFaceSlot(1, "IPAGothic");
-    EXPECT_EQ(g_SystemState.faceSlotStates[1], 1);
+    EXPECT_EQ(g_CoreState.systemState.faceSlotStates[1], 1);
     EXPECT_EQ(g_FontCache.faceNames[1], "IPAGothic");
     SetFontFaceSlot(4, "IPAGothic");
-    EXPECT_EQ(g_SystemState.interfaceFace, "IPAGothic");
+    EXPECT_EQ(g_CoreState.systemState.interfaceFace, "IPAGothic");
     SetFontFaceSlot(3, "");
-    EXPECT_EQ(g_SystemState.faceSlotStates[3], 0);
-    EXPECT_EQ(g_SystemState.fontFaceSlots[2], "No Such Face") << "the request is kept for saves";
+    EXPECT_EQ(g_CoreState.systemState.faceSlotStates[3], 0);
+    EXPECT_EQ(g_CoreState.systemState.fontFaceSlots[2], "No Such Face") << "the request is kept for saves";
 }
 
 TEST_F(Fonts, AFontThatCannotBeMadeIsReportedAndTheSlotFallsBack) {

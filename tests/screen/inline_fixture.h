@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/game_system_state.h"
+#include "core/core_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "platform/graphics.h"
@@ -21,7 +22,7 @@ public:
         g_ExeFolder = folder_.path().string() + "/";
         g_DataPath = g_ExeFolder + "Data/";
         std::filesystem::create_directories(g_DataPath + "BasicData");
-        g_SystemState.elapsedFrames = 0;
+        g_CoreState.systemState.elapsedFrames = 0;
     }
     ~InlineImageFolder() {
         ReleaseCachedGraphics();

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/game_system_state.h"
+#include "core/core_state.h"
 #include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "screen/inline_image_options.h"
@@ -73,7 +74,7 @@ TEST_F(InlineImages, DoubleResolutionFontMode) {
 TEST_F(InlineImages, AnimationFollowsTheFrameCounter) {
     Screen(64, 40);
     auto frameAt = [&](int elapsed) {
-        g_SystemState.elapsedFrames = elapsed;
+        g_CoreState.systemState.elapsedFrames = elapsed;
         SetDrawTarget(GetBackScreen());
         ClearDrawTarget(0x202020);
         TextObject t = Text("\\img[<ANIME/X0004/Y0001/0015>anim.png]");
@@ -88,7 +89,7 @@ TEST_F(InlineImages, AnimationFollowsTheFrameCounter) {
     const std::pair<int, uint32_t> cases[] = {{0, red},     {14, red},    {15, green}, {29, green},    {30, blue},
                                               {45, yellow}, {59, yellow}, {60, red},   {9999990, blue}};
     for (const auto& [elapsed, colour] : cases) EXPECT_EQ(frameAt(elapsed), colour) << "frame " << elapsed;
-    g_SystemState.elapsedFrames = 15;
+    g_CoreState.systemState.elapsedFrames = 15;
     frameAt(15);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/inline_anime_frame15.png");
     EXPECT_EQ(CountImageHandles(), handles) << "each frame's sub-image is released";

@@ -2,6 +2,8 @@
 #include <climits>
 
 #include "tests/screen/picture_fixture.h"
+#include "world/world_state.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -17,16 +19,16 @@ TEST_F(PictureTest, RangesAtTheEndsOfTheIntRangeStayBounded) {
     PictureShowArgs a = Image("a.png");
     a.delay = 9;                            // queued: no image work, only records
     ShowPictureRange(INT_MIN, INT_MAX, a);  // billions of numbers: warned and refused
-    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
     ShowPictureRange(INT_MAX - 2, INT_MAX, a);
     ShowPictureRange(INT_MIN, INT_MIN + 1, a);
-    ASSERT_EQ(g_PictureList.pictures.size(), 5u);
-    EXPECT_EQ(g_PictureList.pictures.front().number, INT_MIN);
-    EXPECT_EQ(g_PictureList.pictures.back().number, INT_MAX);
+    ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 5u);
+    EXPECT_EQ(g_ScreenState.pictureList.pictures.front().number, INT_MIN);
+    EXPECT_EQ(g_ScreenState.pictureList.pictures.back().number, INT_MAX);
     ShowPictureRange(1, 10001, a);  // warned, still shown in full
-    EXPECT_EQ(g_PictureList.pictures.size(), 5u + 10001u);
+    EXPECT_EQ(g_ScreenState.pictureList.pictures.size(), 5u + 10001u);
     CopyPictureToRange(INT_MIN, INT_MAX, INT_MAX, false);
-    EXPECT_EQ(g_PictureList.pictures.size(), 5u + 10001u);
+    EXPECT_EQ(g_ScreenState.pictureList.pictures.size(), 5u + 10001u);
     EXPECT_EQ(FindPicture(9)->GetProperty(9), 1);
     EXPECT_EQ(FindPicture(10002), nullptr);
     EXPECT_EQ(FindPicture(10002 - 1)->number, 10001);
@@ -103,13 +105,13 @@ TEST_F(PictureTest, MovesTakeOverAndKeepWhatTheyAreToldToKeep) {
 }
 
 TEST_F(PictureTest, PropertiesOfMapFixedFourCornerAndZoomedPictures) {
-    g_CurrentMap.viewX = 800 * 4;
+    g_WorldState.currentMap.viewX = 800 * 4;
     PictureShowArgs fixed = Image("a.png", 100, 0);
     fixed.flags = 256;  // the show's x is a screen position: map x 900
     Game_Picture& p = Show(1, fixed);
     EXPECT_EQ(p.xTarget, 900);
     EXPECT_EQ(p.GetProperty(0), 100);
-    g_CurrentMap.viewX = 0;
+    g_WorldState.currentMap.viewX = 0;
     EXPECT_EQ(p.GetProperty(0), 900);
 
     PictureShowArgs corners = Image("a.png");
@@ -179,7 +181,7 @@ TEST_F(PictureTest, FourCornerShowsOfNewerDataIgnoreTheirAngleAndZoom) {
         ShowPictureRange2(2, 2, corners);  // a new picture: its change starts at those values too
         EXPECT_EQ(FindPicture(2)->angleStart, c.angle) << c.version;
         EXPECT_EQ(FindPicture(2)->zoomXStart, c.zoomX) << c.version;
-        g_PictureList.Clear(true);
+        g_ScreenState.pictureList.Clear(true);
     }
 }
 
@@ -188,9 +190,9 @@ TEST_F(PictureTest, FourCornerShowsOfNewerDataIgnoreTheirAngleAndZoom) {
 // there, and a four-corner one on the left margin, stay.
 TEST_F(PictureTest, AFourCornerPictureCentredOnTheTopMarginWrapsDown) {
     g_TileSize = 16;
-    g_CurrentMap.mapData.settings.width = 4;   // 64 of 96 pixels across: a margin of 16
-    g_CurrentMap.mapData.settings.height = 2;  // 32 of 64 pixels down: a margin of 16
-    g_CurrentMap.loopHorizontal = g_CurrentMap.loopVertical = 1;
+    g_WorldState.currentMap.mapData.settings.width = 4;   // 64 of 96 pixels across: a margin of 16
+    g_WorldState.currentMap.mapData.settings.height = 2;  // 32 of 64 pixels down: a margin of 16
+    g_WorldState.currentMap.loopHorizontal = g_WorldState.currentMap.loopVertical = 1;
     PictureShowArgs corners = Image("a.png");
     corners.flags = kPictureMapFixedBit;
     const int xy[8] = {20, -24, 40, -24, 20, -8, 40, -8};  // centre (30, -16)
@@ -266,7 +268,7 @@ TEST_F(PictureTest, CopiesAndMovesBetweenNumbers) {
     OperatePictureRange(10, 12, 15, 3, 0, 0, 0);
     OperatePictureRange(20, 20, 16, 11, 0, 0, 0);
     std::vector<int> numbers;
-    for (const Game_Picture& q : g_PictureList.pictures) numbers.push_back(q.number);
+    for (const Game_Picture& q : g_ScreenState.pictureList.pictures) numbers.push_back(q.number);
     EXPECT_EQ(numbers, (std::vector<int>{3, 10, 12, 20}));
     EXPECT_EQ(FindPicture(20)->GetProperty(1), 5);
     EXPECT_EQ(FindPicture(12)->delayedOperations.size(), 1u);

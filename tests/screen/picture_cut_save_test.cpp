@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 #include "platform/graphics.h"
 #include "save/save_apply.h"
 #include "save/save_files.h"
@@ -32,7 +34,7 @@ protected:
         WriteSheet();
         ASSERT_TRUE(game_.Start());
     }
-    void TearDown() override { g_LoadedThisFrame = 0; }
+    void TearDown() override { g_CoreState.loadedThisFrame = 0; }
 
     // Three 16 x 16 buttons side by side, each a colour of its own in a white frame, with a
     // dark mark in its top-left quarter.
@@ -82,19 +84,19 @@ TEST_F(CutMenuSave, ACutMenuIsFreedWhenClosedAndDrawnAgainAfterALoad) {
     // Closed: the sheet goes once no piece shows it.
     for (int n = 1; n <= 4; ++n) FindPicture(n)->Erase(0, 0, kKeepBrightnessBit);
     game_.DrawnFrames(1);
-    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
     EXPECT_EQ(CountImageHandles(), handles);
 
     ShowMenu();
     game_.DrawnFrames(1);
     EXPECT_EQ(GetPictureFileName(1), "menu.png");  // what the \pic[n] text code shows
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
-    g_PictureList.Clear(true);
+    g_ScreenState.pictureList.Clear(true);
     game_.DrawnFrames(1);
     ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
-    g_LoadedThisFrame = 1;  // as the load command leaves it
-    game_.DrawnFrames(40);  // past the transition into the loaded game
-    ASSERT_EQ(g_PictureList.pictures.size(), 4u);
+    g_CoreState.loadedThisFrame = 1;  // as the load command leaves it
+    game_.DrawnFrames(40);            // past the transition into the loaded game
+    ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 4u);
     EXPECT_EQ(GetPictureFileName(4), "menu.png");
     EXPECT_EQ(FindPicture(4)->GetProperty(2), 16);
     ExpectMenuDrawn();

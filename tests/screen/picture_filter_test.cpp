@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "core/save_buffer.h"
+#include "screen/screen_state.h"
 #include "platform/movie.h"
 #include "tests/save/save_bytes.h"
 #include "tests/screen/picture_frame_fixture.h"
@@ -44,7 +45,7 @@ TEST_F(PictureTest, StringsShapesAndMoviesTakeNoFilter) {
     Show(1, shape);
     Game_Picture text;
     text.number = 2, text.stringPicture = 1, text.text.text = "A";
-    g_PictureList.pictures.push_back(text);
+    g_ScreenState.pictureList.pictures.push_back(text);
     MovieDescription m;
     m.frames = 2;
     m.pixel = [](int f, int, int) { return MovieFrameColor(f); };
@@ -72,12 +73,12 @@ TEST_F(PictureTest, CopiesShareTheFilteredImageUntilOneChangesAndNothingLeaks) {
     const std::vector<uint32_t> inverted = Pixels(*FindPicture(1));
     for (int n : {1, 2, 100}) EXPECT_EQ(Pixels(*FindPicture(n)), inverted) << n;
     // A save slot's copy of the list, cleared, lets go of nothing the game shows.
-    Game_PictureList slot = g_PictureList;
+    Game_PictureList slot = g_ScreenState.pictureList;
     slot.Clear(false);
     EXPECT_EQ(Pixels(*FindPicture(1)), inverted);
-    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_ScreenState.pictureList.WriteSave()); });
     BeginReading(image);
-    ASSERT_TRUE(g_PictureList.ReadSave(true));
+    ASSERT_TRUE(g_ScreenState.pictureList.ReadSave(true));
     g_SaveBuffer.Release();
     EXPECT_EQ(CountImageHandles(), handles);
     // A further filter on one copy is its own; the others keep the inverted look.
@@ -91,7 +92,7 @@ TEST_F(PictureTest, CopiesShareTheFilteredImageUntilOneChangesAndNothingLeaks) {
     Frames(1);
     for (int n : {6, 200}) EXPECT_EQ(Pixels(*FindPicture(n)), inverted) << n;
     OperatePictureRange(6, 6, kBlur, 2, 0, 0, 0);
-    g_PictureList.Clear(true);
+    g_ScreenState.pictureList.Clear(true);
     EXPECT_EQ(CountImageHandles(), baseHandles_);
 }
 
@@ -100,12 +101,12 @@ TEST_F(PictureTest, AHugeBlurStaysBoundedAndFiltersArePutBackAfterALoad) {
     OperatePictureRange(1, 1, kBlur, INT_MAX, 0, 0, 0);  // the strength would overflow 32 bits
     OperatePictureRange(1, 1, kHueShift, 725, 0, 0, 0);
     const std::vector<uint32_t> filtered = Pixels(*FindPicture(1));
-    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_ScreenState.pictureList.WriteSave()); });
     BeginReading(image);
-    ASSERT_TRUE(g_PictureList.ReadSave(true));
-    ASSERT_EQ(g_PictureList.pictures.size(), 1u);
-    EXPECT_EQ(g_PictureList.pictures[0].filters.size(), 2u);
-    EXPECT_EQ(Pixels(g_PictureList.pictures[0]), filtered);
+    ASSERT_TRUE(g_ScreenState.pictureList.ReadSave(true));
+    ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 1u);
+    EXPECT_EQ(g_ScreenState.pictureList.pictures[0].filters.size(), 2u);
+    EXPECT_EQ(Pixels(g_ScreenState.pictureList.pictures[0]), filtered);
     g_SaveBuffer.Release();
 }
 

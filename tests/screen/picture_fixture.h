@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "core/game_runtime.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
@@ -30,10 +33,10 @@ protected:
         SetFrameScreen(kWidth, kHeight, 16);
         ASSERT_EQ(StartGraphics(kWidth, kHeight), 0);
         g_GameInfo.SetDefaults();
-        g_SystemState = Game_SystemState();
-        g_CurrentMap = CurrentMap();
+        g_CoreState.systemState = Game_SystemState();
+        g_WorldState.currentMap = CurrentMap();
         g_Runtime = Game_Runtime();  // scene 0: reports are logged, never waited for
-        g_PictureList = Game_PictureList();
+        g_ScreenState.pictureList = Game_PictureList();
         g_ReleasedImageNames.clear();
         g_ReleasedImageOwners.clear();
         ASSERT_TRUE(picture_test::WriteTwoColourPng(g_DataPath + "a.png", 32, 32, 0xFF0000, 0x0000FF));
@@ -41,9 +44,9 @@ protected:
         baseHandles_ = CountImageHandles();
     }
     void TearDown() override {
-        g_PictureList.Clear(true);
-        g_SystemState = Game_SystemState();
-        g_CurrentMap = CurrentMap();
+        g_ScreenState.pictureList.Clear(true);
+        g_CoreState.systemState = Game_SystemState();
+        g_WorldState.currentMap = CurrentMap();
         ShutdownGraphics();
         saved_.Restore();
         g_ExeFolder = savedFolder_;

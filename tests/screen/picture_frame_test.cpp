@@ -1,5 +1,8 @@
 // Pictures drawn into the back screen and compared with stored frames.
 #include "tests/screen/picture_frame_fixture.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ TEST_F(PictureFrame, RotationForOldAndNewData) {
         a.angle = 300;  // 30 degrees
         a.zoomY = 100;  // old data rotates with one zoom
         Show(1, a);
-        g_SystemState = Game_SystemState();
+        g_CoreState.systemState = Game_SystemState();
         DrawFrame();
         Expect(version < 230 ? "pictures_rotated_old" : "pictures_rotated");
     }
@@ -52,11 +55,11 @@ TEST_F(PictureFrame, TurnedPicturesStandByEveryAnchor) {
             a.zoomX = zoomX, a.zoomY = zoomY;
             Show(1, a);
             const std::vector<int> plain = drawnBox();
-            g_PictureList.Clear(true);  // a new picture: no turn from the one before
+            g_ScreenState.pictureList.Clear(true);  // a new picture: no turn from the one before
             a.angle = 1;
             Show(1, a);
             EXPECT_EQ(drawnBox(), plain);
-            g_PictureList.Clear(true);
+            g_ScreenState.pictureList.Clear(true);
         }
     }
     for (int angle : {1, 300}) {
@@ -77,7 +80,7 @@ TEST_F(PictureFrame, TurnedPicturesStandByEveryAnchor) {
                 DrawBox(x, y - 2, x + 1, y + 3, 0xFF00FF, true);
             }
             Expect("pictures_turned_anchors_" + std::to_string(group * 4) + "_" + std::to_string(angle));
-            g_PictureList.Clear(true);
+            g_ScreenState.pictureList.Clear(true);
         }
     }
 }
@@ -107,7 +110,7 @@ TEST_F(PictureFrame, BrightnessFadingEraseAndToneBelowZero) {
     Show(3, At(44, 4, 0, 100)).Erase(10, 0, kKeepBrightnessBit);
     Frames(5);  // half faded
     g_GameInfo.Values[15] = 306;
-    g_SystemState.screenTone[0] = -128;
+    g_CoreState.systemState.screenTone[0] = -128;
     Show(-5, At(4, 36, 0, 100));  // below 0: under the tone
     Show(5, At(24, 36, 0, 100));  // above: not
     DrawFrame();
@@ -117,15 +120,15 @@ TEST_F(PictureFrame, BrightnessFadingEraseAndToneBelowZero) {
 TEST_F(PictureFrame, CutPrefixCaptureAndMapFixedWrap) {
     Show(1, Image("<CUT/X4-12/Y0-8>c.png", 2, 2));
     DrawFrame();
-    g_SystemState.screenCaptureRefresh = 1;
+    g_CoreState.systemState.screenCaptureRefresh = 1;
     PictureShowArgs capture = Image("<CUT/X0-32/Y0-24>c.png", 0, 0);
     capture.source = "<SCREENSHOT>";
     capture.zoomX = capture.zoomY = 50;
     Show(2, {capture}).xTarget = 60;
-    g_CurrentMap.mapData.settings.width = 8;  // 128 pixels, wider than the screen
-    g_CurrentMap.mapData.settings.height = 4;
-    g_CurrentMap.loopHorizontal = 1;
-    g_CurrentMap.viewX = 100 * 4;
+    g_WorldState.currentMap.mapData.settings.width = 8;  // 128 pixels, wider than the screen
+    g_WorldState.currentMap.mapData.settings.height = 4;
+    g_WorldState.currentMap.loopHorizontal = 1;
+    g_WorldState.currentMap.viewX = 100 * 4;
     PictureShowArgs fixed = At(2, 40, 0, 100);
     fixed.flags = 256;            // map x 102
     Show(3, fixed).xTarget = 20;  // left at 20 - 100: wraps around to the right

@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "tests/screen/picture_fixture.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ TEST_F(PictureTest, PicturesShareImagesAndReleaseThemWhenNoneShowsThem) {
     FindPicture(2)->Erase(0, 0, kKeepBrightnessBit);
     FindPicture(3)->Erase(0, 0, kKeepBrightnessBit);
     Frames(1);
-    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
     EXPECT_EQ(CountImageHandles(), baseHandles_);
     EXPECT_TRUE(g_PictureImageRegistry.entries.empty());
 }
@@ -50,15 +52,15 @@ TEST_F(PictureTest, ShowingAndErasingAtOnceNeverRunsOutOfSprites) {
 }
 
 TEST_F(PictureTest, PurgeLeavesTheCaptureTheGameStateOwns) {
-    g_SystemState.screenCaptureRefresh = 1;
+    g_CoreState.systemState.screenCaptureRefresh = 1;
     Game_Picture& p = Show(1, Image("<SCREENSHOT>"));
-    ASSERT_NE(g_SystemState.screenCapture, -1);
-    EXPECT_EQ(p.imageHandle, g_SystemState.screenCapture);
+    ASSERT_NE(g_CoreState.systemState.screenCapture, -1);
+    EXPECT_EQ(p.imageHandle, g_CoreState.systemState.screenCapture);
     EXPECT_EQ(p.screenshotKind, 2);
     p.Erase(1, 0, kKeepBrightnessBit);
     Frames(2);
     int w = 0, h = 0;
-    EXPECT_EQ(GetImageSize(g_SystemState.screenCapture, w, h), 0) << "the capture must stay alive";
+    EXPECT_EQ(GetImageSize(g_CoreState.systemState.screenCapture, w, h), 0) << "the capture must stay alive";
     EXPECT_EQ(w, kWidth);
 }
 
@@ -100,7 +102,7 @@ TEST_F(PictureTest, BadSourcesEraseThePictureAndLeaveNothingBehind) {
         EXPECT_EQ(Show(5, a).erased, 1) << c.name << " " << c.columns;
     }
     Frames(1);
-    EXPECT_TRUE(g_PictureList.pictures.empty());
+    EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
     EXPECT_EQ(CountImageHandles(), baseHandles_);
     // A short "<CUT/X" is no cut and no capture: shown, with nothing to draw.
     Game_Picture& odd = Show(6, Image("<CUT/X"));
@@ -150,7 +152,7 @@ TEST_F(PictureTest, CutPicturesAreKeptAndFreedByTheirImageName) {
     const Game_Picture& again = *FindPicture(2);
     ASSERT_EQ(again.subImages.size(), 1u);
     EXPECT_EQ(again.subImages, FindPicture(3)->subImages);
-    EXPECT_EQ(again.imageHandle, g_SystemState.screenCapture);
+    EXPECT_EQ(again.imageHandle, g_CoreState.systemState.screenCapture);
     int w = 0, h = 0;
     EXPECT_EQ(GetImageSize(again.subImages[0], w, h), 0) << "a released cell";
     EXPECT_EQ(FindPicture(2)->GetProperty(2), 20);

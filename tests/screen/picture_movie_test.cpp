@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "platform/movie.h"
+#include "core/core_state.h"
+#include "screen/screen_state.h"
 #include "screen/picture_movie.h"
 #include "tests/save/save_bytes.h"
 #include "tests/screen/picture_frame_fixture.h"
@@ -90,7 +92,7 @@ TEST_F(PictureMovie, VolumesFollowTheCubeRuleAndTheBgmVolume) {
     const std::pair<int, int> cases[] = {{100, 10000}, {50, 8750}, {0, 0}, {INT_MAX, 10000}, {INT_MIN, 0}, {-5, 0}};
     for (const auto& [percent, volume] : cases) EXPECT_EQ(MovieVolume(percent), volume) << percent;
     WriteMovie("m.ogv");
-    g_SystemState.bgmVolume = 50;
+    g_CoreState.systemState.bgmVolume = 50;
     Show(1, Image("m.ogv"));
     EXPECT_EQ(GetMovieVolume(FindPicture(1)->imageHandle), 8750);
     OperatePictureRange(1, 1, kVolume, INT_MAX, 0, 0, 0);  // a huge percentage: full volume, no overflow
@@ -105,10 +107,10 @@ TEST_F(PictureMovie, ALoadedSaveResumesTheMovieWhereItStood) {
     Frames(51);  // 0.85 seconds: frame 8
     OperatePictureRange(1, 1, kSpeed, 0, 0, 0, 0);
     const int position = FindPicture(1)->GetProperty(21);
-    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_ScreenState.pictureList.WriteSave()); });
     Show(1, Image("m.ogv"));  // the running game moved on: shown again from 0
     BeginReading(image);
-    ASSERT_TRUE(g_PictureList.ReadSave(true));
+    ASSERT_TRUE(g_ScreenState.pictureList.ReadSave(true));
     g_SaveBuffer.Release();
     Frames(1);
     Game_Picture& p = *FindPicture(1);

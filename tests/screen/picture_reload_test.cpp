@@ -1,5 +1,6 @@
 // Picture images made again after a screen change, and the picture name lookup.
 #include "screen/picture_file_name.h"
+#include "screen/screen_state.h"
 #include "screen/picture_reload.h"
 #include "tests/screen/picture_frame_fixture.h"
 #include "tools/gamedata/movie_writer.h"
@@ -66,7 +67,7 @@ TEST_F(PictureTest, PictureFileNamesAndTextsAreLookedUp) {
     text.text.text =
         "\x01"
         "c[2]Hi";
-    g_PictureList.pictures.push_back(text);
+    g_ScreenState.pictureList.pictures.push_back(text);
     EXPECT_EQ(GetPictureFileName(1), "a.png");  // a cut picture by its image's name
     EXPECT_EQ(GetPictureFileName(2),
               "\x01"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/save_buffer.h"
+#include "screen/screen_state.h"
 #include "core/text_conversion.h"
 #include "tests/save/save_bytes.h"
 #include "tests/screen/picture_fixture.h"
@@ -160,8 +161,8 @@ TEST_F(PictureSaveTest, ListReadIntoTheRunningGameShowsItsPicturesAgain) {
     capture.screenshotKind = 2;
     Game_Picture text;
     text.number = 10, text.stringPicture = 1, text.text.text = "AB";
-    g_PictureList.pictures.push_back(text);
-    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    g_ScreenState.pictureList.pictures.push_back(text);
+    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_ScreenState.pictureList.WriteSave()); });
 
     // Into a save slot's copy: nothing loaded, the erased record and the capture dropped.
     Game_PictureList slot;
@@ -171,15 +172,16 @@ TEST_F(PictureSaveTest, ListReadIntoTheRunningGameShowsItsPicturesAgain) {
     EXPECT_EQ(slot.pictures[0].hidden, 1);
     EXPECT_EQ(slot.pictures[0].imageHandle, 0);
 
-    g_PictureList.Clear(true);
+    g_ScreenState.pictureList.Clear(true);
     BeginReading(image);
-    ASSERT_TRUE(g_PictureList.ReadSave(true));
-    ASSERT_EQ(g_PictureList.pictures.size(), 2u);
+    ASSERT_TRUE(g_ScreenState.pictureList.ReadSave(true));
+    ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 2u);
     // The string picture is shown at its measured size.
-    EXPECT_EQ(g_PictureList.pictures[1].hidden, 0);
-    EXPECT_GT(g_PictureList.pictures[1].cellWidth, 0);
-    EXPECT_EQ(g_PictureList.pictures[1].previousCellHeight, g_PictureList.pictures[1].cellHeight);
-    const Game_Picture& p = g_PictureList.pictures[0];
+    EXPECT_EQ(g_ScreenState.pictureList.pictures[1].hidden, 0);
+    EXPECT_GT(g_ScreenState.pictureList.pictures[1].cellWidth, 0);
+    EXPECT_EQ(g_ScreenState.pictureList.pictures[1].previousCellHeight,
+              g_ScreenState.pictureList.pictures[1].cellHeight);
+    const Game_Picture& p = g_ScreenState.pictureList.pictures[0];
     EXPECT_EQ(p.number, 7);
     EXPECT_EQ(p.hidden, 0);
     EXPECT_GT(p.imageHandle, 0);
@@ -194,7 +196,7 @@ TEST_F(PictureSaveTest, ListReadIntoTheRunningGameShowsItsPicturesAgain) {
 // record without one, from the prefix.
 TEST_F(PictureSaveTest, CutPicturesComeBackCut) {
     Show(1, Image("<CUT/X4-20/Y2-12>a.png", 10, 10));
-    const std::vector<uint8_t> now = WriteTwoPasses([] { EXPECT_TRUE(g_PictureList.WriteSave()); });
+    const std::vector<uint8_t> now = WriteTwoPasses([] { EXPECT_TRUE(g_ScreenState.pictureList.WriteSave()); });
     const std::string prefixed = "<CUT/X2-12/Y3-9>a.png";
     struct Case {
         const char* what;
@@ -209,11 +211,11 @@ TEST_F(PictureSaveTest, CutPicturesComeBackCut) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        g_PictureList.Clear(true);
+        g_ScreenState.pictureList.Clear(true);
         BeginReading(c.bytes, c.version);
-        ASSERT_TRUE(g_PictureList.ReadSave(true));
-        ASSERT_EQ(g_PictureList.pictures.size(), 1u);
-        const Game_Picture& p = g_PictureList.pictures[0];
+        ASSERT_TRUE(g_ScreenState.pictureList.ReadSave(true));
+        ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 1u);
+        const Game_Picture& p = g_ScreenState.pictureList.pictures[0];
         EXPECT_EQ(p.fileName, "a.png");
         EXPECT_EQ(p.hidden, 0);
         EXPECT_GT(p.imageHandle, 0);
@@ -252,14 +254,14 @@ TEST_F(PictureSaveTest, DamagedListsFailAndLeaveTheShownPictures) {
         cases.push_back({"cut at " + std::to_string(cut), {image.begin(), image.begin() + static_cast<long>(cut)}});
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
-        g_PictureList.Clear(true);
+        g_ScreenState.pictureList.Clear(true);
         Show(1, Image("b.png"));
         BeginReading(bytes);
-        EXPECT_FALSE(g_PictureList.ReadSave(true));
+        EXPECT_FALSE(g_ScreenState.pictureList.ReadSave(true));
         EXPECT_EQ(g_SaveBuffer.overrun, 1);
-        ASSERT_EQ(g_PictureList.pictures.size(), 1u);
-        EXPECT_EQ(g_PictureList.pictures[0].number, 1);
-        EXPECT_GT(g_PictureList.pictures[0].imageHandle, 0);
+        ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 1u);
+        EXPECT_EQ(g_ScreenState.pictureList.pictures[0].number, 1);
+        EXPECT_GT(g_ScreenState.pictureList.pictures[0].imageHandle, 0);
     }
 }
 

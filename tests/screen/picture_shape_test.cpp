@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "screen/picture_shape.h"
+#include "screen/screen_state.h"
 #include "tests/screen/picture_fixture.h"
 #include "tests/support/reference_image.h"
 
@@ -191,7 +192,7 @@ TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
         g_Runtime.lastErrorText.clear();
-        g_PictureList.Clear(true);
+        g_ScreenState.pictureList.Clear(true);
         Game_Picture& p = Show(1, Sized(c.source, 10, 10, 20, 20));
         if (c.kind == -2) {
             EXPECT_EQ(p.GetProperty(9), 0);
@@ -207,7 +208,7 @@ TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
     }
     // The triangle without a direction draws nothing.
     g_Runtime.scene = 0;
-    g_PictureList.Clear(true);
+    g_ScreenState.pictureList.Clear(true);
     DrawFrame();
     const std::vector<uint32_t> empty = GetImagePixels(GetBackScreen());
     Show(1, Sized("<TRI-up>", 10, 10, 20, 20));
@@ -239,7 +240,7 @@ TEST_F(SizedPictures, SizesFarPastTheScreenDrawTheirVisiblePart) {
     // Each is drawn from what reaches the screen only; a cost per stripe or per covered pixel
     // would not finish within the test's time limit.
     for (size_t i = 0; i < std::size(cases); ++i) {
-        g_PictureList.Clear(true);
+        g_ScreenState.pictureList.Clear(true);
         Game_Picture& p = Show(1, cases[i]);
         if (p.shapeKind == 1) p.shapeFill = INT_MAX;  // the widest brush the kit draws
         DrawFrame();
@@ -270,7 +271,7 @@ TEST_F(SizedPictures, LongChangesOfFarShapesKeepTheirArithmetic) {
     DrawFrame();
     // Hardly any of the time has passed: the box is still far right, off the screen.
     const std::vector<uint32_t> far = GetImagePixels(GetBackScreen());
-    g_PictureList.Clear(true);
+    g_ScreenState.pictureList.Clear(true);
     DrawFrame();
     EXPECT_EQ(far, GetImagePixels(GetBackScreen()));
 }

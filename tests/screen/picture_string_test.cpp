@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "screen/picture_list.h"
+#include "world/world_state.h"
+#include "screen/screen_state.h"
 #include "screen/picture_string.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/screen/text_fixture.h"
@@ -52,10 +54,10 @@ protected:
     void SetUp() override {
         TextTest::SetUp();
         StartScreen(200, 150);
-        g_PictureList = Game_PictureList();
+        g_ScreenState.pictureList = Game_PictureList();
     }
     void TearDown() override {
-        g_PictureList.Clear(true);
+        g_ScreenState.pictureList.Clear(true);
         TextTest::TearDown();
     }
     Game_Picture& ShowText(int number, const std::string& source, int x, int y, int anchor, int angle = 0,
@@ -106,11 +108,11 @@ TEST_F(StringPictures, AnchorsAnglesZoomsAndBrightness) {
 }
 
 TEST_F(StringPictures, MapFixedTextScrollsAndWrapsOnALoopingMap) {
-    g_CurrentMap.mapData.settings.width = 8;  // 256 pixels, wider than the screen
-    g_CurrentMap.mapData.settings.height = 8;
-    g_CurrentMap.loopHorizontal = 1;
-    g_CurrentMap.viewX = 100 * 4;
-    g_CurrentMap.viewY = 10 * 4;
+    g_WorldState.currentMap.mapData.settings.width = 8;  // 256 pixels, wider than the screen
+    g_WorldState.currentMap.mapData.settings.height = 8;
+    g_WorldState.currentMap.loopHorizontal = 1;
+    g_WorldState.currentMap.viewX = 100 * 4;
+    g_WorldState.currentMap.viewY = 10 * 4;
     PictureShowArgs a;
     a.source = "Map 1";
     a.flags = 256;
@@ -119,7 +121,7 @@ TEST_F(StringPictures, MapFixedTextScrollsAndWrapsOnALoopingMap) {
     Game_Picture& p = *FindPicture(1);
     p.text.colorsDirty = false;
     p.text.colorTable = {0xFFFFFF};
-    g_CurrentMap.viewX = 240 * 4;  // the view moved right: map x 60 lies far left of the screen
+    g_WorldState.currentMap.viewX = 240 * 4;  // the view moved right: map x 60 lies far left of the screen
     DrawFrame();
     EXPECT_EQ(p.wrapOffsetX, 256);
     EXPECT_NEAR(p.text.originX, 60 - 240 + 256, 1e-3);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tests/screen/inline_fixture.h"
+#include "core/core_state.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(RubyText, ColourRowThirteenOrBlackWhenTheTableIsShorter) {
 TEST_F(RubyText, RubySizeGoesThroughTheFontSizeClamp) {
     StartScreen(120, 48);
     for (int size : {100000000, -5, 0}) {
-        g_SystemState.textObjectValue = size;
+        g_CoreState.systemState.textObjectValue = size;
         ClearScreen();
         TextObject t = Ruby("\\r[漢字,かんじ]");
         t.Process(false, 0, 1.0, 1.0);

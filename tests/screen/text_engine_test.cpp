@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/screen/text_fixture.h"
+#include "core/core_state.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(TextEngine, RevealStopsAtTheRevealedUnits) {
     capped.Process(true, 0, 1.0, 1.0);
     EXPECT_EQ(capped.revealSpeed, 600.0);
     TextObject systemSpeed = LaidOut("\\sp[0]a");
-    g_SystemState.stringPictureSpeed = 77;
+    g_CoreState.systemState.stringPictureSpeed = 77;
     systemSpeed.revealPos = 100;
     systemSpeed.Process(true, 0, 1.0, 1.0);
     EXPECT_EQ(systemSpeed.revealSpeed, 77.0);
@@ -231,8 +232,8 @@ TEST_F(TextEngine, DamagedTokensEndThePassOrAreSteppedOver) {
 }
 
 TEST_F(TextEngine, HugeSizesFromSystemValuesStayBounded) {
-    g_SystemState.defaultFontSize = 2000000000;
-    g_SystemState.textObjectValue = 100000000;
+    g_CoreState.systemState.defaultFontSize = 2000000000;
+    g_CoreState.systemState.textObjectValue = 100000000;
     TextObject t = LaidOut("あ");
     EXPECT_EQ(t.lineHeights, std::vector<int>{128});
     EXPECT_EQ(t.rubySize, 128);

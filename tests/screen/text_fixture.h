@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "game/game_loop.h"
+#include "screen/screen_state.h"
 #include "interpreter/text_codes.h"
 #include "platform/graphics.h"
 #include "screen/font_cache.h"
@@ -33,15 +34,15 @@ protected:
         StartScreen(640, 480);
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
-        ResetGameObjects();
+        ResetThroughScreen();
         g_Runtime.scene = 1;
-        g_SystemState.defaultFontSize = 24;
+        g_CoreState.systemState.defaultFontSize = 24;
         g_FontCache = FontCache();
         SelectFontFaceByLanguage(g_FontCache);
     }
     void TearDown() override {
         g_FontCache.Clear();
-        ResetGameObjects();
+        ResetThroughScreen();
         ShutdownGraphics();
         saved_.Restore();
     }

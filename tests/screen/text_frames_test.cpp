@@ -1,5 +1,6 @@
 // Text drawn by the engine compared with stored pictures (ZANT_UPDATE_REFERENCE=1 renews them).
 #include "tests/screen/text_fixture.h"
+#include "core/core_state.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ TEST_F(TextFrames, PlainColoursSizesOutlinesShadowsAndAlignment) {
     DrawAndCompare("Hello あいう\n漢字とABC", "text_plain.png");
     DrawAndCompare("\\c[1]赤\\c[2]緑\\c[3]青\\c[4]黄\\c[0]白", "text_colours.png");
     DrawAndCompare("\\f[12]小\\f[24]中\\f[40]大", "text_sizes.png");
-    g_SystemState.textEngineValue = 2;
+    g_CoreState.systemState.textEngineValue = 2;
     DrawAndCompare("\\E\\cE[2]縁取り\\N \\sh+\\cS[4]影つき", "text_outline_shadow.png");
     StartScreen(200, 96);
     DrawAndCompare("<C>中央\n長い行の文字\n<R>右", "text_alignment.png");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/input_state.h"
+#include "core/core_state.h"
 #include "interpreter/event_interpreter.h"
 #include "screen/message_windows.h"
 #include "tests/screen/text_fixture.h"
@@ -19,9 +20,9 @@ protected:
         TextTest::SetUp();
         StartScreen(320, 240);
         g_TileSize = 16;
-        g_SystemState.messageSpeed = 240;
-        g_SystemState.messageValue = 0;  // no display wait
-        g_InputState = InputStateRecord();
+        g_CoreState.systemState.messageSpeed = 240;
+        g_CoreState.systemState.messageValue = 0;  // no display wait
+        g_CoreState.inputState = InputStateRecord();
         message = std::make_unique<MessageWindow>();
         choice = std::make_unique<ChoiceWindow>();
         message->textObject.colorsDirty = false;
@@ -32,14 +33,14 @@ protected:
     void TearDown() override {
         message.reset();
         choice.reset();
-        g_InputState = InputStateRecord();
+        g_CoreState.inputState = InputStateRecord();
         TextTest::TearDown();
     }
     void ShowMessage(const std::string& source) {
         g_Runtime.message.text = ExpandTextCodes(source, -1, -1, 0);
         g_Runtime.message.ownerState = 1;
         g_Runtime.message.owner = &waiter;
-        g_Runtime.message.settingCopy = g_SystemState.messageValue;  // as the message command copies it
+        g_Runtime.message.settingCopy = g_CoreState.systemState.messageValue;  // as the message command copies it
         waiter.messageWait = 1;
     }
     void ShowChoice(const std::vector<std::string>& lines, int cancelValue = -1, int options = 0) {
@@ -60,7 +61,7 @@ protected:
         ClearDrawTarget(0x182040);
         message->Draw();
         choice->Draw();
-        g_InputState = InputStateRecord();
+        g_CoreState.inputState = InputStateRecord();
     }
     // An image of `frames` frames stacked vertically, each a framed square in its own colour.
     static int MakeFramedImage(int side, int frames, uint32_t fill) {

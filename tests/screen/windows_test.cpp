@@ -1,6 +1,8 @@
 // The message and choice windows driven frame by frame in process: reveal, waits, the key-wait
 // cursor, closing, the choice box with its cursor, keys and results, and stored frames.
 #include "core/input_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/game_variables.h"
 #include "tests/screen/windows_fixture.h"
 
@@ -8,7 +10,7 @@ namespace {
 
 TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
     GiveMessageCursor();
-    g_SystemState.messagePlacementX = 300;
+    g_CoreState.systemState.messagePlacementX = 300;
     ShowMessage("あいうえおかきくけこ");
     Frame();
     EXPECT_EQ(g_Runtime.systemValueInts[0], 0) << "shown from the next update on";
@@ -18,7 +20,7 @@ TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
     EXPECT_EQ(g_Runtime.systemValueInts[0], 1);
     EXPECT_EQ(message->textObject.revealPos, 8.0);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_reveal_4.png");
-    g_InputState.decidePressed = 1;
+    g_CoreState.inputState.decidePressed = 1;
     Frame();
     EXPECT_FALSE(g_Runtime.message.text.empty()) << "decide does nothing during the reveal";
     Frame();
@@ -27,7 +29,7 @@ TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_revealed.png");
     for (int i = 0; i < 5; ++i) Frame();
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_cursor_frame2.png");
-    g_InputState.decidePressed = 1;
+    g_CoreState.inputState.decidePressed = 1;
     Frame();
     EXPECT_TRUE(g_Runtime.message.text.empty());
     EXPECT_EQ(waiter.messageWait, 0) << "the waiting context goes on";
@@ -37,7 +39,7 @@ TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
 }
 
 TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
-    g_SystemState.messageValue = 30;
+    g_CoreState.systemState.messageValue = 30;
     ShowMessage("あ");
     for (int i = 0; i < 30; ++i) {
         Frame();
@@ -48,12 +50,12 @@ TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
     EXPECT_TRUE(ScreenHasInk());
     message->Clear();
 
-    g_SystemState.messageValue = 0;
+    g_CoreState.systemState.messageValue = 0;
     ShowMessage("あ\\!い");
     for (int i = 0; i < 4; ++i) Frame();
     EXPECT_TRUE(message->textObject.keyWaitActive);
     EXPECT_TRUE(message->cursorShown);
-    g_InputState.cancelPressed = 1;
+    g_CoreState.inputState.cancelPressed = 1;
     Frame();
     EXPECT_FALSE(message->textObject.keyWaitActive);
     for (int i = 0; i < 3; ++i) Frame();
@@ -67,12 +69,12 @@ TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
 
     // A speed of 0 or below would never reveal the text: it shows whole at once.
     for (int speed : {0, -50}) {
-        g_SystemState.messageSpeed = speed;
+        g_CoreState.systemState.messageSpeed = speed;
         ShowMessage("あいうえおかきくけこさしすせそ");
         Frame();
         Frame();
         EXPECT_TRUE(message->textObject.FullyRevealed()) << speed;
-        g_InputState.decidePressed = 1;
+        g_CoreState.inputState.decidePressed = 1;
         Frame();
         EXPECT_TRUE(g_Runtime.message.text.empty()) << speed;
     }
@@ -81,9 +83,9 @@ TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
 TEST_F(Windows, KeyWaitCursorStaysOnTheDoubledScreen) {
     StartScreen(640, 480, 2);
     GiveMessageCursor();
-    g_SystemState.messageWindowY = 200;  // game pixels
-    g_SystemState.messagePlacementX = 100;
-    g_SystemState.messagePlacementY = 100;
+    g_CoreState.systemState.messageWindowY = 200;  // game pixels
+    g_CoreState.systemState.messagePlacementX = 100;
+    g_CoreState.systemState.messagePlacementY = 100;
     ShowMessage("a");
     for (int i = 0; i < 3; ++i) Frame();
     ASSERT_TRUE(message->cursorShown);
@@ -106,19 +108,19 @@ TEST_F(Windows, ChoiceOpensFadesInAndMovesItsBlinkingCursor) {
     EXPECT_EQ(choice->boxAlpha, 255);
     EXPECT_EQ(g_Runtime.choice.result, 0);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_open.png");
-    g_InputState.repeat4 = 2;
+    g_CoreState.inputState.repeat4 = 2;
     Frame();
     EXPECT_EQ(g_Runtime.choice.result, 1);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_moved.png");
     const int alpha = choice->blinkAlpha;
     for (int i = 0; i < 10; ++i) Frame();
     EXPECT_NE(choice->blinkAlpha, alpha) << "the cursor blinks";
-    g_InputState.repeat4 = 8;
+    g_CoreState.inputState.repeat4 = 8;
     Frame();
-    g_InputState.repeat4 = 8;
+    g_CoreState.inputState.repeat4 = 8;
     Frame();
     EXPECT_EQ(g_Runtime.choice.result, 2) << "up from the first line wraps to the last";
-    g_InputState.decidePressed = 1;
+    g_CoreState.inputState.decidePressed = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 4);
     EXPECT_EQ(waiter.messageWait, 0);
@@ -144,7 +146,7 @@ TEST_F(Windows, KeysDecideTheValuesTheBranchesExpect) {
         ShowChoice({"a", "b"}, c.cancelValue, c.options);
         waiter.BranchSlot(0) = -7;
         for (int i = 0; i < 6; ++i) Frame();
-        c.press(g_InputState);
+        c.press(g_CoreState.inputState);
         Frame();
         EXPECT_EQ(waiter.BranchSlot(0), c.slot == -1 ? -7 : c.slot) << c.name;
         EXPECT_EQ(g_Runtime.choice.text.empty(), c.slot != -1) << c.name;
@@ -160,14 +162,14 @@ TEST_F(Windows, KeysDecideTheValuesTheBranchesExpect) {
 
 TEST_F(Windows, EmptyLinesAreSkippedAndTheInitialCursorIsBounded) {
     ShowChoice({"a", "", "c"});
-    g_Variables.SetSystemValue(7, 5);
+    g_InterpreterState.variables.SetSystemValue(7, 5);
     for (int i = 0; i < 6; ++i) Frame();
     EXPECT_EQ(g_Runtime.choice.result, 2) << "initial cursor 5 of 3 choices is the last";
-    EXPECT_EQ(g_Variables.GetSystemValue(7), 0);
-    g_InputState.repeat4 = 8;
+    EXPECT_EQ(g_InterpreterState.variables.GetSystemValue(7), 0);
+    g_CoreState.inputState.repeat4 = 8;
     Frame();
     EXPECT_EQ(g_Runtime.choice.result, 0) << "the empty middle line is skipped";
-    g_InputState.repeat4 = 2;
+    g_CoreState.inputState.repeat4 = 2;
     Frame();
     EXPECT_EQ(g_Runtime.choice.result, 2);
     choice->Clear();
@@ -177,9 +179,9 @@ TEST_F(Windows, EmptyLinesAreSkippedAndTheInitialCursorIsBounded) {
     ShowChoice({"a", "b"});
     g_Runtime.choice.count = 0;
     for (int i = 0; i < 6; ++i) Frame();
-    g_InputState.repeat4 = 2;
+    g_CoreState.inputState.repeat4 = 2;
     Frame();
-    g_InputState.decidePressed = 1;
+    g_CoreState.inputState.decidePressed = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 2);
 
@@ -211,7 +213,7 @@ TEST_F(Windows, ChoiceAfterAMessageOpensOnceItIsRevealedAndClosesBoth) {
     g_Runtime.message.choiceFollows = 1;
     g_Runtime.choice.handOver = 0;
     ShowChoice({"右", "左"});
-    g_SystemState.messageValue = 0;
+    g_CoreState.systemState.messageValue = 0;
     Frame();
     EXPECT_EQ(g_Runtime.choice.result, -1);
     EXPECT_FALSE(choice->active) << "the choice waits for the message";
@@ -219,9 +221,9 @@ TEST_F(Windows, ChoiceAfterAMessageOpensOnceItIsRevealedAndClosesBoth) {
     EXPECT_TRUE(choice->active);
     EXPECT_FALSE(message->cursorShown) << "no key-wait cursor while a choice follows";
     EXPECT_FALSE(g_Runtime.message.text.empty());
-    g_InputState.repeat4 = 2;
+    g_CoreState.inputState.repeat4 = 2;
     Frame();
-    g_InputState.decidePressed = 1;
+    g_CoreState.inputState.decidePressed = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 3);
     Frame();

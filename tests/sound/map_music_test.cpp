@@ -3,6 +3,10 @@
 #include <vector>
 
 #include "core/game_system_state.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "sound/sound_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "sound/map_music_play.h"
@@ -24,30 +28,30 @@ class MapMusicTest : public SoundCaptureTest {
 protected:
     void SetUp() override {
         SoundCaptureTest::SetUp();
-        g_SystemState = Game_SystemState();
+        g_CoreState.systemState = Game_SystemState();
         g_GameInfo.Values.assign(16, 0);
         g_GameInfo.Values[15] = 250;
         g_UpdateDivider = 1;
-        g_SoundManager = SoundManager();
-        g_SoundManager.ResizeTables();
-        savedDatabase_ = g_SystemDatabase;
+        g_SoundState.soundManager = SoundManager();
+        g_SoundState.soundManager.ResizeTables();
+        savedDatabase_ = g_DataState.systemDatabase;
         rows_.Write("tone.wav", WavBytes(SineTone(1000, 48000, 48000, 0.5), 48000, 1));
         rows_.Write("rain.wav", WavBytes(SineTone(300, 48000, 48000, 0.5), 48000, 1));
         rows_.Set(0, 0, "tone.wav", 60);
         rows_.Set(1, 0, "rain.wav", 40);
         g_MapMusicPort = PlayMapMusic;
-        g_CurrentMap = CurrentMap();
+        g_WorldState.currentMap = CurrentMap();
     }
     void TearDown() override {
         g_MapMusicPort = nullptr;
-        g_SoundManager = SoundManager();
-        g_SystemDatabase = savedDatabase_;
-        g_CurrentMap = CurrentMap();
+        g_SoundState.soundManager = SoundManager();
+        g_DataState.systemDatabase = savedDatabase_;
+        g_WorldState.currentMap = CurrentMap();
         SoundCaptureTest::TearDown();
     }
     // Enters map `id` whose settings are `row`, in a settings type of `items` items.
     static void Enter(int id, const MapMusicRow& row, int items = 7) {
-        DatabaseTypeTable& maps = g_SystemDatabase.types[0];
+        DatabaseTypeTable& maps = g_DataState.systemDatabase.types[0];
         maps.slotKinds = {2000, 1000, 1001, 1002, 1003, 2001, 2002};
         maps.slotKinds.resize(static_cast<size_t>(items));
         DatabaseRow r;
@@ -55,50 +59,50 @@ protected:
         r.strings = {"", row.bgmText, row.bgsText};
         if (maps.rows.size() <= static_cast<size_t>(id)) maps.rows.resize(static_cast<size_t>(id) + 1, r);
         maps.rows[static_cast<size_t>(id)] = r;
-        g_CurrentMap.mapId = id;
-        g_CurrentMap.StartSound();
+        g_WorldState.currentMap.mapId = id;
+        g_WorldState.currentMap.StartSound();
     }
     SoundRows rows_;
     Database savedDatabase_;
 };
 
 TEST_F(MapMusicTest, RowsPlayAtFullVolumeAtOnceMinusOneStopsMinusTwoKeeps) {
-    SoundManager& m = g_SoundManager;
-    g_SystemState.bgmVolume = 50;
+    SoundManager& m = g_SoundState.soundManager;
+    g_CoreState.systemState.bgmVolume = 50;
     Enter(1, {0, 0, "", ""});
-    EXPECT_EQ(g_SystemState.currentBgm, 0);
-    EXPECT_EQ(g_SystemState.currentBgs, 0);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, 0);
+    EXPECT_EQ(g_CoreState.systemState.currentBgs, 0);
     EXPECT_EQ(m.bgmFadeLength, 1);
     EXPECT_EQ(m.bgmFadeCounter, 0);
     EXPECT_EQ(m.bgmVolume, 30);  // 50 % of the row's 60
     EXPECT_EQ(m.bgsVolume, 40);
-    EXPECT_EQ(g_SystemState.bgmPlayValues[0], 60);
+    EXPECT_EQ(g_CoreState.systemState.bgmPlayValues[0], 60);
     const int handle = m.bgmHandle;
     m.UpdateFade();
     EXPECT_EQ(GetSoundVolume(handle), static_cast<int>(30 * m.volumeScale)) << "full volume after one update";
 
     // -2 keeps what plays, still at its full volume at once.
-    g_SystemState.bgmVolume = 100;
+    g_CoreState.systemState.bgmVolume = 100;
     m.bgmVolume = 5;
     Enter(2, {-2, -2, "", ""});
-    EXPECT_EQ(g_SystemState.currentBgm, 0);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, 0);
     EXPECT_EQ(m.bgmHandle, handle);
     EXPECT_EQ(m.bgmVolume, 60);
 
     Enter(3, {-1, -1, "", ""});
-    EXPECT_EQ(g_SystemState.currentBgm, -1);
-    EXPECT_EQ(g_SystemState.currentBgs, -1);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, -1);
+    EXPECT_EQ(g_CoreState.systemState.currentBgs, -1);
     EXPECT_EQ(m.bgmHandle, 0);
 }
 
 TEST_F(MapMusicTest, FileTextsPlayAndTheSameFileIsRetunedNotRestarted) {
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     Enter(1, {-3, -3, "tone.wav\n70", "rain.wav"});
-    EXPECT_EQ(g_SystemState.bgmFileName, "tone.wav");
-    EXPECT_EQ(g_SystemState.bgsFileName, "rain.wav");
+    EXPECT_EQ(g_CoreState.systemState.bgmFileName, "tone.wav");
+    EXPECT_EQ(g_CoreState.systemState.bgsFileName, "rain.wav");
     EXPECT_EQ(m.bgmVolumeItem, 70);
     EXPECT_EQ(m.bgmVolume, 70);
-    const int bgm = m.bgmHandle, bgs = m.bgsHandle, row = g_SystemState.currentBgm;
+    const int bgm = m.bgmHandle, bgs = m.bgsHandle, row = g_CoreState.systemState.currentBgm;
     ASSERT_NE(bgm, 0);
     RunFrames(30);
     const int played = GetSoundPositionMs(bgm);
@@ -107,7 +111,7 @@ TEST_F(MapMusicTest, FileTextsPlayAndTheSameFileIsRetunedNotRestarted) {
     Enter(2, {-3, -3, "tone.wav\n90", "rain.wav"});
     EXPECT_EQ(m.bgmHandle, bgm);
     EXPECT_EQ(m.bgsHandle, bgs);
-    EXPECT_EQ(g_SystemState.currentBgm, row);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, row);
     EXPECT_GE(GetSoundPositionMs(bgm), played) << "retuned, not started again";
     EXPECT_EQ(m.bgmVolume, 90);
 

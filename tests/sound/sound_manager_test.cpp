@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "core/game_system_state.h"
+#include "data/data_state.h"
+#include "core/core_state.h"
+#include "sound/sound_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "sound/map_music_play.h"
@@ -19,17 +22,17 @@ class SoundManagerTest : public SoundCaptureTest {
 protected:
     void SetUp() override {
         SoundCaptureTest::SetUp();
-        g_SystemState = Game_SystemState();
+        g_CoreState.systemState = Game_SystemState();
         g_GameInfo.Values.assign(16, 0);
         g_GameInfo.Values[15] = 250;
         g_UpdateDivider = 1;
-        g_SoundManager = SoundManager();
-        g_SoundManager.ResizeTables();
+        g_SoundState.soundManager = SoundManager();
+        g_SoundState.soundManager.ResizeTables();
         rows_.Write("tone.wav", WavBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1));
         rows_.Write("short.wav", WavBytes(SineTone(1000, 48000, 1600, 0.5), 48000, 1));
     }
     void TearDown() override {
-        g_SoundManager = SoundManager();
+        g_SoundState.soundManager = SoundManager();
         g_UpdateDivider = 1;
         SoundCaptureTest::TearDown();
     }
@@ -37,7 +40,7 @@ protected:
     std::vector<int> Frames(int count) {
         std::vector<int> all;
         for (int i = 0; i < count; ++i) {
-            g_SoundManager.UpdateFade();
+            g_SoundState.soundManager.UpdateFade();
             const std::vector<int> one = RunFrames(1);
             all.insert(all.end(), one.begin(), one.end());
         }
@@ -48,7 +51,7 @@ protected:
 
 TEST_F(SoundManagerTest, LoadSoundSkipsSpareRowsMinusOneAndSwitchedOffKinds) {
     rows_.Set(2, 1, "tone.wav");
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     EXPECT_TRUE(m.LoadSound(2, -1));
     EXPECT_TRUE(m.LoadSound(2, g_Runtime.spareSound.start[2]));
     g_SoundMode = 2;
@@ -66,9 +69,10 @@ TEST_F(SoundManagerTest, LoadSoundSkipsSpareRowsMinusOneAndSwitchedOffKinds) {
 TEST_F(SoundManagerTest, MidiNamesAreTestedByWhatTheyHoldAndHowTheyEnd) {
     rows_.Write("a.mid.ogg", WavBytes(SineTone(500, 8000, 800, 0.5), 8000, 1));
     rows_.Set(1, 0, "a.mid.ogg");
-    EXPECT_FALSE(g_SoundManager.LoadSound(1, 0));  // substring test: refused as MIDI
-    EXPECT_GE(g_SoundManager.LoadSoundFile(1, g_Runtime.spareSound.start[1], "a.mid.ogg"), 1);  // end test: plain
-    EXPECT_EQ(g_MusicFileHandles.size(), 1u);
+    EXPECT_FALSE(g_SoundState.soundManager.LoadSound(1, 0));  // substring test: refused as MIDI
+    EXPECT_GE(g_SoundState.soundManager.LoadSoundFile(1, g_Runtime.spareSound.start[1], "a.mid.ogg"),
+              1);  // end test: plain
+    EXPECT_EQ(g_SoundState.musicFileHandles.size(), 1u);
 }
 
 TEST_F(SoundManagerTest, LoopTagsAreReadWithinTheFirst1000Bytes) {
@@ -86,10 +90,17 @@ TEST_F(SoundManagerTest, LoopTagsAreReadWithinTheFirst1000Bytes) {
     int handle = 100;
     for (const Case& c : cases) {
         ++handle;
-        g_SoundManager.ReadLoopTags(handle, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
-        EXPECT_EQ(g_SoundManager.loopStartSample.count(handle) ? g_SoundManager.loopStartSample[handle] : 0, c.start)
+        g_SoundState.soundManager.ReadLoopTags(handle, reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                               c.bytes.size());
+        EXPECT_EQ(g_SoundState.soundManager.loopStartSample.count(handle)
+                      ? g_SoundState.soundManager.loopStartSample[handle]
+                      : 0,
+                  c.start)
             << c.bytes;
-        EXPECT_EQ(g_SoundManager.loopEndSample.count(handle) ? g_SoundManager.loopEndSample[handle] : 0, c.end)
+        EXPECT_EQ(g_SoundState.soundManager.loopEndSample.count(handle)
+                      ? g_SoundState.soundManager.loopEndSample[handle]
+                      : 0,
+                  c.end)
             << c.bytes;
     }
 }
@@ -98,7 +109,7 @@ TEST_F(SoundManagerTest, BgmFromAnOggLoopsAtItsTagsWithoutAClick) {
     rows_.Write("loop.ogg",
                 OggVorbisBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1, {"LOOPSTART=4800", "LOOPLENGTH=9600"}));
     rows_.Set(0, 0, "loop.ogg");
-    g_SoundManager.Play(0, 0, 0, 0, 0);
+    g_SoundState.soundManager.Play(0, 0, 0, 0, 0);
     const std::vector<int> out = Frames(40);
     const int smooth = LargestStep(out, 4000, 4000);
     EXPECT_LE(LargestStep(out, 14400 - 100, 200), smooth + 300);
@@ -109,16 +120,16 @@ TEST_F(SoundManagerTest, BgmFromAnOggLoopsAtItsTagsWithoutAClick) {
 
 TEST_F(SoundManagerTest, FadeReachesItsEndAtUpdate32OrAt17WithFrameStep2) {
     for (int step : {1, 2}) {
-        g_SoundManager = SoundManager();
-        g_SoundManager.ResizeTables();
-        g_SystemState = Game_SystemState();
+        g_SoundState.soundManager = SoundManager();
+        g_SoundState.soundManager.ResizeTables();
+        g_CoreState.systemState = Game_SystemState();
         g_UpdateDivider = step;
         rows_.Set(0, 0, "tone.wav");
-        g_SoundManager.Play(0, 0, 30, 0, 0);
-        const int handle = g_SoundManager.bgmHandle;
+        g_SoundState.soundManager.Play(0, 0, 30, 0, 0);
+        const int handle = g_SoundState.soundManager.bgmHandle;
         int updates = 0;
-        while (g_SoundManager.bgmFadeCounter != -1 && updates < 100) {
-            g_SoundManager.UpdateFade();
+        while (g_SoundState.soundManager.bgmFadeCounter != -1 && updates < 100) {
+            g_SoundState.soundManager.UpdateFade();
             ++updates;
             if (GetSoundVolume(handle) == 250) break;
         }
@@ -128,7 +139,7 @@ TEST_F(SoundManagerTest, FadeReachesItsEndAtUpdate32OrAt17WithFrameStep2) {
 
 TEST_F(SoundManagerTest, FadeEnvelopeIsHeardFrameByFrame) {
     rows_.Set(0, 0, "tone.wav");
-    g_SoundManager.Play(0, 0, 10, 0, 0);
+    g_SoundState.soundManager.Play(0, 0, 10, 0, 0);
     const std::vector<int> out = Frames(14);
     double previous = -1;
     for (int f = 1; f < 12; ++f) {
@@ -143,40 +154,40 @@ TEST_F(SoundManagerTest, SeVolumeFollowsTheDataVersion) {
     rows_.Set(2, 0, "tone.wav", 100);
     for (auto [version, volume] : {std::pair{210, 100}, std::pair{211, 250}}) {
         g_GameInfo.Values[15] = version;
-        g_SoundManager.UpdateFade();
-        g_SoundManager.Play(2, 0, 0, 0, 0);
-        EXPECT_EQ(GetSoundVolume(g_SoundManager.handleByIndex[2][0]), volume);
+        g_SoundState.soundManager.UpdateFade();
+        g_SoundState.soundManager.Play(2, 0, 0, 0, 0);
+        EXPECT_EQ(GetSoundVolume(g_SoundState.soundManager.handleByIndex[2][0]), volume);
     }
 }
 
 TEST_F(SoundManagerTest, DelayedSeStartsOnItsFrameAndTagsStopTheirGroup) {
     rows_.Set(2, 0, "tone.wav");
-    g_SoundManager.Play(2, 0, 10, 0, 3);
-    ASSERT_EQ(g_SoundManager.seQueue.size(), 1u);
-    const int duplicate = g_SoundManager.seQueue[0].handle;
-    EXPECT_NE(duplicate, g_SoundManager.handleByIndex[2][0]);
+    g_SoundState.soundManager.Play(2, 0, 10, 0, 3);
+    ASSERT_EQ(g_SoundState.soundManager.seQueue.size(), 1u);
+    const int duplicate = g_SoundState.soundManager.seQueue[0].handle;
+    EXPECT_NE(duplicate, g_SoundState.soundManager.handleByIndex[2][0]);
     const std::vector<int> out = Frames(12);
     for (int f = 0; f < 10; ++f) EXPECT_EQ(Rms(out, f * 800, 800), 0) << "frame " << f;
     EXPECT_GT(Rms(out, 10 * 800, 800), 5000);
-    g_SoundManager.StopSE(0);  // tag-0 entries and loaded handles only
+    g_SoundState.soundManager.StopSE(0);  // tag-0 entries and loaded handles only
     EXPECT_EQ(SoundPlayingState(duplicate), 1);
-    g_SoundManager.StopSE(3);
+    g_SoundState.soundManager.StopSE(3);
     EXPECT_EQ(SoundPlayingState(duplicate), -1);
-    EXPECT_TRUE(g_SoundManager.seQueue.empty());
+    EXPECT_TRUE(g_SoundState.soundManager.seQueue.empty());
 
-    g_SoundManager.Play(2, 0, 0, 0, 5);
-    g_SoundManager.Play(2, -1, 30, 0, 5);
+    g_SoundState.soundManager.Play(2, 0, 0, 0, 5);
+    g_SoundState.soundManager.Play(2, -1, 30, 0, 5);
     Frames(30);
-    EXPECT_EQ(g_SoundManager.seQueue.size(), 2u);
+    EXPECT_EQ(g_SoundState.soundManager.seQueue.size(), 2u);
     Frames(1);
-    EXPECT_TRUE(g_SoundManager.seQueue.empty());
+    EXPECT_TRUE(g_SoundState.soundManager.seQueue.empty());
 }
 
 TEST_F(SoundManagerTest, ChoiceWindowSoundsLeaveNoDuplicatesAndAMissingOneCutsNothing) {
     rows_.Set(2, 0, "short.wav");
     rows_.Set(2, 1, "missing.wav");
     rows_.Set(2, 2, "tone.wav");
-    g_SoundManager.Play(2, 2, 0, 0, 0);  // a long effect already playing
+    g_SoundState.soundManager.Play(2, 2, 0, 0, 0);  // a long effect already playing
     Frames(1);
     const int before = CountSoundHandles();
     for (int press = 0; press < 5; ++press) PlaySEByIndex(0, 0, 0, 0);
@@ -184,18 +195,18 @@ TEST_F(SoundManagerTest, ChoiceWindowSoundsLeaveNoDuplicatesAndAMissingOneCutsNo
     Frames(1);
     EXPECT_EQ(CountSoundHandles(), before + 1 + 5);  // short.wav loaded, five duplicates playing
     Frames(3);
-    EXPECT_EQ(SoundPlayingState(g_SoundManager.handleByIndex[2][2]), 1);
+    EXPECT_EQ(SoundPlayingState(g_SoundState.soundManager.handleByIndex[2][2]), 1);
     EXPECT_EQ(CountSoundHandles(), before + 1);  // the finished duplicates are gone
 }
 
 TEST_F(SoundManagerTest, MissingBgmByFileNameFadesTheOldOneOut) {
     rows_.Set(0, 0, "tone.wav");
-    g_SoundManager.Play(0, 0, 0, 0, 0);
+    g_SoundState.soundManager.Play(0, 0, 0, 0, 0);
     Frames(3);
-    const int old = g_SoundManager.bgmHandle;
-    const int slot = g_SoundManager.PlayByFileName(0, 5, 0, 100, 100, 0, "nothing.ogg");
-    g_SoundManager.Play(0, slot, 5, 0, 0);
-    EXPECT_EQ(g_SystemState.currentBgm, -1);
+    const int old = g_SoundState.soundManager.bgmHandle;
+    const int slot = g_SoundState.soundManager.PlayByFileName(0, 5, 0, 100, 100, 0, "nothing.ogg");
+    g_SoundState.soundManager.Play(0, slot, 5, 0, 0);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, -1);
     Frames(8);
     EXPECT_NE(SoundPlayingState(old), 1);
     EXPECT_EQ(Rms(Frames(1), 0, 800), 0);
@@ -204,13 +215,13 @@ TEST_F(SoundManagerTest, MissingBgmByFileNameFadesTheOldOneOut) {
 TEST_F(SoundManagerTest, StopWithoutFadeLeavesNoHandleBehind) {
     rows_.Set(0, 0, "tone.wav");
     rows_.Set(1, 0, "tone.wav");
-    g_SoundManager.Play(0, 0, 0, 0, 0);
-    g_SoundManager.Play(1, 0, 0, 0, 0);
-    const int slot = g_SoundManager.PlayByFileName(0, 0, 0, 100, 100, 0, "short.wav");
-    g_SoundManager.Play(0, slot, 0, 0, 0);
+    g_SoundState.soundManager.Play(0, 0, 0, 0, 0);
+    g_SoundState.soundManager.Play(1, 0, 0, 0, 0);
+    const int slot = g_SoundState.soundManager.PlayByFileName(0, 0, 0, 100, 100, 0, "short.wav");
+    g_SoundState.soundManager.Play(0, slot, 0, 0, 0);
     Frames(3);
-    g_SoundManager.Play(0, -1, 0, 0, 0);
-    g_SoundManager.Play(1, -1, 0, 0, 0);
+    g_SoundState.soundManager.Play(0, -1, 0, 0, 0);
+    g_SoundState.soundManager.Play(1, -1, 0, 0, 0);
     Frames(3);
     EXPECT_EQ(CountSoundHandles(), 0);
     EXPECT_EQ(Rms(Frames(1), 0, 800), 0);
@@ -218,35 +229,35 @@ TEST_F(SoundManagerTest, StopWithoutFadeLeavesNoHandleBehind) {
 
 TEST_F(SoundManagerTest, SameBgmAgainChangesOnlyTheVolumeItemOrRestartsAtItsStart) {
     rows_.Set(0, 0, "tone.wav", 80);
-    g_SoundManager.Play(0, 0, 0, 0, 0);
+    g_SoundState.soundManager.Play(0, 0, 0, 0, 0);
     Frames(30);
-    const int position = GetSoundPositionMs(g_SoundManager.bgmHandle);
+    const int position = GetSoundPositionMs(g_SoundState.soundManager.bgmHandle);
     rows_.Set(0, 0, "tone.wav", 60);
-    g_SoundManager.Play(0, 0, 20, 0, 0);
-    EXPECT_EQ(g_SoundManager.bgmVolumeItem, 60);
-    EXPECT_EQ(g_SoundManager.bgmFadeCounter, -1);
-    EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgmHandle), position);
-    g_SoundManager.Play(0, 0, 20, 200, 0);
-    EXPECT_EQ(GetSoundPositionMs(g_SoundManager.bgmHandle), 200);
-    EXPECT_EQ(g_SoundManager.bgmFadeCounter, -1);
+    g_SoundState.soundManager.Play(0, 0, 20, 0, 0);
+    EXPECT_EQ(g_SoundState.soundManager.bgmVolumeItem, 60);
+    EXPECT_EQ(g_SoundState.soundManager.bgmFadeCounter, -1);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgmHandle), position);
+    g_SoundState.soundManager.Play(0, 0, 20, 200, 0);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgmHandle), 200);
+    EXPECT_EQ(g_SoundState.soundManager.bgmFadeCounter, -1);
 
     g_SoundMode = 1;
-    g_SoundManager.Play(0, 65535, 0, 0, 0);
-    EXPECT_EQ(g_SystemState.currentBgm, 65535);
-    g_SoundManager.Play(0, -2, 0, 0, 0);
-    EXPECT_EQ(g_SystemState.currentBgm, 65535);
+    g_SoundState.soundManager.Play(0, 65535, 0, 0, 0);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, 65535);
+    g_SoundState.soundManager.Play(0, -2, 0, 0, 0);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, 65535);
     g_SoundMode = 3;
 }
 
 TEST_F(SoundManagerTest, PlayByFileNameReadsItsLinesRetunesAndGoesRoundTheRing) {
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     EXPECT_EQ(m.PlayByFileName(0, 0, 0, 100, 100, 0, "x\n80"), -1);
     EXPECT_EQ(m.PlayByFileName(0, 0, 0, 100, 100, 0, ""), -1);
     const int slot = m.PlayByFileName(0, 0, 0, 100, 100, 0, "tone.wav\r\n80\n120\n5000");
     EXPECT_EQ(slot, g_Runtime.spareSound.start[0]);
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, slot, 1), 80);
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, slot, 2), 120);
-    EXPECT_EQ(g_SystemDatabase.ReadNumber(1, slot, 3), 5000);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, slot, 1), 80);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, slot, 2), 120);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, slot, 3), 5000);
     m.Play(0, slot, 0, 0, 0);
     EXPECT_EQ(GetSoundFrequency(m.bgmHandle), 57600);
     EXPECT_EQ(m.PlayByFileName(0, 0, 0, 50, 150, 0, "tone.wav"), -10);
@@ -262,7 +273,7 @@ TEST_F(SoundManagerTest, PlayByFileNameReadsItsLinesRetunesAndGoesRoundTheRing) 
 // sound as fast as the mixer goes; a negative one plays it at its own rate.
 TEST_F(SoundManagerTest, ExtremePitchesGiveTheFastestRateWithoutOverflow) {
     rows_.Write("tone44.wav", WavBytes(SineTone(1000, 44100, 4410, 0.5), 44100, 1));
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     const auto fast = [](int handle) { return GetSoundFrequency(handle) > 44100 * 20; };
     for (int pitch : {48700, 2000000000, INT_MAX}) {
         SCOPED_TRACE(pitch);
@@ -294,7 +305,7 @@ TEST_F(SoundManagerTest, ExtremePitchesGiveTheFastestRateWithoutOverflow) {
 // values and by a map's music: the levels are worked out without overflow (this build stops at the
 // first), held to the int range, and play at the mixer's loudest or silent.
 TEST_F(SoundManagerTest, ExtremeVolumesAreHeldToTheIntRangeWithoutOverflow) {
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     struct Case {
         int volume, master;
         int level;  // BGM volume after the master's
@@ -306,7 +317,8 @@ TEST_F(SoundManagerTest, ExtremeVolumesAreHeldToTheIntRangeWithoutOverflow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.volume << " x " << c.master);
-        g_SystemState.bgmVolume = g_SystemState.bgsVolume = g_SystemState.seVolume = c.master;
+        g_CoreState.systemState.bgmVolume = g_CoreState.systemState.bgsVolume = g_CoreState.systemState.seVolume =
+            c.master;
         for (int kind : {0, 1, 2}) rows_.Set(kind, 0, "tone.wav", c.volume, 100);
         m.Play(0, 0, 5, 0, 0);
         m.Play(1, 0, 5, 0, 0);
@@ -340,7 +352,7 @@ TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {
     rows_.Set(0, 0, "tone.wav");
     rows_.Set(0, 1, "tone.wav");
     rows_.Set(2, 0, "tone.wav");
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     m.Play(0, 0, 0, 0, 0);
     m.LoadSound(0, 1);
     m.Play(2, 0, 50, 0, 0);  // queued, not started
@@ -351,10 +363,10 @@ TEST_F(SoundManagerTest, UnloadAndFreeKeepWhatPlays) {
     EXPECT_NE(m.handleByIndex[2][0], 0);
     const int slot = m.PlayByFileName(1, 0, 0, 100, 100, 0, "short.wav");
     EXPECT_TRUE(m.UnloadSound(1, slot));
-    EXPECT_TRUE(g_MusicFileHandles.empty());
+    EXPECT_TRUE(g_SoundState.musicFileHandles.empty());
     m.FreeUnused(true);
     EXPECT_EQ(CountSoundHandles(), 0);
-    EXPECT_TRUE(g_MusicFileHandles.empty() && g_SeFileHandles.empty());
+    EXPECT_TRUE(g_SoundState.musicFileHandles.empty() && g_SoundState.seFileHandles.empty());
 }
 
 // SE stay decoded after they play (a tagged SE keeps its row loaded while its duplicates come
@@ -363,7 +375,7 @@ TEST_F(SoundManagerTest, AtMost30SeRowsStayLoadedTheLeastRecentlyUsedGoFirst) {
     SoundRows many(40);
     many.Write("tone.wav", WavBytes(SineTone(1000, 48000, 24000, 0.5), 48000, 1));
     for (int row = 0; row < 40; ++row) many.Set(2, row, "tone.wav");
-    SoundManager& m = g_SoundManager;
+    SoundManager& m = g_SoundState.soundManager;
     for (int row = 0; row < 30; ++row) ASSERT_TRUE(m.LoadSound(2, row));
     EXPECT_EQ(m.seLoadCount, 30);
     m.Play(2, 0, 0, 0, 0);  // row 0 sounds
@@ -388,7 +400,7 @@ namespace {
 
 TEST_F(SoundManagerTest, VariableReadsGivePositionAndLengthInMilliseconds) {
     rows_.Set(0, 0, "tone.wav");
-    g_SoundManager.Play(0, 0, 0, 0, 0);
+    g_SoundState.soundManager.Play(0, 0, 0, 0, 0);
     Frames(15);
     EXPECT_EQ(ReadSoundTime(0, false), 250);
     EXPECT_EQ(ReadSoundTime(0, true), 500);
@@ -425,19 +437,19 @@ TEST_F(SoundManagerTest, MidiRowsPlayThroughTheSynthesiserAndAMissingOneNever) {
     rows_.Set(0, 0, "BGM/song.mid");
     rows_.Set(0, 1, "BGM/gone.mid");
     rows_.Set(0, 2, "BGM/song.mid", 0);  // volume item 0 reads as 100
-    g_SoundManager.Play(0, 0, 0, 0, 0);
-    EXPECT_EQ(g_SoundManager.midiFlag[0], 1);
-    EXPECT_EQ(g_SoundManager.midiFlag[1], -1);
-    EXPECT_TRUE(g_SoundManager.bgmIsMidi);
-    EXPECT_EQ(g_SoundManager.midiMusicId, 1);
+    g_SoundState.soundManager.Play(0, 0, 0, 0, 0);
+    EXPECT_EQ(g_SoundState.soundManager.midiFlag[0], 1);
+    EXPECT_EQ(g_SoundState.soundManager.midiFlag[1], -1);
+    EXPECT_TRUE(g_SoundState.soundManager.bgmIsMidi);
+    EXPECT_EQ(g_SoundState.soundManager.midiMusicId, 1);
     const std::vector<int> out = Frames(20);
     EXPECT_LT(Rms(out, 0, 800), 300);  // the first update holds the fade's start: -127
     EXPECT_GT(Rms(out, 2 * 800, 800), 200);
     EXPECT_NEAR(PitchHertz(out, 2 * 800, 4000), 440, 10);
     EXPECT_NEAR(ReadSoundTime(0, false), 333, 20);
-    g_SoundManager.Play(0, 1, 0, 0, 0);  // its file is missing: the song goes on
-    EXPECT_EQ(g_SystemState.currentBgm, 1);
-    g_SoundManager.Play(0, -1, 10, 0, 0);
+    g_SoundState.soundManager.Play(0, 1, 0, 0, 0);  // its file is missing: the song goes on
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, 1);
+    g_SoundState.soundManager.Play(0, -1, 10, 0, 0);
     Frames(12);
     EXPECT_EQ(Rms(Frames(2), 800, 800), 0);
     g_MidiEnabled = 0;

@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "sound/spare_sound_slots.h"
 
 namespace {
 
 TEST(SpareSoundSlots, SitAtTheEndOfEachSoundType) {
-    Database saved = g_SystemDatabase;
-    g_SystemDatabase.types.resize(2);
-    g_SystemDatabase.types[1].rows.resize(25);
+    Database saved = g_DataState.systemDatabase;
+    g_DataState.systemDatabase.types.resize(2);
+    g_DataState.systemDatabase.types[1].rows.resize(25);
     SpareSoundRows rows;
     rows.ringPosition[0] = 4;
     ResetSpareSoundSlots(rows);
@@ -17,7 +18,7 @@ TEST(SpareSoundSlots, SitAtTheEndOfEachSoundType) {
     EXPECT_EQ(rows.start[1], -11);  // types 2 and 3 do not exist
     EXPECT_EQ(rows.start[2], -11);
     EXPECT_EQ(rows.ringPosition[0], 0);
-    g_SystemDatabase = saved;
+    g_DataState.systemDatabase = saved;
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "game/game_loop.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "game/game_scene.h"
 #include "core/execution_point.h"
 #include "core/game_system_state.h"
@@ -25,8 +29,8 @@ TEST(ReinitialiseGraphics, DrawingGoesBackToTheWholeBackScreen) {
     StartFreshFrame();
     {
         GameScene scene;
-        g_SystemState.filtersOn = 1;
-        ApplyScreenFilters(g_SystemState, 0);
+        g_CoreState.systemState.filtersOn = 1;
+        ApplyScreenFilters(g_CoreState.systemState, 0);
         ASSERT_NE(GetDrawTarget(), GetBackScreen());
         SetDrawArea(0, 0, 4, 4);
 
@@ -46,27 +50,27 @@ TEST(ReinitialiseGraphics, DrawingGoesBackToTheWholeBackScreen) {
 // elsewhere (a save slot's store, a database read alone).
 TEST(ResetGameObjects, WiresTheFreshObjectsTogether) {
     Game_SystemState slot;
-    g_Variables.systemState = &slot;
-    g_UserDatabase.variableDb = nullptr;
-    g_SystemDatabase.userDb = nullptr;
-    g_CurrentMap.mapId = 12;
+    g_InterpreterState.variables.systemState = &slot;
+    g_DataState.userDatabase.variableDb = nullptr;
+    g_DataState.systemDatabase.userDb = nullptr;
+    g_WorldState.currentMap.mapId = 12;
     ResetGameObjects();
-    EXPECT_EQ(g_Variables.systemState, &g_SystemState);
-    for (Database* db : {&g_SystemDatabase, &g_UserDatabase, &g_VariableDatabase}) {
-        EXPECT_EQ(db->systemDb, &g_SystemDatabase);
-        EXPECT_EQ(db->userDb, &g_UserDatabase);
-        EXPECT_EQ(db->variableDb, &g_VariableDatabase);
+    EXPECT_EQ(g_InterpreterState.variables.systemState, &g_CoreState.systemState);
+    for (Database* db : {&g_DataState.systemDatabase, &g_DataState.userDatabase, &g_DataState.variableDatabase}) {
+        EXPECT_EQ(db->systemDb, &g_DataState.systemDatabase);
+        EXPECT_EQ(db->userDb, &g_DataState.userDatabase);
+        EXPECT_EQ(db->variableDb, &g_DataState.variableDatabase);
     }
-    EXPECT_EQ(g_VariableDatabase.kind, 1);
-    EXPECT_EQ(g_CurrentMap.mapId, CurrentMap().mapId);
+    EXPECT_EQ(g_DataState.variableDatabase.kind, 1);
+    EXPECT_EQ(g_WorldState.currentMap.mapId, CurrentMap().mapId);
 }
 
 // A read past a database's end left over from the game before (its start map's row missing, the
 // game ended before any command) is not reported against the next game's first command.
 TEST(ResetGameObjects, ForgetsAReadPastADatabaseEndOfTheGameBefore) {
-    g_DatabaseOutOfRangeFlag = 1;
+    g_DataState.databaseOutOfRangeFlag = 1;
     ResetGameObjects();
-    EXPECT_EQ(g_DatabaseOutOfRangeFlag, 0);
+    EXPECT_EQ(g_DataState.databaseOutOfRangeFlag, 0);
 }
 
 // What a game run leaves in the globals that no record holds is back at its start value after a
@@ -79,7 +83,7 @@ TEST(ResetGameObjects, ForgetsTheExecutionPointOfTheGameBefore) {
     InProcessGame run(folder.path(), 64, 48);
     ASSERT_TRUE(run.Start());
     run.DrawnFrames(2);
-    ASSERT_EQ(g_RunningCommonEventId, 0);  // the game ran its common event
+    ASSERT_EQ(g_CoreState.runningCommonEventId, 0);  // the game ran its common event
 
     ResetGameObjects();
     struct State {
@@ -87,8 +91,9 @@ TEST(ResetGameObjects, ForgetsTheExecutionPointOfTheGameBefore) {
         long long value, start;
     };
     for (const State& state :
-         {State{"running context", g_RunningInterpreter != nullptr, 0}, State{"map event", g_RunningMapEventId, -1},
-          State{"common event", g_RunningCommonEventId, -1}, State{"line", g_RunningLine, 0}}) {
+         {State{"running context", g_CoreState.runningInterpreter != nullptr, 0},
+          State{"map event", g_CoreState.runningMapEventId, -1},
+          State{"common event", g_CoreState.runningCommonEventId, -1}, State{"line", g_CoreState.runningLine, 0}}) {
         EXPECT_EQ(state.value, state.start) << state.name;
     }
 }

@@ -2,7 +2,8 @@
 // The game records a frame works on, as a start leaves them, for the frame tests and benchmarks
 // that drive frames without a game. Header-only: the benchmarks include it without the test
 // libraries.
-#include "game/game_loop.h"
+#include "save/save_state.h"
+#include "world/world_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
@@ -16,19 +17,19 @@ inline void SetFrameScreen(int width, int height, int tileSize) {
     g_ScreenWidth = width, g_ScreenHeight = height, g_ScreenScale = 1, g_TileSize = tileSize, g_UpdateDivider = 1;
 }
 
-// Fresh records on map 1 with the transition screens made. Graphics must be started.
+// Fresh records of every layer on map 1 with the transition screens made. Graphics must be started.
 inline void StartFreshFrame() {
     g_GameInfo.SetDefaults();
-    ResetGameObjects();
+    ResetThroughSave();
     g_Runtime.scene = 1;
-    g_CurrentMap.mapId = 1;
+    g_WorldState.currentMap.mapId = 1;
     MakeTransitionScreens(g_Runtime);
 }
 
 // Empty records again; before graphics stop, since the records hold screens. Shared picture
 // images go too: their handles end with the graphics and must not be found by the next test.
 inline void EndFreshFrame() {
-    ResetGameObjects();
+    ResetThroughSave();
     ClearPictureImages();
 }
 

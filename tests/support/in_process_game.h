@@ -7,6 +7,10 @@
 #include <string>
 
 #include "core/image_cache.h"
+#include "game/game_loop.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "interpreter/interpreter_state.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "data/database.h"
@@ -38,8 +42,8 @@ public:
     }
     ~InProcessGame() {
         scene.reset();
-        g_CommonEventList.clear();
-        g_CommonEventNameIndex.clear();
+        g_DataState.commonEvents.clear();
+        g_DataState.commonEventNameIndex.clear();
         // The cached tiles and chips end with the graphics: the next game must load its own.
         ReleaseCachedGraphics();
         EndFreshFrame();
@@ -62,8 +66,9 @@ public:
         StartFreshFrame();
         if (!started_ || LoadShown(LoadGameDat(g_DataPath + "BasicData/Game.dat", false)) != 1) return false;
         if (LoadShown(LoadDatabases(false)) != kLoadRead) return false;
-        g_CommonEventList = MakeCommonEventList();
-        if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) != kLoadRead) return false;
+        g_DataState.commonEvents = MakeCommonEventList();
+        if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) != kLoadRead)
+            return false;
         RebuildCommonEventNameIndex();
         // The records again, sized by the game's databases and common events.
         ResetGameObjects();
@@ -72,12 +77,14 @@ public:
         scene = std::make_unique<GameScene>();
         g_Runtime.scene = 1;
         MakeTransitionScreens(g_Runtime);
-        if (LoadShown(g_VariableDatabase.LoadFiles("BasicData/CDataBase")) != kLoadRead) return false;
-        g_CurrentMap = CurrentMap();
-        g_CurrentMap.tilesets = MakeTilesetList();
-        if (LoadShown(LoadTilesetFile(g_CurrentMap.tilesets)) != kLoadRead || !g_CurrentMap.Load(0)) return false;
+        if (LoadShown(g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase")) != kLoadRead) return false;
+        g_WorldState.currentMap = CurrentMap();
+        g_WorldState.currentMap.tilesets = MakeTilesetList();
+        if (LoadShown(LoadTilesetFile(g_WorldState.currentMap.tilesets)) != kLoadRead ||
+            !g_WorldState.currentMap.Load(0))
+            return false;
         PrecompileCommonEvents();
-        g_MainInterpreter.Reset(1);
+        g_InterpreterState.mainInterpreter.Reset(1);
         scene->RebuildSprites();
         return true;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/game_ini.h"
+#include "data/data_state.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "data/database.h"
@@ -27,8 +28,8 @@ public:
         row.numbers = {0, 0, 0};
         row.strings = {std::string()};
         type.rows.assign(rows + 10, row);
-        if (g_SystemDatabase.types.size() < 4) g_SystemDatabase.types.resize(4);
-        for (int t = 1; t <= 3; ++t) g_SystemDatabase.types[t] = type;
+        if (g_DataState.systemDatabase.types.size() < 4) g_DataState.systemDatabase.types.resize(4);
+        for (int t = 1; t <= 3; ++t) g_DataState.systemDatabase.types[t] = type;
         ResetSpareSoundSlots(g_Runtime.spareSound);
         g_SoundMode = 3;
     }
@@ -39,10 +40,10 @@ public:
     }
     // Row `index` of the kind's type (0 BGM, 1 BGS, 2 SE) names `file` (and writes it when given).
     void Set(int kind, int index, const std::string& file, int volume = 0, int pitch = 0, int loop = 0) {
-        g_SystemDatabase.WriteString(kind + 1, index, 0, file);
-        g_SystemDatabase.WriteNumber(kind + 1, index, 1, volume);
-        g_SystemDatabase.WriteNumber(kind + 1, index, 2, pitch);
-        g_SystemDatabase.WriteNumber(kind + 1, index, 3, loop);
+        g_DataState.systemDatabase.WriteString(kind + 1, index, 0, file);
+        g_DataState.systemDatabase.WriteNumber(kind + 1, index, 1, volume);
+        g_DataState.systemDatabase.WriteNumber(kind + 1, index, 2, pitch);
+        g_DataState.systemDatabase.WriteNumber(kind + 1, index, 3, loop);
     }
     void Write(const std::string& file, const std::vector<uint8_t>& bytes) const {
         WriteBytesToFile(g_DataFolderName + file, bytes);

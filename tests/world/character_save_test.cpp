@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/save_buffer.h"
+#include "world/world_state.h"
 #include "core/text_conversion.h"
 #include "tests/save/save_bytes.h"
 #include "tests/world/world_fixture.h"
@@ -159,7 +160,7 @@ SaveBytes PartyRecord(int32_t followerCount, int version = kCurrentSaveVersion) 
 }
 
 TEST_F(CharacterSaveTest, PartyRecordHoldsHeroAndFiveFollowers) {
-    Game_Player& p = g_Player;
+    Game_Player& p = g_WorldState.player;
     static_cast<Game_Character&>(p) = SampleCharacter();
     p.isPlayer = 1;
     for (Game_Character& f : p.followers) {

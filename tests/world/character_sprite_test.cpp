@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
@@ -110,13 +112,13 @@ protected:
         DeleteImage(image);
     }
     static void OpenMap() {
-        g_CurrentMap.mapData.settings.width = 12;
-        g_CurrentMap.mapData.settings.height = 7;
-        g_CurrentMap.mapData.layers[0] = MapLayer(12, 7, 0);
-        g_CurrentMap.mapData.layers[1] = MapLayer(12, 7, 100000);
-        g_CurrentMap.mapData.layers[2] = MapLayer(12, 7, 100000);
-        g_CurrentMap.tileFlags.assign(64, 0);
-        g_CurrentMap.tilesetImageName = "tiles.png";
+        g_WorldState.currentMap.mapData.settings.width = 12;
+        g_WorldState.currentMap.mapData.settings.height = 7;
+        g_WorldState.currentMap.mapData.layers[0] = MapLayer(12, 7, 0);
+        g_WorldState.currentMap.mapData.layers[1] = MapLayer(12, 7, 100000);
+        g_WorldState.currentMap.mapData.layers[2] = MapLayer(12, 7, 100000);
+        g_WorldState.currentMap.tileFlags.assign(64, 0);
+        g_WorldState.currentMap.tilesetImageName = "tiles.png";
     }
     // The shadow of row `number` of the system database's type 9, shown when option 5 is 1.
     static void UseShadows(const std::string& name) {
@@ -125,8 +127,8 @@ protected:
         DatabaseRow row;
         row.strings = {name};
         type.rows.assign(2, row);
-        if (g_SystemDatabase.types.size() < 10) g_SystemDatabase.types.resize(10);
-        g_SystemDatabase.types[9] = type;
+        if (g_DataState.systemDatabase.types.size() < 10) g_DataState.systemDatabase.types.resize(10);
+        g_DataState.systemDatabase.types[9] = type;
         g_GameInfo.Options[5] = 1;
     }
     // A character resting on half-tile cell (x, y): its feet at pixel row y x 8 + 16.
@@ -257,9 +259,9 @@ TEST_F(CharacterSpriteTest, ChipKindsDirectionsAndFixedCells) {
 
 TEST_F(CharacterSpriteTest, OverlaysShadowsBushColoursBlendsAndFades) {
     UseShadows("shadow.png");
-    g_CurrentMap.tileFlags[33] = 0x40;  // tile 1 is bush
-    g_CurrentMap.mapData.layers[0][5][1] = 1;
-    g_CurrentMap.mapData.layers[0][7][1] = 1;
+    g_WorldState.currentMap.tileFlags[33] = 0x40;  // tile 1 is bush
+    g_WorldState.currentMap.mapData.layers[0][5][1] = 1;
+    g_WorldState.currentMap.mapData.layers[0][7][1] = 1;
     ClearDrawTarget(0);
     Game_Character& hatted = Place(1, 2, "plain.png");
     hatted.SetOverlayGraphic("hat.png", 1);
@@ -284,7 +286,7 @@ TEST_F(CharacterSpriteTest, OverlaysShadowsBushColoursBlendsAndFades) {
     Game_Character& flashInBush = Place(22, 9, "plain.png");
     flashInBush.flashColor = (100 << 16) | (200 << 8) | 100;
     flashInBush.flashFrames = flashInBush.flashRemaining = 10;
-    g_CurrentMap.mapData.layers[0][11][5] = 1;
+    g_WorldState.currentMap.mapData.layers[0][11][5] = 1;
     DrawAll();
     ExpectImageMatchesReference(GetBackScreen(), "world/reference/sprites_effects.png");
     EXPECT_EQ(Body(1, 2, 6, 2), 0x101010u);     // the hat over the body
@@ -312,8 +314,8 @@ TEST_F(CharacterSpriteTest, AFadeWhoseTimeRanBelowZeroShowsItsTarget) {
 
 TEST_F(CharacterSpriteTest, ZoomAndDoubledScreenStretchEveryPart) {
     UseShadows("shadow.png");
-    g_CurrentMap.tileFlags[33] = 0x40;
-    g_CurrentMap.mapData.layers[0][5][1] = 1;
+    g_WorldState.currentMap.tileFlags[33] = 0x40;
+    g_WorldState.currentMap.mapData.layers[0][5][1] = 1;
     struct Case {
         int zoom, scale;
         const char* file;
@@ -321,8 +323,8 @@ TEST_F(CharacterSpriteTest, ZoomAndDoubledScreenStretchEveryPart) {
     for (const Case& c : {Case{150, 1, "sprites_zoom150.png"}, Case{50, 1, "sprites_zoom50.png"},
                           Case{100, 2, "sprites_doubled.png"}}) {
         characters_.clear();
-        g_CurrentMap.zoomPercent = c.zoom;
-        g_CurrentMap.zoomCenterX = 60, g_CurrentMap.zoomCenterY = 30;
+        g_WorldState.currentMap.zoomPercent = c.zoom;
+        g_WorldState.currentMap.zoomCenterX = 60, g_WorldState.currentMap.zoomCenterY = 30;
         g_ScreenScale = c.scale;
         g_ScreenWidth = kSpriteScreenW * c.scale, g_ScreenHeight = kSpriteScreenH * c.scale;
         ASSERT_EQ(StartGraphics(g_ScreenWidth, g_ScreenHeight), 0);

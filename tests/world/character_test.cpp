@@ -1,6 +1,8 @@
 // Characters: graphics, step tests, steps with the wall slide, jumps, turns, animation, pixel
 // moves and screen positions.
 #include "platform/graphics.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "tests/support/temp_folder.h"
 #include "tests/world/world_fixture.h"
 
@@ -22,9 +24,9 @@ TEST_F(CharacterTest, ChipKindFromWhatTheNameContains) {
     e.erased = 1;
     e.SetGraphic("other.png");
     EXPECT_EQ(e.graphicName, "npc.png");
-    g_Player.erased = 1;
-    g_Player.SetGraphic("hero.png");
-    EXPECT_EQ(g_Player.graphicName, "hero.png");
+    g_WorldState.player.erased = 1;
+    g_WorldState.player.SetGraphic("hero.png");
+    EXPECT_EQ(g_WorldState.player.graphicName, "hero.png");
 }
 
 TEST_F(CharacterTest, OverlaySlotsAreClampedAndTrailingEmptiesDropped) {
@@ -59,7 +61,7 @@ TEST_F(CharacterTest, StepTestsAtTheMapEdgeAndUnderWalls) {
     EXPECT_FALSE(c.CanPass(38, 4, 6));  // 40 half tiles wide: 38 is the last place
     // A quarter tile whose top half is closed: only a tall half-stepper meets it.
     SetTile(0, 6, 5, 1);
-    g_CurrentMap.tileFlags[kTileA] = kTileQuarter | 0xC;
+    g_WorldState.currentMap.tileFlags[kTileA] = kTileQuarter | 0xC;
     c.stepSize = 1;
     EXPECT_TRUE(c.CanPass(10, 10, 6));
     c.tall = 1;
@@ -69,24 +71,24 @@ TEST_F(CharacterTest, StepTestsAtTheMapEdgeAndUnderWalls) {
 TEST_F(CharacterTest, EventsBlockByGraphicAndThrough) {
     Game_Event& bare = AddEvent(1, 6, 5);  // no graphic
     Game_Event& shown = AddEvent(2, 8, 5);
-    g_CurrentMap.events[1].SetGraphic("npc.png");
+    g_WorldState.currentMap.events[1].SetGraphic("npc.png");
     (void)bare, (void)shown;
-    g_Player.MoveTo(10, 10, 1);
-    EXPECT_TRUE(g_Player.CanPass(10, 10, 6));  // through the graphic-less event at x 12
+    g_WorldState.player.MoveTo(10, 10, 1);
+    EXPECT_TRUE(g_WorldState.player.CanPass(10, 10, 6));  // through the graphic-less event at x 12
     Game_Event& walker = AddEvent(3, 2, 2);
     walker.through = 0;
-    EXPECT_FALSE(walker.CanPass(10, 10, 6));    // another event is blocked by it
-    EXPECT_FALSE(g_Player.CanPass(14, 10, 6));  // the hero by the shown one at x 16
-    g_CurrentMap.events[1].through = 1;
-    EXPECT_TRUE(g_Player.CanPass(14, 10, 6));
+    EXPECT_FALSE(walker.CanPass(10, 10, 6));               // another event is blocked by it
+    EXPECT_FALSE(g_WorldState.player.CanPass(14, 10, 6));  // the hero by the shown one at x 16
+    g_WorldState.currentMap.events[1].through = 1;
+    EXPECT_TRUE(g_WorldState.player.CanPass(14, 10, 6));
     EXPECT_TRUE(IsCellFreeOfEvents(12, 10));
-    g_CurrentMap.events[1].through = 0;
+    g_WorldState.currentMap.events[1].through = 0;
     EXPECT_FALSE(IsCellFreeOfEvents(16, 10));
 }
 
 TEST_F(CharacterTest, DiagonalStepsSlideAlongWalls) {
     SetTile(0, 6, 6, 1);  // closed tile: half cells 12-13
-    g_CurrentMap.tileFlags[kTileA] = 0xF;
+    g_WorldState.currentMap.tileFlags[kTileA] = 0xF;
     struct Case {
         uint8_t slide;
         int lastStep;
@@ -175,7 +177,7 @@ TEST_F(CharacterTest, Turns) {
     fixed.FaceVector(5, 5);
     EXPECT_EQ(fixed.direction, 3);
     // Toward the hero: above and to the left on a diagonal.
-    g_Player.MoveTo(2, 2, 1);
+    g_WorldState.player.MoveTo(2, 2, 1);
     fixed.MoveTo(6, 6, 1);
     fixed.TurnTowardPlayer();
     EXPECT_EQ(fixed.direction, 7);
@@ -234,7 +236,7 @@ TEST_F(CharacterTest, PixelMovesCrossCellsAndStopAtWalls) {
 
 TEST_F(CharacterTest, PixelMovesWithAnOffsetTestTheRowBelow) {
     SetTile(0, 6, 3, 1);  // closed: half cells x 12-13, y 6-7
-    g_CurrentMap.tileFlags[kTileA] = 0xF;
+    g_WorldState.currentMap.tileFlags[kTileA] = 0xF;
     Game_Character c;
     c.MoveTo(10, 4, 1);  // the next cell right is free
     EXPECT_TRUE(c.CanPass(10, 4, 6));
@@ -245,13 +247,13 @@ TEST_F(CharacterTest, PixelMovesWithAnOffsetTestTheRowBelow) {
 }
 
 TEST_F(CharacterTest, HugePixelMovesEndQuickly) {
-    g_CurrentMap.loopHorizontal = 1;
+    g_WorldState.currentMap.loopHorizontal = 1;
     Game_Character c;
     c.MoveTo(4, 4, 1);
     c.MoveByPixels(2000000000, 0);
     EXPECT_GE(c.x, 4);
     EXPECT_LT(c.x, 4 + 2 * 40 + 1);  // at most twice round the loop
-    g_CurrentMap.loopHorizontal = 0;
+    g_WorldState.currentMap.loopHorizontal = 0;
     c.MoveTo(4, 4, 1);
     c.MoveByPixels(-2000000000, 2000000000);
     EXPECT_EQ(c.x, 0);
@@ -270,8 +272,8 @@ TEST_F(CharacterTest, ScreenPositions) {
     c.height = 10;
     EXPECT_EQ(c.ScreenY(true), restY - 10);
     EXPECT_EQ(c.ScreenSortY(), restY);  // no arc, no height
-    g_CurrentMap.loopHorizontal = 1;
-    g_CurrentMap.viewX = 160;
+    g_WorldState.currentMap.loopHorizontal = 1;
+    g_WorldState.currentMap.viewX = 160;
     c.realX = 0;
     EXPECT_EQ(c.ScreenX(true), 616);
     EXPECT_EQ(c.ScreenX(false), -24);
@@ -281,7 +283,7 @@ TEST_F(CharacterTest, ScreenPositions) {
 // the screen's top is carried round the loop; with the row extension on, the bound is taken from
 // the renderer's first row instead (-11: (-11 + 1) x 32 x 4 = -1280 pixels).
 TEST_F(CharacterTest, RowExtensionKeepsCharactersAboveTheScreen) {
-    g_CurrentMap.loopVertical = 1;
+    g_WorldState.currentMap.loopVertical = 1;
     g_Runtime.rendererValues[1] = -11;
     Game_Character c;
     c.MoveTo(4, 0, 1);
@@ -290,8 +292,8 @@ TEST_F(CharacterTest, RowExtensionKeepsCharactersAboveTheScreen) {
     };
     for (const Case& k : {Case{0, 32, 480}, Case{0, 31, 1}, Case{1, 32, 0}, Case{1, 1311, -1279}, Case{1, 1312, -800},
                           Case{1, 1800, -808}}) {
-        g_SystemState.rowSortFromRange = k.extension;
-        g_CurrentMap.viewY = 4 * k.viewPixels;
+        g_CoreState.systemState.rowSortFromRange = k.extension;
+        g_WorldState.currentMap.viewY = 4 * k.viewPixels;
         EXPECT_EQ(c.ScreenY(true), k.screenY) << k.extension << " " << k.viewPixels;
         EXPECT_EQ(c.ScreenSortY(), k.screenY) << k.extension << " " << k.viewPixels;
     }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/game_runtime.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "platform/graphics.h"
 #include "tests/support/game_fixture.h"
@@ -59,7 +61,7 @@ protected:
     // The state a save of a chip map leaves, zoomed out to half about the screen's centre, with
     // map row 1 at the screen's top.
     static void EnterZoomedChipMap(int32_t rowExtension) {
-        Game_SystemState& s = g_SystemState;
+        Game_SystemState& s = g_CoreState.systemState;
         s.ImageChipMode = 1;
         s.rowSortFromRange = rowExtension;
         s.chipImageNames.assign(kTopRowChip + 1, "");
@@ -68,7 +70,7 @@ protected:
         for (auto* list : {&s.chipOffsetX, &s.chipOffsetY}) list->assign(kTopRowChip + 1, 0);
         for (auto* list : {&s.chipFrameCounts, &s.chipFrameWaits}) list->assign(kTopRowChip + 1, 1);
         g_Runtime.tileChangedFlag = 1;
-        CurrentMap& map = g_CurrentMap;
+        CurrentMap& map = g_WorldState.currentMap;
         map.zoomStart = map.zoomTarget = 50;
         map.zoomCenterXStart = map.zoomCenterXTarget = kSize / 2;
         map.zoomCenterYStart = map.zoomCenterYTarget = kSize / 2;
@@ -89,16 +91,16 @@ TEST_F(ChipMapRowsAboveFrame, AnEventAboveTheScreenStandsOnItsRow) {
     ExpectImageMatchesReference(GetBackScreen(), "world/reference/chip_map_rows_above.png");
     EXPECT_EQ(Pixel(28, 12), kPost);
     EXPECT_EQ(Pixel(20, 12), kTopRow);
-    EXPECT_EQ(g_SystemState.rowSortFromRange, 1) << "the chip map's passes keep the setting";
+    EXPECT_EQ(g_CoreState.systemState.rowSortFromRange, 1) << "the chip map's passes keep the setting";
     // Without the extension the event goes round the loop, below the screen: its row is bare.
     EnterZoomedChipMap(0);
     game_.DrawnFrames(1);
     EXPECT_EQ(Pixel(28, 12), kTopRow);
     // The tile map's passes put the setting back to 0.
-    g_SystemState.ImageChipMode = 0;
-    g_SystemState.rowSortFromRange = 1;
+    g_CoreState.systemState.ImageChipMode = 0;
+    g_CoreState.systemState.rowSortFromRange = 1;
     game_.DrawnFrames(1);
-    EXPECT_EQ(g_SystemState.rowSortFromRange, 0);
+    EXPECT_EQ(g_CoreState.systemState.rowSortFromRange, 0);
 }
 
 }  // namespace

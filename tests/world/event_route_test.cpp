@@ -1,5 +1,8 @@
 // Map events (pages, triggers, erase, their own interpreter) and move routes.
 #include "interpreter/command_codes.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
+#include "interpreter/interpreter_state.h"
 #include "commands/command_table.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/main_interpreter.h"
@@ -45,7 +48,7 @@ TEST_F(EventTest, PageConditionsFollowTheEventsId) {
     page.conditionLeft[0] = 1100002;
     page.conditionRight[0] = 1;
     Game_Event& e = AddEvent(3, 4, 4, {FailingPage(), page});
-    g_Variables.SetNumber(1000052, 1);  // self variable 2 of event 5
+    g_InterpreterState.variables.SetNumber(1000052, 1);  // self variable 2 of event 5
     e.Refresh(0);
     EXPECT_EQ(e.activePage, -1);
     e.id = 5;
@@ -77,12 +80,12 @@ TEST_F(EventTest, PageOptionsAndPlacement) {
 TEST_F(EventTest, PageChangesClearTheStartFlagAndAutorunSetsItAgain) {
     Game_Event& e = AddEvent(1, 3, 3, {PageWith(0), FailingPage()});
     e.startFlag = 1;
-    ReplacePage(g_CurrentMap.events[0], 1, PageWith(1));
+    ReplacePage(g_WorldState.currentMap.events[0], 1, PageWith(1));
     e.Refresh(0);
     EXPECT_EQ(e.activePage, 1);
     EXPECT_EQ(e.startFlag, 1);  // autorun with commands
-    ReplacePage(g_CurrentMap.events[0], 1, FailingPage());
-    ReplacePage(g_CurrentMap.events[0], 0, PageWith(3));
+    ReplacePage(g_WorldState.currentMap.events[0], 1, FailingPage());
+    ReplacePage(g_WorldState.currentMap.events[0], 0, PageWith(3));
     e.Refresh(0);
     EXPECT_EQ(e.activePage, 0);
     EXPECT_EQ(e.startFlag, 0);
@@ -91,35 +94,35 @@ TEST_F(EventTest, PageChangesClearTheStartFlagAndAutorunSetsItAgain) {
 // The main context picks the started event (a map event's list, as the run loop starts it) and
 // then ends it.
 void StartAndEndOnTheMainContext() {
-    g_MainInterpreter.StartNextEvent();
-    ASSERT_NE(g_MainInterpreter.list, nullptr);
-    g_MainInterpreter.End();
+    g_InterpreterState.mainInterpreter.StartNextEvent();
+    ASSERT_NE(g_InterpreterState.mainInterpreter.list, nullptr);
+    g_InterpreterState.mainInterpreter.End();
 }
 
 TEST_F(EventTest, AStartedEventFacesTheHeroUntilItEndsUnlessItRunsByItself) {
-    g_Player.MoveTo(10, 4, 1);  // in half tiles, above the events
+    g_WorldState.player.MoveTo(10, 4, 1);  // in half tiles, above the events
     Game_Event& talker = AddEvent(1, 5, 5, {PageWith(0)});
     talker.direction = 4;
     talker.startFlag = 1;
-    g_MainInterpreter.StartNextEvent();
+    g_InterpreterState.mainInterpreter.StartNextEvent();
     EXPECT_EQ(talker.direction, 8);
     EXPECT_EQ(talker.startFlag, 0);
     // Started again while it still runs (the run was cut short by a load): the facing to give
     // back stays the one it had before anyone talked to it.
-    g_MainInterpreter.Clear();
+    g_InterpreterState.mainInterpreter.Clear();
     talker.startFlag = 1;
     StartAndEndOnTheMainContext();
     EXPECT_EQ(talker.direction, 4);
 
-    g_CurrentMap.events.clear();
-    g_CurrentMap.mapData.events.clear();
+    g_WorldState.currentMap.events.clear();
+    g_WorldState.currentMap.mapData.events.clear();
     Game_Event& scene = AddEvent(2, 5, 5, {PageWith(1)});
     scene.direction = 4;
     ASSERT_EQ(scene.startFlag, 1);
-    g_MainInterpreter.StartNextEvent();
+    g_InterpreterState.mainInterpreter.StartNextEvent();
     EXPECT_EQ(scene.direction, 4);
     EXPECT_EQ(scene.startFlag, 1);  // it starts again once it ends
-    g_MainInterpreter.End();
+    g_InterpreterState.mainInterpreter.End();
     EXPECT_EQ(scene.direction, 4);
 }
 
@@ -131,12 +134,12 @@ TEST_F(EventTest, EventTouchByOverlapWithWidenedArea) {
     // Event at half cell (20, 20), extra bytes {0, 2, 1}: 3 half tiles each side, 1 above or below.
     const Case cases[] = {{17, 20, true}, {23, 21, true}, {16, 20, false}, {20, 22, false}, {20, 19, true}};
     for (const Case& c : cases) {
-        g_CurrentMap.events.clear();
-        g_CurrentMap.mapData.events.clear();
+        g_WorldState.currentMap.events.clear();
+        g_WorldState.currentMap.mapData.events.clear();
         EventPage page = PageWith(4);
         page.extraBytes = {0, 2, 1};
         Game_Event& e = AddEvent(1, 10, 10, {page});
-        g_Player.MoveTo(c.heroX, c.heroY, 1);
+        g_WorldState.player.MoveTo(c.heroX, c.heroY, 1);
         e.startFlag = 0;
         e.CheckTriggers();
         EXPECT_EQ(e.startFlag, c.starts ? 1 : 0) << c.heroX << "," << c.heroY;
@@ -147,7 +150,7 @@ TEST_F(EventTest, ASolidEventTouchEventStartsWhenItBumpsIntoTheHero) {
     EventPage page = PageWith(4);
     page.graphicFile = "npc.png";
     Game_Event& e = AddEvent(1, 5, 5, {page});
-    g_Player.MoveTo(12, 10, 1);
+    g_WorldState.player.MoveTo(12, 10, 1);
     e.CheckTriggers();
     EXPECT_EQ(e.startFlag, 0);  // a solid one does not start by overlap
     e.MoveRight(true);
@@ -160,8 +163,8 @@ TEST_F(EventTest, EraseFadesThenDropsThePage) {
     for (int version : {300, 323}) {
         SCOPED_TRACE(version);
         g_GameInfo.Values[15] = static_cast<int16_t>(version);
-        g_CurrentMap.events.clear();
-        g_CurrentMap.mapData.events.clear();
+        g_WorldState.currentMap.events.clear();
+        g_WorldState.currentMap.mapData.events.clear();
         EventPage page = PageWith(2);
         page.graphicFile = "npc.png";
         Game_Event& e = AddEvent(1, 3, 3, {page});
@@ -184,7 +187,7 @@ TEST_F(EventTest, EraseFadesThenDropsThePage) {
         EXPECT_GE(e.opacity, 0);
     }
     // An instant erase never leaves a negative opacity.
-    Game_Event& e = g_CurrentMap.events[0];
+    Game_Event& e = g_WorldState.currentMap.events[0];
     e.erased = 0;
     e.eraseStartOpacity = 255;
     e.eraseRemaining = e.eraseFrames = 0;
@@ -202,10 +205,10 @@ TEST_F(EventTest, AParallelPageComesBackWithAFreshInterpreter) {
     e.Update();
     ASSERT_EQ(e.interpreters.size(), 1u);
     e.interpreters[0].line = 5;
-    ReplacePage(g_CurrentMap.events[0], 1, PageWith(0));
+    ReplacePage(g_WorldState.currentMap.events[0], 1, PageWith(0));
     e.Refresh(0);
     EXPECT_TRUE(e.interpreters.empty());
-    ReplacePage(g_CurrentMap.events[0], 1, FailingPage());
+    ReplacePage(g_WorldState.currentMap.events[0], 1, FailingPage());
     e.Refresh(0);
     ASSERT_EQ(e.interpreters.size(), 1u);
     EXPECT_EQ(e.interpreters[0].list, nullptr);
@@ -215,7 +218,7 @@ TEST_F(EventTest, AnInterpreterIsNeverDestroyedWhileItRuns) {
     Game_Event& e = AddEvent(1, 3, 3, {PageWith(2), FailingPage()});
     EventInterpreter* running = &e.interpreters.at(0);
     e.running = 1;  // as while its own interpreter runs
-    ReplacePage(g_CurrentMap.events[0], 1, PageWith(0));
+    ReplacePage(g_WorldState.currentMap.events[0], 1, PageWith(0));
     e.Refresh(0);
     EXPECT_EQ(&e.interpreters.at(0), running);
     EXPECT_EQ(e.dropInterpreter, 1);
@@ -237,13 +240,13 @@ TEST_F(EventTest, ACopiedEventRunsItsOwnList) {
 // Stands in for the load command: the live map is reset and becomes map 2 with one event, ID 9,
 // as a save's map record rebuilds it.
 uint8_t LoadAnotherMap(EventInterpreter&) {
-    g_CurrentMap.Reset();
-    g_CurrentMap.mapId = 2;
-    g_CurrentMap.events = std::vector<Game_Event>();  // a fresh list, as a load builds it
+    g_WorldState.currentMap.Reset();
+    g_WorldState.currentMap.mapId = 2;
+    g_WorldState.currentMap.events = std::vector<Game_Event>();  // a fresh list, as a load builds it
     MapEventDef definition;
     definition.eventId = 9;
-    g_CurrentMap.events.emplace_back(2, definition);
-    g_LoadedThisFrame = 1;
+    g_WorldState.currentMap.events.emplace_back(2, definition);
+    g_CoreState.loadedThisFrame = 1;
     return 1;
 }
 
@@ -260,16 +263,16 @@ TEST_F(EventTest, ALoadByAnEventsOwnInterpreterStopsTheUpdateSafely) {
     }
     InstallCommandTable(rows);
     g_Runtime.scene = 1;  // interpreters run in a game scene
-    g_CurrentMap.Update();
+    g_WorldState.currentMap.Update();
     InstallCommandTable(CommandTable());
-    g_LoadedThisFrame = 0;
-    EXPECT_EQ(g_CurrentMap.mapId, 2);
-    ASSERT_EQ(g_CurrentMap.events.size(), 1u);
-    EXPECT_EQ(g_CurrentMap.events[0].id, 9);
-    EXPECT_EQ(g_CurrentMap.frameCounter, 0);  // not advanced in the frame of the load
-    EXPECT_EQ(g_CurrentMap.runDepth, 0);
-    EXPECT_TRUE(g_CurrentMap.retiredEvents.empty());
-    EXPECT_TRUE(g_CurrentMap.retiredSlots.empty());
+    g_CoreState.loadedThisFrame = 0;
+    EXPECT_EQ(g_WorldState.currentMap.mapId, 2);
+    ASSERT_EQ(g_WorldState.currentMap.events.size(), 1u);
+    EXPECT_EQ(g_WorldState.currentMap.events[0].id, 9);
+    EXPECT_EQ(g_WorldState.currentMap.frameCounter, 0);  // not advanced in the frame of the load
+    EXPECT_EQ(g_WorldState.currentMap.runDepth, 0);
+    EXPECT_TRUE(g_WorldState.currentMap.retiredEvents.empty());
+    EXPECT_TRUE(g_WorldState.currentMap.retiredSlots.empty());
 }
 
 using RouteTest = WorldTest;
@@ -386,7 +389,7 @@ TEST_F(RouteTest, ApproachCodesWithoutATargetAdvance) {
 }
 
 TEST_F(RouteTest, ApproachingTheHeroNeedsAMapWithEvents) {
-    g_Player.MoveTo(20, 8, 1);
+    g_WorldState.player.MoveTo(20, 8, 1);
     Game_Character c;
     c.MoveTo(4, 8, 1);
     c.route = Route({Move(53, {-2}), Move(53, {-2})});
@@ -404,8 +407,8 @@ TEST_F(RouteTest, RandomMoversFollowTheSeed) {
     std::vector<int> first;
     for (int run = 0; run < 2; ++run) {
         GameRandom(kGameRandomSet, 777);
-        g_CurrentMap.events.clear();
-        g_CurrentMap.mapData.events.clear();
+        g_WorldState.currentMap.events.clear();
+        g_WorldState.currentMap.mapData.events.clear();
         std::vector<int> cells;
         for (int i = 0; i < 5; ++i) {
             EventPage page = HoldingPage();
@@ -414,8 +417,8 @@ TEST_F(RouteTest, RandomMoversFollowTheSeed) {
             page.graphicFile = "npc.png";
             AddEvent(i, 4 + 2 * i, 7, {page});
         }
-        for (int frame = 0; frame < 300; ++frame) g_CurrentMap.Update();
-        for (const Game_Event& e : g_CurrentMap.events) cells.push_back(e.x * 1000 + e.y);
+        for (int frame = 0; frame < 300; ++frame) g_WorldState.currentMap.Update();
+        for (const Game_Event& e : g_WorldState.currentMap.events) cells.push_back(e.x * 1000 + e.y);
         if (run == 0) {
             first = cells;
         } else {

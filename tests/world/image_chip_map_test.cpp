@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "core/game_runtime.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
@@ -66,12 +68,12 @@ protected:
             if (y < 24) return (x - 12) * (x - 12) + (y - 12) * (y - 12) < 120 ? 0xFF208040u : 0u;
             return x >= 9 && x < 15 ? 0xFF805020u : 0u;
         });
-        g_SystemState.ImageChipMode = 1;
-        g_CurrentMap.mapData.settings.width = 12;
-        g_CurrentMap.mapData.settings.height = 10;
-        for (auto& layer : g_CurrentMap.mapData.layers) layer = MapLayer(12, 10, kEmpty);
-        g_CurrentMap.tileFlags.assign(64, 0);
-        g_CurrentMap.zoomCenterX = kChipScreenW / 2, g_CurrentMap.zoomCenterY = kChipScreenH / 2;
+        g_CoreState.systemState.ImageChipMode = 1;
+        g_WorldState.currentMap.mapData.settings.width = 12;
+        g_WorldState.currentMap.mapData.settings.height = 10;
+        for (auto& layer : g_WorldState.currentMap.mapData.layers) layer = MapLayer(12, 10, kEmpty);
+        g_WorldState.currentMap.tileFlags.assign(64, 0);
+        g_WorldState.currentMap.zoomCenterX = kChipScreenW / 2, g_WorldState.currentMap.zoomCenterY = kChipScreenH / 2;
         SetChip(3, "rock.png", 0, 0, 1, 1);
         SetChip(38, "lamp.png", 0, 0, 4, 10);
         SetChip(2, "tree.png", -4, -24, 1, 1);
@@ -95,7 +97,7 @@ protected:
     }
     // Chip table entry i, as the map-setting command writes it.
     static void SetChip(size_t i, const std::string& name, int32_t x, int32_t y, int32_t frames, int32_t wait) {
-        Game_SystemState& s = g_SystemState;
+        Game_SystemState& s = g_CoreState.systemState;
         for (auto* list : {&s.chipOffsetX, &s.chipOffsetY, &s.chipFrameCounts, &s.chipFrameWaits})
             if (list->size() <= i) list->resize(i + 1, 1);
         if (s.chipImageNames.size() <= i) s.chipImageNames.resize(i + 1);
@@ -103,7 +105,7 @@ protected:
         s.chipOffsetX[i] = x, s.chipOffsetY[i] = y, s.chipFrameCounts[i] = frames, s.chipFrameWaits[i] = wait;
     }
     static void SetCell(int layer, int x, int y, int32_t value) {
-        g_CurrentMap.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][y] = value;
+        g_WorldState.currentMap.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][y] = value;
     }
     static void DrawFrame(MapTileRenderer& renderer, int viewX = 0, int viewY = 0) {
         ClearDrawTarget(0);
@@ -111,7 +113,7 @@ protected:
         renderer.rendererViewY = viewY;
         g_Runtime.rendererValues[0] = -99999;
         renderer.DrawLayers(0, -1);
-        for (int row = -12; row < g_CurrentMap.GetHeight() + 4; ++row) renderer.DrawLayers(1, row);
+        for (int row = -12; row < g_WorldState.currentMap.GetHeight() + 4; ++row) renderer.DrawLayers(1, row);
         renderer.DrawLayers(2, -1);
     }
     static uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }
@@ -127,17 +129,17 @@ TEST_F(ImageChipMapTest, ChipsAreDrawnWithOffsetsAtZoom100And50) {
     SetCell(0, 1, 1, kRockCell), SetCell(0, 2, 1, kRockCell), SetCell(0, 5, 3, kLampCell);
     SetCell(1, 3, 4, kTreeCell), SetCell(0, 3, 4, kRockCell), SetCell(2, 7, 5, kTreeCell);
     MapTileRenderer renderer;
-    EXPECT_EQ(g_SystemState.chipPieceSizes[38], 16 * 10000 + 16);
-    EXPECT_EQ(g_SystemState.chipPieceSizes[2], 24 * 10000 + 40);
+    EXPECT_EQ(g_CoreState.systemState.chipPieceSizes[38], 16 * 10000 + 16);
+    EXPECT_EQ(g_CoreState.systemState.chipPieceSizes[2], 24 * 10000 + 40);
     DrawFrame(renderer);
     ExpectImageMatchesReference(GetBackScreen(), "world/reference/chips_zoom100.png");
     EXPECT_EQ(Centre(1, 1), kRock);
     EXPECT_EQ(Centre(5, 3), kLampFrames[0]);
     EXPECT_EQ(Pixel(3 * kTile - 4 + 12, 4 * kTile - 24 + 12), 0xFF208040u);  // the crown above the cell
-    g_CurrentMap.zoomPercent = 50;
+    g_WorldState.currentMap.zoomPercent = 50;
     DrawFrame(renderer);
     ExpectImageMatchesReference(GetBackScreen(), "world/reference/chips_zoom50.png");
-    g_CurrentMap.zoomPercent = 0;
+    g_WorldState.currentMap.zoomPercent = 0;
     DrawFrame(renderer);
     EXPECT_EQ(Centre(1, 1), kBlack);
     // Extreme zooms and far zoom centres reach past the cell grids; what lies outside is not drawn.
@@ -145,7 +147,8 @@ TEST_F(ImageChipMapTest, ChipsAreDrawnWithOffsetsAtZoom100And50) {
         int32_t zoom, x, y;
     };
     for (const Far& f : {Far{1, 64, 48}, Far{5, -3000, 9000}, Far{1000, 100000, -100000}, Far{30000, 64, 48}}) {
-        g_CurrentMap.zoomPercent = f.zoom, g_CurrentMap.zoomCenterX = f.x, g_CurrentMap.zoomCenterY = f.y;
+        g_WorldState.currentMap.zoomPercent = f.zoom, g_WorldState.currentMap.zoomCenterX = f.x,
+        g_WorldState.currentMap.zoomCenterY = f.y;
         DrawFrame(renderer);
     }
     EXPECT_EQ(g_Runtime.scene, 1);
@@ -159,16 +162,16 @@ TEST_F(ImageChipMapTest, FramesFollowTheFrameCounterAndTheirWait) {
         int frame;
     };
     for (const Case& c : {Case{0, 0}, Case{9, 0}, Case{10, 1}, Case{25, 2}, Case{39, 3}, Case{40, 0}}) {
-        g_CurrentMap.frameCounter = c.counter;
+        g_WorldState.currentMap.frameCounter = c.counter;
         DrawFrame(renderer);
         EXPECT_EQ(Centre(2, 2), kLampFrames[c.frame]) << "counter " << c.counter;
     }
     // Counts and waits of 0, and lists shorter than the names, count as one frame of one update.
-    g_SystemState.chipFrameCounts[38] = 0;
-    g_SystemState.chipFrameWaits[38] = 0;
-    g_SystemState.chipFrameWaits.resize(3);
+    g_CoreState.systemState.chipFrameCounts[38] = 0;
+    g_CoreState.systemState.chipFrameWaits[38] = 0;
+    g_CoreState.systemState.chipFrameWaits.resize(3);
     MapTileRenderer zeros;
-    g_CurrentMap.frameCounter = 77;
+    g_WorldState.currentMap.frameCounter = 77;
     DrawFrame(zeros);
     EXPECT_EQ(Centre(2, 2), 0xFFD03030u);
 }
@@ -176,9 +179,9 @@ TEST_F(ImageChipMapTest, FramesFollowTheFrameCounterAndTheirWait) {
 TEST_F(ImageChipMapTest, TheSkipChainPassesOverEmptyColumns) {
     // The chain starts at the range's corner cell: a view inside a larger map, so that the rows
     // on the screen have their chains.
-    for (auto& layer : g_CurrentMap.mapData.layers) layer = MapLayer(40, 30, kEmpty);
-    g_CurrentMap.mapData.settings.width = 40;
-    g_CurrentMap.mapData.settings.height = 30;
+    for (auto& layer : g_WorldState.currentMap.mapData.layers) layer = MapLayer(40, 30, kEmpty);
+    g_WorldState.currentMap.mapData.settings.width = 40;
+    g_WorldState.currentMap.mapData.settings.height = 30;
     const int viewX = 10 * kTile, viewY = 12 * kTile;  // map cell (10 + c, 12 + r) at screen cell (c, r)
     SetCell(0, 12, 14, kRockCell);
     MapTileRenderer renderer;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/file_utils.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/path_utils.h"
 #include "core/save_buffer.h"
 #include "core/text_conversion.h"
@@ -70,12 +72,12 @@ protected:
     }
     // The map as a fresh start has it: no map yet, the game's tilesets.
     static void FreshMap() {
-        g_CurrentMap = CurrentMap();
+        g_WorldState.currentMap = CurrentMap();
         LoadTilesets();
     }
     static void LoadTilesets() {
-        g_CurrentMap.tilesets = MakeTilesetList();
-        ASSERT_EQ(LoadTilesetFile(g_CurrentMap.tilesets), kLoadRead);
+        g_WorldState.currentMap.tilesets = MakeTilesetList();
+        ASSERT_EQ(LoadTilesetFile(g_WorldState.currentMap.tilesets), kLoadRead);
     }
     std::string Log() const { return ReadFileText(folder_.path() / "Game_ErrorLog.txt"); }
 
@@ -85,7 +87,7 @@ protected:
 
 // A 2 x 2 map with every saved part set.
 void FillSmallMap() {
-    CurrentMap& m = g_CurrentMap;
+    CurrentMap& m = g_WorldState.currentMap;
     m.mapId = 4, m.viewX = 120, m.viewY = -8;
     for (int l = 0; l < 3; ++l)
         for (int x = 0; x < 2; ++x)
@@ -106,7 +108,7 @@ TEST_F(MapSaveTest, MapRecordIsLaidOutInItsOrderAndReadsBackIntoASlot) {
     Game_Event& event = AddEvent(9, 1, 0);
     event.SetGraphic("npc.png");
     const std::vector<uint8_t> eventBytes = WriteTwoPasses([&] { event.WriteSave(); });
-    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_CurrentMap.WriteSave()); });
+    const std::vector<uint8_t> image = WriteTwoPasses([] { EXPECT_TRUE(g_WorldState.currentMap.WriteSave()); });
 
     SaveBytes b;
     b.I32s({4, 120, -8, 2, 2});
@@ -128,15 +130,15 @@ TEST_F(MapSaveTest, MapRecordIsLaidOutInItsOrderAndReadsBackIntoASlot) {
     EXPECT_EQ(Log(), "");
     EXPECT_EQ(slot.mapId, 4);
     EXPECT_EQ(slot.viewX, 120);
-    EXPECT_EQ(slot.mapData.layers, g_CurrentMap.mapData.layers);
+    EXPECT_EQ(slot.mapData.layers, g_WorldState.currentMap.mapData.layers);
     EXPECT_EQ(slot.autotileImageNames[30], "auto30");
     EXPECT_EQ(slot.autotileImageNames[31], "");
-    EXPECT_EQ(slot.tileFlags, g_CurrentMap.tileFlags);
+    EXPECT_EQ(slot.tileFlags, g_WorldState.currentMap.tileFlags);
     ASSERT_EQ(slot.events.size(), 1u);
     EXPECT_EQ(slot.events[0].graphicName, "npc.png");
     EXPECT_EQ(slot.events[0].x, 2);
     EXPECT_EQ(slot.zoomPercent, 120);
-    EXPECT_EQ(slot.savedIntList, g_CurrentMap.savedIntList);
+    EXPECT_EQ(slot.savedIntList, g_WorldState.currentMap.savedIntList);
     EXPECT_EQ(WriteTwoPasses([&] { slot.WriteSave(); }), image);
 }
 
@@ -198,22 +200,22 @@ TEST_F(MapSaveTest, NamesOfOldSavesAreConverted) {
 TEST_F(MapSaveTest, LiveReadLoadsTheMapAndTakesTheEventsFromTheSave) {
     UseGame(20, 15, 3);
     g_Runtime.scene = 1;
-    ASSERT_TRUE(g_CurrentMap.Load(0));
-    g_CurrentMap.mapData.layers[1][3][4] = 555;
-    g_CurrentMap.events[1].x = 30;
-    g_CurrentMap.events[1].SetGraphic("moved.png");
-    const std::vector<uint8_t> image = WriteTwoPasses([] { g_CurrentMap.WriteSave(); });
+    ASSERT_TRUE(g_WorldState.currentMap.Load(0));
+    g_WorldState.currentMap.mapData.layers[1][3][4] = 555;
+    g_WorldState.currentMap.events[1].x = 30;
+    g_WorldState.currentMap.events[1].SetGraphic("moved.png");
+    const std::vector<uint8_t> image = WriteTwoPasses([] { g_WorldState.currentMap.WriteSave(); });
 
     // Into the running game: the map file is loaded first, then the save's tiles and events.
     FreshMap();
     BeginReading(image);
-    ASSERT_TRUE(g_CurrentMap.ReadSave(true));
-    EXPECT_EQ(g_CurrentMap.mapId, 0);
-    EXPECT_EQ(g_CurrentMap.events.size(), 3u);
-    EXPECT_EQ(g_CurrentMap.events[1].x, 30);
-    EXPECT_EQ(g_CurrentMap.events[1].graphicName, "moved.png");
-    EXPECT_EQ(g_CurrentMap.events[1].mapId, 0) << "the event was built from the map file";
-    EXPECT_EQ(g_CurrentMap.mapData.layers[1][3][4], 555);
+    ASSERT_TRUE(g_WorldState.currentMap.ReadSave(true));
+    EXPECT_EQ(g_WorldState.currentMap.mapId, 0);
+    EXPECT_EQ(g_WorldState.currentMap.events.size(), 3u);
+    EXPECT_EQ(g_WorldState.currentMap.events[1].x, 30);
+    EXPECT_EQ(g_WorldState.currentMap.events[1].graphicName, "moved.png");
+    EXPECT_EQ(g_WorldState.currentMap.events[1].mapId, 0) << "the event was built from the map file";
+    EXPECT_EQ(g_WorldState.currentMap.mapData.layers[1][3][4], 555);
     EXPECT_EQ(g_Runtime.reloadTiles, 0);
     EXPECT_EQ(Log(), "");
 }
@@ -222,9 +224,9 @@ TEST_F(MapSaveTest, SaveWithMoreEventsThanTheMapWarnsOnceAndAddsThem) {
     UseGame(20, 15, 2);
     g_Runtime.scene = 1;
     OpenMap(20, 15);
-    g_CurrentMap.mapId = 0;
+    g_WorldState.currentMap.mapId = 0;
     for (int i = 0; i < 4; ++i) AddEvent(i, i, 2).SetGraphic("e" + std::to_string(i) + ".png");
-    const std::vector<uint8_t> image = WriteTwoPasses([] { g_CurrentMap.WriteSave(); });
+    const std::vector<uint8_t> image = WriteTwoPasses([] { g_WorldState.currentMap.WriteSave(); });
 
     CurrentMap slot;
     BeginReading(image);
@@ -233,10 +235,10 @@ TEST_F(MapSaveTest, SaveWithMoreEventsThanTheMapWarnsOnceAndAddsThem) {
 
     FreshMap();
     BeginReading(image);
-    ASSERT_TRUE(g_CurrentMap.ReadSave(true));
-    ASSERT_EQ(g_CurrentMap.events.size(), 4u);
-    EXPECT_EQ(g_CurrentMap.events[3].graphicName, "e3.png");
-    EXPECT_EQ(g_CurrentMap.events[3].x, 6);
+    ASSERT_TRUE(g_WorldState.currentMap.ReadSave(true));
+    ASSERT_EQ(g_WorldState.currentMap.events.size(), 4u);
+    EXPECT_EQ(g_WorldState.currentMap.events[3].graphicName, "e3.png");
+    EXPECT_EQ(g_WorldState.currentMap.events[3].x, 6);
     EXPECT_EQ(
         CountOccurrences(
             Log(),
@@ -250,34 +252,34 @@ TEST_F(MapSaveTest, LayersLeftOutComeFromTheMapFileAtTheNextFrameAtItsOwnSize) {
     UseGame(24, 10, 0);
     // Saved on a 20 x 15 map with the layers left out: 4 bytes instead of 3,600.
     OpenMap(20, 15);
-    g_CurrentMap.mapId = 0;
-    g_SystemState.layersLeftOut = 1;
-    const std::vector<uint8_t> image = WriteTwoPasses([] { g_CurrentMap.WriteSave(); });
-    g_SystemState.layersLeftOut = 0;
-    const std::vector<uint8_t> whole = WriteTwoPasses([] { g_CurrentMap.WriteSave(); });
+    g_WorldState.currentMap.mapId = 0;
+    g_CoreState.systemState.layersLeftOut = 1;
+    const std::vector<uint8_t> image = WriteTwoPasses([] { g_WorldState.currentMap.WriteSave(); });
+    g_CoreState.systemState.layersLeftOut = 0;
+    const std::vector<uint8_t> whole = WriteTwoPasses([] { g_WorldState.currentMap.WriteSave(); });
     EXPECT_EQ(whole.size() - image.size(), 3600u - 4u);
 
     g_Runtime.scene = 1;
     FreshMap();
     BeginReading(image);
-    ASSERT_TRUE(g_CurrentMap.ReadSave(true));
+    ASSERT_TRUE(g_WorldState.currentMap.ReadSave(true));
     EXPECT_EQ(g_Runtime.reloadTiles, 1);
-    EXPECT_EQ(g_CurrentMap.GetWidth(), 20);
-    EXPECT_EQ(g_CurrentMap.GetTile(0, 0, 0), 32);  // empty cells until the reload
+    EXPECT_EQ(g_WorldState.currentMap.GetWidth(), 20);
+    EXPECT_EQ(g_WorldState.currentMap.GetTile(0, 0, 0), 32);  // empty cells until the reload
 
     // The start-of-game block of the next frame: the file's layers with the file's size.
-    g_CurrentMap.LoadTiles(g_CurrentMap.mapId);
-    EXPECT_EQ(g_CurrentMap.GetWidth(), 24);
-    EXPECT_EQ(g_CurrentMap.GetHeight(), 10);
-    EXPECT_EQ(g_CurrentMap.mapData.layers[0].Width(), 24);
-    EXPECT_EQ(g_CurrentMap.GetTile(47, 19, 0), 36);
+    g_WorldState.currentMap.LoadTiles(g_WorldState.currentMap.mapId);
+    EXPECT_EQ(g_WorldState.currentMap.GetWidth(), 24);
+    EXPECT_EQ(g_WorldState.currentMap.GetHeight(), 10);
+    EXPECT_EQ(g_WorldState.currentMap.mapData.layers[0].Width(), 24);
+    EXPECT_EQ(g_WorldState.currentMap.GetTile(47, 19, 0), 36);
 }
 
 TEST_F(MapSaveTest, DamagedRecordsFailAndLeaveTheMap) {
     OpenMap(2, 2);
     FillSmallMap();
     AddEvent(9, 1, 0);
-    const std::vector<uint8_t> image = WriteTwoPasses([] { g_CurrentMap.WriteSave(); });
+    const std::vector<uint8_t> image = WriteTwoPasses([] { g_WorldState.currentMap.WriteSave(); });
     auto withInts = [&](size_t at, std::vector<int32_t> values) {
         std::vector<uint8_t> bytes = image;
         for (int32_t value : values) {
@@ -301,15 +303,15 @@ TEST_F(MapSaveTest, DamagedRecordsFailAndLeaveTheMap) {
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         OpenMap(3, 3);
-        g_CurrentMap.viewX = 44;
-        g_CurrentMap.savedIntList = {5};
+        g_WorldState.currentMap.viewX = 44;
+        g_WorldState.currentMap.savedIntList = {5};
         BeginReading(bytes);
-        EXPECT_FALSE(g_CurrentMap.ReadSave(false));
+        EXPECT_FALSE(g_WorldState.currentMap.ReadSave(false));
         EXPECT_EQ(g_SaveBuffer.overrun, 1);
-        EXPECT_EQ(g_CurrentMap.mapId, 1);
-        EXPECT_EQ(g_CurrentMap.viewX, 44);
-        EXPECT_EQ(g_CurrentMap.GetWidth(), 3);
-        EXPECT_EQ(g_CurrentMap.savedIntList, std::vector<int32_t>{5});
+        EXPECT_EQ(g_WorldState.currentMap.mapId, 1);
+        EXPECT_EQ(g_WorldState.currentMap.viewX, 44);
+        EXPECT_EQ(g_WorldState.currentMap.GetWidth(), 3);
+        EXPECT_EQ(g_WorldState.currentMap.savedIntList, std::vector<int32_t>{5});
     }
 }
 

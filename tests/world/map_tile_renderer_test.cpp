@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "core/game_runtime.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
@@ -86,17 +88,17 @@ protected:
     }
     // A w x h map on tiles.png: layer 0 base tile 5, the upper layers empty autotile cells.
     static void OpenMap(int w, int h) {
-        g_CurrentMap.mapData.settings.width = w;
-        g_CurrentMap.mapData.settings.height = h;
-        g_CurrentMap.mapData.layers[0] = MapLayer(w, h, 5);
-        g_CurrentMap.mapData.layers[1] = MapLayer(w, h, 100000);
-        g_CurrentMap.mapData.layers[2] = MapLayer(w, h, 100000);
-        g_CurrentMap.tileFlags.assign(64, 0);
-        g_CurrentMap.tilesetImageName = "tiles.png";
-        g_CurrentMap.autotileImageNames[0] = "water.png";
+        g_WorldState.currentMap.mapData.settings.width = w;
+        g_WorldState.currentMap.mapData.settings.height = h;
+        g_WorldState.currentMap.mapData.layers[0] = MapLayer(w, h, 5);
+        g_WorldState.currentMap.mapData.layers[1] = MapLayer(w, h, 100000);
+        g_WorldState.currentMap.mapData.layers[2] = MapLayer(w, h, 100000);
+        g_WorldState.currentMap.tileFlags.assign(64, 0);
+        g_WorldState.currentMap.tilesetImageName = "tiles.png";
+        g_WorldState.currentMap.autotileImageNames[0] = "water.png";
     }
     static void SetTile(int layer, int x, int y, int32_t value) {
-        g_CurrentMap.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][y] = value;
+        g_WorldState.currentMap.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(x)][y] = value;
     }
     // One frame of the three passes, pass 1 for every row in view, on a black screen.
     static void DrawFrame(MapTileRenderer& renderer, int viewX = 0, int viewY = 0) {
@@ -105,7 +107,7 @@ protected:
         renderer.rendererViewY = viewY;
         g_Runtime.rendererValues[0] = -99999;
         renderer.DrawLayers(0, -1);
-        for (int row = -2; row < g_CurrentMap.GetHeight() + 2; ++row) renderer.DrawLayers(1, row);
+        for (int row = -2; row < g_WorldState.currentMap.GetHeight() + 2; ++row) renderer.DrawLayers(1, row);
         renderer.DrawLayers(2, -1);
     }
     static uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }
@@ -145,8 +147,8 @@ TEST(AutotileCellTest, DigitsPickTileRowsAndFramesPickColumns) {
 }
 
 TEST_F(MapTileRendererTest, LayersComeOutBelowBetweenAndAboveByDrawClass) {
-    g_CurrentMap.tileFlags[32 + 2] = 0x100;                         // green: with the characters, row by row
-    g_CurrentMap.tileFlags[32 + 3] = 0x10;                          // blue: above the characters
+    g_WorldState.currentMap.tileFlags[32 + 2] = 0x100;              // green: with the characters, row by row
+    g_WorldState.currentMap.tileFlags[32 + 3] = 0x10;               // blue: above the characters
     SetTile(0, 1, 1, 1), SetTile(1, 1, 1, 3), SetTile(2, 1, 1, 4);  // red, blue over it, yellow on top
     SetTile(0, 3, 2, 2);                                            // green on the lowest layer
     MapTileRenderer renderer;
@@ -174,17 +176,17 @@ TEST_F(MapTileRendererTest, AutotilesAnimateEveryTwentyUpdates) {
     DrawFrame(renderer);
     ExpectImageMatchesReference(GetBackScreen(), "world/reference/tiles_frame0.png");
     const std::vector<uint32_t> first = GetImagePixels(GetBackScreen());
-    g_CurrentMap.frameCounter = 20;
+    g_WorldState.currentMap.frameCounter = 20;
     DrawFrame(renderer);
     ExpectImageMatchesReference(GetBackScreen(), "world/reference/tiles_frame1.png");
-    g_CurrentMap.frameCounter = 60;  // the fourth step wraps to the first frame
+    g_WorldState.currentMap.frameCounter = 60;  // the fourth step wraps to the first frame
     DrawFrame(renderer);
     EXPECT_EQ(GetImagePixels(GetBackScreen()), first);
 }
 
 TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
     SetTile(0, 2, 2, 1), SetTile(0, 3, 2, 2), SetTile(0, 2, 3, 3), SetTile(1, 3, 3, 200000);
-    g_CurrentMap.zoomCenterX = 48, g_CurrentMap.zoomCenterY = 40;
+    g_WorldState.currentMap.zoomCenterX = 48, g_WorldState.currentMap.zoomCenterY = 40;
     struct Case {
         int zoom, subPixel, scale;
         const char* file;
@@ -192,8 +194,8 @@ TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
     for (const Case& c :
          {Case{150, 0, 1, "zoom150.png"}, Case{50, 0, 1, "zoom50.png"}, Case{150, 1, 1, "zoom150_subpixel.png"},
           Case{50, 1, 1, "zoom50_subpixel.png"}, Case{100, 0, 2, "doubled.png"}}) {
-        g_CurrentMap.zoomPercent = c.zoom;
-        g_SystemState.SubPixelDrawing = c.subPixel;
+        g_WorldState.currentMap.zoomPercent = c.zoom;
+        g_CoreState.systemState.SubPixelDrawing = c.subPixel;
         g_ScreenScale = c.scale;
         MapTileRenderer renderer;
         // The second frame draws the stretched pieces kept while the zoom holds.
@@ -202,7 +204,7 @@ TEST_F(MapTileRendererTest, ZoomAndScaleMoveTilesAboutTheCentre) {
             ExpectImageMatchesReference(GetBackScreen(), std::string("world/reference/") + c.file);
         }
     }
-    g_CurrentMap.zoomPercent = 0;
+    g_WorldState.currentMap.zoomPercent = 0;
     g_ScreenScale = 1;
     MapTileRenderer renderer;
     DrawFrame(renderer);
@@ -214,8 +216,8 @@ TEST_F(MapTileRendererTest, LoopingMapWrapsAcrossItsEdges) {
     MapTileRenderer renderer;
     DrawFrame(renderer, -kTile, 0);
     EXPECT_EQ(Centre(0, 0), 0xFF000000u);  // no column left of the map without looping
-    g_CurrentMap.loopHorizontal = 1;
-    g_CurrentMap.loopVertical = 1;
+    g_WorldState.currentMap.loopHorizontal = 1;
+    g_WorldState.currentMap.loopVertical = 1;
     DrawFrame(renderer, -kTile, -kTile);
     EXPECT_EQ(Centre(0, 1), kRed);       // the last column left of the first
     EXPECT_EQ(Centre(1, 0), kGreen);     // the last row above the first
@@ -225,7 +227,7 @@ TEST_F(MapTileRendererTest, LoopingMapWrapsAcrossItsEdges) {
 
 TEST_F(MapTileRendererTest, ShakeMovesTheLayers) {
     SetTile(0, 2, 2, 1);
-    g_CurrentMap.shakeOffsetX = 5;
+    g_WorldState.currentMap.shakeOffsetX = 5;
     MapTileRenderer renderer;
     DrawFrame(renderer);
     EXPECT_EQ(Pixel(2 * kTile + 5 + 1, 2 * kTile + 8), kRed);
@@ -239,11 +241,11 @@ TEST_F(MapTileRendererTest, AutotileWiderThanItsFramesKeepsItsQuarters) {
     ASSERT_EQ(SaveImagePng(image, g_DataPath + "wide.png"), 0);
     DeleteImage(image);
     for (int x = 1; x < 5; ++x) SetTile(1, x, 2, 201234 + (x % 2) * 3030);
-    g_CurrentMap.frameCounter = 20;
+    g_WorldState.currentMap.frameCounter = 20;
     MapTileRenderer exact;
     DrawFrame(exact);
     const std::vector<uint32_t> want = GetImagePixels(GetBackScreen());
-    g_CurrentMap.autotileImageNames[0] = "wide.png";
+    g_WorldState.currentMap.autotileImageNames[0] = "wide.png";
     MapTileRenderer wide;
     EXPECT_EQ(wide.autotileFrames[0], 3);
     DrawFrame(wide);
@@ -253,7 +255,7 @@ TEST_F(MapTileRendererTest, AutotileWiderThanItsFramesKeepsItsQuarters) {
 TEST_F(MapTileRendererTest, TileInfoDescribesTheAutotileUnderAPosition) {
     SetTile(1, 2, 3, 201234);
     MapTileRenderer renderer;
-    g_CurrentMap.frameCounter = 45;
+    g_WorldState.currentMap.frameCounter = 45;
     DrawFrame(renderer);
     struct Case {
         int kind, x, y, perQuarter, want;
@@ -270,7 +272,7 @@ TEST_F(MapTileRendererTest, NegativeCellStopsTheGameWithAReport) {
     MapTileRenderer renderer;
     DrawFrame(renderer);
     EXPECT_EQ(g_Runtime.scene, -1);
-    EXPECT_EQ(g_CurrentMap.loadFailed, 1);
+    EXPECT_EQ(g_WorldState.currentMap.loadFailed, 1);
     EXPECT_NE(Log().find("-5"), std::string::npos) << Log();
     EXPECT_EQ(Centre(0, 0), BaseTileColor(5));  // what lay before the damaged cell was drawn
 }
@@ -293,8 +295,8 @@ TEST_F(MapTileRendererTest, BadImagesAreReportedAndWhatCanBeDrawnIsDrawn) {
         ReleaseCachedGraphics();
         std::filesystem::remove(temp_.path() / "Game_ErrorLog.txt");
         OpenMap(10, 8);
-        g_CurrentMap.tilesetImageName = c.base;
-        g_CurrentMap.autotileImageNames[0] = c.autotile;
+        g_WorldState.currentMap.tilesetImageName = c.base;
+        g_WorldState.currentMap.autotileImageNames[0] = c.autotile;
         SetTile(0, 1, 1, 3), SetTile(1, 2, 1, 200000), SetTile(0, 6, 0, 7);
         MapTileRenderer renderer;
         DrawFrame(renderer);

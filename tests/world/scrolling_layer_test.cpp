@@ -4,6 +4,9 @@
 #include <filesystem>
 
 #include "core/game_ini.h"
+#include "data/data_state.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
@@ -48,13 +51,14 @@ protected:
         WriteImage("sky.png", kScrollScreenW, kScrollScreenH, SkyPixel);
         WriteImage("small.png", 40, 30, SkyPixel);
         WriteImage("mist.png", 16, 16, [](int, int, int, int) { return 0xFF404040u; });
-        g_CurrentMap.mapData.settings.width = 20;
-        g_CurrentMap.mapData.settings.height = 15;
-        g_CurrentMap.zoomCenterX = kScrollScreenW / 2, g_CurrentMap.zoomCenterY = kScrollScreenH / 2;
+        g_WorldState.currentMap.mapData.settings.width = 20;
+        g_WorldState.currentMap.mapData.settings.height = 15;
+        g_WorldState.currentMap.zoomCenterX = kScrollScreenW / 2,
+        g_WorldState.currentMap.zoomCenterY = kScrollScreenH / 2;
     }
     void TearDown() override {
         ReleaseCachedGraphics();
-        g_SystemDatabase = savedDatabase_;
+        g_DataState.systemDatabase = savedDatabase_;
         EndFreshFrame();
         ShutdownGraphics();
         g_ExeFolder = saved_.exe, g_DataPath = saved_.data, g_SoftMode = saved_.softMode;
@@ -71,25 +75,25 @@ protected:
     }
     // The system database's type 13 with one row: image name, speed X, speed Y, parallax.
     static void SetLayerRow(int row, const std::string& name, int speedX, int speedY, int parallax) {
-        g_SystemDatabase.types.resize(14);
-        DatabaseTypeTable& type = g_SystemDatabase.types[13];
+        g_DataState.systemDatabase.types.resize(14);
+        DatabaseTypeTable& type = g_DataState.systemDatabase.types[13];
         type.slotKinds = {2000, 1000, 1001, 1002};
         DatabaseRow empty;
         empty.numbers = {0, 0, 0};
         empty.strings = {std::string()};
         if (static_cast<int>(type.rows.size()) <= row) type.rows.resize(static_cast<size_t>(row) + 1, empty);
-        g_SystemDatabase.WriteString(13, row, 0, name);
-        g_SystemDatabase.WriteNumber(13, row, 1, speedX);
-        g_SystemDatabase.WriteNumber(13, row, 2, speedY);
-        g_SystemDatabase.WriteNumber(13, row, 3, parallax);
+        g_DataState.systemDatabase.WriteString(13, row, 0, name);
+        g_DataState.systemDatabase.WriteNumber(13, row, 1, speedX);
+        g_DataState.systemDatabase.WriteNumber(13, row, 2, speedY);
+        g_DataState.systemDatabase.WriteNumber(13, row, 3, parallax);
     }
     // A panorama set by its setting text, as an event command writes it.
     static void SetPanoramaText(const std::string& text) {
-        g_SystemState.panoramaSetting = text;
+        g_CoreState.systemState.panoramaSetting = text;
         g_Runtime.layers.panoramaPending = 1;
     }
     static void SetFogText(const std::string& text) {
-        g_SystemState.fogSetting = text;
+        g_CoreState.systemState.fogSetting = text;
         g_Runtime.layers.fogPending = 1;
     }
     void DrawBoth() {
@@ -104,7 +108,7 @@ protected:
         std::string exe, data;
         int softMode;
     } saved_;
-    Database savedDatabase_ = g_SystemDatabase;
+    Database savedDatabase_ = g_DataState.systemDatabase;
     TempFolder temp_;
     SavedFrameScreen screen_;
     ScrollingLayer panorama_, fog_;
@@ -119,7 +123,7 @@ TEST_F(ScrollingLayerTest, SettingTextsGiveNameSpeedsAndParallax) {
         for (const Case& c : {Case{"sky.png\n16\n-8\n2", 16, -8, 2}, Case{"sky.png\r\n16\r\n-8\r\n2\r\n", 16, -8, 2},
                               Case{"sky.png\n8", 8, 5, 7}, Case{"sky.png\n1\n2\n5000", 1, 2, 999},
                               Case{"sky.png\n1\n2\n-5000", 1, 2, -999}, Case{"sky.png\n x\n+3", 0, 3, 7}}) {
-            Game_SystemState& s = g_SystemState;
+            Game_SystemState& s = g_CoreState.systemState;
             int32_t& speedY = fog ? s.fogSpeedY : s.panoramaSpeedY;
             int32_t& parallax = fog ? s.fogParallax : s.panoramaParallax;
             speedY = 5, parallax = 7;
@@ -146,42 +150,42 @@ TEST_F(ScrollingLayerTest, SettingTextsGiveNameSpeedsAndParallax) {
 
 TEST_F(ScrollingLayerTest, NumbersSelectRowsOfTheSystemDatabase) {
     SetLayerRow(2, "sky.png", 16, -8, 2);
-    g_SystemState.panoramaNumber = 2;
+    g_CoreState.systemState.panoramaNumber = 2;
     DrawPanorama(panorama_);
     EXPECT_EQ(panorama_.shownNumber, 2);
-    EXPECT_EQ(g_SystemState.panoramaSetting, "sky.png");
-    EXPECT_EQ(g_SystemState.panoramaSpeedX, 16);
-    EXPECT_EQ(g_SystemState.panoramaSpeedY, -8);
-    EXPECT_EQ(g_SystemState.panoramaParallax, 2);
+    EXPECT_EQ(g_CoreState.systemState.panoramaSetting, "sky.png");
+    EXPECT_EQ(g_CoreState.systemState.panoramaSpeedX, 16);
+    EXPECT_EQ(g_CoreState.systemState.panoramaSpeedY, -8);
+    EXPECT_EQ(g_CoreState.systemState.panoramaParallax, 2);
     // The change makes the first scroll step at once.
     EXPECT_EQ(panorama_.layerOffsetX, 16);
     EXPECT_EQ(panorama_.layerOffsetY, 8 * kScrollScreenH - 8);
     EXPECT_EQ(Pixel(40, 30), 0xFF3060C0u);
     EXPECT_EQ(Pixel(0, 30), 0xFF30C060u);  // two pixels right: the right quarter wraps in at the left
     // -1 shows nothing and empties the text.
-    g_SystemState.panoramaNumber = -1;
+    g_CoreState.systemState.panoramaNumber = -1;
     DrawBoth();
-    EXPECT_EQ(g_SystemState.panoramaSetting, "");
+    EXPECT_EQ(g_CoreState.systemState.panoramaSetting, "");
     EXPECT_EQ(Pixel(40, 30), kBlack);
     EXPECT_TRUE(Log().empty()) << Log();
 }
 
 TEST_F(ScrollingLayerTest, MissingAndSmallImagesAreReported) {
     SetLayerRow(3, "gone.png", 0, 0, 0);
-    g_SystemState.fogNumber = 3;
+    g_CoreState.systemState.fogNumber = 3;
     DrawBoth();
     const std::string byNumber = Log();
     DrawBoth();
     EXPECT_EQ(Log(), byNumber) << "a number that failed is not tried again every frame";
     EXPECT_EQ(fog_.shownNumber, 3);
     EXPECT_EQ(fog_.layerGraphic, -1);
-    EXPECT_EQ(g_SystemState.fogSetting, "");
+    EXPECT_EQ(g_CoreState.systemState.fogSetting, "");
     EXPECT_NE(byNumber.find("gone.png"), std::string::npos) << byNumber;
 
     SetPanoramaText("missing.png\n4");
     DrawBoth();
     EXPECT_EQ(panorama_.layerGraphic, -1);
-    EXPECT_EQ(g_SystemState.panoramaNumber, -1) << "a failed setting leaves the number";
+    EXPECT_EQ(g_CoreState.systemState.panoramaNumber, -1) << "a failed setting leaves the number";
     EXPECT_NE(Log().find("missing.png"), std::string::npos);
     EXPECT_EQ(Pixel(40, 30), kBlack);
 
@@ -213,18 +217,18 @@ TEST_F(ScrollingLayerTest, ScrollFollowsSpeedFrameStepAndParallax) {
         int parallax, shift;
     };
     for (const Case& c : {Case{0, 0}, Case{1, -32}, Case{2, -16}}) {
-        g_SystemState.panoramaSpeedX = 0;
-        g_SystemState.panoramaParallax = c.parallax;
-        g_CurrentMap.viewX = 0;
+        g_CoreState.systemState.panoramaSpeedX = 0;
+        g_CoreState.systemState.panoramaParallax = c.parallax;
+        g_WorldState.currentMap.viewX = 0;
         UpdatePanoramaScroll(panorama_);
         const int before = panorama_.layerOffsetX;
-        g_CurrentMap.viewX = 16;  // four pixels
+        g_WorldState.currentMap.viewX = 16;  // four pixels
         UpdatePanoramaScroll(panorama_);
         EXPECT_EQ(panorama_.layerOffsetX, (before + c.shift + w8) % w8) << "parallax " << c.parallax;
     }
     // A view that jumps far wraps at once and keeps the accumulator near one image.
-    g_SystemState.panoramaParallax = 1;
-    g_CurrentMap.viewX = 400000;
+    g_CoreState.systemState.panoramaParallax = 1;
+    g_WorldState.currentMap.viewX = 400000;
     UpdatePanoramaScroll(panorama_);
     const int jumped = panorama_.layerOffsetX;
     EXPECT_GE(jumped, 0);
@@ -232,7 +236,7 @@ TEST_F(ScrollingLayerTest, ScrollFollowsSpeedFrameStepAndParallax) {
     UpdatePanoramaScroll(panorama_);
     EXPECT_EQ(panorama_.layerOffsetX, jumped);
     // Shake adds to the 1/8-pixel sum as it is.
-    g_CurrentMap.shakeOffsetX = 16;
+    g_WorldState.currentMap.shakeOffsetX = 16;
     UpdatePanoramaScroll(panorama_);
     EXPECT_EQ(panorama_.layerOffsetX, (jumped + 16) % w8);
 }
@@ -252,7 +256,7 @@ TEST_F(ScrollingLayerTest, WrappedAndZoomedFrames) {
         g_ScreenScale = c.scale, g_ScreenWidth = kScrollScreenW * c.scale, g_ScreenHeight = kScrollScreenH * c.scale;
         ASSERT_EQ(StartGraphics(g_ScreenWidth, g_ScreenHeight), 0);
         ASSERT_TRUE(LoadGraphicFile(1, 1, 0, "sky.png"));
-        g_CurrentMap.zoomPercent = c.zoom;
+        g_WorldState.currentMap.zoomPercent = c.zoom;
         ScrollingLayer layer = panorama_;
         layer.layerGraphic = g_GraphicCache.names.at("sky.png");
         ClearDrawTarget(0);
@@ -276,7 +280,7 @@ TEST_F(ScrollingLayerTest, FogBlendsOverThePanorama) {
     for (const Case& c : {Case{0, 255, 0, 0x40}, Case{0, 128, 0, 0x60}, Case{1, 255, 0, 0xC0}, Case{2, 300, 0, 0x40},
                           Case{2, 300, 1, 0x41}, Case{3, 255, 0, 0x20}, Case{7, 255, 0, 0x20}, Case{1, -20, 0, 0x80},
                           Case{0, 0, 0, 0x80}}) {
-        g_SystemState.fogBlend = c.blend, g_SystemState.fogOpacity = c.opacity;
+        g_CoreState.systemState.fogBlend = c.blend, g_CoreState.systemState.fogOpacity = c.opacity;
         g_SoftMode = c.softMode;
         DrawBoth();
         const int got = static_cast<int>(Pixel(20, 20) & 0xFF);
@@ -289,16 +293,16 @@ TEST_F(ScrollingLayerTest, ShakeMovesEveryLayer) {
     WriteImage("tiles.png", 8 * kTile, kTile, [](int x, int, int, int) { return x / kTile == 1 ? 0xFFC83232u : 0u; });
     WriteImage("veil.png", kScrollScreenW, kScrollScreenH,
                [](int x, int, int, int) { return x == 10 ? 0xFF101010u : 0u; });
-    g_CurrentMap.mapData.layers[0] = MapLayer(20, 15, 0);
-    g_CurrentMap.mapData.layers[1] = MapLayer(20, 15, 100000);
-    g_CurrentMap.mapData.layers[2] = MapLayer(20, 15, 100000);
-    g_CurrentMap.mapData.layers[0][2][2] = 1;
-    g_CurrentMap.tileFlags.assign(64, 0);
-    g_CurrentMap.tilesetImageName = "tiles.png";
+    g_WorldState.currentMap.mapData.layers[0] = MapLayer(20, 15, 0);
+    g_WorldState.currentMap.mapData.layers[1] = MapLayer(20, 15, 100000);
+    g_WorldState.currentMap.mapData.layers[2] = MapLayer(20, 15, 100000);
+    g_WorldState.currentMap.mapData.layers[0][2][2] = 1;
+    g_WorldState.currentMap.tileFlags.assign(64, 0);
+    g_WorldState.currentMap.tilesetImageName = "tiles.png";
     SetPanoramaText("sky.png\n0\n0\n0");
     SetFogText("veil.png\n0\n0\n0");
     auto frame = [&](int shakeX) {
-        g_CurrentMap.shakeOffsetX = shakeX;
+        g_WorldState.currentMap.shakeOffsetX = shakeX;
         UpdatePanoramaScroll(panorama_), UpdateFogScroll(fog_);
         MapTileRenderer renderer;
         ClearDrawTarget(0);

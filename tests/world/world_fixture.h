@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "core/game_random.h"
+#include "world/world_state.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "game/game_loop.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
@@ -22,8 +23,8 @@ protected:
     void SetUp() override {
         SetFrameScreen(640, 480, 32);
         g_GameInfo.SetDefaults();
-        ResetGameObjects();
-        for (uint8_t& enabled : g_InputState.basicEnabled) enabled = 1;
+        ResetThroughWorld();
+        for (uint8_t& enabled : g_CoreState.inputState.basicEnabled) enabled = 1;
         OpenMap(20, 15);
         GameRandom(kGameRandomSet, 12345);
     }
@@ -35,19 +36,19 @@ protected:
     // An open map of w x h tiles: layer 0 the tileset's cell 0 (tile index 32, no flags), the
     // upper layers empty.
     static void OpenMap(int w, int h) {
-        g_CurrentMap = CurrentMap();
-        g_CurrentMap.mapId = 1;
-        g_CurrentMap.mapData.settings.width = w;
-        g_CurrentMap.mapData.settings.height = h;
-        g_CurrentMap.mapData.layers[0] = MapLayer(w, h);
-        g_CurrentMap.mapData.layers[1] = MapLayer(w, h, 100000);
-        g_CurrentMap.mapData.layers[2] = MapLayer(w, h, 100000);
-        g_CurrentMap.tileFlags.assign(64, 0);
-        g_CurrentMap.tileTags.assign(64, 0);
+        g_WorldState.currentMap = CurrentMap();
+        g_WorldState.currentMap.mapId = 1;
+        g_WorldState.currentMap.mapData.settings.width = w;
+        g_WorldState.currentMap.mapData.settings.height = h;
+        g_WorldState.currentMap.mapData.layers[0] = MapLayer(w, h);
+        g_WorldState.currentMap.mapData.layers[1] = MapLayer(w, h, 100000);
+        g_WorldState.currentMap.mapData.layers[2] = MapLayer(w, h, 100000);
+        g_WorldState.currentMap.tileFlags.assign(64, 0);
+        g_WorldState.currentMap.tileTags.assign(64, 0);
     }
     // Tile (tx, ty) of `layer` holds cell value `value`.
     static void SetTile(int layer, int tx, int ty, int32_t value) {
-        g_CurrentMap.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(tx)][ty] = value;
+        g_WorldState.currentMap.mapData.layers[static_cast<size_t>(layer)][static_cast<size_t>(tx)][ty] = value;
     }
     // A map event with the given pages, built as the map's loader builds it.
     static Game_Event& AddEvent(int32_t id, int tileX, int tileY, std::vector<EventPage> pages = {EventPage()}) {
@@ -57,10 +58,10 @@ protected:
         definition.y = tileY;
         definition.pages = std::move(pages);
         definition.pageCount = static_cast<int32_t>(definition.pages.size());
-        g_CurrentMap.mapData.events.push_back(definition);
-        g_CurrentMap.events.reserve(16);
-        g_CurrentMap.events.emplace_back(g_CurrentMap.mapId, definition);
-        return g_CurrentMap.events.back();
+        g_WorldState.currentMap.mapData.events.push_back(definition);
+        g_WorldState.currentMap.events.reserve(16);
+        g_WorldState.currentMap.events.emplace_back(g_WorldState.currentMap.mapId, definition);
+        return g_WorldState.currentMap.events.back();
     }
     // Replaces page `index` of the event's definition, as a changed definition is replaced.
     static void ReplacePage(Game_Event& event, size_t index, EventPage page) {

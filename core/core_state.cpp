@@ -1,0 +1,21 @@
+#include "core/core_state.h"
+
+#include "core/execution_point.h"
+#include "core/game_runtime.h"
+
+CoreState g_CoreState;
+
+void CoreState::Reset() {
+    g_Runtime = Game_Runtime();
+    systemState = Game_SystemState();
+    ResetInputState();
+    if (g_ReplayPlaying == 0) {
+        inputReplay = InputReplay();
+    } else {
+        inputReplay.RestoreStartSeed();
+    }
+    loadedThisFrame = 0;
+    ResetExecutionPoint();
+}
+
+void ResetThroughCore() { g_CoreState.Reset(); }
