@@ -43,15 +43,6 @@ void MultiplyRowsKeepingAlpha(uint32_t p, const uint32_t* src, int srcStride, bo
     }
 }
 
-// All four channels of a premultiplied pixel times f / 255, two channels per multiply.
-inline uint32_t ScalePixel(uint32_t px, uint32_t f) {
-    uint32_t rb = (px & 0xFF00FFu) * f + 0x800080u;
-    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-    uint32_t ag = ((px >> 8) & 0xFF00FFu) * f + 0x800080u;
-    ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
-    return rb | ag;
-}
-
 void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, ImageEntry& target,
               DrawRect c) {
     const bool keepAlpha = target.store->alpha;
@@ -362,6 +353,12 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         }
         return;
     }
+
+    // A turned source at full brightness is sampled and blended a row at a time, over only the
+    // pixels it reaches.
+    if (turned && !ownLoop && !maskScreen && !layer.cover && brightFull &&
+        BlendTurned(layer.turned, layer.dx, layer.dy, c, *t, op == PIXMAN_OP_ADD, p))
+        return;
 
     // Prepare the source layer (brightness, cover, mask) in scratch pixels, then blend it.
     pixman_image_t* temp = ScratchImage(scratch, w, h);

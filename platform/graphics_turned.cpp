@@ -2,6 +2,7 @@
 // turn are scalar ones. Smooth with or without repeat, the four taps of a pixel weighed in vector
 // registers; nearest with repeat (tiles), the position kept within one copy instead of a division
 // per pixel.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -9,6 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -58,34 +62,143 @@ inline uint32_t BilinearOf(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, i
 #endif
 }
 
-// `n` pixels of one target row, starting at source position (fx, fy) less half a pixel, stepping
-// (ux, uy).
-void FetchRow(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, uint32_t* out, int n) {
-    const uint32_t innerW = static_cast<uint32_t>(s.width - 1), innerH = static_cast<uint32_t>(s.height - 1);
+// One pixel of a row whose four taps may lie partly or wholly off the image.
+inline uint32_t EdgeSample(const TurnedSource& s, int32_t fx, int32_t fy) {
+    const int x1 = fx >> 16, y1 = fy >> 16;
+    if (x1 < -1 || y1 < -1 || x1 >= s.width || y1 >= s.height) return 0;
+    return Bilinear(Texel(s, x1, y1), Texel(s, x1 + 1, y1), Texel(s, x1, y1 + 1), Texel(s, x1 + 1, y1 + 1),
+                    (fx >> 9) & 127, (fy >> 9) & 127);
+}
+
+// `n` pixels whose four taps all lie on the image, one at a time.
+void FetchInnerNarrow(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, uint32_t* out, int n) {
 #if defined(__SSE2__)
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(s.opaqueBits));
 #endif
     for (int i = 0; i < n; ++i, fx += ux, fy += uy) {
-        const int x1 = fx >> 16, y1 = fy >> 16;
+        const uint32_t* top = s.pixels + static_cast<ptrdiff_t>(fy >> 16) * s.stride + (fx >> 16);
+        const uint32_t* bottom = top + s.stride;
         const int dx = (fx >> 9) & 127, dy = (fy >> 9) & 127;
-        if (static_cast<uint32_t>(x1) < innerW && static_cast<uint32_t>(y1) < innerH) {
-            const uint32_t* top = s.pixels + static_cast<ptrdiff_t>(y1) * s.stride + x1;
-            const uint32_t* bottom = top + s.stride;
 #if defined(__SSE2__)
-            out[i] = BilinearPairs(_mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), opaque),
-                                   _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), opaque), dx,
-                                   dy);
+        out[i] = BilinearPairs(_mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)), opaque),
+                               _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)), opaque), dx, dy);
 #else
-            out[i] = Bilinear(top[0] | s.opaqueBits, top[1] | s.opaqueBits, bottom[0] | s.opaqueBits,
-                              bottom[1] | s.opaqueBits, dx, dy);
+        out[i] = Bilinear(top[0] | s.opaqueBits, top[1] | s.opaqueBits, bottom[0] | s.opaqueBits,
+                          bottom[1] | s.opaqueBits, dx, dy);
 #endif
-        } else if (x1 < -1 || y1 < -1 || x1 >= s.width || y1 >= s.height) {
-            out[i] = 0;
-        } else {
-            out[i] = Bilinear(Texel(s, x1, y1), Texel(s, x1 + 1, y1), Texel(s, x1, y1 + 1), Texel(s, x1 + 1, y1 + 1),
-                              dx, dy);
-        }
     }
+}
+
+#if defined(__x86_64__)
+// The texel pairs at `at` + `shift` of four pixels: A, B in the low half, C, D in the high.
+__attribute__((target("avx2"), always_inline)) inline __m256i FourPairs(const uint32_t* bits, const int64_t at[4],
+                                                                        int64_t shift) {
+    auto pair = [bits, shift](int64_t k) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + k + shift));
+    };
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(at[0]), pair(at[1]))),
+                                   _mm_unpacklo_epi64(pair(at[2]), pair(at[3])), 1);
+}
+
+// One pixel per half: its top (t) and bottom (b) texel pairs in 16-bit channels, weighed by dy
+// (in every word) and then by dx (as pairs 128 - dx, dx); the four channels in 32 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i WeighPairs(__m256i t, __m256i b, __m256i dy,
+                                                                         __m256i dxWeights) {
+    const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(b, t), dy));
+    const __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+    return _mm256_srli_epi32(_mm256_madd_epi16(pairs, dxWeights), 14);
+}
+
+// As FetchInnerNarrow, four pixels at a time: A and B in the low half of each vector, C and D in
+// the high. The vertical sum is taken as t x 128 + (b - t) x dy, equal to Bilinear's and within
+// 16 bits at every step.
+__attribute__((target("avx2"))) void FetchInnerWide(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux,
+                                                    int32_t uy, uint32_t* out, int n) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.opaqueBits));
+    const __m256i lowPixels = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
+    const __m256i highPixels = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3), seven = _mm_set1_epi32(127), full = _mm_set1_epi32(128);
+    // Positions wrap as int32 does; those of the pixels taken here are exact.
+    __m128i vx = _mm_add_epi32(_mm_set1_epi32(fx), _mm_mullo_epi32(steps, _mm_set1_epi32(ux)));
+    __m128i vy = _mm_add_epi32(_mm_set1_epi32(fy), _mm_mullo_epi32(steps, _mm_set1_epi32(uy)));
+    const __m128i stepX = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(ux) * 4u));
+    const __m128i stepY = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(uy) * 4u));
+    const __m256i stride = _mm256_set1_epi64x(s.stride);
+    const auto* bits = s.pixels;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        alignas(32) int64_t at[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                           _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(vy, 16)), stride),
+                                            _mm256_cvtepi32_epi64(_mm_srai_epi32(vx, 16))));
+        const __m256i top = _mm256_or_si256(FourPairs(bits, at, 0), opaque);
+        const __m256i bottom = _mm256_or_si256(FourPairs(bits, at, s.stride), opaque);
+        const __m128i dy = _mm_and_si128(_mm_srai_epi32(vy, 9), seven);
+        const __m128i dx = _mm_and_si128(_mm_srai_epi32(vx, 9), seven);
+        const __m256i dyWords = _mm256_castsi128_si256(_mm_or_si128(dy, _mm_slli_epi32(dy, 16)));
+        const __m256i dxWeights = _mm256_castsi128_si256(_mm_or_si128(_mm_slli_epi32(dx, 16), _mm_sub_epi32(full, dx)));
+        const __m256i low = WeighPairs(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero),
+                                       _mm256_permutevar8x32_epi32(dyWords, lowPixels),
+                                       _mm256_permutevar8x32_epi32(dxWeights, lowPixels));
+        const __m256i high = WeighPairs(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero),
+                                        _mm256_permutevar8x32_epi32(dyWords, highPixels),
+                                        _mm256_permutevar8x32_epi32(dxWeights, highPixels));
+        const __m256i words = _mm256_packs_epi32(low, high);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
+        vx = _mm_add_epi32(vx, stepX);
+        vy = _mm_add_epi32(vy, stepY);
+    }
+    FetchInnerNarrow(s, _mm_cvtsi128_si32(vx), _mm_cvtsi128_si32(vy), ux, uy, out + i, n - i);
+}
+const bool kWideFetch = __builtin_cpu_supports("avx2");
+#endif
+
+void FetchInner(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, uint32_t* out, int n) {
+#if defined(__x86_64__)
+    if (kWideFetch) return FetchInnerWide(s, fx, fy, ux, uy, out, n);
+#endif
+    FetchInnerNarrow(s, fx, fy, ux, uy, out, n);
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 && (a < 0) == (b < 0)); }
+
+// Steps [from, to) of a row.
+struct Steps {
+    int from = 0, to = 0;
+    Steps Within(const Steps& o) const { return Steps{std::max(from, o.from), std::max(std::min(to, o.to), from)}; }
+};
+
+// The steps i in [0, n) at which lo <= (f + i u) >> 16 <= hi: one run, as f + i u moves one way.
+Steps StepsBetween(int64_t f, int64_t u, int64_t lo, int64_t hi, int n) {
+    const int64_t low = lo * 65536, high = hi * 65536 + 65535;
+    if (u == 0) return f >= low && f <= high ? Steps{0, n} : Steps{};
+    const int64_t first = u > 0 ? CeilDiv(low - f, u) : CeilDiv(high - f, u);
+    const int64_t last = u > 0 ? FloorDiv(high - f, u) : FloorDiv(low - f, u);
+    const int64_t from = std::max<int64_t>(first, 0), to = std::min<int64_t>(last + 1, n);
+    return from < to ? Steps{static_cast<int>(from), static_cast<int>(to)} : Steps{};
+}
+
+// The steps of a row whose taps lie between texels lo and hi + 1 on both axes.
+Steps TapsBetween(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, int lo, int hiLess, int n) {
+    return StepsBetween(fx, ux, lo, s.width - hiLess, n).Within(StepsBetween(fy, uy, lo, s.height - hiLess, n));
+}
+
+// `n` pixels of one target row, starting at source position (fx, fy) less half a pixel, stepping
+// (ux, uy): the run whose four taps all lie on the image in vectors, the rest one by one.
+void FetchRow(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, uint32_t* out, int n) {
+    const Steps inner = TapsBetween(s, fx, fy, ux, uy, 0, 2, n);
+    auto edge = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            out[i] =
+                EdgeSample(s, static_cast<int32_t>(fx + int64_t{i} * ux), static_cast<int32_t>(fy + int64_t{i} * uy));
+    };
+    edge(0, inner.from);
+    FetchInner(s, static_cast<int32_t>(fx + int64_t{inner.from} * ux),
+               static_cast<int32_t>(fy + int64_t{inner.from} * uy), ux, uy, out + inner.from, inner.to - inner.from);
+    edge(std::max(inner.to, inner.from), n);
 }
 
 // A position on a repeated image kept within one copy: `at` in [0, size) of 16.16 fixed point,
@@ -191,6 +304,55 @@ bool FetchTurned(const TurnedSource& s, int x, int y, int w, int h, uint32_t* ou
             continue;
         }
         FetchRow(s, v.vector[0] - pixman_fixed_1 / 2, v.vector[1] - pixman_fixed_1 / 2, ux, uy, rowOut, w);
+    }
+    return true;
+}
+
+namespace {
+// The target row `dst` with `n` samples blended over it (or added to it): each sample times p / 255
+// first, then, over, the target times one less the sample's alpha; bytes added with saturation.
+// What the library's operators give, with their rounding.
+__attribute__((always_inline)) inline void BlendRowWith(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
+    if (p < 255)
+        for (int i = 0; i < n; ++i) src[i] = ScalePixel(src[i], p);
+    if (!add)
+        for (int i = 0; i < n; ++i) dst[i] = ScalePixel(dst[i], 255 - (src[i] >> 24));
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    const auto* a = reinterpret_cast<const uint8_t*>(src);
+    for (int k = 0; k < 4 * n; ++k) d[k] = static_cast<uint8_t>(std::min(d[k] + a[k], 255));
+}
+void BlendRowNarrow(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) { BlendRowWith(src, dst, n, add, p); }
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void BlendRowWide(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
+    BlendRowWith(src, dst, n, add, p);
+}
+#endif
+void BlendRow(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
+#if defined(__x86_64__)
+    if (kWideFetch) return BlendRowWide(src, dst, n, add, p);
+#endif
+    BlendRowNarrow(src, dst, n, add, p);
+}
+}  // namespace
+
+bool BlendTurned(const TurnedSource& s, int dx, int dy, const DrawRect& c, ImageEntry& target, bool add, uint32_t p) {
+    const int w = c.x2 - c.x1;
+    if (c.Empty() || s.repeat || !TurnedFetchFits(s, c.x1 + dx, c.y1 + dy, w, c.y2 - c.y1)) return false;
+    const int32_t ux = s.transform.matrix[0][0], uy = s.transform.matrix[1][0];
+    thread_local std::vector<uint32_t> samples;
+    if (samples.size() < static_cast<size_t>(w)) samples.resize(static_cast<size_t>(w));
+    for (int y = c.y1; y < c.y2; ++y) {
+        pixman_vector_t v;
+        RowStart(s, c.x1 + dx, y + dy, w, v);  // fits, as the first and last rows do
+        const int32_t fx = v.vector[0] - pixman_fixed_1 / 2, fy = v.vector[1] - pixman_fixed_1 / 2;
+        // Past the image's outline by a texel every sample is nothing, which leaves the target as
+        // it is.
+        const Steps reach = TapsBetween(s, fx, fy, ux, uy, -1, 1, w);
+        const int n = reach.to - reach.from;
+        if (n <= 0) continue;
+        FetchRow(s, static_cast<int32_t>(fx + int64_t{reach.from} * ux),
+                 static_cast<int32_t>(fy + int64_t{reach.from} * uy), ux, uy, samples.data(), n);
+        BlendRow(samples.data(), PixelAt(target, c.x1 + reach.from, y), n, add, p);
     }
     return true;
 }
