@@ -66,8 +66,8 @@ inline uint32_t BilinearOf(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, i
 inline uint32_t EdgeSample(const TurnedSource& s, int32_t fx, int32_t fy) {
     const int x1 = fx >> 16, y1 = fy >> 16;
     if (x1 < -1 || y1 < -1 || x1 >= s.width || y1 >= s.height) return 0;
-    return Bilinear(Texel(s, x1, y1), Texel(s, x1 + 1, y1), Texel(s, x1, y1 + 1), Texel(s, x1 + 1, y1 + 1),
-                    (fx >> 9) & 127, (fy >> 9) & 127);
+    return BilinearOf(Texel(s, x1, y1), Texel(s, x1 + 1, y1), Texel(s, x1, y1 + 1), Texel(s, x1 + 1, y1 + 1),
+                      (fx >> 9) & 127, (fy >> 9) & 127);
 }
 
 // `n` pixels whose four taps all lie on the image, one at a time.
@@ -162,9 +162,6 @@ void FetchInner(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32
     FetchInnerNarrow(s, fx, fy, ux, uy, out, n);
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
-int64_t CeilDiv(int64_t a, int64_t b) { return a / b + (a % b != 0 && (a < 0) == (b < 0)); }
-
 // Steps [from, to) of a row.
 struct Steps {
     int from = 0, to = 0;
@@ -172,13 +169,24 @@ struct Steps {
 };
 
 // The steps i in [0, n) at which lo <= (f + i u) >> 16 <= hi: one run, as f + i u moves one way.
+// Estimated in floating point (no division), then settled exactly on the neighbouring steps.
 Steps StepsBetween(int64_t f, int64_t u, int64_t lo, int64_t hi, int n) {
     const int64_t low = lo * 65536, high = hi * 65536 + 65535;
     if (u == 0) return f >= low && f <= high ? Steps{0, n} : Steps{};
-    const int64_t first = u > 0 ? CeilDiv(low - f, u) : CeilDiv(high - f, u);
-    const int64_t last = u > 0 ? FloorDiv(high - f, u) : FloorDiv(low - f, u);
-    const int64_t from = std::max<int64_t>(first, 0), to = std::min<int64_t>(last + 1, n);
-    return from < to ? Steps{static_cast<int>(from), static_cast<int>(to)} : Steps{};
+    const int64_t enter = u > 0 ? low : high, leave = u > 0 ? high : low;
+    auto before = [&](int64_t i) { return u > 0 ? f + i * u < low : f + i * u > high; };
+    auto after = [&](int64_t i) { return u > 0 ? f + i * u > high : f + i * u < low; };
+    auto estimate = [&](int64_t edge) {
+        return static_cast<int64_t>(std::clamp(static_cast<double>(edge - f) / static_cast<double>(u), -1.0, n + 1.0));
+    };
+    if (n <= 0 || before(n - 1) || after(0)) return Steps{};
+    int64_t from = std::clamp<int64_t>(estimate(enter), 0, n);
+    while (from > 0 && !before(from - 1)) --from;
+    while (from < n && before(from)) ++from;
+    int64_t to = std::clamp<int64_t>(estimate(leave) + 1, from, n);
+    while (to > from && after(to - 1)) --to;
+    while (to < n && !after(to)) ++to;
+    return Steps{static_cast<int>(from), static_cast<int>(to)};
 }
 
 // The steps of a row whose taps lie between texels lo and hi + 1 on both axes.
