@@ -168,45 +168,55 @@ struct Steps {
     Steps Within(const Steps& o) const { return Steps{std::max(from, o.from), std::max(std::min(to, o.to), from)}; }
 };
 
+// How the sample point moves from one pixel of a target row to the next, on each axis, with the
+// inverse steps for estimates.
+struct RowWalk {
+    int32_t ux, uy;
+    double perX, perY;  // 1 / ux, 1 / uy; 0 for no step
+    explicit RowWalk(const TurnedSource& s)
+        : ux(s.transform.matrix[0][0]),
+          uy(s.transform.matrix[1][0]),
+          perX(ux ? 1.0 / ux : 0),
+          perY(uy ? 1.0 / uy : 0) {}
+};
+
 // The steps i in [0, n) at which lo <= (f + i u) >> 16 <= hi: one run, as f + i u moves one way.
-// Estimated in floating point (no division), then settled exactly on the neighbouring steps.
-Steps StepsBetween(int64_t f, int64_t u, int64_t lo, int64_t hi, int n) {
+// Estimated in floating point, then settled exactly on the neighbouring steps.
+inline Steps StepsBetween(int64_t f, int64_t u, double perStep, int64_t lo, int64_t hi, int n) {
     const int64_t low = lo * 65536, high = hi * 65536 + 65535;
     if (u == 0) return f >= low && f <= high ? Steps{0, n} : Steps{};
-    const int64_t enter = u > 0 ? low : high, leave = u > 0 ? high : low;
     auto before = [&](int64_t i) { return u > 0 ? f + i * u < low : f + i * u > high; };
     auto after = [&](int64_t i) { return u > 0 ? f + i * u > high : f + i * u < low; };
-    auto estimate = [&](int64_t edge) {
-        return static_cast<int64_t>(std::clamp(static_cast<double>(edge - f) / static_cast<double>(u), -1.0, n + 1.0));
-    };
     if (n <= 0 || before(n - 1) || after(0)) return Steps{};
-    int64_t from = std::clamp<int64_t>(estimate(enter), 0, n);
+    auto estimate = [&](int64_t edge, int64_t least) {
+        return std::clamp<int64_t>(static_cast<int64_t>(static_cast<double>(edge - f) * perStep), least, n);
+    };
+    int64_t from = estimate(u > 0 ? low : high, 0);
     while (from > 0 && !before(from - 1)) --from;
     while (from < n && before(from)) ++from;
-    int64_t to = std::clamp<int64_t>(estimate(leave) + 1, from, n);
+    int64_t to = estimate(u > 0 ? high : low, from);
     while (to > from && after(to - 1)) --to;
     while (to < n && !after(to)) ++to;
     return Steps{static_cast<int>(from), static_cast<int>(to)};
 }
 
-// The steps of a row whose taps lie between texels lo and hi + 1 on both axes.
-Steps TapsBetween(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, int lo, int hiLess, int n) {
-    return StepsBetween(fx, ux, lo, s.width - hiLess, n).Within(StepsBetween(fy, uy, lo, s.height - hiLess, n));
+// The steps of a row whose taps lie between texels lo and the size less `hiLess` on both axes.
+inline Steps TapsBetween(const TurnedSource& s, const RowWalk& walk, int32_t fx, int32_t fy, int lo, int hiLess,
+                         int n) {
+    return StepsBetween(fx, walk.ux, walk.perX, lo, s.width - hiLess, n)
+        .Within(StepsBetween(fy, walk.uy, walk.perY, lo, s.height - hiLess, n));
 }
 
-// `n` pixels of one target row, starting at source position (fx, fy) less half a pixel, stepping
-// (ux, uy): the run whose four taps all lie on the image in vectors, the rest one by one.
-void FetchRow(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, uint32_t* out, int n) {
-    const Steps inner = TapsBetween(s, fx, fy, ux, uy, 0, 2, n);
-    auto edge = [&](int from, int to) {
-        for (int i = from; i < to; ++i)
-            out[i] =
-                EdgeSample(s, static_cast<int32_t>(fx + int64_t{i} * ux), static_cast<int32_t>(fy + int64_t{i} * uy));
-    };
-    edge(0, inner.from);
-    FetchInner(s, static_cast<int32_t>(fx + int64_t{inner.from} * ux),
-               static_cast<int32_t>(fy + int64_t{inner.from} * uy), ux, uy, out + inner.from, inner.to - inner.from);
-    edge(std::max(inner.to, inner.from), n);
+// `n` pixels of one target row, starting at source position (fx, fy) less half a pixel: the run
+// whose four taps all lie on the image in vectors, the rest one by one.
+void FetchRow(const TurnedSource& s, const RowWalk& walk, int32_t fx, int32_t fy, uint32_t* out, int n) {
+    const Steps inner = TapsBetween(s, walk, fx, fy, 0, 2, n);
+    auto at = [&](int64_t i, int32_t f, int32_t u) { return static_cast<int32_t>(f + i * u); };
+    for (int i = 0; i < inner.from; ++i) out[i] = EdgeSample(s, at(i, fx, walk.ux), at(i, fy, walk.uy));
+    FetchInner(s, at(inner.from, fx, walk.ux), at(inner.from, fy, walk.uy), walk.ux, walk.uy, out + inner.from,
+               inner.to - inner.from);
+    for (int i = std::max(inner.to, inner.from); i < n; ++i)
+        out[i] = EdgeSample(s, at(i, fx, walk.ux), at(i, fy, walk.uy));
 }
 
 // A position on a repeated image kept within one copy: `at` in [0, size) of 16.16 fixed point,
@@ -303,6 +313,7 @@ bool TurnedFetchFits(const TurnedSource& s, int x, int y, int w, int h) {
 
 bool FetchTurned(const TurnedSource& s, int x, int y, int w, int h, uint32_t* out, int outStride) {
     const int32_t ux = s.transform.matrix[0][0], uy = s.transform.matrix[1][0];
+    const RowWalk walk(s);
     for (int row = 0; row < h; ++row) {
         pixman_vector_t v;
         if (!RowStart(s, x, y + row, w, v)) return false;
@@ -311,7 +322,7 @@ bool FetchTurned(const TurnedSource& s, int x, int y, int w, int h, uint32_t* ou
             FetchRowRepeated(s, v.vector[0], v.vector[1], ux, uy, rowOut, w);
             continue;
         }
-        FetchRow(s, v.vector[0] - pixman_fixed_1 / 2, v.vector[1] - pixman_fixed_1 / 2, ux, uy, rowOut, w);
+        FetchRow(s, walk, v.vector[0] - pixman_fixed_1 / 2, v.vector[1] - pixman_fixed_1 / 2, rowOut, w);
     }
     return true;
 }
@@ -346,20 +357,24 @@ void BlendRow(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
 bool BlendTurned(const TurnedSource& s, int dx, int dy, const DrawRect& c, ImageEntry& target, bool add, uint32_t p) {
     const int w = c.x2 - c.x1;
     if (c.Empty() || s.repeat || !TurnedFetchFits(s, c.x1 + dx, c.y1 + dy, w, c.y2 - c.y1)) return false;
-    const int32_t ux = s.transform.matrix[0][0], uy = s.transform.matrix[1][0];
+    const RowWalk walk(s);
     thread_local std::vector<uint32_t> samples;
     if (samples.size() < static_cast<size_t>(w)) samples.resize(static_cast<size_t>(w));
-    for (int y = c.y1; y < c.y2; ++y) {
-        pixman_vector_t v;
-        RowStart(s, c.x1 + dx, y + dy, w, v);  // fits, as the first and last rows do
-        const int32_t fx = v.vector[0] - pixman_fixed_1 / 2, fy = v.vector[1] - pixman_fixed_1 / 2;
+    // The first row's sample point as the library finds it; each next row's lies one column of the
+    // transform on, as the library's rounding of a whole-pixel step adds nothing.
+    pixman_vector_t v;
+    RowStart(s, c.x1 + dx, c.y1 + dy, w, v);
+    const int32_t downX = s.transform.matrix[0][1], downY = s.transform.matrix[1][1];
+    int64_t rowX = v.vector[0] - pixman_fixed_1 / 2, rowY = v.vector[1] - pixman_fixed_1 / 2;
+    for (int y = c.y1; y < c.y2; ++y, rowX += downX, rowY += downY) {
+        const auto fx = static_cast<int32_t>(rowX), fy = static_cast<int32_t>(rowY);
         // Past the image's outline by a texel every sample is nothing, which leaves the target as
         // it is.
-        const Steps reach = TapsBetween(s, fx, fy, ux, uy, -1, 1, w);
+        const Steps reach = TapsBetween(s, walk, fx, fy, -1, 1, w);
         const int n = reach.to - reach.from;
         if (n <= 0) continue;
-        FetchRow(s, static_cast<int32_t>(fx + int64_t{reach.from} * ux),
-                 static_cast<int32_t>(fy + int64_t{reach.from} * uy), ux, uy, samples.data(), n);
+        FetchRow(s, walk, static_cast<int32_t>(fx + int64_t{reach.from} * walk.ux),
+                 static_cast<int32_t>(fy + int64_t{reach.from} * walk.uy), samples.data(), n);
         BlendRow(samples.data(), PixelAt(target, c.x1 + reach.from, y), n, add, p);
     }
     return true;
