@@ -90,6 +90,34 @@ void FetchInnerNarrow(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux,
 }
 
 #if defined(__x86_64__)
+const bool kWideFetch = __builtin_cpu_supports("avx2");
+#endif
+
+// The target row `dst` with `n` samples blended over it (or added to it): each sample times p / 255
+// first, then, over, the target times one less the sample's alpha; bytes added with saturation.
+// What the library's operators give, with their rounding.
+__attribute__((always_inline)) inline void BlendRowWith(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
+    if (p < 255)
+        for (int i = 0; i < n; ++i) src[i] = ScalePixel(src[i], p);
+    if (!add)
+        for (int i = 0; i < n; ++i) dst[i] = ScalePixel(dst[i], 255 - (src[i] >> 24));
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    const auto* a = reinterpret_cast<const uint8_t*>(src);
+    for (int k = 0; k < 4 * n; ++k) d[k] = static_cast<uint8_t>(std::min(d[k] + a[k], 255));
+}
+void BlendRowNarrow(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) { BlendRowWith(src, dst, n, add, p); }
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void BlendRowWide(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
+    BlendRowWith(src, dst, n, add, p);
+}
+#endif
+void BlendRow(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
+#if defined(__x86_64__)
+    if (kWideFetch) return BlendRowWide(src, dst, n, add, p);
+#endif
+    BlendRowNarrow(src, dst, n, add, p);
+}
+#if defined(__x86_64__)
 // The texel pairs at `at` + `shift` of four pixels: A, B in the low half, C, D in the high.
 __attribute__((target("avx2"), always_inline)) inline __m256i FourPairs(const uint32_t* bits, const int64_t at[4],
                                                                         int64_t shift) {
@@ -109,11 +137,23 @@ __attribute__((target("avx2"), always_inline)) inline __m256i WeighPairs(__m256i
     return _mm256_srli_epi32(_mm256_madd_epi16(pairs, dxWeights), 14);
 }
 
+// Each 16-bit channel times f / 255, rounded as ScalePixel rounds.
+__attribute__((target("avx2"), always_inline)) inline __m256i ScaleWords(__m256i words, __m256i f) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(words, f), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// What the wide fetch does with its samples: stores them, or blends them into the target row as
+// BlendRow does.
+enum class RowOp { kStore, kOver, kAdd };
+
 // As FetchInnerNarrow, four pixels at a time: A and B in the low half of each vector, C and D in
 // the high. The vertical sum is taken as t x 128 + (b - t) x dy, equal to Bilinear's and within
-// 16 bits at every step.
+// 16 bits at every step. Blending, `out` is the target row and the samples are taken times p / 255.
+template <RowOp kOp>
 __attribute__((target("avx2"))) void FetchInnerWide(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux,
-                                                    int32_t uy, uint32_t* out, int n) {
+                                                    int32_t uy, uint32_t* out, int n, uint32_t p = 255) {
+    const __m256i param = _mm256_set1_epi16(static_cast<int16_t>(p)), most = _mm256_set1_epi16(255);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.opaqueBits));
     const __m256i lowPixels = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
@@ -144,20 +184,37 @@ __attribute__((target("avx2"))) void FetchInnerWide(const TurnedSource& s, int32
         const __m256i high = WeighPairs(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero),
                                         _mm256_permutevar8x32_epi32(dyWords, highPixels),
                                         _mm256_permutevar8x32_epi32(dxWeights, highPixels));
-        const __m256i words = _mm256_packs_epi32(low, high);
+        __m256i words = _mm256_packs_epi32(low, high);
+        if constexpr (kOp != RowOp::kStore) {
+            // The target's four pixels in the same order: A, B low and C, D high; sums past 255
+            // saturate in the pack.
+            auto* row = reinterpret_cast<__m128i*>(out + i);
+            __m256i target = _mm256_cvtepu8_epi16(_mm_loadu_si128(row));
+            if (p < 255) words = ScaleWords(words, param);
+            if constexpr (kOp == RowOp::kOver) {
+                const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(words, 0xFF), 0xFF);
+                target = ScaleWords(target, _mm256_sub_epi16(most, alpha));
+            }
+            words = _mm256_add_epi16(words, target);
+        }
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
         vx = _mm_add_epi32(vx, stepX);
         vy = _mm_add_epi32(vy, stepY);
     }
-    FetchInnerNarrow(s, _mm_cvtsi128_si32(vx), _mm_cvtsi128_si32(vy), ux, uy, out + i, n - i);
+    if constexpr (kOp == RowOp::kStore) {
+        FetchInnerNarrow(s, _mm_cvtsi128_si32(vx), _mm_cvtsi128_si32(vy), ux, uy, out + i, n - i);
+    } else {
+        uint32_t rest[4];
+        FetchInnerNarrow(s, _mm_cvtsi128_si32(vx), _mm_cvtsi128_si32(vy), ux, uy, rest, n - i);
+        BlendRow(rest, out + i, n - i, kOp == RowOp::kAdd, p);
+    }
 }
-const bool kWideFetch = __builtin_cpu_supports("avx2");
 #endif
 
 void FetchInner(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, uint32_t* out, int n) {
 #if defined(__x86_64__)
-    if (kWideFetch) return FetchInnerWide(s, fx, fy, ux, uy, out, n);
+    if (kWideFetch) return FetchInnerWide<RowOp::kStore>(s, fx, fy, ux, uy, out, n);
 #endif
     FetchInnerNarrow(s, fx, fy, ux, uy, out, n);
 }
@@ -328,29 +385,18 @@ bool FetchTurned(const TurnedSource& s, int x, int y, int w, int h, uint32_t* ou
 }
 
 namespace {
-// The target row `dst` with `n` samples blended over it (or added to it): each sample times p / 255
-// first, then, over, the target times one less the sample's alpha; bytes added with saturation.
-// What the library's operators give, with their rounding.
-__attribute__((always_inline)) inline void BlendRowWith(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
-    if (p < 255)
-        for (int i = 0; i < n; ++i) src[i] = ScalePixel(src[i], p);
-    if (!add)
-        for (int i = 0; i < n; ++i) dst[i] = ScalePixel(dst[i], 255 - (src[i] >> 24));
-    auto* d = reinterpret_cast<uint8_t*>(dst);
-    const auto* a = reinterpret_cast<const uint8_t*>(src);
-    for (int k = 0; k < 4 * n; ++k) d[k] = static_cast<uint8_t>(std::min(d[k] + a[k], 255));
-}
-void BlendRowNarrow(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) { BlendRowWith(src, dst, n, add, p); }
+// `n` samples whose four taps all lie on the image blended into the target row `dst`; `scratch`
+// holds n pixels.
+void BlendInner(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32_t uy, uint32_t* dst, int n, bool add,
+                uint32_t p, uint32_t* scratch) {
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void BlendRowWide(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
-    BlendRowWith(src, dst, n, add, p);
-}
+    if (kWideFetch) {
+        if (add) return FetchInnerWide<RowOp::kAdd>(s, fx, fy, ux, uy, dst, n, p);
+        return FetchInnerWide<RowOp::kOver>(s, fx, fy, ux, uy, dst, n, p);
+    }
 #endif
-void BlendRow(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
-#if defined(__x86_64__)
-    if (kWideFetch) return BlendRowWide(src, dst, n, add, p);
-#endif
-    BlendRowNarrow(src, dst, n, add, p);
+    FetchInnerNarrow(s, fx, fy, ux, uy, scratch, n);
+    BlendRow(scratch, dst, n, add, p);
 }
 }  // namespace
 
@@ -369,13 +415,24 @@ bool BlendTurned(const TurnedSource& s, int dx, int dy, const DrawRect& c, Image
     for (int y = c.y1; y < c.y2; ++y, rowX += downX, rowY += downY) {
         const auto fx = static_cast<int32_t>(rowX), fy = static_cast<int32_t>(rowY);
         // Past the image's outline by a texel every sample is nothing, which leaves the target as
-        // it is.
+        // it is; within it by a texel, all four taps lie on the image.
         const Steps reach = TapsBetween(s, walk, fx, fy, -1, 1, w);
-        const int n = reach.to - reach.from;
-        if (n <= 0) continue;
-        FetchRow(s, walk, static_cast<int32_t>(fx + int64_t{reach.from} * walk.ux),
-                 static_cast<int32_t>(fy + int64_t{reach.from} * walk.uy), samples.data(), n);
-        BlendRow(samples.data(), PixelAt(target, c.x1 + reach.from, y), n, add, p);
+        if (reach.to <= reach.from) continue;
+        const Steps inner = TapsBetween(s, walk, fx, fy, 0, 2, w);
+        uint32_t* row = PixelAt(target, c.x1, y);
+        auto at = [](int64_t i, int32_t f, int32_t u) { return static_cast<int32_t>(f + i * u); };
+        auto edge = [&](int from, int to) {
+            for (int i = from; i < to; ++i) samples[i - from] = EdgeSample(s, at(i, fx, walk.ux), at(i, fy, walk.uy));
+            BlendRow(samples.data(), row + from, to - from, add, p);
+        };
+        if (inner.to <= inner.from) {
+            edge(reach.from, reach.to);
+            continue;
+        }
+        edge(reach.from, inner.from);
+        BlendInner(s, at(inner.from, fx, walk.ux), at(inner.from, fy, walk.uy), walk.ux, walk.uy, row + inner.from,
+                   inner.to - inner.from, add, p, samples.data());
+        edge(inner.to, reach.to);
     }
     return true;
 }
