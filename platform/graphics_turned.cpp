@@ -147,67 +147,85 @@ __attribute__((target("avx2"), always_inline)) inline __m256i ScaleWords(__m256i
 // BlendRow does.
 enum class RowOp { kStore, kOver, kAdd };
 
-// As FetchInnerNarrow, four pixels at a time: A and B in the low half of each vector, C and D in
-// the high. The vertical sum is taken as t x 128 + (b - t) x dy, equal to Bilinear's and within
-// 16 bits at every step. Blending, `out` is the target row and the samples are taken times p / 255.
-template <RowOp kOp>
-__attribute__((target("avx2"))) void FetchInnerWide(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux,
-                                                    int32_t uy, uint32_t* out, int n, uint32_t p = 255) {
-    const __m256i param = _mm256_set1_epi16(static_cast<int16_t>(p)), most = _mm256_set1_epi16(255);
+// Four samples whose taps all lie on the image at positions (vx, vy): A and B in the low half of
+// the result, C and D in the high, as 16-bit channels. The vertical sum is taken as
+// t x 128 + (b - t) x dy, equal to Bilinear's and within 16 bits at every step.
+__attribute__((target("avx2"), always_inline)) inline __m256i SampleFour(const TurnedSource& s, __m128i vx,
+                                                                         __m128i vy) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.opaqueBits));
     const __m256i lowPixels = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
     const __m256i highPixels = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3), seven = _mm_set1_epi32(127), full = _mm_set1_epi32(128);
+    const __m128i seven = _mm_set1_epi32(127), full = _mm_set1_epi32(128);
+    alignas(32) int64_t at[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(vy, 16)),
+                                                         _mm256_set1_epi64x(s.stride)),
+                                        _mm256_cvtepi32_epi64(_mm_srai_epi32(vx, 16))));
+    const __m256i top = _mm256_or_si256(FourPairs(s.pixels, at, 0), opaque);
+    const __m256i bottom = _mm256_or_si256(FourPairs(s.pixels, at, s.stride), opaque);
+    const __m128i dy = _mm_and_si128(_mm_srai_epi32(vy, 9), seven);
+    const __m128i dx = _mm_and_si128(_mm_srai_epi32(vx, 9), seven);
+    const __m256i dyWords = _mm256_castsi128_si256(_mm_or_si128(dy, _mm_slli_epi32(dy, 16)));
+    const __m256i dxWeights = _mm256_castsi128_si256(_mm_or_si128(_mm_slli_epi32(dx, 16), _mm_sub_epi32(full, dx)));
+    const __m256i low = WeighPairs(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero),
+                                   _mm256_permutevar8x32_epi32(dyWords, lowPixels),
+                                   _mm256_permutevar8x32_epi32(dxWeights, lowPixels));
+    const __m256i high = WeighPairs(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero),
+                                    _mm256_permutevar8x32_epi32(dyWords, highPixels),
+                                    _mm256_permutevar8x32_epi32(dxWeights, highPixels));
+    return _mm256_packs_epi32(low, high);
+}
+
+// Samples in 16-bit channels (as SampleFour orders them) times p / 255 over (or added to) the
+// four target pixels `row`, as BlendRow does; sums past 255 saturate in the pack.
+template <RowOp kOp>
+__attribute__((target("avx2"), always_inline)) inline __m128i BlendFour(__m256i words, __m128i row, uint32_t p) {
+    __m256i target = _mm256_cvtepu8_epi16(row);
+    if (p < 255) words = ScaleWords(words, _mm256_set1_epi16(static_cast<int16_t>(p)));
+    if constexpr (kOp == RowOp::kOver) {
+        const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(words, 0xFF), 0xFF);
+        target = ScaleWords(target, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha));
+    }
+    return _mm256_castsi256_si128(
+        _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_add_epi16(words, target), _mm256_setzero_si256()), 0x08));
+}
+
+// As FetchInnerNarrow, four pixels at a time. Blending, `out` is the target row and the samples are
+// taken times p / 255; the last one to three pixels then go in one more group whose other lanes
+// repeat its first position and are neither read nor written in the target.
+template <RowOp kOp>
+__attribute__((target("avx2"))) void FetchInnerWide(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux,
+                                                    int32_t uy, uint32_t* out, int n, uint32_t p = 255) {
+    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
     // Positions wrap as int32 does; those of the pixels taken here are exact.
     __m128i vx = _mm_add_epi32(_mm_set1_epi32(fx), _mm_mullo_epi32(steps, _mm_set1_epi32(ux)));
     __m128i vy = _mm_add_epi32(_mm_set1_epi32(fy), _mm_mullo_epi32(steps, _mm_set1_epi32(uy)));
     const __m128i stepX = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(ux) * 4u));
     const __m128i stepY = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(uy) * 4u));
-    const __m256i stride = _mm256_set1_epi64x(s.stride);
-    const auto* bits = s.pixels;
     int i = 0;
     for (; i + 4 <= n; i += 4) {
-        alignas(32) int64_t at[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                           _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(vy, 16)), stride),
-                                            _mm256_cvtepi32_epi64(_mm_srai_epi32(vx, 16))));
-        const __m256i top = _mm256_or_si256(FourPairs(bits, at, 0), opaque);
-        const __m256i bottom = _mm256_or_si256(FourPairs(bits, at, s.stride), opaque);
-        const __m128i dy = _mm_and_si128(_mm_srai_epi32(vy, 9), seven);
-        const __m128i dx = _mm_and_si128(_mm_srai_epi32(vx, 9), seven);
-        const __m256i dyWords = _mm256_castsi128_si256(_mm_or_si128(dy, _mm_slli_epi32(dy, 16)));
-        const __m256i dxWeights = _mm256_castsi128_si256(_mm_or_si128(_mm_slli_epi32(dx, 16), _mm_sub_epi32(full, dx)));
-        const __m256i low = WeighPairs(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero),
-                                       _mm256_permutevar8x32_epi32(dyWords, lowPixels),
-                                       _mm256_permutevar8x32_epi32(dxWeights, lowPixels));
-        const __m256i high = WeighPairs(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero),
-                                        _mm256_permutevar8x32_epi32(dyWords, highPixels),
-                                        _mm256_permutevar8x32_epi32(dxWeights, highPixels));
-        __m256i words = _mm256_packs_epi32(low, high);
-        if constexpr (kOp != RowOp::kStore) {
-            // The target's four pixels in the same order: A, B low and C, D high; sums past 255
-            // saturate in the pack.
-            auto* row = reinterpret_cast<__m128i*>(out + i);
-            __m256i target = _mm256_cvtepu8_epi16(_mm_loadu_si128(row));
-            if (p < 255) words = ScaleWords(words, param);
-            if constexpr (kOp == RowOp::kOver) {
-                const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(words, 0xFF), 0xFF);
-                target = ScaleWords(target, _mm256_sub_epi16(most, alpha));
-            }
-            words = _mm256_add_epi16(words, target);
+        const __m256i words = SampleFour(s, vx, vy);
+        auto* row = reinterpret_cast<__m128i*>(out + i);
+        if constexpr (kOp == RowOp::kStore) {
+            _mm_storeu_si128(row,
+                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08)));
+        } else {
+            _mm_storeu_si128(row, BlendFour<kOp>(words, _mm_loadu_si128(row), p));
         }
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(packed));
         vx = _mm_add_epi32(vx, stepX);
         vy = _mm_add_epi32(vy, stepY);
     }
+    if (i == n) return;
     if constexpr (kOp == RowOp::kStore) {
         FetchInnerNarrow(s, _mm_cvtsi128_si32(vx), _mm_cvtsi128_si32(vy), ux, uy, out + i, n - i);
     } else {
-        uint32_t rest[4];
-        FetchInnerNarrow(s, _mm_cvtsi128_si32(vx), _mm_cvtsi128_si32(vy), ux, uy, rest, n - i);
-        BlendRow(rest, out + i, n - i, kOp == RowOp::kAdd, p);
+        const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(n - i), steps);
+        vx = _mm_blendv_epi8(_mm_shuffle_epi32(vx, 0), vx, lanes);
+        vy = _mm_blendv_epi8(_mm_shuffle_epi32(vy, 0), vy, lanes);
+        auto* row = reinterpret_cast<int*>(out + i);
+        const __m128i blended = BlendFour<kOp>(SampleFour(s, vx, vy), _mm_maskload_epi32(row, lanes), p);
+        _mm_maskstore_epi32(row, lanes, blended);
     }
 }
 #endif
@@ -398,26 +416,89 @@ void BlendInner(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux, int32
     FetchInnerNarrow(s, fx, fy, ux, uy, scratch, n);
     BlendRow(scratch, dst, n, add, p);
 }
-}  // namespace
+// Texels [x0, x1] x [y0, y1], inclusive.
+struct TexelBox {
+    int64_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    int64_t Width() const { return x1 - x0 + 1; }
+    int64_t Height() const { return y1 - y0 + 1; }
+    bool Empty() const { return x1 < x0 || y1 < y0; }
+};
 
-bool BlendTurned(const TurnedSource& s, int dx, int dy, const DrawRect& c, ImageEntry& target, bool add, uint32_t p) {
+// How the sample points of target pixels walk: (x, y) of the first pixel of the first row, each
+// row's first one `down` on from the last.
+struct SampleGrid {
+    int64_t x, y;
+    int32_t downX, downY;
+};
+
+// The texels that samples of a w x h grid reaching the image tap, with the texel of nothing around
+// the image where they reach past it: the points move linearly, so the corners bound them.
+TexelBox TappedTexels(const TurnedSource& s, const SampleGrid& g, int w, int h) {
+    const int32_t ux = s.transform.matrix[0][0], uy = s.transform.matrix[1][0];
+    TexelBox box{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+    for (int64_t row : {0, h - 1})
+        for (int64_t col : {0, w - 1}) {
+            const int64_t x = (g.x + row * g.downX + col * ux) >> 16, y = (g.y + row * g.downY + col * uy) >> 16;
+            box = TexelBox{std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+        }
+    return TexelBox{std::max<int64_t>(box.x0, -1), std::max<int64_t>(box.y0, -1),
+                    std::min<int64_t>(box.x1 + 1, s.width), std::min<int64_t>(box.y1 + 1, s.height)};
+}
+
+// `box` of the image copied into `pixels` with its opaque bits set, nothing off the image: a source
+// on which every sample within the box has all four taps.
+TurnedSource CopyTexels(const TurnedSource& s, const TexelBox& box, std::vector<uint32_t>& pixels) {
+    const auto w = static_cast<int>(box.Width()), h = static_cast<int>(box.Height());
+    pixels.assign(static_cast<size_t>(w) * h, 0);
+    const int from = static_cast<int>(std::max<int64_t>(box.x0, 0)),
+              to = static_cast<int>(std::min<int64_t>(box.x1 + 1, s.width));
+    for (int y = 0; y < h; ++y) {
+        const int64_t at = box.y0 + y;
+        if (at < 0 || at >= s.height || to <= from) continue;
+        const uint32_t* src = s.pixels + at * s.stride;
+        uint32_t* dst = pixels.data() + static_cast<ptrdiff_t>(y) * w - box.x0;
+        for (int x = from; x < to; ++x) dst[x] = src[x] | s.opaqueBits;
+    }
+    TurnedSource out = s;
+    out.pixels = pixels.data();
+    out.width = w;
+    out.height = h;
+    out.stride = w;
+    out.opaqueBits = 0;
+    return out;
+}
+
+// Each row's samples whose taps reach the image, blended from the copy `padded` of texels `box`.
+void BlendPadded(const TurnedSource& s, const TurnedSource& padded, const TexelBox& box, SampleGrid g,
+                 const DrawRect& c, ImageEntry& target, bool add, uint32_t p) {
+    const RowWalk walk(s);
+    thread_local std::vector<uint32_t> samples;
+    for (int y = c.y1; y < c.y2; ++y, g.x += g.downX, g.y += g.downY) {
+        // Past the image's outline by a texel every sample is nothing, which leaves the target as
+        // it is.
+        const Steps reach =
+            TapsBetween(s, walk, static_cast<int32_t>(g.x), static_cast<int32_t>(g.y), -1, 1, c.x2 - c.x1);
+        const int n = reach.to - reach.from;
+        if (n <= 0) continue;
+        if (samples.size() < static_cast<size_t>(n)) samples.resize(static_cast<size_t>(n));
+        const int64_t x = g.x + int64_t{reach.from} * walk.ux - box.x0 * 65536;
+        const int64_t yy = g.y + int64_t{reach.from} * walk.uy - box.y0 * 65536;
+        BlendInner(padded, static_cast<int32_t>(x), static_cast<int32_t>(yy), walk.ux, walk.uy,
+                   PixelAt(target, c.x1 + reach.from, y), n, add, p, samples.data());
+    }
+}
+
+// As BlendPadded from the image itself: the samples with a tap off it one by one.
+void BlendEdged(const TurnedSource& s, SampleGrid g, const DrawRect& c, ImageEntry& target, bool add, uint32_t p) {
     const int w = c.x2 - c.x1;
-    if (c.Empty() || s.repeat || !TurnedFetchFits(s, c.x1 + dx, c.y1 + dy, w, c.y2 - c.y1)) return false;
     const RowWalk walk(s);
     thread_local std::vector<uint32_t> samples;
     if (samples.size() < static_cast<size_t>(w)) samples.resize(static_cast<size_t>(w));
-    // The first row's sample point as the library finds it; each next row's lies one column of the
-    // transform on, as the library's rounding of a whole-pixel step adds nothing.
-    pixman_vector_t v;
-    RowStart(s, c.x1 + dx, c.y1 + dy, w, v);
-    const int32_t downX = s.transform.matrix[0][1], downY = s.transform.matrix[1][1];
-    int64_t rowX = v.vector[0] - pixman_fixed_1 / 2, rowY = v.vector[1] - pixman_fixed_1 / 2;
-    for (int y = c.y1; y < c.y2; ++y, rowX += downX, rowY += downY) {
-        const auto fx = static_cast<int32_t>(rowX), fy = static_cast<int32_t>(rowY);
-        // Past the image's outline by a texel every sample is nothing, which leaves the target as
-        // it is; within it by a texel, all four taps lie on the image.
+    for (int y = c.y1; y < c.y2; ++y, g.x += g.downX, g.y += g.downY) {
+        const auto fx = static_cast<int32_t>(g.x), fy = static_cast<int32_t>(g.y);
         const Steps reach = TapsBetween(s, walk, fx, fy, -1, 1, w);
         if (reach.to <= reach.from) continue;
+        // Within the outline by a texel, all four taps lie on the image.
         const Steps inner = TapsBetween(s, walk, fx, fy, 0, 2, w);
         uint32_t* row = PixelAt(target, c.x1, y);
         auto at = [](int64_t i, int32_t f, int32_t u) { return static_cast<int32_t>(f + i * u); };
@@ -433,6 +514,28 @@ bool BlendTurned(const TurnedSource& s, int dx, int dy, const DrawRect& c, Image
         BlendInner(s, at(inner.from, fx, walk.ux), at(inner.from, fy, walk.uy), walk.ux, walk.uy, row + inner.from,
                    inner.to - inner.from, add, p, samples.data());
         edge(inner.to, reach.to);
+    }
+}
+}  // namespace
+
+bool BlendTurned(const TurnedSource& s, int dx, int dy, const DrawRect& c, ImageEntry& target, bool add, uint32_t p) {
+    const int w = c.x2 - c.x1, h = c.y2 - c.y1;
+    if (c.Empty() || s.repeat || !TurnedFetchFits(s, c.x1 + dx, c.y1 + dy, w, h)) return false;
+    // The first row's sample point as the library finds it; each next row's lies one column of the
+    // transform on, as the library's rounding of a whole-pixel step adds nothing.
+    pixman_vector_t v;
+    RowStart(s, c.x1 + dx, c.y1 + dy, w, v);
+    const SampleGrid grid{v.vector[0] - pixman_fixed_1 / 2, v.vector[1] - pixman_fixed_1 / 2, s.transform.matrix[0][1],
+                          s.transform.matrix[1][1]};
+    const TexelBox box = TappedTexels(s, grid, w, h);
+    if (box.Empty()) return true;
+    // A copy of the tapped texels with nothing around them takes every sample in vectors; it is
+    // made where it costs less than the pixels drawn from it.
+    if (box.Width() * box.Height() <= 2 * int64_t{w} * h + 64) {
+        thread_local std::vector<uint32_t> texels;
+        BlendPadded(s, CopyTexels(s, box, texels), box, grid, c, target, add, p);
+    } else {
+        BlendEdged(s, grid, c, target, add, p);
     }
     return true;
 }
