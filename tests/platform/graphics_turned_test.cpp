@@ -33,7 +33,7 @@ struct Turn {
 const Turn kTurns[] = {
     {0.001, 1, 1, false},    {0.3, 1.5, 1.5, false},     {M_PI / 4, 0.3, 0.7, false}, {M_PI / 2, 1, 1, false},
     {2.0, 3.2, 2.1, true},   {M_PI, 1.5, 1.5, false},    {-1.1, 0.9, 4.0, false},     {5.5, 1.25, 0.5, true},
-    {1e-5, 1.5, 1.5, false}, {3 * M_PI / 2, 2, 2, true},
+    {1e-5, 1.5, 1.5, false}, {3 * M_PI / 2, 2, 2, true}, {0.7, 0.2, 0.25, false},
 };
 
 struct Look {
