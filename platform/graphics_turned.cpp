@@ -118,114 +118,145 @@ void BlendRow(uint32_t* src, uint32_t* dst, int n, bool add, uint32_t p) {
     BlendRowNarrow(src, dst, n, add, p);
 }
 #if defined(__x86_64__)
-// The texel pairs at `at` + `shift` of four pixels: A, B in the low half, C, D in the high.
-__attribute__((target("avx2"), always_inline)) inline __m256i FourPairs(const uint32_t* bits, const int64_t at[4],
-                                                                        int64_t shift) {
-    auto pair = [bits, shift](int64_t k) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + k + shift));
+// Eight sample points go in the lanes in the order 0, 1, 4, 5 | 2, 3, 6, 7, so that each 128-bit
+// half holds the pixels whose samples it is given below: pixels 0 and 2 of four in the halves of
+// one vector, 1 and 3 in another.
+__attribute__((target("avx2"), always_inline)) inline __m256i LaneOrder() {
+    return _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+}
+
+// The texel pairs of four pixels whose offsets are `at`: pixels 0, 1 in the low half, 2, 3 in the
+// high.
+__attribute__((target("avx2"), always_inline)) inline __m256i FourPairs(const uint32_t* bits, const int32_t* at) {
+    auto pairs = [bits](int32_t k, int32_t l) {
+        const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + k));
+        return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(bits + l)));
     };
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(pair(at[0]), pair(at[1]))),
-                                   _mm_unpacklo_epi64(pair(at[2]), pair(at[3])), 1);
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(pairs(at[0], at[1])), pairs(at[2], at[3]), 1);
 }
 
-// One pixel per half: its top (t) and bottom (b) texel pairs in 16-bit channels, weighed by dy
-// (in every word) and then by dx (as pairs 128 - dx, dx); the four channels in 32 bits.
-__attribute__((target("avx2"), always_inline)) inline __m256i WeighPairs(__m256i t, __m256i b, __m256i dy,
-                                                                         __m256i dxWeights) {
-    const __m256i v = _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(b, t), dy));
-    const __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
-    return _mm256_srli_epi32(_mm256_madd_epi16(pairs, dxWeights), 14);
+// Sums of each channel of one pixel per half, from its top and bottom texel pairs: left and right
+// weighed by dx (as words 128 - dx, dx in every dword of `dx`), then top and bottom by dy (likewise),
+// >> 14. The sum is exact whatever the order, and each partial one fits in 16 bits (255 x 128).
+__attribute__((target("avx2"), always_inline)) inline __m256i WeighPixel(__m256i top, __m256i bottom, __m256i take,
+                                                                         __m256i dx, __m256i dy) {
+    const __m256i upper = _mm256_madd_epi16(_mm256_shuffle_epi8(top, take), dx);
+    const __m256i lower = _mm256_madd_epi16(_mm256_shuffle_epi8(bottom, take), dx);
+    return _mm256_srli_epi32(_mm256_madd_epi16(_mm256_or_si256(upper, _mm256_slli_epi32(lower, 16)), dy), 14);
 }
 
-// Each 16-bit channel times f / 255, rounded as ScalePixel rounds.
+// Each 16-bit channel times f / 255, rounded as ScalePixel rounds: (t + (t >> 8)) >> 8 is
+// (t x 257) >> 16 for every 16-bit t.
 __attribute__((target("avx2"), always_inline)) inline __m256i ScaleWords(__m256i words, __m256i f) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(words, f), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
 }
 
 // What the wide fetch does with its samples: stores them, or blends them into the target row as
 // BlendRow does.
 enum class RowOp { kStore, kOver, kAdd };
 
-// Four samples whose taps all lie on the image at positions (vx, vy): A and B in the low half of
-// the result, C and D in the high, as 16-bit channels. The vertical sum is taken as
-// t x 128 + (b - t) x dy, equal to Bilinear's and within 16 bits at every step.
-__attribute__((target("avx2"), always_inline)) inline __m256i SampleFour(const TurnedSource& s, __m128i vx,
-                                                                         __m128i vy) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.opaqueBits));
-    const __m256i lowPixels = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2);
-    const __m256i highPixels = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-    const __m128i seven = _mm_set1_epi32(127), full = _mm_set1_epi32(128);
-    alignas(32) int64_t at[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
-                       _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(_mm_srai_epi32(vy, 16)),
-                                                         _mm256_set1_epi64x(s.stride)),
-                                        _mm256_cvtepi32_epi64(_mm_srai_epi32(vx, 16))));
-    const __m256i top = _mm256_or_si256(FourPairs(s.pixels, at, 0), opaque);
-    const __m256i bottom = _mm256_or_si256(FourPairs(s.pixels, at, s.stride), opaque);
-    const __m128i dy = _mm_and_si128(_mm_srai_epi32(vy, 9), seven);
-    const __m128i dx = _mm_and_si128(_mm_srai_epi32(vx, 9), seven);
-    const __m256i dyWords = _mm256_castsi128_si256(_mm_or_si128(dy, _mm_slli_epi32(dy, 16)));
-    const __m256i dxWeights = _mm256_castsi128_si256(_mm_or_si128(_mm_slli_epi32(dx, 16), _mm_sub_epi32(full, dx)));
-    const __m256i low = WeighPairs(_mm256_unpacklo_epi8(top, zero), _mm256_unpacklo_epi8(bottom, zero),
-                                   _mm256_permutevar8x32_epi32(dyWords, lowPixels),
-                                   _mm256_permutevar8x32_epi32(dxWeights, lowPixels));
-    const __m256i high = WeighPairs(_mm256_unpackhi_epi8(top, zero), _mm256_unpackhi_epi8(bottom, zero),
-                                    _mm256_permutevar8x32_epi32(dyWords, highPixels),
-                                    _mm256_permutevar8x32_epi32(dxWeights, highPixels));
-    return _mm256_packs_epi32(low, high);
+// Four samples from the texel pairs at offsets `up` and those a row below at `down`, with the
+// weights of eight pixels in LaneOrder: of the four, pixels 0 and 2 sit in their halves' lanes as
+// shuffle kEven picks them, 1 and 3 as kOdd.
+template <int kEven, int kOdd>
+__attribute__((target("avx2"), always_inline)) inline __m256i FourSamples(const uint32_t* bits, const int32_t* up,
+                                                                          const int32_t* down, __m256i opaque,
+                                                                          __m256i dx, __m256i dy) {
+    // A pixel's pair, channel by channel left and right, in words: from the low 8 bytes of a half
+    // or from the high 8.
+    const __m256i takeLow = _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1, 0, -1, 4, -1, 1,
+                                             -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
+    const __m256i takeHigh = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8, -1, 12,
+                                              -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
+    const __m256i top = _mm256_or_si256(FourPairs(bits, up), opaque);
+    const __m256i bottom = _mm256_or_si256(FourPairs(bits, down), opaque);
+    return _mm256_packs_epi32(WeighPixel(top, bottom, takeLow, _mm256_shuffle_epi32(dx, kEven),
+                                         _mm256_shuffle_epi32(dy, kEven)),
+                              WeighPixel(top, bottom, takeHigh, _mm256_shuffle_epi32(dx, kOdd),
+                                         _mm256_shuffle_epi32(dy, kOdd)));
 }
 
-// Samples in 16-bit channels (as SampleFour orders them) times p / 255 over (or added to) the
-// four target pixels `row`, as BlendRow does; sums past 255 saturate in the pack.
+// Eight samples whose taps all lie on the image at positions (vx, vy) in LaneOrder, as 16-bit
+// channels: pixels 0-3 in `first` (0, 1 in the low half, 2, 3 in the high), 4-7 in `second`.
+struct EightSamples {
+    __m256i first, second;
+};
+__attribute__((target("avx2"), always_inline)) inline EightSamples SampleEight(const uint32_t* bits, int stride,
+                                                                               __m256i opaque, __m256i vx, __m256i vy) {
+    const __m256i seven = _mm256_set1_epi32(127), full = _mm256_set1_epi32(128);
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vy, 16), _mm256_set1_epi32(stride)),
+                                        _mm256_srai_epi32(vx, 16)));
+    const int32_t first[4] = {at[0], at[1], at[4], at[5]}, second[4] = {at[2], at[3], at[6], at[7]};
+    const int32_t firstDown[4] = {at[0] + stride, at[1] + stride, at[4] + stride, at[5] + stride};
+    const int32_t secondDown[4] = {at[2] + stride, at[3] + stride, at[6] + stride, at[7] + stride};
+    const __m256i dx = _mm256_and_si256(_mm256_srai_epi32(vx, 9), seven);
+    const __m256i dy = _mm256_and_si256(_mm256_srai_epi32(vy, 9), seven);
+    const __m256i dxWeights = _mm256_or_si256(_mm256_slli_epi32(dx, 16), _mm256_sub_epi32(full, dx));
+    const __m256i dyWeights = _mm256_or_si256(_mm256_slli_epi32(dy, 16), _mm256_sub_epi32(full, dy));
+    return EightSamples{FourSamples<0x00, 0x55>(bits, first, firstDown, opaque, dxWeights, dyWeights),
+                        FourSamples<0xAA, 0xFF>(bits, second, secondDown, opaque, dxWeights, dyWeights)};
+}
+
+// Samples in 16-bit channels (four pixels, as SampleEight orders them) times p / 255 over (or
+// added to) the four target pixels `row`, as BlendRow does; sums past 255 saturate in the pack.
 template <RowOp kOp>
 __attribute__((target("avx2"), always_inline)) inline __m128i BlendFour(__m256i words, __m128i row, uint32_t p) {
-    __m256i target = _mm256_cvtepu8_epi16(row);
     if (p < 255) words = ScaleWords(words, _mm256_set1_epi16(static_cast<int16_t>(p)));
-    if constexpr (kOp == RowOp::kOver) {
-        const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(words, 0xFF), 0xFF);
-        target = ScaleWords(target, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha));
+    if constexpr (kOp == RowOp::kStore) {
+        return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08));
+    } else {
+        __m256i target = _mm256_cvtepu8_epi16(row);
+        if constexpr (kOp == RowOp::kOver) {
+            const __m256i alphas = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
+                                                    6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+            target = ScaleWords(target, _mm256_sub_epi16(_mm256_set1_epi16(255), _mm256_shuffle_epi8(words, alphas)));
+        }
+        return _mm256_castsi256_si128(
+            _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_add_epi16(words, target), target), 0x08));
     }
-    return _mm256_castsi256_si128(
-        _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_add_epi16(words, target), _mm256_setzero_si256()), 0x08));
 }
 
-// As FetchInnerNarrow, four pixels at a time. Blending, `out` is the target row and the samples are
-// taken times p / 255; the last one to three pixels then go in one more group whose other lanes
-// repeat its first position and are neither read nor written in the target.
+// As FetchInnerNarrow, eight pixels at a time. Blending, `out` is the target row and the samples
+// are taken times p / 255; the last one to seven pixels then go in one more group whose other
+// lanes repeat its first position and are neither read nor written in the target.
 template <RowOp kOp>
 __attribute__((target("avx2"))) void FetchInnerWide(const TurnedSource& s, int32_t fx, int32_t fy, int32_t ux,
                                                     int32_t uy, uint32_t* out, int n, uint32_t p = 255) {
-    const __m128i steps = _mm_setr_epi32(0, 1, 2, 3);
+    const uint32_t* bits = s.pixels;
+    const int stride = s.stride;
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(s.opaqueBits));
     // Positions wrap as int32 does; those of the pixels taken here are exact.
-    __m128i vx = _mm_add_epi32(_mm_set1_epi32(fx), _mm_mullo_epi32(steps, _mm_set1_epi32(ux)));
-    __m128i vy = _mm_add_epi32(_mm_set1_epi32(fy), _mm_mullo_epi32(steps, _mm_set1_epi32(uy)));
-    const __m128i stepX = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(ux) * 4u));
-    const __m128i stepY = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(uy) * 4u));
+    __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(fx), _mm256_mullo_epi32(LaneOrder(), _mm256_set1_epi32(ux)));
+    __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(fy), _mm256_mullo_epi32(LaneOrder(), _mm256_set1_epi32(uy)));
+    const __m256i stepX = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(ux) * 8u));
+    const __m256i stepY = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(uy) * 8u));
     int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256i words = SampleFour(s, vx, vy);
+    for (; i + 8 <= n; i += 8) {
+        const EightSamples e = SampleEight(bits, stride, opaque, vx, vy);
         auto* row = reinterpret_cast<__m128i*>(out + i);
-        if constexpr (kOp == RowOp::kStore) {
-            _mm_storeu_si128(row,
-                             _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08)));
-        } else {
-            _mm_storeu_si128(row, BlendFour<kOp>(words, _mm_loadu_si128(row), p));
-        }
-        vx = _mm_add_epi32(vx, stepX);
-        vy = _mm_add_epi32(vy, stepY);
+        _mm_storeu_si128(row, BlendFour<kOp>(e.first, _mm_loadu_si128(row), p));
+        _mm_storeu_si128(row + 1, BlendFour<kOp>(e.second, _mm_loadu_si128(row + 1), p));
+        vx = _mm256_add_epi32(vx, stepX);
+        vy = _mm256_add_epi32(vy, stepY);
     }
     if (i == n) return;
     if constexpr (kOp == RowOp::kStore) {
-        FetchInnerNarrow(s, _mm_cvtsi128_si32(vx), _mm_cvtsi128_si32(vy), ux, uy, out + i, n - i);
+        FetchInnerNarrow(s, _mm256_cvtsi256_si32(vx), _mm256_cvtsi256_si32(vy), ux, uy, out + i, n - i);
     } else {
-        const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(n - i), steps);
-        vx = _mm_blendv_epi8(_mm_shuffle_epi32(vx, 0), vx, lanes);
-        vy = _mm_blendv_epi8(_mm_shuffle_epi32(vy, 0), vy, lanes);
+        const __m256i left = _mm256_set1_epi32(n - i);
+        const __m256i lanes = _mm256_cmpgt_epi32(left, LaneOrder());
+        vx = _mm256_blendv_epi8(_mm256_broadcastd_epi32(_mm256_castsi256_si128(vx)), vx, lanes);
+        vy = _mm256_blendv_epi8(_mm256_broadcastd_epi32(_mm256_castsi256_si128(vy)), vy, lanes);
+        const EightSamples e = SampleEight(bits, stride, opaque, vx, vy);
         auto* row = reinterpret_cast<int*>(out + i);
-        const __m128i blended = BlendFour<kOp>(SampleFour(s, vx, vy), _mm_maskload_epi32(row, lanes), p);
-        _mm_maskstore_epi32(row, lanes, blended);
+        const __m256i pixels = _mm256_cmpgt_epi32(left, _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i target = _mm256_maskload_epi32(row, pixels);
+        const __m128i first = BlendFour<kOp>(e.first, _mm256_castsi256_si128(target), p);
+        const __m128i second = BlendFour<kOp>(e.second, _mm256_extracti128_si256(target, 1), p);
+        _mm256_maskstore_epi32(row, pixels, _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1));
     }
 }
 #endif
