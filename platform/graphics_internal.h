@@ -102,6 +102,7 @@ struct TurnedSource {
     pixman_transform_t transform{};
     bool smooth = true;   // bilinear; otherwise nearest
     bool repeat = false;  // copies side by side
+    uint64_t draw = 0;    // a number of its own for each description: tells one draw's boxes from another's
 };
 // Fills `out` when `view` drawn with `t`, `filter` and `repeat` is such a source; false otherwise.
 bool DescribeTurned(pixman_image_t* view, const pixman_transform_t& t, pixman_filter_t filter, bool repeat,

@@ -3,6 +3,7 @@
 // registers; nearest with repeat (tiles), the position kept within one copy instead of a division
 // per pixel.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -126,9 +127,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LaneOrder() {
 }
 
 // The texel pairs of four pixels whose offsets are `at`: pixels 0, 1 in the low half, 2, 3 in the
-// high.
-__attribute__((target("avx2"), always_inline)) inline __m256i FourPairs(const uint32_t* bits, const int32_t* at) {
-    auto pairs = [bits](int32_t k, int32_t l) {
+// high. The offsets are unsigned, so that they widen to addresses for nothing.
+__attribute__((target("avx2"), always_inline)) inline __m256i FourPairs(const uint32_t* bits, const uint32_t* at) {
+    auto pairs = [bits](uint32_t k, uint32_t l) {
         const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bits + k));
         return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(bits + l)));
     };
@@ -156,12 +157,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i ScaleWords(__m256i
 // BlendRow does.
 enum class RowOp { kStore, kOver, kAdd };
 
-// Four samples from the texel pairs at offsets `up` and those a row below at `down`, with the
+// Four samples from the texel pairs at offsets `at` from `top` and from `bottom` a row below, with the
 // weights of eight pixels in LaneOrder: of the four, pixels 0 and 2 sit in their halves' lanes as
 // shuffle kEven picks them, 1 and 3 as kOdd.
 template <int kEven, int kOdd>
-__attribute__((target("avx2"), always_inline)) inline __m256i FourSamples(const uint32_t* bits, const int32_t* up,
-                                                                          const int32_t* down, __m256i opaque,
+__attribute__((target("avx2"), always_inline)) inline __m256i FourSamples(const uint32_t* top, const uint32_t* bottom,
+                                                                          const uint32_t* at, __m256i opaque,
                                                                           __m256i dx, __m256i dy) {
     // A pixel's pair, channel by channel left and right, in words: from the low 8 bytes of a half
     // or from the high 8.
@@ -169,11 +170,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i FourSamples(const 
                                              -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1);
     const __m256i takeHigh = _mm256_setr_epi8(8, -1, 12, -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1, 8, -1, 12,
                                               -1, 9, -1, 13, -1, 10, -1, 14, -1, 11, -1, 15, -1);
-    const __m256i top = _mm256_or_si256(FourPairs(bits, up), opaque);
-    const __m256i bottom = _mm256_or_si256(FourPairs(bits, down), opaque);
-    return _mm256_packs_epi32(WeighPixel(top, bottom, takeLow, _mm256_shuffle_epi32(dx, kEven),
+    const __m256i up = _mm256_or_si256(FourPairs(top, at), opaque);
+    const __m256i down = _mm256_or_si256(FourPairs(bottom, at), opaque);
+    return _mm256_packs_epi32(WeighPixel(up, down, takeLow, _mm256_shuffle_epi32(dx, kEven),
                                          _mm256_shuffle_epi32(dy, kEven)),
-                              WeighPixel(top, bottom, takeHigh, _mm256_shuffle_epi32(dx, kOdd),
+                              WeighPixel(up, down, takeHigh, _mm256_shuffle_epi32(dx, kOdd),
                                          _mm256_shuffle_epi32(dy, kOdd)));
 }
 
@@ -185,19 +186,18 @@ struct EightSamples {
 __attribute__((target("avx2"), always_inline)) inline EightSamples SampleEight(const uint32_t* bits, int stride,
                                                                                __m256i opaque, __m256i vx, __m256i vy) {
     const __m256i seven = _mm256_set1_epi32(127), full = _mm256_set1_epi32(128);
-    alignas(32) int32_t at[8];
+    alignas(32) uint32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at),
                        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(vy, 16), _mm256_set1_epi32(stride)),
                                         _mm256_srai_epi32(vx, 16)));
-    const int32_t first[4] = {at[0], at[1], at[4], at[5]}, second[4] = {at[2], at[3], at[6], at[7]};
-    const int32_t firstDown[4] = {at[0] + stride, at[1] + stride, at[4] + stride, at[5] + stride};
-    const int32_t secondDown[4] = {at[2] + stride, at[3] + stride, at[6] + stride, at[7] + stride};
+    const uint32_t first[4] = {at[0], at[1], at[4], at[5]}, second[4] = {at[2], at[3], at[6], at[7]};
     const __m256i dx = _mm256_and_si256(_mm256_srai_epi32(vx, 9), seven);
     const __m256i dy = _mm256_and_si256(_mm256_srai_epi32(vy, 9), seven);
     const __m256i dxWeights = _mm256_or_si256(_mm256_slli_epi32(dx, 16), _mm256_sub_epi32(full, dx));
     const __m256i dyWeights = _mm256_or_si256(_mm256_slli_epi32(dy, 16), _mm256_sub_epi32(full, dy));
-    return EightSamples{FourSamples<0x00, 0x55>(bits, first, firstDown, opaque, dxWeights, dyWeights),
-                        FourSamples<0xAA, 0xFF>(bits, second, secondDown, opaque, dxWeights, dyWeights)};
+    const uint32_t* below = bits + stride;
+    return EightSamples{FourSamples<0x00, 0x55>(bits, below, first, opaque, dxWeights, dyWeights),
+                        FourSamples<0xAA, 0xFF>(bits, below, second, opaque, dxWeights, dyWeights)};
 }
 
 // Samples in 16-bit channels (four pixels, as SampleEight orders them) times p / 255 over (or
@@ -393,7 +393,11 @@ bool DescribeTurned(pixman_image_t* view, const pixman_transform_t& t, pixman_fi
     out.transform = t;
     out.smooth = filter == PIXMAN_FILTER_BILINEAR;
     out.repeat = repeat;
-    return out.pixels && out.width > 0 && out.height > 0;
+    static std::atomic<uint64_t> described{0};
+    out.draw = described.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Texel offsets, the bordered copy's included, fit in 32 bits.
+    return out.pixels && out.width > 0 && out.height > 0 &&
+           (int64_t{out.stride} + 2) * (int64_t{out.height} + 2) < (int64_t{1} << 31);
 }
 
 namespace {
@@ -476,28 +480,48 @@ TexelBox TappedTexels(const TurnedSource& s, const SampleGrid& g, int w, int h) 
                     std::min<int64_t>(box.x1 + 1, s.width), std::min<int64_t>(box.y1 + 1, s.height)};
 }
 
-// `box` of the image copied into `pixels` with its opaque bits set, nothing off the image: a source
-// on which every sample within the box has all four taps.
-TurnedSource CopyTexels(const TurnedSource& s, const TexelBox& box, std::vector<uint32_t>& pixels) {
-    const auto w = static_cast<int>(box.Width()), h = static_cast<int>(box.Height());
-    pixels.assign(static_cast<size_t>(w) * h, 0);
-    const int from = static_cast<int>(std::max<int64_t>(box.x0, 0)),
-              to = static_cast<int>(std::min<int64_t>(box.x1 + 1, s.width));
-    for (int y = 0; y < h; ++y) {
-        const int64_t at = box.y0 + y;
-        if (at < 0 || at >= s.height || to <= from) continue;
-        const uint32_t* src = s.pixels + at * s.stride;
-        uint32_t* dst = pixels.data() + static_cast<ptrdiff_t>(y) * w - box.x0;
-        for (int x = from; x < to; ++x) dst[x] = src[x] | s.opaqueBits;
+// The image with a border of nothing around it and its opaque bits set, on which every sample
+// that reaches the image has all four taps: one a thread for the draw `draw`, its rows copied as
+// the draw's boxes first tap them.
+struct BorderedCopy {
+    uint64_t draw = 0;
+    std::vector<uint32_t> texels;
+    int from = 0, to = 0;  // rows [from, to) written, the border's counted
+
+    TurnedSource Source(const TurnedSource& s) const {
+        TurnedSource out = s;
+        out.pixels = texels.data();
+        out.width = out.stride = s.width + 2;
+        out.height = s.height + 2;
+        out.opaqueBits = 0;
+        return out;
     }
-    TurnedSource out = s;
-    out.pixels = pixels.data();
-    out.width = w;
-    out.height = h;
-    out.stride = w;
-    out.opaqueBits = 0;
-    return out;
-}
+    // Rows [rowsFrom, rowsTo) of the bordered image written, and every row between them and those
+    // already there; false, with nothing written, where that copies more than `most` texels.
+    bool Cover(const TurnedSource& s, int rowsFrom, int rowsTo, int64_t most) {
+        const int width = s.width + 2;
+        if (from == to) from = to = rowsFrom;
+        const int lo = std::min(from, rowsFrom), hi = std::max(to, rowsTo);
+        if (int64_t{(hi - lo) - (to - from)} * width > most) return false;
+        const uint32_t opaque = s.opaqueBits;
+        auto write = [&](int first, int last) {
+            for (int row = first; row < last; ++row) {
+                uint32_t* out = texels.data() + static_cast<ptrdiff_t>(row) * width;
+                if (row == 0 || row == s.height + 1) {
+                    std::fill_n(out, width, 0u);
+                    continue;
+                }
+                const uint32_t* in = s.pixels + static_cast<ptrdiff_t>(row - 1) * s.stride;
+                out[0] = out[width - 1] = 0;
+                for (int x = 0; x < width - 2; ++x) out[x + 1] = in[x] | opaque;
+            }
+        };
+        write(lo, from);
+        write(to, hi);
+        from = lo, to = hi;
+        return true;
+    }
+};
 
 // Each row's samples whose taps reach the image, blended from the copy `padded` of texels `box`.
 void BlendPadded(const TurnedSource& s, const TurnedSource& padded, const TexelBox& box, SampleGrid g,
@@ -560,13 +584,31 @@ bool BlendTurned(const TurnedSource& s, int dx, int dy, const DrawRect& c, Image
                           s.transform.matrix[1][1]};
     const TexelBox box = TappedTexels(s, grid, w, h);
     if (box.Empty()) return true;
-    // A copy of the tapped texels with nothing around them takes every sample in vectors; it is
-    // made where it costs less than the pixels drawn from it.
-    if (box.Width() * box.Height() <= 2 * int64_t{w} * h + 64) {
-        thread_local std::vector<uint32_t> texels;
-        BlendPadded(s, CopyTexels(s, box, texels), box, grid, c, target, add, p);
-    } else {
+    // The bordered copy takes every sample in vectors. It is kept for the draw's next boxes, and
+    // made only where copying its texels costs less than drawing the box (a texel copied costs a
+    // fraction of a pixel sampled and blended); a draw into its own image reads it as it changes.
+    const uint32_t* targetPixels = target.store->pixels.data();
+    const int64_t most = 8 * int64_t{w} * h + 4096;
+    thread_local BorderedCopy copy;
+    if (s.pixels >= targetPixels && s.pixels < targetPixels + target.store->pixels.size()) {
         BlendEdged(s, grid, c, target, add, p);
+        return true;
     }
+    if (copy.draw != s.draw) {
+        if (box.Height() * (s.width + 2) > most) {
+            BlendEdged(s, grid, c, target, add, p);
+            return true;
+        }
+        copy.draw = s.draw;
+        copy.from = copy.to = 0;
+        // A large copy is not kept past the draw that needs it.
+        const size_t size = static_cast<size_t>(s.width + 2) * (s.height + 2);
+        if (copy.texels.capacity() > std::max<size_t>(2 * size, size_t{1} << 20))
+            std::vector<uint32_t>().swap(copy.texels);
+        copy.texels.resize(size);
+    }
+    if (copy.Cover(s, static_cast<int>(box.y0) + 1, static_cast<int>(box.y1) + 2, most))
+        BlendPadded(s, copy.Source(s), TexelBox{-1, -1, s.width, s.height}, grid, c, target, add, p);
+    else BlendEdged(s, grid, c, target, add, p);
     return true;
 }

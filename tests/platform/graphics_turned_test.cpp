@@ -115,6 +115,41 @@ TEST(TurnedSampler, GivesTheLibrarySamplersPixels) {
             }
 }
 
+// A large image drawn far smaller, where the sampler reads it in place, and drawn nearer its
+// size, where it reads a copy; over and added at several turns and opacities.
+std::vector<uint32_t> DrawLargeImage(bool own) {
+    EXPECT_EQ(StartGraphics(kTurnedW, kTurnedH), 0);
+    SetTurnedSampler(own);
+    const int image = TurnNoiseImage(420, 300, true, 41);
+    SetDrawTarget(GetBackScreen());
+    ClearDrawTarget(0x305070);
+    SetDrawSampling(1);
+    int i = 0;
+    for (double zoom : {0.03, 0.1, 0.45})
+        for (double angle : {0.2, 2.5, -1.3}) {
+            SetDrawBlendMode(i % 2 ? BlendMode::Add : BlendMode::Alpha, 255 - 40 * (i % 3));
+            DrawImageRotatedAt(20 + (i * 47) % 140, 15 + (i * 31) % 100, 210, 150, zoom, zoom * 1.2, angle, image, true,
+                               i % 2 == 1);
+            ++i;
+        }
+    std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
+    SetTurnedSampler(true);
+    ShutdownGraphics();
+    return pixels;
+}
+
+TEST(TurnedSampler, GivesTheLibrarySamplersPixelsOfLargeImages) {
+    const std::vector<uint32_t> library = DrawLargeImage(false), own = DrawLargeImage(true);
+    ASSERT_EQ(own.size(), library.size());
+    int drawn = 0, differ = 0, first = -1;
+    for (size_t k = 0; k < own.size(); ++k) {
+        drawn += (library[k] & 0xFFFFFF) != 0x305070;
+        if (own[k] != library[k]) differ += 1, first = first < 0 ? static_cast<int>(k) : first;
+    }
+    EXPECT_GT(drawn, static_cast<int>(library.size()) / 2);
+    EXPECT_EQ(differ, 0) << "first at (" << first % kTurnedW << ", " << first / kTurnedW << ")";
+}
+
 // Turned tiles over rectangles large enough to be drawn in bands, and small ones, with every
 // source, scale and look; the target's pixels afterwards.
 std::vector<uint32_t> DrawTiles(bool own, bool smooth, int threads, bool areaAndMask) {
