@@ -204,8 +204,12 @@ void ClearDrawTarget(uint32_t color) {
                      static_cast<uint16_t>(((color >> 8) & 255) * 257), static_cast<uint16_t>((color & 255) * 257),
                      0xFFFF};
     MarkWritten(*t->store);
-    pixman_box32_t box{0, 0, t->width, t->height};
-    pixman_image_fill_boxes(PIXMAN_OP_SRC, t->view, &c, 1, &box);
+    // A large target is filled in bands on the compositor's threads.
+    SettleImage(t->view);
+    RunInBands(0, t->height, int64_t{t->width} * t->height, [&](int from, int to) {
+        pixman_box32_t box{0, from, t->width, to};
+        pixman_image_fill_boxes(PIXMAN_OP_SRC, t->view, &c, 1, &box);
+    });
 }
 
 bool BrightnessIsFull() { return g_Graphics.brightR == 255 && g_Graphics.brightG == 255 && g_Graphics.brightB == 255; }
