@@ -141,7 +141,7 @@ typedef int32_t Ints4 __attribute__((vector_size(4 * sizeof(int32_t))));
 // Filtered colours by stored value, with the lists of one row's work. A key and its value side by
 // side, so a look-up touches one cache line. Key 0 never occurs (it is skipped or gets alpha), so an
 // entry {0, key} stands for a key this row's new colours are waiting for, and {0, 0} for none.
-constexpr int kHsbSlotBits = 16;
+constexpr int kHsbSlotBits = 14;
 constexpr uint32_t kHsbSlots = 1u << kHsbSlotBits;
 struct HsbEntry {
     uint32_t key, value;
