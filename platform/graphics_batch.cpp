@@ -18,6 +18,7 @@ namespace {
 constexpr int kMaxThreads = 8;
 constexpr size_t kMaxBatchedDraws = 4096;  // past this the batch is composed at once
 constexpr int kMinBandRows = 8;
+constexpr int kBatchBandRows = 64;  // the least rows a batch band is given where there can be several a thread
 
 // What one more thread must be given to be worth waking: about a tenth of a millisecond of plain
 // copies. Waking every worker for each large draw cost an idle player on eight cores as much as
@@ -77,6 +78,9 @@ int ThreadCount() {
 void ComposeBand(const std::vector<BatchedDraw>& draws, int from, int to) {
     thread_local std::vector<uint32_t> scratch;
     for (const BatchedDraw& draw : draws) {
+        if (std::none_of(draw.boxes.begin(), draw.boxes.end(),
+                         [from, to](const DrawRect& box) { return box.y2 > from && box.y1 < to; }))
+            continue;
         // Each band reads the source through an image of its own: pixman images are not shared
         // between threads while they are used.
         pixman_image_t* view = draw.sourceView;
@@ -192,8 +196,13 @@ void ComposeDrawBatch() {
         if (view != settled) SettleImage(view);
         settled = view;
     }
-    RunInBands(rows.y1, rows.y2, pixels * kSampledPixelCost,
-               [&draws](int from, int to) { ComposeBand(draws, from, to); });
+    // Several bands a thread, so that one the machine holds back leaves its share to the others,
+    // but none much thinner than a large sprite: each band a draw is cut into sets it up and copies
+    // what it samples again.
+    const int perThread = std::clamp((rows.y2 - rows.y1) / (kBatchBandRows * ThreadCount()), 1, kBandsPerThread);
+    RunInBands(
+        rows.y1, rows.y2, pixels * kSampledPixelCost, [&draws](int from, int to) { ComposeBand(draws, from, to); },
+        perThread);
     for (BatchedDraw& draw : draws) pixman_image_unref(draw.sourceView);
 }
 

@@ -43,15 +43,6 @@ void MultiplyRowsKeepingAlpha(uint32_t p, const uint32_t* src, int srcStride, bo
     }
 }
 
-// All four channels of a premultiplied pixel times f / 255, two channels per multiply.
-inline uint32_t ScalePixel(uint32_t px, uint32_t f) {
-    uint32_t rb = (px & 0xFF00FFu) * f + 0x800080u;
-    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
-    uint32_t ag = ((px >> 8) & 0xFF00FFu) * f + 0x800080u;
-    ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
-    return rb | ag;
-}
-
 void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bool srcOpaque, ImageEntry& target,
               DrawRect c) {
     const bool keepAlpha = target.store->alpha;
@@ -95,39 +86,54 @@ void BlendOwn(BlendMode mode, uint32_t p, const uint32_t* src, int srcStride, bo
     }
 }
 
-// Colour channels times the brightness, alpha kept: what pixman's source-times-component-alpha
-// colour gives, with its rounding.
-void BrightenRows(uint32_t* px, size_t n, int r, int g, int b) {
-    const uint32_t br = static_cast<uint32_t>(r), bg = static_cast<uint32_t>(g), bb = static_cast<uint32_t>(b);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t p = px[i];
-        px[i] = (p & 0xFF000000u) | Div255(((p >> 16) & 255) * br) << 16 | Div255(((p >> 8) & 255) * bg) << 8 |
-                Div255((p & 255) * bb);
-    }
-}
-
-// row[i] = s[i] x f[i] / 255 for each byte of w opaque pixels. In wider vectors where the
-// processor has them: the loop is one of the frame's full-screen passes.
-__attribute__((always_inline)) inline void DarkenRowWith(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) {
+// row[i] = s[i] x f[i] / 255 for each byte of w pixels, alpha then set for `opaque` ones. In wider
+// vectors where the processor has them: the loop is one of the frame's full-screen passes.
+__attribute__((always_inline)) inline void DarkenRowWith(const uint8_t* s, const uint8_t* f, uint32_t* row, int w,
+                                                         bool opaque) {
     auto* d = reinterpret_cast<uint8_t*>(row);
     for (int i = 0; i < 4 * w; ++i) {
         const uint16_t v = static_cast<uint16_t>(s[i] * f[i] + 128);
         d[i] = static_cast<uint8_t>((v + (v >> 8)) >> 8);
     }
-    for (int i = 0; i < w; ++i) row[i] |= 0xFF000000u;
+    if (opaque)
+        for (int i = 0; i < w; ++i) row[i] |= 0xFF000000u;
 }
-void DarkenRowNarrow(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) { DarkenRowWith(s, f, row, w); }
+void DarkenRowNarrow(const uint8_t* s, const uint8_t* f, uint32_t* row, int w, bool opaque) {
+    DarkenRowWith(s, f, row, w, opaque);
+}
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void DarkenRowWide(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) {
-    DarkenRowWith(s, f, row, w);
+__attribute__((target("avx2"))) void DarkenRowWide(const uint8_t* s, const uint8_t* f, uint32_t* row, int w,
+                                                   bool opaque) {
+    DarkenRowWith(s, f, row, w, opaque);
 }
 const bool kWideDarken = __builtin_cpu_supports("avx2");
 #endif
-void DarkenRow(const uint8_t* s, const uint8_t* f, uint32_t* row, int w) {
+void DarkenRow(const uint8_t* s, const uint8_t* f, uint32_t* row, int w, bool opaque = true) {
 #if defined(__x86_64__)
-    if (kWideDarken) return DarkenRowWide(s, f, row, w);
+    if (kWideDarken) return DarkenRowWide(s, f, row, w, opaque);
 #endif
-    DarkenRowNarrow(s, f, row, w);
+    DarkenRowNarrow(s, f, row, w, opaque);
+}
+
+// A row of w pixels' factors for DarkenRow: the draw's brightness on the colour channels, 255 on
+// alpha.
+const uint8_t* BrightnessFactors(const DrawSettings& settings, int w) {
+    thread_local std::vector<uint8_t> factors;
+    factors.resize(static_cast<size_t>(w) * 4);
+    for (int i = 0; i < w; ++i) {
+        factors[4 * i] = static_cast<uint8_t>(settings.brightB);
+        factors[4 * i + 1] = static_cast<uint8_t>(settings.brightG);
+        factors[4 * i + 2] = static_cast<uint8_t>(settings.brightR);
+        factors[4 * i + 3] = 255;
+    }
+    return factors.data();
+}
+
+// Colour channels of h rows of w pixels times the brightness, alpha kept: what pixman's
+// source-times-component-alpha colour gives, with its rounding.
+void BrightenRows(uint32_t* px, int w, int h, const DrawSettings& settings) {
+    const uint8_t* f = BrightnessFactors(settings, w);
+    for (int y = 0; y < h; ++y, px += w) DarkenRow(reinterpret_cast<const uint8_t*>(px), f, px, w, false);
 }
 
 // row[i] = s[i] (alpha read as 255) x p / 255 + row[i] x (255 - p) / 255, each channel rounded as
@@ -214,8 +220,13 @@ void ClearDrawTarget(uint32_t color) {
                      static_cast<uint16_t>(((color >> 8) & 255) * 257), static_cast<uint16_t>((color & 255) * 257),
                      0xFFFF};
     MarkWritten(*t->store);
-    pixman_box32_t box{0, 0, t->width, t->height};
-    pixman_image_fill_boxes(PIXMAN_OP_SRC, t->view, &c, 1, &box);
+    // A large target is filled in bands on the compositor's threads; a fill costs half a blend a
+    // pixel, so a 640x480 screen stays on the calling thread and wakes no worker.
+    SettleImage(t->view);
+    RunInBands(0, t->height, int64_t{t->width} * t->height / 2, [&](int from, int to) {
+        pixman_box32_t box{0, from, t->width, to};
+        pixman_image_fill_boxes(PIXMAN_OP_SRC, t->view, &c, 1, &box);
+    });
     NoteTargetCleared(*t);
 }
 
@@ -365,15 +376,7 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         // An opaque source over the target is the source itself: darkened straight into the target,
         // in one pass (not from the target's own pixels, which it would overwrite as it reads).
         // Byte by byte against a row of per-channel factors, so the loop takes 16-bit vector lanes.
-        thread_local std::vector<uint8_t> factors;
-        factors.resize(static_cast<size_t>(w) * 4);
-        for (int i = 0; i < w; ++i) {
-            factors[4 * i] = static_cast<uint8_t>(settings.brightB);
-            factors[4 * i + 1] = static_cast<uint8_t>(settings.brightG);
-            factors[4 * i + 2] = static_cast<uint8_t>(settings.brightR);
-            factors[4 * i + 3] = 255;
-        }
-        const uint8_t* f = factors.data();
+        const uint8_t* f = BrightnessFactors(settings, w);
         for (int y = c.y1; y < c.y2; ++y) {
             const auto* s = reinterpret_cast<const uint8_t*>(
                 layer.direct + static_cast<ptrdiff_t>(y + layer.dy) * layer.directStride + c.x1 + layer.dx);
@@ -381,6 +384,12 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         }
         return;
     }
+
+    // A turned source at full brightness is sampled and blended a row at a time, over only the
+    // pixels it reaches.
+    if (turned && !ownLoop && !maskScreen && !layer.cover && brightFull &&
+        BlendTurned(layer.turned, layer.dx, layer.dy, c, *t, op == PIXMAN_OP_ADD, p))
+        return;
 
     // Prepare the source layer (brightness, cover, mask) in scratch pixels, then blend it.
     pixman_image_t* temp = ScratchImage(scratch, w, h);
@@ -392,9 +401,7 @@ void CompositeLayer(const DrawSettings& settings, const DrawLayer& layer, int ro
         pixman_image_unref(src);
     } else if (turned && FetchTurned(layer.turned, c.x1 + layer.dx, c.y1 + layer.dy, w, h, pixman_image_get_data(temp),
                                      pixman_image_get_stride(temp) / 4)) {
-        if (!brightFull)
-            BrightenRows(pixman_image_get_data(temp), static_cast<size_t>(w) * h, settings.brightR, settings.brightG,
-                         settings.brightB);
+        if (!brightFull) BrightenRows(pixman_image_get_data(temp), w, h, settings);
         if (layer.cover)
             pixman_image_composite32(PIXMAN_OP_IN_REVERSE, layer.cover, nullptr, temp, coverX, coverY, 0, 0, 0, 0, w,
                                      h);

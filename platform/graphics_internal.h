@@ -78,6 +78,16 @@ inline uint32_t* PixelAt(ImageEntry& e, int x, int y) {
     return e.store->pixels.data() + static_cast<size_t>(e.y + y) * e.store->width + (e.x + x);
 }
 
+// All four channels of a premultiplied pixel times f / 255, two channels per multiply, rounded as
+// the graphics library rounds.
+inline uint32_t ScalePixel(uint32_t px, uint32_t f) {
+    uint32_t rb = (px & 0xFF00FFu) * f + 0x800080u;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+    uint32_t ag = ((px >> 8) & 0xFF00FFu) * f + 0x800080u;
+    ag = (ag + ((ag >> 8) & 0xFF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
 // The effective drawing rectangle of the current target: its size cut by the draw area.
 DrawRect TargetClip();
 bool BrightnessIsFull();
@@ -92,6 +102,7 @@ struct TurnedSource {
     pixman_transform_t transform{};
     bool smooth = true;   // bilinear; otherwise nearest
     bool repeat = false;  // copies side by side
+    uint64_t draw = 0;    // a number of its own for each description: tells one draw's boxes from another's
 };
 // Fills `out` when `view` drawn with `t`, `filter` and `repeat` is such a source; false otherwise.
 bool DescribeTurned(pixman_image_t* view, const pixman_transform_t& t, pixman_filter_t filter, bool repeat,
@@ -102,6 +113,11 @@ bool DescribeTurned(pixman_image_t* view, const pixman_transform_t& t, pixman_fi
 bool FetchTurned(const TurnedSource& s, int x, int y, int w, int h, uint32_t* out, int outStride);
 // True when FetchTurned of those pixels succeeds.
 bool TurnedFetchFits(const TurnedSource& s, int x, int y, int w, int h);
+// Blends such a source (not repeated) over target pixels `c`, source pixel (x + dx, y + dy) for
+// target pixel (x, y), at full brightness without cover or mask: over, or added with `add`, the
+// source times p / 255, as the library's operators give it; only the pixels its samples reach are
+// touched. False, with nothing drawn, where FetchTurned would fail.
+bool BlendTurned(const TurnedSource& s, int dx, int dy, const DrawRect& c, ImageEntry& target, bool add, uint32_t p);
 
 // One draw: either an image source (with its transform, filter and repeat already set; target
 // pixel (x, y) samples it at (x + dx, y + dy)) or a solid colour, optionally limited by `cover`,

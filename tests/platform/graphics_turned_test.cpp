@@ -33,7 +33,7 @@ struct Turn {
 const Turn kTurns[] = {
     {0.001, 1, 1, false},    {0.3, 1.5, 1.5, false},     {M_PI / 4, 0.3, 0.7, false}, {M_PI / 2, 1, 1, false},
     {2.0, 3.2, 2.1, true},   {M_PI, 1.5, 1.5, false},    {-1.1, 0.9, 4.0, false},     {5.5, 1.25, 0.5, true},
-    {1e-5, 1.5, 1.5, false}, {3 * M_PI / 2, 2, 2, true},
+    {1e-5, 1.5, 1.5, false}, {3 * M_PI / 2, 2, 2, true}, {0.7, 0.2, 0.25, false},
 };
 
 struct Look {
@@ -113,6 +113,41 @@ TEST(TurnedSampler, GivesTheLibrarySamplersPixels) {
                                      << ") " << std::hex << (first < 0 ? 0 : own[first]) << " want "
                                      << (first < 0 ? 0 : library[first]);
             }
+}
+
+// A large image drawn far smaller, where the sampler reads it in place, and drawn nearer its
+// size, where it reads a copy; over and added at several turns and opacities.
+std::vector<uint32_t> DrawLargeImage(bool own) {
+    EXPECT_EQ(StartGraphics(kTurnedW, kTurnedH), 0);
+    SetTurnedSampler(own);
+    const int image = TurnNoiseImage(420, 300, true, 41);
+    SetDrawTarget(GetBackScreen());
+    ClearDrawTarget(0x305070);
+    SetDrawSampling(1);
+    int i = 0;
+    for (double zoom : {0.03, 0.1, 0.45})
+        for (double angle : {0.2, 2.5, -1.3}) {
+            SetDrawBlendMode(i % 2 ? BlendMode::Add : BlendMode::Alpha, 255 - 40 * (i % 3));
+            DrawImageRotatedAt(20 + (i * 47) % 140, 15 + (i * 31) % 100, 210, 150, zoom, zoom * 1.2, angle, image, true,
+                               i % 2 == 1);
+            ++i;
+        }
+    std::vector<uint32_t> pixels = GetImagePixels(GetBackScreen());
+    SetTurnedSampler(true);
+    ShutdownGraphics();
+    return pixels;
+}
+
+TEST(TurnedSampler, GivesTheLibrarySamplersPixelsOfLargeImages) {
+    const std::vector<uint32_t> library = DrawLargeImage(false), own = DrawLargeImage(true);
+    ASSERT_EQ(own.size(), library.size());
+    int drawn = 0, differ = 0, first = -1;
+    for (size_t k = 0; k < own.size(); ++k) {
+        drawn += (library[k] & 0xFFFFFF) != 0x305070;
+        if (own[k] != library[k]) differ += 1, first = first < 0 ? static_cast<int>(k) : first;
+    }
+    EXPECT_GT(drawn, static_cast<int>(library.size()) / 2);
+    EXPECT_EQ(differ, 0) << "first at (" << first % kTurnedW << ", " << first / kTurnedW << ")";
 }
 
 // Turned tiles over rectangles large enough to be drawn in bands, and small ones, with every
