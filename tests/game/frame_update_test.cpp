@@ -266,3 +266,60 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two requests to the scene in one frame: each is honoured where the frame honours it alone.
+class FrameRequests : public FrameUpdate {
+protected:
+    // The main interpreter runs `main`; a parallel common event runs `parallel`.
+    void RunFrame(std::vector<std::vector<int32_t>> main, std::vector<std::vector<int32_t>> parallel) {
+        g_MainInterpreter.Reset(1);
+        g_MainInterpreter.ownList = List(main);
+        g_MainInterpreter.StartList(&g_MainInterpreter.ownList);
+        g_CommonEventList.assign(1, CommonEvent());
+        g_CommonEventList[0].trigger = kCommonStartParallel;
+        g_CommonEventList[0].commands = List(parallel);
+        g_CurrentMap.parallelSlots.assign(1, ParallelCommonSlot());
+        g_CurrentMap.parallelSlots[0].interpreters.emplace_back();
+        g_CurrentMap.viewX = g_CurrentMap.viewY = 0;
+        scene_->Frame();
+    }
+    static std::vector<EventCommand> List(const std::vector<std::vector<int32_t>>& commands) {
+        std::vector<EventCommand> list = Comments(0);
+        for (size_t i = 0; i < commands.size(); ++i) list.insert(list.end() - 1, EventCommand{})->args = commands[i];
+        return list;
+    }
+    // The player to tile (10, 4) of map 1, the map shown.
+    const std::vector<int32_t> transfer_ = {kCodeTransferCharacter, -1, 10, 4, 1, 0};
+};
+
+TEST_F(FrameRequests, ATransferAndAScreenModeChangeAreBothCarriedOut) {
+    ASSERT_EQ(g_WindowMode, 1);
+    RunFrame({{kCodeVariableOperation, 9000138, 2, 0, 0}, transfer_}, {});
+    EXPECT_EQ(g_WindowMode, 0);
+    EXPECT_EQ(g_Runtime.screenModeRequest, -1);
+    EXPECT_EQ(g_Runtime.transfer.pending, 0);
+    EXPECT_EQ(g_CurrentMap.viewX, 544);  // (2 x 20 + 2) x 16 - 128 quarter pixels
+    EXPECT_EQ(g_CurrentMap.viewY, 192);
+    EXPECT_EQ(g_Runtime.scene, 1);
+    g_WindowMode = 1;
+}
+
+TEST_F(FrameRequests, AnEndDuringATransferEndsTheFrameWithTheTransferStillWaiting) {
+    for (int version : {230, 231}) {
+        SCOPED_TRACE(version);
+        g_GameInfo.Values[15] = static_cast<int16_t>(version);
+        g_Runtime.scene = 1;
+        g_Runtime.endRequest = ProgramEndRequest::None;
+        g_Runtime.transfer.pending = 0;
+        RunFrame({transfer_}, {{kCodeEndGame}});
+        EXPECT_EQ(g_Runtime.scene, -1);
+        EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::End);
+        EXPECT_EQ(g_Runtime.transfer.pending, 1);  // asked for, never carried out
+        EXPECT_EQ(g_Runtime.transfer.x, 20);
+        EXPECT_EQ(g_CurrentMap.viewX, 0);
+    }
+}
+
+}  // namespace
