@@ -53,7 +53,7 @@ struct Game {
         g_SystemDatabase.types[14].rows.resize(100);
         g_CommonEventList.assign(1, CommonEvent());
         g_Variables = Game_Variables();
-        g_Runtime.scene = 1;
+        g_Runtime.request.Run();
     }
 };
 

@@ -32,7 +32,7 @@ void SetUpGame() {
     g_SystemDatabase.types.assign(24, DatabaseTypeTable());
     g_SystemDatabase.types[14].rows.resize(100);
     g_Variables = Game_Variables();
-    g_Runtime.scene = 1;
+    g_Runtime.request.Run();
     g_Player = Game_Player();
     GameRandom(kGameRandomSet, 99);
 }

@@ -63,7 +63,7 @@ uint8_t RunPrepareTransition(EventInterpreter&) {
 }
 
 uint8_t RunReturnToTitle(EventInterpreter& context) {
-    g_Runtime.scene = 0;
+    g_Runtime.request.ResetGame();
     g_Variables.SetSystemValue(120, 2);
     context.End();
     return kCommandFinished;

@@ -83,21 +83,21 @@ uint8_t CmdTransferCharacter(EventInterpreter& context) {
         return RunTransferTransition(command);
     }
 
-    if (g_Runtime.transfer.pending != 0 || g_Runtime.transition.running != 0) return 0;
-    g_Runtime.transfer.pending = 1;
+    if (g_Runtime.request.transfer.pending != 0 || g_Runtime.transition.running != 0) return 0;
+    int map = 0, x = 0, y = 0;
     if (target == kPlayer) {
         int32_t mapArg = CommandArg(command, 4);
-        g_Runtime.transfer.map = mapArg == -1 || playerFromVariable ? g_CurrentMap.mapId : context.ReadValue(mapArg);
+        map = mapArg == -1 || playerFromVariable ? g_CurrentMap.mapId : context.ReadValue(mapArg);
         const int factor = halfTiles ? 1 : 2;
-        g_Runtime.transfer.x = context.ReadValue(CommandArg(command, 2)) * factor;
-        g_Runtime.transfer.y = context.ReadValue(CommandArg(command, 3)) * factor;
+        x = context.ReadValue(CommandArg(command, 2)) * factor;
+        y = context.ReadValue(CommandArg(command, 3)) * factor;
     } else {
         int32_t row = context.ReadValue(CommandArg(command, 2));
-        g_Runtime.transfer.map = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 0));
-        g_Runtime.transfer.x = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
-        g_Runtime.transfer.y = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
+        map = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 0));
+        x = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
+        y = context.ReadValue(g_SystemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
     }
-    g_Runtime.transfer.direction = g_Player.direction;
+    g_Runtime.request.Transfer(map, x, y, g_Player.direction);
     context.waitCounter = 1;
     return RunTransferTransition(command);
 }

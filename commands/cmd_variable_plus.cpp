@@ -329,7 +329,7 @@ int TextLanguage() {
 int OtherValue(EventInterpreter& context, int sub) {
     const InputStateRecord& in = g_InputState;
     switch (sub) {
-        case 0: return g_Runtime.transfer.pending != 0 ? g_Runtime.transfer.map : g_CurrentMap.mapId;
+        case 0: return g_Runtime.request.transfer.pending != 0 ? g_Runtime.request.transfer.map : g_CurrentMap.mapId;
         case 1: return g_SystemState.currentBgm < g_Runtime.spareSound.start[0] ? g_SystemState.currentBgm : -1;
         case 2: return g_SystemState.currentBgs < g_Runtime.spareSound.start[1] ? g_SystemState.currentBgs : -1;
         case 3: return ReadSoundTime(0, false);

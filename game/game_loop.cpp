@@ -118,12 +118,10 @@ void Reinitialise(GameScene& scene) {
     ApplyFrameSkip(g_FrameSkip);
 
     // 13: the game starts at the system database's start position.
-    g_Runtime.scene = 1;
+    g_Runtime.request.Run();
     g_CurrentMap.mapId = -1;
-    g_Runtime.transfer.pending = 0;
-    g_Runtime.transfer.map = g_SystemDatabase.ReadNumber(7, 0, 0);
-    g_Runtime.transfer.x = g_SystemDatabase.ReadNumber(7, 0, 1) * 2;
-    g_Runtime.transfer.y = g_SystemDatabase.ReadNumber(7, 0, 2) * 2;
+    g_Runtime.request.StartAt(g_SystemDatabase.ReadNumber(7, 0, 0), g_SystemDatabase.ReadNumber(7, 0, 1) * 2,
+                              g_SystemDatabase.ReadNumber(7, 0, 2) * 2);
     MakeTransitionScreens(g_Runtime);
 
     // 14-18: tilesets, links, precompiled common events, the main interpreter.
@@ -187,12 +185,12 @@ void RunGame(GameScene& scene) {
         Reinitialise(scene);
         for (;;) {
             if (ProcessMessages() != 0) return;
-            scene.RunScene(g_Runtime.scene);
-            if (g_Runtime.scene == 0) {
+            scene.RunScene(g_Runtime.request.scene);
+            if (g_Runtime.request.Resetting()) {
                 g_Runtime.reloadMark = true;
                 break;
             }
-            if (g_Runtime.scene == -1) return;
+            if (g_Runtime.request.Quitting()) return;
         }
     }
 }

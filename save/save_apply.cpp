@@ -35,7 +35,7 @@ void ReloadCommonEvents() {
     g_CommonEventNameIndex.clear();
     if (g_CommonEventList.empty()) g_CommonEventList.emplace_back();
     if (LoadShown(LoadCommonEventFile(g_CommonEventList, "BasicData/CommonEvent.dat")) == kLoadFatal) {
-        g_Runtime.RequestEndOnError();
+        g_Runtime.request.EndOnError();
     }
     RebuildCommonEventNameIndex();
     PrecompileCommonEvents();
@@ -59,7 +59,7 @@ void ResetRunningGame(const std::function<void()>& releaseGraphics) {
     g_PictureList.Clear(true);
     if (g_IsTestPlay != 0) ReloadCommonEvents();
     g_SoundManager.seQueue.clear();
-    if (LoadShown(LoadDatabases(false)) == kLoadFatal) g_Runtime.RequestEndOnError();
+    if (LoadShown(LoadDatabases(false)) == kLoadFatal) g_Runtime.request.EndOnError();
     LinkDatabases();
 }
 

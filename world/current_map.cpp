@@ -118,7 +118,7 @@ bool CurrentMap::Load(int32_t id) {
     const std::string fileName = g_SystemDatabase.ReadString(0, id, 0);
     MapData loaded;
     if (!ReadMapFile(loaded, fileName)) {
-        g_Runtime.scene = -1;
+        g_Runtime.request.Quit();
         loadFailed = 1;
         return false;
     }
@@ -141,7 +141,7 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
     if (number < 0 || static_cast<size_t>(number) >= tilesets.size()) {
         // A tileset that does not exist is damage of the map, not a reason to read past the list.
         ReportDamagedMap(fileName);
-        g_Runtime.scene = -1;
+        g_Runtime.request.Quit();
         loadFailed = 1;
         return false;
     }
@@ -187,7 +187,7 @@ void CurrentMap::LoadTiles(int32_t id) {
     mapId = id;
     MapData loaded;
     if (!ReadMapFile(loaded, g_SystemDatabase.ReadString(0, id, 0))) {
-        g_Runtime.scene = -1;
+        g_Runtime.request.Quit();
         loadFailed = 1;
         return;
     }

@@ -67,24 +67,24 @@ TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
         g_CurrentMap.loopHorizontal = c.loop;
         g_SystemState.cameraOffsetX = c.offsetX;
-        g_Runtime.transfer.pending = 1;
-        g_Runtime.transfer.map = 1;
-        g_Runtime.transfer.x = c.x, g_Runtime.transfer.y = c.y;
+        g_Runtime.request.transfer.pending = 1;
+        g_Runtime.request.transfer.map = 1;
+        g_Runtime.request.transfer.x = c.x, g_Runtime.request.transfer.y = c.y;
         g_Runtime.commandCounter = 99;
         scene_->ProcessMapTransfer();
         EXPECT_EQ(g_CurrentMap.viewX, c.viewX);
         EXPECT_EQ(g_CurrentMap.viewY, c.viewY);
-        EXPECT_EQ(g_Runtime.transfer.pending, 0);
+        EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
         EXPECT_EQ(g_Runtime.commandCounter, 0);  // the map update started a new budget
     }
 }
 
 TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
     g_CurrentMap.mapId = -1;
-    g_Runtime.transfer.map = 6;
+    g_Runtime.request.transfer.map = 6;
     scene_->Frame();
     EXPECT_EQ(g_CurrentMap.mapId, 6);
-    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_Runtime.request.scene, -1);
     EXPECT_EQ(g_CurrentMap.loadFailed, 1);
     EXPECT_EQ(g_SystemState.elapsedFrames, 0);
 }
@@ -232,7 +232,7 @@ TEST_F(FrameUpdate, ScreenModeChangesAfterTheCommandAndBeforeTheDraw) {
     scene_->Frame();
     EXPECT_NE(main.list, nullptr);  // still waiting: the switch did not wait for the list's end
     EXPECT_EQ(g_WindowMode, 0);
-    EXPECT_EQ(g_Runtime.screenModeRequest, -1);
+    EXPECT_EQ(g_Runtime.request.screenMode, -1);
     g_WindowMode = 1;
 }
 
@@ -247,16 +247,16 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
         for (int version : {230, 231}) {
             SCOPED_TRACE(version);
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
-            g_Runtime.scene = c.scene;
+            g_Runtime.request.scene = c.scene;
             g_LoadedThisFrame = c.skip;
             g_Runtime.transition.countdown = 5;
-            g_Runtime.transfer.pending = 1;
-            g_Runtime.transfer.map = 1, g_Runtime.transfer.x = 30, g_Runtime.transfer.y = 20;
+            g_Runtime.request.transfer.pending = 1;
+            g_Runtime.request.transfer.map = 1, g_Runtime.request.transfer.x = 30, g_Runtime.request.transfer.y = 20;
             g_CurrentMap.viewX = g_CurrentMap.viewY = 0;
             scene_->pacing.drawThisFrame = true;
             scene_->pacing.presentPending = true;
             scene_->Frame();
-            EXPECT_EQ(g_Runtime.transfer.pending, 1);  // no transfer
+            EXPECT_EQ(g_Runtime.request.transfer.pending, 1);  // no transfer
             EXPECT_EQ(g_CurrentMap.viewX, 0);
             EXPECT_EQ(g_Runtime.transition.countdown, 5);  // no countdown
             EXPECT_TRUE(scene_->pacing.presentPending);    // no draw pass decided
@@ -298,11 +298,11 @@ TEST_F(FrameRequests, ATransferAndAScreenModeChangeAreBothCarriedOut) {
     ASSERT_EQ(g_WindowMode, 1);
     RunFrame({{kCodeVariableOperation, 9000138, 2, 0, 0}, transfer_}, {});
     EXPECT_EQ(g_WindowMode, 0);
-    EXPECT_EQ(g_Runtime.screenModeRequest, -1);
-    EXPECT_EQ(g_Runtime.transfer.pending, 0);
+    EXPECT_EQ(g_Runtime.request.screenMode, -1);
+    EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
     EXPECT_EQ(g_CurrentMap.viewX, 544);  // (2 x 20 + 2) x 16 - 128 quarter pixels
     EXPECT_EQ(g_CurrentMap.viewY, 192);
-    EXPECT_EQ(g_Runtime.scene, 1);
+    EXPECT_EQ(g_Runtime.request.scene, 1);
     g_WindowMode = 1;
 }
 
@@ -310,14 +310,14 @@ TEST_F(FrameRequests, AnEndDuringATransferEndsTheFrameWithTheTransferStillWaitin
     for (int version : {230, 231}) {
         SCOPED_TRACE(version);
         g_GameInfo.Values[15] = static_cast<int16_t>(version);
-        g_Runtime.scene = 1;
-        g_Runtime.endRequest = ProgramEndRequest::None;
-        g_Runtime.transfer.pending = 0;
+        g_Runtime.request.scene = 1;
+        g_Runtime.request.end = ProgramEndRequest::None;
+        g_Runtime.request.transfer.pending = 0;
         RunFrame({transfer_}, {{kCodeEndGame}});
-        EXPECT_EQ(g_Runtime.scene, -1);
-        EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::End);
-        EXPECT_EQ(g_Runtime.transfer.pending, 1);  // asked for, never carried out
-        EXPECT_EQ(g_Runtime.transfer.x, 20);
+        EXPECT_EQ(g_Runtime.request.scene, -1);
+        EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::End);
+        EXPECT_EQ(g_Runtime.request.transfer.pending, 1);  // asked for, never carried out
+        EXPECT_EQ(g_Runtime.request.transfer.x, 20);
         EXPECT_EQ(g_CurrentMap.viewX, 0);
     }
 }

@@ -49,7 +49,7 @@ protected:
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
         ResetGameObjects();
-        g_Runtime.scene = 1;  // reports are shown only while the game runs
+        g_Runtime.request.scene = 1;  // reports are shown only while the game runs
         g_CurrentMap.mapId = 4;
         g_Player.followers.resize(2);
         g_CommonEventList.assign(2, CommonEvent());

@@ -20,7 +20,7 @@ inline void SetFrameScreen(int width, int height, int tileSize) {
 inline void StartFreshFrame() {
     g_GameInfo.SetDefaults();
     ResetGameObjects();
-    g_Runtime.scene = 1;
+    g_Runtime.request.scene = 1;
     g_CurrentMap.mapId = 1;
     MakeTransitionScreens(g_Runtime);
 }

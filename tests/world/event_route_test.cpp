@@ -259,7 +259,7 @@ TEST_F(EventTest, ALoadByAnEventsOwnInterpreterStopsTheUpdateSafely) {
         if (row.code == kCodeSaveLoad) row.handler = LoadAnotherMap;
     }
     InstallCommandTable(rows);
-    g_Runtime.scene = 1;  // interpreters run in a game scene
+    g_Runtime.request.scene = 1;  // interpreters run in a game scene
     g_CurrentMap.Update();
     InstallCommandTable(CommandTable());
     g_LoadedThisFrame = 0;
