@@ -55,7 +55,7 @@ struct Game {
         g_DataState.systemDatabase.types[14].rows.resize(100);
         g_DataState.commonEvents.assign(1, CommonEvent());
         g_InterpreterState.variables = Game_Variables();
-        g_Runtime.scene = 1;
+        g_Runtime.request.Run();
     }
 };
 

@@ -35,7 +35,7 @@ void SetUpGame() {
     g_DataState.systemDatabase.types.assign(24, DatabaseTypeTable());
     g_DataState.systemDatabase.types[14].rows.resize(100);
     g_InterpreterState.variables = Game_Variables();
-    g_Runtime.scene = 1;
+    g_Runtime.request.Run();
     g_WorldState.player = Game_Player();
     GameRandom(kGameRandomSet, 99);
 }

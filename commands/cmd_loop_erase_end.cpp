@@ -62,8 +62,7 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
 
 uint8_t CmdEndGame(EventInterpreter& context) {
     // The game ends the program once the interpreters have stopped for this frame.
-    g_Runtime.scene = -1;
-    g_Runtime.endRequest = ProgramEndRequest::End;
+    g_Runtime.request.EndProgram(ProgramEndRequest::End);
     context.End();
     return 1;
 }

@@ -66,7 +66,7 @@ uint8_t RunPrepareTransition(EventInterpreter&) {
 }
 
 uint8_t RunReturnToTitle(EventInterpreter& context) {
-    g_Runtime.scene = 0;
+    g_Runtime.request.ResetGame();
     g_InterpreterState.variables.SetSystemValue(120, 2);
     context.End();
     return kCommandFinished;

@@ -87,22 +87,21 @@ uint8_t CmdTransferCharacter(EventInterpreter& context) {
         return RunTransferTransition(command);
     }
 
-    if (g_Runtime.transfer.pending != 0 || g_Runtime.transition.running != 0) return 0;
-    g_Runtime.transfer.pending = 1;
+    if (g_Runtime.request.transfer.pending != 0 || g_Runtime.transition.running != 0) return 0;
+    int map = 0, x = 0, y = 0;
     if (target == kPlayer) {
         int32_t mapArg = CommandArg(command, 4);
-        g_Runtime.transfer.map = mapArg == -1 || playerFromVariable ? g_WorldState.currentMap.mapId
-                                                                    : context.ReadValue(mapArg);
+        map = mapArg == -1 || playerFromVariable ? g_WorldState.currentMap.mapId : context.ReadValue(mapArg);
         const int factor = halfTiles ? 1 : 2;
-        g_Runtime.transfer.x = context.ReadValue(CommandArg(command, 2)) * factor;
-        g_Runtime.transfer.y = context.ReadValue(CommandArg(command, 3)) * factor;
+        x = context.ReadValue(CommandArg(command, 2)) * factor;
+        y = context.ReadValue(CommandArg(command, 3)) * factor;
     } else {
         int32_t row = context.ReadValue(CommandArg(command, 2));
-        g_Runtime.transfer.map = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 0));
-        g_Runtime.transfer.x = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
-        g_Runtime.transfer.y = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
+        map = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 0));
+        x = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
+        y = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
     }
-    g_Runtime.transfer.direction = g_WorldState.player.direction;
+    g_Runtime.request.Transfer(map, x, y, g_WorldState.player.direction);
     context.waitCounter = 1;
     return RunTransferTransition(command);
 }
@@ -124,14 +123,14 @@ uint8_t CmdSound(EventInterpreter& context) {
         if (operation == 2 && number == -1) return kCommandContinue;
     } else if (source == 2) {
         std::string text = std::string(command.Text(0));
-        std::string name = DecodeInternalCodes(
-            ExpandTextCodes(text, context.eventId, context.commonId, g_WorldState.currentMap.mapId, true));
+        std::string name =
+            DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, g_WorldState.currentMap.mapId, true));
         int32_t fade = context.ReadValue(CommandArg(command, 2));
         int32_t volume = context.ReadValue(CommandArg(command, 5));
         int32_t pitch = context.ReadValue(CommandArg(command, 6));
         int32_t loopStart = kind == 0 || kind == 1 ? context.ReadValue(CommandArg(command, 7)) : 0;
         number = g_SoundState.soundManager.PlayByFileName(kind, fade, loopStart, volume == 0 ? 100 : volume,
-                                                          pitch == 0 ? 100 : pitch, start, name);
+                                               pitch == 0 ? 100 : pitch, start, name);
         if (number == -10) return kCommandContinue;
     }
     if (operation == 0 && number != -2) {

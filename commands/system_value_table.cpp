@@ -214,7 +214,7 @@ constexpr SystemValueRow kValueRows[] = {
     // The game switches the window once the frame's interpreters have run.
     {.n = 138, .read = ReadScreenMode,
                .write = [](S&, int, int32_t value) {
-                   if (value >= 0 && value <= 2) g_Runtime.screenModeRequest = value;
+                   if (value >= 0 && value <= 2) g_Runtime.request.ChangeScreenMode(value);
                }},
     {.n = 139},
     {.n = 140},

@@ -84,7 +84,7 @@ void AppendToDebugText(const std::string& line1, const std::string& line2, const
 
 void EndGameFromReport() {
     g_Runtime.commandCounter = kFrameCommandBudget;
-    g_Runtime.scene = -1;
+    g_Runtime.request.Quit();
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ bool PollErrorBoxKeys(int& holdCount) {
 }
 
 void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::string line3) {
-    if (g_Runtime.reloadMark || g_Runtime.scene <= 0) return;
+    if (g_Runtime.reloadMark || g_Runtime.request.Stopped()) return;
     // The report is drawn over everything, unmasked.
     if (IsMaskScreenCreated()) SetMaskUse(false);
     if (flushFirst && g_ErrorReportPorts.flushPendingSaves) g_ErrorReportPorts.flushPendingSaves();
@@ -125,7 +125,7 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
     AppendErrorLog(line2);
     AppendErrorLog(line3);
     AppendErrorLog("--------------------");
-    if (IsWindowClosing() || g_Runtime.scene == -1) {
+    if (IsWindowClosing() || g_Runtime.request.Quitting()) {
         EndGameFromReport();
         return;
     }

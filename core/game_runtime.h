@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "core/scene_request.h"
+
 class EventInterpreter;
 struct ScrollingLayer;
-
-// Error: a fatal data failure (reported) found where no caller can stop the program; it ends
-// with status 1.
-enum class ProgramEndRequest : uint8_t { None, End, Restart, Error };
 
 // The message command's hand-over to the message window.
 struct MessageHandOver {
@@ -54,15 +52,6 @@ struct TransitionState {
     uint8_t capturePending = 0;  // the next draw pass captures the screen and starts the transition
 };
 
-// A map transfer that waits for the frame; position in half tiles.
-struct MapTransferRequest {
-    uint8_t pending = 0;
-    int map = 0;
-    int x = 0;
-    int y = 0;
-    int direction = 0;  // the player's direction when the transfer was asked for
-};
-
 // The frame's clock readings.
 struct FrameTiming {
     int64_t history[5] = {0, 0, 0, 0, 0};  // counter readings, newest first; [0] ends as the update time
@@ -86,19 +75,10 @@ struct LayerLinks {
 };
 
 struct Game_Runtime {
-    int scene = 0;  // 1 runs, 0 resets to the beginning, -1 quits
-    // A command's request to end the program, carried out by the game once the interpreters have
-    // stopped; no interpreter runs while one stands.
-    ProgramEndRequest endRequest = ProgramEndRequest::None;
-    // A command's change of screen mode (0-2), carried out by the game once the frame's interpreters
-    // have run; -1 none.
-    int screenModeRequest = -1;
-    int clearScreenRequest = 0;  // the applied save clears the shown screen
-
+    SceneRequest request;  // the scene's requests
     MessageHandOver message;
     ChoiceHandOver choice;
     TransitionState transition;
-    MapTransferRequest transfer;
     FrameTiming timing;
     SpareSoundRows spareSound;
     LayerLinks layers;
@@ -128,12 +108,6 @@ struct Game_Runtime {
 
     // -1 keeps the stored setting; then confines the cursor to the window when allowed.
     void ClipMouseCursor(int setting);
-    // A fatal failure (already reported) found where no caller can stop the program: nothing more
-    // of the game runs, and it ends with status 1.
-    void RequestEndOnError() {
-        scene = -1;
-        endRequest = ProgramEndRequest::Error;
-    }
 };
 
 extern Game_Runtime g_Runtime;

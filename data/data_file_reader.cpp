@@ -491,7 +491,7 @@ void ReportBrokenFile(const std::string& fileName) {
         fileName);
     // The error report stays silent while no game is running (start-up, resets); the user must
     // still learn why the program ends.
-    bool reportSilent = g_Runtime.reloadMark || g_Runtime.scene <= 0;
+    bool reportSilent = g_Runtime.reloadMark || g_Runtime.request.Stopped();
     AddLoadMessage("", message, LoadMessage::Kind::ErrorReport);
     if (reportSilent) AddLoadMessage(TranslateMessageUtf8(L"読み込みエラー"), message);
 }

@@ -67,7 +67,7 @@ bool Database::ReadSave() {
     const int32_t loaded = game.LoadFiles("BasicData/CDataBase");
     if (loaded == kLoadRead) typeDefs = std::move(game.typeDefs);
     // The save is whole; the game's own files are not, and nothing more of this game may run.
-    if (loaded == kLoadFatal) g_Runtime.RequestEndOnError();
+    if (loaded == kLoadFatal) g_Runtime.request.EndOnError();
     const size_t definedTypes = typeDefs.size();
     if (savedTypes == 0) return true;
 

@@ -128,13 +128,13 @@ void ReloadEditedData() {
     ShowReloadNotice();
     // A damaged file was renamed and reported: the half-reloaded game must not run on.
     if (ReloadGameDataAfterEdit() == kLoadFatal) {
-        g_Runtime.RequestEndOnError();
+        g_Runtime.request.EndOnError();
         return;
     }
     WriteLog("F11: read again the common events, the user and system databases, the tilesets and the map " +
              g_DataState.systemDatabase.ReadString(0, g_WorldState.currentMap.mapId, 0) + "\n");
     g_Runtime.reloadMark = true;
-    g_Runtime.clearScreenRequest = 1;
+    g_Runtime.request.ClearScreen();
     RestoreDefaultFontSize();
 }
 
@@ -147,7 +147,7 @@ void ResetGame() {
     g_FontCache.Clear();
     g_ScreenState.pictureList.Clear(true);
     LoadIconList();
-    g_Runtime.scene = 0;
+    g_Runtime.request.ResetGame();
     g_Runtime.reloadMark = true;
 }
 
@@ -165,7 +165,7 @@ bool WindowClosing() {
     ProcessMessages();
     if (ProcessMessages() == 0) return false;
     g_Runtime.commandCounter = kFrameCommandBudget;
-    g_Runtime.scene = -1;
+    g_Runtime.request.Quit();
     return true;
 }
 

@@ -24,7 +24,7 @@ void (*g_TestPlayScreenStep)() = nullptr;
 bool ScreenWindowClosing() {
     if (g_TestPlayScreenStep) g_TestPlayScreenStep();
     if (ProcessMessages() == 0) return false;
-    g_Runtime.scene = -1;
+    g_Runtime.request.Quit();
     return true;
 }
 

@@ -59,7 +59,7 @@ int RestoreSoundByName(int kind, int current, const std::string& fileName, const
 void GameScene::Frame() {
     if (g_WorldState.currentMap.mapId == -1) {
         ProcessMapTransfer();
-        if (g_Runtime.scene == -1) return;
+        if (g_Runtime.request.Quitting()) return;
     }
     if (g_Runtime.reloadMark) ApplyLoadedState();
     g_CoreState.systemState.elapsedFrames = (g_CoreState.systemState.elapsedFrames + 1) % 10000000;
@@ -117,11 +117,10 @@ void GameScene::ApplyLoadedState() {
     g_KeepEventAppearance = 1;
     g_WorldState.currentMap.Update();
     g_KeepEventAppearance = 0;
-    if (g_Runtime.clearScreenRequest != 0) {
+    if (g_Runtime.request.TakeClearScreen()) {
         SetDrawTarget(GetBackScreen());
         ClearDrawTarget(0);
         PresentScreen();
-        g_Runtime.clearScreenRequest = 0;
     }
 }
 
@@ -176,7 +175,7 @@ bool GameScene::UpdatePass() {
     for (UpdateStep step : UpdatePassOrder(g_GameInfo.DataVersion())) {
         if (!RunUpdateStep(step)) return false;
         // An end asked for by a command: nothing more of this game runs.
-        if (g_Runtime.endRequest != ProgramEndRequest::None) return false;
+        if (g_Runtime.request.Ending()) return false;
     }
     return true;
 }
@@ -193,12 +192,12 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         case UpdateStep::MainInterpreter: g_InterpreterState.mainInterpreter.Run(); break;
         case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
         case UpdateStep::EarlyEnd:
-            return g_CoreState.loadedThisFrame == 0 && !g_Runtime.reloadMark && g_Runtime.scene != -1;
+            return g_CoreState.loadedThisFrame == 0 && !g_Runtime.reloadMark && !g_Runtime.request.Quitting();
         case UpdateStep::PlayerStep: g_WorldState.player.Update(true, false); break;
         case UpdateStep::PlayerStepAndMove: g_WorldState.player.Update(true, true); break;
         case UpdateStep::MapTransfer:
-            if (g_Runtime.transfer.pending != 0) ProcessMapTransfer();
-            return g_Runtime.scene != -1;
+            if (g_Runtime.request.transfer.pending != 0) ProcessMapTransfer();
+            return !g_Runtime.request.Quitting();
         case UpdateStep::WindowsPicturesSound:
             choiceWindow_.Update();
             messageWindow_.Update();
@@ -219,22 +218,22 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
 }
 
 void GameScene::ProcessMapTransfer() {
-    g_Runtime.transfer.pending = 0;
+    const MapTransferRequest transfer = g_Runtime.request.TakeTransfer();
     bool mapChanged = false;
-    if (g_Runtime.transfer.map != g_WorldState.currentMap.mapId) {
+    if (transfer.map != g_WorldState.currentMap.mapId) {
         g_SoundState.soundManager.FreeUnused(0);
-        g_WorldState.currentMap.Load(g_Runtime.transfer.map);
-        if (g_Runtime.scene == -1) return;
+        g_WorldState.currentMap.Load(transfer.map);
+        if (g_Runtime.request.Quitting()) return;
         g_WorldState.currentMap.StartSound();
         mapChanged = true;
     }
-    g_WorldState.player.MoveTo(g_Runtime.transfer.x, g_Runtime.transfer.y, 1);
+    g_WorldState.player.MoveTo(transfer.x, transfer.y, 1);
     // The view centres on the player, kept inside the map on an axis that does not loop.
     const int scale = std::max(1, g_ScreenScale);
     const int width = g_ScreenWidth / scale;
     const int height = g_ScreenHeight / scale;
-    int x = (2 * g_Runtime.transfer.x + 2) * g_TileSize - 2 * (width + 2 * g_CoreState.systemState.cameraOffsetX);
-    int y = (2 * g_Runtime.transfer.y + 2) * g_TileSize - 2 * (height + 2 * g_CoreState.systemState.cameraOffsetY);
+    int x = (2 * transfer.x + 2) * g_TileSize - 2 * (width + 2 * g_CoreState.systemState.cameraOffsetX);
+    int y = (2 * transfer.y + 2) * g_TileSize - 2 * (height + 2 * g_CoreState.systemState.cameraOffsetY);
     if (!g_WorldState.currentMap.loopHorizontal)
         x = std::clamp(x, 0, std::max(0, (g_WorldState.currentMap.GetWidth() * g_TileSize - width) * 4));
     if (!g_WorldState.currentMap.loopVertical)

@@ -109,12 +109,11 @@ void ApplyStartSettings() {
 
 // The game starts at the system database's start position.
 void PlaceAtStartPosition() {
-    g_Runtime.scene = 1;
+    g_Runtime.request.Run();
     g_WorldState.currentMap.mapId = -1;
-    g_Runtime.transfer.pending = 0;
-    g_Runtime.transfer.map = g_DataState.systemDatabase.ReadNumber(7, 0, 0);
-    g_Runtime.transfer.x = g_DataState.systemDatabase.ReadNumber(7, 0, 1) * 2;
-    g_Runtime.transfer.y = g_DataState.systemDatabase.ReadNumber(7, 0, 2) * 2;
+    g_Runtime.request.StartAt(g_DataState.systemDatabase.ReadNumber(7, 0, 0),
+                              g_DataState.systemDatabase.ReadNumber(7, 0, 1) * 2,
+                              g_DataState.systemDatabase.ReadNumber(7, 0, 2) * 2);
     MakeTransitionScreens(g_Runtime);
 }
 
@@ -179,12 +178,12 @@ void RunGame(GameScene& scene) {
         Reinitialise(scene);
         for (;;) {
             if (ProcessMessages() != 0) return;
-            scene.RunScene(g_Runtime.scene);
-            if (g_Runtime.scene == 0) {
+            scene.RunScene(g_Runtime.request.scene);
+            if (g_Runtime.request.Resetting()) {
                 g_Runtime.reloadMark = true;
                 break;
             }
-            if (g_Runtime.scene == -1) return;
+            if (g_Runtime.request.Quitting()) return;
         }
     }
 }

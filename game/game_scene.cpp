@@ -136,7 +136,7 @@ void GameScene::RunFrameLoop() {
         if (g_ReplayPlaying != 0 && g_ReplayStopRequested != 0) {
             g_ReplayPlaying = 0;
             g_ReplayStopRequested = 0;
-            g_Runtime.scene = 0;
+            g_Runtime.request.ResetGame();
             messageWindow_.Clear();
             choiceWindow_.Clear();
             return;
@@ -145,11 +145,11 @@ void GameScene::RunFrameLoop() {
         g_Runtime.timing.history[0] = clock.microseconds();
         Frame();
         AdvanceSoundFrame();
-        if (g_Runtime.scene == -1) return;
+        if (g_Runtime.request.Quitting()) return;
         HandleFunctionKeys();
         // Every pass counts: the measured rate is the update rate that chooses the pacing mode.
         CountFrameRate(true, clock.milliseconds());
-        if (g_Runtime.scene != 1) {
+        if (!g_Runtime.request.Running()) {
             messageWindow_.Clear();
             choiceWindow_.Clear();
             CreateMidiPlayer();

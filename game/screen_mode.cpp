@@ -25,8 +25,7 @@ void ApplyScreenMode(int mode) {
 }
 
 void CarryOutScreenModeRequest() {
-    const int mode = g_Runtime.screenModeRequest;
+    const int mode = g_Runtime.request.TakeScreenMode();
     if (mode == -1) return;
-    g_Runtime.screenModeRequest = -1;
     ApplyScreenMode(mode);
 }

@@ -40,7 +40,7 @@ void ReloadCommonEvents() {
     g_DataState.commonEventNameIndex.clear();
     if (g_DataState.commonEvents.empty()) g_DataState.commonEvents.emplace_back();
     if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) == kLoadFatal) {
-        g_Runtime.RequestEndOnError();
+        g_Runtime.request.EndOnError();
     }
     RebuildCommonEventNameIndex();
     PrecompileCommonEvents();
@@ -64,7 +64,7 @@ void ResetRunningGame(const std::function<void()>& releaseGraphics) {
     g_ScreenState.pictureList.Clear(true);
     if (g_IsTestPlay != 0) ReloadCommonEvents();
     g_SoundState.soundManager.seQueue.clear();
-    if (LoadShown(LoadDatabases(false)) == kLoadFatal) g_Runtime.RequestEndOnError();
+    if (LoadShown(LoadDatabases(false)) == kLoadFatal) g_Runtime.request.EndOnError();
     LinkDatabases();
 }
 

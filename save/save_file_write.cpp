@@ -72,7 +72,7 @@ void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int
 }
 
 void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3) {
-    if (g_Runtime.reloadMark || g_Runtime.scene <= 0) {
+    if (g_Runtime.reloadMark || g_Runtime.request.Stopped()) {
         for (const std::string& line : {line1, line2, line3, std::string("--------------------")}) AppendErrorLog(line);
         return;
     }

@@ -122,7 +122,7 @@ bool CurrentMap::Load(int32_t id) {
     const std::string fileName = g_DataState.systemDatabase.ReadString(0, id, 0);
     MapData loaded;
     if (!ReadMapFile(loaded, fileName)) {
-        g_Runtime.scene = -1;
+        g_Runtime.request.Quit();
         loadFailed = 1;
         return false;
     }
@@ -145,7 +145,7 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
     if (number < 0 || static_cast<size_t>(number) >= tilesets.size()) {
         // A tileset that does not exist is damage of the map, not a reason to read past the list.
         ReportDamagedMap(fileName);
-        g_Runtime.scene = -1;
+        g_Runtime.request.Quit();
         loadFailed = 1;
         return false;
     }
@@ -191,7 +191,7 @@ void CurrentMap::LoadTiles(int32_t id) {
     mapId = id;
     MapData loaded;
     if (!ReadMapFile(loaded, g_DataState.systemDatabase.ReadString(0, id, 0))) {
-        g_Runtime.scene = -1;
+        g_Runtime.request.Quit();
         loadFailed = 1;
         return;
     }

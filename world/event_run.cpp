@@ -103,7 +103,7 @@ bool EventInterpreter::RunChildren() {
     EventInterpreter& child = children.front();
     child.parent = this;
     child.Run();
-    if (g_CoreState.loadedThisFrame || g_Runtime.scene <= 0) return true;
+    if (g_CoreState.loadedThisFrame || g_Runtime.request.Stopped()) return true;
     if (children.front().list == nullptr) {
         if (returnDestination != 0) {
             int slot = returnSource % 100;
@@ -191,7 +191,7 @@ bool EventInterpreter::HeldByWaits() {
         waitCounter -= FrameStep();
         return true;
     }
-    if (g_Runtime.transfer.pending && g_Runtime.transfer.map != g_WorldState.currentMap.mapId) return true;
+    if (g_Runtime.request.transfer.pending && g_Runtime.request.transfer.map != g_WorldState.currentMap.mapId) return true;
     return false;
 }
 
@@ -221,7 +221,7 @@ void EventInterpreter::Run() {
         if (RunChildren()) return;
         if (HandleStringInput()) return;
         if (HeldByWaits()) return;
-        if (g_Runtime.scene == 0 || g_Runtime.endRequest != ProgramEndRequest::None) return;
+        if (g_Runtime.request.Resetting() || g_Runtime.request.Ending()) return;
         if (list == nullptr) {
             if (isMain && callDepth == 0) StartNextEvent();
             if (list == nullptr) return;
@@ -238,7 +238,7 @@ void EventInterpreter::Run() {
             ReportCommandOutOfMemory();
         }
         if (!finished) return;
-        if (g_Runtime.scene <= 0) return;
+        if (g_Runtime.request.Stopped()) return;
         if (g_DataState.databaseOutOfRangeFlag >= 1) {
             ShowErrorBox(true,
                          FormatString(TranslateMessageUtf8(

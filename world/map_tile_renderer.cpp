@@ -322,7 +322,7 @@ void MapTileRenderer::ReportNegativeCell(int32_t value, int layer, int column, i
                  FormatString(TranslateMessageUtf8(L"　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), value, layer + 1,
                               column, row));
     // The game stops through the ordered shutdown, with a failure status.
-    g_Runtime.scene = -1;
+    g_Runtime.request.Quit();
     g_WorldState.currentMap.loadFailed = 1;
 }
 

@@ -134,8 +134,8 @@ TEST_F(EndGameTest, StopsTheListAndRequestsTheEnd) {
     EventInterpreter context;
     Start(context, {Op(Var(1), 1, 0, 0, 0), Cmd(kCodeEndGame), Op(Var(1), 2, 0, 0, 0)});
     Frame(context);
-    EXPECT_EQ(g_Runtime.scene, -1);
-    EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::End);
+    EXPECT_EQ(g_Runtime.request.scene, -1);
+    EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::End);
     EXPECT_EQ(context.list, nullptr);
     EXPECT_EQ(Get(1), 1);
     EventInterpreter other;

@@ -315,8 +315,8 @@ TEST_F(SystemOperationTest, RestartStopsTheListAndRequestsIt) {
     Start(context, {Cmd(kCodeSystemOperation, {14}, 0, {""}), Op(Var(90), 1, 0, 0, 0)});
     Set(90, 0);
     Frame(context);
-    EXPECT_EQ(g_Runtime.scene, -1);
-    EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::Restart);
+    EXPECT_EQ(g_Runtime.request.scene, -1);
+    EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::Restart);
     EXPECT_EQ(Get(90), 0);
 }
 

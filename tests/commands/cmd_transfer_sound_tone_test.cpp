@@ -49,15 +49,15 @@ TEST_F(TransferSoundToneTest, PlayerTransferRecordsTheTargetInHalfTiles) {
     EventInterpreter context;
     Start(context, {Cmd(kCodeTransferCharacter, {-1, 3, 4, Var(1), 0}), Op(Var(2), 1, 0, 0, 0)});
     Frame(context);
-    EXPECT_EQ(g_Runtime.transfer.pending, 1);
-    EXPECT_EQ(g_Runtime.transfer.map, 12);
-    EXPECT_EQ(g_Runtime.transfer.x, 6);
-    EXPECT_EQ(g_Runtime.transfer.y, 8);
-    EXPECT_EQ(g_Runtime.transfer.direction, 6);
+    EXPECT_EQ(g_Runtime.request.transfer.pending, 1);
+    EXPECT_EQ(g_Runtime.request.transfer.map, 12);
+    EXPECT_EQ(g_Runtime.request.transfer.x, 6);
+    EXPECT_EQ(g_Runtime.request.transfer.y, 8);
+    EXPECT_EQ(g_Runtime.request.transfer.direction, 6);
     EXPECT_EQ(Get(2), 0);  // the list waits for the transfer
     // The handler asks for one frame's wait, which the run loop spends in the same pass.
     EXPECT_EQ(context.waitCounter, 0);
-    g_Runtime.transfer.pending = 0;
+    g_Runtime.request.transfer.pending = 0;
     EventInterpreter alone;
     Start(alone, {Cmd(kCodeTransferCharacter, {-1, 3, 4, Var(1), 0})});
     alone.currentCommand = &alone.ownList[0];
@@ -76,12 +76,12 @@ TEST_F(TransferSoundToneTest, PlayerTransferMapAndUnitVariants) {
     };
     Set(3, -2);
     for (const Case& c : cases) {
-        g_Runtime.transfer.pending = 0;
+        g_Runtime.request.transfer.pending = 0;
         Run({Cmd(kCodeTransferCharacter, c.args)});
-        EXPECT_EQ(g_Runtime.transfer.pending, 1);
-        EXPECT_EQ(g_Runtime.transfer.map, c.map);
-        EXPECT_EQ(g_Runtime.transfer.x, c.x);
-        EXPECT_EQ(g_Runtime.transfer.y, c.y);
+        EXPECT_EQ(g_Runtime.request.transfer.pending, 1);
+        EXPECT_EQ(g_Runtime.request.transfer.map, c.map);
+        EXPECT_EQ(g_Runtime.request.transfer.x, c.x);
+        EXPECT_EQ(g_Runtime.request.transfer.y, c.y);
     }
 }
 
@@ -95,9 +95,9 @@ TEST_F(TransferSoundToneTest, StoredPlaceReadsEachCellAsAValue) {
     g_DataState.systemDatabase.types[7] = places;
     Set(4, 5);
     Run({Cmd(kCodeTransferCharacter, {-10001, 2, 0, 0, 0})});
-    EXPECT_EQ(g_Runtime.transfer.map, 8);
-    EXPECT_EQ(g_Runtime.transfer.x, 10);
-    EXPECT_EQ(g_Runtime.transfer.y, 6);
+    EXPECT_EQ(g_Runtime.request.transfer.map, 8);
+    EXPECT_EQ(g_Runtime.request.transfer.x, 10);
+    EXPECT_EQ(g_Runtime.request.transfer.y, 6);
 }
 
 TEST_F(TransferSoundToneTest, SecondTransferWaitsUntilTheFirstIsDone) {
@@ -107,22 +107,22 @@ TEST_F(TransferSoundToneTest, SecondTransferWaitsUntilTheFirstIsDone) {
     Frame(context);
     context.waitCounter = 0;
     Frame(context);
-    EXPECT_EQ(g_Runtime.transfer.map, 2);  // still the first: the second runs again later
+    EXPECT_EQ(g_Runtime.request.transfer.map, 2);  // still the first: the second runs again later
     EXPECT_EQ(context.line, 1);
-    g_Runtime.transfer.pending = 0;  // the frame performed it
+    g_Runtime.request.transfer.pending = 0;  // the frame performed it
     context.waitCounter = 0;
     Frame(context);
-    EXPECT_EQ(g_Runtime.transfer.map, 3);
+    EXPECT_EQ(g_Runtime.request.transfer.map, 3);
     g_Runtime.transition.running = 1;  // a running transition holds a transfer too
-    g_Runtime.transfer.pending = 0;
+    g_Runtime.request.transfer.pending = 0;
     EXPECT_EQ(Run({Cmd(kCodeTransferCharacter, {-1, 1, 1, 9})}), 0);
-    EXPECT_EQ(g_Runtime.transfer.pending, 0);
+    EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
 }
 
 TEST_F(TransferSoundToneTest, NumbersAtOrBelowMinusThousandDoNothing) {
     Set(1, -1000);
     Run({Cmd(kCodeTransferCharacter, {Var(1), 3, 4, 5, 0}), Cmd(kCodeTransferCharacter, {-1000, 3, 4, 5, 0})});
-    EXPECT_EQ(g_Runtime.transfer.pending, 0);
+    EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
 }
 
 TEST_F(TransferSoundToneTest, TransitionModesCaptureOnlyWhenTheScreenIsFree) {
@@ -130,7 +130,7 @@ TEST_F(TransferSoundToneTest, TransitionModesCaptureOnlyWhenTheScreenIsFree) {
     Run({Cmd(kCodeTransferCharacter, {-1, 1, 1, 2, kTransition})});
     EXPECT_EQ(g_Runtime.transition.running, 0);  // a message is open: nothing captured
     g_Runtime = Game_Runtime();
-    g_Runtime.scene = 1;
+    g_Runtime.request.scene = 1;
     g_Runtime.transition.frames = 30;
     g_Runtime.transition.loadedWipeImage = -1;
     g_Runtime.transition.wipeImageInUse = -1;

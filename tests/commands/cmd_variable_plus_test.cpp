@@ -355,8 +355,8 @@ TEST_F(VariablePlusTest, OutOfMapPositionIsReportedOncePerRunInTestPlay) {
 }
 
 TEST_F(VariablePlusTest, OtherValues) {
-    g_Runtime.transfer.pending = 1;
-    g_Runtime.transfer.map = 9;
+    g_Runtime.request.transfer.pending = 1;
+    g_Runtime.request.transfer.map = 9;
     {
         // While a transfer to another map is pending the run loop holds every list: the
         // handler is run alone.
@@ -366,7 +366,7 @@ TEST_F(VariablePlusTest, OtherValues) {
         CmdVariableOperationPlus(context);
     }
     EXPECT_EQ(Get(1), 9);
-    g_Runtime.transfer.pending = 0;
+    g_Runtime.request.transfer.pending = 0;
     EXPECT_EQ(Eval(PlusOptions(3), 0), 4);
     g_CoreState.systemState.currentBgm = 3;
     g_Runtime.spareSound.start[0] = 50;

@@ -50,11 +50,11 @@ std::string ReportOf(const std::function<void()>& action) {
     TempFolder folder;
     std::string savedExeFolder = g_ExeFolder;
     g_ExeFolder = folder.path().string() + "/";
-    g_Runtime.scene = 1;
+    g_Runtime.request.scene = 1;
     g_Runtime.lastErrorText.clear();
     action();
     ShutdownGraphics();  // the report drew into the back screen
-    g_Runtime.scene = 0;
+    g_Runtime.request.scene = 0;
     g_ExeFolder = savedExeFolder;
     return g_Runtime.lastErrorText;
 }

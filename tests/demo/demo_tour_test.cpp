@@ -160,7 +160,7 @@ protected:
         game_->scene->Frame();
         AdvanceSoundFrame();
         ++frames_;
-        if (g_Runtime.scene == 0) {
+        if (g_Runtime.request.scene == 0) {
             ++resets_;
             ASSERT_TRUE(Start());
         }

@@ -32,7 +32,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
         g_Runtime = Game_Runtime();
-        g_Runtime.scene = 1;
+        g_Runtime.request.scene = 1;
         ApplyFrameSkip(0);
         ResetInputState();
         g_ScreenShotEnabled = g_F12ResetEnabled = 1;
@@ -107,13 +107,13 @@ TEST_F(FunctionKeys, F8SwapsTheTitleFormsAndF12ResetsUnlessSwitchedOff) {
         {"option byte 26 off", 1, 0, false},
     };
     for (const auto& c : cases) {
-        g_Runtime.scene = 1;
+        g_Runtime.request.scene = 1;
         g_Runtime.reloadMark = false;
         g_ResetHistory = 0;
         g_F12ResetEnabled = c.iniFlag;
         g_GameInfo.Options[26] = static_cast<uint8_t>(c.option);
         Press(kF12);
-        EXPECT_EQ(g_Runtime.scene, c.resets ? 0 : 1) << c.what;
+        EXPECT_EQ(g_Runtime.request.scene, c.resets ? 0 : 1) << c.what;
         EXPECT_EQ(g_ResetHistory, c.resets ? 1 : 0) << c.what;
         EXPECT_EQ(g_Runtime.reloadMark, c.resets) << c.what;
     }

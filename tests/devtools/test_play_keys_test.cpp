@@ -45,7 +45,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
         g_Runtime = Game_Runtime();
-        g_Runtime.scene = 1;
+        g_Runtime.request.scene = 1;
         ResetInputState();
         g_IsTestPlay = 1;
         g_WindowMode = 1;
@@ -88,14 +88,14 @@ protected:
         if (held >= 0) ASSERT_TRUE(InjectKeyEvent(held, false));
         ProcessMessages();
         UpdateInput();
-        g_Runtime.scene = 1;  // the closed window ended the screen; the game goes on for the next key
+        g_Runtime.request.scene = 1;  // the closed window ended the screen; the game goes on for the next key
     }
     // The page a screen shows when called directly.
     std::vector<uint32_t> PageOf(void (*show)()) {
         DrawGameFrame();
         g_shownPages.clear();
         show();
-        g_Runtime.scene = 1;
+        g_Runtime.request.scene = 1;
         EXPECT_EQ(g_shownPages.size(), 1u);
         const std::vector<uint32_t> page = g_shownPages.empty() ? std::vector<uint32_t>() : g_shownPages[0];
         g_shownPages.clear();
@@ -166,8 +166,8 @@ TEST_F(TestPlayKeys, ShiftF11InTestPlaySwitchesFullScreenAndReloadsNothing) {
     EXPECT_EQ(g_WindowMode, 1) << "back to the window";
     EXPECT_EQ(g_screenReloads, 1);
     EXPECT_FALSE(g_Runtime.reloadMark) << "no data read again";
-    EXPECT_EQ(g_Runtime.clearScreenRequest, 0);
-    EXPECT_EQ(g_Runtime.scene, 1);
+    EXPECT_EQ(g_Runtime.request.clearScreen, 0);
+    EXPECT_EQ(g_Runtime.request.scene, 1);
 
     // Outside test play the game's switch decides, and Shift changes nothing.
     g_IsTestPlay = 0;

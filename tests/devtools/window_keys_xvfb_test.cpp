@@ -283,7 +283,7 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
             int scene, titleMode;
         } cases[] = {{kEscape, 1, -10}, {kF12, 0, 0}};
         for (const auto& c : cases) {
-            g_Runtime.scene = 1;
+            g_Runtime.request.scene = 1;
             g_Runtime.windowTitleMode = 0;
             ResetInputState();
             Settle();
@@ -298,7 +298,7 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
             HandleFunctionKeys();
             answer.join();
             InjectKeyEvent(c.answer, false);
-            EXPECT_EQ(g_Runtime.scene, c.scene) << c.answer;
+            EXPECT_EQ(g_Runtime.request.scene, c.scene) << c.answer;
             EXPECT_EQ(g_Runtime.windowTitleMode, c.titleMode) << c.answer;
         }
         int screenshots = 0;

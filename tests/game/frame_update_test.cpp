@@ -72,24 +72,24 @@ TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
         g_WorldState.currentMap.loopHorizontal = c.loop;
         g_CoreState.systemState.cameraOffsetX = c.offsetX;
-        g_Runtime.transfer.pending = 1;
-        g_Runtime.transfer.map = 1;
-        g_Runtime.transfer.x = c.x, g_Runtime.transfer.y = c.y;
+        g_Runtime.request.transfer.pending = 1;
+        g_Runtime.request.transfer.map = 1;
+        g_Runtime.request.transfer.x = c.x, g_Runtime.request.transfer.y = c.y;
         g_Runtime.commandCounter = 99;
         scene_->ProcessMapTransfer();
         EXPECT_EQ(g_WorldState.currentMap.viewX, c.viewX);
         EXPECT_EQ(g_WorldState.currentMap.viewY, c.viewY);
-        EXPECT_EQ(g_Runtime.transfer.pending, 0);
+        EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
         EXPECT_EQ(g_Runtime.commandCounter, 0);  // the map update started a new budget
     }
 }
 
 TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
     g_WorldState.currentMap.mapId = -1;
-    g_Runtime.transfer.map = 6;
+    g_Runtime.request.transfer.map = 6;
     scene_->Frame();
     EXPECT_EQ(g_WorldState.currentMap.mapId, 6);
-    EXPECT_EQ(g_Runtime.scene, -1);
+    EXPECT_EQ(g_Runtime.request.scene, -1);
     EXPECT_EQ(g_WorldState.currentMap.loadFailed, 1);
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 0);
 }
@@ -126,8 +126,7 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     ASSERT_EQ(g_Runtime.spareSound.start[0], 3);
     g_CoreState.systemState.currentBgm = -3;
     g_CoreState.systemState.bgmFileName = "BGM/loop.ogg";
-    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110,
-    g_CoreState.systemState.bgmPlayValues[2] = 5;
+    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110, g_CoreState.systemState.bgmPlayValues[2] = 5;
     g_CoreState.systemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
     g_Runtime.reloadMark = true;
     g_CoreState.loadedThisFrame = 1;
@@ -150,8 +149,7 @@ TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
     g_SoundState.soundManager = SoundManager();
     g_CoreState.systemState.currentBgm = -3;
     g_CoreState.systemState.bgmFileName = "BGM/loop.wav";
-    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 100,
-    g_CoreState.systemState.bgmPlayValues[2] = 0;
+    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 100, g_CoreState.systemState.bgmPlayValues[2] = 0;
     g_CoreState.systemState.currentBgs = -1;
     g_Runtime.reloadMark = true;
     scene_->Frame();
@@ -239,7 +237,7 @@ TEST_F(FrameUpdate, ScreenModeChangesAfterTheCommandAndBeforeTheDraw) {
     scene_->Frame();
     EXPECT_NE(main.list, nullptr);  // still waiting: the switch did not wait for the list's end
     EXPECT_EQ(g_WindowMode, 0);
-    EXPECT_EQ(g_Runtime.screenModeRequest, -1);
+    EXPECT_EQ(g_Runtime.request.screenMode, -1);
     g_WindowMode = 1;
 }
 
@@ -254,21 +252,78 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
         for (int version : {230, 231}) {
             SCOPED_TRACE(version);
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
-            g_Runtime.scene = c.scene;
+            g_Runtime.request.scene = c.scene;
             g_CoreState.loadedThisFrame = c.skip;
             g_Runtime.transition.countdown = 5;
-            g_Runtime.transfer.pending = 1;
-            g_Runtime.transfer.map = 1, g_Runtime.transfer.x = 30, g_Runtime.transfer.y = 20;
+            g_Runtime.request.transfer.pending = 1;
+            g_Runtime.request.transfer.map = 1, g_Runtime.request.transfer.x = 30, g_Runtime.request.transfer.y = 20;
             g_WorldState.currentMap.viewX = g_WorldState.currentMap.viewY = 0;
             scene_->pacing.drawThisFrame = true;
             scene_->pacing.presentPending = true;
             scene_->Frame();
-            EXPECT_EQ(g_Runtime.transfer.pending, 1);  // no transfer
+            EXPECT_EQ(g_Runtime.request.transfer.pending, 1);  // no transfer
             EXPECT_EQ(g_WorldState.currentMap.viewX, 0);
             EXPECT_EQ(g_Runtime.transition.countdown, 5);  // no countdown
             EXPECT_TRUE(scene_->pacing.presentPending);    // no draw pass decided
             g_CoreState.loadedThisFrame = 0;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Two requests to the scene in one frame: each is honoured where the frame honours it alone.
+class FrameRequests : public FrameUpdate {
+protected:
+    // The main interpreter runs `main`; a parallel common event runs `parallel`.
+    void RunFrame(std::vector<std::vector<int32_t>> main, std::vector<std::vector<int32_t>> parallel) {
+        g_InterpreterState.mainInterpreter.Reset(1);
+        g_InterpreterState.mainInterpreter.ownList = List(main);
+        g_InterpreterState.mainInterpreter.StartList(&g_InterpreterState.mainInterpreter.ownList);
+        g_DataState.commonEvents.assign(1, CommonEvent());
+        g_DataState.commonEvents[0].trigger = kCommonStartParallel;
+        g_DataState.commonEvents[0].commands = List(parallel);
+        g_WorldState.currentMap.parallelSlots.assign(1, ParallelCommonSlot());
+        g_WorldState.currentMap.parallelSlots[0].interpreters.emplace_back();
+        g_WorldState.currentMap.viewX = g_WorldState.currentMap.viewY = 0;
+        scene_->Frame();
+    }
+    static std::vector<EventCommand> List(const std::vector<std::vector<int32_t>>& commands) {
+        std::vector<EventCommand> list = Comments(0);
+        for (size_t i = 0; i < commands.size(); ++i) list.insert(list.end() - 1, EventCommand{})->args = commands[i];
+        return list;
+    }
+    // The player to tile (10, 4) of map 1, the map shown.
+    const std::vector<int32_t> transfer_ = {kCodeTransferCharacter, -1, 10, 4, 1, 0};
+};
+
+TEST_F(FrameRequests, ATransferAndAScreenModeChangeAreBothCarriedOut) {
+    ASSERT_EQ(g_WindowMode, 1);
+    RunFrame({{kCodeVariableOperation, 9000138, 2, 0, 0}, transfer_}, {});
+    EXPECT_EQ(g_WindowMode, 0);
+    EXPECT_EQ(g_Runtime.request.screenMode, -1);
+    EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
+    EXPECT_EQ(g_WorldState.currentMap.viewX, 544);  // (2 x 20 + 2) x 16 - 128 quarter pixels
+    EXPECT_EQ(g_WorldState.currentMap.viewY, 192);
+    EXPECT_EQ(g_Runtime.request.scene, 1);
+    g_WindowMode = 1;
+}
+
+TEST_F(FrameRequests, AnEndDuringATransferEndsTheFrameWithTheTransferStillWaiting) {
+    for (int version : {230, 231}) {
+        SCOPED_TRACE(version);
+        g_GameInfo.Values[15] = static_cast<int16_t>(version);
+        g_Runtime.request.scene = 1;
+        g_Runtime.request.end = ProgramEndRequest::None;
+        g_Runtime.request.transfer.pending = 0;
+        RunFrame({transfer_}, {{kCodeEndGame}});
+        EXPECT_EQ(g_Runtime.request.scene, -1);
+        EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::End);
+        EXPECT_EQ(g_Runtime.request.transfer.pending, 1);  // asked for, never carried out
+        EXPECT_EQ(g_Runtime.request.transfer.x, 20);
+        EXPECT_EQ(g_WorldState.currentMap.viewX, 0);
     }
 }
 

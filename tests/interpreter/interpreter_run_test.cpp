@@ -154,8 +154,8 @@ TEST_F(RunLoopTest, WaitsHoldTheListUntilCleared) {
         {"download", [](EventInterpreter& c) { c.downloadWait = 1; }, [](EventInterpreter& c) { c.downloadWait = 0; }},
         {"transition", [](EventInterpreter&) { g_Runtime.transition.running = 1, g_Runtime.transition.option = 1; },
          [](EventInterpreter&) { g_Runtime.transition.running = 0; }},
-        {"transfer", [](EventInterpreter&) { g_Runtime.transfer.pending = 1, g_Runtime.transfer.map = 9; },
-         [](EventInterpreter&) { g_Runtime.transfer.pending = 0; }},
+        {"transfer", [](EventInterpreter&) { g_Runtime.request.transfer.pending = 1, g_Runtime.request.transfer.map = 9; },
+         [](EventInterpreter&) { g_Runtime.request.transfer.pending = 0; }},
     };
     for (const Hold& hold : holds) {
         Set(1, 0);
@@ -190,10 +190,10 @@ TEST_F(RunLoopTest, SkipRestOfFrameAndSceneZeroStopTheRun) {
     Frame(context);
     EXPECT_EQ(Get(1), 0);
     g_CoreState.loadedThisFrame = 0;
-    g_Runtime.scene = 0;
+    g_Runtime.request.scene = 0;
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_Runtime.scene = 1;
+    g_Runtime.request.scene = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 1);
 }
@@ -202,7 +202,7 @@ TEST_F(RunLoopTest, ReturnToTitleSetsSceneZeroAndEndsTheList) {
     EventInterpreter context;
     Start(context, {Cmd(kCodeReturnToTitle), Op(Var(1), 1, 0, 1, 0)});
     Frame(context);
-    EXPECT_EQ(g_Runtime.scene, 0);
+    EXPECT_EQ(g_Runtime.request.scene, 0);
     EXPECT_EQ(context.list, nullptr);
     EXPECT_EQ(Get(1), 0);
 }

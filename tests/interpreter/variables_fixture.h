@@ -52,7 +52,7 @@ protected:
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
         ResetThroughSave();
-        g_Runtime.scene = 1;  // reports are shown only while the game runs
+        g_Runtime.request.scene = 1;  // reports are shown only while the game runs
         g_WorldState.currentMap.mapId = 4;
         g_WorldState.player.followers.resize(2);
         g_DataState.commonEvents.assign(2, CommonEvent());

@@ -210,15 +210,15 @@ TEST_F(DatabaseSaveTest, MissingGameDatabaseAsksTheGameToEndWithAnError) {
     std::vector<uint8_t> image = WriteDatabasePart(saved);
     std::filesystem::remove(g_DataFolderName + "BasicData/CDataBase.project");
     g_Runtime = Game_Runtime();
-    g_Runtime.scene = 1;
+    g_Runtime.request.scene = 1;
     Database slot;
     BeginReading(image);
     TakeLoadMessages();
     EXPECT_TRUE(slot.ReadSave());
     EXPECT_NE(TakeLoadMessages().find("CDataBase.project"), std::string::npos);
     EXPECT_EQ(slot.types, saved);
-    EXPECT_EQ(g_Runtime.scene, -1);
-    EXPECT_EQ(g_Runtime.endRequest, ProgramEndRequest::Error);
+    EXPECT_EQ(g_Runtime.request.scene, -1);
+    EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::Error);
     g_Runtime = Game_Runtime();
 }
 

@@ -58,7 +58,7 @@ TEST_F(SaveWriter, ResetAndFinishLeaveEveryWriteOnDisk) {
     for (int slot = 1; slot <= 5; ++slot) WriteSaveSlotVariable(slot, kNumber5, 40 + slot, kNumberedSavePrefix);
     FlushPendingSaveWrites();
     ResetGameObjects();
-    g_Runtime.scene = 1;
+    g_Runtime.request.scene = 1;
     for (int slot = 1; slot <= 5; ++slot)
         EXPECT_EQ(ReadSaveSlotVariable(slot, kNumber5, kNumberedSavePrefix), 40 + slot);
 

@@ -174,7 +174,7 @@ TEST_F(SizedPictures, WindowPiecesFollowTheirCells) {
 }
 
 TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
-    g_Runtime.scene = 1;  // reports are made (headless, none waits for a key)
+    g_Runtime.request.scene = 1;  // reports are made (headless, none waits for a key)
     struct Case {
         const char* source;
         int kind, parameter, fill;  // kind -2: the picture is erased
@@ -207,7 +207,7 @@ TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
         else EXPECT_EQ(errors, "");
     }
     // The triangle without a direction draws nothing.
-    g_Runtime.scene = 0;
+    g_Runtime.request.scene = 0;
     g_ScreenState.pictureList.Clear(true);
     DrawFrame();
     const std::vector<uint32_t> empty = GetImagePixels(GetBackScreen());

@@ -21,7 +21,7 @@ inline void SetFrameScreen(int width, int height, int tileSize) {
 inline void StartFreshFrame() {
     g_GameInfo.SetDefaults();
     ResetThroughSave();
-    g_Runtime.scene = 1;
+    g_Runtime.request.scene = 1;
     g_WorldState.currentMap.mapId = 1;
     MakeTransitionScreens(g_Runtime);
 }

@@ -75,7 +75,7 @@ public:
         // The scene loads its window images before the game runs, where a missing one is not
         // reported, as the player's start does.
         scene = std::make_unique<GameScene>();
-        g_Runtime.scene = 1;
+        g_Runtime.request.scene = 1;
         MakeTransitionScreens(g_Runtime);
         if (LoadShown(g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase")) != kLoadRead) return false;
         g_WorldState.currentMap = CurrentMap();
