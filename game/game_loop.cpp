@@ -12,7 +12,7 @@
 #include "core/execution_point.h"
 #include "devtools/debug_window.h"
 #include "game/game_main.h"
-#include "core/private_fonts.h"
+#include "core/game_font_files.h"
 #include "core/game_ini.h"
 #include "core/command_tokens.h"
 #include "core/game_runtime.h"
