@@ -35,8 +35,8 @@ std::vector<std::string> QuotedSpans(const std::string& markdown) {
         if (end == std::string::npos) end = markdown.size();
         const std::string line = markdown.substr(start, end - start);
         start = end + 1;
-        if (line.rfind("```", line.find_first_not_of(' ')) == line.find_first_not_of(' ') &&
-            line.find("```") != std::string::npos) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos && line.compare(first, 3, "```") == 0) {
             fenced = !fenced;
             continue;
         }
