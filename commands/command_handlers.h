@@ -1,10 +1,10 @@
 #pragma once
 // The event-command handlers, each the handler of its code's row in the command table: it reads
 // its command at `context.currentCommand` and returns kCommandAgain, kCommandFinished or
-// kCommandContinue (interpreter/command_table.h). Flow control is in interpreter/flow_control.h.
+// kCommandContinue (interpreter/command_table_port.h). Flow control is in interpreter/flow_control.h.
 #include <cstdint>
 
-#include "interpreter/command_table.h"
+#include "interpreter/command_table_port.h"
 
 class EventInterpreter;
 

@@ -3,6 +3,6 @@
 // it to the interpreter at start-up (InstallCommandTable).
 #include <span>
 
-#include "interpreter/command_table.h"
+#include "interpreter/command_table_port.h"
 
 std::span<const CommandRow> CommandTable();

@@ -13,7 +13,7 @@
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
-#include "core/private_fonts.h"
+#include "core/game_font_files.h"
 #include "core/process_settings.h"
 #include "data/archive_reader.h"
 #include "data/data_state.h"

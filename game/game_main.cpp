@@ -44,7 +44,7 @@
 #include "save/pending_save_writes.h"
 #include "sound/midi_synth.h"
 #include "world/load_messages.h"
-#include "core/private_fonts.h"
+#include "core/game_font_files.h"
 #include "platform/system_memory.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/long_work.h"
-#include "interpreter/command_table.h"
+#include "interpreter/command_table_port.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/flow_control.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 // The handlers of flow control and of the fast forms the common-event precompiler writes: rows
-// of the command table like any other, kept beside the dispatcher (see command_table.h for what
+// of the command table like any other, kept beside the dispatcher (see command_table_port.h for what
 // they return).
 #include <cstdint>
 
-#include "interpreter/command_table.h"
+#include "interpreter/command_table_port.h"
 
 class EventInterpreter;
 

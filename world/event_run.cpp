@@ -21,7 +21,7 @@
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
-#include "interpreter/command_table.h"
+#include "interpreter/command_table_port.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "core/private_fonts.h"
+#include "core/game_font_files.h"
 
 #include "core/file_utils.h"
 #include "core/process_settings.h"
