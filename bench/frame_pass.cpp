@@ -43,7 +43,7 @@ void SetUpEffects() {
     MakeFilterScreen(s);
     s.mapFilter.target[0] = 30;     // hue rotation on the map pass
     s.screenFilter.blurTarget = 2;  // light blur on the screen pass
-    TransitionState& t = g_Runtime.transition;
+    TransitionState& t = g_CoreState.runtime.transition;
     t.running = 1;
     t.fadeMode = 1;
     t.total = 32000;
@@ -56,15 +56,15 @@ void BM_FramePass(benchmark::State& state) {
     StartGraphics(w, h);
     StartFreshFrame();
     g_CoreState.systemState.mapShown = 0;  // the hidden-map screen stands in for the map layers
-    PaintNoise(g_Runtime.hiddenMapScreen, w, h);
-    PaintNoise(g_Runtime.transition.screen, w, h);
+    PaintNoise(g_CoreState.runtime.hiddenMapScreen, w, h);
+    PaintNoise(g_CoreState.runtime.transition.screen, w, h);
     SetUpEffects();
     auto scene = std::make_unique<GameScene>();
     MeasureFrameWork(state, w, h, [&] {
         scene->pacing.drawThisFrame = true;
         scene->Frame();
     });
-    if (g_Runtime.transition.running != 1 || g_CoreState.systemState.flashFramesLeft <= 0)
+    if (g_CoreState.runtime.transition.running != 1 || g_CoreState.systemState.flashFramesLeft <= 0)
         state.SkipWithError("effects ended");
     scene.reset();
     EndFreshFrame();

@@ -69,7 +69,7 @@ void MakeMap(bool chipMode, const std::filesystem::path& folder) {
 void DrawMap(MapTileRenderer& renderer) {
     renderer.rendererViewX = kSide / 2 * kTile;
     renderer.rendererViewY = kSide / 2 * kTile;
-    g_Runtime.rendererValues[0] = -99999;
+    g_CoreState.runtime.rendererValues[0] = -99999;
     renderer.DrawLayers(0, -1);
     renderer.DrawLayers(2, -1);
     ++g_WorldState.currentMap.frameCounter;

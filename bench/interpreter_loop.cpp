@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "interpreter/interpreter_state.h"
 #include "data/common_event.h"
@@ -55,7 +56,7 @@ struct Game {
         g_DataState.systemDatabase.types[14].rows.resize(100);
         g_DataState.commonEvents.assign(1, CommonEvent());
         g_InterpreterState.variables = Game_Variables();
-        g_Runtime.request.Run();
+        g_CoreState.runtime.request.Run();
     }
 };
 
@@ -86,13 +87,13 @@ void RunInterpreterLoop(benchmark::State& state, bool precompile) {
         EventInterpreter context;
         context.commonId = 0;
         context.StartList(&g_DataState.commonEvents[0].commands);
-        g_Runtime.commandCounter = 0;
+        g_CoreState.runtime.commandCounter = 0;
         auto t0 = Clock::now();
         context.Run();
         auto t1 = Clock::now();
         PlainLoop(plain);
         auto t2 = Clock::now();
-        commands += g_Runtime.commandCounter;
+        commands += g_CoreState.runtime.commandCounter;
         interpreterTime += t1 - t0;
         plainTime += t2 - t1;
     }

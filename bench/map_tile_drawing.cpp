@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "bench/memcpy_reference.h"
+#include "core/core_state.h"
 #include "world/world_state.h"
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
@@ -62,7 +63,7 @@ void MakeMap(int tile, const std::filesystem::path& folder) {
 void DrawMap(MapTileRenderer& renderer) {
     renderer.rendererViewX = 8;
     renderer.rendererViewY = 8;
-    g_Runtime.rendererValues[0] = -99999;
+    g_CoreState.runtime.rendererValues[0] = -99999;
     renderer.DrawLayers(0, -1);
     renderer.DrawLayers(2, -1);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/game_random.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "world/world_state.h"
 #include "interpreter/interpreter_state.h"
@@ -35,7 +36,7 @@ void SetUpGame() {
     g_DataState.systemDatabase.types.assign(24, DatabaseTypeTable());
     g_DataState.systemDatabase.types[14].rows.resize(100);
     g_InterpreterState.variables = Game_Variables();
-    g_Runtime.request.Run();
+    g_CoreState.runtime.request.Run();
     g_WorldState.player = Game_Player();
     GameRandom(kGameRandomSet, 99);
 }

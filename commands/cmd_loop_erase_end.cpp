@@ -1,5 +1,6 @@
 // Erasing a map event for the rest of the map visit, and ending the game.
 #include "core/error_report.h"
+#include "core/core_state.h"
 #include "world/world_state.h"
 #include "core/game_runtime.h"
 #include "i18n/message_dictionary.h"
@@ -62,7 +63,7 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
 
 uint8_t CmdEndGame(EventInterpreter& context) {
     // The game ends the program once the interpreters have stopped for this frame.
-    g_Runtime.request.EndProgram(ProgramEndRequest::End);
+    g_CoreState.runtime.request.EndProgram(ProgramEndRequest::End);
     context.End();
     return 1;
 }

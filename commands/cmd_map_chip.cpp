@@ -89,6 +89,6 @@ uint8_t CmdChangeMapChip(EventInterpreter& context) {
             cell(i, j) = a * kAutotileUnit + ComposeTileId(same);
         }
     }
-    if (g_CoreState.systemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
+    if (g_CoreState.systemState.ImageChipMode == 1) g_CoreState.runtime.chipSkipRebuild = 1;
     return 1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/game_ini.h"
+#include "core/core_state.h"
 #include "interpreter/interpreter_state.h"
 #include "core/game_runtime.h"
 #include "core/string_utils.h"
@@ -31,7 +32,7 @@ const EventCommand* CurrentCommand(const EventInterpreter& context) {
 uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command);
 
 uint8_t CmdShowMessage(EventInterpreter& context) {
-    if (!g_Runtime.message.text.empty() || !g_Runtime.choice.text.empty()) return 0;
+    if (!g_CoreState.runtime.message.text.empty() || !g_CoreState.runtime.choice.text.empty()) return 0;
     const EventCommand* command = CurrentCommand(context);
     const std::string source(command ? command->Text(0) : std::string_view());
     const std::string prefix = g_InterpreterState.variables.GetString(kSystemStringBase + 26);
@@ -39,13 +40,13 @@ uint8_t CmdShowMessage(EventInterpreter& context) {
     const std::string text =
         ExpandTextCodes(source, context.eventId, context.commonId, context.mapId, false, true, &prefix, &suffix, true);
 
-    g_Runtime.message.text = text.empty() ? " " : text;
+    g_CoreState.runtime.message.text = text.empty() ? " " : text;
     context.messageWait = 1;
-    g_Runtime.message.ownerState = 1;
-    g_Runtime.message.owner = &context;
-    g_Runtime.message.lastText = text;
-    g_Runtime.message.windowClose = 0;
-    g_Runtime.message.settingCopy = g_InterpreterState.variables.GetSystemValue(10);
+    g_CoreState.runtime.message.ownerState = 1;
+    g_CoreState.runtime.message.owner = &context;
+    g_CoreState.runtime.message.lastText = text;
+    g_CoreState.runtime.message.windowClose = 0;
+    g_CoreState.runtime.message.settingCopy = g_InterpreterState.variables.GetSystemValue(10);
     if (g_MainTextToClipboard >= 1 && g_ClipboardEnabled >= 1) SetClipboardText(StripTextCodes(text));
     context.messageStep = 1;
 
@@ -54,42 +55,42 @@ uint8_t CmdShowMessage(EventInterpreter& context) {
     if (context.list && next >= 0 && next < static_cast<int32_t>(context.list->size()) &&
         CommandArg((*context.list)[next], 0) == kCodeChoices) {
         context.line = next;
-        g_Runtime.choice.handOver = 0;
-        g_Runtime.message.choiceFollows = 1;
-        if (CmdShowChoices(context, (*context.list)[next]) == 0) g_Runtime.message.choiceFollows = 0;
+        g_CoreState.runtime.choice.handOver = 0;
+        g_CoreState.runtime.message.choiceFollows = 1;
+        if (CmdShowChoices(context, (*context.list)[next]) == 0) g_CoreState.runtime.message.choiceFollows = 0;
     }
     return 1;
 }
 
 uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command) {
     const int32_t packed = CommandArg(command, 1);
-    g_Runtime.choice.count = packed & 0xF;
-    g_Runtime.choice.windowClose = 0;
-    for (std::string& slot : g_Runtime.choice.texts) slot.clear();
+    g_CoreState.runtime.choice.count = packed & 0xF;
+    g_CoreState.runtime.choice.windowClose = 0;
+    for (std::string& slot : g_CoreState.runtime.choice.texts) slot.clear();
     bool allEmpty = true;
     // Well-formed commands carry at most one text per slot; further texts are not shown.
     const size_t count = std::min<size_t>(command.texts.size(), kChoiceSlots);
     for (size_t i = 0; i < count; ++i) {
         const std::string text = ExpandTextCodes(context, std::string(command.texts[i]));
         if (!text.empty()) allEmpty = false;
-        g_Runtime.choice.text += text;
-        g_Runtime.choice.text += '\n';
-        g_Runtime.choice.texts[i] = text;
+        g_CoreState.runtime.choice.text += text;
+        g_CoreState.runtime.choice.text += '\n';
+        g_CoreState.runtime.choice.texts[i] = text;
     }
     context.messageWait = 1;
-    g_Runtime.choice.cancelValue = ((packed >> 4) & 0xF) - 2;
-    g_Runtime.choice.options = (packed >> 8) & 0xF;
+    g_CoreState.runtime.choice.cancelValue = ((packed >> 4) & 0xF) - 2;
+    g_CoreState.runtime.choice.options = (packed >> 8) & 0xF;
 
     // The indent is the current command's: the message's when the choice is chained to it.
     const EventCommand* current = CurrentCommand(context);
     // NOLINTNEXTLINE(bugprone-signed-char-misuse): the indent is a signed depth
     const int indent = current ? current->indent : command.indent;
-    g_Runtime.choice.indent = indent;
-    g_Runtime.choice.owner = &context;
+    g_CoreState.runtime.choice.indent = indent;
+    g_CoreState.runtime.choice.owner = &context;
     if (allEmpty) {
-        g_Runtime.choice.windowClose = 1;
-        g_Runtime.message.windowClose = 0;
-        g_Runtime.choice.text.clear();
+        g_CoreState.runtime.choice.windowClose = 1;
+        g_CoreState.runtime.message.windowClose = 0;
+        g_CoreState.runtime.choice.text.clear();
         context.BranchSlot(indent) = (packed >> 4) & 0xF;
         context.messageWait = 0;
         return 0;
@@ -98,9 +99,9 @@ uint8_t CmdShowChoices(EventInterpreter& context, EventCommand command) {
 }
 
 uint8_t RunChoices(EventInterpreter& context) {
-    if (!g_Runtime.message.text.empty() || !g_Runtime.choice.text.empty()) return kCommandAgain;
-    g_Runtime.choice.handOver = 0;
-    g_Runtime.message.choiceFollows = 0;
+    if (!g_CoreState.runtime.message.text.empty() || !g_CoreState.runtime.choice.text.empty()) return kCommandAgain;
+    g_CoreState.runtime.choice.handOver = 0;
+    g_CoreState.runtime.message.choiceFollows = 0;
     CmdShowChoices(context, *context.currentCommand);
     return kCommandFinished;
 }

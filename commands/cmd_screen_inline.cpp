@@ -21,12 +21,12 @@
 #include "world/map_changes.h"
 
 uint8_t RunCloseChoiceWindow(EventInterpreter&) {
-    g_Runtime.choice.windowClose = 1;
+    g_CoreState.runtime.choice.windowClose = 1;
     return kCommandFinished;
 }
 
 uint8_t RunCloseMessageWindow(EventInterpreter&) {
-    g_Runtime.message.windowClose = 1;
+    g_CoreState.runtime.message.windowClose = 1;
     return kCommandFinished;
 }
 
@@ -54,26 +54,26 @@ uint8_t RunTransitionSettings(EventInterpreter& context) {
     g_CoreState.systemState.transitionImage = image;
     g_CoreState.systemState.transitionValue = value;
     g_CoreState.systemState.transitionFlag = flag;
-    SetTransitionImage(g_Runtime.transition, image, value, flag);
+    SetTransitionImage(g_CoreState.runtime.transition, image, value, flag);
     return kCommandFinished;
 }
 
 uint8_t RunPrepareTransition(EventInterpreter&) {
-    if (g_Runtime.windowOpen || g_Runtime.transition.running) return kCommandAgain;
-    g_Runtime.transition.prepared = 1;
-    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.transition.screen);
+    if (g_CoreState.runtime.windowOpen || g_CoreState.runtime.transition.running) return kCommandAgain;
+    g_CoreState.runtime.transition.prepared = 1;
+    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_CoreState.runtime.transition.screen);
     return kCommandFinished;
 }
 
 uint8_t RunReturnToTitle(EventInterpreter& context) {
-    g_Runtime.request.ResetGame();
+    g_CoreState.runtime.request.ResetGame();
     g_InterpreterState.variables.SetSystemValue(120, 2);
     context.End();
     return kCommandFinished;
 }
 
 uint8_t RunFreezeScreen(EventInterpreter&) {
-    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.hiddenMapScreen);
+    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_CoreState.runtime.hiddenMapScreen);
     g_CoreState.systemState.mapShown = 0;
     return kCommandFinished;
 }
@@ -90,13 +90,13 @@ uint8_t RunReserveEvent(EventInterpreter& context) {
         return kCommandFinished;
     }
     if (v < 600000) {
-        g_Runtime.reservedCommonEvent = v - 500000;
+        g_CoreState.runtime.reservedCommonEvent = v - 500000;
         return kCommandFinished;
     }
     int64_t count = static_cast<int64_t>(g_DataState.commonEvents.size());
     int64_t index = static_cast<int64_t>(context.commonId) + (static_cast<int64_t>(v) - 600100);
     // With no common events at all the reservation names nothing and is dropped at start.
-    g_Runtime.reservedCommonEvent = count == 0 ? -1 : static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
+    g_CoreState.runtime.reservedCommonEvent = count == 0 ? -1 : static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
     return kCommandFinished;
 }
 
@@ -125,16 +125,16 @@ uint8_t RunChangeTileFlags(EventInterpreter& context) {
         if (g_CoreState.systemState.ImageChipMode == 1) index += 1;
         SetTileFlag(index, CommandArg(command, 2));
     }
-    g_Runtime.tileChangedFlag = 1;
+    g_CoreState.runtime.tileChangedFlag = 1;
     return kCommandFinished;
 }
 
 uint8_t RunSwitchTileset(EventInterpreter& context) {
     int32_t t = context.ReadValue(CommandArg(*context.currentCommand, 1));
     if (!SwitchTileset(t)) return kCommandFinished;
-    g_Runtime.eventGraphicsReload = 1;
-    g_Runtime.tileChangedFlag = 1;
-    if (g_CoreState.systemState.ImageChipMode == 1) g_Runtime.chipSkipRebuild = 1;
+    g_CoreState.runtime.eventGraphicsReload = 1;
+    g_CoreState.runtime.tileChangedFlag = 1;
+    if (g_CoreState.systemState.ImageChipMode == 1) g_CoreState.runtime.chipSkipRebuild = 1;
     return kCommandFinished;
 }
 

@@ -106,8 +106,8 @@ int CharacterLength(const std::string& text, size_t position) {
 // Source kind 3: opens the input box; false while another context's input is open.
 bool StartStringInput(EventInterpreter& context, const EventCommand& command, int32_t flags, int32_t destination,
                       const std::string& current) {
-    if (g_Runtime.stringInputOwner) return false;
-    g_Runtime.stringInputOwner = 1;
+    if (g_CoreState.runtime.stringInputOwner) return false;
+    g_CoreState.runtime.stringInputOwner = 1;
     g_CoreState.systemState.stringInputActive = 1;
     const bool interfaceFace = !g_CoreState.systemState.interfaceFace.empty() &&
                                g_CoreState.systemState.faceSlotStates.size() > 4 &&

@@ -149,7 +149,7 @@ void ApplyMapSetting(const std::string& text) {
     state.chipOffsetY[i] = y;
     state.chipFrameCounts[i] = std::max(frames, 1);
     state.chipFrameWaits[i] = std::max(step, 1);
-    g_Runtime.tileChangedFlag = 1;
+    g_CoreState.runtime.tileChangedFlag = 1;
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ uint8_t CmdSystemOperation(EventInterpreter& context) {
     switch (CommandArg(command, 1)) {
         case kRestart:
             // The game ends this program and starts the new one once the interpreters have stopped.
-            g_Runtime.request.EndProgram(ProgramEndRequest::Restart);
+            g_CoreState.runtime.request.EndProgram(ProgramEndRequest::Restart);
             return 1;
         case kCreateFolder: CreateFolder(text); break;
         case kSaveScreen: SaveScreen(expanded()); break;

@@ -24,11 +24,11 @@ namespace {
 // System-database type of the stored places: item 0 map, 1 X, 2 Y (tiles).
 constexpr int kStoredPlaceType = 7;
 
-void CaptureScreen() { CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_Runtime.transition.screen); }
+void CaptureScreen() { CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_CoreState.runtime.transition.screen); }
 
 // Starts the prepared transition.
 void StartTransition() {
-    TransitionState& r = g_Runtime.transition;
+    TransitionState& r = g_CoreState.runtime.transition;
     r.prepared = 0;
     r.running = 1;
     r.countdown = r.frames;
@@ -45,10 +45,10 @@ uint8_t RunTransferTransition(const EventCommand& command) {
     if (command.args.size() < 6) return 1;
     int mode = (command.args[5] >> 4) & 0xf;
     if (mode == 2) {
-        g_Runtime.transition.capturePending = 1;
+        g_CoreState.runtime.transition.capturePending = 1;
         mode = 1;
     }
-    if (mode == 1 && g_Runtime.windowOpen == 0 && g_Runtime.transition.running == 0) {
+    if (mode == 1 && g_CoreState.runtime.windowOpen == 0 && g_CoreState.runtime.transition.running == 0) {
         CaptureScreen();
         StartTransition();
     }
@@ -87,7 +87,7 @@ uint8_t CmdTransferCharacter(EventInterpreter& context) {
         return RunTransferTransition(command);
     }
 
-    if (g_Runtime.request.transfer.pending != 0 || g_Runtime.transition.running != 0) return 0;
+    if (g_CoreState.runtime.request.transfer.pending != 0 || g_CoreState.runtime.transition.running != 0) return 0;
     int map = 0, x = 0, y = 0;
     if (target == kPlayer) {
         int32_t mapArg = CommandArg(command, 4);
@@ -101,7 +101,7 @@ uint8_t CmdTransferCharacter(EventInterpreter& context) {
         x = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
         y = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
     }
-    g_Runtime.request.Transfer(map, x, y, g_WorldState.player.direction);
+    g_CoreState.runtime.request.Transfer(map, x, y, g_WorldState.player.direction);
     context.waitCounter = 1;
     return RunTransferTransition(command);
 }
@@ -178,11 +178,11 @@ uint8_t CmdScreenColorTone(EventInterpreter& context) {
 }
 
 uint8_t CmdExecuteTransition(EventInterpreter&) {
-    if (g_Runtime.transition.prepared == 0 && g_Runtime.windowOpen == 0 && g_Runtime.transition.running == 0) {
-        g_Runtime.transition.prepared = 1;
+    if (g_CoreState.runtime.transition.prepared == 0 && g_CoreState.runtime.windowOpen == 0 && g_CoreState.runtime.transition.running == 0) {
+        g_CoreState.runtime.transition.prepared = 1;
         CaptureScreen();
     }
-    if (g_Runtime.transition.running != 0) return 0;
+    if (g_CoreState.runtime.transition.running != 0) return 0;
     StartTransition();
     return 1;
 }

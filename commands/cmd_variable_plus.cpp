@@ -333,13 +333,13 @@ int TextLanguage() {
 int OtherValue(EventInterpreter& context, int sub) {
     const InputStateRecord& in = g_CoreState.inputState;
     switch (sub) {
-        case 0: return g_Runtime.request.transfer.pending != 0 ? g_Runtime.request.transfer.map : g_WorldState.currentMap.mapId;
+        case 0: return g_CoreState.runtime.request.transfer.pending != 0 ? g_CoreState.runtime.request.transfer.map : g_WorldState.currentMap.mapId;
         case 1:
-            return g_CoreState.systemState.currentBgm < g_Runtime.spareSound.start[0]
+            return g_CoreState.systemState.currentBgm < g_CoreState.runtime.spareSound.start[0]
                        ? g_CoreState.systemState.currentBgm
                        : -1;
         case 2:
-            return g_CoreState.systemState.currentBgs < g_Runtime.spareSound.start[1]
+            return g_CoreState.systemState.currentBgs < g_CoreState.runtime.spareSound.start[1]
                        ? g_CoreState.systemState.currentBgs
                        : -1;
         case 3: return ReadSoundTime(0, false);

@@ -1,6 +1,7 @@
 #include <ctime>
 
 #include "commands/system_value_access.h"
+#include "core/core_state.h"
 #include "world/world_state.h"
 #include "commands/system_value_table.h"
 #include "core/game_ini.h"
@@ -84,7 +85,7 @@ int32_t ReadWindowScale(Game_SystemState&, int) {
 // 2 full screen, 1 a maximised window, 0 a plain window; a mode asked for and not yet carried
 // out counts.
 int32_t ReadScreenMode(Game_SystemState&, int) {
-    if (g_Runtime.request.screenMode != -1) return g_Runtime.request.screenMode;
+    if (g_CoreState.runtime.request.screenMode != -1) return g_CoreState.runtime.request.screenMode;
     if (g_WindowMode == 0) return 2;
     return g_WindowMaximized == 1 ? 1 : 0;
 }

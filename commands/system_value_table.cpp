@@ -75,7 +75,7 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 10, .field = FieldOf<&S::messageValue>},
     {.n = 11, .field = FieldOf<&S::stringPictureSpeed>},
     // The run-time record keeps the message-shown flag in the first of its two system-value ints.
-    {.n = 12, .read = [](S&, int) { return g_Runtime.systemValueInts[0]; }, .readOnly = true},
+    {.n = 12, .read = [](S&, int) { return g_CoreState.runtime.systemValueInts[0]; }, .readOnly = true},
     {.n = 13, .read = [](S&, int) { return g_InterpreterState.mainInterpreter.list != nullptr ? 1 : 0; }, .readOnly = true},
     {.n = 14, .field = FieldOf<&S::choiceOption>},
     {.n = 15, .field = FieldOf<&S::keyRepeatDelay>, .clamp = AtLeast<1>},
@@ -83,7 +83,7 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 17, .field = ElementOf<&S::choiceSounds, 0>},
     {.n = 18, .field = ElementOf<&S::choiceSounds, 1>},
     {.n = 19, .field = ElementOf<&S::choiceSounds, 2>},
-    {.n = 20, .read = [](S&, int) { return g_Runtime.choice.result; }, .readOnly = true},
+    {.n = 20, .read = [](S&, int) { return g_CoreState.runtime.choice.result; }, .readOnly = true},
     {.n = 21, .field = FieldOf<&S::textEngineValue>},
     {.n = 22, .field = FieldOf<&S::choiceLayout>, .clamp = Between<0, 3>},
     {.n = 23, .field = FieldOf<&S::textObjectValue>, .clamp = AtLeast<0>},
@@ -93,7 +93,7 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 27, .field = FieldOf<&S::choiceLayoutY>, .write = WriteFromVersion230},
     {.n = 28, .field = FieldOf<&S::elapsedFrames>},
     {.n = 29, .field = FieldOf<&S::playSeconds>},
-    {.n = 30, .read = [](S&, int) { return std::min(GetMilliseconds() - g_Runtime.timing.secondStart, 1999); },
+    {.n = 30, .read = [](S&, int) { return std::min(GetMilliseconds() - g_CoreState.runtime.timing.secondStart, 1999); },
               .write = [](S& state, int, int32_t value) { state.secondFraction = value; }},
     {.n = 31, .field = FieldOf<&S::measuredFrameRate>, .readOnly = true},
     {.n = 32, .field = FieldOf<&S::drawnFrameRate>, .readOnly = true},
@@ -178,7 +178,7 @@ constexpr SystemValueRow kValueRows[] = {
     {.n = 105, .read = ReadViewY, .write = WriteScroll},
     {.n = 106},
     {.n = 107},
-    {.n = 108, .read = [](S&, int) { return g_Runtime.commandCounter; }, .readOnly = true},
+    {.n = 108, .read = [](S&, int) { return g_CoreState.runtime.commandCounter; }, .readOnly = true},
     {.n = 109},
     {.n = 110, .read = [](S&, int) { return GameRandom(kGameRandomGet); },
                .write = [](S&, int, int32_t value) { GameRandom(kGameRandomSet, value); }},
@@ -214,7 +214,7 @@ constexpr SystemValueRow kValueRows[] = {
     // The game switches the window once the frame's interpreters have run.
     {.n = 138, .read = ReadScreenMode,
                .write = [](S&, int, int32_t value) {
-                   if (value >= 0 && value <= 2) g_Runtime.request.ChangeScreenMode(value);
+                   if (value >= 0 && value <= 2) g_CoreState.runtime.request.ChangeScreenMode(value);
                }},
     {.n = 139},
     {.n = 140},
@@ -240,7 +240,7 @@ static_assert(EveryValueHasItsRow());
 
 void StoreText(int n, std::string value) { *FindSystemStringRow(n)->text(g_CoreState.systemState) = std::move(value); }
 
-std::string ReadChoiceText(int n) { return g_Runtime.choice.texts[n - 40]; }
+std::string ReadChoiceText(int n) { return g_CoreState.runtime.choice.texts[n - 40]; }
 
 // clang-format off
 constexpr SystemStringRow kStringRows[] = {
@@ -260,13 +260,13 @@ constexpr SystemStringRow kStringRows[] = {
               .write = [](int, std::string value) { g_ProxyHost = std::move(value); }},
     {.n = 21, .read = [](int) { return g_ProxyPort; },
               .write = [](int, std::string value) { g_ProxyPort = std::move(value); }},
-    {.n = 25, .read = [](int) { return g_Runtime.message.lastText; }},
+    {.n = 25, .read = [](int) { return g_CoreState.runtime.message.lastText; }},
     {.n = 26, .text = TextOf<&S::messageText1>, .write = StoreText},
     {.n = 27, .text = TextOf<&S::messageText2>, .write = StoreText},
     {.n = 30, .text = TextOf<&S::panoramaSetting>,
-              .write = [](int n, std::string value) { StoreText(n, std::move(value)); g_Runtime.layers.panoramaPending = 1; }},
+              .write = [](int n, std::string value) { StoreText(n, std::move(value)); g_CoreState.runtime.layers.panoramaPending = 1; }},
     {.n = 31, .text = TextOf<&S::fogSetting>,
-              .write = [](int n, std::string value) { StoreText(n, std::move(value)); g_Runtime.layers.fogPending = 1; }},
+              .write = [](int n, std::string value) { StoreText(n, std::move(value)); g_CoreState.runtime.layers.fogPending = 1; }},
     {.n = 33, .text = TextOf<&S::bgmFileName>},
     {.n = 34, .text = TextOf<&S::bgsFileName>},
     {.n = 40, .read = ReadChoiceText},
@@ -280,7 +280,7 @@ constexpr SystemStringRow kStringRows[] = {
     {.n = 48, .read = ReadChoiceText},
     {.n = 49, .read = ReadChoiceText},
     {.n = 52, .read = [](int) { return g_DataFolderName; }},
-    {.n = 54, .read = [](int) { return g_Runtime.lastErrorText; }},
+    {.n = 54, .read = [](int) { return g_CoreState.runtime.lastErrorText; }},
     {.n = 55, .read = [](int) { return DescribeCallChain(g_CoreState.runningInterpreter, 0); }},
     {.n = 70, .read = ReadFirstPadName},
     {.n = 71, .read = ReadFirstPadTypeName},

@@ -69,8 +69,8 @@ void WriteKeyboardKey(Game_SystemState& state, int n, int32_t value) {
 // Fog (61) and panorama (66) numbers: the scene's layer loads the new image at once.
 void WriteBackdropNumber(Game_SystemState& state, int n, int32_t value) {
     StoreSystemValue(state, n, value);
-    if (n == 61 && g_Runtime.layers.fog) ChangeFogByNumber(*g_Runtime.layers.fog);
-    if (n == 66 && g_Runtime.layers.panorama) ChangePanoramaByNumber(*g_Runtime.layers.panorama);
+    if (n == 61 && g_CoreState.runtime.layers.fog) ChangeFogByNumber(*g_CoreState.runtime.layers.fog);
+    if (n == 66 && g_CoreState.runtime.layers.panorama) ChangePanoramaByNumber(*g_CoreState.runtime.layers.panorama);
 }
 
 void WriteMouseX(Game_SystemState&, int, int32_t value) { MoveMouse(value, g_CoreState.inputState.mouseY); }

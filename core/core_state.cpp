@@ -1,12 +1,11 @@
 #include "core/core_state.h"
 
 #include "core/execution_point.h"
-#include "core/game_runtime.h"
 
 CoreState g_CoreState;
 
 void CoreState::Reset() {
-    g_Runtime = Game_Runtime();
+    runtime = Game_Runtime();
     systemState = Game_SystemState();
     ResetInputState();
     if (g_ReplayPlaying == 0) {

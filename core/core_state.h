@@ -1,5 +1,6 @@
 #pragma once
 // The core's per-game state: what a reset of the game gives back fresh.
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_replay.h"
 #include "core/input_state.h"
@@ -7,6 +8,8 @@
 class EventInterpreter;
 
 struct CoreState {
+    // The unsaved run-time record: hand-overs to the windows, the transition, the scene's requests.
+    Game_Runtime runtime;
     Game_SystemState systemState;
     InputStateRecord inputState;
     // The replay being recorded or played; built empty before the game starts.

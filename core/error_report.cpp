@@ -83,8 +83,8 @@ void AppendToDebugText(const std::string& line1, const std::string& line2, const
 }
 
 void EndGameFromReport() {
-    g_Runtime.commandCounter = kFrameCommandBudget;
-    g_Runtime.request.Quit();
+    g_CoreState.runtime.commandCounter = kFrameCommandBudget;
+    g_CoreState.runtime.request.Quit();
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ bool PollErrorBoxKeys(int& holdCount) {
 }
 
 void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::string line3) {
-    if (g_Runtime.reloadMark || g_Runtime.request.Stopped()) return;
+    if (g_CoreState.runtime.reloadMark || g_CoreState.runtime.request.Stopped()) return;
     // The report is drawn over everything, unmasked.
     if (IsMaskScreenCreated()) SetMaskUse(false);
     if (flushFirst && g_ErrorReportPorts.flushPendingSaves) g_ErrorReportPorts.flushPendingSaves();
@@ -125,7 +125,7 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
     AppendErrorLog(line2);
     AppendErrorLog(line3);
     AppendErrorLog("--------------------");
-    if (IsWindowClosing() || g_Runtime.request.Quitting()) {
+    if (IsWindowClosing() || g_CoreState.runtime.request.Quitting()) {
         EndGameFromReport();
         return;
     }
@@ -134,7 +134,7 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
     DrawReport(line1, line2, line3, font);
 
     AppendToDebugText(line1, line2, line3);
-    g_Runtime.lastErrorText = line1 + "\n" + line2 + "\n" + line3;
+    g_CoreState.runtime.lastErrorText = line1 + "\n" + line2 + "\n" + line3;
     if (g_ErrorReportPorts.refreshDebugWindow) g_ErrorReportPorts.refreshDebugWindow();
 
     // Headless, or with no game window to confirm in (a game run in process), nobody can

@@ -129,7 +129,7 @@ void CountFrameRate(bool count) { CountFrameRate(count, GetMilliseconds()); }
 void CountFrameRate(bool count, int nowMs) {
     FrameRateResult r = CountFrameRateAt(g_FrameRateCounter, count, nowMs);
     g_CoreState.systemState.playSeconds += r.addedSeconds;
-    g_Runtime.timing.secondStart = r.secondStart;
+    g_CoreState.runtime.timing.secondStart = r.secondStart;
     g_CoreState.systemState.secondFraction = r.secondFraction;
     g_CoreState.systemState.measuredFrameRate = r.measuredFrameRate;
 }

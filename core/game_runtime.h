@@ -1,5 +1,5 @@
 #pragma once
-// The unsaved run-time record of the game: one global instance, replaced at every reset.
+// The unsaved run-time record of the game, held by the core's state record and replaced at every reset.
 #include <cstdint>
 #include <string>
 
@@ -110,7 +110,6 @@ struct Game_Runtime {
     void ClipMouseCursor(int setting);
 };
 
-extern Game_Runtime g_Runtime;
 
 // Every interpreter context of one frame shares this many dispatched commands.
 constexpr int kFrameCommandBudget = 5000000;

@@ -1,4 +1,5 @@
 #include "core/long_work.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,11 +18,11 @@ std::atomic<int64_t> g_nextLookMs{0};
 // LongWorkMustStop at `now` on the coarse clock.
 bool MustStopAt(int64_t now) {
     // Once a close was seen every caller stops at once, the other contexts of the frame too.
-    if (g_Runtime.request.Quitting() && IsWindowClosing()) return true;
+    if (g_CoreState.runtime.request.Quitting() && IsWindowClosing()) return true;
     if (now < g_nextLookMs.load(std::memory_order_relaxed)) return false;
     g_nextLookMs.store(now + kLookIntervalMs, std::memory_order_relaxed);
     if (ProcessMessagesIfDue(kAnswerIntervalMs) == 0) return false;
-    g_Runtime.request.Quit();
+    g_CoreState.runtime.request.Quit();
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "data/data_file_reader.h"
+#include "core/core_state.h"
 
 #include <algorithm>
 #include <bit>
@@ -491,7 +492,7 @@ void ReportBrokenFile(const std::string& fileName) {
         fileName);
     // The error report stays silent while no game is running (start-up, resets); the user must
     // still learn why the program ends.
-    bool reportSilent = g_Runtime.reloadMark || g_Runtime.request.Stopped();
+    bool reportSilent = g_CoreState.runtime.reloadMark || g_CoreState.runtime.request.Stopped();
     AddLoadMessage("", message, LoadMessage::Kind::ErrorReport);
     if (reportSilent) AddLoadMessage(TranslateMessageUtf8(L"読み込みエラー"), message);
 }

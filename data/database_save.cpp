@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "core/core_state.h"
 #include "data/database_loading.h"
 #include "data/database_walk.h"
 #include "core/game_runtime.h"
@@ -67,7 +68,7 @@ bool Database::ReadSave() {
     const int32_t loaded = game.LoadFiles("BasicData/CDataBase");
     if (loaded == kLoadRead) typeDefs = std::move(game.typeDefs);
     // The save is whole; the game's own files are not, and nothing more of this game may run.
-    if (loaded == kLoadFatal) g_Runtime.request.EndOnError();
+    if (loaded == kLoadFatal) g_CoreState.runtime.request.EndOnError();
     const size_t definedTypes = typeDefs.size();
     if (savedTypes == 0) return true;
 

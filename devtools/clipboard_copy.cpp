@@ -1,4 +1,5 @@
 #include "devtools/clipboard_copy.h"
+#include "core/core_state.h"
 #include "screen/screen_state.h"
 
 #include "core/game_ini.h"
@@ -10,9 +11,9 @@
 void CopyShownTextToClipboard() {
     if (g_SelectedTextToClipboardF2 < 1 || g_ClipboardEnabled < 1) return;
     const std::string* source = nullptr;
-    const int choice = g_Runtime.choice.result;
+    const int choice = g_CoreState.runtime.choice.result;
     if (choice >= 0 && choice <= 9) {
-        source = &g_Runtime.choice.texts[choice];
+        source = &g_CoreState.runtime.choice.texts[choice];
     } else {
         for (auto it = g_ScreenState.pictureList.pictures.rbegin(); it != g_ScreenState.pictureList.pictures.rend();
              ++it) {

@@ -128,13 +128,13 @@ void ReloadEditedData() {
     ShowReloadNotice();
     // A damaged file was renamed and reported: the half-reloaded game must not run on.
     if (ReloadGameDataAfterEdit() == kLoadFatal) {
-        g_Runtime.request.EndOnError();
+        g_CoreState.runtime.request.EndOnError();
         return;
     }
     WriteLog("F11: read again the common events, the user and system databases, the tilesets and the map " +
              g_DataState.systemDatabase.ReadString(0, g_WorldState.currentMap.mapId, 0) + "\n");
-    g_Runtime.reloadMark = true;
-    g_Runtime.request.ClearScreen();
+    g_CoreState.runtime.reloadMark = true;
+    g_CoreState.runtime.request.ClearScreen();
     RestoreDefaultFontSize();
 }
 
@@ -147,8 +147,8 @@ void ResetGame() {
     g_FontCache.Clear();
     g_ScreenState.pictureList.Clear(true);
     LoadIconList();
-    g_Runtime.request.ResetGame();
-    g_Runtime.reloadMark = true;
+    g_CoreState.runtime.request.ResetGame();
+    g_CoreState.runtime.reloadMark = true;
 }
 
 void StepFrameSkip() { ApplyFrameSkip((g_CoreState.systemState.frameSkipSetting + 1) % 3); }
@@ -164,8 +164,8 @@ bool ScreenshotAsked() {
 bool WindowClosing() {
     ProcessMessages();
     if (ProcessMessages() == 0) return false;
-    g_Runtime.commandCounter = kFrameCommandBudget;
-    g_Runtime.request.Quit();
+    g_CoreState.runtime.commandCounter = kFrameCommandBudget;
+    g_CoreState.runtime.request.Quit();
     return true;
 }
 
@@ -191,7 +191,7 @@ void WaitAfterScreenshot() {
     if (WindowClosing()) return;
     // Headless nobody can answer: the notice stays until the next frame.
     if (IsHeadless()) {
-        g_Runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
+        g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
         return;
     }
     for (;;) {
@@ -202,7 +202,7 @@ void WaitAfterScreenshot() {
         }
         if (g_CoreState.inputState.decidePressed != 0 || g_CoreState.inputState.escapePressed != 0 ||
             g_CoreState.inputState.mouseLeftPressed != 0 || g_CoreState.inputState.mouseRightPressed != 0) {
-            g_Runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
+            g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
             return;
         }
         WaitMilliseconds(16);
@@ -241,7 +241,7 @@ void StepWindowSize() {
         }
         ApplyCursorShown();
     }
-    g_Runtime.ClipMouseCursor(-1);
+    g_CoreState.runtime.ClipMouseCursor(-1);
 }
 
 void ToggleFullScreen() {
@@ -280,7 +280,7 @@ bool TakeScreenshot() {
     if (image != -1) DeleteImage(image);
     if (!written) {
         WriteLog("Screenshot " + fileName + " could not be written");
-        g_Runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
+        g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
         return false;
     }
     DrawScreenshotNotice(fileName);
@@ -298,11 +298,11 @@ void HandleFunctionKeys() {
     }
     if (in.f4Pressed && OptionOn(22)) StepWindowSize();
     if (in.f5Pressed && OptionOn(23)) StepFrameSkip();
-    if (in.f8Pressed && OptionOn(24)) g_Runtime.windowTitleMode = (g_Runtime.windowTitleMode + 1) % 2;
+    if (in.f8Pressed && OptionOn(24)) g_CoreState.runtime.windowTitleMode = (g_CoreState.runtime.windowTitleMode + 1) % 2;
     if (in.f7Pressed && testPlay) ShowPictureDetailList();
-    if (in.f9Pressed && g_Runtime.cursorClipAllowed != 0) {
-        g_Runtime.ClipMouseCursor(1 - g_Runtime.cursorClipSetting);
-        g_Runtime.windowTitleMode = -10;
+    if (in.f9Pressed && g_CoreState.runtime.cursorClipAllowed != 0) {
+        g_CoreState.runtime.ClipMouseCursor(1 - g_CoreState.runtime.cursorClipSetting);
+        g_CoreState.runtime.windowTitleMode = -10;
     }
     if (in.f9Pressed && testPlay) ShowVariableViewer(true);
     if (in.f11Pressed && (testPlay ? in.shiftHeld != 0 : OptionOn(25))) ToggleFullScreen();

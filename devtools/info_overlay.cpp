@@ -97,7 +97,7 @@ int DrawLoadedFiles(int y) {
     DrawText(0, y, TranslateMessageUtf8(L"[読込サウンド]"), kLightRed);
     y += 12;
     for (int kind = 0; kind < 3; ++kind) {
-        for (int row = 0; row < g_Runtime.spareSound.start[kind]; ++row) {
+        for (int row = 0; row < g_CoreState.runtime.spareSound.start[kind]; ++row) {
             if (!SoundLoaded(kind, row)) continue;
             DrawText(0, y, g_DataState.systemDatabase.ReadString(kind + 1, row, 0), kWhite);
             y += 12;

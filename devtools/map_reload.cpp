@@ -43,7 +43,7 @@ int32_t ReloadGameDataAfterEdit() {
     map.Load(map.mapId);
     // The scene's sprites pointed at the events the load has just replaced.
     if (g_MapReloadPorts.rebuildSprites) g_MapReloadPorts.rebuildSprites();
-    if (g_Runtime.request.Quitting()) return kLoadRead;
+    if (g_CoreState.runtime.request.Quitting()) return kLoadRead;
     map.StartSound();
     map.viewX = viewX;
     map.viewY = viewY;

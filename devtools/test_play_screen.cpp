@@ -1,4 +1,5 @@
 #include "devtools/test_play_screen.h"
+#include "core/core_state.h"
 
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
@@ -24,7 +25,7 @@ void (*g_TestPlayScreenStep)() = nullptr;
 bool ScreenWindowClosing() {
     if (g_TestPlayScreenStep) g_TestPlayScreenStep();
     if (ProcessMessages() == 0) return false;
-    g_Runtime.request.Quit();
+    g_CoreState.runtime.request.Quit();
     return true;
 }
 

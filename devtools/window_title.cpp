@@ -27,7 +27,7 @@ void SetTitle(const std::string& title) { SetWindowTitle(CutUtf8ToBytes(title, k
 // The kit's "%I64d" is the 64-bit conversion of the formats.
 std::string Format64(const wchar_t* japanese) { return ReplaceAll(TranslateMessageUtf8(japanese), "%I64d", "%lld"); }
 
-const char* LockState() { return g_Runtime.cursorClipSetting == 1 ? "ON" : "OFF"; }
+const char* LockState() { return g_CoreState.runtime.cursorClipSetting == 1 ? "ON" : "OFF"; }
 
 std::string SpeedLabel() {
     if (g_CoreState.systemState.frameSkipSetting == 0) return TranslateMessageUtf8(L"高スペック用/なめらか");
@@ -51,28 +51,28 @@ std::string GameText(size_t index) { return g_GameInfo.Texts.size() > index ? g_
 void BuildPlainTitle() {
     const std::string soft = g_SoftMode >= 1 ? TranslateMessageUtf8(L"【ソフトウェアモード】") : std::string();
     const std::string title = GameText(0), suffix = GameText(8);
-    if (g_Runtime.cursorClipAllowed == 1) {
+    if (g_CoreState.runtime.cursorClipAllowed == 1) {
         SetTitle(FormatString(TranslateMessageUtf8(L"%s%s 　%s　 F4:画面変更 / F8:情報変更 / F9:カーソルロック[%s]"),
                               title.c_str(), suffix.c_str(), soft.c_str(), LockState()));
     } else {
         SetTitle(FormatString(TranslateMessageUtf8(L"%s%s 　%s　 F4:画面変更 / F8:情報変更"), title.c_str(),
                               suffix.c_str(), soft.c_str()));
     }
-    g_Runtime.windowTitleMode = 0;
+    g_CoreState.runtime.windowTitleMode = 0;
 }
 
 void BuildTestPlayTitle(int mouseX, int mouseY) {
     WindowTitleState& s = g_WindowTitle;
-    g_Runtime.windowTitleMode = 1;
+    g_CoreState.runtime.windowTitleMode = 1;
     if (s.drawnFrameCount % 5 != 0) return;
     int64_t update = 0;
-    for (int64_t t : g_Runtime.timing.history) update = std::max(update, t);
+    for (int64_t t : g_CoreState.runtime.timing.history) update = std::max(update, t);
     s.commandSampleIndex = (s.commandSampleIndex + 1) % 5;
-    s.commandCountSamples[s.commandSampleIndex] = g_Runtime.commandCounter;
+    s.commandCountSamples[s.commandSampleIndex] = g_CoreState.runtime.commandCounter;
     int commands = 0;
     for (int c : s.commandCountSamples) commands = std::max(commands, c);
     const int scale = g_ScreenScale >= 2 ? g_ScreenScale : 1;
-    const int64_t draw = g_Runtime.timing.drawTime;
+    const int64_t draw = g_CoreState.runtime.timing.drawTime;
     SetTitle(
         FormatString(Format64(L"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s").c_str(),
                      s.drawnRate, static_cast<long long>(draw / 1000), static_cast<long long>(draw % 1000 / 100),
@@ -84,11 +84,11 @@ void BuildPlayerTitle() {
     WindowTitleState& s = g_WindowTitle;
     const int internal = g_CoreState.systemState.measuredFrameRate;
     const int skip = g_CoreState.systemState.frameSkipSetting;
-    if (g_Runtime.windowTitleMode == s.lastTitleMode && s.drawnRate == s.lastTitleRates[0] &&
+    if (g_CoreState.runtime.windowTitleMode == s.lastTitleMode && s.drawnRate == s.lastTitleRates[0] &&
         internal == s.lastTitleRates[1] && skip == s.lastTitleRates[2])
         return;
     const std::string speed = SpeedLabel(), hint = F5Hint();
-    if (g_Runtime.cursorClipAllowed == 1) {
+    if (g_CoreState.runtime.cursorClipAllowed == 1) {
         SetTitle(
             FormatString(TranslateMessageUtf8(L"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
                          s.drawnRate, internal, speed.c_str(), hint.c_str(), LockState()));
@@ -111,7 +111,7 @@ bool SizeNoticeHolds() {
     }
     const int now = g_WindowTitleClock();
     if (now < s.noticeDeadline && GetWindowSizeRate() != 1.0) {
-        if (g_Runtime.windowTitleMode != s.lastTitleMode) {
+        if (g_CoreState.runtime.windowTitleMode != s.lastTitleMode) {
             s.noticeDeadline = now;
             s.noticeSecondsShown = -1;
             return false;
@@ -186,7 +186,7 @@ void UpdateWindowTitle() {
         DrawString(530, 460, ReplayClockText(static_cast<uint32_t>(g_CoreState.inputReplay.playedFrames)), 0xEBEBFF,
                    -1);
     }
-    const int mode = g_Runtime.windowTitleMode;
+    const int mode = g_CoreState.runtime.windowTitleMode;
     if (mode == 0) {
         if (s.lastTitleMode != 0) BuildPlainTitle();
     } else if (mode == -10) {
@@ -196,6 +196,6 @@ void UpdateWindowTitle() {
         else BuildPlayerTitle();
     }
     if (g_IsTestPlay != 0 && g_CoreState.inputState.f8Held != 0) DrawInformationOverlay();
-    s.lastTitleMode = g_Runtime.windowTitleMode;
+    s.lastTitleMode = g_CoreState.runtime.windowTitleMode;
     g_CoreState.systemState.drawnFrameRate = s.drawnRate;
 }

@@ -45,7 +45,7 @@ void DrawOrderRows::Build() {
         group.push_back(Describe(g_WorldState.player.followers[n], -11 - n));
     }
     group.push_back(Describe(g_WorldState.player, kPlayerCode));
-    BuildFrom(view, events, group, g_WorldState.player.drawOnTop != 0, g_Runtime.rendererValues[1]);
+    BuildFrom(view, events, group, g_WorldState.player.drawOnTop != 0, g_CoreState.runtime.rendererValues[1]);
 }
 
 void DrawOrderRows::BuildFrom(const DrawOrderView& view, const std::vector<DrawOrderCharacter>& events,

@@ -65,15 +65,15 @@ void GameScene::DrawPass() {
     ClearDrawTarget(0);
     pacing.speedCredit = 0.0f;
     SetDrawSampling(0);
-    if (g_Runtime.transition.capturePending != 0) {
-        DrawTransition(g_Runtime.transition);
+    if (g_CoreState.runtime.transition.capturePending != 0) {
+        DrawTransition(g_CoreState.runtime.transition);
     } else {
         ApplyScreenTone(g_CoreState.systemState, false, false);
         if (g_CoreState.systemState.mapShown != 0) {
             DrawLayers();
         } else {
             SetDrawBlendMode(BlendMode::None, 255);
-            DrawImage(0, 0, g_Runtime.hiddenMapScreen, false);
+            DrawImage(0, 0, g_CoreState.runtime.hiddenMapScreen, false);
         }
         ApplyScreenTone(g_CoreState.systemState, true, false);
         SetDrawBrightness(255, 255, 255);
@@ -88,7 +88,7 @@ void GameScene::DrawPass() {
         DrawPictures(1);
         SetDrawSampling(0);
         DrawFlash();
-        DrawTransition(g_Runtime.transition);
+        DrawTransition(g_CoreState.runtime.transition);
         DrawStringInput(g_InterpreterState.mainInterpreter);
         for (const Game_Event& event : g_WorldState.currentMap.events) {
             if (!event.interpreters.empty()) DrawStringInput(event.interpreters.front());
@@ -99,8 +99,8 @@ void GameScene::DrawPass() {
     }
     UpdateWindowTitle();
     ApplyScreenFilters(g_CoreState.systemState, 2);
-    g_Runtime.eventGraphicsReload = 0;
-    g_Runtime.timing.drawTime = clock.microseconds() - started;
+    g_CoreState.runtime.eventGraphicsReload = 0;
+    g_CoreState.runtime.timing.drawTime = clock.microseconds() - started;
 }
 
 void GameScene::DrawLayers() {
@@ -111,7 +111,7 @@ void GameScene::DrawLayers() {
     if (g_ScreenMask.active == 1) SetMaskUse(false);
     ApplyScreenTone(s, false, false);
     SetDrawSampling(s.SubPixelDrawing == 1 ? 2 : 0);
-    g_Runtime.rendererValues[0] = -99999;
+    g_CoreState.runtime.rendererValues[0] = -99999;
     tileRenderer_.DrawLayers(0, -1);
     SetDrawSampling(g_PictureDrawMode);
     DrawPictures(-1);

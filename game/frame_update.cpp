@@ -40,7 +40,7 @@ constexpr int kResumeFadeFrames = 20;
 
 // A BGM or BGS played by file name is put back into the first spare row of its type.
 int RestoreSoundByName(int kind, int current, const std::string& fileName, const int32_t* playValues) {
-    int start = g_Runtime.spareSound.start[kind];
+    int start = g_CoreState.runtime.spareSound.start[kind];
     if (current != -3 && current < start) return current;
     if (fileName.empty()) return -1;
     int row = start;
@@ -50,7 +50,7 @@ int RestoreSoundByName(int kind, int current, const std::string& fileName, const
     // The spare row plays the handle the file now has (a MIDI file has none: its row is flagged).
     const int handle = g_SoundState.soundManager.LoadSoundFile(kind, row, fileName);
     if (handle != 0) g_SoundState.soundManager.handleByIndex[kind][row] = handle;
-    ++g_Runtime.spareSound.ringPosition[kind];
+    ++g_CoreState.runtime.spareSound.ringPosition[kind];
     return row;
 }
 
@@ -59,12 +59,12 @@ int RestoreSoundByName(int kind, int current, const std::string& fileName, const
 void GameScene::Frame() {
     if (g_WorldState.currentMap.mapId == -1) {
         ProcessMapTransfer();
-        if (g_Runtime.request.Quitting()) return;
+        if (g_CoreState.runtime.request.Quitting()) return;
     }
-    if (g_Runtime.reloadMark) ApplyLoadedState();
+    if (g_CoreState.runtime.reloadMark) ApplyLoadedState();
     g_CoreState.systemState.elapsedFrames = (g_CoreState.systemState.elapsedFrames + 1) % 10000000;
-    if (g_Runtime.tileChangedFlag != 0) {
-        g_Runtime.tileChangedFlag = 0;
+    if (g_CoreState.runtime.tileChangedFlag != 0) {
+        g_CoreState.runtime.tileChangedFlag = 0;
         tileRenderer_.RefreshTileFlags();
         if (g_CoreState.systemState.ImageChipMode == 1) tileRenderer_.LoadTileset();
     }
@@ -73,19 +73,19 @@ void GameScene::Frame() {
     CarryOutScreenModeRequest();
     if (!updated || loaded) return;
     FlushPendingSaveWrites();
-    g_Runtime.timing.history[0] = clock.microseconds() - g_Runtime.timing.history[0];
+    g_CoreState.runtime.timing.history[0] = clock.microseconds() - g_CoreState.runtime.timing.history[0];
     tileRenderer_.rendererViewX = g_WorldState.currentMap.viewX / 4;
     tileRenderer_.rendererViewY = g_WorldState.currentMap.viewY / 4;
-    if (g_Runtime.eventGraphicsReload != 0) {
+    if (g_CoreState.runtime.eventGraphicsReload != 0) {
         for (CharacterSprite& sprite : eventSprites_) sprite.LoadGraphics();
     }
     pacing.presentPending = false;
-    if (pacing.drawThisFrame && g_Runtime.transition.prepared == 0) DrawPass();
+    if (pacing.drawThisFrame && g_CoreState.runtime.transition.prepared == 0) DrawPass();
     if (g_DebugTextChanged != 0) RefreshDebugWindow();
 }
 
 void GameScene::ApplyLoadedState() {
-    g_Runtime.stringInputOwner = 0;
+    g_CoreState.runtime.stringInputOwner = 0;
     g_CoreState.systemState.stringInputActive = -1;
     choiceWindow_.Clear();
     ReleaseCachedGraphics();
@@ -94,7 +94,7 @@ void GameScene::ApplyLoadedState() {
     messageWindow_.Clear();
     messageWindow_.LoadWaitCursor();
     LoadIconList();
-    g_Runtime.reloadMark = false;
+    g_CoreState.runtime.reloadMark = false;
     g_CoreState.loadedThisFrame = 0;
 
     // Sound: the next play must not be taken for a repeat of the saved one.
@@ -112,12 +112,12 @@ void GameScene::ApplyLoadedState() {
     StopOnFatalLoad(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat"));
     PrecompileCommonEvents();
 
-    if (g_Runtime.reloadTiles != 0) g_WorldState.currentMap.LoadTiles(g_WorldState.currentMap.mapId);
+    if (g_CoreState.runtime.reloadTiles != 0) g_WorldState.currentMap.LoadTiles(g_WorldState.currentMap.mapId);
     g_InterpreterState.mainInterpreter.Reset(1);
     g_KeepEventAppearance = 1;
     g_WorldState.currentMap.Update();
     g_KeepEventAppearance = 0;
-    if (g_Runtime.request.TakeClearScreen()) {
+    if (g_CoreState.runtime.request.TakeClearScreen()) {
         SetDrawTarget(GetBackScreen());
         ClearDrawTarget(0);
         PresentScreen();
@@ -175,7 +175,7 @@ bool GameScene::UpdatePass() {
     for (UpdateStep step : UpdatePassOrder(g_GameInfo.DataVersion())) {
         if (!RunUpdateStep(step)) return false;
         // An end asked for by a command: nothing more of this game runs.
-        if (g_Runtime.request.Ending()) return false;
+        if (g_CoreState.runtime.request.Ending()) return false;
     }
     return true;
 }
@@ -192,12 +192,12 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         case UpdateStep::MainInterpreter: g_InterpreterState.mainInterpreter.Run(); break;
         case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
         case UpdateStep::EarlyEnd:
-            return g_CoreState.loadedThisFrame == 0 && !g_Runtime.reloadMark && !g_Runtime.request.Quitting();
+            return g_CoreState.loadedThisFrame == 0 && !g_CoreState.runtime.reloadMark && !g_CoreState.runtime.request.Quitting();
         case UpdateStep::PlayerStep: g_WorldState.player.Update(true, false); break;
         case UpdateStep::PlayerStepAndMove: g_WorldState.player.Update(true, true); break;
         case UpdateStep::MapTransfer:
-            if (g_Runtime.request.transfer.pending != 0) ProcessMapTransfer();
-            return !g_Runtime.request.Quitting();
+            if (g_CoreState.runtime.request.transfer.pending != 0) ProcessMapTransfer();
+            return !g_CoreState.runtime.request.Quitting();
         case UpdateStep::WindowsPicturesSound:
             choiceWindow_.Update();
             messageWindow_.Update();
@@ -206,11 +206,11 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
             break;
         case UpdateStep::TransitionCountdowns:
             // The second countdown follows the first one's new value.
-            g_Runtime.transition.countdown = std::max(g_Runtime.transition.countdown - g_UpdateDivider, -10);
-            g_Runtime.transition.countdown2 = std::max(g_Runtime.transition.countdown - g_UpdateDivider, -10);
+            g_CoreState.runtime.transition.countdown = std::max(g_CoreState.runtime.transition.countdown - g_UpdateDivider, -10);
+            g_CoreState.runtime.transition.countdown2 = std::max(g_CoreState.runtime.transition.countdown - g_UpdateDivider, -10);
             break;
         case UpdateStep::MouseClip:
-            if (IsWindowActive()) g_Runtime.ClipMouseCursor(-1);
+            if (IsWindowActive()) g_CoreState.runtime.ClipMouseCursor(-1);
             break;
         case UpdateStep::Effects: g_CoreState.systemState.UpdateEffects(); break;
     }
@@ -218,12 +218,12 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
 }
 
 void GameScene::ProcessMapTransfer() {
-    const MapTransferRequest transfer = g_Runtime.request.TakeTransfer();
+    const MapTransferRequest transfer = g_CoreState.runtime.request.TakeTransfer();
     bool mapChanged = false;
     if (transfer.map != g_WorldState.currentMap.mapId) {
         g_SoundState.soundManager.FreeUnused(0);
         g_WorldState.currentMap.Load(transfer.map);
-        if (g_Runtime.request.Quitting()) return;
+        if (g_CoreState.runtime.request.Quitting()) return;
         g_WorldState.currentMap.StartSound();
         mapChanged = true;
     }

@@ -88,7 +88,7 @@ void ReloadDatabases() {
     }
     firstPass = false;
     LoadIconList();
-    MakeTransitionScreens(g_Runtime);
+    MakeTransitionScreens(g_CoreState.runtime);
 }
 
 // The variable database read into a fresh record, whatever the database reload left there.
@@ -100,7 +100,7 @@ void ReloadVariableDatabase() {
 
 // What the fresh records take from the game's data and the player's settings.
 void ApplyStartSettings() {
-    ResetSpareSoundSlots(g_Runtime.spareSound);
+    ResetSpareSoundSlots(g_CoreState.runtime.spareSound);
     g_WorldState.player.SetGraphic(g_GameInfo.Texts[7]);
     for (int id = 1; id <= 4; ++id) SetSystemValue(g_InterpreterState.variables, id, -1);
     g_WorldState.player.ApplySystemSettings();
@@ -109,21 +109,21 @@ void ApplyStartSettings() {
 
 // The game starts at the system database's start position.
 void PlaceAtStartPosition() {
-    g_Runtime.request.Run();
+    g_CoreState.runtime.request.Run();
     g_WorldState.currentMap.mapId = -1;
-    g_Runtime.request.StartAt(g_DataState.systemDatabase.ReadNumber(7, 0, 0),
+    g_CoreState.runtime.request.StartAt(g_DataState.systemDatabase.ReadNumber(7, 0, 0),
                               g_DataState.systemDatabase.ReadNumber(7, 0, 1) * 2,
                               g_DataState.systemDatabase.ReadNumber(7, 0, 2) * 2);
-    MakeTransitionScreens(g_Runtime);
+    MakeTransitionScreens(g_CoreState.runtime);
 }
 
 void ReloadTilesets() {
     StopOnFatalLoad(LoadTilesetFile(g_WorldState.currentMap.tilesets));
     if (g_IsTestPlay == 1) {
         LinkDatabases();
-        g_Runtime.windowTitleMode = 1;
+        g_CoreState.runtime.windowTitleMode = 1;
     } else {
-        g_Runtime.windowTitleMode = -10;
+        g_CoreState.runtime.windowTitleMode = -10;
     }
     SetStartupWindowTitle(3);
 }
@@ -168,7 +168,7 @@ void ReleaseGameGraphics(GameScene& scene) {
     ReleaseCachedGraphics();
     DeleteAllImages();
     g_ScreenMask.Clear();
-    MakeTransitionScreens(g_Runtime);
+    MakeTransitionScreens(g_CoreState.runtime);
     g_ScreenState.pictureList.Clear(true);
     scene.ReloadWindowImages();
 }
@@ -178,12 +178,12 @@ void RunGame(GameScene& scene) {
         Reinitialise(scene);
         for (;;) {
             if (ProcessMessages() != 0) return;
-            scene.RunScene(g_Runtime.request.scene);
-            if (g_Runtime.request.Resetting()) {
-                g_Runtime.reloadMark = true;
+            scene.RunScene(g_CoreState.runtime.request.scene);
+            if (g_CoreState.runtime.request.Resetting()) {
+                g_CoreState.runtime.reloadMark = true;
                 break;
             }
-            if (g_Runtime.request.Quitting()) return;
+            if (g_CoreState.runtime.request.Quitting()) return;
         }
     }
 }

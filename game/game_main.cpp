@@ -130,7 +130,7 @@ bool GameDataStaysInside() {
             TranslateMessageUtf8(
                 L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s"),
             entry, std::filesystem::read_symlink(entry, ec).string());
-        g_Runtime.request.end = ProgramEndRequest::Error;
+        g_CoreState.runtime.request.end = ProgramEndRequest::Error;
         return true;
     };
     if (leadsOut(data) || leadsOut(ResolveGamePath(data + g_ArchiveExtension))) return false;
@@ -269,8 +269,8 @@ int WinMainEntry(int argc, char** argv) {
         ShutdownAndExit(1);
     }
     FlushPendingSaveWrites();
-    if (g_Runtime.request.end == ProgramEndRequest::Restart) RestartProgram();
-    ShutdownAndExit(g_Runtime.request.end == ProgramEndRequest::Error ? 1 : 0);
+    if (g_CoreState.runtime.request.end == ProgramEndRequest::Restart) RestartProgram();
+    ShutdownAndExit(g_CoreState.runtime.request.end == ProgramEndRequest::Error ? 1 : 0);
 }
 
 int GameMain(const char* gameFolderArgument, const std::string& commandLine) {

@@ -54,8 +54,8 @@ GameScene::~GameScene() {
     if (ReloadedScene == this) ReloadedScene = nullptr;
     if (g_MessageWindow == &messageWindow_) g_MessageWindow = nullptr;
     if (g_ChoiceWindow == &choiceWindow_) g_ChoiceWindow = nullptr;
-    if (g_Runtime.layers.panorama == &panoramaLayer_) g_Runtime.layers.panorama = nullptr;
-    if (g_Runtime.layers.fog == &fogLayer_) g_Runtime.layers.fog = nullptr;
+    if (g_CoreState.runtime.layers.panorama == &panoramaLayer_) g_CoreState.runtime.layers.panorama = nullptr;
+    if (g_CoreState.runtime.layers.fog == &fogLayer_) g_CoreState.runtime.layers.fog = nullptr;
     DestroyMapMembers();
 }
 
@@ -99,8 +99,8 @@ void GameScene::RebuildSprites() {
     tileRenderer_ = MapTileRenderer();
     panoramaLayer_ = ScrollingLayer();
     fogLayer_ = ScrollingLayer();
-    g_Runtime.layers.panorama = &panoramaLayer_;
-    g_Runtime.layers.fog = &fogLayer_;
+    g_CoreState.runtime.layers.panorama = &panoramaLayer_;
+    g_CoreState.runtime.layers.fog = &fogLayer_;
 }
 
 void GameScene::ReloadWindowImages() {
@@ -129,27 +129,27 @@ void GameScene::RunFrameLoop() {
     for (;;) {
         if (clock.messageStep() != 0) return;
         pacing.Pace(g_CoreState.systemState.gameSpeedFactor, g_CoreState.systemState.measuredFrameRate,
-                    g_Runtime.timing.waitDebt, clock);
+                    g_CoreState.runtime.timing.waitDebt, clock);
         // The frame drawn in the previous pass becomes visible now, after the wait.
         if (pacing.presentPending) PresentScreen();
         UpdateInput();
         if (g_ReplayPlaying != 0 && g_ReplayStopRequested != 0) {
             g_ReplayPlaying = 0;
             g_ReplayStopRequested = 0;
-            g_Runtime.request.ResetGame();
+            g_CoreState.runtime.request.ResetGame();
             messageWindow_.Clear();
             choiceWindow_.Clear();
             return;
         }
-        for (int i = 4; i > 0; --i) g_Runtime.timing.history[i] = g_Runtime.timing.history[i - 1];
-        g_Runtime.timing.history[0] = clock.microseconds();
+        for (int i = 4; i > 0; --i) g_CoreState.runtime.timing.history[i] = g_CoreState.runtime.timing.history[i - 1];
+        g_CoreState.runtime.timing.history[0] = clock.microseconds();
         Frame();
         AdvanceSoundFrame();
-        if (g_Runtime.request.Quitting()) return;
+        if (g_CoreState.runtime.request.Quitting()) return;
         HandleFunctionKeys();
         // Every pass counts: the measured rate is the update rate that chooses the pacing mode.
         CountFrameRate(true, clock.milliseconds());
-        if (!g_Runtime.request.Running()) {
+        if (!g_CoreState.runtime.request.Running()) {
             messageWindow_.Clear();
             choiceWindow_.Clear();
             CreateMidiPlayer();

@@ -25,7 +25,7 @@ void ApplyScreenMode(int mode) {
 }
 
 void CarryOutScreenModeRequest() {
-    const int mode = g_Runtime.request.TakeScreenMode();
+    const int mode = g_CoreState.runtime.request.TakeScreenMode();
     if (mode == -1) return;
     ApplyScreenMode(mode);
 }

@@ -1,4 +1,5 @@
 #include "game/screen_resource_reload.h"
+#include "core/core_state.h"
 
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
@@ -20,10 +21,10 @@ void KeepOrRemakeTransitionScreens() {
     const int scale = g_ScreenScale > 0 ? g_ScreenScale : 1;
     const int width = g_ScreenWidth / scale * scale;
     const int height = g_ScreenHeight / scale * scale;
-    for (int screen : {g_Runtime.transition.screen, g_Runtime.hiddenMapScreen}) {
+    for (int screen : {g_CoreState.runtime.transition.screen, g_CoreState.runtime.hiddenMapScreen}) {
         int w = 0, h = 0;
         if (GetImageSize(screen, w, h) != 0 || w != width || h != height) {
-            MakeTransitionScreens(g_Runtime);
+            MakeTransitionScreens(g_CoreState.runtime);
             return;
         }
     }
@@ -35,8 +36,8 @@ void Reload(int recreate) {
     ReloadCachedGraphics(recreate);
     LoadIconList();
     KeepOrRemakeTransitionScreens();
-    SetTransitionImage(g_Runtime.transition, -2, 0, 0);
-    g_Runtime.tileChangedFlag = 1;
+    SetTransitionImage(g_CoreState.runtime.transition, -2, 0, 0);
+    g_CoreState.runtime.tileChangedFlag = 1;
     ReloadPictureImages(recreate);
     g_ScreenMask.Rebuild();
 }

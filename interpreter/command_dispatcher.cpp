@@ -48,10 +48,10 @@ CommandHandler FindCommandHandler(int32_t code) {
 // of commands; the check reads the clock after every few of the fastest commands only.
 uint8_t EventInterpreter::ExecuteCommands() {
     line -= 1;
-    if (g_Runtime.commandCounter >= kFrameCommandBudget || LongWorkMustStop()) return 1;
+    if (g_CoreState.runtime.commandCounter >= kFrameCommandBudget || LongWorkMustStop()) return 1;
     LongWorkCheck mustStop;
     for (;;) {
-        if (g_Runtime.reloadMark || list == nullptr) return 1;
+        if (g_CoreState.runtime.reloadMark || list == nullptr) return 1;
         ++line;
         g_CoreState.runningLine = line;
         // A list without its end command, or a jump out of it, ends the list.
@@ -64,13 +64,13 @@ uint8_t EventInterpreter::ExecuteCommands() {
         const CommandHandler handler = FindCommandHandler(command.args.empty() ? 0 : command.args[0]);
         // Hot common-event loops are runs of precompiled commands: they go on without a lookup.
         if (handler == RunPrecompiled && RunPrecompiledCommands(*this) > 0) {
-            if (g_Runtime.commandCounter >= kFrameCommandBudget || mustStop.MustStop()) return 1;
+            if (g_CoreState.runtime.commandCounter >= kFrameCommandBudget || mustStop.MustStop()) return 1;
             continue;
         }
         if (handler != nullptr) {
             const uint8_t step = handler(*this);
             if (step != kCommandContinue) return step;
         }
-        if (++g_Runtime.commandCounter >= kFrameCommandBudget || mustStop.MustStop()) return 1;
+        if (++g_CoreState.runtime.commandCounter >= kFrameCommandBudget || mustStop.MustStop()) return 1;
     }
 }

@@ -25,15 +25,15 @@ EventInterpreter::~EventInterpreter() {
     if (IsProcessEnding()) return;
     if (stringInputHandle != 0) CloseStringInputCancelled();
     // A window never keeps a pointer to a context that is gone.
-    if (g_Runtime.message.owner == this || g_Runtime.choice.owner == this) {
+    if (g_CoreState.runtime.message.owner == this || g_CoreState.runtime.choice.owner == this) {
         if (g_ContextPort.clearWindows) g_ContextPort.clearWindows();
-        if (g_Runtime.message.owner == this) {
-            g_Runtime.message.owner = nullptr;
-            g_Runtime.message.ownerState = -1;
+        if (g_CoreState.runtime.message.owner == this) {
+            g_CoreState.runtime.message.owner = nullptr;
+            g_CoreState.runtime.message.ownerState = -1;
         }
-        if (g_Runtime.choice.owner == this) {
-            g_Runtime.choice.owner = nullptr;
-            g_Runtime.choice.indent = -1;
+        if (g_CoreState.runtime.choice.owner == this) {
+            g_CoreState.runtime.choice.owner = nullptr;
+            g_CoreState.runtime.choice.indent = -1;
         }
     }
 }
@@ -96,7 +96,7 @@ void EventInterpreter::CopyFrom(const EventInterpreter& other) {
 }
 
 void EventInterpreter::CloseStringInputCancelled() {
-    g_Runtime.stringInputOwner = 0;
+    g_CoreState.runtime.stringInputOwner = 0;
     DeleteTextEntry(stringInputHandle);
     stringInputHandle = 0;
     g_CoreState.systemState.stringInputActive = -1;
@@ -143,7 +143,7 @@ void EventInterpreter::End() {
     line = -1;
     loopIndents.clear();
     loopCounts.clear();
-    if (g_Runtime.reloadMark) return;
+    if (g_CoreState.runtime.reloadMark) return;
     if (isMain && callDepth == 0 && eventId >= 0 && g_ContextPort.releaseRunningMapEvent(eventId)) eventId = -1;
 }
 

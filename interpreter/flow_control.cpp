@@ -306,7 +306,7 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
     if (static_cast<uint32_t>(line) >= size) return 0;
     // Counted down to the frame's budget, or to the end of this stretch: between stretches the
     // dispatcher looks whether the game must end, so an endless loop of these answers a close.
-    const int32_t allowed = std::min(kFrameCommandBudget - g_Runtime.commandCounter, kStretchCommands);
+    const int32_t allowed = std::min(kFrameCommandBudget - g_CoreState.runtime.commandCounter, kStretchCommands);
     int32_t left = allowed;
     if (left <= 0) return 0;
     int32_t last = -1;   // the last command run: the execution point once the run stops
@@ -350,7 +350,7 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
     }
     if (last < 0) return 0;
     const int32_t ran = allowed - left;
-    g_Runtime.commandCounter += ran;
+    g_CoreState.runtime.commandCounter += ran;
     context.currentCommand = &(*context.list)[last];
     g_CoreState.runningLine = last;
     context.line = resume;

@@ -40,7 +40,7 @@ void ReloadCommonEvents() {
     g_DataState.commonEventNameIndex.clear();
     if (g_DataState.commonEvents.empty()) g_DataState.commonEvents.emplace_back();
     if (LoadShown(LoadCommonEventFile(g_DataState.commonEvents, "BasicData/CommonEvent.dat")) == kLoadFatal) {
-        g_Runtime.request.EndOnError();
+        g_CoreState.runtime.request.EndOnError();
     }
     RebuildCommonEventNameIndex();
     PrecompileCommonEvents();
@@ -49,7 +49,7 @@ void ReloadCommonEvents() {
 void ResetRunningGame(const std::function<void()>& releaseGraphics) {
     for (int kind : {0, 1}) g_SoundState.soundManager.Play(kind, -1, 0, 0, -1);
     // The report stays silent while the game is rebuilt: the running game is being replaced.
-    g_Runtime.reloadMark = true;
+    g_CoreState.runtime.reloadMark = true;
     releaseGraphics();
     g_WorldState.currentMap.Reset();
     SelectFontFaceByLanguage(g_FontCache);
@@ -64,7 +64,7 @@ void ResetRunningGame(const std::function<void()>& releaseGraphics) {
     g_ScreenState.pictureList.Clear(true);
     if (g_IsTestPlay != 0) ReloadCommonEvents();
     g_SoundState.soundManager.seQueue.clear();
-    if (LoadShown(LoadDatabases(false)) == kLoadFatal) g_Runtime.request.EndOnError();
+    if (LoadShown(LoadDatabases(false)) == kLoadFatal) g_CoreState.runtime.request.EndOnError();
     LinkDatabases();
 }
 
@@ -74,12 +74,12 @@ void ApplyRecords() {
     g_WorldState.currentMap.refreshPages = 1;
     if (!g_WorldState.player.shadowIndex.empty())
         g_WorldState.player.shadowIndex[0] = static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex & 0xFF);
-    SetTransitionImage(g_Runtime.transition, g_CoreState.systemState.transitionImage,
+    SetTransitionImage(g_CoreState.runtime.transition, g_CoreState.systemState.transitionImage,
                        g_CoreState.systemState.transitionValue, g_CoreState.systemState.transitionFlag);
     for (size_t i = 0; i < g_CoreState.systemState.fontFaceSlots.size(); ++i) {
         SetFontFaceSlot(static_cast<int>(i), g_CoreState.systemState.fontFaceSlots[i]);
     }
-    if (g_IsTestPlay == 0) g_Runtime.windowTitleMode = -10;
+    if (g_IsTestPlay == 0) g_CoreState.runtime.windowTitleMode = -10;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "core/save_buffer.h"
 #include "save/save_file_format.h"
 #include "save/save_slot.h"
@@ -28,10 +29,10 @@ void WriteSaveBody(SaveSlot& slot) {
 void ReadSaveRecords(const SaveBodyRecords& records, bool applied) {
     // An applied read runs while the report is silenced for the game's rebuild, except for the
     // map reader's warning that the map lost events since the save: the player is to see it.
-    const bool silenced = g_Runtime.reloadMark;
-    if (applied) g_Runtime.reloadMark = false;
+    const bool silenced = g_CoreState.runtime.reloadMark;
+    if (applied) g_CoreState.runtime.reloadMark = false;
     ReadMapRecord(records.map, applied);
-    g_Runtime.reloadMark = silenced;
+    g_CoreState.runtime.reloadMark = silenced;
     ReadSystemStateRecord(records.state);
     records.variables.ReadSave(applied);
     records.variables.systemState = &records.state;

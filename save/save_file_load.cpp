@@ -68,12 +68,12 @@ bool RefuseSaveWithoutDatabase() {
                  TranslateMessageUtf8(
                      L"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
                  DescribeExecutionPoint(), std::string());
-    g_Runtime.request.EndOnError();
+    g_CoreState.runtime.request.EndOnError();
     return false;
 }
 
 void StartReplay(const SaveSlot& slot) {
-    g_Runtime.request.ResetGame();
+    g_CoreState.runtime.request.ResetGame();
     g_ReplayPlaying = 1;
     g_ReplayStopRequested = 0;
     g_CoreState.inputReplay = slot.replay;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error_report.h"
+#include "core/core_state.h"
 #include "save/save_state.h"
 #include "core/file_utils.h"
 #include "core/game_runtime.h"
@@ -72,7 +73,7 @@ void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int
 }
 
 void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3) {
-    if (g_Runtime.reloadMark || g_Runtime.request.Stopped()) {
+    if (g_CoreState.runtime.reloadMark || g_CoreState.runtime.request.Stopped()) {
         for (const std::string& line : {line1, line2, line3, std::string("--------------------")}) AppendErrorLog(line);
         return;
     }

@@ -118,7 +118,7 @@ bool ChoiceWindow::Selectable(int line) const {
 }
 
 void ChoiceWindow::MoveCursor(int step) {
-    const int count = g_Runtime.choice.count;
+    const int count = g_CoreState.runtime.choice.count;
     // A choice count of 0 has no line to move to.
     if (count <= 0) return;
     cursor = ((cursor + step) % count + count) % count;
@@ -128,22 +128,22 @@ void ChoiceWindow::MoveCursor(int step) {
 void ChoiceWindow::Open() {
     cursor = Sv(7);
     g_InterpreterState.variables.SetSystemValue(7, 0);
-    if (cursor >= g_Runtime.choice.count) cursor = g_Runtime.choice.count - 1;
+    if (cursor >= g_CoreState.runtime.choice.count) cursor = g_CoreState.runtime.choice.count - 1;
     if (cursor < 0) cursor = 0;
-    if (g_Runtime.message.choiceFollows != 0) startDelay = Sv(10);
-    if (!g_Runtime.choice.text.empty()) {
+    if (g_CoreState.runtime.message.choiceFollows != 0) startDelay = Sv(10);
+    if (!g_CoreState.runtime.choice.text.empty()) {
         textObject.lastText.clear();
-        textObject.text = g_Runtime.choice.text;
+        textObject.text = g_CoreState.runtime.choice.text;
     }
     textObject.showAll = true;
     textObject.Process(false, 0, 1.0, 1.0);
     if (textObject.lineTops.empty()) {
-        cursor = g_Runtime.choice.cancelValue;
+        cursor = g_CoreState.runtime.choice.cancelValue;
         Clear();
-        g_Runtime.choice.result = cursor;
+        g_CoreState.runtime.choice.result = cursor;
         return;
     }
-    const int count = std::max(g_Runtime.choice.count, 0);
+    const int count = std::max(g_CoreState.runtime.choice.count, 0);
     for (int i = 0, c = cursor; i < count; ++i, c = (c + 1) % count)
         if (Selectable(c)) {
             cursor = c;
@@ -181,9 +181,9 @@ void ChoiceWindow::Update() {
     blinkPhase = (blinkPhase + 3) % 140;
     blinkAlpha = std::abs(blinkPhase - 70) + 185;
     cursorCounter = (cursorCounter + 1) % (kCursorFrameUpdates * cursorFrames);
-    const bool follows = g_Runtime.message.choiceFollows != 0;
-    if (follows != (g_Runtime.message.revealed != 0)) {
-        g_Runtime.choice.result = -1;
+    const bool follows = g_CoreState.runtime.message.choiceFollows != 0;
+    if (follows != (g_CoreState.runtime.message.revealed != 0)) {
+        g_CoreState.runtime.choice.result = -1;
         return;
     }
     if (startDelay > 0) {
@@ -196,12 +196,12 @@ void ChoiceWindow::Update() {
         HandleInput();
         return;
     }
-    if (g_Runtime.choice.text.empty()) {
+    if (g_CoreState.runtime.choice.text.empty()) {
         if (opened) {
             opened = 0;
-            g_Runtime.windowOpen = 0;
+            g_CoreState.runtime.windowOpen = 0;
         }
-        g_Runtime.choice.result = -1;
+        g_CoreState.runtime.choice.result = -1;
         return;
     }
     Start();
@@ -209,7 +209,7 @@ void ChoiceWindow::Update() {
 
 void ChoiceWindow::Start() {
     active = true;
-    g_Runtime.windowOpen = 1;
+    g_CoreState.runtime.windowOpen = 1;
     opened = 1;
     startDelay = 4;
     Open();
@@ -232,8 +232,8 @@ void ChoiceWindow::Start() {
 
 void ChoiceWindow::HandleInput() {
     if (!textObject.FullyRevealed()) return;
-    const int options = g_Runtime.choice.options;
-    if (g_Runtime.choice.windowClose) {
+    const int options = g_CoreState.runtime.choice.options;
+    if (g_CoreState.runtime.choice.windowClose) {
         if (options & 4) cursor = 100;
         Clear();
         return;
@@ -249,8 +249,8 @@ void ChoiceWindow::HandleInput() {
         Clear();
         PlayChoiceSound(17);
     }
-    if (g_Runtime.choice.cancelValue != -1 && g_CoreState.inputState.cancelPressed) {
-        cursor = g_Runtime.choice.cancelValue;
+    if (g_CoreState.runtime.choice.cancelValue != -1 && g_CoreState.inputState.cancelPressed) {
+        cursor = g_CoreState.runtime.choice.cancelValue;
         Clear();
         PlayChoiceSound(19);
     }
@@ -264,7 +264,7 @@ void ChoiceWindow::HandleInput() {
         PlayChoiceSound(19);
     }
     if (Sv(73) == 1) {
-        for (int i = 0; i < g_Runtime.choice.count && i < static_cast<int>(textObject.lineTops.size()); ++i) {
+        for (int i = 0; i < g_CoreState.runtime.choice.count && i < static_cast<int>(textObject.lineTops.size()); ++i) {
             if (!Selectable(i)) continue;
             int l, t, r, b;
             LineRect(i, l, t, r, b);
@@ -277,13 +277,13 @@ void ChoiceWindow::HandleInput() {
         if (g_CoreState.inputState.mouseLeftPressed) {
             Clear();
             PlayChoiceSound(17);
-        } else if (g_Runtime.choice.cancelValue != -1 && g_CoreState.inputState.mouseRightPressed) {
-            cursor = g_Runtime.choice.cancelValue;
+        } else if (g_CoreState.runtime.choice.cancelValue != -1 && g_CoreState.inputState.mouseRightPressed) {
+            cursor = g_CoreState.runtime.choice.cancelValue;
             Clear();
             PlayChoiceSound(19);
         }
     }
-    g_Runtime.choice.result = cursor;
+    g_CoreState.runtime.choice.result = cursor;
 }
 
 void ChoiceWindow::Draw() {
@@ -325,15 +325,15 @@ void ChoiceWindow::Clear() {
     active = false;
     opened = 0;
     boxAlpha = 0;
-    if (g_Runtime.choice.indent != -1 && g_Runtime.choice.owner) {
-        g_Runtime.choice.owner->BranchSlot(g_Runtime.choice.indent) = cursor + 2;
-        g_Runtime.choice.owner->messageWait = 0;
+    if (g_CoreState.runtime.choice.indent != -1 && g_CoreState.runtime.choice.owner) {
+        g_CoreState.runtime.choice.owner->BranchSlot(g_CoreState.runtime.choice.indent) = cursor + 2;
+        g_CoreState.runtime.choice.owner->messageWait = 0;
     }
-    g_Runtime.choice.text.clear();
-    g_Runtime.choice.indent = -1;
-    g_Runtime.choice.owner = nullptr;
-    g_Runtime.windowOpen = 0;
-    g_Runtime.choice.windowClose = 0;
-    g_Runtime.message.windowClose = 0;
-    g_Runtime.choice.handOver = g_Runtime.message.choiceFollows != 0 ? 1 : 0;  // choice done
+    g_CoreState.runtime.choice.text.clear();
+    g_CoreState.runtime.choice.indent = -1;
+    g_CoreState.runtime.choice.owner = nullptr;
+    g_CoreState.runtime.windowOpen = 0;
+    g_CoreState.runtime.choice.windowClose = 0;
+    g_CoreState.runtime.message.windowClose = 0;
+    g_CoreState.runtime.choice.handOver = g_CoreState.runtime.message.choiceFollows != 0 ? 1 : 0;  // choice done
 }

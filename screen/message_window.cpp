@@ -43,20 +43,20 @@ void MessageWindow::LoadWaitCursor() {
 }
 
 void MessageWindow::Update() {
-    g_Runtime.message.revealed = 0;                 // message revealed
-    g_Runtime.systemValueInts[0] = active ? 1 : 0;  // message shown (system value 12)
+    g_CoreState.runtime.message.revealed = 0;                 // message revealed
+    g_CoreState.runtime.systemValueInts[0] = active ? 1 : 0;  // message shown (system value 12)
     cursorCounter = (cursorCounter + 1) % (kCursorFrameUpdates * cursorFrames);
     if (startDelay > 0) {
         if (--startDelay == 0) Place();
         return;
     }
     textObject.AdvanceReveal();
-    const bool choiceFollows = g_Runtime.message.choiceFollows != 0;
+    const bool choiceFollows = g_CoreState.runtime.message.choiceFollows != 0;
     const bool mouse = g_CoreState.systemState.windowKeyMode == 1;
     const bool key = g_CoreState.inputState.decidePressed || g_CoreState.inputState.cancelPressed ||
                      (mouse && g_CoreState.inputState.mouseLeftPressed);
     if (active) {
-        if (!choiceFollows && g_Runtime.message.windowClose) {
+        if (!choiceFollows && g_CoreState.runtime.message.windowClose) {
             Clear();
             return;
         }
@@ -66,20 +66,20 @@ void MessageWindow::Update() {
             return;
         }
         if (!textObject.FullyRevealed()) return;
-        g_Runtime.message.revealed = 1;
+        g_CoreState.runtime.message.revealed = 1;
         cursorShown = true;
         if (!choiceFollows) {
             if (key || textObject.autoClose) Clear();
         } else {
             cursorShown = false;
-            if (g_Runtime.choice.handOver != 0) Clear();  // the chained choice was decided
+            if (g_CoreState.runtime.choice.handOver != 0) Clear();  // the chained choice was decided
         }
         return;
     }
-    if (g_Runtime.message.text.empty()) {
+    if (g_CoreState.runtime.message.text.empty()) {
         if (placed) {
             placed = 0;
-            g_Runtime.windowOpen = 0;
+            g_CoreState.runtime.windowOpen = 0;
         }
         return;
     }
@@ -91,15 +91,15 @@ void MessageWindow::Start() {
     // A speed of 0 or below would never reveal the text and so never let it close: show it whole.
     const int speed = g_CoreState.systemState.messageSpeed;
     textObject.revealSpeed = speed > 0 ? static_cast<double>(static_cast<float>(speed)) : kInstantSpeed;
-    g_Runtime.windowOpen = 1;
+    g_CoreState.runtime.windowOpen = 1;
     textObject.lastText.clear();
-    textObject.text = g_Runtime.message.text;
+    textObject.text = g_CoreState.runtime.message.text;
     // The image error report names the event and line that showed the message.
-    const EventInterpreter* owner = g_Runtime.message.ownerState == 1 ? g_Runtime.message.owner : nullptr;
+    const EventInterpreter* owner = g_CoreState.runtime.message.ownerState == 1 ? g_CoreState.runtime.message.owner : nullptr;
     textObject.errorMapEvent = owner ? owner->eventId : -1;
     textObject.errorCommonEvent = owner ? owner->commonId : -1;
     textObject.errorLine = owner ? owner->line : -1;
-    startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_Runtime.message.settingCopy
+    startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_CoreState.runtime.message.settingCopy
                                                               : g_CoreState.systemState.messageValue;
     textObject.Process(false, 0, 1.0, 1.0);
     Place();
@@ -156,12 +156,12 @@ void MessageWindow::Clear() {
     cursorShown = false;
     textObject.text.clear();
     active = false;
-    if (g_Runtime.message.ownerState == 1 && g_Runtime.message.owner) g_Runtime.message.owner->messageWait = 0;
-    g_Runtime.message.windowClose = 0;
-    g_Runtime.message.text.clear();
-    g_Runtime.message.ownerState = -1;
-    g_Runtime.message.owner = nullptr;
-    g_Runtime.windowOpen = 0;
-    g_Runtime.message.choiceFollows = 0;
-    g_Runtime.choice.handOver = 0;
+    if (g_CoreState.runtime.message.ownerState == 1 && g_CoreState.runtime.message.owner) g_CoreState.runtime.message.owner->messageWait = 0;
+    g_CoreState.runtime.message.windowClose = 0;
+    g_CoreState.runtime.message.text.clear();
+    g_CoreState.runtime.message.ownerState = -1;
+    g_CoreState.runtime.message.owner = nullptr;
+    g_CoreState.runtime.windowOpen = 0;
+    g_CoreState.runtime.message.choiceFollows = 0;
+    g_CoreState.runtime.choice.handOver = 0;
 }

@@ -229,7 +229,7 @@ void Engine::Character(const std::string& chars, int units) {
     const int e = t_.edgeWidth != 0 && chars == " " ? 2 : 0;
     t_.penX += w - (t_.unitScale * p_.charSpacing) / 2 - (t_.unitScale * units * p_.letterSpacing) / 4 + e;
     if (!p_.draw) t_.RecordLineMetrics(p_.lineHeight);
-    if (t_.choiceMode) t_.lineHeights.resize(std::max(g_Runtime.choice.count, 0), 0);
+    if (t_.choiceMode) t_.lineHeights.resize(std::max(g_CoreState.runtime.choice.count, 0), 0);
 }
 
 double Engine::AlignmentOffset() const {

@@ -87,7 +87,7 @@ void TextObject::AdvanceReveal() {
 
 int ClampFontSize(int s) {
     const bool oldData = g_GameInfo.DataVersion() < kDataVersion2_20;
-    const bool notNt = g_Runtime.osPlatformId < 2;
+    const bool notNt = g_CoreState.runtime.osPlatformId < 2;
     if (g_ScreenScale >= 2) {
         if (oldData) s = std::min(s, 80);
         s = std::max(s, 2);

@@ -1,4 +1,5 @@
 #include "sound/sound_manager.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "sound/sound_state.h"
 
@@ -127,7 +128,7 @@ bool SoundManager::Reset() {
 
 void SoundManager::Initialize() {
     if (midiFlag.empty()) ResizeTables();
-    for (int i = 0; i < g_Runtime.spareSound.start[0] && i < static_cast<int>(midiFlag.size()); ++i) {
+    for (int i = 0; i < g_CoreState.runtime.spareSound.start[0] && i < static_cast<int>(midiFlag.size()); ++i) {
         const std::string name = g_DataState.systemDatabase.ReadString(1, i, 0);
         const std::string path = g_DataFolderName + name;
         if (!EndsWithMidiName(path)) continue;
@@ -154,7 +155,7 @@ bool SoundManager::LoadSound(int kind, int index) {
     // The row number comes from the game's variables: outside the table it is no MIDI row.
     if (kind == 0 && index >= 0 && index < static_cast<int>(midiFlag.size()) && midiFlag[index] == 1) return false;
     if (kind == 2 && g_SoundMode != 1 && g_SoundMode != 3) return true;
-    if (kind < 0 || kind > 2 || index < 0 || index >= g_Runtime.spareSound.start[kind]) return true;
+    if (kind < 0 || kind > 2 || index < 0 || index >= g_CoreState.runtime.spareSound.start[kind]) return true;
     if (handleByIndex[kind][index] != 0) return true;
 
     const std::string name = g_DataState.systemDatabase.ReadString(kind + 1, index, 0);
@@ -273,7 +274,7 @@ bool SoundManager::UnloadSound(int kind, int index) {
     baseFrequency[handle] = 0;
     it->second = 0;
     if (kind == 2) ForgetSeRow(index, handle);
-    if (index >= g_Runtime.spareSound.start[kind]) {
+    if (index >= g_CoreState.runtime.spareSound.start[kind]) {
         std::map<std::string, int>& table = FileTable(kind);
         auto entry = table.find(g_DataFolderName + g_DataState.systemDatabase.ReadString(kind + 1, index, 0));
         if (entry != table.end()) {
@@ -344,7 +345,7 @@ void SoundManager::MarkSeUsed(int handle) { seLastUse[handle] = ++seUseClock; }
 // A row of the table (not a spare row, which LoadSound never counts) lost its SE.
 void SoundManager::ForgetSeRow(int index, int handle) {
     seLastUse.erase(handle);
-    if (index < g_Runtime.spareSound.start[2] && seLoadCount > 0) --seLoadCount;
+    if (index < g_CoreState.runtime.spareSound.start[2] && seLoadCount > 0) --seLoadCount;
 }
 
 // Unloads the least recently used SE rows while more than kMaxLoadedSe are loaded; a row that
@@ -353,7 +354,7 @@ void SoundManager::UnloadLeastUsedSe(int keepIndex) {
     while (seLoadCount > kMaxLoadedSe) {
         int oldest = -1, oldestStamp = 0;
         for (const auto& [index, handle] : handleByIndex[2]) {
-            if (handle == 0 || index == keepIndex || index >= g_Runtime.spareSound.start[2]) continue;
+            if (handle == 0 || index == keepIndex || index >= g_CoreState.runtime.spareSound.start[2]) continue;
             if (SoundPlayingState(handle) == 1) continue;
             if (std::any_of(seQueue.begin(), seQueue.end(),
                             [h = handle](const SeQueueEntry& e) { return e.handle == h; })) {

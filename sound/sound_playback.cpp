@@ -196,7 +196,7 @@ void SoundManager::StopBgm(int fade) {
     bgmVolume = 0;
     const int number = g_CoreState.systemState.currentBgm;
     if (fade == 0 && number >= 0) {
-        if (number < g_Runtime.spareSound.start[0]) {
+        if (number < g_CoreState.runtime.spareSound.start[0]) {
             DeleteSound(bgmHandle);
         }
         const int held = HandleOf(*this, 0, number);
@@ -255,7 +255,7 @@ void SoundManager::PlayBgs(int index, int fade, int start) {
     if (index == -1) {
         const int number = g_CoreState.systemState.currentBgs;
         if (fade == 0 && number >= 0) {
-            if (number < g_Runtime.spareSound.start[1]) DeleteSound(bgsHandle);
+            if (number < g_CoreState.runtime.spareSound.start[1]) DeleteSound(bgsHandle);
             handleByIndex[1][number] = 0;
         }
         return silence();
@@ -466,7 +466,7 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
     }
     if (kind < 0 || kind > 2) return -1;
     lastNamedVolume = volume;
-    const int slot = g_Runtime.spareSound.start[kind] + g_Runtime.spareSound.ringPosition[kind];
+    const int slot = g_CoreState.runtime.spareSound.start[kind] + g_CoreState.runtime.spareSound.ringPosition[kind];
     if (g_DataState.systemDatabase.CountRows(kind + 1) <= slot)
         g_DataState.systemDatabase.EnsureRows(kind + 1, slot + 1);
     std::erase(text, '\r');
@@ -515,9 +515,9 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
     g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 1, volume);
     g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 2, pitch);
     if (kind != 2) g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 3, loop);
-    const int previous = g_Runtime.spareSound.start[kind] + (g_Runtime.spareSound.ringPosition[kind] + 9) % 10;
+    const int previous = g_CoreState.runtime.spareSound.start[kind] + (g_CoreState.runtime.spareSound.ringPosition[kind] + 9) % 10;
     g_DataState.systemDatabase.WriteString(kind + 1, previous, 0, "");
-    g_Runtime.spareSound.ringPosition[kind] = (g_Runtime.spareSound.ringPosition[kind] + 1) % 10;
+    g_CoreState.runtime.spareSound.ringPosition[kind] = (g_CoreState.runtime.spareSound.ringPosition[kind] + 1) % 10;
     return slot;
 }
 

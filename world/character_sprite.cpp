@@ -1,4 +1,5 @@
 #include "world/character_sprite.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "world/world_state.h"
 
@@ -118,7 +119,7 @@ void CharacterSprite::LoadGraphics() {
 
 void CharacterSprite::LoadBase(bool& reloaded) {
     const Game_Character& c = *character;
-    if (g_Runtime.eventGraphicsReload == 0 && loadedTileGraphic == c.tileGraphic && loadedName == c.graphicName &&
+    if (g_CoreState.runtime.eventGraphicsReload == 0 && loadedTileGraphic == c.tileGraphic && loadedName == c.graphicName &&
         loadedKind == c.chipKind)
         return;
     reloaded = true;
@@ -184,7 +185,7 @@ void CharacterSprite::LoadShadow(bool baseReloaded) {
 void CharacterSprite::LoadOverlays() {
     Game_Character& c = *character;
     const size_t count = c.overlayGraphics.size();
-    const bool full = g_Runtime.eventGraphicsReload != 0 || overlayNames.size() != count;
+    const bool full = g_CoreState.runtime.eventGraphicsReload != 0 || overlayNames.size() != count;
     if (full) overlayNames.assign(count, std::string());
     overlayImageSets.resize(count, -1);
     overlayHalfWidths.resize(count, 0), overlayHeights.resize(count, 0);

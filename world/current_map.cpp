@@ -29,9 +29,9 @@ void ApplyPanoramaText(const std::string& text) {
     g_CoreState.systemState.panoramaSpeedY = number(2);
     g_CoreState.systemState.panoramaParallax = number(3);
     g_CoreState.systemState.panoramaNumber = -2;
-    g_Runtime.layers.panoramaPending = 1;
+    g_CoreState.runtime.layers.panoramaPending = 1;
     if (g_CoreState.systemState.panoramaSetting.empty()) {
-        g_Runtime.layers.panoramaPending = 0;
+        g_CoreState.runtime.layers.panoramaPending = 0;
         g_CoreState.systemState.panoramaNumber = -1;
     }
 }
@@ -122,7 +122,7 @@ bool CurrentMap::Load(int32_t id) {
     const std::string fileName = g_DataState.systemDatabase.ReadString(0, id, 0);
     MapData loaded;
     if (!ReadMapFile(loaded, fileName)) {
-        g_Runtime.request.Quit();
+        g_CoreState.runtime.request.Quit();
         loadFailed = 1;
         return false;
     }
@@ -145,7 +145,7 @@ bool CurrentMap::Enter(int32_t id, MapData loaded, const std::string& fileName) 
     if (number < 0 || static_cast<size_t>(number) >= tilesets.size()) {
         // A tileset that does not exist is damage of the map, not a reason to read past the list.
         ReportDamagedMap(fileName);
-        g_Runtime.request.Quit();
+        g_CoreState.runtime.request.Quit();
         loadFailed = 1;
         return false;
     }
@@ -191,7 +191,7 @@ void CurrentMap::LoadTiles(int32_t id) {
     mapId = id;
     MapData loaded;
     if (!ReadMapFile(loaded, g_DataState.systemDatabase.ReadString(0, id, 0))) {
-        g_Runtime.request.Quit();
+        g_CoreState.runtime.request.Quit();
         loadFailed = 1;
         return;
     }

@@ -42,7 +42,7 @@ int64_t MicrosecondsIntoFrame() {
     if (frequency <= 0) return 0;
     int64_t counter = GetHighResCounter();
     int64_t now = counter / frequency * 1000000 + counter % frequency * 1000000 / frequency;
-    return now - g_Runtime.timing.history[0];
+    return now - g_CoreState.runtime.timing.history[0];
 }
 
 void ReportBudgetOverrun() {
@@ -103,7 +103,7 @@ bool EventInterpreter::RunChildren() {
     EventInterpreter& child = children.front();
     child.parent = this;
     child.Run();
-    if (g_CoreState.loadedThisFrame || g_Runtime.request.Stopped()) return true;
+    if (g_CoreState.loadedThisFrame || g_CoreState.runtime.request.Stopped()) return true;
     if (children.front().list == nullptr) {
         if (returnDestination != 0) {
             int slot = returnSource % 100;
@@ -131,7 +131,7 @@ bool EventInterpreter::HandleStringInput() {
         state = PollTextEntry(stringInputHandle);
         if (state == 0) return true;
     }
-    g_Runtime.stringInputOwner = 0;
+    g_CoreState.runtime.stringInputOwner = 0;
     if (escape || state < 0) {
         CloseStringInputCancelled();
         stringInputUncancellable = 0;
@@ -164,7 +164,7 @@ bool EventInterpreter::HeldByWaits() {
         messageStep = 1;
         return true;
     }
-    if (g_Runtime.transition.running && (g_Runtime.transition.option || g_Runtime.transition.capturePending))
+    if (g_CoreState.runtime.transition.running && (g_CoreState.runtime.transition.option || g_CoreState.runtime.transition.capturePending))
         return true;
     if (awaitedCharacter != kNoAwaitedCharacter) {
         Game_Character* character = nullptr;
@@ -191,7 +191,7 @@ bool EventInterpreter::HeldByWaits() {
         waitCounter -= FrameStep();
         return true;
     }
-    if (g_Runtime.request.transfer.pending && g_Runtime.request.transfer.map != g_WorldState.currentMap.mapId) return true;
+    if (g_CoreState.runtime.request.transfer.pending && g_CoreState.runtime.request.transfer.map != g_WorldState.currentMap.mapId) return true;
     return false;
 }
 
@@ -213,15 +213,15 @@ void EventInterpreter::Run() {
     } restoreRunning;
     PublishExecutionPoint(*this);
     for (;;) {
-        if (++g_Runtime.commandCounter > kFrameCommandBudget) {
+        if (++g_CoreState.runtime.commandCounter > kFrameCommandBudget) {
             ReportBudgetOverrun();
             waitCounter = 3;
-            g_Runtime.commandCounter = 0;
+            g_CoreState.runtime.commandCounter = 0;
         }
         if (RunChildren()) return;
         if (HandleStringInput()) return;
         if (HeldByWaits()) return;
-        if (g_Runtime.request.Resetting() || g_Runtime.request.Ending()) return;
+        if (g_CoreState.runtime.request.Resetting() || g_CoreState.runtime.request.Ending()) return;
         if (list == nullptr) {
             if (isMain && callDepth == 0) StartNextEvent();
             if (list == nullptr) return;
@@ -238,7 +238,7 @@ void EventInterpreter::Run() {
             ReportCommandOutOfMemory();
         }
         if (!finished) return;
-        if (g_Runtime.request.Stopped()) return;
+        if (g_CoreState.runtime.request.Stopped()) return;
         if (g_DataState.databaseOutOfRangeFlag >= 1) {
             ShowErrorBox(true,
                          FormatString(TranslateMessageUtf8(
@@ -256,9 +256,9 @@ void EventInterpreter::StartNextEvent() {
     if (g_WorldState.currentMap.refreshPages != 0) g_WorldState.currentMap.RefreshAllEvents();
     int32_t mapNow = g_WorldState.currentMap.mapId;
 
-    int32_t reserved = g_Runtime.reservedCommonEvent;
+    int32_t reserved = g_CoreState.runtime.reservedCommonEvent;
     if (reserved >= 0) {
-        g_Runtime.reservedCommonEvent = -1;
+        g_CoreState.runtime.reservedCommonEvent = -1;
         // A reservation past the list names nothing and is dropped.
         if (static_cast<size_t>(reserved) < g_DataState.commonEvents.size()) {
             ownList = g_DataState.commonEvents[reserved].commands;

@@ -1,4 +1,5 @@
 #include "world/game_character.h"
+#include "core/core_state.h"
 #include "interpreter/interpreter_state.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ void Game_Character::SetGraphic(const std::string& name) {
     if (Contains(name, "T.png") || Contains(name, "T.PNG")) chipKind = 1;
     if (Contains(name, "TX.png") || Contains(name, "TX.PNG")) chipKind = 2;
     if (Contains(name, "$.png") || Contains(name, "$.PNG")) chipKind = -1;
-    g_Runtime.eventGraphicsReload = 1;
+    g_CoreState.runtime.eventGraphicsReload = 1;
 }
 
 void Game_Character::SetOverlayGraphic(const std::string& name, int slot) {

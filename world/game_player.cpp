@@ -37,7 +37,7 @@ bool VerticalMatch(const Game_Event& e, int32_t y, int32_t eY, int ht, int a) {
 // A prepared transition freezes the picture; it holds the hero only when it was asked to hold
 // (the transition settings' wait flag, or a transfer that holds events and the player).
 bool TransitionHoldsHero() {
-    const TransitionState& t = g_Runtime.transition;
+    const TransitionState& t = g_CoreState.runtime.transition;
     return t.prepared != 0 && (t.option != 0 || t.capturePending != 0);
 }
 
@@ -62,7 +62,7 @@ Game_Player::Game_Player() {
 
 bool Game_Player::InputAllowed() const {
     Game_Player& self = const_cast<Game_Player&>(*this);
-    return !self.UpdateOffGridFlag() && !MainInterpreterBusy() && !routeActive && !g_Runtime.windowOpen &&
+    return !self.UpdateOffGridFlag() && !MainInterpreterBusy() && !routeActive && !g_CoreState.runtime.windowOpen &&
            !TransitionHoldsHero();
 }
 

@@ -87,7 +87,7 @@ struct MapTileRenderer::ChipPass {
 };
 
 MapDrawRange MapTileRenderer::ChipRange() const {
-    int32_t* stored = g_Runtime.rendererValues;
+    int32_t* stored = g_CoreState.runtime.rendererValues;
     if (stored[0] == -99999) {
         const CurrentMap& map = g_WorldState.currentMap;
         const MapDrawRange r = ComputeChipDrawRange({g_ScreenWidth, g_ScreenHeight, g_ScreenScale, g_TileSize,
@@ -129,9 +129,9 @@ void MapTileRenderer::RebuildSkipGrid(const ChipPass& view) {
     const MapDrawRange& range = view.range;
     const int32_t ox = WrapInto(int64_t{rendererViewX / view.tile} + range.firstColumn, view.width);
     const int32_t oy = WrapInto(int64_t{rendererViewY / view.tile} + range.firstRow, view.height);
-    if (!g_Runtime.chipSkipRebuild && ox == skipOriginX_ && oy == skipOriginY_) return;
+    if (!g_CoreState.runtime.chipSkipRebuild && ox == skipOriginX_ && oy == skipOriginY_) return;
     skipOriginX_ = ox, skipOriginY_ = oy;
-    g_Runtime.chipSkipRebuild = 0;
+    g_CoreState.runtime.chipSkipRebuild = 0;
     std::fill(skipGrid_.begin(), skipGrid_.end(), 0);
     const int32_t columns = range.columnEnd - range.firstColumn + 1, rows = range.rowEnd - range.firstRow + 1;
     const auto& layers = g_WorldState.currentMap.mapData.layers;

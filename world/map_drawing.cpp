@@ -56,7 +56,7 @@ LayerMember Panorama() {
             s.panoramaSpeedY,
             s.panoramaParallax,
             s.panoramaSetting,
-            g_Runtime.layers.panoramaPending,
+            g_CoreState.runtime.layers.panoramaPending,
             L"遠景画像%d番に変更されましたが、画像がありません！",
             L"遠景画像が変更されましたが、以下の画像はありません！",
             L"変更された遠景画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};
@@ -70,7 +70,7 @@ LayerMember Fog() {
             s.fogSpeedY,
             s.fogParallax,
             s.fogSetting,
-            g_Runtime.layers.fogPending,
+            g_CoreState.runtime.layers.fogPending,
             L"フォグ画像%d番に変更されましたが、画像がありません！",
             L"フォグ画像が変更されましたが、以下の画像はありません！",
             L"変更されたフォグ画像が、１画面以上のサイズになっていません！ > 横%d 縦%d (必須 %dx%d以上)"};

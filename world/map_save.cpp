@@ -190,7 +190,7 @@ bool CurrentMap::ReadSave(bool loadMap) {
                                                 : MapLayer(r.width, r.height, std::move(r.layers[l]));
         }
         // The layers of a save that left them out come from the map file at the next frame.
-        if (loadMap) g_Runtime.reloadTiles = r.layersLeftOut ? 1 : 0;
+        if (loadMap) g_CoreState.runtime.reloadTiles = r.layersLeftOut ? 1 : 0;
     }
     tilesetImageName = r.tilesetImageName;
     if (autotileImageNames.size() < r.autotileImageNames.size()) autotileImageNames.resize(r.autotileImageNames.size());

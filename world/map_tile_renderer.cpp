@@ -199,7 +199,7 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
     animCounter = map.frameCounter / 20;
     SetDrawBlendMode(BlendMode::None, 255);
     g_CoreState.systemState.rowSortFromRange = 0;
-    int32_t* range = g_Runtime.rendererValues;
+    int32_t* range = g_CoreState.runtime.rendererValues;
     if (range[0] == -99999) {
         const MapDrawRange computed = ComputeMapDrawRange(g_ScreenWidth, g_ScreenHeight, g_ScreenScale, tile);
         range[0] = computed.firstColumn, range[1] = computed.firstRow, range[2] = computed.columnEnd;
@@ -322,7 +322,7 @@ void MapTileRenderer::ReportNegativeCell(int32_t value, int layer, int column, i
                  FormatString(TranslateMessageUtf8(L"　=>　タイルID %d 　座標(レイヤー%d X:%d Y:%d)"), value, layer + 1,
                               column, row));
     // The game stops through the ordered shutdown, with a failure status.
-    g_Runtime.request.Quit();
+    g_CoreState.runtime.request.Quit();
     g_WorldState.currentMap.loadFailed = 1;
 }
 

@@ -60,7 +60,7 @@ void ShakeAxis(int32_t strength, int32_t speed, int32_t& frames, int32_t& positi
 }  // namespace
 
 void CurrentMap::Update() {
-    g_Runtime.commandCounter = 0;
+    g_CoreState.runtime.commandCounter = 0;
     if (refreshPages) RefreshAllEvents();
     ScrollAxis(viewX, scrollRemainX, scrollSpeedX, scrollDirX, 4, 6, loopHorizontal, GetWidth(), GameScreenWidth());
     ScrollAxis(viewY, scrollRemainY, scrollSpeedY, scrollDirY, 8, 2, loopVertical, GetHeight(), GameScreenHeight());

@@ -31,7 +31,7 @@ int32_t BoundedPixels(int32_t d, int32_t mapPixels, bool loops) {
 // of the screen, or, while the row extension is on, the first row the renderer draws above it.
 int64_t LowestUnwrappedY() {
     if (g_CoreState.systemState.rowSortFromRange < 1) return 0;
-    return std::min<int64_t>(0, (int64_t{g_Runtime.rendererValues[1]} + 1) * g_TileSize * 4);
+    return std::min<int64_t>(0, (int64_t{g_CoreState.runtime.rendererValues[1]} + 1) * g_TileSize * 4);
 }
 
 // sy raised by whole map heights until it is at least `low`.

@@ -1,5 +1,6 @@
 // Erasing map events and ending the game, run through the real dispatcher.
 #include "tests/interpreter/interpreter_fixture.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "world/world_state.h"
 #include "interpreter/interpreter_state.h"
@@ -86,7 +87,7 @@ TEST_F(EraseEventTest, TheRunningEventEndsItsListAndTheNextEventStarts) {
     main.mapId = g_WorldState.currentMap.mapId;
     main.eventId = 3;
     g_DataState.commonEvents[2].commands = WithEnd({Op(Var(2), 5, 0, 0, 0)});
-    g_Runtime.reservedCommonEvent = 2;
+    g_CoreState.runtime.reservedCommonEvent = 2;
 
     Frame(main);
     EXPECT_EQ(Event(1).eraseFrames, 12);
@@ -105,12 +106,12 @@ TEST_F(EraseEventTest, ACalledOrParallelContextOnlyEnds) {
     EventInterpreter context;
     context.eventId = 3;
     context.mapId = g_WorldState.currentMap.mapId;
-    g_Runtime.reservedCommonEvent = 2;
+    g_CoreState.runtime.reservedCommonEvent = 2;
     Start(context, {Erase(-1, 0), Op(Var(1), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(context.list, nullptr);
     EXPECT_EQ(Event(1).opacity, 0);
-    EXPECT_EQ(g_Runtime.reservedCommonEvent, 2);  // not started here
+    EXPECT_EQ(g_CoreState.runtime.reservedCommonEvent, 2);  // not started here
     Frame(context);
     EXPECT_EQ(Get(1), 0);
 }
@@ -134,8 +135,8 @@ TEST_F(EndGameTest, StopsTheListAndRequestsTheEnd) {
     EventInterpreter context;
     Start(context, {Op(Var(1), 1, 0, 0, 0), Cmd(kCodeEndGame), Op(Var(1), 2, 0, 0, 0)});
     Frame(context);
-    EXPECT_EQ(g_Runtime.request.scene, -1);
-    EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::End);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.end, ProgramEndRequest::End);
     EXPECT_EQ(context.list, nullptr);
     EXPECT_EQ(Get(1), 1);
     EventInterpreter other;

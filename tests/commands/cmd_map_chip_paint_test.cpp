@@ -134,12 +134,12 @@ TEST_F(MapChipTest, ZeroSizeStillReshapesTheGrownArea) {
 }
 
 TEST_F(MapChipTest, TileModeOneAsksForTheTileCacheRebuild) {
-    g_Runtime.chipSkipRebuild = 0;
+    g_CoreState.runtime.chipSkipRebuild = 0;
     Paint(1, 1, 1, 1, 1, 3);
-    EXPECT_EQ(g_Runtime.chipSkipRebuild, 0);
+    EXPECT_EQ(g_CoreState.runtime.chipSkipRebuild, 0);
     g_CoreState.systemState.ImageChipMode = 1;
     Paint(1, 1, 1, 1, 1, 3);
-    EXPECT_EQ(g_Runtime.chipSkipRebuild, 1);
+    EXPECT_EQ(g_CoreState.runtime.chipSkipRebuild, 1);
 }
 
 TEST_F(MapChipTest, LayerSmallerThanTheDeclaredMapIsNotOverrun) {

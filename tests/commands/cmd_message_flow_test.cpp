@@ -42,21 +42,21 @@ TEST_F(MessageCommandTest, MessageHoldsTheListUntilTheWindowCloses) {
     Start(context, {Say("hello \\v[1]"), Op(Var(1), 7, 0, 0, 0)});
     Set(1, 3);
     Frame(context);
-    EXPECT_EQ(g_Runtime.message.text, "hello 3");
-    EXPECT_EQ(g_Runtime.message.lastText, "hello 3");
-    EXPECT_EQ(g_Runtime.message.owner, &context);
+    EXPECT_EQ(g_CoreState.runtime.message.text, "hello 3");
+    EXPECT_EQ(g_CoreState.runtime.message.lastText, "hello 3");
+    EXPECT_EQ(g_CoreState.runtime.message.owner, &context);
     EXPECT_EQ(context.messageWait, 1);
     Frame(context);
     EXPECT_EQ(Get(1), 3);
 
     WindowFrame(true);  // the opening key press closes nothing
     WindowFrame(true);  // nor does a key during the reveal
-    EXPECT_EQ(g_Runtime.message.text, "hello 3");
+    EXPECT_EQ(g_CoreState.runtime.message.text, "hello 3");
     SettleWindows();
-    EXPECT_EQ(g_Runtime.message.text, "hello 3");
+    EXPECT_EQ(g_CoreState.runtime.message.text, "hello 3");
     WindowFrame(true);
-    EXPECT_EQ(g_Runtime.message.text, "");
-    EXPECT_EQ(g_Runtime.message.ownerState, -1);
+    EXPECT_EQ(g_CoreState.runtime.message.text, "");
+    EXPECT_EQ(g_CoreState.runtime.message.ownerState, -1);
     Frame(context);
     EXPECT_EQ(Get(1), 7);
 }
@@ -68,20 +68,20 @@ TEST_F(MessageCommandTest, SecondMessageWaitsForTheFirst) {
     Start(second, {Say("two"), Op(Var(1), 1, 0, 0, 0)});
     Frame(first);
     Frame(second);
-    EXPECT_EQ(g_Runtime.message.text, "one");
+    EXPECT_EQ(g_CoreState.runtime.message.text, "one");
     EXPECT_EQ(second.messageWait, 0);
     messageWindow.Clear();
     Frame(second);
-    EXPECT_EQ(g_Runtime.message.text, "two");
-    EXPECT_EQ(g_Runtime.message.owner, &second);
+    EXPECT_EQ(g_CoreState.runtime.message.text, "two");
+    EXPECT_EQ(g_CoreState.runtime.message.owner, &second);
 }
 
 TEST_F(MessageCommandTest, EmptyMessageShowsASpaceAndWrapsWithSystemStrings) {
     EventInterpreter context;
     Start(context, {Say("")});
     Frame(context);
-    EXPECT_EQ(g_Runtime.message.text, " ");
-    EXPECT_EQ(g_Runtime.message.lastText, "");
+    EXPECT_EQ(g_CoreState.runtime.message.text, " ");
+    EXPECT_EQ(g_CoreState.runtime.message.lastText, "");
     messageWindow.Clear();
 
     g_InterpreterState.variables.SetString(9900000 + 26, nullptr, "<");
@@ -90,7 +90,7 @@ TEST_F(MessageCommandTest, EmptyMessageShowsASpaceAndWrapsWithSystemStrings) {
     EventInterpreter wrapped;
     Start(wrapped, {Say("@9\nmid")});
     Frame(wrapped);
-    EXPECT_EQ(g_Runtime.message.text, "<mid>4");
+    EXPECT_EQ(g_CoreState.runtime.message.text, "<mid>4");
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000000), 9);
 }
 
@@ -102,18 +102,18 @@ TEST_F(MessageCommandTest, ChainedChoiceOpensWithTheMessageAndSelectsItsCase) {
                     Cmd(kCodeCase, {4}), Op(Var(1), 30, 0, 0, 0, 0, 1), Cmd(kCodeBranchEnd), Op(Var(2), 1, 0, 0, 0)});
     Set(1, 5);
     Frame(context);
-    EXPECT_EQ(g_Runtime.message.text, "which?");
-    EXPECT_EQ(g_Runtime.choice.text, "a\nb5\nc\n");
-    EXPECT_EQ(g_Runtime.choice.texts[1], "b5");
-    EXPECT_EQ(g_Runtime.choice.count, 3);
-    EXPECT_EQ(g_Runtime.message.choiceFollows, 1);
-    EXPECT_EQ(g_Runtime.choice.owner, &context);
+    EXPECT_EQ(g_CoreState.runtime.message.text, "which?");
+    EXPECT_EQ(g_CoreState.runtime.choice.text, "a\nb5\nc\n");
+    EXPECT_EQ(g_CoreState.runtime.choice.texts[1], "b5");
+    EXPECT_EQ(g_CoreState.runtime.choice.count, 3);
+    EXPECT_EQ(g_CoreState.runtime.message.choiceFollows, 1);
+    EXPECT_EQ(g_CoreState.runtime.choice.owner, &context);
 
     SettleWindows();
     WindowFrame(false, false, true);  // cursor to the second line
     WindowFrame(true);                // the message stays while the choice is open, then both close
-    EXPECT_EQ(g_Runtime.choice.text, "");
-    EXPECT_EQ(g_Runtime.message.text, "");
+    EXPECT_EQ(g_CoreState.runtime.choice.text, "");
+    EXPECT_EQ(g_CoreState.runtime.message.text, "");
     EXPECT_EQ(context.BranchSlot(0), 3);
     Frame(context);
     EXPECT_EQ(Get(1), 20);
@@ -126,18 +126,18 @@ TEST_F(MessageCommandTest, CancelCodes) {
         int expectedCancelValue;
     };
     for (Case c : {Case{1, -1}, Case{0, -2}, Case{3, 1}}) {
-        g_Runtime = Game_Runtime();
-        g_Runtime.request.scene = 1;
+        g_CoreState.runtime = Game_Runtime();
+        g_CoreState.runtime.request.scene = 1;
         EventInterpreter context;
         Start(context, {Choices(2, c.cancelCode, {"x", "y"})});
         Frame(context);
-        EXPECT_EQ(g_Runtime.choice.cancelValue, c.expectedCancelValue) << c.cancelCode;
+        EXPECT_EQ(g_CoreState.runtime.choice.cancelValue, c.expectedCancelValue) << c.cancelCode;
         SettleWindows();
         WindowFrame(false, true);
         if (c.expectedCancelValue == -1) {
-            EXPECT_EQ(g_Runtime.choice.text, "x\ny\n") << "cancel is disabled";
+            EXPECT_EQ(g_CoreState.runtime.choice.text, "x\ny\n") << "cancel is disabled";
         } else {
-            EXPECT_EQ(g_Runtime.choice.text, "");
+            EXPECT_EQ(g_CoreState.runtime.choice.text, "");
             EXPECT_EQ(context.BranchSlot(0), c.cancelCode) << c.cancelCode;
         }
     }
@@ -148,9 +148,9 @@ TEST_F(MessageCommandTest, ChoiceWithOnlyEmptyTextsGoesOnAtOnce) {
     Set(1, 0);
     Start(context, {Say("m"), Choices(2, 5, {"", "\\s[9]"}), Op(Var(1), 1, 0, 0, 0)});
     Frame(context);
-    EXPECT_EQ(g_Runtime.choice.text, "");
-    EXPECT_EQ(g_Runtime.choice.windowClose, 1);
-    EXPECT_EQ(g_Runtime.message.choiceFollows, 0);
+    EXPECT_EQ(g_CoreState.runtime.choice.text, "");
+    EXPECT_EQ(g_CoreState.runtime.choice.windowClose, 1);
+    EXPECT_EQ(g_CoreState.runtime.message.choiceFollows, 0);
     EXPECT_EQ(context.BranchSlot(0), 5);
     EXPECT_EQ(context.messageWait, 0);
 
@@ -166,15 +166,15 @@ TEST_F(MessageCommandTest, ChoiceWithOnlyEmptyTextsGoesOnAtOnce) {
 
 TEST_F(MessageCommandTest, ForcedCloseDecidesTheCursorOrOneHundred) {
     for (int options : {0, 4}) {
-        g_Runtime = Game_Runtime();
-        g_Runtime.request.scene = 1;
+        g_CoreState.runtime = Game_Runtime();
+        g_CoreState.runtime.request.scene = 1;
         EventInterpreter context;
         Start(context, {Choices(2, 0, {"x", "y"}, options)});
         Frame(context);
-        g_Runtime.choice.windowClose = 1;
+        g_CoreState.runtime.choice.windowClose = 1;
         SettleWindows();
         EXPECT_EQ(context.BranchSlot(0), options ? 102 : 2) << options;
-        EXPECT_EQ(g_Runtime.choice.indent, -1);
+        EXPECT_EQ(g_CoreState.runtime.choice.indent, -1);
     }
 }
 
@@ -183,8 +183,8 @@ TEST_F(MessageCommandTest, MessageAsLastCommandDoesNotReadPastTheList) {
     context.ownList = {Say("end")};
     context.StartList(&context.ownList);
     Frame(context);
-    EXPECT_EQ(g_Runtime.message.text, "end");
-    EXPECT_EQ(g_Runtime.choice.text, "");
+    EXPECT_EQ(g_CoreState.runtime.message.text, "end");
+    EXPECT_EQ(g_CoreState.runtime.choice.text, "");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override {
         context_.reset();
-        g_Runtime.stringInputOwner = 0;
+        g_CoreState.runtime.stringInputOwner = 0;
         ShutdownPlatform();
         g_ScreenScale = savedScale_;
         InterpreterTest::TearDown();
@@ -76,7 +76,7 @@ TEST_F(StringInputTest, WaitsWhileOpenThenStoresTheTypedTextOnEnter) {
     EventInterpreter& context = StartInput(kCancellable);
     EXPECT_TRUE(Waiting());
     EXPECT_EQ(g_CoreState.systemState.stringInputActive, 1);
-    EXPECT_EQ(g_Runtime.stringInputOwner, 1);
+    EXPECT_EQ(g_CoreState.runtime.stringInputOwner, 1);
     EXPECT_EQ(S(1), "");  // set: no prefix
     FrameAfter("a\\b");
     FrameAfter("c");
@@ -84,7 +84,7 @@ TEST_F(StringInputTest, WaitsWhileOpenThenStoresTheTypedTextOnEnter) {
     FrameAfter("", "Return");
     EXPECT_EQ(S(1), "a" + kBs + "bc");  // a typed backslash becomes the escaped backslash
     EXPECT_EQ(g_CoreState.systemState.stringInputActive, 0);
-    EXPECT_EQ(g_Runtime.stringInputOwner, 0);
+    EXPECT_EQ(g_CoreState.runtime.stringInputOwner, 0);
     EXPECT_EQ(context.stringInputHandle, 0);
     EXPECT_EQ(Get(1), 1);
 }
@@ -108,7 +108,7 @@ TEST_F(StringInputTest, EscapeCancelsACancellableInputWithThePrefix) {
         FrameAfter("", "Escape");
         EXPECT_EQ(S(1), c.expected);
         EXPECT_EQ(g_CoreState.systemState.stringInputActive, -1);
-        EXPECT_EQ(g_Runtime.stringInputOwner, 0);
+        EXPECT_EQ(g_CoreState.runtime.stringInputOwner, 0);
         EXPECT_EQ(Get(1), 1);
     }
 }

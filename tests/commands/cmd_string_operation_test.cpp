@@ -202,18 +202,18 @@ TEST_F(StringCommandTest, StringInputWaitsForAnotherInputThenOpens) {
     EventInterpreter context;
     SetS(1, "before");
     Start(context, {Cmd(kCodeStringOperation, {Str(1), 0x103, 2}), Op(Var(1), 1, 0, 0, 0)});
-    g_Runtime.stringInputOwner = 1;
+    g_CoreState.runtime.stringInputOwner = 1;
     Frame(context);
     Frame(context);
     EXPECT_EQ(S(1), "before");
     EXPECT_EQ(Get(1), 0);
     EXPECT_EQ(context.stringInputHandle, 0);
 
-    g_Runtime.stringInputOwner = 0;
+    g_CoreState.runtime.stringInputOwner = 0;
     context.currentCommand = &context.ownList[0];
     EXPECT_EQ(CmdStringOperation(context), 1);
     EXPECT_NE(context.stringInputHandle, 0);
-    EXPECT_EQ(g_Runtime.stringInputOwner, 1);
+    EXPECT_EQ(g_CoreState.runtime.stringInputOwner, 1);
     EXPECT_EQ(g_CoreState.systemState.stringInputActive, 1);
     EXPECT_EQ(context.stringInputLength, 4);         // 2 x 1.5 for a game without UTF-8 texts, at least 4
     EXPECT_EQ(context.stringInputUncancellable, 1);  // bit 12 clear
@@ -229,7 +229,7 @@ TEST_F(StringCommandTest, StringInputWaitsForAnotherInputThenOpens) {
     Frame(context);
     g_CoreState.inputState.simulatedEnterKept = 0;
     EXPECT_EQ(S(1), "before");
-    EXPECT_EQ(g_Runtime.stringInputOwner, 0);
+    EXPECT_EQ(g_CoreState.runtime.stringInputOwner, 0);
     EXPECT_EQ(Get(1), 1);
 }
 

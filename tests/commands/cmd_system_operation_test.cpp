@@ -256,12 +256,12 @@ TEST_F(MapSettingTest, EntriesAreSplitIntoTheirFields) {
     };
     for (const Case& c : cases) {
         g_CoreState.systemState = Game_SystemState();
-        g_Runtime.tileChangedFlag = 0;
+        g_CoreState.runtime.tileChangedFlag = 0;
         Run(kMapSetting, c.text);
         ExpectLength(c.index + 1);
         EXPECT_EQ(At(c.index), c.entry) << c.text;
         EXPECT_EQ(At(0), (Entry{"", 0, 0, 0, 0})) << c.text;
-        EXPECT_EQ(g_Runtime.tileChangedFlag, 1) << c.text;
+        EXPECT_EQ(g_CoreState.runtime.tileChangedFlag, 1) << c.text;
     }
     EXPECT_EQ(TakeErrorLog(), "");
 }
@@ -281,12 +281,12 @@ TEST_F(MapSettingTest, ListsGrowTogetherAndReset) {
     EXPECT_EQ(At(6), (Entry{"Mid.png", 1, 1, 1, 6}));
     EXPECT_EQ(g_CoreState.systemState.chipFrameWaits.size(), 11u);
 
-    g_Runtime.tileChangedFlag = 0;
+    g_CoreState.runtime.tileChangedFlag = 0;
     g_CoreState.systemState.chipPieceSizes = {7};
     Run(kMapSetting, "RESET");
     ExpectLength(0);
     EXPECT_EQ(g_CoreState.systemState.chipPieceSizes, std::vector<int32_t>{7}) << "only the command's five lists";
-    EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
+    EXPECT_EQ(g_CoreState.runtime.tileChangedFlag, 0);
     EXPECT_EQ(TakeErrorLog(), "");
 }
 
@@ -295,7 +295,7 @@ TEST_F(MapSettingTest, EntriesThatStoreNothing) {
                                    "W.png=>2000000000,1,1/1,1", "W.png=>99999999999", "a=>b.png=>2,1,1/1,1"}) {
         Run(kMapSetting, text);
         ExpectLength(0);
-        EXPECT_EQ(g_Runtime.tileChangedFlag, 0) << text;
+        EXPECT_EQ(g_CoreState.runtime.tileChangedFlag, 0) << text;
     }
     EXPECT_EQ(TakeErrorLog(), "");
     // Lower case is not "RESET": it lacks the arrow and is reported.
@@ -306,7 +306,7 @@ TEST_F(MapSettingTest, EntriesThatStoreNothing) {
         EXPECT_NE(log.find("[MapSetting Error] Not found \"=>\""), std::string::npos) << text << log;
     }
     EXPECT_EQ(g_CoreState.systemState.chipImageNames, (std::vector<std::string>{"", "keep"}));
-    EXPECT_EQ(g_Runtime.tileChangedFlag, 0);
+    EXPECT_EQ(g_CoreState.runtime.tileChangedFlag, 0);
 }
 
 // Restart is carried out by the game after the command: the list stops and the request stands.
@@ -315,8 +315,8 @@ TEST_F(SystemOperationTest, RestartStopsTheListAndRequestsIt) {
     Start(context, {Cmd(kCodeSystemOperation, {14}, 0, {""}), Op(Var(90), 1, 0, 0, 0)});
     Set(90, 0);
     Frame(context);
-    EXPECT_EQ(g_Runtime.request.scene, -1);
-    EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::Restart);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.end, ProgramEndRequest::Restart);
     EXPECT_EQ(Get(90), 0);
 }
 

@@ -27,10 +27,10 @@ protected:
         InterpreterTest::SetUp();
         g_SoundState.soundManager = SoundManager();
         g_CoreState.systemState.currentBgm = g_CoreState.systemState.currentBgs = -1;
-        g_Runtime.transition.frames = 30;
-        g_Runtime.transition.plainFade = 1;
-        g_Runtime.transition.loadedWipeImage = -1;
-        g_Runtime.transition.wipeImageInUse = -1;
+        g_CoreState.runtime.transition.frames = 30;
+        g_CoreState.runtime.transition.plainFade = 1;
+        g_CoreState.runtime.transition.loadedWipeImage = -1;
+        g_CoreState.runtime.transition.wipeImageInUse = -1;
     }
 
     // Runs the list for one frame on a fresh context and gives back the context's wait counter.
@@ -49,15 +49,15 @@ TEST_F(TransferSoundToneTest, PlayerTransferRecordsTheTargetInHalfTiles) {
     EventInterpreter context;
     Start(context, {Cmd(kCodeTransferCharacter, {-1, 3, 4, Var(1), 0}), Op(Var(2), 1, 0, 0, 0)});
     Frame(context);
-    EXPECT_EQ(g_Runtime.request.transfer.pending, 1);
-    EXPECT_EQ(g_Runtime.request.transfer.map, 12);
-    EXPECT_EQ(g_Runtime.request.transfer.x, 6);
-    EXPECT_EQ(g_Runtime.request.transfer.y, 8);
-    EXPECT_EQ(g_Runtime.request.transfer.direction, 6);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.map, 12);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.x, 6);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.y, 8);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.direction, 6);
     EXPECT_EQ(Get(2), 0);  // the list waits for the transfer
     // The handler asks for one frame's wait, which the run loop spends in the same pass.
     EXPECT_EQ(context.waitCounter, 0);
-    g_Runtime.request.transfer.pending = 0;
+    g_CoreState.runtime.request.transfer.pending = 0;
     EventInterpreter alone;
     Start(alone, {Cmd(kCodeTransferCharacter, {-1, 3, 4, Var(1), 0})});
     alone.currentCommand = &alone.ownList[0];
@@ -76,12 +76,12 @@ TEST_F(TransferSoundToneTest, PlayerTransferMapAndUnitVariants) {
     };
     Set(3, -2);
     for (const Case& c : cases) {
-        g_Runtime.request.transfer.pending = 0;
+        g_CoreState.runtime.request.transfer.pending = 0;
         Run({Cmd(kCodeTransferCharacter, c.args)});
-        EXPECT_EQ(g_Runtime.request.transfer.pending, 1);
-        EXPECT_EQ(g_Runtime.request.transfer.map, c.map);
-        EXPECT_EQ(g_Runtime.request.transfer.x, c.x);
-        EXPECT_EQ(g_Runtime.request.transfer.y, c.y);
+        EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 1);
+        EXPECT_EQ(g_CoreState.runtime.request.transfer.map, c.map);
+        EXPECT_EQ(g_CoreState.runtime.request.transfer.x, c.x);
+        EXPECT_EQ(g_CoreState.runtime.request.transfer.y, c.y);
     }
 }
 
@@ -95,9 +95,9 @@ TEST_F(TransferSoundToneTest, StoredPlaceReadsEachCellAsAValue) {
     g_DataState.systemDatabase.types[7] = places;
     Set(4, 5);
     Run({Cmd(kCodeTransferCharacter, {-10001, 2, 0, 0, 0})});
-    EXPECT_EQ(g_Runtime.request.transfer.map, 8);
-    EXPECT_EQ(g_Runtime.request.transfer.x, 10);
-    EXPECT_EQ(g_Runtime.request.transfer.y, 6);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.map, 8);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.x, 10);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.y, 6);
 }
 
 TEST_F(TransferSoundToneTest, SecondTransferWaitsUntilTheFirstIsDone) {
@@ -107,56 +107,56 @@ TEST_F(TransferSoundToneTest, SecondTransferWaitsUntilTheFirstIsDone) {
     Frame(context);
     context.waitCounter = 0;
     Frame(context);
-    EXPECT_EQ(g_Runtime.request.transfer.map, 2);  // still the first: the second runs again later
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.map, 2);  // still the first: the second runs again later
     EXPECT_EQ(context.line, 1);
-    g_Runtime.request.transfer.pending = 0;  // the frame performed it
+    g_CoreState.runtime.request.transfer.pending = 0;  // the frame performed it
     context.waitCounter = 0;
     Frame(context);
-    EXPECT_EQ(g_Runtime.request.transfer.map, 3);
-    g_Runtime.transition.running = 1;  // a running transition holds a transfer too
-    g_Runtime.request.transfer.pending = 0;
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.map, 3);
+    g_CoreState.runtime.transition.running = 1;  // a running transition holds a transfer too
+    g_CoreState.runtime.request.transfer.pending = 0;
     EXPECT_EQ(Run({Cmd(kCodeTransferCharacter, {-1, 1, 1, 9})}), 0);
-    EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 0);
 }
 
 TEST_F(TransferSoundToneTest, NumbersAtOrBelowMinusThousandDoNothing) {
     Set(1, -1000);
     Run({Cmd(kCodeTransferCharacter, {Var(1), 3, 4, 5, 0}), Cmd(kCodeTransferCharacter, {-1000, 3, 4, 5, 0})});
-    EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 0);
 }
 
 TEST_F(TransferSoundToneTest, TransitionModesCaptureOnlyWhenTheScreenIsFree) {
-    g_Runtime.windowOpen = 1;
+    g_CoreState.runtime.windowOpen = 1;
     Run({Cmd(kCodeTransferCharacter, {-1, 1, 1, 2, kTransition})});
-    EXPECT_EQ(g_Runtime.transition.running, 0);  // a message is open: nothing captured
-    g_Runtime = Game_Runtime();
-    g_Runtime.request.scene = 1;
-    g_Runtime.transition.frames = 30;
-    g_Runtime.transition.loadedWipeImage = -1;
-    g_Runtime.transition.wipeImageInUse = -1;
+    EXPECT_EQ(g_CoreState.runtime.transition.running, 0);  // a message is open: nothing captured
+    g_CoreState.runtime = Game_Runtime();
+    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.transition.frames = 30;
+    g_CoreState.runtime.transition.loadedWipeImage = -1;
+    g_CoreState.runtime.transition.wipeImageInUse = -1;
     Run({Cmd(kCodeTransferCharacter, {-1, 1, 1, 2, kTransitionWait})});
-    EXPECT_EQ(g_Runtime.transition.capturePending, 1);
-    EXPECT_EQ(g_Runtime.transition.running, 1);
-    EXPECT_EQ(g_Runtime.transition.countdown, 30);
-    EXPECT_EQ(g_Runtime.transition.countdown2, 30);
-    EXPECT_EQ(g_Runtime.transition.total, 30);
-    EXPECT_EQ(g_Runtime.transition.fadeMode, 1);
-    EXPECT_EQ(g_Runtime.transition.prepared, 0);
+    EXPECT_EQ(g_CoreState.runtime.transition.capturePending, 1);
+    EXPECT_EQ(g_CoreState.runtime.transition.running, 1);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown, 30);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown2, 30);
+    EXPECT_EQ(g_CoreState.runtime.transition.total, 30);
+    EXPECT_EQ(g_CoreState.runtime.transition.fadeMode, 1);
+    EXPECT_EQ(g_CoreState.runtime.transition.prepared, 0);
 }
 
 TEST_F(TransferSoundToneTest, ExecuteTransitionCapturesOnceAndWaitsForTheRunningOne) {
-    g_Runtime.transition.running = 1;
+    g_CoreState.runtime.transition.running = 1;
     EventInterpreter context;
     Start(context, {Cmd(kCodeExecuteTransition), Op(Var(1), 1, 0, 0, 0)});
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    EXPECT_EQ(g_Runtime.transition.prepared, 0);  // no capture while one runs
-    g_Runtime.transition.running = 0;
+    EXPECT_EQ(g_CoreState.runtime.transition.prepared, 0);  // no capture while one runs
+    g_CoreState.runtime.transition.running = 0;
     Frame(context);
     EXPECT_EQ(Get(1), 1);
-    EXPECT_EQ(g_Runtime.transition.running, 1);
-    EXPECT_EQ(g_Runtime.transition.prepared, 0);  // cleared by the start
-    EXPECT_EQ(g_Runtime.transition.total, 30);
+    EXPECT_EQ(g_CoreState.runtime.transition.running, 1);
+    EXPECT_EQ(g_CoreState.runtime.transition.prepared, 0);  // cleared by the start
+    EXPECT_EQ(g_CoreState.runtime.transition.total, 30);
 }
 
 TEST_F(TransferSoundToneTest, SoundByNumberPlaysPreloadsAndReleases) {
@@ -205,12 +205,12 @@ TEST_F(TransferSoundToneTest, SoundByVariableAndByFileName) {
     ASSERT_EQ(g_SoundState.soundManager.seQueue.size(), 2u);
     EXPECT_EQ(g_SoundState.soundManager.seQueue[0].delay, 5);
     EXPECT_EQ(g_SoundState.soundManager.seQueue[1].tag, 7);
-    const int spareBgs = g_Runtime.spareSound.start[1];
+    const int spareBgs = g_CoreState.runtime.spareSound.start[1];
     EXPECT_EQ(g_CoreState.systemState.currentBgs, spareBgs);
     EXPECT_EQ(g_DataState.systemDatabase.ReadString(2, spareBgs, 0), "bgs6.ogg");
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(2, spareBgs, 3), 44);
     EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgsHandle), 300);
-    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(3, g_Runtime.spareSound.start[2], 2), 120);
+    EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(3, g_CoreState.runtime.spareSound.start[2], 2), 120);
     Run({Cmd(kCodeSound, {0 | 0 << 4 | 2 << 24, 0}, 0, {"INITIALIZE"})});
     EXPECT_EQ(g_CoreState.systemState.currentBgs, -1);
     EXPECT_TRUE(g_SoundState.soundManager.seQueue.empty());

@@ -355,8 +355,8 @@ TEST_F(VariablePlusTest, OutOfMapPositionIsReportedOncePerRunInTestPlay) {
 }
 
 TEST_F(VariablePlusTest, OtherValues) {
-    g_Runtime.request.transfer.pending = 1;
-    g_Runtime.request.transfer.map = 9;
+    g_CoreState.runtime.request.transfer.pending = 1;
+    g_CoreState.runtime.request.transfer.map = 9;
     {
         // While a transfer to another map is pending the run loop holds every list: the
         // handler is run alone.
@@ -366,10 +366,10 @@ TEST_F(VariablePlusTest, OtherValues) {
         CmdVariableOperationPlus(context);
     }
     EXPECT_EQ(Get(1), 9);
-    g_Runtime.request.transfer.pending = 0;
+    g_CoreState.runtime.request.transfer.pending = 0;
     EXPECT_EQ(Eval(PlusOptions(3), 0), 4);
     g_CoreState.systemState.currentBgm = 3;
-    g_Runtime.spareSound.start[0] = 50;
+    g_CoreState.runtime.spareSound.start[0] = 50;
     EXPECT_EQ(Eval(PlusOptions(3), 1), 3);
     g_CoreState.systemState.currentBgm = 52;
     EXPECT_EQ(Eval(PlusOptions(3), 1), -1);

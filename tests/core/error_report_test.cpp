@@ -36,7 +36,7 @@ protected:
         g_UiLanguage = 0;
         SetGameCharset(0);
         ResetThroughCore();
-        g_Runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = 1;
         g_DebugText.clear();
         g_DebugTextChanged = 1;
         g_CoreState.runningInterpreter = nullptr;
@@ -69,7 +69,7 @@ TEST_F(ErrorReportTest, LogsThreeLinesAndASeparatorWithoutTheGameFolder) {
     ShowErrorBox(true, "second\nline", "", "");
     EXPECT_EQ(Log(), "Data/Picture/x.png\r\nsee " + inFolder + "\r\nSave/\r\n" + kSeparator +
                          "second\r\nline\r\n\r\n\r\n" + kSeparator);
-    EXPECT_EQ(g_Runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
 }
 
 TEST_F(ErrorReportTest, SilentDuringResetAndOutsideTheRunningScene) {
@@ -78,14 +78,14 @@ TEST_F(ErrorReportTest, SilentDuringResetAndOutsideTheRunningScene) {
         bool reloadMark;
     } cases[] = {{0, false}, {-1, false}, {-3, false}, {1, true}};
     for (const Case& c : cases) {
-        g_Runtime.request.scene = c.scene;
-        g_Runtime.reloadMark = c.reloadMark;
-        g_Runtime.lastErrorText = "before";
+        g_CoreState.runtime.request.scene = c.scene;
+        g_CoreState.runtime.reloadMark = c.reloadMark;
+        g_CoreState.runtime.lastErrorText = "before";
         ShowErrorBox(true, "a", "b", "c");
         EXPECT_FALSE(std::filesystem::exists(temp_.path() / "Game_ErrorLog.txt"));
         EXPECT_EQ(g_DebugText, "");
-        EXPECT_EQ(g_Runtime.lastErrorText, "before");
-        EXPECT_EQ(g_Runtime.request.scene, c.scene);
+        EXPECT_EQ(g_CoreState.runtime.lastErrorText, "before");
+        EXPECT_EQ(g_CoreState.runtime.request.scene, c.scene);
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(ErrorReportTest, DebugTextAndLastErrorText) {
     ShowErrorBox(false, "L1", "L2", "L3");
     // "行" in the game's code page 932.
     EXPECT_EQ(g_DebugText, "L1\r\nL2\r\nL3 -->[MapEv3/12\x8D\x73]\r\n");
-    EXPECT_EQ(g_Runtime.lastErrorText, "L1\nL2\nL3");
+    EXPECT_EQ(g_CoreState.runtime.lastErrorText, "L1\nL2\nL3");
     EXPECT_EQ(g_DebugTextChanged, 0);
 
     g_CoreState.runningMapEventId = -1;
@@ -143,8 +143,8 @@ TEST_F(ErrorReportTest, ReportWhileTheWindowClosesIsLoggedButNotShown) {
     ASSERT_TRUE(IsWindowClosing());
     ShowErrorBox(false, "a", "b", "c");
     EXPECT_EQ(Log(), std::string("a\r\nb\r\nc\r\n") + kSeparator);
-    EXPECT_EQ(g_Runtime.commandCounter, kFrameCommandBudget);
-    EXPECT_EQ(g_Runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.commandCounter, kFrameCommandBudget);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
     EXPECT_EQ(g_DebugText, "");
 }
 
@@ -288,13 +288,13 @@ TEST(ErrorReportUnderADisplay, EndsOnceDrawnWhenThereIsNoWindowToConfirmIn) {
         [&] {
             g_ExeFolder = game.path().string() + "/";
             ResetThroughCore();
-            g_Runtime.request.scene = 1;
+            g_CoreState.runtime.request.scene = 1;
             ASSERT_EQ(StartGraphics(640, 480), 0);
             ASSERT_FALSE(IsHeadless());
             ASSERT_FALSE(IsPlatformStarted());
             ShowErrorBox(false, "a", "b", "c");
             EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), std::string("a\r\nb\r\nc\r\n") + kSeparator);
-            EXPECT_EQ(g_Runtime.request.scene, 1);
+            EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
             ShutdownGraphics();
         },
         30);

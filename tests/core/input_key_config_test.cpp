@@ -73,7 +73,7 @@ TEST_F(InputKeyConfigTest, SettingAKeyAnotherSlotHoldsSwapsThem) {
 }
 
 TEST_F(InputKeyConfigTest, OutOfRangeCodesAreRefusedAndReportedInTestPlayOnly) {
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     ASSERT_EQ(StartPlatform(), 0);
     struct Case {
         int code;

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "core/process_settings.h"
 #include "data/database.h"
@@ -50,13 +51,13 @@ std::string ReportOf(const std::function<void()>& action) {
     TempFolder folder;
     std::string savedExeFolder = g_ExeFolder;
     g_ExeFolder = folder.path().string() + "/";
-    g_Runtime.request.scene = 1;
-    g_Runtime.lastErrorText.clear();
+    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.lastErrorText.clear();
     action();
     ShutdownGraphics();  // the report drew into the back screen
-    g_Runtime.request.scene = 0;
+    g_CoreState.runtime.request.scene = 0;
     g_ExeFolder = savedExeFolder;
-    return g_Runtime.lastErrorText;
+    return g_CoreState.runtime.lastErrorText;
 }
 
 class DatabaseCells : public ::testing::Test {

@@ -41,7 +41,7 @@ TEST(DemoSaveMenu, NextStartAsksWhetherToContinueTheRecordOrStartOver) {
     Frames(game, 5);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(15000000 + 100 * 2), 1)
         << "the resume event (common event 2) looked for a record";
-    EXPECT_LT(g_Runtime.choice.result, 0);
+    EXPECT_LT(g_CoreState.runtime.choice.result, 0);
     EXPECT_FALSE(std::filesystem::exists(demo.path() / "Save/SaveData01.sav"));
     g_WorldState.player.MoveTo(2 * 12, 2 * 12, 1);
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
@@ -56,8 +56,8 @@ TEST(DemoSaveMenu, NextStartAsksWhetherToContinueTheRecordOrStartOver) {
         ASSERT_TRUE(game.Start());
         const int startX = g_WorldState.player.x, startY = g_WorldState.player.y;
         ASSERT_NE(startX, 2 * 12);
-        for (int frame = 0; frame < 300 && g_Runtime.choice.result < 0; ++frame) Frames(game, 1);
-        ASSERT_GE(g_Runtime.choice.result, 0) << "the next start asks";
+        for (int frame = 0; frame < 300 && g_CoreState.runtime.choice.result < 0; ++frame) Frames(game, 1);
+        ASSERT_GE(g_CoreState.runtime.choice.result, 0) << "the next start asks";
         for (int down = 0; down < c.downs; ++down) {
             g_CoreState.inputState.simulatedDown = 1;
             Frames(game, 4);

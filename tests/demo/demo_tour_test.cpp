@@ -143,7 +143,7 @@ protected:
         if (!game_->Start()) return false;
         // What the player's start adds: the rows for sounds played by name, fonts and icons, the
         // hero's chip and its place from the system database.
-        ResetSpareSoundSlots(g_Runtime.spareSound);
+        ResetSpareSoundSlots(g_CoreState.runtime.spareSound);
         SelectFontFaceByLanguage(g_FontCache);
         LoadIconList();
         g_WorldState.player.SetGraphic(g_GameInfo.Texts[7]);
@@ -160,7 +160,7 @@ protected:
         game_->scene->Frame();
         AdvanceSoundFrame();
         ++frames_;
-        if (g_Runtime.request.scene == 0) {
+        if (g_CoreState.runtime.request.scene == 0) {
             ++resets_;
             ASSERT_TRUE(Start());
         }
@@ -175,10 +175,10 @@ protected:
                               : g_CoreState.inputState.simulatedUp) = 1;
     }
     static bool MessageShown() { return g_InterpreterState.variables.GetNumber(kMessageShown) != 0; }
-    static bool ChoiceOpen() { return g_Runtime.choice.result >= 0; }
+    static bool ChoiceOpen() { return g_CoreState.runtime.choice.result >= 0; }
     // A message fully shown that the decide key closes (not one a choice follows).
     static bool MessageWaitsForKey() {
-        return MessageShown() && g_Runtime.message.revealed != 0 && g_Runtime.message.choiceFollows == 0 &&
+        return MessageShown() && g_CoreState.runtime.message.revealed != 0 && g_CoreState.runtime.message.choiceFollows == 0 &&
                !ChoiceOpen();
     }
     static bool Busy() { return MessageShown() || ChoiceOpen() || g_InterpreterState.mainInterpreter.list != nullptr; }
@@ -248,8 +248,8 @@ protected:
     }
     // Frames until the first message of a talk is fully revealed.
     void RevealMessage() {
-        for (int frame = 0; frame < 120 && !(MessageShown() && g_Runtime.message.revealed != 0); ++frame) Frame();
-        ASSERT_TRUE(MessageShown() && g_Runtime.message.revealed != 0);
+        for (int frame = 0; frame < 120 && !(MessageShown() && g_CoreState.runtime.message.revealed != 0); ++frame) Frame();
+        ASSERT_TRUE(MessageShown() && g_CoreState.runtime.message.revealed != 0);
     }
     // The message shown closed by the decide key once revealed; the event goes on.
     void CloseMessage() {

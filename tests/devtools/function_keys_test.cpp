@@ -31,8 +31,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
-        g_Runtime = Game_Runtime();
-        g_Runtime.request.scene = 1;
+        g_CoreState.runtime = Game_Runtime();
+        g_CoreState.runtime.request.scene = 1;
         ApplyFrameSkip(0);
         ResetInputState();
         g_ScreenShotEnabled = g_F12ResetEnabled = 1;
@@ -45,7 +45,7 @@ protected:
         ResetInputState();
         ApplyFrameSkip(0);
         g_ResetHistory = 0;
-        g_Runtime = Game_Runtime();
+        g_CoreState.runtime = Game_Runtime();
         EndTestWindow();
     }
     // One frame in which `key` goes down: the key is read as the game reads it, then handled.
@@ -91,11 +91,11 @@ TEST_F(FunctionKeys, F5CyclesFrameSkipUnlessTheGameForbidsIt) {
 }
 
 TEST_F(FunctionKeys, F8SwapsTheTitleFormsAndF12ResetsUnlessSwitchedOff) {
-    g_Runtime.windowTitleMode = 0;
+    g_CoreState.runtime.windowTitleMode = 0;
     Press(kF8);
-    EXPECT_EQ(g_Runtime.windowTitleMode, 1);
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, 1);
     Press(kF8);
-    EXPECT_EQ(g_Runtime.windowTitleMode, 0);
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, 0);
 
     const struct {
         const char* what;
@@ -107,15 +107,15 @@ TEST_F(FunctionKeys, F8SwapsTheTitleFormsAndF12ResetsUnlessSwitchedOff) {
         {"option byte 26 off", 1, 0, false},
     };
     for (const auto& c : cases) {
-        g_Runtime.request.scene = 1;
-        g_Runtime.reloadMark = false;
+        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.reloadMark = false;
         g_ResetHistory = 0;
         g_F12ResetEnabled = c.iniFlag;
         g_GameInfo.Options[26] = static_cast<uint8_t>(c.option);
         Press(kF12);
-        EXPECT_EQ(g_Runtime.request.scene, c.resets ? 0 : 1) << c.what;
+        EXPECT_EQ(g_CoreState.runtime.request.scene, c.resets ? 0 : 1) << c.what;
         EXPECT_EQ(g_ResetHistory, c.resets ? 1 : 0) << c.what;
-        EXPECT_EQ(g_Runtime.reloadMark, c.resets) << c.what;
+        EXPECT_EQ(g_CoreState.runtime.reloadMark, c.resets) << c.what;
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F(FunctionKeys, PrintScreenWritesTheLastFrame) {
     ASSERT_NE(saved, -1);
     EXPECT_EQ(GetImagePixels(saved), expected);
     EXPECT_NE(GetImagePixels(GetBackScreen()), expected) << "the notice stands over the screen";
-    EXPECT_EQ(g_Runtime.windowTitleMode, -10);
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, -10);
     InjectKeyEvent(kEscape, false);
 
     // Switched off by Game.ini or by the game: nothing is written.
@@ -157,10 +157,10 @@ TEST_F(FunctionKeys, UnwritableScreenshotShowsNoNotice) {
     g_ExeFolder = (folder_.path() / "missing" / "").string();
     ClearDrawTarget(0x203040);
     const std::vector<uint32_t> before = GetImagePixels(GetBackScreen());
-    g_Runtime.windowTitleMode = 0;
+    g_CoreState.runtime.windowTitleMode = 0;
     Press(kPrintScreen);
     EXPECT_EQ(GetImagePixels(GetBackScreen()), before) << "no notice for a file that is not there";
-    EXPECT_EQ(g_Runtime.windowTitleMode, -10) << "the title comes back at once";
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, -10) << "the title comes back at once";
 }
 
 TEST(ScreenshotFileNameTest, LocalTimeFields) {

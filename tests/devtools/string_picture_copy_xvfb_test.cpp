@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/game_ini.h"
+#include "core/core_state.h"
 #include "screen/screen_state.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
@@ -57,7 +58,7 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
         g_ScreenHeight = 240;
         g_WindowMode = 1;
         g_GameInfo.SetDefaults();
-        g_Runtime = Game_Runtime();
+        g_CoreState.runtime = Game_Runtime();
         ResetInputState();
         g_ClipboardEnabled = g_SelectedTextToClipboardF2 = 1;
 
@@ -74,11 +75,11 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
         PressF2At(300, 220);
         EXPECT_EQ(GetClipboardText(), "before");
         // An open choice comes first, even over a string picture.
-        g_Runtime.choice.texts[0] = "Yes";
-        g_Runtime.choice.result = 0;
+        g_CoreState.runtime.choice.texts[0] = "Yes";
+        g_CoreState.runtime.choice.result = 0;
         PressF2At(24, 24);
         EXPECT_EQ(GetClipboardText(), "Yes");
-        g_Runtime.choice.result = -1;
+        g_CoreState.runtime.choice.result = -1;
         // Without the setting F2 copies nothing.
         g_SelectedTextToClipboardF2 = 0;
         ASSERT_TRUE(SetClipboardText("before"));

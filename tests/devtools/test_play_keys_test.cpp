@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/debug_text.h"
+#include "core/core_state.h"
 #include "screen/screen_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -44,8 +45,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
-        g_Runtime = Game_Runtime();
-        g_Runtime.request.scene = 1;
+        g_CoreState.runtime = Game_Runtime();
+        g_CoreState.runtime.request.scene = 1;
         ResetInputState();
         g_IsTestPlay = 1;
         g_WindowMode = 1;
@@ -66,7 +67,7 @@ protected:
         g_WindowMode = 1;
         g_RestorePending = 0;
         g_ScreenState.pictureList = Game_PictureList();
-        g_Runtime = Game_Runtime();
+        g_CoreState.runtime = Game_Runtime();
         ResetInputState();
         EndTestWindow();
     }
@@ -88,14 +89,14 @@ protected:
         if (held >= 0) ASSERT_TRUE(InjectKeyEvent(held, false));
         ProcessMessages();
         UpdateInput();
-        g_Runtime.request.scene = 1;  // the closed window ended the screen; the game goes on for the next key
+        g_CoreState.runtime.request.scene = 1;  // the closed window ended the screen; the game goes on for the next key
     }
     // The page a screen shows when called directly.
     std::vector<uint32_t> PageOf(void (*show)()) {
         DrawGameFrame();
         g_shownPages.clear();
         show();
-        g_Runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = 1;
         EXPECT_EQ(g_shownPages.size(), 1u);
         const std::vector<uint32_t> page = g_shownPages.empty() ? std::vector<uint32_t>() : g_shownPages[0];
         g_shownPages.clear();
@@ -136,24 +137,24 @@ TEST_F(TestPlayKeys, F3F7AndF9OpenTheirToolsOnlyInTestPlay) {
 // in test play the variable viewer follows in the same press.
 TEST_F(TestPlayKeys, F9SwitchesTheCursorLockWhereTheGameAllowsIt) {
     g_IsTestPlay = 0;
-    g_Runtime.windowTitleMode = 0;
+    g_CoreState.runtime.windowTitleMode = 0;
     Press(kF9);
-    EXPECT_EQ(g_Runtime.cursorClipSetting, 1) << "the game did not allow the lock";
-    EXPECT_EQ(g_Runtime.windowTitleMode, 0);
+    EXPECT_EQ(g_CoreState.runtime.cursorClipSetting, 1) << "the game did not allow the lock";
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, 0);
 
-    g_Runtime.cursorClipAllowed = 1;
+    g_CoreState.runtime.cursorClipAllowed = 1;
     Press(kF9);
-    EXPECT_EQ(g_Runtime.cursorClipSetting, 0);
-    EXPECT_EQ(g_Runtime.windowTitleMode, -10);
-    g_Runtime.cursorClipAllowed = 1;
+    EXPECT_EQ(g_CoreState.runtime.cursorClipSetting, 0);
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, -10);
+    g_CoreState.runtime.cursorClipAllowed = 1;
     Press(kF9);
-    EXPECT_EQ(g_Runtime.cursorClipSetting, 1);
+    EXPECT_EQ(g_CoreState.runtime.cursorClipSetting, 1);
     EXPECT_EQ(g_shownPages.size(), 0u);
 
     g_IsTestPlay = 1;
-    g_Runtime.cursorClipAllowed = 1;
+    g_CoreState.runtime.cursorClipAllowed = 1;
     Press(kF9);
-    EXPECT_EQ(g_Runtime.cursorClipSetting, 0);
+    EXPECT_EQ(g_CoreState.runtime.cursorClipSetting, 0);
     EXPECT_EQ(g_shownPages.size(), 1u);
 }
 
@@ -165,9 +166,9 @@ TEST_F(TestPlayKeys, ShiftF11InTestPlaySwitchesFullScreenAndReloadsNothing) {
     Press(kF11, kLeftShift);
     EXPECT_EQ(g_WindowMode, 1) << "back to the window";
     EXPECT_EQ(g_screenReloads, 1);
-    EXPECT_FALSE(g_Runtime.reloadMark) << "no data read again";
-    EXPECT_EQ(g_Runtime.request.clearScreen, 0);
-    EXPECT_EQ(g_Runtime.request.scene, 1);
+    EXPECT_FALSE(g_CoreState.runtime.reloadMark) << "no data read again";
+    EXPECT_EQ(g_CoreState.runtime.request.clearScreen, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
 
     // Outside test play the game's switch decides, and Shift changes nothing.
     g_IsTestPlay = 0;

@@ -77,8 +77,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_IsTestPlay = 1;
-        g_Runtime = Game_Runtime();
-        g_Runtime.request.scene = 1;
+        g_CoreState.runtime = Game_Runtime();
+        g_CoreState.runtime.request.scene = 1;
         ResetInputState();
         savedLanguage_ = g_UiLanguage;
         g_UiLanguage = 0;
@@ -104,7 +104,7 @@ protected:
         g_TestPlayScreenStep = nullptr;
         g_UiLanguage = savedLanguage_;
         g_IsTestPlay = 0;
-        g_Runtime = Game_Runtime();
+        g_CoreState.runtime = Game_Runtime();
         g_DataState.systemDatabase = Database();
         g_InterpreterState.variables = Game_Variables();
         g_ScreenState.pictureList = Game_PictureList();
@@ -141,7 +141,7 @@ TEST_F(TestPlayScreens, VariableViewerPagesThenClosesOnTheLastStep) {
     g_onPage = {[](int) { PressSoon(kEnter); }, [](int) { PressSoon(kEnter); }};
     ShowVariableViewer(true);
     ASSERT_EQ(g_pages, 2);
-    EXPECT_EQ(g_Runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
     for (int page = 0; page < 2; ++page) {
         ASSERT_NO_FATAL_FAILURE(
             ExpectPageMatches(page, "devtools/reference/variable_viewer_" + std::to_string(page + 1) + ".png"));
@@ -175,14 +175,14 @@ TEST_F(TestPlayScreens, WindowClosingEndsTheScreens) {
     FillVariables();
     g_onPage = {[](int) { InjectWindowCloseEvent(); }};
     ShowVariableViewer(true);
-    EXPECT_EQ(g_Runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
     EXPECT_EQ(g_pages, 1);
 
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     g_pages = 0;
     g_ScreenState.pictureList.pictures.resize(3);
     ShowPictureDetailList();
-    EXPECT_EQ(g_Runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
     EXPECT_EQ(g_pages, 1);
 }
 
@@ -357,7 +357,7 @@ TEST_F(TestPlayScreens, ThousandsOfPicturesDrawOnlyOnePage) {
     g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
     ShowPictureDetailList();
     EXPECT_EQ(g_pages, 1);
-    EXPECT_EQ(g_Runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/debug_text.h"
+#include "core/core_state.h"
 #include "interpreter/interpreter_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -46,7 +47,7 @@ void StartSmallGame(int width = 320, int height = 240) {
     g_WindowMaximized = 0;
     SetWindowCommandHook(WindowMessageHook);
     g_GameInfo.SetDefaults();
-    g_Runtime = Game_Runtime();
+    g_CoreState.runtime = Game_Runtime();
 }
 
 void StopGame() {
@@ -232,10 +233,10 @@ TEST_F(WindowKeysXvfb, F2CopiesTheHighlightedChoiceWhenTheSettingsAllow) {
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = server.RunWindowed([] {
         StartSmallGame();
-        g_Runtime.choice.texts[1] =
+        g_CoreState.runtime.choice.texts[1] =
             "Yes, \x01\x03\x05\x07"
             "go";  // a display code inside
-        g_Runtime.choice.result = 1;
+        g_CoreState.runtime.choice.result = 1;
         const struct {
             const char* what;
             int use, f2;
@@ -254,12 +255,12 @@ TEST_F(WindowKeysXvfb, F2CopiesTheHighlightedChoiceWhenTheSettingsAllow) {
         }
         // No choice open and no string picture under the cursor: the clipboard stays.
         g_ClipboardEnabled = g_SelectedTextToClipboardF2 = 1;
-        g_Runtime.choice.result = -1;
+        g_CoreState.runtime.choice.result = -1;
         ASSERT_TRUE(SetClipboardText("before"));
         CopyShownTextToClipboard();
         EXPECT_EQ(GetClipboardText(), "before");
         // An empty text leaves it as it was too.
-        g_Runtime.choice.result = 2;
+        g_CoreState.runtime.choice.result = 2;
         CopyShownTextToClipboard();
         EXPECT_EQ(GetClipboardText(), "before");
         StopGame();
@@ -283,8 +284,8 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
             int scene, titleMode;
         } cases[] = {{kEscape, 1, -10}, {kF12, 0, 0}};
         for (const auto& c : cases) {
-            g_Runtime.request.scene = 1;
-            g_Runtime.windowTitleMode = 0;
+            g_CoreState.runtime.request.scene = 1;
+            g_CoreState.runtime.windowTitleMode = 0;
             ResetInputState();
             Settle();
             InjectKeyEvent(kPrintScreen, true);
@@ -298,8 +299,8 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
             HandleFunctionKeys();
             answer.join();
             InjectKeyEvent(c.answer, false);
-            EXPECT_EQ(g_Runtime.request.scene, c.scene) << c.answer;
-            EXPECT_EQ(g_Runtime.windowTitleMode, c.titleMode) << c.answer;
+            EXPECT_EQ(g_CoreState.runtime.request.scene, c.scene) << c.answer;
+            EXPECT_EQ(g_CoreState.runtime.windowTitleMode, c.titleMode) << c.answer;
         }
         int screenshots = 0;
         for (const auto& entry : std::filesystem::directory_iterator(gameFolder))

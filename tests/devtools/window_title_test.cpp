@@ -43,7 +43,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
         g_GameInfo.Texts[0] = "Quest";
-        g_Runtime = Game_Runtime();
+        g_CoreState.runtime = Game_Runtime();
         g_CoreState.systemState.frameSkipSetting = 0;
         g_CoreState.systemState.measuredFrameRate = 60;
         g_WindowTitle = WindowTitleState();
@@ -89,27 +89,27 @@ TEST_F(WindowTitle, PlainTitleInBothLanguagesIsBuiltOncePerRequest) {
     for (const Case& c : cases) {
         g_UiLanguage = c.language;
         g_SoftMode = c.soft;
-        g_Runtime.cursorClipAllowed = c.lockAllowed;
-        g_Runtime.cursorClipSetting = c.lockOn;
-        g_Runtime.windowTitleMode = -10;
+        g_CoreState.runtime.cursorClipAllowed = c.lockAllowed;
+        g_CoreState.runtime.cursorClipSetting = c.lockOn;
+        g_CoreState.runtime.windowTitleMode = -10;
         Frame();
         EXPECT_EQ(GetWindowTitle(), c.title);
-        EXPECT_EQ(g_Runtime.windowTitleMode, 0);
+        EXPECT_EQ(g_CoreState.runtime.windowTitleMode, 0);
     }
     // Mode 0 builds nothing more until asked again.
     SetWindowTitle("kept");
     Frame();
     EXPECT_EQ(GetWindowTitle(), "kept");
     // A mode that is none of the four builds no title.
-    g_Runtime.windowTitleMode = 7;
+    g_CoreState.runtime.windowTitleMode = 7;
     Frame();
     EXPECT_EQ(GetWindowTitle(), "kept");
-    EXPECT_EQ(g_Runtime.windowTitleMode, 7);
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, 7);
 }
 
 TEST_F(WindowTitle, PlayerRateTitleFollowsRatesAndFrameSkip) {
     g_CoreState.systemState.frameSkipSetting = 1;
-    g_Runtime.windowTitleMode = 1;
+    g_CoreState.runtime.windowTitleMode = 1;
     // A second of 60 drawn frames closes the first window: the drawn rate is 60.
     for (int i = 0; i < 60; ++i) Frame(1000 / 60 + 1);
     EXPECT_EQ(g_CoreState.systemState.drawnFrameRate, 60);
@@ -125,27 +125,27 @@ TEST_F(WindowTitle, PlayerRateTitleFollowsRatesAndFrameSkip) {
     const std::string light = TranslateMessageUtf8(L"低スペック用/ガクガク");
     EXPECT_TRUE(std::all_of(light.begin(), light.end(), [](unsigned char c) { return c < 0x80; })) << light;
     EXPECT_EQ(GetWindowTitle(), "[ScreenFPS60/InnerFPS60] [" + light + "]   F8:Change Info");
-    g_Runtime.cursorClipAllowed = 1;
+    g_CoreState.runtime.cursorClipAllowed = 1;
     g_CoreState.systemState.measuredFrameRate = 59;
     Frame();
     EXPECT_EQ(GetWindowTitle(), "[ScreenFPS60/InnerFPS59] [" + light + "]   F8:Change Info / F9:Mouse Lock[ON]");
     // -11 stays -11 outside test play.
-    g_Runtime.windowTitleMode = -11;
+    g_CoreState.runtime.windowTitleMode = -11;
     Frame();
-    EXPECT_EQ(g_Runtime.windowTitleMode, -11);
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, -11);
 }
 
 TEST_F(WindowTitle, TestPlayTitleEveryFifthFrameWithTimesAndCommands) {
     g_IsTestPlay = 1;
-    g_Runtime.windowTitleMode = -11;
-    g_Runtime.timing.history[2] = 16650;
-    g_Runtime.timing.drawTime = 4321;
-    g_Runtime.commandCounter = 12345;
+    g_CoreState.runtime.windowTitleMode = -11;
+    g_CoreState.runtime.timing.history[2] = 16650;
+    g_CoreState.runtime.timing.drawTime = 4321;
+    g_CoreState.runtime.commandCounter = 12345;
     g_CoreState.systemState.frameSkipSetting = 1;
     g_CoreState.inputState.rawMouseX = 101;
     g_CoreState.inputState.rawMouseY = 57;
     Frame();  // drawnFrameCount 1: no title yet
-    EXPECT_EQ(g_Runtime.windowTitleMode, 1);
+    EXPECT_EQ(g_CoreState.runtime.windowTitleMode, 1);
     EXPECT_NE(GetWindowTitle().rfind("FPS[", 0), 0u);
     for (int i = 0; i < 4; ++i) Frame();  // count 5
     const std::string expected = "FPS[描画0=4.3ms<Skipx2>/内部60]ﾏｳｽX101 Y57/ｽﾌﾟﾗｲﾄ" +
@@ -189,9 +189,9 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
     const std::string notice =
         "画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]";
     auto noticeWith = [&](int s) { return notice.substr(0, notice.find("%d")) + std::to_string(s) + " 秒]"; };
-    g_Runtime.windowTitleMode = -10;
+    g_CoreState.runtime.windowTitleMode = -10;
     Frame();
-    ASSERT_EQ(g_Runtime.windowTitleMode, 0);
+    ASSERT_EQ(g_CoreState.runtime.windowTitleMode, 0);
     SetWindowSizeRate(2.0);
     ASSERT_EQ(GetWindowSizeRate(), 2.0);
     g_ReplayPlaying = 1;
@@ -220,7 +220,7 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
     Frame();
     EXPECT_EQ(GetWindowTitle(), "x");
     SetWindowSizeRate(3.0);
-    g_Runtime.windowTitleMode = -10;
+    g_CoreState.runtime.windowTitleMode = -10;
     Frame();
     EXPECT_EQ(GetWindowTitle(), "Quest 　　 F4:画面変更 / F8:情報変更");
 
@@ -260,7 +260,7 @@ TEST_F(WindowTitle, LongTitlesAreCutOnACharacterBoundary) {
     for (int i = 0; i < 100; ++i) name += "あ";
     g_GameInfo.Texts[0] = name;
     g_GameInfo.Texts[8] = std::string(400, 'x');
-    g_Runtime.windowTitleMode = -10;
+    g_CoreState.runtime.windowTitleMode = -10;
     Frame();
     const std::string title = GetWindowTitle();
     EXPECT_EQ(title, name.substr(0, 255));
@@ -274,7 +274,7 @@ TEST_F(WindowTitle, LongTitlesAreCutOnACharacterBoundary) {
 // files and picture numbers, in both interface languages.
 TEST_F(WindowTitle, OverlayWhileF8IsHeldInTestPlay) {
     g_IsTestPlay = 1;
-    g_Runtime.windowTitleMode = 1;
+    g_CoreState.runtime.windowTitleMode = 1;
     g_WorldState.currentMap.mapId = 3;
     g_WorldState.currentMap.parallelSlots.resize(3);
     std::vector<EventCommand> commands(1);

@@ -41,7 +41,7 @@ protected:
         ASSERT_EQ(StartGraphics(kDrawWidth, kDrawHeight), 0);
         StartFreshFrame();
         g_CoreState.systemState.mapShown = 0;
-        FillScreen(g_Runtime.hiddenMapScreen, 0xC86432);  // (200, 100, 50)
+        FillScreen(g_CoreState.runtime.hiddenMapScreen, 0xC86432);  // (200, 100, 50)
         scene_ = std::make_unique<GameScene>();
     }
     void TearDown() override {
@@ -101,7 +101,7 @@ TEST_F(FrameDraw, ScreenToneDarkensThenAddsLight) {
 }
 
 TEST_F(FrameDraw, FlashFadesOverItsFrames) {
-    FillScreen(g_Runtime.hiddenMapScreen, 0x000000);
+    FillScreen(g_CoreState.runtime.hiddenMapScreen, 0x000000);
     g_CoreState.systemState.flashColor[0] = 255, g_CoreState.systemState.flashColor[1] = 300,
     g_CoreState.systemState.flashColor[2] = -20;
     g_CoreState.systemState.flashFramesLeft = 11, g_CoreState.systemState.flashFramesTotal = 10;
@@ -122,22 +122,22 @@ TEST_F(FrameDraw, FlashFadesOverItsFrames) {
 }
 
 TEST_F(FrameDraw, CrossFadeAndWipeTransitions) {
-    FillScreen(g_Runtime.hiddenMapScreen, 0x000000);
-    FillScreen(g_Runtime.transition.screen, 0xFFFFFF);
-    g_Runtime.transition.running = 1;
-    g_Runtime.transition.fadeMode = 1;
-    g_Runtime.transition.total = 18;
-    g_Runtime.transition.countdown = 11;  // 10 after the update, the drawing sees 9
+    FillScreen(g_CoreState.runtime.hiddenMapScreen, 0x000000);
+    FillScreen(g_CoreState.runtime.transition.screen, 0xFFFFFF);
+    g_CoreState.runtime.transition.running = 1;
+    g_CoreState.runtime.transition.fadeMode = 1;
+    g_CoreState.runtime.transition.total = 18;
+    g_CoreState.runtime.transition.countdown = 11;  // 10 after the update, the drawing sees 9
     DrawnFrame();
-    EXPECT_EQ(g_Runtime.transition.countdown, 10);
-    EXPECT_EQ(g_Runtime.transition.countdown2, 9);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown, 10);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown2, 9);
     EXPECT_TRUE(Near(Pixel(10, 10), {127, 127, 127}));
     // The countdowns stop at -10 and the spent transition ends.
     for (int i = 0; i < 30; ++i) DrawnFrame();
-    EXPECT_EQ(g_Runtime.transition.countdown, -10);
-    EXPECT_EQ(g_Runtime.transition.countdown2, -10);
-    EXPECT_EQ(g_Runtime.transition.running, 0);
-    EXPECT_EQ(g_Runtime.transition.fadeMode, -1);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown, -10);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown2, -10);
+    EXPECT_EQ(g_CoreState.runtime.transition.running, 0);
+    EXPECT_EQ(g_CoreState.runtime.transition.fadeMode, -1);
     EXPECT_TRUE(Near(Pixel(10, 10), {0, 0, 0}));
 
     // A wipe: the left half of the wipe image is dark and goes first.
@@ -148,30 +148,30 @@ TEST_F(FrameDraw, CrossFadeAndWipeTransitions) {
     DrawBox(0, 0, kDrawWidth / 2, kDrawHeight, 0x000000, true);
     DrawBox(kDrawWidth / 2, 0, kDrawWidth, kDrawHeight, 0xFFFFFF, true);
     SetDrawTarget(target);
-    g_Runtime.transition.running = 1;
-    g_Runtime.transition.fadeMode = 0;
-    g_Runtime.transition.wipeImageInUse = wipe;
-    g_Runtime.transition.countdown = 11;
+    g_CoreState.runtime.transition.running = 1;
+    g_CoreState.runtime.transition.fadeMode = 0;
+    g_CoreState.runtime.transition.wipeImageInUse = wipe;
+    g_CoreState.runtime.transition.countdown = 11;
     DrawnFrame();
     EXPECT_TRUE(Near(Pixel(5, 10), {0, 0, 0}));
     EXPECT_TRUE(Near(Pixel(kDrawWidth - 5, 10), {255, 255, 255}));
 }
 
 TEST_F(FrameDraw, CapturePendingStartsTheTransitionInsteadOfDrawing) {
-    g_Runtime.transition.capturePending = 1;
-    g_Runtime.transition.prepared = 1;
-    g_Runtime.transition.total = 30;
+    g_CoreState.runtime.transition.capturePending = 1;
+    g_CoreState.runtime.transition.prepared = 1;
+    g_CoreState.runtime.transition.total = 30;
     // A prepared transition holds the screen: nothing is drawn.
     ClearDrawTarget(0x00FF00);
     DrawnFrame();
     EXPECT_EQ(Pixel(1, 1) & 0xFFFFFF, 0x00FF00u);
     EXPECT_FALSE(scene_->pacing.presentPending);
-    g_Runtime.transition.prepared = 0;
+    g_CoreState.runtime.transition.prepared = 0;
     DrawnFrame();
-    EXPECT_EQ(g_Runtime.transition.capturePending, 0);
-    EXPECT_EQ(g_Runtime.transition.running, 1);
-    EXPECT_EQ(g_Runtime.transition.countdown, 30);
-    EXPECT_EQ(g_Runtime.transition.countdown2, 30);
+    EXPECT_EQ(g_CoreState.runtime.transition.capturePending, 0);
+    EXPECT_EQ(g_CoreState.runtime.transition.running, 1);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown, 30);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown2, 30);
     EXPECT_TRUE(scene_->pacing.presentPending);
     EXPECT_EQ(scene_->pacing.speedCredit, 0.0f);
 }
@@ -189,7 +189,7 @@ TEST_F(FrameDraw, UndrawnPassLeavesTheScreenAndStillUpdates) {
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, elapsed + 1);
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 0);
     // A quit during the map update ends the frame at once.
-    g_Runtime.request.scene = -1;
+    g_CoreState.runtime.request.scene = -1;
     scene_->Frame();
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 0);
 }
@@ -212,7 +212,7 @@ TEST_F(FrameDraw, ScreenFilters) {
     // Map blur of 10: a sharp edge becomes a slope.
     g_CoreState.systemState.screenFilter = ScreenFilterPass();
     g_CoreState.systemState.mapFilter.blurTarget = 10;
-    PaintPattern(g_Runtime.hiddenMapScreen);
+    PaintPattern(g_CoreState.runtime.hiddenMapScreen);
     DrawnFrame();
     uint32_t left = Pixel(7, 20), right = Pixel(8, 20);
     EXPECT_NE(left, right);
@@ -228,9 +228,9 @@ void ExpectBackScreenMatchesReference(const std::string& name) {
 }
 
 TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
-    PaintPattern(g_Runtime.hiddenMapScreen);
-    PaintPattern(g_Runtime.transition.screen);
-    FillScreen(g_Runtime.transition.screen, 0x3060A0);
+    PaintPattern(g_CoreState.runtime.hiddenMapScreen);
+    PaintPattern(g_CoreState.runtime.transition.screen);
+    FillScreen(g_CoreState.runtime.transition.screen, 0x3060A0);
     g_CoreState.systemState.screenTone[0] = -60, g_CoreState.systemState.screenTone[1] = 40,
     g_CoreState.systemState.screenTone[2] = 0;
     g_CoreState.systemState.flashColor[2] = 255;
@@ -240,10 +240,10 @@ TEST_F(FrameDraw, CombinedEffectsMatchStoredReference) {
     g_CoreState.systemState.mapFilter.blurTarget = 4;
     g_CoreState.systemState.screenFilter.target[0] = 90;
     g_CoreState.systemState.screenFilter.target[1] = 60;
-    g_Runtime.transition.running = 1;
-    g_Runtime.transition.fadeMode = 1;
-    g_Runtime.transition.total = 20;
-    g_Runtime.transition.countdown = 12;
+    g_CoreState.runtime.transition.running = 1;
+    g_CoreState.runtime.transition.fadeMode = 1;
+    g_CoreState.runtime.transition.total = 20;
+    g_CoreState.runtime.transition.countdown = 12;
     DrawnFrame();
     ExpectBackScreenMatchesReference("frame_effects");
 }
@@ -304,27 +304,27 @@ TEST_F(FrameDraw, EachEffectMatchesItsStoredReference) {
          }},
         {"frame_transition_fade",
          [] {
-             FillScreen(g_Runtime.transition.screen, 0xF0F0F0);
-             g_Runtime.transition.running = 1;
-             g_Runtime.transition.fadeMode = 1;
-             g_Runtime.transition.total = 20;
-             g_Runtime.transition.countdown = 14;
+             FillScreen(g_CoreState.runtime.transition.screen, 0xF0F0F0);
+             g_CoreState.runtime.transition.running = 1;
+             g_CoreState.runtime.transition.fadeMode = 1;
+             g_CoreState.runtime.transition.total = 20;
+             g_CoreState.runtime.transition.countdown = 14;
          }},
         {"frame_transition_wipe",
          [] {
-             FillScreen(g_Runtime.transition.screen, 0xF0F0F0);
-             g_Runtime.transition.running = 1;
-             g_Runtime.transition.fadeMode = 0;
-             g_Runtime.transition.wipeImageInUse = MakeWipeImage();
-             g_Runtime.transition.total = 20;
-             g_Runtime.transition.countdown = 11;
+             FillScreen(g_CoreState.runtime.transition.screen, 0xF0F0F0);
+             g_CoreState.runtime.transition.running = 1;
+             g_CoreState.runtime.transition.fadeMode = 0;
+             g_CoreState.runtime.transition.wipeImageInUse = MakeWipeImage();
+             g_CoreState.runtime.transition.total = 20;
+             g_CoreState.runtime.transition.countdown = 11;
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        PaintPattern(g_Runtime.hiddenMapScreen);
+        PaintPattern(g_CoreState.runtime.hiddenMapScreen);
         c.setUp();
         DrawnFrame();
         ExpectBackScreenMatchesReference(c.name);

@@ -56,14 +56,14 @@ protected:
 TEST_F(FrameLoop, HoldsSixtyFramesPerSecondAndCountsPlayTime) {
     end_ = us_ + 2200000;
     scene_->RunFrameLoop();
-    EXPECT_EQ(g_Runtime.request.scene, 1);  // left through the closed window
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);  // left through the closed window
     EXPECT_EQ(g_CoreState.systemState.playSeconds, 2);
     EXPECT_GE(g_CoreState.systemState.measuredFrameRate, 58);
     EXPECT_LE(g_CoreState.systemState.measuredFrameRate, 61);
     EXPECT_GE(g_CoreState.systemState.elapsedFrames, 128);
     EXPECT_LE(g_CoreState.systemState.elapsedFrames, 134);
-    EXPECT_EQ(g_Runtime.timing.waitDebt, 0);  // the exact mode, reached after the first second, spent it
-    EXPECT_GT(g_Runtime.timing.history[1], 0);
+    EXPECT_EQ(g_CoreState.runtime.timing.waitDebt, 0);  // the exact mode, reached after the first second, spent it
+    EXPECT_GT(g_CoreState.runtime.timing.history[1], 0);
 }
 
 TEST_F(FrameLoop, ReplayStopResetsTheGame) {
@@ -71,7 +71,7 @@ TEST_F(FrameLoop, ReplayStopResetsTheGame) {
     g_ReplayPlaying = 1;
     g_ReplayStopRequested = 1;
     scene_->RunFrameLoop();
-    EXPECT_EQ(g_Runtime.request.scene, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 0);
     EXPECT_EQ(g_ReplayPlaying, 0);
     EXPECT_EQ(g_ReplayStopRequested, 0);
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 0);  // no frame ran
@@ -82,9 +82,9 @@ TEST_F(FrameLoop, SceneChangeEndsTheLoopAfterOneFrame) {
         SCOPED_TRACE(scene);
         end_ = us_ + 1000000;
         g_CoreState.systemState.elapsedFrames = 0;
-        g_Runtime.request.scene = scene;
+        g_CoreState.runtime.request.scene = scene;
         scene_->RunFrameLoop();
-        EXPECT_EQ(g_Runtime.request.scene, scene);
+        EXPECT_EQ(g_CoreState.runtime.request.scene, scene);
         EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 1);
         EXPECT_LT(us_, end_);  // returned by itself, not through the closed window
     }
@@ -101,7 +101,7 @@ TEST_F(FrameLoop, ReturnToTitleDuringAFrameEndsTheLoopAfterThatWholeFrame) {
     g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 4;
     ClearDrawTarget(0x0000FF);
     scene_->RunFrameLoop();
-    EXPECT_EQ(g_Runtime.request.scene, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 0);
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 1);
     EXPECT_LT(us_, end_);                                  // returned by itself after one frame
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 3);  // a reset, unlike a quit, lets the frame finish

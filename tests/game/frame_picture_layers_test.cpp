@@ -120,10 +120,10 @@ protected:
         ShowPictureRange(number, number, args);
     }
     void ShowMessage(const std::string& text) {
-        g_Runtime.message.text = ExpandTextCodes(text, -1, -1, 0);
-        g_Runtime.message.ownerState = 1;
-        g_Runtime.message.owner = &waiter_;
-        g_Runtime.message.settingCopy = g_CoreState.systemState.messageValue;
+        g_CoreState.runtime.message.text = ExpandTextCodes(text, -1, -1, 0);
+        g_CoreState.runtime.message.ownerState = 1;
+        g_CoreState.runtime.message.owner = &waiter_;
+        g_CoreState.runtime.message.settingCopy = g_CoreState.systemState.messageValue;
         waiter_.messageWait = 1;
     }
     static uint32_t Pixel(int x, int y) { return GetImagePixel(GetBackScreen(), x, y); }

@@ -72,41 +72,41 @@ TEST_F(FrameUpdate, TransferPlacesTheViewOnThePlayer) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "," << c.offsetX << "," << c.loop);
         g_WorldState.currentMap.loopHorizontal = c.loop;
         g_CoreState.systemState.cameraOffsetX = c.offsetX;
-        g_Runtime.request.transfer.pending = 1;
-        g_Runtime.request.transfer.map = 1;
-        g_Runtime.request.transfer.x = c.x, g_Runtime.request.transfer.y = c.y;
-        g_Runtime.commandCounter = 99;
+        g_CoreState.runtime.request.transfer.pending = 1;
+        g_CoreState.runtime.request.transfer.map = 1;
+        g_CoreState.runtime.request.transfer.x = c.x, g_CoreState.runtime.request.transfer.y = c.y;
+        g_CoreState.runtime.commandCounter = 99;
         scene_->ProcessMapTransfer();
         EXPECT_EQ(g_WorldState.currentMap.viewX, c.viewX);
         EXPECT_EQ(g_WorldState.currentMap.viewY, c.viewY);
-        EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
-        EXPECT_EQ(g_Runtime.commandCounter, 0);  // the map update started a new budget
+        EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 0);
+        EXPECT_EQ(g_CoreState.runtime.commandCounter, 0);  // the map update started a new budget
     }
 }
 
 TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
     g_WorldState.currentMap.mapId = -1;
-    g_Runtime.request.transfer.map = 6;
+    g_CoreState.runtime.request.transfer.map = 6;
     scene_->Frame();
     EXPECT_EQ(g_WorldState.currentMap.mapId, 6);
-    EXPECT_EQ(g_Runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
     EXPECT_EQ(g_WorldState.currentMap.loadFailed, 1);
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 0);
 }
 
 TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
-    g_Runtime.transition.countdown = 5;
+    g_CoreState.runtime.transition.countdown = 5;
     g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 3;
     ClearDrawTarget(0x0000FF);
     g_CoreState.loadedThisFrame = 1;
     scene_->pacing.drawThisFrame = true;
     scene_->Frame();
-    EXPECT_EQ(g_Runtime.transition.countdown, 5);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown, 5);
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 3);
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
     g_CoreState.loadedThisFrame = 0;
     scene_->Frame();
-    EXPECT_EQ(g_Runtime.transition.countdown, 4);
+    EXPECT_EQ(g_CoreState.runtime.transition.countdown, 4);
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 2);
     EXPECT_NE(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
 }
@@ -122,23 +122,23 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     g_DataState.systemDatabase.types.resize(3);
     g_DataState.systemDatabase.types[1] = bgm;
     g_DataState.systemDatabase.types[2] = bgm;
-    ResetSpareSoundSlots(g_Runtime.spareSound);
-    ASSERT_EQ(g_Runtime.spareSound.start[0], 3);
+    ResetSpareSoundSlots(g_CoreState.runtime.spareSound);
+    ASSERT_EQ(g_CoreState.runtime.spareSound.start[0], 3);
     g_CoreState.systemState.currentBgm = -3;
     g_CoreState.systemState.bgmFileName = "BGM/loop.ogg";
     g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110, g_CoreState.systemState.bgmPlayValues[2] = 5;
     g_CoreState.systemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
-    g_Runtime.reloadMark = true;
+    g_CoreState.runtime.reloadMark = true;
     g_CoreState.loadedThisFrame = 1;
     scene_->Frame();
-    EXPECT_FALSE(g_Runtime.reloadMark);
+    EXPECT_FALSE(g_CoreState.runtime.reloadMark);
     EXPECT_EQ(g_CoreState.loadedThisFrame, 0);
     EXPECT_EQ(g_DataState.systemDatabase.ReadString(1, 3, 0), "BGM/loop.ogg");
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 1), 80);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 2), 110);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 3), 5);
-    EXPECT_EQ(g_Runtime.spareSound.ringPosition[0], 1);
-    EXPECT_EQ(g_Runtime.spareSound.ringPosition[1], 0);
+    EXPECT_EQ(g_CoreState.runtime.spareSound.ringPosition[0], 1);
+    EXPECT_EQ(g_CoreState.runtime.spareSound.ringPosition[1], 0);
     EXPECT_EQ(g_DataState.systemDatabase.ReadString(2, 3, 0), "");
     EXPECT_EQ(g_CoreState.systemState.stringInputActive, -1);
 }
@@ -151,9 +151,9 @@ TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
     g_CoreState.systemState.bgmFileName = "BGM/loop.wav";
     g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 100, g_CoreState.systemState.bgmPlayValues[2] = 0;
     g_CoreState.systemState.currentBgs = -1;
-    g_Runtime.reloadMark = true;
+    g_CoreState.runtime.reloadMark = true;
     scene_->Frame();
-    EXPECT_EQ(g_CoreState.systemState.currentBgm, g_Runtime.spareSound.start[0]);
+    EXPECT_EQ(g_CoreState.systemState.currentBgm, g_CoreState.runtime.spareSound.start[0]);
     EXPECT_EQ(g_CoreState.systemState.bgmFileName, "BGM/loop.wav");
     EXPECT_EQ(SoundPlayingState(g_SoundState.soundManager.bgmHandle), 1);
     g_SoundState.soundManager = SoundManager();
@@ -213,13 +213,13 @@ TEST_F(FrameUpdate, CommandBudgetStartsAfreshAtTheMapUpdateAndIsSharedByAllConte
         g_WorldState.currentMap.parallelSlots.assign(1, ParallelCommonSlot());
         g_WorldState.currentMap.parallelSlots[0].interpreters.emplace_back();
         // Last frame's budget was spent: without the map update's reset nothing would run.
-        g_Runtime.commandCounter = 5000000;
+        g_CoreState.runtime.commandCounter = 5000000;
         scene_->Frame();
         EXPECT_EQ(main.list, nullptr);  // the whole list ran
         EXPECT_EQ(main.waitCounter, 0);
         EXPECT_EQ(g_WorldState.currentMap.parallelSlots[0].interpreters.front().list, nullptr);
-        EXPECT_GE(g_Runtime.commandCounter, 35);  // both contexts counted into one budget
-        EXPECT_LT(g_Runtime.commandCounter, 1000);
+        EXPECT_GE(g_CoreState.runtime.commandCounter, 35);  // both contexts counted into one budget
+        EXPECT_LT(g_CoreState.runtime.commandCounter, 1000);
     }
 }
 
@@ -237,7 +237,7 @@ TEST_F(FrameUpdate, ScreenModeChangesAfterTheCommandAndBeforeTheDraw) {
     scene_->Frame();
     EXPECT_NE(main.list, nullptr);  // still waiting: the switch did not wait for the list's end
     EXPECT_EQ(g_WindowMode, 0);
-    EXPECT_EQ(g_Runtime.request.screenMode, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.screenMode, -1);
     g_WindowMode = 1;
 }
 
@@ -252,18 +252,18 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
         for (int version : {230, 231}) {
             SCOPED_TRACE(version);
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
-            g_Runtime.request.scene = c.scene;
+            g_CoreState.runtime.request.scene = c.scene;
             g_CoreState.loadedThisFrame = c.skip;
-            g_Runtime.transition.countdown = 5;
-            g_Runtime.request.transfer.pending = 1;
-            g_Runtime.request.transfer.map = 1, g_Runtime.request.transfer.x = 30, g_Runtime.request.transfer.y = 20;
+            g_CoreState.runtime.transition.countdown = 5;
+            g_CoreState.runtime.request.transfer.pending = 1;
+            g_CoreState.runtime.request.transfer.map = 1, g_CoreState.runtime.request.transfer.x = 30, g_CoreState.runtime.request.transfer.y = 20;
             g_WorldState.currentMap.viewX = g_WorldState.currentMap.viewY = 0;
             scene_->pacing.drawThisFrame = true;
             scene_->pacing.presentPending = true;
             scene_->Frame();
-            EXPECT_EQ(g_Runtime.request.transfer.pending, 1);  // no transfer
+            EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 1);  // no transfer
             EXPECT_EQ(g_WorldState.currentMap.viewX, 0);
-            EXPECT_EQ(g_Runtime.transition.countdown, 5);  // no countdown
+            EXPECT_EQ(g_CoreState.runtime.transition.countdown, 5);  // no countdown
             EXPECT_TRUE(scene_->pacing.presentPending);    // no draw pass decided
             g_CoreState.loadedThisFrame = 0;
         }
@@ -303,11 +303,11 @@ TEST_F(FrameRequests, ATransferAndAScreenModeChangeAreBothCarriedOut) {
     ASSERT_EQ(g_WindowMode, 1);
     RunFrame({{kCodeVariableOperation, 9000138, 2, 0, 0}, transfer_}, {});
     EXPECT_EQ(g_WindowMode, 0);
-    EXPECT_EQ(g_Runtime.request.screenMode, -1);
-    EXPECT_EQ(g_Runtime.request.transfer.pending, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.screenMode, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 0);
     EXPECT_EQ(g_WorldState.currentMap.viewX, 544);  // (2 x 20 + 2) x 16 - 128 quarter pixels
     EXPECT_EQ(g_WorldState.currentMap.viewY, 192);
-    EXPECT_EQ(g_Runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
     g_WindowMode = 1;
 }
 
@@ -315,14 +315,14 @@ TEST_F(FrameRequests, AnEndDuringATransferEndsTheFrameWithTheTransferStillWaitin
     for (int version : {230, 231}) {
         SCOPED_TRACE(version);
         g_GameInfo.Values[15] = static_cast<int16_t>(version);
-        g_Runtime.request.scene = 1;
-        g_Runtime.request.end = ProgramEndRequest::None;
-        g_Runtime.request.transfer.pending = 0;
+        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.end = ProgramEndRequest::None;
+        g_CoreState.runtime.request.transfer.pending = 0;
         RunFrame({transfer_}, {{kCodeEndGame}});
-        EXPECT_EQ(g_Runtime.request.scene, -1);
-        EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::End);
-        EXPECT_EQ(g_Runtime.request.transfer.pending, 1);  // asked for, never carried out
-        EXPECT_EQ(g_Runtime.request.transfer.x, 20);
+        EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+        EXPECT_EQ(g_CoreState.runtime.request.end, ProgramEndRequest::End);
+        EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 1);  // asked for, never carried out
+        EXPECT_EQ(g_CoreState.runtime.request.transfer.x, 20);
         EXPECT_EQ(g_WorldState.currentMap.viewX, 0);
     }
 }

@@ -1,4 +1,5 @@
 #include "game/screen_resource_reload.h"
+#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ public:
     }
     ~ModeSwitch() {
         ReleaseCachedGraphics();
-        g_Runtime = Game_Runtime();
+        g_CoreState.runtime = Game_Runtime();
         ShutdownGraphics();
         g_ExeFolder = saved_.exeFolder;
         g_DataPath = saved_.dataPath;
@@ -58,16 +59,16 @@ public:
         DeleteImage(wipe);
 
         ASSERT_TRUE(LoadGraphicFile(2, 2, 0, "sheet.png"));
-        g_Runtime = Game_Runtime();
-        MakeTransitionScreens(g_Runtime);
-        g_Runtime.reservedCommonEvent = 5;
+        g_CoreState.runtime = Game_Runtime();
+        MakeTransitionScreens(g_CoreState.runtime);
+        g_CoreState.runtime.reservedCommonEvent = 5;
         // What SetTransitionImage leaves for a wipe image of the system database.
-        g_Runtime.transition.wipeImagePath = g_DataPath + "wipe.png";
-        g_Runtime.transition.loadedWipeImage = LoadImageFile(g_Runtime.transition.wipeImagePath);
-        ASSERT_GT(g_Runtime.transition.loadedWipeImage, 0);
-        g_Runtime.transition.plainFade = 0;
+        g_CoreState.runtime.transition.wipeImagePath = g_DataPath + "wipe.png";
+        g_CoreState.runtime.transition.loadedWipeImage = LoadImageFile(g_CoreState.runtime.transition.wipeImagePath);
+        ASSERT_GT(g_CoreState.runtime.transition.loadedWipeImage, 0);
+        g_CoreState.runtime.transition.plainFade = 0;
 
-        ASSERT_EQ(SetDrawTarget(g_Runtime.hiddenMapScreen), 0);
+        ASSERT_EQ(SetDrawTarget(g_CoreState.runtime.hiddenMapScreen), 0);
         ClearDrawTarget(0x208020);
         DrawBox(40, 40, 200, 120, 0xE0E040, true);
         SetDrawTarget(GetBackScreen());
@@ -75,22 +76,22 @@ public:
         // The screen the transition starts from, captured by the draw pass.
         ClearDrawTarget(0x602020);
         DrawOval(160, 120, 90, 60, 0x2060E0, true);
-        g_Runtime.transition.total = 20;
-        g_Runtime.transition.capturePending = 1;
-        DrawTransition(g_Runtime.transition);
-        ASSERT_EQ(g_Runtime.transition.running, 1);
-        g_Runtime.transition.fadeMode = 0;
-        g_Runtime.transition.wipeImageInUse = g_Runtime.transition.loadedWipeImage;
-        g_Runtime.transition.countdown2 = 10;
+        g_CoreState.runtime.transition.total = 20;
+        g_CoreState.runtime.transition.capturePending = 1;
+        DrawTransition(g_CoreState.runtime.transition);
+        ASSERT_EQ(g_CoreState.runtime.transition.running, 1);
+        g_CoreState.runtime.transition.fadeMode = 0;
+        g_CoreState.runtime.transition.wipeImageInUse = g_CoreState.runtime.transition.loadedWipeImage;
+        g_CoreState.runtime.transition.countdown2 = 10;
     }
 
     std::vector<uint32_t> Frame() {
         SetDrawTarget(GetBackScreen());
         ClearDrawTarget(0x101828);
-        DrawImageStretched(0, 120, 160, 240, g_Runtime.hiddenMapScreen, false);
+        DrawImageStretched(0, 120, 160, 240, g_CoreState.runtime.hiddenMapScreen, false);
         DrawImage(10, 10, GetCachedGraphic("sheet.png", 0), true);
         DrawImage(200, 10, GetCachedGraphic("sheet.png", 4), true);
-        DrawTransition(g_Runtime.transition);
+        DrawTransition(g_CoreState.runtime.transition);
         EXPECT_EQ(PresentScreen(), 0);
         return GetImagePixels(GetBackScreen());
     }
@@ -103,15 +104,15 @@ public:
             TempFolder elsewhere;
             std::filesystem::current_path(elsewhere.path());
             ASSERT_EQ(SetWindowed(windowed), 0);
-            g_Runtime.tileChangedFlag = 0;
+            g_CoreState.runtime.tileChangedFlag = 0;
             reload();
             EXPECT_EQ(ProcessMessages(), 0);
             EXPECT_EQ(std::filesystem::current_path(), elsewhere.path()) << "the current folder is left alone";
             EXPECT_EQ(IsWindowed(), windowed);
-            EXPECT_EQ(g_Runtime.tileChangedFlag, 1);
-            EXPECT_EQ(g_Runtime.transition.wipeImagePath, g_DataPath + "wipe.png");
-            EXPECT_GT(g_Runtime.transition.loadedWipeImage, 0);
-            EXPECT_EQ(g_Runtime.reservedCommonEvent, 5) << "a mode change drops no reserved event";
+            EXPECT_EQ(g_CoreState.runtime.tileChangedFlag, 1);
+            EXPECT_EQ(g_CoreState.runtime.transition.wipeImagePath, g_DataPath + "wipe.png");
+            EXPECT_GT(g_CoreState.runtime.transition.loadedWipeImage, 0);
+            EXPECT_EQ(g_CoreState.runtime.reservedCommonEvent, 5) << "a mode change drops no reserved event";
             EXPECT_TRUE(Frame() == before) << (windowed ? "back in the window" : "in full screen");
         }
     }
@@ -156,25 +157,25 @@ TEST_F(ScreenReload, DeviceRestoreKeepsTheCachedHandles) {
 
 TEST_F(ScreenReload, NoWipeImageStaysNone) {
     ModeSwitch game;
-    g_Runtime = Game_Runtime();
-    MakeTransitionScreens(g_Runtime);
+    g_CoreState.runtime = Game_Runtime();
+    MakeTransitionScreens(g_CoreState.runtime);
     ReloadScreenResourcesAlt();
-    EXPECT_EQ(g_Runtime.transition.loadedWipeImage, 0);
-    EXPECT_TRUE(g_Runtime.transition.wipeImagePath.empty());
+    EXPECT_EQ(g_CoreState.runtime.transition.loadedWipeImage, 0);
+    EXPECT_TRUE(g_CoreState.runtime.transition.wipeImagePath.empty());
 }
 
 TEST_F(ScreenReload, ScreensOfAnotherSizeAreMadeAgain) {
     ModeSwitch game;
-    g_Runtime = Game_Runtime();
-    MakeTransitionScreens(g_Runtime);
+    g_CoreState.runtime = Game_Runtime();
+    MakeTransitionScreens(g_CoreState.runtime);
     g_ScreenWidth = 640;
     g_ScreenHeight = 480;
     ReloadScreenResourcesAlt();
     int w = 0, h = 0;
-    ASSERT_EQ(GetImageSize(g_Runtime.transition.screen, w, h), 0);
+    ASSERT_EQ(GetImageSize(g_CoreState.runtime.transition.screen, w, h), 0);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    ASSERT_EQ(GetImageSize(g_Runtime.hiddenMapScreen, w, h), 0);
+    ASSERT_EQ(GetImageSize(g_CoreState.runtime.hiddenMapScreen, w, h), 0);
     EXPECT_EQ(w, 640);
 }
 

@@ -119,7 +119,7 @@ TEST_F(DispatcherTest, SharedBudgetStopsAnEndlessLoopWithAReportAndAPause) {
 TEST_F(DispatcherTest, ASpentBudgetRunsNoFurtherCommandThisFrame) {
     EventInterpreter context;
     Start(context, {Op(Var(2), 1, 0, 0, 0)});
-    g_Runtime.commandCounter = kFrameCommandBudget;
+    g_CoreState.runtime.commandCounter = kFrameCommandBudget;
     EXPECT_EQ(context.ExecuteCommands(), 1);
     EXPECT_EQ(context.line, -1);  // the run loop adds 1 and tries the same command again
     EXPECT_EQ(Get(2), 0);
@@ -136,12 +136,12 @@ TEST_F(DispatcherTest, ABudgetSpentOnAPrecompiledJumpLeavesTheLineOnItsTarget) {
     context.commonId = 0;
     context.StartList(&g_DataState.commonEvents[0].commands);
     // The loop start, the addition and the loop end spend the budget.
-    g_Runtime.commandCounter = kFrameCommandBudget - 3;
+    g_CoreState.runtime.commandCounter = kFrameCommandBudget - 3;
     EXPECT_EQ(context.ExecuteCommands(), 1);
     EXPECT_EQ(context.line, 0);  // the loop end's target: the run loop goes on inside the loop
     EXPECT_EQ(Get(1), 1);
     context.line += 1;
-    g_Runtime.commandCounter = kFrameCommandBudget - 2;
+    g_CoreState.runtime.commandCounter = kFrameCommandBudget - 2;
     EXPECT_EQ(context.ExecuteCommands(), 1);
     EXPECT_EQ(context.line, 0);
     EXPECT_EQ(Get(1), 2);

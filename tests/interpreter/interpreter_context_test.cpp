@@ -97,18 +97,18 @@ TEST_F(ContextTest, DestroyingAnOpenStringInputStoresThePrefix) {
 // cleared; a copy of the waiting context going away leaves the window waiting.
 TEST_F(ContextTest, AWindowNeverKeepsAContextThatIsGone) {
     auto waiting = std::make_unique<EventInterpreter>();
-    g_Runtime.message.owner = waiting.get();
-    g_Runtime.message.ownerState = 1;
-    g_Runtime.choice.owner = waiting.get();
-    g_Runtime.choice.indent = 2;
+    g_CoreState.runtime.message.owner = waiting.get();
+    g_CoreState.runtime.message.ownerState = 1;
+    g_CoreState.runtime.choice.owner = waiting.get();
+    g_CoreState.runtime.choice.indent = 2;
     { EventInterpreter copy = *waiting; }
-    EXPECT_EQ(g_Runtime.message.owner, waiting.get());
-    EXPECT_EQ(g_Runtime.choice.owner, waiting.get());
+    EXPECT_EQ(g_CoreState.runtime.message.owner, waiting.get());
+    EXPECT_EQ(g_CoreState.runtime.choice.owner, waiting.get());
     waiting.reset();
-    EXPECT_EQ(g_Runtime.message.owner, nullptr);
-    EXPECT_EQ(g_Runtime.message.ownerState, -1);
-    EXPECT_EQ(g_Runtime.choice.owner, nullptr);
-    EXPECT_EQ(g_Runtime.choice.indent, -1);
+    EXPECT_EQ(g_CoreState.runtime.message.owner, nullptr);
+    EXPECT_EQ(g_CoreState.runtime.message.ownerState, -1);
+    EXPECT_EQ(g_CoreState.runtime.choice.owner, nullptr);
+    EXPECT_EQ(g_CoreState.runtime.choice.indent, -1);
 }
 
 TEST_F(ContextTest, SkipToSameIndentNeverLeavesTheList) {

@@ -76,7 +76,7 @@ protected:
 
     // One frame's run of the context.
     void Frame(EventInterpreter& context) {
-        g_Runtime.commandCounter = 0;
+        g_CoreState.runtime.commandCounter = 0;
         context.Run();
     }
 };

@@ -25,7 +25,7 @@ TEST_F(RunLoopTest, ReservedCommonEventStartsWhenTheMainContextIsIdleAndKeepsThe
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(15000304), 33);
     EXPECT_EQ(context.commonId, 3);
     EXPECT_EQ(context.eventId, 12);
-    EXPECT_EQ(g_Runtime.reservedCommonEvent, -1);
+    EXPECT_EQ(g_CoreState.runtime.reservedCommonEvent, -1);
 }
 
 struct ReserveCase {
@@ -41,7 +41,7 @@ TEST_P(ReserveIndexes, RelativeReservationsAreClampedToTheList) {
     context.commonId = GetParam().commonId;
     Start(context, {Cmd(kCodeReserveEvent, {GetParam().value})});
     Frame(context);
-    EXPECT_EQ(g_Runtime.reservedCommonEvent, GetParam().expected);
+    EXPECT_EQ(g_CoreState.runtime.reservedCommonEvent, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunLoop, ReserveIndexes,
@@ -52,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(RunLoop, ReserveIndexes,
 
 TEST_F(RunLoopTest, AReservationPastTheListIsDroppedWithoutStartingAnything) {
     EventInterpreter context = MainContext();
-    g_Runtime.reservedCommonEvent = 99999;
+    g_CoreState.runtime.reservedCommonEvent = 99999;
     Frame(context);
     EXPECT_EQ(context.list, nullptr);
-    EXPECT_EQ(g_Runtime.reservedCommonEvent, -1);
+    EXPECT_EQ(g_CoreState.runtime.reservedCommonEvent, -1);
 }
 
 TEST_F(RunLoopTest, AutorunCommonEventsStartInOrderWhileTheirConditionHolds) {
@@ -152,10 +152,10 @@ TEST_F(RunLoopTest, WaitsHoldTheListUntilCleared) {
     const Hold holds[] = {
         {"message", [](EventInterpreter& c) { c.messageWait = 1; }, [](EventInterpreter& c) { c.messageWait = 0; }},
         {"download", [](EventInterpreter& c) { c.downloadWait = 1; }, [](EventInterpreter& c) { c.downloadWait = 0; }},
-        {"transition", [](EventInterpreter&) { g_Runtime.transition.running = 1, g_Runtime.transition.option = 1; },
-         [](EventInterpreter&) { g_Runtime.transition.running = 0; }},
-        {"transfer", [](EventInterpreter&) { g_Runtime.request.transfer.pending = 1, g_Runtime.request.transfer.map = 9; },
-         [](EventInterpreter&) { g_Runtime.request.transfer.pending = 0; }},
+        {"transition", [](EventInterpreter&) { g_CoreState.runtime.transition.running = 1, g_CoreState.runtime.transition.option = 1; },
+         [](EventInterpreter&) { g_CoreState.runtime.transition.running = 0; }},
+        {"transfer", [](EventInterpreter&) { g_CoreState.runtime.request.transfer.pending = 1, g_CoreState.runtime.request.transfer.map = 9; },
+         [](EventInterpreter&) { g_CoreState.runtime.request.transfer.pending = 0; }},
     };
     for (const Hold& hold : holds) {
         Set(1, 0);
@@ -190,10 +190,10 @@ TEST_F(RunLoopTest, SkipRestOfFrameAndSceneZeroStopTheRun) {
     Frame(context);
     EXPECT_EQ(Get(1), 0);
     g_CoreState.loadedThisFrame = 0;
-    g_Runtime.request.scene = 0;
+    g_CoreState.runtime.request.scene = 0;
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 1);
 }
@@ -202,7 +202,7 @@ TEST_F(RunLoopTest, ReturnToTitleSetsSceneZeroAndEndsTheList) {
     EventInterpreter context;
     Start(context, {Cmd(kCodeReturnToTitle), Op(Var(1), 1, 0, 1, 0)});
     Frame(context);
-    EXPECT_EQ(g_Runtime.request.scene, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 0);
     EXPECT_EQ(context.list, nullptr);
     EXPECT_EQ(Get(1), 0);
 }

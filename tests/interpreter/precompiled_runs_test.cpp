@@ -138,9 +138,9 @@ TEST_F(PrecompiledRuns, ABudgetSpentInsideARunStopsWhereTheLoadedListStops) {
     for (const BudgetCase& test : cases) {
         auto stopAfter = [&](int commands, bool precompile) {
             Prepare(test.list, precompile);
-            g_Runtime.commandCounter = kFrameCommandBudget - commands;
+            g_CoreState.runtime.commandCounter = kFrameCommandBudget - commands;
             EXPECT_EQ(context_.ExecuteCommands(), 1);
-            Stop stop{context_.line, g_CoreState.runningLine, g_Runtime.commandCounter, context_.loopCounts.size(),
+            Stop stop{context_.line, g_CoreState.runningLine, g_CoreState.runtime.commandCounter, context_.loopCounts.size(),
                       Values()};
             if (test.ends) {
                 // The next frame finishes the list from there.

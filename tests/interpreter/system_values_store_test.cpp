@@ -214,10 +214,10 @@ TEST_F(SystemValuesTest, KeyConfigurationGoesThroughTheKeyConfigService) {
 
 TEST_F(SystemValuesTest, RunTimeStatesReadThroughTheRunTimeRecord) {
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000020), -1);
-    g_Runtime.choice.result = 2;
-    g_Runtime.systemValueInts[0] = 1;
-    g_Runtime.message.lastText = "Hello";
-    g_Runtime.choice.texts[9] = "tenth";
+    g_CoreState.runtime.choice.result = 2;
+    g_CoreState.runtime.systemValueInts[0] = 1;
+    g_CoreState.runtime.message.lastText = "Hello";
+    g_CoreState.runtime.choice.texts[9] = "tenth";
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000020), 2);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000012), 1);
     EXPECT_EQ(g_InterpreterState.variables.GetString(9900025), "Hello");
@@ -229,10 +229,10 @@ TEST_F(SystemValuesTest, RunTimeStatesReadThroughTheRunTimeRecord) {
 
     g_InterpreterState.variables.SetString(9900030, nullptr, "Panorama/sky.png");
     EXPECT_EQ(g_CoreState.systemState.panoramaSetting, "Panorama/sky.png");
-    EXPECT_EQ(g_Runtime.layers.panoramaPending, 1);
-    EXPECT_EQ(g_Runtime.layers.fogPending, 0);
+    EXPECT_EQ(g_CoreState.runtime.layers.panoramaPending, 1);
+    EXPECT_EQ(g_CoreState.runtime.layers.fogPending, 0);
     g_InterpreterState.variables.SetString(9180009, nullptr, "CharaChip/a.png");
-    EXPECT_EQ(g_Runtime.eventGraphicsReload, 1);
+    EXPECT_EQ(g_CoreState.runtime.eventGraphicsReload, 1);
 }
 
 TEST_F(SystemValuesTest, FollowerShadowNumbersAreThePartyList) {
@@ -338,7 +338,7 @@ TEST_F(SystemValuesTest, StartUpSettingsReadAsTheyWereChosen) {
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000117), 240);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000118), 16);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000119), 2);
-    g_Runtime.commandCounter = 1234;
+    g_CoreState.runtime.commandCounter = 1234;
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000108), 1234);
 
     struct Case {
@@ -377,7 +377,7 @@ TEST_F(SystemValuesTest, SystemStrings) {
     EXPECT_EQ(g_InterpreterState.variables.GetString(9900020), "proxy.example");
     EXPECT_EQ(g_InterpreterState.variables.GetString(9900021), "8080");
 
-    g_Runtime.lastErrorText = "line1\nline2\n";
+    g_CoreState.runtime.lastErrorText = "line1\nline2\n";
     EXPECT_EQ(g_InterpreterState.variables.GetString(9900054), "line1\nline2\n");
 
     // The internal backslash code between folder names becomes one "/".

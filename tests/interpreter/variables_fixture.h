@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file_layer.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "world/world_state.h"
 #include "interpreter/interpreter_state.h"
@@ -52,7 +53,7 @@ protected:
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
         ResetThroughSave();
-        g_Runtime.request.scene = 1;  // reports are shown only while the game runs
+        g_CoreState.runtime.request.scene = 1;  // reports are shown only while the game runs
         g_WorldState.currentMap.mapId = 4;
         g_WorldState.player.followers.resize(2);
         g_DataState.commonEvents.assign(2, CommonEvent());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/source_tree.h"
+#include "interpreter/interpreter_state.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -391,7 +392,7 @@ TEST(DocsNames, SpansAreSortedIntoPathsNamesAndProse) {
         {".clang-tidy",                 SpanKind::Path,  ".clang-tidy"},
         {"app/",                        SpanKind::Path,  "app/"},
         {"EventInterpreter::Run",       SpanKind::Name,  "EventInterpreter::Run"},
-        {"g_MainInterpreter.Run()",     SpanKind::Name,  "g_MainInterpreter.Run"},
+        {"g_InterpreterState.mainInterpreter.Run()",     SpanKind::Name,  "g_InterpreterState.mainInterpreter.Run"},
         {"WriteSaveFile(SaveWriteMode::SaveCommand, ...)", SpanKind::Name, "WriteSaveFile"},
         {"kCommandAgain",               SpanKind::Name,  "kCommandAgain"},
         {"dev",                         SpanKind::Name,  "dev"},

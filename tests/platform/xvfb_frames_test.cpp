@@ -43,7 +43,7 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
     StartFreshFrame();
     g_CoreState.systemState.mapShown = 0;
     int target = GetDrawTarget();
-    SetDrawTarget(g_Runtime.hiddenMapScreen);
+    SetDrawTarget(g_CoreState.runtime.hiddenMapScreen);
     SetDrawBlendMode(BlendMode::None, 255);
     for (int y = 0; y < kXvfbHeight; y += 6) {
         for (int x = 0; x < kXvfbWidth; x += 8) {
@@ -51,7 +51,7 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
                     (static_cast<uint32_t>(x * 4) << 16) | (static_cast<uint32_t>(y * 5) << 8) | 0x60u, true);
         }
     }
-    SetDrawTarget(g_Runtime.transition.screen);
+    SetDrawTarget(g_CoreState.runtime.transition.screen);
     ClearDrawTarget(0xF0E0A0);
     SetDrawTarget(target);
     Game_SystemState& s = g_CoreState.systemState;
@@ -62,10 +62,10 @@ std::vector<std::vector<uint32_t>> DrawGameFrames(Present present) {
     MakeFilterScreen(s);
     s.mapFilter.blurTarget = 3;
     s.screenFilter.target[0] = 60;
-    g_Runtime.transition.running = 1;
-    g_Runtime.transition.fadeMode = 1;
-    g_Runtime.transition.total = 8;
-    g_Runtime.transition.countdown = 7;
+    g_CoreState.runtime.transition.running = 1;
+    g_CoreState.runtime.transition.fadeMode = 1;
+    g_CoreState.runtime.transition.total = 8;
+    g_CoreState.runtime.transition.countdown = 7;
     {
         GameScene scene;
         for (int i = 0; i < 4; ++i) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/game_runtime.h"
+#include "core/core_state.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "data/database.h"
@@ -209,17 +210,17 @@ TEST_F(DatabaseSaveTest, MissingGameDatabaseAsksTheGameToEndWithAnError) {
     std::vector<DatabaseTypeTable> saved = files_.types;
     std::vector<uint8_t> image = WriteDatabasePart(saved);
     std::filesystem::remove(g_DataFolderName + "BasicData/CDataBase.project");
-    g_Runtime = Game_Runtime();
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime = Game_Runtime();
+    g_CoreState.runtime.request.scene = 1;
     Database slot;
     BeginReading(image);
     TakeLoadMessages();
     EXPECT_TRUE(slot.ReadSave());
     EXPECT_NE(TakeLoadMessages().find("CDataBase.project"), std::string::npos);
     EXPECT_EQ(slot.types, saved);
-    EXPECT_EQ(g_Runtime.request.scene, -1);
-    EXPECT_EQ(g_Runtime.request.end, ProgramEndRequest::Error);
-    g_Runtime = Game_Runtime();
+    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.end, ProgramEndRequest::Error);
+    g_CoreState.runtime = Game_Runtime();
 }
 
 }  // namespace

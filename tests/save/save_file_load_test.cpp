@@ -234,7 +234,7 @@ TEST_F(SaveFileLoad, ReplayLoadStartsThePlaybackOfTheRecordedInput) {
     plain.push_back(0x19);
     Put("r.sav", plain);
     ASSERT_TRUE(LoadSaveFile(0, false, true, "r.sav"));
-    EXPECT_EQ(g_Runtime.request.scene, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 0);
     EXPECT_EQ(g_ReplayPlaying, 1);
     EXPECT_EQ(g_ReplayStopRequested, 0);
     EXPECT_EQ(g_CoreState.inputReplay.entryCodes, (std::vector<uint8_t>{250, 5}));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/cmd_string.h"
+#include "core/core_state.h"
 #include "save/save_state.h"
 #include "game/game_loop.h"
 #include "i18n/message_dictionary.h"
@@ -58,7 +59,7 @@ TEST_F(SaveWriter, ResetAndFinishLeaveEveryWriteOnDisk) {
     for (int slot = 1; slot <= 5; ++slot) WriteSaveSlotVariable(slot, kNumber5, 40 + slot, kNumberedSavePrefix);
     FlushPendingSaveWrites();
     ResetGameObjects();
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     for (int slot = 1; slot <= 5; ++slot)
         EXPECT_EQ(ReadSaveSlotVariable(slot, kNumber5, kNumberedSavePrefix), 40 + slot);
 

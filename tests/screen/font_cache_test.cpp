@@ -98,7 +98,7 @@ TEST_F(Fonts, AFontThatCannotBeMadeIsReportedAndTheSlotFallsBack) {
     g_FontCache.faceNames[1] = "Broken";
     g_FontCache.GetFontHandle(1, 0, 5, 0, 1);
     EXPECT_EQ(g_FontCache.faceNames[1], g_FontCache.defaultFace);
-    EXPECT_NE(g_Runtime.lastErrorText.find("This font was not generable."), std::string::npos);
+    EXPECT_NE(g_CoreState.runtime.lastErrorText.find("This font was not generable."), std::string::npos);
 }
 
 }  // namespace

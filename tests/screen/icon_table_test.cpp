@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "core/image_cache.h"
+#include "core/core_state.h"
 #include "game/game_scene.h"
 #include "game/screen_resource_reload.h"
 #include "tests/screen/inline_fixture.h"
@@ -153,7 +154,7 @@ TEST_F(IconTableFiles, ReloadsAfterAModeChangeAndAfterALoadedSave) {
     {
         StartFreshFrame();
         GameScene scene;
-        g_Runtime.reloadMark = true;
+        g_CoreState.runtime.reloadMark = true;
         scene.Frame();
     }
     EXPECT_GT(Handle(4), 0) << "after a save was loaded";

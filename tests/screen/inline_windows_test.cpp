@@ -1,5 +1,6 @@
 // Icons, an inline image and ruby in the message and choice windows, compared with stored frames.
 #include "core/string_utils.h"
+#include "core/core_state.h"
 #include "i18n/message_dictionary.h"
 #include "tests/screen/inline_fixture.h"
 #include "tests/screen/windows_fixture.h"
@@ -32,8 +33,8 @@ protected:
 TEST_F(InlineWindows, MessageAndChoiceShowIconsImagesAndRuby) {
     GiveChoiceImages();
     ShowMessage("\\i[1]\\r[宝箱,たからばこ]を開けますか？\\img[mark.png]");
-    g_Runtime.message.choiceFollows = 1;
-    g_Runtime.choice.handOver = 0;
+    g_CoreState.runtime.message.choiceFollows = 1;
+    g_CoreState.runtime.choice.handOver = 0;
     ShowChoice({"\\i[1]開ける", "\\iS[2]やめる", "\\isize[50]\\i[1]\\r[後,あと]で"});
     // The choice opens once the message is revealed, then fades in.
     for (int i = 0; i < 100 && choice->boxAlpha < 255; ++i) Frame();

@@ -35,7 +35,7 @@ protected:
         g_GameInfo.SetDefaults();
         g_CoreState.systemState = Game_SystemState();
         g_WorldState.currentMap = CurrentMap();
-        g_Runtime = Game_Runtime();  // scene 0: reports are logged, never waited for
+        g_CoreState.runtime = Game_Runtime();  // scene 0: reports are logged, never waited for
         g_ScreenState.pictureList = Game_PictureList();
         g_ReleasedImageNames.clear();
         g_ReleasedImageOwners.clear();

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "screen/picture_shape.h"
+#include "core/core_state.h"
 #include "screen/screen_state.h"
 #include "tests/screen/picture_fixture.h"
 #include "tests/support/reference_image.h"
@@ -174,7 +175,7 @@ TEST_F(SizedPictures, WindowPiecesFollowTheirCells) {
 }
 
 TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
-    g_Runtime.request.scene = 1;  // reports are made (headless, none waits for a key)
+    g_CoreState.runtime.request.scene = 1;  // reports are made (headless, none waits for a key)
     struct Case {
         const char* source;
         int kind, parameter, fill;  // kind -2: the picture is erased
@@ -191,7 +192,7 @@ TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        g_Runtime.lastErrorText.clear();
+        g_CoreState.runtime.lastErrorText.clear();
         g_ScreenState.pictureList.Clear(true);
         Game_Picture& p = Show(1, Sized(c.source, 10, 10, 20, 20));
         if (c.kind == -2) {
@@ -202,12 +203,12 @@ TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
             EXPECT_EQ(p.shapeParameter, c.parameter);
             EXPECT_EQ(p.shapeFill, c.fill);
         }
-        const std::string& errors = g_Runtime.lastErrorText;
+        const std::string& errors = g_CoreState.runtime.lastErrorText;
         if (c.reported) EXPECT_NE(errors.find(c.reported), std::string::npos) << errors;
         else EXPECT_EQ(errors, "");
     }
     // The triangle without a direction draws nothing.
-    g_Runtime.request.scene = 0;
+    g_CoreState.runtime.request.scene = 0;
     g_ScreenState.pictureList.Clear(true);
     DrawFrame();
     const std::vector<uint32_t> empty = GetImagePixels(GetBackScreen());

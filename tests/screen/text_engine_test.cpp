@@ -21,7 +21,7 @@ TEST_F(TextEngine, FontSizesAreClampedByScaleAndDataVersion) {
     for (const Case& c : cases) {
         g_ScreenScale = c.scale;
         g_GameInfo.Values[15] = static_cast<int16_t>(c.dataVersion);
-        g_Runtime.osPlatformId = c.platform;
+        g_CoreState.runtime.osPlatformId = c.platform;
         EXPECT_EQ(ClampFontSize(c.size), c.want) << c.scale << " " << c.dataVersion << " " << c.size;
     }
 }
@@ -186,11 +186,11 @@ TEST_F(TextEngine, OnlyGlyphsOnTheScreenNeedTheirFont) {
     for (const auto& [y, reported] : {std::pair{2000.0f, false}, std::pair{4.0f, true}}) {
         TextObject t = LaidOut("あ");
         DeleteAllFontHandles();  // the cache still names the handles
-        g_Runtime.lastErrorText.clear();
+        g_CoreState.runtime.lastErrorText.clear();
         t.originY = y;
         t.revealPos = 100;
         t.Process(true, 0, 1.0, 1.0);
-        EXPECT_EQ(!g_Runtime.lastErrorText.empty(), reported) << y << ": " << g_Runtime.lastErrorText;
+        EXPECT_EQ(!g_CoreState.runtime.lastErrorText.empty(), reported) << y << ": " << g_CoreState.runtime.lastErrorText;
         g_FontCache.Clear();
     }
 }

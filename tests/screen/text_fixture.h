@@ -35,7 +35,7 @@ protected:
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
         ResetThroughScreen();
-        g_Runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = 1;
         g_CoreState.systemState.defaultFontSize = 24;
         g_FontCache = FontCache();
         SelectFontFaceByLanguage(g_FontCache);

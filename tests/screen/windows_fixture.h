@@ -37,20 +37,20 @@ protected:
         TextTest::TearDown();
     }
     void ShowMessage(const std::string& source) {
-        g_Runtime.message.text = ExpandTextCodes(source, -1, -1, 0);
-        g_Runtime.message.ownerState = 1;
-        g_Runtime.message.owner = &waiter;
-        g_Runtime.message.settingCopy = g_CoreState.systemState.messageValue;  // as the message command copies it
+        g_CoreState.runtime.message.text = ExpandTextCodes(source, -1, -1, 0);
+        g_CoreState.runtime.message.ownerState = 1;
+        g_CoreState.runtime.message.owner = &waiter;
+        g_CoreState.runtime.message.settingCopy = g_CoreState.systemState.messageValue;  // as the message command copies it
         waiter.messageWait = 1;
     }
     void ShowChoice(const std::vector<std::string>& lines, int cancelValue = -1, int options = 0) {
-        g_Runtime.choice.text.clear();
-        for (const std::string& line : lines) g_Runtime.choice.text += ExpandTextCodes(line, -1, -1, 0) + "\n";
-        g_Runtime.choice.count = static_cast<int>(lines.size());
-        g_Runtime.choice.cancelValue = cancelValue;
-        g_Runtime.choice.options = options;
-        g_Runtime.choice.indent = 0;
-        g_Runtime.choice.owner = &waiter;
+        g_CoreState.runtime.choice.text.clear();
+        for (const std::string& line : lines) g_CoreState.runtime.choice.text += ExpandTextCodes(line, -1, -1, 0) + "\n";
+        g_CoreState.runtime.choice.count = static_cast<int>(lines.size());
+        g_CoreState.runtime.choice.cancelValue = cancelValue;
+        g_CoreState.runtime.choice.options = options;
+        g_CoreState.runtime.choice.indent = 0;
+        g_CoreState.runtime.choice.owner = &waiter;
         waiter.messageWait = 1;
     }
     // One frame as the scene runs it: choice before message, then both drawn.

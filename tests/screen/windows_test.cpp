@@ -13,29 +13,29 @@ TEST_F(Windows, MessageRevealsEightUnitsPerUpdateAndClosesOnlyOnceRevealed) {
     g_CoreState.systemState.messagePlacementX = 300;
     ShowMessage("あいうえおかきくけこ");
     Frame();
-    EXPECT_EQ(g_Runtime.systemValueInts[0], 0) << "shown from the next update on";
+    EXPECT_EQ(g_CoreState.runtime.systemValueInts[0], 0) << "shown from the next update on";
     EXPECT_EQ(message->textObject.originX, 8.0f);
     EXPECT_EQ(message->textObject.originY, 152.0f);
     Frame();
-    EXPECT_EQ(g_Runtime.systemValueInts[0], 1);
+    EXPECT_EQ(g_CoreState.runtime.systemValueInts[0], 1);
     EXPECT_EQ(message->textObject.revealPos, 8.0);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_reveal_4.png");
     g_CoreState.inputState.decidePressed = 1;
     Frame();
-    EXPECT_FALSE(g_Runtime.message.text.empty()) << "decide does nothing during the reveal";
+    EXPECT_FALSE(g_CoreState.runtime.message.text.empty()) << "decide does nothing during the reveal";
     Frame();
     EXPECT_TRUE(message->cursorShown);
-    EXPECT_EQ(g_Runtime.message.revealed, 1) << "revealed";
+    EXPECT_EQ(g_CoreState.runtime.message.revealed, 1) << "revealed";
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_revealed.png");
     for (int i = 0; i < 5; ++i) Frame();
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/message_cursor_frame2.png");
     g_CoreState.inputState.decidePressed = 1;
     Frame();
-    EXPECT_TRUE(g_Runtime.message.text.empty());
+    EXPECT_TRUE(g_CoreState.runtime.message.text.empty());
     EXPECT_EQ(waiter.messageWait, 0) << "the waiting context goes on";
     EXPECT_FALSE(ScreenHasInk());
     Frame();
-    EXPECT_EQ(g_Runtime.systemValueInts[0], 0);
+    EXPECT_EQ(g_CoreState.runtime.systemValueInts[0], 0);
 }
 
 TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
@@ -59,12 +59,12 @@ TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
     Frame();
     EXPECT_FALSE(message->textObject.keyWaitActive);
     for (int i = 0; i < 3; ++i) Frame();
-    EXPECT_FALSE(g_Runtime.message.text.empty()) << "the key that ended the key wait does not close";
+    EXPECT_FALSE(g_CoreState.runtime.message.text.empty()) << "the key that ended the key wait does not close";
     message->Clear();
 
     ShowMessage("あい\\^");
     int frames = 0;
-    while (!g_Runtime.message.text.empty() && frames < 20) Frame(), ++frames;
+    while (!g_CoreState.runtime.message.text.empty() && frames < 20) Frame(), ++frames;
     EXPECT_EQ(frames, 3) << "auto-close in the update after the pass that reached the code";
 
     // A speed of 0 or below would never reveal the text: it shows whole at once.
@@ -76,7 +76,7 @@ TEST_F(Windows, DisplayWaitKeyWaitAutoCloseAndSpeedZero) {
         EXPECT_TRUE(message->textObject.FullyRevealed()) << speed;
         g_CoreState.inputState.decidePressed = 1;
         Frame();
-        EXPECT_TRUE(g_Runtime.message.text.empty()) << speed;
+        EXPECT_TRUE(g_CoreState.runtime.message.text.empty()) << speed;
     }
 }
 
@@ -106,11 +106,11 @@ TEST_F(Windows, ChoiceOpensFadesInAndMovesItsBlinkingCursor) {
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_fading_in.png");
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_EQ(choice->boxAlpha, 255);
-    EXPECT_EQ(g_Runtime.choice.result, 0);
+    EXPECT_EQ(g_CoreState.runtime.choice.result, 0);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_open.png");
     g_CoreState.inputState.repeat4 = 2;
     Frame();
-    EXPECT_EQ(g_Runtime.choice.result, 1);
+    EXPECT_EQ(g_CoreState.runtime.choice.result, 1);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/choice_moved.png");
     const int alpha = choice->blinkAlpha;
     for (int i = 0; i < 10; ++i) Frame();
@@ -119,13 +119,13 @@ TEST_F(Windows, ChoiceOpensFadesInAndMovesItsBlinkingCursor) {
     Frame();
     g_CoreState.inputState.repeat4 = 8;
     Frame();
-    EXPECT_EQ(g_Runtime.choice.result, 2) << "up from the first line wraps to the last";
+    EXPECT_EQ(g_CoreState.runtime.choice.result, 2) << "up from the first line wraps to the last";
     g_CoreState.inputState.decidePressed = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 4);
     EXPECT_EQ(waiter.messageWait, 0);
     Frame();
-    EXPECT_EQ(g_Runtime.choice.result, -1);
+    EXPECT_EQ(g_CoreState.runtime.choice.result, -1);
 }
 
 TEST_F(Windows, KeysDecideTheValuesTheBranchesExpect) {
@@ -149,13 +149,13 @@ TEST_F(Windows, KeysDecideTheValuesTheBranchesExpect) {
         c.press(g_CoreState.inputState);
         Frame();
         EXPECT_EQ(waiter.BranchSlot(0), c.slot == -1 ? -7 : c.slot) << c.name;
-        EXPECT_EQ(g_Runtime.choice.text.empty(), c.slot != -1) << c.name;
+        EXPECT_EQ(g_CoreState.runtime.choice.text.empty(), c.slot != -1) << c.name;
         choice->Clear();
         Frame();
     }
     ShowChoice({"a", "b"}, -1, 4);
     for (int i = 0; i < 6; ++i) Frame();
-    g_Runtime.choice.windowClose = 1;
+    g_CoreState.runtime.choice.windowClose = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 102) << "an abort request with option 4";
 }
@@ -164,20 +164,20 @@ TEST_F(Windows, EmptyLinesAreSkippedAndTheInitialCursorIsBounded) {
     ShowChoice({"a", "", "c"});
     g_InterpreterState.variables.SetSystemValue(7, 5);
     for (int i = 0; i < 6; ++i) Frame();
-    EXPECT_EQ(g_Runtime.choice.result, 2) << "initial cursor 5 of 3 choices is the last";
+    EXPECT_EQ(g_CoreState.runtime.choice.result, 2) << "initial cursor 5 of 3 choices is the last";
     EXPECT_EQ(g_InterpreterState.variables.GetSystemValue(7), 0);
     g_CoreState.inputState.repeat4 = 8;
     Frame();
-    EXPECT_EQ(g_Runtime.choice.result, 0) << "the empty middle line is skipped";
+    EXPECT_EQ(g_CoreState.runtime.choice.result, 0) << "the empty middle line is skipped";
     g_CoreState.inputState.repeat4 = 2;
     Frame();
-    EXPECT_EQ(g_Runtime.choice.result, 2);
+    EXPECT_EQ(g_CoreState.runtime.choice.result, 2);
     choice->Clear();
     Frame();
 
     // A choice count of 0 with text: keys move nothing and decide still answers.
     ShowChoice({"a", "b"});
-    g_Runtime.choice.count = 0;
+    g_CoreState.runtime.choice.count = 0;
     for (int i = 0; i < 6; ++i) Frame();
     g_CoreState.inputState.repeat4 = 2;
     Frame();
@@ -186,14 +186,14 @@ TEST_F(Windows, EmptyLinesAreSkippedAndTheInitialCursorIsBounded) {
     EXPECT_EQ(waiter.BranchSlot(0), 2);
 
     // Tokens only: no line, closed at once with the cancel value.
-    g_Runtime.choice.text = ExpandTextCodes("\\c[1]", -1, -1, 0);
-    g_Runtime.choice.count = 1;
-    g_Runtime.choice.cancelValue = 3;
-    g_Runtime.choice.indent = 0;
-    g_Runtime.choice.owner = &waiter;
+    g_CoreState.runtime.choice.text = ExpandTextCodes("\\c[1]", -1, -1, 0);
+    g_CoreState.runtime.choice.count = 1;
+    g_CoreState.runtime.choice.cancelValue = 3;
+    g_CoreState.runtime.choice.indent = 0;
+    g_CoreState.runtime.choice.owner = &waiter;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 5);
-    EXPECT_TRUE(g_Runtime.choice.text.empty());
+    EXPECT_TRUE(g_CoreState.runtime.choice.text.empty());
 }
 
 TEST_F(Windows, CursorFramesStayWithinTheImageAfterAReload) {
@@ -210,24 +210,24 @@ TEST_F(Windows, CursorFramesStayWithinTheImageAfterAReload) {
 TEST_F(Windows, ChoiceAfterAMessageOpensOnceItIsRevealedAndClosesBoth) {
     GiveMessageCursor();
     ShowMessage("どちら？");
-    g_Runtime.message.choiceFollows = 1;
-    g_Runtime.choice.handOver = 0;
+    g_CoreState.runtime.message.choiceFollows = 1;
+    g_CoreState.runtime.choice.handOver = 0;
     ShowChoice({"右", "左"});
     g_CoreState.systemState.messageValue = 0;
     Frame();
-    EXPECT_EQ(g_Runtime.choice.result, -1);
+    EXPECT_EQ(g_CoreState.runtime.choice.result, -1);
     EXPECT_FALSE(choice->active) << "the choice waits for the message";
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_TRUE(choice->active);
     EXPECT_FALSE(message->cursorShown) << "no key-wait cursor while a choice follows";
-    EXPECT_FALSE(g_Runtime.message.text.empty());
+    EXPECT_FALSE(g_CoreState.runtime.message.text.empty());
     g_CoreState.inputState.repeat4 = 2;
     Frame();
     g_CoreState.inputState.decidePressed = 1;
     Frame();
     EXPECT_EQ(waiter.BranchSlot(0), 3);
     Frame();
-    EXPECT_TRUE(g_Runtime.message.text.empty()) << "the decided choice closes its message";
+    EXPECT_TRUE(g_CoreState.runtime.message.text.empty()) << "the decided choice closes its message";
     EXPECT_EQ(waiter.messageWait, 0);
 }
 

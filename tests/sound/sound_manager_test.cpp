@@ -53,7 +53,7 @@ TEST_F(SoundManagerTest, LoadSoundSkipsSpareRowsMinusOneAndSwitchedOffKinds) {
     rows_.Set(2, 1, "tone.wav");
     SoundManager& m = g_SoundState.soundManager;
     EXPECT_TRUE(m.LoadSound(2, -1));
-    EXPECT_TRUE(m.LoadSound(2, g_Runtime.spareSound.start[2]));
+    EXPECT_TRUE(m.LoadSound(2, g_CoreState.runtime.spareSound.start[2]));
     g_SoundMode = 2;
     EXPECT_TRUE(m.LoadSound(2, 1));
     EXPECT_EQ(CountSoundHandles(), 0);
@@ -70,7 +70,7 @@ TEST_F(SoundManagerTest, MidiNamesAreTestedByWhatTheyHoldAndHowTheyEnd) {
     rows_.Write("a.mid.ogg", WavBytes(SineTone(500, 8000, 800, 0.5), 8000, 1));
     rows_.Set(1, 0, "a.mid.ogg");
     EXPECT_FALSE(g_SoundState.soundManager.LoadSound(1, 0));  // substring test: refused as MIDI
-    EXPECT_GE(g_SoundState.soundManager.LoadSoundFile(1, g_Runtime.spareSound.start[1], "a.mid.ogg"),
+    EXPECT_GE(g_SoundState.soundManager.LoadSoundFile(1, g_CoreState.runtime.spareSound.start[1], "a.mid.ogg"),
               1);  // end test: plain
     EXPECT_EQ(g_SoundState.musicFileHandles.size(), 1u);
 }
@@ -254,7 +254,7 @@ TEST_F(SoundManagerTest, PlayByFileNameReadsItsLinesRetunesAndGoesRoundTheRing) 
     EXPECT_EQ(m.PlayByFileName(0, 0, 0, 100, 100, 0, "x\n80"), -1);
     EXPECT_EQ(m.PlayByFileName(0, 0, 0, 100, 100, 0, ""), -1);
     const int slot = m.PlayByFileName(0, 0, 0, 100, 100, 0, "tone.wav\r\n80\n120\n5000");
-    EXPECT_EQ(slot, g_Runtime.spareSound.start[0]);
+    EXPECT_EQ(slot, g_CoreState.runtime.spareSound.start[0]);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, slot, 1), 80);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, slot, 2), 120);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, slot, 3), 5000);
@@ -264,8 +264,8 @@ TEST_F(SoundManagerTest, PlayByFileNameReadsItsLinesRetunesAndGoesRoundTheRing) 
     EXPECT_EQ(GetSoundFrequency(m.bgmHandle), 72000);
     EXPECT_EQ(m.bgmVolume, 50);
     for (int i = 0; i < 9; ++i) m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav");
-    EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_Runtime.spareSound.start[2] + 9);
-    EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_Runtime.spareSound.start[2]);
+    EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_CoreState.runtime.spareSound.start[2] + 9);
+    EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_CoreState.runtime.spareSound.start[2]);
 }
 
 // Pitches up to the variables' bound on a 44.1 kHz file, by row, by file name and by the system

@@ -3,6 +3,7 @@
 // that drive frames without a game. Header-only: the benchmarks include it without the test
 // libraries.
 #include "save/save_state.h"
+#include "core/core_state.h"
 #include "world/world_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -21,9 +22,9 @@ inline void SetFrameScreen(int width, int height, int tileSize) {
 inline void StartFreshFrame() {
     g_GameInfo.SetDefaults();
     ResetThroughSave();
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     g_WorldState.currentMap.mapId = 1;
-    MakeTransitionScreens(g_Runtime);
+    MakeTransitionScreens(g_CoreState.runtime);
 }
 
 // Empty records again; before graphics stop, since the records hold screens. Shared picture

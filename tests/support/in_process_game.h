@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/image_cache.h"
+#include "core/core_state.h"
 #include "game/game_loop.h"
 #include "data/data_state.h"
 #include "world/world_state.h"
@@ -75,8 +76,8 @@ public:
         // The scene loads its window images before the game runs, where a missing one is not
         // reported, as the player's start does.
         scene = std::make_unique<GameScene>();
-        g_Runtime.request.scene = 1;
-        MakeTransitionScreens(g_Runtime);
+        g_CoreState.runtime.request.scene = 1;
+        MakeTransitionScreens(g_CoreState.runtime);
         if (LoadShown(g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase")) != kLoadRead) return false;
         g_WorldState.currentMap = CurrentMap();
         g_WorldState.currentMap.tilesets = MakeTilesetList();

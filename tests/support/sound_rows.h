@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/game_ini.h"
+#include "core/core_state.h"
 #include "data/data_state.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
@@ -30,7 +31,7 @@ public:
         type.rows.assign(rows + 10, row);
         if (g_DataState.systemDatabase.types.size() < 4) g_DataState.systemDatabase.types.resize(4);
         for (int t = 1; t <= 3; ++t) g_DataState.systemDatabase.types[t] = type;
-        ResetSpareSoundSlots(g_Runtime.spareSound);
+        ResetSpareSoundSlots(g_CoreState.runtime.spareSound);
         g_SoundMode = 3;
     }
     ~SoundRows() {

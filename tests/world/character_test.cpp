@@ -115,7 +115,7 @@ TEST_F(CharacterTest, DiagonalStepsSlideAlongWalls) {
 TEST_F(CharacterTest, MoveToOutsideTheMapIsReportedAndClamped) {
     TempFolder folder;
     g_ExeFolder = folder.path().string() + "/";
-    g_Runtime.request.scene = 1;  // reports are written while the game runs
+    g_CoreState.runtime.request.scene = 1;  // reports are written while the game runs
     Game_Character c;
     c.id = 7;
     c.MoveTo(20, 3, 0);
@@ -284,7 +284,7 @@ TEST_F(CharacterTest, ScreenPositions) {
 // the renderer's first row instead (-11: (-11 + 1) x 32 x 4 = -1280 pixels).
 TEST_F(CharacterTest, RowExtensionKeepsCharactersAboveTheScreen) {
     g_WorldState.currentMap.loopVertical = 1;
-    g_Runtime.rendererValues[1] = -11;
+    g_CoreState.runtime.rendererValues[1] = -11;
     Game_Character c;
     c.MoveTo(4, 0, 1);
     struct Case {

@@ -69,7 +69,7 @@ protected:
         s.chipImageNames[kTopRowChip] = "top.png";
         for (auto* list : {&s.chipOffsetX, &s.chipOffsetY}) list->assign(kTopRowChip + 1, 0);
         for (auto* list : {&s.chipFrameCounts, &s.chipFrameWaits}) list->assign(kTopRowChip + 1, 1);
-        g_Runtime.tileChangedFlag = 1;
+        g_CoreState.runtime.tileChangedFlag = 1;
         CurrentMap& map = g_WorldState.currentMap;
         map.zoomStart = map.zoomTarget = 50;
         map.zoomCenterXStart = map.zoomCenterXTarget = kSize / 2;

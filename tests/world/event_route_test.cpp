@@ -262,7 +262,7 @@ TEST_F(EventTest, ALoadByAnEventsOwnInterpreterStopsTheUpdateSafely) {
         if (row.code == kCodeSaveLoad) row.handler = LoadAnotherMap;
     }
     InstallCommandTable(rows);
-    g_Runtime.request.scene = 1;  // interpreters run in a game scene
+    g_CoreState.runtime.request.scene = 1;  // interpreters run in a game scene
     g_WorldState.currentMap.Update();
     InstallCommandTable(CommandTable());
     g_CoreState.loadedThisFrame = 0;

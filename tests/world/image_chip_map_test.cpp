@@ -111,7 +111,7 @@ protected:
         ClearDrawTarget(0);
         renderer.rendererViewX = viewX;
         renderer.rendererViewY = viewY;
-        g_Runtime.rendererValues[0] = -99999;
+        g_CoreState.runtime.rendererValues[0] = -99999;
         renderer.DrawLayers(0, -1);
         for (int row = -12; row < g_WorldState.currentMap.GetHeight() + 4; ++row) renderer.DrawLayers(1, row);
         renderer.DrawLayers(2, -1);
@@ -151,7 +151,7 @@ TEST_F(ImageChipMapTest, ChipsAreDrawnWithOffsetsAtZoom100And50) {
         g_WorldState.currentMap.zoomCenterY = f.y;
         DrawFrame(renderer);
     }
-    EXPECT_EQ(g_Runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
 }
 
 TEST_F(ImageChipMapTest, FramesFollowTheFrameCounterAndTheirWait) {
@@ -198,7 +198,7 @@ TEST_F(ImageChipMapTest, TheSkipChainPassesOverEmptyColumns) {
     SetCell(2, 17, 14, kRockCell);
     DrawFrame(renderer, viewX + kTile, viewY);
     EXPECT_EQ(Centre(6, 2), kBlack);
-    g_Runtime.chipSkipRebuild = 1;
+    g_CoreState.runtime.chipSkipRebuild = 1;
     DrawFrame(renderer, viewX + kTile, viewY);
     EXPECT_EQ(Centre(6, 2), kRock);
     // The range's corner cell wraps to the map's last column at the left edge; the chain wraps
@@ -228,7 +228,7 @@ TEST_F(ImageChipMapTest, BadChipImagesDrawNothing) {
     for (int x = 1; x <= 4; ++x) EXPECT_EQ(Centre(x, 1), kBlack) << x;
     EXPECT_EQ(Centre(5, 1), kRock);
     EXPECT_NE(Log().find("gone.png"), std::string::npos) << Log();
-    EXPECT_EQ(g_Runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_F(MapSaveTest, MapRecordIsLaidOutInItsOrderAndReadsBackIntoASlot) {
     EXPECT_EQ(image, b.bytes);
 
     // A slot's copy: no map file is loaded, no warning although the copy has no events yet.
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     CurrentMap slot;
     BeginReading(image);
     ASSERT_TRUE(slot.ReadSave(false));
@@ -199,7 +199,7 @@ TEST_F(MapSaveTest, NamesOfOldSavesAreConverted) {
 
 TEST_F(MapSaveTest, LiveReadLoadsTheMapAndTakesTheEventsFromTheSave) {
     UseGame(20, 15, 3);
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     ASSERT_TRUE(g_WorldState.currentMap.Load(0));
     g_WorldState.currentMap.mapData.layers[1][3][4] = 555;
     g_WorldState.currentMap.events[1].x = 30;
@@ -216,13 +216,13 @@ TEST_F(MapSaveTest, LiveReadLoadsTheMapAndTakesTheEventsFromTheSave) {
     EXPECT_EQ(g_WorldState.currentMap.events[1].graphicName, "moved.png");
     EXPECT_EQ(g_WorldState.currentMap.events[1].mapId, 0) << "the event was built from the map file";
     EXPECT_EQ(g_WorldState.currentMap.mapData.layers[1][3][4], 555);
-    EXPECT_EQ(g_Runtime.reloadTiles, 0);
+    EXPECT_EQ(g_CoreState.runtime.reloadTiles, 0);
     EXPECT_EQ(Log(), "");
 }
 
 TEST_F(MapSaveTest, SaveWithMoreEventsThanTheMapWarnsOnceAndAddsThem) {
     UseGame(20, 15, 2);
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     OpenMap(20, 15);
     g_WorldState.currentMap.mapId = 0;
     for (int i = 0; i < 4; ++i) AddEvent(i, i, 2).SetGraphic("e" + std::to_string(i) + ".png");
@@ -259,11 +259,11 @@ TEST_F(MapSaveTest, LayersLeftOutComeFromTheMapFileAtTheNextFrameAtItsOwnSize) {
     const std::vector<uint8_t> whole = WriteTwoPasses([] { g_WorldState.currentMap.WriteSave(); });
     EXPECT_EQ(whole.size() - image.size(), 3600u - 4u);
 
-    g_Runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = 1;
     FreshMap();
     BeginReading(image);
     ASSERT_TRUE(g_WorldState.currentMap.ReadSave(true));
-    EXPECT_EQ(g_Runtime.reloadTiles, 1);
+    EXPECT_EQ(g_CoreState.runtime.reloadTiles, 1);
     EXPECT_EQ(g_WorldState.currentMap.GetWidth(), 20);
     EXPECT_EQ(g_WorldState.currentMap.GetTile(0, 0, 0), 32);  // empty cells until the reload
 

@@ -105,7 +105,7 @@ protected:
         ClearDrawTarget(0);
         renderer.rendererViewX = viewX;
         renderer.rendererViewY = viewY;
-        g_Runtime.rendererValues[0] = -99999;
+        g_CoreState.runtime.rendererValues[0] = -99999;
         renderer.DrawLayers(0, -1);
         for (int row = -2; row < g_WorldState.currentMap.GetHeight() + 2; ++row) renderer.DrawLayers(1, row);
         renderer.DrawLayers(2, -1);
@@ -152,7 +152,7 @@ TEST_F(MapTileRendererTest, LayersComeOutBelowBetweenAndAboveByDrawClass) {
     SetTile(0, 1, 1, 1), SetTile(1, 1, 1, 3), SetTile(2, 1, 1, 4);  // red, blue over it, yellow on top
     SetTile(0, 3, 2, 2);                                            // green on the lowest layer
     MapTileRenderer renderer;
-    g_Runtime.rendererValues[0] = -99999;
+    g_CoreState.runtime.rendererValues[0] = -99999;
     renderer.DrawLayers(0, -1);
     EXPECT_EQ(Centre(1, 1), kRed);  // only the lowest layer below the characters
     EXPECT_EQ(Centre(3, 2), 0xFF000000u);
@@ -271,7 +271,7 @@ TEST_F(MapTileRendererTest, NegativeCellStopsTheGameWithAReport) {
     SetTile(0, 3, 2, -5);
     MapTileRenderer renderer;
     DrawFrame(renderer);
-    EXPECT_EQ(g_Runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
     EXPECT_EQ(g_WorldState.currentMap.loadFailed, 1);
     EXPECT_NE(Log().find("-5"), std::string::npos) << Log();
     EXPECT_EQ(Centre(0, 0), BaseTileColor(5));  // what lay before the damaged cell was drawn
@@ -302,7 +302,7 @@ TEST_F(MapTileRendererTest, BadImagesAreReportedAndWhatCanBeDrawnIsDrawn) {
         DrawFrame(renderer);
         EXPECT_EQ(Centre(1, 1), c.centre) << c.base;
         EXPECT_EQ(!Log().empty(), c.report) << c.base << " " << c.autotile << Log();
-        EXPECT_EQ(g_Runtime.request.scene, 1) << c.base;
+        EXPECT_EQ(g_CoreState.runtime.request.scene, 1) << c.base;
         // A slot without a frame counts as absent: nothing drawn, the query has a frame to name.
         if (c.autotile == "sliver.png") {
             EXPECT_EQ(renderer.autotilePresent[0], 0);

@@ -90,11 +90,11 @@ protected:
     // A panorama set by its setting text, as an event command writes it.
     static void SetPanoramaText(const std::string& text) {
         g_CoreState.systemState.panoramaSetting = text;
-        g_Runtime.layers.panoramaPending = 1;
+        g_CoreState.runtime.layers.panoramaPending = 1;
     }
     static void SetFogText(const std::string& text) {
         g_CoreState.systemState.fogSetting = text;
-        g_Runtime.layers.fogPending = 1;
+        g_CoreState.runtime.layers.fogPending = 1;
     }
     void DrawBoth() {
         ClearDrawTarget(0);
@@ -142,7 +142,7 @@ TEST_F(ScrollingLayerTest, SettingTextsGiveNameSpeedsAndParallax) {
             EXPECT_EQ(parallax, c.parallax) << c.text;
             EXPECT_EQ(layer.shownNumber, -2);
             EXPECT_EQ(layer.layerImageWidth, kScrollScreenW);
-            EXPECT_EQ(fog ? g_Runtime.layers.fogPending : g_Runtime.layers.panoramaPending, 0);
+            EXPECT_EQ(fog ? g_CoreState.runtime.layers.fogPending : g_CoreState.runtime.layers.panoramaPending, 0);
         }
     }
     EXPECT_TRUE(Log().empty()) << Log();
@@ -195,7 +195,7 @@ TEST_F(ScrollingLayerTest, MissingAndSmallImagesAreReported) {
     EXPECT_NE(Log().find("40"), std::string::npos);
     EXPECT_NE(Log().find("96x72"), std::string::npos) << Log();
     EXPECT_EQ(Pixel(10, 10), 0xFF3060C0u);
-    EXPECT_EQ(g_Runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
 }
 
 TEST_F(ScrollingLayerTest, ScrollFollowsSpeedFrameStepAndParallax) {
@@ -308,7 +308,7 @@ TEST_F(ScrollingLayerTest, ShakeMovesEveryLayer) {
         ClearDrawTarget(0);
         DrawPanorama(panorama_);
         renderer.rendererViewX = renderer.rendererViewY = 0;
-        g_Runtime.rendererValues[0] = -99999;
+        g_CoreState.runtime.rendererValues[0] = -99999;
         renderer.DrawLayers(0, -1);
         renderer.DrawLayers(2, -1);
         DrawFog(fog_);
