@@ -96,7 +96,8 @@ uint8_t RunReserveEvent(EventInterpreter& context) {
     int64_t count = static_cast<int64_t>(g_DataState.commonEvents.size());
     int64_t index = static_cast<int64_t>(context.commonId) + (static_cast<int64_t>(v) - 600100);
     // With no common events at all the reservation names nothing and is dropped at start.
-    g_CoreState.runtime.reservedCommonEvent = count == 0 ? -1 : static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
+    g_CoreState.runtime.reservedCommonEvent =
+        count == 0 ? -1 : static_cast<int32_t>(std::clamp<int64_t>(index, 0, count - 1));
     return kCommandFinished;
 }
 

@@ -123,14 +123,14 @@ uint8_t CmdSound(EventInterpreter& context) {
         if (operation == 2 && number == -1) return kCommandContinue;
     } else if (source == 2) {
         std::string text = std::string(command.Text(0));
-        std::string name =
-            DecodeInternalCodes(ExpandTextCodes(text, context.eventId, context.commonId, g_WorldState.currentMap.mapId, true));
+        std::string name = DecodeInternalCodes(
+            ExpandTextCodes(text, context.eventId, context.commonId, g_WorldState.currentMap.mapId, true));
         int32_t fade = context.ReadValue(CommandArg(command, 2));
         int32_t volume = context.ReadValue(CommandArg(command, 5));
         int32_t pitch = context.ReadValue(CommandArg(command, 6));
         int32_t loopStart = kind == 0 || kind == 1 ? context.ReadValue(CommandArg(command, 7)) : 0;
         number = g_SoundState.soundManager.PlayByFileName(kind, fade, loopStart, volume == 0 ? 100 : volume,
-                                               pitch == 0 ? 100 : pitch, start, name);
+                                                          pitch == 0 ? 100 : pitch, start, name);
         if (number == -10) return kCommandContinue;
     }
     if (operation == 0 && number != -2) {
@@ -178,7 +178,8 @@ uint8_t CmdScreenColorTone(EventInterpreter& context) {
 }
 
 uint8_t CmdExecuteTransition(EventInterpreter&) {
-    if (g_CoreState.runtime.transition.prepared == 0 && g_CoreState.runtime.windowOpen == 0 && g_CoreState.runtime.transition.running == 0) {
+    if (g_CoreState.runtime.transition.prepared == 0 && g_CoreState.runtime.windowOpen == 0 &&
+        g_CoreState.runtime.transition.running == 0) {
         g_CoreState.runtime.transition.prepared = 1;
         CaptureScreen();
     }

@@ -333,7 +333,9 @@ int TextLanguage() {
 int OtherValue(EventInterpreter& context, int sub) {
     const InputStateRecord& in = g_CoreState.inputState;
     switch (sub) {
-        case 0: return g_CoreState.runtime.request.transfer.pending != 0 ? g_CoreState.runtime.request.transfer.map : g_WorldState.currentMap.mapId;
+        case 0:
+            return g_CoreState.runtime.request.transfer.pending != 0 ? g_CoreState.runtime.request.transfer.map
+                                                                     : g_WorldState.currentMap.mapId;
         case 1:
             return g_CoreState.systemState.currentBgm < g_CoreState.runtime.spareSound.start[0]
                        ? g_CoreState.systemState.currentBgm

@@ -7,7 +7,6 @@
 #include "core/process_settings.h"
 #include "platform/window.h"
 
-
 Game_Runtime::Game_Runtime() {
     if (g_GameDataVersion != -1 && g_GameDataVersion <= kDataVersion2_02) {
         oldTextMode = 1;

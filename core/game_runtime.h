@@ -110,6 +110,5 @@ struct Game_Runtime {
     void ClipMouseCursor(int setting);
 };
 
-
 // Every interpreter context of one frame shares this many dispatched commands.
 constexpr int kFrameCommandBudget = 5000000;

@@ -298,7 +298,8 @@ void HandleFunctionKeys() {
     }
     if (in.f4Pressed && OptionOn(22)) StepWindowSize();
     if (in.f5Pressed && OptionOn(23)) StepFrameSkip();
-    if (in.f8Pressed && OptionOn(24)) g_CoreState.runtime.windowTitleMode = (g_CoreState.runtime.windowTitleMode + 1) % 2;
+    if (in.f8Pressed && OptionOn(24))
+        g_CoreState.runtime.windowTitleMode = (g_CoreState.runtime.windowTitleMode + 1) % 2;
     if (in.f7Pressed && testPlay) ShowPictureDetailList();
     if (in.f9Pressed && g_CoreState.runtime.cursorClipAllowed != 0) {
         g_CoreState.runtime.ClipMouseCursor(1 - g_CoreState.runtime.cursorClipSetting);

@@ -192,7 +192,8 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         case UpdateStep::MainInterpreter: g_InterpreterState.mainInterpreter.Run(); break;
         case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
         case UpdateStep::EarlyEnd:
-            return g_CoreState.loadedThisFrame == 0 && !g_CoreState.runtime.reloadMark && !g_CoreState.runtime.request.Quitting();
+            return g_CoreState.loadedThisFrame == 0 && !g_CoreState.runtime.reloadMark &&
+                   !g_CoreState.runtime.request.Quitting();
         case UpdateStep::PlayerStep: g_WorldState.player.Update(true, false); break;
         case UpdateStep::PlayerStepAndMove: g_WorldState.player.Update(true, true); break;
         case UpdateStep::MapTransfer:
@@ -206,8 +207,10 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
             break;
         case UpdateStep::TransitionCountdowns:
             // The second countdown follows the first one's new value.
-            g_CoreState.runtime.transition.countdown = std::max(g_CoreState.runtime.transition.countdown - g_UpdateDivider, -10);
-            g_CoreState.runtime.transition.countdown2 = std::max(g_CoreState.runtime.transition.countdown - g_UpdateDivider, -10);
+            g_CoreState.runtime.transition.countdown =
+                std::max(g_CoreState.runtime.transition.countdown - g_UpdateDivider, -10);
+            g_CoreState.runtime.transition.countdown2 =
+                std::max(g_CoreState.runtime.transition.countdown - g_UpdateDivider, -10);
             break;
         case UpdateStep::MouseClip:
             if (IsWindowActive()) g_CoreState.runtime.ClipMouseCursor(-1);

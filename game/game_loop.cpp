@@ -112,8 +112,8 @@ void PlaceAtStartPosition() {
     g_CoreState.runtime.request.Run();
     g_WorldState.currentMap.mapId = -1;
     g_CoreState.runtime.request.StartAt(g_DataState.systemDatabase.ReadNumber(7, 0, 0),
-                              g_DataState.systemDatabase.ReadNumber(7, 0, 1) * 2,
-                              g_DataState.systemDatabase.ReadNumber(7, 0, 2) * 2);
+                                        g_DataState.systemDatabase.ReadNumber(7, 0, 1) * 2,
+                                        g_DataState.systemDatabase.ReadNumber(7, 0, 2) * 2);
     MakeTransitionScreens(g_CoreState.runtime);
 }
 

@@ -95,7 +95,8 @@ void MessageWindow::Start() {
     textObject.lastText.clear();
     textObject.text = g_CoreState.runtime.message.text;
     // The image error report names the event and line that showed the message.
-    const EventInterpreter* owner = g_CoreState.runtime.message.ownerState == 1 ? g_CoreState.runtime.message.owner : nullptr;
+    const EventInterpreter* owner = g_CoreState.runtime.message.ownerState == 1 ? g_CoreState.runtime.message.owner
+                                                                                : nullptr;
     textObject.errorMapEvent = owner ? owner->eventId : -1;
     textObject.errorCommonEvent = owner ? owner->commonId : -1;
     textObject.errorLine = owner ? owner->line : -1;
@@ -156,7 +157,8 @@ void MessageWindow::Clear() {
     cursorShown = false;
     textObject.text.clear();
     active = false;
-    if (g_CoreState.runtime.message.ownerState == 1 && g_CoreState.runtime.message.owner) g_CoreState.runtime.message.owner->messageWait = 0;
+    if (g_CoreState.runtime.message.ownerState == 1 && g_CoreState.runtime.message.owner)
+        g_CoreState.runtime.message.owner->messageWait = 0;
     g_CoreState.runtime.message.windowClose = 0;
     g_CoreState.runtime.message.text.clear();
     g_CoreState.runtime.message.ownerState = -1;

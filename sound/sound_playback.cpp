@@ -515,7 +515,8 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
     g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 1, volume);
     g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 2, pitch);
     if (kind != 2) g_DataState.systemDatabase.WriteNumber(kind + 1, slot, 3, loop);
-    const int previous = g_CoreState.runtime.spareSound.start[kind] + (g_CoreState.runtime.spareSound.ringPosition[kind] + 9) % 10;
+    const int previous =
+        g_CoreState.runtime.spareSound.start[kind] + (g_CoreState.runtime.spareSound.ringPosition[kind] + 9) % 10;
     g_DataState.systemDatabase.WriteString(kind + 1, previous, 0, "");
     g_CoreState.runtime.spareSound.ringPosition[kind] = (g_CoreState.runtime.spareSound.ringPosition[kind] + 1) % 10;
     return slot;

@@ -90,7 +90,8 @@ bool ReadPropertyText(int32_t id, std::string& fileName) {
 }
 
 void WritePropertyText(int32_t id, const std::string& fileName) {
-    if (id % 10 == 9 && WriteCharacterGraphic(PropertyTargetOf(id), fileName)) g_CoreState.runtime.eventGraphicsReload = 1;
+    if (id % 10 == 9 && WriteCharacterGraphic(PropertyTargetOf(id), fileName))
+        g_CoreState.runtime.eventGraphicsReload = 1;
 }
 
 bool ReadCharacterGraphic(PropertyTarget target, std::string& fileName) {

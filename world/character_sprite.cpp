@@ -119,8 +119,8 @@ void CharacterSprite::LoadGraphics() {
 
 void CharacterSprite::LoadBase(bool& reloaded) {
     const Game_Character& c = *character;
-    if (g_CoreState.runtime.eventGraphicsReload == 0 && loadedTileGraphic == c.tileGraphic && loadedName == c.graphicName &&
-        loadedKind == c.chipKind)
+    if (g_CoreState.runtime.eventGraphicsReload == 0 && loadedTileGraphic == c.tileGraphic &&
+        loadedName == c.graphicName && loadedKind == c.chipKind)
         return;
     reloaded = true;
     loadedTileGraphic = c.tileGraphic;

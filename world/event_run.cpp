@@ -164,7 +164,8 @@ bool EventInterpreter::HeldByWaits() {
         messageStep = 1;
         return true;
     }
-    if (g_CoreState.runtime.transition.running && (g_CoreState.runtime.transition.option || g_CoreState.runtime.transition.capturePending))
+    if (g_CoreState.runtime.transition.running &&
+        (g_CoreState.runtime.transition.option || g_CoreState.runtime.transition.capturePending))
         return true;
     if (awaitedCharacter != kNoAwaitedCharacter) {
         Game_Character* character = nullptr;
@@ -191,7 +192,9 @@ bool EventInterpreter::HeldByWaits() {
         waitCounter -= FrameStep();
         return true;
     }
-    if (g_CoreState.runtime.request.transfer.pending && g_CoreState.runtime.request.transfer.map != g_WorldState.currentMap.mapId) return true;
+    if (g_CoreState.runtime.request.transfer.pending &&
+        g_CoreState.runtime.request.transfer.map != g_WorldState.currentMap.mapId)
+        return true;
     return false;
 }
 

@@ -178,8 +178,8 @@ protected:
     static bool ChoiceOpen() { return g_CoreState.runtime.choice.result >= 0; }
     // A message fully shown that the decide key closes (not one a choice follows).
     static bool MessageWaitsForKey() {
-        return MessageShown() && g_CoreState.runtime.message.revealed != 0 && g_CoreState.runtime.message.choiceFollows == 0 &&
-               !ChoiceOpen();
+        return MessageShown() && g_CoreState.runtime.message.revealed != 0 &&
+               g_CoreState.runtime.message.choiceFollows == 0 && !ChoiceOpen();
     }
     static bool Busy() { return MessageShown() || ChoiceOpen() || g_InterpreterState.mainInterpreter.list != nullptr; }
 
@@ -248,7 +248,8 @@ protected:
     }
     // Frames until the first message of a talk is fully revealed.
     void RevealMessage() {
-        for (int frame = 0; frame < 120 && !(MessageShown() && g_CoreState.runtime.message.revealed != 0); ++frame) Frame();
+        for (int frame = 0; frame < 120 && !(MessageShown() && g_CoreState.runtime.message.revealed != 0); ++frame)
+            Frame();
         ASSERT_TRUE(MessageShown() && g_CoreState.runtime.message.revealed != 0);
     }
     // The message shown closed by the decide key once revealed; the event goes on.

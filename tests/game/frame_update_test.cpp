@@ -126,7 +126,8 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     ASSERT_EQ(g_CoreState.runtime.spareSound.start[0], 3);
     g_CoreState.systemState.currentBgm = -3;
     g_CoreState.systemState.bgmFileName = "BGM/loop.ogg";
-    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110, g_CoreState.systemState.bgmPlayValues[2] = 5;
+    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 110,
+    g_CoreState.systemState.bgmPlayValues[2] = 5;
     g_CoreState.systemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
     g_CoreState.runtime.reloadMark = true;
     g_CoreState.loadedThisFrame = 1;
@@ -149,7 +150,8 @@ TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
     g_SoundState.soundManager = SoundManager();
     g_CoreState.systemState.currentBgm = -3;
     g_CoreState.systemState.bgmFileName = "BGM/loop.wav";
-    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 100, g_CoreState.systemState.bgmPlayValues[2] = 0;
+    g_CoreState.systemState.bgmPlayValues[0] = 80, g_CoreState.systemState.bgmPlayValues[1] = 100,
+    g_CoreState.systemState.bgmPlayValues[2] = 0;
     g_CoreState.systemState.currentBgs = -1;
     g_CoreState.runtime.reloadMark = true;
     scene_->Frame();
@@ -256,7 +258,8 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             g_CoreState.loadedThisFrame = c.skip;
             g_CoreState.runtime.transition.countdown = 5;
             g_CoreState.runtime.request.transfer.pending = 1;
-            g_CoreState.runtime.request.transfer.map = 1, g_CoreState.runtime.request.transfer.x = 30, g_CoreState.runtime.request.transfer.y = 20;
+            g_CoreState.runtime.request.transfer.map = 1, g_CoreState.runtime.request.transfer.x = 30,
+            g_CoreState.runtime.request.transfer.y = 20;
             g_WorldState.currentMap.viewX = g_WorldState.currentMap.viewY = 0;
             scene_->pacing.drawThisFrame = true;
             scene_->pacing.presentPending = true;
@@ -264,7 +267,7 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 1);  // no transfer
             EXPECT_EQ(g_WorldState.currentMap.viewX, 0);
             EXPECT_EQ(g_CoreState.runtime.transition.countdown, 5);  // no countdown
-            EXPECT_TRUE(scene_->pacing.presentPending);    // no draw pass decided
+            EXPECT_TRUE(scene_->pacing.presentPending);              // no draw pass decided
             g_CoreState.loadedThisFrame = 0;
         }
     }

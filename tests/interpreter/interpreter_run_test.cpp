@@ -152,9 +152,15 @@ TEST_F(RunLoopTest, WaitsHoldTheListUntilCleared) {
     const Hold holds[] = {
         {"message", [](EventInterpreter& c) { c.messageWait = 1; }, [](EventInterpreter& c) { c.messageWait = 0; }},
         {"download", [](EventInterpreter& c) { c.downloadWait = 1; }, [](EventInterpreter& c) { c.downloadWait = 0; }},
-        {"transition", [](EventInterpreter&) { g_CoreState.runtime.transition.running = 1, g_CoreState.runtime.transition.option = 1; },
+        {"transition",
+         [](EventInterpreter&) {
+             g_CoreState.runtime.transition.running = 1, g_CoreState.runtime.transition.option = 1;
+         },
          [](EventInterpreter&) { g_CoreState.runtime.transition.running = 0; }},
-        {"transfer", [](EventInterpreter&) { g_CoreState.runtime.request.transfer.pending = 1, g_CoreState.runtime.request.transfer.map = 9; },
+        {"transfer",
+         [](EventInterpreter&) {
+             g_CoreState.runtime.request.transfer.pending = 1, g_CoreState.runtime.request.transfer.map = 9;
+         },
          [](EventInterpreter&) { g_CoreState.runtime.request.transfer.pending = 0; }},
     };
     for (const Hold& hold : holds) {

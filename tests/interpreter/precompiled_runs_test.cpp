@@ -140,8 +140,8 @@ TEST_F(PrecompiledRuns, ABudgetSpentInsideARunStopsWhereTheLoadedListStops) {
             Prepare(test.list, precompile);
             g_CoreState.runtime.commandCounter = kFrameCommandBudget - commands;
             EXPECT_EQ(context_.ExecuteCommands(), 1);
-            Stop stop{context_.line, g_CoreState.runningLine, g_CoreState.runtime.commandCounter, context_.loopCounts.size(),
-                      Values()};
+            Stop stop{context_.line, g_CoreState.runningLine, g_CoreState.runtime.commandCounter,
+                      context_.loopCounts.size(), Values()};
             if (test.ends) {
                 // The next frame finishes the list from there.
                 context_.line += 1;

@@ -190,7 +190,8 @@ TEST_F(TextEngine, OnlyGlyphsOnTheScreenNeedTheirFont) {
         t.originY = y;
         t.revealPos = 100;
         t.Process(true, 0, 1.0, 1.0);
-        EXPECT_EQ(!g_CoreState.runtime.lastErrorText.empty(), reported) << y << ": " << g_CoreState.runtime.lastErrorText;
+        EXPECT_EQ(!g_CoreState.runtime.lastErrorText.empty(), reported)
+            << y << ": " << g_CoreState.runtime.lastErrorText;
         g_FontCache.Clear();
     }
 }

@@ -40,12 +40,14 @@ protected:
         g_CoreState.runtime.message.text = ExpandTextCodes(source, -1, -1, 0);
         g_CoreState.runtime.message.ownerState = 1;
         g_CoreState.runtime.message.owner = &waiter;
-        g_CoreState.runtime.message.settingCopy = g_CoreState.systemState.messageValue;  // as the message command copies it
+        g_CoreState.runtime.message.settingCopy =
+            g_CoreState.systemState.messageValue;  // as the message command copies it
         waiter.messageWait = 1;
     }
     void ShowChoice(const std::vector<std::string>& lines, int cancelValue = -1, int options = 0) {
         g_CoreState.runtime.choice.text.clear();
-        for (const std::string& line : lines) g_CoreState.runtime.choice.text += ExpandTextCodes(line, -1, -1, 0) + "\n";
+        for (const std::string& line : lines)
+            g_CoreState.runtime.choice.text += ExpandTextCodes(line, -1, -1, 0) + "\n";
         g_CoreState.runtime.choice.count = static_cast<int>(lines.size());
         g_CoreState.runtime.choice.cancelValue = cancelValue;
         g_CoreState.runtime.choice.options = options;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kLoud = 1000;            // frame level that counts as sound
+constexpr int kLoud = 1000;  // frame level that counts as sound
 
 // First sample of each sound that follows at least `quietFrames` silent frames.
 std::vector<size_t> Onsets(const std::vector<int>& out, int quietFrames) {
