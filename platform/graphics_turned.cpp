@@ -19,8 +19,9 @@
 namespace {
 // pixman weighs with 7 bits: w = (x >> 9) & 127 of the position less half a pixel. Its sum over
 // 8-bit weights (2w) then >> 16 equals the sum over 7-bit weights >> 14, and the vertical sums of
-// the latter fit in signed 16 bits (255 x 128).
-inline uint32_t Bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, int dx, int dy) {
+// the latter fit in signed 16 bits (255 x 128). The vector forms below give the same; this one
+// serves where the processor has no SSE2.
+[[maybe_unused]] inline uint32_t Bilinear(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br, int dx, int dy) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t left = ((tl >> shift) & 255) * (128 - dy) + ((bl >> shift) & 255) * dy;
