@@ -299,7 +299,9 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
              CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),
              CalculateVariable(2, kSystemValue + 48, kAdd, 0), Wait(1),
              CalculateVariable(3, kSystemValue + 43, kAdd, 0), CalculateVariable(4, kSystemValue + 44, kAdd, 0),
-             Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"}), Wait(5)},
+             // A second of frames: long enough for the request to reach the server on a busy
+             // machine, so the end of the game meets it under way.
+             Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"}), Wait(60)},
             "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]");
     EXPECT_EQ(result, "0 -1 -1 -1 []");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
