@@ -1,19 +1,19 @@
 // The map-chip command (code 242): paints a rectangle of one layer of the loaded map with one chip
 // and re-shapes the autotiles along the painted edge.
 #include "commands/cmd_map_chip.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "core/chip_number.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "data/game_info.h"
 #include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 namespace {
 

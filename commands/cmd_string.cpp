@@ -1,12 +1,12 @@
 // String operation: computes a text from a source and an operation and stores it into the
 // destination variable. The file, folder and query operations are in cmd_string_files.cpp.
 #include "commands/cmd_string.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 #include <string>
 #include <utility>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"

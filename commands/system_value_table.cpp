@@ -2,14 +2,12 @@
 // it reads and writes; the reads and writes longer than a line are named in
 // commands/system_value_access.h.
 #include "commands/system_value_table.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "commands/system_value_access.h"
+#include "core/core_state.h"
 #include "core/execution_point.h"
 #include "core/game_ini.h"
 #include "core/game_random.h"
@@ -20,6 +18,7 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "interpreter/call_chain.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
@@ -27,6 +26,7 @@
 #include "platform/window.h"
 #include "sound/playing_music.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "core/error_report.h"
-#include "core/core_state.h"
 
 #include <filesystem>
 
+#include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"

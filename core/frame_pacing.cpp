@@ -1,8 +1,8 @@
 #include "core/frame_pacing.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "platform/clock.h"

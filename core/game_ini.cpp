@@ -1,8 +1,8 @@
 #include "core/game_ini.h"
-#include "core/core_state.h"
 
 #include <cstdlib>
 
+#include "core/core_state.h"
 #include "core/file_utils.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"

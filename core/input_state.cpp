@@ -1,11 +1,11 @@
 #include "core/input_state.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_recording.h"
 #include "core/input_replay.h"

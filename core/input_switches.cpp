@@ -1,8 +1,8 @@
 #include "core/input_switches.h"
-#include "core/core_state.h"
 
 #include <cstring>
 
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 

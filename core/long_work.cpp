@@ -1,10 +1,10 @@
 #include "core/long_work.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "platform/clock.h"
 #include "platform/window.h"

@@ -1,5 +1,4 @@
 #include "data/common_event.h"
-#include "data/data_state.h"
 
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
+#include "data/data_state.h"
 #include "i18n/message_dictionary.h"
 
 namespace {

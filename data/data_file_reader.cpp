@@ -1,5 +1,4 @@
 #include "data/data_file_reader.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 #include <bit>
@@ -15,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
 #include "core/string_utils.h"

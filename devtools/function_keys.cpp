@@ -1,11 +1,8 @@
 #include "devtools/function_keys.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
@@ -16,6 +13,7 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/window_hooks.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
 #include "data/load_result.h"
@@ -34,7 +32,9 @@
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 FunctionKeyPorts g_FunctionKeyPorts;
 // process-wide: state of the one game window.

@@ -1,11 +1,9 @@
 #include "devtools/picture_detail_list.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/internal_codes.h"
@@ -20,7 +18,9 @@
 #include "platform/graphics.h"
 #include "screen/game_picture.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 // process-wide: a view setting of the author's picture list, not a state of the game.
 int g_PictureListRememberedPage = 0;

@@ -1,13 +1,12 @@
 #include "devtools/variable_viewer.h"
-#include "data/data_state.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "devtools/info_overlay.h"
 #include "devtools/test_play_screen.h"
@@ -15,6 +14,7 @@
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"

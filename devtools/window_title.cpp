@@ -1,8 +1,8 @@
 #include "devtools/window_title.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"

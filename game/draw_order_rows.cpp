@@ -1,14 +1,14 @@
 #include "game/draw_order_rows.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "game/game_main.h"
-#include "core/core_state.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/command_tokens.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "devtools/debug_window.h"
 #include "core/file_utils.h"

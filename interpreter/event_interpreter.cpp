@@ -1,19 +1,19 @@
 #include "interpreter/event_interpreter.h"
-#include "data/data_state.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
 
 #include <utility>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/string_utils.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/context_port.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/watch_lists.h"
 #include "platform/process_end.h"
 #include "platform/text_entry.h"

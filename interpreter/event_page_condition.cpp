@@ -1,10 +1,10 @@
 #include "interpreter/event_page_condition.h"
-#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 
 #include "core/compare_operator.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/variable_id.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // fast forms the common-event precompiler writes in place of the commonest commands. They live
 // beside the dispatcher, which runs a stretch of precompiled commands without leaving its loop.
 #include "interpreter/flow_control.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "core/compare_operator.h"
+#include "core/core_state.h"
 #include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "interpreter/command_codes.h"

@@ -3,8 +3,6 @@
 // number, and earlier positions stay valid. Every replacement happens at the front of the
 // processed part, which keeps a pass linear however many codes a text holds.
 #include "interpreter/text_codes.h"
-#include "data/data_state.h"
-#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -17,9 +15,11 @@
 #include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/variable_id.h"
 #include "interpreter/context_port.h"
 #include "interpreter/event_interpreter.h"

@@ -1,10 +1,8 @@
 #include "net/download.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
 
 #include <system_error>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/execution_point.h"
 #include "core/game_ini.h"
@@ -14,10 +12,12 @@
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/text_codes.h"
 #include "platform/clock.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 // process-wide: a reset ends its transfer; the values of the last answer stay readable.
 DownloadRequest g_DownloadRequest;

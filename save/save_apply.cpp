@@ -1,14 +1,8 @@
 #include "save/save_apply.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "save/save_state.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
-#include "interpreter/interpreter_state.h"
-#include "sound/sound_state.h"
 
 #include <utility>
 
+#include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -16,21 +10,27 @@
 #include "core/input_switches.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "save/save_file_format.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 #include "screen/screen_transition.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_state.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 #include "world/load_messages.h"
+#include "world/world_state.h"
 
 namespace {
 

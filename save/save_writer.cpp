@@ -1,5 +1,4 @@
 #include "save/save_writer.h"
-#include "save/save_state.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -10,6 +9,7 @@
 #include <utility>
 
 #include "save/save_manager.h"
+#include "save/save_state.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "save/slot_variables.h"
-#include "save/save_state.h"
 
 #include <functional>
 
@@ -11,6 +10,7 @@
 #include "platform/file_write.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 
 namespace {
 

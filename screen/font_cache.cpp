@@ -1,9 +1,9 @@
 // Font faces by language, face slots and the cache of platform font handles.
 #include "screen/font_cache.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "data/game_info.h"

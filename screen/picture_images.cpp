@@ -1,8 +1,8 @@
 #include "screen/picture_images.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/path_utils.h"

@@ -1,11 +1,9 @@
 #include "screen/picture_list.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/execution_point.h"
 #include "core/process_settings.h"
@@ -16,7 +14,9 @@
 #include "screen/picture_images.h"
 #include "screen/picture_memory.h"
 #include "screen/screen_mask.h"
+#include "screen/screen_state.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "screen/picture_memory.h"
-#include "screen/screen_state.h"
 
 #include <algorithm>
 #include <string>
@@ -11,6 +10,7 @@
 #include "i18n/message_dictionary.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "screen/picture_reload.h"
-#include "screen/screen_state.h"
 
 #include <algorithm>
 
 #include "platform/graphics.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // Placing and drawing string pictures.
 #include "screen/picture_string.h"
-#include "world/world_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include "core/process_settings.h"
 #include "core/tween.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 namespace {
 

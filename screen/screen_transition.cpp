@@ -1,10 +1,10 @@
 #include "screen/screen_transition.h"
-#include "data/data_state.h"
 
 #include <cstdint>
 
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "platform/graphics.h"
 

@@ -1,10 +1,10 @@
 // The text record: construction, restart, measuring, line bookkeeping, colours and size clamp.
 #include "screen/text_object.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"

@@ -1,13 +1,13 @@
 #include "sound/playing_music.h"
-#include "core/core_state.h"
-#include "sound/sound_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "platform/sound.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_state.h"
 
 int ReadSoundTempo(int kind) {
     return kind == 0 ? g_SoundState.soundManager.bgmPitch : g_SoundState.soundManager.bgsPitch;

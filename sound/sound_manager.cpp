@@ -1,22 +1,22 @@
 #include "sound/sound_manager.h"
-#include "core/core_state.h"
-#include "data/data_state.h"
-#include "sound/sound_state.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_file_read.h"
+#include "sound/sound_state.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "world/character_properties.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
 #include "world/character_sprite.h"
-#include "core/core_state.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -13,11 +11,13 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/tween.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
 #include "world/current_map.h"
 #include "world/game_character.h"
+#include "world/world_state.h"
 
 namespace {
 

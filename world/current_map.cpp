@@ -1,19 +1,19 @@
 #include "world/current_map.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/string_utils.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "world/load_messages.h"
 #include "world/map_drawing.h"
+#include "world/world_state.h"
 
 // Raised only for the length of one map update; never left set.
 int g_KeepEventAppearance = 0;

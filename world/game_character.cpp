@@ -1,12 +1,12 @@
 #include "world/game_character.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 
 namespace {

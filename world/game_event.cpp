@@ -1,9 +1,8 @@
 #include "world/game_event.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"
 #include "data/game_info.h"
@@ -13,6 +12,7 @@
 #include "interpreter/event_page_condition.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 
 namespace {
 

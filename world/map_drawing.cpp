@@ -1,10 +1,8 @@
 #include "world/map_drawing.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
 
 #include <algorithm>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -13,10 +11,12 @@
 #include "core/internal_codes.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 std::vector<std::string> SplitLayerSetting(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());

@@ -1,9 +1,8 @@
 #include "world/map_tile_renderer.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
 
 #include <cmath>
 
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -14,6 +13,7 @@
 #include "platform/graphics.h"
 #include "platform/kept_stretches.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 // process-wide: points into the scene, which lives as long as the main loop.
 MapTileRenderer* g_LastDrawingRenderer = nullptr;

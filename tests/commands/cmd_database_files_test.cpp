@@ -1,13 +1,13 @@
 // Database rows to and from text files, and rows of the variable database inserted, removed
 // and copied, on generated command lists run through the real dispatcher.
 #include "tests/interpreter/interpreter_fixture.h"
-#include "data/data_state.h"
 
 #include <climits>
 #include <filesystem>
 
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
+#include "data/data_state.h"
 #include "data/database_loading.h"
 #include "tests/support/database_kinds.h"
 

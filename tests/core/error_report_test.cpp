@@ -1,5 +1,4 @@
 #include "core/error_report.h"
-#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <string>
 
 #include "core/chip_number.h"
+#include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"

@@ -1,10 +1,10 @@
 #include "core/game_ini.h"
-#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "i18n/message_dictionary.h"

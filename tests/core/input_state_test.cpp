@@ -1,5 +1,4 @@
 #include "core/input_state.h"
-#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 

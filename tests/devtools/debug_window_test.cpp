@@ -1,5 +1,4 @@
 #include "devtools/debug_window.h"
-#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"

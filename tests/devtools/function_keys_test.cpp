@@ -1,5 +1,4 @@
 #include "devtools/function_keys.h"
-#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"

@@ -1,8 +1,4 @@
 #include "devtools/window_title.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
-#include "interpreter/interpreter_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -20,6 +17,7 @@
 #include "devtools/info_overlay.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
@@ -27,9 +25,11 @@
 #include "core/image_cache.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_window.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "game/screen_resource_reload.h"
-#include "core/core_state.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
