@@ -207,8 +207,9 @@ int32_t PrecompiledCalculation(int calc, int32_t a, int32_t b) {
     }
 }
 
-// The precompiled form: plain 32-bit arithmetic straight into the cached slot.
-void RunPrecompiledOperation(const EventCommand& command) {
+// The precompiled form: plain 32-bit arithmetic straight into the cached slot. Out of line: the
+// plain form below, which loaded lists run, stays a leaf that saves no registers.
+__attribute__((noinline)) void RunPrecompiledOperation(const EventCommand& command) {
     const auto jumps = command.extras.JumpTargets();
     const auto p = command.extras.OperandPointers();
     int32_t& target = *p[0];
@@ -282,22 +283,26 @@ private:
     uint32_t normalSize_ = 0;
 };
 
+// The other operators of the plain form, through the general ones. False when nothing is written.
+__attribute__((noinline)) bool OtherArithmetic(int assign, int calc, int32_t options, int64_t v, int64_t a, int64_t b,
+                                               int32_t& value) {
+    int64_t result = 0;
+    const int64_t r = CalculateInteger(calc, a, b);
+    if (!AssignInteger(assign, v, r, a, b, result)) return false;
+    if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
+    value = ToInt32(result);
+    return true;
+}
+
 // The general arithmetic of the four plain assignments and three plain calculations (most of a
 // game's), inline; the rest through the general operators. False when nothing is written.
 bool PlainArithmetic(int assign, int calc, int32_t options, int64_t v, int64_t a, int64_t b, int32_t& value) {
-    int64_t result = 0;
-    if (assign > 3 || calc > 2) [[unlikely]] {
-        const int64_t r = CalculateInteger(calc, a, b);
-        if (!AssignInteger(assign, v, r, a, b, result)) return false;
-    } else {
-        const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
-        result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
-        // Within 32 bits already: no further clamp to them.
-        value = static_cast<int32_t>((options & kOptionClamp) ? std::clamp<int64_t>(result, -999999, 999999) : result);
-        return true;
-    }
-    if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
-    value = ToInt32(result);
+    if (assign > 3 || calc > 2) [[unlikely]]
+        return OtherArithmetic(assign, calc, options, v, a, b, value);
+    const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
+    const int64_t result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
+    // Within 32 bits already: no further clamp to them.
+    value = static_cast<int32_t>((options & kOptionClamp) ? std::clamp<int64_t>(result, -999999, 999999) : result);
     return true;
 }
 
