@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "core/game_random.h"
 #include "world/world_state.h"
@@ -206,8 +207,9 @@ int32_t PrecompiledCalculation(int calc, int32_t a, int32_t b) {
     }
 }
 
-// The precompiled form: plain 32-bit arithmetic straight into the cached slot.
-void RunPrecompiledOperation(const EventCommand& command) {
+// The precompiled form: plain 32-bit arithmetic straight into the cached slot. Out of line: the
+// plain form below, which loaded lists run, stays a leaf that saves no registers.
+__attribute__((noinline)) void RunPrecompiledOperation(const EventCommand& command) {
     const auto jumps = command.extras.JumpTargets();
     const auto p = command.extras.OperandPointers();
     int32_t& target = *p[0];
@@ -234,35 +236,73 @@ void RunPrecompiledOperation(const EventCommand& command) {
     }
 }
 
-// An operand of the plain form: a constant, a literal below 1,000,000 or a numbered variable
-// (0 past its set's end, as a general read gives). False for every other kind of ID.
-bool PlainOperand(Game_Variables& variables, int32_t argument, bool constant, int32_t& value) {
-    if (constant || argument < 1000000) {
-        value = argument;
-        return true;
+// The numbered variables as the plain form finds them: the normal set, most of a game's, held at
+// hand for the three operands of a command; the spare sets through the store.
+class PlainSlots {
+public:
+    explicit PlainSlots(Game_Variables& variables) : variables_(variables) {
+        if (variables.numberedSets.empty()) return;
+        std::vector<int32_t>& normal = variables.numberedSets.front();
+        normal_ = normal.data();
+        normalSize_ = static_cast<uint32_t>(std::min<size_t>(normal.size(), kSetSize));
     }
-    if (static_cast<uint32_t>(argument) - 2000000u >= 1000000u) return false;
-    const int32_t* slot = variables.NumberedSlot(argument);
-    value = slot != nullptr ? *slot : 0;
+
+    // The slot of the normal or spare numbered variable `id`; null past its set's end or for any
+    // other ID.
+    int32_t* Slot(int32_t id) const {
+        const uint32_t offset = static_cast<uint32_t>(id) - kNumberedFirst;
+        if (offset < normalSize_) [[likely]]
+            return normal_ + offset;
+        return variables_.NumberedSlot(id);
+    }
+
+    // An operand: a constant, a literal below 1,000,000 or a numbered variable (0 past its set's
+    // end, as a general read gives). False for every other kind of ID.
+    bool Operand(int32_t argument, bool constant, int32_t& value) const {
+        if (constant || argument < 1000000) {
+            value = argument;
+            return true;
+        }
+        const uint32_t offset = static_cast<uint32_t>(argument) - kNumberedFirst;
+        if (offset < normalSize_) [[likely]] {
+            value = normal_[offset];
+            return true;
+        }
+        const int32_t* slot = variables_.NumberedSlot(argument);
+        value = slot != nullptr ? *slot : 0;
+        return offset < kNumberedCount;
+    }
+
+private:
+    static constexpr uint32_t kNumberedFirst = 2000000;
+    static constexpr uint32_t kNumberedCount = 1000000;
+    static constexpr size_t kSetSize = 100000;
+
+    Game_Variables& variables_;
+    int32_t* normal_ = nullptr;
+    uint32_t normalSize_ = 0;
+};
+
+// The other operators of the plain form, through the general ones. False when nothing is written.
+__attribute__((noinline)) bool OtherArithmetic(int assign, int calc, int32_t options, int64_t v, int64_t a, int64_t b,
+                                               int32_t& value) {
+    int64_t result = 0;
+    const int64_t r = CalculateInteger(calc, a, b);
+    if (!AssignInteger(assign, v, r, a, b, result)) return false;
+    if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
+    value = ToInt32(result);
     return true;
 }
 
 // The general arithmetic of the four plain assignments and three plain calculations (most of a
 // game's), inline; the rest through the general operators. False when nothing is written.
 bool PlainArithmetic(int assign, int calc, int32_t options, int64_t v, int64_t a, int64_t b, int32_t& value) {
-    int64_t result = 0;
-    if (assign > 3 || calc > 2) {
-        const int64_t r = CalculateInteger(calc, a, b);
-        if (!AssignInteger(assign, v, r, a, b, result)) return false;
-    } else {
-        const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
-        result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
-        // Within 32 bits already: no further clamp to them.
-        value = static_cast<int32_t>((options & kOptionClamp) ? std::clamp<int64_t>(result, -999999, 999999) : result);
-        return true;
-    }
-    if ((options & kOptionClamp) && assign != kAssignAngle) result = std::clamp<int64_t>(result, -999999, 999999);
-    value = ToInt32(result);
+    if (assign > 3 || calc > 2) [[unlikely]]
+        return OtherArithmetic(assign, calc, options, v, a, b, value);
+    const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
+    const int64_t result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
+    // Within 32 bits already: no further clamp to them.
+    value = static_cast<int32_t>((options & kOptionClamp) ? std::clamp<int64_t>(result, -999999, 999999) : result);
     return true;
 }
 
@@ -270,17 +310,19 @@ bool PlainArithmetic(int assign, int calc, int32_t options, int64_t v, int64_t a
 // numbered variable that exists. The general path's arithmetic, with the slots read and written
 // straight instead of through the general reads; false (nothing done) for any other form.
 bool RunPlainOperation(const EventCommand& command) {
-    if (command.args.size() < 5) return false;
+    if (command.args.size() < 5) [[unlikely]]
+        return false;
     const int32_t* args = command.args.data();
     const int32_t options = args[4];
     if (options & (kOptionReal | kOptionIndirectTarget | kOptionIndirectLeft | kOptionIndirectRight | kOptionRange)) {
         return false;
     }
     Game_Variables& variables = g_InterpreterState.variables;
-    int32_t* target = variables.NumberedSlot(args[1]);
+    const PlainSlots slots(variables);
+    int32_t* target = slots.Slot(args[1]);
     int32_t a32, b32;
-    if (target == nullptr || !PlainOperand(variables, args[2], options & kOptionLeftConstant, a32) ||
-        !PlainOperand(variables, args[3], options & kOptionRightConstant, b32)) {
+    if (target == nullptr || !slots.Operand(args[2], options & kOptionLeftConstant, a32) ||
+        !slots.Operand(args[3], options & kOptionRightConstant, b32)) [[unlikely]] {
         return false;
     }
     // The general reads leave no map chosen for the next access.

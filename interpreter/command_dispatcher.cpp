@@ -15,9 +15,13 @@
 
 namespace {
 
-// Rows by code in an open-addressed hash: one probe for nearly every code, as a jump table
-// would give, for the small codes of the commands and the large fast codes alike.
-constexpr uint32_t kIndexBits = 10;
+// The commands' own codes are small: their handlers are found by code at once, with no probe
+// and no compare, as the loop over a list asks for every command.
+constexpr uint32_t kDirectCodes = 512;
+std::array<CommandHandler, kDirectCodes> g_DirectHandlers{};
+
+// The large fast codes in an open-addressed hash: one probe for nearly every code.
+constexpr uint32_t kIndexBits = 8;
 constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
 std::array<CommandRow, 1u << kIndexBits> g_CommandIndex{};
 
@@ -26,10 +30,18 @@ uint32_t IndexSlot(int32_t code) { return (static_cast<uint32_t>(code) * 2654435
 }  // namespace
 
 void InstallCommandTable(std::span<const CommandRow> table) {
-    // Half full at most, so that a probe for a code without a row soon meets an empty slot.
-    if (table.size() > g_CommandIndex.size() / 2) std::abort();
+    g_DirectHandlers.fill(nullptr);
     g_CommandIndex.fill(CommandRow{0, nullptr});
+    size_t hashed = 0;
     for (const CommandRow& row : table) {
+        if (static_cast<uint32_t>(row.code) < kDirectCodes) {
+            // The first row of a code is its row, as in the hash.
+            CommandHandler& direct = g_DirectHandlers[static_cast<uint32_t>(row.code)];
+            if (direct == nullptr) direct = row.handler;
+            continue;
+        }
+        // Half full at most, so that a probe for a code without a row soon meets an empty slot.
+        if (++hashed > g_CommandIndex.size() / 2) std::abort();
         uint32_t slot = IndexSlot(row.code);
         while (g_CommandIndex[slot].handler != nullptr) slot = (slot + 1) & kIndexMask;
         g_CommandIndex[slot] = row;
@@ -37,6 +49,7 @@ void InstallCommandTable(std::span<const CommandRow> table) {
 }
 
 CommandHandler FindCommandHandler(int32_t code) {
+    if (static_cast<uint32_t>(code) < kDirectCodes) return g_DirectHandlers[static_cast<uint32_t>(code)];
     for (uint32_t slot = IndexSlot(code);; slot = (slot + 1) & kIndexMask) {
         const CommandRow& row = g_CommandIndex[slot];
         if (row.code == code || row.handler == nullptr) return row.handler;
