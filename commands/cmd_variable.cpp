@@ -247,30 +247,38 @@ public:
         normalSize_ = static_cast<uint32_t>(std::min<size_t>(normal.size(), kSetSize));
     }
 
+    bool IsNormal(int32_t id) const { return static_cast<uint32_t>(id) - kNumberedFirst < normalSize_; }
+    // The slot of `id`, a normal variable.
+    int32_t* NormalSlot(int32_t id) const { return normal_ + (static_cast<uint32_t>(id) - kNumberedFirst); }
+
     // The slot of the normal or spare numbered variable `id`; null past its set's end or for any
     // other ID.
     int32_t* Slot(int32_t id) const {
-        const uint32_t offset = static_cast<uint32_t>(id) - kNumberedFirst;
-        if (offset < normalSize_) [[likely]]
-            return normal_ + offset;
+        if (IsNormal(id)) [[likely]]
+            return NormalSlot(id);
         return variables_.NumberedSlot(id);
     }
 
-    // An operand: a constant, a literal below 1,000,000 or a numbered variable (0 past its set's
-    // end, as a general read gives). False for every other kind of ID.
-    bool Operand(int32_t argument, bool constant, int32_t& value) const {
+    // An operand that is a constant, a literal below 1,000,000 or a normal variable; false, with
+    // nothing read, for every other kind.
+    bool NormalOperand(int32_t argument, bool constant, int32_t& value) const {
         if (constant || argument < 1000000) {
             value = argument;
             return true;
         }
-        const uint32_t offset = static_cast<uint32_t>(argument) - kNumberedFirst;
-        if (offset < normalSize_) [[likely]] {
-            value = normal_[offset];
+        if (!IsNormal(argument)) return false;
+        value = *NormalSlot(argument);
+        return true;
+    }
+
+    // An operand: as NormalOperand, or a spare numbered variable (0 past its set's end, as a
+    // general read gives). False for every other kind of ID.
+    bool Operand(int32_t argument, bool constant, int32_t& value) const {
+        if (NormalOperand(argument, constant, value)) [[likely]]
             return true;
-        }
         const int32_t* slot = variables_.NumberedSlot(argument);
         value = slot != nullptr ? *slot : 0;
-        return offset < kNumberedCount;
+        return static_cast<uint32_t>(argument) - kNumberedFirst < kNumberedCount;
     }
 
 private:
@@ -283,6 +291,22 @@ private:
     uint32_t normalSize_ = 0;
 };
 
+// The options the plain form leaves to the general one.
+constexpr int32_t kOptionsNotPlain = kOptionReal | kOptionIndirectTarget | kOptionIndirectLeft | kOptionIndirectRight |
+                                     kOptionRange;
+
+bool IsLeafArithmetic(int assign, int calc) { return assign <= 3 && calc <= 2; }
+
+// The general arithmetic of the four plain assignments (= += -= *=) and three plain calculations
+// (+ - x), most of a game's.
+__attribute__((always_inline)) inline int32_t LeafArithmetic(int assign, int calc, int32_t options, int64_t v,
+                                                             int64_t a, int64_t b) {
+    const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
+    const int64_t result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
+    // Within 32 bits already: no further clamp to them.
+    return static_cast<int32_t>((options & kOptionClamp) ? std::clamp<int64_t>(result, -999999, 999999) : result);
+}
+
 // The other operators of the plain form, through the general ones. False when nothing is written.
 __attribute__((noinline)) bool OtherArithmetic(int assign, int calc, int32_t options, int64_t v, int64_t a, int64_t b,
                                                int32_t& value) {
@@ -294,15 +318,37 @@ __attribute__((noinline)) bool OtherArithmetic(int assign, int calc, int32_t opt
     return true;
 }
 
-// The general arithmetic of the four plain assignments and three plain calculations (most of a
-// game's), inline; the rest through the general operators. False when nothing is written.
-bool PlainArithmetic(int assign, int calc, int32_t options, int64_t v, int64_t a, int64_t b, int32_t& value) {
-    if (assign > 3 || calc > 2) [[unlikely]]
-        return OtherArithmetic(assign, calc, options, v, a, b, value);
-    const int64_t r = ClampValue(calc == 0 ? a + b : calc == 1 ? a - b : a * b);
-    const int64_t result = assign == 0 ? r : ClampValue(assign == 1 ? v + r : assign == 2 ? v - r : v * r);
-    // Within 32 bits already: no further clamp to them.
-    value = static_cast<int32_t>((options & kOptionClamp) ? std::clamp<int64_t>(result, -999999, 999999) : result);
+// A plain form's write of `value` into variable `id` at `slot`, with what a general write does
+// besides.
+__attribute__((always_inline)) inline void WritePlain(int32_t id, int32_t* slot, int32_t value) {
+    LogValWatchNumberWrite(id, value);
+    *slot = value;
+    g_WorldState.currentMap.refreshPages = 1;
+}
+
+// The commonest form, where nothing needs a call: leaf arithmetic of normal variables and
+// constants into a normal variable, not precompiled, no variable watched on screen. Inline in
+// the handler, which so saves no registers on its way; false, with nothing done, otherwise.
+__attribute__((always_inline)) inline bool RunLeafOperation(const EventCommand& command) {
+    if (!command.extras.JumpTargets().empty() || command.args.size() < 5) [[unlikely]]
+        return false;
+    const int32_t* args = command.args.data();
+    const int32_t options = args[4];
+    const int assign = (options >> 8) & 0xF;
+    const int calc = (options >> 12) & 0xF;
+    if ((options & kOptionsNotPlain) || !IsLeafArithmetic(assign, calc) || g_DebugWindowOpen == 1) [[unlikely]]
+        return false;
+    Game_Variables& variables = g_InterpreterState.variables;
+    const PlainSlots slots(variables);
+    int32_t a32, b32;
+    if (!slots.IsNormal(args[1]) || !slots.NormalOperand(args[2], options & kOptionLeftConstant, a32) ||
+        !slots.NormalOperand(args[3], options & kOptionRightConstant, b32)) [[unlikely]] {
+        return false;
+    }
+    // The general reads leave no map chosen for the next access.
+    variables.mapIdOverride = -1;
+    int32_t* target = slots.NormalSlot(args[1]);
+    WritePlain(args[1], target, LeafArithmetic(assign, calc, options, *target, a32, b32));
     return true;
 }
 
@@ -314,9 +360,7 @@ bool RunPlainOperation(const EventCommand& command) {
         return false;
     const int32_t* args = command.args.data();
     const int32_t options = args[4];
-    if (options & (kOptionReal | kOptionIndirectTarget | kOptionIndirectLeft | kOptionIndirectRight | kOptionRange)) {
-        return false;
-    }
+    if (options & kOptionsNotPlain) return false;
     Game_Variables& variables = g_InterpreterState.variables;
     const PlainSlots slots(variables);
     int32_t* target = slots.Slot(args[1]);
@@ -325,13 +369,16 @@ bool RunPlainOperation(const EventCommand& command) {
         !slots.Operand(args[3], options & kOptionRightConstant, b32)) [[unlikely]] {
         return false;
     }
-    // The general reads leave no map chosen for the next access.
     variables.mapIdOverride = -1;
+    const int assign = (options >> 8) & 0xF;
+    const int calc = (options >> 12) & 0xF;
     int32_t value = 0;
-    if (!PlainArithmetic((options >> 8) & 0xF, (options >> 12) & 0xF, options, *target, a32, b32, value)) return true;
-    LogValWatchNumberWrite(args[1], value);
-    *target = value;
-    g_WorldState.currentMap.refreshPages = 1;
+    if (IsLeafArithmetic(assign, calc)) {
+        value = LeafArithmetic(assign, calc, options, *target, a32, b32);
+    } else if (!OtherArithmetic(assign, calc, options, *target, a32, b32, value)) {
+        return true;
+    }
+    WritePlain(args[1], target, value);
     return true;
 }
 
@@ -410,6 +457,16 @@ __attribute__((noinline)) void RunGeneralOperation(EventInterpreter& context, co
     }
 }
 
+// Every form but the leaf one. Out of line, so that the handler's leaf path saves no registers.
+__attribute__((noinline)) uint8_t RunOtherOperation(EventInterpreter& context, const EventCommand& command) {
+    if (HasPrecompiledForm(command)) {
+        RunPrecompiledOperation(command);
+    } else if (!RunPlainOperation(command)) {
+        RunGeneralOperation(context, command);
+    }
+    return kCommandContinue;
+}
+
 }  // namespace
 
 uint8_t CmdVariableCondition(EventInterpreter& context) {
@@ -448,10 +505,7 @@ uint8_t CmdVariableCondition(EventInterpreter& context) {
 
 uint8_t CmdVariableOperation(EventInterpreter& context) {
     const EventCommand& command = *context.currentCommand;
-    if (HasPrecompiledForm(command)) {
-        RunPrecompiledOperation(command);
-    } else if (!RunPlainOperation(command)) {
-        RunGeneralOperation(context, command);
-    }
-    return kCommandContinue;
+    if (RunLeafOperation(command)) [[likely]]
+        return kCommandContinue;
+    return RunOtherOperation(context, command);
 }

@@ -30,13 +30,11 @@ bool MustStopAt(int64_t now) {
 
 bool LongWorkMustStop() { return MustStopAt(GetCoarseMilliseconds()); }
 
-bool LongWorkCheck::Look() {
+LongWorkCheck::Look LongWorkCheck::LookAt(int32_t stride, int64_t lastLookMs) {
     const int64_t now = GetCoarseMilliseconds();
-    if (MustStopAt(now)) return true;
+    if (MustStopAt(now)) return {true, stride, lastLookMs};
     // The steps since the last look took a tick or more: look after every step again. Otherwise
     // twice as many steps before the next look, which so takes about two ticks at most.
-    stride_ = now != lastLookMs_ ? 1 : std::min(stride_ * 2, kLongestStride);
-    lastLookMs_ = now;
-    untilLook_ = stride_;
-    return false;
+    stride = now != lastLookMs ? 1 : std::min(stride * 2, kLongestStride);
+    return {false, stride, now};
 }

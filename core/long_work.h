@@ -15,11 +15,25 @@ bool LongWorkMustStop();
 // clock, so the answer comes as soon as with a look after every step.
 class LongWorkCheck {
 public:
-    bool MustStop() { return --untilLook_ <= 0 && Look(); }
+    bool MustStop() {
+        if (--untilLook_ > 0) return false;
+        const Look look = LookAt(stride_, lastLookMs_);
+        stride_ = look.stride;
+        untilLook_ = look.stride;
+        lastLookMs_ = look.lastLookMs;
+        return look.mustStop;
+    }
 
 private:
     static constexpr int32_t kLongestStride = 64;
-    bool Look();
+    // Handed back by value: the check's address never leaves its loop, whose counters so stay in
+    // registers across the calls the loop makes.
+    struct Look {
+        bool mustStop;
+        int32_t stride;
+        int64_t lastLookMs;
+    };
+    static Look LookAt(int32_t stride, int64_t lastLookMs);
 
     int32_t untilLook_ = 1;
     int32_t stride_ = 1;

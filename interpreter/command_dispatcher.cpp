@@ -68,7 +68,7 @@ uint8_t EventInterpreter::ExecuteCommands() {
         ++line;
         g_CoreState.runningLine = line;
         // A list without its end command, or a jump out of it, ends the list.
-        if (line < 0 || line >= static_cast<int32_t>(list->size())) {
+        if (static_cast<uint32_t>(line) >= list->size()) {
             End();
             return 1;
         }

@@ -1,8 +1,10 @@
 #include <set>
+#include <utility>
 
 #include "core/string_utils.h"
 #include "data/data_state.h"
 #include "interpreter/interpreter_state.h"
+#include "world/world_state.h"
 
 #include "tests/interpreter/interpreter_fixture.h"
 
@@ -155,6 +157,51 @@ TEST_F(VariableCommandTest, IndirectOperandsAndTargetReadThroughTheirValue) {
     Frame(context);
     EXPECT_EQ(Get(2), 42);
     EXPECT_EQ(Get(1), Var(2));
+}
+
+// The plain forms' own arithmetic against the general path's, which an indirect target takes:
+// every operator but random, on the values' edges, with literals, constants, normal variables
+// (the last one too), spare ones and one past its set's end, into a normal and a spare target.
+TEST_F(VariableCommandTest, PlainFormsWriteWhatTheGeneralPathWrites) {
+    constexpr int32_t kIndirectTarget = 0x10;
+    constexpr int32_t kConstants = 0x4 | 0x8;
+    constexpr int32_t kSpare = 2300004;
+    struct Operands {
+        int32_t left, right, options;
+    };
+    const Operands operands[] = {{Var(2), Var(3), 0},      {Var(99), 3, 0},       {Var(2), Var(99), kClamp},
+                                 {kSpare, Var(4), 0},      {Var(100), 5, kClamp}, {2500000, -7, kConstants},
+                                 {999999, Var(3), kClamp}, {Var(4), Var(4), 0}};
+    const int32_t starts[] = {9, INT32_MAX, INT32_MIN, -1999999999};
+    auto run = [&](int32_t target, int32_t start, const Operands& o, int assign, int calc, bool indirect) {
+        Set(2, 2000000000);
+        Set(3, -2000000000);
+        Set(4, -1);
+        Set(99, INT32_MIN);
+        g_InterpreterState.variables.SetNumber(kSpare, 123456);
+        g_InterpreterState.variables.SetNumber(target, start);
+        Set(50, target);
+        g_WorldState.currentMap.refreshPages = 0;
+        EventInterpreter context;
+        Start(context, {Op(indirect ? Var(50) : target, o.left, o.right, assign, calc,
+                           o.options | (indirect ? kIndirectTarget : 0))});
+        Frame(context);
+        return std::pair{g_InterpreterState.variables.GetNumber(target), g_WorldState.currentMap.refreshPages};
+    };
+    for (int32_t target : {Var(1), kSpare - 1}) {
+        for (int32_t start : starts) {
+            for (const Operands& o : operands) {
+                for (int assign = 0; assign < 12; ++assign) {
+                    for (int calc = 0; calc < 6; ++calc) {
+                        EXPECT_EQ(run(target, start, o, assign, calc, false), run(target, start, o, assign, calc, true))
+                            << "target " << target << " from " << start << ": " << o.left << " " << o.right
+                            << " options " << o.options << " assign " << assign << " calc " << calc;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(TakeErrorLog(), "");
 }
 
 struct ErrorCase {
