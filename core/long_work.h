@@ -18,10 +18,11 @@ public:
     bool MustStop() {
         if (--untilLook_ > 0) return false;
         const Look look = LookAt(stride_, lastLookMs_);
+        if (look.mustStop) return true;  // asked again, it looks again at once
         stride_ = look.stride;
         untilLook_ = look.stride;
         lastLookMs_ = look.lastLookMs;
-        return look.mustStop;
+        return false;
     }
 
 private:
