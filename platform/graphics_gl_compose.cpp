@@ -241,6 +241,8 @@ void FlushGpuLayers() {
     if (KeepsLastFrame(p)) {
         const std::vector<DrawRect> areas = ChangedAreas(p, g_Gpu.lastFrame);
         DrawPendingIn(&areas);
+        // Nothing drawn: the store holds the pixels it held after the last frame.
+        if (areas.empty()) g_Gpu.stores.at(p.cleared).stamp = g_Gpu.lastFrameStamp;
     } else {
         DrawPendingIn(nullptr);
     }

@@ -87,6 +87,15 @@ struct GpuPendingLayers {
     std::vector<GpuLayerVertex> vertices;
 };
 
+// What the window shows: the back screen's pixels at a stamp, placed and filtered so.
+struct GpuShown {
+    uint64_t stamp = 0;
+    int place[4] = {};
+    int windowWidth = 0, windowHeight = 0;
+    GLint filter = 0;
+    bool operator==(const GpuShown&) const = default;
+};
+
 struct GpuState {
     bool on = false;
     std::string renderer;  // GL_RENDERER of the context
@@ -98,6 +107,7 @@ struct GpuState {
     GpuPendingLayers pending;
     GpuPendingLayers lastFrame;  // the last frame drawn whole into a store, and its stamp after it
     uint64_t lastFrameStamp = 0;
+    GpuShown shown;
     std::unordered_map<uint32_t, GpuProgram> layers;  // by the parts a layer draw needs
     GpuProgram present;
     GpuProgram filters[3];  // by kind: table, hue/saturation/brightness, blur
