@@ -202,9 +202,12 @@ bool GpuPresent(ImageEntry& back) {
     MakeGlContextCurrent();
     FlushGpuLayers();
     GpuStore* source = GpuTexture(back);
-    if (!source) return false;
     SDL_Window* window = GlContextWindow();
-    if (!window) return false;
+    if (!source || !window) {
+        // The software form shows this frame: the next GPU frame is drawn whole into the window.
+        g_Gpu.shown = GpuShown();
+        return false;
+    }
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
     int x, y, width, height;
