@@ -170,7 +170,8 @@ void BindLoneParts(GpuProgram& program, const GpuBatch& b) {
     }
 }
 
-void DrawBatch(const GpuBatch& b) {
+// Draws `count` of the batch's vertices from `first`.
+void DrawBatch(const GpuBatch& b, size_t first, size_t count) {
     GpuProgram& program = *b.program;
     g_Gl.glUseProgram(program.id);
     g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
@@ -185,7 +186,7 @@ void DrawBatch(const GpuBatch& b) {
     g_Gl.glUniform2f(program["uTargetSize"], float(b.targetWidth), float(b.targetHeight));
     g_Gl.glEnable(GL_BLEND);
     SetBlend(b.mode);
-    g_Gl.glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first), static_cast<GLsizei>(b.count));
+    g_Gl.glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
     // Other draws on this unit filter by the texture's own settings.
     if (b.filtered) g_Gl.glBindSampler(0, 0);
 }
@@ -218,17 +219,17 @@ void DrawPendingIn(const std::vector<DrawRect>* areas) {
     }
     if (!areas) {
         if (p.cleared) ClearStore(p.cleared, p.clearColor);
-        for (const GpuBatch& b : p.batches) DrawBatch(b);
+        for (const GpuBatch& b : p.batches) DrawBatch(b, b.first, b.count);
         return;
     }
     g_Gl.glEnable(GL_SCISSOR_TEST);
     for (const DrawRect& area : *areas) {
         g_Gl.glScissor(area.x1, area.y1, area.x2 - area.x1, area.y2 - area.y1);
         ClearStore(p.cleared, p.clearColor);
-        for (const GpuBatch& b : p.batches) {
-            const DrawRect r = BatchBounds(b, p.vertices);
-            if (r.x1 < area.x2 && area.x1 < r.x2 && r.y1 < area.y2 && area.y1 < r.y2) DrawBatch(b);
-        }
+        // Of a batch across the screen (a map's tiles), only the triangles about the area.
+        size_t first = 0, count = 0;
+        for (const GpuBatch& b : p.batches)
+            if (VerticesReaching(b, p.vertices, area, first, count)) DrawBatch(b, first, count);
     }
     g_Gl.glDisable(GL_SCISSOR_TEST);
 }

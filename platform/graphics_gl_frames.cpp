@@ -80,6 +80,11 @@ DrawRect VertexBounds(const GpuBatch& batch, const std::vector<GpuLayerVertex>& 
             high(y2, batch.targetHeight)};
 }
 
+// The rectangle holding every pixel the batch's triangles can touch.
+DrawRect BatchBounds(const GpuBatch& batch, const std::vector<GpuLayerVertex>& vertices) {
+    return VertexBounds(batch, vertices, batch.first, batch.count);
+}
+
 // Two draws in the same place of their lists: where they may differ. The triangles of a draw go
 // on in order, so of two draws alike but for some triangles only those triangles count (a
 // character that moved among the others, a tile that turned).
@@ -99,8 +104,20 @@ void AddDifferences(std::vector<DrawRect>& areas, const GpuBatch& a, const std::
 }
 }  // namespace
 
-DrawRect BatchBounds(const GpuBatch& batch, const std::vector<GpuLayerVertex>& vertices) {
-    return VertexBounds(batch, vertices, batch.first, batch.count);
+bool VerticesReaching(const GpuBatch& batch, const std::vector<GpuLayerVertex>& vertices, const DrawRect& area,
+                      size_t& first, size_t& count) {
+    size_t from = batch.count, to = 0;
+    for (size_t i = 0; i < batch.count; i += 3) {
+        const size_t n = std::min<size_t>(3, batch.count - i);
+        const DrawRect r = VertexBounds(batch, vertices, batch.first + i, n);
+        if (r.x1 < area.x2 && area.x1 < r.x2 && r.y1 < area.y2 && area.y1 < r.y2) {
+            from = std::min(from, i);
+            to = i + n;
+        }
+    }
+    if (from >= to) return false;
+    first = batch.first + from, count = to - from;
+    return true;
 }
 
 std::vector<DrawRect> ChangedAreas(const GpuPendingLayers& now, const GpuPendingLayers& last) {

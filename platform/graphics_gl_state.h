@@ -134,8 +134,10 @@ void AppendLayerVertices(const GpuLayerDraw& draw, std::vector<GpuLayerVertex>& 
 // Where a frame waiting in `now` differs from `last`, drawn before into the same store: the
 // rectangles (store pixels) outside of which both give the same pixels; none when all is the same.
 std::vector<DrawRect> ChangedAreas(const GpuPendingLayers& now, const GpuPendingLayers& last);
-// The rectangle (store pixels) holding every pixel the batch's triangles can touch.
-DrawRect BatchBounds(const GpuBatch& batch, const std::vector<GpuLayerVertex>& vertices);
+// The run of the batch's vertices from the first to the last triangle that reaches `area`; false
+// when none does. Those outside it leave the area's pixels alone.
+bool VerticesReaching(const GpuBatch& batch, const std::vector<GpuLayerVertex>& vertices, const DrawRect& area,
+                      size_t& first, size_t& count);
 
 // The mirror of the entry's store with its texture holding the newest pixels; nullptr when
 // the store is larger than the GPU takes.
