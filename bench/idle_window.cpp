@@ -1,7 +1,8 @@
 // CPU of the whole player in a real window (its own Xvfb) while the demo waits at its first
 // message, a few characters walking behind it, against the wall time of the same span: the
-// "ratio" counter is the share of one core the player takes, in each drawing form. The X server's
-// own CPU is shown beside it ("server_ms") but not counted.
+// "ratio" counter is the share of one core the player takes, in each drawing form; "own_ratio"
+// leaves out the rasteriser threads of Mesa's software OpenGL, whose work a GPU would do. The X
+// server's own CPU is shown beside it ("server_ms") but not counted.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

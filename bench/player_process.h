@@ -25,11 +25,17 @@ namespace fs = std::filesystem;
 
 inline fs::path BuildFolder() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
 
-// Nanoseconds that all threads of the process have run.
-inline int64_t CpuNanoseconds(pid_t pid) {
+// Nanoseconds that the threads of the process have run: all, or only the player's own (Mesa's
+// software OpenGL rasterises in threads named "llvmpipe-N", whose work a GPU would do).
+inline int64_t CpuNanoseconds(pid_t pid, bool ownThreadsOnly = false) {
     int64_t total = 0;
     std::error_code error;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        if (ownThreadsOnly) {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            if (name.starts_with("llvmpipe-")) continue;
+        }
         std::ifstream stat(task.path() / "schedstat");
         int64_t ns = 0;
         if (stat >> ns) total += ns;
@@ -98,18 +104,20 @@ inline bool StopPlayer(pid_t pid, std::string* how = nullptr) {
 
 // Waits `settle` for the player to reach the state measured, then compares, in each iteration,
 // the CPU time of all its threads with the wall time of a span of `span`: the "ratio" counter is
-// the share of one core the player takes, which is its CPU time per frame against a frame's time.
+// the share of one core the player takes, which is its CPU time per frame against a frame's time;
+// "own_ratio" leaves out the software OpenGL's rasteriser threads.
 inline void MeasureCpuShare(benchmark::State& state, pid_t pid, std::chrono::seconds settle,
                             std::chrono::seconds span) {
     std::this_thread::sleep_for(settle);
     using Clock = std::chrono::steady_clock;
     Clock::duration wall{};
-    int64_t cpu = 0;
+    int64_t cpu = 0, own = 0;
     for (auto _ : state) {
-        const int64_t cpu0 = CpuNanoseconds(pid);
+        const int64_t cpu0 = CpuNanoseconds(pid), own0 = CpuNanoseconds(pid, true);
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(span);
         cpu += CpuNanoseconds(pid) - cpu0;
+        own += CpuNanoseconds(pid, true) - own0;
         wall += Clock::now() - t0;
     }
     std::string how;
@@ -121,6 +129,7 @@ inline void MeasureCpuShare(benchmark::State& state, pid_t pid, std::chrono::sec
     state.counters["cpu_ms"] = static_cast<double>(cpu) / 1e6;
     state.counters["wall_ms"] = wallNs / 1e6;
     ReportRatio(state, "ratio", static_cast<double>(cpu), wallNs);
+    ReportRatio(state, "own_ratio", static_cast<double>(own), wallNs);
 }
 
 }  // namespace bench_player

@@ -206,13 +206,14 @@ void ComposeDrawBatch() {
     for (BatchedDraw& draw : draws) pixman_image_unref(draw.sourceView);
 }
 
+// Draws the GPU form holds go on waiting: a frame it sees whole is drawn only where it changed.
 void BeginDrawBatch() {
-    ComposeDrawBatch();
+    if (!g_Batch.draws.empty()) ComposeDrawBatch();
     g_Batch.open = true;
 }
 
 void EndDrawBatch() {
-    ComposeDrawBatch();
+    if (!g_Batch.draws.empty()) ComposeDrawBatch();
     g_Batch.open = false;
 }
 

@@ -146,71 +146,117 @@ void BindMask(pixman_image_t* mask) {
     g_Gl.glBindTexture(GL_TEXTURE_2D, g_Gpu.maskTexture);
 }
 
-// Whether a layer can join the pending draws: everything but its vertices is the same.
-bool JoinsPending(const GpuPendingLayers& next) {
-    const GpuPendingLayers& p = g_Gpu.pending;
-    return !p.vertices.empty() && p.program == next.program && p.source == next.source &&
+// Whether a layer can join the last waiting draw: everything but its vertices is the same.
+bool JoinsPending(const GpuBatch& next) {
+    if (g_Gpu.pending.batches.empty()) return false;
+    const GpuBatch& p = g_Gpu.pending.batches.back();
+    return !p.lone && !next.lone && p.program == next.program && p.source == next.source &&
+           p.sourceStamp == next.sourceStamp && p.maskVersion == next.maskVersion &&
            p.framebuffer == next.framebuffer && p.originX == next.originX && p.originY == next.originY &&
            p.mode == next.mode && p.filtered == next.filtered && p.mask == next.mask;
 }
 
-// What a layer that goes alone brings: its cover, or the wipe image it is drawn through.
-struct LoneParts {
-    pixman_image_t* cover = nullptr;
-    int coverX = 0, coverY = 0;
-    GpuStore* wipe = nullptr;
-    const ImageEntry* wipeEntry = nullptr;
-    int wipeShift = 0, wipeRange = 1;
-};
-
-void BindLoneParts(GpuProgram& program, const LoneParts& lone) {
-    if (lone.cover) {
+void BindLoneParts(GpuProgram& program, const GpuBatch& b) {
+    if (b.cover.texture) {
         g_Gl.glActiveTexture(GL_TEXTURE1);
-        BindGpuCover(lone.cover);
-        g_Gl.glUniform2i(program["uCoverOrigin"], lone.coverX, lone.coverY);
+        g_Gl.glBindTexture(GL_TEXTURE_2D, b.cover.texture);
+        g_Gl.glUniform2i(program["uCoverOrigin"], b.coverX, b.coverY);
     }
-    if (lone.wipe) {
-        const ImageEntry& w = *lone.wipeEntry;
+    if (b.wipe) {
         g_Gl.glActiveTexture(GL_TEXTURE3);
-        g_Gl.glBindTexture(GL_TEXTURE_2D, lone.wipe->texture);
-        g_Gl.glUniform4i(program["uWipeRect"], w.x, w.y, w.width, w.height);
-        g_Gl.glUniform2i(program["uWipeLevel"], lone.wipeShift, lone.wipeRange);
+        g_Gl.glBindTexture(GL_TEXTURE_2D, b.wipe);
+        g_Gl.glUniform4i(program["uWipeRect"], b.wipeRect[0], b.wipeRect[1], b.wipeRect[2], b.wipeRect[3]);
+        g_Gl.glUniform2i(program["uWipeLevel"], b.wipeShift, b.wipeRange);
     }
 }
 
-// Draws the pending layers, with the lone parts of the last of them if it has any.
-void DrawPending(const LoneParts& lone = LoneParts()) {
-    GpuPendingLayers& p = g_Gpu.pending;
-    if (p.vertices.empty()) return;
-    GpuProgram& program = *p.program;
+// Draws `count` of the batch's vertices from `first`.
+void DrawBatch(const GpuBatch& b, size_t first, size_t count) {
+    GpuProgram& program = *b.program;
     g_Gl.glUseProgram(program.id);
-    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, p.framebuffer);
-    g_Gl.glViewport(0, 0, p.targetWidth, p.targetHeight);
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, b.framebuffer);
+    g_Gl.glViewport(0, 0, b.targetWidth, b.targetHeight);
     g_Gl.glActiveTexture(GL_TEXTURE0);
     // No texture stays bound for a solid layer that could be the target's own.
-    g_Gl.glBindTexture(GL_TEXTURE_2D, p.source);
-    if (p.filtered) g_Gl.glBindSampler(0, LinearSampler());
-    BindLoneParts(program, lone);
-    if (p.mask) BindMask(p.mask);
-    g_Gl.glUniform2f(program["uTargetOrigin"], float(p.originX), float(p.originY));
-    g_Gl.glUniform2f(program["uTargetSize"], float(p.targetWidth), float(p.targetHeight));
+    g_Gl.glBindTexture(GL_TEXTURE_2D, b.source);
+    if (b.filtered) g_Gl.glBindSampler(0, LinearSampler());
+    BindLoneParts(program, b);
+    if (b.mask) BindMask(b.mask);
+    g_Gl.glUniform2f(program["uTargetOrigin"], float(b.originX), float(b.originY));
+    g_Gl.glUniform2f(program["uTargetSize"], float(b.targetWidth), float(b.targetHeight));
     g_Gl.glEnable(GL_BLEND);
-    SetBlend(p.mode);
-    g_Gl.glBindVertexArray(LayerArray());
-    g_Gl.glBindBuffer(GL_ARRAY_BUFFER, g_Gpu.layerBuffer);
-    g_Gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.vertices.size() * sizeof(GpuLayerVertex)),
-                      p.vertices.data(), GL_STREAM_DRAW);
-    g_Gl.glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(p.vertices.size()));
+    SetBlend(b.mode);
+    g_Gl.glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(count));
     // Other draws on this unit filter by the texture's own settings.
-    if (p.filtered) g_Gl.glBindSampler(0, 0);
-    p.vertices.clear();
+    if (b.filtered) g_Gl.glBindSampler(0, 0);
+}
+
+void ClearStore(const PixelStore* store, uint32_t color) {
+    auto it = g_Gpu.stores.find(store);
+    if (it == g_Gpu.stores.end() || !it->second.framebuffer) return;
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, it->second.framebuffer);
+    g_Gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, 1.0f);
+    g_Gl.glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// Whether the waiting frame can be drawn only where it differs from the last frame: it clears a
+// whole store, draws into that store alone, and nothing changed the store since the last frame.
+bool KeepsLastFrame(const GpuPendingLayers& p) {
+    const GpuPendingLayers& last = g_Gpu.lastFrame;
+    if (!p.cleared || last.cleared != p.cleared || last.clearColor != p.clearColor) return false;
+    if (p.stampBefore != g_Gpu.lastFrameStamp) return false;
+    return std::all_of(p.batches.begin(), p.batches.end(), [&](const GpuBatch& b) { return b.target == p.cleared; });
+}
+
+// Draws the waiting list, all of it, or inside `areas` only.
+void DrawPendingIn(const std::vector<DrawRect>* areas) {
+    GpuPendingLayers& p = g_Gpu.pending;
+    if (!p.vertices.empty()) {
+        g_Gl.glBindVertexArray(LayerArray());
+        g_Gl.glBindBuffer(GL_ARRAY_BUFFER, g_Gpu.layerBuffer);
+        g_Gl.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.vertices.size() * sizeof(GpuLayerVertex)),
+                          p.vertices.data(), GL_STREAM_DRAW);
+    }
+    if (!areas) {
+        if (p.cleared) ClearStore(p.cleared, p.clearColor);
+        for (const GpuBatch& b : p.batches) DrawBatch(b, b.first, b.count);
+        return;
+    }
+    g_Gl.glEnable(GL_SCISSOR_TEST);
+    for (const DrawRect& area : *areas) {
+        g_Gl.glScissor(area.x1, area.y1, area.x2 - area.x1, area.y2 - area.y1);
+        ClearStore(p.cleared, p.clearColor);
+        // Of a batch across the screen (a map's tiles), only the triangles about the area.
+        size_t first = 0, count = 0;
+        for (const GpuBatch& b : p.batches)
+            if (VerticesReaching(b, p.vertices, area, first, count)) DrawBatch(b, first, count);
+    }
+    g_Gl.glDisable(GL_SCISSOR_TEST);
 }
 }  // namespace
 
 void FlushGpuLayers() {
-    if (!g_Gpu.on || g_Gpu.pending.vertices.empty()) return;
+    GpuPendingLayers& p = g_Gpu.pending;
+    if (!g_Gpu.on || (p.batches.empty() && !p.cleared)) return;
     MakeGlContextCurrent();
-    DrawPending();
+    if (KeepsLastFrame(p)) {
+        const std::vector<DrawRect> areas = ChangedAreas(p, g_Gpu.lastFrame);
+        DrawPendingIn(&areas);
+        // Nothing drawn: the store holds the pixels it held after the last frame.
+        if (areas.empty()) g_Gpu.stores.at(p.cleared).stamp = g_Gpu.lastFrameStamp;
+    } else {
+        DrawPendingIn(nullptr);
+    }
+    const bool whole = p.cleared && std::all_of(p.batches.begin(), p.batches.end(),
+                                                [&](const GpuBatch& b) { return b.target == p.cleared; });
+    if (whole) {
+        g_Gpu.lastFrameStamp = g_Gpu.stores.at(p.cleared).stamp;
+        std::swap(g_Gpu.lastFrame, p);
+    }
+    // The emptied lists keep their memory for the next frame.
+    p.cleared = nullptr;
+    p.batches.clear();
+    p.vertices.clear();
 }
 
 bool GpuFormOn() { return g_Gpu.on; }
@@ -228,36 +274,43 @@ bool GpuCompositeLayer(const DrawSettings& settings, const DrawLayer& layer) {
     if (param == 0) return true;
     const bool brightFull = settings.brightR == 255 && settings.brightG == 255 && settings.brightB == 255;
     MakeGlContextCurrent();
-    GpuPendingLayers next;
+    GpuBatch next;
     next.program = LayerProgram(LayerKey(settings, layer, param, brightFull));
     if (!next.program) return false;
     GpuStore* target = GpuTarget(t);
     GpuStore* source = layer.solid ? nullptr : GpuTexture(*layer.entry);
     if (!target || (!layer.solid && !source)) return false;
-    next.source = source ? source->texture : 0;
+    GpuStore* wipe = layer.wipe ? GpuTexture(*layer.wipe) : nullptr;
+    if (layer.wipe && (!wipe || layer.wipe->store == t.store)) return false;
+    if (source) next.source = source->texture, next.sourceStamp = source->stamp;
+    next.target = t.store.get();
     next.framebuffer = target->framebuffer;
     next.targetWidth = target->width, next.targetHeight = target->height;
     next.originX = t.x, next.originY = t.y;
     next.mode = mode;
     next.filtered = !layer.solid && SamplerFilters(layer);
     next.mask = settings.maskScreen;
-    GpuStore* wipe = layer.wipe ? GpuTexture(*layer.wipe) : nullptr;
-    if (layer.wipe && (!wipe || layer.wipe->store == t.store)) return false;
+    next.maskVersion = settings.maskScreen ? MaskScreenVersion() : 0;
     // A cover or a wipe image is a texture of its own: such a layer goes alone.
-    if (layer.cover || layer.wipe || !JoinsPending(next)) {
-        DrawPending();
-        next.vertices.swap(g_Gpu.pending.vertices);
-        g_Gpu.pending = std::move(next);
+    next.lone = layer.cover || layer.wipe;
+    if (layer.cover) {
+        next.cover = GpuCoverTexture(layer.cover);
+        next.coverX = layer.box.x1, next.coverY = layer.box.y1;
     }
-    AppendLayerVertices(GpuLayerDraw{settings, layer, c, param, brightFull}, g_Gpu.pending.vertices);
-    if (layer.cover || layer.wipe) {
-        LoneParts lone;
-        lone.cover = layer.cover, lone.coverX = layer.box.x1, lone.coverY = layer.box.y1;
-        lone.wipe = wipe, lone.wipeEntry = layer.wipe;
-        lone.wipeShift = layer.wipeShift, lone.wipeRange = layer.wipeRange;
-        DrawPending(lone);
+    if (wipe) {
+        const ImageEntry& w = *layer.wipe;
+        next.wipe = wipe->texture, next.wipeStamp = wipe->stamp;
+        next.wipeRect[0] = w.x, next.wipeRect[1] = w.y, next.wipeRect[2] = w.width, next.wipeRect[3] = w.height;
+        next.wipeShift = layer.wipeShift, next.wipeRange = layer.wipeRange;
     }
-    target->gpuNewer = true;
+    GpuPendingLayers& p = g_Gpu.pending;
+    if (!JoinsPending(next)) {
+        next.first = p.vertices.size();
+        p.batches.push_back(next);
+    }
+    AppendLayerVertices(GpuLayerDraw{settings, layer, c, param, brightFull}, p.vertices);
+    p.batches.back().count = p.vertices.size() - p.batches.back().first;
+    MarkGpuDrawn(*target);
     return true;
 }
 
@@ -267,11 +320,19 @@ bool GpuClearTarget(ImageEntry& t, uint32_t color) {
     FlushGpuLayers();
     GpuStore* target = GpuTarget(t);
     if (!target) return false;
+    if (t.x == 0 && t.y == 0 && t.width == target->width && t.height == target->height) {
+        // The whole store: a frame starts, drawn at the next flush.
+        g_Gpu.pending.cleared = t.store.get();
+        g_Gpu.pending.clearColor = color;
+        g_Gpu.pending.stampBefore = target->stamp;
+        MarkGpuDrawn(*target);
+        return true;
+    }
     g_Gl.glEnable(GL_SCISSOR_TEST);
     g_Gl.glScissor(t.x, t.y, t.width, t.height);
     g_Gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, 1.0f);
     g_Gl.glClear(GL_COLOR_BUFFER_BIT);
     g_Gl.glDisable(GL_SCISSOR_TEST);
-    target->gpuNewer = true;
+    MarkGpuDrawn(*target);
     return true;
 }

@@ -14,7 +14,7 @@ constexpr size_t kKeptMaskBytes = size_t{256} << 10;
 constexpr size_t kKeptBytes = size_t{16} << 20;
 
 struct KeptCover {
-    GLuint texture = 0;
+    GpuCover cover;
     int width = 0, height = 0;
     std::vector<uint8_t> bytes;  // the mask's rows without their padding
 };
@@ -68,11 +68,13 @@ bool SameMask(const KeptCover& kept, const MaskRows& mask) {
 }
 
 void ForgetKeptCovers() {
-    for (auto& [hash, kept] : g_Covers.byContent) g_Gl.glDeleteTextures(1, &kept.texture);
+    // Draws waiting may read them.
+    FlushGpuLayers();
+    for (auto& [hash, kept] : g_Covers.byContent) g_Gl.glDeleteTextures(1, &kept.cover.texture);
     g_Covers = Covers();
 }
 
-GLuint KeepCover(uint64_t hash, pixman_image_t* image, const MaskRows& mask) {
+GpuCover KeepCover(uint64_t hash, pixman_image_t* image, const MaskRows& mask) {
     const size_t size = static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height);
     if (g_Covers.bytes + size > kKeptBytes) ForgetKeptCovers();
     KeptCover kept;
@@ -81,12 +83,13 @@ GLuint KeepCover(uint64_t hash, pixman_image_t* image, const MaskRows& mask) {
     for (int y = 0; y < mask.height; ++y)
         std::memcpy(kept.bytes.data() + static_cast<size_t>(y) * mask.width, mask.Row(y),
                     static_cast<size_t>(mask.width));
-    g_Gl.glGenTextures(1, &kept.texture);
-    UploadA8(kept.texture, image);
+    g_Gl.glGenTextures(1, &kept.cover.texture);
+    kept.cover.serial = NextGpuStamp();
+    UploadA8(kept.cover.texture, image);
     g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     g_Covers.bytes += size;
-    return g_Covers.byContent.emplace(hash, std::move(kept))->second.texture;
+    return g_Covers.byContent.emplace(hash, std::move(kept))->second.cover;
 }
 }  // namespace
 
@@ -99,23 +102,21 @@ void UploadA8(GLuint texture, pixman_image_t* image) {
     g_Gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-void BindGpuCover(pixman_image_t* cover) {
+GpuCover GpuCoverTexture(pixman_image_t* cover) {
     const MaskRows mask(cover);
     if (static_cast<size_t>(mask.width) * static_cast<size_t>(mask.height) > kKeptMaskBytes) {
+        // Draws waiting may read the shared texture's last mask.
+        FlushGpuLayers();
         ++g_CoverUploads;
         UploadA8(g_Gpu.coverTexture, cover);
-        return;
+        return GpuCover{g_Gpu.coverTexture, 0};
     }
     const uint64_t hash = HashOf(mask);
     auto [first, last] = g_Covers.byContent.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        if (SameMask(it->second, mask)) {
-            g_Gl.glBindTexture(GL_TEXTURE_2D, it->second.texture);
-            return;
-        }
-    }
+    for (auto it = first; it != last; ++it)
+        if (SameMask(it->second, mask)) return it->second.cover;
     ++g_CoverUploads;
-    KeepCover(hash, cover, mask);
+    return KeepCover(hash, cover, mask);
 }
 
 void DeleteGpuCovers() { ForgetKeptCovers(); }

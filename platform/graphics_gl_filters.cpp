@@ -77,7 +77,7 @@ void CopyBack(const Scratch& from, GpuStore& store, const ImageEntry& e) {
     g_Gl.glBlitFramebuffer(0, 0, e.width, e.height, e.x, e.y, e.x + e.width, e.y + e.height, GL_COLOR_BUFFER_BIT,
                            GL_NEAREST);
     g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    store.gpuNewer = true;
+    MarkGpuDrawn(store);
 }
 
 // The image's store ready to be read and written on the GPU; nullptr: filter in software.

@@ -2,6 +2,8 @@
 // and the way back to software drawing.
 #include <SDL.h>
 
+#include <atomic>
+
 #include "platform/graphics_gl_shaders.h"
 #include "platform/graphics_gl_state.h"
 #include "platform/log.h"
@@ -33,7 +35,16 @@ GLuint MakeTexture() {
     return texture;
 }
 
+// Set when the window may have lost what it showed (uncovered, resized, shown again): the next
+// frame is drawn into it even if it is the same.
+std::atomic<bool> g_WindowSpoilt{true};
+int SDLCALL WatchWindow(void*, SDL_Event* event) {
+    if (event->type == SDL_WINDOWEVENT) g_WindowSpoilt = true;
+    return 0;
+}
+
 void ReleaseObjects() {
+    SDL_DelEventWatch(WatchWindow, nullptr);
     DeleteGpuStores();
     DeleteGpuScratch();
     DeleteGpuCovers();
@@ -159,6 +170,7 @@ bool SetGpuDrawing(bool on, std::string* why) {
             const GLubyte* renderer = g_Gl.glGetString(GL_RENDERER);
             g_Gpu.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
             g_Gpu.on = true;
+            SDL_AddEventWatch(WatchWindow, nullptr);
             return true;
         }
         ReleaseObjects();
@@ -190,13 +202,23 @@ bool GpuPresent(ImageEntry& back) {
     MakeGlContextCurrent();
     FlushGpuLayers();
     GpuStore* source = GpuTexture(back);
-    if (!source) return false;
     SDL_Window* window = GlContextWindow();
-    if (!window) return false;
+    if (!source || !window) {
+        // The software form shows this frame: the next GPU frame is drawn whole into the window.
+        g_Gpu.shown = GpuShown();
+        return false;
+    }
     int windowWidth = 0, windowHeight = 0;
     SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
     int x, y, width, height;
     GetPresentationRect(x, y, width, height);
+    const GLint filter = PlatformScreenSettings().smoothFullScreenScaling ? GL_LINEAR : GL_NEAREST;
+    const GpuShown shown{source->stamp, {x, y, width, height}, windowWidth, windowHeight, filter};
+    // The window keeps showing a frame that did not change: drawing and sending it again costs a
+    // software OpenGL a whole-window pass.
+    const bool spoilt = g_WindowSpoilt.exchange(false);
+    if (!spoilt && shown == g_Gpu.shown) return true;
+    g_Gpu.shown = GpuShown();
     g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
     g_Gl.glViewport(0, 0, windowWidth, windowHeight);
     g_Gl.glDisable(GL_BLEND);
@@ -206,7 +228,6 @@ bool GpuPresent(ImageEntry& back) {
     g_Gl.glUseProgram(p.id);
     g_Gl.glActiveTexture(GL_TEXTURE0);
     g_Gl.glBindTexture(GL_TEXTURE_2D, source->texture);
-    const GLint filter = PlatformScreenSettings().smoothFullScreenScaling ? GL_LINEAR : GL_NEAREST;
     g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     // The back screen is the whole store; the rectangle is placed from the window's top.
@@ -232,6 +253,7 @@ bool GpuPresent(ImageEntry& back) {
         return false;
     }
     SDL_GL_SwapWindow(window);
+    g_Gpu.shown = shown;
     SweepGpuStores();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the GPU form's files: its programs, the textures that mirror the pixel stores, and
 // the small textures a layer brings (cover, mask screen).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,7 +20,12 @@ struct GpuStore {
     bool uploaded = false;
     uint32_t version = 0;   // the store version the texture holds
     bool gpuNewer = false;  // drawn on the GPU since the CPU pixels were last brought back
+    uint64_t stamp = 0;     // new with every change of the texture's pixels, unique in the process
 };
+// A new stamp for a texture whose pixels change.
+uint64_t NextGpuStamp();
+// The texture of `store` is drawn into on the GPU: newer than the CPU pixels, with a new stamp.
+void MarkGpuDrawn(GpuStore& store);
 
 // One vertex of a layer draw: where it lies on the target store, and its layer's own numbers.
 struct GpuLayerVertex {
@@ -39,17 +45,55 @@ struct GpuProgram {
     GLint operator[](const char* name);
 };
 
-// Layer draws waiting to go to the GPU together: one program, source, target, blend and mask.
-struct GpuPendingLayers {
+// A coverage mask's texture and what its pixels are: no two masks share a serial; 0 for the
+// texture every large mask is uploaded into, whose pixels are never the same twice.
+struct GpuCover {
+    GLuint texture = 0;
+    uint64_t serial = 0;
+};
+
+// Layer draws that go to the GPU in one draw: one program, source, target, blend and mask, and
+// what a layer that goes alone brings (its cover, or the wipe image it is drawn through).
+struct GpuBatch {
     GpuProgram* program = nullptr;
     GLuint source = 0;
+    uint64_t sourceStamp = 0;
+    const PixelStore* target = nullptr;
     GLuint framebuffer = 0;
     int targetWidth = 0, targetHeight = 0;
     int originX = 0, originY = 0;  // the target entry's top left in its store
     BlendMode mode = BlendMode::None;
     bool filtered = false;
+    bool lone = false;  // no other layer joins it
     pixman_image_t* mask = nullptr;
+    uint32_t maskVersion = 0;
+    GpuCover cover;
+    int coverX = 0, coverY = 0;
+    GLuint wipe = 0;
+    uint64_t wipeStamp = 0;
+    int wipeRect[4] = {};
+    int wipeShift = 0, wipeRange = 1;
+    size_t first = 0, count = 0;  // its vertices in the list's vertices
+};
+
+// Draws waiting to go to the GPU, in order. A clear of a whole store starts a frame: drawn into
+// that store alone, it is compared with the last frame drawn there, and only where the two differ
+// is drawn again.
+struct GpuPendingLayers {
+    const PixelStore* cleared = nullptr;  // the store the list starts by clearing whole, if any
+    uint32_t clearColor = 0;
+    uint64_t stampBefore = 0;  // the cleared store's stamp before the clear
+    std::vector<GpuBatch> batches;
     std::vector<GpuLayerVertex> vertices;
+};
+
+// What the window shows: the back screen's pixels at a stamp, placed and filtered so.
+struct GpuShown {
+    uint64_t stamp = 0;
+    int place[4] = {};
+    int windowWidth = 0, windowHeight = 0;
+    GLint filter = 0;
+    bool operator==(const GpuShown&) const = default;
 };
 
 struct GpuState {
@@ -61,6 +105,9 @@ struct GpuState {
     GLuint layerArray = 0;     // the layer vertices' attributes in layerBuffer
     GLuint layerBuffer = 0;
     GpuPendingLayers pending;
+    GpuPendingLayers lastFrame;  // the last frame drawn whole into a store, and its stamp after it
+    uint64_t lastFrameStamp = 0;
+    GpuShown shown;
     std::unordered_map<uint32_t, GpuProgram> layers;  // by the parts a layer draw needs
     GpuProgram present;
     GpuProgram filters[3];  // by kind: table, hue/saturation/brightness, blur
@@ -84,6 +131,14 @@ struct GpuLayerDraw {
 // Appends the triangles (in target store pixels) over the pixels the layer covers.
 void AppendLayerVertices(const GpuLayerDraw& draw, std::vector<GpuLayerVertex>& out);
 
+// Where a frame waiting in `now` differs from `last`, drawn before into the same store: the
+// rectangles (store pixels) outside of which both give the same pixels; none when all is the same.
+std::vector<DrawRect> ChangedAreas(const GpuPendingLayers& now, const GpuPendingLayers& last);
+// The run of the batch's vertices from the first to the last triangle that reaches `area`; false
+// when none does. Those outside it leave the area's pixels alone.
+bool VerticesReaching(const GpuBatch& batch, const std::vector<GpuLayerVertex>& vertices, const DrawRect& area,
+                      size_t& first, size_t& count);
+
 // The mirror of the entry's store with its texture holding the newest pixels; nullptr when
 // the store is larger than the GPU takes.
 GpuStore* GpuTexture(ImageEntry& entry);
@@ -95,9 +150,9 @@ void DeleteGpuStores();
 void DeleteGpuScratch();
 // An a8 pixman image into a one-channel texture, bound on the active unit.
 void UploadA8(GLuint texture, pixman_image_t* image);
-// Binds on the active unit a texture holding the cover's mask: one kept from an earlier draw of
-// the same mask, else a new upload.
-void BindGpuCover(pixman_image_t* cover);
+// A texture holding the cover's mask: one kept from an earlier draw of the same mask, else a new
+// upload (draws waiting for the shared texture of large masks go first).
+GpuCover GpuCoverTexture(pixman_image_t* cover);
 void DeleteGpuCovers();
 
 // True when the driver reset the context: the form is then off, and no pixel was read back.

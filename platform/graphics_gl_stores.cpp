@@ -46,9 +46,11 @@ void Upload(GpuStore& mirror, PixelStore& store) {
     }
     mirror.uploaded = true;
     mirror.version = store.version;
+    mirror.stamp = NextGpuStamp();
 }
 
 int g_ReadBacks = 0;
+uint64_t g_Stamps = 0;
 
 void Download(GpuStore& mirror, PixelStore& store) {
     FlushGpuLayers();
@@ -76,6 +78,7 @@ GpuStore* Mirror(ImageEntry& entry) {
         DeleteObjects(mirror);
         mirror = GpuStore();
         mirror.owner = entry.store;
+        mirror.stamp = NextGpuStamp();
     }
     if (!mirror.texture) {
         g_Gl.glGenTextures(1, &mirror.texture);
@@ -102,6 +105,13 @@ GLint GpuProgram::operator[](const char* name) {
 }
 
 GpuStore* GpuTexture(ImageEntry& entry) { return Mirror(entry); }
+
+uint64_t NextGpuStamp() { return ++g_Stamps; }
+
+void MarkGpuDrawn(GpuStore& store) {
+    store.gpuNewer = true;
+    store.stamp = NextGpuStamp();
+}
 
 void SetGpuTextureLimitForTests(int side) { g_TestTextureLimit = std::max(side, 0); }
 

@@ -549,6 +549,101 @@ std::vector<uint32_t> PresentUntilShown(const XvfbServer& server) {
     return screen;
 }
 
+// A frame that clears the screen whole is drawn on the GPU only where it differs from the last
+// one; each change below, made in the frame or between the two frames, must still give the
+// screen and the window a fresh software frame's pixels.
+struct KeptFrame {
+    uint32_t clear = 0x203040;
+    int images = 5;  // a row of one image, which the GPU draws at once
+    int moved = -1;  // the one of them drawn lower
+    int param = 255;
+    const char* text = "Abc";
+};
+
+struct KeptFrameChange {
+    const char* name;
+    KeptFrame second;
+    std::function<void(int image)> between = [](int) {};
+};
+
+TEST_F(GpuForm, AFrameDrawnOverTheLastOneGivesAFreshFramesPixels) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    TempFolder folder;
+    XvfbServer server(kGpuWidth, kGpuHeight, folder.path());
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    auto drawFrame = [](const KeptFrame& f, int image, int font) {
+        SetDrawBlendMode(BlendMode::None, 255);
+        ClearDrawTarget(f.clear);
+        SetDrawBlendMode(BlendMode::Alpha, f.param);
+        for (int i = 0; i < f.images; ++i) DrawImage(2 + i * 18, 4 + (i == f.moved ? 3 : 0), image, true);
+        SetMaskUse(true);
+        DrawImage(60, 36, image, true);
+        SetMaskUse(false);
+        DrawString(4, 40, f.text, 0xFFFFFF, font, 0x202060);
+    };
+    // A draw screen drawn on the GPU, so that it changes both ways: drawn into, and written on the CPU.
+    auto setUp = [](int& image, int& font) {
+        image = CreateDrawScreen(24, 24, true);
+        SetDrawTarget(image);
+        SetDrawBlendMode(BlendMode::None, 255);
+        DrawImage(0, 0, GradientImage(true), true);
+        SetDrawTarget(GetBackScreen());
+        font = CreateFontHandle("", 16, 5, FontTypeAntiAliased);
+        CreateMaskScreen();
+        FillMaskScreen(0);
+    };
+    const std::vector<KeptFrameChange> changes = {
+        {"the same frame", {}},
+        {"one image of the row moved", {.moved = 2}},
+        {"an image fewer", {.images = 4}},
+        {"an image more", {.images = 6}},
+        {"another clear colour", {.clear = 0x102030}},
+        {"another blend parameter", {.param = 128}},
+        {"another text", {.text = "Abd"}},
+        {"the image drawn into",
+         {},
+         [](int image) {
+             SetDrawTarget(image);
+             DrawBox(2, 2, 10, 10, 0x00FF00, true);
+             SetDrawTarget(GetBackScreen());
+         }},
+        {"a pixel of the image set on the CPU", {}, [](int image) { SetImagePixel(image, 5, 5, 0xFFFF00FFu); }},
+        {"a pixel of the screen set on the CPU", {}, [](int) { SetImagePixel(GetBackScreen(), 50, 50, 0xFFFF0000u); }},
+        {"the mask screen filled anew", {}, [](int) { FillMaskScreen(1); }},
+    };
+    const WindowedRun run = RunInWindow(server, [&] {
+        for (const KeptFrameChange& change : changes) {
+            SCOPED_TRACE(change.name);
+            int image = -1, font = -1;
+            ASSERT_EQ(StartGraphics(kGpuWidth, kGpuHeight), 0);
+            setUp(image, font);
+            change.between(image);
+            drawFrame(change.second, image, font);
+            const std::vector<uint32_t> soft = GetImagePixels(GetBackScreen());
+            ShutdownGraphics();
+
+            std::string why;
+            ASSERT_TRUE(SetGpuDrawing(true, &why)) << why;
+            ASSERT_EQ(StartGraphics(kGpuWidth, kGpuHeight), 0);
+            setUp(image, font);
+            drawFrame(KeptFrame{}, image, font);
+            EXPECT_EQ(PresentScreen(), 0);
+            change.between(image);
+            drawFrame(change.second, image, font);
+            const std::vector<uint32_t> shown = PresentUntilShown(server);
+            const std::vector<uint32_t> gpu = GetImagePixels(GetBackScreen());
+            ShutdownGraphics();
+            SetGpuDrawing(false);
+            const std::string differs = Compare(soft, gpu, kExact);
+            EXPECT_TRUE(differs.empty()) << differs;
+            std::vector<uint32_t> expected = soft;
+            for (uint32_t& p : expected) p &= 0xFFFFFF;
+            EXPECT_TRUE(shown == expected) << "the window does not show the frame";
+        }
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
 TEST_F(GpuForm, StoresPastTheTextureLimitDrawAsInSoftware) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     TempFolder folder;
