@@ -1,6 +1,7 @@
 // Choosing the GPU form: its context, programs and small textures, the present into the window,
 // and the way back to software drawing.
 #include <SDL.h>
+#include <malloc.h>
 
 #include <atomic>
 
@@ -38,6 +39,11 @@ GLuint MakeTexture() {
 // Set when the window may have lost what it showed (uncovered, resized, shown again): the next
 // frame is drawn into it even if it is the same.
 std::atomic<bool> g_WindowSpoilt{true};
+
+// A driver may take a few megabytes for each frame's draws and free them at the top of the heap.
+// The C library would give them back to the system at once and fault them in again on the next
+// frame, which doubled the drawing thread's time on Mesa's software OpenGL: so much is kept.
+constexpr int kKeptHeapTop = 8 << 20;
 int SDLCALL WatchWindow(void*, SDL_Event* event) {
     if (event->type == SDL_WINDOWEVENT) g_WindowSpoilt = true;
     return 0;
@@ -170,6 +176,7 @@ bool SetGpuDrawing(bool on, std::string* why) {
             const GLubyte* renderer = g_Gl.glGetString(GL_RENDERER);
             g_Gpu.renderer = renderer ? reinterpret_cast<const char*>(renderer) : "";
             g_Gpu.on = true;
+            mallopt(M_TRIM_THRESHOLD, kKeptHeapTop);
             SDL_AddEventWatch(WatchWindow, nullptr);
             return true;
         }
