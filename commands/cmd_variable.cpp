@@ -244,7 +244,7 @@ public:
         if (variables.numberedSets.empty()) return;
         std::vector<int32_t>& normal = variables.numberedSets.front();
         normal_ = normal.data();
-        normalSize_ = static_cast<uint32_t>(std::min<size_t>(normal.size(), kSetSize));
+        normalSize_ = static_cast<uint32_t>(std::min<size_t>(normal.size(), kNumberedSetSize));
     }
 
     bool IsNormal(int32_t id) const { return static_cast<uint32_t>(id) - kNumberedFirst < normalSize_; }
@@ -282,10 +282,6 @@ public:
     }
 
 private:
-    static constexpr uint32_t kNumberedFirst = 2000000;
-    static constexpr uint32_t kNumberedCount = 1000000;
-    static constexpr size_t kSetSize = 100000;
-
     Game_Variables& variables_;
     int32_t* normal_ = nullptr;
     uint32_t normalSize_ = 0;

@@ -21,6 +21,12 @@ constexpr size_t kMaxStringBytes = size_t{64} << 20;
 // leaves its target as it was.
 void ReportStringTooLong(size_t wantedBytes);
 
+// The numbered variables: IDs from kNumberedFirst on, kNumberedCount of them, in sets of
+// kNumberedSetSize (set 0 the normal variables, 1-9 the spare sets).
+constexpr uint32_t kNumberedFirst = 2000000;
+constexpr uint32_t kNumberedCount = 1000000;
+constexpr uint32_t kNumberedSetSize = 100000;
+
 struct Game_Variables {
     // The state record whose system values this store reads and writes: the live one, or a
     // save slot's own copy.
@@ -54,23 +60,23 @@ struct Game_Variables {
     // The normal or spare numbered variable `id` (2,000,000-2,999,999); 0 past a set's end.
     // Inline: page conditions read these on nearly every frame.
     int32_t NumberedValue(int32_t id) const {
-        const uint32_t set = static_cast<uint32_t>(id - 2000000) / 100000;
-        const uint32_t index = static_cast<uint32_t>(id) % 100000;
+        const uint32_t set = (static_cast<uint32_t>(id) - kNumberedFirst) / kNumberedSetSize;
+        const uint32_t index = static_cast<uint32_t>(id) % kNumberedSetSize;
         if (set >= numberedSets.size() || index >= numberedSets[set].size()) return 0;
         return numberedSets[set][index];
     }
     // The slot of the normal or spare numbered variable `id`; null past a set's end or for any
     // other ID. One division: the variable commands ask on every operand.
     int32_t* NumberedSlot(int32_t id) {
-        const uint32_t offset = static_cast<uint32_t>(id) - 2000000u;
-        if (offset >= 1000000) return nullptr;
+        const uint32_t offset = static_cast<uint32_t>(id) - kNumberedFirst;
+        if (offset >= kNumberedCount) return nullptr;
         // The normal set, most of a game's variables, without the division.
-        if (offset < 100000 && !numberedSets.empty()) {
+        if (offset < kNumberedSetSize && !numberedSets.empty()) {
             std::vector<int32_t>& normal = numberedSets.front();
             return offset < normal.size() ? normal.data() + offset : nullptr;
         }
-        const uint32_t set = offset / 100000;
-        const uint32_t index = offset - set * 100000;
+        const uint32_t set = offset / kNumberedSetSize;
+        const uint32_t index = offset - set * kNumberedSetSize;
         if (set >= numberedSets.size() || index >= numberedSets[set].size()) return nullptr;
         return &numberedSets[set][index];
     }
