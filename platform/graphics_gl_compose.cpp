@@ -191,21 +191,31 @@ void DrawBatch(const GpuBatch& b, size_t first, size_t count) {
     if (b.filtered) g_Gl.glBindSampler(0, 0);
 }
 
+// Clears the bound framebuffer (inside the scissor, when on) to an x8r8g8b8 colour.
+void ClearTo(uint32_t color) {
+    g_Gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, 1.0f);
+    g_Gl.glClear(GL_COLOR_BUFFER_BIT);
+}
+
 void ClearStore(const PixelStore* store, uint32_t color) {
     auto it = g_Gpu.stores.find(store);
     if (it == g_Gpu.stores.end() || !it->second.framebuffer) return;
     g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, it->second.framebuffer);
-    g_Gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, 1.0f);
-    g_Gl.glClear(GL_COLOR_BUFFER_BIT);
+    ClearTo(color);
+}
+
+// Whether the list clears a whole store and draws into that store alone: a frame of it.
+bool IsWholeFrame(const GpuPendingLayers& p) {
+    return p.cleared &&
+           std::all_of(p.batches.begin(), p.batches.end(), [&](const GpuBatch& b) { return b.target == p.cleared; });
 }
 
 // Whether the waiting frame can be drawn only where it differs from the last frame: it clears a
 // whole store, draws into that store alone, and nothing changed the store since the last frame.
 bool KeepsLastFrame(const GpuPendingLayers& p) {
     const GpuPendingLayers& last = g_Gpu.lastFrame;
-    if (!p.cleared || last.cleared != p.cleared || last.clearColor != p.clearColor) return false;
-    if (p.stampBefore != g_Gpu.lastFrameStamp) return false;
-    return std::all_of(p.batches.begin(), p.batches.end(), [&](const GpuBatch& b) { return b.target == p.cleared; });
+    if (!IsWholeFrame(p) || last.cleared != p.cleared || last.clearColor != p.clearColor) return false;
+    return p.stampBefore == g_Gpu.lastFrameStamp;
 }
 
 // Draws the waiting list, all of it, or inside `areas` only.
@@ -247,9 +257,7 @@ void FlushGpuLayers() {
     } else {
         DrawPendingIn(nullptr);
     }
-    const bool whole = p.cleared && std::all_of(p.batches.begin(), p.batches.end(),
-                                                [&](const GpuBatch& b) { return b.target == p.cleared; });
-    if (whole) {
+    if (IsWholeFrame(p)) {
         g_Gpu.lastFrameStamp = g_Gpu.stores.at(p.cleared).stamp;
         std::swap(g_Gpu.lastFrame, p);
     }
@@ -330,8 +338,7 @@ bool GpuClearTarget(ImageEntry& t, uint32_t color) {
     }
     g_Gl.glEnable(GL_SCISSOR_TEST);
     g_Gl.glScissor(t.x, t.y, t.width, t.height);
-    g_Gl.glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, 1.0f);
-    g_Gl.glClear(GL_COLOR_BUFFER_BIT);
+    ClearTo(color);
     g_Gl.glDisable(GL_SCISSOR_TEST);
     MarkGpuDrawn(*target);
     return true;
