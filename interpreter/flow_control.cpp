@@ -166,7 +166,7 @@ constexpr int32_t kStretchCommands = 1 << 16;
 
 // A precompiled operation as a run decoded it: its form and the slots it reads and writes.
 struct DecodedOperation {
-    int32_t code;
+    uint32_t form;  // code - kFastOperationFirst
     int32_t* target;
     const int32_t* left;
     const int32_t* right;
@@ -182,12 +182,76 @@ __attribute__((always_inline)) inline bool DecodeOperation(const EventCommand& c
     }
     const auto p = command.extras.OperandPointers();
     if (p.size() < 3) return false;
-    operation = {code, p[0], p[1], p[2]};
+    operation = {static_cast<uint32_t>(code - kFastOperationFirst), p[0], p[1], p[2]};
     return true;
 }
 
 __attribute__((always_inline)) inline void Apply(const DecodedOperation& operation) {
-    ApplyFastOperation(operation.code, operation.target, operation.left, operation.right);
+    ApplyFastOperation(kFastOperationFirst + static_cast<int32_t>(operation.form), operation.target, operation.left,
+                       operation.right);
+}
+
+// The form that ends a decoded run of operations: one past the last.
+constexpr uint32_t kRunEndForm = kFastOperationLast - kFastOperationFirst + 1;
+
+// One operation of ApplyRun: applies it and gives where the next one's form starts. The mark,
+// different in each form, keeps the compiler from folding the forms' jumps into one.
+template <int Form>
+__attribute__((always_inline)) inline const void* ApplyThenNext(const DecodedOperation*& operation,
+                                                                const void* const* forms) {
+    ApplyFastForm<Form>(operation->target, operation->left, operation->right);
+    const void* next = forms[(++operation)->form];
+    asm volatile("" : "+r"(next) : "i"(Form));
+    return next;
+}
+
+// Applies the operations from `first` on up to the run's end form, `passes` times over. Every
+// form jumps straight to the next operation's form, so that the processor guesses each jump from
+// the form it leaves: one jump shared by all forms must be guessed from the forms before it, and
+// on a core shared with a busy program those guesses fail often enough to double the run's time.
+__attribute__((noinline)) void ApplyRun(const DecodedOperation* first, int32_t passes) {
+    // By form, ten to a row.
+    static const void* const kForms[] = {&&f00, &&f01, &&f02, &&end, &&end, &&end, &&end, &&end, &&end, &&end,  //
+                                         &&f10, &&f11, &&f12, &&end, &&end, &&end, &&end, &&end, &&end, &&end,  //
+                                         &&f20, &&f21, &&f22, &&end, &&end, &&end, &&end, &&end, &&end, &&end,  //
+                                         &&f30, &&f31, &&f32, &&end, &&end, &&end, &&end, &&end, &&end, &&end,  //
+                                         &&f40, &&f41, &&end};
+    static_assert(sizeof(kForms) / sizeof(kForms[0]) == kRunEndForm + 1);
+    const DecodedOperation* operation = first;
+    goto* kForms[operation->form];
+f00:
+    goto* ApplyThenNext<0>(operation, kForms);
+f01:
+    goto* ApplyThenNext<1>(operation, kForms);
+f02:
+    goto* ApplyThenNext<2>(operation, kForms);
+f10:
+    goto* ApplyThenNext<10>(operation, kForms);
+f11:
+    goto* ApplyThenNext<11>(operation, kForms);
+f12:
+    goto* ApplyThenNext<12>(operation, kForms);
+f20:
+    goto* ApplyThenNext<20>(operation, kForms);
+f21:
+    goto* ApplyThenNext<21>(operation, kForms);
+f22:
+    goto* ApplyThenNext<22>(operation, kForms);
+f30:
+    goto* ApplyThenNext<30>(operation, kForms);
+f31:
+    goto* ApplyThenNext<31>(operation, kForms);
+f32:
+    goto* ApplyThenNext<32>(operation, kForms);
+f40:
+    goto* ApplyThenNext<40>(operation, kForms);
+f41:
+    goto* ApplyThenNext<41>(operation, kForms);
+end:
+    if (--passes > 0) {
+        operation = first;
+        goto* kForms[operation->form];
+    }
 }
 
 // One command of a precompiled run: the line after it as the dispatcher's loop would leave it
@@ -234,6 +298,7 @@ __attribute__((always_inline)) inline int32_t StepPrecompiled(EventInterpreter& 
 class DecodedRuns {
 public:
     static constexpr uint32_t kRuns = 4;  // the runs of a loop body with a few branches
+    static constexpr uint32_t kMostOperations = 15;
 
     struct Run {
         int32_t line = -1;  // of its first operation
@@ -241,8 +306,8 @@ public:
         // The command after the operations: a loop end that goes back to them, or none.
         int32_t loopEnd = 0;
         // A longer run is cut in several. Not a multiple of kRuns: the pieces of one long run
-        // take different places.
-        std::array<DecodedOperation, 15> operations;
+        // take different places. The one after the last holds kRunEndForm.
+        std::array<DecodedOperation, kMostOperations + 1> operations;
     };
 
     // The run that starts at `line`, or null.
@@ -255,12 +320,13 @@ public:
     // nothing kept, when commands[line] is no operation.
     const Run* Decode(const EventCommand* commands, uint32_t size, int32_t line) {
         Run& run = runs_[static_cast<uint32_t>(line) % kRuns];
-        const uint32_t end = std::min<uint32_t>(size, static_cast<uint32_t>(line) + run.operations.size());
+        const uint32_t end = std::min<uint32_t>(size, static_cast<uint32_t>(line) + kMostOperations);
         uint32_t count = 0;
         for (uint32_t at = static_cast<uint32_t>(line); at < end; ++at, ++count) {
             if (!DecodeOperation(commands[at], run.operations[count])) break;
         }
         if (count == 0) return nullptr;
+        run.operations[count].form = kRunEndForm;
         run.line = line;
         run.count = static_cast<int32_t>(count);
         run.loopEnd = line + static_cast<int32_t>(count) < static_cast<int32_t>(size)
@@ -290,6 +356,16 @@ __attribute__((always_inline)) inline bool GoRound(EventInterpreter& context, in
     return true;
 }
 
+// How many whole passes of `run` may run in one go: each goes round through its loop end, and
+// leaves the stretch's budget and the loop's count enough for the next. The pass after them goes
+// one command at a time, since it may stop partway.
+int32_t PassesAhead(const EventInterpreter& context, const DecodedRuns::Run& run, int32_t left) {
+    const int32_t byBudget = (left - 1) / (run.count + 1);
+    if (run.loopEnd == kFastEndlessLoopEnd) return byBudget;
+    if (run.loopEnd != kFastCountedLoopEnd || context.loopCounts.empty()) return 0;
+    return std::clamp(context.loopCounts.back(), 0, byBudget);
+}
+
 }  // namespace
 
 uint8_t RunPrecompiled(EventInterpreter& context) {
@@ -317,11 +393,21 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
         if (run == nullptr) run = runs.Decode(commands, size, line);
         if (run != nullptr) {
             // A loop of nothing but these operations goes round here, past its loop end's own
-            // step; its last pass leaves through that step below.
+            // step: the passes that surely go round in one call, then pass by pass, the last
+            // leaving through that step below.
+            if (const int32_t passes = PassesAhead(context, *run, left); passes > 0) {
+                ApplyRun(run->operations.data(), passes);
+                left -= passes * (run->count + 1);
+                if (run->loopEnd == kFastCountedLoopEnd) context.loopCounts.back() -= passes;
+            }
             bool stop = false;
             for (;;) {
                 const int32_t count = std::min(run->count, left);
-                for (int32_t i = 0; i < count; ++i) Apply(run->operations[i]);
+                if (count == run->count) {
+                    ApplyRun(run->operations.data(), 1);
+                } else {
+                    for (int32_t i = 0; i < count; ++i) Apply(run->operations[i]);
+                }
                 line = run->line + count;
                 last = line - 1;
                 resume = line - 1;
