@@ -208,7 +208,7 @@ __attribute__((always_inline)) inline const void* ApplyThenNext(const DecodedOpe
 // Applies the operations from `first` on up to the run's end form, `passes` times over. Every
 // form jumps straight to the next operation's form, so that the processor guesses each jump from
 // the form it leaves: one jump shared by all forms must be guessed from the forms before it, and
-// on a core shared with a busy program those guesses fail often enough to double the run's time.
+// on a core shared with a busy program those guesses fail more often.
 __attribute__((noinline)) void ApplyRun(const DecodedOperation* first, int32_t passes) {
     // By form, ten to a row.
     static const void* const kForms[] = {&&f00, &&f01, &&f02, &&end, &&end, &&end, &&end, &&end, &&end, &&end,  //
@@ -356,14 +356,17 @@ __attribute__((always_inline)) inline bool GoRound(EventInterpreter& context, in
     return true;
 }
 
-// How many whole passes of `run` may run in one go: each goes round through its loop end, and
-// leaves the stretch's budget and the loop's count enough for the next. The pass after them goes
-// one command at a time, since it may stop partway.
-int32_t PassesAhead(const EventInterpreter& context, const DecodedRuns::Run& run, int32_t left) {
+// The whole passes of `run` that may run in one go, taken from a counted loop's count as its loop
+// end would take them: each goes round through its loop end, and leaves the stretch's budget and
+// the loop's count enough for the next. The pass after them goes one command at a time, since it
+// may stop partway.
+int32_t TakePassesAhead(EventInterpreter& context, const DecodedRuns::Run& run, int32_t left) {
     const int32_t byBudget = (left - 1) / (run.count + 1);
     if (run.loopEnd == kFastEndlessLoopEnd) return byBudget;
     if (run.loopEnd != kFastCountedLoopEnd || context.loopCounts.empty()) return 0;
-    return std::clamp(context.loopCounts.back(), 0, byBudget);
+    const int32_t passes = std::clamp(context.loopCounts.back(), 0, byBudget);
+    context.loopCounts.back() -= passes;
+    return passes;
 }
 
 }  // namespace
@@ -395,10 +398,9 @@ int32_t RunPrecompiledCommands(EventInterpreter& context) {
             // A loop of nothing but these operations goes round here, past its loop end's own
             // step: the passes that surely go round in one call, then pass by pass, the last
             // leaving through that step below.
-            if (const int32_t passes = PassesAhead(context, *run, left); passes > 0) {
+            if (const int32_t passes = TakePassesAhead(context, *run, left); passes > 0) {
                 ApplyRun(run->operations.data(), passes);
                 left -= passes * (run->count + 1);
-                if (run->loopEnd == kFastCountedLoopEnd) context.loopCounts.back() -= passes;
             }
             bool stop = false;
             for (;;) {
