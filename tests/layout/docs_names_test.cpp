@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/source_tree.h"
 #include "interpreter/interpreter_state.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -130,14 +130,64 @@ bool PathExists(const std::string& path, const std::vector<std::string>& entries
     return false;
 }
 
-// Every word of the program's code and build files: what a back-quoted name is looked up in.
+enum class Blank { Comments, CommentsDirectivesAndLiterals };
+
+// The code of a source: its comments become blanks, and its preprocessor lines and the insides of
+// its literals too unless only comments are asked for.
+std::string CodeOnly(const std::string& source, Blank blank = Blank::CommentsDirectivesAndLiterals) {
+    const bool all = blank == Blank::CommentsDirectivesAndLiterals;
+    std::string code = source;
+    for (size_t i = 0; i < code.size(); ++i) {
+        if (code.compare(i, 2, "//") == 0 || (all && code[i] == '#' && (i == 0 || code[i - 1] == '\n'))) {
+            while (i < code.size() && code[i] != '\n') {
+                const bool continued = code[i] == '\\' && i + 1 < code.size() && code[i + 1] == '\n';
+                code[i++] = ' ';
+                if (continued) ++i;
+            }
+        } else if (code.compare(i, 2, "/*") == 0) {
+            const size_t end = std::min(code.find("*/", i + 2), code.size() - 2) + 2;
+            for (; i < end; ++i)
+                if (code[i] != '\n') code[i] = ' ';
+            --i;
+        } else if (code[i] == 'R' && code.compare(i + 1, 2, "\"(") == 0) {
+            const size_t end = code.find(")\"", i + 3);
+            for (size_t j = i + 3; all && j < end && j < code.size(); ++j) code[j] = ' ';
+            i = std::min(end, code.size()) + 1;
+        } else if (code[i] == '"' ||
+                   (code[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1]))))) {
+            const char quote = code[i];
+            for (++i; i < code.size() && code[i] != quote; ++i) {
+                if (code[i] == '\\') {
+                    if (all) code[i] = ' ';
+                    ++i;
+                }
+                if (i < code.size() && all) code[i] = ' ';
+            }
+        }
+    }
+    return code;
+}
+
+// A script's or a build file's text with its '#' comments blanked.
+std::string WithoutHashComments(const std::string& text) {
+    std::string kept = text;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] != '#' || (i > 0 && !std::isspace(static_cast<unsigned char>(kept[i - 1])))) continue;
+        for (; i < kept.size() && kept[i] != '\n'; ++i) kept[i] = ' ';
+    }
+    return kept;
+}
+
+// Every word of the program's code and build files, their comments left out: what a back-quoted name is looked up in.
 std::set<std::string> SourceWords(const std::vector<std::string>& entries, const fs::path& top) {
     static const std::regex scanned(R"((\.(h|cpp|cmake|json|txt|sh)|^scripts/[^/.]+)$)");
     std::set<std::string> words;
     for (const std::string& entry : entries) {
         // This file spells doc names out in its cases: it would hide a stale one.
         if (!std::regex_search(entry, scanned) || entry == "tests/layout/docs_names_test.cpp") continue;
-        const std::string text = ReadFileText(top / entry);
+        const std::string source = ReadFileText(top / entry);
+        const bool cpp = entry.ends_with(".h") || entry.ends_with(".cpp");
+        const std::string text = cpp ? CodeOnly(source, Blank::Comments) : WithoutHashComments(source);
         for (size_t at = 0; at < text.size();) {
             if (!IsNameChar(text[at])) {
                 ++at;
@@ -177,37 +227,6 @@ std::vector<std::string> WordsToFind(const std::string& name) {
     return words;
 }
 
-// The code of a source: comments, preprocessor lines and the insides of literals become blanks.
-std::string CodeOnly(const std::string& source) {
-    std::string code = source;
-    for (size_t i = 0; i < code.size(); ++i) {
-        if (code.compare(i, 2, "//") == 0 || (code[i] == '#' && (i == 0 || code[i - 1] == '\n'))) {
-            while (i < code.size() && code[i] != '\n') {
-                const bool continued = code[i] == '\\' && i + 1 < code.size() && code[i + 1] == '\n';
-                code[i++] = ' ';
-                if (continued) ++i;
-            }
-        } else if (code.compare(i, 2, "/*") == 0) {
-            const size_t end = std::min(code.find("*/", i + 2), code.size() - 2) + 2;
-            for (; i < end; ++i)
-                if (code[i] != '\n') code[i] = ' ';
-            --i;
-        } else if (code[i] == 'R' && code.compare(i + 1, 2, "\"(") == 0) {
-            const size_t end = code.find(")\"", i + 3);
-            for (size_t j = i + 3; j < end && j < code.size(); ++j) code[j] = ' ';
-            i = std::min(end, code.size()) + 1;
-        } else if (code[i] == '"' ||
-                   (code[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1]))))) {
-            const char quote = code[i];
-            for (++i; i < code.size() && code[i] != quote; ++i) {
-                if (code[i] == '\\') code[i++] = ' ';
-                if (i < code.size()) code[i] = ' ';
-            }
-        }
-    }
-    return code;
-}
-
 // The tokens of code: names, "::", and single characters; blanks go.
 std::vector<std::string> Tokens(const std::string& code) {
     std::vector<std::string> tokens;
@@ -245,9 +264,27 @@ ptrdiff_t PointerDeclarator(TokenSpan tokens, bool named) {
     return -1;
 }
 
+// The types that hold something callable, each with whether it is an interface (a class with a
+// pure virtual function, reached only through a pointer or a reference).
+using CallableTypes = std::map<std::string, bool>;
+
+// Whether a record's body declares a pure virtual function (`virtual ... = 0;`).
+bool IsAbstract(TokenSpan body) {
+    size_t statement = 0;
+    for (size_t i = 0; i + 2 < body.size(); ++i) {
+        if (body[i] == ";" || body[i] == "{" || body[i] == "}") statement = i + 1;
+        const auto first = body.begin() + static_cast<ptrdiff_t>(statement);
+        if (body[i] == "=" && body[i + 1] == "0" && body[i + 2] == ";" &&
+            std::find(first, body.begin() + static_cast<ptrdiff_t>(i), "virtual") !=
+                body.begin() + static_cast<ptrdiff_t>(i))
+            return true;
+    }
+    return false;
+}
+
 // Whether `tokens` (a type, or a record's body) hold something callable: a function pointer, a
 // std::function or a type that holds one.
-bool HoldsCallable(TokenSpan tokens, const std::set<std::string>& callableTypes) {
+bool HoldsCallable(TokenSpan tokens, const CallableTypes& callableTypes) {
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i] == "(" && i + 3 < tokens.size() && tokens[i + 1] == "*" &&
             (tokens[i + 2] == ")" || (IsName(tokens[i + 2]) && tokens[i + 3] == ")")))
@@ -269,12 +306,12 @@ size_t ClosingBracket(TokenSpan tokens, size_t open) {
     return tokens.size();
 }
 
-std::set<std::string> CallableGlobals(TokenSpan tokens, const std::set<std::string>& callableTypes);
+std::set<std::string> CallableGlobals(TokenSpan tokens, const CallableTypes& callableTypes);
 
 // Adds to `callableTypes` the types of `tokens` that hold something callable: function-pointer and
 // std::function aliases, and structs or classes with a data member of such a type (a method that
 // takes a callable makes none).
-void AddCallableTypes(TokenSpan tokens, std::set<std::string>& callableTypes) {
+void AddCallableTypes(TokenSpan tokens, CallableTypes& callableTypes) {
     for (size_t i = 0; i + 2 < tokens.size(); ++i) {
         if ((tokens[i] == "using" || tokens[i] == "typedef") && IsName(tokens[i + 1])) {
             size_t end = i;
@@ -282,9 +319,9 @@ void AddCallableTypes(TokenSpan tokens, std::set<std::string>& callableTypes) {
             const TokenSpan type = tokens.subspan(i + 1, end - i - 1);
             if (tokens[i] == "typedef") {
                 const ptrdiff_t at = PointerDeclarator(type, true);
-                if (at >= 0) callableTypes.insert(type[at + 2]);
+                if (at >= 0) callableTypes.emplace(type[at + 2], false);
             } else if (tokens[i + 2] == "=" && HoldsCallable(type.subspan(2), callableTypes)) {
-                callableTypes.insert(tokens[i + 1]);
+                callableTypes.emplace(tokens[i + 1], false);
             }
         } else if ((tokens[i] == "struct" || tokens[i] == "class") && IsName(tokens[i + 1]) &&
                    (i == 0 || tokens[i - 1] != "enum")) {
@@ -294,15 +331,16 @@ void AddCallableTypes(TokenSpan tokens, std::set<std::string>& callableTypes) {
                 ++open;
             if (open >= tokens.size() || tokens[open] != "{") continue;
             const size_t close = ClosingBracket(tokens, open);
-            if (!CallableGlobals(tokens.subspan(open + 1, close - open - 1), callableTypes).empty())
-                callableTypes.insert(tokens[i + 1]);
+            const TokenSpan body = tokens.subspan(open + 1, close - open - 1);
+            if (IsAbstract(body)) callableTypes[tokens[i + 1]] = true;
+            else if (!CallableGlobals(body, callableTypes).empty()) callableTypes.emplace(tokens[i + 1], false);
         }
     }
 }
 
 // The name of the callable variable a namespace-scope statement declares; empty for anything else
 // (a type, a function, a constant, a variable holding nothing callable).
-std::string CallableVariable(TokenSpan statement, const std::set<std::string>& callableTypes) {
+std::string CallableVariable(TokenSpan statement, const CallableTypes& callableTypes) {
     static const std::set<std::string> specifiers = {"extern", "static", "inline", "thread_local"};
     static const std::set<std::string> skipped = {"using",     "typedef", "template", "static_assert", "friend",
                                                   "namespace", "enum",    "struct",   "class",         "union",
@@ -329,14 +367,19 @@ std::string CallableVariable(TokenSpan statement, const std::set<std::string>& c
         while (last > 0 && statement[last - 1] != "[") --last;
         --last;
     }
-    // A pointer to a record that holds callables is no table of them.
-    if (last < 2 || !IsName(statement[last - 1]) || statement[last - 2] == "*") return {};
+    if (last < 2 || !IsName(statement[last - 1])) return {};
+    // A pointer to a record that holds callables is no table of them; a pointer to an interface is
+    // a port written with virtual functions.
+    if (statement[last - 2] == "*") {
+        const auto pointee = last > 2 ? callableTypes.find(statement[last - 3]) : callableTypes.end();
+        return pointee != callableTypes.end() && pointee->second ? statement[last - 1] : std::string();
+    }
     return HoldsCallable(statement.first(last - 1), callableTypes) ? statement[last - 1] : std::string();
 }
 
 // The mutable namespace-scope variables of `tokens` that hold something callable (the ports); of
 // a record's body, its data members that do.
-std::set<std::string> CallableGlobals(TokenSpan tokens, const std::set<std::string>& callableTypes) {
+std::set<std::string> CallableGlobals(TokenSpan tokens, const CallableTypes& callableTypes) {
     std::set<std::string> names;
     size_t start = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
@@ -424,6 +467,19 @@ TEST(DocsNames, PathsMatchTheTreeWithTheirWildcards) {
         EXPECT_FALSE(PathExists(path, entries)) << path;
 }
 
+TEST(DocsNames, ANameLeftOnlyInACommentIsNoSourceWord) {
+    const TempFolder tree;
+    WriteFileText(tree.path() / "a.cpp",
+                  "// g_Stale was here\n/* kOld */ int g_Real = 1;\n"
+                  "const char* kUrl = \"http://x\"; int g_After; // g_Trailing\n#define ZANT_MACRO 1\n");
+    WriteFileText(tree.path() / "b.sh", "# StaleStep\nrun_step() { echo \"$#\"; }  # OldStep\n");
+    const std::set<std::string> words = SourceWords({"a.cpp", "b.sh"}, tree.path());
+    for (const char* word : {"g_Real", "kUrl", "g_After", "ZANT_MACRO", "run_step"})
+        EXPECT_TRUE(words.count(word)) << word;
+    for (const char* word : {"g_Stale", "kOld", "g_Trailing", "StaleStep", "OldStep"})
+        EXPECT_FALSE(words.count(word)) << word;
+}
+
 TEST(DocsNames, EveryQuotedPathAndNameOfTheDocsExists) {
     const fs::path top = ZANT_SOURCE_DIR;
     const std::vector<std::string> entries = TreeEntries(top);
@@ -458,7 +514,9 @@ TEST(DocsNames, TheScanFindsEveryCallableGlobalAndNothingElse) {
         "struct Plain { int x; };\n"
         "using Handler = int (*)(int);\n"
         "struct Row { int code; Handler handler; };\n"
-        "struct Clock { std::function<int()> now; };\n";
+        "struct Clock { std::function<int()> now; };\n"
+        "class Renderer { public: virtual ~Renderer() = default; virtual void Draw() = 0; };\n"
+        "class Shape { public: virtual int Area() const { return 0; } };\n";
     // clang-format off
     const Case cases[] = {
         {"extern void (*g_Step)();",                                  {"g_Step"}},
@@ -475,6 +533,10 @@ TEST(DocsNames, TheScanFindsEveryCallableGlobalAndNothingElse) {
         {"const Hooks kHooks{};",                                     {}},
         {"Plain g_Plain;",                                            {}},
         {"Clock* g_Current = nullptr;",                               {}},
+        {"Renderer* g_Renderer = nullptr;",                           {"g_Renderer"}},
+        {"std::unique_ptr<Renderer> g_Owned;",                        {"g_Owned"}},
+        {"struct Table { Renderer* draw; }; Table g_Table;",          {"g_Table"}},
+        {"Shape* g_Shape = nullptr;",                                 {}},
         {"struct Holder { Hooks hooks; };",                           {}},
         {"// Hooks g_Commented;\n/* Hooks g_Block; */",               {}},
         {"const char* kText = \"Hooks g_Quoted;\";",                  {}},
@@ -482,7 +544,7 @@ TEST(DocsNames, TheScanFindsEveryCallableGlobalAndNothingElse) {
     };
     // clang-format on
     for (const Case& c : cases) {
-        std::set<std::string> callableTypes;
+        CallableTypes callableTypes;
         const std::vector<std::string> tokens = Tokens(CodeOnly(std::string(types) + c.source));
         AddCallableTypes(tokens, callableTypes);
         AddCallableTypes(tokens, callableTypes);
@@ -493,7 +555,7 @@ TEST(DocsNames, TheScanFindsEveryCallableGlobalAndNothingElse) {
 TEST(DocsNames, ThePortListNamesEveryCallableGlobalOutsidePlatform) {
     const fs::path top = ZANT_SOURCE_DIR;
     std::vector<std::pair<fs::path, std::vector<std::string>>> codes;
-    std::set<std::string> callableTypes;
+    CallableTypes callableTypes;
     for (const fs::path& folder : ProgramSourceFolders())
         for (const fs::path& file : SourceFilesBelow(folder))
             codes.emplace_back(file, Tokens(CodeOnly(ReadFileText(file))));
