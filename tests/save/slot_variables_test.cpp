@@ -117,20 +117,23 @@ TEST_F(SlotVariables, VariableWriteNeverEmptiesTheOldFile) {
     EXPECT_EQ(ReadFileText(At("Save/SaveData01.sav")), old);
 }
 
-// A failed write sets no saved-data flag and is reported once, with the frame-end line; it is
-// not tried again at the next frame's end.
-TEST_F(SlotVariables, FailedWriteIsReportedOnceAndLeavesTheFlagClear) {
+// A failed write is reported once, with the frame-end line, and is not tried again at the next
+// frame's end. The slot keeps its records: its values, and its saved-data flag (system value 24)
+// set as the write began, from the hand-over through the failure and its report.
+TEST_F(SlotVariables, FailedWriteIsReportedOnceAndTheSlotKeepsItsRecords) {
+    constexpr int32_t kSavedDataFlag = 9000024;
     fs::create_directories(At("Save/SaveData04.sav/inside"));
     WriteSaveSlotVariable(4, kVariable5, 1, kNumberedSavePrefix);
     TakeErrorLog();  // the access report of the preparation
-    FlushToDisk();
+    FlushPendingSaveWrites();
+    EXPECT_EQ(Read(4, kSavedDataFlag), 1) << "handed over";
+    WaitForSaveWrites();
     const std::string log = TakeErrorLog();
     EXPECT_NE(log.find(TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)")), std::string::npos)
         << log;
+    EXPECT_EQ(Read(4, kSavedDataFlag), 1) << "reported";
     FlushToDisk();
     EXPECT_EQ(TakeErrorLog(), "");
-    SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath("Save/SaveData04.sav")));
-    EXPECT_EQ(slot.state.savedDataFlag, 0);
     EXPECT_EQ(Read(4), 1) << "the cached slot keeps the value";
     EXPECT_TRUE(fs::is_directory(At("Save/SaveData04.sav/inside")));
 }
