@@ -76,9 +76,10 @@ TEST_F(SlotVariables, MissingSaveReadsZeroOnceAndAWriteCreatesItAtTheFramesEnd) 
     WriteSaveSlotStringVariable(7, 3000001, "text", kNumberedSavePrefix);
     EXPECT_EQ(Read(7), 42) << "a read before the frame's end sees the write";
     EXPECT_TRUE(fs::is_directory(At("Save")));
-    EXPECT_FALSE(fs::exists(At("Save/SaveData07.sav")));
+    ASSERT_TRUE(fs::exists(At("Save/SaveData07.sav"))) << "the write creates the file at once";
+    EXPECT_EQ(fs::file_size(At("Save/SaveData07.sav")), 0u) << "empty until the frame's end";
     FlushToDisk();
-    ASSERT_TRUE(fs::exists(At("Save/SaveData07.sav")));
+    ASSERT_GT(fs::file_size(At("Save/SaveData07.sav")), 0u);
 
     g_SaveState.saveManager = SaveManager();
     EXPECT_EQ(Read(7), 42);
@@ -153,11 +154,11 @@ TEST_F(SlotVariables, FlushWaitsWhileALoadHoldsTheBuffer) {
     WriteSaveSlotVariable(3, kVariable5, 1, kNumberedSavePrefix);
     g_SaveBuffer.BeginRead(std::vector<uint8_t>(64, 1), 64);
     FlushToDisk();
-    EXPECT_FALSE(fs::exists(At("Save/SaveData03.sav")));
+    EXPECT_EQ(fs::file_size(At("Save/SaveData03.sav")), 0u) << "not written yet";
     EXPECT_EQ(g_SaveBuffer.data, std::vector<uint8_t>(64, 1));
     g_SaveBuffer.Release();
     FlushToDisk();
-    EXPECT_TRUE(fs::exists(At("Save/SaveData03.sav")));
+    EXPECT_GT(fs::file_size(At("Save/SaveData03.sav")), 0u);
 }
 
 // A damaged save met by a variable write is renamed aside and replaced at the frame's end by a
