@@ -150,6 +150,21 @@ Uint32 EventWindowId(const SDL_Event& event) {
     }
 }
 
+// The texture of the last frame presented, shown again.
+void PresentTexture() {
+    SDL_Rect target;
+    GetPresentationRect(target.x, target.y, target.w, target.h);
+    // Only the bars beside a frame that does not fill the window need clearing.
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(g_windowState.renderer, &outputWidth, &outputHeight) != 0 || target.x != 0 ||
+        target.y != 0 || target.w != outputWidth || target.h != outputHeight) {
+        SDL_SetRenderDrawColor(g_windowState.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(g_windowState.renderer);
+    }
+    SDL_RenderCopy(g_windowState.renderer, g_windowState.texture, nullptr, &target);
+    SDL_RenderPresent(g_windowState.renderer);
+}
+
 // Returns true when the event belonged to the window itself.
 bool HandleWindowEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
@@ -179,6 +194,10 @@ bool HandleWindowEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT_RESTORED:
             if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Restore);
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // Uncovered while the game waits (on the disk, say): the last frame is shown again.
+            if (g_windowState.texture) PresentTexture();
             break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -457,17 +476,7 @@ int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) 
     }
     ApplyScaleMode();
     if (SDL_UpdateTexture(g_windowState.texture, nullptr, argb, strideBytes) != 0) return -1;
-    SDL_Rect target;
-    GetPresentationRect(target.x, target.y, target.w, target.h);
-    // Only the bars beside a frame that does not fill the window need clearing.
-    int outputWidth = 0, outputHeight = 0;
-    if (SDL_GetRendererOutputSize(g_windowState.renderer, &outputWidth, &outputHeight) != 0 || target.x != 0 ||
-        target.y != 0 || target.w != outputWidth || target.h != outputHeight) {
-        SDL_SetRenderDrawColor(g_windowState.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(g_windowState.renderer);
-    }
-    SDL_RenderCopy(g_windowState.renderer, g_windowState.texture, nullptr, &target);
-    SDL_RenderPresent(g_windowState.renderer);
+    PresentTexture();
     return 0;
 }
 

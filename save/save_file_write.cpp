@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -32,24 +33,32 @@ std::string LastLineOf(SaveWriteMode mode) {
                : TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)");
 }
 
-void ReportDiskFull(SaveWriteMode mode) {
-    ReportSaveFailure(TranslateMessageUtf8(L"セーブ処理エラー：ハードディスク容量が足りませんでした"),
-                      TranslateMessageUtf8(L"不要なデータを削除して、ファイル容量を増やしてください"),
-                      LastLineOf(mode));
+struct SaveFailureLines {
+    std::string line1, line2, line3;
+};
+
+SaveFailureLines WriteFailureLines(SaveWriteMode mode, const std::string& fullPath, int errorCode) {
+    if (errorCode == ENOSPC || errorCode == EDQUOT || errorCode == EFBIG) {
+        return {TranslateMessageUtf8(L"セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                TranslateMessageUtf8(L"不要なデータを削除して、ファイル容量を増やしてください"), LastLineOf(mode)};
+    }
+    return {TranslateMessageUtf8(
+                L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+            ShownSaveName(fullPath), LastLineOf(mode)};
 }
 
-void ReportNoAccess(SaveWriteMode mode, const std::string& path) {
-    ReportSaveFailure(TranslateMessageUtf8(
-                          L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                      ShownSaveName(path), LastLineOf(mode));
+void LogSaveFailure(const SaveFailureLines& lines) {
+    for (const std::string& line : {lines.line1, lines.line2, lines.line3, std::string("--------------------")}) {
+        AppendErrorLog(line);
+    }
 }
 
-// A save the load could not read back is not written; the old file stays and the slot's values
-// are in no file.
-bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath, SaveSlot& slot) {
+// A save the load could not read back is not written; the old file stays. As after any failed
+// write the slot keeps its records and flags, but a save command's copy of the running game is
+// in no file: that slot is read from disk again.
+bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath) {
     ReportSaveFailure(TranslateMessageUtf8(L"セーブ処理エラー：セーブデータが大きすぎるため保存できませんでした"),
                       ShownSaveName(fullPath), LastLineOf(mode));
-    slot.state.savedDataFlag = 0;
     if (mode == SaveWriteMode::SaveCommand) g_SaveState.saveManager.loaded[SaveKeyOf(fullPath)] = 0;
     return false;
 }
@@ -65,16 +74,19 @@ void CreateSaveFolders(const std::string& target) {
 }
 
 void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode) {
-    if (errorCode == ENOSPC || errorCode == EDQUOT || errorCode == EFBIG) {
-        ReportDiskFull(mode);
-    } else {
-        ReportNoAccess(mode, fullPath);
-    }
+    const SaveFailureLines lines = WriteFailureLines(mode, fullPath, errorCode);
+    ReportSaveFailure(lines.line1, lines.line2, lines.line3);
+}
+
+void LogSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode) {
+    const SaveFailureLines lines = WriteFailureLines(mode, fullPath, errorCode);
+    LogSaveFailure(lines);
+    std::fprintf(stderr, "%s\n%s\n%s\n", lines.line1.c_str(), lines.line2.c_str(), lines.line3.c_str());
 }
 
 void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3) {
     if (g_CoreState.runtime.reloadMark || g_CoreState.runtime.request.Stopped()) {
-        for (const std::string& line : {line1, line2, line3, std::string("--------------------")}) AppendErrorLog(line);
+        LogSaveFailure({line1, line2, line3});
         return;
     }
     ShowErrorBox(false, line1, line2, line3);
@@ -100,7 +112,10 @@ bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot)
     const std::string& key = path.key;
     manager.pending[fullPath] = 0;
     std::vector<uint8_t> image = BuildSaveImage(slot);
-    if (image.empty()) return RefuseTooLargeSave(mode, fullPath, slot);
+    // Set by every attempt, as building the image does: a failed write leaves the slot's records
+    // (and this flag, system value 24) as the game made them; the old file stays on disk.
+    slot.state.savedDataFlag = 1;
+    if (image.empty()) return RefuseTooLargeSave(mode, fullPath);
     if (mode == SaveWriteMode::FrameEndFlush) {
         // The disk's part goes to the writer thread; a failure there is reported at a later flush.
         QueueSaveWrite(mode, fullPath, std::move(image));
@@ -114,7 +129,6 @@ bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot)
             return false;
         }
     }
-    slot.state.savedDataFlag = 1;
     manager.loaded[key] = 1;
     manager.missing[key] = 0;
     return true;

@@ -29,6 +29,9 @@ bool ReadSaveHeader();
 int PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image);
 // Reports a failed write of `fullPath` by the error's code: a full disk, or no access.
 void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode);
+// The same report where no box can be shown any more (the process is ending): to the error log
+// and to standard error.
+void LogSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode);
 // Shows a save failure in the error report; while the report is silent (a reset, the program's
 // end) it still reaches the error log.
 void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3);

@@ -1,6 +1,7 @@
 #include "save/save_writer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -8,14 +9,17 @@
 #include <thread>
 #include <utility>
 
+#include "platform/window.h"
 #include "save/save_manager.h"
-#include "save/save_state.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct SaveWrite {
     SaveWriteMode mode;
     std::string fullPath;
+    std::string key;  // the file the path resolves to, whatever the letter case
     std::vector<uint8_t> image;
 };
 
@@ -27,8 +31,8 @@ struct FailedWrite {
 
 // Written files' buffers kept for the next files' bytes, up to this many bytes in all.
 constexpr size_t kMaxSpareBytes = kSaveQueueByteBound;
-
-size_t ChargeOf(const std::vector<uint8_t>& image) { return std::max(image.size(), kSaveWriteMinimumCharge); }
+// How often a wait on the disk lets the window answer (redraw, take a close).
+constexpr std::chrono::milliseconds kAnswerInterval{50};
 
 class SaveWriter {
 public:
@@ -36,16 +40,18 @@ public:
 
     void Queue(SaveWrite write) {
         std::unique_lock<std::mutex> lock(mutex_);
-        const size_t charge = ChargeOf(write.image);
+        const size_t bytes = write.image.size();
         for (;;) {
-            // A file still waiting is written once, with its latest bytes, where it stands.
+            // A file still waiting is written once, with its latest bytes, where it stands: the
+            // last image handed over is the one on disk, whatever spelling named it.
             auto queued = std::find_if(queue_.begin(), queue_.end(),
-                                       [&](const SaveWrite& other) { return other.fullPath == write.fullPath; });
-            const size_t others = heldBytes_ - (queued == queue_.end() ? 0 : ChargeOf(queued->image));
-            // Past the bound the frame waits for the disk; a file larger than the bound waits
-            // until it is the only one.
-            if (others == 0 || others + charge <= kSaveQueueByteBound) {
-                heldBytes_ = others + charge;
+                                       [&](const SaveWrite& other) { return other.key == write.key; });
+            const size_t others = heldBytes_ - (queued == queue_.end() ? 0 : queued->image.size());
+            // Past the bounds the frame waits for the disk; a file larger than the byte bound
+            // waits until it is the only one.
+            const bool bytesFit = others == 0 || others + bytes <= kSaveQueueByteBound;
+            if (bytesFit && (queued != queue_.end() || queue_.size() < FileBound())) {
+                heldBytes_ = others + bytes;
                 if (queued == queue_.end()) {
                     queue_.push_back(std::move(write));
                 } else {
@@ -55,7 +61,7 @@ public:
                 }
                 break;
             }
-            done_.wait(lock);
+            WaitAnswering(lock);
         }
         StartThread();
         lock.unlock();
@@ -64,13 +70,14 @@ public:
 
     void Wait() {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return queue_.empty() && !writing_; });
+        while (!queue_.empty() || writing_) WaitAnswering(lock);
     }
 
     // Writes what is queued and ends the thread; a later write starts a new one.
     void Stop() {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!queue_.empty() || writing_) WaitAnswering(lock);
             stopping_ = true;
         }
         wake_.notify_all();
@@ -96,6 +103,25 @@ public:
 private:
     void StartThread();
 
+    // With the lock held: how many files may wait besides the write under way.
+    size_t FileBound() const {
+        Clock::duration perFile = lastWriteTime_;
+        if (writing_) perFile = std::max(perFile, Clock::now() - writeStart_);
+        perFile = std::max<Clock::duration>(perFile, std::chrono::microseconds(1));
+        const auto files =
+            static_cast<size_t>(std::chrono::duration_cast<Clock::duration>(kSaveQueueDiskTime) / perFile);
+        return std::clamp<size_t>(files, 1, kSaveQueueMostFiles);
+    }
+
+    // Waits a while for the writer with the lock held, then lets the window answer unlocked (on
+    // the thread that owns it; elsewhere it only waits).
+    void WaitAnswering(std::unique_lock<std::mutex>& lock) {
+        done_.wait_for(lock, kAnswerInterval);
+        lock.unlock();
+        ProcessMessagesIfDue(static_cast<int>(kAnswerInterval.count()));
+        lock.lock();
+    }
+
     void Run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -104,11 +130,13 @@ private:
             SaveWrite write = std::move(queue_.front());
             queue_.pop_front();
             writing_ = true;
+            writeStart_ = Clock::now();
             lock.unlock();
             const int error = PutSaveImage(write.fullPath, write.image);
             lock.lock();
             writing_ = false;
-            heldBytes_ -= ChargeOf(write.image);
+            lastWriteTime_ = Clock::now() - writeStart_;
+            heldBytes_ -= write.image.size();
             if (error != 0) failures_.push_back({write.mode, std::move(write.fullPath), error});
             KeepSpare(std::move(write.image));
             done_.notify_all();
@@ -126,11 +154,14 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::deque<SaveWrite> queue_;
-    size_t heldBytes_ = 0;  // the charges of the queue and of the write under way
+    size_t heldBytes_ = 0;  // the bytes of the queue and of the write under way
     std::vector<FailedWrite> failures_;
     std::vector<std::vector<uint8_t>> spares_;
     size_t spareBytes_ = 0;
     bool writing_ = false;
+    Clock::time_point writeStart_{};
+    // Until a write is timed, as if each took long enough for kSaveQueueUntimedFiles.
+    Clock::duration lastWriteTime_ = kSaveQueueDiskTime / kSaveQueueUntimedFiles;
     bool stopping_ = false;
     std::thread thread_;  // started and joined by the game thread only
 };
@@ -142,15 +173,21 @@ void SaveWriter::StartThread() {
     if (thread_.joinable()) return;
     thread_ = std::thread([this] { Run(); });
     // An end of the process that bypassed FinishSaveWrites (a library calling exit()) still
-    // writes what was queued, before the destructors of the globals the writes use.
-    static const bool watching = std::atexit([] { g_saveWriter.Stop(); }) == 0;
+    // writes what was queued, before the destructors of the globals the writes use, and
+    // reports what it could not write where a box can no longer be shown.
+    static const bool watching = std::atexit([] {
+                                     g_saveWriter.Stop();
+                                     for (const FailedWrite& failure : g_saveWriter.TakeFailures()) {
+                                         LogSaveWriteFailure(failure.mode, failure.fullPath, failure.errorCode);
+                                     }
+                                 }) == 0;
     (void)watching;
 }
 
 }  // namespace
 
 void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector<uint8_t> image) {
-    g_saveWriter.Queue(SaveWrite{mode, fullPath, std::move(image)});
+    g_saveWriter.Queue(SaveWrite{mode, fullPath, SaveKeyOf(fullPath), std::move(image)});
 }
 
 std::vector<uint8_t> TakeSpareSaveBuffer() { return g_saveWriter.TakeSpare(); }
@@ -166,10 +203,8 @@ void FinishSaveWrites() {
 }
 
 void ReportFailedSaveWrites() {
+    // The slots keep their records and flags: the cache still holds every value written.
     for (const FailedWrite& failure : g_saveWriter.TakeFailures()) {
-        // The slot lost no value, but its file was not written after all.
-        auto slot = g_SaveState.saveManager.slots.find(SaveKeyOf(failure.fullPath));
-        if (slot != g_SaveState.saveManager.slots.end()) slot->second.state.savedDataFlag = 0;
         ReportSaveWriteFailure(failure.mode, failure.fullPath, failure.errorCode);
     }
 }

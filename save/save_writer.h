@@ -5,6 +5,7 @@
 // game thread afterwards, as the write's own report would have been.
 // No game can tell that the thread exists: whatever looks at game files (a load, a save, every
 // file command) waits for the queue first, and every way out of the process finishes it.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,13 +13,19 @@
 #include "save/save_files.h"
 
 // The bytes the queue holds (the write under way included) before a further file waits for room:
-// twenty saves of a large game fit. A write counts at least kSaveWriteMinimumCharge, so that the
-// number of writes the end of the program waits for is bounded too.
+// twenty saves of a large game fit.
 inline constexpr size_t kSaveQueueByteBound = size_t{16} << 20;
-inline constexpr size_t kSaveWriteMinimumCharge = size_t{256} << 10;
+// Each file costs two flushes of the disk, whatever its size, and the end of the program waits
+// for every file queued: a further file waits for room once the files waiting would take longer
+// than this to write, timed by the last write (or by the one under way, when it takes longer).
+inline constexpr std::chrono::milliseconds kSaveQueueDiskTime{1000};
+// Before a write was timed the disk may be a slow one: one file waits at most.
+inline constexpr size_t kSaveQueueUntimedFiles = 1;
+inline constexpr size_t kSaveQueueMostFiles = 64;
 
 // Hands one file's bytes to the writer thread, which starts with the first. A write of the same
-// path still waiting takes these bytes in its place; past the byte bound it waits for room.
+// file still waiting (the same name in any letter case) takes these bytes in its place; past
+// the bounds it waits for room, the window answering meanwhile.
 void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector<uint8_t> image);
 // The buffer of a file already written, emptied, for the next file's bytes: memory in use
 // already costs no new pages. Empty when there is none.

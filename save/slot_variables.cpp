@@ -6,6 +6,7 @@
 #include "core/file_utils.h"
 #include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
+#include "platform/file_append.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "save/save_files.h"
@@ -24,12 +25,13 @@ SaveSlot* LoadedSlot(int32_t slot, const std::string& prefixOrName) {
     return &g_SaveState.saveManager.Slot(MakeSaveFilePath(slot, prefixOrName).key);
 }
 
-// Before the first write into a file this run: its folders exist, and it can be replaced. The
-// file's bytes stay untouched until the frame-end write puts the whole save in its place.
+// Before the first write into a file this run: its folders exist, and it can be replaced. A new
+// file exists from this command on (empty until the frame-end write); an existing file's bytes
+// stay untouched until that write puts the whole save in its place.
 void PrepareFile(const std::string& fullPath) {
     const std::string target = ResolveGamePath(fullPath);
     CreateSaveFolders(target);
-    if (MayReplaceFile(target)) return;
+    if (MayReplaceFile(target) && (GameFileExists(target) || AppendToRegularFile(target, {}))) return;
     ShowErrorBox(false,
                  TranslateMessageUtf8(
                      L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),

@@ -73,6 +73,32 @@ bool IsWholeSave(const fs::path& file) {
            ByteSum(save.plain, save.plain.size()) == save.check;
 }
 
+// What the second run of a game that restarts itself wrote; it is a process of its own, started
+// by the first.
+std::string ResultAfterRestart(const fs::path& game) {
+    std::string result;
+    for (int i = 0; i < 600 && result.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        result = ReadResult(game);
+    }
+    return result;
+}
+
+// Variable kSavedNumber of saves 1 to `count`, as a game run on a quick disk reads them.
+std::vector<int> SavedNumbers(const fs::path& game, int count) {
+    std::vector<EventCommand> commands;
+    std::string line;
+    for (int slot = 1; slot <= count; ++slot) {
+        commands.push_back(ReadSaveData(NumberVariable(slot), slot, kSavedNumber));
+        line += "\\v[" + std::to_string(slot) + "] ";
+    }
+    EXPECT_TRUE(WriteGame(game.string(), ResultGame(commands, line)));
+    RunToTheEnd(game, PlayerOptions(), 0);
+    std::vector<int> numbers;
+    for (const std::string& field : Fields(ReadResult(game), ' ')) numbers.push_back(std::stoi(field));
+    return numbers;
+}
+
 // Frame 1 writes a variable into saves 1 to 20; frame 2 checks, lists, reads and copies the last
 // of them. No test code waits for the writer: the game's own commands must find the files.
 TEST(SaveWriterGame, CommandsOfTheNextFrameFindEveryQueuedWrite) {
@@ -117,16 +143,146 @@ TEST(SaveWriterGame, RestartInTheFrameOfTheWritesKeepsEveryValue) {
     }
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, line)));
     RunToTheEnd(game.path(), OnSlowDisk(100), 0);
-    // The second run is a process of its own, started by the first.
-    std::string result;
-    for (int i = 0; i < 600 && result.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        result = ReadResult(game.path());
-    }
+    const std::string result = ResultAfterRestart(game.path());
     std::string expected;
     for (int slot = 1; slot <= 20; ++slot) expected += std::to_string(1000 + slot) + " ";
     EXPECT_EQ(result, expected);
     EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), "");
+}
+
+// Two spellings of one file, each handed over while an older write holds the slow disk: the last
+// image handed over is the one on disk, seen by the run after a restart.
+TEST(SaveWriterGame, LastImageOfAFileWinsWhateverItsSpelling) {
+    TempFolder game;
+    std::vector<EventCommand> firstRun = {SetStringVariable(3, "Save/z.sav"), SetStringVariable(4, "SAVE/A.SAV"),
+                                          WriteSaveData(9, StringVariable(3), kSavedNumber), Wait(1)};
+    // z.sav takes two held flushes; meanwhile a.sav gets images 1, 2 (as A.SAV) and 3.
+    for (const auto& [image, name] : {std::pair{1, 2}, {2, 4}, {3, 2}}) {
+        Append(firstRun, {WriteSaveData(image, StringVariable(name), kSavedNumber), Wait(1)});
+    }
+    firstRun.push_back(Code(kCodeSystemOperation, {kRestartProgram}));
+    // The first read finds no file: no later write into a.sav waits for the queue to read it.
+    std::vector<EventCommand> commands = {SetStringVariable(2, "Save/a.sav"),
+                                          ReadSaveData(NumberVariable(1), StringVariable(2), kSavedNumber)};
+    Append(commands, If(1, 0, kEqual, 0, firstRun));
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[1]")));
+    RunToTheEnd(game.path(), OnSlowDisk(100), 0);
+    EXPECT_EQ(ResultAfterRestart(game.path()), "3");
+    EXPECT_TRUE(IsWholeSave(game.path() / "Save/a.sav"));
+    EXPECT_FALSE(fs::exists(game.path() / "SAVE")) << "one folder, whatever the spelling";
+}
+
+// A variable written into a save file that does not exist creates the file at once: the same
+// frame's file check and folder list find it. An existing save keeps its bytes until the
+// frame's end writes the whole save in their place.
+TEST(SaveWriterGame, NewSaveFileExistsFromTheCommandThatWritesIntoIt) {
+    TempFolder game;
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({WriteSaveData(1, 2, kSavedNumber)}, "done")));
+    RunToTheEnd(game.path(), PlayerOptions(), 0);
+    const std::string old = ReadFileText(game.path() / SaveName(2));
+    ASSERT_FALSE(old.empty());
+
+    std::vector<EventCommand> commands = {WriteSaveData(5, 1, kSavedNumber),
+                                          WriteSaveData(6, 2, kSavedNumber),
+                                          FileString(1, kReadFileOrQuery, "<<GET_FILE_EXIST>>" + SaveName(1)),
+                                          FileString(2, kListFolderOp, "Save"),
+                                          MakeCommand({kCodeSystemOperation, kCopyFile}, {SaveName(2) + ">>old.sav"}),
+                                          ReadSaveData(NumberVariable(1), 2, kSavedNumber)};
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\s[1]|\\s[2]|\\v[1]")));
+    RunToTheEnd(game.path(), PlayerOptions(), 0);
+    const std::vector<std::string> result = Fields(ReadResult(game.path()), '|');
+    ASSERT_EQ(result.size(), 3u) << ReadResult(game.path());
+    EXPECT_EQ(result[0], "1") << "the file-exists check";
+    EXPECT_EQ(Fields(result[1], '\n'), (std::vector<std::string>{"SaveData01.sav", "SaveData02.sav"}));
+    EXPECT_EQ(result[2], "6");
+    EXPECT_EQ(ReadFileText(game.path() / "old.sav"), old) << "the old save's bytes until the frame's end";
+    EXPECT_TRUE(IsWholeSave(game.path() / SaveName(1)));
+    EXPECT_NE(ReadFileText(game.path() / SaveName(2)), old);
+}
+
+// The wall clock's seconds of the day into variables n to n + 2 (hour, minute, second).
+std::vector<EventCommand> ReadClock(int n) {
+    return {CalculateVariable(n, kSystemValue + 80, kAdd, 0), CalculateVariable(n + 1, kSystemValue + 81, kAdd, 0),
+            CalculateVariable(n + 2, kSystemValue + 82, kAdd, 0)};
+}
+
+int SecondsOfDay(const std::string& hourMinuteSecond) {
+    const std::vector<std::string> parts = Fields(hourMinuteSecond, ':');
+    return parts.size() == 3 ? std::stoi(parts[0]) * 3600 + std::stoi(parts[1]) * 60 + std::stoi(parts[2]) : -1;
+}
+
+// Two saves of 9 MiB hold more than the queue's 16 MiB: the frame that hands them over waits
+// until the first is on the slow disk (two flushes of 1.5 s), as the game's clock shows.
+TEST(SaveWriterGame, DistinctFilesPastTheByteBoundHoldTheFrame) {
+    TempFolder game;
+    std::vector<EventCommand> commands = {SetStringVariable(1, std::string(size_t{9} << 20, 'x'))};
+    Append(commands, ReadClock(1));
+    Append(commands, {WriteSaveData(StringVariable(1), 1, kSavedString),
+                      WriteSaveData(StringVariable(1), 2, kSavedString), Wait(1)});
+    Append(commands, ReadClock(4));
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[1]:\\v[2]:\\v[3]|\\v[4]:\\v[5]:\\v[6]")));
+    PlayerOptions options = OnSlowDisk(1500);
+    options.timeoutSeconds = 180;
+    RunToTheEnd(game.path(), options, 0);
+    const std::vector<std::string> clock = Fields(ReadResult(game.path()), '|');
+    ASSERT_EQ(clock.size(), 2u) << ReadResult(game.path());
+    int seconds = SecondsOfDay(clock[1]) - SecondsOfDay(clock[0]);
+    if (seconds < 0) seconds += 24 * 3600;
+    // Without the bound the frame ends as soon as the images are built, well within a second.
+    EXPECT_GE(seconds, 2) << clock[0] << " to " << clock[1];
+    for (int slot : {1, 2}) EXPECT_TRUE(IsWholeSave(game.path() / SaveName(slot))) << slot;
+}
+
+// A game writes a variable into one of 20 saves each frame on a disk whose flushes take a
+// second each. A close (SIGTERM) waits only for the few files the queue may hold, and every save
+// holds the last value handed over for it.
+TEST(SaveWriterGame, CloseOnASlowDiskWaitsForFewFiles) {
+    TempFolder game;
+    constexpr int kSaves = 20;
+    std::vector<EventCommand> commands;
+    // Read first, while nothing is queued: no later write waits for the queue to read its file.
+    for (int slot = 1; slot <= kSaves; ++slot) commands.push_back(ReadSaveData(NumberVariable(3), slot, kSavedNumber));
+    Append(commands, {Code(kCodeCountedLoop, {100000}), Indented(CalculateVariable(1, NumberVariable(1), kAdd, 1), 1),
+                      Indented(CalculateVariable(2, NumberVariable(1), kModulo, kSaves), 1),
+                      Indented(CalculateVariable(2, NumberVariable(2), kAdd, 1), 1),
+                      Indented(WriteSaveData(NumberVariable(1), NumberVariable(2), kSavedNumber), 1),
+                      Indented(Wait(1), 1), Code(kCodeLoopEnd)});
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "unreached")));
+
+    PlayerOptions options = OnSlowDisk(1000);
+    options.timeoutSeconds = 240;
+    std::chrono::steady_clock::time_point closed;
+    // Once the first save written (frame 1 writes save 2) is whole on disk, later ones are queued.
+    options.closeWhen = [&](const std::string&) {
+        closed = std::chrono::steady_clock::now();
+        std::error_code error;
+        return fs::file_size(game.path() / SaveName(2), error) > 0 && !error;
+    };
+    const PlayerRun run = RunPlayer(game.path(), options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
+    RecordProperty("secondsFromCloseToEnd", std::to_string(seconds));
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+    EXPECT_EQ(run.exitCode, 0);
+    // A file costs two held flushes: the few queued ones, the write under way and Game.ini take
+    // about ten seconds; the whole queue (every save) took forty.
+    EXPECT_LT(seconds, 20.0) << "the close waited for every queued save";
+
+    for (int slot = 1; slot <= kSaves; ++slot) {
+        const fs::path save = game.path() / SaveName(slot);
+        if (fs::exists(save)) {
+            EXPECT_TRUE(IsWholeSave(save)) << save;
+        }
+    }
+    // Frame v wrote v into save v mod 20 + 1: below the newest value on disk, each save holds the
+    // last value written into it.
+    const std::vector<int> numbers = SavedNumbers(game.path(), kSaves);
+    ASSERT_EQ(numbers.size(), size_t{kSaves});
+    const int newest = *std::max_element(numbers.begin(), numbers.end());
+    for (int slot = 1; slot <= kSaves; ++slot) {
+        int last = newest - ((newest % kSaves + 1 - slot + kSaves) % kSaves);
+        EXPECT_EQ(numbers[slot - 1], std::max(last, 0)) << "save " << slot << ", newest " << newest;
+    }
 }
 
 // Six saves of 256 KiB written every frame on a disk slower than the frames: the queue keeps the
@@ -186,7 +342,9 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     }
     for (int slot = 1; slot <= 6; ++slot) {
         const fs::path save = game.path() / SaveName(slot);
-        if (fs::exists(save)) EXPECT_TRUE(IsWholeSave(save)) << save;
+        if (fs::exists(save)) {
+            EXPECT_TRUE(IsWholeSave(save)) << save;
+        }
     }
     EXPECT_TRUE(fs::exists(game.path() / SaveName(1)));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@
 #include "save/save_writer.h"
 #include "save/slot_variables.h"
 #include "tests/save/save_file_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
@@ -73,6 +75,27 @@ TEST_F(SaveWriter, ResetAndFinishLeaveEveryWriteOnDisk) {
     WaitForSaveWrites();
     EXPECT_EQ(ReadFileText(At("one.sav")), std::string(100, '\x02'));
     EXPECT_EQ(TakeErrorLog(), "");
+}
+
+// An end through exit() that bypassed the game's own (a library's) still writes what was queued
+// and reports what it could not write: with no box left to show, to the error log and to
+// standard error.
+TEST_F(SaveWriter, ExitFromALibraryReportsTheQueuedWritesThatFailed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    fs::create_directories(At("Save/SaveData04.sav/inside"));
+    EXPECT_EXIT(
+        {
+            // After the writer's own stop, which is registered with its first write.
+            static std::string made = folder.path().string();
+            std::atexit([] {
+                std::error_code error;
+                fs::remove_all(made, error);
+            });
+            Queue("Save/SaveData04.sav", 1, 100);
+            Queue("kept.sav", 2, 100);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "Save/SaveData04\\.sav");
 }
 
 // A save the load would refuse for its size is not written, by the save command or at the

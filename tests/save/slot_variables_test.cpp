@@ -76,9 +76,10 @@ TEST_F(SlotVariables, MissingSaveReadsZeroOnceAndAWriteCreatesItAtTheFramesEnd) 
     WriteSaveSlotStringVariable(7, 3000001, "text", kNumberedSavePrefix);
     EXPECT_EQ(Read(7), 42) << "a read before the frame's end sees the write";
     EXPECT_TRUE(fs::is_directory(At("Save")));
-    EXPECT_FALSE(fs::exists(At("Save/SaveData07.sav")));
+    ASSERT_TRUE(fs::exists(At("Save/SaveData07.sav"))) << "the write creates the file at once";
+    EXPECT_EQ(fs::file_size(At("Save/SaveData07.sav")), 0u) << "empty until the frame's end";
     FlushToDisk();
-    ASSERT_TRUE(fs::exists(At("Save/SaveData07.sav")));
+    ASSERT_GT(fs::file_size(At("Save/SaveData07.sav")), 0u);
 
     g_SaveState.saveManager = SaveManager();
     EXPECT_EQ(Read(7), 42);
@@ -117,20 +118,23 @@ TEST_F(SlotVariables, VariableWriteNeverEmptiesTheOldFile) {
     EXPECT_EQ(ReadFileText(At("Save/SaveData01.sav")), old);
 }
 
-// A failed write sets no saved-data flag and is reported once, with the frame-end line; it is
-// not tried again at the next frame's end.
-TEST_F(SlotVariables, FailedWriteIsReportedOnceAndLeavesTheFlagClear) {
+// A failed write is reported once, with the frame-end line, and is not tried again at the next
+// frame's end. The slot keeps its records: its values, and its saved-data flag (system value 24)
+// set as the write began, from the hand-over through the failure and its report.
+TEST_F(SlotVariables, FailedWriteIsReportedOnceAndTheSlotKeepsItsRecords) {
+    constexpr int32_t kSavedDataFlag = 9000024;
     fs::create_directories(At("Save/SaveData04.sav/inside"));
     WriteSaveSlotVariable(4, kVariable5, 1, kNumberedSavePrefix);
     TakeErrorLog();  // the access report of the preparation
-    FlushToDisk();
+    FlushPendingSaveWrites();
+    EXPECT_EQ(Read(4, kSavedDataFlag), 1) << "handed over";
+    WaitForSaveWrites();
     const std::string log = TakeErrorLog();
     EXPECT_NE(log.find(TranslateMessageUtf8(L"セーブデータへの変数の書き込み(フレーム終了時処理)")), std::string::npos)
         << log;
+    EXPECT_EQ(Read(4, kSavedDataFlag), 1) << "reported";
     FlushToDisk();
     EXPECT_EQ(TakeErrorLog(), "");
-    SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath("Save/SaveData04.sav")));
-    EXPECT_EQ(slot.state.savedDataFlag, 0);
     EXPECT_EQ(Read(4), 1) << "the cached slot keeps the value";
     EXPECT_TRUE(fs::is_directory(At("Save/SaveData04.sav/inside")));
 }
@@ -150,11 +154,11 @@ TEST_F(SlotVariables, FlushWaitsWhileALoadHoldsTheBuffer) {
     WriteSaveSlotVariable(3, kVariable5, 1, kNumberedSavePrefix);
     g_SaveBuffer.BeginRead(std::vector<uint8_t>(64, 1), 64);
     FlushToDisk();
-    EXPECT_FALSE(fs::exists(At("Save/SaveData03.sav")));
+    EXPECT_EQ(fs::file_size(At("Save/SaveData03.sav")), 0u) << "not written yet";
     EXPECT_EQ(g_SaveBuffer.data, std::vector<uint8_t>(64, 1));
     g_SaveBuffer.Release();
     FlushToDisk();
-    EXPECT_TRUE(fs::exists(At("Save/SaveData03.sav")));
+    EXPECT_GT(fs::file_size(At("Save/SaveData03.sav")), 0u);
 }
 
 // A damaged save met by a variable write is renamed aside and replaced at the frame's end by a
