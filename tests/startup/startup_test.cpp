@@ -15,6 +15,9 @@
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged_player.h"
+#include "data/archive_key.h"
+#include "data/archive_probe.h"
+#include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
 
 namespace {
@@ -75,8 +78,7 @@ TEST(Startup, DataFolderNamedByTokenIsUsed) {
     options.tokens = {"-f", "Other"};
     PlayerRun run = RunPlayer(game.path(), options);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, Refusal("\"" + game.path().string() +
-                                         "\": holds no game data: no \"Other/\" folder nor \"Other.zant\" archive"));
+    EXPECT_EQ(run.standardError, Refusal("-f \"Other\": no such folder nor \"Other.zant\" archive"));
 }
 
 // The command line as a Linux user meets it, run from a folder that holds a file, folders that
@@ -144,6 +146,81 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
     }
 }
 
+// The data folder named with "-f", relative to the game folder or absolute: each fault is named as
+// it is, in one report with exit status 1 and nothing written; a folder that serves is played.
+// The whole-data archive beside it is read only as a file: a link there, which could reach any
+// neighbour of the data folder (here a packed game of its own), is not followed.
+TEST(Startup, DataFolderNamedWithDashFIsPlayedOrItsFaultNamed) {
+    TempFolder here;
+    WriteFileText(here.path() / "game/Game.ini", "[DEFAULT]\r\nSoftModeFlag=1\r\n");
+    WriteFileText(here.path() / "afile.txt", "a file\n");
+    ASSERT_TRUE(WriteGame((here.path() / "shared").string(), ResultGame({}, "shared")));
+    ASSERT_TRUE(WriteGame((here.path() / "linked").string(), ResultGame({}, "folder")));
+    const std::filesystem::path packed = here.path() / "packed";
+    ASSERT_TRUE(WriteGame(packed.string(), ResultGame({}, "secret")));
+    ArchiveWriteOptions packing;
+    packing.variant = ArchiveVariantForProbeCode(kProbeVariant0);
+    packing.keyText = ArchiveKeyForProbeCode(kProbeVariant0, "", "");
+    ASSERT_TRUE(PackGameData(packed.string(), GameDataPacking::WholeFolder, packing));
+    std::filesystem::create_directory(here.path() / "pkg");
+    std::filesystem::rename(packed / "Data.zant", here.path() / "pkg/secret.txt");
+    std::filesystem::remove_all(packed);
+    std::filesystem::create_symlink("secret.txt", here.path() / "pkg/Data.zant");
+    std::filesystem::copy_file(here.path() / "pkg/secret.txt", here.path() / "linked/secret.txt");
+    std::filesystem::create_symlink("secret.txt", here.path() / "linked/Data.zant");
+    const std::string absolute = (here.path() / "shared/Data").string();
+    const struct {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string error;   // all of standard error
+        std::string result;  // what the game wrote; empty: it did not start
+    } cases[] = {
+        {{"game", "-f", "../shared/Data"}, 0, "", "shared"},
+        {{"game", "-f", absolute}, 0, "", "shared"},
+        {{"game", "-f", absolute + "/"}, 0, "", "shared"},
+        {{"game", "-f", "../linked/Data"}, 0, "", "folder"},
+        {{"game", "-f", "../afile.txt"}, 1, Refusal("-f \"../afile.txt\": not a folder"), ""},
+        {{"game", "-f", "../nowhere/Data"},
+         1,
+         Refusal("-f \"../nowhere/Data\": no such folder nor \"../nowhere/Data.zant\" archive"),
+         ""},
+        {{"game", "-f", (here.path() / "nowhere").string()},
+         1,
+         Refusal("-f \"" + (here.path() / "nowhere").string() + "\": no such folder nor \"" +
+                 (here.path() / "nowhere").string() + ".zant\" archive"),
+         ""},
+        {{"game", "-f", "../pkg/Data"},
+         1,
+         Refusal("-f \"../pkg/Data\": no such folder, and \"../pkg/Data.zant\" is a link, which is not followed"),
+         ""},
+        {{"game", "-f"}, 1, Refusal("-f needs a folder"), ""},
+        {{"game", "Test_Of_Main", "-f", ""}, 1, Refusal("-f needs a folder"), ""},
+        {{"game", "-f", "../shared/Data", "-f", "../shared/Data"},
+         1,
+         Refusal("a second \"-f\"; only one data folder can be given"),
+         ""},
+        {{"game", "Test_Of_Main", "Test_Of_Main"},
+         1,
+         Refusal("\"Test_Of_Main\" a second time; it can be given only once"),
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const std::string& a : c.arguments) what += a + " ";
+        PlayerOptions options;
+        options.currentFolder = here.path();
+        options.tokens = c.arguments;
+        const std::vector<std::string> before = Listing(here.path());
+        const PlayerRun run = RunPlayer({}, options);
+        ASSERT_FALSE(run.timedOut) << what;
+        EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
+        EXPECT_EQ(run.standardError, c.error) << what;
+        EXPECT_EQ(ReadResult(here.path() / "game"), c.result) << what;
+        if (c.result.empty()) EXPECT_EQ(Listing(here.path()), before) << what;
+        std::filesystem::remove(here.path() / "game" / kResultFile);
+    }
+}
+
 // A folder the player may not read is named with the system's reason, not as missing; so is a
 // data folder it may not read. As root the player runs as nobody, whom the mode stops.
 TEST(Startup, UnreadableFolderIsNamedWithTheSystemsReason) {
@@ -157,20 +234,23 @@ TEST(Startup, UnreadableFolderIsNamedWithTheSystemsReason) {
     options.currentFolder = here.path();
     const std::string denied = std::strerror(EACCES);
     const struct {
-        std::string folder;
+        std::vector<std::string> arguments;
         std::string error;
     } cases[] = {
-        {"locked", Refusal("\"locked\": cannot be read: " + denied)},
-        {"lockeddata", Refusal("\"lockeddata\": \"Data/\" cannot be read: " + denied)},
-        {"locked/game", Refusal("\"locked/game\": cannot be read: " + denied)},
+        {{"locked"}, Refusal("\"locked\": cannot be read: " + denied)},
+        {{"lockeddata"}, Refusal("\"lockeddata\": \"Data/\" cannot be read: " + denied)},
+        {{"locked/game"}, Refusal("\"locked/game\": cannot be read: " + denied)},
+        {{"lockeddata", "-f", "Data"}, Refusal("-f \"Data\": cannot be read: " + denied)},
+        {{"lockeddata", "-f", "../locked/Data"}, Refusal("-f \"../locked/Data\": cannot be read: " + denied)},
     };
     for (const auto& c : cases) {
-        options.tokens = {c.folder};
+        options.tokens = c.arguments;
+        const std::string what = c.arguments.back();
         const std::vector<std::string> before = Listing(here.path());
         const PlayerRun run = RunPlayer({}, options);
-        EXPECT_EQ(run.exitCode, 1) << c.folder;
-        EXPECT_EQ(run.standardError, c.error) << c.folder;
-        EXPECT_EQ(Listing(here.path()), before) << c.folder;
+        EXPECT_EQ(run.exitCode, 1) << what;
+        EXPECT_EQ(run.standardError, c.error) << what;
+        EXPECT_EQ(Listing(here.path()), before) << what;
     }
     std::filesystem::permissions(here.path() / "locked", std::filesystem::perms::owner_all);
     std::filesystem::permissions(here.path() / "lockeddata/Data", std::filesystem::perms::owner_all);
