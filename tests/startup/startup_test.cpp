@@ -60,6 +60,20 @@ std::vector<std::string> Listing(const std::filesystem::path& folder) {
     return entries;
 }
 
+// The player started in `here` with `arguments`, as a user types them there.
+PlayerRun RunIn(const std::filesystem::path& here, const std::vector<std::string>& arguments) {
+    PlayerOptions options;
+    options.currentFolder = here;
+    options.tokens = arguments;
+    return RunPlayer({}, options);
+}
+
+std::string Joined(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const std::string& a : arguments) line += a + " ";
+    return line;
+}
+
 TEST(Startup, MissingDataFolderIsReportedAndEndsCleanly) {
     TempFolder game;
     WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nSoftModeFlag=1\r\n");
@@ -126,13 +140,9 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
         {{"game", "test_of_main"}, 1, "", Refusal("\"test_of_main\": a second game folder; only one can be given")},
     };
     for (const auto& c : cases) {
-        std::string what;
-        for (const std::string& a : c.arguments) what += a + " ";
-        PlayerOptions options;
-        options.currentFolder = here.path();
-        options.tokens = c.arguments;
+        const std::string what = Joined(c.arguments);
         const std::vector<std::string> before = Listing(here.path());
-        const PlayerRun run = RunPlayer({}, options);
+        const PlayerRun run = RunIn(here.path(), c.arguments);
         ASSERT_FALSE(run.timedOut) << what;
         EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
         if (c.output.empty()) {
@@ -205,13 +215,9 @@ TEST(Startup, DataFolderNamedWithDashFIsPlayedOrItsFaultNamed) {
          ""},
     };
     for (const auto& c : cases) {
-        std::string what;
-        for (const std::string& a : c.arguments) what += a + " ";
-        PlayerOptions options;
-        options.currentFolder = here.path();
-        options.tokens = c.arguments;
+        const std::string what = Joined(c.arguments);
         const std::vector<std::string> before = Listing(here.path());
-        const PlayerRun run = RunPlayer({}, options);
+        const PlayerRun run = RunIn(here.path(), c.arguments);
         ASSERT_FALSE(run.timedOut) << what;
         EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
         EXPECT_EQ(run.standardError, c.error) << what;
