@@ -60,18 +60,38 @@ std::vector<std::string> Listing(const std::filesystem::path& folder) {
     return entries;
 }
 
-// The player started in `here` with `arguments`, as a user types them there.
-PlayerRun RunIn(const std::filesystem::path& here, const std::vector<std::string>& arguments) {
+// A command line typed in a folder and what it must give.
+struct CommandCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;       // found on standard output; empty: nothing there
+    std::string error;        // all of standard error
+    std::string result = {};  // what the game in "game" wrote; empty: no game ran, nothing was written
+};
+
+// Runs the player in `here` as the case types it; a run that started no game wrote nothing:
+// not into the folders given, the game or the folder the player started in.
+void ExpectCommandLine(const std::filesystem::path& here, const CommandCase& c) {
+    std::string what;
+    for (const std::string& a : c.arguments) what += a + " ";
+    const std::vector<std::string> before = Listing(here);
     PlayerOptions options;
     options.currentFolder = here;
-    options.tokens = arguments;
-    return RunPlayer({}, options);
-}
-
-std::string Joined(const std::vector<std::string>& arguments) {
-    std::string line;
-    for (const std::string& a : arguments) line += a + " ";
-    return line;
+    options.tokens = c.arguments;
+    const PlayerRun run = RunPlayer({}, options);
+    ASSERT_FALSE(run.timedOut) << what;
+    EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
+    if (c.output.empty()) {
+        EXPECT_EQ(run.standardOutput, "") << what;
+    } else {
+        EXPECT_NE(run.standardOutput.find(c.output), std::string::npos) << what << run.standardOutput;
+    }
+    EXPECT_EQ(run.standardError, c.error) << what;
+    EXPECT_EQ(ReadResult(here / "game"), c.result) << what;
+    if (c.result.empty()) {
+        EXPECT_EQ(Listing(here), before) << what;
+    }
+    std::filesystem::remove(here / "game" / kResultFile);
 }
 
 TEST(Startup, MissingDataFolderIsReportedAndEndsCleanly) {
@@ -110,12 +130,7 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
     WriteFileText(here.path() / "nobasic/Data/MapData/Field.mps", "x");
     ASSERT_TRUE(WriteGame((here.path() / "game").string(), GameDescription()));
     const std::string version = std::to_string(ZANT_VERSION_MAJOR * 100 + ZANT_VERSION_MINOR / 10);
-    const struct {
-        std::vector<std::string> arguments;
-        int exitCode;
-        std::string output;  // found on standard output
-        std::string error;   // all of standard error
-    } cases[] = {
+    const CommandCase cases[] = {
         {{"--help"}, 0, "Usage: zant-player [GAME_FOLDER]", ""},
         {{"-h"}, 0, "Test_Of_Main", ""},
         {{"game", "--help"}, 0, "Usage: zant-player", ""},
@@ -139,21 +154,7 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
         {{"Test_Of_Main", "game"}, 1, "", Refusal("\"game\": the game folder comes before the other arguments")},
         {{"game", "test_of_main"}, 1, "", Refusal("\"test_of_main\": a second game folder; only one can be given")},
     };
-    for (const auto& c : cases) {
-        const std::string what = Joined(c.arguments);
-        const std::vector<std::string> before = Listing(here.path());
-        const PlayerRun run = RunIn(here.path(), c.arguments);
-        ASSERT_FALSE(run.timedOut) << what;
-        EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
-        if (c.output.empty()) {
-            EXPECT_EQ(run.standardOutput, "") << what;
-        } else {
-            EXPECT_NE(run.standardOutput.find(c.output), std::string::npos) << what << run.standardOutput;
-        }
-        EXPECT_EQ(run.standardError, c.error) << what;
-        // Nothing was written: not into the folder, the game or the folder the player started in.
-        EXPECT_EQ(Listing(here.path()), before) << what;
-    }
+    for (const CommandCase& c : cases) ExpectCommandLine(here.path(), c);
 }
 
 // The data folder named with "-f", relative to the game folder or absolute: each fault is named as
@@ -179,52 +180,42 @@ TEST(Startup, DataFolderNamedWithDashFIsPlayedOrItsFaultNamed) {
     std::filesystem::copy_file(here.path() / "pkg/secret.txt", here.path() / "linked/secret.txt");
     std::filesystem::create_symlink("secret.txt", here.path() / "linked/Data.zant");
     const std::string absolute = (here.path() / "shared/Data").string();
-    const struct {
-        std::vector<std::string> arguments;
-        int exitCode;
-        std::string error;   // all of standard error
-        std::string result;  // what the game wrote; empty: it did not start
-    } cases[] = {
-        {{"game", "-f", "../shared/Data"}, 0, "", "shared"},
-        {{"game", "-f", absolute}, 0, "", "shared"},
-        {{"game", "-f", absolute + "/"}, 0, "", "shared"},
-        {{"game", "-f", "../linked/Data"}, 0, "", "folder"},
-        {{"game", "-f", "../afile.txt"}, 1, Refusal("-f \"../afile.txt\": not a folder"), ""},
+    const CommandCase cases[] = {
+        {{"game", "-f", "../shared/Data"}, 0, "", "", "shared"},
+        {{"game", "-f", absolute}, 0, "", "", "shared"},
+        {{"game", "-f", absolute + "/"}, 0, "", "", "shared"},
+        {{"game", "-f", "../linked/Data"}, 0, "", "", "folder"},
+        {{"game", "-f", "../afile.txt"}, 1, "", Refusal("-f \"../afile.txt\": not a folder"), ""},
         {{"game", "-f", "../nowhere/Data"},
          1,
+         "",
          Refusal("-f \"../nowhere/Data\": no such folder nor \"../nowhere/Data.zant\" archive"),
          ""},
         {{"game", "-f", (here.path() / "nowhere").string()},
          1,
+         "",
          Refusal("-f \"" + (here.path() / "nowhere").string() + "\": no such folder nor \"" +
                  (here.path() / "nowhere").string() + ".zant\" archive"),
          ""},
         {{"game", "-f", "../pkg/Data"},
          1,
+         "",
          Refusal("-f \"../pkg/Data\": no such folder, and \"../pkg/Data.zant\" is a link, which is not followed"),
          ""},
-        {{"game", "-f"}, 1, Refusal("-f needs a folder"), ""},
-        {{"game", "Test_Of_Main", "-f", ""}, 1, Refusal("-f needs a folder"), ""},
+        {{"game", "-f"}, 1, "", Refusal("-f needs a folder"), ""},
+        {{"game", "Test_Of_Main", "-f", ""}, 1, "", Refusal("-f needs a folder"), ""},
         {{"game", "-f", "../shared/Data", "-f", "../shared/Data"},
          1,
+         "",
          Refusal("a second \"-f\"; only one data folder can be given"),
          ""},
         {{"game", "Test_Of_Main", "Test_Of_Main"},
          1,
+         "",
          Refusal("\"Test_Of_Main\" a second time; it can be given only once"),
          ""},
     };
-    for (const auto& c : cases) {
-        const std::string what = Joined(c.arguments);
-        const std::vector<std::string> before = Listing(here.path());
-        const PlayerRun run = RunIn(here.path(), c.arguments);
-        ASSERT_FALSE(run.timedOut) << what;
-        EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
-        EXPECT_EQ(run.standardError, c.error) << what;
-        EXPECT_EQ(ReadResult(here.path() / "game"), c.result) << what;
-        if (c.result.empty()) EXPECT_EQ(Listing(here.path()), before) << what;
-        std::filesystem::remove(here.path() / "game" / kResultFile);
-    }
+    for (const CommandCase& c : cases) ExpectCommandLine(here.path(), c);
 }
 
 // A folder the player may not read is named with the system's reason, not as missing; so is a
