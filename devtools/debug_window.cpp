@@ -211,15 +211,21 @@ void OnClose() {
     CloseSideWindow();
 }
 
-// Right of the game window, 2 pixels apart, but never further right than 200 pixels before the
-// screen's edge; again whenever the game window moves or changes its size.
+// Beside the game window, again whenever it moves or changes its size. A game window moved to
+// make room comes back here with the room there.
 void PlaceBesideGame() {
     const ScreenRect game = GetMainWindowRect();
     ScreenRect monitor = g_MonitorRect;
     // A display named by Game.ini leaves MonitorRect empty: the game window's display serves.
     if (monitor == ScreenRect{})
         monitor = GetDisplayRectNearest((game.left + game.right) / 2, (game.top + game.bottom) / 2);
-    MoveSideWindow(std::min(game.right + 2, monitor.right - 200), game.top);
+    const DebugWindowPlace place = PlaceDebugWindow(game, monitor);
+    if (place.gameShift != 0) {
+        int x = 0, y = 0;
+        GetWindowPosition(x, y);
+        SetWindowPosition(x + place.gameShift, y);
+    }
+    MoveSideWindow(place.left, place.top);
 }
 
 }  // namespace
@@ -228,6 +234,16 @@ std::string DebugTextTail(const std::string& debugText) {
     std::string tail = debugText.substr(debugText.size() > kShownBytes ? debugText.size() - kShownBytes : 0);
     tail = tail.substr(0, tail.find('\0'));
     return GameTextToUtf8(RestoreBackslashCodes(tail));
+}
+
+DebugWindowPlace PlaceDebugWindow(const ScreenRect& game, const ScreenRect& monitor) {
+    constexpr int kGap = 2;
+    constexpr int kRoom = kDebugWindowWidth + kGap;
+    if (game.right + kRoom <= monitor.right) return {game.right + kGap, game.top, 0};
+    if (game.left - kRoom >= monitor.left) return {game.left - kRoom, game.top, 0};
+    const int shift = monitor.right - kRoom - game.right;
+    if (game.left + shift >= monitor.left) return {game.right + shift + kGap, game.top, shift};
+    return {std::min(game.right + kGap, monitor.right - kRoom), game.top, 0};
 }
 
 void OpenDebugWindow() {

@@ -3,6 +3,8 @@
 // of DebugText, with a button that saves the whole text to "DebugLog.txt".
 #include <string>
 
+#include "platform/window.h"
+
 // Opens (or reopens) the window beside the game window and empties DebugText.
 void OpenDebugWindow();
 // DebugWindowOpen = 0, then the window goes.
@@ -22,5 +24,16 @@ struct DebugWindowBox {
 constexpr DebugWindowBox kDebugTextViewBox{0, 0, 198, 438};
 constexpr DebugWindowBox kDebugHintBox{0, 443, 141, 470};
 constexpr DebugWindowBox kDebugSaveButtonBox{141, 445, 196, 474};
+// Where the window stands beside the game window on its monitor (screen pixels): 2 pixels right
+// of the game where the monitor has room; else 2 pixels left of it; else, where both fit side by
+// side, right of the game moved left by `gameShift`; else 200 pixels before the monitor's right
+// edge, over the game.
+struct DebugWindowPlace {
+    int left = 0;
+    int top = 0;
+    int gameShift = 0;  // added to the game window's left; 0 or less
+    bool operator==(const DebugWindowPlace&) const = default;
+};
+DebugWindowPlace PlaceDebugWindow(const ScreenRect& game, const ScreenRect& monitor);
 // Shows the tail of DebugText in the debug window and clears DebugTextChanged.
 void RefreshDebugWindow();

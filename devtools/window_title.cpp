@@ -1,6 +1,7 @@
 #include "devtools/window_title.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/core_state.h"
 #include "core/game_ini.h"
@@ -119,10 +120,15 @@ bool SizeNoticeHolds() {
         const int seconds = (s.noticeDeadline - now) / 1000;
         if (seconds != s.noticeSecondsShown) {
             s.noticeSecondsShown = seconds;
-            SetTitle(FormatString(
-                TranslateMessageUtf8(
-                    L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]"),
-                seconds));
+            // English counts one second in the singular.
+            SetTitle(
+                seconds == 1
+                    ? std::string(TranslateMessageUtf8(
+                          L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで 1 秒]"))
+                    : FormatString(
+                          TranslateMessageUtf8(
+                              L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]"),
+                          seconds));
         }
         if (s.noticeSecondsShown >= 1) return true;
         s.lastTitleMode = -1;

@@ -133,7 +133,8 @@ bool GameDataStaysInside() {
         g_CoreState.runtime.request.end = ProgramEndRequest::Error;
         return true;
     };
-    if (leadsOut(data) || leadsOut(ResolveGamePath(data + g_ArchiveExtension))) return false;
+    // The folder named with "-f" and its whole-data archive were checked as the user's own.
+    if (!g_DataFolderGiven && (leadsOut(data) || leadsOut(ResolveGamePath(data + g_ArchiveExtension)))) return false;
     for (const std::string& name : ListFilesWithExtension(data, g_ArchiveExtension)) {
         if (leadsOut(data + "/" + name)) return false;
     }
@@ -294,8 +295,16 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     if (g_ExeFolder.empty()) return -1;
     SetGameFolder(g_ExeFolder);
     SetLogFolder(g_ExeFolder);
+    const std::string namedData = g_DataFolderName.substr(0, g_DataFolderName.size() - 1);
+    if (g_DataFolderGiven) g_DataFolderName = DataFolderNameFromGameFolder(g_DataFolderName);
     g_DataPath = g_ExeFolder + g_DataFolderName;
     ReachUserDataFolder();
+    if (g_DataFolderGiven) {
+        if (std::string why = UnusableUserDataFolder(namedData); !why.empty()) {
+            ReportRefusedStart("-f \"" + namedData + "\": " + why);
+            return kStartRefusedOnTerminal;
+        }
+    }
     if (!GameDataStaysInside()) return -1;
     const std::string named = gameFolderArgument != nullptr ? gameFolderArgument : "";
     if (std::string why = UnreadableOrMissingGameData(); !why.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <utility>
 
 namespace {
@@ -29,6 +30,11 @@ std::string StrayArgumentError(const std::string& argument, bool folderGiven) {
     return "\"" + argument + "\": the game folder comes before the other arguments";
 }
 
+std::string RepeatedTokenError(const std::string& token) {
+    if (token == "-f") return "a second \"-f\"; only one data folder can be given";
+    return "\"" + token + "\" a second time; it can be given only once";
+}
+
 }  // namespace
 
 ProgramArguments ReadProgramArguments(int argc, const char* const* argv) {
@@ -51,23 +57,32 @@ ProgramArguments ReadProgramArguments(int argc, const char* const* argv) {
         if (std::string(argv[1]).starts_with("-")) return Refused(StrayArgumentError(argv[1], false));
         result.gameFolder = argv[1];
         firstToken = 2;
-        std::error_code ec;
-        const std::filesystem::file_status status = std::filesystem::status(result.gameFolder, ec);
-        const std::string named = "\"" + result.gameFolder + "\": ";
-        if (ec && ec != std::errc::no_such_file_or_directory) return Refused(named + "cannot be read: " + ec.message());
-        if (!std::filesystem::is_directory(status))
-            return Refused(named + (std::filesystem::exists(status) ? "not a folder" : "no such folder"));
+        if (std::string fault = NamedFolderFault(result.gameFolder); !fault.empty())
+            return Refused("\"" + result.gameFolder + "\": " + fault);
     }
-    bool dataFolderNext = false;  // the argument after "-f" is its folder, whatever it looks like
+    std::set<std::string> seen;
     for (int i = firstToken; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (!dataFolderNext && !IsGameToken(argument))
-            return Refused(StrayArgumentError(argument, !result.gameFolder.empty()));
-        dataFolderNext = !dataFolderNext && argument == "-f";
+        if (!IsGameToken(argument)) return Refused(StrayArgumentError(argument, !result.gameFolder.empty()));
+        // A token given twice is a second choice where the game takes one.
+        if (!seen.insert(argument).second) return Refused(RepeatedTokenError(argument));
         if (!result.commandLine.empty()) result.commandLine += ' ';
         result.commandLine += argument;
+        if (argument != "-f") continue;
+        // The argument after "-f" is its folder, whatever it looks like.
+        if (i + 1 == argc || argv[i + 1][0] == '\0') return Refused("-f needs a folder");
+        result.commandLine += ' ';
+        result.commandLine += argv[++i];
     }
     return result;
+}
+
+std::string NamedFolderFault(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return "cannot be read: " + ec.message();
+    if (std::filesystem::is_directory(status)) return std::string();
+    return std::filesystem::exists(status) ? "not a folder" : "no such folder";
 }
 
 void ReportRefusedStart(const std::string& error) {

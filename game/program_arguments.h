@@ -12,8 +12,12 @@ struct ProgramArguments {
 
 // A first argument that is none of the game's tokens names the game folder, which must exist.
 // "--help", "-h" and "--version" anywhere (but as the folder after "-f") ask for the usage or the
-// version. Any other option, and a folder anywhere but first, are refused.
+// version. Any other option, a folder anywhere but first, a token given twice and "-f" without a
+// folder are refused.
 ProgramArguments ReadProgramArguments(int argc, const char* const* argv);
+// Why a folder the user named is none: "cannot be read: " and the system's reason, "not a folder"
+// or "no such folder"; empty when it is a folder (whether it can be listed is not asked here).
+std::string NamedFolderFault(const std::string& path);
 // The one report of a start refused before anything ran: "zant-player: " + `error`, then the
 // usage hint, on standard error.
 void ReportRefusedStart(const std::string& error);

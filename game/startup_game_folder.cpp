@@ -28,6 +28,35 @@ std::string WholeArchiveName() { return g_DataFolderName.substr(0, g_DataFolderN
 
 }  // namespace
 
+std::string DataFolderNameFromGameFolder(const std::string& named) {
+    if (named.empty() || named[0] != '/') return named;
+    std::filesystem::path game(g_ExeFolder);
+    if (!game.has_filename()) game = game.parent_path();  // the trailing "/" would count as a step
+    std::string relative = std::filesystem::path(named).lexically_relative(game).string();
+    if (relative.empty()) return named;
+    if (relative.back() != '/') relative += '/';
+    return relative;
+}
+
+std::string UnusableUserDataFolder(const std::string& named) {
+    std::string data = g_DataPath;
+    while (data.size() > 1 && data.back() == '/') data.pop_back();
+    std::string fault = NamedFolderFault(data);
+    if (fault.empty()) {
+        fault = ListingError(data);
+        return fault.empty() ? std::string() : "cannot be read: " + fault;
+    }
+    if (fault != "no such folder") return fault;
+    // The whole-data archive beside it serves alone; as a link it would reach any of its neighbours.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(data + g_ArchiveExtension, ec);
+    const std::string archive = Quoted(named + g_ArchiveExtension);
+    if (std::filesystem::is_symlink(status))
+        return "no such folder, and " + archive + " is a link, which is not followed";
+    if (std::filesystem::is_regular_file(status)) return std::string();
+    return "no such folder nor " + archive + " archive";
+}
+
 std::string UnreadableOrMissingGameData() {
     std::string error = ListingError(g_ExeFolder);
     if (!error.empty()) return "cannot be read: " + error;

@@ -8,5 +8,5 @@ struct MessageEntry {
     const wchar_t* english;
 };
 
-inline constexpr std::size_t MessageCount = 735;
+inline constexpr std::size_t MessageCount = 736;
 extern const MessageEntry MessageTable[MessageCount];

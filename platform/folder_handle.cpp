@@ -83,6 +83,7 @@ struct Placed {
     std::string rest;
     bool beneath = false;
     bool refused = false;
+    bool noLinks = false;  // the one name beside a data folder: a link there could reach any neighbour
 };
 
 bool RestBelow(const std::string& path, const Root& root, std::string& rest) {
@@ -116,6 +117,7 @@ Placed Place(const std::string& path) {
     for (const Root* root : {&roots.data, &roots.wholeArchive, &roots.game}) {
         if (RestBelow(path, *root, placed.rest)) {
             placed.fd = root->fd;
+            placed.noLinks = !root->onlyName.empty();
             return placed;
         }
     }
@@ -128,13 +130,16 @@ Placed Place(const std::string& path) {
     return placed;
 }
 
-int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode) {
+bool IsLink(int fd);
+int OpenNoLinkByWalk(int folder, const std::string& rest, int flags, unsigned mode);
+
+int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode, bool noLinks) {
     static std::atomic<bool> missing{false};
     if (!missing.load(std::memory_order_relaxed)) {
         struct open_how how {};
         how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
         how.mode = (flags & O_CREAT) != 0 ? mode : 0;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (noLinks ? RESOLVE_NO_SYMLINKS : 0);
         // EAGAIN: a rename elsewhere raced the walk of a ".."; the kernel asks for a retry.
         for (int attempt = 0; attempt < 16; ++attempt) {
             const long fd = ::syscall(SYS_openat2, folder, rest.c_str(), &how, sizeof how);
@@ -146,7 +151,7 @@ int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode) {
         }
         if (!missing.load(std::memory_order_relaxed)) return -1;
     }
-    return OpenBeneathByWalk(folder, rest, flags, mode);
+    return noLinks ? OpenNoLinkByWalk(folder, rest, flags, mode) : OpenBeneathByWalk(folder, rest, flags, mode);
 }
 
 // The components of `text`, last first, so that the next is popped from the back. A trailing "/"
@@ -180,6 +185,14 @@ int Fail(int error) {
 bool IsLink(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// As RESOLVE_NO_SYMLINKS: the walk follows no link, not even one that O_PATH would open itself.
+int OpenNoLinkByWalk(int folder, const std::string& rest, int flags, unsigned mode) {
+    const int fd = OpenBeneathByWalk(folder, rest, flags | O_NOFOLLOW, mode);
+    if (fd < 0 || !IsLink(fd)) return fd;
+    ::close(fd);
+    return Fail(ELOOP);
 }
 
 }  // namespace
@@ -267,7 +280,7 @@ int OpenBeneath(const std::string& path, int flags, unsigned mode) {
     const Placed placed = Place(path);
     if (placed.refused) return Fail(EXDEV);
     if (!placed.beneath) return ::openat(AT_FDCWD, path.c_str(), flags | O_CLOEXEC, mode);
-    return OpenAt2(placed.fd, placed.rest, flags, mode);
+    return OpenAt2(placed.fd, placed.rest, flags, mode, placed.noLinks);
 }
 
 int OpenParentBeneath(const std::string& path, std::string& name) {
@@ -299,7 +312,7 @@ bool LiesBeneathGameFolders(const std::string& path) {
     if (path.size() >= PATH_MAX) return true;  // nothing by that name can exist: its use finds nothing
     std::string rest = placed.rest;
     while (true) {
-        const int fd = OpenAt2(placed.fd, rest, O_PATH, 0);
+        const int fd = OpenAt2(placed.fd, rest, O_PATH, 0, placed.noLinks);
         if (fd >= 0) {
             ::close(fd);
             return true;

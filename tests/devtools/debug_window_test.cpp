@@ -97,9 +97,31 @@ TEST(DebugTextTailTest, ShowsTheLast2000BytesUpToTheFirstNul) {
     EXPECT_TRUE(IsValidUtf8(tail.c_str()));
 }
 
+// Right of the game where the monitor has room, else left of it, else right of the game moved
+// left just enough; only where the two cannot stand side by side does it cover the game.
+TEST(DebugWindowPlaceTest, BesideTheGameWhereTheMonitorHasRoom) {
+    const ScreenRect monitor{0, 0, 1600, 1200};
+    const struct {
+        const char* what;
+        ScreenRect game;
+        DebugWindowPlace place;
+    } cases[] = {
+        {"room on the right", {480, 360, 1120, 840}, {1122, 360, 0}},
+        {"exactly room on the right", {100, 10, 1400, 500}, {1402, 10, 0}},
+        {"room on the left only", {300, 50, 1500, 650}, {100, 50, 0}},
+        {"rate 2 of a 640-pixel game, centred", {160, 120, 1440, 1080}, {1402, 120, -40}},
+        {"the two just fit", {100, 0, 1500, 900}, {1402, 0, -100}},
+        {"too wide for both: over the game", {100, 0, 1501, 900}, {1400, 0, 0}},
+        {"maximised", {0, 0, 1600, 1200}, {1400, 0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlaceDebugWindow(c.game, monitor), c.place) << c.what;
+    // A second monitor to the right: its own edges count.
+    EXPECT_EQ(PlaceDebugWindow({1760, 120, 3040, 1080}, {1600, 0, 3200, 1200}), (DebugWindowPlace{3002, 120, -40}));
+}
+
 TEST_F(DebugWindow, OpeningEmptiesTheTextAndPlacesTheWindowBesideTheGame) {
-    // A 640 x 480 window centred on the 1024 x 768 display ends at x 832; 834 would pass the
-    // limit of 200 pixels before the display's right edge.
+    // A 640 x 480 window centred on the 1024 x 768 display ends at x 832, where 198 pixels and
+    // the gap do not fit: the game moves 8 pixels left and the window stands right of it.
     g_DebugText = "written before the window opened\r\n";
     OpenDebugWindow();
     EXPECT_EQ(g_DebugWindowOpen, 1);
@@ -108,13 +130,14 @@ TEST_F(DebugWindow, OpeningEmptiesTheTextAndPlacesTheWindowBesideTheGame) {
     ASSERT_TRUE(IsSideWindowOpen());
     EXPECT_EQ(GetSideWindowTitle(), "Debug Window");
     const ScreenRect game = GetMainWindowRect();
-    EXPECT_EQ(game, (ScreenRect{192, 144, 832, 624}));
-    EXPECT_EQ(GetSideWindowRect(), (ScreenRect{824, 144, 824 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
+    EXPECT_EQ(game, (ScreenRect{184, 144, 824, 624}));
+    EXPECT_EQ(GetSideWindowRect(), (ScreenRect{826, 144, 826 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
 
     // Opened again, it is the one window, placed again.
     g_MonitorRect = ScreenRect{};  // a display named by Game.ini: the game window's display serves
     OpenDebugWindow();
-    EXPECT_EQ(GetSideWindowRect().left, 824);
+    EXPECT_EQ(GetSideWindowRect().left, 826);
+    EXPECT_EQ(GetMainWindowRect().left, 184);
 
     // A smaller game window leaves room: 2 pixels right of it.
     CloseDebugWindow();
@@ -309,7 +332,7 @@ TEST(DebugWindowPlayer, OpensOnRequestInTestPlay) {
         EXPECT_EQ(run.exitCode, 0) << run.standardError;
         const std::string log = ReadFileText(game.path() / "Log.txt");
         const std::string title = std::string("Window \"デバッグウィンドウ\"");
-        EXPECT_EQ(log.find(title + " placed at (824, 144), 198 x 479") != std::string::npos, c.opens) << log;
+        EXPECT_EQ(log.find(title + " placed at (826, 144), 198 x 479") != std::string::npos, c.opens) << log;
         EXPECT_EQ(log.find(title + " closed") != std::string::npos, c.opens) << log;
     }
 }

@@ -151,9 +151,9 @@ TEST_F(WindowKeysXvfb, F11AlternatesFramelessMaximisedAndFramedRateOne) {
     EXPECT_TRUE(run.passed) << run.report;
 }
 
-// F3 in test play: the debug window opens beside the game, 2 pixels right of it but never
-// further right than 200 pixels before the screen's edge, so here it overlaps the game. It shows
-// over the game, and the keyboard stays with the game.
+// F3 in test play: the debug window opens beside the game, 2 pixels right of it; with no room
+// there nor left of it, the game moves left just enough, so neither covers the other. The
+// keyboard stays with the game.
 TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard) {
     TempFolder frameBuffer;
     XvfbServer server(1024, 768, frameBuffer.path());
@@ -176,17 +176,20 @@ TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard)
         HandleFunctionKeys();
         InjectKeyEvent(kF3, false);
         ASSERT_EQ(g_DebugWindowOpen, 1);
-        EXPECT_EQ(GetSideWindowRect(), (ScreenRect{824, 144, 824 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
-        // The X server shows windows in its own time: read the screen until the overlap settles.
+        // The X server moves and shows windows in its own time: read until both settle.
         auto at = [&server](int x, int y) {
             const std::vector<uint32_t> pixels = server.ScreenPixels();
             return pixels.empty() ? 0u : pixels[static_cast<size_t>(y) * 1024 + x];
         };
-        for (int i = 0; i < 100 && (at(828, 300) == kGameColour || at(700, 300) != kGameColour); ++i) {
+        for (int i = 0; i < 100 && (GetMainWindowRect().left != 184 || at(823, 300) != kGameColour ||
+                                    at(186, 300) != kGameColour || at(828, 300) == kGameColour);
+             ++i) {
             Settle();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        EXPECT_EQ(at(700, 300), kGameColour) << "the game window left of the debug window";
+        EXPECT_EQ(GetMainWindowRect(), (ScreenRect{184, 144, 824, 624}));
+        EXPECT_EQ(GetSideWindowRect(), (ScreenRect{826, 144, 826 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
+        EXPECT_EQ(at(823, 300), kGameColour) << "the game's right edge is covered";
         EXPECT_NE(at(828, 300), kGameColour) << "the debug window is behind the game";
         EXPECT_TRUE(IsWindowActive()) << "the debug window took the keyboard";
         CloseDebugWindow();
@@ -196,34 +199,45 @@ TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard)
     EXPECT_TRUE(run.passed) << run.report;
 }
 
-// The debug window stays right of the game while F4 grows the game window and brings it back.
+// The debug window stays beside the game while F4 grows the game window; at rate 2 on this
+// 1600-pixel screen (1280 pixels centred at x 160) the game moves left to make room beside it
+// rather than be covered.
 TEST_F(WindowKeysXvfb, DebugWindowFollowsTheGameWindowThroughF4) {
     XvfbServer server(1600, 1200);
     ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
     const WindowedRun run = server.RunWindowed([] {
-        StartSmallGame();
-        const int saved = g_IsTestPlay;
-        g_IsTestPlay = 1;
-        g_MonitorRect = ScreenRect{};
-        Settle();
-        OpenDebugWindow();
-        ASSERT_EQ(g_DebugWindowOpen, 1);
-        // Rate 1, 2, 3 (the game 320 x 240 in the middle of 1600 x 1200), each with the debug
-        // window 2 pixels right of the game, at its top.
-        for (int step = 0; step < 3; ++step) {
-            if (step > 0) StepWindowSize();
-            const ScreenRect game = GetMainWindowRect();
-            const int left = std::min(game.right + 2, 1400);
-            for (int i = 0; i < 100 && (GetSideWindowRect().left != left || GetSideWindowRect().top != game.top); ++i) {
-                Settle();
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // A 320 x 240 game at rates 1, 2, 3 and a 640 x 480 one at rates 1 and 2, in the middle
+        // of 1600 x 1200: each time the debug window 2 pixels beside the game, at its top (left of
+        // it where the grown game reached the screen's right edge).
+        const struct { int width, height, rates; } games[] = {{320, 240, 3}, {640, 480, 2}};
+        for (const auto& g : games) {
+            StartSmallGame(g.width, g.height);
+            const int saved = g_IsTestPlay;
+            g_IsTestPlay = 1;
+            g_MonitorRect = ScreenRect{};
+            Settle();
+            OpenDebugWindow();
+            ASSERT_EQ(g_DebugWindowOpen, 1);
+            for (int rate = 1; rate <= g.rates; ++rate) {
+                if (rate > 1) StepWindowSize();
+                auto besideGame = [&] {
+                    const ScreenRect game = GetMainWindowRect(), side = GetSideWindowRect();
+                    const bool right = side.left == game.right + 2, left = side.right + 2 == game.left;
+                    return game.right - game.left == rate * g.width && (right || left) && side.top == game.top &&
+                           side.left >= 0 && side.right <= 1600;
+                };
+                for (int i = 0; i < 100 && !besideGame(); ++i) {
+                    Settle();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                EXPECT_TRUE(besideGame())
+                    << g.width << " at rate " << rate << ": game " << GetMainWindowRect().left << " to "
+                    << GetMainWindowRect().right << ", debug window at " << GetSideWindowRect().left;
             }
-            EXPECT_EQ(GetSideWindowRect().left, left) << "rate " << step + 1;
-            EXPECT_EQ(GetSideWindowRect().top, game.top) << "rate " << step + 1;
+            CloseDebugWindow();
+            g_IsTestPlay = saved;
+            StopGame();
         }
-        CloseDebugWindow();
-        g_IsTestPlay = saved;
-        StopGame();
     });
     EXPECT_TRUE(run.passed) << run.report;
 }

@@ -224,12 +224,17 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
     Frame();
     EXPECT_EQ(GetWindowTitle(), "Quest 　　 F4:画面変更 / F8:情報変更");
 
+    // English counts down 3 seconds, 2 seconds, 1 second.
     g_UiLanguage = 1;
     SetWindowSizeRate(2.0);
+    const std::string english =
+        "If the screen stops, press \"F4: original size\" or \"F11: full screen\" to go on playing. ";
     Frame();
-    EXPECT_EQ(
-        GetWindowTitle(),
-        "If the screen stops, press \"F4: original size\" or \"F11: full screen\" to go on playing. [3 seconds until cleared]");
+    EXPECT_EQ(GetWindowTitle(), english + "[3 seconds until cleared]");
+    Frame(1000);
+    EXPECT_EQ(GetWindowTitle(), english + "[2 seconds until cleared]");
+    Frame(1000);
+    EXPECT_EQ(GetWindowTitle(), english + "[1 second until cleared]");
 }
 
 TEST_F(WindowTitle, NoticeHoldsTheReplayClockAndOverlayBack) {

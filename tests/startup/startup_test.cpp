@@ -15,6 +15,9 @@
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged_player.h"
+#include "data/archive_key.h"
+#include "data/archive_probe.h"
+#include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
 
 namespace {
@@ -57,6 +60,40 @@ std::vector<std::string> Listing(const std::filesystem::path& folder) {
     return entries;
 }
 
+// A command line typed in a folder and what it must give.
+struct CommandCase {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string output;       // found on standard output; empty: nothing there
+    std::string error;        // all of standard error
+    std::string result = {};  // what the game in "game" wrote; empty: no game ran, nothing was written
+};
+
+// Runs the player in `here` as the case types it; a run that started no game wrote nothing:
+// not into the folders given, the game or the folder the player started in.
+void ExpectCommandLine(const std::filesystem::path& here, const CommandCase& c) {
+    std::string what;
+    for (const std::string& a : c.arguments) what += a + " ";
+    const std::vector<std::string> before = Listing(here);
+    PlayerOptions options;
+    options.currentFolder = here;
+    options.tokens = c.arguments;
+    const PlayerRun run = RunPlayer({}, options);
+    ASSERT_FALSE(run.timedOut) << what;
+    EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
+    if (c.output.empty()) {
+        EXPECT_EQ(run.standardOutput, "") << what;
+    } else {
+        EXPECT_NE(run.standardOutput.find(c.output), std::string::npos) << what << run.standardOutput;
+    }
+    EXPECT_EQ(run.standardError, c.error) << what;
+    EXPECT_EQ(ReadResult(here / "game"), c.result) << what;
+    if (c.result.empty()) {
+        EXPECT_EQ(Listing(here), before) << what;
+    }
+    std::filesystem::remove(here / "game" / kResultFile);
+}
+
 TEST(Startup, MissingDataFolderIsReportedAndEndsCleanly) {
     TempFolder game;
     WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nSoftModeFlag=1\r\n");
@@ -75,8 +112,7 @@ TEST(Startup, DataFolderNamedByTokenIsUsed) {
     options.tokens = {"-f", "Other"};
     PlayerRun run = RunPlayer(game.path(), options);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, Refusal("\"" + game.path().string() +
-                                         "\": holds no game data: no \"Other/\" folder nor \"Other.zant\" archive"));
+    EXPECT_EQ(run.standardError, Refusal("-f \"Other\": no such folder nor \"Other.zant\" archive"));
 }
 
 // The command line as a Linux user meets it, run from a folder that holds a file, folders that
@@ -94,12 +130,7 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
     WriteFileText(here.path() / "nobasic/Data/MapData/Field.mps", "x");
     ASSERT_TRUE(WriteGame((here.path() / "game").string(), GameDescription()));
     const std::string version = std::to_string(ZANT_VERSION_MAJOR * 100 + ZANT_VERSION_MINOR / 10);
-    const struct {
-        std::vector<std::string> arguments;
-        int exitCode;
-        std::string output;  // found on standard output
-        std::string error;   // all of standard error
-    } cases[] = {
+    const CommandCase cases[] = {
         {{"--help"}, 0, "Usage: zant-player [GAME_FOLDER]", ""},
         {{"-h"}, 0, "Test_Of_Main", ""},
         {{"game", "--help"}, 0, "Usage: zant-player", ""},
@@ -123,25 +154,68 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
         {{"Test_Of_Main", "game"}, 1, "", Refusal("\"game\": the game folder comes before the other arguments")},
         {{"game", "test_of_main"}, 1, "", Refusal("\"test_of_main\": a second game folder; only one can be given")},
     };
-    for (const auto& c : cases) {
-        std::string what;
-        for (const std::string& a : c.arguments) what += a + " ";
-        PlayerOptions options;
-        options.currentFolder = here.path();
-        options.tokens = c.arguments;
-        const std::vector<std::string> before = Listing(here.path());
-        const PlayerRun run = RunPlayer({}, options);
-        ASSERT_FALSE(run.timedOut) << what;
-        EXPECT_EQ(run.exitCode, c.exitCode) << what << run.standardError;
-        if (c.output.empty()) {
-            EXPECT_EQ(run.standardOutput, "") << what;
-        } else {
-            EXPECT_NE(run.standardOutput.find(c.output), std::string::npos) << what << run.standardOutput;
-        }
-        EXPECT_EQ(run.standardError, c.error) << what;
-        // Nothing was written: not into the folder, the game or the folder the player started in.
-        EXPECT_EQ(Listing(here.path()), before) << what;
-    }
+    for (const CommandCase& c : cases) ExpectCommandLine(here.path(), c);
+}
+
+// The data folder named with "-f", relative to the game folder or absolute: each fault is named as
+// it is, in one report with exit status 1 and nothing written; a folder that serves is played.
+// The whole-data archive beside it is read only as a file: a link there, which could reach any
+// neighbour of the data folder (here a packed game of its own), is not followed.
+TEST(Startup, DataFolderNamedWithDashFIsPlayedOrItsFaultNamed) {
+    TempFolder here;
+    WriteFileText(here.path() / "game/Game.ini", "[DEFAULT]\r\nSoftModeFlag=1\r\n");
+    WriteFileText(here.path() / "afile.txt", "a file\n");
+    ASSERT_TRUE(WriteGame((here.path() / "shared").string(), ResultGame({}, "shared")));
+    ASSERT_TRUE(WriteGame((here.path() / "linked").string(), ResultGame({}, "folder")));
+    const std::filesystem::path packed = here.path() / "packed";
+    ASSERT_TRUE(WriteGame(packed.string(), ResultGame({}, "secret")));
+    ArchiveWriteOptions packing;
+    packing.variant = ArchiveVariantForProbeCode(kProbeVariant0);
+    packing.keyText = ArchiveKeyForProbeCode(kProbeVariant0, "", "");
+    ASSERT_TRUE(PackGameData(packed.string(), GameDataPacking::WholeFolder, packing));
+    std::filesystem::create_directory(here.path() / "pkg");
+    std::filesystem::rename(packed / "Data.zant", here.path() / "pkg/secret.txt");
+    std::filesystem::remove_all(packed);
+    std::filesystem::create_symlink("secret.txt", here.path() / "pkg/Data.zant");
+    std::filesystem::copy_file(here.path() / "pkg/secret.txt", here.path() / "linked/secret.txt");
+    std::filesystem::create_symlink("secret.txt", here.path() / "linked/Data.zant");
+    const std::string absolute = (here.path() / "shared/Data").string();
+    const CommandCase cases[] = {
+        {{"game", "-f", "../shared/Data"}, 0, "", "", "shared"},
+        {{"game", "-f", absolute}, 0, "", "", "shared"},
+        {{"game", "-f", absolute + "/"}, 0, "", "", "shared"},
+        {{"game", "-f", "../linked/Data"}, 0, "", "", "folder"},
+        {{"game", "-f", "../afile.txt"}, 1, "", Refusal("-f \"../afile.txt\": not a folder"), ""},
+        {{"game", "-f", "../nowhere/Data"},
+         1,
+         "",
+         Refusal("-f \"../nowhere/Data\": no such folder nor \"../nowhere/Data.zant\" archive"),
+         ""},
+        {{"game", "-f", (here.path() / "nowhere").string()},
+         1,
+         "",
+         Refusal("-f \"" + (here.path() / "nowhere").string() + "\": no such folder nor \"" +
+                 (here.path() / "nowhere").string() + ".zant\" archive"),
+         ""},
+        {{"game", "-f", "../pkg/Data"},
+         1,
+         "",
+         Refusal("-f \"../pkg/Data\": no such folder, and \"../pkg/Data.zant\" is a link, which is not followed"),
+         ""},
+        {{"game", "-f"}, 1, "", Refusal("-f needs a folder"), ""},
+        {{"game", "Test_Of_Main", "-f", ""}, 1, "", Refusal("-f needs a folder"), ""},
+        {{"game", "-f", "../shared/Data", "-f", "../shared/Data"},
+         1,
+         "",
+         Refusal("a second \"-f\"; only one data folder can be given"),
+         ""},
+        {{"game", "Test_Of_Main", "Test_Of_Main"},
+         1,
+         "",
+         Refusal("\"Test_Of_Main\" a second time; it can be given only once"),
+         ""},
+    };
+    for (const CommandCase& c : cases) ExpectCommandLine(here.path(), c);
 }
 
 // A folder the player may not read is named with the system's reason, not as missing; so is a
@@ -157,20 +231,23 @@ TEST(Startup, UnreadableFolderIsNamedWithTheSystemsReason) {
     options.currentFolder = here.path();
     const std::string denied = std::strerror(EACCES);
     const struct {
-        std::string folder;
+        std::vector<std::string> arguments;
         std::string error;
     } cases[] = {
-        {"locked", Refusal("\"locked\": cannot be read: " + denied)},
-        {"lockeddata", Refusal("\"lockeddata\": \"Data/\" cannot be read: " + denied)},
-        {"locked/game", Refusal("\"locked/game\": cannot be read: " + denied)},
+        {{"locked"}, Refusal("\"locked\": cannot be read: " + denied)},
+        {{"lockeddata"}, Refusal("\"lockeddata\": \"Data/\" cannot be read: " + denied)},
+        {{"locked/game"}, Refusal("\"locked/game\": cannot be read: " + denied)},
+        {{"lockeddata", "-f", "Data"}, Refusal("-f \"Data\": cannot be read: " + denied)},
+        {{"lockeddata", "-f", "../locked/Data"}, Refusal("-f \"../locked/Data\": cannot be read: " + denied)},
     };
     for (const auto& c : cases) {
-        options.tokens = {c.folder};
+        options.tokens = c.arguments;
+        const std::string what = c.arguments.back();
         const std::vector<std::string> before = Listing(here.path());
         const PlayerRun run = RunPlayer({}, options);
-        EXPECT_EQ(run.exitCode, 1) << c.folder;
-        EXPECT_EQ(run.standardError, c.error) << c.folder;
-        EXPECT_EQ(Listing(here.path()), before) << c.folder;
+        EXPECT_EQ(run.exitCode, 1) << what;
+        EXPECT_EQ(run.standardError, c.error) << what;
+        EXPECT_EQ(Listing(here.path()), before) << what;
     }
     std::filesystem::permissions(here.path() / "locked", std::filesystem::perms::owner_all);
     std::filesystem::permissions(here.path() / "lockeddata/Data", std::filesystem::perms::owner_all);
