@@ -35,7 +35,7 @@ void StopShapes() {
 
 void DrawLayers() {
     SetDrawTarget(GetBackScreen());
-    for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
+    for (PictureLayer layer : kPictureLayers) DrawPictures(layer);
 }
 
 void ShowSized(const std::string& source, int x, int width, int height, int flags, int angle) {

@@ -46,7 +46,7 @@ void StopPictures() {
 void DrawLayers() {
     SetDrawTarget(GetBackScreen());
     SetDrawSampling(1);
-    for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
+    for (PictureLayer layer : kPictureLayers) DrawPictures(layer);
 }
 
 void BM_FullScreenAlphaPictures(benchmark::State& state) {

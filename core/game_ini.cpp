@@ -38,23 +38,62 @@ std::string ReadGameIniText() {
     return text;
 }
 
-// Position just after the first occurrence of `key`, or npos.
-size_t ValueStart(const std::string& text, const char* key) {
-    size_t pos = text.find(key);
+// The value a key's line gets when the file is written.
+enum class Written {
+    Field,      // the setting as it stands
+    Start,      // the start marker the writer is given: no setting keeps it
+    FrameSkip,  // the frame skip the writer is given: the running game's, not the one read
+};
+
+// One row per key, in the file's order. A number is read from at most `width` characters after
+// the key (the frame skip is clamped where it is applied, nothing else is), a text to its line's
+// end; a missing key gives `missing`, and a number with no field is the start marker.
+struct GameIniKey {
+    const char* name;
+    int* number = nullptr;
+    std::string* text = nullptr;
+    size_t width = 1;
+    int missing = 0;
+    Written written = Written::Field;
+};
+
+// clang-format off
+const GameIniKey kGameIniKeys[] = {
+    {.name = "Start",                        .width = std::string::npos, .written = Written::Start},
+    {.name = "SoftModeFlag",                 .number = &g_SoftMode},
+    {.name = "WindowModeFlag",               .number = &g_WindowMode, .width = 2, .missing = 1},
+    {.name = "SEandBGM",                     .number = &g_SoundMode, .missing = 3},
+    {.name = "FrameSkip",                    .number = &g_FrameSkip, .written = Written::FrameSkip},
+    {.name = "Proxy",                        .text = &g_ProxyHost},
+    {.name = "ProxyPort",                    .text = &g_ProxyPort},
+    {.name = "ScreenShotFlag",               .number = &g_ScreenShotEnabled, .missing = 1},
+    {.name = "F12_Reset",                    .number = &g_F12ResetEnabled, .missing = 1},
+    {.name = "Display_Number",               .number = &g_DisplayNumber},
+    {.name = "Old_DirectX_Use",              .number = &g_OldDirectXUse},
+    {.name = "ClipBoard_Use",                .number = &g_ClipboardEnabled, .missing = 1},
+    {.name = "MainText_to_ClipBoard",        .number = &g_MainTextToClipboard},
+    {.name = "SelectedText_to_ClipBoard_F2", .number = &g_SelectedTextToClipboardF2},
+};
+// clang-format on
+
+// Position just after the first occurrence of the key and its "=", or npos.
+size_t ValueStart(const std::string& text, const GameIniKey& key) {
+    const std::string written = std::string(key.name) + "=";
+    size_t pos = text.find(written);
     if (pos == std::string::npos) return pos;
-    return pos + std::char_traits<char>::length(key);
+    return pos + written.size();
 }
 
-// Reads up to `digits` characters after the key as a decimal number.
-int ReadNumber(const std::string& text, const char* key, size_t digits, int missing) {
+// Reads up to `width` characters after the key as a decimal number.
+int ReadNumber(const std::string& text, const GameIniKey& key) {
     size_t start = ValueStart(text, key);
-    if (start == std::string::npos) return missing;
-    return std::atoi(text.substr(start, digits).c_str());
+    if (start == std::string::npos) return key.missing;
+    return std::atoi(text.substr(start, key.width).c_str());
 }
 
 // The rest of the key's line without its line end, LF or CR LF: a line an editor ended with LF
 // alone keeps its last character, or a proxy "host.lan" would be looked up as "host.la".
-std::string ReadLineValue(const std::string& text, const char* key) {
+std::string ReadLineValue(const std::string& text, const GameIniKey& key) {
     size_t start = ValueStart(text, key);
     if (start == std::string::npos) return std::string();
     size_t end = text.find('\n', start);
@@ -63,35 +102,49 @@ std::string ReadLineValue(const std::string& text, const char* key) {
     return text.substr(start, end - start);
 }
 
+// The file's one text in the interface language is the comment after the sound mode. The
+// dictionary holds it inside the whole file's template, so each key's comment is cut from
+// there: what follows the key's value up to its line's end. A language without the template
+// gives no comment, never a damaged file.
+std::string KeyComment(const std::string& format, const GameIniKey& key) {
+    const std::string line = "\n" + std::string(key.name) + "=%";
+    size_t from = format.find(line);
+    if (from == std::string::npos) return std::string();
+    from += line.size() + 1;
+    return format.substr(from, format.find('\n', from) - from);
+}
+
+std::string WrittenValue(const GameIniKey& key, int start, int frameSkip) {
+    if (key.text != nullptr) return *key.text;
+    if (key.written == Written::Start) return std::to_string(start);
+    if (key.written == Written::FrameSkip) return std::to_string(frameSkip);
+    return std::to_string(*key.number);
+}
+
 }  // namespace
 
-void ReadGameIni(int* start, int* softMode, int* windowMode, int* soundMode, int* frameSkip) {
+int ReadGameIni() {
     // Read once at start, before this run writes the file: what a killed run left is cleared.
     RemoveUnfinishedWrites(GameIniPath());
     std::string text = ReplaceAll(ReadGameIniText(), " ", "");
-    *start = ReadNumber(text, "Start=", std::string::npos, 0);
-    *softMode = ReadNumber(text, "SoftModeFlag=", 1, 0);
-    *windowMode = ReadNumber(text, "WindowModeFlag=", 2, 1);
-    *soundMode = ReadNumber(text, "SEandBGM=", 1, 3);
-    *frameSkip = ReadNumber(text, "FrameSkip=", 1, 0);
-    g_ProxyHost = ReadLineValue(text, "Proxy=");
-    g_ProxyPort = ReadLineValue(text, "ProxyPort=");
-    g_ScreenShotEnabled = ReadNumber(text, "ScreenShotFlag=", 1, 1);
-    g_F12ResetEnabled = ReadNumber(text, "F12_Reset=", 1, 1);
-    g_DisplayNumber = ReadNumber(text, "Display_Number=", 1, 0);
-    g_OldDirectXUse = ReadNumber(text, "Old_DirectX_Use=", 1, 0);
-    g_ClipboardEnabled = ReadNumber(text, "ClipBoard_Use=", 1, 1);
-    g_MainTextToClipboard = ReadNumber(text, "MainText_to_ClipBoard=", 1, 0);
-    g_SelectedTextToClipboardF2 = ReadNumber(text, "SelectedText_to_ClipBoard_F2=", 1, 0);
+    int start = 0;
+    for (const GameIniKey& key : kGameIniKeys) {
+        if (key.text != nullptr) {
+            *key.text = ReadLineValue(text, key);
+        } else {
+            *(key.number != nullptr ? key.number : &start) = ReadNumber(text, key);
+        }
+    }
+    return start;
 }
 
 bool WriteGameIni(int start, int frameSkip) {
-    std::string text = FormatString(
-        TranslateMessageUtf8(
-            L"[DEFAULT]\r\nStart=%d\nSoftModeFlag=%d\nWindowModeFlag=%d\nSEandBGM=%d  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり\nFrameSkip=%d\nProxy=%s\nProxyPort=%s\nScreenShotFlag=%d\nF12_Reset=%d\nDisplay_Number=%d\nOld_DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\nSelectedText_to_ClipBoard_F2=%d\n"),
-        start, g_SoftMode, g_WindowMode, g_SoundMode, frameSkip, g_ProxyHost.c_str(), g_ProxyPort.c_str(),
-        g_ScreenShotEnabled, g_F12ResetEnabled, g_DisplayNumber, g_OldDirectXUse, g_ClipboardEnabled,
-        g_MainTextToClipboard, g_SelectedTextToClipboardF2);
+    const std::string format = TranslateMessageUtf8(
+        L"[DEFAULT]\r\nStart=%d\nSoftModeFlag=%d\nWindowModeFlag=%d\nSEandBGM=%d  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり\nFrameSkip=%d\nProxy=%s\nProxyPort=%s\nScreenShotFlag=%d\nF12_Reset=%d\nDisplay_Number=%d\nOld_DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\nSelectedText_to_ClipBoard_F2=%d\n");
+    std::string text = "[DEFAULT]\n";
+    for (const GameIniKey& key : kGameIniKeys) {
+        text += std::string(key.name) + "=" + WrittenValue(key, start, frameSkip) + KeyComment(format, key) + "\n";
+    }
     bool written = WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));
     if (!written) {
         ShowMessageBox(TranslateMessageUtf8(L"書き込みエラー"),

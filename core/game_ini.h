@@ -4,9 +4,9 @@
 
 #include "core/process_settings.h"  // the settings it holds
 
-// Reads the file (missing keys take their defaults) into the five out values and the other
-// Game.ini settings of core/process_settings.h.
-void ReadGameIni(int* start, int* softMode, int* windowMode, int* soundMode, int* frameSkip);
+// Reads the file (missing keys take their defaults) into the Game.ini settings of
+// core/process_settings.h; returns its start marker, 1 while a start is under way.
+int ReadGameIni();
 // Writes every setting with the given start marker and frame skip. False (after a message box)
 // when the file cannot be written.
 bool WriteGameIni(int start, int frameSkip);

@@ -4,16 +4,13 @@
 
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "core/tween.h"
 
 void Game_SystemState::UpdateEffects() {
     int divider = g_UpdateDivider > 0 ? g_UpdateDivider : 1;
     if (toneFramesLeft >= 0) {
-        // A total of 0 would divide by zero; the change then simply shows its target.
-        int total = std::max<int>(toneFramesTotal, 1);
-        for (int i = 0; i < 3; ++i) {
-            screenTone[i] =
-                static_cast<int16_t>(toneTarget[i] + toneFramesLeft * (toneOrigin[i] - toneTarget[i]) / total);
-        }
+        for (int i = 0; i < 3; ++i)
+            screenTone[i] = TweenNow(toneTarget[i], toneOrigin[i], toneFramesLeft, toneFramesTotal);
         if (toneFramesLeft > 0) toneFramesLeft = static_cast<int16_t>(std::max(0, toneFramesLeft - divider));
         else toneFramesLeft = -1;
     }

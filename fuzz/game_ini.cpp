@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         g_ExeFolder = "fuzz/";
         ServeFilesFromMemory({{kPath, &fileBytes}});
     }
-    int start = 0, soft = 0, window = 0, sound = 0, frameSkip = 0;
-    ReadGameIni(&start, &soft, &window, &sound, &frameSkip);
+    ReadGameIni();
     return 0;
 }

@@ -42,7 +42,7 @@ void DrawOrderRows::Build() {
     }
     std::vector<DrawOrderCharacter> group;
     for (int n = static_cast<int>(g_WorldState.player.followers.size()) - 1; n >= 0; --n) {
-        group.push_back(Describe(g_WorldState.player.followers[n], -11 - n));
+        group.push_back(Describe(g_WorldState.player.followers[n], FollowerCode(n)));
     }
     group.push_back(Describe(g_WorldState.player, kPlayerCode));
     BuildFrom(view, events, group, g_WorldState.player.drawOnTop != 0, g_CoreState.runtime.rendererValues[1]);
@@ -132,6 +132,6 @@ int DrawOrderRows::Next(int base) {
         if (view_.loopVertical && view_.mapHeight > 0) {
             while (m < 0) m += view_.mapHeight;
         }
-        return m < 0 ? -998 : -1000 - m;
+        return TileRowCode(m < 0 ? kRowBeforeMap : m);
     }
 }

@@ -25,9 +25,21 @@ struct DrawOrderView {
 
 class DrawOrderRows {
 public:
-    // Codes returned by Next besides characters: -1000 - m upper tile row m, -1 the end.
+    // The codes Next returns: a map event's index (0 or more), the player, a follower, an upper
+    // tile row, or the end.
     static constexpr int kPlayerCode = -10;
     static constexpr int kEnd = -1;
+    static constexpr int kFollowers = 5;
+    static constexpr int FollowerCode(int n) { return -11 - n; }
+    static constexpr bool IsFollower(int code) {
+        return code <= FollowerCode(0) && code >= FollowerCode(kFollowers - 1);
+    }
+    static constexpr int FollowerOf(int code) { return -11 - code; }
+    // Row kRowBeforeMap stands before the map's first row.
+    static constexpr int kRowBeforeMap = -2;
+    static constexpr int TileRowCode(int m) { return -1000 - m; }
+    static constexpr bool IsTileRow(int code) { return code <= TileRowCode(kRowBeforeMap); }
+    static constexpr int TileRowOf(int code) { return -1000 - code; }
 
     // Row unit: tile size / 8 (tile size / 12 for 48).
     void SetTileSize(int tileSize);

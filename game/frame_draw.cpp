@@ -11,6 +11,7 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_input_field.h"
+#include "core/tween.h"
 #include "data/database.h"
 #include "devtools/window_title.h"
 #include "interpreter/event_interpreter.h"
@@ -34,8 +35,8 @@ uint32_t FlashColor(const int16_t* c) {
 void DrawFlash() {
     const Game_SystemState& s = g_CoreState.systemState;
     if (s.flashFramesLeft <= 0) return;
-    // A flash of zero frames would divide by zero; it is shown at full strength instead.
-    int alpha = std::clamp(s.flashFramesLeft * 255 / std::max<int>(s.flashFramesTotal, 1), 0, 255);
+    // Fades from full strength to none; a flash of no frames is shown at full strength.
+    int alpha = std::clamp(TweenNow(0, 255, s.flashFramesLeft, s.flashFramesTotal), 0, 255);
     SetDrawBlendMode(BlendMode::Alpha, alpha);
     SetDrawBrightness(255, 255, 255);
     DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, FlashColor(s.flashColor), true);
@@ -61,31 +62,32 @@ int RowBase() {
 void GameScene::DrawPass() {
     pacing.presentPending = true;
     const int64_t started = clock.microseconds();
-    ApplyScreenFilters(g_CoreState.systemState, 0);
+    ApplyScreenFilters(g_CoreState.systemState, FilterStage::ChooseTarget);
     ClearDrawTarget(0);
     pacing.speedCredit = 0.0f;
     SetDrawSampling(0);
     if (g_CoreState.runtime.transition.capturePending != 0) {
         DrawTransition(g_CoreState.runtime.transition);
     } else {
-        ApplyScreenTone(g_CoreState.systemState, false, false);
+        DarkenByScreenTone(g_CoreState.systemState);
         if (g_CoreState.systemState.mapShown != 0) {
             DrawLayers();
         } else {
             SetDrawBlendMode(BlendMode::None, 255);
             DrawImage(0, 0, g_CoreState.runtime.hiddenMapScreen, false);
         }
-        ApplyScreenTone(g_CoreState.systemState, true, false);
+        AddScreenToneLight(g_CoreState.systemState);
         SetDrawBrightness(255, 255, 255);
         SetDrawSampling(g_PictureDrawMode);
         SetDrawBlendMode(BlendMode::None, 255);
-        ApplyScreenFilters(g_CoreState.systemState, 1);
-        if (CaptureScreenshot(g_CoreState.systemState, 1) == 1) ReloadPicturesUsingImage("<MAP_SCREENSHOT>");
-        DrawPictures(0);
+        ApplyScreenFilters(g_CoreState.systemState, FilterStage::MapPass);
+        if (CaptureScreenshot(g_CoreState.systemState, CaptureKind::Map) == 1)
+            ReloadPicturesUsingImage("<MAP_SCREENSHOT>");
+        DrawPictures(PictureLayer::BelowWindows);
         SetDrawBrightness(255, 255, 255);
         messageWindow_.Draw();
         choiceWindow_.Draw();
-        DrawPictures(1);
+        DrawPictures(PictureLayer::AboveWindows);
         SetDrawSampling(0);
         DrawFlash();
         DrawTransition(g_CoreState.runtime.transition);
@@ -98,28 +100,28 @@ void GameScene::DrawPass() {
         }
     }
     UpdateWindowTitle();
-    ApplyScreenFilters(g_CoreState.systemState, 2);
+    ApplyScreenFilters(g_CoreState.systemState, FilterStage::ScreenPass);
     g_CoreState.runtime.eventGraphicsReload = 0;
     g_CoreState.runtime.timing.drawTime = clock.microseconds() - started;
 }
 
 void GameScene::DrawLayers() {
     Game_SystemState& s = g_CoreState.systemState;
-    ApplyScreenTone(s, false, false);
+    DarkenByScreenTone(s);
     DrawPanorama(panoramaLayer_);
-    DrawPictures(-2);
+    DrawPictures(PictureLayer::BelowTiles);
     if (g_ScreenMask.active == 1) SetMaskUse(false);
-    ApplyScreenTone(s, false, false);
+    DarkenByScreenTone(s);
     SetDrawSampling(s.SubPixelDrawing == 1 ? 2 : 0);
     g_CoreState.runtime.rendererValues[0] = -99999;
     tileRenderer_.DrawLayers(0, -1);
     SetDrawSampling(g_PictureDrawMode);
-    DrawPictures(-1);
+    DrawPictures(PictureLayer::AboveTiles);
     SetDrawSampling(s.SubPixelDrawing == 1 ? 1 : 0);
-    ApplyScreenTone(s, false, false);
+    DarkenByScreenTone(s);
     drawOrderRows_.Build();
     int darkening[3] = {255, 255, 255};
-    ApplyScreenTone(s, false, false, darkening);
+    DarkenByScreenTone(s, darkening);
     const int base = RowBase();
     for (;;) {
         SetDrawBrightness(darkening[0], darkening[1], darkening[2]);
@@ -128,11 +130,11 @@ void GameScene::DrawLayers() {
             if (code < static_cast<int>(eventSprites_.size())) eventSprites_[code].Update();
         } else if (code == DrawOrderRows::kPlayerCode) {
             playerSprite_.Update();
-        } else if (code >= -15 && code <= -11) {
-            size_t follower = static_cast<size_t>(-11 - code);
+        } else if (DrawOrderRows::IsFollower(code)) {
+            size_t follower = static_cast<size_t>(DrawOrderRows::FollowerOf(code));
             if (follower < followerSprites_.size()) followerSprites_[follower].Update();
-        } else if (code <= -20) {
-            tileRenderer_.DrawLayers(1, -1000 - code);
+        } else if (DrawOrderRows::IsTileRow(code)) {
+            tileRenderer_.DrawLayers(1, DrawOrderRows::TileRowOf(code));
         } else if (code == DrawOrderRows::kEnd) {
             tileRenderer_.DrawLayers(2, -1);
             DrawFog(fogLayer_);

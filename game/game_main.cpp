@@ -342,8 +342,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
 
     // 14-19: Game.ini with its crash marker, display and window mode.
     g_CoreState.systemState.SetDefaults();
-    int startMarker = 0;
-    ReadGameIni(&startMarker, &g_SoftMode, &g_WindowMode, &g_SoundMode, &g_FrameSkip);
+    const int startMarker = ReadGameIni();
     g_GameIniLoaded = true;
     ScreenModeSettings& screen = PlatformScreenSettings();
     screen.displayIndex = g_DisplayNumber >= 1 ? g_DisplayNumber - 1 : -1;

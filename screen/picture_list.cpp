@@ -74,11 +74,11 @@ void ShowRange(int first, int last, size_t textBytes, Show show) {
     }
 }
 
-int LayerOf(int number) {
-    if (number <= -100000) return -2;
-    if (number < 0) return -1;
-    if (number < 100000) return 0;
-    return 1;
+PictureLayer LayerOf(int number) {
+    if (number <= -100000) return PictureLayer::BelowTiles;
+    if (number < 0) return PictureLayer::AboveTiles;
+    if (number < 100000) return PictureLayer::BelowWindows;
+    return PictureLayer::AboveWindows;
 }
 
 }  // namespace
@@ -197,7 +197,7 @@ void DropUnusedPictureImages() {
     g_ReleasedImageOwners.clear();
 }
 
-void DrawPictures(int layer) {
+void DrawPictures(PictureLayer layer) {
     // Many turned and zoomed pictures are composed together, in bands on several threads.
     BeginDrawBatch();
     for (Game_Picture& p : g_ScreenState.pictureList.pictures)

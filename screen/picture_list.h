@@ -41,9 +41,13 @@ void CopyPictureToRange(int first, int last, int source, bool move);
 // Per-frame update of every picture; erased pictures with nothing queued are removed and images
 // no picture shows any more are released.
 void UpdatePictures();
-// Draws one layer in number order: 0 the numbers 0-99999, 1 from 100000, -1 -99999..-1,
-// -2 -100000 and below.
-void DrawPictures(int layer);
+// The four picture layers of the frame, by number: -100000 and below, -99999..-1, 0-99999, from
+// 100000. Each is drawn at its own place in the draw pass.
+enum class PictureLayer { BelowTiles = -2, AboveTiles = -1, BelowWindows = 0, AboveWindows = 1 };
+inline constexpr PictureLayer kPictureLayers[] = {PictureLayer::BelowTiles, PictureLayer::AboveTiles,
+                                                  PictureLayer::BelowWindows, PictureLayer::AboveWindows};
+// Draws one layer in number order.
+void DrawPictures(PictureLayer layer);
 // Drops the registered images of that name (in either letter case) and loads every picture that
 // shows one of them again, filtered pictures filtered again.
 void ReloadPicturesUsingImage(const std::string& name);

@@ -265,7 +265,7 @@ bool Game_Picture::ApplySource(PictureShowArgs& args, int c, int r) {
     if (source.compare(0, 12, "<SCREENSHOT>") == 0) {
         screenshotKind = 2;
         g_CoreState.systemState.screenCaptureRefresh = 1;
-        if (CaptureScreenshot(g_CoreState.systemState, 2) == 1) ReloadPicturesUsingImage(source);
+        if (CaptureScreenshot(g_CoreState.systemState, CaptureKind::Screen) == 1) ReloadPicturesUsingImage(source);
         LoadImage(c, r, source);
     } else if (!LoadImage(c, r, source)) {
         return false;

@@ -5,6 +5,7 @@
 
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "core/tween.h"
 #include "platform/graphics.h"
 
 namespace {
@@ -18,11 +19,8 @@ void ApplyFilterPass(const ScreenFilterPass& pass, int screen) {
         }
     } else {
         int values[3];
-        for (int i = 0; i < 3; ++i) {
-            int delta = pass.origin[i] - pass.target[i];
-            values[i] = pass.framesTotal <= 0 ? pass.target[i] + delta * pass.framesLeft
-                                              : pass.target[i] + delta * pass.framesLeft / pass.framesTotal;
-        }
+        for (int i = 0; i < 3; ++i)
+            values[i] = TweenNow(pass.target[i], pass.origin[i], pass.framesLeft, pass.framesTotal);
         ApplyHsbFilter(screen, pass.hueMode == 1, values[0], values[1], values[2]);
     }
     // Blur.
@@ -30,10 +28,12 @@ void ApplyFilterPass(const ScreenFilterPass& pass, int screen) {
         if (pass.blurFramesLeft > 0 || pass.blurTarget == 0) return;
         ApplyGaussianFilter(screen, pass.blurTarget < 9 ? 8 : 16, pass.blurTarget * 100);
     } else {
-        int strength = pass.blurTarget * 100 + (pass.blurOrigin - pass.blurTarget) * pass.blurFramesLeft * 100 /
-                                                   std::max(pass.blurFramesTotal, 1);
-        strength = std::min(strength, 1600);
-        if (strength > 0) ApplyGaussianFilter(screen, strength <= 800 ? 8 : 16, strength);
+        // In hundredths, so that the strength moves in finer steps than the blur's level.
+        const int64_t strength =
+            std::min<int64_t>(TweenNow(int64_t{pass.blurTarget} * 100, int64_t{pass.blurOrigin} * 100,
+                                       pass.blurFramesLeft, pass.blurFramesTotal),
+                              1600);
+        if (strength > 0) ApplyGaussianFilter(screen, strength <= 800 ? 8 : 16, static_cast<int>(strength));
     }
 }
 
@@ -43,16 +43,16 @@ void MakeFilterScreen(Game_SystemState& state) {
     if (state.filterScreen == -1) state.filterScreen = CreateDrawScreen(g_ScreenWidth, g_ScreenHeight, false);
 }
 
-void ApplyScreenFilters(Game_SystemState& state, int stage) {
-    if (stage == 0) {
+void ApplyScreenFilters(Game_SystemState& state, FilterStage stage) {
+    if (stage == FilterStage::ChooseTarget) {
         // A record switched to filters without its screen (an old save) still draws somewhere.
         if (state.filtersOn != 0) MakeFilterScreen(state);
         SetDrawTarget(state.filtersOn != 0 && state.filterScreen != -1 ? state.filterScreen : GetBackScreen());
         return;
     }
     if (state.filtersOn != 1 || state.filterScreen == -1) return;
-    ApplyFilterPass(stage == 1 ? state.mapFilter : state.screenFilter, state.filterScreen);
-    if (stage == 2) {
+    ApplyFilterPass(stage == FilterStage::MapPass ? state.mapFilter : state.screenFilter, state.filterScreen);
+    if (stage == FilterStage::ScreenPass) {
         SetDrawTarget(GetBackScreen());
         SetDrawBlendMode(BlendMode::None, 255);
         SetDrawBrightness(255, 255, 255);
@@ -60,17 +60,18 @@ void ApplyScreenFilters(Game_SystemState& state, int stage) {
     }
 }
 
-int CaptureScreenshot(Game_SystemState& state, int kind) {
-    if (kind == 99) {
+int CaptureScreenshot(Game_SystemState& state, CaptureKind kind) {
+    if (kind == CaptureKind::Recreate) {
         if (state.mapCaptureSoft != -1) state.mapCapture = CreateImageCopy(state.mapCaptureSoft);
         if (state.screenCaptureSoft != -1) state.screenCapture = CreateImageCopy(state.screenCaptureSoft);
         return 0;
     }
-    if (kind != 1 && kind != 2) return 0;
-    OwnedImage& soft = kind == 1 ? state.mapCaptureSoft : state.screenCaptureSoft;
-    int32_t& image = kind == 1 ? state.mapCapture : state.screenCapture;
-    int32_t& refresh = kind == 1 ? state.mapCaptureRefresh : state.screenCaptureRefresh;
-    uint8_t& taken = kind == 1 ? state.mapCapturedThisFrame : state.screenCapturedThisFrame;
+    if (kind != CaptureKind::Map && kind != CaptureKind::Screen) return 0;
+    const bool map = kind == CaptureKind::Map;
+    OwnedImage& soft = map ? state.mapCaptureSoft : state.screenCaptureSoft;
+    int32_t& image = map ? state.mapCapture : state.screenCapture;
+    int32_t& refresh = map ? state.mapCaptureRefresh : state.screenCaptureRefresh;
+    uint8_t& taken = map ? state.mapCapturedThisFrame : state.screenCapturedThisFrame;
     if (image != -1 && !(refresh == 1 && taken == 0)) return 0;
     if (soft == -1) soft.Reset(CreateImage(g_ScreenWidth, g_ScreenHeight));
     if (soft == -1) return 0;

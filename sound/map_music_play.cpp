@@ -18,7 +18,8 @@ constexpr int kRetuned = -10;
 void PlayMapMusic(const MapMusicSetting& music) {
     SoundManager& m = g_SoundState.soundManager;
     const bool bgm = music.kind == 0;
-    int& volumeItem = bgm ? m.bgmVolumeItem : m.bgsVolumeItem;
+    SoundChannel& channel = m.Channel(music.kind);
+    int& volumeItem = channel.volumeItem;
     if (music.byFileText) {
         const int row = m.PlayByFileName(music.kind, kMapMusicFade, 0, 100, 100, 0, music.fileText);
         if (row != kRetuned) m.Play(music.kind, row, kMapMusicFade, 0, -1);
@@ -26,9 +27,9 @@ void PlayMapMusic(const MapMusicSetting& music) {
     } else if (music.setting >= -1) {
         m.Play(music.kind, music.setting, kMapMusicFade, 0, -1);
     }
-    (bgm ? m.bgmFadeLength : m.bgsFadeLength) = 1;
-    (bgm ? m.bgmFadeCounter : m.bgsFadeCounter) = 0;
+    channel.fadeLength = 1;
+    channel.fadeCounter = 0;
     (bgm ? g_CoreState.systemState.bgmPlayValues : g_CoreState.systemState.bgsPlayValues)[0] = volumeItem;
     const int master = bgm ? g_CoreState.systemState.bgmVolume : g_CoreState.systemState.bgsVolume;
-    (bgm ? m.bgmVolume : m.bgsVolume) = ScaledWithin(master, volumeItem, 100);
+    channel.volume = ScaledWithin(master, volumeItem, 100);
 }

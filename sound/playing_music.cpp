@@ -9,31 +9,25 @@
 #include "sound/sound_manager.h"
 #include "sound/sound_state.h"
 
-int ReadSoundTempo(int kind) {
-    return kind == 0 ? g_SoundState.soundManager.bgmPitch : g_SoundState.soundManager.bgsPitch;
-}
+int ReadSoundTempo(int kind) { return g_SoundState.soundManager.Channel(kind).pitch; }
 
 void ApplySoundVolume(int kind, int volumePercent, int correctionPercent) {
-    SoundManager& m = g_SoundState.soundManager;
-    int& volume = kind == 0 ? m.bgmVolume : m.bgsVolume;
-    int& fadeInFrom = kind == 0 ? m.bgmFadeInFrom : m.bgsFadeInFrom;
-    int& counter = kind == 0 ? m.bgmFadeCounter : m.bgsFadeCounter;
-    int& length = kind == 0 ? m.bgmFadeLength : m.bgsFadeLength;
-    if (counter == -1) {
-        fadeInFrom = volume;
-        counter = length = 3;
+    SoundChannel& channel = g_SoundState.soundManager.Channel(kind);
+    if (channel.fadeCounter == -1) {
+        channel.fadeInFrom = channel.volume;
+        channel.fadeCounter = channel.fadeLength = 3;
     }
-    volume = ScaledWithin(volumePercent, correctionPercent, 100);
+    channel.volume = ScaledWithin(volumePercent, correctionPercent, 100);
 }
 
 void ApplySoundTempo(int kind, int percent) {
     SoundManager& m = g_SoundState.soundManager;
-    (kind == 0 ? m.bgmPitch : m.bgsPitch) = percent;
+    m.Channel(kind).pitch = percent;
     if (kind == 0 && m.bgmIsMidi) {
         MidiSetMasterTempo(static_cast<float>(percent * 0.01));
         return;
     }
-    const int handle = kind == 0 ? m.bgmHandle : m.bgsHandle;
+    const int handle = m.Channel(kind).handle;
     if (handle != 0 && m.baseFrequency.contains(handle)) SetSoundFrequency(handle, m.PitchedFrequency(handle, percent));
 }
 

@@ -78,37 +78,6 @@ SoundManager::~SoundManager() {
     g_SoundState.seFileHandles.clear();
 }
 
-SoundManager& SoundManager::operator=(const SoundManager& other) {
-    if (this == &other) return *this;
-    for (int kind = 0; kind < 3; ++kind) handleByIndex[kind] = other.handleByIndex[kind];
-    baseFrequency = other.baseFrequency;
-    loopStartSample = other.loopStartSample;
-    loopEndSample = other.loopEndSample;
-    bgmPrevHandle = other.bgmPrevHandle, bgmHandle = other.bgmHandle;
-    bgsPrevHandle = other.bgsPrevHandle, bgsHandle = other.bgsHandle;
-    bgmFadeCounter = other.bgmFadeCounter, bgsFadeCounter = other.bgsFadeCounter;
-    bgmFadeLength = other.bgmFadeLength, bgsFadeLength = other.bgsFadeLength;
-    bgmVolume = other.bgmVolume, bgsVolume = other.bgsVolume;
-    bgmPitch = other.bgmPitch, bgsPitch = other.bgsPitch;
-    bgmFadeOutFrom = other.bgmFadeOutFrom, bgsFadeOutFrom = other.bgsFadeOutFrom;
-    bgmFadeInFrom = other.bgmFadeInFrom, bgsFadeInFrom = other.bgsFadeInFrom;
-    seQueue = other.seQueue;
-    midiFlag = other.midiFlag;
-    bgmIsMidi = other.bgmIsMidi, bgmPrevIsMidi = other.bgmPrevIsMidi;
-    seLoadCount = other.seLoadCount;
-    initialised = other.initialised;
-    midiMusicId = other.midiMusicId;
-    replacedSeHandles = other.replacedSeHandles;
-    volumeScale = other.volumeScale;
-    bgmVolumeItem = other.bgmVolumeItem, bgsVolumeItem = other.bgsVolumeItem;
-    lastNamedVolume = other.lastNamedVolume;
-    midiMusicNumber = other.midiMusicNumber;
-    midiPaused = other.midiPaused;
-    seLastUse = other.seLastUse;
-    seUseClock = other.seUseClock;
-    return *this;
-}
-
 bool SoundManager::ResizeTables() {
     midiFlag.assign(static_cast<size_t>(std::max(g_DataState.systemDatabase.CountRows(1) + 20, 0)), 0);
     volumeScale = 2.5;
@@ -268,7 +237,7 @@ bool SoundManager::UnloadSound(int kind, int index) {
     auto it = handleByIndex[kind].find(index);
     if (it == handleByIndex[kind].end() || it->second == 0) return false;
     const int handle = it->second;
-    if (handle == bgmHandle || handle == bgsHandle) return false;
+    if (handle == bgm.handle || handle == bgs.handle) return false;
     StopSound(handle);
     DeleteSound(handle);
     baseFrequency[handle] = 0;
@@ -287,7 +256,7 @@ bool SoundManager::UnloadSound(int kind, int index) {
 
 void SoundManager::ReleaseHandle(int kind, int handle) {
     if (handle == 0 || kind < 0 || kind > 2) return;
-    if ((kind == 0 && handle == bgmHandle) || (kind == 1 && handle == bgsHandle)) return;
+    if ((kind == 0 && handle == bgm.handle) || (kind == 1 && handle == bgs.handle)) return;
     if (kind == 2) {
         for (const SeQueueEntry& entry : seQueue) {
             if (entry.handle == handle) return;

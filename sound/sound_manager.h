@@ -18,18 +18,27 @@ struct SeQueueEntry {
     int tag = 0;     // 0 plays the loaded handle itself; any other a duplicate, and names a group
 };
 
+// One music channel, BGM or BGS: what plays, what fades out behind it, and the fade between them.
+struct SoundChannel {
+    int prevHandle = 0;    // fading out
+    int handle = 0;        // fading in or playing
+    int fadeCounter = -1;  // frames left of the fade; -1 none
+    int fadeLength = -1;
+    int volume = 100;  // after the master volume
+    int pitch = 100;
+    int fadeOutFrom = 0;
+    int fadeInFrom = 0;
+    int volumeItem = 100;  // the row's volume before the master volume
+
+    bool operator==(const SoundChannel&) const = default;
+};
+
 struct SoundManager {
     std::map<int, int> handleByIndex[3];  // system-database row -> sound handle (0 none)
     std::map<int, int> baseFrequency;     // handle -> rate right after loading
     std::map<int, int> loopStartSample;   // handle -> LOOPSTART
     std::map<int, int> loopEndSample;     // handle -> LOOPSTART + LOOPLENGTH
-    int bgmPrevHandle = 0, bgmHandle = 0, bgsPrevHandle = 0, bgsHandle = 0;
-    int bgmFadeCounter = -1, bgsFadeCounter = -1;
-    int bgmFadeLength = -1, bgsFadeLength = -1;
-    int bgmVolume = 100, bgsVolume = 100;  // after the master volume
-    int bgmPitch = 100, bgsPitch = 100;
-    int bgmFadeOutFrom = 0, bgsFadeOutFrom = 0;
-    int bgmFadeInFrom = 0, bgsFadeInFrom = 0;
+    SoundChannel bgm, bgs;
     std::vector<SeQueueEntry> seQueue;
     std::vector<int> midiFlag;  // by BGM row: 0 ordinary, 1 MIDI, -1 MIDI file missing
     bool bgmIsMidi = false, bgmPrevIsMidi = false;
@@ -39,7 +48,7 @@ struct SoundManager {
     std::vector<int> replacedSeHandles;
     double volumeScale = 2.5;
     // Kept with the manager, rebuilt with it at restart.
-    int bgmVolumeItem = 100, bgsVolumeItem = 100, lastNamedVolume = 100;
+    int lastNamedVolume = 100;
     int midiMusicNumber = 0;
     bool midiPaused = false;
     std::map<int, int> seLastUse;  // loaded SE handle -> stamp of its last load or play
@@ -48,7 +57,11 @@ struct SoundManager {
     SoundManager();
     ~SoundManager();
     SoundManager(const SoundManager&) = default;
-    SoundManager& operator=(const SoundManager& other);
+    SoundManager& operator=(const SoundManager&) = default;
+
+    // Kind 0 the BGM's channel, any other the BGS's.
+    SoundChannel& Channel(int kind) { return kind == 0 ? bgm : bgs; }
+    const SoundChannel& Channel(int kind) const { return kind == 0 ? bgm : bgs; }
 
     bool ResizeTables();
     bool Reset();

@@ -122,23 +122,23 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
                 MidiStop(0);
                 MidiPlay(1, midiMusicId, start, 0, 0);
             } else {
-                StopSound(bgmHandle);
-                SetSoundPositionMs(bgmHandle, start);
-                PlaySound(bgmHandle, true, false);
+                StopSound(bgm.handle);
+                SetSoundPositionMs(bgm.handle, start);
+                PlaySound(bgm.handle, true, false);
             }
         }
-        bgmVolumeItem = ItemOr100(0, index, 1);
+        bgm.volumeItem = ItemOr100(0, index, 1);
         return;
     }
     const int loaded = index >= 0 ? HandleOf(*this, 0, index) : 0;
-    if (bgmPrevHandle != 0 && bgmPrevHandle != loaded) {
-        SetSoundVolume(bgmPrevHandle, 0);
-        ReleaseHandle(0, bgmPrevHandle);
-        DeleteIfUnheld(bgmPrevHandle);
+    if (bgm.prevHandle != 0 && bgm.prevHandle != loaded) {
+        SetSoundVolume(bgm.prevHandle, 0);
+        ReleaseHandle(0, bgm.prevHandle);
+        DeleteIfUnheld(bgm.prevHandle);
     }
     if (bgmPrevIsMidi && !bgmIsMidi) MidiStop(0);
     bgmPrevIsMidi = bgmIsMidi;
-    bgmPrevHandle = bgmHandle;
+    bgm.prevHandle = bgm.handle;
     if (index == -1) return StopBgm(fade);
     g_CoreState.systemState.currentBgm = index;
     if (index < 0) return;
@@ -147,11 +147,11 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
     if (flag == -1) return;
 
     bgmIsMidi = false;
-    if (bgmPrevHandle != 0) ReleaseHandle(1, bgmPrevHandle);
+    if (bgm.prevHandle != 0) ReleaseHandle(1, bgm.prevHandle);
     if (!LoadSound(0, index)) {
-        bgmFadeCounter = bgmFadeLength = fade + 1;
-        bgmVolume = Item(0, index, 1);
-        KeepSettings(g_CoreState.systemState.bgmPlayValues, Item(0, index, 1), bgmPitch, Item(0, index, 3));
+        bgm.fadeCounter = bgm.fadeLength = fade + 1;
+        bgm.volume = Item(0, index, 1);
+        KeepSettings(g_CoreState.systemState.bgmPlayValues, Item(0, index, 1), bgm.pitch, Item(0, index, 3));
         return;
     }
     const int handle = HandleOf(*this, 0, index);
@@ -159,141 +159,141 @@ void SoundManager::PlayBgm(int index, int fade, int start) {
         // Nothing to play: the old music fades out as for a stop, so it does not go on
         // sounding while the state says none.
         g_CoreState.systemState.currentBgm = -1;
-        bgmFadeOutFrom = bgmVolume;
-        bgmVolume = 0;
-        bgmHandle = 0;
-        bgmFadeInFrom = 0;
-        bgmVolumeItem = 0;
-        bgmFadeCounter = bgmFadeLength = fade + 1;
+        bgm.fadeOutFrom = bgm.volume;
+        bgm.volume = 0;
+        bgm.handle = 0;
+        bgm.fadeInFrom = 0;
+        bgm.volumeItem = 0;
+        bgm.fadeCounter = bgm.fadeLength = fade + 1;
         g_CoreState.systemState.bgmFileName.clear();
         return;
     }
-    bgmHandle = handle;
-    bgmFadeOutFrom = bgmVolume;
+    bgm.handle = handle;
+    bgm.fadeOutFrom = bgm.volume;
     const int volume = ItemOr100(0, index, 1);
-    bgmVolume = ScaledWithin(volume, g_CoreState.systemState.bgmVolume, 100);
-    bgmVolumeItem = volume;
-    bgmFadeInFrom = 0;
-    bgmFadeCounter = bgmFadeLength = fade + 1;
+    bgm.volume = ScaledWithin(volume, g_CoreState.systemState.bgmVolume, 100);
+    bgm.volumeItem = volume;
+    bgm.fadeInFrom = 0;
+    bgm.fadeCounter = bgm.fadeLength = fade + 1;
     ApplyLoop(*this, handle, Item(0, index, 3), true);
     const int pitch = Item(0, index, 2);
-    bgmPitch = pitch > 0 ? pitch : 100;
+    bgm.pitch = pitch > 0 ? pitch : 100;
     SetSoundFrequency(handle, pitch > 0 ? PitchedFrequency(handle, pitch) : -1);
-    if (handle != bgmPrevHandle) SetSoundVolume(handle, 0);
+    if (handle != bgm.prevHandle) SetSoundVolume(handle, 0);
     if (start >= 1) {
         SetSoundPositionMs(handle, start);
         PlaySound(handle, true, false);
-    } else if (handle != bgmPrevHandle) {
+    } else if (handle != bgm.prevHandle) {
         PlaySound(handle, true, true);
     }
     g_CoreState.systemState.bgmFileName = g_DataState.systemDatabase.ReadString(1, index, 0);
-    KeepSettings(g_CoreState.systemState.bgmPlayValues, volume, bgmPitch, Item(0, index, 3));
+    KeepSettings(g_CoreState.systemState.bgmPlayValues, volume, bgm.pitch, Item(0, index, 3));
 }
 
 void SoundManager::StopBgm(int fade) {
-    bgmFadeOutFrom = bgmVolume;
+    bgm.fadeOutFrom = bgm.volume;
     bgmIsMidi = false;
-    bgmVolume = 0;
+    bgm.volume = 0;
     const int number = g_CoreState.systemState.currentBgm;
     if (fade == 0 && number >= 0) {
         if (number < g_CoreState.runtime.spareSound.start[0]) {
-            DeleteSound(bgmHandle);
+            DeleteSound(bgm.handle);
         }
         const int held = HandleOf(*this, 0, number);
         baseFrequency[held] = 0;
         handleByIndex[0][number] = 0;
     }
     g_CoreState.systemState.currentBgm = -1;
-    bgmHandle = 0;
-    bgmFadeCounter = bgmFadeLength = fade + 1;
-    bgmFadeInFrom = 0;
+    bgm.handle = 0;
+    bgm.fadeCounter = bgm.fadeLength = fade + 1;
+    bgm.fadeInFrom = 0;
     g_CoreState.systemState.bgmFileName.clear();
 }
 
 void SoundManager::PlayBgmMidi(int index, int fade, int start) {
     if (g_MidiEnabled != 1) return;
     bgmIsMidi = true;
-    bgmFadeOutFrom = bgmVolume;
-    bgmHandle = 0;
+    bgm.fadeOutFrom = bgm.volume;
+    bgm.handle = 0;
     MidiSetMasterVolume(-127);
-    bgmPitch = ItemOr100(0, index, 2);
-    MidiSetMasterTempo(static_cast<float>(bgmPitch * 0.01));
+    bgm.pitch = ItemOr100(0, index, 2);
+    MidiSetMasterTempo(static_cast<float>(bgm.pitch * 0.01));
     const int volume = ItemOr100(0, index, 1);
-    bgmVolume = ScaledWithin(volume, g_CoreState.systemState.bgmVolume, 100);
-    bgmVolumeItem = volume;
-    bgmFadeInFrom = 0;
-    bgmFadeCounter = bgmFadeLength = fade + 1;
+    bgm.volume = ScaledWithin(volume, g_CoreState.systemState.bgmVolume, 100);
+    bgm.volumeItem = volume;
+    bgm.fadeInFrom = 0;
+    bgm.fadeCounter = bgm.fadeLength = fade + 1;
     midiMusicId = index + 1;
     MidiPlay(1, index + 1, start, 0, std::clamp(Item(0, index, 3), -24, 24));
-    midiPaused = bgmVolume == 0;
+    midiPaused = bgm.volume == 0;
     if (midiPaused) MidiPause();
     g_CoreState.systemState.bgmFileName = g_DataState.systemDatabase.ReadString(1, index, 0);
-    KeepSettings(g_CoreState.systemState.bgmPlayValues, volume, bgmPitch, 0);
+    KeepSettings(g_CoreState.systemState.bgmPlayValues, volume, bgm.pitch, 0);
     midiMusicNumber = index + 1;
 }
 
 void SoundManager::PlayBgs(int index, int fade, int start) {
     if (index == g_CoreState.systemState.currentBgs) return;
-    if (bgsPrevHandle != 0) {
-        const bool other = index >= 0 ? HandleOf(*this, 1, index) != bgsPrevHandle : index == -1;
+    if (bgs.prevHandle != 0) {
+        const bool other = index >= 0 ? HandleOf(*this, 1, index) != bgs.prevHandle : index == -1;
         if (other) {
-            SetSoundVolume(bgsPrevHandle, 0);
-            ReleaseHandle(1, bgsPrevHandle);
-            DeleteIfUnheld(bgsPrevHandle);
+            SetSoundVolume(bgs.prevHandle, 0);
+            ReleaseHandle(1, bgs.prevHandle);
+            DeleteIfUnheld(bgs.prevHandle);
         }
     }
-    bgsPrevHandle = bgsHandle;
+    bgs.prevHandle = bgs.handle;
     auto silence = [&] {
         g_CoreState.systemState.currentBgs = -1;
-        bgsFadeOutFrom = bgsVolume;
-        bgsFadeCounter = bgsFadeLength = fade + 1;
-        bgsVolume = 0;
-        bgsHandle = 0;
-        bgsFadeInFrom = 0;
+        bgs.fadeOutFrom = bgs.volume;
+        bgs.fadeCounter = bgs.fadeLength = fade + 1;
+        bgs.volume = 0;
+        bgs.handle = 0;
+        bgs.fadeInFrom = 0;
         g_CoreState.systemState.bgsFileName.clear();
     };
     if (index == -1) {
         const int number = g_CoreState.systemState.currentBgs;
         if (fade == 0 && number >= 0) {
-            if (number < g_CoreState.runtime.spareSound.start[1]) DeleteSound(bgsHandle);
+            if (number < g_CoreState.runtime.spareSound.start[1]) DeleteSound(bgs.handle);
             handleByIndex[1][number] = 0;
         }
         return silence();
     }
     if (index < 0) {
         silence();
-        bgsVolumeItem = g_CoreState.systemState.bgsPlayValues[0];
+        bgs.volumeItem = g_CoreState.systemState.bgsPlayValues[0];
         return;
     }
     if (!LoadSound(1, index)) {
-        bgsFadeCounter = bgsFadeLength = fade + 1;
-        bgsVolume = Item(1, index, 1);
-        KeepSettings(g_CoreState.systemState.bgsPlayValues, Item(1, index, 1), bgsPitch, Item(1, index, 3));
+        bgs.fadeCounter = bgs.fadeLength = fade + 1;
+        bgs.volume = Item(1, index, 1);
+        KeepSettings(g_CoreState.systemState.bgsPlayValues, Item(1, index, 1), bgs.pitch, Item(1, index, 3));
         return;
     }
     const int handle = HandleOf(*this, 1, index);
     if (handle == 0) {
         silence();
-        bgsVolumeItem = g_CoreState.systemState.bgsPlayValues[0];
+        bgs.volumeItem = g_CoreState.systemState.bgsPlayValues[0];
         return;
     }
     g_CoreState.systemState.currentBgs = index;
-    bgsHandle = handle;
-    bgsFadeOutFrom = bgsVolume;
+    bgs.handle = handle;
+    bgs.fadeOutFrom = bgs.volume;
     const int volume = ItemOr100(1, index, 1);
-    bgsFadeInFrom = 0;
-    bgsVolume = std::max(1, ScaledWithin(volume, g_CoreState.systemState.bgsVolume, 100));
-    bgsFadeCounter = bgsFadeLength = fade + 1;
-    bgsVolumeItem = volume;
+    bgs.fadeInFrom = 0;
+    bgs.volume = std::max(1, ScaledWithin(volume, g_CoreState.systemState.bgsVolume, 100));
+    bgs.fadeCounter = bgs.fadeLength = fade + 1;
+    bgs.volumeItem = volume;
     ApplyLoop(*this, handle, Item(1, index, 3), false);
     const int pitch = Item(1, index, 2);
-    bgsPitch = pitch != 0 ? pitch : 100;
+    bgs.pitch = pitch != 0 ? pitch : 100;
     SetSoundFrequency(handle, pitch != 0 ? PitchedFrequency(handle, pitch) : -1);
     if (start >= 1) SetSoundPositionMs(handle, start);
     PlaySound(handle, true, start < 1);
     SetSoundVolume(handle, 0);
     g_CoreState.systemState.bgsFileName = g_DataState.systemDatabase.ReadString(2, index, 0);
-    KeepSettings(g_CoreState.systemState.bgsPlayValues, Item(1, index, 1), bgsPitch, Item(1, index, 3));
+    KeepSettings(g_CoreState.systemState.bgsPlayValues, Item(1, index, 1), bgs.pitch, Item(1, index, 3));
 }
 
 void SoundManager::PlaySe(int index, int delay, int tag) {
@@ -341,8 +341,8 @@ void SoundManager::StopSE(int tag) {
 
 void SoundManager::UpdateFade() {
     volumeScale = g_GameInfo.DataVersion() > kDataVersion2_10 ? 2.5 : 1.0;
-    if (bgmFadeCounter != -1) UpdateBgmFade();
-    if (bgsFadeCounter != -1) UpdateBgsFade();
+    if (bgm.fadeCounter != -1) UpdateBgmFade();
+    if (bgs.fadeCounter != -1) UpdateBgsFade();
     UpdateSeQueue();
     // The sound thread cannot show a report itself.
     for (const std::string& report : TakeSoundThreadReports()) {
@@ -351,67 +351,67 @@ void SoundManager::UpdateFade() {
 }
 
 void SoundManager::UpdateBgmFade() {
-    const int c = bgmFadeCounter;
-    const int length = std::max(bgmFadeLength, 1);
+    const int c = bgm.fadeCounter;
+    const int length = std::max(bgm.fadeLength, 1);
     auto fadeOutPrevious = [&] {
         if (bgmPrevIsMidi) {
-            MidiSetMasterVolume(MidiFadeOutLevel(c, length, bgmFadeOutFrom));
+            MidiSetMasterVolume(MidiFadeOutLevel(c, length, bgm.fadeOutFrom));
             if (c == 0) MidiStop(0);
-        } else if (bgmPrevHandle != 0) {
-            SetSoundVolume(bgmPrevHandle, FadeOutVolume(c, length, bgmFadeOutFrom, volumeScale));
-            if (c == 0) StopSound(bgmPrevHandle);
+        } else if (bgm.prevHandle != 0) {
+            SetSoundVolume(bgm.prevHandle, FadeOutVolume(c, length, bgm.fadeOutFrom, volumeScale));
+            if (c == 0) StopSound(bgm.prevHandle);
         }
     };
     if (g_CoreState.systemState.currentBgm == -1) {
         fadeOutPrevious();
     } else {
         if (bgmPrevIsMidi && !bgmIsMidi) {
-            MidiSetMasterVolume(MidiFadeOutLevel(c, length, bgmFadeOutFrom));
+            MidiSetMasterVolume(MidiFadeOutLevel(c, length, bgm.fadeOutFrom));
             if (c == 0) MidiStop(0);
         }
         if (!bgmPrevIsMidi) {
-            if (bgmPrevHandle == bgmHandle) bgmPrevHandle = 0;
-            if (bgmPrevHandle != 0)
-                SetSoundVolume(bgmPrevHandle, FadeOutVolume(c, length, bgmFadeOutFrom, volumeScale));
+            if (bgm.prevHandle == bgm.handle) bgm.prevHandle = 0;
+            if (bgm.prevHandle != 0)
+                SetSoundVolume(bgm.prevHandle, FadeOutVolume(c, length, bgm.fadeOutFrom, volumeScale));
         }
         if (bgmIsMidi) {
-            if ((bgmVolume == 0 || g_CoreState.systemState.bgmVolume == 0) && c == 0) {
+            if ((bgm.volume == 0 || g_CoreState.systemState.bgmVolume == 0) && c == 0) {
                 if (!midiPaused) MidiPause();
                 midiPaused = true;
             } else {
-                if (midiPaused && bgmVolume != 0) {
+                if (midiPaused && bgm.volume != 0) {
                     midiPaused = false;
                     MidiRestart();
                 }
-                MidiSetMasterVolume(MidiFadeInLevel(c, length, bgmVolume, bgmFadeInFrom));
+                MidiSetMasterVolume(MidiFadeInLevel(c, length, bgm.volume, bgm.fadeInFrom));
             }
-        } else if (bgmHandle != 0) {
-            SetSoundVolume(bgmHandle, FadeInVolume(c, length, bgmVolume, bgmFadeInFrom, volumeScale));
+        } else if (bgm.handle != 0) {
+            SetSoundVolume(bgm.handle, FadeInVolume(c, length, bgm.volume, bgm.fadeInFrom, volumeScale));
         }
     }
-    if (c == 0 && bgmPrevHandle != 0) {
-        const int previous = bgmPrevHandle;
+    if (c == 0 && bgm.prevHandle != 0) {
+        const int previous = bgm.prevHandle;
         ReleaseHandle(0, previous);
         DeleteIfUnheld(previous);
-        bgmPrevHandle = 0;
+        bgm.prevHandle = 0;
     }
-    bgmFadeCounter = c <= 0 ? -1 : std::max(0, c - g_UpdateDivider);
+    bgm.fadeCounter = c <= 0 ? -1 : std::max(0, c - g_UpdateDivider);
 }
 
 void SoundManager::UpdateBgsFade() {
-    const int c = bgsFadeCounter;
-    const int length = std::max(bgsFadeLength, 1);
-    if (bgsPrevHandle == bgsHandle) bgsPrevHandle = 0;
-    if (bgsPrevHandle != 0) SetSoundVolume(bgsPrevHandle, FadeOutVolume(c, length, bgsFadeOutFrom, volumeScale));
-    if (bgsHandle != 0) SetSoundVolume(bgsHandle, FadeInVolume(c, length, bgsVolume, bgsFadeInFrom, volumeScale));
-    if (c == 0 && bgsPrevHandle != 0) {
-        const int previous = bgsPrevHandle;
+    const int c = bgs.fadeCounter;
+    const int length = std::max(bgs.fadeLength, 1);
+    if (bgs.prevHandle == bgs.handle) bgs.prevHandle = 0;
+    if (bgs.prevHandle != 0) SetSoundVolume(bgs.prevHandle, FadeOutVolume(c, length, bgs.fadeOutFrom, volumeScale));
+    if (bgs.handle != 0) SetSoundVolume(bgs.handle, FadeInVolume(c, length, bgs.volume, bgs.fadeInFrom, volumeScale));
+    if (c == 0 && bgs.prevHandle != 0) {
+        const int previous = bgs.prevHandle;
         StopSound(previous);
         ReleaseHandle(1, previous);
         DeleteIfUnheld(previous);
-        bgsPrevHandle = 0;
+        bgs.prevHandle = 0;
     }
-    bgsFadeCounter = c <= 0 ? -1 : std::max(0, c - g_UpdateDivider);
+    bgs.fadeCounter = c <= 0 ? -1 : std::max(0, c - g_UpdateDivider);
 }
 
 void SoundManager::UpdateSeQueue() {
@@ -443,7 +443,7 @@ void SoundManager::UpdateSeQueue() {
 
 // A handle that no table holds any more is gone for good once its fade has ended.
 void SoundManager::DeleteIfUnheld(int handle) {
-    if (handle <= 0 || handle == bgmHandle || handle == bgsHandle) return;
+    if (handle <= 0 || handle == bgm.handle || handle == bgs.handle) return;
     for (int kind = 0; kind < 3; ++kind) {
         for (const auto& entry : handleByIndex[kind]) {
             if (entry.second == handle) return;
@@ -524,38 +524,29 @@ int SoundManager::PlayByFileName(int kind, int fade, int loop, int volume, int p
 
 bool SoundManager::RetuneIfPlaying(int kind, int handle, const std::string& fileName, int fade, int volume, int pitch,
                                    int start) {
-    if (kind == 0) {
-        const bool same = bgmIsMidi ? g_CoreState.systemState.bgmFileName == fileName
-                                    : handle != 0 && handle == bgmHandle;
-        if (!same) return false;
-        bgmFadeCounter = bgmFadeLength = std::max(1, fade + 1);
-        bgmFadeInFrom = bgmFadeOutFrom = bgmVolume;
-        bgmVolume = ScaledWithin(volume, g_CoreState.systemState.bgmVolume, 100);
-        bgmPitch = pitch;
-        if (bgmIsMidi) {
-            MidiSetMasterTempo(static_cast<float>(pitch * 0.01));
-            if (start != 0) {
-                MidiStop(0);
-                MidiPlay(1, midiMusicId, start, 0, 0);
-            }
-        } else {
-            SetSoundFrequency(bgmHandle, PitchedFrequency(bgmHandle, pitch));
+    if (kind != 0 && kind != 1) return false;
+    const bool midi = kind == 0 && bgmIsMidi;
+    SoundChannel& channel = Channel(kind);
+    const bool same = midi ? g_CoreState.systemState.bgmFileName == fileName : handle != 0 && handle == channel.handle;
+    if (!same) return false;
+    Game_SystemState& state = g_CoreState.systemState;
+    channel.fadeCounter = channel.fadeLength = std::max(1, fade + 1);
+    channel.fadeInFrom = channel.fadeOutFrom = channel.volume;
+    channel.volume = ScaledWithin(volume, kind == 0 ? state.bgmVolume : state.bgsVolume, 100);
+    channel.pitch = pitch;
+    if (midi) {
+        MidiSetMasterTempo(static_cast<float>(pitch * 0.01));
+        if (start != 0) {
+            MidiStop(0);
+            MidiPlay(1, midiMusicId, start, 0, 0);
         }
-        g_CoreState.systemState.bgmPlayValues[0] = bgmVolume;
-        g_CoreState.systemState.bgmPlayValues[1] = bgmPitch;
-        return true;
+    } else {
+        SetSoundFrequency(channel.handle, PitchedFrequency(channel.handle, pitch));
     }
-    if (kind == 1 && handle != 0 && handle == bgsHandle) {
-        bgsFadeCounter = bgsFadeLength = std::max(1, fade + 1);
-        bgsFadeInFrom = bgsFadeOutFrom = bgsVolume;
-        bgsVolume = ScaledWithin(volume, g_CoreState.systemState.bgsVolume, 100);
-        bgsPitch = pitch;
-        SetSoundFrequency(bgsHandle, PitchedFrequency(bgsHandle, pitch));
-        g_CoreState.systemState.bgsPlayValues[0] = bgsVolume;
-        g_CoreState.systemState.bgsPlayValues[1] = bgsPitch;
-        return true;
-    }
-    return false;
+    int32_t* kept = kind == 0 ? state.bgmPlayValues : state.bgsPlayValues;
+    kept[0] = channel.volume;
+    kept[1] = channel.pitch;
+    return true;
 }
 
 void PlaySEByIndex(int, int index, int, int) {

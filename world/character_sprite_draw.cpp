@@ -183,5 +183,5 @@ void CharacterSprite::Draw(bool bush) {
             for (const SpriteImage& image : images) DrawBand(image, cell, columns, false, at);
         }
     }
-    if (color.active) ApplyScreenTone(g_CoreState.systemState, false, false);
+    if (color.active) DarkenByScreenTone(g_CoreState.systemState);
 }

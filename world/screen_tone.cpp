@@ -16,20 +16,17 @@ uint32_t ClampedColor(int r, int g, int b) {
 
 }  // namespace
 
-void ApplyScreenTone(const Game_SystemState& state, bool additive, bool reset, int* out) {
+void AddScreenToneLight(const Game_SystemState& state) {
     const int16_t* tone = state.screenTone;
-    if (reset) {
-        SetDrawBrightness(255, 255, 255);
-        return;
+    SetDrawBlendMode(BlendMode::Add, 255);
+    SetDrawBrightness(255, 255, 255);
+    if (tone[0] > 0 || tone[1] > 0 || tone[2] > 0) {
+        DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, ClampedColor(tone[0], tone[1], tone[2]), true);
     }
-    if (additive) {
-        SetDrawBlendMode(BlendMode::Add, 255);
-        SetDrawBrightness(255, 255, 255);
-        if (tone[0] > 0 || tone[1] > 0 || tone[2] > 0) {
-            DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, ClampedColor(tone[0], tone[1], tone[2]), true);
-        }
-        return;
-    }
+}
+
+void DarkenByScreenTone(const Game_SystemState& state, int* out) {
+    const int16_t* tone = state.screenTone;
     if (tone[0] > 0 && tone[1] > 0 && tone[2] > 0) return;
     int level[3];
     for (int i = 0; i < 3; ++i) level[i] = tone[i] > 0 ? 255 : std::clamp(tone[i] + 255, 0, 255);

@@ -3,6 +3,8 @@
 // and its characters are drawn, and added as light after the map layers.
 struct Game_SystemState;
 
-// Additive pass: adds the positive tone channels as light. Reset pass: brightness back to
-// 255. Neither: darkens through the draw brightness and gives the triple to `out`.
-void ApplyScreenTone(const Game_SystemState& state, bool additive, bool reset, int* out = nullptr);
+// Darkens through the draw brightness by the negative tone channels and gives the triple to
+// `out`; a tone with every channel positive leaves the brightness as it is.
+void DarkenByScreenTone(const Game_SystemState& state, int* out = nullptr);
+// Adds the positive tone channels as light over the whole screen.
+void AddScreenToneLight(const Game_SystemState& state);

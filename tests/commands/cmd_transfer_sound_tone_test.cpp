@@ -172,20 +172,20 @@ TEST_F(TransferSoundToneTest, SoundByNumberPlaysPreloadsAndReleases) {
          Cmd(kCodeSound, {0 | 1 << 4 | 4 << 8, 10}), Cmd(kCodeSound, {0 | 1 << 4 | 0xffff << 8, 10}),  // 0xffff stops
          Cmd(kCodeSound, {1 | 0 << 4 | 3 << 8})});
     EXPECT_EQ(g_CoreState.systemState.currentBgm, 5);
-    EXPECT_EQ(g_SoundState.soundManager.bgmFadeLength, 31);
-    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgmHandle), 1200);
+    EXPECT_EQ(g_SoundState.soundManager.bgm.fadeLength, 31);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgm.handle), 1200);
     ASSERT_EQ(g_SoundState.soundManager.seQueue.size(), 1u);
     EXPECT_EQ(g_SoundState.soundManager.seQueue[0].tag, 1);
     EXPECT_NE(g_SoundState.soundManager.seQueue[0].handle,
               g_SoundState.soundManager.handleByIndex[2][7]);  // a duplicate
     EXPECT_EQ(g_CoreState.systemState.currentBgs, -1);
-    EXPECT_EQ(g_SoundState.soundManager.bgsFadeLength, 11);
+    EXPECT_EQ(g_SoundState.soundManager.bgs.fadeLength, 11);
     const int preloaded = g_SoundState.soundManager.handleByIndex[0][3];
     EXPECT_EQ(SoundPlayingState(preloaded), 0);
     Run({Cmd(kCodeSound, {2 | 1 << 4 | 4 << 8}), Cmd(kCodeSound, {2 | 0 << 4 | 5 << 8}),
          Cmd(kCodeSound, {3 | 2 << 4})});
     EXPECT_EQ(g_SoundState.soundManager.handleByIndex[0][5],
-              g_SoundState.soundManager.bgmHandle);               // the playing BGM stays
+              g_SoundState.soundManager.bgm.handle);              // the playing BGM stays
     EXPECT_EQ(g_SoundState.soundManager.handleByIndex[0][3], 0);  // freed: not playing
     EXPECT_EQ(SoundPlayingState(preloaded), -1);
 }
@@ -209,7 +209,7 @@ TEST_F(TransferSoundToneTest, SoundByVariableAndByFileName) {
     EXPECT_EQ(g_CoreState.systemState.currentBgs, spareBgs);
     EXPECT_EQ(g_DataState.systemDatabase.ReadString(2, spareBgs, 0), "bgs6.ogg");
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(2, spareBgs, 3), 44);
-    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgsHandle), 300);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgs.handle), 300);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(3, g_CoreState.runtime.spareSound.start[2], 2), 120);
     Run({Cmd(kCodeSound, {0 | 0 << 4 | 2 << 24, 0}, 0, {"INITIALIZE"})});
     EXPECT_EQ(g_CoreState.systemState.currentBgs, -1);

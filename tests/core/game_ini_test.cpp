@@ -53,11 +53,16 @@ protected:
     // Reads the file after scribbling over every value, so that a value the reader does not
     // set shows.
     IniValues Read() {
-        IniValues v{-9, -9, -9, -9, -9, "junk", "junk", -9, -9, -9, -9, -9, -9, -9};
+        IniValues v{};
+        g_SoftMode = g_WindowMode = g_SoundMode = g_FrameSkip = -9;
         g_ProxyHost = g_ProxyPort = "junk";
         g_ScreenShotEnabled = g_F12ResetEnabled = g_DisplayNumber = g_OldDirectXUse = -9;
         g_ClipboardEnabled = g_MainTextToClipboard = g_SelectedTextToClipboardF2 = -9;
-        ReadGameIni(&v.start, &v.soft, &v.window, &v.sound, &v.frameSkip);
+        v.start = ReadGameIni();
+        v.soft = g_SoftMode;
+        v.window = g_WindowMode;
+        v.sound = g_SoundMode;
+        v.frameSkip = g_FrameSkip;
         v.proxy = g_ProxyHost;
         v.proxyPort = g_ProxyPort;
         v.screenShot = g_ScreenShotEnabled;
@@ -179,6 +184,33 @@ TEST_F(GameIniTest, WritesEveryLineWithCrLfAndReadsItBack) {
     g_DisplayNumber = g_OldDirectXUse = g_MainTextToClipboard = g_SelectedTextToClipboardF2 = 0;
     ASSERT_TRUE(WriteGameIni(1, 0));
     ExpectValues(Read(), {1, 0, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0}, "defaults with start marker");
+}
+
+// Only the sound mode's comment is in the interface language; a language the dictionary does not
+// hold loses the comment, never the settings.
+TEST_F(GameIniTest, TheCommentFollowsTheLanguageAndTheSettingsStay) {
+    struct Case {
+        int language;
+        const char* soundLine;
+    } cases[] = {
+        {0, "SEandBGM=3  # 0:SE･BGMなし 1:SEのみ 2:BGMのみ 3:SE+BGMあり\r\n"},
+        {1, "SEandBGM=3  # 0:No Sound 1:Only SE 2:Only BGM 3:SE+BGM ON\r\n"},
+        {7, "SEandBGM=3\r\n"},
+    };
+    g_SoftMode = 1;
+    g_SoundMode = 3;
+    g_ProxyHost = "proxy.example";
+    for (const Case& c : cases) {
+        g_UiLanguage = c.language;
+        ASSERT_TRUE(WriteGameIni(0, 2));
+        const std::string text = ReadFileText(IniPath());
+        EXPECT_NE(text.find(std::string("\r\n") + c.soundLine + "FrameSkip=2\r\n"), std::string::npos) << text;
+        g_UiLanguage = 0;
+        IniValues v = Read();
+        EXPECT_EQ(v.soft, 1) << c.language;
+        EXPECT_EQ(v.frameSkip, 2) << c.language;
+        EXPECT_EQ(v.proxy, "proxy.example") << c.language;
+    }
 }
 
 TEST_F(GameIniTest, UnwritableFolderFailsCleanly) {

@@ -65,7 +65,7 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
         ShowText(5, "lower", 255);
         ShowText(7, "upper text", 255);
         ShowText(9, "hidden", 0);
-        DrawPictures(0);
+        DrawPictures(PictureLayer::BelowWindows);
 
         ASSERT_TRUE(SetClipboardText("before"));
         PressF2At(24, 24);

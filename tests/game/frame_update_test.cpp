@@ -157,7 +157,7 @@ TEST_F(FrameUpdate, LoadedSaveResumesTheBgmPlayedByFileName) {
     scene_->Frame();
     EXPECT_EQ(g_CoreState.systemState.currentBgm, g_CoreState.runtime.spareSound.start[0]);
     EXPECT_EQ(g_CoreState.systemState.bgmFileName, "BGM/loop.wav");
-    EXPECT_EQ(SoundPlayingState(g_SoundState.soundManager.bgmHandle), 1);
+    EXPECT_EQ(SoundPlayingState(g_SoundState.soundManager.bgm.handle), 1);
     g_SoundState.soundManager = SoundManager();
 }
 

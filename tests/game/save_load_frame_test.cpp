@@ -134,7 +134,7 @@ TEST_F(SaveLoadFrame, LoadKeepsTheFrameSkipAndReloadsCommonEventsInTestPlay) {
         Load();
         EXPECT_EQ(g_CoreState.systemState.frameSkipSetting, 2);
         EXPECT_EQ(g_CoreState.systemState.gameSpeedFactor, 0.25f);
-        EXPECT_EQ(g_SoundState.soundManager.bgmHandle, 0);
+        EXPECT_EQ(g_SoundState.soundManager.bgm.handle, 0);
         EXPECT_EQ(g_CoreState.systemState.lastSaveSlot, 1);
         if (testPlay == 1) {
             EXPECT_EQ(g_DataState.commonEvents[0].name, "main");

@@ -25,7 +25,7 @@ const std::array<LayerMark, 7> kMarks = {{
     {"data", [] { g_DataState.databaseOutOfRangeFlag = 1; }, [] { return g_DataState.databaseOutOfRangeFlag == 0; }},
     {"interpreter", [] { g_InterpreterState.variables.mapIdOverride = 5; }, [] { return g_InterpreterState.variables.mapIdOverride == -1; }},
     {"world", [] { g_WorldState.currentMap.mapId = 12; }, [] { return g_WorldState.currentMap.mapId == CurrentMap().mapId; }},
-    {"sound", [] { g_SoundState.soundManager.bgmPitch = 55; }, [] { return g_SoundState.soundManager.bgmPitch == 100; }},
+    {"sound", [] { g_SoundState.soundManager.bgm.pitch = 55; }, [] { return g_SoundState.soundManager.bgm.pitch == 100; }},
     {"screen", [] { g_ScreenState.pictureList.pictures.resize(1); }, [] { return g_ScreenState.pictureList.pictures.empty(); }},
     {"save", [] { g_SaveState.saveLoadRequest.emplace(); }, [] { return !g_SaveState.saveLoadRequest.has_value(); }},
 }};

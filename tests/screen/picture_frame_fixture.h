@@ -1,5 +1,6 @@
 #pragma once
 // Pictures drawn into the back screen over a dark ramp and compared with stored frames.
+#include "screen/picture_list.h"
 #include "tests/screen/picture_fixture.h"
 #include "tests/support/reference_image.h"
 
@@ -21,7 +22,7 @@ protected:
         SetDrawTarget(GetBackScreen());
         SetDrawBlendMode(BlendMode::None, 255);
         for (int x = 0; x < kWidth; x += 8) DrawBox(x, 0, x + 8, kHeight, 0x303030u + (x / 8) * 0x080808u, true);
-        for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
+        for (PictureLayer layer : kPictureLayers) DrawPictures(layer);
     }
     void Expect(const std::string& name) {
         ExpectImageMatchesReference(GetBackScreen(), "screen/reference/" + name + ".png");

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "screen/picture_shape.h"
+#include "screen/picture_list.h"
 #include "core/core_state.h"
 #include "screen/screen_state.h"
 #include "tests/screen/picture_fixture.h"
@@ -44,7 +45,7 @@ protected:
         SetDrawTarget(GetBackScreen());
         SetDrawBlendMode(BlendMode::None, 255);
         ClearDrawTarget(0x282838);
-        for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
+        for (PictureLayer layer : kPictureLayers) DrawPictures(layer);
     }
     void Expect(const std::string& name) {
         ExpectImageMatchesReference(GetBackScreen(), "screen/reference/" + name + ".png");

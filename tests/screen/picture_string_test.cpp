@@ -80,7 +80,7 @@ protected:
             DrawBox(x - 6, y, x + 7, y + 1, 0x808080, true);
             DrawBox(x, y - 6, x + 1, y + 7, 0x808080, true);
         }
-        for (int layer : {-2, -1, 0, 1}) DrawPictures(layer);
+        for (PictureLayer layer : kPictureLayers) DrawPictures(layer);
     }
 };
 

@@ -35,7 +35,7 @@ TEST_F(ScreenEffects, DarkeningTripleByTone) {
         Game_SystemState state;
         state.screenTone[0] = c.r, state.screenTone[1] = c.g, state.screenTone[2] = c.b;
         int out[3] = {-1, -1, -1};
-        ApplyScreenTone(state, false, false, out);
+        DarkenByScreenTone(state, out);
         EXPECT_EQ(std::vector<int>(out, out + 3), std::vector<int>(c.out, c.out + 3))
             << c.r << "," << c.g << "," << c.b;
     }
@@ -46,7 +46,7 @@ TEST_F(ScreenEffects, CopiesDoNotShareCaptureSoftImages) {
     ASSERT_EQ(StartGraphics(8, 8), 0);
     ClearDrawTarget(0x123456);
     Game_SystemState live;
-    ASSERT_EQ(CaptureScreenshot(live, 1), 1);
+    ASSERT_EQ(CaptureScreenshot(live, CaptureKind::Map), 1);
     ASSERT_NE(live.mapCaptureSoft, -1);
     int handles = CountImageHandles();
     {
@@ -58,15 +58,15 @@ TEST_F(ScreenEffects, CopiesDoNotShareCaptureSoftImages) {
     EXPECT_EQ(CountImageHandles(), handles);
     EXPECT_EQ(GetImagePixel(live.mapCaptureSoft, 3, 3) & 0xFFFFFF, 0x123456u);
     // A capture is not retaken in the same frame, nor without a refresh request.
-    EXPECT_EQ(CaptureScreenshot(live, 1), 0);
+    EXPECT_EQ(CaptureScreenshot(live, CaptureKind::Map), 0);
     live.mapCaptureRefresh = 1;
-    EXPECT_EQ(CaptureScreenshot(live, 1), 0);
+    EXPECT_EQ(CaptureScreenshot(live, CaptureKind::Map), 0);
     live.UpdateEffects();
     ClearDrawTarget(0xABCDEF);
-    EXPECT_EQ(CaptureScreenshot(live, 1), 1);
+    EXPECT_EQ(CaptureScreenshot(live, CaptureKind::Map), 1);
     EXPECT_EQ(GetImagePixel(live.mapCapture, 0, 0) & 0xFFFFFF, 0xABCDEFu);
     EXPECT_EQ(live.mapCaptureRefresh, 0);
-    EXPECT_EQ(CaptureScreenshot(live, 7), 0);
+    EXPECT_EQ(CaptureScreenshot(live, static_cast<CaptureKind>(7)), 0);
     live = Game_SystemState();
     EXPECT_EQ(live.mapCaptureSoft, -1);
 }

@@ -72,27 +72,27 @@ TEST_F(MapMusicTest, RowsPlayAtFullVolumeAtOnceMinusOneStopsMinusTwoKeeps) {
     Enter(1, {0, 0, "", ""});
     EXPECT_EQ(g_CoreState.systemState.currentBgm, 0);
     EXPECT_EQ(g_CoreState.systemState.currentBgs, 0);
-    EXPECT_EQ(m.bgmFadeLength, 1);
-    EXPECT_EQ(m.bgmFadeCounter, 0);
-    EXPECT_EQ(m.bgmVolume, 30);  // 50 % of the row's 60
-    EXPECT_EQ(m.bgsVolume, 40);
+    EXPECT_EQ(m.bgm.fadeLength, 1);
+    EXPECT_EQ(m.bgm.fadeCounter, 0);
+    EXPECT_EQ(m.bgm.volume, 30);  // 50 % of the row's 60
+    EXPECT_EQ(m.bgs.volume, 40);
     EXPECT_EQ(g_CoreState.systemState.bgmPlayValues[0], 60);
-    const int handle = m.bgmHandle;
+    const int handle = m.bgm.handle;
     m.UpdateFade();
     EXPECT_EQ(GetSoundVolume(handle), static_cast<int>(30 * m.volumeScale)) << "full volume after one update";
 
     // -2 keeps what plays, still at its full volume at once.
     g_CoreState.systemState.bgmVolume = 100;
-    m.bgmVolume = 5;
+    m.bgm.volume = 5;
     Enter(2, {-2, -2, "", ""});
     EXPECT_EQ(g_CoreState.systemState.currentBgm, 0);
-    EXPECT_EQ(m.bgmHandle, handle);
-    EXPECT_EQ(m.bgmVolume, 60);
+    EXPECT_EQ(m.bgm.handle, handle);
+    EXPECT_EQ(m.bgm.volume, 60);
 
     Enter(3, {-1, -1, "", ""});
     EXPECT_EQ(g_CoreState.systemState.currentBgm, -1);
     EXPECT_EQ(g_CoreState.systemState.currentBgs, -1);
-    EXPECT_EQ(m.bgmHandle, 0);
+    EXPECT_EQ(m.bgm.handle, 0);
 }
 
 TEST_F(MapMusicTest, FileTextsPlayAndTheSameFileIsRetunedNotRestarted) {
@@ -100,25 +100,25 @@ TEST_F(MapMusicTest, FileTextsPlayAndTheSameFileIsRetunedNotRestarted) {
     Enter(1, {-3, -3, "tone.wav\n70", "rain.wav"});
     EXPECT_EQ(g_CoreState.systemState.bgmFileName, "tone.wav");
     EXPECT_EQ(g_CoreState.systemState.bgsFileName, "rain.wav");
-    EXPECT_EQ(m.bgmVolumeItem, 70);
-    EXPECT_EQ(m.bgmVolume, 70);
-    const int bgm = m.bgmHandle, bgs = m.bgsHandle, row = g_CoreState.systemState.currentBgm;
+    EXPECT_EQ(m.bgm.volumeItem, 70);
+    EXPECT_EQ(m.bgm.volume, 70);
+    const int bgm = m.bgm.handle, bgs = m.bgs.handle, row = g_CoreState.systemState.currentBgm;
     ASSERT_NE(bgm, 0);
     RunFrames(30);
     const int played = GetSoundPositionMs(bgm);
     EXPECT_GT(played, 0);
 
     Enter(2, {-3, -3, "tone.wav\n90", "rain.wav"});
-    EXPECT_EQ(m.bgmHandle, bgm);
-    EXPECT_EQ(m.bgsHandle, bgs);
+    EXPECT_EQ(m.bgm.handle, bgm);
+    EXPECT_EQ(m.bgs.handle, bgs);
     EXPECT_EQ(g_CoreState.systemState.currentBgm, row);
     EXPECT_GE(GetSoundPositionMs(bgm), played) << "retuned, not started again";
-    EXPECT_EQ(m.bgmVolume, 90);
+    EXPECT_EQ(m.bgm.volume, 90);
 
     // Without the text items a file-text setting plays nothing and keeps what plays.
     Enter(3, {-3, -3, "", ""}, 5);
-    EXPECT_EQ(m.bgmHandle, bgm);
-    EXPECT_EQ(m.bgsHandle, bgs);
+    EXPECT_EQ(m.bgm.handle, bgm);
+    EXPECT_EQ(m.bgs.handle, bgs);
 }
 
 }  // namespace

@@ -126,9 +126,9 @@ TEST_F(SoundManagerTest, FadeReachesItsEndAtUpdate32OrAt17WithFrameStep2) {
         g_UpdateDivider = step;
         rows_.Set(0, 0, "tone.wav");
         g_SoundState.soundManager.Play(0, 0, 30, 0, 0);
-        const int handle = g_SoundState.soundManager.bgmHandle;
+        const int handle = g_SoundState.soundManager.bgm.handle;
         int updates = 0;
-        while (g_SoundState.soundManager.bgmFadeCounter != -1 && updates < 100) {
+        while (g_SoundState.soundManager.bgm.fadeCounter != -1 && updates < 100) {
             g_SoundState.soundManager.UpdateFade();
             ++updates;
             if (GetSoundVolume(handle) == 250) break;
@@ -203,7 +203,7 @@ TEST_F(SoundManagerTest, MissingBgmByFileNameFadesTheOldOneOut) {
     rows_.Set(0, 0, "tone.wav");
     g_SoundState.soundManager.Play(0, 0, 0, 0, 0);
     Frames(3);
-    const int old = g_SoundState.soundManager.bgmHandle;
+    const int old = g_SoundState.soundManager.bgm.handle;
     const int slot = g_SoundState.soundManager.PlayByFileName(0, 5, 0, 100, 100, 0, "nothing.ogg");
     g_SoundState.soundManager.Play(0, slot, 5, 0, 0);
     EXPECT_EQ(g_CoreState.systemState.currentBgm, -1);
@@ -231,15 +231,15 @@ TEST_F(SoundManagerTest, SameBgmAgainChangesOnlyTheVolumeItemOrRestartsAtItsStar
     rows_.Set(0, 0, "tone.wav", 80);
     g_SoundState.soundManager.Play(0, 0, 0, 0, 0);
     Frames(30);
-    const int position = GetSoundPositionMs(g_SoundState.soundManager.bgmHandle);
+    const int position = GetSoundPositionMs(g_SoundState.soundManager.bgm.handle);
     rows_.Set(0, 0, "tone.wav", 60);
     g_SoundState.soundManager.Play(0, 0, 20, 0, 0);
-    EXPECT_EQ(g_SoundState.soundManager.bgmVolumeItem, 60);
-    EXPECT_EQ(g_SoundState.soundManager.bgmFadeCounter, -1);
-    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgmHandle), position);
+    EXPECT_EQ(g_SoundState.soundManager.bgm.volumeItem, 60);
+    EXPECT_EQ(g_SoundState.soundManager.bgm.fadeCounter, -1);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgm.handle), position);
     g_SoundState.soundManager.Play(0, 0, 20, 200, 0);
-    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgmHandle), 200);
-    EXPECT_EQ(g_SoundState.soundManager.bgmFadeCounter, -1);
+    EXPECT_EQ(GetSoundPositionMs(g_SoundState.soundManager.bgm.handle), 200);
+    EXPECT_EQ(g_SoundState.soundManager.bgm.fadeCounter, -1);
 
     g_SoundMode = 1;
     g_SoundState.soundManager.Play(0, 65535, 0, 0, 0);
@@ -259,10 +259,10 @@ TEST_F(SoundManagerTest, PlayByFileNameReadsItsLinesRetunesAndGoesRoundTheRing) 
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, slot, 2), 120);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, slot, 3), 5000);
     m.Play(0, slot, 0, 0, 0);
-    EXPECT_EQ(GetSoundFrequency(m.bgmHandle), 57600);
+    EXPECT_EQ(GetSoundFrequency(m.bgm.handle), 57600);
     EXPECT_EQ(m.PlayByFileName(0, 0, 0, 50, 150, 0, "tone.wav"), -10);
-    EXPECT_EQ(GetSoundFrequency(m.bgmHandle), 72000);
-    EXPECT_EQ(m.bgmVolume, 50);
+    EXPECT_EQ(GetSoundFrequency(m.bgm.handle), 72000);
+    EXPECT_EQ(m.bgm.volume, 50);
     for (int i = 0; i < 9; ++i) m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav");
     EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_CoreState.runtime.spareSound.start[2] + 9);
     EXPECT_EQ(m.PlayByFileName(2, 0, 0, 100, 100, 0, "short.wav"), g_CoreState.runtime.spareSound.start[2]);
@@ -281,16 +281,16 @@ TEST_F(SoundManagerTest, ExtremePitchesGiveTheFastestRateWithoutOverflow) {
         m.Play(0, 0, 0, 0, 0);
         m.Play(1, 0, 0, 0, 0);
         m.Play(2, 0, 0, 0, 0);
-        EXPECT_TRUE(fast(m.bgmHandle));
-        EXPECT_TRUE(fast(m.bgsHandle));
+        EXPECT_TRUE(fast(m.bgm.handle));
+        EXPECT_TRUE(fast(m.bgs.handle));
         EXPECT_TRUE(fast(m.handleByIndex[2][0]));
         ApplySoundTempo(0, 100);
-        EXPECT_EQ(GetSoundFrequency(m.bgmHandle), 44100);
+        EXPECT_EQ(GetSoundFrequency(m.bgm.handle), 44100);
         ApplySoundTempo(0, pitch);
-        EXPECT_TRUE(fast(m.bgmHandle));
+        EXPECT_TRUE(fast(m.bgm.handle));
         for (int kind : {0, 1}) {
             m.Play(kind, m.PlayByFileName(kind, 0, 0, 100, 100, 0, "tone44.wav"), 0, 0, 0);
-            const int handle = kind == 0 ? m.bgmHandle : m.bgsHandle;
+            const int handle = kind == 0 ? m.bgm.handle : m.bgs.handle;
             EXPECT_EQ(GetSoundFrequency(handle), 44100);
             EXPECT_EQ(m.PlayByFileName(kind, 0, 0, 100, pitch, 0, "tone44.wav"), -10);  // retuned as it plays
             EXPECT_TRUE(fast(handle));
@@ -298,7 +298,7 @@ TEST_F(SoundManagerTest, ExtremePitchesGiveTheFastestRateWithoutOverflow) {
     }
     rows_.Set(1, 1, "tone44.wav", 100, -2000000000);
     m.Play(1, 1, 0, 0, 0);
-    EXPECT_EQ(GetSoundFrequency(m.bgsHandle), 44100);
+    EXPECT_EQ(GetSoundFrequency(m.bgs.handle), 44100);
 }
 
 // Volumes up to the variables' bounds, by row, by file name, by the master volumes, by the system
@@ -323,25 +323,25 @@ TEST_F(SoundManagerTest, ExtremeVolumesAreHeldToTheIntRangeWithoutOverflow) {
         m.Play(0, 0, 5, 0, 0);
         m.Play(1, 0, 5, 0, 0);
         m.Play(2, 0, 0, 0, 0);
-        EXPECT_EQ(m.bgmVolume, c.level);
+        EXPECT_EQ(m.bgm.volume, c.level);
         Frames(8);
-        EXPECT_EQ(GetSoundVolume(m.bgmHandle), c.mixer);
-        EXPECT_EQ(GetSoundVolume(m.bgsHandle), std::max(c.mixer, 2));  // a BGS row plays at 1 at least
+        EXPECT_EQ(GetSoundVolume(m.bgm.handle), c.mixer);
+        EXPECT_EQ(GetSoundVolume(m.bgs.handle), std::max(c.mixer, 2));  // a BGS row plays at 1 at least
         if (c.master > 0) EXPECT_EQ(GetSoundVolume(m.handleByIndex[2][0]), c.mixer == 0 ? 2 : 255);
         ApplySoundVolume(0, c.volume, c.master);
-        EXPECT_EQ(m.bgmVolume, c.level);
+        EXPECT_EQ(m.bgm.volume, c.level);
         Frames(4);
-        EXPECT_EQ(GetSoundVolume(m.bgmHandle), c.mixer);
+        EXPECT_EQ(GetSoundVolume(m.bgm.handle), c.mixer);
         for (int kind : {0, 1}) {
             m.Play(kind, m.PlayByFileName(kind, 0, 0, 100, 100, 0, "tone.wav"), 0, 0, 0);
             const std::string named = "tone.wav\n" + std::to_string(c.volume);
             EXPECT_EQ(m.PlayByFileName(kind, 3, 0, 100, 100, 0, named), -10);  // retuned as it plays
-            EXPECT_EQ(kind == 0 ? m.bgmVolume : m.bgsVolume, c.level);
+            EXPECT_EQ(kind == 0 ? m.bgm.volume : m.bgs.volume, c.level);
             Frames(6);
-            EXPECT_EQ(GetSoundVolume(kind == 0 ? m.bgmHandle : m.bgsHandle), c.mixer);
+            EXPECT_EQ(GetSoundVolume(kind == 0 ? m.bgm.handle : m.bgs.handle), c.mixer);
         }
         PlayMapMusic({0, -2, true, "tone.wav\n" + std::to_string(c.volume)});
-        EXPECT_EQ(m.bgmVolume, c.level);
+        EXPECT_EQ(m.bgm.volume, c.level);
         m.Play(0, -1, 0, 0, 0);
         m.Play(1, -1, 0, 0, 0);
         Frames(2);

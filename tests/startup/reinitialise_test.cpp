@@ -30,7 +30,7 @@ TEST(ReinitialiseGraphics, DrawingGoesBackToTheWholeBackScreen) {
     {
         GameScene scene;
         g_CoreState.systemState.filtersOn = 1;
-        ApplyScreenFilters(g_CoreState.systemState, 0);
+        ApplyScreenFilters(g_CoreState.systemState, FilterStage::ChooseTarget);
         ASSERT_NE(GetDrawTarget(), GetBackScreen());
         SetDrawArea(0, 0, 4, 4);
 
