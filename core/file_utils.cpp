@@ -115,8 +115,8 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
     ListGameFolder(folder, entries);
     for (const GameFolderEntry& entry : entries) {
         const std::string& name = entry.name;
-        // A link that leads out is listed too: whoever opens it meets the refusal (and the
-        // start-up names it).
+        // A link that leads out, or to no regular file, is listed too: whoever opens it checks
+        // the file it opened and refuses it.
         if ((entry.regular || (entry.link && !entry.folder)) && name.size() >= wanted.size() &&
             Lowercase(name.substr(name.size() - wanted.size())) == wanted) {
             names.push_back(name);

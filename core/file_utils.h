@@ -19,7 +19,7 @@ bool MoveFolderContents(const std::string& source, const std::string& target);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 // Writes `text` as the whole file; a failure shows a message box and gives false.
 bool WriteTextFile(const std::string& text, const std::string& path);
-// Names of the regular files in `folder` (and of links there that lead out, which their opening
-// refuses) whose name ends in `extension` (any case), sorted
+// Names of the regular files in `folder` (and of links there that lead out or to no regular
+// file, which their opening refuses) whose name ends in `extension` (any case), sorted
 // by name without regard to case.
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension);

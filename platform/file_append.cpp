@@ -14,17 +14,33 @@ namespace {
 // O_NONBLOCK: opening a FIFO with no reader fails at once instead of waiting for one.
 constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-// The file to append to, or -1. A file with a second name (a hard link) is another file as
-// well: the name gets a fresh file of its own instead, and the other file is left as it was.
+// Whether the entry at `path` is a link itself.
+bool IsLinkEntry(const std::string& path) {
+    std::string name;
+    const int folder = OpenParentBeneath(path, name);
+    if (folder < 0) return false;
+    struct stat info {};
+    const bool link = ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+    ::close(folder);
+    return link;
+}
+
+// The file to append to, or -1. A link, or a file with a second name (a hard link), leads to
+// another file: the name gets a fresh file of its own instead, and the other file is left as it
+// was.
 int OpenOwnRegularFile(const std::string& path) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = OpenBeneath(path, kAppendFlags | O_CREAT | (attempt > 0 ? O_EXCL : 0), 0644);
-        if (fd < 0) return -1;
-        struct stat info {};
-        const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-        if (regular && info.st_nlink == 1) return fd;
-        ::close(fd);
-        if (!regular || attempt > 0 || !RemoveEntry(path, false)) return -1;
+        if (fd < 0) {
+            if (errno != ELOOP || attempt > 0 || !IsLinkEntry(path)) return -1;
+        } else {
+            struct stat info {};
+            const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+            if (regular && info.st_nlink == 1) return fd;
+            ::close(fd);
+            if (!regular || attempt > 0) return -1;
+        }
+        if (!RemoveEntry(path, false)) return -1;
     }
     return -1;
 }

@@ -5,6 +5,6 @@
 #include <string_view>
 
 // Appends `bytes` to the regular file at `path`, creating it when missing. Refuses (false) a
-// symlink at `path`, and a FIFO, device or folder there, without waiting on it. A file that has
-// another name too (a hard link) is replaced by a fresh one, never written through.
+// FIFO, device or folder there, without waiting on it. A symlink at `path`, or a file that has
+// another name too (a hard link), is replaced by a fresh file, never written through.
 bool AppendToRegularFile(const std::string& path, std::string_view bytes);

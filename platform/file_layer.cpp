@@ -184,11 +184,12 @@ std::string ResolveLocked(const std::string& path) {
     return resolved;
 }
 
-// Caller may hold the mutex.
-int OpenRegularFileAt(const std::string& path) {
-    // Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever. Only
-    // a regular file is kept, so the flag changes nothing for the reads that follow.
-    int fd = OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+// Non-blocking: opening a FIFO for reading would otherwise wait for a writer for ever. Only a
+// regular file is kept, so the flag changes nothing for the reads that follow.
+constexpr int kRegularReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
+
+// `fd` when it is a regular file; otherwise it is closed and -1 given with ENOENT.
+int KeepRegular(int fd) {
     if (fd < 0) return -1;
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -197,6 +198,31 @@ int OpenRegularFileAt(const std::string& path) {
         return -1;
     }
     return fd;
+}
+
+// Caller may hold the mutex.
+int OpenRegularFileAt(const std::string& path) { return KeepRegular(OpenBeneath(path, kRegularReadFlags)); }
+
+// Reads the open file `fd` whole from its start; Unreadable on an error or a short read.
+WholeFileRead ReadWholeDescriptor(int fd, std::vector<uint8_t>& out, int64_t maxBytes, int64_t* size) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return WholeFileRead::Unreadable;
+    const auto fileSize = static_cast<int64_t>(info.st_size);
+    if (size != nullptr) *size = fileSize;
+    if (fileSize > maxBytes) return WholeFileRead::TooLarge;
+    try {
+        out.resize(static_cast<size_t>(fileSize));
+    } catch (const std::bad_alloc&) {
+        return WholeFileRead::Unreadable;
+    }
+    int64_t total = 0;
+    while (total < fileSize) {
+        const ssize_t got = pread(fd, out.data() + total, static_cast<size_t>(fileSize - total), total);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return WholeFileRead::Unreadable;
+        total += got;
+    }
+    return WholeFileRead::Read;
 }
 
 int AddFile(OpenFile file) {
@@ -225,9 +251,11 @@ std::string GameFolderPath(const std::string& path) {
     return InGameFolderLocked(path);
 }
 
-bool MayReadGameFile(const std::string& path) { return LiesBeneathGameFolders(GameFolderPath(path)); }
-
 int OpenRegularFile(const std::string& path) { return OpenRegularFileAt(GameFolderPath(path)); }
+
+int OpenInstalledFile(const std::string& path) {
+    return KeepRegular(open(path.c_str(), kRegularReadFlags | O_CLOEXEC));
+}
 
 std::FILE* OpenRegularFileStream(const std::string& path) {
     const int fd = OpenRegularFile(path);
@@ -347,31 +375,32 @@ WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8
     const int handle = OpenGameFile(path);
     if (handle == 0) return WholeFileRead::Missing;
     WholeFileRead result = WholeFileRead::Unreadable;
-    bool inMemory = false;
+    int fd = -1;
     {
         std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
         OpenFile& file = g_fileLayer.files[handle];
-        if (file.fd < 0) {
-            out = std::move(file.memory);
-            inMemory = true;
-        }
+        fd = file.fd;
+        if (fd < 0) out = std::move(file.memory);
     }
-    const int64_t fileSize = inMemory ? static_cast<int64_t>(out.size()) : GetGameFileSize(handle);
-    if (size != nullptr) *size = fileSize;
-    if (fileSize > maxBytes) {
-        result = WholeFileRead::TooLarge;
-    } else if (inMemory) {
-        result = WholeFileRead::Read;
+    if (fd >= 0) {
+        // The handle stays open, so its descriptor is read unlocked.
+        result = ReadWholeDescriptor(fd, out, maxBytes, size);
     } else {
-        try {
-            out.resize(static_cast<size_t>(fileSize));
-            if (ReadGameFile(handle, out.data(), fileSize) == fileSize) result = WholeFileRead::Read;
-        } catch (const std::bad_alloc&) {
-            result = WholeFileRead::Unreadable;
-        }
+        if (size != nullptr) *size = static_cast<int64_t>(out.size());
+        result = static_cast<int64_t>(out.size()) > maxBytes ? WholeFileRead::TooLarge : WholeFileRead::Read;
     }
     if (result != WholeFileRead::Read) std::vector<uint8_t>().swap(out);
     CloseGameFile(handle);
+    return result;
+}
+
+WholeFileRead ReadWholeRegularFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes) {
+    out.clear();
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return WholeFileRead::Missing;
+    const WholeFileRead result = ReadWholeDescriptor(fd, out, maxBytes, nullptr);
+    close(fd);
+    if (result != WholeFileRead::Read) std::vector<uint8_t>().swap(out);
     return result;
 }
 

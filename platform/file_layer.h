@@ -17,11 +17,6 @@ void SetGameFolder(const std::string& folder);
 // must hand a path to another library (fonts, folder walks, writes).
 std::string GameFolderPath(const std::string& path);
 
-// Whether `path` (a relative one placed in the game folder) lies beneath the game folder's
-// handle, for a library that opens the file by its name. The reads of this layer need no such
-// check: they open beneath the handle (platform/folder_handle.h), which refuses what leads out.
-bool MayReadGameFile(const std::string& path);
-
 // Opens a game file for reading. A handle above 0, or 0 on failure.
 int OpenGameFile(const std::string& path);
 int64_t GetGameFileSize(int handle);
@@ -35,6 +30,9 @@ void CloseGameFile(int handle);
 int OpenRegularFile(const std::string& path);
 // The same as a stream, for readers that seek and read with stdio; nullptr on failure.
 std::FILE* OpenRegularFileStream(const std::string& path);
+// Opens a file of the system's (an installed sound font), never a game file, by `path` as
+// given, with the same check: a descriptor, or -1 when it is missing or no regular file.
+int OpenInstalledFile(const std::string& path);
 // How a whole-file read ended.
 enum class WholeFileRead { Read, Missing, TooLarge, Unreadable };
 // Whole file in one call. A file of more than `maxBytes` is refused before any of it is read.
@@ -44,6 +42,9 @@ WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8
                                       int64_t* size = nullptr);
 // The same without a size limit; false when it cannot be opened or read.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out);
+// A file on disk opened as OpenRegularFile opens it, read whole from that one descriptor: for the
+// bytes handed to a library. Missing when it is refused, missing or no regular file.
+WholeFileRead ReadWholeRegularFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes);
 bool GameFileExists(const std::string& path);
 
 // Finds the real path of a game path on disk: "\" becomes "/", and each component that does

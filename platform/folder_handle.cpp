@@ -198,7 +198,9 @@ int OpenNoLinkByWalk(int folder, const std::string& rest, int flags, unsigned mo
 }  // namespace
 
 int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned mode) {
-    if (!rest.empty() && rest[0] == '/') return Fail(EXDEV);
+    // As openat2 does: an empty name names nothing, not the folder itself.
+    if (rest.empty()) return Fail(ENOENT);
+    if (rest[0] == '/') return Fail(EXDEV);
     std::vector<int> folders;  // opened below `folder`, the current one last
     struct Closer {
         std::vector<int>& fds;
@@ -245,7 +247,7 @@ int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned m
         if (++links > kMaxLinksFollowed) return Fail(ELOOP);
         PushComponents(target, pending);
     }
-    // The path ends at a folder ("", ".", "a/.."): open it itself.
+    // The path ends at a folder (".", "a/.."): open it itself.
     return ::openat(current(), ".", (flags & ~O_CREAT) | O_CLOEXEC);
 }
 

@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/graphics_internal.h"
+#include "platform/private_font_set.h"
 
 namespace {
 // An a8 image over bytes of its own, which a lone glyph is drawn through as it stands.
@@ -57,6 +59,7 @@ struct Glyph {
 struct FaceFile {
     FT_Face face = nullptr;
     int pixelSize = 0;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;  // a game's own font: what the face reads
 };
 
 struct Font {
@@ -118,6 +121,14 @@ bool InitLibraries() {
     return FcInit() != 0;
 }
 
+// The installed fonts and the game's own, in `sets`; how many there are.
+int FontSets(std::array<FcFontSet*, 2>& sets) {
+    int count = 0;
+    for (FcFontSet* set : {FcConfigGetFonts(nullptr, FcSetSystem), PrivateFontSet()})
+        if (set) sets[count++] = set;
+    return count;
+}
+
 // Finds a font file for the face name. Japanese faces are preferred where the name itself is not
 // installed, so the usual Windows face names ("ＭＳ ゴシック", "Meiryo") land on an installed
 // Japanese font, and an empty name gives the default Japanese face.
@@ -132,7 +143,8 @@ bool ResolveFace(const std::string& faceUtf8, std::string& file, int& index) {
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    std::array<FcFontSet*, 2> sets{};
+    FcPattern* match = FcFontSetMatch(nullptr, sets.data(), FontSets(sets), pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
     FcChar8* path = nullptr;
@@ -154,7 +166,12 @@ int OpenFace(const std::string& faceUtf8) {
     auto it = g_Fonts.faceByFile.find(key);
     if (it != g_Fonts.faceByFile.end()) return it->second;
     FaceFile f;
-    if (FT_New_Face(g_Fonts.library, file.c_str(), index, &f.face) != 0) return -1;
+    // A game's own font is read from the bytes it was added with, never again by its name.
+    f.bytes = PrivateFontBytes(file);
+    const FT_Error opened = f.bytes ? FT_New_Memory_Face(g_Fonts.library, f.bytes->data(),
+                                                         static_cast<FT_Long>(f.bytes->size()), index, &f.face)
+                                    : FT_New_Face(g_Fonts.library, file.c_str(), index, &f.face);
+    if (opened != 0) return -1;
     g_Fonts.faces.push_back(f);
     int id = static_cast<int>(g_Fonts.faces.size()) - 1;
     g_Fonts.faceByFile.emplace(key, id);
@@ -344,7 +361,8 @@ bool IsFontFaceInstalled(const std::string& faceUtf8) {
     if (faceUtf8.empty() || !InitLibraries()) return false;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
+    std::array<FcFontSet*, 2> sets{};
+    FcFontSet* set = FcFontSetList(nullptr, sets.data(), FontSets(sets), pattern, objects);
     bool found = false;
     for (int i = 0; set && i < set->nfont && !found; ++i) {
         FcChar8* name = nullptr;

@@ -2,7 +2,8 @@
 #include <string>
 
 // Makes a font file of the game usable by this process only (by face name, like the installed
-// fonts). False, with nothing added, for a file the folder check refuses.
+// fonts). It is opened beneath the game folder's handle and read once, here. False, with nothing
+// added, for a file that is refused (it leads out, or is no regular file) or holds no font.
 bool AddPrivateFontFile(const std::string& path);
 // Forgets every font added by AddPrivateFontFile.
 void RemovePrivateFontFiles();

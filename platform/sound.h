@@ -63,10 +63,11 @@ void SetSoundLoopEndSamples(int sound, int64_t samples);
 
 // ---- MIDI --------------------------------------------------------------------------------------
 // The sound fonts MIDI may play with, in the order they are tried: the ".sf2" files in
-// `gameFolder` by name that the folder check lets be read, then Debian's General MIDI fonts
-// that are installed.
+// `gameFolder` (none when it is empty) by name that are regular files beneath the game folder,
+// then Debian's General MIDI fonts that are installed.
 std::vector<std::string> FindSoundFonts(const std::string& gameFolder);
-// A sound font is read whole into memory: a larger one is not loaded.
+// A sound font is read whole into memory: a larger one is not loaded. Each is opened once when it
+// is tried (a game's beneath the game folder's handle) and FluidSynth reads that descriptor.
 constexpr int64_t kMaxSoundFontBytes = int64_t{256} << 20;
 // Starts the synthesiser with the sound font now. false when it cannot be loaded.
 bool StartMidiSynth(const std::string& soundFontPath);

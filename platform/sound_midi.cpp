@@ -3,19 +3,26 @@
 // device callback drains; with game-frame output each frame renders what it mixes.
 #include <dlfcn.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "platform/file_layer.h"
+#include "platform/folder_handle.h"
 #include "platform/log.h"
 #include "platform/midi_file.h"
 #include "platform/sound.h"
+#include "platform/sound_font_loader.h"
 #include "platform/sound_mixer.h"
 
 namespace {
@@ -193,7 +200,7 @@ float GainOfLevel(int level) {
 // FluidSynth's error lines, and GLib's (its CRITICAL lines), go to the player's log instead of
 // the terminal. GLib is reached by name: it comes with FluidSynth, not on our link line.
 void FluidLogLine(int, const char* message, void*) {
-    WriteLog(std::string("FluidSynth: ") + (message ? message : "") + "\n");
+    WriteLog("FluidSynth: " + WithShownSoundFontName(message ? message : "") + "\n");
 }
 
 void GlibLogLine(const char* domain, int level, const char* message, void*) {
@@ -214,26 +221,63 @@ void RouteSynthLibraryErrors() {
     });
 }
 
+// The General MIDI fonts of Debian's packages, in the order they are tried.
+constexpr const char* kInstalledSoundFonts[] = {"/usr/share/sounds/sf2/default-GM.sf2",
+                                                "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                                "/usr/share/sounds/sf2/TimGM6mb.sf2"};
+
+bool IsInstalledSoundFont(const std::string& path) {
+    return std::find(std::begin(kInstalledSoundFonts), std::end(kInstalledSoundFonts), path) !=
+           std::end(kInstalledSoundFonts);
+}
+
+// A descriptor closed when it goes out of scope.
+struct FontDescriptor {
+    int fd;
+    explicit FontDescriptor(int opened) : fd(opened) {}
+    FontDescriptor(const FontDescriptor&) = delete;
+    FontDescriptor& operator=(const FontDescriptor&) = delete;
+    ~FontDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The font's file opened once, the system's by its name and a game's beneath the game folder's
+// handle, and checked before FluidSynth reads it from that descriptor; `why` tells a refusal.
+int OpenSoundFont(const std::string& path, std::string& why) {
+    const int fd = IsInstalledSoundFont(path) ? OpenInstalledFile(path) : OpenRegularFile(path);
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_size <= kMaxSoundFontBytes) return fd;
+        why = std::to_string(info.st_size) + " bytes, more than the " + std::to_string(kMaxSoundFontBytes >> 20) +
+              " MB a sound font may hold";
+        ::close(fd);
+        return -1;
+    }
+    why = IsOutsideRefusal(errno) ? "it leads out of the game folder"
+          : errno == ENOENT       ? "missing, or no regular file"
+                                  : std::strerror(errno);
+    return -1;
+}
+
 // Starts the synthesiser with one sound font (the caller holds the lock); `why` tells a failure.
 bool StartSynth(const std::string& soundFontPath, std::string& why) {
     if (g_midi.synth) return true;
     RouteSynthLibraryErrors();
-    std::error_code error;
-    const auto bytes = std::filesystem::file_size(soundFontPath, error);
-    if (error) return why = error.message(), false;
-    if (bytes > static_cast<uintmax_t>(kMaxSoundFontBytes)) {
-        why = std::to_string(bytes) + " bytes, more than the " + std::to_string(kMaxSoundFontBytes >> 20) +
-              " MB a sound font may hold";
-        return false;
-    }
+    const FontDescriptor font{OpenSoundFont(soundFontPath, why)};
+    if (font.fd < 0) return false;
     g_midi.settings = new_fluid_settings();
     fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kSoundOutputRate);
     fluid_settings_setnum(g_midi.settings, "synth.gain", kSynthGain);
     fluid_settings_setint(g_midi.settings, "synth.polyphony", kVoices);
     fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // our lock guards it
     fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
+    // Samples are read whole while the font loads: the descriptor is not kept.
+    fluid_settings_setint(g_midi.settings, "synth.dynamic-sample-loading", 0);
     g_midi.synth = new_fluid_synth(g_midi.settings);
-    if (!g_midi.synth || fluid_synth_sfload(g_midi.synth, soundFontPath.c_str(), 1) == FLUID_FAILED) {
+    fluid_sfloader_t* loader = g_midi.synth ? NewDescriptorSoundFontLoader(g_midi.settings) : nullptr;
+    if (loader) fluid_synth_add_sfloader(g_midi.synth, loader);
+    if (!loader || LoadSoundFontFrom(g_midi.synth, font.fd, soundFontPath) == FLUID_FAILED) {
         if (g_midi.synth) delete_fluid_synth(g_midi.synth);
         delete_fluid_settings(g_midi.settings);
         g_midi.synth = nullptr;
@@ -289,18 +333,19 @@ void LeaveFade() {
 }  // namespace
 
 std::vector<std::string> FindSoundFonts(const std::string& gameFolder) {
-    std::error_code error;
     std::vector<std::string> fonts;
-    for (const auto& entry : std::filesystem::directory_iterator(gameFolder.empty() ? "." : gameFolder, error)) {
-        std::string extension = entry.path().extension().string();
-        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-        if (extension == ".sf2" && entry.is_regular_file(error) && MayReadGameFile(entry.path().string())) {
-            fonts.push_back(entry.path().string());
+    std::vector<GameFolderEntry> entries;
+    if (!gameFolder.empty() && ListGameFolder(gameFolder, entries)) {
+        const std::string folder = gameFolder.back() == '/' ? gameFolder : gameFolder + "/";
+        for (const GameFolderEntry& entry : entries) {
+            std::string extension = entry.name.size() < 4 ? "" : entry.name.substr(entry.name.size() - 4);
+            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+            if (extension == ".sf2" && entry.regular) fonts.push_back(folder + entry.name);
         }
     }
     std::sort(fonts.begin(), fonts.end());
-    for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                             "/usr/share/sounds/sf2/TimGM6mb.sf2"}) {
+    std::error_code error;
+    for (const char* path : kInstalledSoundFonts) {
         if (std::filesystem::is_regular_file(path, error)) fonts.push_back(path);
     }
     return fonts;

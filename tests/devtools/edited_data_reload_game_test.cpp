@@ -16,22 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kStringNotEqual = 1 << 28;
-
-// Writes "ready.txt", then waits frame by frame until "go.txt" appears.
-std::vector<EventCommand> WaitForTheTest() {
-    return {SetStringVariable(1, "ready"),
-            WriteStringToFile(1, "ready.txt"),
-            Code(kCodeLoopStart),
-            Indented(ReadFileIntoString(2, "go.txt"), 1),
-            Code(kCodeStringCondition, {1, StringVariable(2) | kStringNotEqual}, 1, {"<NoFile>"}),
-            Code(kCodeCase, {1}, 1),
-            Code(kCodeBreakLoop, {}, 2),
-            Code(kCodeBranchEnd, {}, 1),
-            Code(kCodeWait, {1}, 1),
-            Code(kCodeLoopEnd)};
-}
-
 TEST(EditedDataReloadGame, DamagedFileFoundByTheReloadEndsThePlayer) {
     for (const std::string file :
          {"BasicData/SysDataBase.dat", "BasicData/DataBase.dat", "BasicData/TileSetData.dat"}) {

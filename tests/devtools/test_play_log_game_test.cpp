@@ -66,4 +66,25 @@ TEST(TestPlayLog, HardLinkedLogIsReplacedNotWrittenThrough) {
     EXPECT_EQ(text.rfind("Main initialization start\n", 0), 0u) << text;
 }
 
+// A "Log.txt" that is a link (to a file elsewhere, or to nothing) is replaced by a log of the
+// game's own; the file it led to keeps its bytes, and nothing is made where it led to nothing.
+TEST(TestPlayLog, LinkedLogIsReplacedByAFreshLog) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "a link to nothing" : "a link to a file");
+        TempFolder game, outside;
+        ASSERT_TRUE(WriteGame(game.path().string(), IdleGame()));
+        const std::filesystem::path elsewhere = outside.path() / "notes.txt";
+        const std::filesystem::path log = game.path() / "Log.txt";
+        if (!dangling) WriteFileText(elsewhere, "the user's own notes\n");
+        std::filesystem::create_symlink(elsewhere, log);
+        const PlayerRun run = RunPlayer(game.path(), TestPlayClosedOnce(game.path() / "Game.ini", "Start=0"));
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        EXPECT_EQ(std::filesystem::exists(elsewhere), !dangling);
+        if (!dangling) EXPECT_EQ(ReadFileText(elsewhere), "the user's own notes\n");
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(log)));
+        const std::string text = ReadFileText(log);
+        EXPECT_EQ(text.rfind("Main initialization start\n", 0), 0u) << text;
+    }
+}
+
 }  // namespace

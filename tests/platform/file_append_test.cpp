@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "tests/support/temp_folder.h"
 
@@ -21,14 +22,19 @@ TEST(FileAppend, AppendsToRegularFilesOnly) {
     EXPECT_TRUE(AppendToRegularFile(log, ""));
     EXPECT_EQ(ReadFileText(log), "one\r\ntwo\r\n");
 
-    // A link is refused whether it leads to a file or nowhere: nothing is written or created.
+    // A link, whether it leads to a file or nowhere, is replaced by a fresh file: nothing is
+    // written or created where it led.
     WriteFileText(temp.path() / "elsewhere.txt", "kept");
     fs::create_symlink(temp.path() / "elsewhere.txt", temp.path() / "linked.txt");
     fs::create_symlink(temp.path() / "created.txt", temp.path() / "dangling.txt");
-    EXPECT_FALSE(AppendToRegularFile(temp.file("linked.txt"), "x"));
-    EXPECT_FALSE(AppendToRegularFile(temp.file("dangling.txt"), "x"));
+    EXPECT_TRUE(AppendToRegularFile(temp.file("linked.txt"), "x"));
+    EXPECT_TRUE(AppendToRegularFile(temp.file("dangling.txt"), "y"));
     EXPECT_EQ(ReadFileText(temp.path() / "elsewhere.txt"), "kept");
     EXPECT_FALSE(fs::exists(temp.path() / "created.txt"));
+    for (const auto& [name, text] : {std::pair{"linked.txt", "x"}, std::pair{"dangling.txt", "y"}}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(temp.path() / name))) << name;
+        EXPECT_EQ(ReadFileText(temp.path() / name), text) << name;
+    }
 
     // A FIFO (which would block until a reader came), a folder, a missing folder: refused at once.
     ASSERT_EQ(::mkfifo(temp.file("fifo").c_str(), 0600), 0);

@@ -78,6 +78,7 @@ const WalkCase kWalkCases[] = {
     {"../game/a.txt", O_RDONLY, nullptr, EXDEV, false},
     {"sub/../../game/a.txt", O_RDONLY, nullptr, EXDEV, false},
     {"/etc/hostname", O_RDONLY, nullptr, EXDEV, true},
+    {"", O_RDONLY | O_DIRECTORY, nullptr, ENOENT, true},  // openat2 refuses an empty name
     {"new.txt", kWalkCreate, "new.txt", 0, false},
     {"in/new.txt", kWalkCreate, "sub/new.txt", 0, false},
     {"dangling", kWalkCreate, "made_by_link.txt", 0, false},

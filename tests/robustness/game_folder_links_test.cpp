@@ -129,7 +129,9 @@ TEST_F(GameFolderLinksGame, StartUpRemovesALinkedDownloadFolderAndWritesNothingT
     // The settings are not read through the link, and are kept in the game folder from now on.
     EXPECT_FALSE(fs::is_symlink(game / "Game.ini"));
     EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
-    EXPECT_TRUE(fs::is_symlink(game / "Log.txt"));
+    // The test-play log is kept in a fresh file of the game's own.
+    EXPECT_FALSE(fs::is_symlink(game / "Log.txt"));
+    EXPECT_NE(ReadFileText(game / "Log.txt").find("Main initialization start\n"), std::string::npos);
 }
 
 // A dangling "Game.ini" creates no file where it points; a download merge meets a linked

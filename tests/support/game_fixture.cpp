@@ -52,6 +52,20 @@ EventCommand EndGame() { return MakeCommand({kEndGame}); }
 
 EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
 
+std::vector<EventCommand> WaitForTheTest() {
+    constexpr int32_t kStringNotEqual = 1 << 28;
+    return {SetStringVariable(1, "ready"),
+            WriteStringToFile(1, "ready.txt"),
+            Code(kCodeLoopStart),
+            Indented(ReadFileIntoString(2, "go.txt"), 1),
+            Code(kCodeStringCondition, {1, StringVariable(2) | kStringNotEqual}, 1, {"<NoFile>"}),
+            Code(kCodeCase, {1}, 1),
+            Code(kCodeBreakLoop, {}, 2),
+            Code(kCodeBranchEnd, {}, 1),
+            Code(kCodeWait, {1}, 1),
+            Code(kCodeLoopEnd)};
+}
+
 EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id) {
     return Code(kCodeReadSaveData, {destination, slot, id, 0});
 }
