@@ -186,7 +186,9 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     }
     for (int slot = 1; slot <= 6; ++slot) {
         const fs::path save = game.path() / SaveName(slot);
-        if (fs::exists(save)) EXPECT_TRUE(IsWholeSave(save)) << save;
+        if (fs::exists(save)) {
+            EXPECT_TRUE(IsWholeSave(save)) << save;
+        }
     }
     EXPECT_TRUE(fs::exists(game.path() / SaveName(1)));
 }

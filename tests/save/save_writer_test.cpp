@@ -21,6 +21,7 @@
 #include "save/save_writer.h"
 #include "save/slot_variables.h"
 #include "tests/save/save_file_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 
