@@ -11,6 +11,7 @@
 #include "net/download.h"
 #include "platform/clock.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/local_http_server.h"
 
 namespace {
@@ -42,10 +43,12 @@ protected:
         return StartDownload(url, target, 0, variable, &wait, 0, "", 1);
     }
     void PollUntilEnded() {
-        for (int i = 0; i < 500 && IsDownloadBusy(); ++i) {
-            PollDownload();
-            if (IsDownloadBusy()) WaitMilliseconds(10);
-        }
+        WaitUntil(
+            [] {
+                PollDownload();
+                return !IsDownloadBusy();
+            },
+            "the download");
     }
 };
 
@@ -78,7 +81,7 @@ TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
 TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000001));
     PollDownload();
-    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request", 5);
     g_InterpreterState.variables.SetNumber(9000048, -1);
     EXPECT_EQ(wait, 0);
     EXPECT_FALSE(IsDownloadBusy());
@@ -87,7 +90,7 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), 1);
 
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000002));
-    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request", 5);
     AbortDownload();
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000003)) << "the service is free in the same frame";
     EXPECT_TRUE(IsDownloadBusy());
@@ -100,7 +103,7 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     fs::create_directories(fs::path(g_ExeFolder) / "taken.txt" / "inside");
     TakeErrorLog();
     ASSERT_TRUE(Start(server.Url("/text.txt"), "taken.txt"));
-    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request", 5);
     AbortDownload();
     EXPECT_FALSE(IsDownloadBusy());
     EXPECT_NE(TakeErrorLog().find("taken.txt"), std::string::npos);
@@ -112,7 +115,7 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
 // never reaches the next game's variable.
 TEST_F(DownloadServiceTest, EndOfTheGameDropsEndedAndRunningRequests) {
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000001));
-    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request", 5);
     EndDownloads();
     EXPECT_FALSE(IsDownloadBusy());
     PollDownload();

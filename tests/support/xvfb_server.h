@@ -36,7 +36,8 @@ public:
     // Runs `body` in a forked child showing its windows on this server (DISPLAY and SDL's x11
     // driver). The X and GL libraries keep allocations for the life of a process, so the child
     // leaves with _exit and no leak check runs on them; its failed checks come back on a pipe.
-    WindowedRun RunWindowed(const std::function<void()>& body, int timeoutSeconds = 120) const;
+    // A child still running after kHangGuardSeconds is killed and reported as a timeout.
+    WindowedRun RunWindowed(const std::function<void()>& body) const;
 
 private:
     int width_ = 0, height_ = 0;
