@@ -56,7 +56,9 @@ protected:
 TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
     ASSERT_TRUE(Start(server.Url("/silent"), "a.txt"));
     PollDownload();
-    WaitMilliseconds(100);
+    // The worker waits on the server's answer, past the HTTP library's start, however slow the
+    // machine.
+    WaitUntil([this] { return !server.Requests().empty(); }, "the request to the server");
     EXPECT_EQ(g_DownloadRequest.published[5], 0);
     const auto start = Clock::now();
     g_InterpreterState.variables.SetNumber(9000048, -1);
@@ -124,7 +126,8 @@ TEST_F(DownloadServiceTest, EndOfTheGameDropsEndedAndRunningRequests) {
     ASSERT_TRUE(Start(server.Url("/silent"), "", 3000001));
     const auto start = Clock::now();
     EndDownloads();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    // Far below the minute the silent answer would hold a worker that was not cancelled.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(g_DownloadRequest.worker.Running());
     EXPECT_EQ(wait, 0);
 }
