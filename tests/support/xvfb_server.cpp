@@ -153,7 +153,8 @@ std::vector<uint32_t> XvfbServer::ScreenPixels() const {
     return pixels;
 }
 
-WindowedRun XvfbServer::RunWindowed(const std::function<void()>& body) const {
+WindowedRun XvfbServer::RunWindowed(const std::function<void()>& body, int timeoutSeconds) const {
+    timeoutSeconds = std::max(timeoutSeconds, kHangGuardSeconds);
     WindowedRun run;
     if (display_.empty()) {
         run.report = "no X server to show windows on\n";
@@ -188,7 +189,7 @@ WindowedRun XvfbServer::RunWindowed(const std::function<void()>& body) const {
         return run;
     }
     // Read until the child closes the pipe; a child that hangs is killed so the test ends.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kHangGuardSeconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     bool timedOut = false;
     char buffer[4096];
     for (;;) {
@@ -211,7 +212,7 @@ WindowedRun XvfbServer::RunWindowed(const std::function<void()>& body) const {
     int status = 0;
     WaitForChild(child, status);
     run.passed = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (timedOut) run.report += HangReport("the windowed run", kHangGuardSeconds) + "\n";
+    if (timedOut) run.report += HangReport("the windowed run", timeoutSeconds) + "\n";
     else if (WIFSIGNALED(status))
         run.report += "the windowed run was killed by signal " + std::to_string(WTERMSIG(status)) + "\n";
     else if (!run.passed)
