@@ -29,6 +29,54 @@ timed() {
   return "$rc"
 }
 
+# read_selection ARGUMENT...: whether the ctest arguments select tests, and the pattern of -R,
+# which also names the fuzz targets to run.
+selecting=0
+fuzz_pattern=""
+read_selection() {
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      -R | --tests-regex) selecting=1 fuzz_pattern="${2:-}"; shift ;;
+      --tests-regex=*) selecting=1 fuzz_pattern="${1#*=}" ;;
+      -E | -L | -LE | -I | -U | --exclude-regex* | --label-regex* | --label-exclude* | --tests-information* | --union)
+        selecting=1 ;;
+    esac
+    shift
+  done
+}
+
+# list_selection ARGUMENT...: once the programs are built, the suites the ctest arguments select,
+# one "PROGRAM SUITE" line each, into $logs/selected.
+list_selection() {
+  [ "$selecting" -eq 1 ] || return 0
+  (cd "$build" && ctest -N "$@") | sed -nE 's/^ *Test +#[0-9]+: ([^: ]+):([^ ]+)$/\1 \2/p' > "$logs/selected"
+  echo "selected: $(wc -l < "$logs/selected") suites"
+}
+
+# selection_filter PROGRAM [SUITE...]: the gtest filter of PROGRAM's suites that the selection
+# names, among SUITE... when they are given ("*" for all when nothing is selected and no SUITE is
+# given); empty when it names none.
+selection_filter() {
+  local program="$1"
+  shift
+  if [ "$selecting" -eq 0 ]; then
+    [ $# -gt 0 ] && printf '%s.*\n' "$@" | paste -sd: || echo '*'
+    return
+  fi
+  awk -v program="$program" -v among=" $* " '$1 == program && (among == "  " || index(among, " " $2 " ")) {
+      printf "%s%s.*", (n++ ? ":" : ""), $2 } END { if (n) print "" }' "$logs/selected"
+}
+
+# selected_fuzz_targets TARGET...: the targets to run: all without a selection, else those whose
+# name the -R pattern matches.
+selected_fuzz_targets() {
+  [ $# -gt 0 ] || return 0
+  if [ "$selecting" -eq 0 ]; then printf '%s\n' "$@"
+  elif [ -n "$fuzz_pattern" ]; then printf '%s\n' "$@" | grep -E -- "$fuzz_pattern"
+  fi
+  return 0
+}
+
 # count_tests PASSED FAILED: adds to the totals of the last line (safe from jobs run side by side).
 count_tests() {
   echo "$1 $2" >> "$logs/counts"

@@ -15,6 +15,7 @@
 #include "world/game_player.h"
 
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/hang_guard.h"
 
 namespace {
 
@@ -49,12 +50,19 @@ protected:
         Frame(main);
         return g_DownloadRequest;
     }
+    // Waits, without a poll, until the worker of the request has ended (nothing listens on port 1,
+    // so each request fails soon).
+    void EndedWorker() {
+        WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request");
+    }
     // Polls as the frames do until the worker's request has been taken over.
     void PollUntilEnded() {
-        for (int i = 0; i < 500 && IsDownloadBusy(); ++i) {
-            PollDownload();
-            if (IsDownloadBusy()) WaitMilliseconds(10);
-        }
+        WaitUntil(
+            [] {
+                PollDownload();
+                return !IsDownloadBusy();
+            },
+            "the download");
     }
 };
 
@@ -166,6 +174,9 @@ TEST_F(DownloadTest, OptionBitsShapeTheRequest) {
         EXPECT_EQ(request.isPost, c.post) << i;
         EXPECT_EQ(request.postBody, c.body) << i;
         EXPECT_EQ(request.convertFromCodePage, c.receivedText) << i;
+        // The abort waits only a moment for its worker, and one that is still starting (a busy
+        // machine, the HTTP library's first use) would leave the next case refused.
+        EndedWorker();
         AbortDownload();
     }
     EXPECT_EQ(TakeErrorLog(), "");
@@ -183,7 +194,7 @@ TEST_F(DownloadTest, DestinationFormsAndTargets) {
     EXPECT_EQ(g_DownloadRequest.targetPathArgument, "dir\\file.txt") << "the target's codes are decoded";
     EXPECT_EQ(g_DownloadRequest.commonEventId, 3);
     // Nothing listens on port 1: let the request end before the abort, which must still free the service.
-    for (int i = 0; i < 500 && !g_DownloadRequest.worker.Ended(); ++i) WaitMilliseconds(10);
+    EndedWorker();
     AbortDownload();
     // An empty target keeps the download for the variable alone.
     Send(Download(0, Str(2), {"http://localhost:1/", ""}));

@@ -57,7 +57,9 @@ void ExpectSameWalk(const std::vector<uint8_t>& bytes, uint32_t count) {
     const Walked read = ReadList(bytes, count);
     const Walked skipped = SkipList(bytes, count);
     EXPECT_EQ(read.clean, skipped.clean);
-    if (read.clean && skipped.clean) EXPECT_EQ(read.cursor, skipped.cursor);
+    if (read.clean && skipped.clean) {
+        EXPECT_EQ(read.cursor, skipped.cursor);
+    }
 }
 
 }  // namespace

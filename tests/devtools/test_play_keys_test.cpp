@@ -80,13 +80,17 @@ protected:
     // frame loop does.
     void Press(int key, int held = -1) {
         DrawGameFrame();
-        if (held >= 0) ASSERT_TRUE(InjectKeyEvent(held, true));
+        if (held >= 0) {
+            ASSERT_TRUE(InjectKeyEvent(held, true));
+        }
         ASSERT_TRUE(InjectKeyEvent(key, true));
         ProcessMessages();
         UpdateInput();
         HandleFunctionKeys();
         ASSERT_TRUE(InjectKeyEvent(key, false));
-        if (held >= 0) ASSERT_TRUE(InjectKeyEvent(held, false));
+        if (held >= 0) {
+            ASSERT_TRUE(InjectKeyEvent(held, false));
+        }
         ProcessMessages();
         UpdateInput();
         g_CoreState.runtime.request.scene = 1;  // the closed window ended the screen; the game goes on for the next key

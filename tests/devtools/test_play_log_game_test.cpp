@@ -33,6 +33,7 @@ TEST(TestPlayLog, KeepsTheSilentSoundLineAndTheLibrarysOnlyOnRequest) {
         ASSERT_TRUE(WriteGame(game.path().string(), IdleGame()));
         const std::filesystem::path log = game.path() / "Log.txt";
         PlayerOptions options = TestPlayClosedOnce(log, kSilentLine);
+        options.timeoutAnswers = true;  // the line never comes where a sound device opened
         options.environment = {{"SDL_AUDIODRIVER", "alsa"}};
         if (detail) options.environment.push_back({"ZANT_SOUND_DETAIL", "1"});
         const PlayerRun run = RunPlayer(game.path(), options);

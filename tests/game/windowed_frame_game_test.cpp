@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -70,13 +69,11 @@ fs::path WriteShotGame(const fs::path& folder) {
     return folder / kShot;
 }
 
-// Runs the player until the game has saved its shot and `ready` agrees; closed like a window.
+// Runs the player until the game has saved its shot and `ready` agrees; closed like a window. A
+// player that never gets there is stopped by the run's hang guard, which reports it.
 PlayerRun RunUntilShot(const fs::path& game, PlayerOptions options, const std::function<bool()>& ready) {
     const fs::path shot = game / kShot;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    options.closeWhen = [&](const std::string&) {
-        return (fs::exists(shot) && ready()) || std::chrono::steady_clock::now() > giveUp;
-    };
+    options.closeWhen = [&](const std::string&) { return fs::exists(shot) && ready(); };
     return RunPlayer(game, options);
 }
 

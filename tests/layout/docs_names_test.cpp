@@ -451,7 +451,9 @@ TEST(DocsNames, SpansAreSortedIntoPathsNamesAndProse) {
     for (const Case& c : cases) {
         std::string subject;
         EXPECT_EQ(KindOf(c.span, subject), c.kind) << c.span;
-        if (c.kind != SpanKind::Other) EXPECT_EQ(subject, c.subject) << c.span;
+        if (c.kind != SpanKind::Other) {
+            EXPECT_EQ(subject, c.subject) << c.span;
+        }
     }
     EXPECT_EQ(WordsToFind("page.commands.List"), std::vector<std::string>{"List"});
     EXPECT_EQ(WordsToFind("dev"), std::vector<std::string>{});

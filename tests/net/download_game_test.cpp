@@ -293,7 +293,15 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
     HttpAnswer silent;
     silent.silent = true;
     server.Answer("/silent", silent);
-    const auto start = std::chrono::steady_clock::now();
+    // From the game's last command (its result written) to the player's end: a player that waited
+    // for the silent answer would take its minute without a byte.
+    PlayerOptions options;
+    std::chrono::steady_clock::time_point ended{};
+    options.closeWhen = [&](const std::string&) {
+        if (ended == std::chrono::steady_clock::time_point{} && fs::exists(folder.path() / kResultFile))
+            ended = std::chrono::steady_clock::now();
+        return false;
+    };
     const std::string result =
         Run({Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"}), Wait(30),
              CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),
@@ -302,9 +310,12 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
              // A second of frames: long enough for the request to reach the server on a busy
              // machine, so the end of the game meets it under way.
              Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"}), Wait(60)},
-            "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]");
+            "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]", options);
     EXPECT_EQ(result, "0 -1 -1 -1 []");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // Never seen: the player ended within one look after writing it.
+    if (ended != std::chrono::steady_clock::time_point{}) {
+        EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(30));
+    }
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_FALSE(fs::exists(folder.path() / "never.txt"));
     EXPECT_FALSE(fs::exists(folder.path() / "never2.txt"));

@@ -16,6 +16,7 @@
 #include "net/download_job.h"
 #include "platform/clock.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/local_http_server.h"
 
 namespace {
@@ -74,10 +75,12 @@ protected:
         return "http://127.0.0.1:" + std::to_string(server.port()) + path;
     }
     void PollUntilEnded() {
-        for (int i = 0; i < 1000 && IsDownloadBusy(); ++i) {
-            PollDownload();
-            if (IsDownloadBusy()) WaitMilliseconds(10);
-        }
+        WaitUntil(
+            [] {
+                PollDownload();
+                return !IsDownloadBusy();
+            },
+            "the download");
     }
 };
 
@@ -196,7 +199,9 @@ TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
         EXPECT_LE(seconds, 4);
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000045), 4000 / std::max(seconds, 1));
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000047), 0);
-        if (announced) EXPECT_GE(seenRemaining, 1) << "some time was left while it ran";
+        if (announced) {
+            EXPECT_GE(seenRemaining, 1) << "some time was left while it ran";
+        }
     }
 }
 

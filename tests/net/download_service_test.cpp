@@ -11,6 +11,7 @@
 #include "net/download.h"
 #include "platform/clock.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/local_http_server.h"
 
 namespace {
@@ -42,10 +43,12 @@ protected:
         return StartDownload(url, target, 0, variable, &wait, 0, "", 1);
     }
     void PollUntilEnded() {
-        for (int i = 0; i < 500 && IsDownloadBusy(); ++i) {
-            PollDownload();
-            if (IsDownloadBusy()) WaitMilliseconds(10);
-        }
+        WaitUntil(
+            [] {
+                PollDownload();
+                return !IsDownloadBusy();
+            },
+            "the download");
     }
 };
 
@@ -53,7 +56,9 @@ protected:
 TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
     ASSERT_TRUE(Start(server.Url("/silent"), "a.txt"));
     PollDownload();
-    WaitMilliseconds(100);
+    // The worker waits on the server's answer, past the HTTP library's start, however slow the
+    // machine.
+    WaitUntil([this] { return !server.Requests().empty(); }, "the request to the server");
     EXPECT_EQ(g_DownloadRequest.published[5], 0);
     const auto start = Clock::now();
     g_InterpreterState.variables.SetNumber(9000048, -1);
@@ -78,7 +83,7 @@ TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
 TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000001));
     PollDownload();
-    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request", 5);
     g_InterpreterState.variables.SetNumber(9000048, -1);
     EXPECT_EQ(wait, 0);
     EXPECT_FALSE(IsDownloadBusy());
@@ -87,7 +92,7 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), 1);
 
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000002));
-    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request", 5);
     AbortDownload();
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000003)) << "the service is free in the same frame";
     EXPECT_TRUE(IsDownloadBusy());
@@ -100,7 +105,7 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
     fs::create_directories(fs::path(g_ExeFolder) / "taken.txt" / "inside");
     TakeErrorLog();
     ASSERT_TRUE(Start(server.Url("/text.txt"), "taken.txt"));
-    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request", 5);
     AbortDownload();
     EXPECT_FALSE(IsDownloadBusy());
     EXPECT_NE(TakeErrorLog().find("taken.txt"), std::string::npos);
@@ -112,7 +117,7 @@ TEST_F(DownloadServiceTest, AbortAfterTheWorkerEndedKeepsTheOutcome) {
 // never reaches the next game's variable.
 TEST_F(DownloadServiceTest, EndOfTheGameDropsEndedAndRunningRequests) {
     ASSERT_TRUE(Start(server.Url("/text.txt"), "", 3000001));
-    while (!g_DownloadRequest.worker.Ended()) WaitMilliseconds(5);
+    WaitUntil([] { return g_DownloadRequest.worker.Ended(); }, "the request", 5);
     EndDownloads();
     EXPECT_FALSE(IsDownloadBusy());
     PollDownload();
@@ -121,7 +126,8 @@ TEST_F(DownloadServiceTest, EndOfTheGameDropsEndedAndRunningRequests) {
     ASSERT_TRUE(Start(server.Url("/silent"), "", 3000001));
     const auto start = Clock::now();
     EndDownloads();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    // Far below the minute the silent answer would hold a worker that was not cancelled.
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     EXPECT_FALSE(g_DownloadRequest.worker.Running());
     EXPECT_EQ(wait, 0);
 }

@@ -327,7 +327,9 @@ TEST_F(SoundManagerTest, ExtremeVolumesAreHeldToTheIntRangeWithoutOverflow) {
         Frames(8);
         EXPECT_EQ(GetSoundVolume(m.bgm.handle), c.mixer);
         EXPECT_EQ(GetSoundVolume(m.bgs.handle), std::max(c.mixer, 2));  // a BGS row plays at 1 at least
-        if (c.master > 0) EXPECT_EQ(GetSoundVolume(m.handleByIndex[2][0]), c.mixer == 0 ? 2 : 255);
+        if (c.master > 0) {
+            EXPECT_EQ(GetSoundVolume(m.handleByIndex[2][0]), c.mixer == 0 ? 2 : 255);
+        }
         ApplySoundVolume(0, c.volume, c.master);
         EXPECT_EQ(m.bgm.volume, c.level);
         Frames(4);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -246,21 +245,15 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
 
 double CloseWhenBusy(const std::filesystem::path& game) {
     PlayerOptions options;
-    options.timeoutSeconds = 60;
     const std::filesystem::path busy = game / "busy.txt";
-    std::chrono::steady_clock::time_point closed;
-    options.closeWhen = [&busy, &closed](const std::string&) {
-        closed = std::chrono::steady_clock::now();
-        return std::filesystem::exists(busy);
-    };
+    options.closeWhen = [&busy](const std::string&) { return std::filesystem::exists(busy); };
     const PlayerRun run = RunPlayer(game, options);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
-    EXPECT_FALSE(run.timedOut);
+    EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
     EXPECT_EQ(ReadResult(game), "");
     EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
-    return seconds;
+    return run.cpuSeconds - run.cpuSecondsAtClose;
 }
 
 bool LoadDemoMap(const std::filesystem::path& demo, const std::string& file, MapData& map) {

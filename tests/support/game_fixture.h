@@ -119,6 +119,7 @@ bool ShowsCrash(const PlayerRun& run);
 PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& options, int exitCode);
 // Runs the player on a game that writes "busy.txt" into its folder when its long work starts,
 // closes the window (SIGTERM) once the file is there and checks that the game ended in order
-// (status 0, no crash, no result written, "Game.ini" marked as ended well). Returns the seconds
-// from the close to the player's end.
+// (status 0, no crash, no result written, "Game.ini" marked as ended well). Returns the player's
+// processor seconds from the close to its end: a loop that does not answer the close spends them,
+// waiting on a busy machine does not.
 double CloseWhenBusy(const std::filesystem::path& game);

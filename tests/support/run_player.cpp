@@ -4,9 +4,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
+
+namespace {
+
+// The processor time, user and system, that process `pid` has used so far; 0 when unknown.
+double ProcessorSeconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return 0;
+    // After the name: state, then 10 fields, then utime and stime in clock ticks.
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string skipped;
+    for (int i = 0; i < 11; ++i) fields >> skipped;
+    long long user = 0, system = 0;
+    fields >> user >> system;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
 
 PlayerProcess::PlayerProcess(const std::filesystem::path& gameFolder, const PlayerOptions& options)
     : options_(options), started_(std::chrono::steady_clock::now()) {
@@ -69,18 +93,24 @@ bool PlayerProcess::Poll() {
     Wait(WNOHANG);
     if (pid_ <= 0) return true;
     if (!closeSent_ && options_.closeWhen && options_.closeWhen(run_.standardError)) {
+        run_.cpuSecondsAtClose = ProcessorSeconds(pid_);
         kill(pid_, SIGTERM);
         closeSent_ = true;
     }
     const auto now = std::chrono::steady_clock::now();
     const bool killNow = options_.killAfterMilliseconds >= 0 &&
                          now >= started_ + std::chrono::milliseconds(options_.killAfterMilliseconds);
-    const bool late = now > started_ + std::chrono::seconds(options_.timeoutSeconds);
+    const bool late = now > started_ + std::chrono::seconds(TimeoutSeconds());
     if (!killNow && !late) return false;
     kill(pid_, SIGKILL);
     run_.timedOut = !killNow;
     Wait(0);
+    if (run_.timedOut && !options_.timeoutAnswers) ReportHang("the player", TimeoutSeconds());
     return true;
+}
+
+int PlayerProcess::TimeoutSeconds() const {
+    return options_.timeoutAnswers ? options_.timeoutSeconds : std::max(options_.timeoutSeconds, kHangGuardSeconds);
 }
 
 void PlayerProcess::Drain() {

@@ -9,21 +9,31 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/hang_guard.h"
+
 struct PlayerRun {
     int exitCode = -1;  // the process's exit status; 128 + signal when killed
     std::string standardError;
     std::string standardOutput;
-    bool timedOut = false;
+    bool timedOut = false;  // stopped by the hang guard (timeoutSeconds), which reported it
     // The player's own account as the kernel kept it, for bounds that waiting on a busy machine
     // does not move: its largest resident memory (counted from the fork, so never below what the
     // test program held then) and the processor time it used, user and system.
     long peakMemoryMiB = 0;
     double cpuSeconds = 0;
+    // Its processor time when closeWhen closed the window (0 when it was not closed so): what it
+    // spent after the close is cpuSeconds less this.
+    double cpuSecondsAtClose = 0;
 };
 
 struct PlayerOptions {
-    std::vector<std::string> tokens;                               // the game's command-line tokens after the folder
-    int timeoutSeconds = 60;                                       // a run that takes longer is killed and reported
+    std::vector<std::string> tokens;  // the game's command-line tokens after the folder
+    // The hang guard: a run still going after this long (never less than kHangGuardSeconds) is
+    // killed and reported as a timeout, a failure of the test.
+    int timeoutSeconds = kHangGuardSeconds;
+    // The test reads a run cut short at timeoutSeconds as an answer of its own (a line that may
+    // never come): the time is kept as given and its end is no failure.
+    bool timeoutAnswers = false;
     std::string language = "C";                                    // LANG of the player: English unless "ja_JP.UTF-8"
     std::vector<std::pair<std::string, std::string>> environment;  // further variables of the player
     // Polled with the standard error so far while the player runs; once it returns true the
@@ -54,6 +64,7 @@ public:
     const PlayerRun& run() const { return run_; }
 
 private:
+    int TimeoutSeconds() const;
     void Drain();
     void Wait(int options);
     void Finish(int status, const rusage& usage);

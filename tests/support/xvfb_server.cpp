@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -108,8 +109,11 @@ XvfbServer::XvfbServer(int width, int height, const std::filesystem::path& frame
     std::string number;
     pollfd waitFor{fds[0], POLLIN, 0};
     char c = 0;
-    while (poll(&waitFor, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    int ready = 0;
+    while ((ready = poll(&waitFor, 1, kHangGuardSeconds * 1000)) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(fds[0]);
+    if (ready == 0) ReportHang("the start of Xvfb", kHangGuardSeconds);
     if (!number.empty()) display_ = ":" + number;
 }
 
@@ -150,6 +154,7 @@ std::vector<uint32_t> XvfbServer::ScreenPixels() const {
 }
 
 WindowedRun XvfbServer::RunWindowed(const std::function<void()>& body, int timeoutSeconds) const {
+    timeoutSeconds = std::max(timeoutSeconds, kHangGuardSeconds);
     WindowedRun run;
     if (display_.empty()) {
         run.report = "no X server to show windows on\n";
@@ -207,7 +212,7 @@ WindowedRun XvfbServer::RunWindowed(const std::function<void()>& body, int timeo
     int status = 0;
     WaitForChild(child, status);
     run.passed = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (timedOut) run.report += "the windowed run did not end within " + std::to_string(timeoutSeconds) + " seconds\n";
+    if (timedOut) run.report += HangReport("the windowed run", timeoutSeconds) + "\n";
     else if (WIFSIGNALED(status))
         run.report += "the windowed run was killed by signal " + std::to_string(WTERMSIG(status)) + "\n";
     else if (!run.passed)

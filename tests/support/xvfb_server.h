@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hang_guard.h"
+
 // How a windowed run in a child process ended.
 struct WindowedRun {
     bool passed = false;  // it ended on its own with every check passing
@@ -36,7 +38,9 @@ public:
     // Runs `body` in a forked child showing its windows on this server (DISPLAY and SDL's x11
     // driver). The X and GL libraries keep allocations for the life of a process, so the child
     // leaves with _exit and no leak check runs on them; its failed checks come back on a pipe.
-    WindowedRun RunWindowed(const std::function<void()>& body, int timeoutSeconds = 120) const;
+    // A child still running after `timeoutSeconds` (never less than kHangGuardSeconds) is killed
+    // and reported as a timeout.
+    WindowedRun RunWindowed(const std::function<void()>& body, int timeoutSeconds = kHangGuardSeconds) const;
 
 private:
     int width_ = 0, height_ = 0;
