@@ -252,11 +252,19 @@ TEST(SaveWriterGame, CloseOnASlowDiskWaitsForFewFiles) {
     PlayerOptions options = OnSlowDisk(1000);
     options.timeoutSeconds = 240;
     std::chrono::steady_clock::time_point closed;
+    // When each save was last replaced, as the close finds them.
+    std::vector<fs::file_time_type> atClose(kSaves + 1);
+    const auto lastWritten = [&](int slot) {
+        std::error_code error;
+        return fs::last_write_time(game.path() / SaveName(slot), error);
+    };
     // Once the first save written (frame 1 writes save 2) is whole on disk, later ones are queued.
     options.closeWhen = [&](const std::string&) {
         closed = std::chrono::steady_clock::now();
         std::error_code error;
-        return fs::file_size(game.path() / SaveName(2), error) > 0 && !error;
+        if (fs::file_size(game.path() / SaveName(2), error) == 0 || error) return false;
+        for (int slot = 1; slot <= kSaves; ++slot) atClose[slot] = lastWritten(slot);
+        return true;
     };
     const PlayerRun run = RunPlayer(game.path(), options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
@@ -264,9 +272,12 @@ TEST(SaveWriterGame, CloseOnASlowDiskWaitsForFewFiles) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_EQ(run.exitCode, 0);
-    // A file costs two held flushes: the few queued ones, the write under way and Game.ini take
-    // about ten seconds; the whole queue (every save) took forty.
-    EXPECT_LT(seconds, 20.0) << "the close waited for every queued save";
+    // A file costs two held flushes: the close waits for the write under way and the few files
+    // queued, not for the whole queue (every save), however slow the machine is.
+    int writtenAfterClose = 0;
+    for (int slot = 1; slot <= kSaves; ++slot) writtenAfterClose += lastWritten(slot) != atClose[slot] ? 1 : 0;
+    RecordProperty("savesWrittenAfterClose", std::to_string(writtenAfterClose));
+    EXPECT_LE(writtenAfterClose, 4) << "the close waited for every queued save (" << seconds << " s)";
 
     for (int slot = 1; slot <= kSaves; ++slot) {
         const fs::path save = game.path() / SaveName(slot);
