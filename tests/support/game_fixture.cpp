@@ -222,15 +222,25 @@ bool ShowsCrash(const PlayerRun& run) {
     return run.exitCode >= 128;
 }
 
+namespace {
+// The machine's load average over the last minute, as the kernel reports it.
+std::string LoadAverage() {
+    const std::string load = ReadFileText("/proc/loadavg");
+    return load.substr(0, load.find(' '));
+}
+}  // namespace
+
 PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& options, int exitCode) {
     PlayerRun run = RunPlayer(game, options);
-    EXPECT_FALSE(run.timedOut) << run.standardError;
+    EXPECT_FALSE(run.timedOut) << "timed out: the player was killed by the hang guard after " << options.timeoutSeconds
+                               << " s, load average " << LoadAverage() << "\n"
+                               << run.standardError;
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
     EXPECT_EQ(run.exitCode, exitCode) << run.standardError;
     return run;
 }
 
-double CloseWhenBusy(const std::filesystem::path& game) {
+double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* ended) {
     PlayerOptions options;
     options.timeoutSeconds = 60;
     const std::filesystem::path busy = game / "busy.txt";
@@ -246,6 +256,7 @@ double CloseWhenBusy(const std::filesystem::path& game) {
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
     EXPECT_EQ(ReadResult(game), "");
     EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
+    if (ended) *ended = run;
     return seconds;
 }
 

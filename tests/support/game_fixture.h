@@ -117,5 +117,5 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
 // Runs the player on a game that writes "busy.txt" into its folder when its long work starts,
 // closes the window (SIGTERM) once the file is there and checks that the game ended in order
 // (status 0, no crash, no result written, "Game.ini" marked as ended well). Returns the seconds
-// from the close to the player's end.
-double CloseWhenBusy(const std::filesystem::path& game);
+// from the close to the player's end; `run`, when given, receives the player's run.
+double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* run = nullptr);
