@@ -42,7 +42,7 @@ TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
     commands.push_back(WriteStringToFile(6, "expanded.txt"));
     ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "done")));
     PlayerOptions options;
-    options.timeoutSeconds = 120;
+    options.timeoutSeconds = 1800;  // a guard against a hang only: a busy machine took 120 s
     const PlayerRun run = RunToTheEnd(folder.path(), options, 0);
     // By the player's own account: about the time of building the two pieces that fit.
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));

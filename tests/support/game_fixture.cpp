@@ -223,18 +223,17 @@ bool ShowsCrash(const PlayerRun& run) {
 }
 
 namespace {
-// The machine's load average over the last minute, as the kernel reports it.
-std::string LoadAverage() {
+// What a run that timed out says: the guard fired, after how long, at what load of the machine.
+std::string HangGuardFired(const PlayerOptions& options) {
     const std::string load = ReadFileText("/proc/loadavg");
-    return load.substr(0, load.find(' '));
+    return "timed out: the player was killed by the hang guard after " + std::to_string(options.timeoutSeconds) +
+           " s, load average " + load.substr(0, load.find(' ')) + "\n";
 }
 }  // namespace
 
 PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& options, int exitCode) {
     PlayerRun run = RunPlayer(game, options);
-    EXPECT_FALSE(run.timedOut) << "timed out: the player was killed by the hang guard after " << options.timeoutSeconds
-                               << " s, load average " << LoadAverage() << "\n"
-                               << run.standardError;
+    EXPECT_FALSE(run.timedOut) << HangGuardFired(options) << run.standardError;
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
     EXPECT_EQ(run.exitCode, exitCode) << run.standardError;
     return run;
@@ -242,7 +241,7 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
 
 double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* ended) {
     PlayerOptions options;
-    options.timeoutSeconds = 60;
+    options.timeoutSeconds = 600;  // a guard against a hang only, far above a busy machine's need
     const std::filesystem::path busy = game / "busy.txt";
     std::chrono::steady_clock::time_point closed;
     options.closeWhen = [&busy, &closed](const std::string&) {
@@ -251,7 +250,7 @@ double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* ended) {
     };
     const PlayerRun run = RunPlayer(game, options);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count();
-    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(run.timedOut) << HangGuardFired(options);
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
     EXPECT_EQ(ReadResult(game), "");
