@@ -108,7 +108,7 @@ void FillPictureCorners(EventInterpreter& context, const EventCommand& command, 
 // Calls f on every existing picture numbered first..last, in number order.
 template <class F>
 void ForEachShown(int first, int last, F f) {
-    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
+    PictureRecords& pictures = g_ScreenState.pictureList.pictures;
     for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size() && pictures[i].number <= last;
          ++i) {
         f(pictures[i]);

@@ -385,7 +385,7 @@ int OtherValue(EventInterpreter& context, int sub) {
 int PictureProperty(EventInterpreter& context, const EventCommand& command) {
     const int n = context.ReadValue(CommandArg(command, 3));
     const int property = CommandArg(command, 4);
-    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
+    PictureRecords& pictures = g_ScreenState.pictureList.pictures;
     size_t i = static_cast<size_t>(FindPicturePosition(n));
     if (!pictures.empty() && pictures[std::min(i, pictures.size() - 1)].number == n) {
         return pictures[i].GetProperty(property);

@@ -53,22 +53,40 @@ size_t MissingPictures(int first, int last) {
     return static_cast<size_t>(static_cast<long long>(last) - first + 1) - present;
 }
 
+// Gives every number first..last that has none a fresh record, the range's records keeping their
+// contents, and returns the position of `first`. The missing records go in at once, so the records
+// after the range move once, not once for each.
+size_t MakeRangeRecords(int first, int last, size_t missing) {
+    PictureRecords& pictures = g_ScreenState.pictureList.pictures;
+    const size_t begin = static_cast<size_t>(FindPicturePosition(first));
+    if (missing == 0) return begin;
+    const size_t end = static_cast<size_t>(FindPicturePosition(last)) + (FindPicture(last) != nullptr ? 1 : 0);
+    pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(end), missing, Game_Picture());
+    // From the top down each record moves up to its number's place, which is never below it.
+    size_t from = end;
+    for (long long n = last; n >= first; --n) {
+        const size_t to = begin + static_cast<size_t>(n - first);
+        if (from > begin && pictures[from - 1].number == n) {
+            --from;
+            if (to != from) pictures[to] = std::move(pictures[from]);
+        } else {
+            pictures[to] = Game_Picture();
+            pictures[to].number = static_cast<int>(n);
+        }
+    }
+    return begin;
+}
+
 // textBytes: what each picture of the range keeps of a string picture's text.
 template <class Show>
 void ShowRange(int first, int last, size_t textBytes, Show show) {
-    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
+    PictureRecords& pictures = g_ScreenState.pictureList.pictures;
     if (!CheckRange(first, last)) return;
     const size_t count = first > last ? 0 : static_cast<size_t>(static_cast<long long>(last) - first + 1);
     const size_t missing = MissingPictures(first, last);
-    if (!ReservePictureRecords(missing, PictureHeapBytes(Game_Picture())) || !TakePictureMemory(count * textBytes))
-        return;
-    size_t p = static_cast<size_t>(FindPicturePosition(first));
+    if (!TakePictureRecords(missing, PictureHeapBytes(Game_Picture())) || !TakePictureMemory(count * textBytes)) return;
+    size_t p = MakeRangeRecords(first, last, missing);
     for (long long n = first; n <= last; ++n, ++p) {
-        if (p >= pictures.size() || pictures[p].number != n) {
-            Game_Picture picture;
-            picture.number = static_cast<int>(n);
-            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(p), std::move(picture));
-        }
         show(pictures[p]);
         NoteCaller(pictures[p]);
     }
@@ -94,14 +112,14 @@ void Game_PictureList::Clear(bool releaseImages) {
 }
 
 int FindPicturePosition(int number) {
-    const std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
+    const PictureRecords& pictures = g_ScreenState.pictureList.pictures;
     auto it = std::lower_bound(pictures.begin(), pictures.end(), number,
                                [](const Game_Picture& p, int n) { return p.number < n; });
     return static_cast<int>(it - pictures.begin());
 }
 
 Game_Picture* FindPicture(int number) {
-    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
+    PictureRecords& pictures = g_ScreenState.pictureList.pictures;
     size_t i = static_cast<size_t>(FindPicturePosition(number));
     return i < pictures.size() && pictures[i].number == number ? &pictures[i] : nullptr;
 }
@@ -124,7 +142,7 @@ void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, 
         CopyPictureToRange(first, last, a1, code == 16);
         return;
     }
-    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
+    PictureRecords& pictures = g_ScreenState.pictureList.pictures;
     for (size_t i = static_cast<size_t>(FindPicturePosition(first)); i < pictures.size() && pictures[i].number <= last;
          ++i) {
         if (code == 1001 || code == 1002) {
@@ -136,7 +154,7 @@ void OperatePictureRange(int first, int last, int code, int a1, int a2, int a3, 
 }
 
 void CopyPictureToRange(int first, int last, int source, bool move) {
-    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
+    PictureRecords& pictures = g_ScreenState.pictureList.pictures;
     Game_Picture* found = FindPicture(source);
     if (!found || (first == last && first == source)) return;
     if (first > last) std::swap(first, last);
@@ -145,21 +163,17 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
     const size_t count = static_cast<size_t>(static_cast<long long>(last) - first + 1);
     const size_t heap = PictureHeapBytes(*found);
     Game_Picture copy = *found;
-    if (!ReservePictureRecords(MissingPictures(first, last), heap) || !TakePictureMemory(count * heap)) return;
+    if (!TakePictureRecords(MissingPictures(first, last), heap) || !TakePictureMemory(count * heap)) return;
     copy.ShareFilteredImage();  // kept while the copies are made, whatever they replace
     if (move) {
         const size_t at = static_cast<size_t>(FindPicturePosition(source));
         pictures[at].RemovePictureFilters();
         pictures.erase(pictures.begin() + static_cast<std::ptrdiff_t>(at));
     }
-    size_t p = static_cast<size_t>(FindPicturePosition(first));
+    size_t p = MakeRangeRecords(first, last, MissingPictures(first, last));
     for (long long n = first; n <= last; ++n, ++p) {
-        if (p < pictures.size() && pictures[p].number == n) {
-            pictures[p].RemovePictureFilters();
-            pictures[p] = copy;
-        } else {
-            pictures.insert(pictures.begin() + static_cast<std::ptrdiff_t>(p), copy);
-        }
+        pictures[p].RemovePictureFilters();
+        pictures[p] = copy;
         pictures[p].ShareFilteredImage();
         pictures[p].number = static_cast<int>(n);
         NoteCaller(pictures[p]);
@@ -168,7 +182,7 @@ void CopyPictureToRange(int first, int last, int source, bool move) {
 }
 
 void UpdatePictures() {
-    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
+    PictureRecords& pictures = g_ScreenState.pictureList.pictures;
     // The movie clock runs with game updates, so movie frames are the same in every run.
     AdvanceMovies(std::max(g_UpdateDivider, 1) * 1000.0 / 60);
     for (Game_Picture& p : pictures) p.Update();

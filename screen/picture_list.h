@@ -1,12 +1,16 @@
 #pragma once
 // The shown pictures, sorted by number, and the operations on ranges of them.
+#include <deque>
 #include <string>
-#include <vector>
 
 #include "screen/game_picture.h"
 
+// Records held in blocks: growing the list never moves what it holds, so no second copy of the
+// records stands while it grows and the memory bound is what they take at the peak.
+using PictureRecords = std::deque<Game_Picture>;
+
 struct Game_PictureList {
-    std::vector<Game_Picture> pictures;
+    PictureRecords pictures;
     // What the pictures held at the last count, what was taken for them since, and whether a
     // show or copy past the bound was reported since (picture_memory.h).
     size_t countedBytes = 0, takenBytes = 0;

@@ -16,6 +16,9 @@ namespace {
 
 // Each block the allocator hands out costs about this much beside its bytes.
 constexpr size_t kBlockBytes = 16;
+// One record of the list: its block, and its entry in the list's index of blocks, which stands
+// twice while the index grows.
+constexpr size_t kRecordBytes = sizeof(Game_Picture) + kBlockBytes + 3 * sizeof(void*);
 
 size_t Bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 + kBlockBytes : 0; }
 template <class T>
@@ -62,8 +65,8 @@ size_t PictureHeapBytes(const Game_Picture& p) {
 }
 
 void CountPictureMemory() {
-    const std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
-    size_t bytes = pictures.capacity() * sizeof(Game_Picture);
+    const PictureRecords& pictures = g_ScreenState.pictureList.pictures;
+    size_t bytes = pictures.size() * kRecordBytes;
     for (const Game_Picture& p : pictures) bytes += PictureHeapBytes(p);
     for (const PictureImageEntry& e : g_PictureImageRegistry.entries)
         if (e.ownsImage) bytes += ImageMemoryBytes(e.width, e.height);
@@ -83,22 +86,13 @@ bool TakePictureMemory(size_t bytes) {
     return true;
 }
 
-bool ReservePictureRecords(size_t more, size_t heapBytesEach) {
-    std::vector<Game_Picture>& pictures = g_ScreenState.pictureList.pictures;
-    const size_t record = sizeof(Game_Picture) + heapBytesEach;
+bool TakePictureRecords(size_t more, size_t heapBytesEach) {
+    const size_t record = kRecordBytes + heapBytesEach;
     const size_t used = UsedBytes();
     const size_t room = used < kMaxPictureBytes ? kMaxPictureBytes - used : 0;
     if (more > room / record) {
         ReportPictureMemoryFull(more * record);
         return false;
     }
-    const size_t needed = pictures.size() + more;
-    if (needed <= pictures.capacity()) return TakePictureMemory(more * heapBytesEach);
-    // Records beyond the ones asked for take only the record's own room.
-    const size_t spare = (room - more * record) / sizeof(Game_Picture);
-    const size_t grown = std::max(needed, std::min(pictures.capacity() * 3 / 2, needed + spare));
-    const size_t growth = (grown - pictures.capacity()) * sizeof(Game_Picture);
-    if (!TakePictureMemory(growth + more * heapBytesEach)) return false;
-    pictures.reserve(grown);
-    return true;
+    return TakePictureMemory(more * record);
 }

@@ -21,6 +21,6 @@ void CountPictureMemory();
 // Otherwise false after a report (one between two counts): the caller leaves its show or copy
 // undone.
 bool TakePictureMemory(size_t bytes);
-// Makes room in the list for `more` records within the bound, growing it by at least half
-// again so that shows one at a time stay cheap; false (after the report) when they do not fit.
-bool ReservePictureRecords(size_t more, size_t heapBytesEach);
+// Takes the memory of `more` new records of the list, each holding `heapBytesEach` besides
+// itself; false (after the report) when they do not fit within the bound.
+bool TakePictureRecords(size_t more, size_t heapBytesEach);

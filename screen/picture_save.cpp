@@ -242,7 +242,7 @@ bool Game_PictureList::ReadSave(bool live) {
     int16_t count = 0;
     io.I16(count);
     if (!io.Fits(count, kMinPictureBytes)) return false;
-    std::vector<Game_Picture> read(static_cast<size_t>(count));
+    PictureRecords read(static_cast<size_t>(count));
     for (size_t i = 0; i < read.size(); ++i) {
         if (!ReadRecord(read[i])) return false;
         // The list is kept in ascending numbers; a save that is not is damaged.

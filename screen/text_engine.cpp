@@ -11,6 +11,7 @@
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/long_work.h"
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "data/game_info.h"
@@ -358,6 +359,9 @@ void TextObject::Process(bool draw, double angle, double scaleX, double scaleY) 
     p.lineFactor = (p.dataVersion <= kDataVersion2_02 ? 2 : 2 * g_ScreenScale) / (doubleResolution ? 2 : 1);
     p.shadow = g_CoreState.systemState.textEngineValue;
     Engine engine(*this, p);
+    // A text of millions of characters takes seconds: a close ends the pass, and with it the game,
+    // so the cut layout is never seen.
+    LongWorkCheck mustStop;
     while (position < static_cast<int>(workText.size()))
-        if (!engine.Step()) break;
+        if (!engine.Step() || mustStop.MustStop()) break;
 }

@@ -108,24 +108,31 @@ TEST_F(HostileFilesGame, OversizedGameDatIsRefusedUnreadAsTooLarge) {
     EXPECT_EQ(run.standardError.find(missing.substr(0, missing.find('\r'))), std::string::npos) << run.standardError;
 }
 
-TEST_F(HostileFilesGame, TextDoubledFortyTimesStopsAtTheBoundAndTheGameGoesOn) {
-    // s1 = "ab", then s1 += s1 forty times: the 26th doubling would pass 64 MiB.
+// s1 = "ab", then s1 += s1 again and again: the 26th doubling would pass 64 MiB, and it and the
+// one after are refused. By the player's own account the run takes the bound's text a few times
+// over, where doublings without the bound would take all memory.
+TEST_F(HostileFilesGame, TextDoubledPastTheBoundStopsThereAndTheGameGoesOn) {
+    constexpr int kDoublings = 27;
     WriteResultGame({
         SetStringVariable(1, "ab"),
-        MakeCommand({kCodeCountedLoop, 40}),
+        MakeCommand({kCodeCountedLoop, kDoublings}),
         MakeCommand({kCodeStringOperation, StringVariable(1), 0x100 | 1, StringVariable(1)}, {}, 1),
         MakeCommand({kCodeLoopEnd}),
         WriteStringToFile(1, "doubled.txt"),
     });
-    // Gigabytes of text are copied under the sanitizers: half a minute of a busy machine's time.
     PlayerOptions options;
-    options.timeoutSeconds = 240;
-    RunToTheEnd(folder.path(), options, 0);
+    options.timeoutSeconds = 1800;  // a guard against a hang only, far above a busy machine's need
+    const PlayerRun run = RunToTheEnd(folder.path(), options, 0);
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
     EXPECT_EQ(ReadResult(folder.path()), "done");
     // The text stays as the last doubling within the bound left it.
     std::error_code error;
     EXPECT_EQ(fs::file_size(At("doubled.txt"), error), uintmax_t{64} << 20);
-    EXPECT_EQ(CountOccurrences(ReadFileText(At("Game_ErrorLog.txt")), Lead(EnglishMessage(kStringTooLong))), 40 - 25);
+    EXPECT_EQ(CountOccurrences(ReadFileText(At("Game_ErrorLog.txt")), Lead(EnglishMessage(kStringTooLong))),
+              kDoublings - 25);
+    EXPECT_LT(run.peakMemoryMiB, 1024);
+    EXPECT_LT(run.cpuSeconds, 120);
 }
 
 // Files read into a string variable past the bound are refused before they are read: the string

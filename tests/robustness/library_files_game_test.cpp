@@ -23,19 +23,11 @@ using namespace picture_test;
 
 namespace {
 
-// Wall-clock limits that only guard against a hang, far above what a busy machine needs.
-constexpr int kHangGuardSeconds = 90;
 const fs::path kProportionalFont = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
 const fs::path kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string HangGuardFired(const PlayerRun& run) {
-    return "hang guard: the player was killed after " + std::to_string(kHangGuardSeconds) +
-           " s of wall-clock time (it had used " + std::to_string(run.cpuSeconds) + " s of processor time)\n" +
-           run.standardError;
 }
 
 // A link named like a font, in the game folder or its data folder, to a FIFO: the start goes on
@@ -50,14 +42,13 @@ TEST(LibraryFilesGame, AFontLinkToAFifoHoldsNeitherTheStartNorTheClose) {
         const auto start = std::chrono::steady_clock::now();
         double started = -1;
         PlayerOptions options;
-        options.timeoutSeconds = kHangGuardSeconds;
         options.closeWhen = [&](const std::string&) {
             if (ReadFileText(game.path() / "Game.ini").find("Start=0") == std::string::npos) return false;
             started = SecondsSince(start);
             return true;
         };
         const PlayerRun run = RunPlayer(game.path(), options);
-        EXPECT_FALSE(run.timedOut) << HangGuardFired(run);
+        EXPECT_FALSE(run.timedOut) << run.standardError;
         EXPECT_GE(started, 0) << "the start never ended";
         EXPECT_EQ(run.exitCode, 0) << run.standardError;
         RecordProperty(std::string("secondsToStart_") + link, std::to_string(started));
@@ -131,7 +122,6 @@ TEST(LibraryFilesGame, FontsSwappedForLinksOutAfterTheStartAreNeverReadThroughTh
     bool swapped = false;
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};
-    options.timeoutSeconds = kHangGuardSeconds;
     options.closeWhen = [&](const std::string&) {
         if (swapped || !fs::exists(game / "ready.txt")) return false;
         SwapForLink(game / "own.sf2", outside / "user.sf2");
@@ -141,7 +131,7 @@ TEST(LibraryFilesGame, FontsSwappedForLinksOutAfterTheStartAreNeverReadThroughTh
         return false;
     };
     const PlayerRun run = RunPlayer(game, options);
-    EXPECT_FALSE(run.timedOut) << HangGuardFired(run);
+    EXPECT_FALSE(run.timedOut) << run.standardError;
     EXPECT_TRUE(swapped);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     std::istringstream widths(ReadResult(game));

@@ -8,6 +8,7 @@
 
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
+#include "tests/screen/picture_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -41,7 +42,7 @@ TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
     commands.push_back(WriteStringToFile(6, "expanded.txt"));
     ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "done")));
     PlayerOptions options;
-    options.timeoutSeconds = 120;
+    options.timeoutSeconds = 1800;  // a guard against a hang only: a busy machine took 120 s
     const PlayerRun run = RunToTheEnd(folder.path(), options, 0);
     // By the player's own account: about the time of building the two pieces that fit.
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
@@ -75,9 +76,33 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
         commands.push_back(WriteStringToFile(2, "busy.txt"));
         Append(commands, c.command);
         ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
-        // How long the end took after the close, for the record (its exit scans for leaks).
-        RecordProperty(std::string("secondsAfterClose, ") + c.name, std::to_string(CloseWhenBusy(folder.path())));
+        // The processor time the end took after the close, for the record (its exit scans for leaks).
+        RecordProperty(std::string("cpuSecondsAfterClose, ") + c.name, std::to_string(CloseWhenBusy(folder.path())));
     }
+}
+
+// A string picture of a text of millions of characters holds the game thread for seconds in
+// its layout; the game writes "busy.txt" just before the show and the window is closed then.
+// The layout looks at the close: the player's processor time stays near that of the same game
+// without the show, where it used to lay the whole text out first.
+TEST(LongCommandGame, ClosingTheWindowEndsALongTextLayout) {
+    constexpr int kStringForm = 2 << 4;
+    constexpr int kDoublings = 23;  // 8 MiB
+    PlayerRun runs[2];
+    for (bool show : {false, true}) {
+        TempFolder folder;
+        std::vector<EventCommand> commands = DoubledText(1, kDoublings);
+        commands.push_back(SetStringVariable(2, "busy"));
+        commands.push_back(WriteStringToFile(2, "busy.txt"));
+        if (show) commands.push_back(picture_test::PictureCommand(kStringForm, 1, {}, "\\s[1]"));
+        // Without the show the game waits for the close.
+        commands.push_back(MakeCommand({kCodeWait, 100000}));
+        ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
+        RecordProperty(std::string("cpuSecondsAfterClose, show ") + (show ? "1" : "0"),
+                       std::to_string(CloseWhenBusy(folder.path(), &runs[show])));
+        RecordProperty(std::string("cpuSeconds, show ") + (show ? "1" : "0"), std::to_string(runs[show].cpuSeconds));
+    }
+    EXPECT_LT(runs[1].cpuSeconds - runs[0].cpuSeconds, 2.5);
 }
 
 }  // namespace

@@ -261,6 +261,27 @@ TEST_F(PictureTest, AFadingEraseKeepsThePictureWhereItsLastMoveEnded) {
     }
 }
 
+// Ranges over shown pictures and gaps, and a move whose source lies in its range: every number
+// gets one record, in order, and a record already there keeps what it held (here its queue).
+TEST_F(PictureTest, RangesOverGapsGiveEveryNumberOneRecordInOrder) {
+    for (int n : {2, 5, 6, 9, 12}) Show(n, Image("a.png", n));
+    PictureShowArgs queued = Image("a.png");
+    queued.delay = 9;
+    ShowPictureRange(5, 6, queued);
+    ShowPictureRange(3, 10, queued);
+    OperatePictureRange(11, 13, 16, 12, 0, 0, 0);
+    OperatePictureRange(0, 1, 15, 2, 0, 0, 0);
+    std::vector<int> numbers, queues;
+    for (const Game_Picture& q : g_ScreenState.pictureList.pictures) {
+        numbers.push_back(q.number);
+        queues.push_back(static_cast<int>(q.delayedOperations.size()));
+    }
+    EXPECT_EQ(numbers, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+    EXPECT_EQ(queues, (std::vector<int>{0, 0, 0, 1, 1, 2, 2, 1, 1, 1, 1, 0, 0, 0}));
+    for (int n : {0, 1}) EXPECT_EQ(FindPicture(n)->GetProperty(0), 2) << n;
+    for (int n : {11, 13}) EXPECT_EQ(FindPicture(n)->GetProperty(0), 12) << n;
+}
+
 TEST_F(PictureTest, CopiesAndMovesBetweenNumbers) {
     Game_Picture& p = Show(3, Image("a.png", 4, 5));
     p.delayedOperations.push_back({99, 2});

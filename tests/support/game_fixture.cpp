@@ -243,8 +243,9 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
     return run;
 }
 
-double CloseWhenBusy(const std::filesystem::path& game) {
+double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* ended) {
     PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only, far above a busy machine's need
     const std::filesystem::path busy = game / "busy.txt";
     options.closeWhen = [&busy](const std::string&) { return std::filesystem::exists(busy); };
     const PlayerRun run = RunPlayer(game, options);
@@ -253,6 +254,7 @@ double CloseWhenBusy(const std::filesystem::path& game) {
     EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
     EXPECT_EQ(ReadResult(game), "");
     EXPECT_NE(ReadFileText(game / "Game.ini").find("Start=0"), std::string::npos);
+    if (ended) *ended = run;
     return run.cpuSeconds - run.cpuSecondsAtClose;
 }
 

@@ -121,5 +121,5 @@ PlayerRun RunToTheEnd(const std::filesystem::path& game, const PlayerOptions& op
 // closes the window (SIGTERM) once the file is there and checks that the game ended in order
 // (status 0, no crash, no result written, "Game.ini" marked as ended well). Returns the player's
 // processor seconds from the close to its end: a loop that does not answer the close spends them,
-// waiting on a busy machine does not.
-double CloseWhenBusy(const std::filesystem::path& game);
+// waiting on a busy machine does not. `run`, when given, receives the player's run.
+double CloseWhenBusy(const std::filesystem::path& game, PlayerRun* run = nullptr);
