@@ -232,16 +232,27 @@ void GrowEdge(Glyph& g, int e) {
         }
 }
 
-void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
-    const bool aa = font.type & FontTypeAntiAliased;
-    FT_Face face = SizedFace(FaceForCharacter(font.face, cp), font.size);
-    if (!face || FT_Load_Char(face, cp, FT_LOAD_NO_BITMAP | (aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0)
-        return;
+// Loads and renders `cp` into the face's slot, antialiased or not.
+bool RenderGlyphSlot(const Font& font, FT_Face face, uint32_t cp, bool aa) {
+    if (FT_Load_Char(face, cp, FT_LOAD_NO_BITMAP | (aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0)
+        return false;
     FT_GlyphSlot slot = face->glyph;
     if (font.thickness > 6 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(font.size) * (font.thickness - 5) * 2);
+    return FT_Render_Glyph(slot, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
+}
+
+void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
+    const bool aa = font.type & FontTypeAntiAliased;
+    FT_Face face = SizedFace(FaceForCharacter(font.face, cp), font.size);
+    if (!face || !RenderGlyphSlot(font, face, cp, aa)) return;
+    FT_GlyphSlot slot = face->glyph;
+    // Hinting can thin a stroke below a pixel, and the antialiased rendering then loses it (IPA
+    // Gothic's underscore at most sizes); the monochrome rendering's dropout control keeps it.
+    if (aa && (slot->bitmap.rows == 0 || slot->bitmap.width == 0) && slot->outline.n_points > 0 &&
+        !RenderGlyphSlot(font, face, cp, false))
+        return;
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(slot, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return;
     const FT_Bitmap& bm = slot->bitmap;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;

@@ -31,7 +31,9 @@
 #include "devtools/function_keys.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/main_interpreter.h"
+#include "platform/file_layer.h"
 #include "platform/graphics.h"
+#include "platform/image_files.h"
 #include "platform/sound.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
@@ -274,7 +276,10 @@ protected:
         Frame(true);
         if (!shots_.empty()) {
             fs::create_directories(shots_);
-            SaveImagePng(GetBackScreen(), (fs::path(shots_) / (place + ".png")).string());
+            // The shots' folder lies outside the game's, to which the file layer keeps.
+            SetGameFolder("");
+            EXPECT_EQ(SaveImagePng(GetBackScreen(), (fs::path(shots_) / (place + ".png")).string()), 0);
+            SetGameFolder(g_ExeFolder);
         }
         return GetImagePixels(GetBackScreen());
     }
@@ -284,14 +289,44 @@ protected:
         for (Game_Event& event : g_WorldState.currentMap.events) {
             if (event.moveType == 0) continue;
             event.moveType = 0;
-            event.MoveTo(2 * (1 + spot++), 2 * 14, 1);
+            event.MoveTo(2 * (1 + spot++), 2 * 13, 1);
         }
+    }
+    // The hero on map `map` at tile (x, y), facing `direction`, once nothing runs; whoever walks
+    // waits at home (where the map placed it), and those who only turn go on turning.
+    void PlaceHero(int map, int x, int y, int direction) {
+        WalkOn();
+        ASSERT_TRUE(Converse());
+        g_CoreState.runtime.request.Transfer(map, 2 * x, 2 * y, direction);
+        Frame();
+        ASSERT_EQ(g_WorldState.currentMap.mapId, map);
+        g_WorldState.player.direction = static_cast<int16_t>(direction);
+        for (Game_Event& event : g_WorldState.currentMap.events) {
+            const bool steps = std::any_of(event.route.moves.begin(), event.route.moves.end(),
+                                           [](const MoveCommand& move) { return move.code < 8; });
+            if (event.moveType == 2 || (event.moveType == 1 && steps)) {
+                stilled_.emplace_back(event.id, event.moveType);
+                event.moveType = 0;
+                event.MoveTo(2 * event.definition.x, 2 * event.definition.y, 1);
+            }
+        }
+        stilledMap_ = map;
+        Frames(2);
+    }
+    // Whoever walks goes on walking as the map has it.
+    void WalkOn() {
+        for (Game_Event& event : g_WorldState.currentMap.events)
+            for (const auto& [id, moveType] : stilled_)
+                if (g_WorldState.currentMap.mapId == stilledMap_ && event.id == id) event.moveType = moveType;
+        stilled_.clear();
     }
     Capture Sound() const { return ReadCapture(capture_.file("capture.wav")); }
 
     TempFolder demo_, capture_;
     std::unique_ptr<InProcessGame> game_;
     std::string shots_, marks_;
+    std::vector<std::pair<int32_t, int16_t>> stilled_;  // event IDs stilled by PlaceHero, with their ways of moving
+    int stilledMap_ = -1;
     int frames_ = 0, resets_ = 0, savedSoundMode_ = 0;
     bool midi_ = false;
 };
@@ -485,7 +520,13 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
 
     // The ghost (waiting with the walkers in the south-west), the sign by the lane, the pond and
     // the star well.
-    WalkPath({{kSouth, 1}, {kWest, 2}, {kSouth, 6}});
+    WalkPath({{kSouth, 1}, {kWest, 2}, {kSouth, 3}});
+    if (HasFatalFailure()) return;
+    // In the flower bed (3, 10) the hero's tunic shows whole; only the legs fade among the flowers.
+    const std::vector<uint32_t> flowers = Shot("09_in_the_flowers");
+    EXPECT_GT(Count(flowers, 96, 320, 128, 336, [](uint32_t p) { return p == 0x1565C0u; }), 100);
+    EXPECT_EQ(Count(flowers, 96, 336, 128, 352, [](uint32_t p) { return p == 0x3E2723u; }), 0);
+    WalkPath({{kSouth, 2}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the ghost answers";
     ASSERT_TRUE(Converse());
@@ -497,7 +538,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     RevealMessage();
     ExpectMessageWindow(Shot("09_watchman"));
     ASSERT_TRUE(Converse());
-    WalkPath({{kEast, 1}, {kNorth, 6}, {kEast, 5}, {kSouth, 1}});
+    WalkPath({{kEast, 1}, {kNorth, 5}, {kEast, 5}, {kSouth, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the sign answers";
     RevealMessage();
@@ -557,9 +598,19 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     Frames(30);
     Shot("11_f12_continued");
 
-    // The forest: the village tune fades as the hero leaves by the west.
+    // The forest: the village tune fades as the hero leaves by the west, and the screen darkens
+    // with it from the first frames, so the way out answers at once.
     WalkPath({{kNorth, 1}, {kWest, 10}});
     if (HasFatalFailure()) return;
+    const std::vector<uint32_t> road = Shot("11_west_road");
+    for (int frame = 0; frame < 60 && !Busy(); ++frame) {
+        Hold(kWest);
+        Frame();
+    }
+    ASSERT_TRUE(Busy()) << "the way west answers the arrow key";
+    Frames(8);
+    EXPECT_LT(Brightness(Shot("11_leaving_west"), 0, 0, kDemoWidth, kDemoHeight),
+              Brightness(road, 0, 0, kDemoWidth, kDemoHeight) * 0.85);
     const int forest = LeaveBy(kWest, kForest);
     Mark("forest_entered", forest);
     Frames(360);
@@ -626,6 +677,10 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     g_CoreState.inputState.simulatedDecide = 1;
     Frames(10);
     Shot("17_picture_menu_picked");
+    // The picked panel answers in a message.
+    for (int frame = 0; frame < 120 && !MessageShown(); ++frame) Frame();
+    RevealMessage();
+    ExpectMessageWindow(Shot("17_picture_menu_answer"));
     ASSERT_TRUE(Converse());
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000010), 1) << "the middle panel is picked";
     Frames(40);
@@ -636,7 +691,7 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     if (HasFatalFailure()) return;
     LeaveBy(kEast, kVillage);
     StillTheWalkers();
-    Frames(10);
+    Frames(20);  // the village brightens
     EXPECT_EQ(g_CoreState.systemState.fogNumber, -1);
     const std::vector<uint32_t> back = Shot("18_village_again");
     EXPECT_LT(Differing(back, village, 0, 0, kDemoWidth, 40), 100) << "the tree line looks as it did, without mist";
@@ -668,6 +723,129 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_FALSE(fs::exists(log)) << ReadFileText(log).substr(0, 400);
 }
 
+// The tiles of the current map that the hero can reach from tile (x, y), walking over open tiles.
+std::vector<std::vector<bool>> Reachable(int x, int y) {
+    const CurrentMap& map = g_WorldState.currentMap;
+    std::vector<std::vector<bool>> reached(map.GetWidth(), std::vector<bool>(map.GetHeight(), false));
+    std::vector<std::pair<int, int>> next = {{x, y}};
+    while (!next.empty()) {
+        const auto [at, bt] = next.back();
+        next.pop_back();
+        if (at < 0 || bt < 0 || at >= map.GetWidth() || bt >= map.GetHeight() || reached[at][bt] ||
+            !map.IsCellPassable(2 * at, 2 * bt))
+            continue;
+        reached[at][bt] = true;
+        for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+            next.emplace_back(at + dx, bt + dy);
+    }
+    return reached;
+}
+
+// Every edge tile of a map that the hero can reach leads on to another map when the hero walks
+// out through it; trees or walls close every other way to the edge.
+TEST_F(DemoTour, EveryOpenTileAtAMapsEdgeLeadsOn) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    int openings = 0;
+    for (int map : {kVillage, kHouse, kForest}) {
+        SCOPED_TRACE(map);
+        PlaceHero(map, 9, 7, kSouth);
+        if (HasFatalFailure()) return;
+        const int width = g_WorldState.currentMap.GetWidth(), height = g_WorldState.currentMap.GetHeight();
+        const std::vector<std::vector<bool>> reachable = Reachable(9, 7);
+        struct Side {
+            int direction, dx, dy;
+        };
+        for (const Side& side : {Side{kWest, -1, 0}, Side{kEast, 1, 0}, Side{kNorth, 0, -1}, Side{kSouth, 0, 1}}) {
+            for (int along = 0; along < (side.dx != 0 ? height : width); ++along) {
+                const int x = side.dx < 0 ? 0 : side.dx > 0 ? width - 1 : along;
+                const int y = side.dy < 0 ? 0 : side.dy > 0 ? height - 1 : along;
+                if (!reachable[x][y]) continue;
+                SCOPED_TRACE(testing::Message() << "the open edge tile (" << x << ", " << y << ")");
+                ++openings;
+                PlaceHero(map, x - side.dx, y - side.dy, side.direction);
+                if (HasFatalFailure()) return;
+                for (int frame = 0; frame < 150 && g_WorldState.currentMap.mapId == map; ++frame) {
+                    Hold(side.direction);
+                    Frame();
+                }
+                EXPECT_NE(g_WorldState.currentMap.mapId, map) << "walking out leads nowhere";
+                PlaceHero(map, 9, 7, kSouth);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+    EXPECT_EQ(openings, 5) << "the road west's two lanes and the forest's three tiles east";
+}
+
+// Every person of the demo answers the decide key from each side the hero can stand on, and
+// turns to the hero while answering; each way a person faces looks its own.
+TEST_F(DemoTour, EveryPersonAnswersFromEachSideFacingTheHero) {
+    for (const char* chip : {"hero", "villager", "elder", "fairy"}) {
+        SCOPED_TRACE(chip);
+        const std::vector<uint8_t> bytes =
+            ReadFileBytes(demo_.path() / "Data/CharaChip" / (std::string(chip) + ".png"));
+        DecodedImage image;
+        ASSERT_TRUE(DecodePng(bytes.data(), bytes.size(), image));
+        const int width = image.width / 3, height = image.height / 4;  // three patterns, four directions
+        auto differing = [&](int rowA, int rowB) {
+            int count = 0;
+            for (int y = 0; y < height; ++y)
+                for (int x = width; x < 2 * width; ++x)  // the standing pattern
+                    count += image.pixels[static_cast<size_t>(rowA * height + y) * image.width + x] !=
+                             image.pixels[static_cast<size_t>(rowB * height + y) * image.width + x];
+            return count;
+        };
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b) EXPECT_GT(differing(a, b), 40) << "directions " << a << " and " << b;
+    }
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    struct Side {
+        int direction, dx, dy;  // the hero's facing; the hero stands at the person's tile - (dx, dy)
+    };
+    int talks = 0;
+    for (int map : {kVillage, kHouse, kForest}) {
+        PlaceHero(map, 9, 7, kSouth);
+        if (HasFatalFailure()) return;
+        std::vector<int32_t> people;
+        for (const Game_Event& event : g_WorldState.currentMap.events)
+            for (const char* chip : {"villager", "elder", "fairy"})
+                if (event.graphicName == std::string("CharaChip/") + chip + ".png") people.push_back(event.id);
+        for (const int32_t id : people) {
+            for (const Side& side : {Side{kSouth, 0, 1}, Side{kNorth, 0, -1}, Side{kEast, 1, 0}, Side{kWest, -1, 0}}) {
+                PlaceHero(map, 9, 7, kSouth);
+                if (HasFatalFailure()) return;
+                Game_Event* person = nullptr;
+                for (Game_Event& event : g_WorldState.currentMap.events)
+                    if (event.id == id) person = &event;
+                ASSERT_NE(person, nullptr);
+                const int x = person->x / 2 - side.dx, y = person->y / 2 - side.dy;
+                const bool free =
+                    g_WorldState.currentMap.IsCellPassable(2 * x, 2 * y) &&
+                    std::none_of(g_WorldState.currentMap.events.begin(), g_WorldState.currentMap.events.end(),
+                                 [&](const Game_Event& other) { return other.x == 2 * x && other.y == 2 * y; });
+                if (!free) continue;
+                SCOPED_TRACE(testing::Message() << person->definition.name << " on map " << map << ", the hero at ("
+                                                << x << ", " << y << ") facing " << side.direction);
+                g_WorldState.player.MoveTo(2 * x, 2 * y, 1);
+                g_WorldState.player.direction = static_cast<int16_t>(side.direction);
+                Frames(2);
+                ++talks;
+                WalkOn();
+                ASSERT_TRUE(Talk()) << "no answer";
+                RevealMessage();
+                if (HasFatalFailure()) return;
+                Shot("person_" + std::to_string(map) + "_" + std::to_string(id) + "_facing_" +
+                     std::to_string(10 - side.direction));
+                EXPECT_EQ(person->direction, 10 - side.direction) << "the person does not face the hero";
+                ASSERT_TRUE(Converse({3}));  // the save fairy's menu: never mind
+            }
+        }
+    }
+    EXPECT_GT(talks, 20);
+}
+
 // The road west is two tiles wide; each of its lanes leads into the forest.
 TEST_F(DemoTour, TheRoadWestLeadsToTheForestFromBothLanes) {
     for (const auto& [lane, north] : {std::pair{7, 3}, std::pair{8, 2}}) {
@@ -682,30 +860,34 @@ TEST_F(DemoTour, TheRoadWestLeadsToTheForestFromBothLanes) {
     }
 }
 
-// Each looping tune of the demo flows from its loop's end into its start: no burst of high tones
-// at the seam beyond the loudest of the seconds before it.
-TEST_F(DemoTour, EveryLoopingTuneFlowsFromItsEndIntoItsStart) {
+// Each looping tune of the demo flows from its intro into its loop and from its loop's end into
+// its start: no burst of high tones at a join beyond the loudest of the notes before it.
+TEST_F(DemoTour, EveryLoopingTuneFlowsIntoItsLoopAndFromItsEndIntoItsStart) {
     struct Tune {
         const char* name;
         int row;           // of the BGM list
-        double firstSeam;  // seconds from its start
+        double loopStart;  // seconds from its start: the intro's end
         double loop;       // seconds
     };
     ASSERT_TRUE(Start());
-    for (const Tune& tune : {Tune{"village", 0, 8.0, 6.4}, Tune{"forest", 1, 9.6, 9.6}}) {
+    for (const Tune& tune : {Tune{"village", 0, 1.6, 6.4}, Tune{"forest", 1, 0, 9.6}}) {
         SCOPED_TRACE(tune.name);
         if (tune.row == 1 && !midi_) continue;  // MIDI plays where a sound font is installed
         g_SoundState.soundManager.Play(0, tune.row, 0, 0, -1);
         const size_t start = static_cast<size_t>(frames_) * kSamplesPerGameFrame;
-        Frames(static_cast<int>((tune.firstSeam + tune.loop + 0.5) * 60));
+        const double firstSeam = tune.loopStart + tune.loop;
+        Frames(static_cast<int>((firstSeam + tune.loop + 0.5) * 60));
         const Capture sound = Sound();
-        for (const double seam : {tune.firstSeam, tune.firstSeam + tune.loop}) {
+        std::vector<double> joins = {firstSeam, firstSeam + tune.loop};
+        if (tune.loopStart > 0) joins.insert(joins.begin(), tune.loopStart);
+        for (const double seam : joins) {
             const size_t at = start + static_cast<size_t>(seam * kSoundOutputRate);
             const size_t near = kSoundOutputRate / 25;  // 40 ms: a frame's latency either way
             const double atSeam = sound.HighTones(at - near, at + near);
-            const double before = sound.HighTones(at - 3 * kSoundOutputRate, at - 2 * near);
+            const size_t window = 3 * kSoundOutputRate;  // the notes of the seconds before, within the tune
+            const double before = sound.HighTones(at > start + window ? at - window : start, at - 2 * near);
             EXPECT_GT(sound.Rms(static_cast<int>(at / kSamplesPerGameFrame) - 60, 60), 300) << "the tune plays";
-            EXPECT_LT(atSeam, 1.5 * before) << "seam at " << seam << " s: " << atSeam << " against " << before;
+            EXPECT_LT(atSeam, 1.5 * before) << "join at " << seam << " s: " << atSeam << " against " << before;
         }
     }
 }

@@ -93,25 +93,30 @@ void DrawTile(Canvas& c, int tile) {
     }
 }
 
-// Three patterns by four directions (down, left, right, up) of a simple figure.
+// Three patterns by four directions (down, left, right, up) of a simple figure, a tile wide and
+// a tile and a half tall: a bush hides the lowest half tile of a chip, which is its legs. Seen
+// from the side, the hair covers the back of the head, so each way it faces looks its own.
 Canvas CharacterChip(uint32_t body, uint32_t hair) {
-    Canvas c(3 * kTile, 4 * kTile);
+    constexpr int kHeight = kTile * 3 / 2;
+    Canvas c(3 * kTile, 4 * kHeight);
     for (int dir = 0; dir < 4; ++dir) {
         for (int pattern = 0; pattern < 3; ++pattern) {
-            const int x0 = pattern * kTile, y0 = dir * kTile;
+            const int x0 = pattern * kTile, y0 = dir * kHeight;
             const int step = pattern == 1 ? 0 : (pattern == 0 ? -2 : 2);
-            c.Rect(x0 + 10, y0 + 14, 12, 11, body);                           // body
-            c.Rect(x0 + 11 + (step > 0 ? 1 : 0), y0 + 25, 4, 6, 0xFF3E2723);  // legs
-            c.Rect(x0 + 17 - (step < 0 ? 1 : 0), y0 + 25, 4, 6, 0xFF3E2723);
-            c.Disc(x0 + 16, y0 + 9, 7, 0xFFFFCC99);  // head
-            c.Rect(x0 + 9, y0 + 2, 14, 4, hair);
+            c.Rect(x0 + 11 + (step > 0 ? 1 : 0), y0 + kHeight - 16, 4, 15, 0xFF3E2723);  // legs
+            c.Rect(x0 + 17 - (step < 0 ? 1 : 0), y0 + kHeight - 16, 4, 15, 0xFF3E2723);
+            c.Rect(x0 + 9, y0 + 20, 14, 12, body);    // tunic, down to the legs
+            c.Disc(x0 + 16, y0 + 12, 8, 0xFFFFCC99);  // head
+            c.Rect(x0 + 8, y0 + 3, 17, 5, hair);
             if (dir == 0) {  // facing down: eyes
-                c.Set(x0 + 13, y0 + 10, 0xFF000000);
-                c.Set(x0 + 19, y0 + 10, 0xFF000000);
-            } else if (dir == 3) {
-                c.Disc(x0 + 16, y0 + 8, 6, hair);
-            } else {
-                c.Set(x0 + (dir == 1 ? 12 : 20), y0 + 10, 0xFF000000);
+                c.Set(x0 + 13, y0 + 13, 0xFF000000);
+                c.Set(x0 + 19, y0 + 13, 0xFF000000);
+            } else if (dir == 3) {  // the back of the head
+                c.Disc(x0 + 16, y0 + 11, 8, hair);
+            } else {  // the side: an eye in front, the hair behind
+                const bool left = dir == 1;
+                c.Set(x0 + (left ? 11 : 21), y0 + 13, 0xFF000000);
+                c.Rect(x0 + (left ? 17 : 8), y0 + 3, 8, 13, hair);
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "tools/demo/demo_map_sky.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/demo/demo_images.h"
@@ -11,7 +12,7 @@ constexpr const char* kSkyFile = "Picture/demo_sky.png";
 constexpr const char* kMistFile = "Picture/demo_mist.png";
 constexpr int kForestMap = 2;
 constexpr int kEmptyCell = 100000;
-constexpr int32_t kVariableOperation = 121;
+constexpr int32_t kVariableOperation = 121, kTransfer = 130;
 constexpr int32_t kSystemValue = 9000000;  // + n: system value n
 constexpr int32_t kFogNumber = 61, kFogOpacity = 65;
 
@@ -68,12 +69,13 @@ bool AddDemoMapSky(GameDescription& game, const std::string& dataFolder) {
         commands.push_back(SetSystemValue(kFogOpacity, 110));
         commands.push_back(SetSystemValue(kFogNumber, 1));
     }
-    // The mist stays in the forest: the way out clears it as the hero leaves (before the
-    // transfer, its last command).
+    // The mist stays in the forest: the way out clears it as the hero leaves, before the transfer.
     for (MapEventDef& event : forest.events) {
-        if (event.name != "東の出口" || event.pages.empty() || event.pages[0].commands.empty()) continue;
+        if (event.name != "東の出口" || event.pages.empty()) continue;
         auto& commands = event.pages[0].commands.Edit();
-        commands.insert(commands.end() - 1, SetSystemValue(kFogNumber, -1));
+        const auto transfer = std::find_if(commands.begin(), commands.end(),
+                                           [](const EventCommand& command) { return command.args[0] == kTransfer; });
+        if (transfer != commands.end()) commands.insert(transfer, SetSystemValue(kFogNumber, -1));
     }
     return Sky().Save(dataFolder + kSkyFile) && Mist().Save(dataFolder + kMistFile);
 }

@@ -24,7 +24,7 @@ size_t Samples(double beats) { return static_cast<size_t>(std::lround(beats * kB
 
 // A soft plucked tone. The looping part is laid out in a circle: a note still ringing at the
 // loop's end rings on from its start, so the end flows into the start without a click. The
-// intro's notes die away before the loop begins, which the loop's later passes do not hear.
+// intro's own notes die away before the loop begins, which the loop's later passes do not hear.
 std::vector<int16_t> VillageTune() {
     const int melody[] = {67, 72, 76, 72, 74, 71, 67, 71, 69, 72, 77, 72, 76, 74, 72, 67};
     const int bass[] = {48, 43, 45, 41};
@@ -43,9 +43,14 @@ std::vector<int16_t> VillageTune() {
             mix[start + i] += loudness * std::min(1.0, left / static_cast<double>(fade)) * tone(key, i);
         }
     };
+    // A note that rings past the loop's end into its start also sounds at the end of the intro,
+    // so that the intro runs into the loop just as the loop's end does.
     auto loopNote = [&](double beat, int key, double loudness) {
         const size_t start = Samples(beat) - loopStart;
         for (size_t i = 0; i < ring; ++i) mix[loopStart + (start + i) % loopLength] += loudness * tone(key, i);
+        const size_t beforeEnd = loopLength - start;
+        if (start + ring > loopLength && beforeEnd <= loopStart)
+            for (size_t i = 0; i < beforeEnd; ++i) mix[loopStart - beforeEnd + i] += loudness * tone(key, i);
     };
     for (int beat = 0; beat < kIntroBeats; ++beat) introNote(beat, 60 + beat * 4, 0.25);
     for (int i = 0; i < kLoopBeats; ++i) loopNote(kIntroBeats + i, melody[i], 0.3);

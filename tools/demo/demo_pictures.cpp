@@ -208,6 +208,11 @@ MapEventDef FlowerBed(int id) {
                              {kColor, 200 * 65536 + 200 * 256 + 200}}));
     c.push_back(Wait(20));
     c.push_back(Erase(30, kPromptText, 30));
+    // The picked panel answers in a message of its own.
+    const char* const answers[3] = {"花の香りがふわりと広がった。\nA sweet scent of flowers drifts by.",
+                                    "さわやかな風が森を吹きぬけた。\nA fresh wind sweeps through the forest.",
+                                    "見上げると、木々の間に青い空。\nYou look up: blue sky between the trees."};
+    for (int i = 0; i < 3; ++i) If(c, kCursor, i, kEqual, 0, {MakeCommand({kMessage}, {answers[i]})});
     event.pages = {page};
     return event;
 }

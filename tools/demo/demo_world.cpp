@@ -2,7 +2,6 @@
 
 namespace {
 
-constexpr int32_t kMoveRoute = 201;
 constexpr int32_t kMessage = 101;
 // Route codes: steps, a turn right, a wait; route flag bit 0 repeats the route.
 constexpr uint8_t kStepDown = 0, kStepLeft = 1, kStepRight = 2, kStepUp = 3, kTurnRight = 22, kWait = 47;
@@ -46,15 +45,10 @@ void AddWorldToDemo(GameDescription& game) {
                {Move(kStepRight), Move(kStepRight), Move(kStepRight), Move(kStepRight), Move(kStepDown),
                 Move(kStepLeft), Move(kStepLeft), Move(kStepLeft), Move(kStepLeft), Move(kStepUp)},
                {MakeCommand({kMessage}, {"今日も異常なし。\nAll quiet today."})}));
-    // The forest fairy's twin turns about by a parallel event: each pass hands it a short route.
+    // The forest fairy's twin turns about on a route of its own, which pauses while it talks:
+    // it faces whoever speaks to it, from any side, and spins on afterwards.
     MapData& forest = game.maps[2].map;
-    MapEventDef twin = Walker(22, "くるくる妖精", 6, 4, "CharaChip/fairy.png", 0, 6, {}, {});
-    EventCommand turn = MakeCommand({kMoveRoute, -1});
-    RouteRecord route;
-    route.moves = {Move(kTurnRight), Move(kWait, {12})};
-    route.settings[5] = 0x04;  // the list waits until the route is done
-    turn.extras.SetRoute(std::move(route));
-    twin.pages[0].startTrigger = 2;
-    twin.pages[0].commands = {turn};
-    forest.events.push_back(twin);
+    forest.events.push_back(
+        Walker(22, "くるくる妖精", 6, 4, "CharaChip/fairy.png", kMoveCustom, 0, {Move(kTurnRight), Move(kWait, {12})},
+               {MakeCommand({kMessage}, {"くるくる……目がまわるわ！\nRound and round... I'm dizzy!"})}));
 }

@@ -47,10 +47,16 @@ EventCommand Flash() { return MakeCommand({kColorTone, (1 << 24) | (100 << 16) |
 // Plays a sound effect by its row of the system database's SE type (kind 2 in bits 4-7).
 EventCommand PlaySe(DemoSound sound) { return MakeCommand({kSound, (2 << 4) | (sound << 8), 0}); }
 EventCommand CallCommon(DemoCommonEvent event) { return MakeCommand({kCallEvent, kCommonEventCallBase + event, 0}); }
-// The music fades out (BGM row "none" with a fade), and the list waits for it before it goes on.
-constexpr int kMusicFadeFrames = 40;
-std::vector<EventCommand> FadeOutMusic() {
-    return {MakeCommand({kSound, (0 << 4) | (0xFFFF << 8), kMusicFadeFrames}), MakeCommand({kWait, kMusicFadeFrames})};
+// Leaving a place: the music fades out (BGM row "none" with a fade) while the screen darkens,
+// both from the first frame, so the way out answers at once; the list waits for them, moves the
+// hero and brightens the new place.
+constexpr int kMusicFadeFrames = 40, kBrightenFrames = 12;
+EventCommand Tone(int percent, int frames) {
+    return MakeCommand({kColorTone, percent << 16 | percent << 8 | percent, frames});
+}
+std::vector<EventCommand> LeaveTo(int map, int x, int y) {
+    return {MakeCommand({kSound, (0 << 4) | (0xFFFF << 8), kMusicFadeFrames}), Tone(0, kMusicFadeFrames),
+            MakeCommand({kWait, kMusicFadeFrames}), Transfer(map, x, y), Tone(100, kBrightenFrames)};
 }
 std::vector<EventCommand> Then(std::vector<EventCommand> first, std::vector<EventCommand> more) {
     first.insert(first.end(), more.begin(), more.end());
@@ -96,8 +102,14 @@ MapData Village() {
     Fill(map, 0, 9, 9, 2, 6, kPath);       // the lane to the south
     Fill(map, 0, 14, 10, 4, 3, kWater);    // the pond
     Fill(map, 0, 13, 10, 1, 3, kSand);
-    Fill(map, 1, 0, 0, kWidth, 1, kTree);  // woods along the north edge
-    Fill(map, 1, 3, 2, 6, 2, kRoof);       // the elder's house
+    // Woods all around, but for the road west: no way seems to lead on that does not. The road
+    // east is closed for works, as its sign says.
+    Fill(map, 1, 0, 0, kWidth, 1, kTree);
+    Fill(map, 1, 0, kHeight - 1, kWidth, 1, kTree);
+    Fill(map, 1, kWidth - 1, 0, 1, kHeight, kTree);
+    Fill(map, 1, 0, 0, 1, 7, kTree);
+    Fill(map, 1, 0, 9, 1, kHeight - 9, kTree);
+    Fill(map, 1, 3, 2, 6, 2, kRoof);  // the elder's house
     Fill(map, 1, 3, 4, 6, 2, kWall);
     map.layers[1][5][5] = kDoor;
     Fill(map, 0, 2, 10, 3, 2, kFlowers);
@@ -107,14 +119,14 @@ MapData Village() {
                 Say("長老の家は道の北側だよ。\n扉の前で決定キーを押してごらん。\n"
                     "The elder's house is north of the road:\nface its door and press the decide key.")}),
         Person(1, "長老の家の扉", 5, 5, "",
-               Then({PlaySe(kDoorSound), Say("ギイ……\nCreak...")}, Then(FadeOutMusic(), {Transfer(kHouse, 9, 12)}))),
+               Then({PlaySe(kDoorSound), Say("ギイ……\nCreak...")}, LeaveTo(kHouse, 9, 12))),
         Person(2, "看板", 8, 9, kDemoSignChip,
                {Say("← 森の広場　　→ 東の街道（工事中）\n← Forest glade　　→ East road (closed for works)")}),
-        Person(3, "西の出口", 0, 7, "", Then(FadeOutMusic(), {Transfer(kForest, 18, 7)}), 3),
+        Person(3, "西の出口", 0, 7, "", LeaveTo(kForest, 18, 7), 3),
         // On the water by the shore, which no one steps on: the hero on the sand looks at it.
         Person(4, "池", 14, 11, "", {Say("水面がきらきらと光っている。\nThe water sparkles in the light.")}),
         // The road is two tiles wide: its lower lane leads out west too.
-        Person(5, "西の出口", 0, 8, "", Then(FadeOutMusic(), {Transfer(kForest, 18, 7)}), 3),
+        Person(5, "西の出口", 0, 8, "", LeaveTo(kForest, 18, 7), 3),
     };
     return map;
 }
@@ -166,7 +178,10 @@ MapData Forest() {
                 Say("この森の花は、遊んでくれた人の数だけ咲くの。\n"
                     "The flowers of this forest bloom\nonce for everyone who plays here."),
                 PlaySe(kSparkleSound), Flash(), Say("ありがとう！　また来てね。\nThank you! Come again.")}),
-        Person(1, "東の出口", 19, 7, "", Then(FadeOutMusic(), {Transfer(kVillage, 1, 7)}), 3),
+        // The opening east is three tiles wide; each leads back to the village road.
+        Person(1, "東の出口", 19, 7, "", LeaveTo(kVillage, 1, 7), 3),
+        Person(2, "東の出口", 19, 6, "", LeaveTo(kVillage, 1, 7), 3),
+        Person(3, "東の出口", 19, 8, "", LeaveTo(kVillage, 1, 8), 3),
     };
     return map;
 }
