@@ -9,9 +9,9 @@ class EventInterpreter;
 
 struct CoreState {
     // The unsaved run-time record: hand-overs to the windows, the transition, the scene's requests.
-    Game_Runtime runtime;
-    Game_SystemState systemState;
-    InputStateRecord inputState;
+    Game_Runtime runtime{};
+    Game_SystemState systemState{};
+    InputStateRecord inputState{};
     // The replay being recorded or played; built empty before the game starts.
     InputReplay inputReplay{InputReplay::Empty{}};
     // What the interpreter is running right now, published for the error report.
