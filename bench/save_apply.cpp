@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,14 +99,14 @@ void BM_ApplySaveAgainstReadingIt(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         g_SaveState.saveManager.Clear();
-        if (!LoadSaveFile(1, false, false, kNumberedSavePrefix)) state.SkipWithError("the save was not read");
+        if (!LoadSaveFile(1, false, kNumberedSavePrefix)) state.SkipWithError("the save was not read");
         const auto t1 = Clock::now();
-        if (!LoadSaveFile(1, true, false, kNumberedSavePrefix) || !g_SaveState.saveLoadRequest) {
+        std::optional<SaveLoadRequest> load = CheckSaveForLoad(1, kNumberedSavePrefix);
+        if (!load) {
             state.SkipWithError("the save was not checked");
             break;
         }
-        ApplySaveLoad(*g_SaveState.saveLoadRequest, [&game] { ReleaseGameGraphics(*game.game.scene); });
-        g_SaveState.saveLoadRequest.reset();
+        ApplySaveLoad(*load, [&game] { ReleaseGameGraphics(*game.game.scene); });
         const auto t2 = Clock::now();
         read += t1 - t0;
         applied += t2 - t1;

@@ -209,7 +209,7 @@ uint8_t CmdKeyInput(EventInterpreter& context) {
 }
 
 void EvaluateKeyInput(EventInterpreter& context) {
-    if (g_CoreState.loadedThisFrame != 0 || g_CoreState.systemState.stringInputActive == 1) return;
+    if (g_CoreState.runtime.request.LoadedThisFrame() || g_CoreState.systemState.stringInputActive == 1) return;
     if (context.list == nullptr) return;
     const bool waiting = context.keyInputWait != 0;
     const int32_t line = waiting ? context.line - 1 : context.line;

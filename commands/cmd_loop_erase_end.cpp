@@ -63,7 +63,7 @@ uint8_t CmdEraseEvent(EventInterpreter& context) {
 
 uint8_t CmdEndGame(EventInterpreter& context) {
     // The game ends the program once the interpreters have stopped for this frame.
-    g_CoreState.runtime.request.EndProgram(ProgramEndRequest::End);
+    context.Request().EndProgram(ProgramEndRequest::End);
     context.End();
     return 1;
 }

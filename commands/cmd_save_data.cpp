@@ -1,7 +1,9 @@
 // The save-data commands: save, load and replay-load (code 220), and reading (221) and writing (222)
 // one variable inside a save file.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commands/command_handlers.h"
@@ -12,6 +14,7 @@
 #include "core/input_switches.h"
 #include "core/internal_codes.h"
 #include "core/path_utils.h"
+#include "core/scene_request.h"
 #include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
@@ -100,10 +103,12 @@ uint8_t CmdSaveLoad(EventInterpreter& context) {
             }
             // A checked save is applied by the scene once the frame's interpreters have run:
             // the contexts it replaces (this one among them) are no longer in use then.
-            if (LoadSaveFile(target.slot, true, false, target.name)) g_CoreState.loadedThisFrame = 1;
+            if (std::optional<SaveLoadRequest> load = CheckSaveForLoad(target.slot, target.name)) {
+                context.Request().Load(std::move(*load));
+            }
             break;
         case kReplayLoad:
-            if (LoadSaveFile(target.slot, false, true, target.name)) g_CoreState.loadedThisFrame = 1;
+            if (LoadSaveFile(target.slot, true, target.name)) context.Request().MarkLoaded();
             break;
         default: break;
     }

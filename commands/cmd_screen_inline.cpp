@@ -61,12 +61,12 @@ uint8_t RunTransitionSettings(EventInterpreter& context) {
 uint8_t RunPrepareTransition(EventInterpreter&) {
     if (g_CoreState.runtime.windowOpen || g_CoreState.runtime.transition.running) return kCommandAgain;
     g_CoreState.runtime.transition.prepared = 1;
-    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_CoreState.runtime.transition.screen);
+    CaptureTransitionScreen(g_CoreState.runtime.transition);
     return kCommandFinished;
 }
 
 uint8_t RunReturnToTitle(EventInterpreter& context) {
-    g_CoreState.runtime.request.ResetGame();
+    context.Request().ResetGame();
     g_InterpreterState.variables.SetSystemValue(120, 2);
     context.End();
     return kCommandFinished;

@@ -164,7 +164,7 @@ uint8_t CmdSystemOperation(EventInterpreter& context) {
     switch (CommandArg(command, 1)) {
         case kRestart:
             // The game ends this program and starts the new one once the interpreters have stopped.
-            g_CoreState.runtime.request.EndProgram(ProgramEndRequest::Restart);
+            context.Request().EndProgram(ProgramEndRequest::Restart);
             return 1;
         case kCreateFolder: CreateFolder(text); break;
         case kSaveScreen: SaveScreen(expanded()); break;

@@ -15,6 +15,7 @@
 #include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
 #include "platform/graphics.h"
+#include "screen/screen_transition.h"
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
@@ -24,23 +25,6 @@ namespace {
 // System-database type of the stored places: item 0 map, 1 X, 2 Y (tiles).
 constexpr int kStoredPlaceType = 7;
 
-void CaptureScreen() { CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, g_CoreState.runtime.transition.screen); }
-
-// Starts the prepared transition.
-void StartTransition() {
-    TransitionState& r = g_CoreState.runtime.transition;
-    r.prepared = 0;
-    r.running = 1;
-    r.countdown = r.frames;
-    if (r.wipeImageInUse != r.loadedWipeImage) {
-        if (r.wipeImageInUse > 0) DeleteImage(r.wipeImageInUse);
-    }
-    r.fadeMode = r.plainFade;
-    r.wipeImageInUse = r.loadedWipeImage;
-    r.countdown2 = r.frames;
-    r.total = r.frames;
-}
-
 uint8_t RunTransferTransition(const EventCommand& command) {
     if (command.args.size() < 6) return 1;
     int mode = (command.args[5] >> 4) & 0xf;
@@ -49,8 +33,8 @@ uint8_t RunTransferTransition(const EventCommand& command) {
         mode = 1;
     }
     if (mode == 1 && g_CoreState.runtime.windowOpen == 0 && g_CoreState.runtime.transition.running == 0) {
-        CaptureScreen();
-        StartTransition();
+        CaptureTransitionScreen(g_CoreState.runtime.transition);
+        StartTransition(g_CoreState.runtime.transition);
     }
     return 1;
 }
@@ -101,7 +85,7 @@ uint8_t CmdTransferCharacter(EventInterpreter& context) {
         x = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 1)) * 2;
         y = context.ReadValue(g_DataState.systemDatabase.ReadNumber(kStoredPlaceType, row, 2)) * 2;
     }
-    g_CoreState.runtime.request.Transfer(map, x, y, g_WorldState.player.direction);
+    context.Request().Transfer(map, x, y, g_WorldState.player.direction);
     context.waitCounter = 1;
     return RunTransferTransition(command);
 }
@@ -177,13 +161,4 @@ uint8_t CmdScreenColorTone(EventInterpreter& context) {
     return 1;
 }
 
-uint8_t CmdExecuteTransition(EventInterpreter&) {
-    if (g_CoreState.runtime.transition.prepared == 0 && g_CoreState.runtime.windowOpen == 0 &&
-        g_CoreState.runtime.transition.running == 0) {
-        g_CoreState.runtime.transition.prepared = 1;
-        CaptureScreen();
-    }
-    if (g_CoreState.runtime.transition.running != 0) return 0;
-    StartTransition();
-    return 1;
-}
+uint8_t CmdExecuteTransition(EventInterpreter&) { return ExecuteTransition(g_CoreState.runtime) ? 1 : 0; }

@@ -1,20 +1,14 @@
 #include "core/core_state.h"
 
-#include "core/execution_point.h"
+#include <utility>
 
 CoreState g_CoreState;
 
 void CoreState::Reset() {
-    runtime = Game_Runtime();
-    systemState = Game_SystemState();
-    ResetInputState();
-    if (g_ReplayPlaying == 0) {
-        inputReplay = InputReplay();
-    } else {
-        inputReplay.RestoreStartSeed();
-    }
-    loadedThisFrame = 0;
-    ResetExecutionPoint();
+    const bool replaying = g_ReplayPlaying != 0;
+    InputReplay replay = replaying ? std::move(inputReplay) : InputReplay();
+    if (replaying) replay.RestoreStartSeed();
+    *this = CoreState{.inputReplay = std::move(replay)};
 }
 
 void ResetThroughCore() { g_CoreState.Reset(); }

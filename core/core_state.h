@@ -9,29 +9,26 @@ class EventInterpreter;
 
 struct CoreState {
     // The unsaved run-time record: hand-overs to the windows, the transition, the scene's requests.
-    Game_Runtime runtime;
-    Game_SystemState systemState;
-    InputStateRecord inputState;
+    Game_Runtime runtime{};
+    Game_SystemState systemState{};
+    InputStateRecord inputState{};
     // The replay being recorded or played; built empty before the game starts.
     InputReplay inputReplay{InputReplay::Empty{}};
-    // Set when a game was loaded during this frame's update: the rest of the frame's update pass
-    // (the remaining map events included) is skipped.
-    int loadedThisFrame = 0;
     // What the interpreter is running right now, published for the error report.
     EventInterpreter* runningInterpreter = nullptr;  // the running context, or null
     int runningMapEventId = -1;                      // -1 for none
     int runningCommonEventId = -1;                   // -1 for none
     int runningLine = 0;
 
-    // Fresh run-time record, state record, input and execution point. A replay that is playing
-    // plays on from its start seed, since loading its save is what reset the game; otherwise a
-    // new recording starts.
+    // A fresh record. A replay that is playing plays on from its start seed, since loading its
+    // save is what reset the game; otherwise a new recording starts.
     void Reset();
+    bool operator==(const CoreState&) const = default;
 };
 
 extern CoreState g_CoreState;
 
 // The core's state fresh. Each layer above has its ResetThrough<Layer>() that first resets the
-// layers below it, so a test of a layer renews exactly that much; a reset of the game
-// (ResetGameObjects) runs the top one, ResetThroughSave().
+// layers whose state its own reset reads, so a test of a layer renews exactly that much; a reset
+// of the game (ResetGameObjects) renews every layer (ResetEveryLayer).
 void ResetThroughCore();

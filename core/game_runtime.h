@@ -18,6 +18,7 @@ struct MessageHandOver {
     int16_t choiceFollows = 0;  // a choice command follows the message and opens with it
     uint8_t revealed = 0;       // the whole text is shown
     uint8_t windowClose = 0;
+    bool operator==(const MessageHandOver&) const = default;
 };
 
 // The choice command's hand-over to the choice window.
@@ -32,6 +33,7 @@ struct ChoiceHandOver {
     int indent = -1;  // indent of the shown choice command; -1 after closing
     int result = -1;
     uint8_t windowClose = 0;
+    bool operator==(const ChoiceHandOver&) const = default;
 };
 
 // The screen transition: the prepared one, the running one and its images.
@@ -50,6 +52,7 @@ struct TransitionState {
     uint8_t option = 0;
     uint8_t plainFade = 1;       // 1 when no wipe image is set (cross-fade)
     uint8_t capturePending = 0;  // the next draw pass captures the screen and starts the transition
+    bool operator==(const TransitionState&) const = default;
 };
 
 // The frame's clock readings.
@@ -58,12 +61,14 @@ struct FrameTiming {
     int64_t drawTime = 0;                  // µs of the last draw pass
     int waitDebt = 0;                      // the frame pacing's collected waits; never positive
     int secondStart = 0;                   // ms at which the current second of the frame rate began
+    bool operator==(const FrameTiming&) const = default;
 };
 
 // BGM, BGS, SE: the 10 spare rows at the end of each sound type.
 struct SpareSoundRows {
     int start[3] = {0, 0, 0};  // first of the 10 spare rows
     int ringPosition[3] = {0, 0, 0};
+    bool operator==(const SpareSoundRows&) const = default;
 };
 
 // The scene's panorama and fog layers and their reload marks.
@@ -72,6 +77,7 @@ struct LayerLinks {
     ScrollingLayer* fog = nullptr;
     uint8_t panoramaPending = 0;
     uint8_t fogPending = 0;
+    bool operator==(const LayerLinks&) const = default;
 };
 
 struct Game_Runtime {
@@ -108,6 +114,7 @@ struct Game_Runtime {
 
     // -1 keeps the stored setting; then confines the cursor to the window when allowed.
     void ClipMouseCursor(int setting);
+    bool operator==(const Game_Runtime&) const = default;
 };
 
 // Every interpreter context of one frame shares this many dispatched commands.

@@ -20,6 +20,7 @@ struct ScreenFilterPass {
     int32_t framesTotal = 0;
     int32_t blurFramesLeft = 0;
     int32_t blurFramesTotal = 0;
+    bool operator==(const ScreenFilterPass&) const = default;
 };
 
 struct Game_SystemState {
@@ -165,6 +166,7 @@ struct Game_SystemState {
     void SetDefaults();
     // Once per update pass: tone and flash countdowns, filter countdowns.
     void UpdateEffects();
+    bool operator==(const Game_SystemState&) const = default;
 };
 
 // Game-speed factor of a "FrameSkip" value (clamped to 0..2).

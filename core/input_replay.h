@@ -36,6 +36,7 @@ struct InputReplay {
     void Clear();
     // Sets the game random generator to the seed the recording started with.
     void RestoreStartSeed();
+    bool operator==(const InputReplay&) const = default;
 };
 
 // Playback is running; a stop has been asked for (the next frame resets the game).

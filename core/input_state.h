@@ -109,6 +109,7 @@ struct InputStateRecord {
     uint8_t cursorShown = 1;  // as last set by the update
 
     InputStateRecord();
+    bool operator==(const InputStateRecord&) const = default;
 };
 
 // Reads the devices into InputState; called once per frame and by modal wait loops.

@@ -55,6 +55,7 @@ struct SaveBuffer {
     bool Fits(int64_t count, int64_t minBytesEach);
 
     bool OlderThan(int16_t v) const { return version < v; }
+    bool operator==(const SaveBuffer&) const = default;
 
 private:
     // The bytes of `text` that a form of at most `limit` bytes stores: cut at a character

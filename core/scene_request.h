@@ -1,10 +1,25 @@
 #pragma once
 // What the game's frame is asked to do next, by commands, keys and failures below it.
 #include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "core/save_buffer.h"
 
 // Error: a fatal data failure (reported) found where no caller can stop the program; it ends
 // with status 1.
 enum class ProgramEndRequest : uint8_t { None, End, Restart, Error };
+
+// What the scene does next: runs the game's frames, resets it to the beginning, or quits.
+enum class SceneState : uint8_t { Reset, Run, Quit };
+
+// A save the load command checked whole, applied by the scene once the frame's interpreters have
+// run, when no interpreter context that the load replaces is still in use.
+struct SaveLoadRequest {
+    int32_t slot = 0;  // becomes the game's last save slot
+    SaveBuffer body;   // the checked, unscrambled file, positioned at its first body record
+    bool operator==(const SaveLoadRequest&) const = default;
+};
 
 // A map transfer that waits for the frame; position in half tiles.
 struct MapTransferRequest {
@@ -13,15 +28,17 @@ struct MapTransferRequest {
     int x = 0;
     int y = 0;
     int direction = 0;  // the player's direction when the transfer was asked for
+    bool operator==(const MapTransferRequest&) const = default;
 };
 
 // The scene's requests, one value. Several can stand at once (a transfer with a screen-mode
 // change; an end always with the quit); each is taken where the frame honours it: the quit and
 // the reset by the frame loop, the end after every update step and once the game loop has ended,
 // the transfer in the frame's transfer step (or at its start while no map is loaded), the screen
-// mode after the update pass, the clearing of the screen when an applied save is taken in.
+// mode after the update pass, the load after the frame's interpreters, the clearing of the screen
+// when an applied save is taken in.
 struct SceneRequest {
-    int scene = 0;  // 1 runs, 0 resets to the beginning, -1 quits
+    SceneState scene = SceneState::Reset;
     // A command's request to end the program, carried out by the game once the interpreters have
     // stopped; no interpreter runs while one stands.
     ProgramEndRequest end = ProgramEndRequest::None;
@@ -30,21 +47,36 @@ struct SceneRequest {
     int screenMode = -1;
     int clearScreen = 0;  // the applied save clears the shown screen
     MapTransferRequest transfer;
+    std::optional<SaveLoadRequest> load;
+    // A save was loaded (or its replay started) in this frame: the rest of the frame's update
+    // pass, the remaining map events included, is skipped, until the loaded state is taken in.
+    uint8_t loadedThisFrame = 0;
 
-    bool Running() const { return scene == 1; }
-    bool Quitting() const { return scene == -1; }
-    bool Resetting() const { return scene == 0; }
-    bool Stopped() const { return scene <= 0; }  // a reset or a quit stands
+    bool Running() const { return scene == SceneState::Run; }
+    bool Quitting() const { return scene == SceneState::Quit; }
+    bool Resetting() const { return scene == SceneState::Reset; }
+    bool Stopped() const { return scene != SceneState::Run; }  // a reset or a quit stands
     bool Ending() const { return end != ProgramEndRequest::None; }
 
-    void Run() { scene = 1; }
-    void ResetGame() { scene = 0; }
-    void Quit() { scene = -1; }
+    void Run() { scene = SceneState::Run; }
+    void ResetGame() { scene = SceneState::Reset; }
+    void Quit() { scene = SceneState::Quit; }
     // Nothing more of the game runs; the program ends (or restarts) once the game loop has ended.
     void EndProgram(ProgramEndRequest kind) {
-        scene = -1;
+        scene = SceneState::Quit;
         end = kind;
     }
+
+    // The last load asked for in a frame is the one applied; the rest of the frame is skipped.
+    void Load(SaveLoadRequest request) {
+        load = std::move(request);
+        MarkLoaded();
+    }
+    std::optional<SaveLoadRequest> TakeLoad() { return std::exchange(load, std::nullopt); }
+    void MarkLoaded() { loadedThisFrame = 1; }
+    bool LoadedThisFrame() const { return loadedThisFrame != 0; }
+    // The loaded state is taken in: the frames run whole again.
+    void TakeLoaded() { loadedThisFrame = 0; }
     // A fatal failure (already reported) found where no caller can stop the program: nothing more
     // of the game runs, and it ends with status 1.
     void EndOnError() { EndProgram(ProgramEndRequest::Error); }
@@ -73,4 +105,5 @@ struct SceneRequest {
         transfer.pending = 0;
         return taken;
     }
+    bool operator==(const SceneRequest&) const = default;
 };

@@ -45,6 +45,7 @@ struct Tween {
     void Step() {
         if (CountDown()) start = target;
     }
+    bool operator==(const Tween&) const = default;
 };
 
 // How a record stores a change: each value's target and start together, or every target first;

@@ -36,6 +36,7 @@ struct CommonEvent {
 
     // Reads one event record at the data-file reader's cursor. False when it is unreadable.
     bool Read();
+    bool operator==(const CommonEvent&) const = default;
 };
 
 // Start types (low 4 bits of trigger).

@@ -17,13 +17,13 @@ struct DataState {
     // Set to 1 after each error report of the cell readers and writers; the run loop clears it.
     int databaseOutOfRangeFlag = 0;
 
-    // An empty variable database and no read past an end; the three databases point at each
-    // other again. The user and system databases and the common events are read again by the
-    // reset's reloads, not here.
+    // A fresh record that keeps what the reset's reloads read again (the user and system
+    // databases, the common events and their indices); the three databases point at each other.
     void Reset();
+    bool operator==(const DataState&) const = default;
 };
 
 extern DataState g_DataState;
 
-// Data's state and every layer's below it fresh, lowest first.
+// Data's state fresh, after the states its reset reads (none).
 void ResetThroughData();

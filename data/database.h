@@ -66,6 +66,7 @@ public:
     std::vector<DatabaseTypeDef> typeDefs;
 
     Database();
+    bool operator==(const Database&) const = default;
 
     // Loads DataFolderName + baseName + ".dat" and ".project". kLoadRead when both were read,
     // kLoadRefused when a file was refused, kLoadFatal when one is missing or broken (reported;

@@ -66,6 +66,7 @@ struct EventCommand {
     void Read();
     // The text at `i`, or an empty one: a command may carry fewer texts than it can use.
     std::string_view Text(size_t i) const { return i < texts.size() ? texts[i] : std::string_view(); }
+    bool operator==(const EventCommand&) const = default;
 };
 static_assert(sizeof(void*) != 8 || sizeof(EventCommand) == 64,
               "a load writes every command it reads: each byte more is paid on every one");

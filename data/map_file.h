@@ -18,6 +18,7 @@ struct MapSettings {
     int32_t eventCount = 0;
 
     MapSettings();
+    bool operator==(const MapSettings&) const = default;
 };
 
 // The bytes that close a page or an event: a few, kept inside the record.
@@ -41,6 +42,7 @@ struct EventPage {
     int32_t commandCount = 0;
     PageCommands commands;
     ExtraBytes extraBytes = ExtraBytes(3, 0);
+    bool operator==(const EventPage&) const = default;
 };
 
 struct MapEventDef {
@@ -54,6 +56,7 @@ struct MapEventDef {
     int32_t pageCount = 1;
     ExtraBytes extraBytes;
     std::vector<EventPage> pages = std::vector<EventPage>(1);
+    bool operator==(const MapEventDef&) const = default;
 };
 
 // One tile layer, indexed [x][y]. The cells lie column after column, as the file stores them,
@@ -91,6 +94,7 @@ struct MapData {
     // broken (reported either way): the map cannot be entered.
     [[nodiscard]] bool Load(const std::string& name);
     int FindEventIndex(int32_t eventId) const;
+    bool operator==(const MapData&) const = default;
 };
 
 // Header bytes of a map file before its settings: the int at 20 is not read; then the format byte.

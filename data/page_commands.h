@@ -51,6 +51,8 @@ public:
 
     // Whether the commands are still as the file stores them.
     bool Unread() const { return shared_ && shared_->file; }
+    // Pages are alike when their commands are, whether read yet or not.
+    bool operator==(const PageCommands& other) const { return List() == other.List(); }
 
 private:
     struct Shared {

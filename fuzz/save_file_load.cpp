@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     saveBytes.assign(data, data + size);
     g_SaveState.saveManager = SaveManager();
-    LoadSaveFile(0, false, false, "f.sav");
+    LoadSaveFile(0, false, "f.sav");
     // The buffer is given up on every path.
     if (!g_SaveBuffer.data.empty()) __builtin_trap();
     g_SaveBuffer.Release();

@@ -95,7 +95,7 @@ void GameScene::ApplyLoadedState() {
     messageWindow_.LoadWaitCursor();
     LoadIconList();
     g_CoreState.runtime.reloadMark = false;
-    g_CoreState.loadedThisFrame = 0;
+    g_CoreState.runtime.request.TakeLoaded();
 
     // Sound: the next play must not be taken for a repeat of the saved one.
     int bgm = g_CoreState.systemState.currentBgm;
@@ -192,7 +192,7 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         case UpdateStep::MainInterpreter: g_InterpreterState.mainInterpreter.Run(); break;
         case UpdateStep::ParallelCommonEvents: RunParallelCommonEvents(); break;
         case UpdateStep::EarlyEnd:
-            return g_CoreState.loadedThisFrame == 0 && !g_CoreState.runtime.reloadMark &&
+            return !g_CoreState.runtime.request.LoadedThisFrame() && !g_CoreState.runtime.reloadMark &&
                    !g_CoreState.runtime.request.Quitting();
         case UpdateStep::PlayerStep: g_WorldState.player.Update(true, false); break;
         case UpdateStep::PlayerStepAndMove: g_WorldState.player.Update(true, true); break;

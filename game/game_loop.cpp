@@ -159,7 +159,7 @@ void ResetGameObjects() {
     // before the next game reads them.
     FlushPendingSaveWrites();
     WaitForSaveWrites();
-    ResetThroughSave();
+    ResetEveryLayer();
 }
 
 void ReleaseGameGraphics(GameScene& scene) {

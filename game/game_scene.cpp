@@ -46,8 +46,6 @@ GameScene::GameScene() : clock(PlatformPacingClock()) {
     pacing.presentPending = false;
     g_MessageWindow = &messageWindow_;
     g_ChoiceWindow = &choiceWindow_;
-    sceneTable_[0] = nullptr;
-    sceneTable_[1] = &GameScene::RunFrameLoop;
 }
 
 GameScene::~GameScene() {
@@ -110,8 +108,8 @@ void GameScene::ReloadWindowImages() {
     SetMaskUse(false);
 }
 
-void GameScene::RunScene(int scene) {
-    if (scene == 1) (this->*sceneTable_[1])();
+void GameScene::RunScene(SceneState scene) {
+    if (scene == SceneState::Run) RunFrameLoop();
 }
 
 void GameScene::RunFrameLoop() {

@@ -6,6 +6,7 @@
 
 #include "game/draw_order_rows.h"
 #include "core/frame_pacing.h"
+#include "core/scene_request.h"
 #include "screen/message_windows.h"
 #include "world/map_drawing.h"
 
@@ -40,9 +41,9 @@ public:
     GameScene(const GameScene&) = delete;
     GameScene& operator=(const GameScene&) = delete;
 
-    // Runs the handler of the current scene value (0 does nothing, 1 the frame loop).
-    void RunScene(int scene);
-    // Scene 1: paced frames until the scene value changes or the window closes.
+    // Runs the frame loop while the scene runs; a reset or a quit does nothing here.
+    void RunScene(SceneState scene);
+    // Paced frames until the scene state changes or the window closes.
     void RunFrameLoop();
     void ReloadWindowImages();
     void InitMembers();
@@ -79,8 +80,6 @@ private:
     DrawOrderRows drawOrderRows_;
     MessageWindow messageWindow_;
     ChoiceWindow choiceWindow_;
-    using Handler = void (GameScene::*)();
-    Handler sceneTable_[2];
 };
 
 // Draws the text-entry field of a running string-input command (innermost child context).

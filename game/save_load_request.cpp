@@ -1,22 +1,20 @@
 #include "game/save_load_request.h"
 
-#include <utility>
+#include <optional>
 
-#include "commands/command_handlers.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
+#include "core/scene_request.h"
 #include "game/game_loop.h"
-#include "interpreter/interpreter_state.h"
-#include "interpreter/main_interpreter.h"
 #include "save/save_apply.h"
-#include "save/save_state.h"
+#include "screen/screen_transition.h"
 
 bool CarryOutSaveLoadRequest(GameScene& scene) {
-    if (!g_SaveState.saveLoadRequest) return false;
-    SaveLoadRequest request = std::move(*g_SaveState.saveLoadRequest);
-    g_SaveState.saveLoadRequest.reset();
-    ApplySaveLoad(request, [&scene] { ReleaseGameGraphics(scene); });
-    CmdExecuteTransition(g_InterpreterState.mainInterpreter);
-    g_CoreState.loadedThisFrame = 1;
+    SceneRequest& request = g_CoreState.runtime.request;
+    std::optional<SaveLoadRequest> load = request.TakeLoad();
+    if (!load) return false;
+    ApplySaveLoad(*load, [&scene] { ReleaseGameGraphics(scene); });
+    ExecuteTransition(g_CoreState.runtime);
+    request.MarkLoaded();
     return true;
 }

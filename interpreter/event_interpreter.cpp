@@ -227,3 +227,5 @@ void EventInterpreter::SetString(int32_t id, std::string text) {
     SetMapOverride(*this);
     g_InterpreterState.variables.SetString(id, nullptr, std::move(text));
 }
+
+SceneRequest& EventInterpreter::Request() { return g_CoreState.runtime.request; }

@@ -11,6 +11,7 @@
 
 struct CommonEvent;
 class Game_Character;
+struct SceneRequest;
 
 // Count of an endless loop on the loop stack.
 constexpr int32_t kEndlessLoopCount = 2000000000;
@@ -76,6 +77,10 @@ public:
     // Starts `commands` from line 0 (a list already held elsewhere is pointed at, not copied).
     void StartList(std::vector<EventCommand>* commands);
 
+    // Where a command hands back what only the game may carry out once the frame's interpreters
+    // have run (a load, a reset, the program's end, a transfer): the scene's one request value.
+    SceneRequest& Request();
+
     // Command-side variable access: relative IDs are made absolute for this context.
     int32_t ReadValue(int32_t id);
     std::string ReadString(int32_t id);
@@ -92,6 +97,7 @@ public:
 
     // The branch slot of an indent; malformed negative indents share slot 0.
     int32_t& BranchSlot(int indent) { return branchSlots[indent < 0 ? 0 : indent]; }
+    bool operator==(const EventInterpreter&) const = default;
 
 private:
     void CopyFrom(const EventInterpreter& other);

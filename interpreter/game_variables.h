@@ -91,6 +91,7 @@ struct Game_Variables {
     // System value n (0-146) of this store's state record and the live game.
     int32_t GetSystemValue(int n);
     void SetSystemValue(int n, int32_t value);
+    bool operator==(const Game_Variables&) const = default;
 
 private:
     int32_t ReadDatabaseNumber(int32_t id, Database* database);

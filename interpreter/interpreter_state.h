@@ -10,11 +10,12 @@ struct InterpreterState {
     // Not part of a save; rebuilt together with the game-wide state record.
     EventInterpreter mainInterpreter = FreshMainInterpreter();
 
-    // A fresh variable store, pointing at the core's state record, and a fresh main context.
+    // A fresh record whose store is sized for the game's common events.
     void Reset();
+    bool operator==(const InterpreterState&) const = default;
 };
 
 extern InterpreterState g_InterpreterState;
 
-// Interpreter's state and every layer's below it fresh, lowest first.
+// Interpreter's state fresh, after the states its reset reads (core, data).
 void ResetThroughInterpreter();

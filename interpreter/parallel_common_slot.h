@@ -11,4 +11,5 @@ struct ParallelCommonSlot {
     std::vector<EventInterpreter> interpreters;
 
     void Refresh();
+    bool operator==(const ParallelCommonSlot&) const = default;
 };

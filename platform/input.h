@@ -58,6 +58,7 @@ struct PadState {
     uint8_t controllerButtons[16] = {};
     int leftTrigger = 0, rightTrigger = 0;
     int16_t leftStickX = 0, leftStickY = 0, rightStickX = 0, rightStickY = 0;
+    bool operator==(const PadState&) const = default;
 };
 
 int GetPadCount();

@@ -28,6 +28,7 @@ public:
         if (handle_ != -1) DeleteImage(handle_);
         handle_ = handle;
     }
+    bool operator==(const OwnedImage&) const = default;
 
 private:
     int handle_ = -1;

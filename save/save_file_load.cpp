@@ -106,7 +106,13 @@ bool ReadSaveHeader() {
     return false;
 }
 
-bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::string& prefixOrName) {
+namespace {
+
+// With `load` the file is checked whole for a load into the running game and handed there;
+// otherwise it is read into its cached slot.
+bool ReadSaveFile(int32_t slotNumber, std::optional<SaveLoadRequest>* load, bool startReplay,
+                  const std::string& prefixOrName) {
+    const bool apply = load != nullptr;
     SaveManager& manager = g_SaveState.saveManager;
     const SaveFilePath path = MakeSaveFilePath(slotNumber, prefixOrName);
     if (!apply && !startReplay) {
@@ -180,10 +186,22 @@ bool LoadSaveFile(int32_t slotNumber, bool apply, bool startReplay, const std::s
             return RefuseBrokenFile(slot, path.fullPath, BrokenCase::B);
         // Read again into the running game once no interpreter context is in use.
         checked.position = bodyStart;
-        g_SaveState.saveLoadRequest = SaveLoadRequest{slotNumber, std::move(checked)};
+        *load = SaveLoadRequest{slotNumber, std::move(checked)};
         return true;
     }
     manager.loaded[path.key] = 1;
     if (startReplay) StartReplay(slot);
     return true;
+}
+
+}  // namespace
+
+bool LoadSaveFile(int32_t slot, bool startReplay, const std::string& prefixOrName) {
+    return ReadSaveFile(slot, nullptr, startReplay, prefixOrName);
+}
+
+std::optional<SaveLoadRequest> CheckSaveForLoad(int32_t slot, const std::string& prefixOrName) {
+    std::optional<SaveLoadRequest> load;
+    ReadSaveFile(slot, &load, false, prefixOrName);
+    return load;
 }

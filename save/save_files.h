@@ -1,8 +1,11 @@
 #pragma once
 // Writing a save slot to its file and loading a file into its slot.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/scene_request.h"
 
 // Who writes, which decides the last line of a failure report.
 enum class SaveWriteMode { SaveCommand = 1, FrameEndFlush = 2 };
@@ -18,9 +21,12 @@ bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot)
 // Reads a save into its cached slot, answered from the cache when it holds the file. With
 // `startReplay` the game then restarts and plays the file's input recording. A damaged file is
 // renamed aside (".broken", ".anotherGame") and reported; the result says whether the file
-// was read and accepted. With `apply` the file is checked whole, the running game untouched,
-// and left as the request the scene applies after the frame's interpreters (save_apply.h).
-bool LoadSaveFile(int32_t slot, bool apply, bool startReplay, const std::string& prefixOrName);
+// was read and accepted.
+bool LoadSaveFile(int32_t slot, bool startReplay, const std::string& prefixOrName);
+// Checks a save whole for a load into the running game, which stays untouched, as LoadSaveFile
+// reads it: the load the scene applies after the frame's interpreters (save_apply.h), or none
+// when the file is refused.
+std::optional<SaveLoadRequest> CheckSaveForLoad(int32_t slot, const std::string& prefixOrName);
 // Reads the header at the buffer's position; false for a short header, another game's save or
 // a newer program's (those two are renamed aside and reported).
 bool ReadSaveHeader();

@@ -35,4 +35,5 @@ struct SaveManager {
     bool IsMissing(const std::string& key) const;
     // Drops every slot and the loaded and missing flags; pending writes stay.
     void Clear();
+    bool operator==(const SaveManager&) const = default;
 };

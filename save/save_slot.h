@@ -29,4 +29,5 @@ struct SaveSlot {
     void ResetRecords();
     // Points the store at this slot's own state record.
     void Relink() { variables.systemState = &state; }
+    bool operator==(const SaveSlot&) const = default;
 };

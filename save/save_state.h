@@ -1,21 +1,20 @@
 #pragma once
-// The saves' per-game state: the cached save slots and a load the game asked for.
-#include <optional>
-
-#include "save/save_apply.h"
+// The saves' per-game state: the cached save slots.
 #include "save/save_manager.h"
 
 struct SaveState {
     SaveManager saveManager;
-    // A load asked for by the game, applied by the scene between frames.
-    std::optional<SaveLoadRequest> saveLoadRequest;
 
-    // No cached slot and no load asked for. Pending writes into saves are flushed before any
+    // No cached slot. Pending writes into saves are flushed before any
     // layer's state goes (see ResetGameObjects), not here.
     void Reset();
+    bool operator==(const SaveState&) const = default;
 };
 
 extern SaveState g_SaveState;
 
-// Save's state and every layer's below it fresh, lowest first.
+// Save's state fresh, after the states its reset reads (none).
 void ResetThroughSave();
+// Every layer's state fresh, lowest first (each after the states its reset reads): what a
+// reset of the game renews.
+void ResetEveryLayer();

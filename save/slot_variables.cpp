@@ -21,7 +21,7 @@ bool IsRunningEventCommonSelfId(int32_t id) { return id >= 1600000 && id <= 1699
 
 // The slot of a readable save, or null.
 SaveSlot* LoadedSlot(int32_t slot, const std::string& prefixOrName) {
-    if (!LoadSaveFile(slot, false, false, prefixOrName)) return nullptr;
+    if (!LoadSaveFile(slot, false, prefixOrName)) return nullptr;
     return &g_SaveState.saveManager.Slot(MakeSaveFilePath(slot, prefixOrName).key);
 }
 
@@ -42,7 +42,7 @@ void WriteIntoSlot(int32_t slot, const std::string& prefixOrName, const std::fun
     SaveManager& manager = g_SaveState.saveManager;
     const SaveFilePath path = MakeSaveFilePath(slot, prefixOrName);
     const bool wasLoaded = manager.IsLoaded(path.key);
-    LoadSaveFile(slot, false, false, prefixOrName);
+    LoadSaveFile(slot, false, prefixOrName);
     SaveSlot& target = manager.Slot(path.key);
     if (!manager.IsLoaded(path.key)) target.ResetRecords();
     if (!wasLoaded) PrepareFile(path.fullPath);

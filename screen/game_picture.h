@@ -83,6 +83,7 @@ struct PictureEffects {
     Tween<int, 2> zoomFactor{{100, 100}, {100, 100}};
     Tween<int> angleOffset;
     Tween<int> opacityOffset;
+    bool operator==(const PictureEffects&) const = default;
 };
 
 // Where a picture lies this frame, in game pixels, and how it is drawn there.
@@ -222,6 +223,7 @@ struct Game_Picture {
     void AdvanceMovie();
     // True when (x, y) in game pixels lies on the picture as last placed.
     bool ContainsPoint(int x, int y);
+    bool operator==(const Game_Picture&) const = default;
 
 private:
     void AddPictureFilter(std::vector<int> entry);

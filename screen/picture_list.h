@@ -23,6 +23,7 @@ struct Game_PictureList {
     // images of the pictures it held and loading those of the pictures read).
     bool WriteSave();
     bool ReadSave(bool live);
+    bool operator==(const Game_PictureList&) const = default;
 };
 
 // Position of the first picture numbered at least `number`; the list length when none is.

@@ -1,12 +1,8 @@
 #include "screen/screen_state.h"
 
-#include "sound/sound_state.h"
-
 ScreenState g_ScreenState;
 
-void ScreenState::Reset() { pictureList = Game_PictureList(); }
+void ScreenState::Reset() { *this = ScreenState(); }
 
-void ResetThroughScreen() {
-    ResetThroughSound();
-    g_ScreenState.Reset();
-}
+// The pictures' reset reads no other layer's state.
+void ResetThroughScreen() { g_ScreenState.Reset(); }

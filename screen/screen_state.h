@@ -8,9 +8,10 @@ struct ScreenState {
     // No pictures. The graphics of the game before are released apart (ReleaseGameGraphics),
     // also when a save is loaded.
     void Reset();
+    bool operator==(const ScreenState&) const = default;
 };
 
 extern ScreenState g_ScreenState;
 
-// Screen's state and every layer's below it fresh, lowest first.
+// Screen's state fresh, after the states its reset reads (none).
 void ResetThroughScreen();

@@ -8,6 +8,35 @@
 #include "data/database.h"
 #include "platform/graphics.h"
 
+void CaptureTransitionScreen(TransitionState& transition) {
+    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, transition.screen);
+}
+
+void StartTransition(TransitionState& transition) {
+    TransitionState& r = transition;
+    r.prepared = 0;
+    r.running = 1;
+    r.countdown = r.frames;
+    if (r.wipeImageInUse != r.loadedWipeImage) {
+        if (r.wipeImageInUse > 0) DeleteImage(r.wipeImageInUse);
+    }
+    r.fadeMode = r.plainFade;
+    r.wipeImageInUse = r.loadedWipeImage;
+    r.countdown2 = r.frames;
+    r.total = r.frames;
+}
+
+bool ExecuteTransition(Game_Runtime& runtime) {
+    TransitionState& transition = runtime.transition;
+    if (transition.prepared == 0 && runtime.windowOpen == 0 && transition.running == 0) {
+        transition.prepared = 1;
+        CaptureTransitionScreen(transition);
+    }
+    if (transition.running != 0) return false;
+    StartTransition(transition);
+    return true;
+}
+
 void MakeTransitionScreens(Game_Runtime& runtime) {
     if (runtime.transition.screen > 0) DeleteImage(runtime.transition.screen);
     if (runtime.hiddenMapScreen > 0) DeleteImage(runtime.hiddenMapScreen);

@@ -59,6 +59,7 @@ struct TextObject {
     bool FullyRevealed() const;
     // One update of the reveal (owners call it once per frame).
     void AdvanceReveal();
+    bool operator==(const TextObject&) const = default;
 };
 
 // The legal font size for a requested size.

@@ -16,6 +16,7 @@ struct SeQueueEntry {
     int handle = 0;  // -1: a delayed stop
     int delay = 0;   // frames to the start; -1 once started
     int tag = 0;     // 0 plays the loaded handle itself; any other a duplicate, and names a group
+    bool operator==(const SeQueueEntry&) const = default;
 };
 
 // One music channel, BGM or BGS: what plays, what fades out behind it, and the fade between them.
@@ -82,6 +83,7 @@ struct SoundManager {
     void StopSE(int tag);
     void UpdateFade();
     int PlayByFileName(int kind, int fade, int loop, int volume, int pitch, int start, std::string text);
+    bool operator==(const SoundManager&) const = default;
 
 private:
     void PlayBgm(int index, int fade, int start);

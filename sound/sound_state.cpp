@@ -1,6 +1,7 @@
 #include "sound/sound_state.h"
 
-#include "world/world_state.h"
+#include "core/core_state.h"
+#include "data/data_state.h"
 
 #include "platform/sound.h"
 
@@ -10,12 +11,14 @@ void SoundState::Reset() {
     for (int kind = 0; kind < 3; ++kind) soundManager.Play(kind, -1, 0, 0, -1);
     for (int i = 0; i < 3; ++i) soundManager.UpdateFade();
     DeleteAllSounds();
-    soundManager = SoundManager();
+    *this = SoundState();
     soundManager.ResizeTables();
     soundManager.UpdateFade();
 }
 
+// The tables are sized from the system database; the fades read the core's volumes.
 void ResetThroughSound() {
-    ResetThroughWorld();
+    ResetThroughCore();
+    ResetThroughData();
     g_SoundState.Reset();
 }

@@ -13,11 +13,12 @@ struct SoundState {
     SoundManager soundManager;
 
     // Stops the music, the background sound and the sound effects with their fades settled,
-    // releases every loaded sound and starts a fresh sound manager.
+    // releases every loaded sound and starts a fresh record, its tables sized for the game.
     void Reset();
+    bool operator==(const SoundState&) const = default;
 };
 
 extern SoundState g_SoundState;
 
-// Sound's state and every layer's below it fresh, lowest first.
+// Sound's state fresh, after the states its reset reads (core, data).
 void ResetThroughSound();

@@ -106,6 +106,7 @@ struct CurrentMap {
     const std::vector<int32_t>& EventsInColumn(int32_t x);
     // The event whose definition has `eventId`, or null.
     Game_Event* FindEvent(int32_t eventId);
+    bool operator==(const CurrentMap&) const = default;
 };
 
 // Marks a run of the current map's events or parallel common events (see runDepth).

@@ -103,7 +103,7 @@ bool EventInterpreter::RunChildren() {
     EventInterpreter& child = children.front();
     child.parent = this;
     child.Run();
-    if (g_CoreState.loadedThisFrame || g_CoreState.runtime.request.Stopped()) return true;
+    if (g_CoreState.runtime.request.LoadedThisFrame() || g_CoreState.runtime.request.Stopped()) return true;
     if (children.front().list == nullptr) {
         if (returnDestination != 0) {
             int slot = returnSource % 100;
@@ -207,7 +207,7 @@ void ReportCommandOutOfMemory() {
 }  // namespace
 
 void EventInterpreter::Run() {
-    if (g_CoreState.loadedThisFrame) return;
+    if (g_CoreState.runtime.request.LoadedThisFrame()) return;
     // The report names the callers through this pointer: it must never outlive the context,
     // which a caller frees when its child ends and a map change frees with its events.
     struct RestoreRunning {
@@ -250,7 +250,7 @@ void EventInterpreter::Run() {
                          "", "");
             g_DataState.databaseOutOfRangeFlag = 0;
         }
-        if (g_CoreState.loadedThisFrame) return;
+        if (g_CoreState.runtime.request.LoadedThisFrame()) return;
         ++line;
     }
 }

@@ -164,6 +164,7 @@ public:
 
     // The cell changes only here, so that the map's index of event cells stays true.
     void SetCell(int32_t newX, int32_t newY);
+    bool operator==(const Game_Character&) const = default;
 
 protected:
     void StepStraight(int dir, bool turnFirst);

@@ -34,6 +34,9 @@ private:
     void TryStep(int dir);
     bool InputAllowed() const;
     void WrapOnLoopingMap();
+
+public:
+    bool operator==(const Game_Player&) const = default;
 };
 
 // The longest move history kept: followers read at most spacing x 5 entries back.

@@ -85,7 +85,7 @@ void CurrentMap::Update() {
         for (size_t i = 0; i < events.size(); ++i) {
             events[i].Update();
             // A load by the event's interpreter: the rest of this update is the old map's.
-            if (g_CoreState.loadedThisFrame) return;
+            if (g_CoreState.runtime.request.LoadedThisFrame()) return;
         }
     }
     frameCounter = (frameCounter + 1) % 2400000;

@@ -1,15 +1,13 @@
 #include "world/world_state.h"
 
-#include "interpreter/interpreter_state.h"
+#include "core/core_state.h"
 
 WorldState g_WorldState;
 
-void WorldState::Reset() {
-    player = Game_Player();
-    currentMap = CurrentMap();
-}
+void WorldState::Reset() { *this = WorldState(); }
 
+// The player is built from the core's state record.
 void ResetThroughWorld() {
-    ResetThroughInterpreter();
+    ResetThroughCore();
     g_WorldState.Reset();
 }

@@ -7,12 +7,13 @@ struct WorldState {
     Game_Player player;
     CurrentMap currentMap;
 
-    // A fresh player, built from the core's fresh state record, and no map; the map's tilesets
-    // are read again by the reset's reloads.
+    // A fresh player, built from the core's state record, and no map; the map's tilesets are
+    // read again by the reset's reloads.
     void Reset();
+    bool operator==(const WorldState&) const = default;
 };
 
 extern WorldState g_WorldState;
 
-// World's state and every layer's below it fresh, lowest first.
+// World's state fresh, after the states its reset reads (core).
 void ResetThroughWorld();

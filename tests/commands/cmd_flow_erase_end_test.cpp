@@ -135,7 +135,7 @@ TEST_F(EndGameTest, StopsTheListAndRequestsTheEnd) {
     EventInterpreter context;
     Start(context, {Op(Var(1), 1, 0, 0, 0), Cmd(kCodeEndGame), Op(Var(1), 2, 0, 0, 0)});
     Frame(context);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
     EXPECT_EQ(g_CoreState.runtime.request.end, ProgramEndRequest::End);
     EXPECT_EQ(context.list, nullptr);
     EXPECT_EQ(Get(1), 1);

@@ -127,7 +127,7 @@ TEST_F(MessageCommandTest, CancelCodes) {
     };
     for (Case c : {Case{1, -1}, Case{0, -2}, Case{3, 1}}) {
         g_CoreState.runtime = Game_Runtime();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         EventInterpreter context;
         Start(context, {Choices(2, c.cancelCode, {"x", "y"})});
         Frame(context);
@@ -167,7 +167,7 @@ TEST_F(MessageCommandTest, ChoiceWithOnlyEmptyTextsGoesOnAtOnce) {
 TEST_F(MessageCommandTest, ForcedCloseDecidesTheCursorOrOneHundred) {
     for (int options : {0, 4}) {
         g_CoreState.runtime = Game_Runtime();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         EventInterpreter context;
         Start(context, {Choices(2, 0, {"x", "y"}, options)});
         Frame(context);

@@ -315,7 +315,7 @@ TEST_F(SystemOperationTest, RestartStopsTheListAndRequestsIt) {
     Start(context, {Cmd(kCodeSystemOperation, {14}, 0, {""}), Op(Var(90), 1, 0, 0, 0)});
     Set(90, 0);
     Frame(context);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
     EXPECT_EQ(g_CoreState.runtime.request.end, ProgramEndRequest::Restart);
     EXPECT_EQ(Get(90), 0);
 }

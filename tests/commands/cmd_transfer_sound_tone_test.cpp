@@ -130,7 +130,7 @@ TEST_F(TransferSoundToneTest, TransitionModesCaptureOnlyWhenTheScreenIsFree) {
     Run({Cmd(kCodeTransferCharacter, {-1, 1, 1, 2, kTransition})});
     EXPECT_EQ(g_CoreState.runtime.transition.running, 0);  // a message is open: nothing captured
     g_CoreState.runtime = Game_Runtime();
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     g_CoreState.runtime.transition.frames = 30;
     g_CoreState.runtime.transition.loadedWipeImage = -1;
     g_CoreState.runtime.transition.wipeImageInUse = -1;

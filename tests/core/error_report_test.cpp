@@ -36,7 +36,7 @@ protected:
         g_UiLanguage = 0;
         SetGameCharset(0);
         ResetThroughCore();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         g_DebugText.clear();
         g_DebugTextChanged = 1;
         g_CoreState.runningInterpreter = nullptr;
@@ -69,14 +69,14 @@ TEST_F(ErrorReportTest, LogsThreeLinesAndASeparatorWithoutTheGameFolder) {
     ShowErrorBox(true, "second\nline", "", "");
     EXPECT_EQ(Log(), "Data/Picture/x.png\r\nsee " + inFolder + "\r\nSave/\r\n" + kSeparator +
                          "second\r\nline\r\n\r\n\r\n" + kSeparator);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
 }
 
 TEST_F(ErrorReportTest, SilentDuringResetAndOutsideTheRunningScene) {
     struct Case {
-        int scene;
+        SceneState scene;
         bool reloadMark;
-    } cases[] = {{0, false}, {-1, false}, {-3, false}, {1, true}};
+    } cases[] = {{SceneState::Reset, false}, {SceneState::Quit, false}, {SceneState::Run, true}};
     for (const Case& c : cases) {
         g_CoreState.runtime.request.scene = c.scene;
         g_CoreState.runtime.reloadMark = c.reloadMark;
@@ -144,7 +144,7 @@ TEST_F(ErrorReportTest, ReportWhileTheWindowClosesIsLoggedButNotShown) {
     ShowErrorBox(false, "a", "b", "c");
     EXPECT_EQ(Log(), std::string("a\r\nb\r\nc\r\n") + kSeparator);
     EXPECT_EQ(g_CoreState.runtime.commandCounter, kFrameCommandBudget);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
     EXPECT_EQ(g_DebugText, "");
 }
 
@@ -288,13 +288,13 @@ TEST(ErrorReportUnderADisplay, EndsOnceDrawnWhenThereIsNoWindowToConfirmIn) {
         [&] {
             g_ExeFolder = game.path().string() + "/";
             ResetThroughCore();
-            g_CoreState.runtime.request.scene = 1;
+            g_CoreState.runtime.request.scene = SceneState::Run;
             ASSERT_EQ(StartGraphics(640, 480), 0);
             ASSERT_FALSE(IsHeadless());
             ASSERT_FALSE(IsPlatformStarted());
             ShowErrorBox(false, "a", "b", "c");
             EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), std::string("a\r\nb\r\nc\r\n") + kSeparator);
-            EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+            EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
             ShutdownGraphics();
         },
         30);

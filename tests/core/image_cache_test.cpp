@@ -30,7 +30,7 @@ protected:
         g_UiLanguage = 0;
         g_IsTestPlay = 0;
         ResetThroughCore();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         ASSERT_EQ(StartPlatform(), 0);
     }
     void TearDown() override {
@@ -191,11 +191,11 @@ TEST_F(ImageCacheTest, FilesThatGiveNoImageAreReportedAndNotCached) {
         EXPECT_EQ(g_GraphicCache.names.count(c.name), 0u);
     }
     // No handle is left behind (the report itself is silenced for the count).
-    g_CoreState.runtime.request.scene = 0;
+    g_CoreState.runtime.request.scene = SceneState::Reset;
     const int baseline = CountImageHandles();
     for (const Case& c : cases) EXPECT_FALSE(LoadGraphicFile(1, 1, 0, c.name, c.maxPixels));
     EXPECT_EQ(CountImageHandles(), baseline);
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     // A name whose lines outgrow any fixed text is reported whole.
     const std::string longName(2000, 'n');
     ClearLog();

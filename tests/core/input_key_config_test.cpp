@@ -72,7 +72,7 @@ TEST_F(InputKeyConfigTest, SettingAKeyAnotherSlotHoldsSwapsThem) {
 }
 
 TEST_F(InputKeyConfigTest, OutOfRangeCodesAreRefusedAndReportedInTestPlayOnly) {
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     ASSERT_EQ(StartPlatform(), 0);
     struct Case {
         int code;

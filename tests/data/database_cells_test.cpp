@@ -51,11 +51,11 @@ std::string ReportOf(const std::function<void()>& action) {
     TempFolder folder;
     std::string savedExeFolder = g_ExeFolder;
     g_ExeFolder = folder.path().string() + "/";
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     g_CoreState.runtime.lastErrorText.clear();
     action();
     ShutdownGraphics();  // the report drew into the back screen
-    g_CoreState.runtime.request.scene = 0;
+    g_CoreState.runtime.request.scene = SceneState::Reset;
     g_ExeFolder = savedExeFolder;
     return g_CoreState.runtime.lastErrorText;
 }

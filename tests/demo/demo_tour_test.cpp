@@ -162,7 +162,7 @@ protected:
         game_->scene->Frame();
         AdvanceSoundFrame();
         ++frames_;
-        if (g_CoreState.runtime.request.scene == 0) {
+        if (g_CoreState.runtime.request.Resetting()) {
             ++resets_;
             ASSERT_TRUE(Start());
         }

@@ -241,7 +241,7 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
                   "\r\nC:\x01\x02\x01"
                   "dir\nlast";
     // The notice is the game's own report, shown while the game runs.
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     testing::internal::CaptureStderr();
     // A click beside the button does nothing.
     ASSERT_TRUE(InjectSideWindowClick(kDebugSaveButtonBox.x1 - 3, kDebugSaveButtonBox.y1 + 5));
@@ -275,7 +275,7 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     g_ExeFolder = savedExeFolder;
     EXPECT_NE(failed.find(TranslateMessageUtf8(L"書き込みエラー")), std::string::npos) << failed;
     EXPECT_FALSE(std::filesystem::exists(blocked.path() / "Game_ErrorLog.txt")) << "no report of a saved log";
-    g_CoreState.runtime.request.scene = 0;
+    g_CoreState.runtime.request.scene = SceneState::Reset;
 }
 
 TEST_F(DebugWindow, HookFollowsMaximiseAndRestore) {

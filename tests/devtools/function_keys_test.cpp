@@ -32,7 +32,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
         g_CoreState.runtime = Game_Runtime();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         ApplyFrameSkip(0);
         ResetInputState();
         g_ScreenShotEnabled = g_F12ResetEnabled = 1;
@@ -107,13 +107,13 @@ TEST_F(FunctionKeys, F8SwapsTheTitleFormsAndF12ResetsUnlessSwitchedOff) {
         {"option byte 26 off", 1, 0, false},
     };
     for (const auto& c : cases) {
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         g_CoreState.runtime.reloadMark = false;
         g_ResetHistory = 0;
         g_F12ResetEnabled = c.iniFlag;
         g_GameInfo.Options[26] = static_cast<uint8_t>(c.option);
         Press(kF12);
-        EXPECT_EQ(g_CoreState.runtime.request.scene, c.resets ? 0 : 1) << c.what;
+        EXPECT_EQ(g_CoreState.runtime.request.scene, c.resets ? SceneState::Reset : SceneState::Run) << c.what;
         EXPECT_EQ(g_ResetHistory, c.resets ? 1 : 0) << c.what;
         EXPECT_EQ(g_CoreState.runtime.reloadMark, c.resets) << c.what;
     }

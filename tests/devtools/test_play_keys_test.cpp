@@ -46,7 +46,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_GameInfo.SetDefaults();
         g_CoreState.runtime = Game_Runtime();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         ResetInputState();
         g_IsTestPlay = 1;
         g_WindowMode = 1;
@@ -93,14 +93,15 @@ protected:
         }
         ProcessMessages();
         UpdateInput();
-        g_CoreState.runtime.request.scene = 1;  // the closed window ended the screen; the game goes on for the next key
+        // The closed window ended the screen; the game goes on for the next key.
+        g_CoreState.runtime.request.scene = SceneState::Run;
     }
     // The page a screen shows when called directly.
     std::vector<uint32_t> PageOf(void (*show)()) {
         DrawGameFrame();
         g_shownPages.clear();
         show();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         EXPECT_EQ(g_shownPages.size(), 1u);
         const std::vector<uint32_t> page = g_shownPages.empty() ? std::vector<uint32_t>() : g_shownPages[0];
         g_shownPages.clear();
@@ -172,7 +173,7 @@ TEST_F(TestPlayKeys, ShiftF11InTestPlaySwitchesFullScreenAndReloadsNothing) {
     EXPECT_EQ(g_screenReloads, 1);
     EXPECT_FALSE(g_CoreState.runtime.reloadMark) << "no data read again";
     EXPECT_EQ(g_CoreState.runtime.request.clearScreen, 0);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
 
     // Outside test play the game's switch decides, and Shift changes nothing.
     g_IsTestPlay = 0;

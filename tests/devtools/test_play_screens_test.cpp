@@ -78,7 +78,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
         g_IsTestPlay = 1;
         g_CoreState.runtime = Game_Runtime();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         ResetInputState();
         savedLanguage_ = g_UiLanguage;
         g_UiLanguage = 0;
@@ -141,7 +141,7 @@ TEST_F(TestPlayScreens, VariableViewerPagesThenClosesOnTheLastStep) {
     g_onPage = {[](int) { PressSoon(kEnter); }, [](int) { PressSoon(kEnter); }};
     ShowVariableViewer(true);
     ASSERT_EQ(g_pages, 2);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
     for (int page = 0; page < 2; ++page) {
         ASSERT_NO_FATAL_FAILURE(
             ExpectPageMatches(page, "devtools/reference/variable_viewer_" + std::to_string(page + 1) + ".png"));
@@ -175,14 +175,14 @@ TEST_F(TestPlayScreens, WindowClosingEndsTheScreens) {
     FillVariables();
     g_onPage = {[](int) { InjectWindowCloseEvent(); }};
     ShowVariableViewer(true);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
     EXPECT_EQ(g_pages, 1);
 
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     g_pages = 0;
     g_ScreenState.pictureList.pictures.resize(3);
     ShowPictureDetailList();
-    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
     EXPECT_EQ(g_pages, 1);
 }
 
@@ -357,7 +357,7 @@ TEST_F(TestPlayScreens, ThousandsOfPicturesDrawOnlyOnePage) {
     g_onPage = {[](int) { PressSoon(kLeftCtrl); }};
     ShowPictureDetailList();
     EXPECT_EQ(g_pages, 1);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
 }
 
 }  // namespace

@@ -295,10 +295,11 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
         g_ScreenShotEnabled = g_F12ResetEnabled = 1;
         const struct {
             int answer;
-            int scene, titleMode;
-        } cases[] = {{kEscape, 1, -10}, {kF12, 0, 0}};
+            SceneState scene;
+            int titleMode;
+        } cases[] = {{kEscape, SceneState::Run, -10}, {kF12, SceneState::Reset, 0}};
         for (const auto& c : cases) {
-            g_CoreState.runtime.request.scene = 1;
+            g_CoreState.runtime.request.scene = SceneState::Run;
             g_CoreState.runtime.windowTitleMode = 0;
             ResetInputState();
             Settle();

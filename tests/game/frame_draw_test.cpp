@@ -189,7 +189,7 @@ TEST_F(FrameDraw, UndrawnPassLeavesTheScreenAndStillUpdates) {
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, elapsed + 1);
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 0);
     // A quit during the map update ends the frame at once.
-    g_CoreState.runtime.request.scene = -1;
+    g_CoreState.runtime.request.scene = SceneState::Quit;
     scene_->Frame();
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 0);
 }

@@ -56,7 +56,7 @@ protected:
 TEST_F(FrameLoop, HoldsSixtyFramesPerSecondAndCountsPlayTime) {
     end_ = us_ + 2200000;
     scene_->RunFrameLoop();
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);  // left through the closed window
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);  // left through the closed window
     EXPECT_EQ(g_CoreState.systemState.playSeconds, 2);
     EXPECT_GE(g_CoreState.systemState.measuredFrameRate, 58);
     EXPECT_LE(g_CoreState.systemState.measuredFrameRate, 61);
@@ -71,15 +71,15 @@ TEST_F(FrameLoop, ReplayStopResetsTheGame) {
     g_ReplayPlaying = 1;
     g_ReplayStopRequested = 1;
     scene_->RunFrameLoop();
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Reset);
     EXPECT_EQ(g_ReplayPlaying, 0);
     EXPECT_EQ(g_ReplayStopRequested, 0);
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 0);  // no frame ran
 }
 
 TEST_F(FrameLoop, SceneChangeEndsTheLoopAfterOneFrame) {
-    for (int scene : {0, -1}) {
-        SCOPED_TRACE(scene);
+    for (SceneState scene : {SceneState::Reset, SceneState::Quit}) {
+        SCOPED_TRACE(static_cast<int>(scene));
         end_ = us_ + 1000000;
         g_CoreState.systemState.elapsedFrames = 0;
         g_CoreState.runtime.request.scene = scene;
@@ -101,7 +101,7 @@ TEST_F(FrameLoop, ReturnToTitleDuringAFrameEndsTheLoopAfterThatWholeFrame) {
     g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 4;
     ClearDrawTarget(0x0000FF);
     scene_->RunFrameLoop();
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Reset);
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 1);
     EXPECT_LT(us_, end_);                                  // returned by itself after one frame
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 3);  // a reset, unlike a quit, lets the frame finish

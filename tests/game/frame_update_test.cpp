@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override {
         scene_.reset();
-        g_CoreState.loadedThisFrame = 0;
+        g_CoreState.runtime.request.loadedThisFrame = 0;
         g_DataState.commonEvents.clear();
         g_DataState.systemDatabase = savedDatabase_;
         EndFreshFrame();
@@ -89,7 +89,7 @@ TEST_F(FrameUpdate, AStartMapThatCannotBeLoadedEndsTheGame) {
     g_CoreState.runtime.request.transfer.map = 6;
     scene_->Frame();
     EXPECT_EQ(g_WorldState.currentMap.mapId, 6);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
     EXPECT_EQ(g_WorldState.currentMap.loadFailed, 1);
     EXPECT_EQ(g_CoreState.systemState.elapsedFrames, 0);
 }
@@ -98,13 +98,13 @@ TEST_F(FrameUpdate, SkipRestOfFrameEndsTheUpdatePassAndNothingIsDrawn) {
     g_CoreState.runtime.transition.countdown = 5;
     g_CoreState.systemState.toneFramesLeft = g_CoreState.systemState.toneFramesTotal = 3;
     ClearDrawTarget(0x0000FF);
-    g_CoreState.loadedThisFrame = 1;
+    g_CoreState.runtime.request.loadedThisFrame = 1;
     scene_->pacing.drawThisFrame = true;
     scene_->Frame();
     EXPECT_EQ(g_CoreState.runtime.transition.countdown, 5);
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 3);
     EXPECT_EQ(GetImagePixel(GetBackScreen(), 0, 0) & 0xFFFFFF, 0x0000FFu);
-    g_CoreState.loadedThisFrame = 0;
+    g_CoreState.runtime.request.loadedThisFrame = 0;
     scene_->Frame();
     EXPECT_EQ(g_CoreState.runtime.transition.countdown, 4);
     EXPECT_EQ(g_CoreState.systemState.toneFramesLeft, 2);
@@ -130,10 +130,10 @@ TEST_F(FrameUpdate, LoadedSaveRestoresSoundPlayedByFileName) {
     g_CoreState.systemState.bgmPlayValues[2] = 5;
     g_CoreState.systemState.currentBgs = -3;  // by file name, but the name was lost: nothing to restore
     g_CoreState.runtime.reloadMark = true;
-    g_CoreState.loadedThisFrame = 1;
+    g_CoreState.runtime.request.loadedThisFrame = 1;
     scene_->Frame();
     EXPECT_FALSE(g_CoreState.runtime.reloadMark);
-    EXPECT_EQ(g_CoreState.loadedThisFrame, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.loadedThisFrame, 0);
     EXPECT_EQ(g_DataState.systemDatabase.ReadString(1, 3, 0), "BGM/loop.ogg");
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 1), 80);
     EXPECT_EQ(g_DataState.systemDatabase.ReadNumber(1, 3, 2), 110);
@@ -246,16 +246,16 @@ TEST_F(FrameUpdate, ScreenModeChangesAfterTheCommandAndBeforeTheDraw) {
 TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
     struct Case {
         const char* name;
-        int scene;
+        SceneState scene;
         int skip;
     };
-    for (const Case& c : {Case{"quit", -1, 0}, Case{"skip", 1, 1}}) {
+    for (const Case& c : {Case{"quit", SceneState::Quit, 0}, Case{"skip", SceneState::Run, 1}}) {
         SCOPED_TRACE(c.name);
         for (int version : {230, 231}) {
             SCOPED_TRACE(version);
             g_GameInfo.Values[15] = static_cast<int16_t>(version);
             g_CoreState.runtime.request.scene = c.scene;
-            g_CoreState.loadedThisFrame = c.skip;
+            g_CoreState.runtime.request.loadedThisFrame = c.skip;
             g_CoreState.runtime.transition.countdown = 5;
             g_CoreState.runtime.request.transfer.pending = 1;
             g_CoreState.runtime.request.transfer.map = 1, g_CoreState.runtime.request.transfer.x = 30,
@@ -268,7 +268,7 @@ TEST_F(FrameUpdate, QuitOrLoadedSaveDuringTheInterpretersEndsTheFrame) {
             EXPECT_EQ(g_WorldState.currentMap.viewX, 0);
             EXPECT_EQ(g_CoreState.runtime.transition.countdown, 5);  // no countdown
             EXPECT_TRUE(scene_->pacing.presentPending);              // no draw pass decided
-            g_CoreState.loadedThisFrame = 0;
+            g_CoreState.runtime.request.loadedThisFrame = 0;
         }
     }
 }
@@ -310,7 +310,7 @@ TEST_F(FrameRequests, ATransferAndAScreenModeChangeAreBothCarriedOut) {
     EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 0);
     EXPECT_EQ(g_WorldState.currentMap.viewX, 544);  // (2 x 20 + 2) x 16 - 128 quarter pixels
     EXPECT_EQ(g_WorldState.currentMap.viewY, 192);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
     g_WindowMode = 1;
 }
 
@@ -318,11 +318,11 @@ TEST_F(FrameRequests, AnEndDuringATransferEndsTheFrameWithTheTransferStillWaitin
     for (int version : {230, 231}) {
         SCOPED_TRACE(version);
         g_GameInfo.Values[15] = static_cast<int16_t>(version);
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         g_CoreState.runtime.request.end = ProgramEndRequest::None;
         g_CoreState.runtime.request.transfer.pending = 0;
         RunFrame({transfer_}, {{kCodeEndGame}});
-        EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+        EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
         EXPECT_EQ(g_CoreState.runtime.request.end, ProgramEndRequest::End);
         EXPECT_EQ(g_CoreState.runtime.request.transfer.pending, 1);  // asked for, never carried out
         EXPECT_EQ(g_CoreState.runtime.request.transfer.x, 20);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/game_ini.h"
 #include "data/data_state.h"
@@ -48,7 +50,7 @@ protected:
     // The frame-skip setting is the process's own: a test that changes it must not slow the next.
     void TearDown() override {
         ApplyFrameSkip(savedFrameSkip_);
-        g_CoreState.loadedThisFrame = 0;
+        g_CoreState.runtime.request.loadedThisFrame = 0;
     }
     // The game with `events` map events on its one map.
     void WriteGameFiles(int events = 0) {
@@ -77,11 +79,11 @@ protected:
     }
     // Checks and applies slot 1 as the load command and the scene do.
     void Load() {
-        ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
-        ASSERT_TRUE(g_SaveState.saveLoadRequest.has_value());
-        g_CoreState.loadedThisFrame = 1;  // as the load command leaves it
+        std::optional<SaveLoadRequest> load = CheckSaveForLoad(1, kNumberedSavePrefix);
+        ASSERT_TRUE(load.has_value());
+        g_CoreState.runtime.request.Load(std::move(*load));  // as the load command hands it back
         game_.DrawnFrames(1);
-        EXPECT_FALSE(g_SaveState.saveLoadRequest.has_value());
+        EXPECT_FALSE(g_CoreState.runtime.request.load.has_value());
     }
 
     TempFolder folder_;

@@ -61,7 +61,7 @@ protected:
         g_DataState.commonEvents.assign(5, CommonEvent());
         for (int i = 0; i < 5; ++i) g_DataState.commonEvents[i].index = i;
         g_InterpreterState.variables = Game_Variables();
-        g_CoreState.loadedThisFrame = 0;
+        g_CoreState.runtime.request.loadedThisFrame = 0;
         g_UpdateDivider = 1;
     }
 

@@ -192,14 +192,14 @@ TEST_F(RunLoopTest, MessageStepZeroStepsPastTheCurrentLineOnce) {
 TEST_F(RunLoopTest, SkipRestOfFrameAndSceneZeroStopTheRun) {
     EventInterpreter context;
     Start(context, {Op(Var(1), 1, 0, 1, 0)});
-    g_CoreState.loadedThisFrame = 1;
+    g_CoreState.runtime.request.loadedThisFrame = 1;
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_CoreState.loadedThisFrame = 0;
-    g_CoreState.runtime.request.scene = 0;
+    g_CoreState.runtime.request.loadedThisFrame = 0;
+    g_CoreState.runtime.request.scene = SceneState::Reset;
     Frame(context);
     EXPECT_EQ(Get(1), 0);
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     Frame(context);
     EXPECT_EQ(Get(1), 1);
 }
@@ -208,7 +208,7 @@ TEST_F(RunLoopTest, ReturnToTitleSetsSceneZeroAndEndsTheList) {
     EventInterpreter context;
     Start(context, {Cmd(kCodeReturnToTitle), Op(Var(1), 1, 0, 1, 0)});
     Frame(context);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 0);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Reset);
     EXPECT_EQ(context.list, nullptr);
     EXPECT_EQ(Get(1), 0);
 }

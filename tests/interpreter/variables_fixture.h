@@ -52,8 +52,8 @@ protected:
         g_ScreenHeight = 480;
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
-        ResetThroughSave();
-        g_CoreState.runtime.request.scene = 1;  // reports are shown only while the game runs
+        ResetEveryLayer();
+        g_CoreState.runtime.request.scene = SceneState::Run;  // reports are shown only while the game runs
         g_WorldState.currentMap.mapId = 4;
         g_WorldState.player.followers.resize(2);
         g_DataState.commonEvents.assign(2, CommonEvent());
@@ -73,7 +73,7 @@ protected:
     }
 
     void TearDown() override {
-        ResetThroughSave();  // before the graphics stop: the records may hold images
+        ResetEveryLayer();   // before the graphics stop: the records may hold images
         ShutdownGraphics();  // the error report draws into a back screen it starts on demand
         g_ExeFolder.clear();
         SetGameFolder("");

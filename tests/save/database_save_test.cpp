@@ -211,14 +211,14 @@ TEST_F(DatabaseSaveTest, MissingGameDatabaseAsksTheGameToEndWithAnError) {
     std::vector<uint8_t> image = WriteDatabasePart(saved);
     std::filesystem::remove(g_DataFolderName + "BasicData/CDataBase.project");
     g_CoreState.runtime = Game_Runtime();
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     Database slot;
     BeginReading(image);
     TakeLoadMessages();
     EXPECT_TRUE(slot.ReadSave());
     EXPECT_NE(TakeLoadMessages().find("CDataBase.project"), std::string::npos);
     EXPECT_EQ(slot.types, saved);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
     EXPECT_EQ(g_CoreState.runtime.request.end, ProgramEndRequest::Error);
     g_CoreState.runtime = Game_Runtime();
 }

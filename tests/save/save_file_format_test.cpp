@@ -92,7 +92,7 @@ TEST_F(SaveFileFormat, WrittenSaveReadsBack) {
         ASSERT_TRUE(WriteSlotFile(SaveWriteMode::SaveCommand, "Save/SaveData01.sav"));
     }
     g_SaveState.saveManager = SaveManager();
-    ASSERT_TRUE(LoadSaveFile(1, false, false, kNumberedSavePrefix));
+    ASSERT_TRUE(LoadSaveFile(1, false, kNumberedSavePrefix));
     SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(path));
     EXPECT_EQ(slot.variables.GetNumber(2000000 + 3, &slot.variableDb), -5);
     EXPECT_EQ(slot.variables.GetString(3000000 + 1, &slot.variableDb), "text");
@@ -110,7 +110,7 @@ TEST_F(SaveFileFormat, ZeroKeysMeanAPlainBodyWithoutCheck) {
     const std::vector<uint8_t> plainFile = EncodeSave(decoded.plain, zero, static_cast<uint8_t>(decoded.check + 1));
     EXPECT_EQ(std::vector<uint8_t>(plainFile.begin() + 20, plainFile.end()), decoded.plain);
     WriteFileBytes(At("b.sav"), plainFile);
-    EXPECT_TRUE(LoadSaveFile(0, false, false, "b.sav"));
+    EXPECT_TRUE(LoadSaveFile(0, false, "b.sav"));
 }
 
 // An old save (text tag other than 0x55) holds its title in the game's code page.
@@ -125,7 +125,7 @@ TEST_F(SaveFileFormat, OldSaveTitleIsConvertedBeforeTheComparison) {
     plain.insert(plain.end(), shiftJis.begin(), shiftJis.end());
     plain.insert(plain.end(), decoded.plain.begin() + 1 + 2 + 13, decoded.plain.end());
     WriteFileBytes(At("old.sav"), EncodeSave(plain, decoded.keys, ByteSum(plain, plain.size()), 0));
-    EXPECT_TRUE(LoadSaveFile(0, false, false, "old.sav")) << TakeErrorLog() << ListFolderTree(folder.path());
+    EXPECT_TRUE(LoadSaveFile(0, false, "old.sav")) << TakeErrorLog() << ListFolderTree(folder.path());
     SetGameCharset(0);
 }
 

@@ -52,7 +52,7 @@ protected:
     void Put(const std::string& name, const std::vector<uint8_t>& plain, const uint8_t keys[3] = kNoKeys) {
         WriteFileBytes(At(name), EncodeSave(plain, keys, ByteSum(plain, plain.size())));
     }
-    bool Load(const std::string& name) { return LoadSaveFile(0, false, false, name); }
+    bool Load(const std::string& name) { return LoadSaveFile(0, false, name); }
     int32_t SlotNumber(const std::string& name, int n) {
         SaveSlot& slot = g_SaveState.saveManager.Slot(SaveKeyOf(FullPath(name)));
         return slot.variables.GetNumber(2000000 + n, &slot.variableDb);
@@ -233,8 +233,8 @@ TEST_F(SaveFileLoad, ReplayLoadStartsThePlaybackOfTheRecordedInput) {
     plain.insert(plain.end(), block.bytes.begin(), block.bytes.end());
     plain.push_back(0x19);
     Put("r.sav", plain);
-    ASSERT_TRUE(LoadSaveFile(0, false, true, "r.sav"));
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 0);
+    ASSERT_TRUE(LoadSaveFile(0, true, "r.sav"));
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Reset);
     EXPECT_EQ(g_ReplayPlaying, 1);
     EXPECT_EQ(g_ReplayStopRequested, 0);
     EXPECT_EQ(g_CoreState.inputReplay.entryCodes, (std::vector<uint8_t>{250, 5}));

@@ -61,7 +61,7 @@ TEST_F(SaveWriter, ResetAndFinishLeaveEveryWriteOnDisk) {
     for (int slot = 1; slot <= 5; ++slot) WriteSaveSlotVariable(slot, kNumber5, 40 + slot, kNumberedSavePrefix);
     FlushPendingSaveWrites();
     ResetGameObjects();
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     for (int slot = 1; slot <= 5; ++slot)
         EXPECT_EQ(ReadSaveSlotVariable(slot, kNumber5, kNumberedSavePrefix), 40 + slot);
 

@@ -2,7 +2,9 @@
 // saved and loaded, it is drawn again as it was.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/game_runtime.h"
 #include "core/core_state.h"
@@ -34,7 +36,7 @@ protected:
         WriteSheet();
         ASSERT_TRUE(game_.Start());
     }
-    void TearDown() override { g_CoreState.loadedThisFrame = 0; }
+    void TearDown() override { g_CoreState.runtime.request.loadedThisFrame = 0; }
 
     // Three 16 x 16 buttons side by side, each a colour of its own in a white frame, with a
     // dark mark in its top-left quarter.
@@ -93,9 +95,10 @@ TEST_F(CutMenuSave, ACutMenuIsFreedWhenClosedAndDrawnAgainAfterALoad) {
     ASSERT_TRUE(SaveGame(1, kNumberedSavePrefix));
     g_ScreenState.pictureList.Clear(true);
     game_.DrawnFrames(1);
-    ASSERT_TRUE(LoadSaveFile(1, true, false, kNumberedSavePrefix));
-    g_CoreState.loadedThisFrame = 1;  // as the load command leaves it
-    game_.DrawnFrames(40);            // past the transition into the loaded game
+    std::optional<SaveLoadRequest> load = CheckSaveForLoad(1, kNumberedSavePrefix);
+    ASSERT_TRUE(load.has_value());
+    g_CoreState.runtime.request.Load(std::move(*load));  // as the load command hands it back
+    game_.DrawnFrames(40);                               // past the transition into the loaded game
     ASSERT_EQ(g_ScreenState.pictureList.pictures.size(), 4u);
     EXPECT_EQ(GetPictureFileName(4), "menu.png");
     EXPECT_EQ(FindPicture(4)->GetProperty(2), 16);

@@ -176,7 +176,7 @@ TEST_F(SizedPictures, WindowPiecesFollowTheirCells) {
 }
 
 TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
-    g_CoreState.runtime.request.scene = 1;  // reports are made (headless, none waits for a key)
+    g_CoreState.runtime.request.scene = SceneState::Run;  // reports are made (headless, none waits for a key)
     struct Case {
         const char* source;
         int kind, parameter, fill;  // kind -2: the picture is erased
@@ -209,7 +209,7 @@ TEST_F(SizedPictures, ShapeTextsAreReadExactlyAndBadOnesReported) {
         else EXPECT_EQ(errors, "");
     }
     // The triangle without a direction draws nothing.
-    g_CoreState.runtime.request.scene = 0;
+    g_CoreState.runtime.request.scene = SceneState::Reset;
     g_ScreenState.pictureList.Clear(true);
     DrawFrame();
     const std::vector<uint32_t> empty = GetImagePixels(GetBackScreen());

@@ -34,15 +34,15 @@ protected:
         StartScreen(640, 480);
         g_GameInfo.SetDefaults();
         g_GameInfo.Values[15] = 320;
-        ResetThroughScreen();
-        g_CoreState.runtime.request.scene = 1;
+        ResetEveryLayer();
+        g_CoreState.runtime.request.scene = SceneState::Run;
         g_CoreState.systemState.defaultFontSize = 24;
         g_FontCache = FontCache();
         SelectFontFaceByLanguage(g_FontCache);
     }
     void TearDown() override {
         g_FontCache.Clear();
-        ResetThroughScreen();
+        ResetEveryLayer();
         ShutdownGraphics();
         saved_.Restore();
     }

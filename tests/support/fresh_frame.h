@@ -21,8 +21,8 @@ inline void SetFrameScreen(int width, int height, int tileSize) {
 // Fresh records of every layer on map 1 with the transition screens made. Graphics must be started.
 inline void StartFreshFrame() {
     g_GameInfo.SetDefaults();
-    ResetThroughSave();
-    g_CoreState.runtime.request.scene = 1;
+    ResetEveryLayer();
+    g_CoreState.runtime.request.scene = SceneState::Run;
     g_WorldState.currentMap.mapId = 1;
     MakeTransitionScreens(g_CoreState.runtime);
 }
@@ -30,7 +30,7 @@ inline void StartFreshFrame() {
 // Empty records again; before graphics stop, since the records hold screens. Shared picture
 // images go too: their handles end with the graphics and must not be found by the next test.
 inline void EndFreshFrame() {
-    ResetThroughSave();
+    ResetEveryLayer();
     ClearPictureImages();
 }
 

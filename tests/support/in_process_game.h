@@ -76,7 +76,7 @@ public:
         // The scene loads its window images before the game runs, where a missing one is not
         // reported, as the player's start does.
         scene = std::make_unique<GameScene>();
-        g_CoreState.runtime.request.scene = 1;
+        g_CoreState.runtime.request.scene = SceneState::Run;
         MakeTransitionScreens(g_CoreState.runtime);
         if (LoadShown(g_DataState.variableDatabase.LoadFiles("BasicData/CDataBase")) != kLoadRead) return false;
         g_WorldState.currentMap = CurrentMap();

@@ -115,7 +115,7 @@ TEST_F(CharacterTest, DiagonalStepsSlideAlongWalls) {
 TEST_F(CharacterTest, MoveToOutsideTheMapIsReportedAndClamped) {
     TempFolder folder;
     g_ExeFolder = folder.path().string() + "/";
-    g_CoreState.runtime.request.scene = 1;  // reports are written while the game runs
+    g_CoreState.runtime.request.scene = SceneState::Run;  // reports are written while the game runs
     Game_Character c;
     c.id = 7;
     c.MoveTo(20, 3, 0);

@@ -246,7 +246,7 @@ uint8_t LoadAnotherMap(EventInterpreter&) {
     MapEventDef definition;
     definition.eventId = 9;
     g_WorldState.currentMap.events.emplace_back(2, definition);
-    g_CoreState.loadedThisFrame = 1;
+    g_CoreState.runtime.request.loadedThisFrame = 1;
     return 1;
 }
 
@@ -262,10 +262,10 @@ TEST_F(EventTest, ALoadByAnEventsOwnInterpreterStopsTheUpdateSafely) {
         if (row.code == kCodeSaveLoad) row.handler = LoadAnotherMap;
     }
     InstallCommandTable(rows);
-    g_CoreState.runtime.request.scene = 1;  // interpreters run in a game scene
+    g_CoreState.runtime.request.scene = SceneState::Run;  // interpreters run in a game scene
     g_WorldState.currentMap.Update();
     InstallCommandTable(CommandTable());
-    g_CoreState.loadedThisFrame = 0;
+    g_CoreState.runtime.request.loadedThisFrame = 0;
     EXPECT_EQ(g_WorldState.currentMap.mapId, 2);
     ASSERT_EQ(g_WorldState.currentMap.events.size(), 1u);
     EXPECT_EQ(g_WorldState.currentMap.events[0].id, 9);

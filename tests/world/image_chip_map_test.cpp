@@ -151,7 +151,7 @@ TEST_F(ImageChipMapTest, ChipsAreDrawnWithOffsetsAtZoom100And50) {
         g_WorldState.currentMap.zoomCenterY = f.y;
         DrawFrame(renderer);
     }
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
 }
 
 TEST_F(ImageChipMapTest, FramesFollowTheFrameCounterAndTheirWait) {
@@ -228,7 +228,7 @@ TEST_F(ImageChipMapTest, BadChipImagesDrawNothing) {
     for (int x = 1; x <= 4; ++x) EXPECT_EQ(Centre(x, 1), kBlack) << x;
     EXPECT_EQ(Centre(5, 1), kRock);
     EXPECT_NE(Log().find("gone.png"), std::string::npos) << Log();
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
 }
 
 }  // namespace

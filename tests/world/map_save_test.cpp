@@ -122,7 +122,7 @@ TEST_F(MapSaveTest, MapRecordIsLaidOutInItsOrderAndReadsBackIntoASlot) {
     EXPECT_EQ(image, b.bytes);
 
     // A slot's copy: no map file is loaded, no warning although the copy has no events yet.
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     CurrentMap slot;
     BeginReading(image);
     ASSERT_TRUE(slot.ReadSave(false));
@@ -199,7 +199,7 @@ TEST_F(MapSaveTest, NamesOfOldSavesAreConverted) {
 
 TEST_F(MapSaveTest, LiveReadLoadsTheMapAndTakesTheEventsFromTheSave) {
     UseGame(20, 15, 3);
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     ASSERT_TRUE(g_WorldState.currentMap.Load(0));
     g_WorldState.currentMap.mapData.layers[1][3][4] = 555;
     g_WorldState.currentMap.events[1].x = 30;
@@ -222,7 +222,7 @@ TEST_F(MapSaveTest, LiveReadLoadsTheMapAndTakesTheEventsFromTheSave) {
 
 TEST_F(MapSaveTest, SaveWithMoreEventsThanTheMapWarnsOnceAndAddsThem) {
     UseGame(20, 15, 2);
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     OpenMap(20, 15);
     g_WorldState.currentMap.mapId = 0;
     for (int i = 0; i < 4; ++i) AddEvent(i, i, 2).SetGraphic("e" + std::to_string(i) + ".png");
@@ -259,7 +259,7 @@ TEST_F(MapSaveTest, LayersLeftOutComeFromTheMapFileAtTheNextFrameAtItsOwnSize) {
     const std::vector<uint8_t> whole = WriteTwoPasses([] { g_WorldState.currentMap.WriteSave(); });
     EXPECT_EQ(whole.size() - image.size(), 3600u - 4u);
 
-    g_CoreState.runtime.request.scene = 1;
+    g_CoreState.runtime.request.scene = SceneState::Run;
     FreshMap();
     BeginReading(image);
     ASSERT_TRUE(g_WorldState.currentMap.ReadSave(true));

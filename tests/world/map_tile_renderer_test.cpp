@@ -271,7 +271,7 @@ TEST_F(MapTileRendererTest, NegativeCellStopsTheGameWithAReport) {
     SetTile(0, 3, 2, -5);
     MapTileRenderer renderer;
     DrawFrame(renderer);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, -1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Quit);
     EXPECT_EQ(g_WorldState.currentMap.loadFailed, 1);
     EXPECT_NE(Log().find("-5"), std::string::npos) << Log();
     EXPECT_EQ(Centre(0, 0), BaseTileColor(5));  // what lay before the damaged cell was drawn
@@ -302,7 +302,7 @@ TEST_F(MapTileRendererTest, BadImagesAreReportedAndWhatCanBeDrawnIsDrawn) {
         DrawFrame(renderer);
         EXPECT_EQ(Centre(1, 1), c.centre) << c.base;
         EXPECT_EQ(!Log().empty(), c.report) << c.base << " " << c.autotile << Log();
-        EXPECT_EQ(g_CoreState.runtime.request.scene, 1) << c.base;
+        EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run) << c.base;
         // A slot without a frame counts as absent: nothing drawn, the query has a frame to name.
         if (c.autotile == "sliver.png") {
             EXPECT_EQ(renderer.autotilePresent[0], 0);

@@ -195,7 +195,7 @@ TEST_F(ScrollingLayerTest, MissingAndSmallImagesAreReported) {
     EXPECT_NE(Log().find("40"), std::string::npos);
     EXPECT_NE(Log().find("96x72"), std::string::npos) << Log();
     EXPECT_EQ(Pixel(10, 10), 0xFF3060C0u);
-    EXPECT_EQ(g_CoreState.runtime.request.scene, 1);
+    EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Run);
 }
 
 TEST_F(ScrollingLayerTest, ScrollFollowsSpeedFrameStepAndParallax) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/game_random.h"
+#include "interpreter/interpreter_state.h"
 #include "world/world_state.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
@@ -23,6 +24,7 @@ protected:
     void SetUp() override {
         SetFrameScreen(640, 480, 32);
         g_GameInfo.SetDefaults();
+        ResetThroughInterpreter();  // map events run contexts
         ResetThroughWorld();
         for (uint8_t& enabled : g_CoreState.inputState.basicEnabled) enabled = 1;
         OpenMap(20, 15);
