@@ -16,7 +16,7 @@
 #include "data/game_info.h"
 #include "bench/memcpy_reference.h"
 #include "platform/graphics.h"
-#include "screen/screen_effects.h"
+#include "world/screen_filters.h"
 #include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 

@@ -19,6 +19,8 @@
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/screen_flash.h"
+#include "world/screen_tone.h"
 
 namespace {
 
@@ -149,14 +151,11 @@ uint8_t CmdScreenColorTone(EventInterpreter& context) {
     const int16_t frames = static_cast<int16_t>(frames64 > 32767 ? 32767 : frames64 < -32768 ? -32768 : frames64);
     Game_SystemState& s = g_CoreState.systemState;
     if ((packed & (1 << 24)) == 0) {
-        for (int i = 0; i < 3; ++i) {
-            s.toneTarget[i] = channel[i];
-            s.toneOrigin[i] = s.screenTone[i];
-        }
-        s.toneFramesLeft = s.toneFramesTotal = frames;
+        StartToneChange(s, channel, frames);
     } else {
-        for (int i = 0; i < 3; ++i) s.flashColor[i] = static_cast<int16_t>(255 + channel[i]);
-        s.flashFramesLeft = s.flashFramesTotal = frames;
+        int16_t color[3];
+        for (int i = 0; i < 3; ++i) color[i] = static_cast<int16_t>(255 + channel[i]);
+        StartFlash(s, color, frames);
     }
     return 1;
 }

@@ -2,7 +2,7 @@
 // The game-wide state record written into every save: one global instance, rebuilt by value at
 // every start, reset and new game. Comments "sys n" name the system value 9000000+n that reads or
 // writes the field. Its save walk lives with the save file (save/system_state_record.h), its
-// drawing with the screen (screen/screen_effects.h, world/screen_tone.h).
+// screen effects in world/ (world/screen_effects.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -164,8 +164,6 @@ struct Game_SystemState {
 
     // Defaults that depend on the screen size, on "Game.ini" and on the game data's version.
     void SetDefaults();
-    // Once per update pass: tone and flash countdowns, filter countdowns.
-    void UpdateEffects();
     bool operator==(const Game_SystemState&) const = default;
 };
 

@@ -11,36 +11,22 @@
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_input_field.h"
-#include "core/tween.h"
 #include "data/database.h"
 #include "devtools/window_title.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/main_interpreter.h"
 #include "platform/graphics.h"
 #include "screen/picture_list.h"
-#include "screen/screen_effects.h"
 #include "screen/screen_mask.h"
 #include "screen/screen_transition.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/screen_captures.h"
+#include "world/screen_filters.h"
+#include "world/screen_flash.h"
 #include "world/screen_tone.h"
 
 namespace {
-
-uint32_t FlashColor(const int16_t* c) {
-    auto channel = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
-    return (channel(c[0]) << 16) | (channel(c[1]) << 8) | channel(c[2]);
-}
-
-void DrawFlash() {
-    const Game_SystemState& s = g_CoreState.systemState;
-    if (s.flashFramesLeft <= 0) return;
-    // Fades from full strength to none; a flash of no frames is shown at full strength.
-    int alpha = std::clamp(TweenNow(0, 255, s.flashFramesLeft, s.flashFramesTotal), 0, 255);
-    SetDrawBlendMode(BlendMode::Alpha, alpha);
-    SetDrawBrightness(255, 255, 255);
-    DrawBox(0, 0, g_ScreenWidth, g_ScreenHeight, FlashColor(s.flashColor), true);
-}
 
 // The view's Y in pixels folded into the map, where the draw-order rows start.
 int RowBase() {
@@ -89,7 +75,7 @@ void GameScene::DrawPass() {
         choiceWindow_.Draw();
         DrawPictures(PictureLayer::AboveWindows);
         SetDrawSampling(0);
-        DrawFlash();
+        DrawScreenFlash(g_CoreState.systemState);
         DrawTransition(g_CoreState.runtime.transition);
         DrawStringInput(g_InterpreterState.mainInterpreter);
         for (const Game_Event& event : g_WorldState.currentMap.events) {

@@ -33,6 +33,7 @@
 #include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/screen_effects.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ bool GameScene::RunUpdateStep(UpdateStep step) {
         case UpdateStep::MouseClip:
             if (IsWindowActive()) g_CoreState.runtime.ClipMouseCursor(-1);
             break;
-        case UpdateStep::Effects: g_CoreState.systemState.UpdateEffects(); break;
+        case UpdateStep::Effects: UpdateScreenEffects(g_CoreState.systemState); break;
     }
     return true;
 }

@@ -13,7 +13,7 @@
 #include "i18n/message_dictionary.h"
 #include "save/system_state_record.h"
 #include "screen/mouse_cursor.h"
-#include "screen/screen_effects.h"
+#include "world/screen_filters.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
 #include "screen/picture_movie.h"
-#include "screen/screen_effects.h"
+#include "world/screen_captures.h"
 #include "world/current_map.h"
 
 std::map<std::string, int> g_ReleasedImageNames;

@@ -5,6 +5,7 @@
 
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "core/tween.h"
 #include "platform/graphics.h"
 
 namespace {
@@ -15,6 +16,25 @@ uint32_t ClampedColor(int r, int g, int b) {
 }
 
 }  // namespace
+
+void StartToneChange(Game_SystemState& state, const int16_t (&target)[3], int16_t frames) {
+    for (int i = 0; i < 3; ++i) {
+        state.toneTarget[i] = target[i];
+        state.toneOrigin[i] = state.screenTone[i];
+    }
+    state.toneFramesLeft = state.toneFramesTotal = frames;
+}
+
+void UpdateScreenTone(Game_SystemState& state, int divider) {
+    if (state.toneFramesLeft < 0) return;
+    for (int i = 0; i < 3; ++i) {
+        state.screenTone[i] =
+            TweenNow(state.toneTarget[i], state.toneOrigin[i], state.toneFramesLeft, state.toneFramesTotal);
+    }
+    if (state.toneFramesLeft > 0)
+        state.toneFramesLeft = static_cast<int16_t>(std::max(0, state.toneFramesLeft - divider));
+    else state.toneFramesLeft = -1;
+}
 
 void AddScreenToneLight(const Game_SystemState& state) {
     const int16_t* tone = state.screenTone;

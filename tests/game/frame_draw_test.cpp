@@ -9,7 +9,7 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "platform/graphics.h"
-#include "screen/screen_effects.h"
+#include "world/screen_filters.h"
 #include "world/current_map.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/reference_image.h"

@@ -18,7 +18,7 @@
 #include "data/game_info.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
-#include "screen/screen_effects.h"
+#include "world/screen_filters.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"

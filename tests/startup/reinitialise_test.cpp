@@ -10,7 +10,7 @@
 #include "core/game_system_state.h"
 #include "data/database.h"
 #include "interpreter/game_variables.h"
-#include "screen/screen_effects.h"
+#include "world/screen_filters.h"
 #include "world/current_map.h"
 #include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The screen effects of the state record drawn over the frame: the two filter passes and the
-// captures that pictures show as images.
+// The two filter passes of the state record (hue, saturation, brightness and blur), drawn over
+// the map and over the whole frame while filters are on.
 struct Game_SystemState;
 
 // The screen the draw pass renders into while filters are on; made once.
@@ -10,7 +10,5 @@ void MakeFilterScreen(Game_SystemState& state);
 // screen).
 enum class FilterStage { ChooseTarget, MapPass, ScreenPass };
 void ApplyScreenFilters(Game_SystemState& state, FilterStage stage);
-// The map as drawn so far, the whole screen, or both made again after a graphics reset.
-enum class CaptureKind { Map = 1, Screen = 2, Recreate = 99 };
-// 1 when a capture was taken.
-int CaptureScreenshot(Game_SystemState& state, CaptureKind kind);
+// One update: the passes' countdowns step while filters are on.
+void UpdateScreenFilters(Game_SystemState& state);

@@ -1,4 +1,4 @@
-#include "screen/screen_effects.h"
+#include "world/screen_filters.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -60,25 +60,10 @@ void ApplyScreenFilters(Game_SystemState& state, FilterStage stage) {
     }
 }
 
-int CaptureScreenshot(Game_SystemState& state, CaptureKind kind) {
-    if (kind == CaptureKind::Recreate) {
-        if (state.mapCaptureSoft != -1) state.mapCapture = CreateImageCopy(state.mapCaptureSoft);
-        if (state.screenCaptureSoft != -1) state.screenCapture = CreateImageCopy(state.screenCaptureSoft);
-        return 0;
+void UpdateScreenFilters(Game_SystemState& state) {
+    if (state.filtersOn != 1) return;
+    for (int32_t* left : {&state.mapFilter.framesLeft, &state.mapFilter.blurFramesLeft, &state.screenFilter.framesLeft,
+                          &state.screenFilter.blurFramesLeft}) {
+        *left = std::max(0, *left - 1);
     }
-    if (kind != CaptureKind::Map && kind != CaptureKind::Screen) return 0;
-    const bool map = kind == CaptureKind::Map;
-    OwnedImage& soft = map ? state.mapCaptureSoft : state.screenCaptureSoft;
-    int32_t& image = map ? state.mapCapture : state.screenCapture;
-    int32_t& refresh = map ? state.mapCaptureRefresh : state.screenCaptureRefresh;
-    uint8_t& taken = map ? state.mapCapturedThisFrame : state.screenCapturedThisFrame;
-    if (image != -1 && !(refresh == 1 && taken == 0)) return 0;
-    if (soft == -1) soft.Reset(CreateImage(g_ScreenWidth, g_ScreenHeight));
-    if (soft == -1) return 0;
-    CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, soft);
-    if (image != -1) DeleteImage(image);
-    image = CreateImageCopy(soft);
-    refresh = 0;
-    taken = 1;
-    return 1;
 }
