@@ -4,18 +4,19 @@
 
 #include <deque>
 #include <filesystem>
+
 #include <unistd.h>
 
-#include "bench/memcpy_reference.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
-#include "tests/support/fresh_frame.h"
 #include "world/character_sprite.h"
 #include "world/current_map.h"
 #include "world/game_character.h"
+#include "world/world_state.h"
+#include "bench/memcpy_reference.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 

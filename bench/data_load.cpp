@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_layer.h"
 #include "core/process_settings.h"
-#include "data/data_state.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
 #include "data/map_file.h"
 #include "data/tileset.h"
-#include "platform/file_layer.h"
 #include "tools/gamedata/game_writer.h"
 #include "bench/ratio_report.h"
 

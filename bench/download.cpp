@@ -2,19 +2,20 @@
 // worker's body block (the transfer phase; the worker's fixed waits are not part of it), against
 // reading the same answer from the same server with a bare socket into a block of its size.
 // Also the block's size against the body, which must stay within one growth step of it.
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 
-#include "bench/ratio_report.h"
-#include "net/download_job.h"
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "platform/http.h"
+#include "net/download_job.h"
+#include "bench/ratio_report.h"
 #include "tests/support/local_http_server.h"
 
 namespace {

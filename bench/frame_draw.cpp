@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/memcpy_reference.h"
 #include "platform/graphics.h"
+#include "bench/memcpy_reference.h"
 
 namespace {
 int MakeNoiseImage(int w, int h, bool alpha) {

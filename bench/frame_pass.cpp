@@ -8,17 +8,17 @@
 #include <memory>
 #include <vector>
 
-#include "core/game_runtime.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "game/game_scene.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "bench/memcpy_reference.h"
-#include "platform/graphics.h"
-#include "world/screen_filters.h"
-#include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
+#include "world/screen_filters.h"
+#include "game/game_scene.h"
+#include "bench/memcpy_reference.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 

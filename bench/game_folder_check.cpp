@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_layer.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
-#include "platform/file_layer.h"
 #include "bench/ratio_report.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "bench/ratio_report.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "bench/ratio_report.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 // server's own CPU is shown beside it ("server_ms") but not counted.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "bench/player_process.h"
 

@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/game_runtime.h"
 #include "core/core_state.h"
-#include "data/data_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/game_runtime.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "bench/ratio_report.h"
 
 namespace {

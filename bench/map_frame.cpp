@@ -5,19 +5,20 @@
 
 #include <filesystem>
 #include <memory>
+
 #include <unistd.h>
 
-#include "bench/memcpy_reference.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "game/game_scene.h"
-#include "platform/graphics.h"
-#include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
+#include "game/game_scene.h"
+#include "bench/memcpy_reference.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 

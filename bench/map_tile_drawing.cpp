@@ -4,18 +4,19 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+
 #include <unistd.h>
 
-#include "bench/memcpy_reference.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "world/world_state.h"
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
-#include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 #include "world/map_tile_renderer.h"
+#include "world/world_state.h"
+#include "bench/memcpy_reference.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 

@@ -9,18 +9,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/game_random.h"
 #include "core/core_state.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/game_random.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 #include "bench/ratio_report.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "bench/memcpy_reference.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "tools/gamedata/movie_writer.h"
+#include "bench/memcpy_reference.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "core/game_system_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "screen/screen_state.h"
+#include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 
 // Starts a w x h screen for picture benchmarks over a data folder of their own in the temporary
 // folder, with default game information, a fresh system state and an empty picture list.

@@ -6,14 +6,14 @@
 
 #include <filesystem>
 
-#include "bench/memcpy_reference.h"
-#include "screen/screen_state.h"
-#include "bench/picture_bench_screen.h"
+#include "platform/graphics.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
+#include "bench/memcpy_reference.h"
+#include "bench/picture_bench_screen.h"
 
 namespace {
 

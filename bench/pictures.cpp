@@ -6,15 +6,15 @@
 
 #include <filesystem>
 
-#include "bench/memcpy_reference.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "screen/screen_state.h"
-#include "bench/picture_bench_screen.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
+#include "bench/memcpy_reference.h"
+#include "bench/picture_bench_screen.h"
 
 namespace {
 

@@ -1,11 +1,6 @@
 #pragma once
 // The real player, built beside the bench programs, run on a fresh copy of the generated demo: the
 // benches that measure what the whole player costs start it and read its CPU time.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -13,9 +8,14 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "bench/ratio_report.h"
 

@@ -2,8 +2,9 @@
 // events, full databases) saved once, then loaded into the running game (checked, the game
 // reset, databases, map and picture images read again) against reading the same file into its
 // cache slot only.
+#include "save/save_apply.h"
+
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -12,21 +13,22 @@
 #include <string>
 #include <vector>
 
-#include "bench/ratio_report.h"
-#include "world/world_state.h"
-#include "save/save_state.h"
-#include "screen/screen_state.h"
-#include "core/process_settings.h"
-#include "game/game_loop.h"
+#include <unistd.h>
+
 #include "platform/graphics.h"
-#include "save/save_apply.h"
+#include "core/process_settings.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
+#include "screen/picture_list.h"
+#include "screen/screen_state.h"
 #include "save/save_files.h"
 #include "save/save_game.h"
 #include "save/save_manager.h"
-#include "screen/picture_list.h"
+#include "save/save_state.h"
+#include "game/game_loop.h"
+#include "bench/ratio_report.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
-#include "world/current_map.h"
 
 namespace {
 

@@ -5,8 +5,6 @@
 // a frame; the flush hands the files to the writer thread, whose time is shown apart as what a
 // frame that waited for the disk would take.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -15,13 +13,16 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/process_settings.h"
-#include "save/save_state.h"
 #include "data/game_info.h"
 #include "save/pending_save_writes.h"
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "save/save_writer.h"
 #include "save/slot_variables.h"
 

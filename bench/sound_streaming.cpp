@@ -3,12 +3,12 @@
 // mix against the same second mixed from sound held decoded, measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
+
+#include <malloc.h>
 
 #include "platform/sound.h"
 #include "tools/gamedata/sound_writer.h"

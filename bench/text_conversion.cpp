@@ -3,6 +3,8 @@
 // result rings, the internal-code walk and the UTF-8 handling around the converter. The decoding
 // of a data file's text is measured against a copy of its bytes the same way, and so is the
 // decoding alone into a reused buffer.
+#include "core/text_conversion.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/text_conversion.h"
 #include "platform/code_page.h"
 #include "bench/ratio_report.h"
 

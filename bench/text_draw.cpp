@@ -6,12 +6,12 @@
 #include <chrono>
 #include <string>
 
-#include "bench/memcpy_reference.h"
+#include "platform/graphics.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
 #include "screen/font_cache.h"
 #include "screen/text_object.h"
+#include "bench/memcpy_reference.h"
 #include "bench/ratio_report.h"
 
 namespace {

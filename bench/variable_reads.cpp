@@ -8,9 +8,9 @@
 
 #include "data/common_event.h"
 #include "data/data_state.h"
-#include "interpreter/interpreter_state.h"
 #include "data/database.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "bench/ratio_report.h"
 
 namespace {

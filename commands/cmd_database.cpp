@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
-#include "data/data_state.h"
 #include "core/string_utils.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
-#include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

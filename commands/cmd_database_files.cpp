@@ -4,22 +4,22 @@
 #include <cstdint>
 #include <string>
 
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
 #include "core/error_report.h"
-#include "data/data_state.h"
 #include "core/file_utils.h"
+#include "core/internal_codes.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "data/database_text.h"
-#include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
-#include "platform/file_layer.h"
 #include "save/save_writer.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "i18n/message_dictionary.h"
+#include "platform/message_box.h"
 #include "core/debug_text.h"
 #include "core/error_report.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/picture_watch.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/watch_lists.h"
-#include "platform/message_box.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

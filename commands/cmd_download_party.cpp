@@ -5,24 +5,24 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error_report.h"
-#include "world/world_state.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
 #include "core/core_state.h"
+#include "core/error_report.h"
 #include "core/game_system_state.h"
+#include "core/internal_codes.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
-#include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
-#include "net/download.h"
-#include "platform/file_layer.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
+#include "net/download.h"
 #include "save/save_writer.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

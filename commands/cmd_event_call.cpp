@@ -6,28 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
 #include "core/error_report.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "interpreter/interpreter_state.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
-#include "commands/command_handlers.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
-#include "platform/file_layer.h"
 #include "world/current_map.h"
 #include "world/load_messages.h"
+#include "world/world_state.h"
 #include "save/save_writer.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/game_runtime.h"
+#include "platform/input.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"
-#include "commands/command_handlers.h"
 #include "core/process_settings.h"
 #include "interpreter/event_interpreter.h"
-#include "platform/input.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "interpreter/command_codes.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/text_codes.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

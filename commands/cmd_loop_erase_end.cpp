@@ -1,12 +1,12 @@
 // Erasing a map event for the rest of the map visit, and ending the game.
-#include "core/error_report.h"
-#include "core/core_state.h"
-#include "world/world_state.h"
-#include "core/game_runtime.h"
 #include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
+#include "core/core_state.h"
+#include "core/error_report.h"
+#include "core/game_runtime.h"
 #include "interpreter/event_interpreter.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

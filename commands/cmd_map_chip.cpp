@@ -10,10 +10,10 @@
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "data/game_info.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "world/current_map.h"
 #include "world/world_state.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

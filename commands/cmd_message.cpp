@@ -3,18 +3,18 @@
 // window closes; a choice right after a message is set up in the same frame.
 #include <string>
 
-#include "core/game_ini.h"
+#include "platform/clipboard.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/string_utils.h"
 #include "interpreter/command_codes.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
-#include "platform/clipboard.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The move-route command: hands a route to a character, its arguments turned into values in
 // the moved character's own terms.
-#include "core/game_system_state.h"
 #include "core/core_state.h"
-#include "commands/command_handlers.h"
+#include "core/game_system_state.h"
 #include "data/game_info.h"
 #include "data/move_codes.h"
 #include "interpreter/event_interpreter.h"
 #include "world/game_character.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

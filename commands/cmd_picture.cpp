@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <string>
 
-#include "core/string_utils.h"
-#include "world/world_state.h"
-#include "screen/screen_state.h"
 #include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
-#include "interpreter/event_interpreter.h"
 #include "core/internal_codes.h"
+#include "core/string_utils.h"
+#include "interpreter/event_interpreter.h"
 #include "interpreter/picture_watch.h"
 #include "interpreter/text_codes.h"
-#include "screen/picture_list.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
+#include "screen/picture_list.h"
+#include "screen/screen_state.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/command_handlers.h"
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -15,7 +15,6 @@
 #include "core/internal_codes.h"
 #include "core/path_utils.h"
 #include "core/scene_request.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "save/pending_save_writes.h"
@@ -23,6 +22,7 @@
 #include "save/save_game.h"
 #include "save/save_manager.h"
 #include "save/slot_variables.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

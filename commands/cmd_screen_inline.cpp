@@ -1,24 +1,24 @@
 // Window, screen, map and event-start commands that finish in a few lines.
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
 #include "core/chip_number.h"
-#include "data/data_state.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
 #include "core/debug_text.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "platform/graphics.h"
-#include "screen/screen_transition.h"
+#include "interpreter/interpreter_state.h"
 #include "world/map_changes.h"
+#include "screen/screen_transition.h"
+#include "commands/command_handlers.h"
 
 uint8_t RunCloseChoiceWindow(EventInterpreter&) {
     g_CoreState.runtime.choice.windowClose = 1;

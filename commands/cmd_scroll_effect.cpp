@@ -3,21 +3,21 @@
 #include <cstdint>
 #include <string>
 
-#include "core/game_system_state.h"
-#include "world/world_state.h"
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
+#include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/tween.h"
-#include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/picture_watch.h"
 #include "interpreter/text_codes.h"
-#include "screen/picture_list.h"
-#include "screen/screen_mask.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 #include "world/map_drawing.h"
+#include "world/world_state.h"
+#include "screen/picture_list.h"
+#include "screen/screen_mask.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -6,22 +6,22 @@
 #include <string>
 #include <utility>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/text_entry.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/internal_codes.h"
 #include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "core/internal_codes.h"
 #include "interpreter/text_codes.h"
-#include "platform/graphics.h"
-#include "platform/text_entry.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/string_utils.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/text_codes.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

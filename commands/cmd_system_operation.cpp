@@ -8,25 +8,25 @@
 #include <system_error>
 #include <vector>
 
-#include "core/debug_text.h"
-#include "core/core_state.h"
-#include "core/error_report.h"
-#include "core/game_runtime.h"
-#include "core/game_system_state.h"
-#include "core/path_utils.h"
-#include "core/process_settings.h"
-#include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
-#include "interpreter/event_interpreter.h"
-#include "core/internal_codes.h"
-#include "interpreter/text_codes.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "platform/folder_handle.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "core/core_state.h"
+#include "core/debug_text.h"
+#include "core/error_report.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "core/internal_codes.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/text_codes.h"
 #include "save/save_writer.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/game_random.h"
-#include "world/world_state.h"
-#include "interpreter/interpreter_state.h"
-#include "core/error_report.h"
-#include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
+#include "core/error_report.h"
+#include "core/game_random.h"
+#include "core/string_utils.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/fast_arithmetic.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/watch_lists.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -5,28 +5,28 @@
 #include <fstream>
 #include <string>
 
-#include "core/error_report.h"
-#include "world/world_state.h"
+#include "i18n/message_dictionary.h"
+#include "platform/input.h"
+#include "platform/system_memory.h"
 #include "core/core_state.h"
-#include "screen/screen_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
-#include "commands/command_handlers.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "platform/input.h"
-#include "platform/system_memory.h"
-#include "screen/picture_list.h"
-#include "sound/playing_music.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 #include "world/map_drawing.h"
+#include "world/world_state.h"
+#include "screen/picture_list.h"
+#include "screen/screen_state.h"
+#include "sound/playing_music.h"
+#include "commands/command_handlers.h"
 
 // process-wide: the test-play position error is shown once per run of the program.
 uint8_t PositionErrorPending = 1;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "commands/command_handlers.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/flow_control.h"
+#include "commands/command_handlers.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "commands/system_value_access.h"
+#include "platform/input.h"
 #include "core/core_state.h"
-#include "commands/system_value_table.h"
 #include "core/game_system_state.h"
 #include "interpreter/system_values.h"
 #include "interpreter/variable_id.h"
-#include "platform/input.h"
 #include "world/character_properties.h"
+#include "commands/system_value_access.h"
+#include "commands/system_value_table.h"
 
 std::string ReadFirstPadName(int) { return GetPadCount() > 0 ? GetPadName(0) : std::string(); }
 

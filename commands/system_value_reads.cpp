@@ -1,9 +1,7 @@
 #include <ctime>
 
-#include "commands/system_value_access.h"
+#include "platform/window.h"
 #include "core/core_state.h"
-#include "world/world_state.h"
-#include "commands/system_value_table.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -14,10 +12,12 @@
 #include "interpreter/system_value_fields.h"
 #include "interpreter/system_values.h"
 #include "interpreter/variable_id.h"
-#include "net/download.h"
-#include "platform/window.h"
 #include "world/character_properties.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
+#include "net/download.h"
+#include "commands/system_value_access.h"
+#include "commands/system_value_table.h"
 
 namespace {
 

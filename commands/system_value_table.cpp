@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "commands/system_value_access.h"
+#include "platform/clock.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/execution_point.h"
 #include "core/game_ini.h"
@@ -21,12 +22,11 @@
 #include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/system_values.h"
-#include "net/download.h"
-#include "platform/clock.h"
-#include "platform/window.h"
-#include "sound/playing_music.h"
 #include "world/game_player.h"
 #include "world/world_state.h"
+#include "sound/playing_music.h"
+#include "net/download.h"
+#include "commands/system_value_access.h"
 
 namespace {
 

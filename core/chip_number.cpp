@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
 
 int ConvertChipNumber(int chipNumber) {
     if (chipNumber >= 0 && chipNumber <= 7) return chipNumber;

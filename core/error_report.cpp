@@ -2,20 +2,20 @@
 
 #include <filesystem>
 
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/file_append.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
+#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
-#include "i18n/message_dictionary.h"
-#include "core/execution_point.h"
-#include "platform/clock.h"
-#include "platform/file_append.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
 
 ErrorReportPorts g_ErrorReportPorts;
 

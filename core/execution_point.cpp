@@ -1,4 +1,5 @@
 #include "core/execution_point.h"
+
 #include "core/core_state.h"
 
 void ResetExecutionPoint() {

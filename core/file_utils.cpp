@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/path_utils.h"
-#include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "platform/message_box.h"
+#include "core/path_utils.h"
+#include "core/string_utils.h"
 
 namespace fs = std::filesystem;
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
-#include "platform/clock.h"
-#include "platform/window.h"
 
 namespace {
 

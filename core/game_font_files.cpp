@@ -1,8 +1,8 @@
 #include "core/game_font_files.h"
 
+#include "platform/private_fonts.h"
 #include "core/file_utils.h"
 #include "core/process_settings.h"
-#include "platform/private_fonts.h"
 
 void RegisterPrivateFonts() {
     for (const char* extension : {".ttf", ".ttc", ".otf", ".fnt"}) {

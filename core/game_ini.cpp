@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/file_write.h"
+#include "platform/message_box.h"
 #include "core/core_state.h"
 #include "core/file_utils.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
-#include "platform/file_layer.h"
-#include "platform/file_write.h"
-#include "platform/message_box.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/window.h"
 #include "core/data_version.h"
 #include "core/game_ini.h"
 #include "core/process_settings.h"
-#include "platform/window.h"
 
 Game_Runtime::Game_Runtime() {
     if (g_GameDataVersion != -1 && g_GameDataVersion <= kDataVersion2_02) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics.h"
 #include "core/data_version.h"
 #include "core/game_ini.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
 
 float GameSpeedFactorFor(int frameSkip) {
     static const float kFactors[3] = {1.0f, 0.5f, 0.25f};

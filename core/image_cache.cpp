@@ -2,14 +2,14 @@
 
 #include <cstdint>
 
-#include "core/error_report.h"
-#include "core/path_utils.h"
-#include "core/process_settings.h"
-#include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
 #include "platform/image_files.h"
+#include "core/error_report.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
+#include "core/string_utils.h"
 
 // process-wide: handles keyed by file name; a reset releases them with every image.
 GraphicCacheRecord g_GraphicCache;

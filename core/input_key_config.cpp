@@ -1,11 +1,11 @@
 #include "core/input_key_config.h"
-#include "core/core_state.h"
 
+#include "i18n/message_dictionary.h"
+#include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
-#include "i18n/message_dictionary.h"
 
 namespace {
 

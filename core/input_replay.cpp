@@ -1,10 +1,10 @@
 #include "core/input_replay.h"
 
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/game_random.h"
-#include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
 #include "core/save_buffer.h"
+#include "core/string_utils.h"
 
 // process-wide: a replay started by loading a save plays on through the reset that starts it.
 int g_ReplayPlaying = 0;

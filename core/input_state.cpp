@@ -5,12 +5,12 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_recording.h"
 #include "core/input_replay.h"
 #include "core/process_settings.h"
-#include "platform/window.h"
 
 InputStateRecord::InputStateRecord() {
     std::memset(keyEnabled, 1, sizeof keyEnabled);

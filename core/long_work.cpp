@@ -4,10 +4,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/core_state.h"
-#include "core/game_runtime.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "core/core_state.h"
+#include "core/game_runtime.h"
 
 namespace {
 constexpr int kAnswerIntervalMs = 100;

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/folder_handle.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
-#include "platform/folder_handle.h"
 
 std::string GetExeFolder() {
     // The game folder stands where the executable's folder stood; before the start-up has

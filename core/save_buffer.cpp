@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/error_report.h"
-#include "core/text_conversion.h"
 #include "core/internal_codes.h"
 #include "core/save_buffer_io.h"
+#include "core/text_conversion.h"
 
 // process-wide: the scratch of one save or load at a time; each begins it anew.
 SaveBuffer g_SaveBuffer;

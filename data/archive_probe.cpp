@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/file_layer.h"
 #include "core/process_settings.h"
 #include "data/archive_format.h"
 #include "data/data_file_reader.h"
-#include "platform/file_layer.h"
 
 const ArchiveKeyFileLayout kArchiveKeyFile = {2, 4, 4, 5, 6, 0x5A, 8, true};
 const ArchiveKeyFileLayout kOldArchiveKeyFile = {1, 2, 2, -1, 3, 0xC3, 4, false};

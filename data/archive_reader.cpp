@@ -6,11 +6,11 @@
 #include <mutex>
 #include <optional>
 
-#include "core/process_settings.h"
-#include "data/archive_tables.h"
 #include "platform/code_page.h"
 #include "platform/file_layer.h"
 #include "platform/log.h"
+#include "core/process_settings.h"
+#include "data/archive_tables.h"
 
 namespace {
 

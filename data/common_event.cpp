@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
 #include "core/compare_operator.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/data_state.h"
-#include "i18n/message_dictionary.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/file_write.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
-#include "i18n/message_dictionary.h"
-#include "platform/file_layer.h"
-#include "platform/file_write.h"
 
 const DataFileKind kMapFileKind{20, "ZANTM", {10, 11, 12, 13, 14}, {0, 3, 9}, 16, 2};
 const DataFileKind kGameDatKind{10, "ZANTM", {1, 4, 5, 7, 8}, {0, 8, 6}, 9, -1};

@@ -1,10 +1,10 @@
 // Cell access and row editing of the databases: reads report a bad address and give a safe
 // value, writes check only the field's kind, and row growth gives new rows their defaults.
-#include "core/error_report.h"
-#include "data/data_state.h"
-#include "core/string_utils.h"
-#include "data/database.h"
 #include "i18n/message_dictionary.h"
+#include "core/error_report.h"
+#include "core/string_utils.h"
+#include "data/data_state.h"
+#include "data/database.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The database records and their two files: values from the scrambled ".dat" file, type
 // definitions from the plain ".project" file.
+#include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
-#include "data/data_state.h"
 #include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_walk.h"
-#include "i18n/message_dictionary.h"
 
 int32_t g_DatabaseFormatVersion = 0xC1;
 

@@ -1,7 +1,7 @@
 // Loading and linking of the three global databases.
 #include "data/database_loading.h"
-#include "data/data_state.h"
 
+#include "data/data_state.h"
 #include "data/database.h"
 
 std::array<DatabaseNameMap, 3> g_DatabaseTypeNameMaps;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "data/database.h"
 #include "core/core_state.h"
-#include "data/database_loading.h"
-#include "data/database_walk.h"
 #include "core/game_runtime.h"
 #include "core/save_buffer_io.h"
+#include "data/database.h"
+#include "data/database_loading.h"
+#include "data/database_walk.h"
 
 namespace {
 

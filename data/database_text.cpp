@@ -3,13 +3,13 @@
 #include <array>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/file_utils.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
 #include "data/database.h"
-#include "i18n/message_dictionary.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
-#include "i18n/message_dictionary.h"
 
 GameInfo g_GameInfo;
 

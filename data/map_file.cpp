@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
-#include "i18n/message_dictionary.h"
 
 MapSettings::MapSettings() : name(TranslateMessageUtf8(L"なし")) {}
 

@@ -1,7 +1,7 @@
 // Save form of move routes and move commands: the same bytes as their data-file form, through
 // the save buffer, where every read is checked against the buffer's size.
-#include "data/event_command.h"
 #include "core/save_buffer_io.h"
+#include "data/event_command.h"
 
 bool MoveCommand::Read(bool fromSave) {
     if (!fromSave) return Read();

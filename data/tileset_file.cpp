@@ -2,11 +2,11 @@
 // versions to the current layout of 32 image slots and their tile entries.
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/tileset.h"
-#include "i18n/message_dictionary.h"
 
 int g_TilesetFormatLevel = 4;
 

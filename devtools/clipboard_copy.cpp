@@ -1,12 +1,12 @@
 #include "devtools/clipboard_copy.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
 
+#include "platform/clipboard.h"
+#include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/string_utils.h"
-#include "platform/clipboard.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 
 void CopyShownTextToClipboard() {
     if (g_SelectedTextToClipboardF2 < 1 || g_ClipboardEnabled < 1) return;

@@ -2,13 +2,13 @@
 
 #include <string>
 
+#include "i18n/message_dictionary.h"
+#include "platform/desktop_open.h"
 #include "core/debug_text.h"
 #include "core/error_report.h"
 #include "core/file_utils.h"
 #include "core/internal_codes.h"
 #include "core/process_settings.h"
-#include "i18n/message_dictionary.h"
-#include "platform/desktop_open.h"
 
 std::string DebugLogBytes(const std::string& debugText) {
     // One pass: the same result as replacing "\r\n" by "\n" until none is left, then writing

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/side_window.h"
+#include "platform/window.h"
 #include "core/debug_text.h"
+#include "core/internal_codes.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "core/window_hooks.h"
 #include "devtools/debug_log.h"
-#include "i18n/message_dictionary.h"
-#include "core/internal_codes.h"
-#include "platform/graphics.h"
-#include "platform/side_window.h"
-#include "platform/window.h"
 
 namespace {
 

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/log.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/error_report.h"
@@ -17,24 +22,19 @@
 #include "data/database.h"
 #include "data/game_info.h"
 #include "data/load_result.h"
+#include "interpreter/system_values.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
+#include "screen/font_cache.h"
+#include "screen/icon_table.h"
+#include "screen/picture_list.h"
+#include "screen/screen_state.h"
 #include "devtools/clipboard_copy.h"
 #include "devtools/debug_window.h"
 #include "devtools/info_overlay.h"
 #include "devtools/map_reload.h"
 #include "devtools/picture_detail_list.h"
 #include "devtools/variable_viewer.h"
-#include "i18n/message_dictionary.h"
-#include "interpreter/system_values.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/log.h"
-#include "platform/window.h"
-#include "screen/font_cache.h"
-#include "screen/icon_table.h"
-#include "screen/picture_list.h"
-#include "screen/screen_state.h"
-#include "world/current_map.h"
-#include "world/world_state.h"
 
 FunctionKeyPorts g_FunctionKeyPorts;
 // process-wide: state of the one game window.

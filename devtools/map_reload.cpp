@@ -1,21 +1,21 @@
 #include "devtools/map_reload.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
-#include "sound/sound_state.h"
 
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database_loading.h"
 #include "data/load_result.h"
 #include "data/tileset.h"
 #include "interpreter/common_event_precompiler.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "sound/sound_manager.h"
 #include "world/current_map.h"
 #include "world/load_messages.h"
+#include "world/world_state.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_state.h"
 
 MapReloadPorts g_MapReloadPorts;
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
@@ -10,17 +13,14 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/tween.h"
-#include "devtools/info_overlay.h"
-#include "devtools/test_play_screen.h"
-#include "devtools/window_title.h"
-#include "i18n/message_dictionary.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "screen/game_picture.h"
 #include "screen/picture_list.h"
 #include "screen/screen_state.h"
-#include "world/current_map.h"
-#include "world/world_state.h"
+#include "devtools/info_overlay.h"
+#include "devtools/test_play_screen.h"
+#include "devtools/window_title.h"
 
 // process-wide: a view setting of the author's picture list, not a state of the game.
 int g_PictureListRememberedPage = 0;

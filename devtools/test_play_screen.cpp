@@ -1,10 +1,10 @@
 #include "devtools/test_play_screen.h"
-#include "core/core_state.h"
 
-#include "core/game_runtime.h"
-#include "core/process_settings.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "core/core_state.h"
+#include "core/game_runtime.h"
+#include "core/process_settings.h"
 
 int CaptureGameFrame() {
     const int frame = CreateDrawScreen(g_ScreenWidth, g_ScreenHeight, false);

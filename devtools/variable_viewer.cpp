@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/data_state.h"
 #include "data/database.h"
-#include "devtools/info_overlay.h"
-#include "devtools/test_play_screen.h"
-#include "devtools/window_title.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
+#include "devtools/info_overlay.h"
+#include "devtools/test_play_screen.h"
+#include "devtools/window_title.h"
 
 namespace {
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -13,10 +17,6 @@
 #include "core/string_utils.h"
 #include "data/game_info.h"
 #include "devtools/info_overlay.h"
-#include "i18n/message_dictionary.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
 
 WindowTitleState g_WindowTitle;
 int (*g_WindowTitleClock)() = GetMilliseconds;

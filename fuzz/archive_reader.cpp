@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the archive reader as a memory archive, read-only (decrypted as
 // read) and decrypted in place, then opens, reads, seeks and lists what it can find.
+#include "data/archive_reader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/archive_format.h"
-#include "data/archive_reader.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Feeds arbitrary bytes through the code-page conversions: whatever comes in, a conversion to
 // UTF-8 gives well-formed UTF-8, and nothing reads or writes out of bounds.
+#include "platform/code_page.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "platform/code_page.h"
 
 namespace {
 

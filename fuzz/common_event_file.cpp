@@ -6,12 +6,12 @@
 #include <string>
 
 #include "core/process_settings.h"
-#include "data/data_state.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/load_result.h"
+#include "tools/gamedata/game_writer.h"
 #include "fuzz/input_files.h"
 #include "fuzz/writer_seeds.h"
-#include "tools/gamedata/game_writer.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     CommonEvent event;

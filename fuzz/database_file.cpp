@@ -8,9 +8,9 @@
 #include "core/process_settings.h"
 #include "data/database.h"
 #include "data/load_result.h"
+#include "tools/gamedata/database_writer.h"
 #include "fuzz/input_files.h"
 #include "fuzz/writer_seeds.h"
-#include "tools/gamedata/database_writer.h"
 
 namespace {
 std::vector<uint8_t> datBytes;

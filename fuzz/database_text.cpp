@@ -1,12 +1,13 @@
 // Feeds arbitrary bytes to the database text (CSV) import, as a dry run that counts the rows and
 // as a run that stores them into a type of one number and one text field.
+#include "data/database_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/database.h"
-#include "data/database_text.h"
 #include "fuzz/writer_seeds.h"
 
 namespace {

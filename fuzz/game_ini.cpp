@@ -1,10 +1,11 @@
 // Feeds arbitrary bytes to the "Game.ini" reader, served from memory through the file layer.
+#include "core/game_ini.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/game_ini.h"
 #include "core/process_settings.h"
 #include "fuzz/input_files.h"
 

@@ -1,20 +1,21 @@
 // Map files from arbitrary bytes: the reader must refuse or read them without touching memory
 // outside the file. The seed bytes stay, so the unscrambling and the byte sum run too. A map
 // that was read is also entered and played for 60 updates.
+#include "data/map_file.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/process_settings.h"
-#include "world/world_state.h"
 #include "data/load_result.h"
-#include "data/map_file.h"
-#include "fuzz/input_files.h"
-#include "fuzz/writer_seeds.h"
-#include "tools/gamedata/game_writer.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
+#include "tools/gamedata/game_writer.h"
+#include "fuzz/input_files.h"
+#include "fuzz/writer_seeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     MapData map;

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to our MIDI file reader.
+#include "platform/midi_file.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "platform/midi_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MidiSong song;

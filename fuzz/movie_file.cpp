@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/writer_seeds.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "tools/gamedata/movie_writer.h"
+#include "fuzz/writer_seeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     MovieDescription movie;

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "core/process_settings.h"
-#include "save/save_state.h"
-#include "core/save_buffer.h"
-#include "data/game_info.h"
-#include "fuzz/input_files.h"
-#include "fuzz/writer_seeds.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
+#include "core/process_settings.h"
+#include "core/save_buffer.h"
+#include "data/game_info.h"
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "tools/gamedata/database_writer.h"
+#include "fuzz/input_files.h"
+#include "fuzz/writer_seeds.h"
 
 namespace {
 

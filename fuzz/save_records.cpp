@@ -6,19 +6,19 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/graphics.h"
 #include "core/game_system_state.h"
 #include "core/input_replay.h"
+#include "core/save_buffer.h"
+#include "core/save_buffer_io.h"
 #include "data/database.h"
 #include "data/database_walk.h"
 #include "data/event_command.h"
 #include "interpreter/game_variables.h"
-#include "platform/graphics.h"
-#include "save/system_state_record.h"
-#include "screen/picture_list.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
-#include "core/save_buffer.h"
-#include "core/save_buffer_io.h"
+#include "screen/picture_list.h"
+#include "save/system_state_record.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/graphics.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
 #include "screen/font_cache.h"
 #include "screen/text_object.h"
 

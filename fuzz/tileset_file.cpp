@@ -7,9 +7,9 @@
 #include "core/process_settings.h"
 #include "data/load_result.h"
 #include "data/tileset.h"
+#include "tools/gamedata/tileset_writer.h"
 #include "fuzz/input_files.h"
 #include "fuzz/writer_seeds.h"
-#include "tools/gamedata/tileset_writer.h"
 
 namespace {
 std::vector<uint8_t> fileBytes;

@@ -1,42 +1,37 @@
 #include "game/game_loop.h"
 
-#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/program_start.h"
+#include "platform/sound.h"
+#include "platform/window.h"
 #include "core/command_tokens.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
+#include "core/game_font_files.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
-#include "core/game_font_files.h"
 #include "core/process_settings.h"
 #include "data/archive_reader.h"
 #include "data/data_state.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
 #include "data/tileset.h"
-#include "devtools/debug_window.h"
-#include "game/game_main.h"
-#include "game/game_scene.h"
-#include "game/startup_title.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/system_values.h"
-#include "net/download.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/program_start.h"
-#include "platform/sound.h"
-#include "platform/window.h"
-#include "save/pending_save_writes.h"
-#include "save/save_state.h"
-#include "save/save_writer.h"
+#include "world/load_messages.h"
+#include "world/world_state.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/screen_mask.h"
@@ -44,8 +39,14 @@
 #include "screen/screen_transition.h"
 #include "sound/midi_synth.h"
 #include "sound/spare_sound_slots.h"
-#include "world/load_messages.h"
-#include "world/world_state.h"
+#include "devtools/debug_window.h"
+#include "net/download.h"
+#include "save/pending_save_writes.h"
+#include "save/save_state.h"
+#include "save/save_writer.h"
+#include "game/game_main.h"
+#include "game/game_scene.h"
+#include "game/startup_title.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <span>
 #include <vector>
 
-#include "game/draw_order_rows.h"
 #include "core/frame_pacing.h"
 #include "core/scene_request.h"
-#include "screen/message_windows.h"
 #include "world/map_drawing.h"
+#include "screen/message_windows.h"
+#include "game/draw_order_rows.h"
 
 class EventInterpreter;
 

@@ -5,9 +5,9 @@
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/scene_request.h"
-#include "game/game_loop.h"
-#include "save/save_apply.h"
 #include "screen/screen_transition.h"
+#include "save/save_apply.h"
+#include "game/game_loop.h"
 
 bool CarryOutSaveLoadRequest(GameScene& scene) {
     SceneRequest& request = g_CoreState.runtime.request;

@@ -1,13 +1,13 @@
 #include "game/screen_mode.h"
-#include "core/core_state.h"
 
+#include "platform/graphics.h"
+#include "platform/window.h"
+#include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
-#include "game/screen_resource_reload.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
 #include "screen/mouse_cursor.h"
+#include "game/screen_resource_reload.h"
 
 // The window scale of mode 0 is the platform's own: the window keeps the size it had.
 void ApplyScreenMode(int mode) {

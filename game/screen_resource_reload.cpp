@@ -1,10 +1,10 @@
 #include "game/screen_resource_reload.h"
-#include "core/core_state.h"
 
+#include "platform/graphics.h"
+#include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/message_windows.h"

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_layer.h"
 #include "core/process_settings.h"
 #include "game/program_arguments.h"
-#include "platform/file_layer.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/window.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/window.h"
 
 void ChooseScreenMode() {
     int gameWidth = g_GameInfo.Values[16];

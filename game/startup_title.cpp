@@ -2,11 +2,11 @@
 
 #include <string>
 
+#include "i18n/message_dictionary.h"
+#include "platform/window.h"
 #include "core/game_ini.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
-#include "platform/window.h"
 
 void SetStartupWindowTitle(int stage) {
     if (stage == -1) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/execution_point.h"
 #include "core/core_state.h"
+#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/long_work.h"
 #include "interpreter/command_table_port.h"

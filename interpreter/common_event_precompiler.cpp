@@ -2,19 +2,19 @@
 
 #include <cstring>
 
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/window.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
 #include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/variable_id.h"
-#include "platform/clock.h"
-#include "platform/window.h"
 
 namespace {
 

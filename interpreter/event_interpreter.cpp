@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "i18n/message_dictionary.h"
+#include "platform/process_end.h"
+#include "platform/text_entry.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -10,13 +13,10 @@
 #include "data/common_event.h"
 #include "data/data_state.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/context_port.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/watch_lists.h"
-#include "platform/process_end.h"
-#include "platform/text_entry.h"
 
 EventInterpreter::EventInterpreter() = default;
 

@@ -1,9 +1,9 @@
 // The precompiled database operation: one numeric cell of a known type and item, read or
 // written with plain 32-bit arithmetic.
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/string_utils.h"
 #include "data/database.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/fast_arithmetic.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/game_random.h"
-#include "data/data_state.h"
-#include "data/common_event.h"
-#include "interpreter/game_variables.h"
 #include "core/save_buffer_io.h"
+#include "data/common_event.h"
+#include "data/data_state.h"
+#include "interpreter/game_variables.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "interpreter/main_interpreter.h"
+
 #include "interpreter/interpreter_state.h"
 
 EventInterpreter FreshMainInterpreter() {

@@ -1,9 +1,9 @@
 #include "interpreter/parallel_common_slot.h"
-#include "data/data_state.h"
-#include "interpreter/interpreter_state.h"
 
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 
 void ParallelCommonSlot::Refresh() {
     bool shouldRun = false;

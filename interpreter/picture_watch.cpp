@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
 #include "core/debug_text.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/watch_lists.h"
 

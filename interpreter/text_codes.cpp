@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/long_work.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/data_state.h"
 #include "data/database.h"
-#include "i18n/message_dictionary.h"
+#include "interpreter/context_port.h"
+#include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/variable_id.h"
-#include "interpreter/context_port.h"
-#include "interpreter/event_interpreter.h"
 
 const char kBackslashToken[4] = {'\x01', '\x02', '\x01', '\0'};
 

@@ -1,8 +1,8 @@
 // Writes by variable ID: what each range stores, which lists grow and which writes are refused.
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/string_utils.h"
 #include "data/database.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/system_values.h"
 #include "interpreter/variable_id.h"

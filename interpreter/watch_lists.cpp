@@ -1,11 +1,11 @@
 #include "interpreter/watch_lists.h"
-#include "core/core_state.h"
 
+#include "i18n/message_dictionary.h"
+#include "core/core_state.h"
 #include "core/debug_text.h"
+#include "core/execution_point.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
-#include "i18n/message_dictionary.h"
-#include "core/execution_point.h"
 
 // process-wide: the author's watches hold across resets and loads.
 std::map<int32_t, int32_t> g_ValWatchList;

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/execution_point.h"
@@ -9,13 +11,11 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/text_codes.h"
-#include "platform/clock.h"
 #include "world/current_map.h"
 #include "world/world_state.h"
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <new>
 
-#include "core/file_utils.h"
-#include "core/string_utils.h"
 #include "platform/clock.h"
 #include "platform/file_layer.h"
 #include "platform/log.h"
+#include "core/file_utils.h"
+#include "core/string_utils.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "platform/clock.h"
 
-#include <SDL.h>
-#include <time.h>
-
 #include <chrono>
 #include <thread>
+
+#include <SDL.h>
+#include <time.h>
 
 #include "platform/window.h"
 

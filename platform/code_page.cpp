@@ -1,8 +1,5 @@
 #include "platform/code_page.h"
 
-#include <errno.h>
-#include <iconv.h>
-
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -12,6 +9,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <errno.h>
+#include <iconv.h>
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "platform/desktop_open.h"
 
+#include <thread>
+
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include <thread>
 
 #include "platform/window.h"
 

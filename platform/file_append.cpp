@@ -1,10 +1,10 @@
 #include "platform/file_append.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "platform/file_write.h"
 #include "platform/folder_handle.h"

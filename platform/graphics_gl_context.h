@@ -1,9 +1,9 @@
 #pragma once
 // Inside the platform layer only: the OpenGL 3.3 core context the GPU form draws with, and the
 // functions it calls, loaded through SDL (no GL library is linked).
-#include <SDL_opengl.h>
-
 #include <string>
+
+#include <SDL_opengl.h>
 
 struct SDL_Window;
 

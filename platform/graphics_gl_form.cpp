@@ -1,9 +1,9 @@
 // Choosing the GPU form: its context, programs and small textures, the present into the window,
 // and the way back to software drawing.
+#include <atomic>
+
 #include <SDL.h>
 #include <malloc.h>
-
-#include <atomic>
 
 #include "platform/graphics_gl_shaders.h"
 #include "platform/graphics_gl_state.h"

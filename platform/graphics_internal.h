@@ -1,11 +1,11 @@
 #pragma once
 // Shared between the drawing files of platform/: the image table and the compositor.
-#include <pixman.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <pixman.h>
 
 #include "platform/graphics.h"
 #include "platform/image_files.h"

@@ -1,16 +1,16 @@
 #include "platform/image_files.h"
 
-#include <png.h>
-#include <tiffio.h>
-
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
-#include <vector>
-#include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <vector>
+
+#include <png.h>
+#include <tiffio.h>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>

@@ -1,11 +1,11 @@
 #include "platform/input.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
+
+#include <SDL.h>
 
 #include "platform/sdl_window.h"
 #include "platform/window.h"

@@ -1,9 +1,9 @@
 #include "platform/message_box.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <vector>
+
+#include <SDL.h>
 
 #include "platform/sdl_window.h"
 #include "platform/window.h"

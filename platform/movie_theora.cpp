@@ -1,13 +1,13 @@
 // Ogg Theora movies decoded with libtheora over libogg into image handles.
-#include <ogg/ogg.h>
-#include <theora/theoradec.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+
+#include <ogg/ogg.h>
+#include <theora/theoradec.h>
 
 #include "platform/file_layer.h"
 #include "platform/graphics_internal.h"

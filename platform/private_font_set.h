@@ -1,12 +1,12 @@
 #pragma once
 // The faces of the game's own font files, for the font look-up of this folder: matched beside
 // the installed fonts, and drawn from the bytes read when they were added.
-#include <fontconfig/fontconfig.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
 
 // The patterns of the faces added (their file is the path they were added by); nullptr when none.
 FcFontSet* PrivateFontSet();

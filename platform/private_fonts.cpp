@@ -5,9 +5,9 @@
 #include FT_FREETYPE_H
 
 // Needs both headers above.
-#include <fontconfig/fcfreetype.h>
-
 #include <map>
+
+#include <fontconfig/fcfreetype.h>
 
 #include "platform/file_layer.h"
 #include "platform/private_font_set.h"

@@ -1,9 +1,9 @@
 #include "platform/program_start.h"
 
-#include <spawn.h>
-
 #include <filesystem>
 #include <system_error>
+
+#include <spawn.h>
 
 extern char** environ;
 

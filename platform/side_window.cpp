@@ -1,9 +1,9 @@
 #include "platform/side_window.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdio>
+
+#include <SDL.h>
 
 #include "platform/graphics_internal.h"
 #include "platform/log.h"

@@ -1,13 +1,13 @@
 #include "platform/sound_decode.h"
 
-#include <mpg123.h>
-#include <opusfile.h>
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include <mpg123.h>
+#include <opusfile.h>
+#include <vorbis/vorbisfile.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 // FluidSynth reads a sound font from a descriptor we opened and checked, never by its name.
-#include <fluidsynth.h>
-
 #include <string>
+
+#include <fluidsynth.h>
 
 // A loader of FluidSynth's own sound-font format whose reads go to the descriptor handed to
 // LoadSoundFontFrom; add it to a synthesiser before any font is loaded.

@@ -1,21 +1,21 @@
 // MIDI music: our sequencer plays songs read by our MIDI reader on a FluidSynth synthesiser,
 // used as a synthesiser only. With a device the sound thread renders ahead into a ring that the
 // device callback drains; with game-frame output each frame renders what it mixes.
-#include <dlfcn.h>
-#include <fluidsynth.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <utility>
+
+#include <dlfcn.h>
+#include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_layer.h"
 #include "platform/folder_handle.h"

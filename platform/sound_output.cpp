@@ -1,6 +1,3 @@
-#include <SDL.h>
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -9,6 +6,9 @@
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/log.h"
 #include "platform/sound.h"

@@ -1,10 +1,10 @@
 #include "platform/system_memory.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 int64_t MemAvailableFromMeminfo(const std::string& meminfo) {
     const std::string label = "MemAvailable:";

@@ -1,9 +1,9 @@
 #include "platform/text_entry.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <map>
+
+#include <SDL.h>
 
 #include "platform/graphics.h"
 #include "platform/sdl_window.h"

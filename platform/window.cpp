@@ -1,13 +1,12 @@
 #include "platform/window.h"
 
-#include <SDL.h>
-
-#include <signal.h>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+
+#include <SDL.h>
+#include <signal.h>
 
 #include "platform/graphics.h"
 #include "platform/input.h"

@@ -1,9 +1,9 @@
 #include "save/pending_save_writes.h"
-#include "save/save_state.h"
 
 #include "core/save_buffer.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "save/save_writer.h"
 
 void FlushPendingSaveWrites() {

@@ -17,9 +17,10 @@
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "save/save_file_format.h"
-#include "save/save_manager.h"
-#include "save/save_state.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+#include "world/load_messages.h"
+#include "world/world_state.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/picture_list.h"
@@ -27,10 +28,9 @@
 #include "screen/screen_transition.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_state.h"
-#include "world/current_map.h"
-#include "world/game_player.h"
-#include "world/load_messages.h"
-#include "world/world_state.h"
+#include "save/save_file_format.h"
+#include "save/save_manager.h"
+#include "save/save_state.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The body of a save file: the records in file order, with the tags between them.
 #include <cstdint>
 
-#include "core/game_runtime.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/save_buffer.h"
+#include "world/load_messages.h"
 #include "save/save_file_format.h"
 #include "save/save_slot.h"
 #include "save/save_world_records.h"
 #include "save/system_state_record.h"
-#include "world/load_messages.h"
 
 void WriteSaveBody(SaveSlot& slot) {
     SaveBuffer& buffer = g_SaveBuffer;

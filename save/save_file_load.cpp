@@ -4,25 +4,25 @@
 #include <utility>
 #include <vector>
 
-#include "core/error_report.h"
-#include "world/world_state.h"
-#include "save/save_state.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
 #include "core/core_state.h"
+#include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/input_replay.h"
 #include "core/save_buffer.h"
 #include "core/string_utils.h"
 #include "data/data_file_reader.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
-#include "platform/file_layer.h"
+#include "world/current_map.h"
+#include "world/load_messages.h"
+#include "world/world_state.h"
 #include "save/save_apply.h"
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "save/save_writer.h"
-#include "world/current_map.h"
-#include "world/load_messages.h"
 
 namespace {
 

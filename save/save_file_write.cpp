@@ -7,19 +7,19 @@
 #include <utility>
 #include <vector>
 
-#include "core/error_report.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/file_write.h"
 #include "core/core_state.h"
-#include "save/save_state.h"
+#include "core/error_report.h"
 #include "core/file_utils.h"
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
-#include "i18n/message_dictionary.h"
-#include "platform/file_layer.h"
-#include "platform/file_write.h"
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "save/save_writer.h"
 
 namespace {

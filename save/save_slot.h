@@ -5,9 +5,9 @@
 #include "core/input_replay.h"
 #include "data/database.h"
 #include "interpreter/game_variables.h"
-#include "screen/picture_list.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "screen/picture_list.h"
 
 struct SaveSlot {
     CurrentMap map;

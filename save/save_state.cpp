@@ -3,9 +3,9 @@
 #include "core/core_state.h"
 #include "data/data_state.h"
 #include "interpreter/interpreter_state.h"
+#include "world/world_state.h"
 #include "screen/screen_state.h"
 #include "sound/sound_state.h"
-#include "world/world_state.h"
 
 SaveState g_SaveState;
 

@@ -1,9 +1,9 @@
 #include "save/save_world_records.h"
 
 #include "core/save_buffer.h"
-#include "screen/picture_list.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "screen/picture_list.h"
 
 void WriteMapRecord(CurrentMap& map) { map.WriteSave(); }
 

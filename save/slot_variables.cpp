@@ -2,13 +2,13 @@
 
 #include <functional>
 
-#include "core/error_report.h"
-#include "core/file_utils.h"
-#include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_append.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
+#include "core/error_report.h"
+#include "core/file_utils.h"
+#include "core/process_settings.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
 #include "save/save_state.h"

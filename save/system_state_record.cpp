@@ -1,19 +1,20 @@
 // Save form of the game-wide state record: one walk of its fields, in the order and widths of the
 // save, for measuring, writing and reading. Groups added by later save versions are read only
 // from saves of that version on; the writer always writes them all.
+#include "save/system_state_record.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/game_system_state.h"
-#include "data/data_state.h"
-#include "core/core_state.h"
-#include "core/save_buffer_io.h"
-#include "data/database.h"
 #include "i18n/message_dictionary.h"
-#include "save/system_state_record.h"
-#include "screen/mouse_cursor.h"
+#include "core/core_state.h"
+#include "core/game_system_state.h"
+#include "core/save_buffer_io.h"
+#include "data/data_state.h"
+#include "data/database.h"
 #include "world/screen_filters.h"
+#include "screen/mouse_cursor.h"
 
 namespace {
 

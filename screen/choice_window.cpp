@@ -4,21 +4,21 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/error_report.h"
-#include "data/data_state.h"
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "platform/graphics.h"
+#include "interpreter/interpreter_state.h"
 #include "screen/message_windows.h"
 #include "sound/sound_manager.h"
 

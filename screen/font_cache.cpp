@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
 
 // process-wide: handles keyed by face and size; the faces are chosen again at every reset.
 FontCache g_FontCache;

@@ -5,14 +5,14 @@
 #include <map>
 #include <set>
 
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
 #include "core/error_report.h"
 #include "core/file_utils.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
-#include "platform/file_layer.h"
-#include "platform/graphics.h"
 #include "screen/font_cache.h"
 
 // process-wide: read again from the game's data at every reset.

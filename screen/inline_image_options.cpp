@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/string_utils.h"
 #include "platform/graphics.h"
+#include "core/string_utils.h"
 
 namespace {
 

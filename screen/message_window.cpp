@@ -4,17 +4,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/game_runtime.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
-#include "core/game_ini.h"
 #include "data/database.h"
 #include "data/game_info.h"
 #include "interpreter/event_interpreter.h"
-#include "platform/graphics.h"
 #include "screen/message_windows.h"
 
 namespace {

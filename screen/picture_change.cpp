@@ -3,22 +3,22 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/debug_text.h"
-#include "world/world_state.h"
+#include "i18n/message_dictionary.h"
+#include "platform/movie.h"
 #include "core/core_state.h"
+#include "core/debug_text.h"
 #include "core/error_report.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/tween.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/picture_watch.h"
 #include "interpreter/watch_lists.h"
-#include "platform/movie.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "screen/game_picture.h"
 #include "screen/picture_memory.h"
-#include "world/current_map.h"
 
 namespace {
 

@@ -2,20 +2,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/game_system_state.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/tween.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "screen/game_picture.h"
 #include "screen/picture_effect.h"
 #include "screen/picture_images.h"
 #include "screen/picture_shape.h"
 #include "screen/picture_string.h"
 #include "screen/screen_mask.h"
-#include "world/current_map.h"
 
 namespace {
 

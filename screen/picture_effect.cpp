@@ -1,12 +1,13 @@
 // The effect command's effects on one picture: how each code starts an effect, how the frame
 // update advances them, and what they add to the picture's draw.
+#include "screen/picture_effect.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "core/process_settings.h"
 #include "core/tween.h"
-#include "screen/picture_effect.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
+#include "platform/movie.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
-#include "platform/file_layer.h"
-#include "platform/graphics.h"
-#include "platform/movie.h"
 #include "screen/game_picture.h"
 #include "screen/picture_memory.h"
 #include "screen/picture_movie.h"

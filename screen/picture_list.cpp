@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/movie.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/execution_point.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
-#include "platform/graphics.h"
-#include "platform/movie.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "screen/picture_images.h"
 #include "screen/picture_memory.h"
 #include "screen/screen_mask.h"
 #include "screen/screen_state.h"
-#include "world/current_map.h"
-#include "world/world_state.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/execution_point.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
 #include "screen/screen_state.h"

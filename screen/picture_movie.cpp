@@ -1,11 +1,12 @@
 // Movies shown as pictures: the effect codes that steer them and the frame update's movie step.
+#include "screen/picture_movie.h"
+
 #include <algorithm>
 
-#include "core/game_system_state.h"
-#include "core/core_state.h"
 #include "platform/movie.h"
+#include "core/core_state.h"
+#include "core/game_system_state.h"
 #include "screen/game_picture.h"
-#include "screen/picture_movie.h"
 
 namespace {
 enum MovieCode { kSpeed = 18, kSeek = 19, kVolume = 20 };

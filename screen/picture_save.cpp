@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/error_report.h"
 #include "core/core_state.h"
+#include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/save_buffer_io.h"
 #include "core/tween.h"

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/graphics.h"
 #include "core/process_settings.h"
 #include "core/tween.h"
-#include "platform/graphics.h"
 
 namespace {
 

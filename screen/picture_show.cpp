@@ -4,23 +4,23 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/error_report.h"
-#include "world/world_state.h"
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/error_report.h"
 #include "core/execution_point.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/tween.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/screen_captures.h"
+#include "world/world_state.h"
 #include "screen/game_picture.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
 #include "screen/picture_movie.h"
-#include "world/screen_captures.h"
-#include "world/current_map.h"
 
 std::map<std::string, int> g_ReleasedImageNames;
 std::map<std::string, int> g_ReleasedImageOwners;

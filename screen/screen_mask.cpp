@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/error_report.h"
-#include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
+#include "core/error_report.h"
+#include "core/process_settings.h"
 #include "screen/picture_images.h"
 
 ScreenMask g_ScreenMask;

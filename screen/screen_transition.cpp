@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "platform/graphics.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "data/data_state.h"
 #include "data/database.h"
-#include "platform/graphics.h"
 
 void CaptureTransitionScreen(TransitionState& transition) {
     CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, transition.screen);

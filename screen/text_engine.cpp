@@ -5,19 +5,19 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/error_report.h"
-#include "data/data_state.h"
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/error_report.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/long_work.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/text_codes.h"
-#include "platform/graphics.h"
 #include "screen/font_cache.h"
 #include "screen/text_engine_pass.h"
 #include "screen/text_object.h"

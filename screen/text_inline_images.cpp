@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/error_report.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/error_report.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/internal_codes.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
-#include "platform/file_layer.h"
-#include "platform/graphics.h"
 #include "screen/font_cache.h"
 #include "screen/icon_table.h"
 #include "screen/inline_image_options.h"

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/game_info.h"
 #include "platform/graphics.h"
+#include "data/game_info.h"
 #include "screen/text_engine_pass.h"
 
 namespace text_engine {

@@ -1,11 +1,11 @@
 // A map's music reaches its full volume at once instead of the five-frame fade of a play: a
 // map is entered behind a transition.
 #include "sound/map_music_play.h"
-#include "core/core_state.h"
-#include "sound/sound_state.h"
 
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_state.h"
 
 namespace {
 

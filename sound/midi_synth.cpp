@@ -1,7 +1,7 @@
 #include "sound/midi_synth.h"
 
-#include "core/process_settings.h"
 #include "platform/sound.h"
+#include "core/process_settings.h"
 
 int LoadMidiSynthDll() {
     if (IsMidiSynthReady()) return 0;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/sound.h"
 #include "core/core_state.h"
 #include "core/game_system_state.h"
-#include "platform/sound.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_state.h"

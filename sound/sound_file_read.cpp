@@ -1,8 +1,8 @@
 #include "sound/sound_file_read.h"
 
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
 
 WholeFileRead ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes, int64_t maxBytes) {
     int64_t size = 0;

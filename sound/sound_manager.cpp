@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
@@ -12,8 +14,6 @@
 #include "core/string_utils.h"
 #include "data/data_state.h"
 #include "data/database.h"
-#include "i18n/message_dictionary.h"
-#include "platform/file_layer.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_file_read.h"
 #include "sound/sound_state.h"

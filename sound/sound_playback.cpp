@@ -3,19 +3,19 @@
 #include <climits>
 #include <cmath>
 
-#include "core/error_report.h"
-#include "data/data_state.h"
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
-#include "sound/sound_state.h"
+#include "core/error_report.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
 #include "sound/midi_synth.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_state.h"
 
 namespace {
 

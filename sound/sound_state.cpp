@@ -1,9 +1,8 @@
 #include "sound/sound_state.h"
 
+#include "platform/sound.h"
 #include "core/core_state.h"
 #include "data/data_state.h"
-
-#include "platform/sound.h"
 
 SoundState g_SoundState;
 

@@ -1,7 +1,7 @@
 #include "sound/spare_sound_slots.h"
-#include "data/data_state.h"
 
 #include "core/game_runtime.h"
+#include "data/data_state.h"
 #include "data/database.h"
 
 void ResetSpareSoundSlots(SpareSoundRows& rows) {

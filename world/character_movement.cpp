@@ -4,15 +4,14 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "data/game_info.h"
-#include "world/world_state.h"
+#include "i18n/message_dictionary.h"
 #include "core/error_report.h"
 #include "core/game_random.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 
 namespace {
 

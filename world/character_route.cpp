@@ -2,23 +2,23 @@
 // route, their argument mapping and the check of their variable references.
 #include <algorithm>
 
-#include "core/error_report.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/error_report.h"
 #include "core/execution_point.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
 #include "data/move_codes.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
 #include "world/route_sound.h"
+#include "world/world_state.h"
 
 void (*g_RouteSoundPort)(int32_t index) = nullptr;
 

@@ -4,17 +4,17 @@
 #include <array>
 #include <span>
 
-#include "core/game_system_state.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
 #include "world/character_sprite.h"
 #include "world/current_map.h"
 #include "world/game_character.h"
 #include "world/screen_tone.h"
+#include "world/world_state.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/game_system_state.h"
 #include "core/core_state.h"
+#include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "world/current_map.h"
 

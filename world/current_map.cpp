@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -10,7 +11,6 @@
 #include "core/string_utils.h"
 #include "data/data_state.h"
 #include "data/database.h"
-#include "i18n/message_dictionary.h"
 #include "world/load_messages.h"
 #include "world/map_drawing.h"
 #include "world/world_state.h"

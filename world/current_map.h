@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "data/common_event.h"
-#include "interpreter/parallel_common_slot.h"
 #include "data/map_file.h"
 #include "data/tileset.h"
+#include "interpreter/parallel_common_slot.h"
 #include "world/game_event.h"
 
 // Tile attribute bits of CurrentMap::tileFlags.

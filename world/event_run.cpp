@@ -5,11 +5,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "core/error_report.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/text_entry.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/error_report.h"
 #include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -17,17 +17,17 @@
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/command_table_port.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/game_variables.h"
-#include "platform/clock.h"
-#include "platform/text_entry.h"
+#include "interpreter/interpreter_state.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 
 namespace {
 

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "core/core_state.h"
+#include "core/execution_point.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"
-#include "data/game_info.h"
 #include "core/process_settings.h"
-#include "core/execution_point.h"
 #include "data/game_info.h"
 #include "interpreter/event_page_condition.h"
 #include "world/current_map.h"

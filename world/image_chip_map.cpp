@@ -2,15 +2,15 @@
 // over a zoom-aware range whose rows skip runs of empty cells.
 #include <algorithm>
 
-#include "core/game_runtime.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
 #include "world/current_map.h"
 #include "world/map_tile_renderer.h"
+#include "world/world_state.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/message_box.h"
 #include "core/error_report.h"
 #include "data/load_result.h"
-#include "platform/message_box.h"
 
 void ShowLoadMessages() {
     // Taken first: nothing a message does while shown can show it again.

@@ -1,9 +1,9 @@
 #include "world/map_changes.h"
-#include "world/world_state.h"
 
 #include "interpreter/event_interpreter.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 
 void FlagMapEventStart(int32_t eventId) {
     Game_Event* event = g_WorldState.currentMap.FindEvent(eventId);

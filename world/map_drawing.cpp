@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_ini.h"
@@ -13,8 +15,6 @@
 #include "core/string_utils.h"
 #include "data/data_state.h"
 #include "data/database.h"
-#include "i18n/message_dictionary.h"
-#include "platform/graphics.h"
 #include "world/current_map.h"
 #include "world/world_state.h"
 

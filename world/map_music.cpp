@@ -1,8 +1,8 @@
 // The BGM and BGS a map sets in the system database's map settings (type 0): item 1 the BGM,
 // item 2 the BGS, items 5 and 6 their file texts.
 #include "world/map_music.h"
-#include "data/data_state.h"
 
+#include "data/data_state.h"
 #include "data/database.h"
 #include "world/current_map.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/error_report.h"
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
+#include "core/error_report.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/save_buffer_io.h"
-#include "i18n/message_dictionary.h"
 #include "world/current_map.h"
 
 namespace {

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/kept_stretches.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -9,9 +12,6 @@
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
-#include "platform/graphics.h"
-#include "platform/kept_stretches.h"
 #include "world/current_map.h"
 #include "world/world_state.h"
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/game_runtime.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/tween.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "world/current_map.h"
 
 namespace {

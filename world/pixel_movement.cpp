@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/game_runtime.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
 
 namespace {
 

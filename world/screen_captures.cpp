@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "platform/graphics.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
 
 int CaptureScreenshot(Game_SystemState& state, CaptureKind kind) {
     if (kind == CaptureKind::Recreate) {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/graphics.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/tween.h"
-#include "platform/graphics.h"
 
 namespace {
 

@@ -1,17 +1,15 @@
 // Event calls by number and by name, with arguments and return values, through the real
 // dispatcher and run loop.
-#include "tests/interpreter/interpreter_fixture.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "interpreter/interpreter_state.h"
-
-#include "core/string_utils.h"
-
 #include "core/file_utils.h"
 #include "core/process_settings.h"
+#include "core/string_utils.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "tests/interpreter/map_event_helpers.h"
+#include "world/world_state.h"
 #include "tools/gamedata/game_writer.h"
+#include "tests/interpreter/interpreter_fixture.h"
+#include "tests/interpreter/map_event_helpers.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 // The move-route command through the real dispatcher: which character gets the route, how its
 // arguments are turned into values, and what the character is asked to do.
-#include "tests/interpreter/interpreter_fixture.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
-
 #include "core/game_system_state.h"
+#include "interpreter/interpreter_state.h"
+#include "world/world_state.h"
+#include "tests/interpreter/interpreter_fixture.h"
 #include "tests/interpreter/map_event_helpers.h"
 #include "tests/support/route_steps.h"
 

@@ -1,7 +1,5 @@
 // Database rows to and from text files, and rows of the variable database inserted, removed
 // and copied, on generated command lists run through the real dispatcher.
-#include "tests/interpreter/interpreter_fixture.h"
-
 #include <climits>
 #include <filesystem>
 
@@ -9,6 +7,7 @@
 #include "core/text_conversion.h"
 #include "data/data_state.h"
 #include "data/database_loading.h"
+#include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/database_kinds.h"
 
 namespace {

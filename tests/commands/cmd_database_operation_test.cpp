@@ -1,11 +1,9 @@
 // The database operation on generated command lists run through the real dispatcher.
-#include "tests/interpreter/interpreter_fixture.h"
-#include "data/data_state.h"
-#include "interpreter/interpreter_state.h"
-
 #include "core/string_utils.h"
-
+#include "data/data_state.h"
 #include "data/database_loading.h"
+#include "interpreter/interpreter_state.h"
+#include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/database_kinds.h"
 
 namespace {

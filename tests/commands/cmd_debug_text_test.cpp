@@ -1,13 +1,12 @@
 // The debug-text command through the real dispatcher: watch orders, plain lines with their
 // location, message boxes, and the lines of writes to watched variables.
-#include "tests/interpreter/interpreter_fixture.h"
-#include "interpreter/interpreter_state.h"
-
 #include "core/debug_text.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/picture_watch.h"
 #include "interpreter/watch_lists.h"
+#include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/game_fixture.h"
 
 namespace {

@@ -3,17 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "core/string_utils.h"
-#include "world/world_state.h"
+#include "platform/clock.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/string_utils.h"
 #include "core/text_conversion.h"
 #include "data/game_info.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "net/download.h"
-#include "platform/clock.h"
 #include "world/game_player.h"
-
+#include "world/world_state.h"
+#include "net/download.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/hang_guard.h"
 

@@ -1,11 +1,10 @@
 // Erasing map events and ending the game, run through the real dispatcher.
-#include "tests/interpreter/interpreter_fixture.h"
 #include "core/core_state.h"
 #include "data/data_state.h"
-#include "world/world_state.h"
 #include "interpreter/interpreter_state.h"
-
 #include "interpreter/main_interpreter.h"
+#include "world/world_state.h"
+#include "tests/interpreter/interpreter_fixture.h"
 #include "tests/interpreter/map_event_helpers.h"
 
 namespace {

@@ -1,10 +1,9 @@
 // Label jumps run through the real dispatcher, as written and as the common-event precompiler
 // resolves them.
-#include "tests/interpreter/interpreter_fixture.h"
 #include "data/data_state.h"
-
-#include "commands/cmd_label.h"
 #include "interpreter/common_event_precompiler.h"
+#include "commands/cmd_label.h"
+#include "tests/interpreter/interpreter_fixture.h"
 
 namespace {
 

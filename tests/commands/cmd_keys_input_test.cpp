@@ -1,9 +1,8 @@
+#include "platform/input.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
-#include "platform/input.h"
-#include "platform/window.h"
-
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

@@ -1,9 +1,8 @@
-#include "core/game_runtime.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "world/world_state.h"
 #include "commands/cmd_map_chip.h"
-
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

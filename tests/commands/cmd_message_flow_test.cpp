@@ -1,9 +1,8 @@
-#include "core/input_state.h"
 #include "core/core_state.h"
+#include "core/input_state.h"
 #include "interpreter/interpreter_state.h"
-#include "commands/command_handlers.h"
 #include "screen/message_windows.h"
-
+#include "commands/command_handlers.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

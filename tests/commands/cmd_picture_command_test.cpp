@@ -1,12 +1,11 @@
 #include "core/debug_text.h"
-#include "world/world_state.h"
-#include "screen/screen_state.h"
-#include "interpreter/interpreter_state.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/picture_watch.h"
+#include "world/world_state.h"
 #include "screen/picture_list.h"
-
+#include "screen/screen_state.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

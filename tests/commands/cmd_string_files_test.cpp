@@ -1,13 +1,12 @@
 #include <filesystem>
 
 #include "core/text_conversion.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "interpreter/interpreter_state.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/game_info.h"
+#include "interpreter/interpreter_state.h"
+#include "world/world_state.h"
 #include "sound/sound_file_read.h"
-
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/interpreter/map_event_helpers.h"
 

@@ -4,18 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "core/game_system_state.h"
-#include "game/game_scene.h"  // the drawing of the string input
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
-#include "core/input_state.h"
-#include "core/process_settings.h"
-#include "data/game_info.h"
-#include "commands/command_handlers.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
-
+#include "core/core_state.h"
+#include "core/game_system_state.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
+#include "interpreter/interpreter_state.h"
+#include "commands/command_handlers.h"
+#include "game/game_scene.h"  // the drawing of the string input
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

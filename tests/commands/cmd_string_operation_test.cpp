@@ -1,12 +1,11 @@
-#include "core/game_system_state.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
-#include "commands/command_handlers.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/text_codes.h"
-
+#include "commands/command_handlers.h"
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

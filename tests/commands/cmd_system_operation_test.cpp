@@ -6,13 +6,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/game_runtime.h"
-#include "core/core_state.h"
-#include "core/game_system_state.h"
 #include "platform/graphics.h"
-#include "tests/support/game_fixture.h"
-
+#include "core/core_state.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

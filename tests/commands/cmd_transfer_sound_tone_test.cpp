@@ -1,19 +1,18 @@
 #include <filesystem>
 
-#include "core/game_runtime.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
-#include "sound/sound_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
-#include "commands/command_handlers.h"
-#include "sound/sound_manager.h"
-#include "tests/support/sound_rows.h"
-#include "tools/gamedata/sound_writer.h"
+#include "data/data_state.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
-
+#include "world/world_state.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_state.h"
+#include "commands/command_handlers.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/interpreter/interpreter_fixture.h"
+#include "tests/support/sound_rows.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "data/data_state.h"
 #include "interpreter/interpreter_state.h"
 #include "world/world_state.h"
-
 #include "tests/interpreter/interpreter_fixture.h"
 
 namespace {

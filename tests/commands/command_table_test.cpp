@@ -1,4 +1,6 @@
 // The command table against the codes the interpreter knows, and the dispatcher's lookup of it.
+#include "commands/command_table.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,8 +9,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-
-#include "commands/command_table.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // The system-value and system-string tables: one row per number, and each field row reaching
 // its own field of the state record.
+#include "commands/system_value_table.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <vector>
 
-#include "commands/system_value_table.h"
 #include "core/game_system_state.h"
 #include "interpreter/system_values.h"
 

@@ -5,22 +5,22 @@
 #include <filesystem>
 #include <string>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/window.h"
 #include "core/chip_number.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
+#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
-#include "i18n/message_dictionary.h"
-#include "core/execution_point.h"
 #include "interpreter/call_chain.h"
 #include "interpreter/event_interpreter.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/window.h"
-#include "tests/support/test_window.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_window.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {

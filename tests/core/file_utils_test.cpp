@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "core/process_settings.h"
 #include "platform/file_layer.h"
+#include "core/process_settings.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,8 +1,8 @@
+#include "core/frame_pacing.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "core/frame_pacing.h"
 
 namespace {
 

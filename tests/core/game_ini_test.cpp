@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "i18n/message_dictionary.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/flat_png.h"
 #include "tests/support/png_bytes.h"

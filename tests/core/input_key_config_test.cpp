@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
@@ -12,9 +15,6 @@
 #include "core/input_state.h"
 #include "core/input_switches.h"
 #include "core/process_settings.h"
-#include "i18n/message_dictionary.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
 #include "core/input_replay.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/window.h"
 
 namespace {
 

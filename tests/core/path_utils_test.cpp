@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/process_settings.h"
 #include "platform/file_layer.h"
 #include "platform/folder_handle.h"
+#include "core/process_settings.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -1,11 +1,12 @@
+#include "core/save_buffer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/text_conversion.h"
-#include "core/save_buffer.h"
 #include "core/save_buffer_io.h"
+#include "core/text_conversion.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // Timed changes: the value now at the edges of the int range and of the clock, and a change
 // taken over by the next.
+#include "core/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
-
-#include "core/tween.h"
 
 namespace {
 

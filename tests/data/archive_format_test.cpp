@@ -1,11 +1,12 @@
 // Archive codecs and key derivation, checked against byte sequences worked out by hand.
+#include "data/archive_format.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "data/archive_format.h"
-#include "tests/support/byte_lists.h"
 #include "tools/gamedata/archive_writer.h"
+#include "tests/support/byte_lists.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // Archive probe codes, the key file, the key choice by probe code and the preload budget.
+#include "data/archive_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/process_settings.h"
 #include "data/archive_key.h"
-#include "data/archive_probe.h"
 #include "data/archive_reader.h"
-#include "tests/support/temp_folder.h"
 #include "tools/gamedata/archive_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

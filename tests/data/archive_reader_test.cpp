@@ -1,17 +1,18 @@
 // The archive reader over archives on disk and in memory: round trips for every storage form
 // and key scheme, stream semantics, and damaged archives.
+#include "data/archive_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <random>
 
-#include "data/archive_reader.h"
 #include "platform/file_layer.h"
+#include "tools/gamedata/archive_writer.h"
 #include "tests/support/byte_lists.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/archive_writer.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include "data/command_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,13 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "data/command_texts.h"
+#include "core/text_conversion.h"
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
 #include "data/event_command.h"
-#include "core/text_conversion.h"
-#include "tests/support/reader_bytes.h"
 #include "tools/gamedata/byte_writer.h"
+#include "tests/support/reader_bytes.h"
 
 namespace {
 

@@ -1,15 +1,16 @@
+#include "data/common_event.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
 #include "data/data_state.h"
-#include "data/common_event.h"
-#include "i18n/message_dictionary.h"
+#include "tools/gamedata/game_writer.h"
 #include "tests/support/game_folder_scope.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/game_writer.h"
 
 namespace {
 

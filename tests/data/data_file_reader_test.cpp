@@ -1,14 +1,15 @@
+#include "data/data_file_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/text_conversion.h"
-#include "data/data_file_reader.h"
+#include "tools/gamedata/byte_writer.h"
 #include "tests/support/byte_lists.h"
 #include "tests/support/game_folder_scope.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/byte_writer.h"
 
 namespace {
 

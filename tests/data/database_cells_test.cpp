@@ -2,13 +2,13 @@
 
 #include <functional>
 
-#include "core/game_runtime.h"
-#include "core/core_state.h"
-#include "data/data_state.h"
-#include "core/process_settings.h"
-#include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
+#include "core/core_state.h"
+#include "core/game_runtime.h"
+#include "core/process_settings.h"
+#include "data/data_state.h"
+#include "data/database.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "core/process_settings.h"
 #include "data/database.h"
+#include "tools/gamedata/database_writer.h"
 #include "tests/support/byte_lists.h"
 #include "tests/support/game_folder_scope.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/database_writer.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
+#include "data/database_loading.h"
+
 #include <gtest/gtest.h>
 
+#include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
 #include "data/data_state.h"
 #include "data/database.h"
-#include "data/database_loading.h"
-#include "i18n/message_dictionary.h"
-#include "tests/support/temp_folder.h"
 #include "tools/gamedata/database_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../support/temp_folder.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "data/database.h"
 #include "data/database_text.h"
+#include "../support/temp_folder.h"
 
 namespace {
 

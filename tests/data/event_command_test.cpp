@@ -1,10 +1,11 @@
+#include "data/event_command.h"
+
 #include <gtest/gtest.h>
 
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
-#include "data/event_command.h"
-#include "tests/support/reader_bytes.h"
 #include "tools/gamedata/byte_writer.h"
+#include "tests/support/reader_bytes.h"
 
 namespace {
 

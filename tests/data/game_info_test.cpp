@@ -1,14 +1,15 @@
+#include "data/game_info.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
-#include "data/game_info.h"
-#include "i18n/message_dictionary.h"
+#include "tools/gamedata/game_writer.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/game_writer.h"
 
 namespace {
 

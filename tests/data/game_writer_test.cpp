@@ -1,3 +1,5 @@
+#include "tools/gamedata/game_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include "data/database_loading.h"
 #include "data/tileset.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/game_writer.h"
 
 // A whole game folder written by WriteGame loads through every loader.
 TEST(WriteGame, WholeFolderLoads) {

@@ -1,13 +1,14 @@
+#include "data/map_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/process_settings.h"
-#include "data/map_file.h"
 #include "i18n/message_dictionary.h"
+#include "core/process_settings.h"
+#include "tools/gamedata/game_writer.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/game_writer.h"
 
 namespace {
 

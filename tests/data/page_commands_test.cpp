@@ -1,11 +1,12 @@
+#include "data/page_commands.h"
+
 #include <gtest/gtest.h>
 
 #include "data/data_file_io.h"
 #include "data/data_file_reader.h"
-#include "data/page_commands.h"
-#include "tests/support/reader_bytes.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/game_writer.h"
+#include "tests/support/reader_bytes.h"
 
 namespace {
 

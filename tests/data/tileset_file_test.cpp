@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
+#include "i18n/message_dictionary.h"
 #include "core/process_settings.h"
 #include "data/tileset.h"
-#include "i18n/message_dictionary.h"
+#include "tools/gamedata/tileset_writer.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/tileset_writer.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "core/process_settings.h"
-#include "data/data_state.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"

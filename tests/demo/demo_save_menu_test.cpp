@@ -6,17 +6,17 @@
 #include <filesystem>
 #include <string>
 
-#include "core/game_runtime.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
+#include "world/game_player.h"
+#include "world/world_state.h"
 #include "save/save_game.h"
 #include "save/save_manager.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/temp_folder.h"
-#include "world/game_player.h"
 
 namespace {
 

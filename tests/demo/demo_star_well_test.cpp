@@ -2,6 +2,8 @@
 // talk is over, the hero looks into the well by the action key; hundreds of pictures fill the
 // screen and move from frame to frame, and all of them go again, after their time or early by a
 // key.
+#include "tools/demo/demo_star_well.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,21 +11,20 @@
 #include <memory>
 #include <vector>
 
-#include "core/input_state.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "screen/screen_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/input_state.h"
 #include "core/process_settings.h"
 #include "interpreter/game_variables.h"
-#include "platform/graphics.h"
+#include "interpreter/interpreter_state.h"
+#include "world/current_map.h"
+#include "world/game_player.h"
+#include "world/world_state.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/temp_folder.h"
-#include "tools/demo/demo_star_well.h"
-#include "world/current_map.h"
-#include "world/game_player.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include "devtools/debug_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/debug_text.h"
 #include "core/process_settings.h"

@@ -6,22 +6,22 @@
 #include <filesystem>
 #include <string>
 
+#include "i18n/message_dictionary.h"
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/side_window.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "core/window_hooks.h"
-#include "i18n/message_dictionary.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/side_window.h"
-#include "platform/window.h"
+#include "tools/gamedata/game_writer.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/game_writer.h"
 
 namespace {
 

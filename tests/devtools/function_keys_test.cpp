@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graphics.h"
+#include "platform/input.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
@@ -16,9 +19,6 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "interpreter/system_values.h"
-#include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/window.h"
 #include "tests/support/key_codes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"

@@ -4,19 +4,19 @@
 
 #include <string>
 
-#include "core/game_ini.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
-#include "core/game_runtime.h"
-#include "core/input_state.h"
-#include "core/process_settings.h"
-#include "data/game_info.h"
-#include "devtools/function_keys.h"
 #include "platform/clipboard.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "core/core_state.h"
+#include "core/game_ini.h"
+#include "core/game_runtime.h"
+#include "core/input_state.h"
+#include "core/process_settings.h"
+#include "data/game_info.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
+#include "devtools/function_keys.h"
 #include "tests/support/test_window.h"
 #include "tests/support/xvfb_server.h"
 

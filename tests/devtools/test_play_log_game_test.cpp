@@ -1,15 +1,16 @@
 // The test-play log "Log.txt" as the game's author reads it: the player's own lines, written
 // into a file of the game's own.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
+#include "tools/gamedata/game_writer.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/game_writer.h"
 
 namespace {
 

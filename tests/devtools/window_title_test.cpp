@@ -6,30 +6,30 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/image_cache.h"
 #include "core/input_replay.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "devtools/info_overlay.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
-#include "core/image_cache.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
 #include "screen/screen_state.h"
+#include "devtools/info_overlay.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_window.h"
-#include "world/current_map.h"
-#include "world/world_state.h"
 
 namespace {
 

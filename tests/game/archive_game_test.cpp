@@ -6,9 +6,9 @@
 
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
+#include "tools/gamedata/archive_writer.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/archive_writer.h"
 
 namespace {
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "game/game_loop.h"
-
-#include "game/draw_order_rows.h"
-#include "world/world_state.h"
-#include "tests/support/fresh_frame.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
+#include "game/draw_order_rows.h"
+#include "game/game_loop.h"
+#include "tests/support/fresh_frame.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
-#include "core/game_runtime.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "game/game_scene.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
-#include "world/screen_filters.h"
 #include "world/current_map.h"
+#include "world/screen_filters.h"
+#include "game/game_scene.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/reference_image.h"
 

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "core/game_runtime.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
 #include "core/frame_pacing.h"
-#include "game/game_scene.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_replay.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "platform/graphics.h"
 #include "world/current_map.h"
+#include "game/game_scene.h"
 #include "tests/support/fresh_frame.h"
 
 namespace {

@@ -4,25 +4,25 @@
 
 #include <memory>
 
-#include "core/game_runtime.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "screen/screen_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
-#include "game/game_scene.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/text_codes.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "screen/font_cache.h"
 #include "screen/picture_list.h"
+#include "screen/screen_state.h"
+#include "game/game_scene.h"
 #include "tests/support/frame_data_folder.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_tile.h"
-#include "world/current_map.h"
 
 namespace {
 

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/interpreter_state.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
+#include "tools/gamedata/database_writer.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/database_writer.h"
-#include "world/current_map.h"
-#include "world/world_state.h"
 
 namespace {
 

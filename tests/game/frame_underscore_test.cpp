@@ -2,19 +2,19 @@
 // test-play overlay's list of loaded files (its small font). The game runs in process; its frames are compared with stored pictures.
 #include <gtest/gtest.h>
 
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/image_cache.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "interpreter/command_codes.h"
-#include "platform/file_layer.h"
-#include "platform/graphics.h"
 #include "screen/font_cache.h"
+#include "tools/gamedata/database_writer.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/database_writer.h"
 
 namespace {
 

@@ -3,17 +3,17 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/graphics.h"
 #include "core/game_runtime.h"
-#include "world/world_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "game/game_scene.h"
-#include "platform/graphics.h"
 #include "tests/support/frame_data_folder.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_tile.h"
-#include "world/current_map.h"
 
 namespace {
 

@@ -1,26 +1,27 @@
 // Test play's reload of edited data, in process: the game's files are written again with
 // changes, and the running map follows them without a restart.
+#include "devtools/map_reload.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "platform/graphics.h"
 #include "core/game_runtime.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
 #include "core/path_utils.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
 #include "data/load_result.h"
 #include "data/tileset.h"
-#include "devtools/map_reload.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "game/game_scene.h"
-#include "platform/graphics.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "world/current_map.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/image_files.h"
 #include "data/game_info.h"
 #include "interpreter/command_codes.h"
-#include "platform/image_files.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,16 +1,15 @@
-#include "game/screen_resource_reload.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/graphics.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
-#include "platform/window.h"
 #include "screen/screen_transition.h"
+#include "game/screen_resource_reload.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 

@@ -2,14 +2,14 @@
 // files belong, a text that doubles itself, a damaged file in a read-only folder, a disk that
 // refuses writes. The real player, headless, neither hangs nor crashes, says what happened and
 // keeps the player's "Game.ini" whole.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"

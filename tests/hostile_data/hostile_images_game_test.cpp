@@ -7,11 +7,11 @@
 #include <string>
 
 #include "platform/image_files.h"
+#include "tools/gamedata/movie_writer.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/flat_png.h"
 #include "tests/support/png_bytes.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/movie_writer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "interpreter/command_codes.h"
 #include "platform/image_files.h"
+#include "interpreter/command_codes.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/flat_png.h"
 #include "tests/support/game_fixture.h"

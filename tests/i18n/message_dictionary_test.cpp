@@ -1,3 +1,5 @@
+#include "i18n/message_dictionary.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "i18n/message_dictionary.h"
 #include "i18n/message_table.h"
 #include "tests/i18n/utf8_decode.h"
 

@@ -1,3 +1,5 @@
+#include "i18n/message_table.h"
+
 #include <gtest/gtest.h>
 
 #include <cwchar>
@@ -6,8 +8,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "i18n/message_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "interpreter/common_event_precompiler.h"
-#include "data/data_state.h"
 #include "core/core_state.h"
+#include "data/data_state.h"
+#include "interpreter/common_event_precompiler.h"
 #include "interpreter_fixture.h"
 
 namespace {

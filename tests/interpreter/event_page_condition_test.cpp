@@ -1,10 +1,11 @@
+#include "interpreter/event_page_condition.h"
+
 #include <gtest/gtest.h>
 
-#include "interpreter/event_page_condition.h"
-#include "world/world_state.h"
-#include "interpreter/interpreter_state.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 namespace {
 

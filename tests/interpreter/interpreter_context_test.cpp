@@ -1,9 +1,9 @@
 #include <memory>
 
-#include "core/game_system_state.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/game_system_state.h"
 #include "core/string_utils.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter_fixture.h"
 
 namespace {

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "core/game_runtime.h"
-#include "data/data_state.h"
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/execution_point.h"
+#include "core/game_runtime.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"
-#include "core/execution_point.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "variables_fixture.h"
 
 // Normal variable n and string variable n.

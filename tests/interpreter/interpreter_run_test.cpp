@@ -1,6 +1,6 @@
+#include "core/core_state.h"
 #include "core/game_system_state.h"
 #include "data/data_state.h"
-#include "core/core_state.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter_fixture.h"
 

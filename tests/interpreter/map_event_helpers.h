@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "data/map_file.h"
-#include "world/world_state.h"
 #include "world/current_map.h"
+#include "world/world_state.h"
 
 // Adds event `id` at tile (0, 0) whose pages hold the given command lists (each ended with code -1).
 inline Game_Event& AddMapEvent(int32_t id, const std::vector<std::vector<EventCommand>>& pages = {}) {

@@ -1,8 +1,9 @@
+#include "interpreter/parallel_common_slot.h"
+
 #include <gtest/gtest.h>
 
 #include "data/common_event.h"
 #include "data/data_state.h"
-#include "interpreter/parallel_common_slot.h"
 
 namespace {
 

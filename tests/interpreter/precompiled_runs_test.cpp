@@ -1,11 +1,11 @@
 // Precompiled loops whose operations the dispatcher runs in decoded runs: long bodies, bodies
 // broken by other commands, and a frame's budget running out inside them, against the same
 // lists as loaded.
+#include "core/core_state.h"
 #include "core/execution_point.h"
 #include "data/data_state.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
 #include "interpreter/common_event_precompiler.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include "core/game_random.h"
 #include "data/data_state.h"
-#include "interpreter/interpreter_state.h"
 #include "interpreter/common_event_precompiler.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter_fixture.h"
 
 namespace {

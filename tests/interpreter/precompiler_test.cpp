@@ -1,9 +1,9 @@
+#include "platform/window.h"
 #include "core/process_settings.h"
 #include "data/data_state.h"
 #include "data/database_loading.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter_fixture.h"
-#include "platform/window.h"
 
 namespace {
 

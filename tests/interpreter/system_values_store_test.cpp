@@ -1,17 +1,17 @@
 #include <ctime>
 
-#include "commands/system_value_table.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
-#include "core/game_ini.h"
-#include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
-#include "core/input_state.h"
-#include "game/screen_mode.h"
-#include "interpreter/system_values.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "core/core_state.h"
+#include "core/game_ini.h"
+#include "core/input_state.h"
+#include "core/string_utils.h"
+#include "interpreter/interpreter_state.h"
+#include "interpreter/system_values.h"
+#include "world/world_state.h"
+#include "commands/system_value_table.h"
+#include "game/screen_mode.h"
 #include "variables_fixture.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <string>
 
+#include "i18n/message_dictionary.h"
 #include "core/string_utils.h"
 #include "data/data_state.h"
 #include "interpreter/interpreter_state.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/text_codes.h"
 #include "variables_fixture.h"
 

@@ -7,25 +7,25 @@
 #include <string>
 
 #include "platform/file_layer.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "interpreter/interpreter_state.h"
-#include "../support/temp_folder.h"
-#include "save/save_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
 #include "interpreter/game_variables.h"
-#include "platform/graphics.h"
+#include "interpreter/interpreter_state.h"
+#include "world/character_properties.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
-#include "world/character_properties.h"
+#include "world/world_state.h"
+#include "save/save_state.h"
+#include "../support/temp_folder.h"
 
 // A type with item 0 and 1 numbers and item 2 a text, `rows` rows.
 inline DatabaseTypeTable MakeCellType(int rows) {

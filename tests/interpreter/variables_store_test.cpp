@@ -1,11 +1,11 @@
 #include <climits>
 #include <set>
 
+#include "i18n/message_dictionary.h"
 #include "core/string_utils.h"
 #include "data/data_state.h"
-#include "world/world_state.h"
 #include "interpreter/interpreter_state.h"
-#include "i18n/message_dictionary.h"
+#include "world/world_state.h"
 #include "variables_fixture.h"
 
 namespace {

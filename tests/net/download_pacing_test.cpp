@@ -9,12 +9,12 @@
 #include <climits>
 #include <set>
 
+#include "platform/clock.h"
 #include "core/process_settings.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "net/download.h"
 #include "net/download_job.h"
-#include "platform/clock.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/local_http_server.h"

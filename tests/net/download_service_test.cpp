@@ -5,11 +5,11 @@
 #include <chrono>
 
 #include "i18n/message_dictionary.h"
+#include "platform/clock.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "interpreter/system_values.h"
 #include "net/download.h"
-#include "platform/clock.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/local_http_server.h"

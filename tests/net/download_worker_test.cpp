@@ -7,9 +7,9 @@
 
 #include "core/process_settings.h"
 #include "net/download_job.h"
+#include "tests/support/game_fixture.h"
 #include "tests/support/local_http_server.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/game_fixture.h"
 
 namespace {
 

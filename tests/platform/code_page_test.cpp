@@ -1,14 +1,15 @@
 #include "platform/code_page.h"
 
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include <errno.h>
+#include <iconv.h>
 
 namespace {
 

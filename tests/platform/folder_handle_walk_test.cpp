@@ -1,15 +1,16 @@
 // The walk that stands in for openat2 on older kernels, on a folder tree of links inside, links out
 // and links that climb out and come back, against the kernel's own answer for the same names.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/folder_handle.h"
 #include "tests/support/temp_folder.h"

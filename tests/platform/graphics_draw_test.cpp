@@ -2,8 +2,8 @@
 
 #include <climits>
 #include <cmath>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 #include "platform/graphics.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "tests/support/compositor_fixture.h"
 #include "platform/image_files.h"
+#include "tests/support/compositor_fixture.h"
 
 namespace {
 

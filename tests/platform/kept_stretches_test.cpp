@@ -1,9 +1,10 @@
+#include "platform/kept_stretches.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "platform/graphics.h"
-#include "platform/kept_stretches.h"
 
 namespace {
 

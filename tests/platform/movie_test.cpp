@@ -1,11 +1,12 @@
 // Theora movies decoded into image handles: frame timing, clock, seeks, and damaged input.
+#include "platform/movie.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
-#include "platform/movie.h"
 #include "platform/sound.h"
-#include "tools/gamedata/sound_writer.h"
 #include "tools/gamedata/movie_writer.h"
+#include "tools/gamedata/sound_writer.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
+#include "platform/system_memory.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/system_memory.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <functional>
 
+#include "i18n/message_dictionary.h"
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
-#include "i18n/message_dictionary.h"
+#include "tools/gamedata/archive_writer.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/archive_writer.h"
 
 namespace {
 

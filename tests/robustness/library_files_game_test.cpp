@@ -2,21 +2,22 @@
 // the game folder and checked to be regular files before the library gets their bytes: a link
 // named like a font that leads to a FIFO holds neither the start nor the close, and fonts swapped
 // for links out after the start are never read through them.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/byte_writer.h"
-#include "tools/gamedata/sound_writer.h"
 
 namespace fs = std::filesystem;
 using namespace picture_test;

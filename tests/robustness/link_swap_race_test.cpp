@@ -2,11 +2,12 @@
 // and forth between a folder of the game's and a folder of the user's must never let a read,
 // copy, write or save reach the user's folder, however the swaps fall between a check and a use.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"

@@ -8,23 +8,23 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/path_utils.h"
-#include "data/archive_key.h"
-#include "data/archive_probe.h"
-#include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
 #include "platform/private_fonts.h"
 #include "platform/sound.h"
-#include "tests/screen/picture_commands.h"
-#include "tests/support/game_fixture.h"
-#include "tests/support/game_folder_scope.h"
-#include "tests/support/temp_folder.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
+#include "data/archive_key.h"
+#include "data/archive_probe.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/movie_writer.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/screen/picture_commands.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/game_folder_scope.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 using picture_test::kShow, picture_test::kX, picture_test::PictureCommand, picture_test::WriteTwoColourPng;

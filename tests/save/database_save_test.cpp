@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "core/game_runtime.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/process_settings.h"
+#include "core/save_buffer.h"
 #include "core/text_conversion.h"
 #include "data/database.h"
 #include "data/database_loading.h"
-#include "core/save_buffer.h"
+#include "tools/gamedata/database_writer.h"
 #include "tests/save/save_bytes.h"
 #include "tests/support/load_messages.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/database_writer.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include "core/input_replay.h"
 #include "data/data_state.h"
 #include "data/database_loading.h"
-#include "game/game_loop.h"
 #include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
-#include "save/save_state.h"
+#include "world/world_state.h"
 #include "screen/game_picture.h"
 #include "screen/picture_list.h"
 #include "screen/screen_state.h"
 #include "sound/sound_state.h"
+#include "save/save_state.h"
+#include "game/game_loop.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/temp_folder.h"
-#include "world/world_state.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "data/event_command.h"
 #include "core/save_buffer.h"
+#include "data/event_command.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

@@ -2,13 +2,13 @@
 // and read back within a frame, across frames and across runs; one file for every spelling of
 // a name; writes that reach the disk before a reset; and no save lost to a write the disk
 // refuses or to a player killed while it writes.
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"

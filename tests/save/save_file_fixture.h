@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "core/process_settings.h"
-#include "save/save_state.h"
-#include "data/data_state.h"
 #include "core/save_buffer.h"
+#include "data/data_state.h"
 #include "data/game_info.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
+#include "tools/gamedata/database_writer.h"
 #include "tests/interpreter/variables_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/database_writer.h"
 
 inline constexpr const char* kSaveTestTitle = "Quest";
 

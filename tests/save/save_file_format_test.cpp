@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "core/game_random.h"
-#include "data/data_state.h"
-#include "save/save_state.h"
-#include "interpreter/interpreter_state.h"
 #include "core/save_buffer.h"
 #include "core/text_conversion.h"
 #include "data/data_file_reader.h"
+#include "data/data_state.h"
+#include "interpreter/interpreter_state.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "save/system_state_record.h"
 #include "tests/save/save_bytes.h"
 #include "tests/save/save_file_fixture.h"

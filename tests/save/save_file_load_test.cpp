@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "core/game_runtime.h"
-#include "data/data_state.h"
-#include "save/save_state.h"
+#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/input_replay.h"
 #include "core/save_buffer.h"
 #include "core/string_utils.h"
-#include "i18n/message_dictionary.h"
+#include "data/data_state.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "tests/save/save_bytes.h"
 #include "tests/save/save_file_fixture.h"
 

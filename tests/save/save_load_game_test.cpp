@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
 #include "data/common_event.h"
 #include "data/data_file_reader.h"
-#include "i18n/message_dictionary.h"
 #include "interpreter/command_codes.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/game_fixture.h"

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "core/game_random.h"
-#include "data/data_state.h"
 #include "core/game_system_state.h"
+#include "core/save_buffer.h"
+#include "core/save_buffer_io.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_walk.h"
 #include "data/event_command.h"
 #include "interpreter/game_variables.h"
-#include "core/save_buffer.h"
-#include "core/save_buffer_io.h"
 #include "save/system_state_record.h"
 #include "tests/save/save_bytes.h"
 

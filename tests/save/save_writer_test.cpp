@@ -1,26 +1,27 @@
 // The save writer thread in the player's own process (these tests also run under
 // ThreadSanitizer): the hand-over, the bound of its queue, the file commands' wait for it, a reset
 // and the end of the thread before the process ends; and the size a save may have.
+#include "save/save_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "commands/cmd_string.h"
-#include "core/core_state.h"
-#include "save/save_state.h"
-#include "game/game_loop.h"
 #include "i18n/message_dictionary.h"
+#include "core/core_state.h"
 #include "save/pending_save_writes.h"
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
-#include "save/save_writer.h"
+#include "save/save_state.h"
 #include "save/slot_variables.h"
+#include "commands/cmd_string.h"
+#include "game/game_loop.h"
 #include "tests/save/save_file_fixture.h"
 #include "tests/support/game_fixture.h"
 

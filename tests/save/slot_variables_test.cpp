@@ -1,7 +1,6 @@
 // Variables inside save files and the pending writes of a frame, in the player's own process:
 // which file is written when, how often, and what a failed or refused write leaves behind.
-#include <sys/inotify.h>
-#include <unistd.h>
+#include "save/slot_variables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,18 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "core/save_buffer.h"
-#include "save/save_state.h"
-#include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "i18n/message_dictionary.h"
+#include "core/core_state.h"
+#include "core/save_buffer.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
 #include "save/pending_save_writes.h"
 #include "save/save_files.h"
 #include "save/save_game.h"
 #include "save/save_manager.h"
+#include "save/save_state.h"
 #include "save/save_writer.h"
-#include "save/slot_variables.h"
 #include "tests/save/save_file_fixture.h"
 #include "tests/support/game_fixture.h"
 

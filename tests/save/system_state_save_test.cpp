@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/game_system_state.h"
-#include "data/data_state.h"
-#include "core/core_state.h"
-#include "data/database.h"
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
+#include "core/core_state.h"
+#include "core/game_system_state.h"
 #include "core/save_buffer.h"
+#include "data/data_state.h"
+#include "data/database.h"
 #include "save/system_state_record.h"
 #include "tests/save/save_bytes.h"
 

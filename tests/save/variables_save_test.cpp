@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "core/game_random.h"
-#include "data/data_state.h"
+#include "core/save_buffer.h"
 #include "core/text_conversion.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "interpreter/game_variables.h"
-#include "core/save_buffer.h"
 #include "tests/save/save_bytes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Font faces by language, face slots and the handle cache.
-#include "interpreter/game_variables.h"
 #include "core/core_state.h"
+#include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
 #include "tests/screen/text_fixture.h"
 

@@ -1,8 +1,8 @@
 // The icon table: the list's lines, the folder scan's names, loading, reloading and bad files.
 #include <filesystem>
 
-#include "core/image_cache.h"
 #include "core/core_state.h"
+#include "core/image_cache.h"
 #include "game/game_scene.h"
 #include "game/screen_resource_reload.h"
 #include "tests/screen/inline_fixture.h"

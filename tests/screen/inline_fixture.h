@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "core/game_system_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
 #include "screen/icon_table.h"
 #include "tests/screen/text_fixture.h"
 #include "tests/support/temp_folder.h"

@@ -2,8 +2,8 @@
 // icon files at start-up, and a frame saved by the game shows them where the message stands.
 #include <gtest/gtest.h>
 
-#include "interpreter/command_codes.h"
 #include "platform/graphics.h"
+#include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,13 +2,13 @@
 // renews them), the pen, the line height, the reveal and the reports of missing files.
 #include <filesystem>
 
-#include "core/game_system_state.h"
-#include "core/core_state.h"
-#include "core/string_utils.h"
 #include "i18n/message_dictionary.h"
+#include "core/core_state.h"
+#include "core/game_system_state.h"
+#include "core/string_utils.h"
 #include "screen/inline_image_options.h"
-#include "tests/support/game_fixture.h"
 #include "tests/screen/inline_fixture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Icons, an inline image and ruby in the message and choice windows, compared with stored frames.
-#include "core/string_utils.h"
-#include "core/core_state.h"
 #include "i18n/message_dictionary.h"
+#include "core/core_state.h"
+#include "core/string_utils.h"
 #include "tests/screen/inline_fixture.h"
 #include "tests/screen/windows_fixture.h"
 #include "tests/support/reference_image.h"

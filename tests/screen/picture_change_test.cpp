@@ -1,9 +1,9 @@
 // Changes over time, range operations and the queue of one picture, read through its properties.
 #include <climits>
 
-#include "tests/screen/picture_fixture.h"
 #include "world/world_state.h"
 #include "screen/screen_state.h"
+#include "tests/screen/picture_fixture.h"
 
 namespace {
 

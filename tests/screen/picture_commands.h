@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "interpreter/command_codes.h"
 #include "platform/graphics.h"
+#include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
 
 namespace picture_test {

@@ -6,16 +6,16 @@
 #include <string>
 #include <utility>
 
-#include "core/game_runtime.h"
-#include "core/core_state.h"
-#include "screen/screen_state.h"
 #include "platform/graphics.h"
+#include "core/core_state.h"
+#include "core/game_runtime.h"
+#include "screen/picture_file_name.h"
+#include "screen/picture_list.h"
+#include "screen/screen_state.h"
 #include "save/save_apply.h"
 #include "save/save_files.h"
 #include "save/save_game.h"
 #include "save/save_manager.h"
-#include "screen/picture_file_name.h"
-#include "screen/picture_list.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/reference_image.h"

@@ -2,12 +2,12 @@
 // pictures that take no filter.
 #include <climits>
 
+#include "platform/movie.h"
 #include "core/save_buffer.h"
 #include "screen/screen_state.h"
-#include "platform/movie.h"
+#include "tools/gamedata/movie_writer.h"
 #include "tests/save/save_bytes.h"
 #include "tests/screen/picture_frame_fixture.h"
-#include "tools/gamedata/movie_writer.h"
 
 namespace {
 

@@ -4,17 +4,17 @@
 
 #include <filesystem>
 
-#include "core/game_runtime.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "screen/screen_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"
-#include "world/current_map.h"
+#include "screen/screen_state.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/temp_folder.h"

@@ -1,8 +1,8 @@
 // Pictures drawn into the back screen and compared with stored frames.
-#include "tests/screen/picture_frame_fixture.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
+#include "world/world_state.h"
 #include "screen/screen_state.h"
+#include "tests/screen/picture_frame_fixture.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // the loader's answers to missing, damaged and oversized input.
 #include <fstream>
 
-#include "tests/screen/picture_fixture.h"
 #include "core/core_state.h"
 #include "screen/screen_state.h"
+#include "tests/screen/picture_fixture.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tools/gamedata/movie_writer.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/movie_writer.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // Movies shown as pictures: frames advance with game updates, end or loop, follow the movie
 // effects, and damaged files give the loader's report.
+#include "screen/picture_movie.h"
+
 #include <climits>
 
 #include "platform/movie.h"
 #include "core/core_state.h"
 #include "screen/screen_state.h"
-#include "screen/picture_movie.h"
+#include "tools/gamedata/movie_writer.h"
 #include "tests/save/save_bytes.h"
 #include "tests/screen/picture_frame_fixture.h"
-#include "tools/gamedata/movie_writer.h"
 
 namespace {
 

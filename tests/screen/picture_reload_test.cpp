@@ -1,9 +1,10 @@
 // Picture images made again after a screen change, and the picture name lookup.
+#include "screen/picture_reload.h"
+
 #include "screen/picture_file_name.h"
 #include "screen/screen_state.h"
-#include "screen/picture_reload.h"
-#include "tests/screen/picture_frame_fixture.h"
 #include "tools/gamedata/movie_writer.h"
+#include "tests/screen/picture_frame_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/save_buffer.h"
-#include "screen/screen_state.h"
 #include "core/text_conversion.h"
+#include "screen/screen_state.h"
 #include "tests/save/save_bytes.h"
 #include "tests/screen/picture_fixture.h"
 

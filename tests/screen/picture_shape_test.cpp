@@ -1,10 +1,11 @@
 // Sized pictures drawn into the back screen: shapes, gradients and framed windows compared with
 // stored frames, and sizes far past the screen drawn clipped.
+#include "screen/picture_shape.h"
+
 #include <climits>
 
-#include "screen/picture_shape.h"
-#include "screen/picture_list.h"
 #include "core/core_state.h"
+#include "screen/picture_list.h"
 #include "screen/screen_state.h"
 #include "tests/screen/picture_fixture.h"
 #include "tests/support/reference_image.h"

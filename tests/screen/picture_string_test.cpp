@@ -1,13 +1,14 @@
 // String pictures: the text origin, frames at several anchors, angles and zooms and on a map,
 // and the picture command's string form in a whole game.
+#include "screen/picture_string.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "screen/picture_list.h"
 #include "world/world_state.h"
+#include "screen/picture_list.h"
 #include "screen/screen_state.h"
-#include "screen/picture_string.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/screen/text_fixture.h"
 #include "tests/support/temp_folder.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "tests/screen/inline_fixture.h"
 #include "core/core_state.h"
+#include "tests/screen/inline_fixture.h"
 
 namespace {
 

@@ -1,17 +1,18 @@
+#include "screen/screen_mask.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/graphics.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "game/screen_resource_reload.h"
-#include "platform/graphics.h"
-#include "screen/screen_mask.h"
-#include "tests/support/frame_data_folder.h"
-#include "tests/support/reference_image.h"
 #include "world/character_sprite.h"
 #include "world/game_character.h"
+#include "game/screen_resource_reload.h"
+#include "tests/support/frame_data_folder.h"
+#include "tests/support/reference_image.h"
 
 namespace {
 

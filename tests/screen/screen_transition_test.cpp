@@ -1,9 +1,10 @@
+#include "screen/screen_transition.h"
+
 #include <gtest/gtest.h>
 
+#include "platform/graphics.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
-#include "screen/screen_transition.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/screen/text_fixture.h"
 #include "core/core_state.h"
+#include "tests/screen/text_fixture.h"
 
 namespace {
 

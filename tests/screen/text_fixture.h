@@ -3,15 +3,15 @@
 // for a Japanese game, and a colour table set by hand (white, red, green, blue, yellow).
 #include <gtest/gtest.h>
 
-#include "core/game_runtime.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "screen/screen_state.h"
 #include "interpreter/text_codes.h"
-#include "platform/graphics.h"
 #include "screen/font_cache.h"
+#include "screen/screen_state.h"
 #include "screen/text_object.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/reference_image.h"

@@ -1,6 +1,6 @@
 // Text drawn by the engine compared with stored pictures (ZANT_UPDATE_REFERENCE=1 renews them).
-#include "tests/screen/text_fixture.h"
 #include "core/core_state.h"
+#include "tests/screen/text_fixture.h"
 
 namespace {
 

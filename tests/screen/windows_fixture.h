@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/input_state.h"
 #include "core/core_state.h"
+#include "core/input_state.h"
 #include "interpreter/event_interpreter.h"
 #include "screen/message_windows.h"
 #include "tests/screen/text_fixture.h"

@@ -1,9 +1,9 @@
 // The message and choice windows driven frame by frame in process: reveal, waits, the key-wait
 // cursor, closing, the choice box with its cursor, keys and results, and stored frames.
-#include "core/input_state.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/input_state.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "tests/screen/windows_fixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "interpreter/command_codes.h"
-#include "tests/sound/sound_capture.h"
-#include "tests/support/game_fixture.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/sound/sound_capture.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

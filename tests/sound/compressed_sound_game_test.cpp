@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "interpreter/command_codes.h"
+#include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
-#include "tools/gamedata/byte_writer.h"
-#include "tools/gamedata/sound_writer.h"
 
 namespace {
 

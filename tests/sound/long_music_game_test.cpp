@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "interpreter/command_codes.h"
-#include "tests/sound/sound_capture.h"
-#include "tests/sound/sound_commands.h"
-#include "tests/support/game_fixture.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/database_writer.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/sound/sound_capture.h"
+#include "tests/sound/sound_commands.h"
+#include "tests/support/game_fixture.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 #include <string>
 #include <vector>
 
-#include "core/game_system_state.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
-#include "sound/sound_state.h"
+#include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/game_info.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "sound/map_music_play.h"
 #include "sound/sound_manager.h"
+#include "sound/sound_state.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/support/sound_rows.h"
-#include "tools/gamedata/sound_writer.h"
-#include "world/current_map.h"
 
 namespace {
 

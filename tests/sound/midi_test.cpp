@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "platform/midi_file.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/sound/sound_fonts.h"
-#include "tools/gamedata/sound_writer.h"
 
 namespace {
 

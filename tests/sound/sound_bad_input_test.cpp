@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "platform/sound_decode.h"
-#include "tests/sound/sound_capture.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/sound/sound_capture.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/sound/disk_sound_output.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/sound_writer.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 
 #include "interpreter/command_codes.h"
+#include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/sound/sound_fonts.h"
 #include "tests/support/game_fixture.h"
-#include "tools/gamedata/byte_writer.h"
-#include "tools/gamedata/sound_writer.h"
 
 namespace {
 

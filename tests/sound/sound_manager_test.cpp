@@ -1,20 +1,21 @@
 // The sound manager on rows of a system database and files of our own, heard through the capture.
+#include "sound/sound_manager.h"
+
 #include <climits>
 #include <cmath>
 
-#include "core/game_system_state.h"
-#include "data/data_state.h"
 #include "core/core_state.h"
-#include "sound/sound_state.h"
+#include "core/game_system_state.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/game_info.h"
 #include "sound/map_music_play.h"
 #include "sound/playing_music.h"
-#include "sound/sound_manager.h"
+#include "sound/sound_state.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/sound/sound_capture.h"
 #include "tests/sound/sound_fonts.h"
 #include "tests/support/sound_rows.h"
-#include "tools/gamedata/sound_writer.h"
 
 namespace {
 

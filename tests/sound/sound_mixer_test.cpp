@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/sound/sound_capture.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/sound/sound_capture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // play, through loop seams, position changes, pitch, stops and the end of a sound played once.
 #include <cmath>
 
-#include "tests/sound/sound_capture.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/sound/sound_capture.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
+#include "sound/spare_sound_slots.h"
+
 #include <gtest/gtest.h>
 
 #include "core/game_runtime.h"
 #include "data/data_state.h"
 #include "data/database.h"
-#include "sound/spare_sound_slots.h"
 
 namespace {
 

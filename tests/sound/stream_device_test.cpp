@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "platform/sound.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/sound/disk_sound_output.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/sound_writer.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "game/game_main.h"
+#include "platform/file_layer.h"
 #include "core/process_settings.h"
 #include "data/archive_reader.h"
-#include "platform/file_layer.h"
-#include "tests/support/temp_folder.h"
+#include "game/game_main.h"
 #include "tools/gamedata/archive_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

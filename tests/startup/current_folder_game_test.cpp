@@ -4,11 +4,11 @@
 
 #include <sstream>
 
+#include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/sound_writer.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "tools/gamedata/byte_writer.h"
-#include "tools/gamedata/sound_writer.h"
 
 namespace {
 

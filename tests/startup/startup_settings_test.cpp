@@ -1,8 +1,9 @@
+#include "game/startup_settings.h"
+
 #include <gtest/gtest.h>
 
-#include "core/process_settings.h"
 #include "core/command_tokens.h"
-#include "game/startup_settings.h"
+#include "core/process_settings.h"
 #include "data/game_info.h"
 #include "tests/support/fresh_frame.h"
 

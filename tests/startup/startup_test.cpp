@@ -1,24 +1,25 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "i18n/message_dictionary.h"
-#include "tests/support/game_fixture.h"
-#include "tests/support/run_player.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/unprivileged_player.h"
 #include "data/archive_key.h"
 #include "data/archive_probe.h"
 #include "tools/gamedata/archive_writer.h"
 #include "tools/gamedata/game_writer.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged_player.h"
 
 namespace {
 

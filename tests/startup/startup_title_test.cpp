@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/game_ini.h"
-#include "data/game_info.h"
 #include "i18n/message_dictionary.h"
 #include "platform/window.h"
+#include "core/game_ini.h"
+#include "data/game_info.h"
 
 namespace {
 

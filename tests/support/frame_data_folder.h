@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
-#include "platform/file_layer.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/temp_folder.h"
 

@@ -2,16 +2,16 @@
 // The game records a frame works on, as a start leaves them, for the frame tests and benchmarks
 // that drive frames without a game. Header-only: the benchmarks include it without the test
 // libraries.
-#include "save/save_state.h"
 #include "core/core_state.h"
-#include "world/world_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "screen/picture_images.h"
 #include "screen/screen_transition.h"
-#include "world/current_map.h"
+#include "save/save_state.h"
 
 // Sets the screen settings a frame reads (the frame step 1, no scaling).
 inline void SetFrameScreen(int width, int height, int tileSize) {

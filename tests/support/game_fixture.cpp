@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <functional>
 
-#include "core/process_settings.h"
 #include "i18n/message_dictionary.h"
+#include "core/process_settings.h"
 #include "interpreter/command_codes.h"
 #include "tests/support/temp_folder.h"
 

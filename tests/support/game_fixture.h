@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/map_file.h"
-#include "tests/support/run_player.h"
 #include "tools/gamedata/game_writer.h"
+#include "tests/support/run_player.h"
 
 // Map event `id` ("e<id>") at x, y with one page.
 MapEventDef EventWithPage(int id, int32_t x, int32_t y, const EventPage& page);

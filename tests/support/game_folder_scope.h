@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "core/process_settings.h"
 #include "platform/file_layer.h"
+#include "core/process_settings.h"
 
 class GameFolderScope {
 public:

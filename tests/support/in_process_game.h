@@ -6,28 +6,28 @@
 #include <memory>
 #include <string>
 
-#include "core/image_cache.h"
+#include "platform/file_layer.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
-#include "game/game_loop.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
-#include "interpreter/interpreter_state.h"
+#include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "data/common_event.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/database_loading.h"
 #include "data/game_info.h"
 #include "data/load_result.h"
 #include "data/tileset.h"
-#include "game/game_scene.h"
 #include "interpreter/common_event_precompiler.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
-#include "platform/file_layer.h"
-#include "platform/graphics.h"
-#include "screen/screen_transition.h"
-#include "tests/support/fresh_frame.h"
 #include "world/current_map.h"
 #include "world/load_messages.h"
+#include "world/world_state.h"
+#include "screen/screen_transition.h"
+#include "game/game_loop.h"
+#include "game/game_scene.h"
+#include "tests/support/fresh_frame.h"
 
 class InProcessGame {
 public:

@@ -1,5 +1,11 @@
 #include "tests/support/local_http_server.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <stdexcept>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/pem.h>
@@ -7,12 +13,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <chrono>
-#include <csignal>
-#include <stdexcept>
 
 namespace {
 

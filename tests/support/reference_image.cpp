@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+
+#include <dlfcn.h>
+#include <link.h>
 
 #include "platform/graphics.h"
 #include "tests/support/temp_folder.h"

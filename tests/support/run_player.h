@@ -1,13 +1,13 @@
 #pragma once
-#include <sys/resource.h>
-#include <sys/types.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/types.h>
 
 #include "tests/support/hang_guard.h"
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "core/game_ini.h"
+#include "platform/file_layer.h"
 #include "core/core_state.h"
-#include "data/data_state.h"
+#include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
-#include "platform/file_layer.h"
 #include "sound/spare_sound_slots.h"
-#include "tests/support/temp_folder.h"
 #include "tools/gamedata/byte_writer.h"
+#include "tests/support/temp_folder.h"
 
 class SoundRows {
 public:

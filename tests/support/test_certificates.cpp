@@ -1,13 +1,13 @@
 #include "tests/support/test_certificates.h"
 
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
-#include <functional>
-#include <memory>
-#include <stdexcept>
 
 namespace {
 

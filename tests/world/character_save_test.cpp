@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/save_buffer.h"
-#include "world/world_state.h"
 #include "core/text_conversion.h"
-#include "tests/save/save_bytes.h"
-#include "tests/world/world_fixture.h"
 #include "world/game_character.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
+#include "tests/save/save_bytes.h"
+#include "tests/world/world_fixture.h"
 
 namespace {
 

@@ -1,23 +1,24 @@
+#include "world/character_sprite.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <filesystem>
 
+#include "platform/graphics.h"
 #include "core/game_runtime.h"
-#include "data/data_state.h"
-#include "world/world_state.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
+#include "data/data_state.h"
 #include "data/database.h"
 #include "data/game_info.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/game_character.h"
+#include "world/world_state.h"
 #include "tests/support/frame_data_folder.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/test_tile.h"
-#include "world/character_sprite.h"
-#include "world/current_map.h"
-#include "world/game_character.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Characters: graphics, step tests, steps with the wall slide, jumps, turns, animation, pixel
 // moves and screen positions.
 #include "platform/graphics.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
+#include "world/world_state.h"
 #include "tests/support/temp_folder.h"
 #include "tests/world/world_fixture.h"
 

@@ -5,17 +5,17 @@
 
 #include <string>
 
-#include "core/game_runtime.h"
-#include "world/world_state.h"
-#include "core/core_state.h"
-#include "core/game_system_state.h"
 #include "platform/graphics.h"
+#include "core/core_state.h"
+#include "core/game_runtime.h"
+#include "core/game_system_state.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_tile.h"
-#include "world/current_map.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The current map's tiles, passability, tags and counters, and its per-frame scroll and shake.
 #include "interpreter/game_variables.h"
-#include "world/world_state.h"
 #include "interpreter/interpreter_state.h"
+#include "world/world_state.h"
 #include "tests/world/world_fixture.h"
 
 namespace {

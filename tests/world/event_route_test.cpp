@@ -1,11 +1,11 @@
 // Map events (pages, triggers, erase, their own interpreter) and move routes.
-#include "interpreter/command_codes.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
-#include "interpreter/interpreter_state.h"
-#include "commands/command_table.h"
+#include "interpreter/command_codes.h"
 #include "interpreter/game_variables.h"
+#include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
+#include "world/world_state.h"
+#include "commands/command_table.h"
 #include "tests/support/route_steps.h"
 #include "tests/world/world_fixture.h"
 

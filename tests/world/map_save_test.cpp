@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/file_utils.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/file_utils.h"
 #include "core/path_utils.h"
 #include "core/save_buffer.h"
 #include "core/text_conversion.h"
@@ -14,12 +14,12 @@
 #include "data/game_info.h"
 #include "data/load_result.h"
 #include "data/tileset.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "tests/save/save_bytes.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/world/world_fixture.h"
-#include "world/current_map.h"
 
 namespace {
 

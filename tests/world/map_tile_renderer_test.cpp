@@ -1,20 +1,21 @@
+#include "world/map_tile_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/game_runtime.h"
-#include "world/world_state.h"
+#include "platform/graphics.h"
 #include "core/core_state.h"
+#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
+#include "world/current_map.h"
+#include "world/world_state.h"
 #include "tests/support/fresh_frame.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_tile.h"
-#include "world/current_map.h"
-#include "world/map_tile_renderer.h"
 
 namespace {
 

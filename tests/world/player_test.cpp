@@ -1,9 +1,9 @@
 // The hero: input steps, touch and action checks, the view on a looping map, and followers.
-#include "interpreter/game_variables.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
+#include "interpreter/game_variables.h"
 #include "interpreter/interpreter_state.h"
 #include "interpreter/main_interpreter.h"
+#include "world/world_state.h"
 #include "tests/world/world_fixture.h"
 
 namespace {

@@ -1,12 +1,13 @@
+#include "world/screen_effects.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/graphics.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
-#include "platform/graphics.h"
 #include "world/screen_captures.h"
-#include "world/screen_effects.h"
 #include "world/screen_tone.h"
 
 namespace {

@@ -3,18 +3,18 @@
 // 640 x 480 screen, a fresh hero and fresh game records.
 #include <gtest/gtest.h>
 
-#include "core/game_random.h"
-#include "interpreter/interpreter_state.h"
-#include "world/world_state.h"
 #include "core/core_state.h"
+#include "core/game_random.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
 #include "data/game_info.h"
-#include "tests/support/fresh_frame.h"
+#include "interpreter/interpreter_state.h"
 #include "world/current_map.h"
 #include "world/game_player.h"
+#include "world/world_state.h"
+#include "tests/support/fresh_frame.h"
 
 // Tile indices of the tileset cells 1 to 4 (cell value n is tile index 32 + n).
 constexpr int32_t kTileA = 33, kTileB = 34, kTileC = 35, kTileD = 36;

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "data/data_file_reader.h"
 #include "platform/code_page.h"
+#include "data/data_file_reader.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "tools/gamedata/movie_writer.h"
 
-#include <ogg/ogg.h>
-#include <theora/theoraenc.h>
-
 #include <algorithm>
 #include <cstdlib>
+
+#include <ogg/ogg.h>
+#include <theora/theoraenc.h>
 
 namespace {
 

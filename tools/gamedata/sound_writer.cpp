@@ -1,12 +1,12 @@
 #include "tools/gamedata/sound_writer.h"
 
-#include <lame/lame.h>
-#include <opus/opus.h>
-#include <vorbis/vorbisenc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include <lame/lame.h>
+#include <opus/opus.h>
+#include <vorbis/vorbisenc.h>
 
 namespace {
 

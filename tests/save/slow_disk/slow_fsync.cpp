@@ -1,11 +1,11 @@
 // A slow disk for the save tests: preloaded into the player (LD_PRELOAD), it holds every fsync
 // and fdatasync for ZANT_TEST_FSYNC_DELAY_MS milliseconds before the real call, so that a write
 // handed to another thread is certainly not on disk yet when the game goes on.
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+
+#include <dlfcn.h>
 
 namespace {
 
