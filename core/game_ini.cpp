@@ -107,11 +107,15 @@ std::string ReadLineValue(const std::string& text, const GameIniKey& key) {
 // there: what follows the key's value up to its line's end. A language without the template
 // gives no comment, never a damaged file.
 std::string KeyComment(const std::string& format, const GameIniKey& key) {
-    const std::string line = "\n" + std::string(key.name) + "=%";
+    std::string line = "\n";
+    line += key.name;
+    line += "=%";
     size_t from = format.find(line);
     if (from == std::string::npos) return std::string();
-    from += line.size() + 1;
-    return format.substr(from, format.find('\n', from) - from);
+    from += line.size() + 1;  // past the value's conversion letter
+    if (from >= format.size()) return std::string();
+    const size_t end = format.find('\n', from);
+    return format.substr(from, (end == std::string::npos ? format.size() : end) - from);
 }
 
 std::string WrittenValue(const GameIniKey& key, int start, int frameSkip) {

@@ -82,7 +82,9 @@ TEST(TestPlayLog, LinkedLogIsReplacedByAFreshLog) {
         const PlayerRun run = RunPlayer(game.path(), TestPlayClosedOnce(game.path() / "Game.ini", "Start=0"));
         EXPECT_EQ(run.exitCode, 0) << run.standardError;
         EXPECT_EQ(std::filesystem::exists(elsewhere), !dangling);
-        if (!dangling) EXPECT_EQ(ReadFileText(elsewhere), "the user's own notes\n");
+        if (!dangling) {
+            EXPECT_EQ(ReadFileText(elsewhere), "the user's own notes\n");
+        }
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(log)));
         const std::string text = ReadFileText(log);
         EXPECT_EQ(text.rfind("Main initialization start\n", 0), 0u) << text;
