@@ -82,20 +82,20 @@ count_tests() {
   echo "$1 $2" >> "$logs/counts"
 }
 
-# run_gtest LOG PROGRAM ARGS...: runs a test program briefly into LOG, counts its tests (every
-# repeat), and prints a line, or the failures when it fails. A program that dies before its summary
-# counts as one failure.
+# run_gtest LOG PROGRAM ARGS...: runs a test program briefly into LOG, counts its tests, and
+# prints a line, or the failures when it fails. A program that dies before its summary counts as
+# one failure.
 run_gtest() {
-  local log="$1" start=$SECONDS rc passed failed seed
+  local log="$1" start=$SECONDS rc passed failed
   shift
   "$@" --gtest_brief=1 > "$log" 2>&1
   rc=$?
-  passed=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$log" | awk '{s += $1} END {print s + 0}')
-  failed=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' "$log" | awk '{s += $1} END {print s + 0}')
+  passed=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$log" | head -1)
+  failed=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:$/\1/p' "$log" | head -1)
+  passed=${passed:-0} failed=${failed:-0}
   [ "$rc" -ne 0 ] && [ "$failed" -eq 0 ] && failed=1
   count_tests "$passed" "$failed"
-  seed=$(sed -nE "s/^Note: Randomizing tests' orders with a seed of ([0-9]+) .*/ (seed \1)/p" "$log" | head -1)
-  echo "$(basename "$log" .log): $passed passed, $failed failed in $((SECONDS - start)) s$seed"
+  echo "$(basename "$log" .log): $passed passed, $failed failed in $((SECONDS - start)) s"
   [ "$rc" -eq 0 ] || { grep -vE '^\[ +OK +\]' "$log" | tail -60; echo "(whole log: $log)"; }
   return "$rc"
 }
