@@ -86,9 +86,7 @@ MenuRun RunMenu(const std::vector<std::pair<int, int32_t>>& keys) {
     EXPECT_TRUE(WriteGame(game.path().string(), description));
     for (const char* folder : {"Picture", "SystemFile"})
         fs::copy(demo.path() / "Data" / folder, game.path() / "Data" / folder, fs::copy_options::recursive);
-    PlayerOptions options;
-    options.timeoutSeconds = 120;
-    RunToTheEnd(game.path(), options, 0);
+    RunToTheEnd(game.path(), {}, 0);
     std::istringstream in(ReadResult(game.path()));
     in >> result.key >> result.x >> result.zoom;
     std::getline(in >> std::ws, result.cursors);

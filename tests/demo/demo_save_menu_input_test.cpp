@@ -73,9 +73,7 @@ TEST(DemoSaveMenuInput, TheFairySavesAndLoadsThroughItsMenu) {
     // A save without a variable database cannot be loaded.
     description.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}}}});
     ASSERT_TRUE(WriteGame(game.path().string(), description));
-    PlayerOptions options;
-    options.timeoutSeconds = 120;
-    RunToTheEnd(game.path(), options, 0);
+    RunToTheEnd(game.path(), {}, 0);
 
     // The variable and the stage as they were when the menu saved, on the frame after its pick.
     EXPECT_EQ(ReadResult(game.path()), "v5=111 stage=1 frame=1046");

@@ -19,7 +19,6 @@ constexpr const char* kSilentLine = "the game plays silently";
 PlayerOptions TestPlayClosedOnce(const std::filesystem::path& file, const std::string& written) {
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};
-    options.timeoutSeconds = 30;
     options.closeWhen = [file, written](const std::string&) {
         return ReadFileText(file).find(written) != std::string::npos;
     };
@@ -34,6 +33,7 @@ TEST(TestPlayLog, KeepsTheSilentSoundLineAndTheLibrarysOnlyOnRequest) {
         ASSERT_TRUE(WriteGame(game.path().string(), IdleGame()));
         const std::filesystem::path log = game.path() / "Log.txt";
         PlayerOptions options = TestPlayClosedOnce(log, kSilentLine);
+        options.timeoutSeconds = 30;
         options.timeoutAnswers = true;  // the line never comes where a sound device opened
         options.environment = {{"SDL_AUDIODRIVER", "alsa"}};
         if (detail) options.environment.push_back({"ZANT_SOUND_DETAIL", "1"});

@@ -75,10 +75,8 @@ TEST_F(HostileFilesGame, FifoInPlaceOfAFileIsTakenAsMissingAtOnce) {
         fs::remove(game.path() / c.file);
         ASSERT_EQ(mkfifo((game.path() / c.file).c_str(), 0644), 0);
 
-        PlayerOptions options;
-        options.timeoutSeconds = 30;
         // A game that cannot start says so in its exit status too.
-        const PlayerRun run = RunToTheEnd(game.path(), options, c.endsTheGameNormally ? 0 : 1);
+        const PlayerRun run = RunToTheEnd(game.path(), {}, c.endsTheGameNormally ? 0 : 1);
         if (c.message) {
             EXPECT_NE(run.standardError.find(Lead(EnglishMessage(c.message))), std::string::npos) << run.standardError;
         }
@@ -94,9 +92,7 @@ TEST_F(HostileFilesGame, OversizedGameDatIsRefusedUnreadAsTooLarge) {
     WriteResultGame();
     // Sparse: 8 GiB of nothing. Read whole it would take the memory of the machine.
     fs::resize_file(At("Data/BasicData/Game.dat"), (uintmax_t{1} << 33) + 1);
-    PlayerOptions options;
-    options.timeoutSeconds = 30;
-    const PlayerRun run = RunPlayer(folder.path(), options);
+    const PlayerRun run = RunPlayer(folder.path());
     EXPECT_FALSE(run.timedOut);
     EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
     EXPECT_NE(run.standardError.find(Lead(EnglishMessage(kTooLarge))), std::string::npos) << run.standardError;
@@ -157,9 +153,7 @@ TEST_F(HostileFilesGame, FileReadsPastTheStringBoundAreRefusedUnread) {
     fs::resize_file(At("base64 bound.bin"), (uintmax_t{48} << 20) + 1);
     WriteFileText(At("small.bin"), "abc");
 
-    PlayerOptions options;
-    options.timeoutSeconds = 60;
-    RunToTheEnd(folder.path(), options, 0);
+    RunToTheEnd(folder.path(), {}, 0);
     EXPECT_EQ(ReadResult(folder.path()), "kept|kept|kept|YWJj");
     const std::string errors = ReadFileText(At("Game_ErrorLog.txt"));
     EXPECT_EQ(CountOccurrences(errors, Lead(EnglishMessage(kStringTooLong))), 3) << errors;

@@ -98,9 +98,7 @@ TEST(LoadMessageGame, EachReaderShowsItsBoxesInOrderAndTheGameGoesOnOrStops) {
         c.describe(game);
         ASSERT_TRUE(WriteGame(folder.path().string(), game));
         c.damage(folder.path() / "Data");
-        PlayerOptions options;
-        options.timeoutSeconds = 60;
-        const PlayerRun run = RunToTheEnd(folder.path(), options, c.exitCode);
+        const PlayerRun run = RunToTheEnd(folder.path(), {}, c.exitCode);
         size_t at = 0;
         for (const std::string& box : c.boxes) {
             const size_t found = run.standardError.find(box, at);

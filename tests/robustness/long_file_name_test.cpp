@@ -30,9 +30,7 @@ TEST(LongFileName, IsMissingWithinAFewSecondsOfTheGamesOwnTime) {
     }
     ASSERT_TRUE(WriteGame(game.string(), ResultGame(commands, "\\s[1]|\\s[2]|\\s[3]|\\s[4]\\s[5]\\s[6]")));
     std::filesystem::create_directories(game / "Data" / "Picture" / "Picture");
-    PlayerOptions options;
-    options.timeoutSeconds = 120;
-    const PlayerRun run = RunToTheEnd(game, options, 0);
+    const PlayerRun run = RunToTheEnd(game, {}, 0);
 
     EXPECT_EQ(ReadResult(game), "<NoFile>|<NoFile>|<NoFile>|000");
     EXPECT_LT(run.cpuSeconds, 20.0) << "the player's own processor time";

@@ -99,9 +99,7 @@ TEST_F(SaveCommandsGame, NamesLeavingTheGameFolderAreRefused) {
 TEST_F(SaveCommandsGame, WritesOfTheFrameThatResetsReachTheFile) {
     std::vector<EventCommand> commands = {ReadSaveData(NumberVariable(1), 5, NumberVariable(9))};
     Append(commands, If(1, 0, kEqual, 0, {WriteSaveData(7, 5, NumberVariable(9)), Code(kCodeReturnToTitle)}));
-    PlayerOptions options;
-    options.timeoutSeconds = 30;
-    EXPECT_EQ(Run(commands, "\\v[1]", options), "7");
+    EXPECT_EQ(Run(commands, "\\v[1]"), "7");
 }
 
 // A variable written in the frame whose end command stops the player reaches the file before the

@@ -293,10 +293,8 @@ TEST_F(SaveLoadGame, ReplayLoadPlaysTheRecordedInput) {
     commands.push_back(Code(kCodeKeyInput, {NumberVariable(2), 1 | 0x80}));  // four directions, waiting
     commands.push_back(Copy(3, kSystemValue + 28));
     commands.push_back(Save(3));
-    PlayerOptions options;
-    options.timeoutSeconds = 30;
     EXPECT_TRUE(WriteGame(folder.path().string(), GameWithDatabase(commands, "key=\\v[2] frame=\\v[3]")));
-    last = RunPlayer(folder.path(), options);
+    last = RunPlayer(folder.path());
     EXPECT_FALSE(last.timedOut) << "the recorded key never came";
     EXPECT_FALSE(ShowsCrash(last)) << last.standardError.substr(0, 4000);
     const std::string result = ReadResult(folder.path());

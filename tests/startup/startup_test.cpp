@@ -279,7 +279,6 @@ TEST_F(StartedGame, ClosingTheWindowWritesGameIniAndExitsCleanly) {
 // is pending from the first instruction, long before any window exists.
 TEST_F(StartedGame, ATerminateSignalBeforeTheWindowClosesInOrder) {
     PlayerOptions options;
-    options.timeoutSeconds = 20;
     options.prepareChild = [] {
         sigset_t terminate;
         sigemptyset(&terminate);
@@ -328,7 +327,6 @@ TEST_F(StartedGame, UnwritableGameIniIsReportedAndTheGameStillRuns) {
         size_t first = err.find(failure);
         return first != std::string::npos && err.find(failure, first + 1) != std::string::npos;
     };
-    options.timeoutSeconds = 30;
     PlayerRun run = RunPlayer(game.path(), options);
     EXPECT_FALSE(run.timedOut) << run.standardError;
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
@@ -373,7 +371,6 @@ TEST(Startup, ReadOnlyFolderReportsEachWriteInTheLanguageThenInForce) {
         options.closeWhen = [&](const std::string& err) {
             return CountOccurrences(err, japanese) + CountOccurrences(err, english) >= 2;
         };
-        options.timeoutSeconds = 30;
         const PlayerRun run = RunPlayer(game.path(), options);
         std::filesystem::permissions(game.path(), std::filesystem::perms::owner_all);
         EXPECT_FALSE(run.timedOut) << what << run.standardError;
