@@ -5,11 +5,11 @@
 
 #include "platform/input.h"
 #include "core/core_state.h"
-#include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_key_config.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
+#include "core/scene_request.h"
 #include "interpreter/event_interpreter.h"
 #include "commands/command_handlers.h"
 
@@ -209,7 +209,7 @@ uint8_t CmdKeyInput(EventInterpreter& context) {
 }
 
 void EvaluateKeyInput(EventInterpreter& context) {
-    if (g_CoreState.runtime.request.LoadedThisFrame() || g_CoreState.systemState.stringInputActive == 1) return;
+    if (context.Request().LoadedThisFrame() || g_CoreState.systemState.stringInputActive == 1) return;
     if (context.list == nullptr) return;
     const bool waiting = context.keyInputWait != 0;
     const int32_t line = waiting ? context.line - 1 : context.line;

@@ -1,8 +1,7 @@
 // Erasing a map event for the rest of the map visit, and ending the game.
 #include "i18n/message_dictionary.h"
-#include "core/core_state.h"
 #include "core/error_report.h"
-#include "core/game_runtime.h"
+#include "core/scene_request.h"
 #include "interpreter/event_interpreter.h"
 #include "world/current_map.h"
 #include "world/world_state.h"

@@ -8,6 +8,7 @@
 #include "core/game_system_state.h"
 #include "core/internal_codes.h"
 #include "core/process_settings.h"
+#include "core/scene_request.h"
 #include "data/data_state.h"
 #include "data/database.h"
 #include "interpreter/event_interpreter.h"
@@ -73,7 +74,7 @@ uint8_t CmdTransferCharacter(EventInterpreter& context) {
         return RunTransferTransition(command);
     }
 
-    if (g_CoreState.runtime.request.transfer.pending != 0 || g_CoreState.runtime.transition.running != 0) return 0;
+    if (context.Request().transfer.pending != 0 || g_CoreState.runtime.transition.running != 0) return 0;
     int map = 0, x = 0, y = 0;
     if (target == kPlayer) {
         int32_t mapArg = CommandArg(command, 4);

@@ -14,6 +14,7 @@
 #include "core/game_system_state.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"
+#include "core/scene_request.h"
 #include "core/string_utils.h"
 #include "data/game_info.h"
 #include "interpreter/event_interpreter.h"
@@ -334,8 +335,8 @@ int OtherValue(EventInterpreter& context, int sub) {
     const InputStateRecord& in = g_CoreState.inputState;
     switch (sub) {
         case 0:
-            return g_CoreState.runtime.request.transfer.pending != 0 ? g_CoreState.runtime.request.transfer.map
-                                                                     : g_WorldState.currentMap.mapId;
+            return context.Request().transfer.pending != 0 ? context.Request().transfer.map
+                                                           : g_WorldState.currentMap.mapId;
         case 1:
             return g_CoreState.systemState.currentBgm < g_CoreState.runtime.spareSound.start[0]
                        ? g_CoreState.systemState.currentBgm

@@ -9,7 +9,6 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "core/core_state.h"
-#include "core/execution_point.h"
 #include "core/game_ini.h"
 #include "core/game_random.h"
 #include "core/game_runtime.h"

@@ -9,7 +9,6 @@
 #include "platform/window.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
-#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/path_utils.h"

@@ -1,5 +1,6 @@
 #include "core/game_ini.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "i18n/message_dictionary.h"
@@ -47,7 +48,7 @@ enum class Written {
 
 // One row per key, in the file's order. A number is read from at most `width` characters after
 // the key (the frame skip is clamped where it is applied, nothing else is), a text to its line's
-// end; a missing key gives `missing`, and a number with no field is the start marker.
+// end; a missing key gives `missing`.
 struct GameIniKey {
     const char* name;
     int* number = nullptr;
@@ -136,7 +137,7 @@ int ReadGameIni() {
         if (key.text != nullptr) {
             *key.text = ReadLineValue(text, key);
         } else {
-            *(key.number != nullptr ? key.number : &start) = ReadNumber(text, key);
+            *(key.written == Written::Start ? &start : key.number) = ReadNumber(text, key);
         }
     }
     return start;
@@ -158,10 +159,7 @@ bool WriteGameIni(int start, int frameSkip) {
 }
 
 void ApplyFrameSkip(int value) {
-    static const float kSpeedFactors[3] = {1.0f, 0.5f, 0.25f};
-    if (value < 0) value = 0;
-    if (value > 2) value = 2;
-    g_FrameSkip = value;
-    g_CoreState.systemState.frameSkipSetting = value;
-    g_CoreState.systemState.gameSpeedFactor = kSpeedFactors[value];
+    g_FrameSkip = std::clamp(value, 0, 2);
+    g_CoreState.systemState.frameSkipSetting = g_FrameSkip;
+    g_CoreState.systemState.gameSpeedFactor = GameSpeedFactorFor(g_FrameSkip);
 }

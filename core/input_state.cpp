@@ -17,8 +17,6 @@ InputStateRecord::InputStateRecord() {
     std::memset(basicEnabled, 1, sizeof basicEnabled);
 }
 
-void ResetInputState() { g_CoreState.inputState = InputStateRecord(); }
-
 namespace {
 
 // Key indices.

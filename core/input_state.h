@@ -108,15 +108,14 @@ struct InputStateRecord {
     uint8_t wasActive = 0;    // the window had the focus at the previous update
     uint8_t cursorShown = 1;  // as last set by the update
 
+    // Everything at rest: flags, directions, positions and counters 0, hats -1, simulated inputs
+    // none, every enable switch on, as every start and reset of the core's state builds it.
     InputStateRecord();
     bool operator==(const InputStateRecord&) const = default;
 };
 
 // Reads the devices into InputState; called once per frame and by modal wait loops.
 void UpdateInput();
-// Everything back to rest: flags, directions, positions and counters 0, hats -1, simulated
-// inputs none, every enable switch on. Called at every start and reset.
-void ResetInputState();
 // Directions of a left stick position (-1000..1000, Y down) as bits 1 up, 2 down, 4 left,
 // 8 right: by sector of its angle, from a magnitude of 50 on; neighbouring sectors overlap.
 uint8_t StickDirectionBits(int x, int y);

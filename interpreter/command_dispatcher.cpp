@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "core/core_state.h"
-#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/long_work.h"
 #include "interpreter/command_table_port.h"

@@ -40,8 +40,23 @@ EventInterpreter::~EventInterpreter() {
 
 EventInterpreter::EventInterpreter(const EventInterpreter& other) { CopyFrom(other); }
 
+EventInterpreter::EventInterpreter(EventInterpreter&& other) noexcept {
+    CopyFrom(other);
+    TakeStringInputs(other);
+}
+
 EventInterpreter& EventInterpreter::operator=(const EventInterpreter& other) {
-    if (this != &other) CopyFrom(other);
+    if (this == &other) return *this;
+    CloseStringInputs();
+    CopyFrom(other);
+    return *this;
+}
+
+EventInterpreter& EventInterpreter::operator=(EventInterpreter&& other) noexcept {
+    if (this == &other) return *this;
+    CloseStringInputs();
+    CopyFrom(other);
+    TakeStringInputs(other);
     return *this;
 }
 
@@ -79,7 +94,6 @@ void EventInterpreter::CopyFrom(const EventInterpreter& other) {
     messageStep = other.messageStep;
     keyInputResult1 = other.keyInputResult1;
     keyInputResult2 = other.keyInputResult2;
-    stringInputHandle = other.stringInputHandle;
     stringInputDestination = other.stringInputDestination;
     stringInputLength = other.stringInputLength;
     stringInputPrefix = other.stringInputPrefix;
@@ -95,6 +109,18 @@ void EventInterpreter::CopyFrom(const EventInterpreter& other) {
     for (EventInterpreter& child : children) child.parent = this;
 }
 
+void EventInterpreter::TakeStringInputs(EventInterpreter& other) {
+    stringInputHandle = std::exchange(other.stringInputHandle, 0);
+    for (size_t i = 0; i < children.size() && i < other.children.size(); ++i) {
+        children[i].TakeStringInputs(other.children[i]);
+    }
+}
+
+void EventInterpreter::CloseStringInputs() {
+    if (stringInputHandle != 0) CloseStringInputCancelled();
+    for (EventInterpreter& child : children) child.CloseStringInputs();
+}
+
 void EventInterpreter::CloseStringInputCancelled() {
     g_CoreState.runtime.stringInputOwner = 0;
     DeleteTextEntry(stringInputHandle);
@@ -104,7 +130,9 @@ void EventInterpreter::CloseStringInputCancelled() {
 }
 
 void EventInterpreter::Reset(uint8_t mainFlag) {
-    stringInputHandle = 0;
+    // Dropped, the box would stay the platform's active text entry and its owner mark would hold
+    // every later string input; the children's boxes close as Clear destroys them.
+    if (stringInputHandle != 0) CloseStringInputCancelled();
     callDepth = 0;
     isMain = mainFlag;
     if (isMain) {

@@ -61,11 +61,20 @@ public:
     EventInterpreter();
     ~EventInterpreter();
     // Member-wise copies; a list or current command that points into the source's own list
-    // points into the copy's own list afterwards, so that a copy never reads its source.
+    // points into the copy's own list afterwards, so that a copy never reads its source. An open
+    // string input is the platform's one box with one owner: a copy holds none (a save's copy of
+    // the map must not close the live box when it goes), a move hands it on with the children's,
+    // and an assignment first closes what the overwritten context had open, as cancelled.
     EventInterpreter(const EventInterpreter& other);
+    EventInterpreter(EventInterpreter&& other) noexcept;
     EventInterpreter& operator=(const EventInterpreter& other);
+    EventInterpreter& operator=(EventInterpreter&& other) noexcept;
 
+    // Closes an open string input as cancelled, then starts afresh (see Clear).
     void Reset(uint8_t mainFlag);
+    // Closes the open string input of this context and of its children as cancelled: the
+    // destination gets its text from before the input back.
+    void CloseStringInputs();
     void Clear();
     void End();
     // Leaves the line before the next command with the current command's indent.
@@ -101,6 +110,8 @@ public:
 
 private:
     void CopyFrom(const EventInterpreter& other);
+    // Takes the open string inputs of `other` and its children, whose copy this context is.
+    void TakeStringInputs(EventInterpreter& other);
     void CloseStringInputCancelled();
     bool RunChildren();
     bool HandleStringInput();

@@ -9,7 +9,6 @@
 
 #include "core/compare_operator.h"
 #include "core/core_state.h"
-#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "interpreter/command_codes.h"
 #include "interpreter/event_interpreter.h"

@@ -3,7 +3,6 @@
 #include "i18n/message_dictionary.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
-#include "core/execution_point.h"
 #include "core/string_utils.h"
 #include "core/text_conversion.h"
 

@@ -6,7 +6,6 @@
 #include "platform/clock.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
-#include "core/execution_point.h"
 #include "core/game_ini.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"

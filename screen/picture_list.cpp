@@ -8,7 +8,6 @@
 #include "platform/movie.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
-#include "core/execution_point.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "world/current_map.h"

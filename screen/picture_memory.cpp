@@ -6,7 +6,6 @@
 
 #include "i18n/message_dictionary.h"
 #include "core/error_report.h"
-#include "core/execution_point.h"
 #include "core/string_utils.h"
 #include "screen/picture_images.h"
 #include "screen/picture_list.h"

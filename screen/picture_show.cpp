@@ -8,7 +8,6 @@
 #include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
-#include "core/execution_point.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"

@@ -5,7 +5,6 @@
 #include "i18n/message_dictionary.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
-#include "core/execution_point.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"

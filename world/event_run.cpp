@@ -10,7 +10,6 @@
 #include "platform/text_entry.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
-#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/input_state.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/core_state.h"
-#include "core/execution_point.h"
 #include "core/game_random.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"

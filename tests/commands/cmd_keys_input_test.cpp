@@ -16,7 +16,7 @@ class KeyInputTest : public InterpreterTest {
 protected:
     void SetUp() override {
         InterpreterTest::SetUp();
-        ResetInputState();
+        g_CoreState.inputState = InputStateRecord();
     }
 
     // Reads once without waiting and gives back variable 1.

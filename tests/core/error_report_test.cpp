@@ -12,7 +12,6 @@
 #include "core/chip_number.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
-#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
 #include "core/process_settings.h"

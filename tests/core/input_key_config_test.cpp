@@ -183,7 +183,7 @@ TEST_F(InputKeyConfigTest, EnableSwitchesRoundTripThroughTheSaveCopy) {
     EXPECT_EQ(record.savedBasicKeyEnable2[0], 1);
     EXPECT_EQ(record.savedBasicKeyEnable2[1], 0);
 
-    ResetInputState();
+    g_CoreState.inputState = InputStateRecord();
     RestoreKeyEnableSwitches(record);
     EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchCancel2], 0);
     EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchUp], 0);

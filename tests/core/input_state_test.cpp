@@ -222,7 +222,7 @@ TEST_F(InputStateTest, ResetRestoresTheRestState) {
     g_CoreState.inputState.mouseX = 7;
     g_CoreState.inputState.rawHat = 9000;
     g_CoreState.inputState.hatTrusted = 0;
-    ResetInputState();
+    ResetThroughCore();
     EXPECT_EQ(g_CoreState.inputState.basicEnabled[kSwitchMouse], 1);
     EXPECT_EQ(g_CoreState.inputState.keyEnabled[5], 1);
     EXPECT_EQ(g_CoreState.inputState.simulatedKeys[5], 0);
@@ -482,7 +482,7 @@ TEST_F(InputStateTest, RecordedFramesDriveTheSameInputsWhenPlayedBack) {
     ASSERT_GT(g_CoreState.inputReplay.entryCodes.size(), 5u) << "the frames were recorded as runs";
 
     InputReplay replay = g_CoreState.inputReplay;
-    ResetInputState();
+    g_CoreState.inputState = InputStateRecord();
     g_CoreState.inputReplay = replay;
     g_ReplayPlaying = 1;
     for (size_t frame = 0; frame < script.size(); ++frame) {

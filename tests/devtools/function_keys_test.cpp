@@ -34,7 +34,7 @@ protected:
         g_CoreState.runtime = Game_Runtime();
         g_CoreState.runtime.request.scene = SceneState::Run;
         ApplyFrameSkip(0);
-        ResetInputState();
+        g_CoreState.inputState = InputStateRecord();
         g_ScreenShotEnabled = g_F12ResetEnabled = 1;
         g_IsTestPlay = 0;
         savedExeFolder_ = g_ExeFolder;
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         g_ExeFolder = savedExeFolder_;
-        ResetInputState();
+        g_CoreState.inputState = InputStateRecord();
         ApplyFrameSkip(0);
         g_ResetHistory = 0;
         g_CoreState.runtime = Game_Runtime();

@@ -59,7 +59,7 @@ TEST(StringPictureCopyXvfb, F2CopiesTheTopmostVisibleStringPictureUnderTheMouse)
         g_WindowMode = 1;
         g_GameInfo.SetDefaults();
         g_CoreState.runtime = Game_Runtime();
-        ResetInputState();
+        g_CoreState.inputState = InputStateRecord();
         g_ClipboardEnabled = g_SelectedTextToClipboardF2 = 1;
 
         ShowText(5, "lower", 255);

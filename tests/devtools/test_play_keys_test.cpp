@@ -47,7 +47,7 @@ protected:
         g_GameInfo.SetDefaults();
         g_CoreState.runtime = Game_Runtime();
         g_CoreState.runtime.request.scene = SceneState::Run;
-        ResetInputState();
+        g_CoreState.inputState = InputStateRecord();
         g_IsTestPlay = 1;
         g_WindowMode = 1;
         g_RestorePending = 0;
@@ -68,7 +68,7 @@ protected:
         g_RestorePending = 0;
         g_ScreenState.pictureList = Game_PictureList();
         g_CoreState.runtime = Game_Runtime();
-        ResetInputState();
+        g_CoreState.inputState = InputStateRecord();
         EndTestWindow();
     }
     // The same game frame behind every screen.

@@ -79,7 +79,7 @@ protected:
         g_IsTestPlay = 1;
         g_CoreState.runtime = Game_Runtime();
         g_CoreState.runtime.request.scene = SceneState::Run;
-        ResetInputState();
+        g_CoreState.inputState = InputStateRecord();
         savedLanguage_ = g_UiLanguage;
         g_UiLanguage = 0;
         g_onPage.clear();
@@ -108,7 +108,7 @@ protected:
         g_DataState.systemDatabase = Database();
         g_InterpreterState.variables = Game_Variables();
         g_ScreenState.pictureList = Game_PictureList();
-        ResetInputState();
+        g_CoreState.inputState = InputStateRecord();
         EndTestWindow();
     }
     int savedLanguage_ = 1;

@@ -301,7 +301,7 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
         for (const auto& c : cases) {
             g_CoreState.runtime.request.scene = SceneState::Run;
             g_CoreState.runtime.windowTitleMode = 0;
-            ResetInputState();
+            g_CoreState.inputState = InputStateRecord();
             Settle();
             InjectKeyEvent(kPrintScreen, true);
             ProcessMessages();

@@ -169,7 +169,7 @@ TEST_F(SaveLoadFrame, KeyEnablesFontSlotsAndFollowersComeBack) {
     EXPECT_EQ(g_CoreState.inputState.keyEnabled[30], 0);
     EXPECT_EQ(g_CoreState.systemState.fontFaceSlots[1], "Saved Face");
     EXPECT_EQ(g_WorldState.player.followers[0].graphicName, "CharaChip/friend.png");
-    ResetInputState();
+    g_CoreState.inputState = InputStateRecord();
 }
 
 // A map edited since the save to hold fewer events is loaded with the map reader's warning shown

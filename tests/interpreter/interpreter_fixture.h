@@ -7,7 +7,6 @@
 
 #include "i18n/message_dictionary.h"
 #include "core/core_state.h"
-#include "core/execution_point.h"
 #include "core/game_runtime.h"
 #include "data/common_event.h"
 #include "data/data_state.h"

@@ -2,7 +2,6 @@
 // broken by other commands, and a frame's budget running out inside them, against the same
 // lists as loaded.
 #include "core/core_state.h"
-#include "core/execution_point.h"
 #include "data/data_state.h"
 #include "interpreter/common_event_precompiler.h"
 #include "interpreter/interpreter_state.h"

@@ -2,7 +2,6 @@
 
 #include "platform/graphics.h"
 #include "core/core_state.h"
-#include "core/execution_point.h"
 #include "core/game_system_state.h"
 #include "data/data_state.h"
 #include "data/database.h"
