@@ -130,7 +130,9 @@ TEST(CommandLineGame, LinksAtTheStartsFileNamesLeadNowhereOutside) {
         EXPECT_EQ(ReadResult(game.path()), "ran");
         EXPECT_EQ(SnapshotFolderTree(outside.path()), before);
         EXPECT_FALSE(fs::exists(fs::symlink_status(download)));
-        if (!downloadIsLink) EXPECT_EQ(ReadFileText(game.path() / "Data" / "Picture" / "new.png"), "downloaded");
+        if (!downloadIsLink) {
+            EXPECT_EQ(ReadFileText(game.path() / "Data" / "Picture" / "new.png"), "downloaded");
+        }
         // The link was removed, and the report went into a log of the game's own.
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.path() / "Game_ErrorLog.txt")));
         EXPECT_NE(ReadFileText(game.path() / "Game_ErrorLog.txt").find("X -1 Y 0"), std::string::npos)
