@@ -1,6 +1,6 @@
 #include "core/process_settings.h"
 
-std::string g_CommandLine;
+std::vector<std::string> g_CommandLine;
 int g_IsTestPlay = 0;
 int g_StartOptionFlags = 0;
 int g_ProgramVersion = 0;

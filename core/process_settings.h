@@ -5,7 +5,8 @@
 #include <vector>
 
 // The command line and the game's folders: the program runs one game folder until it exits.
-extern std::string g_CommandLine;       // the tokens after the game folder, joined by blanks
+// The process's arguments after its name, as received: a restart starts the program with them.
+extern std::vector<std::string> g_CommandLine;
 extern int g_IsTestPlay;                // 1 in test play ("Test_Of_Main")
 extern int g_StartOptionFlags;          // bit 0: position-error report of variable operation+ off
 extern int g_ProgramVersion;            // major x 100 + minor / 10

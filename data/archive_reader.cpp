@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 
+#include "i18n/test_play_log.h"
 #include "platform/code_page.h"
 #include "platform/file_layer.h"
-#include "platform/log.h"
 #include "core/process_settings.h"
 #include "data/archive_tables.h"
 
@@ -392,7 +392,7 @@ int OpenArchiveMember(const std::string& path, int /*asynchronous*/) {
     std::lock_guard guard(g_ArchiveReader.lock);
     auto& r = g_ArchiveReader;
     if (r.openFiles >= static_cast<int>(kMaxOpenFiles)) {
-        WriteLog("同時に開けるファイルの数が限界を超えました\n");
+        WriteTestPlayLog(L"同時に開けるファイルの数が限界を超えました\n");
         return 0;
     }
     size_t slot = 0;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "i18n/message_dictionary.h"
+#include "i18n/test_play_log.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/log.h"
 #include "platform/window.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
@@ -131,8 +131,9 @@ void ReloadEditedData() {
         g_CoreState.runtime.request.EndOnError();
         return;
     }
-    WriteLog("F11: read again the common events, the user and system databases, the tilesets and the map " +
-             g_DataState.systemDatabase.ReadString(0, g_WorldState.currentMap.mapId, 0) + "\n");
+    WriteTestPlayLog(
+        L"F11: コモンイベント、ユーザーとシステムのデータベース、タイルセット、マップ %s を読み込み直しました\n",
+        g_DataState.systemDatabase.ReadString(0, g_WorldState.currentMap.mapId, 0));
     g_CoreState.runtime.reloadMark = true;
     g_CoreState.runtime.request.ClearScreen();
     RestoreDefaultFontSize();
@@ -279,7 +280,7 @@ bool TakeScreenshot() {
                          SaveImagePng(image, g_ExeFolder + fileName) == 0;
     if (image != -1) DeleteImage(image);
     if (!written) {
-        WriteLog("Screenshot " + fileName + " could not be written");
+        WriteTestPlayLog(L"スクリーンショット %s を書き込めませんでした\n", fileName);
         g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
         return false;
     }

@@ -4,6 +4,8 @@
 // tile rows woven into the normal list.
 #include <vector>
 
+#include "world/game_player.h"
+
 // What the rows need of one character.
 struct DrawOrderCharacter {
     int code = 0;        // event index (0 or more), -10 the player, -11 - n follower n
@@ -29,10 +31,9 @@ public:
     // tile row, or the end.
     static constexpr int kPlayerCode = -10;
     static constexpr int kEnd = -1;
-    static constexpr int kFollowers = 5;
     static constexpr int FollowerCode(int n) { return -11 - n; }
     static constexpr bool IsFollower(int code) {
-        return code <= FollowerCode(0) && code >= FollowerCode(kFollowers - 1);
+        return code <= FollowerCode(0) && code >= FollowerCode(kFollowerCount - 1);
     }
     static constexpr int FollowerOf(int code) { return -11 - code; }
     // Row kRowBeforeMap stands before the map's first row.

@@ -14,7 +14,6 @@
 #include "platform/program_start.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "core/command_tokens.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/game_font_files.h"
@@ -179,7 +178,7 @@ void RunGame(GameScene& scene) {
         Reinitialise(scene);
         for (;;) {
             if (ProcessMessages() != 0) return;
-            scene.RunScene(g_CoreState.runtime.request.scene);
+            if (g_CoreState.runtime.request.Running()) scene.RunFrameLoop();
             if (g_CoreState.runtime.request.Resetting()) {
                 g_CoreState.runtime.reloadMark = true;
                 break;
@@ -247,11 +246,9 @@ void RestartProgram() {
     ShutdownPlatform();
     if (g_GameIniLoaded) WriteGameIni(0, g_CoreState.systemState.frameSkipSetting);
     UnregisterPrivateFonts();
-    std::vector<std::string> arguments = {g_ExeFolder};
-    for (const std::string& token : ScanCommandTokens(g_CommandLine)) {
-        if (!token.empty()) arguments.push_back(token);  // the scan pads its fixed count with empties
-    }
     // The new program runs on after this one has exited; if it cannot start, this one ends anyway.
-    StartThisProgram(arguments);
+    // Its arguments are this one's as received: no folder name is split or cut on the way, and
+    // no code changes the current folder that a relative game folder is found from.
+    StartThisProgram(g_CommandLine);
     std::exit(0);
 }

@@ -1,5 +1,6 @@
 #include "game/game_main.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "i18n/message_dictionary.h"
+#include "i18n/test_play_log.h"
 #include "platform/clock.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
@@ -16,9 +18,9 @@
 #include "platform/graphics.h"
 #include "platform/log.h"
 #include "platform/message_box.h"
+#include "platform/remove_tree.h"
 #include "platform/system_memory.h"
 #include "platform/window.h"
-#include "core/command_tokens.h"
 #include "core/core_state.h"
 #include "core/file_utils.h"
 #include "core/game_font_files.h"
@@ -55,10 +57,6 @@ void ShowStartError(const char* translatedFormat, const std::string& detail1, co
     ShowMessageBox("Error!", text);
 }
 
-void WriteTestPlayLog(const wchar_t* japanese) {
-    if (g_IsTestPlay == 1) WriteLog(TranslateMessageUtf8(japanese));
-}
-
 // The tests draw their frames with OpenGL on Mesa's software renderer too.
 bool GpuFormForcedForTests() {
     const char* forced = std::getenv("ZANT_GPU_FORM");
@@ -67,25 +65,36 @@ bool GpuFormForcedForTests() {
 
 // "SoftModeFlag" 1 asks for the software compositor; otherwise a real GPU draws when it can.
 void ChooseDrawingForm() {
-    std::string why = "SoftModeFlag is 1";
-    if (g_SoftMode != 1 && SetGpuDrawing(true, &why)) {
-        const std::string renderer = GpuRendererName();
-        if (!IsSoftwareGlRenderer(renderer) || GpuFormForcedForTests()) {
-            WriteLog("Drawing with OpenGL\n");
-            return;
-        }
-        SetGpuDrawing(false);
-        why = "OpenGL is Mesa's software renderer (" + renderer + "), slower than the software form";
+    if (g_SoftMode == 1) {
+        WriteTestPlayLog(L"ソフトウェアで描画します：SoftModeFlag が 1 です\n");
+        return;
     }
-    WriteLog("Drawing in software: " + why + "\n");
+    if (IsHeadless()) {
+        WriteTestPlayLog(L"ソフトウェアで描画します：画面のない環境で動いています\n");
+        return;
+    }
+    // The reason comes from the driver or SDL, in their own words.
+    if (std::string why; !SetGpuDrawing(true, &why)) {
+        WriteTestPlayLog(L"ソフトウェアで描画します：%s\n", why);
+        return;
+    }
+    const std::string renderer = GpuRendererName();
+    if (IsSoftwareGlRenderer(renderer) && !GpuFormForcedForTests()) {
+        SetGpuDrawing(false);
+        WriteTestPlayLog(
+            L"ソフトウェアで描画します：OpenGL は Mesa のソフトウェア描画 (%s) で、ソフトウェアでの描画より遅いため\n",
+            renderer);
+        return;
+    }
+    WriteTestPlayLog(L"OpenGL で描画します\n");
 }
 
 // The game folder as a real absolute path with a trailing "/": the named folder, else the
 // current one. Empty when the named folder cannot be found.
-std::string GameFolderOf(const char* named) {
+std::string GameFolderOf(const std::string& named) {
     std::error_code ec;
-    std::string folder = named != nullptr ? std::filesystem::canonical(named, ec).string()
-                                          : std::filesystem::current_path(ec).string();
+    std::string folder = !named.empty() ? std::filesystem::canonical(named, ec).string()
+                                        : std::filesystem::current_path(ec).string();
     if (ec || !std::filesystem::is_directory(folder, ec)) return std::string();
     if (folder.back() != '/') folder += '/';
     return folder;
@@ -94,17 +103,18 @@ std::string GameFolderOf(const char* named) {
 // Moves what an earlier run downloaded into the data folder, then removes the download folder.
 // A download folder that is a link is never followed: the link itself is removed. After a merge
 // that stopped early the folder stays with what it still holds, so nothing downloaded is lost.
+// Every step stays beneath the handle of the data folder.
 void MergeDownloadFolderInto(const std::string& dataPath) {
-    std::string download = dataPath + "_NetDownloadData";
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(download, ec);
-    if (std::filesystem::is_symlink(status)) {
-        std::filesystem::remove(download, ec);
-        return;
-    }
-    if (!std::filesystem::is_directory(status)) return;
-    std::string target = dataPath.substr(0, dataPath.size() - 1);
-    if (MoveFolderContents(download, target)) std::filesystem::remove_all(download, ec);
+    const std::string name = "_NetDownloadData";
+    std::string data = ResolveGamePath(dataPath);  // the data folder may be written in another case
+    while (data.size() > 1 && data.back() == '/') data.pop_back();
+    std::vector<GameFolderEntry> entries;
+    ListGameFolder(data, entries);
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const GameFolderEntry& entry) { return entry.name == name; });
+    if (found == entries.end() || (!found->link && !found->folder)) return;
+    const std::string download = data + "/" + name;
+    if (found->link || MoveFolderContents(download, data)) RemoveTreeBeneath(download);
 }
 
 // The size of a game file through the file layer, which finds it whatever the case of its
@@ -260,13 +270,13 @@ int WinMainEntry(int argc, char** argv) {
     IgnoreBrokenPipeSignal();
     CatchCloseSignals();
     InstallServicePorts();
-    const char* folder = arguments.gameFolder.empty() ? nullptr : arguments.gameFolder.c_str();
-    const int started = GameMain(folder, arguments.commandLine);
+    const int started = GameMain(arguments);
     if (started == kStartRefusedOnTerminal) ShutdownAndExit(1);
     if (started != 0) {
         // The refusal was shown as the game's own message; the terminal learns where and how.
         std::fprintf(stderr, "zant-player: no game started from %s.\nTry \"zant-player --help\".\n",
-                     folder ? ("\"" + arguments.gameFolder + "\"").c_str() : "the current folder");
+                     arguments.gameFolder.empty() ? "the current folder"
+                                                  : ("\"" + arguments.gameFolder + "\"").c_str());
         ShutdownAndExit(1);
     }
     FlushPendingSaveWrites();
@@ -274,16 +284,90 @@ int WinMainEntry(int argc, char** argv) {
     ShutdownAndExit(g_CoreState.runtime.request.end == ProgramEndRequest::Error ? 1 : 0);
 }
 
-int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
-    // 1-3: command line and version.
-    g_CommandLine = commandLine;
-    g_IsTestPlay = 0;
+namespace {
+
+// Steps 1-3: the command line, each token read from its own argument.
+void TakeCommandLine(const ProgramArguments& arguments) {
+    g_CommandLine = arguments.commandLine;
+    g_IsTestPlay = arguments.testPlay ? 1 : 0;
     g_GameInfo.SetDefaults();
     g_ProgramVersion = BuiltProgramVersion();
-    std::vector<std::string> tokens = ScanCommandTokens(commandLine);
-    ApplyCommandTokens(tokens);
+    g_DataFolderGiven = !arguments.dataFolder.empty();
+    g_DataFolderName = g_DataFolderGiven ? arguments.dataFolder + "/" : "Data/";
+}
 
-    std::error_code ec;
+// Steps 4-5 up to the game data: the folders, each checked before anything is written. 0, or
+// GameMain's result for a refused start.
+int FindGameFolders(const ProgramArguments& arguments) {
+    g_ExeFolder = GameFolderOf(arguments.gameFolder);
+    if (g_ExeFolder.empty()) return -1;
+    SetGameFolder(g_ExeFolder);
+    SetLogFolder(g_ExeFolder);
+    if (g_DataFolderGiven) g_DataFolderName = DataFolderNameFromGameFolder(g_DataFolderName);
+    g_DataPath = g_ExeFolder + g_DataFolderName;
+    ReachUserDataFolder();
+    if (GameDataRefused(arguments.gameFolder, arguments.dataFolder)) return kStartRefusedOnTerminal;
+    if (!GameDataStaysInside()) return -1;
+    if (g_IsTestPlay == 1 && GameFileExists(g_ExeFolder + "Game_PosErrorStop.txt")) g_StartOptionFlags |= 1;
+    return 0;
+}
+
+// Steps 14-19: Game.ini with its crash marker, display and window mode.
+void ReadPlayerSettings() {
+    g_CoreState.systemState.SetDefaults();
+    const int startMarker = ReadGameIni();
+    g_GameIniLoaded = true;
+    ScreenModeSettings& screen = PlatformScreenSettings();
+    screen.displayIndex = g_DisplayNumber >= 1 ? g_DisplayNumber - 1 : -1;
+    screen.windowed = g_WindowMode == 1;
+    if (startMarker == 1) {
+        g_WindowMode = 1;
+        screen.windowed = true;
+        ShowMessageBox(
+            TranslateMessageUtf8(L"起動中です、初期化処理を行っています"),
+            TranslateMessageUtf8(
+                L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
+    }
+    if (g_SoftMode != 1) WriteGameIni(1, 0);
+}
+
+// Steps 20-22: the window.
+void OpenGameWindow() {
+    SetStartupWindowTitle(-1);
+    if (StartPlatform() == -1) {
+        ShowMessageBox(
+            TranslateMessageUtf8(L"エラー"),
+            TranslateMessageUtf8(
+                L"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
+        WriteGameIni(0, 0);
+        ShutdownAndExit();
+    }
+    SetStartupWindowTitle(0);
+    ChooseDrawingForm();
+    for (int i = 0; i < 11; ++i) WaitMilliseconds(16);
+    g_PrivateFontFiles.clear();
+}
+
+// Step 27: MIDI, when the game uses it.
+void OpenMidi() {
+    if (g_GameInfo.Options[3] != 1) return;
+    if (LoadMidiSynthDll() == 1) {
+        ShowMessageBox(
+            TranslateMessageUtf8(L"初期化失敗"),
+            TranslateMessageUtf8(
+                L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。"),
+            MessageBoxButtons::Ok);
+        g_MidiEnabled = 0;
+        return;
+    }
+    CreateMidiPlayer();
+    MidiOpenDevice(g_GameInfo.Options[6] == 0 ? -1 : -1100, 0);
+}
+
+}  // namespace
+
+int GameMain(const ProgramArguments& arguments) {
+    TakeCommandLine(arguments);
 
     // 4-5: log, language, folders.
     SetLogEnabled(g_IsTestPlay == 1);
@@ -291,28 +375,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     // Game.dat overwrites UiLanguage with the game's own language; the system language is the locale's.
     const char* systemLanguageName = g_UiLanguage == 0 ? "Japanese" : "English";
     g_DesktopColorDepth = 32;
-    g_ExeFolder = GameFolderOf(gameFolderArgument);
-    if (g_ExeFolder.empty()) return -1;
-    SetGameFolder(g_ExeFolder);
-    SetLogFolder(g_ExeFolder);
-    const std::string namedData = g_DataFolderName.substr(0, g_DataFolderName.size() - 1);
-    if (g_DataFolderGiven) g_DataFolderName = DataFolderNameFromGameFolder(g_DataFolderName);
-    g_DataPath = g_ExeFolder + g_DataFolderName;
-    ReachUserDataFolder();
-    if (g_DataFolderGiven) {
-        if (std::string why = UnusableUserDataFolder(namedData); !why.empty()) {
-            ReportRefusedStart("-f \"" + namedData + "\": " + why);
-            return kStartRefusedOnTerminal;
-        }
-    }
-    if (!GameDataStaysInside()) return -1;
-    const std::string named = gameFolderArgument != nullptr ? gameFolderArgument : "";
-    if (std::string why = UnreadableOrMissingGameData(); !why.empty()) {
-        ReportNoGameIn(named, why);
-        return kStartRefusedOnTerminal;
-    }
-    if (g_IsTestPlay == 1 && std::filesystem::exists(g_ExeFolder + "Game_PosErrorStop.txt", ec))
-        g_StartOptionFlags |= 1;
+    if (const int refused = FindGameFolders(arguments); refused != 0) return refused;
 
     // 6-11: the game data and the archive settings.
     SetArchivesEnabled(true);
@@ -320,7 +383,7 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     if (!FindGameData()) return -1;
     ReachUserDataFolder();  // the key file may have chosen another archive extension
     if (std::string why = MissingBasicData(); !why.empty()) {
-        ReportNoGameIn(named, why);
+        ReportNoGameIn(arguments.gameFolder, why);
         return kStartRefusedOnTerminal;
     }
     // Only now: a refused start writes nothing into a folder that holds no game. Files of event
@@ -340,37 +403,8 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     WriteTestPlayLog(L"ゲーム基本情報ファイル読み込み完了\n");
     ChooseScreenMode();
 
-    // 14-19: Game.ini with its crash marker, display and window mode.
-    g_CoreState.systemState.SetDefaults();
-    const int startMarker = ReadGameIni();
-    g_GameIniLoaded = true;
-    ScreenModeSettings& screen = PlatformScreenSettings();
-    screen.displayIndex = g_DisplayNumber >= 1 ? g_DisplayNumber - 1 : -1;
-    screen.windowed = g_WindowMode == 1;
-    if (startMarker == 1) {
-        g_WindowMode = 1;
-        screen.windowed = true;
-        ShowMessageBox(
-            TranslateMessageUtf8(L"起動中です、初期化処理を行っています"),
-            TranslateMessageUtf8(
-                L"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソフトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「SoftModeFlag=1」に書き替える。"));
-    }
-    if (g_SoftMode != 1) WriteGameIni(1, 0);
-
-    // 20-22: the window.
-    SetStartupWindowTitle(-1);
-    if (StartPlatform() == -1) {
-        ShowMessageBox(
-            TranslateMessageUtf8(L"エラー"),
-            TranslateMessageUtf8(
-                L"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タスクバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGameプロセスを切ってください。"));
-        WriteGameIni(0, 0);
-        ShutdownAndExit();
-    }
-    SetStartupWindowTitle(0);
-    ChooseDrawingForm();
-    for (int i = 0; i < 11; ++i) WaitMilliseconds(16);
-    g_PrivateFontFiles.clear();
+    ReadPlayerSettings();
+    OpenGameWindow();
 
     // 23: fonts shipped with the game.
     RegisterPrivateFonts();
@@ -379,28 +413,13 @@ int GameMain(const char* gameFolderArgument, const std::string& commandLine) {
     PreloadArchives();
     SetWindowCommandHook(WindowMessageHook);
     if (g_DisplayNumber < 1) FindStartMonitor();
-    std::filesystem::remove(g_ExeFolder + "Game_ErrorLog.txt", ec);
+    RemoveEntry(g_ExeFolder + "Game_ErrorLog.txt", false);
     SetStartupWindowTitle(1);
 
     // 26: the debug window on request.
-    for (int i = 0; i < kTokensExamined && !tokens[i].empty(); ++i) {
-        if (tokens[i] == "Use_Debug_Window" && g_WindowMode != 0) OpenDebugWindow();
-    }
+    if (arguments.debugWindow && g_WindowMode != 0) OpenDebugWindow();
 
-    // 27: MIDI.
-    if (g_GameInfo.Options[3] == 1) {
-        if (LoadMidiSynthDll() == 1) {
-            ShowMessageBox(
-                TranslateMessageUtf8(L"初期化失敗"),
-                TranslateMessageUtf8(
-                    L"MIDI再生用のサウンドフォント（.sf2）が見つかりませんでした。\r\nパッケージ timgm6mb-soundfont か fluid-soundfont-gm をインストールするか、ゲームのフォルダに .sf2 ファイルを置いてください。\r\nMIDI再生なしで起動します。"),
-                MessageBoxButtons::Ok);
-            g_MidiEnabled = 0;
-        } else {
-            CreateMidiPlayer();
-            MidiOpenDevice(g_GameInfo.Options[6] == 0 ? -1 : -1100, 0);
-        }
-    }
+    OpenMidi();
 
     // 28-31: marker cleared, databases, the scene, then the game.
     WriteGameIni(0, 0);

@@ -1,7 +1,8 @@
 #pragma once
-#include <cstdint>
-#include <string>
 // Process entry, start-up, the scene loop and the orderly shutdown.
+#include <cstdint>
+
+#include "game/program_arguments.h"
 
 // Takes the process arguments: [GAME_DIR] [TOKEN...]. Never returns.
 [[noreturn]] int WinMainEntry(int argc, char** argv);
@@ -9,7 +10,7 @@
 constexpr int kStartRefusedOnTerminal = -2;
 // Runs the start-up and the scene loop. -1 when the start-up is refused (after the game's own
 // message), kStartRefusedOnTerminal when the folder holds no game.
-int GameMain(const char* gameFolderArgument, const std::string& commandLine);
+int GameMain(const ProgramArguments& arguments);
 // Start-up steps of GameMain, kept apart so that they can be run alone.
 // Finds the game data (plain folder or archives, one format version), chooses the archive key
 // and gives the file layer its archive settings. False when the start is refused (reported).
@@ -23,5 +24,5 @@ void PreloadArchives();
 // A loader's result, after its messages are shown: kLoadFatal (a broken or missing file) ends
 // the program in order with status 1; any other result returns.
 void StopOnFatalLoad(int32_t loadResult);
-// Ends the program in order and starts it again on the same game with the same tokens.
+// Ends the program in order and starts it again with the same arguments.
 [[noreturn]] void RestartProgram();

@@ -22,7 +22,6 @@
 #include "devtools/map_reload.h"
 
 namespace {
-constexpr int kFollowerCount = 5;
 // The scene whose sprites follow the map events that a test-play reload rebuilds.
 GameScene* ReloadedScene = nullptr;
 }  // namespace
@@ -106,10 +105,6 @@ void GameScene::ReloadWindowImages() {
     choiceWindow_.LoadImages();
     CreateMaskScreen();
     SetMaskUse(false);
-}
-
-void GameScene::RunScene(SceneState scene) {
-    if (scene == SceneState::Run) RunFrameLoop();
 }
 
 void GameScene::RunFrameLoop() {

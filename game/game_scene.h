@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/frame_pacing.h"
-#include "core/scene_request.h"
 #include "world/map_drawing.h"
 #include "screen/message_windows.h"
 #include "game/draw_order_rows.h"
@@ -41,8 +40,6 @@ public:
     GameScene(const GameScene&) = delete;
     GameScene& operator=(const GameScene&) = delete;
 
-    // Runs the frame loop while the scene runs; a reset or a quit does nothing here.
-    void RunScene(SceneState scene);
     // Paced frames until the scene state changes or the window closes.
     void RunFrameLoop();
     void ReloadWindowImages();

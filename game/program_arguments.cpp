@@ -11,10 +11,6 @@ bool IsGameToken(const std::string& argument) {
     return argument == "Test_Of_Main" || argument == "-f" || argument == "Use_Debug_Window";
 }
 
-}  // namespace
-
-namespace {
-
 ProgramArguments Refused(std::string error) {
     ProgramArguments result;
     result.action = ProgramArguments::Action::Error;
@@ -66,14 +62,14 @@ ProgramArguments ReadProgramArguments(int argc, const char* const* argv) {
         if (!IsGameToken(argument)) return Refused(StrayArgumentError(argument, !result.gameFolder.empty()));
         // A token given twice is a second choice where the game takes one.
         if (!seen.insert(argument).second) return Refused(RepeatedTokenError(argument));
-        if (!result.commandLine.empty()) result.commandLine += ' ';
-        result.commandLine += argument;
+        result.testPlay = result.testPlay || argument == "Test_Of_Main";
+        result.debugWindow = result.debugWindow || argument == "Use_Debug_Window";
         if (argument != "-f") continue;
         // The argument after "-f" is its folder, whatever it looks like.
         if (i + 1 == argc || argv[i + 1][0] == '\0') return Refused("-f needs a folder");
-        result.commandLine += ' ';
-        result.commandLine += argv[++i];
+        result.dataFolder = argv[++i];
     }
+    if (argc > 1) result.commandLine.assign(argv + 1, argv + argc);
     return result;
 }
 

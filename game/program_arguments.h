@@ -1,13 +1,19 @@
 #pragma once
 // The process's arguments as a Linux user gives them: [GAME_DIR] [TOKEN...], --help or --version.
 #include <string>
+#include <vector>
 
 struct ProgramArguments {
     enum class Action { Run, Help, Version, Error };
     Action action = Action::Run;
-    std::string gameFolder;   // as given; empty: the current folder
-    std::string commandLine;  // the game's own tokens, blank-separated
-    std::string error;        // for Error: one line naming what is wrong
+    std::string gameFolder;  // as given; empty: the current folder
+    // The game's own tokens, each read from its own argument, so a folder name may hold blanks.
+    bool testPlay = false;     // "Test_Of_Main"
+    bool debugWindow = false;  // "Use_Debug_Window"
+    std::string dataFolder;    // the folder after "-f", as given; empty: none named
+    // Every argument after the program's name, as received: a restart passes them on unchanged.
+    std::vector<std::string> commandLine;
+    std::string error;  // for Error: one line naming what is wrong
 };
 
 // A first argument that is none of the game's tokens names the game folder, which must exist.

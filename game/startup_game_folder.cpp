@@ -16,11 +16,6 @@ std::string ListingError(const std::string& folder) {
     return ec ? ec.message() : std::string();
 }
 
-bool IsFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // "Data/" gives the archive "Data.zant".
@@ -38,41 +33,70 @@ std::string DataFolderNameFromGameFolder(const std::string& named) {
     return relative;
 }
 
-std::string UnusableUserDataFolder(const std::string& named) {
-    std::string data = g_DataPath;
-    while (data.size() > 1 && data.back() == '/') data.pop_back();
-    std::string fault = NamedFolderFault(data);
-    if (fault.empty()) {
-        fault = ListingError(data);
-        return fault.empty() ? std::string() : "cannot be read: " + fault;
-    }
-    if (fault != "no such folder") return fault;
-    // The whole-data archive beside it serves alone; as a link it would reach any of its neighbours.
+namespace {
+
+// The data in effect as the start-up check sees it.
+struct DataPlace {
+    std::string folder;   // on disk, without its trailing "/"
+    std::string archive;  // the whole-data archive beside it, on disk
+    std::string shownFolder;
+    std::string shownArchive;
+    // Named with "-f": the report already names it, it must be a folder when it exists, and the
+    // archive beside it is read only as a file: as a link it would reach any of its neighbours.
+    bool userNamed = false;
+};
+
+// Why the data folder cannot serve: it cannot be read, or there is neither the folder nor its
+// whole-data archive; empty when it serves.
+std::string DataPlaceFault(const DataPlace& place) {
+    const std::string subject = place.userNamed ? "" : Quoted(place.shownFolder) + " ";
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(data + g_ArchiveExtension, ec);
-    const std::string archive = Quoted(named + g_ArchiveExtension);
-    if (std::filesystem::is_symlink(status))
-        return "no such folder, and " + archive + " is a link, which is not followed";
-    if (std::filesystem::is_regular_file(status)) return std::string();
-    return "no such folder nor " + archive + " archive";
+    const std::filesystem::file_status status = std::filesystem::status(place.folder, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) return subject + "cannot be read: " + ec.message();
+    if (std::filesystem::is_directory(status)) {
+        const std::string error = ListingError(place.folder);
+        return error.empty() ? std::string() : subject + "cannot be read: " + error;
+    }
+    if (place.userNamed && std::filesystem::exists(status)) return "not a folder";
+    const std::filesystem::file_status archive = place.userNamed ? std::filesystem::symlink_status(place.archive, ec)
+                                                                 : std::filesystem::status(place.archive, ec);
+    if (std::filesystem::is_regular_file(archive)) return std::string();
+    const std::string shownArchive = Quoted(place.shownArchive);
+    if (!place.userNamed)
+        return "holds no game data: no " + Quoted(place.shownFolder) + " folder nor " + shownArchive + " archive";
+    if (std::filesystem::is_symlink(archive))
+        return "no such folder, and " + shownArchive + " is a link, which is not followed";
+    return "no such folder nor " + shownArchive + " archive";
 }
 
-std::string UnreadableOrMissingGameData() {
-    std::string error = ListingError(g_ExeFolder);
-    if (!error.empty()) return "cannot be read: " + error;
-    std::string data = ResolveGamePath(g_DataPath);
-    while (data.size() > 1 && data.back() == '/') data.pop_back();
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(data, ec);
-    if (std::filesystem::is_directory(status)) {
-        error = ListingError(data);
-        return error.empty() ? std::string() : Quoted(g_DataFolderName) + " cannot be read: " + error;
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+}  // namespace
+
+bool GameDataRefused(const std::string& namedGameFolder, const std::string& namedDataFolder) {
+    if (!namedDataFolder.empty()) {
+        const std::string data = WithoutTrailingSlashes(g_DataPath);
+        const DataPlace named{data, data + g_ArchiveExtension, namedDataFolder,
+                              WithoutTrailingSlashes(namedDataFolder) + g_ArchiveExtension, true};
+        if (const std::string why = DataPlaceFault(named); !why.empty()) {
+            ReportRefusedStart("-f " + Quoted(namedDataFolder) + ": " + why);
+            return true;
+        }
     }
-    if (ec && ec != std::errc::no_such_file_or_directory)
-        return Quoted(g_DataFolderName) + " cannot be read: " + ec.message();
-    if (IsFile(ResolveGamePath(g_ExeFolder + WholeArchiveName()))) return std::string();
-    return "holds no game data: no " + Quoted(g_DataFolderName) + " folder nor " + Quoted(WholeArchiveName()) +
-           " archive";
+    std::string why = ListingError(g_ExeFolder);
+    if (!why.empty()) {
+        why = "cannot be read: " + why;
+    } else if (namedDataFolder.empty()) {
+        // The game's own data folder may be written in another case than "Data/".
+        why = DataPlaceFault({WithoutTrailingSlashes(ResolveGamePath(g_DataPath)),
+                              ResolveGamePath(g_ExeFolder + WholeArchiveName()), g_DataFolderName, WholeArchiveName()});
+    }
+    if (why.empty()) return false;
+    ReportNoGameIn(namedGameFolder, why);
+    return true;
 }
 
 std::string MissingBasicData() {

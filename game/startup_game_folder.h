@@ -6,14 +6,13 @@
 // The data folder named with "-f" as a name relative to the game folder (`g_ExeFolder`), as every
 // data path is built: an absolute name becomes the relative name of the same folder.
 std::string DataFolderNameFromGameFolder(const std::string& named);
-// Why the data folder named with "-f" (`g_DataPath`; `named` as the user gave it) cannot serve: not
-// a folder, cannot be read (the system's reason), or missing with no whole-data archive beside it
-// (a link there is not followed); empty when it serves.
-std::string UnusableUserDataFolder(const std::string& named);
-// Before the archive settings: the reason (one line) why the game folder or the data folder in
-// effect cannot be read, or why there is neither a data folder nor a whole-data archive; empty
-// when both can be read.
-std::string UnreadableOrMissingGameData();
+// Before the archive settings: whether the start is refused because the game folder cannot be
+// read, or the data in effect, the folder named with "-f" (`namedDataFolder` as the user gave
+// it) or else the game's "Data/", can neither be read as a folder nor has its whole-data archive
+// beside it (a "-f" folder must be a folder when it exists, and a link at its archive is not
+// followed). A refusal is reported on the terminal, naming the folder as the user gave it
+// (`namedGameFolder`; empty: the current folder).
+bool GameDataRefused(const std::string& namedGameFolder, const std::string& namedDataFolder);
 // After the archive settings: the reason why the data holds no basic data file ("Game.dat" in
 // "BasicData/", as a file or in an archive, or beside the game); empty when it does.
 std::string MissingBasicData();

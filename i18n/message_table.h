@@ -8,5 +8,5 @@ struct MessageEntry {
     const wchar_t* english;
 };
 
-inline constexpr std::size_t MessageCount = 736;
+inline constexpr std::size_t MessageCount = 744;
 extern const MessageEntry MessageTable[MessageCount];

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr size_t kFollowerCount = 5;
 constexpr size_t kMaxOverlays = 5;
 // The smallest stored 16-bit text: its length and the zero.
 constexpr int kMinText16Bytes = 3;
@@ -148,12 +147,12 @@ void ApplyReadGraphics(Game_Character& read, const Game_Character& before, bool 
 template <class Io>
 void WalkParty(Io& io, Game_Player& p) {
     WalkCharacter(io, p);
-    int32_t count = static_cast<int32_t>(kFollowerCount);
+    int32_t count = kFollowerCount;
     io.I32(count);
-    // The party always has five followers; any other count is a damaged record.
-    if (count != static_cast<int32_t>(kFollowerCount)) return io.Refuse();
+    // The party always has its fixed number of followers; any other count is a damaged record.
+    if (count != kFollowerCount) return io.Refuse();
     if constexpr (Io::kReading) p.followers.resize(kFollowerCount);
-    for (size_t i = 0; i < kFollowerCount; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(kFollowerCount); ++i) {
         Game_Character absent;
         WalkCharacter(io, i < p.followers.size() ? p.followers[i] : absent);
     }

@@ -51,8 +51,8 @@ Game_Player::Game_Player() {
     shadowIndex.assign(1, static_cast<uint8_t>(g_CoreState.systemState.heroShadowIndex & 0xFF));
     loadedShadowIndex = -1;
     route.moves.clear();
-    followers.resize(5);
-    for (int i = 0; i < 5; ++i) {
+    followers.resize(kFollowerCount);
+    for (int i = 0; i < kFollowerCount; ++i) {
         Game_Character& f = followers[static_cast<size_t>(i)];
         f.id = -3 - i;
         f.through = 1;

@@ -4,7 +4,10 @@
 
 #include "world/game_character.h"
 
-// The hero with its five followers.
+// The followers who walk behind the hero: always this many, shown or not.
+constexpr int kFollowerCount = 5;
+
+// The hero with its followers.
 class Game_Player : public Game_Character {
 public:
     uint8_t cellChanged = 0;
@@ -16,7 +19,7 @@ public:
     // takeInput: the input step and the action key; advance: movement, followers, view, touch.
     void Update(int takeInput, int advance);
     void PushMoveHistory(int32_t direction);
-    // The party record of saves: the hero, five followers and the step histories.
+    // The party record of saves: the hero, the followers and the step histories.
     bool WriteSave();
     bool ReadSave();
     void GatherFollowers();

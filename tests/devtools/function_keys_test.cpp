@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/window.h"
 #include "core/core_state.h"
 #include "core/game_ini.h"
@@ -161,6 +163,26 @@ TEST_F(FunctionKeys, UnwritableScreenshotShowsNoNotice) {
     Press(kPrintScreen);
     EXPECT_EQ(GetImagePixels(GetBackScreen()), before) << "no notice for a file that is not there";
     EXPECT_EQ(g_CoreState.runtime.windowTitleMode, -10) << "the title comes back at once";
+}
+
+// Test play logs the failure in the interface language, one line each.
+TEST_F(FunctionKeys, UnwritableScreenshotIsLoggedInTheInterfaceLanguage) {
+    g_ExeFolder = (folder_.path() / "missing" / "").string();
+    SetLogFolder(folder_.path().string());
+    SetLogEnabled(true);
+    const int savedLanguage = g_UiLanguage;
+    for (const int language : {0, 1}) {
+        g_UiLanguage = language;
+        Press(kPrintScreen);
+    }
+    g_UiLanguage = savedLanguage;
+    SetLogEnabled(false);
+    const std::string log = ReadFileText(folder_.path() / "Log.txt");
+    const size_t english = log.find("\nScreenshot ScreenShot_");
+    ASSERT_NE(english, std::string::npos) << log;
+    EXPECT_EQ(log.rfind("スクリーンショット ScreenShot_", 0), 0u) << log;
+    EXPECT_TRUE(log.substr(0, english).ends_with(".png を書き込めませんでした")) << log;
+    EXPECT_TRUE(log.ends_with(".png could not be written\n")) << log;
 }
 
 TEST(ScreenshotFileNameTest, LocalTimeFields) {

@@ -45,7 +45,7 @@ bool ReadWideLiteral(const std::string& source, size_t pos, std::string& out) {
 }
 
 // A caller whose literal differs from every key by one character shows "<ERROR STRING>" in
-// place of its message; this finds such literals anywhere in the program's sources.
+// place of its message (or its log line); this finds such literals anywhere in the program's sources.
 TEST(CallerKeys, EveryLiteralPassedToTheLookupIsAKey) {
     std::set<std::wstring> keys;
     for (const MessageEntry& e : MessageTable) keys.insert(e.japanese);
@@ -54,7 +54,7 @@ TEST(CallerKeys, EveryLiteralPassedToTheLookupIsAKey) {
     for (const std::filesystem::path& folder : ProgramSourceFolders()) {
         for (const std::filesystem::path& file : SourceFilesBelow(folder)) {
             std::string source = ReadFileText(file);
-            for (const char* call : {"TranslateMessageUtf8(", "TranslateMessageWide("}) {
+            for (const char* call : {"TranslateMessageUtf8(", "TranslateMessageWide(", "WriteTestPlayLog("}) {
                 for (size_t at = source.find(call); at != std::string::npos; at = source.find(call, at + 1)) {
                     std::string literal;
                     if (!ReadWideLiteral(source, at + std::strlen(call), literal)) continue;

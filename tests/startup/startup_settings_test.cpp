@@ -2,57 +2,46 @@
 
 #include <gtest/gtest.h>
 
-#include "core/command_tokens.h"
+#include <string>
+#include <vector>
+
 #include "core/process_settings.h"
 #include "data/game_info.h"
+#include "game/program_arguments.h"
 #include "tests/support/fresh_frame.h"
 
 namespace {
 
-struct TokenCase {
-    const char* commandLine;
-    int testPlay;
-    const char* dataFolder;
-};
-
-class CommandTokens : public testing::TestWithParam<TokenCase> {};
-
-TEST_P(CommandTokens, SelectTestPlayAndDataFolder) {
-    g_IsTestPlay = 0;
-    g_DataFolderName = "Data/";
-    ApplyCommandTokens(ScanCommandTokens(GetParam().commandLine));
-    EXPECT_EQ(g_IsTestPlay, GetParam().testPlay);
-    EXPECT_EQ(g_DataFolderName, GetParam().dataFolder);
-}
-
-INSTANTIATE_TEST_SUITE_P(Startup, CommandTokens,
-                         testing::Values(TokenCase{"", 0, "Data/"}, TokenCase{"Test_Of_Main", 1, "Data/"},
-                                         TokenCase{"test_of_main", 0, "Data/"},
-                                         TokenCase{"  Test_Of_Main   -f  Game2 ", 1, "Game2/"}, TokenCase{"-f", 0, "/"},
-                                         // "-f" consumes the next token, even a known one.
-                                         TokenCase{"-f Test_Of_Main", 0, "Test_Of_Main/"},
-                                         TokenCase{"Use_Debug_Window -f Other", 0, "Other/"}));
-
-TEST(Startup, OnlyFortyTokensAreExamined) {
-    std::string line;
-    for (int i = 0; i < 40; ++i) line += "x ";
-    g_IsTestPlay = 0;
-    ApplyCommandTokens(ScanCommandTokens(line + "Test_Of_Main"));
-    EXPECT_EQ(g_IsTestPlay, 0);
-    g_IsTestPlay = 0;
-    ApplyCommandTokens(ScanCommandTokens(line.substr(2) + "Test_Of_Main"));
-    EXPECT_EQ(g_IsTestPlay, 1);
-}
-
-TEST(Startup, LongTokensAreCutAndExtraTokensDropped) {
-    std::vector<std::string> tokens = ScanCommandTokens(std::string(300, 'a') + std::string(60, ' ') + [] {
-        std::string s;
-        for (int i = 0; i < 60; ++i) s += "t ";
-        return s;
-    }());
-    ASSERT_EQ(tokens.size(), 50u);
-    EXPECT_EQ(tokens[0].size(), 255u);
-    EXPECT_EQ(tokens[49], "t");
+// The game's tokens, each read from its own argument: a folder name after "-f" is kept whole,
+// blanks and length included, and every argument is kept as received for a restart.
+TEST(Startup, ArgumentsSelectTestPlayDataFolderAndDebugWindow) {
+    const std::string longFolder = "/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/My Data";
+    const struct {
+        std::vector<std::string> tokens;
+        bool testPlay;
+        std::string dataFolder;
+        bool debugWindow;
+    } cases[] = {
+        {{}, false, "", false},
+        {{"Test_Of_Main"}, true, "", false},
+        {{".", "Test_Of_Main", "-f", "My Data"}, true, "My Data", false},
+        {{"-f", longFolder}, false, longFolder, false},
+        // "-f" takes the next argument, even a known token or an option.
+        {{"-f", "Test_Of_Main"}, false, "Test_Of_Main", false},
+        {{"-f", "--help", "Use_Debug_Window"}, false, "--help", true},
+        {{"Use_Debug_Window", "-f", " Other "}, false, " Other ", true},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = {"zant-player"};
+        for (const std::string& token : c.tokens) argv.push_back(token.c_str());
+        const ProgramArguments read = ReadProgramArguments(static_cast<int>(argv.size()), argv.data());
+        const std::string what = ::testing::PrintToString(c.tokens);
+        EXPECT_EQ(read.action, ProgramArguments::Action::Run) << what << read.error;
+        EXPECT_EQ(read.testPlay, c.testPlay) << what;
+        EXPECT_EQ(read.dataFolder, c.dataFolder) << what;
+        EXPECT_EQ(read.debugWindow, c.debugWindow) << what;
+        EXPECT_EQ(read.commandLine, c.tokens) << what;
+    }
 }
 
 struct ScreenCase {

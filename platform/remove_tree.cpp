@@ -1,0 +1,59 @@
+#include "platform/remove_tree.h"
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/folder_handle.h"
+
+namespace {
+
+// Deeper than any folder a game makes; each step holds a descriptor open.
+constexpr int kDeepestFolder = 64;
+
+bool RemoveWithin(int parent, const std::string& name, int depth);
+
+// Removes everything in the open folder `fd`, which it takes over.
+bool EmptyFolder(int fd, int depth) {
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        ::close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    bool emptied = true;
+    for (const std::string& name : names) emptied = RemoveWithin(::dirfd(folder), name, depth + 1) && emptied;
+    ::closedir(folder);
+    return emptied;
+}
+
+bool RemoveWithin(int parent, const std::string& name, int depth) {
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0;
+    if (depth > kDeepestFolder) return false;
+    // O_NOFOLLOW: a link put there since the look above is refused, not entered.
+    const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 || !EmptyFolder(folder, depth)) return false;
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+}  // namespace
+
+bool RemoveTreeBeneath(const std::string& path) {
+    std::string name;
+    const int parent = OpenParentBeneath(path, name);
+    if (parent < 0) return false;
+    const bool removed = RemoveWithin(parent, name, 0);
+    ::close(parent);
+    return removed;
+}

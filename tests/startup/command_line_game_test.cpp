@@ -1,0 +1,143 @@
+// Whole games started as a user starts them: the data folder named with "-f", the restart that
+// must start the same game again, the test-play log's language and the files the start removes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interpreter/command_codes.h"
+#include "tools/gamedata/game_writer.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A data folder whose name holds a blank, or whose absolute name is longer than 255 bytes, is
+// the one played: the name reaches the player whole.
+TEST(CommandLineGame, DataFolderWithABlankOrALongNameIsPlayed) {
+    TempFolder here;
+    const fs::path deep = here.path() / std::string(120, 'a') / std::string(120, 'b') / "My Data";
+    ASSERT_GT(deep.string().size(), 255u);
+    for (const std::string& named : {std::string("My Data"), deep.string()}) {
+        TempFolder game;
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({}, "played")));
+        const fs::path folder = named == deep.string() ? deep : game.path() / named;
+        fs::create_directories(folder.parent_path());
+        fs::rename(game.path() / "Data", folder);
+        PlayerOptions options;
+        options.tokens = {"-f", named};
+        RunToTheEnd(game.path(), options, 0);
+        EXPECT_EQ(ReadResult(game.path()), "played") << named;
+    }
+}
+
+// The restart starts the program again with the arguments it was given: the second run finds the
+// data folder with a blank in its name too, and counts its run in the file the first run wrote.
+TEST(CommandLineGame, RestartKeepsADataFolderWithABlank) {
+    TempFolder game;
+    const int32_t firstRun = 3000001;  // string variable 1 equals the text
+    GameDescription description =
+        ResultGame({ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"),
+                    WriteStringToFile(2, "runs.txt"), Code(kCodeStringCondition, {1, firstRun}, 0, {"<NoFile>"}),
+                    Code(kCodeCase, {1}, 0), Code(kCodeSystemOperation, {14}, 1), Code(kCodeBranchEnd, {}, 0)},
+                   "\\s[2]");
+    ASSERT_TRUE(WriteGame(game.path().string(), description));
+    fs::rename(game.path() / "Data", game.path() / "My Data");
+    PlayerOptions options;
+    options.tokens = {"-f", "My Data"};
+    RunToTheEnd(game.path(), options, 0);
+    // The second run goes on after the first has ended.
+    std::string result;
+    for (int i = 0; i < 300 && result.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        result = ReadResult(game.path());
+    }
+    EXPECT_EQ(result, "<NoFile>++") << "no second run within 30 s";
+    for (int i = 0; i < 100 && ReadFileText(game.path() / "Game.ini").find("Start=0") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the second run's exit
+}
+
+// The log line that says how the game draws is in the interface language in force then: the
+// game's own language stands in from its basic data to its title screen.
+TEST(CommandLineGame, DrawingFormIsLoggedInTheInterfaceLanguage) {
+    const std::string japanese = "ソフトウェアで描画します：画面のない環境で動いています\n";
+    const std::string english = "Drawing in software: the player runs headless\n";
+    const struct {
+        const char* locale;
+        uint8_t gameLanguage;  // 0 Japanese, 1 English
+        std::string line;
+    } cases[] = {
+        {"ja_JP.UTF-8", 0, japanese},
+        {"C.UTF-8", 0, japanese},
+        {"C.UTF-8", 1, english},
+    };
+    for (const auto& c : cases) {
+        TempFolder game;
+        GameDescription description = IdleGame();
+        description.info.Options[20] = c.gameLanguage;
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        const fs::path log = game.path() / "Log.txt";
+        PlayerOptions options;
+        options.tokens = {"Test_Of_Main"};
+        options.language = c.locale;
+        options.timeoutSeconds = 30;
+        options.closeWhen = [&](const std::string&) {
+            return ReadFileText(game.path() / "Game.ini").find("Start=0") != std::string::npos;
+        };
+        const PlayerRun run = RunPlayer(game.path(), options);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError;
+        const std::string text = ReadFileText(log);
+        EXPECT_NE(text.find(c.line), std::string::npos) << c.locale << " " << int{c.gameLanguage} << "\n" << text;
+    }
+}
+
+// The start looks for, merges and removes files by name in the game folder: a link planted at
+// those names, or inside the download folder, leads nowhere outside. Nothing there is removed
+// or read; the links themselves go, and the start reads no marker file through a link.
+TEST(CommandLineGame, LinksAtTheStartsFileNamesLeadNowhereOutside) {
+    for (const bool downloadIsLink : {false, true}) {
+        SCOPED_TRACE(downloadIsLink ? "the download folder is a link" : "links inside the download folder");
+        TempFolder game, outside;
+        WriteFileText(outside.path() / "victim.txt", "the user's own\n");
+        WriteFileText(outside.path() / "folder" / "keep.txt", "kept\n");
+        // A position off the map: reported once in test play, unless the marker file asks not to.
+        const int32_t offTheMap = 2 << 12 | 5 << 16;
+        ASSERT_TRUE(
+            WriteGame(game.path().string(),
+                      ResultGame({Code(kCodeVariableOperationPlus, {NumberVariable(1), offTheMap, -1, 0})}, "ran")));
+        fs::create_symlink(outside.path() / "victim.txt", game.path() / "Game_ErrorLog.txt");
+        fs::create_symlink(outside.path() / "victim.txt", game.path() / "Game_PosErrorStop.txt");
+        const fs::path download = game.path() / "Data" / "_NetDownloadData";
+        if (downloadIsLink) {
+            fs::create_directory_symlink(outside.path() / "folder", download);
+        } else {
+            WriteFileText(download / "Picture" / "new.png", "downloaded");
+            WriteFileText(download / ".partial", "left over");
+            fs::create_directory_symlink(outside.path() / "folder", download / "linked");
+            fs::create_symlink(outside.path() / "victim.txt", download / "Picture" / "linked.png");
+        }
+        const std::string before = SnapshotFolderTree(outside.path());
+        PlayerOptions options;
+        options.tokens = {"Test_Of_Main"};
+        RunToTheEnd(game.path(), options, 0);
+        EXPECT_EQ(ReadResult(game.path()), "ran");
+        EXPECT_EQ(SnapshotFolderTree(outside.path()), before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(download)));
+        if (!downloadIsLink) {
+            EXPECT_EQ(ReadFileText(game.path() / "Data" / "Picture" / "new.png"), "downloaded");
+        }
+        // The link was removed, and the report went into a log of the game's own.
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(game.path() / "Game_ErrorLog.txt")));
+        EXPECT_NE(ReadFileText(game.path() / "Game_ErrorLog.txt").find("X -1 Y 0"), std::string::npos)
+            << ReadFileText(game.path() / "Game_ErrorLog.txt");
+    }
+}
+
+}  // namespace
