@@ -36,7 +36,7 @@ constexpr std::chrono::milliseconds kAnswerInterval{50};
 
 class SaveWriter {
 public:
-    ~SaveWriter() { Stop(); }
+    ~SaveWriter() { Stop(false); }
 
     void Queue(SaveWrite write) {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -61,7 +61,7 @@ public:
                 }
                 break;
             }
-            WaitAnswering(lock);
+            WaitAnswering(lock, true);
         }
         StartThread();
         lock.unlock();
@@ -70,14 +70,16 @@ public:
 
     void Wait() {
         std::unique_lock<std::mutex> lock(mutex_);
-        while (!queue_.empty() || writing_) WaitAnswering(lock);
+        while (!queue_.empty() || writing_) WaitAnswering(lock, true);
     }
 
-    // Writes what is queued and ends the thread; a later write starts a new one.
-    void Stop() {
+    // Writes what is queued and ends the thread; a later write starts a new one. Once exit() has
+    // begun the window must not answer: the exit may be the display's loss, and handling the
+    // window's events would go back into the lost connection (or run game callbacks).
+    void Stop(bool answerWindow) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            while (!queue_.empty() || writing_) WaitAnswering(lock);
+            while (!queue_.empty() || writing_) WaitAnswering(lock, answerWindow);
             stopping_ = true;
         }
         wake_.notify_all();
@@ -113,10 +115,11 @@ private:
         return std::clamp<size_t>(files, 1, kSaveQueueMostFiles);
     }
 
-    // Waits a while for the writer with the lock held, then lets the window answer unlocked (on
-    // the thread that owns it; elsewhere it only waits).
-    void WaitAnswering(std::unique_lock<std::mutex>& lock) {
+    // Waits a while for the writer with the lock held, then, with `answerWindow`, lets the window
+    // answer unlocked (on the thread that owns it; elsewhere it only waits).
+    void WaitAnswering(std::unique_lock<std::mutex>& lock, bool answerWindow) {
         done_.wait_for(lock, kAnswerInterval);
+        if (!answerWindow) return;
         lock.unlock();
         ProcessMessagesIfDue(static_cast<int>(kAnswerInterval.count()));
         lock.lock();
@@ -135,7 +138,8 @@ private:
             const int error = PutSaveImage(write.fullPath, write.image);
             lock.lock();
             writing_ = false;
-            lastWriteTime_ = Clock::now() - writeStart_;
+            // A refusal (no access, a full disk) comes in microseconds and says nothing of the disk.
+            if (error == 0) lastWriteTime_ = Clock::now() - writeStart_;
             heldBytes_ -= write.image.size();
             if (error != 0) failures_.push_back({write.mode, std::move(write.fullPath), error});
             KeepSpare(std::move(write.image));
@@ -176,7 +180,7 @@ void SaveWriter::StartThread() {
     // writes what was queued, before the destructors of the globals the writes use, and
     // reports what it could not write where a box can no longer be shown.
     static const bool watching = std::atexit([] {
-                                     g_saveWriter.Stop();
+                                     g_saveWriter.Stop(false);
                                      for (const FailedWrite& failure : g_saveWriter.TakeFailures()) {
                                          LogSaveWriteFailure(failure.mode, failure.fullPath, failure.errorCode);
                                      }
@@ -198,7 +202,7 @@ void WaitForSaveWrites() {
 }
 
 void FinishSaveWrites() {
-    g_saveWriter.Stop();
+    g_saveWriter.Stop(true);
     ReportFailedSaveWrites();
 }
 

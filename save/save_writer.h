@@ -17,7 +17,8 @@
 inline constexpr size_t kSaveQueueByteBound = size_t{16} << 20;
 // Each file costs two flushes of the disk, whatever its size, and the end of the program waits
 // for every file queued: a further file waits for room once the files waiting would take longer
-// than this to write, timed by the last write (or by the one under way, when it takes longer).
+// than this to write, timed by the last write that succeeded (or by the one under way, when it
+// takes longer).
 inline constexpr std::chrono::milliseconds kSaveQueueDiskTime{1000};
 // Before a write was timed the disk may be a slow one: one file waits at most.
 inline constexpr size_t kSaveQueueUntimedFiles = 1;

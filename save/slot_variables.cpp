@@ -7,8 +7,6 @@
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "core/error_report.h"
-#include "core/file_utils.h"
-#include "core/process_settings.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
 #include "save/save_state.h"
@@ -31,6 +29,7 @@ SaveSlot* LoadedSlot(int32_t slot, const std::string& prefixOrName) {
 void PrepareFile(const std::string& fullPath) {
     const std::string target = ResolveGamePath(fullPath);
     CreateSaveFolders(target);
+    // Appending nothing makes the file when it is missing: the file layer has no plainer call for it.
     if (MayReplaceFile(target) && (GameFileExists(target) || AppendToRegularFile(target, {}))) return;
     ShowErrorBox(false,
                  TranslateMessageUtf8(

@@ -5,8 +5,9 @@
 
 #include "screen/game_picture.h"
 
-// Records held in blocks: growing the list never moves what it holds, so no second copy of the
-// records stands while it grows and the memory bound is what they take at the peak.
+// Records held in blocks: growing the list never reallocates it whole (an insertion moves the
+// records on one side of it, one at a time), so no second copy of every record stands while it
+// grows and the memory bound is what they take at the peak.
 using PictureRecords = std::deque<Game_Picture>;
 
 struct Game_PictureList {

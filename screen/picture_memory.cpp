@@ -15,8 +15,8 @@ namespace {
 
 // Each block the allocator hands out costs about this much beside its bytes.
 constexpr size_t kBlockBytes = 16;
-// One record of the list: its block, and its entry in the list's index of blocks, which stands
-// twice while the index grows.
+// One record of the list: its block, and its entries in the list's index of blocks. While the
+// index grows, the old index (one entry a record) stands beside the new one of twice its size.
 constexpr size_t kRecordBytes = sizeof(Game_Picture) + kBlockBytes + 3 * sizeof(void*);
 
 size_t Bytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 + kBlockBytes : 0; }

@@ -7,11 +7,6 @@
 #include "core/process_settings.h"
 
 int CaptureScreenshot(Game_SystemState& state, CaptureKind kind) {
-    if (kind == CaptureKind::Recreate) {
-        if (state.mapCaptureSoft != -1) state.mapCapture = CreateImageCopy(state.mapCaptureSoft);
-        if (state.screenCaptureSoft != -1) state.screenCapture = CreateImageCopy(state.screenCaptureSoft);
-        return 0;
-    }
     if (kind != CaptureKind::Map && kind != CaptureKind::Screen) return 0;
     const bool map = kind == CaptureKind::Map;
     OwnedImage& soft = map ? state.mapCaptureSoft : state.screenCaptureSoft;

@@ -3,8 +3,8 @@
 // ("<MAP_SCREENSHOT>") and the whole screen ("<SCREENSHOT>").
 struct Game_SystemState;
 
-// The map as drawn so far, the whole screen, or both made again after a graphics reset.
-enum class CaptureKind { Map = 1, Screen = 2, Recreate = 99 };
+// The map as drawn so far, or the whole screen.
+enum class CaptureKind { Map = 1, Screen = 2 };
 // 1 when a capture was taken.
 int CaptureScreenshot(Game_SystemState& state, CaptureKind kind);
 // One update: a capture asked to refresh may be taken again.

@@ -1,9 +1,7 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -12,6 +10,7 @@
 #include "core/game_system_state.h"
 #include "tests/interpreter/interpreter_fixture.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/restarted_result.h"
 
 namespace {
 
@@ -346,12 +345,6 @@ TEST(SystemOperationGame, RestartRunsTheGameAgain) {
     PlayerOptions options;
     options.tokens = {"-f", "Other"};
     RunToTheEnd(game.path(), options, 0);
-    std::string result;
-    for (int i = 0; i < 300 && result.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        result = ReadResult(game.path());
-    }
-    EXPECT_EQ(result, "<NoFile>++");
+    EXPECT_EQ(RestartedResult(game.path()), "<NoFile>++");
     EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("Start=0"), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-// From the close to the player's end: generous for a loaded machine (an orderly end takes well
-// under a second), far below what the slowest loops took without the answer.
+// The player's processor seconds after the close: an orderly end takes well under one, far below
+// what the slowest loops took without the answer.
 constexpr double kAnswerBoundSeconds = 5;
 
 std::vector<EventCommand> EndlessLoop(std::vector<EventCommand> body) {
@@ -73,8 +73,8 @@ TEST(CloseInCommandLoopGame, SigtermEndsEveryKindOfEndlessLoopAtOnce) {
         WriteFlatPng(folder.path() / "p.png", 16, 16);
         WriteFlatPng(folder.path() / "Data/p.png", 16, 16);
         const double seconds = CloseWhenBusy(folder.path());
-        RecordProperty(std::string("secondsAfterClose, ") + c.name, std::to_string(seconds));
-        std::cout << c.name << ": ended " << seconds << " s after the close\n";
+        RecordProperty(std::string("cpuSecondsAfterClose, ") + c.name, std::to_string(seconds));
+        std::cout << c.name << ": " << seconds << " processor seconds after the close\n";
         EXPECT_LT(seconds, kAnswerBoundSeconds);
     }
 }

@@ -18,6 +18,12 @@ namespace fs = std::filesystem;
 
 const wchar_t* const kStringTooLong = L"文字列が上限の %d バイトを超えるため、操作を行いませんでした";
 
+// A run may take this many times the processor time of its baseline, the same game without the
+// costly part: both scale alike with the machine's speed.
+constexpr double kTimeMargin = 2;
+// What a command that looks at the close every few hundredths of a second may spend on.
+constexpr double kCloseCheckSeconds = 0.5;
+
 std::string Lead(const std::string& message) { return message.substr(0, message.find("%d")); }
 
 // String variable n = "a" doubled `times` times: 2^times bytes.
@@ -34,30 +40,58 @@ std::string Repeated(const std::string& piece, int times) {
 }
 
 // 4,000 insertions of a 32 MiB text: the first two fill the bound, the rest are left out
-// unbuilt. Built one by one, they held the player for many minutes.
+// unbuilt. Built one by one, they held the player for many minutes. The same game with only the
+// two insertions that fit is the baseline of the player's processor time.
 TEST(LongCommandGame, ExpansionPastTheStringBoundStopsBuildingPieces) {
-    TempFolder folder;
-    std::vector<EventCommand> commands = DoubledText(5, 25);
-    commands.push_back(SetStringVariable(6, Repeated("\\s[5]", 4000)));
-    commands.push_back(WriteStringToFile(6, "expanded.txt"));
-    ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "done")));
-    PlayerOptions options;
-    options.timeoutSeconds = 1800;  // a guard against a hang only: a busy machine took 120 s
-    const PlayerRun run = RunToTheEnd(folder.path(), options, 0);
-    // By the player's own account: about the time of building the two pieces that fit.
-    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
-    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
-    EXPECT_LT(run.cpuSeconds, 30);
-    EXPECT_EQ(ReadResult(folder.path()), "done");
-    std::error_code error;
-    EXPECT_EQ(fs::file_size(folder.path() / "expanded.txt", error), uintmax_t{64} << 20);
-    const std::string errors = ReadFileText(folder.path() / "Game_ErrorLog.txt");
+    PlayerRun runs[2];
+    std::string errors;
+    for (int insertions : {2, 4000}) {
+        SCOPED_TRACE(insertions);
+        TempFolder folder;
+        std::vector<EventCommand> commands = DoubledText(5, 25);
+        commands.push_back(SetStringVariable(6, Repeated("\\s[5]", insertions)));
+        commands.push_back(WriteStringToFile(6, "expanded.txt"));
+        ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "done")));
+        PlayerOptions options;
+        options.timeoutSeconds = 1800;  // a guard against a hang only: a busy machine took 120 s
+        PlayerRun& run = runs[insertions > 2];
+        run = RunToTheEnd(folder.path(), options, 0);
+        const std::string name = ", " + std::to_string(insertions) + " insertions";
+        RecordProperty("peakMemoryMiB" + name, std::to_string(run.peakMemoryMiB));
+        RecordProperty("cpuSeconds" + name, std::to_string(run.cpuSeconds));
+        EXPECT_EQ(ReadResult(folder.path()), "done");
+        std::error_code error;
+        EXPECT_EQ(fs::file_size(folder.path() / "expanded.txt", error), uintmax_t{64} << 20);
+        errors = ReadFileText(folder.path() / "Game_ErrorLog.txt");
+    }
     EXPECT_EQ(CountOccurrences(errors, Lead(EnglishMessage(kStringTooLong))), 1) << errors.substr(0, 2000);
+    // By the player's own account: about the time of building the two pieces that fit, which the
+    // baseline builds too (10.6 and 10.1 s measured); building them all took minutes.
+    EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds * kTimeMargin);
 }
 
+// A game that builds string variable 1 of 2^`doublings` bytes, writes "busy.txt", runs `command`
+// and then waits: the window is closed once "busy.txt" is there (CloseWhenBusy). Without a
+// command the game waits for the close: the baseline of the player's processor time.
+PlayerRun ClosedBusyGame(int doublings, const std::vector<EventCommand>& command) {
+    TempFolder folder;
+    std::vector<EventCommand> commands = DoubledText(1, doublings);
+    commands.push_back(SetStringVariable(2, "busy"));
+    commands.push_back(WriteStringToFile(2, "busy.txt"));
+    Append(commands, command);
+    commands.push_back(MakeCommand({kCodeWait, 100000}));
+    EXPECT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
+    PlayerRun run;
+    CloseWhenBusy(folder.path(), &run);
+    return run;
+}
+
+double SecondsAfterClose(const PlayerRun& run) { return run.cpuSeconds - run.cpuSecondsAtClose; }
+
 // The game writes "busy.txt" and starts a command that would run for hours; the window is
-// closed then. The player ends in order (status 0, not killed by the signal) within the run's
-// time, where it used to wait for the command's end.
+// closed then. The player ends in order (status 0, not killed by the signal), spending after the
+// close about what the same game waiting for the close spends, where it used to run the command
+// to its end.
 TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
     const struct {
         const char* name;
@@ -68,16 +102,14 @@ TEST(LongCommandGame, ClosingTheWindowEndsTheGameDuringALongCommand) {
         // Each removal searches the text from its start again.
         {"remove from a long text", {MakeCommand({kCodeStringOperation, StringVariable(1), 0x800, 0}, {"a"})}},
     };
+    // The processor time the end takes after the close (its exit scans for leaks).
+    const double waiting = SecondsAfterClose(ClosedBusyGame(20, {}));
+    RecordProperty("cpuSecondsAfterClose, waiting", std::to_string(waiting));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
-        std::vector<EventCommand> commands = DoubledText(1, 20);
-        commands.push_back(SetStringVariable(2, "busy"));
-        commands.push_back(WriteStringToFile(2, "busy.txt"));
-        Append(commands, c.command);
-        ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
-        // The processor time the end took after the close, for the record (its exit scans for leaks).
-        RecordProperty(std::string("cpuSecondsAfterClose, ") + c.name, std::to_string(CloseWhenBusy(folder.path())));
+        const double seconds = SecondsAfterClose(ClosedBusyGame(20, c.command));
+        RecordProperty(std::string("cpuSecondsAfterClose, ") + c.name, std::to_string(seconds));
+        EXPECT_LT(seconds, waiting * kTimeMargin + kCloseCheckSeconds) << "waiting: " << waiting;
     }
 }
 
@@ -90,19 +122,14 @@ TEST(LongCommandGame, ClosingTheWindowEndsALongTextLayout) {
     constexpr int kDoublings = 23;  // 8 MiB
     PlayerRun runs[2];
     for (bool show : {false, true}) {
-        TempFolder folder;
-        std::vector<EventCommand> commands = DoubledText(1, kDoublings);
-        commands.push_back(SetStringVariable(2, "busy"));
-        commands.push_back(WriteStringToFile(2, "busy.txt"));
-        if (show) commands.push_back(picture_test::PictureCommand(kStringForm, 1, {}, "\\s[1]"));
-        // Without the show the game waits for the close.
-        commands.push_back(MakeCommand({kCodeWait, 100000}));
-        ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "unreached")));
+        std::vector<EventCommand> command;
+        if (show) command.push_back(picture_test::PictureCommand(kStringForm, 1, {}, "\\s[1]"));
+        runs[show] = ClosedBusyGame(kDoublings, command);
         RecordProperty(std::string("cpuSecondsAfterClose, show ") + (show ? "1" : "0"),
-                       std::to_string(CloseWhenBusy(folder.path(), &runs[show])));
+                       std::to_string(SecondsAfterClose(runs[show])));
         RecordProperty(std::string("cpuSeconds, show ") + (show ? "1" : "0"), std::to_string(runs[show].cpuSeconds));
     }
-    EXPECT_LT(runs[1].cpuSeconds - runs[0].cpuSeconds, 2.5);
+    EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds * kTimeMargin) << "without the show: " << runs[0].cpuSeconds;
 }
 
 }  // namespace

@@ -8,15 +8,20 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "interpreter/command_codes.h"
 #include "tests/save/save_file_fixture.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/restarted_result.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -73,15 +78,12 @@ bool IsWholeSave(const fs::path& file) {
            ByteSum(save.plain, save.plain.size()) == save.check;
 }
 
-// What the second run of a game that restarts itself wrote; it is a process of its own, started
-// by the first.
-std::string ResultAfterRestart(const fs::path& game) {
-    std::string result;
-    for (int i = 0; i < 600 && result.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        result = ReadResult(game);
-    }
-    return result;
+// When the file was last replaced (each write renames a new file over it); the minimum when there
+// is none.
+fs::file_time_type LastWritten(const fs::path& file) {
+    std::error_code error;
+    const fs::file_time_type time = fs::last_write_time(file, error);
+    return error ? fs::file_time_type::min() : time;
 }
 
 // Variable kSavedNumber of saves 1 to `count`, as a game run on a quick disk reads them.
@@ -143,7 +145,7 @@ TEST(SaveWriterGame, RestartInTheFrameOfTheWritesKeepsEveryValue) {
     }
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, line)));
     RunToTheEnd(game.path(), OnSlowDisk(100), 0);
-    const std::string result = ResultAfterRestart(game.path());
+    const std::string result = RestartedResult(game.path());
     std::string expected;
     for (int slot = 1; slot <= 20; ++slot) expected += std::to_string(1000 + slot) + " ";
     EXPECT_EQ(result, expected);
@@ -167,7 +169,7 @@ TEST(SaveWriterGame, LastImageOfAFileWinsWhateverItsSpelling) {
     Append(commands, If(1, 0, kEqual, 0, firstRun));
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[1]")));
     RunToTheEnd(game.path(), OnSlowDisk(100), 0);
-    EXPECT_EQ(ResultAfterRestart(game.path()), "3");
+    EXPECT_EQ(RestartedResult(game.path()), "3");
     EXPECT_TRUE(IsWholeSave(game.path() / "Save/a.sav"));
     EXPECT_FALSE(fs::exists(game.path() / "SAVE")) << "one folder, whatever the spelling";
 }
@@ -254,10 +256,7 @@ TEST(SaveWriterGame, CloseOnASlowDiskWaitsForFewFiles) {
     std::chrono::steady_clock::time_point closed;
     // When each save was last replaced, as the close finds them.
     std::vector<fs::file_time_type> atClose(kSaves + 1);
-    const auto lastWritten = [&](int slot) {
-        std::error_code error;
-        return fs::last_write_time(game.path() / SaveName(slot), error);
-    };
+    const auto lastWritten = [&](int slot) { return LastWritten(game.path() / SaveName(slot)); };
     // Once the first save written (frame 1 writes save 2) is whole on disk, later ones are queued.
     options.closeWhen = [&](const std::string&) {
         closed = std::chrono::steady_clock::now();
@@ -296,6 +295,72 @@ TEST(SaveWriterGame, CloseOnASlowDiskWaitsForFewFiles) {
     }
 }
 
+// A write the disk refuses at once (past a file-size limit, as a full disk fails) says nothing of
+// how long a write takes: afterwards twenty saves handed over in one frame still wait for room on
+// the slow disk (a second's writing queued at most), as the game's clock shows, instead of all
+// being queued for the end to wait on.
+TEST(SaveWriterGame, RefusedWriteKeepsTheQueueBoundOfASlowDisk) {
+    TempFolder game;
+    std::vector<EventCommand> commands = {SetStringVariable(1, std::string(200000, 'x')),
+                                          WriteSaveData(StringVariable(1), 21, kSavedString), Wait(10)};
+    Append(commands, ReadClock(1));
+    for (int slot = 1; slot <= 20; ++slot) commands.push_back(WriteSaveData(slot, slot, kSavedNumber));
+    commands.push_back(Wait(1));
+    Append(commands, ReadClock(4));
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[1]:\\v[2]:\\v[3]|\\v[4]:\\v[5]:\\v[6]")));
+    // Each file costs two flushes of a quarter second.
+    PlayerOptions options = OnSlowDisk(250);
+    options.prepareChild = [] {
+        const rlimit limit{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    RunToTheEnd(game.path(), options, 0);
+    const std::string errors = ReadFileText(game.path() / "Game_ErrorLog.txt");
+    EXPECT_NE(errors.find(EnglishMessage(L"セーブ処理エラー：ハードディスク容量が足りませんでした")), std::string::npos)
+        << errors;
+    const std::vector<std::string> clock = Fields(ReadResult(game.path()), '|');
+    ASSERT_EQ(clock.size(), 2u) << ReadResult(game.path());
+    int seconds = SecondsOfDay(clock[1]) - SecondsOfDay(clock[0]);
+    if (seconds < 0) seconds += 24 * 3600;
+    // Eighteen files or more wait for room, half a second each; with the bound at its most the
+    // frame ends as soon as the images are built.
+    EXPECT_GE(seconds, 4) << clock[0] << " to " << clock[1];
+    for (int slot = 1; slot <= 20; ++slot) EXPECT_TRUE(IsWholeSave(game.path() / SaveName(slot))) << slot;
+}
+
+// The display goes away while a save is being written on a slow disk: Xlib ends the process with
+// exit() from the frame loop. The end still writes the save whole, waiting without handling the
+// window's events (which would go back into the lost connection).
+TEST(SaveWriterGame, ASaveQueuedWhenTheDisplayIsLostIsWrittenWhole) {
+    if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+    TempFolder game;
+    ASSERT_TRUE(
+        WriteGame(game.path().string(),
+                  ResultGame({SetVariable(1, 77), WriteSaveData(NumberVariable(1), 1, kSavedNumber), Wait(60 * 60)},
+                             "unreached")));
+    std::optional<XvfbServer> server(std::in_place, 640, 480);
+    ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+    // Each file costs two flushes of two seconds: the write is under way when the server ends.
+    PlayerOptions options = OnSlowDisk(2000);
+    // What the game holds at that exit is never released: no leak check on this run.
+    options.environment.insert(options.environment.end(), {{"DISPLAY", server->display()},
+                                                           {"SDL_VIDEODRIVER", "x11"},
+                                                           {"ASAN_OPTIONS", "detect_leaks=0"}});
+    const fs::path save = game.path() / SaveName(1);
+    // The command makes the file at once, empty; the frame's end hands its bytes to the writer.
+    options.closeWhen = [&](const std::string&) {
+        if (server && fs::exists(save)) server.reset();
+        return false;
+    };
+    const PlayerRun run = RunPlayer(game.path(), options);
+    ASSERT_FALSE(server) << "the game never wrote: " << run.standardError;
+    EXPECT_FALSE(run.timedOut) << "the player did not end without its display";
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+    EXPECT_EQ(run.exitCode, 1) << run.standardError;
+    EXPECT_TRUE(IsWholeSave(save));
+    EXPECT_EQ(SavedNumbers(game.path(), 1), std::vector<int>{77});
+}
+
 // Six saves of 256 KiB written every frame on a disk slower than the frames: the queue keeps the
 // latest image of each file and holds a frame once it is full, so memory stays bounded, the end
 // of the game waits only for what is queued, and a kill meanwhile leaves every save whole.
@@ -317,6 +382,11 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     }
     commands.push_back(Indented(Wait(1), 1));
     commands.push_back(Code(kCodeLoopEnd));
+    // Save 7, found missing before any write, is made at once by a write into it, where the result
+    // file (as every file command) first waits for the queue: it marks the frame after the last
+    // writes of saves 1 to 6.
+    commands.insert(commands.begin(), ReadSaveData(NumberVariable(3), 7, kSavedNumber));
+    commands.push_back(WriteSaveData(1, 7, kSavedNumber));
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "done")));
 
     PlayerOptions options = OnSlowDisk(30);
@@ -327,19 +397,28 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     // Each frame scrambles 1.5 MB of saves, slow in the instrumented build on a busy machine.
     options.timeoutSeconds = 150;
     options.killAfterMilliseconds = c.killAfterMilliseconds;
+    // From save 7's making on, each of saves 1 to 6 replaced (a write takes two held flushes, far
+    // longer than a look at the files) is a write the end waited for.
+    bool lastFrame = false;
     // The kernel counts the player's peak from the fork: what this test program holds then (in one
     // process with every other test, their freed memory kept by the sanitizer) counts too.
     const long heldByTests = ResidentMiB();
     PlayerProcess player(game.path(), options);
-    // The result file is the game's last frame.
-    std::chrono::steady_clock::time_point lastFrame{};
-    while (!player.Poll()) {
-        if (lastFrame == std::chrono::steady_clock::time_point{} && fs::exists(game.path() / kResultFile)) {
-            lastFrame = std::chrono::steady_clock::now();
+    int writesAfterLastFrame = 0;
+    std::vector<fs::file_time_type> seen(7);
+    const auto countWrites = [&] {
+        for (int slot = 1; slot <= 6; ++slot) {
+            const fs::file_time_type written = LastWritten(game.path() / SaveName(slot));
+            if (lastFrame && written != seen[slot]) ++writesAfterLastFrame;
+            seen[slot] = written;
         }
+    };
+    for (bool ended = false; !ended;) {
+        ended = player.Poll();
+        countWrites();
+        lastFrame = lastFrame || fs::exists(game.path() / SaveName(7));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const auto ended = std::chrono::steady_clock::now();
     const PlayerRun& run = player.run();
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     EXPECT_FALSE(run.timedOut);
@@ -347,9 +426,10 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     if (c.killAfterMilliseconds < 0) {
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(run.exitCode, 0);
-        ASSERT_NE(lastFrame, std::chrono::steady_clock::time_point{});
-        // Within a second on a quiet machine; the margin is for a busy one.
-        EXPECT_LT(std::chrono::duration<double>(ended - lastFrame).count(), 2.0) << "waited for writes long queued";
+        ASSERT_TRUE(lastFrame);
+        RecordProperty("writesAfterLastFrame", std::to_string(writesAfterLastFrame));
+        // The latest image of each save and the write under way, whatever the machine's speed.
+        EXPECT_LE(writesAfterLastFrame, 7) << "waited for writes long queued";
     }
     for (int slot = 1; slot <= 6; ++slot) {
         const fs::path save = game.path() / SaveName(slot);
