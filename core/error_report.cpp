@@ -1,10 +1,9 @@
 #include "core/error_report.h"
 
-#include <filesystem>
-
 #include "i18n/message_dictionary.h"
 #include "platform/clock.h"
 #include "platform/file_append.h"
+#include "platform/file_write.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
 #include "core/core_state.h"
@@ -94,8 +93,7 @@ void AppendErrorLog(const std::string& text) {
     if (AppendBytes(path, bytes)) return;
     // Whatever blocks appending (say a folder of that name) is replaced by a fresh file; when
     // even that fails the entry is skipped.
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+    if (!RemoveEntry(path, false)) RemoveEntry(path, true);
     AppendBytes(path, bytes);
 }
 

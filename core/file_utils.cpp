@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -10,8 +9,6 @@
 #include "platform/message_box.h"
 #include "core/path_utils.h"
 #include "core/string_utils.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,14 +26,7 @@ std::string WithTrailingSeparator(std::string folder) {
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
-    if (Lowercase(a) == Lowercase(b)) return true;
-    std::error_code ec;
-    return fs::equivalent(a, b, ec);
-}
-
-bool IsLink(const fs::path& path) {
-    std::error_code ec;
-    return fs::is_symlink(fs::symlink_status(path, ec));
+    return Lowercase(a) == Lowercase(b) || IsSameGameEntry(a, b);
 }
 
 // Every step names its file beneath the game folder's handle, so a link swapped in mid-way
@@ -51,7 +41,7 @@ bool MoveContents(const std::string& source, const std::string& target) {
         const std::string to = target + "/" + entry.name;
         // A link is never followed, neither to read what it names nor to write there: the link
         // itself is removed.
-        if (IsLink(from)) {
+        if (IsLinkEntry(from)) {
             if (!RemoveEntry(from, false)) return false;
         } else if (entry.folder) {
             if (!MoveContents(from, to) || !RemoveEntry(from, true)) return false;
@@ -86,7 +76,7 @@ bool MoveFolderContents(const std::string& source, const std::string& target) {
     std::string from = WithTrailingSeparator(source);
     std::string to = WithTrailingSeparator(target);
     // A linked source is refused even when it leads inside: its files are deleted after the copy.
-    if (IsLink(from.substr(0, from.size() - 1))) return false;
+    if (IsLinkEntry(from.substr(0, from.size() - 1))) return false;
     if (!IsGameFolder(from) || SameFolder(from, to)) return false;
     return MoveContents(from.substr(0, from.size() - 1), to.substr(0, to.size() - 1));
 }

@@ -43,9 +43,7 @@ int ProbeArchiveFile(const std::string& path) {
         const size_t separator = path.find_last_of("/\\");
         const size_t dot = path.find_last_of('.');
         const bool hasExtension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
-        const std::string folder = ResolveGamePath(hasExtension ? path.substr(0, dot) : path);
-        std::error_code error;
-        return std::filesystem::exists(folder, error) ? kProbeFolderOnly : kProbeNeitherExists;
+        return IsGameFolder(hasExtension ? path.substr(0, dot) : path) ? kProbeFolderOnly : kProbeNeitherExists;
     }
     uint8_t head[kArchiveHeaderSize] = {};
     (void)std::fread(head, 1, sizeof head, file);

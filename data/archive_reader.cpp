@@ -471,10 +471,7 @@ int CountOpenArchiveMembers() {
 
 int ReadArchiveMemberWhole(const std::string& path, std::vector<uint8_t>& out) {
     std::lock_guard guard(g_ArchiveReader.lock);
-    if (g_ArchiveReader.priority == 1) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(ResolveGamePath(path), error)) return 0;
-    }
+    if (g_ArchiveReader.priority == 1 && IsGameDiskFile(path)) return 0;
     std::string memberPath;
     int archiveSlot = ResolveArchivePath(path, memberPath);
     if (archiveSlot < 0) return 0;

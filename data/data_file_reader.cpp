@@ -287,9 +287,8 @@ constexpr int kMaxRenameAttempts = 256;
 }  // namespace
 
 std::string RenameWithSuffix(const std::string& path, const std::string& suffix) {
-    std::error_code error;
     std::string source = ResolveGamePath(path);
-    if (!std::filesystem::is_regular_file(source, error)) return {};
+    if (!IsGameDiskFile(source)) return {};
     std::string target = source + suffix;
     // A taken name (an older ".broken" among them) is never replaced; any other failure (a
     // read-only folder) would fail under every name.

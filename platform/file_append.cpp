@@ -14,17 +14,6 @@ namespace {
 // O_NONBLOCK: opening a FIFO with no reader fails at once instead of waiting for one.
 constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
-// Whether the entry at `path` is a link itself.
-bool IsLinkEntry(const std::string& path) {
-    std::string name;
-    const int folder = OpenParentBeneath(path, name);
-    if (folder < 0) return false;
-    struct stat info {};
-    const bool link = ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-    ::close(folder);
-    return link;
-}
-
 // The file to append to, or -1. A link, or a file with a second name (a hard link), leads to
 // another file: the name gets a fresh file of its own instead, and the other file is left as it
 // was.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/folder_handle.h"
+#include "platform/owned_fd.h"
 
 namespace {
 
@@ -74,19 +75,6 @@ std::string InGameFolderLocked(const std::string& path) {
 bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-// A descriptor closed when it goes out of scope.
-struct OwnedFd {
-    int fd = -1;
-    explicit OwnedFd(int value) : fd(value) {}
-    OwnedFd(const OwnedFd&) = delete;
-    OwnedFd& operator=(const OwnedFd&) = delete;
-    ~OwnedFd() { Reset(-1); }
-    void Reset(int value) {
-        if (fd >= 0) close(fd);
-        fd = value;
-    }
-};
 
 // Whether `name` (one component) is an entry of the open folder, a link itself included.
 bool HasEntry(int folder, const std::string& name) {
@@ -188,20 +176,26 @@ std::string ResolveLocked(const std::string& path) {
 // regular file is kept, so the flag changes nothing for the reads that follow.
 constexpr int kRegularReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
-// `fd` when it is a regular file; otherwise it is closed and -1 given with ENOENT.
-int KeepRegular(int fd) {
+// `fd` when it is a regular file, its size in `size` (when given); otherwise it is closed and -1
+// given, with ENOENT for no regular file and fstat's own error when it fails.
+int KeepRegular(int fd, int64_t* size) {
     if (fd < 0) return -1;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool known = fstat(fd, &info) == 0;
+    if (!known || !S_ISREG(info.st_mode)) {
+        const int error = known ? ENOENT : errno;
         close(fd);
-        errno = ENOENT;
+        errno = error;
         return -1;
     }
+    if (size != nullptr) *size = static_cast<int64_t>(info.st_size);
     return fd;
 }
 
 // Caller may hold the mutex.
-int OpenRegularFileAt(const std::string& path) { return KeepRegular(OpenBeneath(path, kRegularReadFlags)); }
+int OpenRegularFileAt(const std::string& path, int64_t* size = nullptr) {
+    return KeepRegular(OpenBeneath(path, kRegularReadFlags), size);
+}
 
 // Reads the open file `fd` whole from its start; Unreadable on an error or a short read.
 WholeFileRead ReadWholeDescriptor(int fd, std::vector<uint8_t>& out, int64_t maxBytes, int64_t* size) {
@@ -251,10 +245,10 @@ std::string GameFolderPath(const std::string& path) {
     return InGameFolderLocked(path);
 }
 
-int OpenRegularFile(const std::string& path) { return OpenRegularFileAt(GameFolderPath(path)); }
+int OpenRegularFile(const std::string& path, int64_t* size) { return OpenRegularFileAt(GameFolderPath(path), size); }
 
-int OpenInstalledFile(const std::string& path) {
-    return KeepRegular(open(path.c_str(), kRegularReadFlags | O_CLOEXEC));
+int OpenInstalledFile(const std::string& path, int64_t* size) {
+    return KeepRegular(open(path.c_str(), kRegularReadFlags | O_CLOEXEC), size);
 }
 
 std::FILE* OpenRegularFileStream(const std::string& path) {
@@ -306,16 +300,14 @@ int OpenGameFile(const std::string& path) {
             return AddFile(std::move(member));
         }
     }
-    int fd = OpenRegularFileAt(slashed);
+    OpenFile file;
+    int fd = OpenRegularFileAt(slashed, &file.size);
     if (fd < 0 && errno != EMFILE && errno != ENFILE && !IsOutsideRefusal(errno)) {
         const std::string resolved = ResolveGamePath(slashed);
-        if (resolved != slashed) fd = OpenRegularFileAt(resolved);
+        if (resolved != slashed) fd = OpenRegularFileAt(resolved, &file.size);
     }
     if (fd < 0) return 0;
-    OpenFile file;
     file.fd = fd;
-    struct stat info;
-    file.size = fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
     std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
     return AddFile(std::move(file));
 }
@@ -394,16 +386,6 @@ WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8
     return result;
 }
 
-WholeFileRead ReadWholeRegularFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes) {
-    out.clear();
-    const int fd = OpenRegularFile(path);
-    if (fd < 0) return WholeFileRead::Missing;
-    const WholeFileRead result = ReadWholeDescriptor(fd, out, maxBytes, nullptr);
-    close(fd);
-    if (result != WholeFileRead::Read) std::vector<uint8_t>().swap(out);
-    return result;
-}
-
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out) {
     return ReadWholeGameFileWithin(path, out, std::numeric_limits<int64_t>::max()) == WholeFileRead::Read;
 }
@@ -425,12 +407,11 @@ bool GameFileExists(const std::string& path) {
         }
         if (inArchive) return true;
     }
-    std::string resolved;
-    {
-        std::lock_guard<std::mutex> lock(g_fileLayer.mutex);
-        resolved = ResolveLocked(slashed);
-    }
-    OwnedFd found(OpenBeneath(resolved, O_PATH));
+    return IsGameDiskFile(slashed);
+}
+
+bool IsGameDiskFile(const std::string& path) {
+    OwnedFd found(OpenBeneath(ResolveGamePath(path), O_PATH));
     struct stat info;
     return found.fd >= 0 && fstat(found.fd, &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -438,6 +419,14 @@ bool GameFileExists(const std::string& path) {
 bool IsGameFolder(const std::string& path) {
     OwnedFd folder(OpenBeneath(ResolveGamePath(path), O_PATH | O_DIRECTORY));
     return folder.fd >= 0;
+}
+
+bool IsSameGameEntry(const std::string& a, const std::string& b) {
+    OwnedFd first(OpenBeneath(ResolveGamePath(a), O_PATH));
+    OwnedFd second(OpenBeneath(ResolveGamePath(b), O_PATH));
+    struct stat one, two;
+    return first.fd >= 0 && second.fd >= 0 && fstat(first.fd, &one) == 0 && fstat(second.fd, &two) == 0 &&
+           one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
 bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entries) {

@@ -13,8 +13,8 @@
 // once as the handle every game file is reached beneath; while it is empty, paths are used as
 // they are and relative ones stay relative to the current folder.
 void SetGameFolder(const std::string& folder);
-// `path` with "/" separators, a relative one placed in the game folder: for the few callers that
-// must hand a path to another library (fonts, folder walks, writes).
+// `path` with "/" separators, a relative one placed in the game folder: the whole name a path
+// stands for, which the calls of this layer, the writes and the reports take.
 std::string GameFolderPath(const std::string& path);
 
 // Opens a game file for reading. A handle above 0, or 0 on failure.
@@ -27,12 +27,14 @@ void CloseGameFile(int handle);
 // Opens a file on disk (no archive lookup, no case matching) for reading, beneath the game
 // folder's handle, checking the opened file itself: a descriptor, or -1 when it is refused, missing or
 // no regular file (a FIFO, device or folder is refused at once, without waiting for a writer).
-int OpenRegularFile(const std::string& path);
+// errno then tells which: EXDEV or ELOOP (it leads out), ENOENT (missing or no regular file), or
+// another. `size` (when given) receives the opened file's size.
+int OpenRegularFile(const std::string& path, int64_t* size = nullptr);
 // The same as a stream, for readers that seek and read with stdio; nullptr on failure.
 std::FILE* OpenRegularFileStream(const std::string& path);
-// Opens a file of the system's (an installed sound font), never a game file, by `path` as
+// Opens a file of the system's (an installed font or sound font), never a game file, by `path` as
 // given, with the same check: a descriptor, or -1 when it is missing or no regular file.
-int OpenInstalledFile(const std::string& path);
+int OpenInstalledFile(const std::string& path, int64_t* size = nullptr);
 // How a whole-file read ended.
 enum class WholeFileRead { Read, Missing, TooLarge, Unreadable };
 // Whole file in one call. A file of more than `maxBytes` is refused before any of it is read.
@@ -42,9 +44,6 @@ WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8
                                       int64_t* size = nullptr);
 // The same without a size limit; false when it cannot be opened or read.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out);
-// A file on disk opened as OpenRegularFile opens it, read whole from that one descriptor: for the
-// bytes handed to a library. Missing when it is refused, missing or no regular file.
-WholeFileRead ReadWholeRegularFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes);
 bool GameFileExists(const std::string& path);
 
 // Finds the real path of a game path on disk: "\" becomes "/", and each component that does
@@ -52,8 +51,13 @@ bool GameFileExists(const std::string& path);
 // nothing matches.
 std::string ResolveGamePath(const std::string& path);
 
-// A folder on disk beneath the game folder's handle, found as ResolveGamePath finds it.
+// Whether a regular file (never an archive member), or a folder, stands on disk at `path` beneath
+// the game folder's handle, found as ResolveGamePath finds it; a link counts as what it names only
+// when that lies beneath the handle too.
+bool IsGameDiskFile(const std::string& path);
 bool IsGameFolder(const std::string& path);
+// Whether both paths, found as IsGameFolder finds them, name the same file or folder on disk.
+bool IsSameGameEntry(const std::string& a, const std::string& b);
 // An entry of a folder; a link counts as what it names when that lies beneath the handle, and
 // as neither folder nor regular file when it leads out.
 struct GameFolderEntry {

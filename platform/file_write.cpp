@@ -152,6 +152,13 @@ bool RemoveEntry(const std::string& path, bool folder) {
     return parent.fd >= 0 && ::unlinkat(parent.fd, parent.name.c_str(), folder ? AT_REMOVEDIR : 0) == 0;
 }
 
+bool IsLinkEntry(const std::string& path) {
+    const ParentFolder parent(path);
+    struct stat info {};
+    return parent.fd >= 0 && ::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(info.st_mode);
+}
+
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 int64_t FreeBytesBeside(const std::string& path) {

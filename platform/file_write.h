@@ -25,6 +25,9 @@ bool CopyFileAtomically(const std::string& source, const std::string& destinatio
 bool MakeFolder(const std::string& path);
 // Removes the file (or, with `folder`, the empty folder) at `path`; a link is removed itself.
 bool RemoveEntry(const std::string& path, bool folder);
+// Whether the entry at `path` is a link itself, found in its folder opened beneath the game
+// folder's handle; false when there is none or the folder leads out.
+bool IsLinkEntry(const std::string& path);
 // Bytes free to this process on the file system that holds `path`'s folder; -1 when unknown.
 int64_t FreeBytesBeside(const std::string& path);
 // Whether a file may be put at `path` without harming what is there: an existing regular file

@@ -187,17 +187,9 @@ bool IsLink(int fd) {
     return ::fstat(fd, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-// As RESOLVE_NO_SYMLINKS: the walk follows no link, not even one that O_PATH would open itself.
-int OpenNoLinkByWalk(int folder, const std::string& rest, int flags, unsigned mode) {
-    const int fd = OpenBeneathByWalk(folder, rest, flags | O_NOFOLLOW, mode);
-    if (fd < 0 || !IsLink(fd)) return fd;
-    ::close(fd);
-    return Fail(ELOOP);
-}
-
-}  // namespace
-
-int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned mode) {
+// The walk of OpenBeneathByWalk; with `followLinks` false a link in any component is refused
+// with ELOOP, as RESOLVE_NO_SYMLINKS refuses it.
+int Walk(int folder, const std::string& rest, int flags, unsigned mode, bool followLinks) {
     // As openat2 does: an empty name names nothing, not the folder itself.
     if (rest.empty()) return Fail(ENOENT);
     if (rest[0] == '/') return Fail(EXDEV);
@@ -240,15 +232,30 @@ int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned m
         }
         const int error = errno;
         std::string target;
-        if ((error != ELOOP && error != ENOTDIR) || !followed || !ReadLink(current(), part, target)) {
-            return Fail(error);
-        }
+        const bool link = (error == ELOOP || error == ENOTDIR) && ReadLink(current(), part, target);
+        if (link && !followLinks) return Fail(ELOOP);
+        if (!link || !followed) return Fail(error);
         if (target.empty() || target[0] == '/') return Fail(EXDEV);
         if (++links > kMaxLinksFollowed) return Fail(ELOOP);
         PushComponents(target, pending);
     }
     // The path ends at a folder (".", "a/.."): open it itself.
     return ::openat(current(), ".", (flags & ~O_CREAT) | O_CLOEXEC);
+}
+
+// As RESOLVE_NO_SYMLINKS: the walk follows no link in any component, and refuses one that O_PATH
+// would open itself in the last.
+int OpenNoLinkByWalk(int folder, const std::string& rest, int flags, unsigned mode) {
+    const int fd = Walk(folder, rest, flags | O_NOFOLLOW, mode, false);
+    if (fd < 0 || !IsLink(fd)) return fd;
+    ::close(fd);
+    return Fail(ELOOP);
+}
+
+}  // namespace
+
+int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned mode) {
+    return Walk(folder, rest, flags, mode, true);
 }
 
 void SetGameFolderHandle(const std::string& folder) {

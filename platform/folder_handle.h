@@ -26,8 +26,9 @@ size_t HandleFolderLength(const std::string& path);
 bool IsOutsideRefusal(int error);
 // Whether `path`, as far as it exists, lies beneath a handle: its existing part opens beneath
 // one, and the part that does not exist yet holds no "..". True for every path while no game
-// folder is set. For reports and for libraries that open by name; reads and writes need no such
-// check, since their open refuses by itself.
+// folder is set. For reports, and for refusals that must come before the first step (a path
+// whose folders would be made); reads and writes need no such check, since their open refuses
+// by itself.
 bool LiesBeneathGameFolders(const std::string& path);
 
 // The walk that stands in for openat2 where the kernel lacks it: `rest` opened below `folder`

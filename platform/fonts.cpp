@@ -12,7 +12,9 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
+#include "platform/font_stream.h"
 #include "platform/graphics_internal.h"
 #include "platform/private_font_set.h"
 
@@ -59,7 +61,7 @@ struct Glyph {
 struct FaceFile {
     FT_Face face = nullptr;
     int pixelSize = 0;
-    std::shared_ptr<const std::vector<uint8_t>> bytes;  // a game's own font: what the face reads
+    std::unique_ptr<FontStream> stream;  // what the face reads through
 };
 
 struct Font {
@@ -165,14 +167,14 @@ int OpenFace(const std::string& faceUtf8) {
     std::string key = file + "\n" + std::to_string(index);
     auto it = g_Fonts.faceByFile.find(key);
     if (it != g_Fonts.faceByFile.end()) return it->second;
+    // A game's own font is read through the descriptor it was added with, never again by its name.
+    std::shared_ptr<const FontFile> source = PrivateFontFile(file);
+    if (!source) source = OpenFontFile(file, true);
+    if (!source) return -1;
     FaceFile f;
-    // A game's own font is read from the bytes it was added with, never again by its name.
-    f.bytes = PrivateFontBytes(file);
-    const FT_Error opened = f.bytes ? FT_New_Memory_Face(g_Fonts.library, f.bytes->data(),
-                                                         static_cast<FT_Long>(f.bytes->size()), index, &f.face)
-                                    : FT_New_Face(g_Fonts.library, file.c_str(), index, &f.face);
-    if (opened != 0) return -1;
-    g_Fonts.faces.push_back(f);
+    f.stream = std::make_unique<FontStream>();
+    if (OpenStreamFace(g_Fonts.library, std::move(source), index, *f.stream, f.face) != 0) return -1;
+    g_Fonts.faces.push_back(std::move(f));
     int id = static_cast<int>(g_Fonts.faces.size()) - 1;
     g_Fonts.faceByFile.emplace(key, id);
     return id;
@@ -232,27 +234,33 @@ void GrowEdge(Glyph& g, int e) {
         }
 }
 
-// Loads and renders `cp` into the face's slot, antialiased or not.
-bool RenderGlyphSlot(const Font& font, FT_Face face, uint32_t cp, bool aa) {
+// Loads `cp` into the face's slot, hinted for antialiased or monochrome rendering, and takes its
+// advance; false when the face cannot load it.
+bool LoadGlyphSlot(const Font& font, FT_Face face, uint32_t cp, bool aa, Glyph& g) {
     if (FT_Load_Char(face, cp, FT_LOAD_NO_BITMAP | (aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0)
         return false;
     FT_GlyphSlot slot = face->glyph;
+    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (font.thickness > 6 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(font.size) * (font.thickness - 5) * 2);
-    return FT_Render_Glyph(slot, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
+    return true;
+}
+
+bool RenderGlyphSlot(FT_Face face, bool aa) {
+    return FT_Render_Glyph(face->glyph, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
 }
 
 void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
     const bool aa = font.type & FontTypeAntiAliased;
     FT_Face face = SizedFace(FaceForCharacter(font.face, cp), font.size);
-    if (!face || !RenderGlyphSlot(font, face, cp, aa)) return;
+    // A glyph that loads but cannot be drawn still moves the text on by its advance.
+    if (!face || !LoadGlyphSlot(font, face, cp, aa, g) || !RenderGlyphSlot(face, aa)) return;
     FT_GlyphSlot slot = face->glyph;
     // Hinting can thin a stroke below a pixel, and the antialiased rendering then loses it (IPA
     // Gothic's underscore at most sizes); the monochrome rendering's dropout control keeps it.
     if (aa && (slot->bitmap.rows == 0 || slot->bitmap.width == 0) && slot->outline.n_points > 0 &&
-        !RenderGlyphSlot(font, face, cp, false))
+        (!LoadGlyphSlot(font, face, cp, false, g) || !RenderGlyphSlot(face, false)))
         return;
-    g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     const FT_Bitmap& bm = slot->bitmap;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;

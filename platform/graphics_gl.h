@@ -16,6 +16,9 @@ void FlushGpuLayers();
 // Shows the back screen in the window, scaled on the GPU. False: present in software. True
 // without showing anything for a frame whose GPU draws a context reset took (see GpuPixelsLost).
 bool GpuPresent(ImageEntry& back);
+// The window was uncovered: the frame the GPU form showed last is drawn into it again, unless the
+// back screen has been drawn into since. False when the GPU form did not show the last frame.
+bool GpuShowAgain();
 // The filters on the GPU; false: the software form filters (the GPU form is off, or failed).
 bool GpuApplyTable(int image, const uint8_t table[256]);
 bool GpuApplyHsb(int image, bool absoluteHue, int hue, double saturation, double brightness);

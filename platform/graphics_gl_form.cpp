@@ -204,6 +204,45 @@ void GpuFormOff() {
 
 void InjectGpuFaultForTests(GpuFault fault) { g_Fault = fault; }
 
+namespace {
+// The texture's pixels at `stamp`, placed in the window as it stands now.
+GpuShown ShownNow(SDL_Window* window, uint64_t stamp) {
+    GpuShown shown;
+    shown.stamp = stamp;
+    SDL_GL_GetDrawableSize(window, &shown.windowWidth, &shown.windowHeight);
+    GetPresentationRect(shown.place[0], shown.place[1], shown.place[2], shown.place[3]);
+    shown.filter = PlatformScreenSettings().smoothFullScreenScaling ? GL_LINEAR : GL_NEAREST;
+    return shown;
+}
+
+// Draws `texture` into the window's back buffer as `shown` places it; the driver's error after it.
+GLenum DrawIntoWindow(GLuint texture, const GpuShown& shown) {
+    const auto [x, y, width, height] = shown.place;
+    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_Gl.glViewport(0, 0, shown.windowWidth, shown.windowHeight);
+    g_Gl.glDisable(GL_BLEND);
+    g_Gl.glClearColor(0, 0, 0, 1);
+    g_Gl.glClear(GL_COLOR_BUFFER_BIT);
+    GpuProgram& p = g_Gpu.present;
+    g_Gl.glUseProgram(p.id);
+    g_Gl.glActiveTexture(GL_TEXTURE0);
+    g_Gl.glBindTexture(GL_TEXTURE_2D, texture);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, shown.filter);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, shown.filter);
+    // The back screen is the whole store; the rectangle is placed from the window's top.
+    g_Gl.glUniform4f(p["uPlace"], float(x), float(y), float(width), float(height));
+    g_Gl.glUniform2f(p["uWindowSize"], float(shown.windowWidth), float(shown.windowHeight));
+    g_Gl.glUniform2f(p["uTargetSize"], float(shown.windowWidth), float(shown.windowHeight));
+    g_Gl.glUniform1i(p["uFlipY"], 1);
+    g_Gl.glUniform4f(p["uRect"], float(x), float(y), float(x + width), float(y + height));
+    g_Gl.glBindVertexArray(g_Gpu.vertexArray);
+    g_Gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return g_Gl.glGetError();
+}
+}  // namespace
+
 bool GpuPresent(ImageEntry& back) {
     if (!g_Gpu.on) return SkipLostFrame(back);
     MakeGlContextCurrent();
@@ -215,40 +254,14 @@ bool GpuPresent(ImageEntry& back) {
         g_Gpu.shown = GpuShown();
         return false;
     }
-    int windowWidth = 0, windowHeight = 0;
-    SDL_GL_GetDrawableSize(window, &windowWidth, &windowHeight);
-    int x, y, width, height;
-    GetPresentationRect(x, y, width, height);
-    const GLint filter = PlatformScreenSettings().smoothFullScreenScaling ? GL_LINEAR : GL_NEAREST;
-    const GpuShown shown{source->stamp, {x, y, width, height}, windowWidth, windowHeight, filter};
+    const GpuShown shown = ShownNow(window, source->stamp);
     // The window keeps showing a frame that did not change: drawing and sending it again costs a
     // software OpenGL a whole-window pass.
     const bool spoilt = g_WindowSpoilt.exchange(false);
     if (!spoilt && shown == g_Gpu.shown) return true;
     g_Gpu.shown = GpuShown();
-    g_Gl.glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    g_Gl.glViewport(0, 0, windowWidth, windowHeight);
-    g_Gl.glDisable(GL_BLEND);
-    g_Gl.glClearColor(0, 0, 0, 1);
-    g_Gl.glClear(GL_COLOR_BUFFER_BIT);
-    GpuProgram& p = g_Gpu.present;
-    g_Gl.glUseProgram(p.id);
-    g_Gl.glActiveTexture(GL_TEXTURE0);
-    g_Gl.glBindTexture(GL_TEXTURE_2D, source->texture);
-    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-    // The back screen is the whole store; the rectangle is placed from the window's top.
-    g_Gl.glUniform4f(p["uPlace"], float(x), float(y), float(width), float(height));
-    g_Gl.glUniform2f(p["uWindowSize"], float(windowWidth), float(windowHeight));
-    g_Gl.glUniform2f(p["uTargetSize"], float(windowWidth), float(windowHeight));
-    g_Gl.glUniform1i(p["uFlipY"], 1);
-    g_Gl.glUniform4f(p["uRect"], float(x), float(y), float(x + width), float(y + height));
-    g_Gl.glBindVertexArray(g_Gpu.vertexArray);
-    g_Gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    g_Gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // A driver without robustness may still say that the context is lost.
-    const GLenum error = g_Gl.glGetError();
+    const GLenum error = DrawIntoWindow(source->texture, shown);
     if (error == GL_CONTEXT_LOST || ContextWasReset()) {
         DropGpuForm();
         return SkipLostFrame(back);
@@ -262,5 +275,24 @@ bool GpuPresent(ImageEntry& back) {
     SDL_GL_SwapWindow(window);
     g_Gpu.shown = shown;
     SweepGpuStores();
+    return true;
+}
+
+bool GpuShowAgain() {
+    SDL_Window* window = g_Gpu.on ? GlContextWindow() : nullptr;
+    if (!window || g_Gpu.shown.stamp == 0) return false;
+    // Only the very pixels shown last: a back screen drawn into since (a frame half made) waits
+    // for its present.
+    const ImageEntry* back = FindImage(g_Graphics.backScreen);
+    const auto mirror = back ? g_Gpu.stores.find(back->store.get()) : g_Gpu.stores.end();
+    if (mirror == g_Gpu.stores.end() || mirror->second.owner.lock() != back->store ||
+        mirror->second.stamp != g_Gpu.shown.stamp)
+        return true;
+    MakeGlContextCurrent();
+    const GpuShown shown = ShownNow(window, g_Gpu.shown.stamp);
+    // A failing context is found by the next present.
+    if (DrawIntoWindow(mirror->second.texture, shown) != GL_NO_ERROR) return true;
+    SDL_GL_SwapWindow(window);
+    g_Gpu.shown = shown;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "platform/sound_font_loader.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -20,7 +21,8 @@ struct Loading {
     std::string shownName;
 };
 thread_local Loading t_loading;
-thread_local unsigned t_loadCount = 0;
+// Names stay unique across threads: FluidSynth's sample cache is shared by the process.
+std::atomic<unsigned> g_loadCount{0};
 
 // A read position over the descriptor, which is shared with no one.
 struct HeldFont {
@@ -82,7 +84,7 @@ fluid_sfloader_t* NewDescriptorSoundFontLoader(fluid_settings_t* settings) {
 }
 
 int LoadSoundFontFrom(fluid_synth_t* synth, int fd, const std::string& shownName) {
-    t_loading = {fd, std::string(NAME_MAX + 1, '-') + std::to_string(++t_loadCount), shownName};
+    t_loading = {fd, std::string(NAME_MAX + 1, '-') + std::to_string(++g_loadCount), shownName};
     const int id = fluid_synth_sfload(synth, t_loading.key.c_str(), 1);
     t_loading = Loading{};
     return id;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -14,13 +15,13 @@
 
 #include <dlfcn.h>
 #include <fluidsynth.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file_layer.h"
 #include "platform/folder_handle.h"
 #include "platform/log.h"
 #include "platform/midi_file.h"
+#include "platform/owned_fd.h"
 #include "platform/sound.h"
 #include "platform/sound_font_loader.h"
 #include "platform/sound_mixer.h"
@@ -231,32 +232,22 @@ bool IsInstalledSoundFont(const std::string& path) {
            std::end(kInstalledSoundFonts);
 }
 
-// A descriptor closed when it goes out of scope.
-struct FontDescriptor {
-    int fd;
-    explicit FontDescriptor(int opened) : fd(opened) {}
-    FontDescriptor(const FontDescriptor&) = delete;
-    FontDescriptor& operator=(const FontDescriptor&) = delete;
-    ~FontDescriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The font's file opened once, the system's by its name and a game's beneath the game folder's
 // handle, and checked before FluidSynth reads it from that descriptor; `why` tells a refusal.
 int OpenSoundFont(const std::string& path, std::string& why) {
-    const int fd = IsInstalledSoundFont(path) ? OpenInstalledFile(path) : OpenRegularFile(path);
+    const bool installed = IsInstalledSoundFont(path);
+    int64_t size = 0;
+    const int fd = installed ? OpenInstalledFile(path, &size) : OpenRegularFile(path, &size);
     if (fd >= 0) {
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && info.st_size <= kMaxSoundFontBytes) return fd;
-        why = std::to_string(info.st_size) + " bytes, more than the " + std::to_string(kMaxSoundFontBytes >> 20) +
+        if (size <= kMaxSoundFontBytes) return fd;
+        why = std::to_string(size) + " bytes, more than the " + std::to_string(kMaxSoundFontBytes >> 20) +
               " MB a sound font may hold";
         ::close(fd);
         return -1;
     }
-    why = IsOutsideRefusal(errno) ? "it leads out of the game folder"
-          : errno == ENOENT       ? "missing, or no regular file"
-                                  : std::strerror(errno);
+    why = !installed && IsOutsideRefusal(errno) ? "it leads out of the game folder"
+          : errno == ENOENT                     ? "missing, or no regular file"
+                                                : std::strerror(errno);
     return -1;
 }
 
@@ -264,7 +255,7 @@ int OpenSoundFont(const std::string& path, std::string& why) {
 bool StartSynth(const std::string& soundFontPath, std::string& why) {
     if (g_midi.synth) return true;
     RouteSynthLibraryErrors();
-    const FontDescriptor font{OpenSoundFont(soundFontPath, why)};
+    const OwnedFd font{OpenSoundFont(soundFontPath, why)};
     if (font.fd < 0) return false;
     g_midi.settings = new_fluid_settings();
     fluid_settings_setnum(g_midi.settings, "synth.sample-rate", kSoundOutputRate);

@@ -9,6 +9,7 @@
 #include <signal.h>
 
 #include "platform/graphics.h"
+#include "platform/graphics_gl.h"
 #include "platform/input.h"
 #include "platform/process_end.h"
 #include "platform/sdl_window.h"
@@ -30,6 +31,7 @@ struct WindowState {
     int screenWidth = 640;
     int screenHeight = 480;
     bool textureSmooth = false;
+    bool framePresented = false;  // the texture holds a frame the window showed
     // SDL's renderer draws with Mesa's software OpenGL: the frames are better shown without it.
     bool rendererIsSoftwareGl = false;
 };
@@ -75,6 +77,7 @@ Uint32 TextureFormat() {
 bool CreateTexture(int width, int height) {
     if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);
     g_windowState.texture = nullptr;
+    g_windowState.framePresented = false;
     if (!g_windowState.renderer || width <= 0 || height <= 0) return false;
     g_windowState.texture =
         SDL_CreateTexture(g_windowState.renderer, TextureFormat(), SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -109,6 +112,7 @@ void LeaveSoftwareGl() {
     // A window holds one renderer at a time.
     if (g_windowState.texture) SDL_DestroyTexture(g_windowState.texture);
     g_windowState.texture = nullptr;
+    g_windowState.framePresented = false;
     SDL_DestroyRenderer(g_windowState.renderer);
     // The window's pixels are shared with the X server, not drawn through OpenGL once more.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -195,8 +199,9 @@ bool HandleWindowEvent(const SDL_Event& event) {
             if (g_windowCommandHook) g_windowCommandHook(WindowCommand::Restore);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
-            // Uncovered while the game waits (on the disk, say): the last frame is shown again.
-            if (g_windowState.texture) PresentTexture();
+            // Uncovered while the game waits (on the disk, say): the last frame is shown again,
+            // by the form that showed it.
+            if (!GpuShowAgain() && g_windowState.framePresented) PresentTexture();
             break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -318,6 +323,7 @@ void ShutdownPlatform() {
     if (g_windowState.renderer) SDL_DestroyRenderer(g_windowState.renderer);
     if (g_windowState.window) SDL_DestroyWindow(g_windowState.window);
     g_windowState.texture = nullptr;
+    g_windowState.framePresented = false;
     g_windowState.renderer = nullptr;
     g_windowState.window = nullptr;
     g_windowState.started = false;
@@ -476,6 +482,7 @@ int PresentPixels(const uint32_t* argb, int width, int height, int strideBytes) 
     ApplyScaleMode();
     if (SDL_UpdateTexture(g_windowState.texture, nullptr, argb, strideBytes) != 0) return -1;
     PresentTexture();
+    g_windowState.framePresented = true;
     return 0;
 }
 

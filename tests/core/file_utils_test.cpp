@@ -84,6 +84,10 @@ TEST_F(FileUtils, MoveFolderContentsRefusals) {
     EXPECT_FALSE(MoveFolderContents((temp.path() / "missing").string(), (temp.path() / "t").string()));
     EXPECT_FALSE(MoveFolderContents(folder, folder + "/"));
     EXPECT_FALSE(MoveFolderContents(folder, temp.path().string() + "/SRC"));
+    // The same folder through a link within the game folder.
+    fs::create_directory_symlink("src", temp.path() / "alias");
+    EXPECT_FALSE(MoveFolderContents(folder, (temp.path() / "alias").string()));
+    EXPECT_EQ(ReadFileText(source / "a.txt"), "a");
     // A target that is a file: nothing can be moved and the source is untouched.
     WriteFileText(temp.path() / "file", "f");
     EXPECT_FALSE(MoveFolderContents(folder, (temp.path() / "file").string()));

@@ -9,6 +9,7 @@
 #include "data/archive_key.h"
 #include "data/archive_reader.h"
 #include "tools/gamedata/archive_writer.h"
+#include "tests/support/game_folder_scope.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -55,6 +56,18 @@ TEST(ArchiveProbe, CodesByHeader) {
         WriteFileBytes(folder.file("w.zant"), BuildArchive({}, {.variant = ArchiveVariantForProbeCode(code)}));
         EXPECT_EQ(ProbeArchiveFile(folder.file("w.zant")), code);
     }
+}
+
+// A data folder that is a link counts only when it leads to a folder within the game folder.
+TEST(ArchiveProbe, ADataFolderLinkedOutIsNoDataFolder) {
+    TempFolder game, outside;
+    std::filesystem::create_directory(outside.file("Data"));
+    std::filesystem::create_directory(game.file("Inside"));
+    std::filesystem::create_directory_symlink(outside.file("Data"), game.file("Data"));
+    std::filesystem::create_directory_symlink("Inside", game.file("Near"));
+    GameFolderScope scope(game.path());
+    EXPECT_EQ(ProbeArchiveFile(game.file("Data.zant")), kProbeNeitherExists);
+    EXPECT_EQ(ProbeArchiveFile(game.file("Near.zant")), kProbeFolderOnly);
 }
 
 TEST(ArchiveKeyFile, BytesWorkedOutByHand) {

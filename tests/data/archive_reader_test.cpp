@@ -307,6 +307,24 @@ TEST_F(ArchiveReaderTest, ThroughTheFileLayerArchivesComeFirst) {
     SetArchivesEnabled(false);
 }
 
+// With files on disk first, a link in the data folder that leads out of the game folder is no
+// file on disk: the archive's member of that name is read, and nothing outside.
+TEST_F(ArchiveReaderTest, ALinkOutOnDiskLeavesTheArchiveMemberRead) {
+    TempFolder outside;
+    WriteFileText(outside.path() / "top.txt", "the user's file");
+    ASSERT_TRUE(WriteArchiveFile(Archive(), SampleMembers(), {}));
+    std::filesystem::create_directories(folder.file("Data"));
+    std::filesystem::create_symlink(outside.path() / "top.txt", Member("Top.txt"));
+    SetGameFolder(folder.path().string());
+    ConfigureArchiveReader(".zant", kArchiveDefaultKeyPad, 0);
+    SetArchivePriority(1);
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ReadWholeGameFile(Member("Top.txt"), out));
+    EXPECT_EQ(out, TextBytes("top level"));
+    SetArchivesEnabled(false);
+    SetGameFolder("");
+}
+
 TEST_F(ArchiveReaderTest, FindListsAFolderByMask) {
     ASSERT_TRUE(WriteArchiveFile(Archive(), SampleMembers(), {}));
     ArchiveFindData data;

@@ -173,6 +173,18 @@ TEST(RenameWithSuffix, EndsWhenTheFileIsNotOnDisk) {
     EXPECT_EQ(RenameWithSuffix(folder.file("a.sav"), ".anotherGame"), folder.file("a.sav.anotherGame"));
 }
 
+// A link that leads out of the game folder is no game file: it is neither renamed nor followed.
+TEST(RenameWithSuffix, LeavesALinkOutAlone) {
+    TempFolder folder, outside;
+    WriteFileText(outside.file("user.sav"), "the user's");
+    std::filesystem::create_symlink(outside.file("user.sav"), folder.file("a.sav"));
+    GameFolderScope gameFolder(folder.path());
+    EXPECT_EQ(RenameWithSuffix(folder.file("a.sav"), ".broken"), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("a.sav")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder.file("a.sav.broken"))));
+    EXPECT_EQ(ReadFileText(outside.file("user.sav")), "the user's");
+}
+
 TEST(DataFileReader, ReadsLittleEndianValuesAndTexts) {
     TempFolder folder;
     SetGameCharset(1);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/graphics.h"
 #include "platform/private_fonts.h"
+#include "tests/platform/font_files.h"
 #include "tests/support/reference_image.h"
+#include "tests/support/temp_folder.h"
 
 // Text pixels are pinned to Debian's IPA Gothic; ZANT_UPDATE_REFERENCE=1 rewrites the stored
 // reference images from the current output.
@@ -210,6 +213,28 @@ TEST_F(Text, CharactersAFaceLacksComeFromTheJapaneseFace) {
     InkBox(x1, y1, x2, y2);
     EXPECT_GT(x2 - x1, 10) << "a real glyph, not an empty box";
     DeleteFontHandle(latin);
+    RemovePrivateFontFiles();
+}
+
+// A glyph that loads but is too large for FreeType to draw still moves the text on by its advance,
+// so the characters after it keep their places.
+TEST_F(Text, AGlyphTooLargeToDrawKeepsItsAdvance) {
+    std::string font = ReadFileText(kMonospacedFont);
+    ASSERT_FALSE(font.empty()) << "fonts-ipafont-gothic is needed";
+    ASSERT_TRUE(RenameFontFamily(font, "IPAGothic", "OwnGothic"));
+    // Each glyph 128 times its size: at 1024 pixels its outline reaches past what FreeType draws.
+    ASSERT_TRUE(SetFontUnitsPerEm(font, 16));
+    TempFolder folder;
+    WriteFileText(folder.path() / "huge.ttf", font);
+    ASSERT_TRUE(AddPrivateFontFile(folder.file("huge.ttf")));
+    const int huge = CreateFontHandle("OwnGothic", 1024, 5, 0);
+    ASSERT_GE(huge, 0);
+    const int one = GetStringWidth("A", huge);
+    EXPECT_GT(one, 1024) << "the glyph's advance, grown with it";
+    EXPECT_EQ(GetStringWidth("AAA", huge), 3 * one);
+    ClearDrawTarget(0);
+    EXPECT_EQ(DrawString(0, 0, "A", 0xFFFFFF, huge), 0);
+    DeleteFontHandle(huge);
     RemovePrivateFontFiles();
 }
 }  // namespace

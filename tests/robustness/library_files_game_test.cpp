@@ -14,6 +14,7 @@
 
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/platform/font_files.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
@@ -24,7 +25,6 @@ using namespace picture_test;
 
 namespace {
 
-const fs::path kProportionalFont = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
 const fs::path kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -94,7 +94,8 @@ void SwapForLink(const fs::path& path, const fs::path& target) {
 // first song plays and before the font's face is first drawn. The sound font outside is a
 // sound font whose access time would show a read; the font outside is a FIFO that would hold
 // whoever opened it. MIDI takes the next sound font, and the text is drawn from the game's
-// font as it was read at the start (proportional: "iiii" narrower than "WWWW").
+// font as it was added at the start: proportional ("iiii" narrower than "WWWW"), and of a family
+// no installed font has, so that without it the text would be drawn monospaced.
 TEST(LibraryFilesGame, FontsSwappedForLinksOutAfterTheStartAreNeverReadThroughThem) {
     if (!fs::exists(kSoundFont) || !fs::exists(kProportionalFont))
         GTEST_SKIP() << "timgm6mb-soundfont or fonts-ipafont-gothic is not installed";
@@ -106,13 +107,15 @@ TEST(LibraryFilesGame, FontsSwappedForLinksOutAfterTheStartAreNeverReadThroughTh
                       PictureCommand(kShow | (2 << 4), 2, {}, "WWWW"), ReadPicture(1, 1, 2), ReadPicture(2, 2, 2)});
     GameDescription description = ResultGame(commands, "\\v[1] \\v[2]");
     description.info.Options[3] = 1;  // the game uses MIDI
-    description.info.Texts[3] = "IPAPGothic";
+    description.info.Texts[3] = "OwnPGothic";
     ASSERT_TRUE(WriteGame(game.string(), description));
     MidiTrack track;
     track.events = {MidiNoteOn(0, 0, 69, 110), MidiNoteOff(480, 0, 69)};
     ASSERT_TRUE(WriteBytesToFile((game / "Data/BGM/tune.mid").string(), MidiFileBytes(480, {track})));
     fs::copy_file(kSoundFont, game / "own.sf2");
-    fs::copy_file(kProportionalFont, game / "own.ttf");
+    std::string font = ReadFileText(kProportionalFont);
+    ASSERT_TRUE(RenameFontFamily(font, "IPAPGothic", "OwnPGothic"));
+    WriteFileText(game / "own.ttf", font);
     fs::create_directories(outside);
     fs::copy_file(kSoundFont, outside / "user.sf2");
     ASSERT_EQ(::mkfifo((outside / "user.ttf").c_str(), 0600), 0);
