@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_layer.h"
 #include "platform/graphics.h"
 #include "platform/image_files.h"
 #include "platform/sound.h"
@@ -45,6 +44,7 @@
 #include "devtools/function_keys.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/in_process_game.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -275,11 +275,11 @@ protected:
     std::vector<uint32_t> Shot(const std::string& place) {
         Frame(true);
         if (!shots_.empty()) {
-            fs::create_directories(shots_);
-            // The shots' folder lies outside the game's, to which the file layer keeps.
-            SetGameFolder("");
-            EXPECT_EQ(SaveImagePng(GetBackScreen(), (fs::path(shots_) / (place + ".png")).string()), 0);
-            SetGameFolder(g_ExeFolder);
+            // Written by the test: the player's file layer keeps to the game's folder.
+            const std::string png = ImagePng(GetBackScreen());
+            WriteFileText(fs::path(shots_) / (place + ".png"), png);
+            EXPECT_TRUE(ReadFileText(fs::path(shots_) / (place + ".png")) == png)
+                << "could not write the shot of " << place;
         }
         return GetImagePixels(GetBackScreen());
     }

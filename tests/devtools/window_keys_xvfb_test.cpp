@@ -27,6 +27,7 @@
 #include "devtools/debug_window.h"
 #include "devtools/function_keys.h"
 #include "game/service_ports.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/key_codes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
@@ -181,12 +182,13 @@ TEST_F(WindowKeysXvfb, F3OpensTheDebugWindowBesideTheGameAndLeavesItTheKeyboard)
             const std::vector<uint32_t> pixels = server.ScreenPixels();
             return pixels.empty() ? 0u : pixels[static_cast<size_t>(y) * 1024 + x];
         };
-        for (int i = 0; i < 100 && (GetMainWindowRect().left != 184 || at(823, 300) != kGameColour ||
-                                    at(186, 300) != kGameColour || at(828, 300) == kGameColour);
-             ++i) {
-            Settle();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        WaitUntil(
+            [&] {
+                Settle();
+                return GetMainWindowRect().left == 184 && at(823, 300) == kGameColour && at(186, 300) == kGameColour &&
+                       at(828, 300) != kGameColour;
+            },
+            "the game and the debug window settling side by side", 20);
         EXPECT_EQ(GetMainWindowRect(), (ScreenRect{184, 144, 824, 624}));
         EXPECT_EQ(GetSideWindowRect(), (ScreenRect{826, 144, 826 + kDebugWindowWidth, 144 + kDebugWindowHeight}));
         EXPECT_EQ(at(823, 300), kGameColour) << "the game's right edge is covered";
@@ -226,10 +228,12 @@ TEST_F(WindowKeysXvfb, DebugWindowFollowsTheGameWindowThroughF4) {
                     return game.right - game.left == rate * g.width && (right || left) && side.top == game.top &&
                            side.left >= 0 && side.right <= 1600;
                 };
-                for (int i = 0; i < 100 && !besideGame(); ++i) {
-                    Settle();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
+                WaitUntil(
+                    [&] {
+                        Settle();
+                        return besideGame();
+                    },
+                    "the debug window settling beside the game", 20);
                 EXPECT_TRUE(besideGame())
                     << g.width << " at rate " << rate << ": game " << GetMainWindowRect().left << " to "
                     << GetMainWindowRect().right << ", debug window at " << GetSideWindowRect().left;

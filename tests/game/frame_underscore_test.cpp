@@ -2,7 +2,6 @@
 // test-play overlay's list of loaded files (its small font). The game runs in process; its frames are compared with stored pictures.
 #include <gtest/gtest.h>
 
-#include "platform/file_layer.h"
 #include "platform/graphics.h"
 #include "core/core_state.h"
 #include "core/image_cache.h"
@@ -19,13 +18,6 @@
 namespace {
 
 constexpr int kUnderscoreWidth = 640, kUnderscoreHeight = 480;
-
-// The stored frames lie outside the game's folder, to which the file layer keeps while it runs.
-void ExpectFrameMatches(const std::string& reference) {
-    SetGameFolder("");
-    ExpectImageMatchesReference(GetBackScreen(), reference);
-    SetGameFolder(g_ExeFolder);
-}
 
 TEST(FrameUnderscore, MessagesAndTheOverlayShowUnderscores) {
     GameDescription game =
@@ -44,7 +36,7 @@ TEST(FrameUnderscore, MessagesAndTheOverlayShowUnderscores) {
     ASSERT_TRUE(running.Start());
     SelectFontFaceByLanguage(g_FontCache);  // as the player's start does
     running.DrawnFrames(120);               // the message revealed whole
-    ExpectFrameMatches("game/reference/underscore_message.png");
+    ExpectImageMatchesReference(GetBackScreen(), "game/reference/underscore_message.png");
 
     // The overlay's small font lists the loaded chips by name.
     g_IsTestPlay = 1;
@@ -54,7 +46,7 @@ TEST(FrameUnderscore, MessagesAndTheOverlayShowUnderscores) {
     g_CoreState.inputState.f8Held = 0;
     g_IsTestPlay = 0;
     g_GraphicCache.names.erase("CharaChip/demo_sign.png");
-    ExpectFrameMatches("game/reference/underscore_overlay.png");
+    ExpectImageMatchesReference(GetBackScreen(), "game/reference/underscore_overlay.png");
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // headless frame.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/image_files.h"
@@ -77,6 +78,19 @@ PlayerRun RunUntilShot(const fs::path& game, PlayerOptions options, const std::f
     return RunPlayer(game, options);
 }
 
+// What the X screen shows saved as the game saves its screen; empty when the screen could not
+// be read.
+std::string ScreenAsShot(const std::vector<uint32_t>& shown, int width, int height, const fs::path& file) {
+    if (shown.size() != static_cast<size_t>(width) * height) return std::string();
+    const int image = CreateImage(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            SetImagePixel(image, x, y, 0xFF000000u | shown[static_cast<size_t>(y) * width + x]);
+    const bool saved = SaveImageJpeg(image, file.string(), kShotQuality) == 0;
+    DeleteImage(image);
+    return saved ? ReadFileText(file) : std::string();
+}
+
 TEST(WindowedFrameGame, TheWindowUnderXvfbShowsTheHeadlessFrame) {
     if (!XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
     TempFolder headlessGame, windowedGame, screen;
@@ -96,29 +110,18 @@ TEST(WindowedFrameGame, TheWindowUnderXvfbShowsTheHeadlessFrame) {
     windowed.environment = {{"DISPLAY", server.display()},
                             {"SDL_VIDEODRIVER", "x11"},
                             {"ASAN_OPTIONS", "detect_leaks=0"}};
-    // The window maps and the server draws in their own time: the screen is taken once two reads
-    // in a row agree and show something.
-    std::vector<uint32_t> shown, last;
+    // The window maps and the server draws in their own time: the screen is read until it shows
+    // the headless frame (saved as the game saves it), or the game ends.
+    const std::string headlessBytes = ReadFileText(headlessShot);
+    std::string shown;
     RunUntilShot(windowedGame.path(), windowed, [&] {
-        std::vector<uint32_t> now = server.ScreenPixels();
-        const bool settled = !now.empty() && now == last &&
-                             std::any_of(now.begin(), now.end(), [](uint32_t p) { return p != 0; });
-        last = std::move(now);
-        if (settled) shown = last;
-        return settled;
+        shown = ScreenAsShot(server.ScreenPixels(), width, height, screen.path() / "screen.jpg");
+        return shown == headlessBytes;
     });
     ASSERT_TRUE(fs::exists(windowedShot)) << "the windowed game saved no screen";
-    EXPECT_EQ(ReadFileText(windowedShot), ReadFileText(headlessShot)) << "the windowed run composed another frame";
-    ASSERT_EQ(shown.size(), static_cast<size_t>(width) * height) << "the X screen never settled";
-
-    const int image = CreateImage(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            SetImagePixel(image, x, y, 0xFF000000u | shown[static_cast<size_t>(y) * width + x]);
-    const fs::path screenShot = screen.path() / "screen.jpg";
-    ASSERT_EQ(SaveImageJpeg(image, screenShot.string(), kShotQuality), 0);
-    DeleteImage(image);
-    EXPECT_EQ(ReadFileText(screenShot), ReadFileText(headlessShot)) << "the window does not show the frame";
+    EXPECT_EQ(ReadFileText(windowedShot), headlessBytes) << "the windowed run composed another frame";
+    ASSERT_FALSE(shown.empty()) << "the X screen could not be read";
+    EXPECT_TRUE(shown == headlessBytes) << "the window does not show the frame";
 }
 
 // In a window the player draws with OpenGL unless "SoftModeFlag=1" asks for the software form or

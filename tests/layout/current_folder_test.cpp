@@ -14,8 +14,6 @@
 
 namespace {
 
-bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
 std::string WithoutBlanks(const std::string& text) {
     std::string out;
     for (char c : text)
@@ -30,7 +28,7 @@ std::set<std::string> ErrorCodeNames(const std::string& source) {
     for (size_t at = source.find(type); at != std::string::npos; at = source.find(type, at + 1)) {
         size_t begin = source.find_first_not_of(" \t", at + type.size());
         size_t end = begin;
-        while (end < source.size() && IsWordChar(source[end])) ++end;
+        while (end < source.size() && IsNameChar(source[end])) ++end;
         if (begin != std::string::npos && end > begin) names.insert(source.substr(begin, end - begin));
     }
     return names;
@@ -45,8 +43,8 @@ std::vector<std::string> CurrentFolderSetters(const std::string& source) {
         for (size_t at = source.find(name); at != std::string::npos; at = source.find(name, at + 1)) {
             const size_t after = at + name.size();
             const bool fchdir = name == "chdir" && at > 0 && source[at - 1] == 'f';
-            if ((at > 0 && IsWordChar(source[at - 1]) && !fchdir) ||
-                (after < source.size() && IsWordChar(source[after])))
+            if ((at > 0 && IsNameChar(source[at - 1]) && !fchdir) ||
+                (after < source.size() && IsNameChar(source[after])))
                 continue;
             const size_t open = source.find_first_not_of(" \t", after);
             if (open == std::string::npos || source[open] != '(') continue;

@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 // Placeholders the how-tos write in place of a real name.
 const std::set<std::string> kPlaceholderNames = {"CmdX", "kCodeX", "GAME_FOLDER", "DATA_FOLDER"};
 
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
-
 // The back-quoted spans of a Markdown text, fenced blocks left out.
 std::vector<std::string> QuotedSpans(const std::string& markdown) {
     std::vector<std::string> spans;
@@ -128,44 +126,6 @@ bool PathExists(const std::string& path, const std::vector<std::string>& entries
         if (candidate == path || (wildcards && std::regex_match(candidate, expression))) return true;
     }
     return false;
-}
-
-enum class Blank { Comments, CommentsDirectivesAndLiterals };
-
-// The code of a source: its comments become blanks, and its preprocessor lines and the insides of
-// its literals too unless only comments are asked for.
-std::string CodeOnly(const std::string& source, Blank blank = Blank::CommentsDirectivesAndLiterals) {
-    const bool all = blank == Blank::CommentsDirectivesAndLiterals;
-    std::string code = source;
-    for (size_t i = 0; i < code.size(); ++i) {
-        if (code.compare(i, 2, "//") == 0 || (all && code[i] == '#' && (i == 0 || code[i - 1] == '\n'))) {
-            while (i < code.size() && code[i] != '\n') {
-                const bool continued = code[i] == '\\' && i + 1 < code.size() && code[i + 1] == '\n';
-                code[i++] = ' ';
-                if (continued) ++i;
-            }
-        } else if (code.compare(i, 2, "/*") == 0) {
-            const size_t end = std::min(code.find("*/", i + 2), code.size() - 2) + 2;
-            for (; i < end; ++i)
-                if (code[i] != '\n') code[i] = ' ';
-            --i;
-        } else if (code[i] == 'R' && code.compare(i + 1, 2, "\"(") == 0) {
-            const size_t end = code.find(")\"", i + 3);
-            for (size_t j = i + 3; all && j < end && j < code.size(); ++j) code[j] = ' ';
-            i = std::min(end, code.size()) + 1;
-        } else if (code[i] == '"' ||
-                   (code[i] == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(code[i - 1]))))) {
-            const char quote = code[i];
-            for (++i; i < code.size() && code[i] != quote; ++i) {
-                if (code[i] == '\\') {
-                    if (all) code[i] = ' ';
-                    ++i;
-                }
-                if (i < code.size() && all) code[i] = ' ';
-            }
-        }
-    }
-    return code;
 }
 
 // A script's or a build file's text with its '#' comments blanked.

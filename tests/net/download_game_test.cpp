@@ -293,24 +293,34 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
     HttpAnswer silent;
     silent.silent = true;
     server.Answer("/silent", silent);
+    // The game goes on from each request once the server has seen it, however slow the machine,
+    // so that the abort and the end of the game meet requests under way.
+    const TestHandshake firstSeen{"sent1.txt", "seen1.txt", 5}, secondSeen{"sent2.txt", "seen2.txt", 5};
     // From the game's last command (its result written) to the player's end: a player that waited
     // for the silent answer would take its minute without a byte.
     PlayerOptions options;
     std::chrono::steady_clock::time_point ended{};
     options.closeWhen = [&](const std::string&) {
+        const size_t seen = server.Requests().size();
+        auto tell = [&](const TestHandshake& step, size_t requests) {
+            if (seen >= requests && !fs::exists(folder.path() / step.go))
+                WriteFileText(folder.path() / step.go, "seen");
+        };
+        tell(firstSeen, 1);
+        tell(secondSeen, 2);
         if (ended == std::chrono::steady_clock::time_point{} && fs::exists(folder.path() / kResultFile))
             ended = std::chrono::steady_clock::now();
         return false;
     };
-    const std::string result =
-        Run({Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"}), Wait(30),
-             CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),
-             CalculateVariable(2, kSystemValue + 48, kAdd, 0), Wait(1),
-             CalculateVariable(3, kSystemValue + 43, kAdd, 0), CalculateVariable(4, kSystemValue + 44, kAdd, 0),
-             // A second of frames: long enough for the request to reach the server on a busy
-             // machine, so the end of the game meets it under way.
-             Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"}), Wait(60)},
-            "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]", options);
+    std::vector<EventCommand> commands = {Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"})};
+    Append(commands, WaitForTheTest(firstSeen));
+    Append(commands,
+           {CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),
+            CalculateVariable(2, kSystemValue + 48, kAdd, 0), Wait(1), CalculateVariable(3, kSystemValue + 43, kAdd, 0),
+            CalculateVariable(4, kSystemValue + 44, kAdd, 0),
+            Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"})});
+    Append(commands, WaitForTheTest(secondSeen));
+    const std::string result = Run(std::move(commands), "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]", options);
     EXPECT_EQ(result, "0 -1 -1 -1 []");
     // Never seen: the player ended within one look after writing it.
     if (ended != std::chrono::steady_clock::time_point{}) {

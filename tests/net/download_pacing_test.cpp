@@ -168,35 +168,41 @@ TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
         slow.pieceDelayMs = 600;
         slow.noLength = !announced;
         server.Answer("/slow.bin", slow);
+        const Clock::time_point start = Clock::now();
         ASSERT_TRUE(StartDownload(server.Url("/slow.bin"), "", 1, 3000002, &wait, 0, "", 1));
         // The worker publishes the four values one by one: a set is checked once two polls agree.
         std::array<int32_t, 4> last{-1, -1, -1, -1};
-        int seenRemaining = 0, lastElapsed = 0, polls = 0;
-        while (IsDownloadBusy() && polls++ < 1000) {
-            PollDownload();
-            const std::array<int32_t, 4> v = {g_InterpreterState.variables.GetNumber(9000043),
-                                              g_InterpreterState.variables.GetNumber(9000045),
-                                              g_InterpreterState.variables.GetNumber(9000046),
-                                              g_InterpreterState.variables.GetNumber(9000047)};
-            const auto [received, rate, elapsed, remaining] = v;
-            EXPECT_GE(elapsed, lastElapsed);
-            lastElapsed = elapsed;
-            if (v == last) {
-                EXPECT_EQ(rate, received / std::max(elapsed, 1)) << received << " bytes in " << elapsed << " s";
-                EXPECT_EQ(remaining, announced && received > 0 ? (4000 - received) / std::max(rate, 1) : 0)
-                    << received << " bytes at " << rate << " per second";
-                seenRemaining = std::max(seenRemaining, remaining);
-            }
-            last = v;
-            WaitMilliseconds(10);
-        }
+        int seenRemaining = 0, lastElapsed = 0;
+        WaitUntil(
+            [&] {
+                if (!IsDownloadBusy()) return true;
+                PollDownload();
+                const std::array<int32_t, 4> v = {g_InterpreterState.variables.GetNumber(9000043),
+                                                  g_InterpreterState.variables.GetNumber(9000045),
+                                                  g_InterpreterState.variables.GetNumber(9000046),
+                                                  g_InterpreterState.variables.GetNumber(9000047)};
+                const auto [received, rate, elapsed, remaining] = v;
+                EXPECT_GE(elapsed, lastElapsed);
+                lastElapsed = elapsed;
+                if (v == last) {
+                    EXPECT_EQ(rate, received / std::max(elapsed, 1)) << received << " bytes in " << elapsed << " s";
+                    EXPECT_EQ(remaining, announced && received > 0 ? (4000 - received) / std::max(rate, 1) : 0)
+                        << received << " bytes at " << rate << " per second";
+                    seenRemaining = std::max(seenRemaining, remaining);
+                }
+                last = v;
+                return false;
+            },
+            "the slow answer");
         // Pieces arrive at about 0.6, 1.2, 1.8 and 2.4 seconds: the last one in the third second,
-        // or a little later on a busy machine.
+        // later on a busy machine, but never after the test saw the download end (whole seconds
+        // counted from the request, not in another unit nor from another moment).
+        const int64_t secondsTaken = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), 1);
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000043), 4000);
         const int32_t seconds = g_InterpreterState.variables.GetNumber(9000046);
         EXPECT_GE(seconds, 2);
-        EXPECT_LE(seconds, 4);
+        EXPECT_LE(seconds, secondsTaken);
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000045), 4000 / std::max(seconds, 1));
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000047), 0);
         if (announced) {

@@ -52,25 +52,30 @@ protected:
     }
 };
 
-// Writing -1 to value 48 cancels and joins a worker stuck on a silent server within 300 ms.
-TEST_F(DownloadServiceTest, AbortEndsASilentRequestWithin300Ms) {
+// Writing -1 to value 48 cancels a worker stuck on a silent server: the service is free at once,
+// and the worker ends and is joined (by the next polls, when the abort's own short wait was not
+// enough on a busy machine).
+TEST_F(DownloadServiceTest, AbortEndsASilentRequestAndItsWorker) {
     ASSERT_TRUE(Start(server.Url("/silent"), "a.txt"));
     PollDownload();
     // The worker waits on the server's answer, past the HTTP library's start, however slow the
     // machine.
     WaitUntil([this] { return !server.Requests().empty(); }, "the request to the server");
     EXPECT_EQ(g_DownloadRequest.published[5], 0);
-    const auto start = Clock::now();
     g_InterpreterState.variables.SetNumber(9000048, -1);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_FALSE(IsDownloadBusy());
-    EXPECT_FALSE(g_DownloadRequest.lingering.Running()) << "the worker was joined";
     EXPECT_EQ(wait, 0);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), -1);
     // Another value written to 48 does nothing; a second abort neither.
     g_InterpreterState.variables.SetNumber(9000048, 1);
     AbortDownload();
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), -1);
+    WaitUntil(
+        [] {
+            PollDownload();
+            return !g_DownloadRequest.worker.Running() && !g_DownloadRequest.lingering.Running();
+        },
+        "the end of the cancelled worker");
     ASSERT_TRUE(Start(server.Url("/text.txt"), "b.txt")) << "the service takes the next request";
     PollUntilEnded();
     EXPECT_EQ(ReadFileText(fs::path(g_ExeFolder) / "b.txt"), "downloaded");

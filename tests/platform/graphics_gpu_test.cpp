@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -533,20 +531,11 @@ std::vector<Scene> LimitScenes(std::vector<uint32_t>& queries) {
     };
 }
 
-// Presents the back screen until the window shows it (the server draws in its own time, so give it
-// a few seconds); what the window shows, as 0xRRGGBB.
-std::vector<uint32_t> PresentUntilShown(const XvfbServer& server) {
-    std::vector<uint32_t> expected = GetImagePixels(GetBackScreen());
-    for (uint32_t& p : expected) p &= 0xFFFFFF;
-    std::vector<uint32_t> screen;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        ProcessMessages();
-        EXPECT_EQ(PresentScreen(), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        screen = server.ScreenPixels();
-    } while (screen != expected && std::chrono::steady_clock::now() < until);
-    return screen;
+// Presents the back screen; what the window shows then, as 0xRRGGBB.
+std::vector<uint32_t> PresentAndLook(const XvfbServer& server) {
+    ProcessMessages();
+    EXPECT_EQ(PresentScreen(), 0);
+    return server.ShownPixels();
 }
 
 // A frame that clears the screen whole is drawn on the GPU only where it differs from the last
@@ -630,7 +619,7 @@ TEST_F(GpuForm, AFrameDrawnOverTheLastOneGivesAFreshFramesPixels) {
             EXPECT_EQ(PresentScreen(), 0);
             change.between(image);
             drawFrame(change.second, image, font);
-            const std::vector<uint32_t> shown = PresentUntilShown(server);
+            const std::vector<uint32_t> shown = PresentAndLook(server);
             const std::vector<uint32_t> gpu = GetImagePixels(GetBackScreen());
             ShutdownGraphics();
             SetGpuDrawing(false);
@@ -656,7 +645,7 @@ TEST_F(GpuForm, StoresPastTheTextureLimitDrawAsInSoftware) {
             queries.clear();
             std::vector<uint32_t> shown, drawn;
             ExpectFormsAgree(scene, kSmallTextureLimit, [&] {
-                shown = PresentUntilShown(server);
+                shown = PresentAndLook(server);
                 drawn = GetImagePixels(GetBackScreen());
             });
             // The software form's queries, then the GPU form's.
@@ -698,7 +687,7 @@ TEST_F(GpuForm, AContextResetShowsNoSpoiltPixels) {
             Backdrop();
             SetDrawBlendMode(BlendMode::Alpha, 255);
             DrawImage(30, 20, kept, true);
-            const std::vector<uint32_t> shown = PresentUntilShown(server);
+            const std::vector<uint32_t> shown = PresentAndLook(server);
             const std::vector<uint32_t> lastWhole = frame();
             ASSERT_TRUE(shown == lastWhole) << "the window does not show the drawn frame";
             // Read back from the GPU: what the reset leaves the image.
@@ -723,8 +712,7 @@ TEST_F(GpuForm, AContextResetShowsNoSpoiltPixels) {
             InjectGpuFaultForTests(GpuFault::None);
             EXPECT_FALSE(IsGpuDrawing());
             ProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            EXPECT_TRUE(server.ScreenPixels() == lastWhole) << "the window shows a frame the reset spoilt";
+            EXPECT_TRUE(server.ShownPixels() == lastWhole) << "the window shows a frame the reset spoilt";
             EXPECT_EQ(GetImagePixels(kept), keptPixels);
             EXPECT_EQ(GetImagePixels(unread), unreadPixels);
 
@@ -732,7 +720,7 @@ TEST_F(GpuForm, AContextResetShowsNoSpoiltPixels) {
             ClearDrawTarget(0x000080);
             DrawImage(30, 20, kept, true);
             DrawImage(60, 20, unread, true);
-            const std::vector<uint32_t> next = PresentUntilShown(server);
+            const std::vector<uint32_t> next = PresentAndLook(server);
             EXPECT_TRUE(next == frame()) << "the window does not show the next frame";
             EXPECT_EQ(std::count(next.begin(), next.end(), 0xFF00FFu), 0);
         });

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -109,19 +107,11 @@ TEST_F(XvfbFrames, WindowShowsTheHeadlessFrames) {
     const WindowedRun run = server.RunWindowed([&] {
         std::vector<std::vector<uint32_t>> shown;
         bool windowed = false;
-        const auto drawn = DrawGameFrames([&](const std::vector<uint32_t>& expected) {
+        const auto drawn = DrawGameFrames([&](const std::vector<uint32_t>&) {
             windowed = !IsHeadless();
-            // The window maps and the server draws in its own time: present until the screen
-            // settles on the frame (or give up after a few seconds).
-            std::vector<uint32_t> screen;
-            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            do {
-                ProcessMessages();
-                PresentScreen();
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                screen = server.ScreenPixels();
-            } while (screen != expected && std::chrono::steady_clock::now() < until);
-            shown.push_back(screen);
+            ProcessMessages();
+            PresentScreen();
+            shown.push_back(server.ShownPixels());
         });
         EXPECT_TRUE(windowed) << "SDL did not open an X window";
         ASSERT_EQ(drawn.size(), headless.size()) << "the windowed run drew another number of frames";

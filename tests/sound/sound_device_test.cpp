@@ -2,16 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/sound.h"
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/disk_sound_output.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -25,9 +24,7 @@ TEST(SoundDevice, TheCallbackPlaysASoundDecodedAhead) {
     ASSERT_GE(sound, 1);
     PlaySound(sound, false, true);
     // The device plays in real time, later on a busy machine: wait for a second of the sound.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (GetSoundPositionMs(sound) <= 1000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    WaitUntil([&] { return GetSoundPositionMs(sound) > 1000; }, "a second of the sound on the disk device", 20);
     const int position = GetSoundPositionMs(sound);
     CloseDiskSoundOutput();
     EXPECT_GT(position, 1000);

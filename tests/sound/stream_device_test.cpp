@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "platform/sound.h"
 #include "tools/gamedata/sound_writer.h"
 #include "tests/sound/disk_sound_output.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -26,19 +26,20 @@ TEST(StreamDevice, TheSoundThreadKeepsALoopingSongSounding) {
     SetSoundPositionMs(sound, 11500);  // the seam after half a second, back to 1 s
     PlaySound(sound, true, false);
     // Waits on the position, not on a clock, so a busy machine only makes the test slower.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto waitFor = [&](auto reached) {
-        int position = GetSoundPositionMs(sound);
-        while (!reached(position) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            position = GetSoundPositionMs(sound);
-        }
+        int position = 0;
+        WaitUntil([&] { return reached(position = GetSoundPositionMs(sound)); }, "the song's position", 2);
         return position;
     };
     const int looped = waitFor([](int at) { return at < 11500; });
     waitFor([](int at) { return at >= 1500 && at < 11500; });
+    // The device plays on between the set and the get: no further than the time between them and a
+    // device buffer (about 11 ms; 100 ms allowed).
+    const auto jumpedAt = std::chrono::steady_clock::now();
     SetSoundPositionMs(sound, 6000);
     const int jumped = GetSoundPositionMs(sound);
+    const auto playedOn =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - jumpedAt).count();
     waitFor([](int at) { return at >= 6600; });
     CloseDiskSoundOutput();
 
@@ -61,7 +62,7 @@ TEST(StreamDevice, TheSoundThreadKeepsALoopingSongSounding) {
     EXPECT_GE(looped, 1000);
     EXPECT_LT(looped, 11000);
     EXPECT_GE(jumped, 6000);
-    EXPECT_LT(jumped, 6500);
+    EXPECT_LE(jumped, 6000 + playedOn + 100);
 }
 
 }  // namespace

@@ -51,13 +51,14 @@ EventCommand EndGame() { return MakeCommand({kEndGame}); }
 
 EventCommand Wait(int frames) { return MakeCommand({kCodeWait, frames}); }
 
-std::vector<EventCommand> WaitForTheTest() {
+std::vector<EventCommand> WaitForTheTest(const TestHandshake& files) {
     constexpr int32_t kStringNotEqual = 1 << 28;
-    return {SetStringVariable(1, "ready"),
-            WriteStringToFile(1, "ready.txt"),
+    const int said = files.firstString, read = files.firstString + 1;
+    return {SetStringVariable(said, "ready"),
+            WriteStringToFile(said, files.ready),
             Code(kCodeLoopStart),
-            Indented(ReadFileIntoString(2, "go.txt"), 1),
-            Code(kCodeStringCondition, {1, StringVariable(2) | kStringNotEqual}, 1, {"<NoFile>"}),
+            Indented(ReadFileIntoString(read, files.go), 1),
+            Code(kCodeStringCondition, {1, StringVariable(read) | kStringNotEqual}, 1, {"<NoFile>"}),
             Code(kCodeCase, {1}, 1),
             Code(kCodeBreakLoop, {}, 2),
             Code(kCodeBranchEnd, {}, 1),

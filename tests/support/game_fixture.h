@@ -53,9 +53,16 @@ std::vector<EventCommand> If(int n, int32_t value, Comparison comparison, int in
 void Append(std::vector<EventCommand>& list, const std::vector<EventCommand>& more);
 EventCommand EndGame();
 EventCommand Wait(int frames);
-// Writes "ready.txt" into the game folder, then waits frame by frame until "go.txt" appears there
-// (string variables 1 and 2 are used): the test acts on the running game in between.
-std::vector<EventCommand> WaitForTheTest();
+// The files of a wait for the test, in the game folder, and the first of the two string
+// variables it uses.
+struct TestHandshake {
+    std::string ready = "ready.txt";
+    std::string go = "go.txt";
+    int firstString = 1;
+};
+// Writes `ready` into the game folder, then waits frame by frame until `go` appears there: the
+// test acts on the running game in between.
+std::vector<EventCommand> WaitForTheTest(const TestHandshake& files = {});
 // Save-data commands: `destination` = entry `id` of save slot `slot`, and that entry = `source`.
 EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id);
 EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id);

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include "platform/graphics.h"
+
 std::string MakePng(int width, int height, int bits, bool alpha, const std::vector<uint16_t>& samples) {
     auto chunk = [](std::string& png, const char* type, const std::string& data) {
         const std::string body = type + data;
@@ -31,4 +33,14 @@ std::string MakePng(int width, int height, int bits, bool alpha, const std::vect
     chunk(png, "IDAT", packed);
     chunk(png, "IEND", "");
     return png;
+}
+
+std::string ImagePng(int image) {
+    int width = 0, height = 0;
+    if (GetImageSize(image, width, height) != 0) return std::string();
+    std::vector<uint16_t> samples;
+    samples.reserve(static_cast<size_t>(width) * height * 4);
+    for (uint32_t p : GetImagePixels(image))
+        for (int shift : {16, 8, 0, 24}) samples.push_back(static_cast<uint16_t>((p >> shift) & 255));
+    return MakePng(width, height, 8, true, samples);
 }

@@ -12,6 +12,7 @@
 #include <link.h>
 
 #include "platform/graphics.h"
+#include "tests/support/png_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -68,14 +69,30 @@ void ExpectNear(const std::vector<uint32_t>& want, const std::vector<uint32_t>& 
     ::testing::Test::RecordProperty("gpu_form", line.str());
     EXPECT_LE(stray, kGpuStrayShare * want.size()) << line.str();
 }
+
+bool SameAsStored(int image, const std::filesystem::path& reference) {
+    const std::string bytes = ReadFileText(reference);
+    const int stored = bytes.empty() ? 0 : LoadImageFromMemory(bytes.data(), bytes.size());
+    if (stored <= 0) return false;
+    const bool same = GetImagePixels(stored) == GetImagePixels(image);
+    DeleteImage(stored);
+    return same;
+}
 }  // namespace
 
 void ExpectImageMatchesReference(int image, const std::string& relativePath) {
     const std::filesystem::path reference = std::filesystem::path(ZANT_SOURCE_DIR) / "tests" / relativePath;
     const char* update = std::getenv("ZANT_UPDATE_REFERENCE");
     if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(reference.parent_path());
-        ASSERT_EQ(SaveImagePng(image, reference.string()), 0);
+        // The stored pictures are the software form's: the GPU form is only held to them.
+        ASSERT_FALSE(IsGpuDrawing()) << "not renewing " << relativePath << " with the GPU form's pixels";
+        // Written by the test, not the player, whose file layer keeps to a running game's folder;
+        // a picture whose pixels did not change keeps its bytes.
+        if (!SameAsStored(image, reference)) {
+            const std::string png = ImagePng(image);
+            WriteFileText(reference, png);
+            ASSERT_TRUE(ReadFileText(reference) == png) << "could not write " << reference;
+        }
     }
     std::string bytes = ReadFileText(reference);
     ASSERT_FALSE(bytes.empty()) << "missing " << reference << "; run with ZANT_UPDATE_REFERENCE=1";

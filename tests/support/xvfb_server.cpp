@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/display_sync.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/temp_folder.h"
 
@@ -152,6 +153,11 @@ std::vector<uint32_t> XvfbServer::ScreenPixels() const {
         }
     }
     return pixels;
+}
+
+std::vector<uint32_t> XvfbServer::ShownPixels() const {
+    EXPECT_TRUE(SyncWithDisplayServer()) << "no game window on an X server to wait for";
+    return ScreenPixels();
 }
 
 WindowedRun XvfbServer::RunWindowed(const std::function<void()>& body, int timeoutSeconds) const {

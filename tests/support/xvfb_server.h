@@ -35,6 +35,10 @@ public:
     // when the file does not hold a screen of this size.
     std::vector<uint32_t> ScreenPixels() const;
 
+    // In a windowed run: the screen once the server has handled everything the game window sent
+    // (a round trip on its connection), so a frame presented before is on it whatever the load.
+    std::vector<uint32_t> ShownPixels() const;
+
     // Runs `body` in a forked child showing its windows on this server (DISPLAY and SDL's x11
     // driver). The X and GL libraries keep allocations for the life of a process, so the child
     // leaves with _exit and no leak check runs on them; its failed checks come back on a pipe.
