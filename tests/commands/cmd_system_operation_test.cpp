@@ -330,21 +330,24 @@ TEST_F(SystemOperationTest, OtherOperationsDoNothing) {
 }  // namespace
 
 // A whole game: the first run restarts the program, whose second run on the same game and
-// tokens finds the first run's file and writes the result.
+// arguments finds the first run's file and writes the result. The data folder is found only
+// through the arguments, which the second run must get whole, a blank in a name too.
 TEST(SystemOperationGame, RestartRunsTheGameAgain) {
-    TempFolder game;
-    const int32_t firstRun = 3000001;  // string variable 1 equals the text
-    GameDescription description =
-        ResultGame({ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"),
-                    WriteStringToFile(2, "runs.txt"), Cmd(kCodeStringCondition, {1, firstRun}, 0, {"<NoFile>"}),
-                    Cmd(kCodeCase, {1}, 0), Cmd(kCodeSystemOperation, {14}, 1), Cmd(kCodeBranchEnd, {}, 0)},
-                   "\\s[2]");
-    ASSERT_TRUE(WriteGame(game.path().string(), description));
-    // The data folder is found only through the tokens, which the second run must get too.
-    fs::rename(game.path() / "Data", game.path() / "Other");
-    PlayerOptions options;
-    options.tokens = {"-f", "Other"};
-    RunToTheEnd(game.path(), options, 0);
-    EXPECT_EQ(RestartedResult(game.path()), "<NoFile>++");
-    EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("Start=0"), std::string::npos);
+    for (const char* dataFolder : {"Other", "My Data"}) {
+        SCOPED_TRACE(dataFolder);
+        TempFolder game;
+        const int32_t firstRun = 3000001;  // string variable 1 equals the text
+        GameDescription description =
+            ResultGame({ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"),
+                        WriteStringToFile(2, "runs.txt"), Cmd(kCodeStringCondition, {1, firstRun}, 0, {"<NoFile>"}),
+                        Cmd(kCodeCase, {1}, 0), Cmd(kCodeSystemOperation, {14}, 1), Cmd(kCodeBranchEnd, {}, 0)},
+                       "\\s[2]");
+        ASSERT_TRUE(WriteGame(game.path().string(), description));
+        fs::rename(game.path() / "Data", game.path() / dataFolder);
+        PlayerOptions options;
+        options.tokens = {"-f", dataFolder};
+        RunToTheEnd(game.path(), options, 0);
+        EXPECT_EQ(RestartedResult(game.path()), "<NoFile>++");
+        EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("Start=0"), std::string::npos);
+    }
 }

@@ -2,10 +2,8 @@
 // must start the same game again, the test-play log's language and the files the start removes.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "interpreter/command_codes.h"
@@ -35,33 +33,6 @@ TEST(CommandLineGame, DataFolderWithABlankOrALongNameIsPlayed) {
         RunToTheEnd(game.path(), options, 0);
         EXPECT_EQ(ReadResult(game.path()), "played") << named;
     }
-}
-
-// The restart starts the program again with the arguments it was given: the second run finds the
-// data folder with a blank in its name too, and counts its run in the file the first run wrote.
-TEST(CommandLineGame, RestartKeepsADataFolderWithABlank) {
-    TempFolder game;
-    const int32_t firstRun = 3000001;  // string variable 1 equals the text
-    GameDescription description =
-        ResultGame({ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"),
-                    WriteStringToFile(2, "runs.txt"), Code(kCodeStringCondition, {1, firstRun}, 0, {"<NoFile>"}),
-                    Code(kCodeCase, {1}, 0), Code(kCodeSystemOperation, {14}, 1), Code(kCodeBranchEnd, {}, 0)},
-                   "\\s[2]");
-    ASSERT_TRUE(WriteGame(game.path().string(), description));
-    fs::rename(game.path() / "Data", game.path() / "My Data");
-    PlayerOptions options;
-    options.tokens = {"-f", "My Data"};
-    RunToTheEnd(game.path(), options, 0);
-    // The second run goes on after the first has ended.
-    std::string result;
-    for (int i = 0; i < 300 && result.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        result = ReadResult(game.path());
-    }
-    EXPECT_EQ(result, "<NoFile>++") << "no second run within 30 s";
-    for (int i = 0; i < 100 && ReadFileText(game.path() / "Game.ini").find("Start=0") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the second run's exit
 }
 
 // The log line that says how the game draws is in the interface language in force then: the
