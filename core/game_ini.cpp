@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "core/core_state.h"
 #include "core/file_utils.h"
+#include "core/game_ini_keys.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -38,44 +39,6 @@ std::string ReadGameIniText() {
     if (nul != std::string::npos) text.resize(nul);
     return text;
 }
-
-// The value a key's line gets when the file is written.
-enum class Written {
-    Field,      // the setting as it stands
-    Start,      // the start marker the writer is given: no setting keeps it
-    FrameSkip,  // the frame skip the writer is given: the running game's, not the one read
-};
-
-// One row per key, in the file's order. A number is read from at most `width` characters after
-// the key (the frame skip is clamped where it is applied, nothing else is), a text to its line's
-// end; a missing key gives `missing`.
-struct GameIniKey {
-    const char* name;
-    int* number = nullptr;
-    std::string* text = nullptr;
-    size_t width = 1;
-    int missing = 0;
-    Written written = Written::Field;
-};
-
-// clang-format off
-const GameIniKey kGameIniKeys[] = {
-    {.name = "Start",                        .width = std::string::npos, .written = Written::Start},
-    {.name = "SoftModeFlag",                 .number = &g_SoftMode},
-    {.name = "WindowModeFlag",               .number = &g_WindowMode, .width = 2, .missing = 1},
-    {.name = "SEandBGM",                     .number = &g_SoundMode, .missing = 3},
-    {.name = "FrameSkip",                    .number = &g_FrameSkip, .written = Written::FrameSkip},
-    {.name = "Proxy",                        .text = &g_ProxyHost},
-    {.name = "ProxyPort",                    .text = &g_ProxyPort},
-    {.name = "ScreenShotFlag",               .number = &g_ScreenShotEnabled, .missing = 1},
-    {.name = "F12_Reset",                    .number = &g_F12ResetEnabled, .missing = 1},
-    {.name = "Display_Number",               .number = &g_DisplayNumber},
-    {.name = "Old_DirectX_Use",              .number = &g_OldDirectXUse},
-    {.name = "ClipBoard_Use",                .number = &g_ClipboardEnabled, .missing = 1},
-    {.name = "MainText_to_ClipBoard",        .number = &g_MainTextToClipboard},
-    {.name = "SelectedText_to_ClipBoard_F2", .number = &g_SelectedTextToClipboardF2},
-};
-// clang-format on
 
 // Position just after the first occurrence of the key and its "=", or npos.
 size_t ValueStart(const std::string& text, const GameIniKey& key) {
@@ -121,8 +84,8 @@ std::string KeyComment(const std::string& format, const GameIniKey& key) {
 
 std::string WrittenValue(const GameIniKey& key, int start, int frameSkip) {
     if (key.text != nullptr) return *key.text;
-    if (key.written == Written::Start) return std::to_string(start);
-    if (key.written == Written::FrameSkip) return std::to_string(frameSkip);
+    if (key.written == GameIniWritten::Start) return std::to_string(start);
+    if (key.written == GameIniWritten::FrameSkip) return std::to_string(frameSkip);
     return std::to_string(*key.number);
 }
 
@@ -137,7 +100,7 @@ int ReadGameIni() {
         if (key.text != nullptr) {
             *key.text = ReadLineValue(text, key);
         } else {
-            *(key.written == Written::Start ? &start : key.number) = ReadNumber(text, key);
+            *(key.written == GameIniWritten::Start ? &start : key.number) = ReadNumber(text, key);
         }
     }
     return start;

@@ -1,5 +1,7 @@
 #include "core/process_settings.h"
 
+#include "core/game_ini_keys.h"
+
 std::vector<std::string> g_CommandLine;
 int g_IsTestPlay = 0;
 int g_StartOptionFlags = 0;
@@ -22,16 +24,16 @@ std::vector<std::string> g_PreloadedArchives;
 std::vector<std::string> g_PrivateFontFiles;
 bool g_GameIniLoaded = false;
 
-int g_SoftMode = 0;
-int g_WindowMode = 1;
-int g_SoundMode = 3;
-int g_FrameSkip = 0;
+constinit int g_SoftMode = GameIniDefault(&g_SoftMode);
+constinit int g_WindowMode = GameIniDefault(&g_WindowMode);
+constinit int g_SoundMode = GameIniDefault(&g_SoundMode);
+constinit int g_FrameSkip = GameIniDefault(&g_FrameSkip);
 std::string g_ProxyHost;
 std::string g_ProxyPort;
-int g_ScreenShotEnabled = 1;
-int g_F12ResetEnabled = 1;
-int g_DisplayNumber = 0;
-int g_OldDirectXUse = 0;
-int g_ClipboardEnabled = 1;
-int g_MainTextToClipboard = 0;
-int g_SelectedTextToClipboardF2 = 0;
+constinit int g_ScreenShotEnabled = GameIniDefault(&g_ScreenShotEnabled);
+constinit int g_F12ResetEnabled = GameIniDefault(&g_F12ResetEnabled);
+constinit int g_DisplayNumber = GameIniDefault(&g_DisplayNumber);
+constinit int g_OldDirectXUse = GameIniDefault(&g_OldDirectXUse);
+constinit int g_ClipboardEnabled = GameIniDefault(&g_ClipboardEnabled);
+constinit int g_MainTextToClipboard = GameIniDefault(&g_MainTextToClipboard);
+constinit int g_SelectedTextToClipboardF2 = GameIniDefault(&g_SelectedTextToClipboardF2);

@@ -54,12 +54,10 @@ void LogSaveFailure(const SaveFailureLines& lines) {
 }
 
 // A save the load could not read back is not written; the old file stays. As after any failed
-// write the slot keeps its records and flags, but a save command's copy of the running game is
-// in no file: that slot is read from disk again.
+// write the slot keeps its records and flags: the next write into that save tries it again.
 bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath) {
     ReportSaveFailure(TranslateMessageUtf8(L"セーブ処理エラー：セーブデータが大きすぎるため保存できませんでした"),
                       ShownSaveName(fullPath), LastLineOf(mode));
-    if (mode == SaveWriteMode::SaveCommand) g_SaveState.saveManager.loaded[SaveKeyOf(fullPath)] = 0;
     return false;
 }
 
@@ -123,9 +121,9 @@ bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot)
         // A save command reports at once, and its file must not be overtaken by an older write.
         WaitForSaveWrites();
         if (const int error = PutSaveImage(fullPath, image); error != 0) {
+            // The slot keeps the game's copy and its loaded flag: reads see what the game saved,
+            // and the next write into this save writes it whole.
             ReportSaveWriteFailure(mode, fullPath, error);
-            // The slot now holds what the file lacks: it is read from disk again.
-            manager.loaded[key] = 0;
             return false;
         }
     }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "i18n/message_dictionary.h"
 #include "core/core_state.h"
+#include "core/game_ini_keys.h"
 #include "core/game_system_state.h"
 #include "core/process_settings.h"
 #include "tests/support/temp_folder.h"
@@ -19,6 +23,19 @@ struct IniValues {
 };
 
 const IniValues kDefaults{0, 0, 1, 3, 0, "", "", 1, 1, 0, 0, 1, 0, 0};
+
+// Each row's setting as the process started, before any test or read changed it.
+struct RowValue {
+    int number = 0;
+    std::string text;
+};
+const std::vector<RowValue> kValuesAtStart = [] {
+    std::vector<RowValue> values;
+    for (const GameIniKey& key : kGameIniKeys) {
+        values.push_back({key.number != nullptr ? *key.number : 0, key.text != nullptr ? *key.text : ""});
+    }
+    return values;
+}();
 
 class GameIniTest : public ::testing::Test {
 protected:
@@ -100,6 +117,25 @@ protected:
 };
 
 TEST_F(GameIniTest, MissingFileGivesDefaults) { ExpectValues(Read(), kDefaults, "missing"); }
+
+// A key has one default, its row's: its setting holds it from the process's start, and a file
+// without the key gives it.
+TEST_F(GameIniTest, EveryKeyHasItsRowsDefaultAndNoOther) {
+    WriteFileText(IniPath(), "[DEFAULT]\r\n");
+    EXPECT_EQ(Read().start, kGameIniKeys[0].missing);
+    for (size_t i = 0; i < std::size(kGameIniKeys); ++i) {
+        const GameIniKey& key = kGameIniKeys[i];
+        SCOPED_TRACE(key.name);
+        if (key.number != nullptr) {
+            EXPECT_EQ(*key.number, key.missing);
+            EXPECT_EQ(kValuesAtStart[i].number, key.missing) << "at the process's start";
+        }
+        if (key.text != nullptr) {
+            EXPECT_EQ(*key.text, "");
+            EXPECT_EQ(kValuesAtStart[i].text, "") << "at the process's start";
+        }
+    }
+}
 
 TEST_F(GameIniTest, ReadsEachLineAsTheReaderFindsIt) {
     struct Case {

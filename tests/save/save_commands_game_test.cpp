@@ -162,6 +162,31 @@ TEST_F(SaveCommandsGame, RefusedWriteKeepsTheOldSaveWhole) {
     EXPECT_EQ(Run({ReadSaveData(NumberVariable(1), 1, NumberVariable(5))}, "\\v[1]"), "1");
 }
 
+// A save command the disk refuses leaves the running game's copy in the cached slot: a read of
+// the slot gives what the game saved, and a variable written into the slot retries the whole save
+// at the frame's end. Here that write shrinks the save below the limit, so the retry reaches the
+// file, which a second run reads.
+TEST_F(SaveCommandsGame, RefusedSaveCommandKeepsItsCopyForTheNextWrite) {
+    PlayerOptions limited;
+    limited.prepareChild = [] {
+        const rlimit limit{16384, 16384};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    EXPECT_EQ(Run({SetVariable(5, 7), Code(kCodeSaveLoad, {0, 1}), SetVariable(5, 99),
+                   SetStringVariable(1, std::string(40000, 'x')), Code(kCodeSaveLoad, {0, 1}),
+                   ReadSaveData(NumberVariable(2), 1, NumberVariable(5)), SetStringVariable(3, "short"),
+                   WriteSaveData(StringVariable(3), 1, StringVariable(1)), Wait(2)},
+                  "\\v[2]", limited),
+              "99");
+    EXPECT_EQ(CountOccurrences(ErrorLog(), EnglishMessage(L"セーブ処理エラー：ハードディスク容量が足りませんでした")),
+              1)
+        << ErrorLog();
+    EXPECT_EQ(Run({ReadSaveData(NumberVariable(1), 1, NumberVariable(5)),
+                   ReadSaveData(StringVariable(1), 1, StringVariable(1))},
+                  "\\v[1] \\s[1]"),
+              "99 short");
+}
+
 // A player killed at any moment while it writes saves every frame leaves a save that loads: the
 // old one or the new one, never a part of either.
 TEST_F(SaveCommandsGame, KilledWhileWritingLeavesALoadableSave) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -152,6 +154,7 @@ private:
     int savedLanguage_ = 0;
 };
 
+// The whole record comes back from a save, but for what the load keeps of the player's own.
 TEST_F(SystemStateSaveTest, EverySavedFieldComesBack) {
     Game_SystemState original;
     FillSavedFields(original, 1000);
@@ -171,9 +174,95 @@ TEST_F(SystemStateSaveTest, EverySavedFieldComesBack) {
     EXPECT_EQ(loaded.spareTexts[2], "third");
     loaded.gameSpeedFactor = original.gameSpeedFactor;
     loaded.frameSkipSetting = original.frameSkipSetting;
-    std::vector<uint8_t> rewritten = WriteState(loaded);
-    ASSERT_EQ(rewritten.size(), image.size());
-    for (size_t i = 0; i < image.size(); ++i) ASSERT_EQ(rewritten[i], image[i]) << "first difference at byte " << i;
+    EXPECT_TRUE(loaded == original) << "a member differs after the round trip";
+    EXPECT_EQ(WriteState(loaded), image);
+}
+
+// The bytes of one record that the members it is shown cover.
+class MemberCover {
+public:
+    explicit MemberCover(const Game_SystemState& record) : base_(reinterpret_cast<const std::byte*>(&record)) {}
+    template <class T>
+    void Add(const T& member) {
+        const auto* at = reinterpret_cast<const std::byte*>(&member);
+        // A list's elements lie outside the record.
+        if (at < base_ || at >= base_ + sizeof(Game_SystemState)) return;
+        spans_.push_back({static_cast<size_t>(at - base_), sizeof(T), alignof(T)});
+    }
+    // The first bytes that no member covers and that are more than the padding before the next
+    // member, or a member shown twice; empty when there are none.
+    std::string FirstFault() {
+        std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
+        size_t covered = 0;
+        for (const Span& span : spans_) {
+            if (span.offset < covered) return "a member shown twice at byte " + std::to_string(span.offset);
+            if (span.offset != (covered + span.align - 1) / span.align * span.align) {
+                return "no member covers bytes " + std::to_string(covered) + " to " + std::to_string(span.offset);
+            }
+            covered = span.offset + span.size;
+        }
+        if (covered + alignof(Game_SystemState) <= sizeof(Game_SystemState)) {
+            return "no member covers bytes " + std::to_string(covered) + " to the end";
+        }
+        return std::string();
+    }
+
+private:
+    struct Span {
+        size_t offset, size, align;
+    };
+    const std::byte* base_;
+    std::vector<Span> spans_;
+};
+
+// The walk's `Io` that notes the members it is handed and stores nothing.
+struct MemberCoverIo {
+    static constexpr bool kReading = false;
+    MemberCover& cover;
+    bool codedTexts = false;
+
+    bool Since(int) const { return true; }
+    bool UpTo(int) const { return false; }
+    bool Ok() const { return true; }
+    bool Fits(int64_t, int64_t) { return true; }
+    void U8(uint8_t& value) { cover.Add(value); }
+    void I16(int16_t& value) { cover.Add(value); }
+    void I32(int32_t& value) { cover.Add(value); }
+    void Text(std::string& text) { cover.Add(text); }
+    void Text16(std::string& text) { cover.Add(text); }
+    void WrittenF32(float) {}
+    void WrittenI32(int32_t) {}
+    void ReadOnlyI32() {}
+};
+
+template <class... Members>
+void AddMembers(MemberCover& cover, const Game_SystemState& record, Members... members) {
+    (cover.Add(record.*members), ...);
+}
+
+// Each member of the record is saved, or named here as one no save holds: a member added to the
+// record and forgotten by the save walk fails here, whatever values the other tests give it.
+TEST_F(SystemStateSaveTest, EveryMemberIsSavedOrNamedAsLeftOut) {
+    using S = Game_SystemState;
+    S record;
+    MemberCover cover(record);
+    MemberCoverIo io{cover};
+    system_state_walk::WalkSystemState(io, record);
+    // Saved through a copy (the sound rows' rule) or element by element (the lists): the walk is
+    // not handed these members themselves; the round trip above shows they come back.
+    AddMembers(cover, record, &S::currentBgm, &S::currentBgs, &S::partyNames, &S::followerShadowIndices,
+               &S::fontFaceSlots);
+    // Written for older readers, never read back: the player's own speed.
+    AddMembers(cover, record, &S::gameSpeedFactor, &S::frameSkipSetting);
+    // Left out of every save: what the running player measures, draws with and caches, and the
+    // flags a slot keeps of its own file.
+    AddMembers(cover, record, &S::spareFlag, &S::secondFraction, &S::measuredFrameRate, &S::drawnFrameRate,
+               &S::savedDataFlag, &S::lastSaveSlot, &S::mapShown, &S::stringInputActive, &S::chipImageNames,
+               &S::chipOffsetX, &S::chipOffsetY, &S::chipPieceSizes, &S::chipFrameCounts, &S::chipFrameWaits,
+               &S::filterScreen, &S::mapCaptureSoft, &S::screenCaptureSoft, &S::mapCapture, &S::screenCapture,
+               &S::mapCaptureRefresh, &S::screenCaptureRefresh, &S::mapCapturedThisFrame, &S::screenCapturedThisFrame,
+               &S::interfaceFace, &S::faceSlotStates);
+    EXPECT_EQ(cover.FirstFault(), "");
 }
 
 TEST_F(SystemStateSaveTest, Version100SaveLaidByHand) {

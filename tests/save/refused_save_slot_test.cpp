@@ -1,0 +1,63 @@
+// What a save command refused for its size leaves in the cached slot, in the player's own process:
+// the copy of the game the command made, which the next write into that save tries again whole.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "i18n/message_dictionary.h"
+#include "save/pending_save_writes.h"
+#include "save/save_file_format.h"
+#include "save/save_files.h"
+#include "save/save_manager.h"
+#include "save/save_state.h"
+#include "save/save_writer.h"
+#include "save/slot_variables.h"
+#include "tests/save/save_file_fixture.h"
+#include "tests/support/game_fixture.h"
+
+namespace {
+
+constexpr int32_t kNumber5 = 2000005;
+constexpr int32_t kString0 = 3000000;
+
+using RefusedSaveSlot = SaveFileTest;
+
+// The slot keeps the refused copy and its loaded flag: a read gives what the game saved, each
+// write into the save tries the whole save again (refused and reported while it is too large, not
+// by itself at later frames), and once the write has made it small enough the file holds it.
+TEST_F(RefusedSaveSlot, TooLargeSaveStaysInTheSlotAndTheNextWriteRetriesIt) {
+    const SaveFilePath path = MakeSaveFilePath(2, kNumberedSavePrefix);
+    SaveManager& manager = g_SaveState.saveManager;
+    manager.Slot(path.key).variables.SetNumber(kNumber5, 7, nullptr);
+    ASSERT_TRUE(WriteSaveFile(SaveWriteMode::SaveCommand, path, manager.Slot(path.key)));
+    const std::string old = ReadFileText(At("Save/SaveData02.sav"));
+
+    SaveSlot& slot = manager.Slot(path.key);
+    slot.variables.SetNumber(kNumber5, 99, nullptr);
+    slot.variables.SetString(kString0, nullptr, "");
+    slot.variables.stringVariables.at(0).assign(static_cast<size_t>(kMaxSaveFileBytes), 's');
+    EXPECT_FALSE(WriteSaveFile(SaveWriteMode::SaveCommand, path, slot));
+    EXPECT_TRUE(manager.IsLoaded(path.key));
+    EXPECT_EQ(ReadSaveSlotVariable(2, kNumber5, kNumberedSavePrefix), 99);
+
+    const std::string refusal =
+        TranslateMessageUtf8(L"セーブ処理エラー：セーブデータが大きすぎるため保存できませんでした");
+    WriteSaveSlotVariable(2, 2000006, 1, kNumberedSavePrefix);
+    FlushPendingSaveWrites();
+    FlushPendingSaveWrites();
+    WaitForSaveWrites();
+    EXPECT_EQ(CountOccurrences(TakeErrorLog(), refusal), 2) << "the save command's and the one retry's";
+    EXPECT_TRUE(ReadFileText(At("Save/SaveData02.sav")) == old) << "the old save stays";
+
+    WriteSaveSlotStringVariable(2, kString0, "short", kNumberedSavePrefix);
+    FlushPendingSaveWrites();
+    WaitForSaveWrites();
+    EXPECT_EQ(TakeErrorLog(), "");
+    g_SaveState.saveManager = SaveManager();
+    EXPECT_EQ(ReadSaveSlotVariable(2, kNumber5, kNumberedSavePrefix), 99);
+    EXPECT_EQ(ReadSaveSlotVariable(2, 2000006, kNumberedSavePrefix), 1);
+    EXPECT_EQ(ReadSaveSlotStringVariable(2, kString0, kNumberedSavePrefix), "short");
+}
+
+}  // namespace
