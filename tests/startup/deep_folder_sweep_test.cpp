@@ -62,13 +62,13 @@ public:
         return fd;
     }
     bool PutHalfWritten(int level) const {
-        return Change(level, [](int fd) {
+        return InFolder(level, [](int fd) {
             const int file = ::openat(fd, kHalfWritten, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
             return file >= 0 && ::close(file) == 0;
         });
     }
     bool HasHalfWritten(int level) const {
-        return Change(level, [](int fd) {
+        return InFolder(level, [](int fd) {
             struct stat info {};
             return ::fstatat(fd, kHalfWritten, &info, AT_SYMLINK_NOFOLLOW) == 0;
         });
@@ -76,7 +76,7 @@ public:
 
 private:
     template <typename Act>
-    bool Change(int level, Act act) const {
+    bool InFolder(int level, Act act) const {
         const int fd = At(level);
         const bool done = fd >= 0 && act(fd);
         if (fd >= 0) ::close(fd);
