@@ -148,14 +148,6 @@ bool HasOpenAt2() {
     return present;
 }
 
-int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode, bool noLinks);
-
-// As OpenAt2; where no link may be, a link met is one that could lead out, and is refused as such.
-int OpenBeneathRoot(int folder, const std::string& rest, int flags, unsigned mode, bool noLinks) {
-    const int fd = OpenAt2(folder, rest, flags, mode, noLinks);
-    return fd < 0 && noLinks && errno == ELOOP ? Fail(EXDEV) : fd;
-}
-
 int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode, bool noLinks) {
     if (!HasOpenAt2()) {
         return noLinks ? OpenNoLinkByWalk(folder, rest, flags, mode) : OpenBeneathByWalk(folder, rest, flags, mode);
@@ -171,6 +163,12 @@ int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode, bool 
         if (errno != EAGAIN && errno != EINTR) break;
     }
     return -1;
+}
+
+// As OpenAt2; where no link may be, a link met is one that could lead out, and is refused as such.
+int OpenBeneathRoot(int folder, const std::string& rest, int flags, unsigned mode, bool noLinks) {
+    const int fd = OpenAt2(folder, rest, flags, mode, noLinks);
+    return fd < 0 && noLinks && errno == ELOOP ? Fail(EXDEV) : fd;
 }
 
 // The components of `text`, last first, so that the next is popped from the back. A trailing "/"
