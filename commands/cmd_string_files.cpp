@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,6 +64,18 @@ std::string InGameFolder(const std::string& name) {
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
     return g_ExeFolder + path;
+}
+
+// A read refused: a name that leaves as written gets the report of such names; a plain name
+// refused on disk (`why`, else found again) gets its cause, a link out or a link loop.
+void ReportRefusedRead(const std::string& name, int why = 0) {
+    if (!g_IsTestPlay) return;
+    if (LeavesGameFolder(name)) {
+        ReportOutsideAccess();
+        return;
+    }
+    if (why == 0) why = WhyNotBeneathGameFolders(ResolveGamePath(InGameFolder(name)));
+    Report(RefusedPathCause(why == 0 ? EXDEV : why), name, DescribeExecutionPoint());
 }
 
 // A name the reads refuse: one that leaves the game folder as written or through a link.
@@ -221,7 +234,7 @@ bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, i
     WaitForSaveWrites();
     const std::string name = DecodeInternalCodes(source);
     if (ReadLeavesGameFolder(name)) {
-        ReportOutsideAccess();
+        ReportRefusedRead(name);
         return false;
     }
     std::string text;
@@ -232,7 +245,7 @@ bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, i
         return false;
     }
     if (read == WholeFileRead::Missing && IsOutsideRefusal(errno)) {
-        ReportOutsideAccess();  // a link swapped in since the check: the open refused it
+        ReportRefusedRead(name, errno);  // a link swapped in since the check: the open refused it
         return false;
     }
     if (read != WholeFileRead::Read) {
@@ -305,7 +318,7 @@ std::string ListFolderOperation(const std::string& source) {
     }
     const std::string path = name.empty() ? g_ExeFolder : ResolveGamePath(InGameFolder(name));
     if (!IsInsideGameFolder(path)) {
-        ReportOutsideAccess();
+        ReportRefusedRead(name);
         return kError;
     }
     std::vector<GameFolderEntry> entries;
@@ -338,7 +351,7 @@ bool Base64OfFileOperation(const std::string& source, std::string& result) {
     WaitForSaveWrites();
     const std::string name = DecodeInternalCodes(source);
     if (ReadLeavesGameFolder(name)) {
-        ReportOutsideAccess();
+        ReportRefusedRead(name);
         return false;
     }
     std::string lower = name;
@@ -363,7 +376,7 @@ bool Base64OfFileOperation(const std::string& source, std::string& result) {
         return false;
     }
     if (read == WholeFileRead::Missing && IsOutsideRefusal(errno)) {
-        ReportOutsideAccess();
+        ReportRefusedRead(name, errno);
         return false;
     }
     if (read != WholeFileRead::Read) {

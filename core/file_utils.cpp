@@ -1,7 +1,9 @@
 #include "core/file_utils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -115,4 +117,10 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return Lowercase(a) < Lowercase(b); });
     return names;
+}
+
+std::string RefusedPathCause(int why) {
+    if (why == EXDEV) return TranslateMessageUtf8(L"ゲームフォルダの外を指すリンクのため、開きません。");
+    if (why == ELOOP) return TranslateMessageUtf8(L"自分自身へ戻る（循環する）リンクのため、開けません。");
+    return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"), std::strerror(why));
 }

@@ -23,3 +23,6 @@ bool WriteTextFile(const std::string& text, const std::string& path);
 // file, which their opening refuses) whose name ends in `extension` (any case), sorted
 // by name without regard to case.
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension);
+// What a report says of a game path refused for `why` (as WhyNotBeneathGameFolders gives it): a
+// link that leads out of the game folder, a link loop, or the system's own refusal; translated.
+std::string RefusedPathCause(int why);

@@ -1,9 +1,11 @@
 #include "game/game_main.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -127,6 +129,28 @@ int64_t GameFileSizeOf(const std::string& path) {
     return size;
 }
 
+// The start's report of game data refused for `why` (WhyNotBeneathGameFolders): a link out, a
+// link loop, or the system's refusal, each by its name.
+void ReportGameDataRefused(const std::string& entry, int why) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(entry, ec).string();
+    if (why == EXDEV) {
+        ShowStartError(
+            TranslateMessageUtf8(
+                L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s"),
+            entry, target);
+    } else if (why == ELOOP) {
+        ShowStartError(
+            TranslateMessageUtf8(
+                L"以下のゲームデータは自分自身へ戻る（循環する）リンクのため、開けません。起動を中止します。\r\n\r\n %s\r\n -> %s"),
+            entry, target);
+    } else {
+        ShowStartError(TranslateMessageUtf8(
+                           L"以下のゲームデータを開けませんでした。起動を中止します。\r\n\r\n %s\r\n (%s)"),
+                       entry, std::strerror(why));
+    }
+}
+
 // A data folder or archive that is a link leading out of the game folder is not followed: through
 // it a game would read and write a folder of the user's. Data kept elsewhere is named with "-f".
 // False after the message.
@@ -134,12 +158,9 @@ bool GameDataStaysInside() {
     std::string data = ResolveGamePath(g_DataPath);
     while (data.size() > 1 && data.back() == '/') data.pop_back();
     auto leadsOut = [](const std::string& entry) {
-        if (IsInsideGameFolder(entry)) return false;
-        std::error_code ec;
-        ShowStartError(
-            TranslateMessageUtf8(
-                L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s"),
-            entry, std::filesystem::read_symlink(entry, ec).string());
+        const int why = WhyNotBeneathGameFolders(entry);
+        if (why == 0) return false;
+        ReportGameDataRefused(entry, why);
         g_CoreState.runtime.request.end = ProgramEndRequest::Error;
         return true;
     };

@@ -11,12 +11,12 @@
 #include <new>
 #include <unordered_map>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/folder_handle.h"
+#include "platform/folder_names.h"
 #include "platform/owned_fd.h"
 
 namespace {
@@ -97,26 +97,19 @@ std::string FindInFolder(int folder, const std::string& key, const std::string& 
             return hit->second;
         }
     }
-    const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* handle = listed < 0 ? nullptr : fdopendir(listed);
-    if (!handle) {
-        if (listed >= 0) close(listed);
-        return {};
-    }
+    std::vector<FolderName> names;
+    if (!ReadFolderNames(folder, names)) return {};
     FolderListing listing;
     listing.changed = info.st_mtim;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     listing.missesTrusted = now.tv_sec > info.st_mtim.tv_sec + 1;
-    while (struct dirent* entry = readdir(handle)) {
-        std::string entryName = entry->d_name;
-        if (entryName == "." || entryName == "..") continue;
+    for (FolderName& entry : names) {
         // Names that differ only by case: the smallest wins, so lookups do not depend on
         // the order the file system lists them in.
-        auto [slot, inserted] = listing.byLowerName.emplace(ToLowerAscii(entryName), entryName);
-        if (!inserted && entryName < slot->second) slot->second = entryName;
+        auto [slot, inserted] = listing.byLowerName.emplace(ToLowerAscii(entry.name), entry.name);
+        if (!inserted && entry.name < slot->second) slot->second = std::move(entry.name);
     }
-    closedir(handle);
     std::string result;
     auto hit = listing.byLowerName.find(lower);
     if (hit != listing.byLowerName.end()) result = hit->second;
@@ -432,24 +425,17 @@ bool IsSameGameEntry(const std::string& a, const std::string& b) {
 bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entries) {
     entries.clear();
     std::string folder = ResolveGamePath(path);
-    const int fd = OpenBeneath(folder, O_RDONLY | O_DIRECTORY);
-    DIR* handle = fd < 0 ? nullptr : fdopendir(fd);
-    if (handle == nullptr) {
-        if (fd >= 0) close(fd);
-        return false;
-    }
+    const OwnedFd fd(OpenBeneath(folder, O_RDONLY | O_DIRECTORY));
+    std::vector<FolderName> names;
+    if (fd.fd < 0 || !ReadFolderNames(fd.fd, names)) return false;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    while (const struct dirent* entry = readdir(handle)) {
-        GameFolderEntry listed{entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_REG,
-                               entry->d_type == DT_LNK};
-        if (listed.name == "." || listed.name == "..") continue;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+    for (FolderName& entry : names) {
+        GameFolderEntry listed{std::move(entry.name), entry.kind == EntryKind::Folder, entry.kind == EntryKind::Regular,
+                               entry.kind == EntryKind::Link};
+        if (listed.link) {
             // What a link names counts only when it lies beneath the handle too.
             OwnedFd named(OpenBeneath(folder + listed.name, O_PATH));
             struct stat info;
-            if (entry->d_type == DT_UNKNOWN && fstatat(fd, listed.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-                listed.link = S_ISLNK(info.st_mode);
-            }
             if (named.fd >= 0 && fstat(named.fd, &info) == 0) {
                 listed.folder = S_ISDIR(info.st_mode);
                 listed.regular = S_ISREG(info.st_mode);
@@ -457,6 +443,5 @@ bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entri
         }
         entries.push_back(std::move(listed));
     }
-    closedir(handle);
     return true;
 }

@@ -8,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -16,6 +15,8 @@
 
 #include "platform/file_layer.h"
 #include "platform/folder_handle.h"
+#include "platform/folder_names.h"
+#include "platform/owned_fd.h"
 
 namespace {
 constexpr const char* kTemporarySuffix = ".writing";
@@ -212,32 +213,29 @@ bool IsTemporaryName(std::string_view name) {
 }  // namespace
 
 namespace {
-// Removes the temporary files in the open `folder` that `keep` accepts, then walks its
-// sub-folders when `deep`. Links are neither followed nor removed: what they lead to is not
-// this folder's. Takes `fd` over.
-void RemoveTemporaryFilesIn(int fd, bool deep, const std::function<bool(std::string_view)>& wanted) {
-    DIR* folder = ::fdopendir(fd);
-    if (!folder) {
-        ::close(fd);
-        return;
-    }
-    std::vector<std::string> below;
-    while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat info {};
-        if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (S_ISREG(info.st_mode) && IsTemporaryName(name) && wanted(name)) {
-            ::unlinkat(::dirfd(folder), entry->d_name, 0);
-        } else if (deep && S_ISDIR(info.st_mode)) {
-            below.emplace_back(name);
+// Deeper than any folder a game ships: the start's sweep leaves folders below this alone, so
+// that a hostile tree costs neither the stack nor a descriptor per level.
+constexpr int kDeepestSweptFolder = 64;
+
+// Removes the temporary files in the open `fd` that `wanted` accepts, then walks its sub-folders
+// while `levels` (the folders below it still to sweep) is above 0. Links are neither followed nor
+// removed: what they lead to is not this folder's. False when a folder was left unswept for its
+// depth.
+bool RemoveTemporaryFilesIn(int fd, int levels, const std::function<bool(std::string_view)>& wanted) {
+    std::vector<FolderName> names;
+    if (!ReadFolderNames(fd, names)) return true;
+    bool whole = true;
+    for (const FolderName& entry : names) {
+        if (entry.kind == EntryKind::Regular && IsTemporaryName(entry.name) && wanted(entry.name)) {
+            ::unlinkat(fd, entry.name.c_str(), 0);
+        } else if (entry.kind == EntryKind::Folder && levels == 0) {
+            whole = false;
+        } else if (entry.kind == EntryKind::Folder) {
+            OwnedFd child(::openat(fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.fd >= 0) whole = RemoveTemporaryFilesIn(child.fd, levels - 1, wanted) && whole;
         }
     }
-    for (const std::string& name : below) {
-        const int child = ::openat(::dirfd(folder), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0) RemoveTemporaryFilesIn(child, true, wanted);
-    }
-    ::closedir(folder);
+    return whole;
 }
 }  // namespace
 
@@ -245,13 +243,16 @@ void RemoveUnfinishedWrites(const std::string& path) {
     const ParentFolder parent(path);
     if (parent.fd < 0) return;
     const std::string& name = parent.name;
-    RemoveTemporaryFilesIn(::fcntl(parent.fd, F_DUPFD_CLOEXEC, 0), false, [&](std::string_view entry) {
+    RemoveTemporaryFilesIn(parent.fd, 0, [&](std::string_view entry) {
         return entry.size() == name.size() + kTemporaryStemLength + std::strlen(kTemporarySuffix) &&
                entry.starts_with(name);
     });
 }
 
 void RemoveUnfinishedWritesWithin(const std::string& folder) {
-    const int fd = OpenBeneath(folder, O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) RemoveTemporaryFilesIn(fd, true, [](std::string_view) { return true; });
+    const OwnedFd fd(OpenBeneath(folder, O_RDONLY | O_DIRECTORY));
+    if (fd.fd < 0 || RemoveTemporaryFilesIn(fd.fd, kDeepestSweptFolder, [](std::string_view) { return true; })) return;
+    std::fprintf(stderr, "Folders more than %d levels below %s were not searched for half-written files.\n",
+                 kDeepestSweptFolder, folder.c_str());
+    std::fflush(stderr);
 }

@@ -41,7 +41,8 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to, int*
 // temporary files beside it. Only while no other write of the same file can be under way.
 void RemoveUnfinishedWrites(const std::string& path);
 // The same for every file written below `folder` (links are not followed): each file named as
-// those temporary files are is removed. Only at start, before any write.
+// those temporary files are is removed, in folders up to 64 levels below `folder`; deeper ones
+// are left alone, and a line on stderr says so. Only at start, before any write.
 void RemoveUnfinishedWritesWithin(const std::string& folder);
 // Makes a file-size limit (RLIMIT_FSIZE) fail the write that passes it, as a full disk does,
 // instead of killing the process. Called once at start.

@@ -1,7 +1,6 @@
 #include "platform/folder_handle.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <functional>
@@ -131,27 +130,45 @@ Placed Place(const std::string& path) {
 }
 
 bool IsLink(int fd);
+int Fail(int error);
 int OpenNoLinkByWalk(int folder, const std::string& rest, int flags, unsigned mode);
 
-int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode, bool noLinks) {
-    static std::atomic<bool> missing{false};
-    if (!missing.load(std::memory_order_relaxed)) {
+// Whether openat2 may be used at all, asked once per process: the kernel answers ENOSYS where it
+// lacks the call, and a sandbox's filter often answers EPERM for a call it does not know. Either
+// way the walk takes its place; any other answer means the call is there.
+bool HasOpenAt2() {
+    static const bool present = [] {
         struct open_how how {};
-        how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-        how.mode = (flags & O_CREAT) != 0 ? mode : 0;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (noLinks ? RESOLVE_NO_SYMLINKS : 0);
-        // EAGAIN: a rename elsewhere raced the walk of a ".."; the kernel asks for a retry.
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            const long fd = ::syscall(SYS_openat2, folder, rest.c_str(), &how, sizeof how);
-            if (fd >= 0) return static_cast<int>(fd);
-            if (errno == EAGAIN || errno == EINTR) continue;
-            if (errno != ENOSYS) return -1;
-            missing.store(true, std::memory_order_relaxed);
-            break;
-        }
-        if (!missing.load(std::memory_order_relaxed)) return -1;
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH;
+        const long fd = ::syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+        if (fd >= 0) ::close(static_cast<int>(fd));
+        return fd >= 0 || (errno != ENOSYS && errno != EPERM);
+    }();
+    return present;
+}
+
+int OpenAt2(int folder, const std::string& rest, int flags, unsigned mode, bool noLinks) {
+    if (!HasOpenAt2()) {
+        return noLinks ? OpenNoLinkByWalk(folder, rest, flags, mode) : OpenBeneathByWalk(folder, rest, flags, mode);
     }
-    return noLinks ? OpenNoLinkByWalk(folder, rest, flags, mode) : OpenBeneathByWalk(folder, rest, flags, mode);
+    struct open_how how {};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS | (noLinks ? RESOLVE_NO_SYMLINKS : 0);
+    // EAGAIN: a rename elsewhere raced the walk of a ".."; the kernel asks for a retry.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const long fd = ::syscall(SYS_openat2, folder, rest.c_str(), &how, sizeof how);
+        if (fd >= 0) return static_cast<int>(fd);
+        if (errno != EAGAIN && errno != EINTR) break;
+    }
+    return -1;
+}
+
+// As OpenAt2; where no link may be, a link met is one that could lead out, and is refused as such.
+int OpenBeneathRoot(int folder, const std::string& rest, int flags, unsigned mode, bool noLinks) {
+    const int fd = OpenAt2(folder, rest, flags, mode, noLinks);
+    return fd < 0 && noLinks && errno == ELOOP ? Fail(EXDEV) : fd;
 }
 
 // The components of `text`, last first, so that the next is popped from the back. A trailing "/"
@@ -289,7 +306,7 @@ int OpenBeneath(const std::string& path, int flags, unsigned mode) {
     const Placed placed = Place(path);
     if (placed.refused) return Fail(EXDEV);
     if (!placed.beneath) return ::openat(AT_FDCWD, path.c_str(), flags | O_CLOEXEC, mode);
-    return OpenAt2(placed.fd, placed.rest, flags, mode, placed.noLinks);
+    return OpenBeneathRoot(placed.fd, placed.rest, flags, mode, placed.noLinks);
 }
 
 int OpenParentBeneath(const std::string& path, std::string& name) {
@@ -312,21 +329,24 @@ size_t HandleFolderLength(const std::string& path) {
     return 0;
 }
 
-bool IsOutsideRefusal(int error) { return error == EXDEV || error == ELOOP; }
+bool IsOutsideRefusal(int error) { return error == EXDEV; }
 
-bool LiesBeneathGameFolders(const std::string& path) {
+bool LiesBeneathGameFolders(const std::string& path) { return WhyNotBeneathGameFolders(path) == 0; }
+
+int WhyNotBeneathGameFolders(const std::string& path) {
     const Placed placed = Place(path);
-    if (!placed.roots) return true;
-    if (placed.refused || path.empty()) return false;
-    if (path.size() >= PATH_MAX) return true;  // nothing by that name can exist: its use finds nothing
+    if (!placed.roots) return 0;
+    if (placed.refused) return EXDEV;
+    if (path.empty()) return ENOENT;
+    if (path.size() >= PATH_MAX) return 0;  // nothing by that name can exist: its use finds nothing
     std::string rest = placed.rest;
     while (true) {
-        const int fd = OpenAt2(placed.fd, rest, O_PATH, 0, placed.noLinks);
+        const int fd = OpenBeneathRoot(placed.fd, rest, O_PATH, 0, placed.noLinks);
         if (fd >= 0) {
             ::close(fd);
-            return true;
+            return 0;
         }
-        if (errno != ENOENT && errno != ENOTDIR) return false;
+        if (errno != ENOENT && errno != ENOTDIR) return errno;
         size_t end = rest.size();
         while (end > 0 && rest[end - 1] == '/') --end;
         const size_t slash = end == 0 ? std::string::npos : rest.rfind('/', end - 1);
@@ -334,9 +354,9 @@ bool LiesBeneathGameFolders(const std::string& path) {
             rest.substr(slash == std::string::npos ? 0 : slash + 1, end - (slash == std::string::npos ? 0 : slash + 1));
         // A part that does not exist yet cannot be climbed out of by the kernel, but a name that
         // climbs is no name of a file to be made.
-        if (last == "..") return false;
+        if (last == "..") return EXDEV;
         if (slash == std::string::npos) {
-            if (rest == ".") return false;
+            if (rest == ".") return ENOENT;
             rest.assign(1, '.');
             continue;
         }

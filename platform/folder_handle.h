@@ -22,7 +22,9 @@ int OpenParentBeneath(const std::string& path, std::string& name);
 // How much of `path` names the folder of the handle it is opened beneath, as written (0 while no
 // game folder is set, or for a path beneath none): where a walk of its components starts.
 size_t HandleFolderLength(const std::string& path);
-// Whether an errno of the calls above means "refused: it leads out".
+// Whether an errno of the calls above means "refused: it leads out" (EXDEV). ELOOP is a link
+// loop, or a link in a place where none is followed (O_NOFOLLOW); a link beside a data folder,
+// where none may be, is refused as leading out.
 bool IsOutsideRefusal(int error);
 // Whether `path`, as far as it exists, lies beneath a handle: its existing part opens beneath
 // one, and the part that does not exist yet holds no "..". True for every path while no game
@@ -30,8 +32,12 @@ bool IsOutsideRefusal(int error);
 // whose folders would be made); reads and writes need no such check, since their open refuses
 // by itself.
 bool LiesBeneathGameFolders(const std::string& path);
+// Why `path` does not lie beneath a handle, as LiesBeneathGameFolders finds it, for reports that
+// name the cause: 0 when it does, EXDEV when it leads out, ELOOP when a link on it leads round in
+// a loop, else the system's error (EACCES ...).
+int WhyNotBeneathGameFolders(const std::string& path);
 
-// The walk that stands in for openat2 where the kernel lacks it: `rest` opened below `folder`
+// The walk that stands in for openat2 where the kernel or a sandbox refuses the call itself: `rest` opened below `folder`
 // one component at a time with O_NOFOLLOW, links inside followed by hand, ".." kept from
 // climbing above `folder`, absolute links refused.
 int OpenBeneathByWalk(int folder, const std::string& rest, int flags, unsigned mode);

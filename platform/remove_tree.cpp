@@ -1,15 +1,14 @@
 #include "platform/remove_tree.h"
 
 #include <cerrno>
-#include <string_view>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/folder_handle.h"
+#include "platform/folder_names.h"
 
 namespace {
 
@@ -18,21 +17,12 @@ constexpr int kDeepestFolder = 64;
 
 bool RemoveWithin(int parent, const std::string& name, int depth);
 
-// Removes everything in the open folder `fd`, which it takes over.
+// Removes everything in the open folder `fd`.
 bool EmptyFolder(int fd, int depth) {
-    DIR* folder = ::fdopendir(fd);
-    if (!folder) {
-        ::close(fd);
-        return false;
-    }
-    std::vector<std::string> names;
-    while (const struct dirent* entry = ::readdir(folder)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != "..") names.emplace_back(name);
-    }
+    std::vector<FolderName> names;
+    if (!ReadFolderNames(fd, names)) return false;
     bool emptied = true;
-    for (const std::string& name : names) emptied = RemoveWithin(::dirfd(folder), name, depth + 1) && emptied;
-    ::closedir(folder);
+    for (const FolderName& entry : names) emptied = RemoveWithin(fd, entry.name, depth + 1) && emptied;
     return emptied;
 }
 
@@ -43,8 +33,10 @@ bool RemoveWithin(int parent, const std::string& name, int depth) {
     if (depth > kDeepestFolder) return false;
     // O_NOFOLLOW: a link put there since the look above is refused, not entered.
     const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0 || !EmptyFolder(folder, depth)) return false;
-    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+    if (folder < 0) return false;
+    const bool emptied = EmptyFolder(folder, depth);
+    ::close(folder);
+    return emptied && ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace

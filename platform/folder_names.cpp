@@ -1,0 +1,60 @@
+#include "platform/folder_names.h"
+
+#include <cerrno>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISREG(mode)) return EntryKind::Regular;
+    return EntryKind::Other;
+}
+
+// A file system that gives no kind in its listing is asked for the entry itself.
+EntryKind KindOf(int folder, const struct dirent& entry) {
+    switch (entry.d_type) {
+        case DT_LNK: return EntryKind::Link;
+        case DT_DIR: return EntryKind::Folder;
+        case DT_REG: return EntryKind::Regular;
+        case DT_UNKNOWN: break;
+        default: return EntryKind::Other;
+    }
+    struct stat info {};
+    if (::fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::Other;
+    return KindOfMode(info.st_mode);
+}
+
+}  // namespace
+
+bool ReadFolderNames(int fd, std::vector<FolderName>& names) {
+    names.clear();
+    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (folder == nullptr) {
+        if (listed >= 0) ::close(listed);
+        return false;
+    }
+    bool whole = true;
+    errno = 0;
+    while (const struct dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (names.size() == kMostFolderNames) {
+            whole = false;
+            break;
+        }
+        names.push_back({std::string(name), KindOf(::dirfd(folder), *entry)});
+        errno = 0;
+    }
+    if (errno != 0) whole = false;  // a read error ends the listing part-way
+    ::closedir(folder);
+    if (!whole) names.clear();
+    return whole;
+}

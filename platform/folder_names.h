@@ -1,0 +1,21 @@
+#pragma once
+// The one reader of an open folder's names: every walk, listing and sweep of a folder reads it
+// here, each entry with its kind as the entry itself is (a link is a link, never what it names).
+#include <string>
+#include <vector>
+
+enum class EntryKind { Other, Folder, Regular, Link };
+
+struct FolderName {
+    std::string name;
+    EntryKind kind = EntryKind::Other;
+};
+
+// More names than any folder a game ships: a folder past this is not read at all.
+constexpr size_t kMostFolderNames = 1 << 20;
+
+// The entries of the open folder `fd` ("." and ".." left out) in the order the file system lists
+// them. `fd` stays open and unmoved (a fresh descriptor of the folder is read); it may be an
+// O_PATH one. False, with `names` empty, when the folder cannot be read or holds more than
+// kMostFolderNames entries.
+bool ReadFolderNames(int fd, std::vector<FolderName>& names);
