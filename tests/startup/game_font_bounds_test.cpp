@@ -106,6 +106,46 @@ TEST(GameFontBounds, ACloseEndsTheFontsAtOnce) {
     EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kTimeMargin + kOneFaceSeconds);
 }
 
+// Whether a process of ours holds `file` open (the player, once it reads the font).
+bool SomeProcessHolds(const fs::path& file) {
+    std::error_code error;
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
+            if (fs::read_symlink(fd.path(), error) == file) return true;
+        }
+    }
+    return false;
+}
+
+// The window is closed (SIGTERM) once the player has opened a collection that lists one face a
+// million times, or, without it, once the start has marked itself in Game.ini: the faces, a few
+// seconds' work even within the bound, stop at the close, and the player spends after it about
+// what the same game without the font spends.
+TEST(GameFontBounds, ACloseDuringTheFacesEndsTheStart) {
+    double afterClose[2] = {0, 0};
+    for (bool font : {false, true}) {
+        SCOPED_TRACE(font);
+        TempFolder game;
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({}, "done")));
+        const fs::path collection = game.path() / "many.ttc";
+        if (font) WriteOneFaceCollection(collection, IpaGothic(), kMillion);
+        PlayerOptions options;
+        options.timeoutSeconds = 600;  // a guard against a hang only
+        const fs::path ini = game.path() / "Game.ini";
+        options.closeWhen = [font, collection, ini](const std::string&) {
+            return font ? SomeProcessHolds(collection) : ReadFileText(ini).find("Start=1") != std::string::npos;
+        };
+        const PlayerRun run = RunPlayer(game.path(), options);
+        EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+        afterClose[font] = run.cpuSeconds - run.cpuSecondsAtClose;
+        RecordProperty(std::string("cpuSecondsAfterClose, font ") + (font ? "1" : "0"),
+                       std::to_string(afterClose[font]));
+    }
+    EXPECT_LT(afterClose[1], afterClose[0] * kTimeMargin + kOneFaceSeconds);
+}
+
 // 1,100 font files under the usual limit of 1,024 open files: the player keeps only the
 // bound's descriptors, so the game starts and runs, and the report names the fonts left out.
 // Each font kept its descriptor, and the start failed for want of them, blaming Game.ini.
