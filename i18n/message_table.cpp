@@ -757,5 +757,7 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"F11: コモンイベント、ユーザーとシステムのデータベース、タイルセット、マップ %s を読み込み直しました\n", L"F11: read again the common events, the user and system databases, the tilesets and the map %s\n"},
     {L"スクリーンショット %s を書き込めませんでした\n", L"Screenshot %s could not be written\n"},
     {L"同時に開けるファイルの数が限界を超えました\n", L"Too many files are open at once\n"},
+    {L"フォント読み込みエラー", L"Font Load Error"},
+    {L"ゲームのフォントが上限を超えるため、一部を読み込みませんでした。\r\n読み込まなかったフォントファイル：%d 個（上限 %d 個）\r\n読み込まなかった書体：%lld 個（上限 %d 個）", L"The game's fonts pass their limits; some were not loaded.\r\nFont files left out: %d (at most %d are read)\r\nFaces left out: %lld (at most %d are read)"},
 };
 // clang-format on

@@ -10,9 +10,13 @@
 
 #include "platform/owned_fd.h"
 
+// A collection ("ttcf") is read as if its header listed kMaxPrivateFontFaces faces at most:
+// FreeType reads the whole list again for each face it opens, and a million entries pointing at
+// one face made each open read megabytes.
 struct FontFile {
     OwnedFd fd;
     int64_t size = 0;
+    uint32_t listedFaces = 0;  // what a collection's header lists; 0 for a single font
     FontFile(int opened, int64_t bytes) : fd(opened), size(bytes) {}
 };
 

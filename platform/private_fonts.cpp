@@ -1,5 +1,7 @@
 #include "platform/private_fonts.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
@@ -13,24 +15,37 @@
 
 #include "platform/font_stream.h"
 #include "platform/private_font_set.h"
+#include "platform/window.h"
 
 namespace {
+
+// How often the face loop hands the window its events, so that a close is seen between faces.
+constexpr int kAnswerIntervalMs = 100;
 
 // The font files added: each opened once, and its descriptor, whose type was checked, kept for
 // the faces read from it, so neither fontconfig nor FreeType ever opens a game file by its name.
 struct PrivateFonts {
     FcFontSet* faces = nullptr;
     std::map<std::string, std::shared_ptr<const FontFile>> filesByPath;
+    // Counted whether they hold a font or not: a file of garbage costs a look too.
+    int filesTried = 0;
+    int facesTried = 0;
+    RefusedPrivateFonts refused;
 };
 PrivateFonts g_privateFonts;
 
-// Adds the pattern of every face in `file` to the set; false when FreeType reads none.
+bool CloseAsked() { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; }
+
+// Adds the pattern of every face in `file` to the set, within the bound; false when FreeType
+// reads none.
 bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& path) {
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) return false;
     int added = 0;
     FT_Long count = 1;
-    for (FT_Long index = 0; index < count; ++index) {
+    FT_Long index = 0;
+    for (; index < count && g_privateFonts.facesTried < kMaxPrivateFontFaces && !CloseAsked(); ++index) {
+        ++g_privateFonts.facesTried;
         FontStream stream;
         FT_Face face = nullptr;
         if (OpenStreamFace(library, file, index, stream, face) != 0) break;
@@ -46,6 +61,10 @@ bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& pa
             FcPatternDestroy(pattern);
         }
     }
+    // The stream shows FreeType a collection's count within the bound; the header says it whole.
+    const int64_t listed = std::max<int64_t>(file->listedFaces, count);
+    if (index == count || g_privateFonts.facesTried >= kMaxPrivateFontFaces)
+        g_privateFonts.refused.faces += listed - index;
     FT_Done_FreeType(library);
     return added > 0;
 }
@@ -53,11 +72,19 @@ bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& pa
 }  // namespace
 
 bool AddPrivateFontFile(const std::string& path) {
+    if (g_privateFonts.filesTried >= kMaxPrivateFontFiles) {
+        ++g_privateFonts.refused.files;
+        return false;
+    }
+    if (CloseAsked()) return false;
+    ++g_privateFonts.filesTried;
     std::shared_ptr<const FontFile> file = OpenFontFile(path, false);
     if (!file || !AddFaces(file, path)) return false;
     g_privateFonts.filesByPath[path] = std::move(file);
     return true;
 }
+
+RefusedPrivateFonts PrivateFontsRefused() { return g_privateFonts.refused; }
 
 void RemovePrivateFontFiles() {
     if (g_privateFonts.faces) FcFontSetDestroy(g_privateFonts.faces);

@@ -1,10 +1,26 @@
 #pragma once
+#include <cstdint>
 #include <string>
+
+// A game's fonts are bounded, since reading a face takes a good part of a tenth of a second and
+// each file added holds a descriptor for as long as the game runs: at most this many font files
+// are looked at, and at most this many faces read from all of them (a collection may list one
+// face a million times).
+inline constexpr int kMaxPrivateFontFiles = 64;
+inline constexpr int kMaxPrivateFontFaces = 128;
 
 // Makes a font file of the game usable by this process only (by face name, like the installed
 // fonts). It is opened beneath the game folder's handle once, here, and read through that
 // descriptor only, a part at a time, as faces need it. False, with nothing added, for a file that
-// is refused (it leads out, or is no regular file) or holds no font.
+// is refused (it leads out, or is no regular file, or kMaxPrivateFontFiles were looked at before)
+// or holds no font. Faces past kMaxPrivateFontFaces are not read, nor any once the window was
+// asked to close.
 bool AddPrivateFontFile(const std::string& path);
+// What the bounds left out since the last RemovePrivateFontFiles, for one report.
+struct RefusedPrivateFonts {
+    int files = 0;      // font files past kMaxPrivateFontFiles, never opened
+    int64_t faces = 0;  // faces past kMaxPrivateFontFaces, never read
+};
+RefusedPrivateFonts PrivateFontsRefused();
 // Forgets every font added by AddPrivateFontFile.
 void RemovePrivateFontFiles();

@@ -1,0 +1,145 @@
+// Feeds arbitrary bytes to the reader of a game's font files, as a file of its own: FreeType's
+// faces and fontconfig's query of each, within the bounds on faces a file and on files a game.
+// The first byte picks the form: the bytes as they are, or a collection whose header lists the
+// font after it as many times as the next four bytes say (one face listed a million times is one
+// such). The files stay added across inputs until a bound refused something, so that both
+// refusals are met too.
+#include "platform/private_fonts.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "fuzz/writer_seeds.h"
+
+namespace {
+
+constexpr const char* kSeedFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+// What FreeType accepts of a collection's face count: 32 bytes of file for each.
+constexpr uint32_t kBytesPerListedFace = 32;
+constexpr uint32_t kMostListedFaces = 1u << 20;
+
+uint32_t ReadBigEndian(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+void PutBigEndian(std::string& bytes, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// `font` listed `faces` times: its tables moved by the header put in front, as a collection's
+// directories count from the file's start.
+std::string Collection(std::string font, uint32_t faces) {
+    const uint32_t start = 12 + 4 * faces;
+    const uint32_t tables = font.size() >= 6 ? ReadBigEndian(font, 2) & 0xFFFF : 0;
+    for (uint32_t i = 0; i < tables && 12 + i * 16 + 16 <= font.size(); ++i) {
+        const size_t record = 12 + i * 16 + 8;
+        PutBigEndian(font, record, ReadBigEndian(font, record) + start);
+    }
+    std::string header(start, '\0');
+    header.replace(0, 8, std::string("ttcf\0\1\0\0", 8));
+    PutBigEndian(header, 8, faces);
+    for (uint32_t i = 0; i < faces; ++i) PutBigEndian(header, 12 + 4 * i, start);
+    return header + font;
+}
+
+uint32_t ReadBigEndian16(const std::string& bytes, size_t at) {
+    return uint32_t{static_cast<uint8_t>(bytes[at])} << 8 | static_cast<uint8_t>(bytes[at + 1]);
+}
+
+// `font` with the outlines of its first kKeptGlyphs glyphs only (every later glyph empty), so that
+// the seed fits the fuzzer's longest input and an input is read in a fraction of the time.
+constexpr uint32_t kKeptGlyphs = 64;
+std::string FewOutlines(const std::string& font) {
+    if (font.size() < 12) return font;
+    const uint32_t tables = ReadBigEndian16(font, 4);
+    auto find = [&](const char* tag, uint32_t& offset, uint32_t& length) {
+        for (uint32_t i = 0; i < tables && 28 + i * 16 <= font.size(); ++i) {
+            if (font.compare(12 + i * 16, 4, tag) != 0) continue;
+            offset = ReadBigEndian(font, 12 + i * 16 + 8);
+            length = ReadBigEndian(font, 12 + i * 16 + 12);
+            return offset + uint64_t{length} <= font.size();
+        }
+        return false;
+    };
+    uint32_t head = 0, headLength = 0, loca = 0, locaLength = 0, glyf = 0, glyfLength = 0;
+    if (!find("head", head, headLength) || headLength < 54 || !find("loca", loca, locaLength) ||
+        !find("glyf", glyf, glyfLength)) {
+        return font;
+    }
+    const bool longOffsets = ReadBigEndian16(font, head + 50) != 0;
+    const uint32_t entry = longOffsets ? 4 : 2;
+    if (locaLength < (kKeptGlyphs + 1) * entry) return font;
+    std::string out = font;
+    const uint32_t kept = longOffsets ? ReadBigEndian(font, loca + kKeptGlyphs * 4)
+                                      : ReadBigEndian16(font, loca + kKeptGlyphs * 2) * 2;
+    for (uint32_t at = loca + (kKeptGlyphs + 1) * entry; at + entry <= loca + locaLength; at += entry) {
+        for (uint32_t b = 0; b < entry; ++b) out[at + b] = font[loca + kKeptGlyphs * entry + b];
+    }
+    if (kept > glyfLength) return font;
+    // The tail of the glyph table goes; every table after it moves up.
+    const uint32_t cut = glyfLength - kept;
+    out.erase(glyf + kept, cut);
+    for (uint32_t i = 0; i < tables; ++i) {
+        const size_t record = 12 + i * 16;
+        const uint32_t offset = ReadBigEndian(out, record + 8);
+        if (offset > glyf) PutBigEndian(out, record + 8, offset - cut);
+        if (offset == glyf) PutBigEndian(out, record + 12, kept);
+    }
+    return out;
+}
+
+std::vector<uint8_t> Seed(uint8_t form, const std::string& head, const std::string& font) {
+    std::vector<uint8_t> seed{form};
+    seed.insert(seed.end(), head.begin(), head.end());
+    seed.insert(seed.end(), font.begin(), font.end());
+    return seed;
+}
+
+}  // namespace
+
+// Fontconfig keeps caches of what it has read for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// IPA Gothic with few outlines, as it is and listed a million times.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    std::string font;
+    if (std::FILE* file = std::fopen(kSeedFont, "rb")) {
+        char buffer[1 << 16];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) font.append(buffer, got);
+        std::fclose(file);
+    }
+    if (font.empty()) return 0;
+    font = FewOutlines(font);
+    AddSeedsToCorpus(*argc, *argv, {Seed(0, "", font), Seed(1, std::string("\0\x0F\x42\x40", 4), font)});
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    uint64_t fileSize = bytes.size();
+    if ((data[0] & 1) != 0 && bytes.size() >= 4) {
+        const uint32_t faces = ReadBigEndian(bytes, 0) % kMostListedFaces + 1;
+        bytes = Collection(bytes.substr(4), faces);
+        fileSize = bytes.size() + uint64_t{faces} * kBytesPerListedFace;
+    }
+    char path[] = "/tmp/fuzz_font_XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return 0;
+    // A sparse tail: the size a collection of so many faces must have costs no memory.
+    const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                         ::ftruncate(fd, static_cast<off_t>(fileSize)) == 0;
+    ::close(fd);
+    if (written) AddPrivateFontFile(path);
+    ::unlink(path);  // what was added reads through the descriptor it keeps
+    const RefusedPrivateFonts refused = PrivateFontsRefused();
+    if (refused.files > 0 || refused.faces > 0) RemovePrivateFontFiles();
+    return 0;
+}

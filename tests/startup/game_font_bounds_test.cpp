@@ -1,0 +1,170 @@
+// The fonts a game ships are bounded: a collection that lists one face a million times, and more
+// font files than the player may keep open, still let the game start, run and close at once,
+// with one report of what was left out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "platform/private_fonts.h"
+#include "core/string_utils.h"
+#include "tests/platform/font_collection.h"
+#include "tests/platform/font_files.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kMillion = 1000000;
+// A run may take this many times the processor time of its baseline, and this much more memory:
+// both scale alike with the machine.
+constexpr double kTimeMargin = 2;
+constexpr long kMemoryMarginMiB = 64;
+// What the read of one face, under way when the close comes, may take.
+constexpr double kOneFaceSeconds = 0.5;
+
+const wchar_t* const kFontsLeftOut =
+    L"ゲームのフォントが上限を超えるため、一部を読み込みませんでした。\r\n読み込まなかったフォントファイル：%d 個（上限 %d 個）\r\n読み込まなかった書体：%lld 個（上限 %d 個）";
+
+std::string IpaGothic() {
+    std::string font = ReadFileText(kMonospacedFont);
+    EXPECT_FALSE(font.empty()) << "fonts-ipafont-gothic is needed";
+    return font;
+}
+
+// `count` more names in `game` for the one file `first`.
+void LinkCopies(const fs::path& game, const fs::path& first, int count, const std::string& extension) {
+    for (int i = 0; i < count; ++i) fs::create_hard_link(first, game / ("font" + std::to_string(i) + extension));
+}
+
+// The one report of what the bounds left out, as the player shows it.
+std::string LeftOut(int files, long long faces) {
+    return FormatString(EnglishMessage(kFontsLeftOut).c_str(), files, kMaxPrivateFontFiles, faces,
+                        kMaxPrivateFontFaces);
+}
+
+// The player's run on `game`, a result game, to its end.
+PlayerRun RunResultGame(const TempFolder& game, const PlayerOptions& options = {}) {
+    EXPECT_TRUE(WriteGame(game.path().string(), ResultGame({}, "done")));
+    return RunToTheEnd(game.path(), options, 0);
+}
+
+// A collection that lists one face of IPA Gothic a million times, in the game folder: only the
+// bound's faces are read, so the game starts and runs in about the processor time and memory of
+// one whose collection lists the bound's faces, and says once what was left out. Reading every
+// face took minutes and 460 MB.
+TEST(GameFontBounds, AMillionFaceCollectionIsReadOnlyToItsBound) {
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only: reading every face took minutes
+    PlayerRun runs[2];
+    for (uint32_t faces : {uint32_t{kMaxPrivateFontFaces}, kMillion}) {
+        SCOPED_TRACE(faces);
+        TempFolder game;
+        WriteOneFaceCollection(game.path() / "many.ttc", IpaGothic(), faces);
+        PlayerRun& run = runs[faces == kMillion];
+        run = RunResultGame(game, options);
+        RecordProperty("cpuSeconds, " + std::to_string(faces) + " faces", std::to_string(run.cpuSeconds));
+        RecordProperty("peakMemoryMiB, " + std::to_string(faces) + " faces", std::to_string(run.peakMemoryMiB));
+        EXPECT_EQ(ReadResult(game.path()), "done");
+        const std::string report = LeftOut(0, faces - kMaxPrivateFontFaces);
+        EXPECT_EQ(CountOccurrences(run.standardError, report), faces == kMillion ? 1 : 0) << run.standardError;
+    }
+    EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds * kTimeMargin);
+    EXPECT_LT(runs[1].peakMemoryMiB, runs[0].peakMemoryMiB + kMemoryMarginMiB);
+}
+
+// A SIGTERM (here pending from the player's first instruction) is seen between font files: a
+// game folder that holds as many million-face collections as the player reads starts no
+// slower than one without them, and ends in order.
+TEST(GameFontBounds, ACloseEndsTheFontsAtOnce) {
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    options.prepareChild = [] {
+        sigset_t terminate;
+        sigemptyset(&terminate);
+        sigaddset(&terminate, SIGTERM);
+        sigprocmask(SIG_BLOCK, &terminate, nullptr);
+        raise(SIGTERM);
+    };
+    TempFolder plain;
+    const PlayerRun baseline = RunResultGame(plain, options);
+    TempFolder game;
+    WriteOneFaceCollection(game.path() / "many.ttc", IpaGothic(), kMillion);
+    LinkCopies(game.path(), game.path() / "many.ttc", kMaxPrivateFontFiles, ".ttc");
+    const PlayerRun run = RunResultGame(game, options);
+    RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_EQ(ReadResult(game.path()), "");
+    EXPECT_NE(ReadFileText(game.path() / "Game.ini").find("Start=0"), std::string::npos);
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kTimeMargin + kOneFaceSeconds);
+}
+
+// Whether a process of ours holds `file` open (the player, once it reads the font).
+bool SomeProcessHolds(const fs::path& file) {
+    std::error_code error;
+    for (const auto& process : fs::directory_iterator("/proc", error)) {
+        for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
+            if (fs::read_symlink(fd.path(), error) == file) return true;
+        }
+    }
+    return false;
+}
+
+// The window is closed (SIGTERM) once the player has opened a collection that lists one face a
+// million times, or, without it, once the start has marked itself in Game.ini: the faces, a few
+// seconds' work even within the bound, stop at the close, and the player spends after it about
+// what the same game without the font spends.
+TEST(GameFontBounds, ACloseDuringTheFacesEndsTheStart) {
+    double afterClose[2] = {0, 0};
+    for (bool font : {false, true}) {
+        SCOPED_TRACE(font);
+        TempFolder game;
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({}, "done")));
+        const fs::path collection = game.path() / "many.ttc";
+        if (font) WriteOneFaceCollection(collection, IpaGothic(), kMillion);
+        PlayerOptions options;
+        options.timeoutSeconds = 600;  // a guard against a hang only
+        const fs::path ini = game.path() / "Game.ini";
+        options.closeWhen = [font, collection, ini](const std::string&) {
+            return font ? SomeProcessHolds(collection) : ReadFileText(ini).find("Start=1") != std::string::npos;
+        };
+        const PlayerRun run = RunPlayer(game.path(), options);
+        EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+        afterClose[font] = run.cpuSeconds - run.cpuSecondsAtClose;
+        RecordProperty(std::string("cpuSecondsAfterClose, font ") + (font ? "1" : "0"),
+                       std::to_string(afterClose[font]));
+    }
+    EXPECT_LT(afterClose[1], afterClose[0] * kTimeMargin + kOneFaceSeconds);
+}
+
+// 1,100 font files under the usual limit of 1,024 open files: the player keeps only the
+// bound's descriptors, so the game starts and runs, and the report names the fonts left out.
+// Each font kept its descriptor, and the start failed for want of them, blaming Game.ini.
+TEST(GameFontBounds, MoreFontFilesThanOpenFilesStillStart) {
+    constexpr int kFiles = 1100;
+    TempFolder game;
+    const fs::path first = game.path() / "first.ttf";
+    fs::copy_file(kMonospacedFont, first);
+    LinkCopies(game.path(), first, kFiles - 1, ".ttf");
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    options.prepareChild = [] {
+        const rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    const PlayerRun run = RunResultGame(game, options);
+    EXPECT_EQ(ReadResult(game.path()), "done") << run.standardError.substr(0, 4000);
+    EXPECT_EQ(CountOccurrences(run.standardError, LeftOut(kFiles - kMaxPrivateFontFiles, 0)), 1)
+        << run.standardError.substr(0, 4000);
+}
+
+}  // namespace
