@@ -8,5 +8,5 @@ struct MessageEntry {
     const wchar_t* english;
 };
 
-inline constexpr std::size_t MessageCount = 744;
+inline constexpr std::size_t MessageCount = 746;
 extern const MessageEntry MessageTable[MessageCount];
