@@ -41,6 +41,7 @@ class WindowTitle : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
+        SetWindowTitle("");  // the platform keeps a title from window to window
         g_GameInfo.SetDefaults();
         g_GameInfo.Texts[0] = "Quest";
         g_CoreState.runtime = Game_Runtime();
