@@ -3,7 +3,7 @@
 #include <string>
 
 // Writes the whole debug text with CR LF line ends into the game folder's "DebugLog.txt",
-// opens it with the desktop's program and reports it saved; a failed write reports only the
+// opens it with the desktop's program and shows it saved; a failed write reports only the
 // failure.
 void SaveDebugLog();
 

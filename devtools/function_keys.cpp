@@ -34,6 +34,7 @@
 #include "devtools/info_overlay.h"
 #include "devtools/map_reload.h"
 #include "devtools/picture_detail_list.h"
+#include "devtools/saved_notice.h"
 #include "devtools/variable_viewer.h"
 
 FunctionKeyPorts g_FunctionKeyPorts;
@@ -161,56 +162,6 @@ bool ScreenshotAsked() {
            (IsKeyHeld(kKeyPrintScreen) && g_CoreState.inputState.keyEnabled[kKeyPrintScreen] != 0);
 }
 
-// Both message steps run; the second one's answer counts.
-bool WindowClosing() {
-    ProcessMessages();
-    if (ProcessMessages() == 0) return false;
-    g_CoreState.runtime.commandCounter = kFrameCommandBudget;
-    g_CoreState.runtime.request.Quit();
-    return true;
-}
-
-void DrawScreenshotNotice(const std::string& fileName) {
-    const int font = CreateFontHandle("", 12, -1, 0);
-    const std::string message = TranslateMessageUtf8(L"スクリーンショットを撮影しました");
-    const int w1 = GetStringWidth(message, font), w2 = GetStringWidth(fileName, font);
-    const int scale = std::max(1, g_ScreenScale);
-    const int h = g_ScreenHeight / scale;
-    SetDrawBlendMode(BlendMode::Alpha, 180);
-    DrawBox(0, static_cast<int>(h * 0.4 * scale), g_ScreenWidth / scale * scale, static_cast<int>(h * 0.6 * scale),
-            0x005A00, true);
-    SetDrawBlendMode(BlendMode::None, 255);
-    const int shift = g_TileSize == 16 ? (scale == 1 ? -10 : (scale == 2 ? -20 : 0)) : 0;
-    const int centre = g_ScreenWidth / scale / 2 * scale;
-    DrawString(centre - w1 / 2, shift + static_cast<int>(h / 2.1) * scale, message, 0xFFFFFF, font, 0);
-    DrawString(centre - w2 / 2, shift + static_cast<int>(h / 1.9) * scale, fileName, 0xFFFFFF, font, 0);
-    if (font != -1) DeleteFontHandle(font);
-    PresentScreen();
-}
-
-void WaitAfterScreenshot() {
-    if (WindowClosing()) return;
-    // Headless nobody can answer: the notice stays until the next frame.
-    if (IsHeadless()) {
-        g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
-        return;
-    }
-    for (;;) {
-        UpdateInput();
-        if (g_CoreState.inputState.f12Held != 0 || g_CoreState.inputState.f11Held != 0) {
-            HandleFunctionKeys();
-            return;
-        }
-        if (g_CoreState.inputState.decidePressed != 0 || g_CoreState.inputState.escapePressed != 0 ||
-            g_CoreState.inputState.mouseLeftPressed != 0 || g_CoreState.inputState.mouseRightPressed != 0) {
-            g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
-            return;
-        }
-        WaitMilliseconds(16);
-        if (WindowClosing()) return;
-    }
-}
-
 }  // namespace
 
 void SetFramedWindowRate(double rate) {
@@ -284,8 +235,9 @@ bool TakeScreenshot() {
         g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
         return false;
     }
-    DrawScreenshotNotice(fileName);
-    WaitAfterScreenshot();
+    // The title shows the wait: once answered, the next frame rebuilds it.
+    if (ShowSavedNotice(TranslateMessageUtf8(L"スクリーンショットを撮影しました"), fileName))
+        g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
     return true;
 }
 

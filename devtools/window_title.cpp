@@ -102,6 +102,27 @@ void BuildPlayerTitle() {
     s.lastTitleRates[2] = skip;
 }
 
+// The countdown's text. In test play F11 alone reloads the edited data, so the hint names the
+// key that does switch to full screen there; English counts one second in the singular.
+std::string SizeNoticeText(int seconds) {
+    if (g_IsTestPlay != 0) {
+        if (seconds == 1)
+            return TranslateMessageUtf8(
+                L"画面が停止した場合は「F4:元サイズ」か「Shift+F11：全画面化」を押してプレイを続けてください。[消去まで 1 秒]");
+        return FormatString(
+            TranslateMessageUtf8(
+                L"画面が停止した場合は「F4:元サイズ」か「Shift+F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]"),
+            seconds);
+    }
+    if (seconds == 1)
+        return TranslateMessageUtf8(
+            L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで 1 秒]");
+    return FormatString(
+        TranslateMessageUtf8(
+            L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]"),
+        seconds);
+}
+
 // The countdown after a change of the window size. True while it holds the rest of the call.
 bool SizeNoticeHolds() {
     WindowTitleState& s = g_WindowTitle;
@@ -120,15 +141,7 @@ bool SizeNoticeHolds() {
         const int seconds = (s.noticeDeadline - now) / 1000;
         if (seconds != s.noticeSecondsShown) {
             s.noticeSecondsShown = seconds;
-            // English counts one second in the singular.
-            SetTitle(
-                seconds == 1
-                    ? std::string(TranslateMessageUtf8(
-                          L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで 1 秒]"))
-                    : FormatString(
-                          TranslateMessageUtf8(
-                              L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]"),
-                          seconds));
+            SetTitle(SizeNoticeText(seconds));
         }
         if (s.noticeSecondsShown >= 1) return true;
         s.lastTitleMode = -1;

@@ -1,14 +1,39 @@
 #include "game/program_arguments.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <set>
+#include <string_view>
 #include <utility>
 
 namespace {
 
+constexpr const char* kNoSuchFolder = "no such folder";
+
+constexpr const char* kGameTokens[] = {"Test_Of_Main", "-f", "Use_Debug_Window"};
+
 bool IsGameToken(const std::string& argument) {
-    return argument == "Test_Of_Main" || argument == "-f" || argument == "Use_Debug_Window";
+    return std::ranges::find(kGameTokens, argument) != std::end(kGameTokens);
+}
+
+// The game's token that `argument` spells in another letter case; empty when none: the game
+// compares its tokens exactly, so such an argument would be taken for a folder.
+std::string TokenMeant(const std::string& argument) {
+    const auto sameLetters = [&](std::string_view token) {
+        return std::ranges::equal(argument, token, [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
+    };
+    for (const char* token : kGameTokens)
+        if (sameLetters(token)) return token;
+    return std::string();
+}
+
+std::string MistypedTokenError(const std::string& argument, const std::string& token) {
+    return "\"" + argument + "\": did you mean \"" + token + "\"? The tokens are written in that letter case";
 }
 
 ProgramArguments Refused(std::string error) {
@@ -21,6 +46,7 @@ ProgramArguments Refused(std::string error) {
 // What an argument after the game folder (or in its place) that is none of the game's tokens
 // means to the user: an option we do not know, or a folder where none can stand.
 std::string StrayArgumentError(const std::string& argument, bool folderGiven) {
+    if (const std::string token = TokenMeant(argument); !token.empty()) return MistypedTokenError(argument, token);
     if (argument.starts_with("-")) return "unknown option \"" + argument + "\"";
     if (folderGiven) return "\"" + argument + "\": a second game folder; only one can be given";
     return "\"" + argument + "\": the game folder comes before the other arguments";
@@ -53,8 +79,12 @@ ProgramArguments ReadProgramArguments(int argc, const char* const* argv) {
         if (std::string(argv[1]).starts_with("-")) return Refused(StrayArgumentError(argv[1], false));
         result.gameFolder = argv[1];
         firstToken = 2;
-        if (std::string fault = NamedFolderFault(result.gameFolder); !fault.empty())
+        if (std::string fault = NamedFolderFault(result.gameFolder); !fault.empty()) {
+            // No folder of that name: a token typed in another case is what the user meant.
+            const std::string token = TokenMeant(result.gameFolder);
+            if (fault == kNoSuchFolder && !token.empty()) return Refused(MistypedTokenError(result.gameFolder, token));
             return Refused("\"" + result.gameFolder + "\": " + fault);
+        }
     }
     std::set<std::string> seen;
     for (int i = firstToken; i < argc; ++i) {
@@ -78,7 +108,7 @@ std::string NamedFolderFault(const std::string& path) {
     const std::filesystem::file_status status = std::filesystem::status(path, ec);
     if (ec && ec != std::errc::no_such_file_or_directory) return "cannot be read: " + ec.message();
     if (std::filesystem::is_directory(status)) return std::string();
-    return std::filesystem::exists(status) ? "not a folder" : "no such folder";
+    return std::filesystem::exists(status) ? "not a folder" : kNoSuchFolder;
 }
 
 void ReportRefusedStart(const std::string& error) {

@@ -19,7 +19,8 @@ struct ProgramArguments {
 // A first argument that is none of the game's tokens names the game folder, which must exist.
 // "--help", "-h" and "--version" anywhere (but as the folder after "-f") ask for the usage or the
 // version. Any other option, a folder anywhere but first, a token given twice and "-f" without a
-// folder are refused.
+// folder are refused; an argument that spells a token in another letter case (and names no folder,
+// when first) is refused with the token meant.
 ProgramArguments ReadProgramArguments(int argc, const char* const* argv);
 // Why a folder the user named is none: "cannot be read: " and the system's reason, "not a folder"
 // or "no such folder"; empty when it is a folder (whether it can be listed is not asked here).

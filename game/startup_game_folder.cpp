@@ -74,15 +74,34 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
+// The "-f" folder as its report names it. A relative name is read from the game folder, not from
+// where the user typed it: the report says so and names the folder looked for, in the user's terms.
+struct NamedDataShown {
+    std::string subject;  // "-f" and the name as given, with where it was looked for
+    std::string folder;   // the folder looked for, without its trailing "/"
+};
+
+NamedDataShown ShowNamedData(const std::string& namedGameFolder, const std::string& namedDataFolder) {
+    NamedDataShown shown{"-f " + Quoted(namedDataFolder), WithoutTrailingSlashes(namedDataFolder)};
+    if (namedDataFolder.front() == '/') return shown;
+    if (namedGameFolder.empty()) {
+        shown.subject += ", read from the game folder (the current folder)";
+        return shown;
+    }
+    shown.folder = (std::filesystem::path(namedGameFolder) / shown.folder).string();
+    shown.subject += ", read from the game folder as " + Quoted(shown.folder);
+    return shown;
+}
+
 }  // namespace
 
 bool GameDataRefused(const std::string& namedGameFolder, const std::string& namedDataFolder) {
     if (!namedDataFolder.empty()) {
         const std::string data = WithoutTrailingSlashes(g_DataPath);
-        const DataPlace named{data, data + g_ArchiveExtension, namedDataFolder,
-                              WithoutTrailingSlashes(namedDataFolder) + g_ArchiveExtension, true};
+        const NamedDataShown shown = ShowNamedData(namedGameFolder, namedDataFolder);
+        const DataPlace named{data, data + g_ArchiveExtension, shown.folder, shown.folder + g_ArchiveExtension, true};
         if (const std::string why = DataPlaceFault(named); !why.empty()) {
-            ReportRefusedStart("-f " + Quoted(namedDataFolder) + ": " + why);
+            ReportRefusedStart(shown.subject + ": " + why);
             return true;
         }
     }

@@ -11,7 +11,8 @@ std::string DataFolderNameFromGameFolder(const std::string& named);
 // it) or else the game's "Data/", can neither be read as a folder nor has its whole-data archive
 // beside it (a "-f" folder must be a folder when it exists, and a link at its archive is not
 // followed). A refusal is reported on the terminal, naming the folder as the user gave it
-// (`namedGameFolder`; empty: the current folder).
+// (`namedGameFolder`; empty: the current folder), and a relative "-f" name with the folder looked
+// for inside the game folder.
 bool GameDataRefused(const std::string& namedGameFolder, const std::string& namedDataFolder);
 // After the archive settings: the reason why the data holds no basic data file ("Game.dat" in
 // "BasicData/", as a file or in an archive, or beside the game); empty when it does.

@@ -749,6 +749,8 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"%s は動画のフレームの大きさ %dx%d が上限の一辺 %d ピクセルを超えるため、読み込みませんでした。", L"%s was not loaded: its movie frame of %dx%d pixels is past the limit of %d pixels a side."},
     {L"ピクチャのメモリが上限の %d MB を超えるため、表示・コピーを行いませんでした", L"The pictures would pass their memory limit of %d MB; the show or copy was not done."},
     {L"画面が停止した場合は「F4:元サイズ」か「F11：全画面化」を押してプレイを続けてください。[消去まで 1 秒]", L"If the screen stops, press \"F4: original size\" or \"F11: full screen\" to go on playing. [1 second until cleared]"},
+    {L"画面が停止した場合は「F4:元サイズ」か「Shift+F11：全画面化」を押してプレイを続けてください。[消去まで %d 秒]", L"If the screen stops, press \"F4: original size\" or \"Shift+F11: full screen\" to go on playing. [%d seconds until cleared]"},
+    {L"画面が停止した場合は「F4:元サイズ」か「Shift+F11：全画面化」を押してプレイを続けてください。[消去まで 1 秒]", L"If the screen stops, press \"F4: original size\" or \"Shift+F11: full screen\" to go on playing. [1 second until cleared]"},
     {L"OpenGL で描画します\n", L"Drawing with OpenGL\n"},
     {L"ソフトウェアで描画します：%s\n", L"Drawing in software: %s\n"},
     {L"ソフトウェアで描画します：SoftModeFlag が 1 です\n", L"Drawing in software: SoftModeFlag is 1\n"},

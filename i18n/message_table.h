@@ -8,5 +8,5 @@ struct MessageEntry {
     const wchar_t* english;
 };
 
-inline constexpr std::size_t MessageCount = 751;
+inline constexpr std::size_t MessageCount = 753;
 extern const MessageEntry MessageTable[MessageCount];

@@ -240,8 +240,11 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     g_DebugText = std::string(3000, 'x') +
                   "\r\nC:\x01\x02\x01"
                   "dir\nlast";
-    // The notice is the game's own report, shown while the game runs.
+    // The notice is shown over the game screen while the game runs.
     g_CoreState.runtime.request.scene = SceneState::Run;
+    ClearDrawTarget(0x5CAD4B);
+    const std::vector<uint32_t> gameScreen = GetImagePixels(GetBackScreen());
+    const std::string debugText = g_DebugText;
     testing::internal::CaptureStderr();
     // A click beside the button does nothing.
     ASSERT_TRUE(InjectSideWindowClick(kDebugSaveButtonBox.x1 - 3, kDebugSaveButtonBox.y1 + 5));
@@ -258,13 +261,14 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     g_ExeFolder = savedExeFolder;
     EXPECT_EQ(ReadFileText(folder.path() / "DebugLog.txt"), std::string(3000, 'x') + "\r\nC:\\dir\r\nlast");
     EXPECT_EQ(ReadFileText(outside.path() / "diary.txt"), "private");
-    const std::string report = ReadFileText(folder.path() / "Game_ErrorLog.txt");
-    EXPECT_NE(report.find(TranslateMessageUtf8(L"デバッグウィンドウの内容をDebugLog.txtにセーブしました")),
-              std::string::npos)
-        << report;
+    // A saved log is no error: shown as saved, neither logged as an error nor placed in the events.
+    ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(GetBackScreen(), "devtools/reference/debug_log_saved.png"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Game_ErrorLog.txt"));
+    EXPECT_EQ(g_DebugText, debugText);
     EXPECT_FALSE(PlatformScreenSettings().keepRunningInactive) << "the game's own setting is back";
 
     // An unwritable log is reported as such, never as saved.
+    ClearDrawTarget(0x5CAD4B);
     TempFolder blocked;
     std::filesystem::create_directory(blocked.path() / "DebugLog.txt");
     g_ExeFolder = blocked.path().string() + "/";
@@ -274,7 +278,7 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     const std::string failed = testing::internal::GetCapturedStderr();
     g_ExeFolder = savedExeFolder;
     EXPECT_NE(failed.find(TranslateMessageUtf8(L"書き込みエラー")), std::string::npos) << failed;
-    EXPECT_FALSE(std::filesystem::exists(blocked.path() / "Game_ErrorLog.txt")) << "no report of a saved log";
+    EXPECT_EQ(GetImagePixels(GetBackScreen()), gameScreen) << "no notice of a saved log";
     g_CoreState.runtime.request.scene = SceneState::Reset;
 }
 

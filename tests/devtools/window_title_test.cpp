@@ -41,6 +41,7 @@ class WindowTitle : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartTestWindow());
+        SetWindowTitle("");  // the platform keeps a title from window to window
         g_GameInfo.SetDefaults();
         g_GameInfo.Texts[0] = "Quest";
         g_CoreState.runtime = Game_Runtime();
@@ -235,6 +236,36 @@ TEST_F(WindowTitle, SizeNoticeCountsDownThenGivesTheTitleBack) {
     EXPECT_EQ(GetWindowTitle(), english + "[2 seconds until cleared]");
     Frame(1000);
     EXPECT_EQ(GetWindowTitle(), english + "[1 second until cleared]");
+}
+
+// In test play F11 alone reloads the edited data: the notice names Shift+F11 for the full screen.
+TEST_F(WindowTitle, SizeNoticeInTestPlayNamesShiftF11) {
+    g_IsTestPlay = 1;
+    g_CoreState.runtime.windowTitleMode = 1;
+    Frame();
+    const struct {
+        int language;
+        std::string three, one;
+    } cases[] = {
+        {0,
+         "画面が停止した場合は「F4:元サイズ」か「Shift+F11：全画面化」を押してプレイを続けてください。[消去まで 3 秒]",
+         "画面が停止した場合は「F4:元サイズ」か「Shift+F11：全画面化」を押してプレイを続けてください。[消去まで 1 秒]"},
+        {1,
+         "If the screen stops, press \"F4: original size\" or \"Shift+F11: full screen\" to go on playing. [3 seconds "
+         "until cleared]",
+         "If the screen stops, press \"F4: original size\" or \"Shift+F11: full screen\" to go on playing. [1 second "
+         "until cleared]"},
+    };
+    double rate = 1.0;
+    for (const auto& c : cases) {
+        g_UiLanguage = c.language;
+        SetWindowSizeRate(++rate);
+        Frame();
+        EXPECT_EQ(GetWindowTitle(), c.three);
+        Frame(2000);
+        EXPECT_EQ(GetWindowTitle(), c.one);
+        Frame(2000);
+    }
 }
 
 TEST_F(WindowTitle, NoticeHoldsTheReplayClockAndOverlayBack) {

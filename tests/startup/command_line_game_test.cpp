@@ -9,6 +9,7 @@
 #include "interpreter/command_codes.h"
 #include "tools/gamedata/game_writer.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/restarted_result.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
@@ -33,6 +34,27 @@ TEST(CommandLineGame, DataFolderWithABlankOrALongNameIsPlayed) {
         RunToTheEnd(game.path(), options, 0);
         EXPECT_EQ(ReadResult(game.path()), "played") << named;
     }
+}
+
+// A game started on a relative folder name restarts on the same name from the same folder; the
+// restarted player is waited for to its end, not only to its first result: it writes "early",
+// waits a second and ends with its last result.
+TEST(CommandLineGame, RestartOnARelativeFolderNameIsWaitedFor) {
+    TempFolder here;
+    const fs::path game = here.path() / "game";
+    const int32_t firstRun = 3000001;  // string variable 1 equals the text
+    ASSERT_TRUE(WriteGame(game.string(), ResultGame({ReadFileIntoString(1, "runs.txt"), SetStringVariable(2, "\\s[1]+"),
+                                                     WriteStringToFile(2, "runs.txt"),
+                                                     Code(kCodeStringCondition, {1, firstRun}, 0, {"<NoFile>"}),
+                                                     Code(kCodeCase, {1}, 0), Code(kCodeSystemOperation, {14}, 1),
+                                                     Code(kCodeBranchEnd, {}, 0), SetStringVariable(3, "early"),
+                                                     WriteStringToFile(3, kResultFile), Wait(60)},
+                                                    "\\s[2]")));
+    PlayerOptions options;
+    options.currentFolder = here.path();
+    options.tokens = {"game"};
+    RunToTheEnd({}, options, 0);
+    EXPECT_EQ(RestartedResult(game), "<NoFile>++");
 }
 
 // The log line that says how the game draws is in the interface language in force then: the

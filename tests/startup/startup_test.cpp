@@ -113,7 +113,9 @@ TEST(Startup, DataFolderNamedByTokenIsUsed) {
     options.tokens = {"-f", "Other"};
     PlayerRun run = RunPlayer(game.path(), options);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.standardError, Refusal("-f \"Other\": no such folder nor \"Other.zant\" archive"));
+    const std::string other = (game.path() / "Other").string();
+    EXPECT_EQ(run.standardError, Refusal("-f \"Other\", read from the game folder as \"" + other +
+                                         "\": no such folder nor \"" + other + ".zant\" archive"));
 }
 
 // The command line as a Linux user meets it, run from a folder that holds a file, folders that
@@ -153,13 +155,33 @@ TEST(Startup, CommandLineAnswersAndRefusesAsOnLinux) {
         {{"game", "Test_Of_Main", "-x"}, 1, "", Refusal("unknown option \"-x\"")},
         {{"game", "empty"}, 1, "", Refusal("\"empty\": a second game folder; only one can be given")},
         {{"Test_Of_Main", "game"}, 1, "", Refusal("\"game\": the game folder comes before the other arguments")},
-        {{"game", "test_of_main"}, 1, "", Refusal("\"test_of_main\": a second game folder; only one can be given")},
+    };
+    for (const CommandCase& c : cases) ExpectCommandLine(here.path(), c);
+}
+
+// A token typed in another letter case is named with the token meant, wherever it stands; a
+// folder of that name is still a folder.
+TEST(Startup, TokenInAnotherLetterCaseIsNamedWithTheOneMeant) {
+    TempFolder here;
+    ASSERT_TRUE(WriteGame((here.path() / "game").string(), GameDescription()));
+    std::filesystem::create_directory(here.path() / "use_debug_window");
+    auto meant = [](const std::string& typed, const std::string& token) {
+        return Refusal("\"" + typed + "\": did you mean \"" + token + "\"? The tokens are written in that letter case");
+    };
+    const CommandCase cases[] = {
+        {{"game", "Test_of_main"}, 1, "", meant("Test_of_main", "Test_Of_Main")},
+        {{"game", "test_of_main"}, 1, "", meant("test_of_main", "Test_Of_Main")},
+        {{"game", "Test_Of_Main", "USE_DEBUG_WINDOW"}, 1, "", meant("USE_DEBUG_WINDOW", "Use_Debug_Window")},
+        {{"game", "-F", "Data"}, 1, "", meant("-F", "-f")},
+        {{"TEST_OF_MAIN", "game"}, 1, "", meant("TEST_OF_MAIN", "Test_Of_Main")},
+        {{"use_debug_window"}, 1, "", Refusal("\"use_debug_window\": " + kNoDataFolder)},
     };
     for (const CommandCase& c : cases) ExpectCommandLine(here.path(), c);
 }
 
 // The data folder named with "-f", relative to the game folder or absolute: each fault is named as
-// it is, in one report with exit status 1 and nothing written; a folder that serves is played.
+// it is, a relative name with where it was looked for, in one report with exit status 1 and
+// nothing written; a folder that serves is played.
 // The whole-data archive beside it is read only as a file: a link there, which could reach any
 // neighbour of the data folder (here a packed game of its own), is not followed.
 TEST(Startup, DataFolderNamedWithDashFIsPlayedOrItsFaultNamed) {
@@ -186,11 +208,29 @@ TEST(Startup, DataFolderNamedWithDashFIsPlayedOrItsFaultNamed) {
         {{"game", "-f", absolute}, 0, "", "", "shared"},
         {{"game", "-f", absolute + "/"}, 0, "", "", "shared"},
         {{"game", "-f", "../linked/Data"}, 0, "", "", "folder"},
-        {{"game", "-f", "../afile.txt"}, 1, "", Refusal("-f \"../afile.txt\": not a folder"), ""},
+        {{"game", "-f", "../afile.txt"},
+         1,
+         "",
+         Refusal("-f \"../afile.txt\", read from the game folder as \"game/../afile.txt\": not a folder"),
+         ""},
+        // Typed from the folder that holds both: the data is looked for inside the game folder.
+        {{"game", "-f", "shared/Data"},
+         1,
+         "",
+         Refusal("-f \"shared/Data\", read from the game folder as \"game/shared/Data\": no such folder nor "
+                 "\"game/shared/Data.zant\" archive"),
+         ""},
+        {{"game/", "-f", "shared/Data/"},
+         1,
+         "",
+         Refusal("-f \"shared/Data/\", read from the game folder as \"game/shared/Data\": no such folder nor "
+                 "\"game/shared/Data.zant\" archive"),
+         ""},
         {{"game", "-f", "../nowhere/Data"},
          1,
          "",
-         Refusal("-f \"../nowhere/Data\": no such folder nor \"../nowhere/Data.zant\" archive"),
+         Refusal("-f \"../nowhere/Data\", read from the game folder as \"game/../nowhere/Data\": no such folder nor "
+                 "\"game/../nowhere/Data.zant\" archive"),
          ""},
         {{"game", "-f", (here.path() / "nowhere").string()},
          1,
@@ -201,7 +241,14 @@ TEST(Startup, DataFolderNamedWithDashFIsPlayedOrItsFaultNamed) {
         {{"game", "-f", "../pkg/Data"},
          1,
          "",
-         Refusal("-f \"../pkg/Data\": no such folder, and \"../pkg/Data.zant\" is a link, which is not followed"),
+         Refusal("-f \"../pkg/Data\", read from the game folder as \"game/../pkg/Data\": no such folder, and "
+                 "\"game/../pkg/Data.zant\" is a link, which is not followed"),
+         ""},
+        {{"-f", "nowhere"},
+         1,
+         "",
+         Refusal("-f \"nowhere\", read from the game folder (the current folder): no such folder nor "
+                 "\"nowhere.zant\" archive"),
          ""},
         {{"game", "-f"}, 1, "", Refusal("-f needs a folder"), ""},
         {{"game", "Test_Of_Main", "-f", ""}, 1, "", Refusal("-f needs a folder"), ""},
@@ -238,8 +285,11 @@ TEST(Startup, UnreadableFolderIsNamedWithTheSystemsReason) {
         {{"locked"}, Refusal("\"locked\": cannot be read: " + denied)},
         {{"lockeddata"}, Refusal("\"lockeddata\": \"Data/\" cannot be read: " + denied)},
         {{"locked/game"}, Refusal("\"locked/game\": cannot be read: " + denied)},
-        {{"lockeddata", "-f", "Data"}, Refusal("-f \"Data\": cannot be read: " + denied)},
-        {{"lockeddata", "-f", "../locked/Data"}, Refusal("-f \"../locked/Data\": cannot be read: " + denied)},
+        {{"lockeddata", "-f", "Data"},
+         Refusal("-f \"Data\", read from the game folder as \"lockeddata/Data\": cannot be read: " + denied)},
+        {{"lockeddata", "-f", "../locked/Data"},
+         Refusal("-f \"../locked/Data\", read from the game folder as \"lockeddata/../locked/Data\": cannot be read: " +
+                 denied)},
     };
     for (const auto& c : cases) {
         options.tokens = c.arguments;

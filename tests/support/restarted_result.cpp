@@ -29,18 +29,27 @@ std::vector<std::string> Arguments(const fs::path& process) {
     return arguments;
 }
 
-// Whether a player runs on `folder` (canonical): the player starts itself again with the game
-// folder as its first argument, canonical and ending in "/".
+// The game folder a player runs on: its first argument, unless that is one of the game's tokens,
+// read from the player's current folder, as the player reads it (a restart passes its arguments
+// as received and keeps the current folder). Empty when the process has gone.
+fs::path GameFolderOf(const fs::path& process, const std::vector<std::string>& arguments) {
+    std::error_code error;
+    const fs::path current = fs::read_symlink(process / "cwd", error);
+    if (error) return fs::path();
+    const bool folderGiven = arguments.size() >= 2 && arguments[1] != "Test_Of_Main" && arguments[1] != "-f" &&
+                             arguments[1] != "Use_Debug_Window";
+    return folderGiven ? current / arguments[1] : current;
+}
+
+// Whether a player runs on `folder`, however its game folder was named.
 bool PlayerRunsOn(const fs::path& folder) {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
         const std::vector<std::string> arguments = Arguments(entry.path());
-        if (arguments.size() < 2 || fs::path(arguments[0]).filename() != fs::path(ZANT_PLAYER_PATH).filename()) {
-            continue;
-        }
-        std::string named = arguments[1];
-        while (named.size() > 1 && named.back() == '/') named.pop_back();
-        if (named == folder.string()) return true;
+        if (arguments.empty() || fs::path(arguments[0]).filename() != fs::path(ZANT_PLAYER_PATH).filename()) continue;
+        const fs::path game = GameFolderOf(entry.path(), arguments);
+        std::error_code unreadable;
+        if (!game.empty() && fs::equivalent(game, folder, unreadable)) return true;
     }
     return false;
 }
@@ -52,8 +61,6 @@ std::string RestartedResult(const fs::path& game) {
     if (!WaitUntil([&] { return !(result = ReadResult(game)).empty(); }, "the restarted player's result", 50)) {
         return "";
     }
-    std::error_code error;
-    const fs::path folder = fs::canonical(game, error);
-    WaitUntil([&] { return !PlayerRunsOn(folder); }, "the restarted player", 50);
+    WaitUntil([&] { return !PlayerRunsOn(game); }, "the restarted player", 50);
     return ReadResult(game);
 }
