@@ -12,12 +12,19 @@ constexpr int32_t kSlot = 1;
 constexpr int32_t kResumeChecked = 1600000;  // the resume event's first: the start has looked for a record
 constexpr int32_t kResumeFound = 1600001;    // its second: save 1 exists
 constexpr int32_t kFairyFound = 1100001;     // the fairy's second: save 1 exists
+constexpr int32_t kFairyStamp = 1100002;     // its third: the record's stamp, read back after a save
 constexpr int32_t kSavedFlag = 9000024;      // a save's own flag: 1 when it was written
 // Normal variable 90, kept in the record: 1 asks the next start to begin anew instead of resuming.
 constexpr int32_t kStartOver = 2000090;
 constexpr int32_t kStartOverAsked = 1600002;  // the resume event's third: what the record asks
+// Normal variable 91, kept in the record: a count that each save raises by one. A save that did
+// not reach the disk reads back the count of the record before it (or none).
+constexpr int32_t kRecordStamp = 2000091;
+// Normal variable 92: 1 in the record only on its way to a load, so the loaded game says so.
+constexpr int32_t kJustLoaded = 2000092;
 constexpr uint8_t kAutorunWhenEqual = 0x21;
-constexpr int32_t kEqual = 2;
+enum Comparison { kEqual = 2, kNotEqual = 5 };
+enum Calculation { kAdd = 0 };
 
 EventCommand Say(const std::string& text, int indent = 0) {
     return MakeCommand({kMessage}, {text}, static_cast<int8_t>(indent));
@@ -29,28 +36,54 @@ EventCommand At(std::vector<int32_t> args, int indent) {
 EventCommand LookForRecord(int32_t found, int indent) {
     return At({kReadSaveData, found, kSlot, kSavedFlag, 0}, indent);
 }
-// `if found == value { body }`, the body one indent deeper.
-std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std::vector<EventCommand> body) {
-    std::vector<EventCommand> list = {At({kVariableCondition, 1, found, value, kEqual}, indent),
+// variable = left calculation right; operands of 1,000,000 and above name variables.
+EventCommand Calculate(int32_t variable, int32_t left, Calculation calculation, int32_t right, int indent) {
+    return At({kVariableOperation, variable, left, right, calculation << 12}, indent);
+}
+// `if found comparison value { body }`, the body one indent deeper.
+std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std::vector<EventCommand> body,
+                                   Comparison comparison = kEqual) {
+    std::vector<EventCommand> list = {At({kVariableCondition, 1, found, value, comparison}, indent),
                                       At({kCase, 1}, indent)};
     list.insert(list.end(), body.begin(), body.end());
     list.push_back(At({kBranchEnd}, indent));
     return list;
 }
 
+// Loads save 1, marked so that the loaded game tells the player where they are.
+std::vector<EventCommand> LoadRecord(int indent) {
+    return {At({kWriteSaveData, 1, kSlot, kJustLoaded, 0}, indent), At({kSaveLoad, 1, kSlot}, indent)};
+}
+
+// Saves into save 1 and tells whether the record reached the disk: the save command gives no
+// result, but a save that failed leaves the old file (or none), which is read again, so its stamp
+// is not the one just saved.
+std::vector<EventCommand> SaveRecord() {
+    std::vector<EventCommand> list = {At({kReadSaveData, kFairyStamp, kSlot, kRecordStamp, 0}, 1),
+                                      Calculate(kRecordStamp, kFairyStamp, kAdd, 1, 1), At({kSaveLoad, 0, kSlot}, 1),
+                                      At({kReadSaveData, kFairyStamp, kSlot, kRecordStamp, 0}, 1)};
+    for (const auto& branch :
+         {IfRecord(
+              kFairyStamp, 1, kRecordStamp,
+              {Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.",
+                   2)}),
+          IfRecord(kFairyStamp, 1, kRecordStamp,
+                   {Say("ごめんなさい、記録できなかったわ。\nSorry, I could not record your journey.", 2)}, kNotEqual)})
+        list.insert(list.end(), branch.begin(), branch.end());
+    return list;
+}
+
 MapEventDef RecordFairy() {
     EventPage page;
     page.graphicFile = "CharaChip/fairy.png";
-    page.commands = {
-        Say("旅の記録をつけましょうか？\nShall I record your journey?"),
-        // Four choices; cancel picks the fourth.
-        MakeCommand({kChoices, 4 | (5 << 4)},
-                    {"記録する / Save", "記録から始める / Load", "最初から始める / Start over", "やめる / Never mind"}),
-        MakeCommand({kCase, 2}), At({kSaveLoad, 0, kSlot}, 1),
-        Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.", 1),
-        MakeCommand({kCase, 3}), LookForRecord(kFairyFound, 1)};
+    page.commands = {Say("旅の記録をつけましょうか？\nShall I record your journey?"),
+                     // Four choices; cancel picks the fourth.
+                     MakeCommand({kChoices, 4 | (5 << 4)}, {"記録する / Save", "記録から始める / Load",
+                                                            "最初から始める / Start over", "やめる / Never mind"}),
+                     MakeCommand({kCase, 2})};
     for (const auto& branch :
-         {IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
+         {SaveRecord(), std::vector<EventCommand>{MakeCommand({kCase, 3}), LookForRecord(kFairyFound, 1)},
+          IfRecord(kFairyFound, 1, 1, LoadRecord(2)),
           IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
         std::vector<EventCommand>& commands = page.commands.Edit();
         commands.insert(commands.end(), branch.begin(), branch.end());
@@ -95,11 +128,28 @@ CommonEvent ResumeFromRecord(int32_t index) {
                     {At({kWriteSaveData, 0, kSlot, kStartOver, 0}, 1),
                      At({kVariableOperation, kResumeFound, 0, 0, 0}, 1)}));
     // Two choices; cancel continues.
-    append(IfRecord(kResumeFound, 0, 1,
-                    {Say("旅の記録があります。\nThere is a record of your journey.", 1),
-                     MakeCommand({kChoices, 2 | (2 << 4)}, {"続きから / Continue", "最初から / Start over"}, 1),
-                     At({kCase, 2}, 1), At({kSaveLoad, 1, kSlot}, 2), At({kCase, 3}, 1), At({kBranchEnd}, 1)}));
+    std::vector<EventCommand> ask = {Say("旅の記録があります。\nThere is a record of your journey.", 1),
+                                     MakeCommand({kChoices, 2 | (2 << 4)},
+                                                 {"続きから / Continue", "最初から / Start over"}, 1),
+                                     At({kCase, 2}, 1)};
+    for (const EventCommand& command : LoadRecord(2)) ask.push_back(command);
+    ask.push_back(At({kCase, 3}, 1));
+    ask.push_back(At({kBranchEnd}, 1));
+    append(IfRecord(kResumeFound, 0, 1, ask));
     return resume;
+}
+
+// In a game just loaded from the record: the player is told where they are.
+CommonEvent SayLoaded(int32_t index) {
+    CommonEvent loaded;
+    loaded.index = index;
+    loaded.name = "記録から再開した";
+    loaded.trigger = kAutorunWhenEqual;
+    loaded.conditionVariable = kJustLoaded;
+    loaded.conditionValue = 1;
+    loaded.commands = {Calculate(kJustLoaded, 0, kAdd, 0, 0),
+                       Say("記録したところから始めます。\nYou are back where your journey was recorded.")};
+    return loaded;
 }
 
 }  // namespace
@@ -111,5 +161,6 @@ void AddDemoSaveMenu(GameDescription& game) {
     // the first event is called by number.
     auto& events = game.commonEvents;
     events.insert(events.begin() + std::min<size_t>(events.size(), 2), ResumeFromRecord(0));
+    events.push_back(SayLoaded(0));
     for (size_t i = 0; i < events.size(); ++i) events[i].index = static_cast<int32_t>(i);
 }
