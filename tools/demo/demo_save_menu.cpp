@@ -20,7 +20,8 @@ constexpr int32_t kStartOverAsked = 1600002;  // the resume event's third: what 
 // Normal variable 91, kept in the record: a count that each save raises by one. A save that did
 // not reach the disk reads back the count of the record before it (or none).
 constexpr int32_t kRecordStamp = 2000091;
-// Normal variable 92: 1 in the record only on its way to a load, so the loaded game says so.
+// Normal variable 92: 1 only in the record (set for the save, cleared after it), so the game
+// loaded from it tells the player where they are.
 constexpr int32_t kJustLoaded = 2000092;
 constexpr uint8_t kAutorunWhenEqual = 0x21;
 enum Comparison { kEqual = 2, kNotEqual = 5 };
@@ -50,17 +51,15 @@ std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std
     return list;
 }
 
-// Loads save 1, marked so that the loaded game tells the player where they are.
-std::vector<EventCommand> LoadRecord(int indent) {
-    return {At({kWriteSaveData, 1, kSlot, kJustLoaded, 0}, indent), At({kSaveLoad, 1, kSlot}, indent)};
-}
-
 // Saves into save 1 and tells whether the record reached the disk: the save command gives no
 // result, but a save that failed leaves the old file (or none), which is read again, so its stamp
 // is not the one just saved.
 std::vector<EventCommand> SaveRecord() {
     std::vector<EventCommand> list = {At({kReadSaveData, kFairyStamp, kSlot, kRecordStamp, 0}, 1),
-                                      Calculate(kRecordStamp, kFairyStamp, kAdd, 1, 1), At({kSaveLoad, 0, kSlot}, 1),
+                                      Calculate(kRecordStamp, kFairyStamp, kAdd, 1, 1),
+                                      Calculate(kJustLoaded, 1, kAdd, 0, 1),
+                                      At({kSaveLoad, 0, kSlot}, 1),
+                                      Calculate(kJustLoaded, 0, kAdd, 0, 1),
                                       At({kReadSaveData, kFairyStamp, kSlot, kRecordStamp, 0}, 1)};
     for (const auto& branch :
          {IfRecord(
@@ -83,7 +82,7 @@ MapEventDef RecordFairy() {
                      MakeCommand({kCase, 2})};
     for (const auto& branch :
          {SaveRecord(), std::vector<EventCommand>{MakeCommand({kCase, 3}), LookForRecord(kFairyFound, 1)},
-          IfRecord(kFairyFound, 1, 1, LoadRecord(2)),
+          IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
           IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
         std::vector<EventCommand>& commands = page.commands.Edit();
         commands.insert(commands.end(), branch.begin(), branch.end());
@@ -128,14 +127,10 @@ CommonEvent ResumeFromRecord(int32_t index) {
                     {At({kWriteSaveData, 0, kSlot, kStartOver, 0}, 1),
                      At({kVariableOperation, kResumeFound, 0, 0, 0}, 1)}));
     // Two choices; cancel continues.
-    std::vector<EventCommand> ask = {Say("旅の記録があります。\nThere is a record of your journey.", 1),
-                                     MakeCommand({kChoices, 2 | (2 << 4)},
-                                                 {"続きから / Continue", "最初から / Start over"}, 1),
-                                     At({kCase, 2}, 1)};
-    for (const EventCommand& command : LoadRecord(2)) ask.push_back(command);
-    ask.push_back(At({kCase, 3}, 1));
-    ask.push_back(At({kBranchEnd}, 1));
-    append(IfRecord(kResumeFound, 0, 1, ask));
+    append(IfRecord(kResumeFound, 0, 1,
+                    {Say("旅の記録があります。\nThere is a record of your journey.", 1),
+                     MakeCommand({kChoices, 2 | (2 << 4)}, {"続きから / Continue", "最初から / Start over"}, 1),
+                     At({kCase, 2}, 1), At({kSaveLoad, 1, kSlot}, 2), At({kCase, 3}, 1), At({kBranchEnd}, 1)}));
     return resume;
 }
 
