@@ -321,6 +321,7 @@ protected:
         stilled_.clear();
     }
     Capture Sound() const { return ReadCapture(capture_.file("capture.wav")); }
+    std::string SaveWithTheFairy(const std::string& shot);
 
     TempFolder demo_, capture_;
     std::unique_ptr<InProcessGame> game_;
@@ -913,6 +914,24 @@ TEST_F(DemoTour, ThePotTheBookshelfAndTheEndOfTheRoadEastAnswer) {
     }
 }
 
+// The fairy's answer to her save, from the hero standing before her; the view of it is `shot`.
+std::string DemoTour::SaveWithTheFairy(const std::string& shot) {
+    PlaceHero(kVillage, 11, 8, kSouth);
+    if (HasFatalFailure()) return "";
+    EXPECT_TRUE(Talk()) << "the save fairy answers";
+    const auto answered = [] {
+        const std::string& text = g_CoreState.runtime.message.lastText;
+        return MessageWaitsForKey() &&
+               (text.find("Recorded.") != std::string::npos || text.find("could not record") != std::string::npos);
+    };
+    EXPECT_TRUE(Converse({0}, 3000, {}, answered));
+    if (!answered()) return "";
+    ExpectMessageWindow(Shot(shot));
+    const std::string answer = g_CoreState.runtime.message.lastText;
+    EXPECT_TRUE(Converse());
+    return answer;
+}
+
 // Where no record can be written (a plain file stands where the Save folder would be: in process,
 // as root, permissions would not stop the write), the player reports the failed save and the
 // fairy says she could not record, not that she did.
@@ -920,19 +939,34 @@ TEST_F(DemoTour, TheFairySaysSoWhenHerRecordCannotBeWritten) {
     WriteFileText(demo_.path() / "Save", "not a folder");
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Converse({1}));
-    PlaceHero(kVillage, 11, 8, kSouth);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(Talk()) << "the save fairy answers";
-    ASSERT_TRUE(Converse({0}, 3000, {}, [] {
-        return MessageWaitsForKey() && g_CoreState.runtime.message.lastText.find("record") != std::string::npos &&
-               g_CoreState.runtime.message.lastText.find("Shall I") == std::string::npos;
-    }));
-    ExpectMessageWindow(Shot("21_fairy_could_not_record"));
-    EXPECT_NE(g_CoreState.runtime.message.lastText.find("Sorry, I could not record your journey."), std::string::npos)
-        << g_CoreState.runtime.message.lastText;
-    ASSERT_TRUE(Converse());
+    const std::string answer = SaveWithTheFairy("21_fairy_could_not_record");
+    EXPECT_NE(answer.find("Sorry, I could not record your journey."), std::string::npos) << answer;
     EXPECT_TRUE(fs::is_regular_file(demo_.path() / "Save"));
     EXPECT_NE(ReadFileText(demo_.path() / "Game_ErrorLog.txt"), "") << "the player reports the failed save";
+}
+
+// Records made, then the Save folder taken away and a plain file put in its place: the next save
+// in the same run fails, and she says so although the player still holds that save in memory. A
+// record does not grow with each save.
+TEST_F(DemoTour, TheFairySaysSoWhenHerRecordCanNoLongerBeWritten) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    std::string answer = SaveWithTheFairy("21_fairy_recorded");
+    EXPECT_NE(answer.find("Recorded."), std::string::npos) << answer;
+    const size_t first = ReadFileText(demo_.path() / "Save/SaveData01.sav").size();
+    ASSERT_GT(first, 0u);
+    answer = SaveWithTheFairy("21_fairy_recorded_again");
+    EXPECT_NE(answer.find("Recorded."), std::string::npos) << answer;
+    const std::string record = ReadFileText(demo_.path() / "Save/SaveData01.sav");
+    EXPECT_LT(record.size(), first + 100) << "a record holds the one before it";
+    EXPECT_EQ(ReadFileText(demo_.path() / "Game_ErrorLog.txt"), "");
+    fs::rename(demo_.path() / "Save", demo_.path() / "Save_moved");
+    WriteFileText(demo_.path() / "Save", "not a folder");
+
+    answer = SaveWithTheFairy("21_fairy_no_longer_records");
+    EXPECT_NE(answer.find("Sorry, I could not record your journey."), std::string::npos) << answer;
+    EXPECT_NE(ReadFileText(demo_.path() / "Game_ErrorLog.txt"), "") << "the player reports the failed save";
+    EXPECT_EQ(ReadFileText(demo_.path() / "Save_moved/SaveData01.sav"), record);
 }
 
 // The road west is two tiles wide; each of its lanes leads into the forest.

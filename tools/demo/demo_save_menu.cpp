@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr int32_t kMessage = 101, kChoices = 102, kVariableCondition = 111, kVariableOperation = 121;
+constexpr int32_t kMessage = 101, kChoices = 102, kVariableCondition = 111, kStringCondition = 112;
+constexpr int32_t kVariableOperation = 121, kStringOperation = 122;
 constexpr int32_t kSaveLoad = 220, kReadSaveData = 221, kWriteSaveData = 222, kCase = 401, kBranchEnd = 499;
 constexpr int32_t kReturnToTitle = 174, kWait = 180;
 constexpr int32_t kSlot = 1;
@@ -12,20 +13,27 @@ constexpr int32_t kSlot = 1;
 constexpr int32_t kResumeChecked = 1600000;  // the resume event's first: the start has looked for a record
 constexpr int32_t kResumeFound = 1600001;    // its second: save 1 exists
 constexpr int32_t kFairyFound = 1100001;     // the fairy's second: save 1 exists
-constexpr int32_t kFairyStamp = 1100002;     // its third: the record's stamp, read back after a save
+constexpr int32_t kFairyStamp = 1100002;     // its third: the record's stamp
+constexpr int32_t kFairyWritten = 1100003;   // its fourth: 1 when her save reached the disk
 constexpr int32_t kSavedFlag = 9000024;      // a save's own flag: 1 when it was written
 // Normal variable 90, kept in the record: 1 asks the next start to begin anew instead of resuming.
 constexpr int32_t kStartOver = 2000090;
 constexpr int32_t kStartOverAsked = 1600002;  // the resume event's third: what the record asks
-// Normal variable 91, kept in the record: a count that each save raises by one. A save that did
-// not reach the disk reads back the count of the record before it (or none).
+// Normal variable 91, kept in the record: a count that each save raises by one, so that every
+// record written differs from the one before it.
 constexpr int32_t kRecordStamp = 2000091;
 // Normal variable 92: 1 only in the record (set for the save, cleared after it), so the game
 // loaded from it tells the player where they are.
 constexpr int32_t kJustLoaded = 2000092;
+// String variables 90 and 91: save 1's file as Base64 text before and after a save (a map event
+// has no texts of its own). Empty but while the fairy saves.
+constexpr int32_t kRecordBefore = 3000090, kRecordAfter = 3000091;
+const char kRecordFile[] = "Save/SaveData01.sav";  // save 1's file
 constexpr uint8_t kAutorunWhenEqual = 0x21;
-enum Comparison { kEqual = 2, kNotEqual = 5 };
+enum Comparison { kEqual = 2 };
 enum Calculation { kAdd = 0 };
+enum StringOperation { kSetText = 0, kBase64OfFile = 0xE00 };
+constexpr int32_t kTextDiffersFromVariable = 1 << 28 | 1 << 24;  // a string test: not equal to a variable
 
 EventCommand Say(const std::string& text, int indent = 0) {
     return MakeCommand({kMessage}, {text}, static_cast<int8_t>(indent));
@@ -41,33 +49,50 @@ EventCommand LookForRecord(int32_t found, int indent) {
 EventCommand Calculate(int32_t variable, int32_t left, Calculation calculation, int32_t right, int indent) {
     return At({kVariableOperation, variable, left, right, calculation << 12}, indent);
 }
-// `if found comparison value { body }`, the body one indent deeper.
-std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std::vector<EventCommand> body,
-                                   Comparison comparison = kEqual) {
-    std::vector<EventCommand> list = {At({kVariableCondition, 1, found, value, comparison}, indent),
+// variable = the text `source` after `operation`.
+EventCommand Text(int32_t variable, StringOperation operation, const std::string& source, int indent) {
+    return MakeCommand({kStringOperation, variable, operation, 0}, {source}, static_cast<int8_t>(indent));
+}
+// `if found == value { body }`, the body one indent deeper.
+std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std::vector<EventCommand> body) {
+    std::vector<EventCommand> list = {At({kVariableCondition, 1, found, value, kEqual}, indent),
                                       At({kCase, 1}, indent)};
     list.insert(list.end(), body.begin(), body.end());
     list.push_back(At({kBranchEnd}, indent));
     return list;
 }
 
-// Saves into save 1 and tells whether the record reached the disk: the save command gives no
-// result, but a save that failed leaves the old file (or none), which is read again, so its stamp
-// is not the one just saved.
+// Saves into save 1 and tells whether the record reached the disk. The save command gives no
+// result and the player may answer reads of the save from its memory, so the file itself is read
+// before and after: the stamp makes every record written differ from the one before it, while a
+// save that failed leaves the old file (or none). A record written holds the text of the one before
+// it, so it is written again without the texts: records do not grow with each save.
 std::vector<EventCommand> SaveRecord() {
     std::vector<EventCommand> list = {At({kReadSaveData, kFairyStamp, kSlot, kRecordStamp, 0}, 1),
                                       Calculate(kRecordStamp, kFairyStamp, kAdd, 1, 1),
+                                      Calculate(kFairyWritten, 0, kAdd, 0, 1),
+                                      Text(kRecordBefore, kBase64OfFile, kRecordFile, 1),
                                       Calculate(kJustLoaded, 1, kAdd, 0, 1),
                                       At({kSaveLoad, 0, kSlot}, 1),
+                                      Text(kRecordAfter, kBase64OfFile, kRecordFile, 1),
+                                      At({kStringCondition, 1, kRecordAfter | kTextDiffersFromVariable, kRecordBefore},
+                                         1),
+                                      At({kCase, 1}, 1),
+                                      Calculate(kFairyWritten, 1, kAdd, 0, 2),
+                                      Text(kRecordBefore, kSetText, "", 2),
+                                      Text(kRecordAfter, kSetText, "", 2),
+                                      At({kSaveLoad, 0, kSlot}, 2),
+                                      At({kBranchEnd}, 1),
                                       Calculate(kJustLoaded, 0, kAdd, 0, 1),
-                                      At({kReadSaveData, kFairyStamp, kSlot, kRecordStamp, 0}, 1)};
+                                      Text(kRecordBefore, kSetText, "", 1),
+                                      Text(kRecordAfter, kSetText, "", 1)};
     for (const auto& branch :
          {IfRecord(
-              kFairyStamp, 1, kRecordStamp,
+              kFairyWritten, 1, 1,
               {Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.",
                    2)}),
-          IfRecord(kFairyStamp, 1, kRecordStamp,
-                   {Say("ごめんなさい、記録できなかったわ。\nSorry, I could not record your journey.", 2)}, kNotEqual)})
+          IfRecord(kFairyWritten, 1, 0,
+                   {Say("ごめんなさい、記録できなかったわ。\nSorry, I could not record your journey.", 2)})})
         list.insert(list.end(), branch.begin(), branch.end());
     return list;
 }
