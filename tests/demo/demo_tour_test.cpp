@@ -321,6 +321,7 @@ protected:
         stilled_.clear();
     }
     Capture Sound() const { return ReadCapture(capture_.file("capture.wav")); }
+    std::string SaveWithTheFairy(const std::string& shot);
 
     TempFolder demo_, capture_;
     std::unique_ptr<InProcessGame> game_;
@@ -501,6 +502,15 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     EXPECT_LT(Differing(ball, ballLater, 0, 0, 200, 200), 50);
     // The hero standing above the ball is in front of the movie: its blue coat shows.
     EXPECT_GT(Count(ball, 448, 96, 480, 128, [](uint32_t p) { return p == 0x1565C0u; }), 60);
+    // The light fades, and then the message says so: above the ball nothing moves any more.
+    for (int frame = 0; frame < 400 && !MessageShown(); ++frame) Frame();
+    RevealMessage();
+    if (HasFatalFailure()) return;
+    const std::vector<uint32_t> faded = Shot("08_crystal_ball_faded");
+    ExpectMessageWindow(faded);
+    Frames(10);
+    EXPECT_LT(Differing(faded, Shot("08_crystal_ball_faded_later"), 420, 50, 510, 130), 50)
+        << "the movie plays on while the message says its light has faded";
     ASSERT_TRUE(Converse());
     Frames(40);
     EXPECT_TRUE(g_ScreenState.pictureList.pictures.empty());
@@ -644,8 +654,6 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     WalkPath({{kEast, 1}, {kSouth, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk()) << "the flower bed answers";
-    CloseMessage();
-    if (HasFatalFailure()) return;
     Frames(80);
     const std::vector<uint32_t> petals = Shot("15_petals");
     // The ring of petals turns around the flower bed.
@@ -656,6 +664,15 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     const int above = Count(petals, 200, 168, 600, 308, isPetal), below = Count(petals, 200, 308, 600, 448, isPetal);
     EXPECT_GT(above + below, 1000);
     EXPECT_LT(std::abs(above - below), (above + below) / 4) << above << " above, " << below << " below";
+    // The message comes as the petals fly up and away: they show above its window as it opens.
+    for (int frame = 0; frame < 200 && !MessageShown(); ++frame) Frame();
+    ASSERT_TRUE(MessageShown()) << "the flower bed's message";
+    EXPECT_GT(Count(Shot("15_petals_fly_up"), 200, 100, 600, 290, isPetal), 200) << "no petals fly with the message";
+    RevealMessage();
+    if (HasFatalFailure()) return;
+    ExpectMessageWindow(Shot("15_petals_message"));
+    CloseMessage();
+    if (HasFatalFailure()) return;
     for (int frame = 0; frame < 400 && FindPicture(kMenuCursorPicture) == nullptr; ++frame) Frame();
     Frames(45);  // the last panel has faded in
     const std::vector<uint32_t> menu = Shot("16_picture_menu");
@@ -701,7 +718,18 @@ TEST_F(DemoTour, EveryPlaceOfTheDemoByKeysFromTheOpeningOnAndBackToIt) {
     WalkPath({{kEast, 10}, {kSouth, 1}});
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Talk());
-    ASSERT_TRUE(Converse({1}));
+    // The loaded game says where the hero is.
+    std::vector<uint32_t> loaded;
+    ASSERT_TRUE(Converse({1}, 3000, [&] {
+        if (loaded.empty() && MessageShown() && g_CoreState.runtime.message.revealed != 0 &&
+            g_CoreState.runtime.message.lastText.find("You are back where your journey was recorded.") !=
+                std::string::npos)
+            loaded = Shot("18_fairy_loaded");
+    }));
+    ASSERT_FALSE(loaded.empty()) << "the load puts the hero back with no word";
+    ExpectMessageWindow(loaded);
+    EXPECT_EQ(g_WorldState.player.x, 2 * 11);
+    EXPECT_EQ(g_WorldState.player.y, 2 * 8);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(2000010), 0) << "the loaded record is from before the flower bed";
     Face(kSouth);
     ASSERT_TRUE(Talk());
@@ -844,6 +872,101 @@ TEST_F(DemoTour, EveryPersonAnswersFromEachSideFacingTheHero) {
         }
     }
     EXPECT_GT(talks, 20);
+}
+
+// The things that stop the hero answer: the pot and each tile of the bookshelf in the elder's
+// house to the decide key, and the woods at the end of the road east, on either lane, when the
+// hero walks into them.
+TEST_F(DemoTour, ThePotTheBookshelfAndTheEndOfTheRoadEastAnswer) {
+    struct Case {
+        const char* name;
+        int map, x, y, direction;  // where the hero stands and faces
+        bool walk;                 // the arrow key, not the decide key
+        const char* words;
+    };
+    std::vector<Case> cases = {{"pot", kHouse, 16, 4, kNorth, false, "You peek into the pot"},
+                               {"road_east_7", kVillage, 18, 7, kEast, true, "The east road is closed"},
+                               {"road_east_8", kVillage, 18, 8, kEast, true, "The east road is closed"}};
+    for (int x = 3; x <= 6; ++x)
+        cases.push_back({x == 3 ? "bookshelf" : "bookshelf_more", kHouse, x, 3, kNorth, false, "Old books fill"});
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    Frames(200);  // the title has gone
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " from (" << c.x << ", " << c.y << ")");
+        PlaceHero(c.map, c.x, c.y, c.direction);
+        if (HasFatalFailure()) return;
+        if (c.walk) {
+            for (int frame = 0; frame < 30 && !MessageShown(); ++frame) {
+                Hold(c.direction);
+                Frame();
+            }
+            EXPECT_EQ(g_WorldState.player.x, 2 * c.x) << "the woods stop the hero";
+        } else {
+            ASSERT_TRUE(Talk()) << "no answer";
+        }
+        RevealMessage();
+        if (HasFatalFailure()) return;
+        ExpectMessageWindow(Shot(std::string("20_") + c.name));
+        EXPECT_NE(g_CoreState.runtime.message.lastText.find(c.words), std::string::npos)
+            << g_CoreState.runtime.message.lastText;
+        ASSERT_TRUE(Converse());
+    }
+}
+
+// The fairy's answer to her save, from the hero standing before her; the view of it is `shot`.
+std::string DemoTour::SaveWithTheFairy(const std::string& shot) {
+    PlaceHero(kVillage, 11, 8, kSouth);
+    if (HasFatalFailure()) return "";
+    EXPECT_TRUE(Talk()) << "the save fairy answers";
+    const auto answered = [] {
+        const std::string& text = g_CoreState.runtime.message.lastText;
+        return MessageWaitsForKey() &&
+               (text.find("Recorded.") != std::string::npos || text.find("could not record") != std::string::npos);
+    };
+    EXPECT_TRUE(Converse({0}, 3000, {}, answered));
+    if (!answered()) return "";
+    ExpectMessageWindow(Shot(shot));
+    const std::string answer = g_CoreState.runtime.message.lastText;
+    EXPECT_TRUE(Converse());
+    return answer;
+}
+
+// Where no record can be written (a plain file stands where the Save folder would be: in process,
+// as root, permissions would not stop the write), the player reports the failed save and the
+// fairy says she could not record, not that she did.
+TEST_F(DemoTour, TheFairySaysSoWhenHerRecordCannotBeWritten) {
+    WriteFileText(demo_.path() / "Save", "not a folder");
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    const std::string answer = SaveWithTheFairy("21_fairy_could_not_record");
+    EXPECT_NE(answer.find("Sorry, I could not record your journey."), std::string::npos) << answer;
+    EXPECT_TRUE(fs::is_regular_file(demo_.path() / "Save"));
+    EXPECT_NE(ReadFileText(demo_.path() / "Game_ErrorLog.txt"), "") << "the player reports the failed save";
+}
+
+// Records made, then the Save folder taken away and a plain file put in its place: the next save
+// in the same run fails, and she says so although the player still holds that save in memory. A
+// record does not grow with each save.
+TEST_F(DemoTour, TheFairySaysSoWhenHerRecordCanNoLongerBeWritten) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    std::string answer = SaveWithTheFairy("21_fairy_recorded");
+    EXPECT_NE(answer.find("Recorded."), std::string::npos) << answer;
+    const size_t first = ReadFileText(demo_.path() / "Save/SaveData01.sav").size();
+    ASSERT_GT(first, 0u);
+    answer = SaveWithTheFairy("21_fairy_recorded_again");
+    EXPECT_NE(answer.find("Recorded."), std::string::npos) << answer;
+    const std::string record = ReadFileText(demo_.path() / "Save/SaveData01.sav");
+    EXPECT_LT(record.size(), first + 100) << "a record holds the one before it";
+    EXPECT_EQ(ReadFileText(demo_.path() / "Game_ErrorLog.txt"), "");
+    fs::rename(demo_.path() / "Save", demo_.path() / "Save_moved");
+    WriteFileText(demo_.path() / "Save", "not a folder");
+
+    answer = SaveWithTheFairy("21_fairy_no_longer_records");
+    EXPECT_NE(answer.find("Sorry, I could not record your journey."), std::string::npos) << answer;
+    EXPECT_NE(ReadFileText(demo_.path() / "Game_ErrorLog.txt"), "") << "the player reports the failed save";
+    EXPECT_EQ(ReadFileText(demo_.path() / "Save_moved/SaveData01.sav"), record);
 }
 
 // The road west is two tiles wide; each of its lanes leads into the forest.

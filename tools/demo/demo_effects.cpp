@@ -22,6 +22,7 @@ const char* const kBallChip = "CharaChip/demo_crystal_ball.png";
 constexpr int kBallX = 14, kBallY = 4;
 constexpr int kBallCentreX = kBallX * 32 + 16, kBallCentreY = kBallY * 32 + 16;
 constexpr int32_t kMoviePicture = -60;
+constexpr int kFadeFrames = 30;
 
 EventCommand Show(int32_t number, int32_t x, int32_t y, int32_t zoom, const std::string& name) {
     std::vector<int32_t> args(20, 0);
@@ -93,10 +94,15 @@ MapEventDef CrystalBall(int id) {
         PictureEffect(kPulse, kMoviePicture, 120, 120, 120, 40),  // the orb glows and dims
         PictureEffect(kHueShift, 61, 140),                        // the village at dusk
         PictureEffect(kSwing, 61, 10, 0, 6, 10),                  // the title sways three times each way
-        Wait(120), PictureEffect(kBlur, 61, 6), PictureEffect(kMovieSpeed, kMoviePicture, 300),  // the swirl speeds up
-        Wait(90), PictureEffect(kRemoveFilters, 61, 0),
+        Wait(120),
+        PictureEffect(kBlur, 61, 6),
+        PictureEffect(kMovieSpeed, kMoviePicture, 300),  // the swirl speeds up
+        Wait(90),
+        PictureEffect(kRemoveFilters, 61, 0),
+        // Both fade away, and then the message says so.
+        MakeCommand({kPicture, 2 | 1 << 24, kMoviePicture, kFadeFrames, 0, 0, 61}),
+        Wait(kFadeFrames),
         Say("水晶玉の光が静まった。\nThe light in the crystal ball fades."),
-        MakeCommand({kPicture, 2 | 1 << 24, kMoviePicture, 30, 0, 0, 61}),  // both fade away
     };
     event.pages = {page};
     return event;

@@ -142,7 +142,7 @@ MapEventDef TitleEvent(int id) {
     return event;
 }
 
-// Petals fly out in a ring, turning and growing, fade, and three panels and a cursor make a
+// Petals fly out in a ring, turning and growing, then up and away as the message says so, and three panels and a cursor make a
 // small picture menu that takes the arrow keys and the decide key.
 MapEventDef FlowerBed(int id) {
     MapEventDef event;
@@ -153,7 +153,6 @@ MapEventDef FlowerBed(int id) {
     EventPage page;
     page.graphicFile = kDemoFlowerBedChip;
     std::vector<EventCommand>& c = page.commands.Edit();
-    c.push_back(MakeCommand({kMessage}, {"花びらが風に舞いあがった！\nPetals fly up on the wind!"}));
     for (int i = 0; i < 8; ++i) {
         double a = i * 2 * 3.14159265 / 8;
         c.push_back(DemoPicture(kShow | kCentre, 10 + i,
@@ -177,8 +176,10 @@ MapEventDef FlowerBed(int id) {
                              {kZoom, -1000000},
                              {kAngle, -1000000},
                              {kColor, 150 * 65536 + 150 * 256 + 100}}));
-    c.push_back(Wait(60));
-    c.push_back(Erase(10, 17, 0));
+    // Said as they fly: the message holds the event, not the petals, which fade meanwhile; any
+    // still showing when it closes fade with the menu's coming.
+    c.push_back(MakeCommand({kMessage}, {"花びらが風に舞いあがった！\nPetals fly up on the wind!"}));
+    c.push_back(Erase(10, 17, 20));
     // The menu: three panels and a glowing cursor that the arrow keys move; the decide key picks
     // the panel under it, which flashes before the menu fades.
     const char* const labels[3] = {"花 Flower", "風 Wind", "空 Sky"};

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr int32_t kMessage = 101, kChoices = 102, kVariableCondition = 111, kVariableOperation = 121;
+constexpr int32_t kMessage = 101, kChoices = 102, kVariableCondition = 111, kStringCondition = 112;
+constexpr int32_t kVariableOperation = 121, kStringOperation = 122;
 constexpr int32_t kSaveLoad = 220, kReadSaveData = 221, kWriteSaveData = 222, kCase = 401, kBranchEnd = 499;
 constexpr int32_t kReturnToTitle = 174, kWait = 180;
 constexpr int32_t kSlot = 1;
@@ -12,12 +13,27 @@ constexpr int32_t kSlot = 1;
 constexpr int32_t kResumeChecked = 1600000;  // the resume event's first: the start has looked for a record
 constexpr int32_t kResumeFound = 1600001;    // its second: save 1 exists
 constexpr int32_t kFairyFound = 1100001;     // the fairy's second: save 1 exists
+constexpr int32_t kFairyStamp = 1100002;     // its third: the record's stamp
+constexpr int32_t kFairyWritten = 1100003;   // its fourth: 1 when her save reached the disk
 constexpr int32_t kSavedFlag = 9000024;      // a save's own flag: 1 when it was written
 // Normal variable 90, kept in the record: 1 asks the next start to begin anew instead of resuming.
 constexpr int32_t kStartOver = 2000090;
 constexpr int32_t kStartOverAsked = 1600002;  // the resume event's third: what the record asks
+// Normal variable 91, kept in the record: a count that each save raises by one, so that every
+// record written differs from the one before it.
+constexpr int32_t kRecordStamp = 2000091;
+// Normal variable 92: 1 only in the record (set for the save, cleared after it), so the game
+// loaded from it tells the player where they are.
+constexpr int32_t kJustLoaded = 2000092;
+// String variables 90 and 91: save 1's file as Base64 text before and after a save (a map event
+// has no texts of its own). Empty but while the fairy saves.
+constexpr int32_t kRecordBefore = 3000090, kRecordAfter = 3000091;
+const char kRecordFile[] = "Save/SaveData01.sav";  // save 1's file
 constexpr uint8_t kAutorunWhenEqual = 0x21;
-constexpr int32_t kEqual = 2;
+enum Comparison { kEqual = 2 };
+enum Calculation { kAdd = 0 };
+enum StringOperation { kSetText = 0, kBase64OfFile = 0xE00 };
+constexpr int32_t kTextDiffersFromVariable = 1 << 28 | 1 << 24;  // a string test: not equal to a variable
 
 EventCommand Say(const std::string& text, int indent = 0) {
     return MakeCommand({kMessage}, {text}, static_cast<int8_t>(indent));
@@ -29,6 +45,14 @@ EventCommand At(std::vector<int32_t> args, int indent) {
 EventCommand LookForRecord(int32_t found, int indent) {
     return At({kReadSaveData, found, kSlot, kSavedFlag, 0}, indent);
 }
+// variable = left calculation right; operands of 1,000,000 and above name variables.
+EventCommand Calculate(int32_t variable, int32_t left, Calculation calculation, int32_t right, int indent) {
+    return At({kVariableOperation, variable, left, right, calculation << 12}, indent);
+}
+// variable = the text `source` after `operation`.
+EventCommand Text(int32_t variable, StringOperation operation, const std::string& source, int indent) {
+    return MakeCommand({kStringOperation, variable, operation, 0}, {source}, static_cast<int8_t>(indent));
+}
 // `if found == value { body }`, the body one indent deeper.
 std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std::vector<EventCommand> body) {
     std::vector<EventCommand> list = {At({kVariableCondition, 1, found, value, kEqual}, indent),
@@ -38,19 +62,52 @@ std::vector<EventCommand> IfRecord(int32_t found, int indent, int32_t value, std
     return list;
 }
 
+// Saves into save 1 and tells whether the record reached the disk. The save command gives no
+// result and the player may answer reads of the save from its memory, so the file itself is read
+// before and after: the stamp makes every record written differ from the one before it, while a
+// save that failed leaves the old file (or none). A record written holds the text of the one before
+// it, so it is written again without the texts: records do not grow with each save.
+std::vector<EventCommand> SaveRecord() {
+    std::vector<EventCommand> list = {At({kReadSaveData, kFairyStamp, kSlot, kRecordStamp, 0}, 1),
+                                      Calculate(kRecordStamp, kFairyStamp, kAdd, 1, 1),
+                                      Calculate(kFairyWritten, 0, kAdd, 0, 1),
+                                      Text(kRecordBefore, kBase64OfFile, kRecordFile, 1),
+                                      Calculate(kJustLoaded, 1, kAdd, 0, 1),
+                                      At({kSaveLoad, 0, kSlot}, 1),
+                                      Text(kRecordAfter, kBase64OfFile, kRecordFile, 1),
+                                      At({kStringCondition, 1, kRecordAfter | kTextDiffersFromVariable, kRecordBefore},
+                                         1),
+                                      At({kCase, 1}, 1),
+                                      Calculate(kFairyWritten, 1, kAdd, 0, 2),
+                                      Text(kRecordBefore, kSetText, "", 2),
+                                      Text(kRecordAfter, kSetText, "", 2),
+                                      At({kSaveLoad, 0, kSlot}, 2),
+                                      At({kBranchEnd}, 1),
+                                      Calculate(kJustLoaded, 0, kAdd, 0, 1),
+                                      Text(kRecordBefore, kSetText, "", 1),
+                                      Text(kRecordAfter, kSetText, "", 1)};
+    for (const auto& branch :
+         {IfRecord(
+              kFairyWritten, 1, 1,
+              {Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.",
+                   2)}),
+          IfRecord(kFairyWritten, 1, 0,
+                   {Say("ごめんなさい、記録できなかったわ。\nSorry, I could not record your journey.", 2)})})
+        list.insert(list.end(), branch.begin(), branch.end());
+    return list;
+}
+
 MapEventDef RecordFairy() {
     EventPage page;
     page.graphicFile = "CharaChip/fairy.png";
-    page.commands = {
-        Say("旅の記録をつけましょうか？\nShall I record your journey?"),
-        // Four choices; cancel picks the fourth.
-        MakeCommand({kChoices, 4 | (5 << 4)},
-                    {"記録する / Save", "記録から始める / Load", "最初から始める / Start over", "やめる / Never mind"}),
-        MakeCommand({kCase, 2}), At({kSaveLoad, 0, kSlot}, 1),
-        Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.", 1),
-        MakeCommand({kCase, 3}), LookForRecord(kFairyFound, 1)};
+    page.commands = {Say("旅の記録をつけましょうか？\nShall I record your journey?"),
+                     // Four choices; cancel picks the fourth.
+                     MakeCommand({kChoices, 4 | (5 << 4)}, {"記録する / Save", "記録から始める / Load",
+                                                            "最初から始める / Start over", "やめる / Never mind"}),
+                     MakeCommand({kCase, 2})};
     for (const auto& branch :
-         {IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
+         {SaveRecord(), std::vector<EventCommand>{MakeCommand({kCase, 3}), LookForRecord(kFairyFound, 1)},
+          IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
           IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
         std::vector<EventCommand>& commands = page.commands.Edit();
         commands.insert(commands.end(), branch.begin(), branch.end());
@@ -102,6 +159,19 @@ CommonEvent ResumeFromRecord(int32_t index) {
     return resume;
 }
 
+// In a game just loaded from the record: the player is told where they are.
+CommonEvent SayLoaded(int32_t index) {
+    CommonEvent loaded;
+    loaded.index = index;
+    loaded.name = "記録から再開した";
+    loaded.trigger = kAutorunWhenEqual;
+    loaded.conditionVariable = kJustLoaded;
+    loaded.conditionValue = 1;
+    loaded.commands = {Calculate(kJustLoaded, 0, kAdd, 0, 0),
+                       Say("記録したところから始めます。\nYou are back where your journey was recorded.")};
+    return loaded;
+}
+
 }  // namespace
 
 void AddDemoSaveMenu(GameDescription& game) {
@@ -111,5 +181,6 @@ void AddDemoSaveMenu(GameDescription& game) {
     // the first event is called by number.
     auto& events = game.commonEvents;
     events.insert(events.begin() + std::min<size_t>(events.size(), 2), ResumeFromRecord(0));
+    events.push_back(SayLoaded(0));
     for (size_t i = 0; i < events.size(); ++i) events[i].index = static_cast<int32_t>(i);
 }

@@ -128,6 +128,12 @@ MapData Village() {
         // The road is two tiles wide: its lower lane leads out west too.
         Person(5, "西の出口", 0, 8, "", LeaveTo(kForest, 18, 7), 3),
     };
+    // The road east ends in the woods: walking into them on either lane tells why.
+    for (int lane : {7, 8})
+        map.events.push_back(Person(lane - 1, "東の街道", kWidth - 1, lane, "",
+                                    {Say("東の街道は工事中で、まだ通れない。\n"
+                                         "The east road is closed for works: no way through yet.")},
+                                    3));
     return map;
 }
 
@@ -155,7 +161,14 @@ MapData House() {
                {Say("宝箱は空っぽだった。\nだれかが先に開けたらしい。\n"
                     "The chest is empty.\nSomeone must have opened it first.")}),
         Person(2, "出口", 9, 13, "", {PlaySe(kDoorSound), Transfer(kVillage, 5, 6)}, 3),
+        Person(3, "つぼ", 16, 3, "",
+               {Say("つぼの中をのぞいた。……何も入っていない。\nYou peek into the pot... nothing inside.")}),
     };
+    // Each tile of the bookshelf answers alike.
+    for (int x = 3; x <= 6; ++x)
+        map.events.push_back(Person(x + 1, "本棚", x, 2, "",
+                                    {Say("古い本がぎっしり並んでいる。\n"
+                                         "Old books fill the shelf, too dusty to read.")}));
     return map;
 }
 
