@@ -4,9 +4,12 @@ class GameScene;
 // The re-initialisation point and the scene loop: returns when the program must end.
 void RunGame(GameScene& scene);
 
+// The game that ends can write nothing more: its downloads stop, its pending save writes reach
+// their files and its open string inputs close, as cancelled.
+void EndRunningGame();
+
 // Every layer's state fresh, lowest layer first (core, data, interpreter, world, sound, screen,
-// save), after the ending game's downloads are stopped and its pending save writes have reached
-// their files. Each record's Reset() says what it renews; what the game's data files fill in is
+// save), after EndRunningGame. Each record's Reset() says what it renews; what the game's data files fill in is
 // the reset's reloads (Reinitialise), and what outlives a reset is in core/process_settings.h.
 void ResetGameObjects();
 
