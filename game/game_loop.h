@@ -8,9 +8,10 @@ void RunGame(GameScene& scene);
 // their files and its open string inputs close, as cancelled.
 void EndRunningGame();
 
-// Every layer's state fresh, lowest layer first (core, data, interpreter, world, sound, screen,
-// save), after EndRunningGame. Each record's Reset() says what it renews; what the game's data files fill in is
-// the reset's reloads (Reinitialise), and what outlives a reset is in core/process_settings.h.
+// EndRunningGame, then every layer's state fresh, lowest layer first (core, data, interpreter,
+// world, sound, screen, save). Each record's Reset() says what it renews; what the game's data
+// files fill in is the reset's reloads (Reinitialise), and what outlives a reset is in
+// core/process_settings.h.
 void ResetGameObjects();
 
 // The re-initialisation's first step: drawing goes back to the back screen, then the previous
