@@ -80,13 +80,18 @@ void ReloadCommonEvents() {
 }
 
 // The user and system databases (already read by the start-up on the first pass outside test
-// play), then the icons and the transition screens.
+// play). Before the layers' resets: the fresh variable store is sized from the system database,
+// which the author may have changed since the game that ends read it.
 void ReloadDatabases() {
     if (!(firstPass && g_IsTestPlay == 0)) {
         StopOnFatalLoad(LoadDatabases(false));
         ConnectDatabases();
     }
     firstPass = false;
+}
+
+// The icons, and the transition screens of the fresh run-time record.
+void ReloadIconsAndScreens() {
     LoadIconList();
     MakeTransitionScreens(g_CoreState.runtime);
 }
@@ -135,14 +140,23 @@ void StartMainInterpreter() {
     ConnectDatabases();
 }
 
+// Only a reset starts the mask afresh: a load keeps what the game drew into it.
+void StartMaskAfresh() {
+    g_ScreenMask.Clear();
+    CreateMaskScreen();
+}
+
 // A reset of the game: the previous run's graphics go and its data files are read again, every
 // layer's state starts fresh, then what the game's data fills in is read again.
 void Reinitialise(GameScene& scene) {
     ReleaseGameGraphics(scene);
+    StartMaskAfresh();
     ReloadGameDat();
     ReloadCommonEvents();
-    ResetGameObjects();
+    EndRunningGame();
     ReloadDatabases();
+    ResetEveryLayer();
+    ReloadIconsAndScreens();
     ReloadVariableDatabase();
     ApplyStartSettings();
     PlaceAtStartPosition();
@@ -152,13 +166,20 @@ void Reinitialise(GameScene& scene) {
 
 }  // namespace
 
-void ResetGameObjects() {
+void EndRunningGame() {
     // A request of the game that ends here must not land in the next one.
     EndDownloads();
     // Variable writes into saves made in the frame that reset the game still reach their files,
     // before the next game reads them.
     FlushPendingSaveWrites();
     WaitForSaveWrites();
+    // A cancelled input writes into its variable, which may be a database cell: before the
+    // databases are read again.
+    CloseEveryStringInput();
+}
+
+void ResetGameObjects() {
+    EndRunningGame();
     ResetEveryLayer();
 }
 
@@ -167,10 +188,10 @@ void ReleaseGameGraphics(GameScene& scene) {
     SetDrawTarget(GetBackScreen());
     ReleaseCachedGraphics();
     DeleteAllImages();
-    g_ScreenMask.Clear();
     MakeTransitionScreens(g_CoreState.runtime);
     g_ScreenState.pictureList.Clear(true);
     scene.ReloadWindowImages();
+    SetMaskUse(false);
 }
 
 void RunGame(GameScene& scene) {

@@ -4,10 +4,14 @@ class GameScene;
 // The re-initialisation point and the scene loop: returns when the program must end.
 void RunGame(GameScene& scene);
 
-// Every layer's state fresh, lowest layer first (core, data, interpreter, world, sound, screen,
-// save), after the ending game's downloads are stopped and its pending save writes have reached
-// their files. Each record's Reset() says what it renews; what the game's data files fill in is
-// the reset's reloads (Reinitialise), and what outlives a reset is in core/process_settings.h.
+// The game that ends can write nothing more: its downloads stop, its pending save writes reach
+// their files and its open string inputs close, as cancelled.
+void EndRunningGame();
+
+// EndRunningGame, then every layer's state fresh, lowest layer first (core, data, interpreter,
+// world, sound, screen, save). Each record's Reset() says what it renews; what the game's data
+// files fill in is the reset's reloads (Reinitialise), and what outlives a reset is in
+// core/process_settings.h.
 void ResetGameObjects();
 
 // The re-initialisation's first step: drawing goes back to the back screen, then the previous

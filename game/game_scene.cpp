@@ -103,8 +103,6 @@ void GameScene::RebuildSprites() {
 void GameScene::ReloadWindowImages() {
     messageWindow_.LoadWaitCursor();
     choiceWindow_.LoadImages();
-    CreateMaskScreen();
-    SetMaskUse(false);
 }
 
 void GameScene::RunFrameLoop() {

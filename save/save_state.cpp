@@ -18,8 +18,6 @@ void SaveState::Reset() { *this = SaveState(); }
 // The cached slots are read from files, not from another layer's state.
 void ResetThroughSave() { g_SaveState.Reset(); }
 
-namespace {
-
 // Each open box is closed while the records a cancelled input writes into (the destination
 // variable, the input's state and its owner mark) are still the ending game's: a context torn
 // down with its layer would write into the records renewed before it.
@@ -32,8 +30,6 @@ void CloseEveryStringInput() {
         for (EventInterpreter& context : slot.interpreters) context.CloseStringInputs();
     }
 }
-
-}  // namespace
 
 void ResetEveryLayer() {
     CloseEveryStringInput();

@@ -15,6 +15,9 @@ extern SaveState g_SaveState;
 
 // Save's state fresh, after the states its reset reads (none).
 void ResetThroughSave();
+// Every open string input of the running game closed, as cancelled, while the records it
+// writes into are still that game's.
+void CloseEveryStringInput();
 // Every layer's state fresh, lowest first (each after the states its reset reads): what a
-// reset of the game renews.
+// reset of the game renews. Open string inputs are closed first.
 void ResetEveryLayer();

@@ -87,11 +87,15 @@ bool SoundManager::ResizeTables() {
 bool SoundManager::Reset() {
     ResizeTables();
     FreeUnused(true);
-    const bool keepPrevIsMidi = bgmPrevIsMidi;
-    const std::vector<int> flags = midiFlag;
-    *this = SoundManager();
-    midiFlag = flags;
-    bgmPrevIsMidi = keepPrevIsMidi;
+    // What outlives this reset: the MIDI flags just sized, whether the music fading out is MIDI,
+    // and the volumes a map that keeps its music takes up again, which are the run's.
+    SoundManager fresh;
+    fresh.midiFlag = midiFlag;
+    fresh.bgmPrevIsMidi = bgmPrevIsMidi;
+    fresh.bgm.volumeItem = bgm.volumeItem;
+    fresh.bgs.volumeItem = bgs.volumeItem;
+    fresh.lastNamedVolume = lastNamedVolume;
+    *this = fresh;
     return true;
 }
 

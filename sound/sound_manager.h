@@ -48,8 +48,10 @@ struct SoundManager {
     int midiMusicId = 0;
     std::vector<int> replacedSeHandles;
     double volumeScale = 2.5;
-    // Kept with the manager, rebuilt with it at restart.
+    // The volume the last sound by file name gave: like the channels' volume items, the run's,
+    // so the manager's own Reset keeps it and only the game's reset rebuilds it.
     int lastNamedVolume = 100;
+    // Kept with the manager, rebuilt with it at restart.
     int midiMusicNumber = 0;
     bool midiPaused = false;
     std::map<int, int> seLastUse;  // loaded SE handle -> stamp of its last load or play
