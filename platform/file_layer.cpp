@@ -58,10 +58,15 @@ std::string ToLowerAscii(std::string text) {
     return text;
 }
 
+// "\" made "/", and a run of separators made one: "Save//a.sav" names the file "Save/a.sav" names,
+// so each file has one name wherever names are compared.
 std::string WithSlashes(const std::string& path) {
-    std::string result = path;
-    for (char& c : result)
+    std::string result;
+    result.reserve(path.size());
+    for (char c : path) {
         if (c == '\\') c = '/';
+        if (c != '/' || result.empty() || result.back() != '/') result += c;
+    }
     return result;
 }
 

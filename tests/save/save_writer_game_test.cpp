@@ -152,26 +152,40 @@ TEST(SaveWriterGame, RestartInTheFrameOfTheWritesKeepsEveryValue) {
     EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), "");
 }
 
-// Two spellings of one file, each handed over while an older write holds the slow disk: the last
-// image handed over is the one on disk, seen by the run after a restart.
+// Two spellings of one file, images 1 (Save/a.sav), 2 (the other spelling) and 3 (Save/a.sav)
+// handed over a frame apart while older writes hold the slow disk: the last image handed over is
+// the one on disk, seen by the run after a restart. The disk is timed first (a file command waits
+// for a write), so that the queue holds several files: image 1 is still queued when image 3
+// comes, and a merge of the two that missed image 2's spelling would leave 2 on disk.
 TEST(SaveWriterGame, LastImageOfAFileWinsWhateverItsSpelling) {
-    TempFolder game;
-    std::vector<EventCommand> firstRun = {SetStringVariable(3, "Save/z.sav"), SetStringVariable(4, "SAVE/A.SAV"),
-                                          WriteSaveData(9, StringVariable(3), kSavedNumber), Wait(1)};
-    // z.sav takes two held flushes; meanwhile a.sav gets images 1, 2 (as A.SAV) and 3.
-    for (const auto& [image, name] : {std::pair{1, 2}, {2, 4}, {3, 2}}) {
-        Append(firstRun, {WriteSaveData(image, StringVariable(name), kSavedNumber), Wait(1)});
+    for (const char* spelling : {"SAVE/A.SAV", "Save//a.sav", "save//A.sav"}) {
+        SCOPED_TRACE(spelling);
+        TempFolder game;
+        std::vector<EventCommand> firstRun = {SetStringVariable(3, "Save/z.sav"),
+                                              WriteSaveData(9, StringVariable(3), kSavedNumber), Wait(1),
+                                              FileString(5, kReadFileOrQuery, "<<GET_FILE_EXIST>>Save/z.sav")};
+        // Two writes of two held flushes each: image 1 waits behind the second until image 3 comes.
+        for (const char* blocker : {"Save/y1.sav", "Save/y2.sav"}) {
+            Append(firstRun, {SetStringVariable(3, blocker), WriteSaveData(9, StringVariable(3), kSavedNumber)});
+        }
+        firstRun.push_back(Wait(1));
+        for (const auto& [image, name] : {std::pair{1, 1}, {2, 2}, {3, 1}}) {
+            Append(firstRun, {WriteSaveData(image, StringVariable(name), kSavedNumber), Wait(1)});
+        }
+        firstRun.push_back(Code(kCodeSystemOperation, {kRestartProgram}));
+        // Both spellings are read first and found missing: no later write into a.sav waits for the
+        // queue to read it.
+        std::vector<EventCommand> commands = {SetStringVariable(1, "Save/a.sav"), SetStringVariable(2, spelling),
+                                              ReadSaveData(NumberVariable(1), StringVariable(2), kSavedNumber),
+                                              ReadSaveData(NumberVariable(1), StringVariable(1), kSavedNumber)};
+        Append(commands, If(1, 0, kEqual, 0, firstRun));
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[1]")));
+        RunToTheEnd(game.path(), OnSlowDisk(100), 0);
+        EXPECT_EQ(RestartedResult(game.path()), "3");
+        EXPECT_TRUE(IsWholeSave(game.path() / "Save/a.sav"));
+        EXPECT_FALSE(fs::exists(game.path() / "SAVE")) << "one folder, whatever the spelling";
+        EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), "");
     }
-    firstRun.push_back(Code(kCodeSystemOperation, {kRestartProgram}));
-    // The first read finds no file: no later write into a.sav waits for the queue to read it.
-    std::vector<EventCommand> commands = {SetStringVariable(2, "Save/a.sav"),
-                                          ReadSaveData(NumberVariable(1), StringVariable(2), kSavedNumber)};
-    Append(commands, If(1, 0, kEqual, 0, firstRun));
-    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[1]")));
-    RunToTheEnd(game.path(), OnSlowDisk(100), 0);
-    EXPECT_EQ(RestartedResult(game.path()), "3");
-    EXPECT_TRUE(IsWholeSave(game.path() / "Save/a.sav"));
-    EXPECT_FALSE(fs::exists(game.path() / "SAVE")) << "one folder, whatever the spelling";
 }
 
 // A variable written into a save file that does not exist creates the file at once: the same
