@@ -100,6 +100,11 @@ public:
         return spare;
     }
 
+    size_t Room() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return FileBound() - std::min(queue_.size(), FileBound());
+    }
+
     std::vector<FailedWrite> TakeFailures() {
         std::lock_guard<std::mutex> lock(mutex_);
         return std::exchange(failures_, {});
@@ -196,6 +201,8 @@ void SaveWriter::StartThread() {
 void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector<uint8_t> image) {
     g_saveWriter.Queue(SaveWrite{mode, fullPath, SaveKeyOf(ResolveGamePath(fullPath)), std::move(image)});
 }
+
+size_t SaveQueueRoom() { return g_saveWriter.Room(); }
 
 std::vector<uint8_t> TakeSpareSaveBuffer() { return g_saveWriter.TakeSpare(); }
 
