@@ -13,8 +13,8 @@
 // once as the handle every game file is reached beneath; while it is empty, paths are used as
 // they are and relative ones stay relative to the current folder.
 void SetGameFolder(const std::string& folder);
-// `path` with one "/" between components, a relative one placed in the game folder: the whole
-// name a path stands for, which the calls of this layer, the writes and the reports take.
+// `path` with "/" separators, a relative one placed in the game folder: the whole name a path
+// stands for, which the calls of this layer, the writes and the reports take.
 std::string GameFolderPath(const std::string& path);
 
 // Opens a game file for reading. A handle above 0, or 0 on failure.
@@ -48,7 +48,7 @@ bool GameFileExists(const std::string& path);
 
 // Finds the real path of a game path on disk: "\" becomes "/", a run of "/" one, and each
 // component that does not exist as written is matched case-insensitively. Returns the input
-// (with "/" as GameFolderPath gives it) when nothing matches.
+// (so slashed) when nothing matches.
 std::string ResolveGamePath(const std::string& path);
 
 // Whether a regular file (never an archive member), or a folder, stands on disk at `path` beneath
