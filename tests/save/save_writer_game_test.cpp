@@ -342,15 +342,21 @@ TEST(SaveWriterGame, CloseDuringAFrameOfManySaveWritesWaitsForFewFiles) {
         std::vector<fs::file_time_type> atClose(kSaves + 1);
         const auto lastWritten = [&](int slot) { return LastWritten(game.path() / SaveName(slot)); };
         bool closed = false;
+        std::chrono::steady_clock::time_point closedAt;
         // Each write command makes its file at once, empty; save 1 is the first written whole.
         options.closeWhen = [&](const std::string&) {
             std::error_code error;
             if (closed || fs::file_size(game.path() / SaveName(1), error) == 0 || error) return false;
             for (int slot = 1; slot <= kSaves; ++slot) atClose[slot] = lastWritten(slot);
+            closedAt = std::chrono::steady_clock::now();
             closed = !windowClose || x_window_close::CloseWindowsOf(server->display()) > 0;
             return closed && !windowClose;
         };
         const PlayerRun run = RunPlayer(game.path(), options);
+        const std::string how = windowClose ? "window" : "SIGTERM";
+        RecordProperty("secondsFromCloseToEnd, " + how,
+                       std::to_string(
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - closedAt).count()));
         ASSERT_TRUE(closed) << run.standardError.substr(0, 4000);
         EXPECT_FALSE(run.timedOut);
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
@@ -362,8 +368,7 @@ TEST(SaveWriterGame, CloseDuringAFrameOfManySaveWritesWaitsForFewFiles) {
         // writes (19 files).
         int writtenAfterClose = 0;
         for (int slot = 1; slot <= kSaves; ++slot) writtenAfterClose += lastWritten(slot) != atClose[slot] ? 1 : 0;
-        RecordProperty(std::string("savesWrittenAfterClose, ") + (windowClose ? "window" : "SIGTERM"),
-                       std::to_string(writtenAfterClose));
+        RecordProperty("savesWrittenAfterClose, " + how, std::to_string(writtenAfterClose));
         EXPECT_LE(writtenAfterClose, 6);
         for (int slot = 1; slot <= kSaves; ++slot) {
             const fs::path save = game.path() / SaveName(slot);
