@@ -122,7 +122,10 @@ std::string FindInFolder(int folder, const std::string& key, const std::string& 
 // Caller holds the mutex. One step per component, each folder opened from the one before it
 // (beneath the game folder's handle), so the cost grows with the name's length only.
 std::string ResolveLocked(const std::string& path) {
-    const std::string slashed = InGameFolderLocked(path);
+    std::string slashed = InGameFolderLocked(path);
+    // A run of "/" is one: "Save//a.sav" is the file "Save/a.sav" is, and resolves to its name.
+    slashed.erase(std::unique(slashed.begin(), slashed.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+                  slashed.end());
     if (slashed.empty() || slashed.size() >= PATH_MAX) return slashed;
     OwnedFd probe(OpenBeneath(slashed, O_PATH | O_NOFOLLOW));
     if (probe.fd >= 0 || errno == EXDEV) return slashed;

@@ -46,9 +46,9 @@ WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out);
 bool GameFileExists(const std::string& path);
 
-// Finds the real path of a game path on disk: "\" becomes "/", and each component that does
-// not exist as written is matched case-insensitively. Returns the input (with "/") when
-// nothing matches.
+// Finds the real path of a game path on disk: "\" becomes "/", a run of "/" one, and each
+// component that does not exist as written is matched case-insensitively. Returns the input
+// (so slashed) when nothing matches.
 std::string ResolveGamePath(const std::string& path);
 
 // Whether a regular file (never an archive member), or a folder, stands on disk at `path` beneath

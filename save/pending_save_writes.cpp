@@ -1,5 +1,7 @@
 #include "save/pending_save_writes.h"
 
+#include <algorithm>
+
 #include "core/save_buffer.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
@@ -19,4 +21,13 @@ void FlushPendingSaveWrites() {
         WriteSaveFile(SaveWriteMode::FrameEndFlush, file, manager.Slot(file.key));
     }
     manager.pending.clear();
+}
+
+void MarkSaveWritePending(const std::string& fullPath) {
+    SaveManager& manager = g_SaveState.saveManager;
+    if (auto marked = manager.pending.find(fullPath); marked != manager.pending.end() && marked->second == 1) return;
+    const auto files = static_cast<size_t>(std::count_if(manager.pending.begin(), manager.pending.end(),
+                                                         [](const auto& entry) { return entry.second == 1; }));
+    if (files > 0 && files >= SaveQueueRoom()) FlushPendingSaveWrites();
+    manager.pending[fullPath] = 1;
 }

@@ -1,5 +1,13 @@
 #pragma once
+// The save files that single-variable writes mark as pending, written at the frame's end.
+#include <string>
+
 // Writes every cached save file that single-variable writes have marked as pending, once each,
 // in path order, and clears the marks. A failed write is reported and not tried again. The
 // files are handed to the writer thread: WaitForSaveWrites (save_writer.h) waits for the disk.
 void FlushPendingSaveWrites();
+// Marks the save file `fullPath` for the frame's end. A further file past what the disk writes in
+// about a second (SaveQueueRoom) first hands the files marked so far to the writer, waiting for
+// room with the window answering: a frame writing many files on a slow disk holds at each further
+// file, so a close is seen between its commands and the end waits for a few files only.
+void MarkSaveWritePending(const std::string& fullPath);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/file_layer.h"
 #include "platform/window.h"
 #include "save/save_manager.h"
 
@@ -19,7 +20,9 @@ using Clock = std::chrono::steady_clock;
 struct SaveWrite {
     SaveWriteMode mode;
     std::string fullPath;
-    std::string key;  // the file the path resolves to, whatever the letter case
+    // The file the path resolves to, as the write will find it (a run of "/" one), in any letter
+    // case: a part not on disk yet keeps the spelling given.
+    std::string key;
     std::vector<uint8_t> image;
 };
 
@@ -95,6 +98,11 @@ public:
         spares_.pop_back();
         spareBytes_ -= spare.capacity();
         return spare;
+    }
+
+    size_t Room() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return FileBound() - std::min(queue_.size(), FileBound());
     }
 
     std::vector<FailedWrite> TakeFailures() {
@@ -191,8 +199,10 @@ void SaveWriter::StartThread() {
 }  // namespace
 
 void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector<uint8_t> image) {
-    g_saveWriter.Queue(SaveWrite{mode, fullPath, SaveKeyOf(fullPath), std::move(image)});
+    g_saveWriter.Queue(SaveWrite{mode, fullPath, SaveKeyOf(ResolveGamePath(fullPath)), std::move(image)});
 }
+
+size_t SaveQueueRoom() { return g_saveWriter.Room(); }
 
 std::vector<uint8_t> TakeSpareSaveBuffer() { return g_saveWriter.TakeSpare(); }
 

@@ -25,9 +25,12 @@ inline constexpr size_t kSaveQueueUntimedFiles = 1;
 inline constexpr size_t kSaveQueueMostFiles = 64;
 
 // Hands one file's bytes to the writer thread, which starts with the first. A write of the same
-// file still waiting (the same name in any letter case) takes these bytes in its place; past
-// the bounds it waits for room, the window answering meanwhile.
+// file still waiting (any name that resolves to it, in any letter case) takes these bytes in its
+// place; past the bounds it waits for room, the window answering meanwhile.
 void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector<uint8_t> image);
+// How many further files the queue takes now without a wait for room: those the disk writes in
+// about a second (kSaveQueueDiskTime), less those queued.
+size_t SaveQueueRoom();
 // The buffer of a file already written, emptied, for the next file's bytes: memory in use
 // already costs no new pages. Empty when there is none.
 std::vector<uint8_t> TakeSpareSaveBuffer();

@@ -7,6 +7,7 @@
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "core/error_report.h"
+#include "save/pending_save_writes.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
 #include "save/save_state.h"
@@ -46,7 +47,7 @@ void WriteIntoSlot(int32_t slot, const std::string& prefixOrName, const std::fun
     if (!manager.IsLoaded(path.key)) target.ResetRecords();
     if (!wasLoaded) PrepareFile(path.fullPath);
     write(target);
-    manager.pending[path.fullPath] = 1;
+    MarkSaveWritePending(path.fullPath);
     manager.missing[path.key] = 0;
     manager.loaded[path.key] = 1;
 }

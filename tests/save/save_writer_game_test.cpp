@@ -18,6 +18,7 @@
 
 #include "interpreter/command_codes.h"
 #include "tests/save/save_file_fixture.h"
+#include "tests/save/x_window_close.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/restarted_result.h"
 #include "tests/support/temp_folder.h"
@@ -152,26 +153,40 @@ TEST(SaveWriterGame, RestartInTheFrameOfTheWritesKeepsEveryValue) {
     EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), "");
 }
 
-// Two spellings of one file, each handed over while an older write holds the slow disk: the last
-// image handed over is the one on disk, seen by the run after a restart.
+// Two spellings of one file, images 1 (Save/a.sav), 2 (the other spelling) and 3 (Save/a.sav)
+// handed over a frame apart while older writes hold the slow disk: the last image handed over is
+// the one on disk, seen by the run after a restart. The disk is timed first (a file command waits
+// for a write), so that the queue holds several files: image 1 is still queued when image 3
+// comes, and a merge of the two that missed image 2's spelling would leave 2 on disk.
 TEST(SaveWriterGame, LastImageOfAFileWinsWhateverItsSpelling) {
-    TempFolder game;
-    std::vector<EventCommand> firstRun = {SetStringVariable(3, "Save/z.sav"), SetStringVariable(4, "SAVE/A.SAV"),
-                                          WriteSaveData(9, StringVariable(3), kSavedNumber), Wait(1)};
-    // z.sav takes two held flushes; meanwhile a.sav gets images 1, 2 (as A.SAV) and 3.
-    for (const auto& [image, name] : {std::pair{1, 2}, {2, 4}, {3, 2}}) {
-        Append(firstRun, {WriteSaveData(image, StringVariable(name), kSavedNumber), Wait(1)});
+    for (const char* spelling : {"SAVE/A.SAV", "Save//a.sav", "save//A.sav"}) {
+        SCOPED_TRACE(spelling);
+        TempFolder game;
+        std::vector<EventCommand> firstRun = {SetStringVariable(3, "Save/z.sav"),
+                                              WriteSaveData(9, StringVariable(3), kSavedNumber), Wait(1),
+                                              FileString(5, kReadFileOrQuery, "<<GET_FILE_EXIST>>Save/z.sav")};
+        // Two writes of two held flushes each: image 1 waits behind the second until image 3 comes.
+        for (const char* blocker : {"Save/y1.sav", "Save/y2.sav"}) {
+            Append(firstRun, {SetStringVariable(3, blocker), WriteSaveData(9, StringVariable(3), kSavedNumber)});
+        }
+        firstRun.push_back(Wait(1));
+        for (const auto& [image, name] : {std::pair{1, 1}, {2, 2}, {3, 1}}) {
+            Append(firstRun, {WriteSaveData(image, StringVariable(name), kSavedNumber), Wait(1)});
+        }
+        firstRun.push_back(Code(kCodeSystemOperation, {kRestartProgram}));
+        // Both spellings are read first and found missing: no later write into a.sav waits for the
+        // queue to read it.
+        std::vector<EventCommand> commands = {SetStringVariable(1, "Save/a.sav"), SetStringVariable(2, spelling),
+                                              ReadSaveData(NumberVariable(1), StringVariable(2), kSavedNumber),
+                                              ReadSaveData(NumberVariable(1), StringVariable(1), kSavedNumber)};
+        Append(commands, If(1, 0, kEqual, 0, firstRun));
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[1]")));
+        RunToTheEnd(game.path(), OnSlowDisk(100), 0);
+        EXPECT_EQ(RestartedResult(game.path()), "3");
+        EXPECT_TRUE(IsWholeSave(game.path() / "Save/a.sav"));
+        EXPECT_FALSE(fs::exists(game.path() / "SAVE")) << "one folder, whatever the spelling";
+        EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), "");
     }
-    firstRun.push_back(Code(kCodeSystemOperation, {kRestartProgram}));
-    // The first read finds no file: no later write into a.sav waits for the queue to read it.
-    std::vector<EventCommand> commands = {SetStringVariable(2, "Save/a.sav"),
-                                          ReadSaveData(NumberVariable(1), StringVariable(2), kSavedNumber)};
-    Append(commands, If(1, 0, kEqual, 0, firstRun));
-    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\v[1]")));
-    RunToTheEnd(game.path(), OnSlowDisk(100), 0);
-    EXPECT_EQ(RestartedResult(game.path()), "3");
-    EXPECT_TRUE(IsWholeSave(game.path() / "Save/a.sav"));
-    EXPECT_FALSE(fs::exists(game.path() / "SAVE")) << "one folder, whatever the spelling";
 }
 
 // A variable written into a save file that does not exist creates the file at once: the same
@@ -292,6 +307,82 @@ TEST(SaveWriterGame, CloseOnASlowDiskWaitsForFewFiles) {
     for (int slot = 1; slot <= kSaves; ++slot) {
         int last = newest - ((newest % kSaves + 1 - slot + kSaves) % kSaves);
         EXPECT_EQ(numbers[slot - 1], std::max(last, 0)) << "save " << slot << ", newest " << newest;
+    }
+}
+
+// A game writes a variable into each of 20 saves every frame on a disk whose flushes take a
+// second each, and the window is closed (by SIGTERM, then by the window's own close) once the
+// first save is on disk. A command that would make a further file wait on more than the disk
+// writes in about a second waits first, and the close is seen there: the end writes a few files,
+// not the rest of the frame's, and every save holds the last value written into it.
+TEST(SaveWriterGame, CloseDuringAFrameOfManySaveWritesWaitsForFewFiles) {
+    constexpr int kSaves = 20;
+    for (const bool windowClose : {false, true}) {
+        SCOPED_TRACE(windowClose ? "the window's close" : "SIGTERM");
+        if (windowClose && !XvfbServer::Installed()) GTEST_SKIP() << "Xvfb is not installed";
+        TempFolder game;
+        std::vector<EventCommand> loop = {Code(kCodeCountedLoop, {100000}),
+                                          Indented(CalculateVariable(1, NumberVariable(1), kAdd, 1), 1)};
+        for (int slot = 1; slot <= kSaves; ++slot)
+            loop.push_back(Indented(WriteSaveData(NumberVariable(1), slot, kSavedNumber), 1));
+        Append(loop, {Indented(Wait(1), 1), Code(kCodeLoopEnd)});
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(loop, "unreached")));
+
+        PlayerOptions options = OnSlowDisk(1000);
+        options.timeoutSeconds = 240;
+        std::optional<XvfbServer> server;
+        if (windowClose) {
+            server.emplace(640, 480);
+            ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+            // The display libraries keep what they allocate for the life of the process.
+            options.environment.insert(options.environment.end(), {{"DISPLAY", server->display()},
+                                                                   {"SDL_VIDEODRIVER", "x11"},
+                                                                   {"ASAN_OPTIONS", "detect_leaks=0"}});
+        }
+        std::vector<fs::file_time_type> atClose(kSaves + 1);
+        const auto lastWritten = [&](int slot) { return LastWritten(game.path() / SaveName(slot)); };
+        bool closed = false;
+        std::chrono::steady_clock::time_point closedAt;
+        // Each write command makes its file at once, empty; save 1 is the first written whole.
+        options.closeWhen = [&](const std::string&) {
+            std::error_code error;
+            if (closed || fs::file_size(game.path() / SaveName(1), error) == 0 || error) return false;
+            for (int slot = 1; slot <= kSaves; ++slot) atClose[slot] = lastWritten(slot);
+            closedAt = std::chrono::steady_clock::now();
+            closed = !windowClose || x_window_close::CloseWindowsOf(server->display()) > 0;
+            return closed && !windowClose;
+        };
+        const PlayerRun run = RunPlayer(game.path(), options);
+        const std::string how = windowClose ? "window" : "SIGTERM";
+        RecordProperty("secondsFromCloseToEnd, " + how,
+                       std::to_string(
+                           std::chrono::duration<double>(std::chrono::steady_clock::now() - closedAt).count()));
+        ASSERT_TRUE(closed) << run.standardError.substr(0, 4000);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+        EXPECT_EQ(run.exitCode, 0);
+        // Two held flushes a file: the queue holds one file besides the write under way. After the
+        // close come those two, the file the running command hands over (waiting for room), the one
+        // it marks, and at most one more command's before the interpreter looks at the close: 5,
+        // one more for a close between two looks. Without the wait, the rest of the first frame's
+        // writes (19 files).
+        int writtenAfterClose = 0;
+        for (int slot = 1; slot <= kSaves; ++slot) writtenAfterClose += lastWritten(slot) != atClose[slot] ? 1 : 0;
+        RecordProperty("savesWrittenAfterClose, " + how, std::to_string(writtenAfterClose));
+        EXPECT_LE(writtenAfterClose, 6);
+        for (int slot = 1; slot <= kSaves; ++slot) {
+            const fs::path save = game.path() / SaveName(slot);
+            if (fs::exists(save)) {
+                EXPECT_TRUE(IsWholeSave(save)) << save;
+            }
+        }
+        // Frame f writes f into saves 1 to 20 in turn: the saves the last frame reached hold its
+        // number, the rest the one before (0: never written).
+        const std::vector<int> numbers = SavedNumbers(game.path(), kSaves);
+        ASSERT_EQ(numbers.size(), size_t{kSaves});
+        EXPECT_GE(numbers.front(), 1);
+        EXPECT_LE(numbers.front() - numbers.back(), 1);
+        for (int slot = 2; slot <= kSaves; ++slot) EXPECT_LE(numbers[slot - 1], numbers[slot - 2]) << "save " << slot;
     }
 }
 

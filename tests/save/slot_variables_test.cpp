@@ -94,6 +94,10 @@ TEST_F(SlotVariables, MissingSaveReadsZeroOnceAndAWriteCreatesItAtTheFramesEnd) 
 
 // One write per file per frame, in path order; a full save in the same frame writes it once.
 TEST_F(SlotVariables, FrameEndWritesEachFileOnceInPathOrder) {
+    // A write first times the disk: one that writes a few files a second keeps a frame's files
+    // for its end (an untimed one may be slow, and takes them from the second file on).
+    WriteSaveSlotVariable(1, kVariable5, 1, kNumberedSavePrefix);
+    FlushToDisk();
     fs::create_directory(At("Save"));
     RenameWatch watch(At("Save"));
     for (int slot : {10, 2, 10, 2, 100}) WriteSaveSlotVariable(slot, kVariable5, slot, kNumberedSavePrefix);
