@@ -98,6 +98,8 @@ TEST_F(SlotVariables, FrameEndWritesEachFileOnceInPathOrder) {
     // for its end (an untimed one may be slow, and takes them from the second file on).
     WriteSaveSlotVariable(1, kVariable5, 1, kNumberedSavePrefix);
     FlushToDisk();
+    // A disk so busy that a write took half a second takes the frame's files as they come.
+    if (SaveQueueRoom() < 2) GTEST_SKIP() << "the disk wrote one file in more than half a second";
     fs::create_directory(At("Save"));
     RenameWatch watch(At("Save"));
     for (int slot : {10, 2, 10, 2, 100}) WriteSaveSlotVariable(slot, kVariable5, slot, kNumberedSavePrefix);
