@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -300,13 +302,42 @@ void SetUserDataFolderHandle(const std::string& folder, const std::string& whole
     });
 }
 
-int OpenBeneath(const std::string& path, int flags, unsigned mode) {
+namespace {
+
+// The reports of a file that cannot be opened name what its kind usually lacks (a missing
+// database, a folder's permissions); when the process is out of descriptors, this one line, said
+// once, names the real cause before them.
+void ReportDescriptorShortage() {
+    static std::once_flag said;
+    std::call_once(said, [] {
+        rlimit limit{};
+        const unsigned long long most = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+        std::fprintf(stderr,
+                     "zant-player: out of file descriptors (at most %llu open at once): files of the game "
+                     "cannot be opened, and the reports that follow may name other causes\n",
+                     most);
+    });
+}
+
+int OpenPlaced(const std::string& path, int flags, unsigned mode) {
     // A name the system could not take is refused before any walk.
     if (path.size() >= PATH_MAX) return Fail(ENAMETOOLONG);
     const Placed placed = Place(path);
     if (placed.refused) return Fail(EXDEV);
     if (!placed.beneath) return ::openat(AT_FDCWD, path.c_str(), flags | O_CLOEXEC, mode);
     return OpenBeneathRoot(placed.fd, placed.rest, flags, mode, placed.noLinks);
+}
+
+}  // namespace
+
+int OpenBeneath(const std::string& path, int flags, unsigned mode) {
+    const int fd = OpenPlaced(path, flags, mode);
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        const int error = errno;
+        ReportDescriptorShortage();
+        errno = error;
+    }
+    return fd;
 }
 
 int OpenParentBeneath(const std::string& path, std::string& name) {
