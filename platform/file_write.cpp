@@ -59,7 +59,10 @@ int CreateTemporaryFile(int folder, const std::string& name, std::string& tempor
         for (size_t i = 1; i < kTemporaryStemLength; ++i) stem[i] = kLetters[arc4random_uniform(sizeof kLetters - 1)];
         temporary = name + stem + kTemporarySuffix;
         const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0) ReportIfOutOfDescriptors(errno);
+            return fd;
+        }
     }
     errno = EEXIST;
     return -1;

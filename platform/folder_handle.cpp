@@ -304,21 +304,6 @@ void SetUserDataFolderHandle(const std::string& folder, const std::string& whole
 
 namespace {
 
-// The reports of a file that cannot be opened name what its kind usually lacks (a missing
-// database, a folder's permissions); when the process is out of descriptors, this one line, said
-// once, names the real cause before them.
-void ReportDescriptorShortage() {
-    static std::once_flag said;
-    std::call_once(said, [] {
-        rlimit limit{};
-        const unsigned long long most = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
-        std::fprintf(stderr,
-                     "zant-player: out of file descriptors (at most %llu open at once): files of the game "
-                     "cannot be opened, and the reports that follow may name other causes\n",
-                     most);
-    });
-}
-
 int OpenPlaced(const std::string& path, int flags, unsigned mode) {
     // A name the system could not take is refused before any walk.
     if (path.size() >= PATH_MAX) return Fail(ENAMETOOLONG);
@@ -332,12 +317,22 @@ int OpenPlaced(const std::string& path, int flags, unsigned mode) {
 
 int OpenBeneath(const std::string& path, int flags, unsigned mode) {
     const int fd = OpenPlaced(path, flags, mode);
-    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
-        const int error = errno;
-        ReportDescriptorShortage();
-        errno = error;
-    }
+    if (fd < 0) ReportIfOutOfDescriptors(errno);
     return fd;
+}
+
+void ReportIfOutOfDescriptors(int error) {
+    if (error != EMFILE && error != ENFILE) return;
+    static std::once_flag said;
+    std::call_once(said, [] {
+        rlimit limit{};
+        const unsigned long long most = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 0;
+        std::fprintf(stderr,
+                     "zant-player: out of file descriptors (at most %llu open at once): files of the game "
+                     "cannot be opened, and the reports that follow may name other causes\n",
+                     most);
+    });
+    errno = error;
 }
 
 int OpenParentBeneath(const std::string& path, std::string& name) {

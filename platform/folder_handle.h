@@ -15,6 +15,10 @@ void SetUserDataFolderHandle(const std::string& folder, const std::string& whole
 // while no game folder is set, else refused), as openat() would with `flags`. A descriptor, or
 // -1 with errno; a path that is no game path, or leads out, gives EXDEV or ELOOP.
 int OpenBeneath(const std::string& path, int flags, unsigned mode = 0);
+// The reports of a file that cannot be opened name what its kind usually lacks (a missing
+// database, a folder's permissions): when `error` says the process is out of descriptors, one
+// line, said once a process, names the real cause before them. Keeps errno.
+void ReportIfOutOfDescriptors(int error);
 // Opens the folder that holds `path` (for reading, as a folder) and gives its last component in
 // `name`: for the calls that act on a name within a folder (renameat, unlinkat, mkdirat).
 // -1 with errno when refused or missing, EINVAL when `path` names no entry ("", ".", "..").

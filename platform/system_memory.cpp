@@ -1,9 +1,9 @@
 #include "platform/system_memory.h"
 
 #include <cstdlib>
-#include <string>
+#include <fstream>
+#include <sstream>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 int64_t MemAvailableFromMeminfo(const std::string& meminfo) {
@@ -20,17 +20,11 @@ int64_t MemAvailableFromMeminfo(const std::string& meminfo) {
 }
 
 int64_t AvailablePhysicalMemory() {
-    // Plain calls, no stream: when the process is out of descriptors the open fails cleanly and
-    // the free pages below stand in.
-    const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        std::string text;
-        char buffer[4096];
-        ssize_t count = 0;
-        // The file is a few kilobytes; the bound keeps a strange /proc from holding the caller.
-        while (text.size() < (1u << 20) && (count = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, count);
-        close(fd);
-        const int64_t available = MemAvailableFromMeminfo(text);
+    std::ifstream file("/proc/meminfo");
+    if (file) {
+        std::ostringstream text;
+        text << file.rdbuf();
+        const int64_t available = MemAvailableFromMeminfo(text.str());
         if (available >= 0) return available;
     }
     // Kernels before 3.14 have no MemAvailable: free pages are the best figure left.
