@@ -312,7 +312,12 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
             ended = std::chrono::steady_clock::now();
         return false;
     };
-    std::vector<EventCommand> commands = {Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"})};
+    // The poll publishes the request as running from the next frame on. The handshake alone does
+    // not let a frame pass: while the game flushes its "ready" file the server may see the request
+    // and the test answer, and the first look then ends the wait in the frame of the command,
+    // which still reads the idle -1.
+    std::vector<EventCommand> commands = {Download(0, StringVariable(1), {server.Url("/silent"), "never.txt"}),
+                                          Wait(1)};
     Append(commands, WaitForTheTest(firstSeen));
     Append(commands,
            {CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),

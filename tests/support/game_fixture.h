@@ -61,7 +61,8 @@ struct TestHandshake {
     int firstString = 1;
 };
 // Writes `ready` into the game folder, then waits frame by frame until `go` appears there: the
-// test acts on the running game in between.
+// test acts on the running game in between. The first look comes before any wait, so the wait can
+// end in the frame it began in: what only the next frame shows needs a wait of its own.
 std::vector<EventCommand> WaitForTheTest(const TestHandshake& files = {});
 // Save-data commands: `destination` = entry `id` of save slot `slot`, and that entry = `source`.
 EventCommand ReadSaveData(int32_t destination, int32_t slot, int32_t id);
