@@ -20,6 +20,7 @@
 #include "interpreter/text_codes.h"
 #include "save/save_writer.h"
 #include "commands/command_handlers.h"
+#include "commands/refused_path_report.h"
 
 namespace {
 
@@ -85,10 +86,12 @@ std::string InGameFolder(const std::string& name) {
     return ResolveGamePath(g_ExeFolder + path);
 }
 
-// False, after the report, for a name that could leave the game folder as written or that leads
-// out of it through a link.
+// False, after the report, for a name that could leave the game folder as written, that leads
+// out of it through a link, or that is refused on disk for another cause, which its report names.
 bool StaysInGameFolder(const std::string& name) {
-    if (IsSafeGamePath(name, 1) && IsInsideGameFolder(InGameFolder(name))) return true;
+    const std::string path = IsSafeGamePath(name, 1) ? InGameFolder(name) : std::string();
+    if (!path.empty() && IsInsideGameFolder(path)) return true;
+    if (ReportRefusedForItsOwnCause(name, path)) return false;
     ShowErrorBox(true,
                  TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
                  name, DescribeExecutionPoint());

@@ -23,6 +23,7 @@
 #include "net/download.h"
 #include "save/save_writer.h"
 #include "commands/command_handlers.h"
+#include "commands/refused_path_report.h"
 
 namespace {
 
@@ -145,7 +146,9 @@ uint8_t CmdDownload(EventInterpreter& context) {
     // The file is written on the download's thread: the save writes still queued land first.
     if (!target.empty()) WaitForSaveWrites();
     // An empty target is no path: the download keeps its text for the variable alone.
-    if (!target.empty() && (!IsSafeGamePath(target, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + target)))) {
+    const std::string path = IsSafeGamePath(target, 1) ? ResolveGamePath(g_ExeFolder + target) : std::string();
+    if (!target.empty() && (path.empty() || !IsInsideGameFolder(path))) {
+        if (ReportRefusedForItsOwnCause(target, path)) return 1;
         ShowErrorBox(true,
                      TranslateMessageUtf8(
                          L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),

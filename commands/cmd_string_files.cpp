@@ -32,6 +32,7 @@
 #include "sound/sound_file_read.h"
 #include "save/save_writer.h"
 #include "commands/cmd_string.h"
+#include "commands/refused_path_report.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void ReportRefusedRead(const std::string& name, int why = 0) {
         return;
     }
     if (why == 0) why = WhyNotBeneathGameFolders(ResolveGamePath(InGameFolder(name)));
-    Report(RefusedPathCause(why == 0 ? EXDEV : why), name, DescribeExecutionPoint());
+    ReportRefusedPath(name, why);
 }
 
 // A name the reads refuse: one that leaves the game folder as written or through a link.
@@ -279,9 +280,12 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
                DescribeExecutionPoint());
         return;
     }
-    if (!IsInsideGameFolder(ResolveGamePath(InGameFolder(name)))) {
-        Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
-               DescribeExecutionPoint());
+    const std::string path = ResolveGamePath(InGameFolder(name));
+    if (!IsInsideGameFolder(path)) {
+        if (!ReportRefusedForItsOwnCause(name, path)) {
+            Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
+                   DescribeExecutionPoint());
+        }
         return;
     }
     std::string upper = name;
@@ -299,7 +303,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
     std::string bytes = DecodeInternalCodes(content);
     if (g_GameInfo.TextsAreUtf8 != 1) bytes = Utf8ToGameText(bytes);
     if (encoding == 1 && !StartsWith(bytes, kUtf8Signature)) bytes = kUtf8Signature + bytes;
-    if (!WriteFileBytes(ResolveGamePath(InGameFolder(name)), WithCrLfLineEnds(bytes))) {
+    if (!WriteFileBytes(path, WithCrLfLineEnds(bytes))) {
         Report(Tr(L"【テキスト出力】 ファイルを出力できませんでした。"),
                Tr(L"フォルダが存在しないか、アクセス制限されている可能性があります"), name);
     }

@@ -27,6 +27,7 @@
 #include "interpreter/text_codes.h"
 #include "save/save_writer.h"
 #include "commands/command_handlers.h"
+#include "commands/refused_path_report.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ constexpr int kScreenJpegQuality = 95;
 constexpr int32_t kMapSettingEnd = 100033;
 
 // The real path of a game path; empty for no path and, after the report, for one that could
-// leave the game folder as written or that leads out of it through a link.
+// leave the game folder as written, that leads out of it through a link, or that is refused on
+// disk for another cause (a link loop, the system's refusal), which its report names.
 std::string GameFolderPath(const std::string& path) {
     if (path.empty()) return std::string();
     // The path is looked up on disk: the save writes still queued land first.
@@ -49,6 +51,7 @@ std::string GameFolderPath(const std::string& path) {
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::string real = IsSafeGamePath(path, 1) ? ResolveGamePath(g_ExeFolder + relative) : std::string();
     if (real.empty() || !IsInsideGameFolder(real)) {
+        if (ReportRefusedForItsOwnCause(path, real)) return std::string();
         ShowErrorBox(true,
                      TranslateMessageUtf8(
                          L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),

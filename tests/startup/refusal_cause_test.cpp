@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
@@ -21,6 +22,10 @@ const wchar_t* const kLoopAtStart =
 const wchar_t* const kLinkOutCause = L"ゲームフォルダの外を指すリンクのため、開きません。";
 const wchar_t* const kLoopCause = L"自分自身へ戻る（循環する）リンクのため、開けません。";
 const wchar_t* const kNamedOut = L"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。";
+const wchar_t* const kOutside = L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+constexpr int32_t kCreateFolder = 16;
+constexpr int32_t kCopyFile = 18;
+constexpr int32_t kRowsToFile = 1 << 12;
 
 class RefusalCause : public testing::Test {
 protected:
@@ -65,6 +70,49 @@ TEST_F(RefusalCause, TestPlayReportsOfRefusedReadsNameTheirCause) {
     EXPECT_EQ(CountOccurrences(errors, loop + "\r\nnote.txt"), 1) << errors;
     EXPECT_EQ(CountOccurrences(errors, linkOut + "\r\ndiary.txt"), 1) << errors;
     EXPECT_EQ(CountOccurrences(errors, namedOut), 1) << errors;
+}
+
+// In test play each refused write, copy, new folder and row export names its cause: every name of the table
+// is a link to itself or runs through one, but a plain name linked out keeps the outside report.
+TEST_F(RefusalCause, TestPlayReportsOfRefusedWritesAndCopiesNameTheirCause) {
+    struct Case {
+        EventCommand command;
+        std::string name;
+        const wchar_t* cause;
+    };
+    const auto operation = [](int32_t code, const std::string& text) {
+        return MakeCommand({kCodeSystemOperation, code}, {text});
+    };
+    const std::vector<Case> cases = {
+        {WriteStringToFile(1, "written.txt"), "written.txt", kLoopCause},
+        {operation(kCopyFile, "kept.txt>>copied_to.txt"), "copied_to.txt", kLoopCause},
+        {operation(kCopyFile, "copied_from.txt>>copy.txt"), "copied_from.txt", kLoopCause},
+        {operation(kCreateFolder, "looped/made"), "looped/made", kLoopCause},
+        {MakeCommand({kCodeDatabaseCsv, 0, 0, 0, kRowsToFile, 1}, {"rows.csv"}), "rows.csv", kLoopCause},
+        {WriteStringToFile(1, "diary.txt"), "diary.txt", kOutside},
+        {operation(kCopyFile, "kept.txt>>diary.txt"), "diary.txt", kOutside},
+    };
+    std::vector<EventCommand> commands = {SetStringVariable(1, "text")};
+    for (const Case& c : cases) commands.push_back(c.command);
+    ASSERT_TRUE(WriteGame(game.string(), ResultGame(commands, "played")));
+    WriteFileText(game / "kept.txt", "kept");
+    WriteFileText(outside / "diary.txt", "my diary");
+    for (const char* name : {"written.txt", "copied_to.txt", "copied_from.txt", "looped", "rows.csv"})
+        fs::create_symlink(name, game / name);
+    fs::create_symlink(outside / "diary.txt", game / "diary.txt");
+    PlayerOptions options;
+    options.tokens = {"Test_Of_Main"};
+    RunToTheEnd(game, options, 0);
+
+    EXPECT_EQ(ReadResult(game), "played");
+    EXPECT_EQ(ReadFileText(outside / "diary.txt"), "my diary");
+    EXPECT_FALSE(fs::exists(game / "copy.txt"));
+    const std::string errors = ReadFileText(game / "Game_ErrorLog.txt");
+    for (const Case& c : cases) {
+        const std::string report = EnglishMessage(c.cause) + "\r\n" + c.name + "\r\n";
+        EXPECT_EQ(CountOccurrences(errors, report), c.cause == kOutside ? 2 : 1) << c.name << "\n" << errors;
+    }
+    EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kOutside)), 2) << errors;
 }
 
 }  // namespace
