@@ -19,6 +19,7 @@
 #include "core/window_hooks.h"
 #include "tools/gamedata/game_writer.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
@@ -256,6 +257,11 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
     std::filesystem::create_symlink(outside.path() / "diary.txt", folder.path() / "DebugLog.txt");
     ASSERT_TRUE(InjectSideWindowClick((kDebugSaveButtonBox.x1 + kDebugSaveButtonBox.x2) / 2,
                                       (kDebugSaveButtonBox.y1 + kDebugSaveButtonBox.y2) / 2));
+    // In a window the notice waits for an answer, as the screenshot's does: the cancel key is
+    // queued behind the click.
+    if (!IsHeadless()) ASSERT_TRUE(InjectKeyEvent(kEscape, true));
+    Pump();
+    if (!IsHeadless()) ASSERT_TRUE(InjectKeyEvent(kEscape, false));
     Pump();
     testing::internal::GetCapturedStderr();
     g_ExeFolder = savedExeFolder;
