@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "tools/gamedata/one_face_collection.h"
 #include "fuzz/writer_seeds.h"
 
 namespace {
@@ -24,30 +25,8 @@ constexpr const char* kSeedFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag
 constexpr uint32_t kBytesPerListedFace = 32;
 constexpr uint32_t kMostListedFaces = 1u << 20;
 
-uint32_t ReadBigEndian(const std::string& bytes, size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
-    return value;
-}
-void PutBigEndian(std::string& bytes, size_t at, uint32_t value) {
-    for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
-}
-
-// `font` listed `faces` times: its tables moved by the header put in front, as a collection's
-// directories count from the file's start.
-std::string Collection(std::string font, uint32_t faces) {
-    const uint32_t start = 12 + 4 * faces;
-    const uint32_t tables = font.size() >= 6 ? ReadBigEndian(font, 2) & 0xFFFF : 0;
-    for (uint32_t i = 0; i < tables && 12 + i * 16 + 16 <= font.size(); ++i) {
-        const size_t record = 12 + i * 16 + 8;
-        PutBigEndian(font, record, ReadBigEndian(font, record) + start);
-    }
-    std::string header(start, '\0');
-    header.replace(0, 8, std::string("ttcf\0\1\0\0", 8));
-    PutBigEndian(header, 8, faces);
-    for (uint32_t i = 0; i < faces; ++i) PutBigEndian(header, 12 + 4 * i, start);
-    return header + font;
-}
+using font_collection::PutBigEndian;
+using font_collection::ReadBigEndian;
 
 uint32_t ReadBigEndian16(const std::string& bytes, size_t at) {
     return uint32_t{static_cast<uint8_t>(bytes[at])} << 8 | static_cast<uint8_t>(bytes[at + 1]);
@@ -127,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint64_t fileSize = bytes.size();
     if ((data[0] & 1) != 0 && bytes.size() >= 4) {
         const uint32_t faces = ReadBigEndian(bytes, 0) % kMostListedFaces + 1;
-        bytes = Collection(bytes.substr(4), faces);
+        bytes = OneFaceCollection(bytes.substr(4), faces);
         fileSize = bytes.size() + uint64_t{faces} * kBytesPerListedFace;
     }
     char path[] = "/tmp/fuzz_font_XXXXXX";

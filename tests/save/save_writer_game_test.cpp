@@ -79,6 +79,16 @@ bool IsWholeSave(const fs::path& file) {
            ByteSum(save.plain, save.plain.size()) == save.check;
 }
 
+// Every save of slots 1 to `slots` that stands in the game folder is whole.
+void ExpectSavesWhole(const fs::path& game, int slots) {
+    for (int slot = 1; slot <= slots; ++slot) {
+        const fs::path save = game / SaveName(slot);
+        if (fs::exists(save)) {
+            EXPECT_TRUE(IsWholeSave(save)) << save;
+        }
+    }
+}
+
 // When the file was last replaced (each write renames a new file over it); the minimum when there
 // is none.
 fs::file_time_type LastWritten(const fs::path& file) {
@@ -293,12 +303,7 @@ TEST(SaveWriterGame, CloseOnASlowDiskWaitsForFewFiles) {
     RecordProperty("savesWrittenAfterClose", std::to_string(writtenAfterClose));
     EXPECT_LE(writtenAfterClose, 4) << "the close waited for every queued save (" << seconds << " s)";
 
-    for (int slot = 1; slot <= kSaves; ++slot) {
-        const fs::path save = game.path() / SaveName(slot);
-        if (fs::exists(save)) {
-            EXPECT_TRUE(IsWholeSave(save)) << save;
-        }
-    }
+    ExpectSavesWhole(game.path(), kSaves);
     // Frame v wrote v into save v mod 20 + 1: below the newest value on disk, each save holds the
     // last value written into it.
     const std::vector<int> numbers = SavedNumbers(game.path(), kSaves);
@@ -370,12 +375,7 @@ TEST(SaveWriterGame, CloseDuringAFrameOfManySaveWritesWaitsForFewFiles) {
         for (int slot = 1; slot <= kSaves; ++slot) writtenAfterClose += lastWritten(slot) != atClose[slot] ? 1 : 0;
         RecordProperty("savesWrittenAfterClose, " + how, std::to_string(writtenAfterClose));
         EXPECT_LE(writtenAfterClose, 6);
-        for (int slot = 1; slot <= kSaves; ++slot) {
-            const fs::path save = game.path() / SaveName(slot);
-            if (fs::exists(save)) {
-                EXPECT_TRUE(IsWholeSave(save)) << save;
-            }
-        }
+        ExpectSavesWhole(game.path(), kSaves);
         // Frame f writes f into saves 1 to 20 in turn: the saves the last frame reached hold its
         // number, the rest the one before (0: never written).
         const std::vector<int> numbers = SavedNumbers(game.path(), kSaves);
@@ -522,12 +522,7 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
         // The latest image of each save and the write under way, whatever the machine's speed.
         EXPECT_LE(writesAfterLastFrame, 7) << "waited for writes long queued";
     }
-    for (int slot = 1; slot <= 6; ++slot) {
-        const fs::path save = game.path() / SaveName(slot);
-        if (fs::exists(save)) {
-            EXPECT_TRUE(IsWholeSave(save)) << save;
-        }
-    }
+    ExpectSavesWhole(game.path(), 6);
     EXPECT_TRUE(fs::exists(game.path() / SaveName(1)));
 }
 

@@ -34,12 +34,7 @@ GameDescription MusicGame(const std::vector<EventCommand>& between) {
     GameDescription game = ResultGame(commands, "done");
     // A save without a variable database cannot be loaded.
     game.databases[1] = DescribeDatabase({DatabaseTypeDesc{"counters", {{"count"}}, {{"first", {0}}}}});
-    // The BGM type with the fields a BGM played by file name is kept in, so the save names it.
-    const DatabaseFiles bgm = DescribeDatabase({DatabaseTypeDesc{"BGM",
-                                                                 {{"file", true}, {"volume"}, {"pitch"}, {"loop"}},
-                                                                 {{"", {std::string(), 100, 100, 0}}}}});
-    game.databases[2].types[1] = bgm.types[0];
-    game.databases[2].typeDefs[1] = bgm.typeDefs[0];
+    AddBgmTypeForFileNames(game);
     return game;
 }
 

@@ -35,11 +35,7 @@ GameDescription VolumeGame(const std::vector<EventCommand>& commands) {
     world.maps.push_back(world.maps[0]);
     world.maps[1].first.fileName = "MapData/Second.mps";
     GameDescription game = ResultGame(commands, "\\v[1]", world);
-    const DatabaseFiles bgm = DescribeDatabase({DatabaseTypeDesc{"BGM",
-                                                                 {{"file", true}, {"volume"}, {"pitch"}, {"loop"}},
-                                                                 {{"", {std::string(), 100, 100, 0}}}}});
-    game.databases[2].types[1] = bgm.types[0];
-    game.databases[2].typeDefs[1] = bgm.typeDefs[0];
+    AddBgmTypeForFileNames(game);
     return game;
 }
 

@@ -86,13 +86,7 @@ TEST(GameFontBounds, AMillionFaceCollectionIsReadOnlyToItsBound) {
 TEST(GameFontBounds, ACloseEndsTheFontsAtOnce) {
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
-    options.prepareChild = [] {
-        sigset_t terminate;
-        sigemptyset(&terminate);
-        sigaddset(&terminate, SIGTERM);
-        sigprocmask(SIG_BLOCK, &terminate, nullptr);
-        raise(SIGTERM);
-    };
+    options.prepareChild = PendTerminateSignal;
     TempFolder plain;
     const PlayerRun baseline = RunResultGame(plain, options);
     TempFolder game;

@@ -329,13 +329,7 @@ TEST_F(StartedGame, ClosingTheWindowWritesGameIniAndExitsCleanly) {
 // is pending from the first instruction, long before any window exists.
 TEST_F(StartedGame, ATerminateSignalBeforeTheWindowClosesInOrder) {
     PlayerOptions options;
-    options.prepareChild = [] {
-        sigset_t terminate;
-        sigemptyset(&terminate);
-        sigaddset(&terminate, SIGTERM);
-        sigprocmask(SIG_BLOCK, &terminate, nullptr);
-        raise(SIGTERM);
-    };
+    options.prepareChild = PendTerminateSignal;
     PlayerRun run = RunPlayer(game.path(), options);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, 0) << run.standardError;

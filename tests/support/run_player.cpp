@@ -138,3 +138,11 @@ PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions
     while (!player.Poll()) std::this_thread::sleep_for(pause);
     return player.run();
 }
+
+void PendTerminateSignal() {
+    sigset_t terminate;
+    sigemptyset(&terminate);
+    sigaddset(&terminate, SIGTERM);
+    sigprocmask(SIG_BLOCK, &terminate, nullptr);
+    raise(SIGTERM);
+}

@@ -78,5 +78,9 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
+// For prepareChild: a SIGTERM pending from the player's first instruction, long before any
+// window exists (a logout, a launcher's stop).
+void PendTerminateSignal();
+
 // Runs the real zant-player headless on `gameFolder` (as PlayerProcess) and waits for it to end.
 PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options = {});
