@@ -259,9 +259,13 @@ TEST_F(DebugWindow, SaveButtonWritesTheWholeLogAndKeepsTheGameSetting) {
                                       (kDebugSaveButtonBox.y1 + kDebugSaveButtonBox.y2) / 2));
     // In a window the notice waits for an answer, as the screenshot's does: the cancel key is
     // queued behind the click.
-    if (!IsHeadless()) ASSERT_TRUE(InjectKeyEvent(kEscape, true));
+    if (!IsHeadless()) {
+        ASSERT_TRUE(InjectKeyEvent(kEscape, true));
+    }
     Pump();
-    if (!IsHeadless()) ASSERT_TRUE(InjectKeyEvent(kEscape, false));
+    if (!IsHeadless()) {
+        ASSERT_TRUE(InjectKeyEvent(kEscape, false));
+    }
     Pump();
     testing::internal::GetCapturedStderr();
     g_ExeFolder = savedExeFolder;
