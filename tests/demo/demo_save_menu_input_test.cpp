@@ -147,7 +147,9 @@ TEST(DemoSaveMenuInput, TheFairySaysRecordedOnlyWhenTheRecordWasWritten) {
         const std::string answer = ReadResult(game.path());
         EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
         EXPECT_EQ(fs::exists(record), c.writable || c.earlierRecord);
-        if (c.earlierRecord) EXPECT_EQ(ReadFileText(record), earlier) << "the earlier record stays";
+        if (c.earlierRecord) {
+            EXPECT_EQ(ReadFileText(record), earlier) << "the earlier record stays";
+        }
         const std::string errors = ReadFileText(game.path() / "Game_ErrorLog.txt");
         EXPECT_EQ(errors.find(refused) != std::string::npos, !c.writable) << errors;
     }
