@@ -216,10 +216,6 @@ bool IsTemporaryName(std::string_view name) {
 }  // namespace
 
 namespace {
-// Deeper than any folder a game ships: the start's sweep leaves folders below this alone, so
-// that a hostile tree costs neither the stack nor a descriptor per level.
-constexpr int kDeepestSweptFolder = 64;
-
 // Removes the temporary files in the open `fd` that `wanted` accepts, then walks its sub-folders
 // while `levels` (the folders below it still to sweep) is above 0. Links are neither followed nor
 // removed: what they lead to is not this folder's. False when a folder was left unswept for its
@@ -254,8 +250,8 @@ void RemoveUnfinishedWrites(const std::string& path) {
 
 void RemoveUnfinishedWritesWithin(const std::string& folder) {
     const OwnedFd fd(OpenBeneath(folder, O_RDONLY | O_DIRECTORY));
-    if (fd.fd < 0 || RemoveTemporaryFilesIn(fd.fd, kDeepestSweptFolder, [](std::string_view) { return true; })) return;
+    if (fd.fd < 0 || RemoveTemporaryFilesIn(fd.fd, kDeepestGameFolder, [](std::string_view) { return true; })) return;
     std::fprintf(stderr, "Folders more than %d levels below %s were not searched for half-written files.\n",
-                 kDeepestSweptFolder, folder.c_str());
+                 kDeepestGameFolder, folder.c_str());
     std::fflush(stderr);
 }

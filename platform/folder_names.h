@@ -13,6 +13,9 @@ struct FolderName {
 
 // More names than any folder a game ships: a folder past this is not read at all.
 constexpr size_t kMostFolderNames = 1 << 20;
+// Deeper than any folder a game ships or makes: walks down a tree stop below this, so that a
+// hostile tree costs neither the stack nor a descriptor per level.
+constexpr int kDeepestGameFolder = 64;
 
 // The entries of the open folder `fd` ("." and ".." left out) in the order the file system lists
 // them. `fd` stays open and unmoved (a fresh descriptor of the folder is read); it may be an

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Deeper than any folder a game makes; each step holds a descriptor open.
-constexpr int kDeepestFolder = 64;
-
 bool RemoveWithin(int parent, const std::string& name, int depth);
 
 // Removes everything in the open folder `fd`.
@@ -30,7 +27,7 @@ bool RemoveWithin(int parent, const std::string& name, int depth) {
     struct stat info {};
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (!S_ISDIR(info.st_mode)) return ::unlinkat(parent, name.c_str(), 0) == 0;
-    if (depth > kDeepestFolder) return false;
+    if (depth > kDeepestGameFolder) return false;
     // O_NOFOLLOW: a link put there since the look above is refused, not entered.
     const int folder = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folder < 0) return false;
