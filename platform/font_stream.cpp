@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
 #include <unistd.h>
+
+#include FT_MODULE_H
 
 #include "platform/file_layer.h"
 #include "platform/private_fonts.h"
@@ -86,7 +89,35 @@ unsigned long ReadFontFile(FT_Stream record, unsigned long offset, unsigned char
     return done;
 }
 
+// The bounded library's allocation of `size` bytes: false, counted, past the bound.
+bool MayAllocate(FT_Memory memory, long size) {
+    if (size >= 0 && static_cast<uint64_t>(size) <= kFontReadBound) return true;
+    ++static_cast<BoundedFontLibrary*>(memory->user)->refusals;
+    return false;
+}
+void* AllocateWithin(FT_Memory memory, long size) {
+    return MayAllocate(memory, size) ? std::malloc(static_cast<size_t>(size)) : nullptr;
+}
+void* ReallocateWithin(FT_Memory memory, long, long size, void* block) {
+    return MayAllocate(memory, size) ? std::realloc(block, static_cast<size_t>(size)) : nullptr;
+}
+void Release(FT_Memory, void* block) { std::free(block); }
+
 }  // namespace
+
+BoundedFontLibrary::BoundedFontLibrary() : memory{this, AllocateWithin, Release, ReallocateWithin} {
+    if (FT_New_Library(&memory, &library) != 0) {
+        library = nullptr;
+        return;
+    }
+    FT_Add_Default_Modules(library);
+    FT_Set_Default_Properties(library);
+}
+
+// Not FT_Done_FreeType, which would free the memory record, ours.
+BoundedFontLibrary::~BoundedFontLibrary() {
+    if (library) FT_Done_Library(library);
+}
 
 std::shared_ptr<const FontFile> OpenFontFile(const std::string& path, bool installed) {
     int64_t size = 0;

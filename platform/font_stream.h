@@ -54,6 +54,19 @@ struct FontStream {
     bool answersWindow = false;
 };
 
+// A FreeType library that takes no more than kFontReadBound of memory at once: a table that says
+// it is a gigabyte long is refused before its memory is taken. `library` is nullptr when it
+// could not be made.
+struct BoundedFontLibrary {
+    FT_MemoryRec_ memory{};
+    FT_Library library = nullptr;
+    int refusals = 0;  // allocations refused: what was being read is cut short
+    BoundedFontLibrary();
+    ~BoundedFontLibrary();
+    BoundedFontLibrary(const BoundedFontLibrary&) = delete;
+    BoundedFontLibrary& operator=(const BoundedFontLibrary&) = delete;
+};
+
 // FT_Open_Face on face `index` of `file`, read through `stream`: FreeType's error, 0 when opened.
 FT_Error OpenStreamFace(FT_Library library, std::shared_ptr<const FontFile> file, FT_Long index, FontStream& stream,
                         FT_Face& face);

@@ -36,8 +36,8 @@ bool CloseAsked() { return ProcessMessagesIfDue(kFontAnswerIntervalMs) != 0; }
 // Adds the pattern of every face in `file` to the set, within the bound; false when FreeType
 // reads none.
 bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& path) {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return false;
+    BoundedFontLibrary bounded;
+    if (!bounded.library) return false;
     int added = 0;
     FT_Long count = 1;
     FT_Long index = 0;
@@ -46,13 +46,14 @@ bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& pa
         FontStream stream;
         stream.answersWindow = true;
         FT_Face face = nullptr;
-        if (OpenStreamFace(library, file, index, stream, face) != 0) break;
+        const int refusals = bounded.refusals;
+        if (OpenStreamFace(bounded.library, file, index, stream, face) != 0) break;
         count = face->num_faces;
         FcPattern* pattern = FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(path.c_str()),
                                                  static_cast<unsigned>(index), nullptr);
         FT_Done_Face(face);
-        // A face whose reads met the bound was read in part: it is not offered.
-        if (pattern && stream.readsLeft == 0) {
+        // A face whose reads or memory met the bound was read in part: it is not offered.
+        if (pattern && (stream.readsLeft == 0 || bounded.refusals != refusals)) {
             FcPatternDestroy(pattern);
             pattern = nullptr;
         }
@@ -68,7 +69,6 @@ bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& pa
     const int64_t listed = std::max<int64_t>(file->listedFaces, count);
     if (index == count || g_privateFonts.facesTried >= kMaxPrivateFontFaces)
         g_privateFonts.refused.faces += listed - index;
-    FT_Done_FreeType(library);
     return added > 0;
 }
 

@@ -36,7 +36,10 @@ inline std::string Tables(uint32_t depth, uint32_t glyphs, std::string& header) 
     std::vector<std::pair<uint32_t, std::string>> tables;
     std::string properties;  // format, count, one property, padding, strings
     PutLittleEndian(properties, 0);
-    const std::string strings = std::string("CHARSET_REGISTRY\0ISO10646\0CHARSET_ENCODING\0" "1\0", 45);
+    const std::string strings = std::string(
+        "CHARSET_REGISTRY\0ISO10646\0CHARSET_ENCODING\0"
+        "1\0",
+        45);
     PutLittleEndian(properties, 2);
     PutLittleEndian(properties, 0);
     properties += '\1';

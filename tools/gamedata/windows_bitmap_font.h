@@ -26,9 +26,9 @@ inline std::string WindowsBitmapFont(const std::string& family, uint8_t characte
     put(kHeight - 1, 2);  // ascent
     put(0, 2);            // internal and external leading
     put(0, 2);
-    put(0, 3);    // not italic, underlined nor struck out
-    put(400, 2);  // weight
-    put(0, 1);    // ANSI
+    out += std::string(3, '\0');  // not italic, underlined nor struck out
+    put(400, 2);                  // weight
+    put(0, 1);                    // ANSI
     put(kWidth, 2);
     put(kHeight, 2);
     put(0x30, 1);  // fixed pitch
@@ -44,9 +44,9 @@ inline std::string WindowsBitmapFont(const std::string& family, uint8_t characte
     put(0, 4);
     put(bitsAt, 4);
     put(0, 1);
-    put(0x0002, 4);  // flags: fixed
-    put(0, 2 * 3);   // A, B and C spaces
-    put(0, 4);       // colour pointer
+    put(0x0002, 4);               // flags: fixed
+    out += std::string(6, '\0');  // A, B and C spaces
+    put(0, 4);                    // colour pointer
     out += std::string(16, '\0');
     for (uint32_t i = 0; i < entries; ++i) {
         put(kWidth, 2);
