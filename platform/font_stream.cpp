@@ -39,8 +39,8 @@ bool StartsWith(const unsigned char* head, unsigned long length, std::string_vie
 
 // The forms the game's font files may take: an sfnt (TrueType or OpenType outlines), a collection
 // of them, a Windows bitmap font as an executable's resources (".fon") or alone (".fnt", whose
-// first word is its version 2 or 3). Anything else FreeType reads would go through drivers no game
-// of the system's own ever fed, some of which unpack compressed data for every glyph they load.
+// first word is its version 2 or 3). Anything else would reach FreeType's other drivers, one of
+// which unpacks gzip, compress and bzip2 on its own, from the start again for each seek back.
 FontForm FormOf(const unsigned char* head, unsigned long length) {
     using namespace std::string_view_literals;
     for (std::string_view magic : {"\0\1\0\0"sv, "true"sv, "OTTO"sv, "ttcf"sv, "MZ"sv, "\0\2"sv, "\0\3"sv})
