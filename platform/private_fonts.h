@@ -14,8 +14,9 @@ inline constexpr int kMaxPrivateFontFaces = 128;
 // descriptor only, a part at a time, as faces need it. False, with nothing added, for a file that
 // is refused (it leads out, or is no regular file, or kMaxPrivateFontFiles were looked at before,
 // or its first bytes show none of the forms read: TrueType or OpenType outlines, a collection of
-// them, a Windows bitmap font) or holds no font. Faces past kMaxPrivateFontFaces are not read, nor any once the window was
-// asked to close.
+// them, a Windows bitmap font) or holds no font. Faces past kMaxPrivateFontFaces are not read,
+// nor any once the window was asked to close, and one cut short by the bounds on what a face
+// reads (platform/font_stream.h) is not offered.
 bool AddPrivateFontFile(const std::string& path);
 // What the bounds left out since the last RemovePrivateFontFiles, for one report.
 struct RefusedPrivateFonts {
