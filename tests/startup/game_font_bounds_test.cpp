@@ -165,7 +165,7 @@ TEST(GameFontBounds, MoreFontFilesThanOpenFilesStillStart) {
 
 // A bitmap font packed in gzip under an outline font's name, its tables behind 128 MiB of zeros
 // and its glyphs sharing one bitmap: FreeType unpacked the stream again from its start for each
-// glyph the face's query loaded, ten seconds for this one file, and the close waited for the
+// glyph the face's query loaded, some 12 s for this one file, and the close waited for the
 // face. Its first bytes show a compressed form, so FreeType never sees it: the game starts and
 // runs in about the time of one without it, a close (sent while the player holds the file, or
 // once the report is out) ends it at once, and the report counts the file left out.
@@ -205,7 +205,7 @@ TEST(GameFontBounds, APackedFontIsLeftOutUnread) {
 }
 
 // IPA Gothic whose directory says its character map runs on for a gigabyte (a sparse file that
-// long): FreeType read the whole length at the face's opening, 14 s of processor time, and a
+// long): FreeType read the whole length at the face's opening, some 20 s of processor time, and a
 // collection may list such a face a hundred times. What FreeType reads for one face is bounded,
 // so the start ends in about the time of a game without it; the face, cut short, is not offered.
 TEST(GameFontBounds, AFaceThatReadsAGigabyteStopsAtTheBound) {
