@@ -12,13 +12,15 @@ namespace {
 // Once for the whole start: what the bounds on fonts left out.
 void ReportRefusedFonts() {
     const RefusedPrivateFonts refused = PrivateFontsRefused();
-    if (refused.files == 0 && refused.faces == 0) return;
+    // A font file in a compressed form is left out with those past the bound.
+    const int files = refused.files + refused.packed;
+    if (files == 0 && refused.faces == 0) return;
     ShowMessageBox(
         TranslateMessageUtf8(L"フォント読み込みエラー"),
         FormatString(
             TranslateMessageUtf8(
                 L"ゲームのフォントが上限を超えるため、一部を読み込みませんでした。\r\n読み込まなかったフォントファイル：%d 個（上限 %d 個）\r\n読み込まなかった書体：%lld 個（上限 %d 個）"),
-            refused.files, kMaxPrivateFontFiles, static_cast<long long>(refused.faces), kMaxPrivateFontFaces));
+            files, kMaxPrivateFontFiles, static_cast<long long>(refused.faces), kMaxPrivateFontFaces));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to the reader of a game's font files, as a file of its own: FreeType's
-// faces and fontconfig's query of each, within the bounds on faces a file and on files a game.
+// Feeds arbitrary bytes to the reader of a game's font files, as a file of its own: the check of
+// its form by its first bytes, FreeType's faces and fontconfig's query of each, within the bounds
+// on faces a file, on files a game and on what one face reads.
 // The first byte picks the form: the bytes as they are, or a collection whose header lists the
 // font after it as many times as the next four bytes say (one face listed a million times is one
 // such). The files stay added across inputs until a bound refused something, so that both
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "tools/gamedata/one_face_collection.h"
+#include "tools/gamedata/windows_bitmap_font.h"
 #include "fuzz/writer_seeds.h"
 
 namespace {
@@ -86,7 +88,8 @@ std::vector<uint8_t> Seed(uint8_t form, const std::string& head, const std::stri
 // Fontconfig keeps caches of what it has read for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-// IPA Gothic with few outlines, as it is and listed a million times.
+// A seed of each form read: IPA Gothic with few outlines, as it is, marked as OpenType outlines and
+// listed a million times; a Windows bitmap font alone and in an executable's header.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::string font;
     if (std::FILE* file = std::fopen(kSeedFont, "rb")) {
@@ -96,7 +99,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     if (font.empty()) return 0;
     font = FewOutlines(font);
-    AddSeedsToCorpus(*argc, *argv, {Seed(0, "", font), Seed(1, std::string("\0\x0F\x42\x40", 4), font)});
+    const std::string bitmap = WindowsBitmapFont("Seed");
+    AddSeedsToCorpus(*argc, *argv,
+                     {Seed(0, "", font), Seed(0, "OTTO", font.substr(4)),
+                      Seed(1, std::string("\0\x0F\x42\x40", 4), font), Seed(0, "", bitmap),
+                      Seed(0, std::string("MZ") + std::string(62, '\0'), bitmap)});
     return 0;
 }
 

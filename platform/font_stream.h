@@ -1,6 +1,7 @@
 #pragma once
 // Inside the platform layer only: FreeType reads a font from a descriptor opened once and checked
-// to be a regular file, never by the file's name, and only the parts it needs.
+// to be a regular file, never by the file's name, and only the parts it needs, a bounded amount
+// for each piece of work.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,13 @@
 
 #include "platform/owned_fd.h"
 
+// What a font file holds, told by its first bytes before FreeType sees any of it.
+enum class FontForm {
+    Read,    // TrueType or OpenType outlines, a collection of them, a Windows bitmap font
+    Packed,  // a compressed form (gzip, compress, bzip2, WOFF) that FreeType would unpack itself
+    Other,
+};
+
 // A collection ("ttcf") is read as if its header listed kMaxPrivateFontFaces faces at most:
 // FreeType reads the whole list again for each face it opens, and a million entries pointing at
 // one face made each open read megabytes.
@@ -17,20 +25,50 @@ struct FontFile {
     OwnedFd fd;
     int64_t size = 0;
     uint32_t listedFaces = 0;  // what a collection's header lists; 0 for a single font
+    FontForm form = FontForm::Other;
     FontFile(int opened, int64_t bytes) : fd(opened), size(bytes) {}
 };
 
 // Opens a font file: a game's beneath the game folder's handle, an installed one by its name.
-// nullptr when it is refused, missing or no regular file.
+// nullptr when it is refused, missing or no regular file. A game's file that is not of the
+// forms read is returned too, for the caller to refuse by its form.
 std::shared_ptr<const FontFile> OpenFontFile(const std::string& path, bool installed);
+
+// What FreeType may read through one stream for one piece of work (a face's opening and query,
+// or one glyph): each read counts at least kLeastFontReadCharge bytes, so that a font of a
+// million tiny reads meets the bound as one of a few large ones. Past it reads fail, and so does
+// the work, which then ends within a fraction of a second however the font is built.
+inline constexpr uint64_t kFontReadBound = uint64_t{64} << 20;
+inline constexpr uint64_t kLeastFontReadCharge = 256;
+// How often a long read of the game's fonts hands the window its events, so that a close is seen.
+inline constexpr int kFontAnswerIntervalMs = 100;
 
 // What one face reads through (each face its own, since FreeType keeps a position in it); it
 // must outlive the face.
 struct FontStream {
     FT_StreamRec record{};
     std::shared_ptr<const FontFile> file;
+    uint64_t readsLeft = kFontReadBound;
+    // The start's reading of a game's faces hands the window its events as it reads and stops
+    // at the close; a face read for drawing leaves the close to the frame.
+    bool answersWindow = false;
+};
+
+// A FreeType library that takes no more than kFontReadBound of memory at once: a table that says
+// it is a gigabyte long is refused before its memory is taken. `library` is nullptr when it
+// could not be made.
+struct BoundedFontLibrary {
+    FT_MemoryRec_ memory{};
+    FT_Library library = nullptr;
+    int refusals = 0;  // allocations refused: what was being read is cut short
+    BoundedFontLibrary();
+    ~BoundedFontLibrary();
+    BoundedFontLibrary(const BoundedFontLibrary&) = delete;
+    BoundedFontLibrary& operator=(const BoundedFontLibrary&) = delete;
 };
 
 // FT_Open_Face on face `index` of `file`, read through `stream`: FreeType's error, 0 when opened.
 FT_Error OpenStreamFace(FT_Library library, std::shared_ptr<const FontFile> file, FT_Long index, FontStream& stream,
                         FT_Face& face);
+// A fresh bound for the stream's next piece of work.
+inline void AllowFontReads(FontStream& stream) { stream.readsLeft = kFontReadBound; }

@@ -182,6 +182,8 @@ int OpenFace(const std::string& faceUtf8) {
 
 FT_Face SizedFace(int id, int size) {
     FaceFile& f = g_Fonts.faces[id];
+    // What a glyph reads is bounded glyph by glyph: a face is read from for the whole game.
+    AllowFontReads(*f.stream);
     if (f.pixelSize != size) {
         if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size)) != 0) return nullptr;
         f.pixelSize = size;

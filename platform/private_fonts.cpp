@@ -19,9 +19,6 @@
 
 namespace {
 
-// How often the face loop hands the window its events, so that a close is seen between faces.
-constexpr int kAnswerIntervalMs = 100;
-
 // The font files added: each opened once, and its descriptor, whose type was checked, kept for
 // the faces read from it, so neither fontconfig nor FreeType ever opens a game file by its name.
 struct PrivateFonts {
@@ -34,25 +31,32 @@ struct PrivateFonts {
 };
 PrivateFonts g_privateFonts;
 
-bool CloseAsked() { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; }
+bool CloseAsked() { return ProcessMessagesIfDue(kFontAnswerIntervalMs) != 0; }
 
 // Adds the pattern of every face in `file` to the set, within the bound; false when FreeType
 // reads none.
 bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& path) {
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return false;
+    BoundedFontLibrary bounded;
+    if (!bounded.library) return false;
     int added = 0;
     FT_Long count = 1;
     FT_Long index = 0;
     for (; index < count && g_privateFonts.facesTried < kMaxPrivateFontFaces && !CloseAsked(); ++index) {
         ++g_privateFonts.facesTried;
         FontStream stream;
+        stream.answersWindow = true;
         FT_Face face = nullptr;
-        if (OpenStreamFace(library, file, index, stream, face) != 0) break;
+        const int refusals = bounded.refusals;
+        if (OpenStreamFace(bounded.library, file, index, stream, face) != 0) break;
         count = face->num_faces;
         FcPattern* pattern = FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(path.c_str()),
                                                  static_cast<unsigned>(index), nullptr);
         FT_Done_Face(face);
+        // A face whose reads or memory met the bound was read in part: it is not offered.
+        if (pattern && (stream.readsLeft == 0 || bounded.refusals != refusals)) {
+            FcPatternDestroy(pattern);
+            pattern = nullptr;
+        }
         if (pattern == nullptr) continue;
         if (!g_privateFonts.faces) g_privateFonts.faces = FcFontSetCreate();
         if (g_privateFonts.faces && FcFontSetAdd(g_privateFonts.faces, pattern)) {
@@ -65,7 +69,6 @@ bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& pa
     const int64_t listed = std::max<int64_t>(file->listedFaces, count);
     if (index == count || g_privateFonts.facesTried >= kMaxPrivateFontFaces)
         g_privateFonts.refused.faces += listed - index;
-    FT_Done_FreeType(library);
     return added > 0;
 }
 
@@ -79,7 +82,13 @@ bool AddPrivateFontFile(const std::string& path) {
     if (CloseAsked()) return false;
     ++g_privateFonts.filesTried;
     std::shared_ptr<const FontFile> file = OpenFontFile(path, false);
-    if (!file || !AddFaces(file, path)) return false;
+    if (!file) return false;
+    if (file->form != FontForm::Read) {
+        // A file of no font form says nothing; a compressed font is one the game meant to use.
+        if (file->form == FontForm::Packed) ++g_privateFonts.refused.packed;
+        return false;
+    }
+    if (!AddFaces(file, path)) return false;
     g_privateFonts.filesByPath[path] = std::move(file);
     return true;
 }

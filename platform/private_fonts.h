@@ -12,14 +12,17 @@ inline constexpr int kMaxPrivateFontFaces = 128;
 // Makes a font file of the game usable by this process only (by face name, like the installed
 // fonts). It is opened beneath the game folder's handle once, here, and read through that
 // descriptor only, a part at a time, as faces need it. False, with nothing added, for a file that
-// is refused (it leads out, or is no regular file, or kMaxPrivateFontFiles were looked at before)
-// or holds no font. Faces past kMaxPrivateFontFaces are not read, nor any once the window was
-// asked to close.
+// is refused (it leads out, or is no regular file, or kMaxPrivateFontFiles were looked at before,
+// or its first bytes show none of the forms read: TrueType or OpenType outlines, a collection of
+// them, a Windows bitmap font) or holds no font. Faces past kMaxPrivateFontFaces are not read,
+// nor any once the window was asked to close, and one cut short by the bounds on what a face
+// reads (platform/font_stream.h) is not offered.
 bool AddPrivateFontFile(const std::string& path);
 // What the bounds left out since the last RemovePrivateFontFiles, for one report.
 struct RefusedPrivateFonts {
     int files = 0;      // font files past kMaxPrivateFontFiles, never opened
     int64_t faces = 0;  // faces past kMaxPrivateFontFaces, never read
+    int packed = 0;     // font files in a compressed form, never handed to FreeType
 };
 RefusedPrivateFonts PrivateFontsRefused();
 // Forgets every font added by AddPrivateFontFile.

@@ -30,6 +30,19 @@ inline bool FindFontTable(const std::string& font, std::string_view tag, size_t&
     return false;
 }
 
+// The length that the font's directory gives the table tagged `tag` set to `length`; false when
+// the font has no such table.
+inline bool SetFontTableLength(std::string& font, std::string_view tag, uint32_t length) {
+    size_t start = 0, current = 0;
+    if (!FindFontTable(font, tag, start, current)) return false;
+    for (size_t record = 12; record + 16 <= font.size(); record += 16) {
+        if (font.compare(record, 4, tag) != 0) continue;
+        for (int i = 0; i < 4; ++i) font[record + 12 + i] = static_cast<char>(length >> (24 - 8 * i));
+        return true;
+    }
+    return false;
+}
+
 // Every name in the font's name table reading `from` (in single bytes or UTF-16) reads `to`, of
 // the same length; false when none did.
 inline bool RenameFontFamily(std::string& font, std::string_view from, std::string_view to) {

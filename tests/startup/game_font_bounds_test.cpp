@@ -1,6 +1,7 @@
-// The fonts a game ships are bounded: a collection that lists one face a million times, and more
-// font files than the player may keep open, still let the game start, run and close at once,
-// with one report of what was left out.
+// The fonts a game ships are bounded: a collection that lists one face a million times, more
+// font files than the player may keep open, a font packed in gzip and a font whose tables say they
+// are a gigabyte long still let the game start, run and close at once, with one report of what
+// was left out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "core/string_utils.h"
 #include "tests/platform/font_collection.h"
 #include "tests/platform/font_files.h"
+#include "tests/platform/packed_font.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
@@ -159,6 +161,71 @@ TEST(GameFontBounds, MoreFontFilesThanOpenFilesStillStart) {
     EXPECT_EQ(ReadResult(game.path()), "done") << run.standardError.substr(0, 4000);
     EXPECT_EQ(CountOccurrences(run.standardError, LeftOut(kFiles - kMaxPrivateFontFiles, 0)), 1)
         << run.standardError.substr(0, 4000);
+}
+
+// A bitmap font packed in gzip under an outline font's name, its tables behind 128 MiB of zeros
+// and its glyphs sharing one bitmap: FreeType unpacked the stream again from its start for each
+// glyph the face's query loaded, some 12 s for this one file, and the close waited for the
+// face. Its first bytes show a compressed form, so FreeType never sees it: the game starts and
+// runs in about the time of one without it, a close (sent while the player holds the file, or
+// once the report is out) ends it at once, and the report counts the file left out.
+TEST(GameFontBounds, APackedFontIsLeftOutUnread) {
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only: the font held the start for minutes
+    TempFolder plain;
+    const PlayerRun baseline = RunResultGame(plain, options);
+    const std::string packed = packed_font::PackedBitmapFont(8, 16);
+    const std::string report = LeftOut(1, 0);
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        TempFolder game;
+        const fs::path font = game.path() / "a.ttf";
+        WriteFileText(font, packed);
+        PlayerOptions withFont = options;
+        if (close) {
+            withFont.closeWhen = [font, report](const std::string& standardError) {
+                return SomeProcessHolds(font) || standardError.find(report) != std::string::npos;
+            };
+        }
+        // The closed game idles until the close, which so always comes.
+        ASSERT_TRUE(WriteGame(game.path().string(), close ? IdleGame() : ResultGame({}, "done")));
+        const PlayerRun run = close ? RunPlayer(game.path(), withFont) : RunToTheEnd(game.path(), withFont, 0);
+        RecordProperty(std::string("cpuSeconds, close ") + (close ? "1" : "0"), std::to_string(run.cpuSeconds));
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+        EXPECT_EQ(CountOccurrences(run.standardError, report), 1) << run.standardError.substr(0, 4000);
+        if (close) {
+            EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_LT(run.cpuSeconds - run.cpuSecondsAtClose, baseline.cpuSeconds * kTimeMargin + kOneFaceSeconds);
+        } else {
+            EXPECT_EQ(ReadResult(game.path()), "done");
+            EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kTimeMargin + kOneFaceSeconds);
+        }
+    }
+}
+
+// IPA Gothic whose directory says its character map runs on for a gigabyte (a sparse file that
+// long): FreeType read the whole length at the face's opening, some 20 s of processor time, and a
+// collection may list such a face a hundred times. What FreeType reads for one face is bounded,
+// so the start ends in about the time of a game without it; the face, cut short, is not offered.
+TEST(GameFontBounds, AFaceThatReadsAGigabyteStopsAtTheBound) {
+    constexpr uint32_t kLength = uint32_t{1} << 30;
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    TempFolder plain;
+    const PlayerRun baseline = RunResultGame(plain, options);
+    std::string font = IpaGothic();
+    size_t start = 0, length = 0;
+    ASSERT_TRUE(FindFontTable(font, "cmap", start, length));
+    ASSERT_TRUE(SetFontTableLength(font, "cmap", kLength));
+    TempFolder game;
+    WriteFileText(game.path() / "long.ttf", font);
+    fs::resize_file(game.path() / "long.ttf", start + kLength);
+    const PlayerRun run = RunResultGame(game, options);
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
+    EXPECT_EQ(ReadResult(game.path()), "done") << run.standardError.substr(0, 4000);
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kTimeMargin + kOneFaceSeconds);
 }
 
 }  // namespace

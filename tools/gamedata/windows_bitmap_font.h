@@ -1,0 +1,58 @@
+#pragma once
+// A Windows bitmap font (".fnt", version 3) of one family: the characters from 'A' on, each a
+// filled box. Tests and fuzz targets build it to show that the bitmap kind is read.
+#include <cstdint>
+#include <string>
+
+inline std::string WindowsBitmapFont(const std::string& family, uint8_t characters = 4) {
+    constexpr uint32_t kHeaderBytes = 148;
+    constexpr uint16_t kHeight = 8, kWidth = 8;
+    const uint8_t first = 'A';
+    const uint32_t entries = characters + 1u;  // and the one past the last
+    const uint32_t bitsAt = kHeaderBytes + entries * 6;
+    const uint32_t familyAt = bitsAt + characters * kHeight;
+    const uint32_t size = familyAt + static_cast<uint32_t>(family.size()) + 1;
+    std::string out;
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+    };
+    put(0x300, 2);
+    put(size, 4);
+    out += std::string(60, '\0');  // copyright
+    put(0, 2);                     // a raster font
+    put(6, 2);                     // points
+    put(96, 2);                    // vertical and horizontal resolution
+    put(96, 2);
+    put(kHeight - 1, 2);  // ascent
+    put(0, 2);            // internal and external leading
+    put(0, 2);
+    out += std::string(3, '\0');  // not italic, underlined nor struck out
+    put(400, 2);                  // weight
+    put(0, 1);                    // ANSI
+    put(kWidth, 2);
+    put(kHeight, 2);
+    put(0x30, 1);  // fixed pitch
+    put(kWidth, 2);
+    put(kWidth, 2);
+    put(first, 1);
+    put(first + characters - 1, 1);
+    put(0, 1);  // the default and break characters, as offsets from the first
+    put(0, 1);
+    put(1, 2);  // bytes per row
+    put(0, 4);  // no device name
+    put(familyAt, 4);
+    put(0, 4);
+    put(bitsAt, 4);
+    put(0, 1);
+    put(0x0002, 4);               // flags: fixed
+    out += std::string(6, '\0');  // A, B and C spaces
+    put(0, 4);                    // colour pointer
+    out += std::string(16, '\0');
+    for (uint32_t i = 0; i < entries; ++i) {
+        put(kWidth, 2);
+        put(bitsAt + (i < characters ? i : 0) * kHeight, 4);
+    }
+    out += std::string(characters * kHeight, '\xFF');
+    out += family + '\0';
+    return out;
+}
