@@ -53,18 +53,6 @@ SaveFailureLines WriteFailureLines(SaveWriteMode mode, const std::string& fullPa
             ShownSaveName(fullPath), LastLineOf(mode)};
 }
 
-// Why the place of `target` takes no save: its folder leads out or round in a loop, a file
-// stands where the folder should be, or the file may not be replaced (a link, no write access).
-PathRefusal WhySaveIsRefused(const std::string& target) {
-    const std::string folder = FolderOfPath(target);
-    if (const PathRefusal why = WhyOutsideGameFolder(folder)) return why;
-    if (!IsGameFolder(folder)) return RefusalOf(IsGameDiskFile(folder) ? ENOTDIR : EACCES);
-    if (MayReplaceFile(target)) return {};
-    const int error = errno;
-    if (const PathRefusal why = WhyOutsideGameFolder(target)) return why;
-    return RefusalOf(error == EMFILE || error == ENFILE ? error : EACCES);
-}
-
 void LogSaveFailure(const SaveFailureLines& lines) {
     for (const std::string& line : {lines.line1, lines.line2, lines.line3, std::string("--------------------")}) {
         AppendErrorLog(line);
@@ -80,6 +68,18 @@ bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath) {
 }
 
 }  // namespace
+
+// Why the place of `target` takes no save: its folder leads out or round in a loop, a file
+// stands where the folder should be, or the file may not be replaced (a link, no write access).
+PathRefusal WhySaveIsRefused(const std::string& target) {
+    const std::string folder = FolderOfPath(target);
+    if (const PathRefusal why = WhyOutsideGameFolder(folder)) return why;
+    if (!IsGameFolder(folder)) return RefusalOf(IsGameDiskFile(folder) ? ENOTDIR : EACCES);
+    if (MayReplaceFile(target)) return {};
+    const int error = errno;
+    if (const PathRefusal why = WhyOutsideGameFolder(target)) return why;
+    return RefusalOf(error == EMFILE || error == ENFILE ? error : EACCES);
+}
 
 std::string ShownSaveName(const std::string& fullPath) {
     return fullPath.starts_with(g_ExeFolder) ? fullPath.substr(g_ExeFolder.size()) : fullPath;

@@ -34,6 +34,10 @@ bool ReadSaveHeader();
 // Writes a save file's bytes to `fullPath` below the game folder, as WriteSaveFile writes; no
 // refusal, or its cause (the place refused, too little room, the disk's error).
 PathRefusal PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image);
+// Why the place of `target` (a real path, as ResolveGamePath finds it) takes no save: its folder
+// leads out or round in a loop, a file stands where the folder should be, or the file may not be
+// replaced (a link, no write access); no refusal when a save may be written there.
+PathRefusal WhySaveIsRefused(const std::string& target);
 // Reports a failed write of `fullPath` by its cause: a full disk, no access, or the cause named.
 void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, const PathRefusal& why);
 // The same report where no box can be shown any more (the process is ending): to the error log
