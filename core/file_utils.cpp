@@ -122,7 +122,8 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
 std::string RefusedPathCause(const PathRefusal& why) {
     switch (why.kind) {
         case RefusalKind::LeadsOut: return TranslateMessageUtf8(L"ゲームフォルダの外を指すリンクのため、開きません。");
-        case RefusalKind::LinkLoop: return TranslateMessageUtf8(L"自分自身へ戻る（循環する）リンクのため、開けません。");
+        case RefusalKind::LinkLoop:
+            return TranslateMessageUtf8(L"自分自身へ戻る（循環する）リンクのため、開けません。");
         case RefusalKind::NotAFolder:
             return TranslateMessageUtf8(L"フォルダの名前の場所にファイルがあるため、開けません。");
         case RefusalKind::OutOfDescriptors:

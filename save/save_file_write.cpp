@@ -49,7 +49,8 @@ SaveFailureLines WriteFailureLines(SaveWriteMode mode, const std::string& fullPa
                     L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
                 ShownSaveName(fullPath), LastLineOf(mode)};
     }
-    return {FillPlaceholder(TranslateMessageUtf8(L"エラー：セーブデータが保存できませんでした。%s"), RefusedPathCause(why)),
+    return {FillPlaceholder(TranslateMessageUtf8(L"エラー：セーブデータが保存できませんでした。%s"),
+                            RefusedPathCause(why)),
             ShownSaveName(fullPath), LastLineOf(mode)};
 }
 
@@ -114,7 +115,8 @@ PathRefusal PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>
     CreateSaveFolders(target);
     if (const PathRefusal why = WhySaveIsRefused(target)) return why;
     const int64_t freeBytes = FreeBytesBeside(target);
-    if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size()) - kFreeSpaceAllowance) return RefusalOf(ENOSPC);
+    if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size()) - kFreeSpaceAllowance)
+        return RefusalOf(ENOSPC);
     FileWriteError error;
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
     if (!WriteFileAtomically(target, bytes, &error)) return RefusalOf(error.code != 0 ? error.code : EIO);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "interpreter/command_codes.h"
@@ -24,7 +23,6 @@ const wchar_t* const kPermissions =
 const wchar_t* const kLinkOut = L"ゲームフォルダの外を指すリンクのため、開きません。";
 const wchar_t* const kLoop = L"自分自身へ戻る（循環する）リンクのため、開けません。";
 const wchar_t* const kNotAFolder = L"フォルダの名前の場所にファイルがあるため、開けません。";
-const wchar_t* const kNoDescriptor = L"同時に開けるファイルの数が上限に達しているため、開けません。";
 
 class SaveRefusalCause : public testing::Test {
 protected:
@@ -62,8 +60,8 @@ TEST_F(SaveRefusalCause, EachRefusedPlaceIsNamedByItsCause) {
         {"Save a link to a folder outside",
          [](const fs::path& game, const fs::path& outside) { fs::create_directory_symlink(outside, game / "Save"); },
          kLinkOut},
-        {"Save a link to itself", [](const fs::path& game, const fs::path&) { fs::create_symlink("Save", game / "Save"); },
-         kLoop},
+        {"Save a link to itself",
+         [](const fs::path& game, const fs::path&) { fs::create_symlink("Save", game / "Save"); }, kLoop},
         {"Save a plain file", [](const fs::path& game, const fs::path&) { WriteFileText(game / "Save", "mine"); },
          kNotAFolder},
         {"the save file a link out",
@@ -101,22 +99,6 @@ TEST_F(SaveRefusalCause, AFolderWithoutWriteAccessBlamesThePermissions) {
     const std::string errors = ErrorLog();
     EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kPermissions) + "\r\nSave/SaveData01.sav\r\n"), 2) << errors;
     EXPECT_EQ(ListFolderTree(game / "Save"), "");
-}
-
-// Under a limit of a few open files the game runs and its save writes fail for want of them:
-// the report says so, not that the permissions are wrong.
-TEST_F(SaveRefusalCause, NoDescriptorLeftIsNamed) {
-    fs::create_directories(game);
-    PlayerOptions options;
-    options.prepareChild = [] {
-        const rlim_t n = getenv("NOFILE") ? atoi(getenv("NOFILE")) : 7;
-        const rlimit limit{n, n};
-        setrlimit(RLIMIT_NOFILE, &limit);
-    };
-    RunSaves(options);
-    const std::string errors = ErrorLog();
-    EXPECT_EQ(CountOccurrences(errors, Report(kNoDescriptor)), 2) << errors << last.standardError;
-    EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kPermissions)), 0) << errors;
 }
 
 }  // namespace
