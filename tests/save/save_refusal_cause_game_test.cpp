@@ -85,7 +85,9 @@ TEST_F(SaveRefusalCause, EachRefusedPlaceIsNamedByItsCause) {
         EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kPermissions)), 0) << errors;
         EXPECT_EQ(ListFolderTree(outside), "SaveData01.sav 7\n");
         EXPECT_EQ(ReadFileText(outside / "SaveData01.sav"), "my file");
-        if (fs::is_regular_file(fs::symlink_status(game / "Save"))) EXPECT_EQ(ReadFileText(game / "Save"), "mine");
+        if (fs::is_regular_file(fs::symlink_status(game / "Save"))) {
+            EXPECT_EQ(ReadFileText(game / "Save"), "mine");
+        }
     }
 }
 
