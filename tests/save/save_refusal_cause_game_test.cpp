@@ -26,13 +26,14 @@ const wchar_t* const kNotAFolder = L"フォルダの名前の場所にファイ�
 
 class SaveRefusalCause : public testing::Test {
 protected:
-    // A save command into save 1, then a variable written into it, which tries the whole save
-    // again at the frame's end on the writer thread.
-    void RunSaves(const PlayerOptions& options = {}) {
+    // A save command into save 1, then a variable written into it: the command's first write into
+    // the file looks at its place, and the frame's end tries the whole save again on the writer
+    // thread. Each of the three reports a refusal.
+    void RunSaves() {
         ASSERT_TRUE(WriteGame(game.string(), ResultGame({SetVariable(1, 5), Code(kCodeSaveLoad, {0, 1}),
                                                          WriteSaveData(6, 1, NumberVariable(1)), Wait(3)},
                                                         "played")));
-        last = RunPlayer(game, options);
+        last = RunPlayer(game);
         EXPECT_FALSE(ShowsCrash(last)) << last.standardError;
         EXPECT_EQ(ReadResult(game), "played");
     }
@@ -48,8 +49,8 @@ protected:
     PlayerRun last;
 };
 
-// Each place that takes no save is named by what it is, once for the command and once for the
-// write at the frame's end; the permissions are never blamed.
+// Each place that takes no save is named by what it is, in all three reports; the permissions
+// are never blamed.
 TEST_F(SaveRefusalCause, EachRefusedPlaceIsNamedByItsCause) {
     struct Case {
         const char* name;
@@ -99,7 +100,7 @@ TEST_F(SaveRefusalCause, AFolderWithoutWriteAccessBlamesThePermissions) {
     RunSaves();
     fs::permissions(game / "Save", fs::perms::owner_write, fs::perm_options::add);
     const std::string errors = ErrorLog();
-    EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kPermissions) + "\r\nSave/SaveData01.sav\r\n"), 2) << errors;
+    EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kPermissions) + "\r\nSave/SaveData01.sav\r\n"), 3) << errors;
     EXPECT_EQ(ListFolderTree(game / "Save"), "");
 }
 
