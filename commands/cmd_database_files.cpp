@@ -88,15 +88,7 @@ std::string InGameFolder(const std::string& name) {
 
 // False, after the report, for a name that could leave the game folder as written, that leads
 // out of it through a link, or that is refused on disk for another cause, which its report names.
-bool StaysInGameFolder(const std::string& name) {
-    const std::string path = IsSafeGamePath(name, 1) ? InGameFolder(name) : std::string();
-    if (!path.empty() && IsInsideGameFolder(path)) return true;
-    if (ReportRefusedForItsOwnCause(name, path)) return false;
-    ShowErrorBox(true,
-                 TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                 name, DescribeExecutionPoint());
-    return false;
-}
+bool StaysInGameFolder(const std::string& name) { return !ResolveCommandPath(name).empty(); }
 
 void WriteRowsToFile(Database& database, const Target& target, int64_t count, const std::string& name) {
     const int64_t rest = static_cast<int64_t>(database.CountRows(target.type)) - target.row;

@@ -146,15 +146,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
     // The file is written on the download's thread: the save writes still queued land first.
     if (!target.empty()) WaitForSaveWrites();
     // An empty target is no path: the download keeps its text for the variable alone.
-    const std::string path = IsSafeGamePath(target, 1) ? ResolveGamePath(g_ExeFolder + target) : std::string();
-    if (!target.empty() && (path.empty() || !IsInsideGameFolder(path))) {
-        if (ReportRefusedForItsOwnCause(target, path)) return 1;
-        ShowErrorBox(true,
-                     TranslateMessageUtf8(
-                         L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                     target, DescribeExecutionPoint());
-        return 1;
-    }
+    if (!target.empty() && ResolveCommandPath(target).empty()) return 1;
     g_DownloadRequest.eventId = context.eventId;
     g_DownloadRequest.commonEventId = context.commonId;
     g_DownloadRequest.mapId = context.mapId;

@@ -69,14 +69,13 @@ std::string InGameFolder(const std::string& name) {
 
 // A read refused: a name that leaves as written gets the report of such names; a plain name
 // refused on disk (`why`, else found again) gets its cause, a link out or a link loop.
-void ReportRefusedRead(const std::string& name, int why = 0) {
+void ReportRefusedRead(const std::string& name, const PathRefusal& why = {}) {
     if (!g_IsTestPlay) return;
     if (LeavesGameFolder(name)) {
         ReportOutsideAccess();
         return;
     }
-    if (why == 0) why = WhyNotBeneathGameFolders(ResolveGamePath(InGameFolder(name)));
-    ReportRefusedPath(name, why);
+    ReportRefusedPath(name, why ? why : WhyOutsideGameFolder(ResolveGamePath(InGameFolder(name))));
 }
 
 // A name the reads refuse: one that leaves the game folder as written or through a link.
@@ -246,7 +245,7 @@ bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, i
         return false;
     }
     if (read == WholeFileRead::Missing && IsOutsideRefusal(errno)) {
-        ReportRefusedRead(name, errno);  // a link swapped in since the check: the open refused it
+        ReportRefusedRead(name, RefusalOf(errno));  // a link swapped in since the check: the open refused it
         return false;
     }
     if (read != WholeFileRead::Read) {
@@ -275,19 +274,8 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
         return;
     }
     const std::string name = DecodeInternalCodes(source);
-    if (!IsSafeGamePath(name, 1)) {
-        Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
-               DescribeExecutionPoint());
-        return;
-    }
-    const std::string path = ResolveGamePath(InGameFolder(name));
-    if (!IsInsideGameFolder(path)) {
-        if (!ReportRefusedForItsOwnCause(name, path)) {
-            Report(Tr(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"), name,
-                   DescribeExecutionPoint());
-        }
-        return;
-    }
+    const std::string path = ResolveCommandPath(name);
+    if (path.empty()) return;
     std::string upper = name;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
     const bool inBasicData = upper.find("BASICDATA\\") != std::string::npos ||
@@ -380,7 +368,7 @@ bool Base64OfFileOperation(const std::string& source, std::string& result) {
         return false;
     }
     if (read == WholeFileRead::Missing && IsOutsideRefusal(errno)) {
-        ReportRefusedRead(name, errno);
+        ReportRefusedRead(name, RefusalOf(errno));
         return false;
     }
     if (read != WholeFileRead::Read) {

@@ -47,18 +47,7 @@ std::string GameFolderPath(const std::string& path) {
     if (path.empty()) return std::string();
     // The path is looked up on disk: the save writes still queued land first.
     WaitForSaveWrites();
-    std::string relative = path;
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    const std::string real = IsSafeGamePath(path, 1) ? ResolveGamePath(g_ExeFolder + relative) : std::string();
-    if (real.empty() || !IsInsideGameFolder(real)) {
-        if (ReportRefusedForItsOwnCause(path, real)) return std::string();
-        ShowErrorBox(true,
-                     TranslateMessageUtf8(
-                         L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-                     path, DescribeExecutionPoint());
-        return std::string();
-    }
-    return real;
+    return ResolveCommandPath(path);
 }
 
 void CreateFolder(const std::string& path) {

@@ -3,19 +3,39 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/folder_handle.h"
+#include "i18n/message_dictionary.h"
+#include "platform/file_layer.h"
 #include "core/error_report.h"
 #include "core/file_utils.h"
+#include "core/path_utils.h"
+#include "core/process_settings.h"
 
-void ReportRefusedPath(const std::string& name, int why) {
-    ShowErrorBox(true, RefusedPathCause(why == 0 ? EXDEV : why), name, DescribeExecutionPoint());
+namespace {
+
+void ReportOutsideName(const std::string& name) {
+    ShowErrorBox(true,
+                 TranslateMessageUtf8(L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+                 name, DescribeExecutionPoint());
 }
 
-bool ReportRefusedForItsOwnCause(const std::string& name, const std::string& path) {
-    // No path at all is a name that leaves as written.
-    if (path.empty()) return false;
-    const int why = WhyNotBeneathGameFolders(path);
-    if (why == 0 || why == EXDEV) return false;
-    ReportRefusedPath(name, why);
-    return true;
+}  // namespace
+
+void ReportRefusedPath(const std::string& name, const PathRefusal& why) {
+    ShowErrorBox(true, RefusedPathCause(why ? why : RefusalOf(EXDEV)), name, DescribeExecutionPoint());
+}
+
+std::string ResolveCommandPath(const std::string& name) {
+    if (!IsSafeGamePath(name, 1)) {
+        ReportOutsideName(name);
+        return std::string();
+    }
+    const std::string path = ResolveGamePath(g_ExeFolder + name);
+    const PathRefusal why = WhyOutsideGameFolder(path);
+    if (!why) return path;
+    if (why.kind == RefusalKind::LeadsOut) {
+        ReportOutsideName(name);
+    } else {
+        ReportRefusedPath(name, why);
+    }
+    return std::string();
 }

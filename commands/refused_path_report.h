@@ -1,12 +1,16 @@
 #pragma once
-// Reports of game names the file commands refuse on disk, each naming its real cause.
+// Game names the file commands take, and the reports of those refused, each naming its real cause.
 #include <string>
 
-// Reports `name`, refused on disk for `why` (as WhyNotBeneathGameFolders gives it), by its cause
-// with the execution point; 0, a cause gone since the check refused it, is taken as a link out.
-void ReportRefusedPath(const std::string& name, int why);
+struct PathRefusal;
 
-// For a name whose game path `path` is refused on disk for a cause other than a link out (a link
-// loop, the system's refusal): reports it as above and answers true. False leaves the command's
-// own report of a path outside the game folder to the caller.
-bool ReportRefusedForItsOwnCause(const std::string& name, const std::string& path);
+// Reports `name`, refused on disk for `why`, by its cause with the execution point; no cause (one
+// gone since the check refused it) is taken as a link out.
+void ReportRefusedPath(const std::string& name, const PathRefusal& why);
+
+// The game path on disk of `name`, a file name a command gave below the game folder ("\" and "/"
+// both separate, existing names matched whatever their case). Empty after the report for a name
+// that could leave the game folder as written or that leads out through a link (the report of
+// names outside), or that is refused on disk for another cause (a link loop, the system's
+// refusal), which its report names.
+std::string ResolveCommandPath(const std::string& name);

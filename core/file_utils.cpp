@@ -119,8 +119,17 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
     return names;
 }
 
-std::string RefusedPathCause(int why) {
-    if (why == EXDEV) return TranslateMessageUtf8(L"ゲームフォルダの外を指すリンクのため、開きません。");
-    if (why == ELOOP) return TranslateMessageUtf8(L"自分自身へ戻る（循環する）リンクのため、開けません。");
-    return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"), std::strerror(why));
+std::string RefusedPathCause(const PathRefusal& why) {
+    switch (why.kind) {
+        case RefusalKind::LeadsOut: return TranslateMessageUtf8(L"ゲームフォルダの外を指すリンクのため、開きません。");
+        case RefusalKind::LinkLoop:
+            return TranslateMessageUtf8(L"自分自身へ戻る（循環する）リンクのため、開けません。");
+        case RefusalKind::NotAFolder:
+            return TranslateMessageUtf8(L"フォルダの名前の場所にファイルがあるため、開けません。");
+        case RefusalKind::OutOfDescriptors:
+            return TranslateMessageUtf8(L"同時に開けるファイルの数が上限に達しているため、開けません。");
+        default:
+            return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"),
+                                   std::strerror(why.error));
+    }
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/path_utils.h"
+
 // Creates every folder named in `path` below `baseFolder` ("\" and "/" both separate; ".." is
 // removed) and returns the file name after the last "/". A path holding ":\", or one that would
 // lead out of the game folder through a link, creates nothing and gives an empty text.
@@ -23,6 +25,7 @@ bool WriteTextFile(const std::string& text, const std::string& path);
 // file, which their opening refuses) whose name ends in `extension` (any case), sorted
 // by name without regard to case.
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension);
-// What a report says of a game path refused for `why` (as WhyNotBeneathGameFolders gives it): a
-// link that leads out of the game folder, a link loop, or the system's own refusal; translated.
-std::string RefusedPathCause(int why);
+// What a report says of a game path refused for `why`: a link that leads out of the game folder,
+// a link loop, a file where a folder should be, no descriptor left, or the system's own refusal;
+// translated. The one place where a refusal's cause becomes words.
+std::string RefusedPathCause(const PathRefusal& why);

@@ -1,5 +1,6 @@
 #include "core/path_utils.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -40,6 +41,32 @@ bool IsSafeGamePath(const std::string& path, int strict) {
 }
 
 bool IsInsideGameFolder(const std::string& path) { return LiesBeneathGameFolders(path); }
+
+PathRefusal RefusalOf(int error) {
+    if (error == 0) return {};
+    if (IsOutsideRefusal(error)) return {RefusalKind::LeadsOut, error};
+    switch (error) {
+        case ELOOP: return {RefusalKind::LinkLoop, error};
+        case ENOTDIR: return {RefusalKind::NotAFolder, error};
+        case EMFILE:
+        case ENFILE: return {RefusalKind::OutOfDescriptors, error};
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return {RefusalKind::NoRoom, error};
+        case EACCES:
+        case EPERM:
+        case EROFS: return {RefusalKind::Permission, error};
+        default: return {RefusalKind::System, error};
+    }
+}
+
+PathRefusal WhyOutsideGameFolder(const std::string& path) { return RefusalOf(WhyNotBeneathGameFolders(path)); }
+
+std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool IsMovieFileName(const std::string& name) {
     if (name.size() < 4 || name[name.size() - 4] != '.') return false;

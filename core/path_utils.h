@@ -16,5 +16,21 @@ bool IsSafeGamePath(const std::string& path, int strict);
 // resolves it beneath their handles (platform/folder_handle.h): a link that leads out is refused.
 // For choosing a command's report; reads and writes refuse by themselves.
 bool IsInsideGameFolder(const std::string& path);
+
+// Why a game file cannot be used where it is named, for the reports that say so: each kind has
+// its own words (RefusedPathCause, core/file_utils.h), and the system's refusal for permissions
+// keeps the report its caller always gave.
+enum class RefusalKind { None, LeadsOut, LinkLoop, NotAFolder, OutOfDescriptors, NoRoom, Permission, System };
+struct PathRefusal {
+    RefusalKind kind = RefusalKind::None;
+    int error = 0;  // the system's error behind it, which a System refusal's report names
+    explicit operator bool() const { return kind != RefusalKind::None; }
+};
+// The cause an error of the file layer names; none for 0.
+PathRefusal RefusalOf(int error);
+// Why `path` does not lie inside the game folders, as IsInsideGameFolder finds it; none when it does.
+PathRefusal WhyOutsideGameFolder(const std::string& path);
+// The folder part of `path`, up to its last "/" (without it); "." for a bare name.
+std::string FolderOfPath(const std::string& path);
 // True for "*.avi", "*.mp4", "*.mpg" and "*.ogv" in any case.
 bool IsMovieFileName(const std::string& name);

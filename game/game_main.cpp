@@ -1,7 +1,6 @@
 #include "game/game_main.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -129,17 +128,17 @@ int64_t GameFileSizeOf(const std::string& path) {
     return size;
 }
 
-// The start's report of game data refused for `why` (WhyNotBeneathGameFolders): a link out, a
-// link loop, or the system's refusal, each by its name.
-void ReportGameDataRefused(const std::string& entry, int why) {
+// The start's report of game data refused for `why`: a link out (with the way to play data kept
+// elsewhere), a link loop, or the system's refusal, each by its name and where the link leads.
+void ReportGameDataRefused(const std::string& entry, const PathRefusal& why) {
     std::error_code ec;
     const std::string target = std::filesystem::read_symlink(entry, ec).string();
-    if (why == EXDEV) {
+    if (why.kind == RefusalKind::LeadsOut) {
         ShowStartError(
             TranslateMessageUtf8(
                 L"以下のゲームデータはゲームフォルダの外を指すリンクのため、開きません。起動を中止します。\r\nゲームフォルダの外にあるデータは -f でそのフォルダを指定してください。\r\n\r\n %s\r\n -> %s"),
             entry, target);
-    } else if (why == ELOOP) {
+    } else if (why.kind == RefusalKind::LinkLoop) {
         ShowStartError(
             TranslateMessageUtf8(
                 L"以下のゲームデータは自分自身へ戻る（循環する）リンクのため、開けません。起動を中止します。\r\n\r\n %s\r\n -> %s"),
@@ -147,7 +146,7 @@ void ReportGameDataRefused(const std::string& entry, int why) {
     } else {
         ShowStartError(TranslateMessageUtf8(
                            L"以下のゲームデータを開けませんでした。起動を中止します。\r\n\r\n %s\r\n (%s)"),
-                       entry, std::strerror(why));
+                       entry, std::strerror(why.error));
     }
 }
 
@@ -158,8 +157,8 @@ bool GameDataStaysInside() {
     std::string data = ResolveGamePath(g_DataPath);
     while (data.size() > 1 && data.back() == '/') data.pop_back();
     auto leadsOut = [](const std::string& entry) {
-        const int why = WhyNotBeneathGameFolders(entry);
-        if (why == 0) return false;
+        const PathRefusal why = WhyOutsideGameFolder(entry);
+        if (!why) return false;
         ReportGameDataRefused(entry, why);
         g_CoreState.runtime.request.end = ProgramEndRequest::Error;
         return true;

@@ -1,7 +1,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
+#include "core/string_utils.h"
 #include "save/save_file_format.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
@@ -37,13 +37,20 @@ struct SaveFailureLines {
     std::string line1, line2, line3;
 };
 
-SaveFailureLines WriteFailureLines(SaveWriteMode mode, const std::string& fullPath, int errorCode) {
-    if (errorCode == ENOSPC || errorCode == EDQUOT || errorCode == EFBIG) {
+// The disk's and the permissions' reports are the ones the game's players know; every other
+// cause is named (a link out, a link loop, a file where the folder should be, no descriptor left).
+SaveFailureLines WriteFailureLines(SaveWriteMode mode, const std::string& fullPath, const PathRefusal& why) {
+    if (why.kind == RefusalKind::NoRoom) {
         return {TranslateMessageUtf8(L"セーブ処理エラー：ハードディスク容量が足りませんでした"),
                 TranslateMessageUtf8(L"不要なデータを削除して、ファイル容量を増やしてください"), LastLineOf(mode)};
     }
-    return {TranslateMessageUtf8(
-                L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+    if (why.kind == RefusalKind::Permission) {
+        return {TranslateMessageUtf8(
+                    L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+                ShownSaveName(fullPath), LastLineOf(mode)};
+    }
+    return {FillPlaceholder(TranslateMessageUtf8(L"エラー：セーブデータが保存できませんでした。%s"),
+                            RefusedPathCause(why)),
             ShownSaveName(fullPath), LastLineOf(mode)};
 }
 
@@ -63,6 +70,18 @@ bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath) {
 
 }  // namespace
 
+// Why the place of `target` takes no save: its folder leads out or round in a loop, a file
+// stands where the folder should be, or the file may not be replaced (a link, no write access).
+PathRefusal WhySaveIsRefused(const std::string& target) {
+    const std::string folder = FolderOfPath(target);
+    if (const PathRefusal why = WhyOutsideGameFolder(folder)) return why;
+    if (!IsGameFolder(folder)) return RefusalOf(IsGameDiskFile(folder) ? ENOTDIR : EACCES);
+    if (MayReplaceFile(target)) return {};
+    const int error = errno;
+    if (const PathRefusal why = WhyOutsideGameFolder(target)) return why;
+    return RefusalOf(error == EMFILE || error == ENFILE ? error : EACCES);
+}
+
 std::string ShownSaveName(const std::string& fullPath) {
     return fullPath.starts_with(g_ExeFolder) ? fullPath.substr(g_ExeFolder.size()) : fullPath;
 }
@@ -71,13 +90,13 @@ void CreateSaveFolders(const std::string& target) {
     if (target.starts_with(g_ExeFolder)) CreateFoldersForPath(ShownSaveName(target), g_ExeFolder);
 }
 
-void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode) {
-    const SaveFailureLines lines = WriteFailureLines(mode, fullPath, errorCode);
+void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, const PathRefusal& why) {
+    const SaveFailureLines lines = WriteFailureLines(mode, fullPath, why);
     ReportSaveFailure(lines.line1, lines.line2, lines.line3);
 }
 
-void LogSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode) {
-    const SaveFailureLines lines = WriteFailureLines(mode, fullPath, errorCode);
+void LogSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, const PathRefusal& why) {
+    const SaveFailureLines lines = WriteFailureLines(mode, fullPath, why);
     LogSaveFailure(lines);
     std::fprintf(stderr, "%s\n%s\n%s\n", lines.line1.c_str(), lines.line2.c_str(), lines.line3.c_str());
 }
@@ -90,18 +109,18 @@ void ReportSaveFailure(const std::string& line1, const std::string& line2, const
     ShowErrorBox(false, line1, line2, line3);
 }
 
-int PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image) {
+PathRefusal PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image) {
     // The existing folders and file are matched whatever their case, so one save is one file.
     const std::string target = ResolveGamePath(fullPath);
     CreateSaveFolders(target);
-    const std::string folder = std::filesystem::path(target).parent_path().string();
-    if (!IsInsideGameFolder(folder.empty() ? "." : folder) || !MayReplaceFile(target)) return EACCES;
+    if (const PathRefusal why = WhySaveIsRefused(target)) return why;
     const int64_t freeBytes = FreeBytesBeside(target);
-    if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size()) - kFreeSpaceAllowance) return ENOSPC;
+    if (freeBytes >= 0 && freeBytes < static_cast<int64_t>(image.size()) - kFreeSpaceAllowance)
+        return RefusalOf(ENOSPC);
     FileWriteError error;
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (!WriteFileAtomically(target, bytes, &error)) return error.code != 0 ? error.code : EIO;
-    return 0;
+    if (!WriteFileAtomically(target, bytes, &error)) return RefusalOf(error.code != 0 ? error.code : EIO);
+    return {};
 }
 
 bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot) {
@@ -120,10 +139,10 @@ bool WriteSaveFile(SaveWriteMode mode, const SaveFilePath& path, SaveSlot& slot)
     } else {
         // A save command reports at once, and its file must not be overtaken by an older write.
         WaitForSaveWrites();
-        if (const int error = PutSaveImage(fullPath, image); error != 0) {
+        if (const PathRefusal why = PutSaveImage(fullPath, image)) {
             // The slot keeps the game's copy and its loaded flag: reads see what the game saved,
             // and the next write into this save writes it whole.
-            ReportSaveWriteFailure(mode, fullPath, error);
+            ReportSaveWriteFailure(mode, fullPath, why);
             return false;
         }
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/path_utils.h"
 #include "core/scene_request.h"
 
 // Who writes, which decides the last line of a failure report.
@@ -30,14 +31,18 @@ std::optional<SaveLoadRequest> CheckSaveForLoad(int32_t slot, const std::string&
 // Reads the header at the buffer's position; false for a short header, another game's save or
 // a newer program's (those two are renamed aside and reported).
 bool ReadSaveHeader();
-// Writes a save file's bytes to `fullPath` below the game folder, as WriteSaveFile writes; 0, or
-// the error's code (EACCES where the place is refused, ENOSPC for too little room).
-int PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image);
-// Reports a failed write of `fullPath` by the error's code: a full disk, or no access.
-void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode);
+// Writes a save file's bytes to `fullPath` below the game folder, as WriteSaveFile writes; no
+// refusal, or its cause (the place refused, too little room, the disk's error).
+PathRefusal PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>& image);
+// Why the place of `target` (a real path, as ResolveGamePath finds it) takes no save: its folder
+// leads out or round in a loop, a file stands where the folder should be, or the file may not be
+// replaced (a link, no write access); no refusal when a save may be written there.
+PathRefusal WhySaveIsRefused(const std::string& target);
+// Reports a failed write of `fullPath` by its cause: a full disk, no access, or the cause named.
+void ReportSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, const PathRefusal& why);
 // The same report where no box can be shown any more (the process is ending): to the error log
 // and to standard error.
-void LogSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, int errorCode);
+void LogSaveWriteFailure(SaveWriteMode mode, const std::string& fullPath, const PathRefusal& why);
 // Shows a save failure in the error report; while the report is silent (a reset, the program's
 // end) it still reaches the error log.
 void ReportSaveFailure(const std::string& line1, const std::string& line2, const std::string& line3);

@@ -11,6 +11,7 @@
 
 #include "platform/file_layer.h"
 #include "platform/window.h"
+#include "core/path_utils.h"
 #include "save/save_manager.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct SaveWrite {
 struct FailedWrite {
     SaveWriteMode mode;
     std::string fullPath;
-    int errorCode;
+    PathRefusal why;
 };
 
 // Written files' buffers kept for the next files' bytes, up to this many bytes in all.
@@ -143,13 +144,13 @@ private:
             writing_ = true;
             writeStart_ = Clock::now();
             lock.unlock();
-            const int error = PutSaveImage(write.fullPath, write.image);
+            const PathRefusal why = PutSaveImage(write.fullPath, write.image);
             lock.lock();
             writing_ = false;
             // A refusal (no access, a full disk) comes in microseconds and says nothing of the disk.
-            if (error == 0) lastWriteTime_ = Clock::now() - writeStart_;
+            if (!why) lastWriteTime_ = Clock::now() - writeStart_;
             heldBytes_ -= write.image.size();
-            if (error != 0) failures_.push_back({write.mode, std::move(write.fullPath), error});
+            if (why) failures_.push_back({write.mode, std::move(write.fullPath), why});
             KeepSpare(std::move(write.image));
             done_.notify_all();
         }
@@ -190,7 +191,7 @@ void SaveWriter::StartThread() {
     static const bool watching = std::atexit([] {
                                      g_saveWriter.Stop(false);
                                      for (const FailedWrite& failure : g_saveWriter.TakeFailures()) {
-                                         LogSaveWriteFailure(failure.mode, failure.fullPath, failure.errorCode);
+                                         LogSaveWriteFailure(failure.mode, failure.fullPath, failure.why);
                                      }
                                  }) == 0;
     (void)watching;
@@ -219,6 +220,6 @@ void FinishSaveWrites() {
 void ReportFailedSaveWrites() {
     // The slots keep their records and flags: the cache still holds every value written.
     for (const FailedWrite& failure : g_saveWriter.TakeFailures()) {
-        ReportSaveWriteFailure(failure.mode, failure.fullPath, failure.errorCode);
+        ReportSaveWriteFailure(failure.mode, failure.fullPath, failure.why);
     }
 }

@@ -1,12 +1,12 @@
 #include "save/slot_variables.h"
 
+#include <cerrno>
 #include <functional>
 
 #include "i18n/message_dictionary.h"
 #include "platform/file_append.h"
 #include "platform/file_layer.h"
-#include "platform/file_write.h"
-#include "core/error_report.h"
+#include "core/path_utils.h"
 #include "save/pending_save_writes.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
@@ -30,12 +30,11 @@ SaveSlot* LoadedSlot(int32_t slot, const std::string& prefixOrName) {
 void PrepareFile(const std::string& fullPath) {
     const std::string target = ResolveGamePath(fullPath);
     CreateSaveFolders(target);
+    const PathRefusal why = WhySaveIsRefused(target);
+    errno = 0;
     // Appending nothing makes the file when it is missing: the file layer has no plainer call for it.
-    if (MayReplaceFile(target) && (GameFileExists(target) || AppendToRegularFile(target, {}))) return;
-    ShowErrorBox(false,
-                 TranslateMessageUtf8(
-                     L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-                 ShownSaveName(fullPath), DescribeExecutionPoint());
+    if (!why && (GameFileExists(target) || AppendToRegularFile(target, {}))) return;
+    ReportSaveWriteFailure(SaveWriteMode::SaveCommand, fullPath, why ? why : RefusalOf(errno != 0 ? errno : EACCES));
 }
 
 void WriteIntoSlot(int32_t slot, const std::string& prefixOrName, const std::function<void(SaveSlot&)>& write) {
