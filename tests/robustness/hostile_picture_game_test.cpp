@@ -92,13 +92,13 @@ TEST(HostilePictureGame, ACloseIsAnsweredDuringAHostilePicture) {
     }
 }
 
-// A 16 x 16 PNG followed by 100 zTXt chunks, each unpacking to 8 MB, took gigabytes; one that
+// A 16 x 16 PNG with 100 zTXt chunks before its pixels, each unpacking to 7.9 MB (under libpng's own bound), took gigabytes; one that
 // declares 16384 x 4096 and holds no row took the picture's pixels before it was refused. Now
 // each costs about what the plain picture costs: the text is never unpacked, and the pixels are
 // made once a row is there.
 TEST(HostilePictureGame, APngCostsWhatItsPixelsCost) {
     const PlayerRun plain = ShownToTheEnd(PlainPng(), "16x16");
-    const PlayerRun text = ShownToTheEnd(PngWithTextBytes(16, 16, 100, 8000000), "16x16");
+    const PlayerRun text = ShownToTheEnd(PngWithTextBytes(16, 16, 100, 7900000), "16x16");
     const PlayerRun declared = ShownToTheEnd(PngWithTextBytes(16384, 4096, 0, 0, 0), "");
     RecordProperty("peakMemoryMiB, plain", std::to_string(plain.peakMemoryMiB));
     RecordProperty("peakMemoryMiB, text", std::to_string(text.peakMemoryMiB));

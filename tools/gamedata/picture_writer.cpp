@@ -207,13 +207,13 @@ std::vector<uint8_t> PngWithTextBytes(int width, int height, int textChunks, uin
     uLongf packedSize = static_cast<uLongf>(packed.size());
     compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
     packed.resize(packedSize);
-    PutPngChunk(out, "IDAT", packed);
     const std::string keyword = "Comment";
     std::vector<uint8_t> text(keyword.begin(), keyword.end());
     text.insert(text.end(), {0, 0});  // the keyword's end, compression method 0
     const std::vector<uint8_t> zeros = PackedZeros(textBytes);
     text.insert(text.end(), zeros.begin(), zeros.end());
     for (int i = 0; i < textChunks; ++i) PutPngChunk(out, "zTXt", text);
+    PutPngChunk(out, "IDAT", packed);
     PutPngChunk(out, "IEND", {});
     return out;
 }

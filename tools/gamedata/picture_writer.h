@@ -23,7 +23,7 @@ struct TiffDescription {
 std::vector<uint8_t> TiffBytes(const TiffDescription& tiff);
 
 // An opaque grey PNG of `width` x `height` whose pixel data hold `rowsHeld` rows (all when
-// negative), followed by `textChunks` zTXt chunks, each one unpacking to `textBytes` bytes.
+// negative), after `textChunks` zTXt chunks, each one unpacking to `textBytes` bytes.
 std::vector<uint8_t> PngWithTextBytes(int width, int height, int textChunks, uint32_t textBytes, int rowsHeld = -1);
 
 // An 8-bit BMP of `width` x 2 whose rows are one run-length pair each (RLE8).
