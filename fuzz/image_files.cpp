@@ -2,33 +2,14 @@
 // reader) must refuse them or give a picture within the bound, touching no memory outside the
 // bytes. Seeds of every kind, written by our own writers, reach deep structure: a progressive
 // JPEG, multi-strip TIFFs, a PNG with compressed text, plain and run-length BMPs.
+#include "platform/image_files.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/image_files.h"
 #include "tools/gamedata/picture_writer.h"
 #include "fuzz/writer_seeds.h"
-
-namespace {
-
-// An uncompressed 24-bit BMP of `width` x `height` (rows padded to four bytes).
-std::vector<uint8_t> PlainBmpBytes(int width, int height) {
-    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint32_t size = 54 + rowBytes * static_cast<uint32_t>(height);
-    std::vector<uint8_t> out(size, 0x40);
-    auto put32 = [&out](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    out[0] = 'B', out[1] = 'M';
-    put32(2, size), put32(6, 0), put32(10, 54), put32(14, 40);
-    put32(18, static_cast<uint32_t>(width)), put32(22, static_cast<uint32_t>(height));
-    put32(26, 1 | 24 << 16), put32(30, 0), put32(34, 0);
-    for (size_t at = 38; at < 54; at += 4) put32(at, 0);
-    return out;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     TiffDescription rgba;

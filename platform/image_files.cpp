@@ -159,8 +159,7 @@ bool ReadPngPixels(png_structp png, png_infop info, DecodedImage* out, std::vect
 }
 
 // Kept free of C++ objects with destructors: longjmp leaves this frame.
-bool DecodePngInto(const uint8_t* bytes, size_t size, DecodedImage* out, std::vector<uint8_t>* row,
-                   int64_t maxPixels) {
+bool DecodePngInto(const uint8_t* bytes, size_t size, DecodedImage* out, std::vector<uint8_t>* row, int64_t maxPixels) {
     PngSource source{bytes, size, 0};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -450,7 +449,8 @@ bool ReadTiffPalette(TIFF* tif, TiffLayout& layout) {
 // with at most one alpha, so a row is never more than 8 bytes a pixel.
 bool ReadTiffLayout(TIFF* tif, TiffLayout& layout) {
     uint16_t compression = 0, planar = 0, orientation = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height) ||
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &layout.width) ||
+        !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &layout.height) ||
         !TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &layout.photometric) || TIFFIsTiled(tif))
         return false;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &layout.bits);

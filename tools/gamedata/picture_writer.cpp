@@ -24,9 +24,9 @@ void Put32Le(std::vector<uint8_t>& out, uint32_t v) {
     Put16Le(out, v >> 16);
 }
 
-// `size` zero bytes as one zlib stream, packed a megabyte at a time.
-std::vector<uint8_t> PackedZeros(uint64_t size) {
-    const std::vector<uint8_t> zeros(std::min<uint64_t>(size, 1u << 20), 0);
+// `size` bytes of `fill` as one zlib stream, packed a megabyte at a time.
+std::vector<uint8_t> PackedBytes(uint64_t size, uint8_t fill = 0) {
+    const std::vector<uint8_t> zeros(std::min<uint64_t>(size, 1u << 20), fill);
     std::vector<uint8_t> packed;
     z_stream z{};
     deflateInit(&z, Z_BEST_COMPRESSION);
@@ -130,8 +130,8 @@ std::vector<uint8_t> ProgressiveGreyJpegBytes(int width, int height, int acScans
     quant.resize(65, 1);
     PutJpegSegment(out, 0xDB, quant);
     PutJpegSegment(out, 0xC2,
-                   {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), static_cast<uint8_t>(width >> 8),
-                    static_cast<uint8_t>(width), 1, 1, 0x11, 0});
+                   {8, static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                    static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), 1, 1, 0x11, 0});
     PutJpegSegment(out, 0xC4, HuffmanTable(0x00, {0x00}, 1));
     std::vector<uint8_t> runs;
     for (uint8_t r = 0; r <= 14; ++r) runs.push_back(static_cast<uint8_t>(r << 4));
@@ -156,7 +156,8 @@ std::vector<uint8_t> ProgressiveGreyJpegBytes(int width, int height, int acScans
 std::vector<uint8_t> TiffBytes(const TiffDescription& tiff) {
     const uint64_t rowBytes = (uint64_t{tiff.width} * tiff.samplesPerPixel * tiff.bitsPerSample + 7) / 8;
     const uint64_t stripBytes = rowBytes * tiff.rowsPerStrip;
-    const std::vector<uint8_t> block = tiff.deflate ? PackedZeros(stripBytes) : std::vector<uint8_t>(stripBytes, 0);
+    const std::vector<uint8_t> block = tiff.deflate ? PackedBytes(stripBytes, tiff.sampleByte)
+                                                    : std::vector<uint8_t>(stripBytes, tiff.sampleByte);
     const uint32_t strips = (tiff.height + tiff.rowsPerStrip - 1) / tiff.rowsPerStrip;
     const uint16_t entries = tiff.extraSamples > 0 ? 11 : 10;
     // Arrays follow the directory: bits per sample, extra samples, strip offsets and counts, the block.
@@ -180,7 +181,8 @@ std::vector<uint8_t> TiffBytes(const TiffDescription& tiff) {
     PutTiffEntry(out, 279, 4, strips, strips == 1 ? static_cast<uint32_t>(block.size()) : countsAt);
     PutTiffEntry(out, 284, 3, 1, 1);
     const uint16_t extraKind = tiff.extraSamples == 1 ? 2 : 0;
-    if (tiff.extraSamples > 0) PutTiffEntry(out, 338, 3, tiff.extraSamples, inline16(tiff.extraSamples, extraAt, extraKind));
+    if (tiff.extraSamples > 0)
+        PutTiffEntry(out, 338, 3, tiff.extraSamples, inline16(tiff.extraSamples, extraAt, extraKind));
     Put32Le(out, 0);
     for (uint16_t i = 0; i < tiff.samplesPerPixel; ++i) Put16Le(out, tiff.bitsPerSample);
     for (uint16_t i = 0; i < tiff.extraSamples; ++i) Put16Le(out, extraKind);
@@ -210,7 +212,7 @@ std::vector<uint8_t> PngWithTextBytes(int width, int height, int textChunks, uin
     const std::string keyword = "Comment";
     std::vector<uint8_t> text(keyword.begin(), keyword.end());
     text.insert(text.end(), {0, 0});  // the keyword's end, compression method 0
-    const std::vector<uint8_t> zeros = PackedZeros(textBytes);
+    const std::vector<uint8_t> zeros = PackedBytes(textBytes);
     text.insert(text.end(), zeros.begin(), zeros.end());
     for (int i = 0; i < textChunks; ++i) PutPngChunk(out, "zTXt", text);
     PutPngChunk(out, "IDAT", packed);
@@ -218,24 +220,40 @@ std::vector<uint8_t> PngWithTextBytes(int width, int height, int textChunks, uin
     return out;
 }
 
-std::vector<uint8_t> RunLengthBmpBytes(int width) {
-    const uint32_t paletteBytes = 256 * 4;
-    std::vector<uint8_t> pixels;
-    for (int y = 0; y < 2; ++y) pixels.insert(pixels.end(), {static_cast<uint8_t>(width), static_cast<uint8_t>(y + 1), 0, 0});
-    pixels.insert(pixels.end(), {0, 1});  // end of the picture
+// The file header and a 40-byte info header before `dataAt`.
+std::vector<uint8_t> BmpHeaders(int width, int height, uint32_t dataAt, uint32_t dataBytes, uint16_t bits,
+                                uint32_t compression) {
     std::vector<uint8_t> out{'B', 'M'};
-    const uint32_t dataAt = 14 + 40 + paletteBytes;
-    Put32Le(out, dataAt + static_cast<uint32_t>(pixels.size()));
+    Put32Le(out, dataAt + dataBytes);
     Put32Le(out, 0);
     Put32Le(out, dataAt);
     Put32Le(out, 40);
     Put32Le(out, static_cast<uint32_t>(width));
-    Put32Le(out, 2);
+    Put32Le(out, static_cast<uint32_t>(height));
     Put16Le(out, 1);
-    Put16Le(out, 8);
-    Put32Le(out, 1);  // RLE8
-    Put32Le(out, static_cast<uint32_t>(pixels.size()));
+    Put16Le(out, bits);
+    Put32Le(out, compression);
+    Put32Le(out, dataBytes);
     for (int i = 0; i < 4; ++i) Put32Le(out, 0);
+    return out;
+}
+
+std::vector<uint8_t> PlainBmpBytes(int width, int height) {
+    const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint32_t dataBytes = rowBytes * static_cast<uint32_t>(height);
+    std::vector<uint8_t> out = BmpHeaders(width, height, 54, dataBytes, 24, 0);
+    out.resize(out.size() + dataBytes, 0x40);
+    return out;
+}
+
+std::vector<uint8_t> RunLengthBmpBytes(int width) {
+    const uint32_t paletteBytes = 256 * 4;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 2; ++y)
+        pixels.insert(pixels.end(), {static_cast<uint8_t>(width), static_cast<uint8_t>(y + 1), 0, 0});
+    pixels.insert(pixels.end(), {0, 1});  // end of the picture
+    std::vector<uint8_t> out =
+        BmpHeaders(width, 2, 14 + 40 + paletteBytes, static_cast<uint32_t>(pixels.size()), 8, 1);  // RLE8
     for (uint32_t i = 0; i < 256; ++i) Put32Le(out, i * 0x010101);
     out.insert(out.end(), pixels.begin(), pixels.end());
     return out;
