@@ -484,9 +484,9 @@ uint32_t TiffSample(const uint8_t* row, uint32_t index, uint16_t bits) {
     return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
 }
 
-// A sample of 1 to 16 bits as 0-255.
+// A sample of 1 to 16 bits as 0-255, rounded as the library's own reader rounds it.
 uint32_t TiffLevel(uint32_t value, uint16_t bits) {
-    if (bits == 16) return value >> 8;
+    if (bits == 16) return (value * 255 + 32767) / 65535;
     return value * 255 / ((1u << bits) - 1);
 }
 
@@ -508,7 +508,10 @@ uint32_t TiffPixel(const TiffLayout& layout, const uint8_t* row, uint32_t x) {
     }
     if (layout.alpha == kNoAlpha) return 0xFF000000u | r << 16 | g << 8 | b;
     const uint32_t a = TiffLevel(TiffSample(row, first + layout.samples - 1, layout.bits), layout.bits);
-    if (layout.alpha != EXTRASAMPLE_ASSOCALPHA) return PremultiplyPixel(a << 24 | r << 16 | g << 8 | b);
+    if (layout.alpha != EXTRASAMPLE_ASSOCALPHA) {
+        auto times = [a](uint32_t c) { return (c * a + 127) / 255; };
+        return a << 24 | times(r) << 16 | times(g) << 8 | times(b);
+    }
     // Associated colour is kept within its alpha.
     return a << 24 | std::min(r, a) << 16 | std::min(g, a) << 8 | std::min(b, a);
 }
