@@ -79,9 +79,9 @@ bool AllocateDecodedPixels(DecodedImage& out, int64_t width, int64_t height, int
 bool DecodeImageBytes(const void* data, size_t size, DecodedImage& out, int64_t maxPixels) {
     out = DecodedImage();
     const auto* b = static_cast<const uint8_t*>(data);
-    if (!b || size < 4) return false;
     bool ok = false;
-    if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) ok = DecodePng(b, size, out, maxPixels);
+    if (!b || size < 4) ok = false;
+    else if (size >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) ok = DecodePng(b, size, out, maxPixels);
     else if (b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) ok = DecodeJpeg(b, size, out, maxPixels);
     else if ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
              (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42))
