@@ -69,7 +69,7 @@ double SecondsAfterClose(const PlayerRun& run) { return run.cpuSeconds - run.cpu
 // over every block, took seconds after the close; a TIFF of 1,024 samples a pixel whose 64
 // strips of 1 GiB each point at one packed block, seconds and over a gigabyte. Now the player
 // spends after the close about what it spends on a plain picture, in about its memory.
-TEST(HostilePictureGame, ACloseIsAnsweredDuringAHostilePicture) {
+TEST(PictureDecoderBoundsGame, ACloseIsAnsweredDuringAHostilePicture) {
     TiffDescription tiff;
     tiff.width = 16384, tiff.height = 4096, tiff.photometric = 2;
     tiff.samplesPerPixel = 1024, tiff.extraSamples = 1021, tiff.rowsPerStrip = 64, tiff.deflate = true;
@@ -96,7 +96,7 @@ TEST(HostilePictureGame, ACloseIsAnsweredDuringAHostilePicture) {
 // declares 16384 x 4096 and holds no row took the picture's pixels before it was refused. Now
 // each costs about what the plain picture costs: the text is never unpacked, and the pixels are
 // made once a row is there.
-TEST(HostilePictureGame, APngCostsWhatItsPixelsCost) {
+TEST(PictureDecoderBoundsGame, APngCostsWhatItsPixelsCost) {
     const PlayerRun plain = ShownToTheEnd(PlainPng(), "16x16");
     const PlayerRun text = ShownToTheEnd(PngWithTextBytes(16, 16, 100, 7900000), "16x16");
     const PlayerRun declared = ShownToTheEnd(PngWithTextBytes(16384, 4096, 0, 0, 0), "");
