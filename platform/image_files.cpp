@@ -241,7 +241,7 @@ jpeg_error_mgr* PrepareJpegErrors(JpegError& err) {
 }
 
 // Far more scans than any real picture has: each one is a pass over every block of the picture.
-constexpr int kMaxJpegScans = 256;
+constexpr int kMaxJpegScans = 100;
 
 // Called by the library between rows of input and of output, a progressive file's scans among
 // them: too many scans, or a close, end the read.

@@ -63,12 +63,12 @@ TEST(ImageDecoderBounds, TiffLayoutsOfAPictureDrawAndOthersAreRefused) {
     ExpectFlat(TiffBytes(whole), 13, 7, 0xFF808080u);
 }
 
-// Each scan of a progressive JPEG is a pass over every block: a few hundred are far above any
+// Each scan of a progressive JPEG is a pass over every block: a hundred is far above any
 // real picture, so more are refused rather than read for seconds.
 TEST(ImageDecoderBounds, JpegScansAreBounded) {
     ExpectFlat(ProgressiveGreyJpegBytes(40, 24, 3), 40, 24, 0xFF808080u);
-    ExpectFlat(ProgressiveGreyJpegBytes(40, 24, 255), 40, 24, 0xFF808080u);
-    ExpectRefused(ProgressiveGreyJpegBytes(40, 24, 256));
+    ExpectFlat(ProgressiveGreyJpegBytes(40, 24, 99), 40, 24, 0xFF808080u);
+    ExpectRefused(ProgressiveGreyJpegBytes(40, 24, 100));
 }
 
 // Text chunks before the pixels leave the picture as it is; rows that never come refuse it.
