@@ -26,7 +26,7 @@ void Put32Le(std::vector<uint8_t>& out, uint32_t v) {
 
 // `size` bytes of `fill` as one zlib stream, packed a megabyte at a time.
 std::vector<uint8_t> PackedBytes(uint64_t size, uint8_t fill = 0) {
-    const std::vector<uint8_t> zeros(std::min<uint64_t>(size, 1u << 20), fill);
+    const std::vector<uint8_t> filled(std::min<uint64_t>(size, 1u << 20), fill);
     std::vector<uint8_t> packed;
     z_stream z{};
     deflateInit(&z, Z_BEST_COMPRESSION);
@@ -35,8 +35,8 @@ std::vector<uint8_t> PackedBytes(uint64_t size, uint8_t fill = 0) {
     int flush = Z_NO_FLUSH;
     do {
         if (z.avail_in == 0 && flush == Z_NO_FLUSH) {
-            const uint64_t piece = std::min<uint64_t>(left, zeros.size());
-            z.next_in = const_cast<Bytef*>(zeros.data());
+            const uint64_t piece = std::min<uint64_t>(left, filled.size());
+            z.next_in = const_cast<Bytef*>(filled.data());
             z.avail_in = static_cast<uInt>(piece);
             left -= piece;
             if (left == 0) flush = Z_FINISH;

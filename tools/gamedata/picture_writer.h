@@ -1,7 +1,7 @@
 #pragma once
 // Picture files written byte by byte, as plain or as hostile as a test or a fuzz seed wants: a
 // progressive JPEG of many scans, TIFFs of any layout sharing one packed strip, PNGs with
-// compressed text, BMPs with run-length data.
+// compressed text, plain BMPs and BMPs with run-length data.
 #include <cstdint>
 #include <vector>
 
