@@ -12,8 +12,6 @@
 
 namespace {
 
-// System value 120 outlives a reset: the first pass marks it.
-constexpr int32_t kResetHistory = kSystemValue + 120;
 // The user database's type 0, row 0, item 0, a string cell.
 constexpr int32_t kCell = 1000000000;
 constexpr int32_t kStringSet = 0;
