@@ -14,6 +14,7 @@
 #include "interpreter/interpreter_state.h"
 #include "interpreter/text_codes.h"
 #include "interpreter/variable_id.h"
+#include "screen/message_windows.h"
 #include "commands/command_handlers.h"
 
 namespace {
@@ -59,6 +60,8 @@ uint8_t CmdShowMessage(EventInterpreter& context) {
         g_CoreState.runtime.message.choiceFollows = 1;
         if (CmdShowChoices(context, (*context.list)[next]) == 0) g_CoreState.runtime.message.choiceFollows = 0;
     }
+    // The window opens later, when the run loop has moved on: its image reports name this line.
+    if (g_MessageWindow) g_MessageWindow->textObject.TakeExecutionPoint();
     return 1;
 }
 

@@ -94,12 +94,6 @@ void MessageWindow::Start() {
     g_CoreState.runtime.windowOpen = 1;
     textObject.lastText.clear();
     textObject.text = g_CoreState.runtime.message.text;
-    // The image error report names the event and line that showed the message.
-    const EventInterpreter* owner = g_CoreState.runtime.message.ownerState == 1 ? g_CoreState.runtime.message.owner
-                                                                                : nullptr;
-    textObject.errorMapEvent = owner ? owner->eventId : -1;
-    textObject.errorCommonEvent = owner ? owner->commonId : -1;
-    textObject.errorLine = owner ? owner->line : -1;
     startDelay = g_GameInfo.DataVersion() >= kDataVersion3_15 ? g_CoreState.runtime.message.settingCopy
                                                               : g_CoreState.systemState.messageValue;
     textObject.Process(false, 0, 1.0, 1.0);

@@ -543,9 +543,7 @@ void Game_Picture::ShowString(PictureShowArgs a) {
     text.text = a.source;
     text.lastText.clear();  // the engine starts the text anew, even the same text
     text.nearestSampling = nearestFilter;
-    text.errorMapEvent = g_CoreState.runningMapEventId;
-    text.errorCommonEvent = g_CoreState.runningCommonEventId;
-    text.errorLine = g_CoreState.runningLine;
+    text.TakeExecutionPoint();
     if (!heldFileName.empty()) g_ReleasedImageNames[heldFileName] = 1;
     heldFileName.clear();
     fileName.clear();

@@ -20,6 +20,12 @@ constexpr char kSpeedHeader[] = {'\x01', '\x06', '\x0C'};
 
 TextObject::TextObject() : rubySize(g_CoreState.systemState.textObjectValue) {}
 
+void TextObject::TakeExecutionPoint() {
+    errorMapEvent = g_CoreState.runningMapEventId;
+    errorCommonEvent = g_CoreState.runningCommonEventId;
+    errorLine = g_CoreState.runningLine;
+}
+
 void TextObject::Restart() {
     if (&lastText != &text) lastText = text;
     lineWidths.clear();

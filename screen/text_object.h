@@ -48,6 +48,8 @@ struct TextObject {
     TextObject();
     // Begins the text anew from `text`.
     void Restart();
+    // Names the event and line the run loop runs now in the engine's own reports.
+    void TakeExecutionPoint();
     // The text engine: walks `workText` from byte 0, applying every code; a layout pass (draw
     // false) fills the line vectors, a draw pass draws what is revealed and may set the waits.
     void Process(bool draw, double angle, double scaleX, double scaleY);

@@ -112,7 +112,7 @@ TEST(DemoSaveMenuInput, TheFairySaysRecordedOnlyWhenTheRecordWasWritten) {
     ASSERT_TRUE(MakeDemoGame(demo.path(), false));
     const MapEventDef fairy = FairyEvent(demo.path());
     ASSERT_FALSE(fairy.pages.empty());
-    constexpr const char* kRecorded = "Recorded. Next time you play, you start here.";
+    constexpr const char* kRecorded = "Recorded. Next time, you can continue from here.";
     const std::string refused =
         EnglishMessage(L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
     struct Case {

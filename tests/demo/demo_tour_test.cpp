@@ -875,9 +875,9 @@ TEST_F(DemoTour, EveryPersonAnswersFromEachSideFacingTheHero) {
 }
 
 // The things that stop the hero answer: the pot and each tile of the bookshelf in the elder's
-// house to the decide key, and the woods at the end of the road east, on either lane, when the
-// hero walks into them.
-TEST_F(DemoTour, ThePotTheBookshelfAndTheEndOfTheRoadEastAnswer) {
+// house to the decide key, and the woods at the end of the road east and of the lane south, on
+// either lane, when the hero walks into them.
+TEST_F(DemoTour, ThePotTheBookshelfAndTheEndsOfTheRoadsAnswer) {
     struct Case {
         const char* name;
         int map, x, y, direction;  // where the hero stands and faces
@@ -886,7 +886,9 @@ TEST_F(DemoTour, ThePotTheBookshelfAndTheEndOfTheRoadEastAnswer) {
     };
     std::vector<Case> cases = {{"pot", kHouse, 16, 4, kNorth, false, "You peek into the pot"},
                                {"road_east_7", kVillage, 18, 7, kEast, true, "The east road is closed"},
-                               {"road_east_8", kVillage, 18, 8, kEast, true, "The east road is closed"}};
+                               {"road_east_8", kVillage, 18, 8, kEast, true, "The east road is closed"},
+                               {"lane_south_9", kVillage, 9, 13, kSouth, true, "The lane south ends"},
+                               {"lane_south_10", kVillage, 10, 13, kSouth, true, "The lane south ends"}};
     for (int x = 3; x <= 6; ++x)
         cases.push_back({x == 3 ? "bookshelf" : "bookshelf_more", kHouse, x, 3, kNorth, false, "Old books fill"});
     ASSERT_TRUE(Start());
@@ -902,6 +904,7 @@ TEST_F(DemoTour, ThePotTheBookshelfAndTheEndOfTheRoadEastAnswer) {
                 Frame();
             }
             EXPECT_EQ(g_WorldState.player.x, 2 * c.x) << "the woods stop the hero";
+            EXPECT_EQ(g_WorldState.player.y, 2 * c.y) << "the woods stop the hero";
         } else {
             ASSERT_TRUE(Talk()) << "no answer";
         }

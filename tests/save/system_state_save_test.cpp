@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "i18n/message_dictionary.h"
@@ -15,6 +16,7 @@
 #include "data/database.h"
 #include "save/system_state_record.h"
 #include "tests/save/save_bytes.h"
+#include "tests/save/system_state_members.h"
 
 namespace {
 
@@ -178,41 +180,51 @@ TEST_F(SystemStateSaveTest, EverySavedFieldComesBack) {
     EXPECT_EQ(WriteState(loaded), image);
 }
 
-// The bytes of one record that the members it is shown cover.
+// The members of one record that the parts it is shown cover: a part is a member, or an element
+// of an array or a field of a record member.
 class MemberCover {
 public:
-    explicit MemberCover(const Game_SystemState& record) : base_(reinterpret_cast<const std::byte*>(&record)) {}
+    MemberCover(const Game_SystemState& record, std::vector<RecordMember> members)
+        : base_(reinterpret_cast<const std::byte*>(&record)),
+          members_(std::move(members)),
+          covered_(members_.size(), 0) {}
     template <class T>
-    void Add(const T& member) {
-        const auto* at = reinterpret_cast<const std::byte*>(&member);
+    void Add(const T& part) {
+        const auto* at = reinterpret_cast<const std::byte*>(&part);
         // A list's elements lie outside the record.
         if (at < base_ || at >= base_ + sizeof(Game_SystemState)) return;
-        spans_.push_back({static_cast<size_t>(at - base_), sizeof(T), alignof(T)});
+        parts_.push_back({static_cast<size_t>(at - base_), sizeof(T)});
     }
-    // The first bytes that no member covers and that are more than the padding before the next
-    // member, or a member shown twice; empty when there are none.
+    // A part shown twice or lying across members, or the first member no part covers whole;
+    // empty when there is none.
     std::string FirstFault() {
-        std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.offset < b.offset; });
-        size_t covered = 0;
-        for (const Span& span : spans_) {
-            if (span.offset < covered) return "a member shown twice at byte " + std::to_string(span.offset);
-            if (span.offset != (covered + span.align - 1) / span.align * span.align) {
-                return "no member covers bytes " + std::to_string(covered) + " to " + std::to_string(span.offset);
-            }
-            covered = span.offset + span.size;
+        std::sort(parts_.begin(), parts_.end(), [](const Part& a, const Part& b) { return a.offset < b.offset; });
+        size_t end = 0;
+        for (const Part& part : parts_) {
+            if (part.offset < end) return "a part shown twice at byte " + std::to_string(part.offset);
+            end = part.offset + part.size;
+            const auto member = std::find_if(members_.begin(), members_.end(), [&](const RecordMember& m) {
+                return part.offset >= m.offset && part.offset < m.offset + m.size;
+            });
+            if (member == members_.end() || end > member->offset + member->size)
+                return "the part at byte " + std::to_string(part.offset) + " is not within one member";
+            covered_[static_cast<size_t>(member - members_.begin())] += part.size;
         }
-        if (covered + alignof(Game_SystemState) <= sizeof(Game_SystemState)) {
-            return "no member covers bytes " + std::to_string(covered) + " to the end";
+        for (size_t i = 0; i < members_.size(); ++i) {
+            if (covered_[i] != members_[i].size)
+                return "member " + members_[i].name + " (" + members_[i].type + ") is neither saved nor named";
         }
         return std::string();
     }
 
 private:
-    struct Span {
-        size_t offset, size, align;
+    struct Part {
+        size_t offset, size;
     };
     const std::byte* base_;
-    std::vector<Span> spans_;
+    std::vector<RecordMember> members_;
+    std::vector<size_t> covered_;  // bytes of each member its parts cover
+    std::vector<Part> parts_;
 };
 
 // The walk's `Io` that notes the members it is handed and stores nothing.
@@ -241,11 +253,18 @@ void AddMembers(MemberCover& cover, const Game_SystemState& record, Members... m
 }
 
 // Each member of the record is saved, or named here as one no save holds: a member added to the
-// record and forgotten by the save walk fails here, whatever values the other tests give it.
+// record and forgotten by the save walk fails here, whatever values the other tests give it, even
+// a single byte placed where the compiler left padding.
 TEST_F(SystemStateSaveTest, EveryMemberIsSavedOrNamedAsLeftOut) {
+#if !defined(__clang__)
+    GTEST_SKIP() << "only clang lists a record's members";
+#endif
     using S = Game_SystemState;
+    std::string fault;
+    std::vector<RecordMember> members = SystemStateMembers(fault);
+    ASSERT_FALSE(members.empty()) << fault;
     S record;
-    MemberCover cover(record);
+    MemberCover cover(record, std::move(members));
     MemberCoverIo io{cover};
     system_state_walk::WalkSystemState(io, record);
     // Saved through a copy (the sound rows' rule) or element by element (the lists): the walk is

@@ -1,5 +1,6 @@
 // Icons and inline images in a message of the real player: the icon table comes from the game's
-// icon files at start-up, and a frame saved by the game shows them where the message stands.
+// icon files at start-up, and a frame saved by the game shows them where the message stands; a
+// missing image is reported with the line of the message that named it.
 #include <gtest/gtest.h>
 
 #include "platform/graphics.h"
@@ -96,6 +97,39 @@ TEST_F(InlineImagesGame, AResetLoadsTheIconsAgain) {
     ASSERT_EQ(pixels.size(), 1u);
     EXPECT_TRUE(Near(pixels[0], kIconBlue)) << std::hex << pixels[0];
     EXPECT_EQ(ReadFileText(folder.path() / "runs.txt"), "<NoFile>++");
+}
+
+// The message at line 1 names a missing image; the window opens after the run loop has moved
+// past it, onto the chained choice when there is one. The report names line 1 all the same.
+TEST(InlineImageReport, AMissingImageIsReportedWithTheLineOfTheMessage) {
+    const EventCommand message = Code(kCodeMessage, {}, 0, {"a\\img[nothere.png]b"});
+    struct Case {
+        const char* name;
+        std::vector<EventCommand> commands;
+    };
+    const Case cases[] = {
+        {"a message alone", {SetVariable(1, 1), message}},
+        {"a message with a chained choice", {SetVariable(1, 1), message, Code(kCodeChoices, {2}, 0, {"x", "y"})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDescription game = ResultGame(c.commands, "done");
+        std::vector<EventCommand> keys = {CalculateVariable(10, NumberVariable(10), kAdd, 1)};
+        for (int frame : {30, 60, 90, 120})
+            Append(keys, If(10, frame, kEqual, 0, {Code(kCodeSimulateKeyInput, {kDecide})}));
+        game.commonEvents.push_back(KeyWatcher(keys));
+        TempFolder folder;
+        ASSERT_TRUE(WriteGame(folder.path().string(), game));
+        PlayerOptions options;
+        options.tokens = {"Test_Of_Main"};
+        RunToTheEnd(folder.path(), options, 0);
+        EXPECT_EQ(ReadResult(folder.path()), "done");
+        const std::string log = ReadFileText(folder.path() / "Game_ErrorLog.txt");
+        EXPECT_NE(log.find("nothere.png"), std::string::npos) << log;
+        const int points = CountOccurrences(log, "Execution point:[");
+        EXPECT_GT(points, 0) << log;
+        EXPECT_EQ(CountOccurrences(log, "Execution point:[Common Ev 0 Line 1 ]"), points) << log;
+    }
 }
 
 }  // namespace

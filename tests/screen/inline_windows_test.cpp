@@ -1,7 +1,5 @@
 // Icons, an inline image and ruby in the message and choice windows, compared with stored frames.
-#include "i18n/message_dictionary.h"
 #include "core/core_state.h"
-#include "core/string_utils.h"
 #include "tests/screen/inline_fixture.h"
 #include "tests/screen/windows_fixture.h"
 #include "tests/support/reference_image.h"
@@ -41,20 +39,6 @@ TEST_F(InlineWindows, MessageAndChoiceShowIconsImagesAndRuby) {
     ASSERT_EQ(choice->boxAlpha, 255);
     ExpectImageMatchesReference(GetBackScreen(), "screen/reference/inline_windows.png");
     EXPECT_TRUE(folder_->ErrorLog().empty()) << folder_->ErrorLog();
-}
-
-TEST_F(InlineWindows, AMissingImageIsReportedWithTheEventThatShowedTheMessage) {
-    waiter.eventId = 4;
-    waiter.line = 9;
-    ShowMessage("\\img[gone.png]ね");
-    Frame();
-    Frame();
-    const std::string log = folder_->ErrorLog();
-    EXPECT_NE(log.find("gone.png"), std::string::npos) << log;
-    EXPECT_NE(log.find(FormatString(TranslateMessageUtf8(L"マップEv %d "), 4) +
-                       FormatString(TranslateMessageUtf8(L"行 %d 】"), 9)),
-              std::string::npos)
-        << log;
 }
 
 }  // namespace

@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// System value 120 outlives a reset: the first pass marks it, F12 sets it to 1.
-constexpr int32_t kResetHistory = kSystemValue + 120;
 constexpr int kNormalVariableType = 14;
 
 struct ResetCase {

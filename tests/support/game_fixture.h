@@ -20,6 +20,8 @@ inline int32_t StringVariable(int n) { return 3000000 + n; }
 // System value n is kSystemValue + n; value 12 is not 0 while a message is shown.
 inline constexpr int32_t kSystemValue = 9000000;
 inline constexpr int32_t kMessageShown = kSystemValue + 12;
+// System value 120 outlives a reset: a game marks it to tell its passes apart.
+inline constexpr int32_t kResetHistory = kSystemValue + 120;
 
 // Kinds of the system operation command.
 enum SystemOperationKind { kCreateFolder = 16, kSaveScreen = 17, kCopyFile = 18 };

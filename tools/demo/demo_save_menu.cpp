@@ -87,10 +87,10 @@ std::vector<EventCommand> SaveRecord() {
                                       Text(kRecordBefore, kSetText, "", 1),
                                       Text(kRecordAfter, kSetText, "", 1)};
     for (const auto& branch :
-         {IfRecord(
-              kFairyWritten, 1, 1,
-              {Say("記録しました。次に遊ぶときはここから始まります。\nRecorded. Next time you play, you start here.",
-                   2)}),
+         {IfRecord(kFairyWritten, 1, 1,
+                   {Say("記録しました。次に遊ぶときは、ここから続けられます。\n"
+                        "Recorded. Next time, you can continue from here.",
+                        2)}),
           IfRecord(kFairyWritten, 1, 0,
                    {Say("ごめんなさい、記録できなかったわ。\nSorry, I could not record your journey.", 2)})})
         list.insert(list.end(), branch.begin(), branch.end());

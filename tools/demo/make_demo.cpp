@@ -103,7 +103,7 @@ MapData Village() {
     Fill(map, 0, 14, 10, 4, 3, kWater);    // the pond
     Fill(map, 0, 13, 10, 1, 3, kSand);
     // Woods all around, but for the road west: no way seems to lead on that does not. The road
-    // east is closed for works, as its sign says.
+    // east is closed for works, as its sign says; the lane south ends in the woods.
     Fill(map, 1, 0, 0, kWidth, 1, kTree);
     Fill(map, 1, 0, kHeight - 1, kWidth, 1, kTree);
     Fill(map, 1, kWidth - 1, 0, 1, kHeight, kTree);
@@ -133,6 +133,12 @@ MapData Village() {
         map.events.push_back(Person(lane - 1, "東の街道", kWidth - 1, lane, "",
                                     {Say("東の街道は工事中で、まだ通れない。\n"
                                          "The east road is closed for works: no way through yet.")},
+                                    3));
+    // So does the lane south, where it meets the woods.
+    for (int lane : {9, 10})
+        map.events.push_back(Person(lane - 1, "南の小道", lane, kHeight - 1, "",
+                                    {Say("小道は森の茂みで行き止まりだ。\n"
+                                         "The lane south ends in thick woods: no way through.")},
                                     3));
     return map;
 }

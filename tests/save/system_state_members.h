@@ -1,0 +1,18 @@
+#pragma once
+// The members of the state record as the compiler lays them out, read from clang's dump of the
+// record: a check that the save walk sees every member must see a one-byte member that sits in
+// what was padding, which a count of covered bytes cannot.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct RecordMember {
+    std::string name;
+    std::string type;  // as the record declares it, e.g. "int16_t[3]"
+    size_t offset = 0;
+    size_t size = 0;
+};
+
+// Every member of Game_SystemState in declaration order, with its bytes. Empty, with `fault`
+// saying why, when the compiler cannot list them or the list does not add up to the record.
+std::vector<RecordMember> SystemStateMembers(std::string& fault);
