@@ -75,11 +75,13 @@ bool SomeProcessHolds(const fs::path& file) {
     return false;
 }
 
-// The window is closed (SIGTERM) while the player reads the font, or once the log has told of
-// it: what the player spends after the close stays within a second of processor time of what the
-// same game without the font spends after a close once its music plays.
+// The window is closed (SIGTERM) while the player reads the forged font, or once the log has told
+// of it, which is while it reads the system's font next; without the forged font, while it reads
+// the system's font. What the player spends after the close differs by less than a second of
+// processor time: the forged font's load held it for many seconds.
 TEST(SoundFontBoundsGame, ACloseWhileTheFontIsReadIsAnsweredAtOnce) {
     if (FindSoundFonts("").empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    const fs::path system = fs::canonical(FindSoundFonts("").front());
     double afterClose[2] = {0, 0};
     for (bool font : {false, true}) {
         SCOPED_TRACE(font);
@@ -88,10 +90,9 @@ TEST(SoundFontBoundsGame, ACloseWhileTheFontIsReadIsAnsweredAtOnce) {
         PlayerOptions options = TestPlay();
         const fs::path forged = game.path() / "Forged.sf2";
         const fs::path log = game.path() / "Log.txt";
-        options.closeWhen = [font, forged, log](const std::string&) {
-            const std::string text = ReadFileText(log);
-            if (!font) return text.find("MIDI plays with") != std::string::npos;
-            return SomeProcessHolds(forged) || text.find("Forged.sf2") != std::string::npos;
+        options.closeWhen = [font, forged, log, system](const std::string&) {
+            if (!font) return SomeProcessHolds(system);
+            return SomeProcessHolds(forged) || ReadFileText(log).find("Forged.sf2") != std::string::npos;
         };
         const PlayerRun run = RunPlayer(game.path(), options);
         ASSERT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
