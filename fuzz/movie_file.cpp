@@ -1,19 +1,23 @@
 // Movie bytes: the Theora reader must refuse them or play them without touching memory outside
 // the file. A movie that opens is played through, sought back and played again. The seed is a
-// small movie of our own writer, so mutations start from data that reach the decoder.
+// small movie of our own writer, with and without a Vorbis track, so mutations start from data
+// that reach the decoders.
 #include <cstdint>
 #include <vector>
 
 #include "platform/graphics.h"
 #include "platform/movie.h"
 #include "tools/gamedata/movie_writer.h"
+#include "tools/gamedata/sound_writer.h"
 #include "fuzz/writer_seeds.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     MovieDescription movie;
     movie.width = 24, movie.height = 16, movie.frames = 6;
     movie.pixel = [](int f, int x, int y) { return MovieFrameColor(f) ^ static_cast<uint32_t>(x * 7 + y * 3); };
-    AddSeedsToCorpus(*argc, *argv, {TheoraMovieBytes(movie)});
+    const std::vector<uint8_t> silent = TheoraMovieBytes(movie);
+    movie.sound = OggVorbisBytes(SineTone(440, 22050, 13230, 0.4), 22050, 1, {});
+    AddSeedsToCorpus(*argc, *argv, {silent, TheoraMovieBytes(movie)});
     return 0;
 }
 

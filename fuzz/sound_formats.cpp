@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the sound format sniffing and the Ogg Vorbis, Opus and MP3 openers
 // on memory, decoding a bounded amount of what opens and seeking in it. The first byte picks the
-// container header put in front, so that every decoder is reached.
+// container header put in front, so that every decoder is reached. Seeds are whole files of each
+// kind from our own writer (first byte 0: nothing put in front).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,20 @@
 #include <vector>
 
 #include "platform/sound_decode.h"
+#include "tools/gamedata/sound_writer.h"
+#include "fuzz/writer_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    const std::vector<int16_t> tone = SineTone(440, 22050, 4410, 0.4, 2);
+    std::vector<std::vector<uint8_t>> seeds = {
+        OggVorbisBytes(tone, 22050, 2, {"LOOPSTART=100"}),
+        OggOpusBytes(SineTone(440, 48000, 4800, 0.4, 2), 2, {"LOOPLENGTH=2000"}),
+        Mp3Bytes(tone, 22050, 2, 64),
+    };
+    for (std::vector<uint8_t>& seed : seeds) seed.insert(seed.begin(), 0);
+    AddSeedsToCorpus(*argc, *argv, seeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -1,9 +1,19 @@
-// Feeds arbitrary bytes to our WAV reader and decodes what it accepts.
+// Feeds arbitrary bytes to our WAV reader and decodes what it accepts. Seeds are WAV files of our
+// own writer.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/sound_decode.h"
+#include "tools/gamedata/sound_writer.h"
+#include "fuzz/writer_seeds.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    AddSeedsToCorpus(*argc, *argv,
+                     {WavBytes(SineTone(440, 8000, 400, 0.4), 8000, 1),
+                      WavBytes(SineTone(440, 22050, 800, 0.4, 2), 22050, 2)});
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const WavLayout layout = ReadWavLayout(data, size);

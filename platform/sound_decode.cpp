@@ -9,6 +9,8 @@
 #include <opusfile.h>
 #include <vorbis/vorbisfile.h>
 
+#include "platform/vorbis_setup.h"
+
 namespace {
 
 int16_t ToSample(float value) { return static_cast<int16_t>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f)); }
@@ -107,6 +109,7 @@ long StreamTell(void* source) { return static_cast<long>(static_cast<MemoryStrea
 class VorbisDecoder : public SoundDecoder {
 public:
     bool Open(const uint8_t* bytes, size_t size) {
+        if (!OggVorbisSetupsAreSound(bytes, size)) return false;
         stream_ = {bytes, size};
         const ov_callbacks callbacks = {StreamRead, StreamSeek, nullptr, StreamTell};
         if (ov_open_callbacks(&stream_, &file_, nullptr, 0, callbacks) != 0) return false;

@@ -24,7 +24,9 @@
 #include "platform/owned_fd.h"
 #include "platform/sound.h"
 #include "platform/sound_font_loader.h"
+#include "platform/sound_font_records.h"
 #include "platform/sound_mixer.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -239,9 +241,12 @@ int OpenSoundFont(const std::string& path, std::string& why) {
     int64_t size = 0;
     const int fd = installed ? OpenInstalledFile(path, &size) : OpenRegularFile(path, &size);
     if (fd >= 0) {
-        if (size <= kMaxSoundFontBytes) return fd;
-        why = std::to_string(size) + " bytes, more than the " + std::to_string(kMaxSoundFontBytes >> 20) +
-              " MB a sound font may hold";
+        if (size > kMaxSoundFontBytes) {
+            why = std::to_string(size) + " bytes, more than the " + std::to_string(kMaxSoundFontBytes >> 20) +
+                  " MB a sound font may hold";
+        } else if (SoundFontFileIsSound(fd, size, why)) {
+            return fd;
+        }
         ::close(fd);
         return -1;
     }
@@ -283,6 +288,7 @@ bool StartSynth(const std::string& soundFontPath, std::string& why) {
 void StartSynthWhenWaiting() {
     if (g_midi.synth || g_midi.fonts.empty()) return;
     for (const std::string& font : std::exchange(g_midi.fonts, {})) {
+        if (IsWindowClosing()) return;  // each font read takes a while: the game ends instead
         std::string why;
         if (StartSynth(font, why)) {
             WriteLog("MIDI plays with the sound font " + font + ".\n");

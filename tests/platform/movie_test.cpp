@@ -7,6 +7,7 @@
 #include "platform/sound.h"
 #include "tools/gamedata/movie_writer.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/sound/forged_vorbis_books.h"
 
 namespace {
 
@@ -104,6 +105,23 @@ TEST_F(Movie, TheSoundTrackFollowsTheMovie) {
     DeleteImage(m);
     EXPECT_EQ(CountMovies(), 0);
     EXPECT_EQ(SoundPlayingState(sound), -1);  // released with the movie
+}
+
+// A sound track whose setup header holds a codebook of four million entries (libvorbis overran
+// its stack on it) is refused: the movie plays silent.
+TEST_F(Movie, ASoundTrackOfAForgedCodebookIsLeftOut) {
+    MovieDescription d;
+    d.pixel = [](int f, int, int) { return MovieFrameColor(f); };
+    d.sound = OggVorbisBytesWithSetup(std::vector<int16_t>(44100, 0), 44100, 1,
+                                      forged_vorbis::WithBooksAdded(VorbisSetupHeader(44100, 1), 1, 22));
+    const std::vector<uint8_t> bytes = TheoraMovieBytes(d);
+    const int m = LoadMovieFromMemory(bytes.data(), bytes.size());
+    ASSERT_NE(m, -1);
+    EXPECT_EQ(GetMovieSound(m), -1);
+    PlayMovie(m);
+    AdvanceMovies(1000);
+    EXPECT_EQ(FrameShown(m), 10);
+    DeleteImage(m);
 }
 
 TEST_F(Movie, DamagedAndTruncatedBytesAreRefusedOrEndEarly) {

@@ -80,8 +80,12 @@ std::vector<uint8_t> WavBytes(const std::vector<int16_t>& samples, int rate, int
     return out;
 }
 
-std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rate, int channels,
-                                    const std::vector<std::string>& comments, float quality) {
+namespace {
+
+// `setup`, when given, goes out in place of the encoder's setup header.
+std::vector<uint8_t> EncodeOggVorbis(const std::vector<int16_t>& samples, int rate, int channels,
+                                     const std::vector<std::string>& comments, float quality,
+                                     const std::vector<uint8_t>* setup) {
     vorbis_info info;
     vorbis_info_init(&info);
     std::vector<uint8_t> out;
@@ -102,6 +106,10 @@ std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rat
     vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
     ogg_stream_packetin(&stream, &header);
     ogg_stream_packetin(&stream, &commentPacket);
+    if (setup) {
+        codebooks.packet = const_cast<unsigned char*>(setup->data());
+        codebooks.bytes = static_cast<long>(setup->size());
+    }
     ogg_stream_packetin(&stream, &codebooks);
     ogg_page page;
     while (ogg_stream_flush(&stream, &page) != 0) AppendPage(out, page);
@@ -137,6 +145,37 @@ std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rat
     vorbis_block_clear(&block);
     vorbis_dsp_clear(&dsp);
     vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rate, int channels,
+                                    const std::vector<std::string>& comments, float quality) {
+    return EncodeOggVorbis(samples, rate, channels, comments, quality, nullptr);
+}
+
+std::vector<uint8_t> OggVorbisBytesWithSetup(const std::vector<int16_t>& samples, int rate, int channels,
+                                             const std::vector<uint8_t>& setup) {
+    return EncodeOggVorbis(samples, rate, channels, {}, 0.5f, &setup);
+}
+
+std::vector<uint8_t> VorbisSetupHeader(int rate, int channels, float quality) {
+    vorbis_info info;
+    vorbis_info_init(&info);
+    std::vector<uint8_t> out;
+    if (vorbis_encode_init_vbr(&info, channels, rate, quality) == 0) {
+        vorbis_comment comment;
+        vorbis_comment_init(&comment);
+        vorbis_dsp_state dsp;
+        vorbis_analysis_init(&dsp, &info);
+        ogg_packet header, commentPacket, codebooks;
+        vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
+        out.assign(codebooks.packet, codebooks.packet + codebooks.bytes);
+        vorbis_dsp_clear(&dsp);
+        vorbis_comment_clear(&comment);
+    }
     vorbis_info_clear(&info);
     return out;
 }

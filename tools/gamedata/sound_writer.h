@@ -11,6 +11,12 @@ std::vector<uint8_t> WavBytes(const std::vector<int16_t>& samples, int rate, int
 // Encoded with libvorbisenc at the given quality (-0.1 .. 1); `comments` are "NAME=value".
 std::vector<uint8_t> OggVorbisBytes(const std::vector<int16_t>& samples, int rate, int channels,
                                     const std::vector<std::string>& comments, float quality = 0.5f);
+// The setup header (the third header packet, with the codebooks) libvorbisenc writes.
+std::vector<uint8_t> VorbisSetupHeader(int rate, int channels, float quality = 0.5f);
+// As OggVorbisBytes at quality 0.5, with `setup` sent in place of the encoder's setup header, as a
+// forged file would.
+std::vector<uint8_t> OggVorbisBytesWithSetup(const std::vector<int16_t>& samples, int rate, int channels,
+                                             const std::vector<uint8_t>& setup);
 // Encoded with libopus at 48 kHz (the rate Opus always decodes to), 20 ms packets.
 std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int channels,
                                   const std::vector<std::string>& comments, int bitsPerSecond = 96000);

@@ -1,0 +1,47 @@
+// A Vorbis setup header of arbitrary bytes inside a real Ogg Vorbis stream (pages whose checksums
+// hold, which mutations of a whole file never keep): our read of the setup, and for what it
+// passes, libvorbis's own through the sound decoder, which builds every book. The first byte picks
+// the channel count. Seeds are libvorbisenc's own setups.
+#include "platform/vorbis_setup.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/sound_decode.h"
+#include "tools/gamedata/sound_writer.h"
+#include "fuzz/writer_seeds.h"
+
+namespace {
+
+constexpr int kRate = 44100;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    std::vector<std::vector<uint8_t>> seeds;
+    for (int channels : {1, 2}) {
+        for (float quality : {-0.1f, 0.5f, 1.0f}) {
+            std::vector<uint8_t> seed = {static_cast<uint8_t>(channels - 1)};
+            const std::vector<uint8_t> setup = VorbisSetupHeader(kRate, channels, quality);
+            seed.insert(seed.end(), setup.begin(), setup.end());
+            seeds.push_back(seed);
+        }
+    }
+    AddSeedsToCorpus(*argc, *argv, seeds);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const int channels = (data[0] & 1) + 1;
+    const std::vector<uint8_t> setup(data + 1, data + size);
+    if (!VorbisSetupIsSound(setup.data(), setup.size(), channels)) return 0;
+    const std::vector<uint8_t> file =
+        OggVorbisBytesWithSetup(std::vector<int16_t>(1024 * channels, 0), kRate, channels, setup);
+    if (auto decoder = OpenSoundDecoder(file.data(), file.size())) {
+        std::vector<int16_t> out(4096 * 2);
+        for (int i = 0; i < 4 && decoder->Read(out.data(), 4096) > 0; ++i) {}
+    }
+    return 0;
+}
