@@ -15,6 +15,7 @@
 #include "core/error_report.h"
 #include "core/file_utils.h"
 #include "core/internal_codes.h"
+#include "core/long_work.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -309,7 +310,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
     }
 }
 
-std::string ListFolderOperation(const std::string& source) {
+bool ListFolderOperation(const std::string& source, std::string& list) {
     WaitForSaveWrites();
     std::string name = DecodeInternalCodes(source);
     // The empty name lists the game folder itself.
@@ -321,34 +322,58 @@ std::string ListFolderOperation(const std::string& source) {
         name = kError;
     }
     const std::string path = name.empty() ? g_ExeFolder : ResolveGamePath(InGameFolder(name));
+    list = kError;
     if (!IsInsideGameFolder(path)) {
         ReportRefusedRead(name);
-        return kError;
+        return true;
     }
+    // A folder of a million long names stops at the text bound, and the close is seen meanwhile.
+    LongWorkCheck check;
+    ListingBounds bounds{kMaxStringBytes, [&check] { return check.MustStop(); }};
     std::vector<GameFolderEntry> entries;
-    if (!ListGameFolder(path, entries)) {
+    if (!ListGameFolder(path, entries, &bounds)) {
+        if (bounds.passedBytes != 0) {
+            ReportStringTooLong(bounds.passedBytes);
+            return false;
+        }
+        if (check.MustStop()) return false;
         if (!name.empty() && !IsGameFolder(path) && !GameFileExists(path) && g_IsTestPlay) {
             Report(
                 Tr(L"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
                 name, DescribeExecutionPoint());
         }
-        return kError;
+        return true;
     }
     std::vector<std::string> names;
-    for (const GameFolderEntry& entry : entries) names.push_back(entry.name);
-    // Listed in name order without regard to case, as the game's own system lists them.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    names.reserve(entries.size());
+    for (GameFolderEntry& entry : entries) names.push_back(std::move(entry.name));
+    std::vector<GameFolderEntry>().swap(entries);
+    // Listed in name order without regard to case, as the game's own system lists them: sorted in
+    // short runs, then merged, with a look at the close between steps.
+    const auto before = [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                             [](unsigned char x, unsigned char y) {
                                                 return std::tolower(x) < std::tolower(y);
                                             });
-    });
-    std::string list;
+    };
+    constexpr size_t kRun = 1024;
+    for (size_t start = 0; start < names.size(); start += kRun) {
+        if (check.MustStop()) return false;
+        std::sort(names.begin() + start, names.begin() + std::min(names.size(), start + kRun), before);
+    }
+    for (size_t width = kRun; width < names.size(); width *= 2) {
+        for (size_t start = 0; start + width < names.size(); start += 2 * width) {
+            if (check.MustStop()) return false;
+            std::inplace_merge(names.begin() + start, names.begin() + start + width,
+                               names.begin() + std::min(names.size(), start + 2 * width), before);
+        }
+    }
+    list.clear();
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) list += '\n';
         list += names[i];
     }
-    return list;
+    return true;
 }
 
 bool Base64OfFileOperation(const std::string& source, std::string& result) {
