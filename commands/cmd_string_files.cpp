@@ -348,25 +348,27 @@ bool ListFolderOperation(const std::string& source, std::string& list) {
     names.reserve(entries.size());
     for (GameFolderEntry& entry : entries) names.push_back(std::move(entry.name));
     std::vector<GameFolderEntry>().swap(entries);
-    // Listed in name order without regard to case, as the game's own system lists them: sorted in
-    // short runs, then merged, with a look at the close between steps.
+    // Listed in name order without regard to case, as the game's own system lists them: a merge
+    // sort that looks at the close at every step, so a close never waits for a sort of long names.
     const auto before = [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                             [](unsigned char x, unsigned char y) {
                                                 return std::tolower(x) < std::tolower(y);
                                             });
     };
-    constexpr size_t kRun = 1024;
-    for (size_t start = 0; start < names.size(); start += kRun) {
-        if (check.MustStop()) return false;
-        std::sort(names.begin() + start, names.begin() + std::min(names.size(), start + kRun), before);
-    }
-    for (size_t width = kRun; width < names.size(); width *= 2) {
-        for (size_t start = 0; start + width < names.size(); start += 2 * width) {
-            if (check.MustStop()) return false;
-            std::inplace_merge(names.begin() + start, names.begin() + start + width,
-                               names.begin() + std::min(names.size(), start + 2 * width), before);
+    std::vector<std::string> merged(names.size());
+    for (size_t width = 1; width < names.size(); width *= 2) {
+        for (size_t start = 0; start < names.size(); start += 2 * width) {
+            const size_t middle = std::min(names.size(), start + width),
+                         end = std::min(names.size(), start + 2 * width);
+            size_t left = start, right = middle;
+            for (size_t out = start; out < end; ++out) {
+                if (check.MustStop()) return false;
+                const bool fromRight = left == middle || (right < end && before(names[right], names[left]));
+                merged[out] = std::move(names[fromRight ? right++ : left++]);
+            }
         }
+        names.swap(merged);
     }
     list.clear();
     for (size_t i = 0; i < names.size(); ++i) {

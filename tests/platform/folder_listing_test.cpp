@@ -31,7 +31,7 @@ TEST_F(FolderListing, StopsOnceTheNamesPassTheBytesBound) {
     } cases[] = {{17, true}, {16, false}, {1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mostBytes);
-        ListingBounds bounds{c.mostBytes};
+        ListingBounds bounds{c.mostBytes, {}};
         std::vector<GameFolderEntry> entries;
         EXPECT_EQ(ListGameFolder(folder.path().string(), entries, &bounds), c.listed);
         EXPECT_EQ(entries.size(), c.listed ? 3u : 0u);

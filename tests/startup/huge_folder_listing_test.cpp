@@ -38,10 +38,10 @@ EventCommand ListFolder(int n, const std::string& folder) {
     return MakeCommand({kCodeStringOperation, StringVariable(n), kListFolderOperation, 0}, {folder});
 }
 
+// Names that differ only in their last digits, so that sorting them compares them whole.
 std::string NameOf(int i) {
-    std::string name = std::to_string(i);
-    name.resize(kNameBytes, 'n');
-    return name;
+    const std::string digits = std::to_string(i);
+    return std::string(kNameBytes - digits.size(), 'n') + digits;
 }
 
 std::string Upper(std::string name) {
@@ -49,28 +49,21 @@ std::string Upper(std::string name) {
     return name;
 }
 
-// `Save/` in `game` made to hold `count` names of kNameBytes, each a link to one empty file.
+// `Save/` in `game` made to hold `count` names of kNameBytes, each a link to an empty file (a file
+// takes at most 65,000 links on some file systems).
 void SetSaveFolderNames(const fs::path& game, int count) {
     const fs::path save = game / "Save";
     fs::create_directories(save);
-    const fs::path first = game / "empty.txt";
-    if (!fs::exists(first)) WriteFileText(first, "");
     for (int i = 0; i < kNamesPastBound; ++i) {
         const fs::path name = save / NameOf(i);
-        if (i < count && !fs::exists(name)) fs::create_hard_link(first, name);
-        if (i >= count) fs::remove(name);
-    }
-}
-
-// Whether a process holds `folder` open: the player, while it reads the names.
-bool FolderHeldOpen(const fs::path& folder) {
-    std::error_code error;
-    for (const auto& process : fs::directory_iterator("/proc", error)) {
-        for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
-            if (fs::read_symlink(fd.path(), error) == folder) return true;
+        if (i >= count) {
+            fs::remove(name);
+            continue;
         }
+        const fs::path first = game / ("empty" + std::to_string(i / 60000) + ".txt");
+        if (!fs::exists(first)) WriteFileText(first, "");
+        if (!fs::exists(name)) fs::create_hard_link(first, name);
     }
-    return false;
 }
 
 // Lists `Save/` into s[1] once, then writes s[1] as the result.
@@ -109,7 +102,9 @@ TEST_F(HugeFolderListing, NamesPastTheTextBoundAreRefusedWithinItsMemory) {
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
     EXPECT_EQ(ReadResult(game_->path()), "kept");
-    EXPECT_NE(run.standardError.find(std::to_string(kMaxStringBytes)), std::string::npos) << run.standardError;
+    EXPECT_NE(ReadFileText(game_->path() / "Game_ErrorLog.txt").find(std::to_string(kMaxStringBytes)),
+              std::string::npos)
+        << run.standardError;
     EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kListingMemoryMiB);
 }
 
@@ -136,32 +131,41 @@ TEST_F(HugeFolderListing, ALookupInAnotherCaseHoldsNoNames) {
     EXPECT_LT(runs[1].peakMemoryMiB, runs[0].peakMemoryMiB + kLookupMemoryMiB);
 }
 
-// A game that lists the folder again and again, its names just below the bound, is closed once
-// the player was seen reading them, then a while later: each moment falls in the reading, the
-// sorting or the joining of some listing, and the close ends it within a fraction of a second.
+// The player's processor seconds after a close that comes `delayMs` after the game began to list
+// `folder` again and again (it writes "busy.txt" first).
+double SecondsAfterClose(const fs::path& game, const std::string& folder, int delayMs) {
+    std::vector<EventCommand> commands = {SetStringVariable(2, "busy"), WriteStringToFile(2, "busy.txt"),
+                                          Code(kCodeLoopStart), Indented(ListFolder(1, folder), 1), Code(kCodeLoopEnd)};
+    EXPECT_TRUE(WriteGame(game.string(), ResultGame(commands, "unreached")));
+    fs::remove(game / "busy.txt");
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    std::chrono::steady_clock::time_point seen{};
+    options.closeWhen = [&](const std::string&) {
+        if (seen == std::chrono::steady_clock::time_point{} && fs::exists(game / "busy.txt"))
+            seen = std::chrono::steady_clock::now();
+        return seen != std::chrono::steady_clock::time_point{} &&
+               std::chrono::steady_clock::now() - seen >= std::chrono::milliseconds(delayMs);
+    };
+    const PlayerRun run = RunPlayer(game, options);
+    EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+    return run.cpuSeconds - run.cpuSecondsAtClose;
+}
+
+// A game that lists the folder again and again, its names just below the bound, is closed while
+// the names are read, sorted or joined: the close ends the listing within a fraction of a second
+// beyond what ending a game that lists an empty folder takes.
 TEST_F(HugeFolderListing, ACloseIsAnsweredAtOnceWhileTheNamesAreListed) {
     SetSaveFolderNames(game_->path(), kNamesBelowBound);
-    const fs::path save = fs::canonical(game_->path() / "Save");
+    fs::create_directories(game_->path() / "Empty");
+    const double baseline = SecondsAfterClose(game_->path(), "Empty", 400);
+    RecordProperty("cpuSeconds after the close, empty folder", std::to_string(baseline));
     for (int delayMs : {0, 400, 1500}) {
         SCOPED_TRACE(delayMs);
-        std::vector<EventCommand> commands = {Code(kCodeLoopStart), Indented(ListFolder(1, "Save"), 1),
-                                              Code(kCodeLoopEnd)};
-        ASSERT_TRUE(WriteGame(game_->path().string(), ResultGame(commands, "unreached")));
-        PlayerOptions options;
-        options.timeoutSeconds = 600;  // a guard against a hang only
-        std::chrono::steady_clock::time_point seen{};
-        options.closeWhen = [&](const std::string&) {
-            if (seen == std::chrono::steady_clock::time_point{} && FolderHeldOpen(save))
-                seen = std::chrono::steady_clock::now();
-            return seen != std::chrono::steady_clock::time_point{} &&
-                   std::chrono::steady_clock::now() - seen >= std::chrono::milliseconds(delayMs);
-        };
-        const PlayerRun run = RunPlayer(game_->path(), options);
-        RecordProperty("cpuSeconds after the close, " + std::to_string(delayMs) + " ms",
-                       std::to_string(run.cpuSeconds - run.cpuSecondsAtClose));
-        EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
-        EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
-        EXPECT_LT(run.cpuSeconds - run.cpuSecondsAtClose, kAnswerSeconds);
+        const double seconds = SecondsAfterClose(game_->path(), "Save", delayMs);
+        RecordProperty("cpuSeconds after the close, " + std::to_string(delayMs) + " ms", std::to_string(seconds));
+        EXPECT_LT(seconds, baseline + kAnswerSeconds);
     }
 }
 
