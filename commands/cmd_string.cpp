@@ -240,7 +240,7 @@ bool RunOperation(EventInterpreter& context, const EventCommand& command, int32_
         case kOpStrip: result = StripTextCodes(source); return true;
         case kOpReadFile: return ReadTextFileOrQuery(context, source, encoding, result);
         case kOpWriteFile: WriteTextFileOperation(source, current, encoding); return false;
-        case kOpListFolder: result = ListFolderOperation(source); return true;
+        case kOpListFolder: return ListFolderOperation(source, result);
         case kOpBase64: return Base64OfFileOperation(source, result);
         case kOpRemove:
         case kOpReplace:

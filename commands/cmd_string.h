@@ -11,6 +11,7 @@ bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, i
 // Operation 0x600: writes `content` into the file `name` below the game folder (always ends).
 void WriteTextFileOperation(const std::string& name, const std::string& content, int encoding);
 // Operation 0x700: the entries of a folder below the game folder, one per line; "<<ERROR>>".
-std::string ListFolderOperation(const std::string& source);
+// False (after the report) when the names pass the text bound, or the window was closed.
+bool ListFolderOperation(const std::string& source, std::string& result);
 // Operation 0xE00: Base64 of a file's bytes ("<NoFile>" when missing).
 bool Base64OfFileOperation(const std::string& source, std::string& result);

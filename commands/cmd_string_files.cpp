@@ -15,6 +15,7 @@
 #include "core/error_report.h"
 #include "core/file_utils.h"
 #include "core/internal_codes.h"
+#include "core/long_work.h"
 #include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
@@ -297,7 +298,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
     }
 }
 
-std::string ListFolderOperation(const std::string& source) {
+bool ListFolderOperation(const std::string& source, std::string& list) {
     WaitForSaveWrites();
     std::string name = DecodeInternalCodes(source);
     // The empty name lists the game folder itself.
@@ -309,34 +310,60 @@ std::string ListFolderOperation(const std::string& source) {
         name = kError;
     }
     const std::string path = name.empty() ? g_ExeFolder : ResolveGamePath(InGameFolder(name));
+    list = kError;
     if (!IsInsideGameFolder(path)) {
         ReportRefusedRead(name);
-        return kError;
+        return true;
     }
+    // A folder of a million long names stops at the text bound, and the close is seen meanwhile.
+    LongWorkCheck check;
+    ListingBounds bounds{kMaxStringBytes, [&check] { return check.MustStop(); }};
     std::vector<GameFolderEntry> entries;
-    if (!ListGameFolder(path, entries)) {
+    if (!ListGameFolder(path, entries, &bounds)) {
+        if (bounds.passedBytes != 0) {
+            ReportStringTooLong(bounds.passedBytes);
+            return false;
+        }
+        if (check.MustStop()) return false;
         if (!name.empty() && !IsGameFolder(path) && !GameFileExists(path) && g_IsTestPlay) {
             Report(
                 Tr(L"[文字列操作]ﾃｽﾄ専用ｴﾗｰ:指定されたフォルダが存在しないか、暗号化データ内のファイルリストは読み込めません。"),
                 name, DescribeExecutionPoint());
         }
-        return kError;
+        return true;
     }
     std::vector<std::string> names;
-    for (const GameFolderEntry& entry : entries) names.push_back(entry.name);
-    // Listed in name order without regard to case, as the game's own system lists them.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    names.reserve(entries.size());
+    for (GameFolderEntry& entry : entries) names.push_back(std::move(entry.name));
+    std::vector<GameFolderEntry>().swap(entries);
+    // Listed in name order without regard to case, as the game's own system lists them: a merge
+    // sort that looks at the close at every step, so a close never waits for a sort of long names.
+    const auto before = [](const std::string& a, const std::string& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                             [](unsigned char x, unsigned char y) {
                                                 return std::tolower(x) < std::tolower(y);
                                             });
-    });
-    std::string list;
+    };
+    std::vector<std::string> merged(names.size());
+    for (size_t width = 1; width < names.size(); width *= 2) {
+        for (size_t start = 0; start < names.size(); start += 2 * width) {
+            const size_t middle = std::min(names.size(), start + width),
+                         end = std::min(names.size(), start + 2 * width);
+            size_t left = start, right = middle;
+            for (size_t out = start; out < end; ++out) {
+                if (check.MustStop()) return false;
+                const bool fromRight = left == middle || (right < end && before(names[right], names[left]));
+                merged[out] = std::move(names[fromRight ? right++ : left++]);
+            }
+        }
+        names.swap(merged);
+    }
+    list.clear();
     for (size_t i = 0; i < names.size(); ++i) {
         if (i) list += '\n';
         list += names[i];
     }
-    return list;
+    return true;
 }
 
 bool Base64OfFileOperation(const std::string& source, std::string& result) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +42,7 @@
 #include "save/pending_save_writes.h"
 #include "game/game_loop.h"
 #include "game/game_scene.h"
+#include "game/named_folders.h"
 #include "game/program_arguments.h"
 #include "game/screen_resource_reload.h"
 #include "game/service_ports.h"
@@ -90,17 +90,6 @@ void ChooseDrawingForm() {
     WriteTestPlayLog(L"OpenGL で描画します\n");
 }
 
-// The game folder as a real absolute path with a trailing "/": the named folder, else the
-// current one. Empty when the named folder cannot be found.
-std::string GameFolderOf(const std::string& named) {
-    std::error_code ec;
-    std::string folder = !named.empty() ? std::filesystem::canonical(named, ec).string()
-                                        : std::filesystem::current_path(ec).string();
-    if (ec || !std::filesystem::is_directory(folder, ec)) return std::string();
-    if (folder.back() != '/') folder += '/';
-    return folder;
-}
-
 // Moves what an earlier run downloaded into the data folder, then removes the download folder.
 // A download folder that is a link is never followed: the link itself is removed. After a merge
 // that stopped early the folder stays with what it still holds, so nothing downloaded is lost.
@@ -131,8 +120,7 @@ int64_t GameFileSizeOf(const std::string& path) {
 // The start's report of game data refused for `why`: a link out (with the way to play data kept
 // elsewhere), a link loop, or the system's refusal, each by its name and where the link leads.
 void ReportGameDataRefused(const std::string& entry, const PathRefusal& why) {
-    std::error_code ec;
-    const std::string target = std::filesystem::read_symlink(entry, ec).string();
+    const std::string target = LinkTextBeneath(entry);
     if (why.kind == RefusalKind::LeadsOut) {
         ShowStartError(
             TranslateMessageUtf8(
@@ -319,11 +307,11 @@ void TakeCommandLine(const ProgramArguments& arguments) {
 // Steps 4-5 up to the game data: the folders, each checked before anything is written. 0, or
 // GameMain's result for a refused start.
 int FindGameFolders(const ProgramArguments& arguments) {
-    g_ExeFolder = GameFolderOf(arguments.gameFolder);
+    g_ExeFolder = RealFolderPath(arguments.gameFolder);
     if (g_ExeFolder.empty()) return -1;
     SetGameFolder(g_ExeFolder);
     SetLogFolder(g_ExeFolder);
-    if (g_DataFolderGiven) g_DataFolderName = DataFolderNameFromGameFolder(g_DataFolderName);
+    if (g_DataFolderGiven) g_DataFolderName = DataFolderNameWithin(g_ExeFolder, g_DataFolderName);
     g_DataPath = g_ExeFolder + g_DataFolderName;
     ReachUserDataFolder();
     if (GameDataRefused(arguments.gameFolder, arguments.dataFolder)) return kStartRefusedOnTerminal;

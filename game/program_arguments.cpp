@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <iterator>
 #include <set>
 #include <string_view>
 #include <utility>
 
-namespace {
+#include "game/named_folders.h"
 
-constexpr const char* kNoSuchFolder = "no such folder";
+namespace {
 
 constexpr const char* kGameTokens[] = {"Test_Of_Main", "-f", "Use_Debug_Window"};
 
@@ -101,14 +100,6 @@ ProgramArguments ReadProgramArguments(int argc, const char* const* argv) {
     }
     if (argc > 1) result.commandLine.assign(argv + 1, argv + argc);
     return result;
-}
-
-std::string NamedFolderFault(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) return "cannot be read: " + ec.message();
-    if (std::filesystem::is_directory(status)) return std::string();
-    return std::filesystem::exists(status) ? "not a folder" : kNoSuchFolder;
 }
 
 void ReportRefusedStart(const std::string& error) {

@@ -22,9 +22,6 @@ struct ProgramArguments {
 // folder are refused; an argument that spells a token in another letter case (and names no folder,
 // when first) is refused with the token meant.
 ProgramArguments ReadProgramArguments(int argc, const char* const* argv);
-// Why a folder the user named is none: "cannot be read: " and the system's reason, "not a folder"
-// or "no such folder"; empty when it is a folder (whether it can be listed is not asked here).
-std::string NamedFolderFault(const std::string& path);
 // The one report of a start refused before anything ran: "zant-player: " + `error`, then the
 // usage hint, on standard error.
 void ReportRefusedStart(const std::string& error);

@@ -1,72 +1,38 @@
 #include "game/startup_game_folder.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/file_layer.h"
+#include "platform/folder_handle.h"
 #include "core/process_settings.h"
+#include "game/named_folders.h"
 #include "game/program_arguments.h"
 
 namespace {
-
-// Why `folder` cannot be listed, in the system's words; empty when it can.
-std::string ListingError(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::directory_iterator listing(folder, ec);
-    return ec ? ec.message() : std::string();
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // "Data/" gives the archive "Data.zant".
 std::string WholeArchiveName() { return g_DataFolderName.substr(0, g_DataFolderName.size() - 1) + g_ArchiveExtension; }
 
-}  // namespace
+std::string CannotBeRead(int error) { return "cannot be read: " + std::string(std::strerror(error)); }
 
-std::string DataFolderNameFromGameFolder(const std::string& named) {
-    if (named.empty() || named[0] != '/') return named;
-    std::filesystem::path game(g_ExeFolder);
-    if (!game.has_filename()) game = game.parent_path();  // the trailing "/" would count as a step
-    std::string relative = std::filesystem::path(named).lexically_relative(game).string();
-    if (relative.empty()) return named;
-    if (relative.back() != '/') relative += '/';
-    return relative;
-}
+// A link out of the game folder, or round in a loop: the start names it in its own report.
+bool NamedLater(const BeneathEntry& entry) { return entry.error == EXDEV || entry.error == ELOOP; }
 
-namespace {
-
-// The data in effect as the start-up check sees it.
-struct DataPlace {
-    std::string folder;   // on disk, without its trailing "/"
-    std::string archive;  // the whole-data archive beside it, on disk
-    std::string shownFolder;
-    std::string shownArchive;
-    // Named with "-f": the report already names it, it must be a folder when it exists, and the
-    // archive beside it is read only as a file: as a link it would reach any of its neighbours.
-    bool userNamed = false;
-};
-
-// Why the data folder cannot serve: it cannot be read, or there is neither the folder nor its
-// whole-data archive; empty when it serves.
-std::string DataPlaceFault(const DataPlace& place) {
-    const std::string subject = place.userNamed ? "" : Quoted(place.shownFolder) + " ";
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(place.folder, ec);
-    if (ec && ec != std::errc::no_such_file_or_directory) return subject + "cannot be read: " + ec.message();
-    if (std::filesystem::is_directory(status)) {
-        const std::string error = ListingError(place.folder);
-        return error.empty() ? std::string() : subject + "cannot be read: " + error;
-    }
-    if (place.userNamed && std::filesystem::exists(status)) return "not a folder";
-    const std::filesystem::file_status archive = place.userNamed ? std::filesystem::symlink_status(place.archive, ec)
-                                                                 : std::filesystem::status(place.archive, ec);
-    if (std::filesystem::is_regular_file(archive)) return std::string();
-    const std::string shownArchive = Quoted(place.shownArchive);
-    if (!place.userNamed)
-        return "holds no game data: no " + Quoted(place.shownFolder) + " folder nor " + shownArchive + " archive";
-    if (std::filesystem::is_symlink(archive))
-        return "no such folder, and " + shownArchive + " is a link, which is not followed";
-    return "no such folder nor " + shownArchive + " archive";
+// Why the game's own data folder cannot serve: it cannot be read, or there is neither the folder
+// (`folder` on disk, without its trailing "/") nor its whole-data archive (`archive`); empty when
+// it serves. Looked at through the folder handle only: a link out is never followed to explain.
+std::string GameDataFault(const std::string& folder, const std::string& archive) {
+    const BeneathEntry data = LookBeneath(folder);
+    if (NamedLater(data)) return std::string();
+    if (data.error != 0) return Quoted(g_DataFolderName) + " " + CannotBeRead(data.error);
+    if (data.kind == BeneathKind::Folder) return std::string();
+    const BeneathEntry whole = LookBeneath(archive);
+    if (whole.kind == BeneathKind::Regular || NamedLater(whole)) return std::string();
+    return "holds no game data: no " + Quoted(g_DataFolderName) + " folder nor " + Quoted(WholeArchiveName()) +
+           " archive";
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -88,7 +54,7 @@ NamedDataShown ShowNamedData(const std::string& namedGameFolder, const std::stri
         shown.subject += ", read from the game folder (the current folder)";
         return shown;
     }
-    shown.folder = (std::filesystem::path(namedGameFolder) / shown.folder).string();
+    shown.folder = (namedGameFolder.back() == '/' ? namedGameFolder : namedGameFolder + "/") + shown.folder;
     shown.subject += ", read from the game folder as " + Quoted(shown.folder);
     return shown;
 }
@@ -99,19 +65,19 @@ bool GameDataRefused(const std::string& namedGameFolder, const std::string& name
     if (!namedDataFolder.empty()) {
         const std::string data = WithoutTrailingSlashes(g_DataPath);
         const NamedDataShown shown = ShowNamedData(namedGameFolder, namedDataFolder);
-        const DataPlace named{data, data + g_ArchiveExtension, shown.folder, shown.folder + g_ArchiveExtension, true};
-        if (const std::string why = DataPlaceFault(named); !why.empty()) {
+        if (const std::string why = NamedDataFault(data, data + g_ArchiveExtension, shown.folder + g_ArchiveExtension);
+            !why.empty()) {
             ReportRefusedStart(shown.subject + ": " + why);
             return true;
         }
     }
-    std::string why = ListingError(g_ExeFolder);
-    if (!why.empty()) {
-        why = "cannot be read: " + why;
+    std::string why;
+    if (const BeneathEntry game = LookBeneath(g_ExeFolder); game.error != 0) {
+        why = CannotBeRead(game.error);
     } else if (namedDataFolder.empty()) {
         // The game's own data folder may be written in another case than "Data/".
-        why = DataPlaceFault({WithoutTrailingSlashes(ResolveGamePath(g_DataPath)),
-                              ResolveGamePath(g_ExeFolder + WholeArchiveName()), g_DataFolderName, WholeArchiveName()});
+        why = GameDataFault(WithoutTrailingSlashes(ResolveGamePath(g_DataPath)),
+                            ResolveGamePath(g_ExeFolder + WholeArchiveName()));
     }
     if (why.empty()) return false;
     ReportNoGameIn(namedGameFolder, why);

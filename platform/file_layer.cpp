@@ -82,6 +82,17 @@ bool HasEntry(int folder, const std::string& name) {
     return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return lower(x) == lower(y);
+    });
+}
+
+// Folders of more names than this are not kept for later lookups: each lookup there reads the
+// folder again, comparing while it reads, so no lookup holds a huge folder's names.
+constexpr size_t kMostKeptNames = 1 << 14;
+
 // The entry of the open `folder` whose name matches `name` without regard to ASCII case, or
 // empty. Listings are kept by `key`, the folder's path (empty: not kept). Caller holds the mutex.
 std::string FindInFolder(int folder, const std::string& key, const std::string& name) {
@@ -97,23 +108,30 @@ std::string FindInFolder(int folder, const std::string& key, const std::string& 
             return hit->second;
         }
     }
-    std::vector<FolderName> names;
-    if (!ReadFolderNames(folder, names)) return {};
     FolderListing listing;
+    bool keep = !key.empty();
+    size_t count = 0;
+    std::string result;
+    const FolderVisit read = VisitFolderNames(folder, [&](const FolderName& entry) {
+        if (++count > kMostFolderNames) return false;
+        // Names that differ only by case: the smallest wins, so lookups do not depend on the
+        // order the file system lists them in.
+        if (SameIgnoringAsciiCase(entry.name, name) && (result.empty() || entry.name < result)) result = entry.name;
+        if (keep && listing.byLowerName.size() == kMostKeptNames) {
+            keep = false;
+            listing.byLowerName = {};
+        }
+        if (!keep) return true;
+        auto [slot, inserted] = listing.byLowerName.emplace(ToLowerAscii(entry.name), entry.name);
+        if (!inserted && entry.name < slot->second) slot->second = entry.name;
+        return true;
+    });
+    if (read != FolderVisit::Whole) return {};
+    if (!keep) return result;
     listing.changed = info.st_mtim;
     struct timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
     listing.missesTrusted = now.tv_sec > info.st_mtim.tv_sec + 1;
-    for (FolderName& entry : names) {
-        // Names that differ only by case: the smallest wins, so lookups do not depend on
-        // the order the file system lists them in.
-        auto [slot, inserted] = listing.byLowerName.emplace(ToLowerAscii(entry.name), entry.name);
-        if (!inserted && entry.name < slot->second) slot->second = std::move(entry.name);
-    }
-    std::string result;
-    auto hit = listing.byLowerName.find(lower);
-    if (hit != listing.byLowerName.end()) result = hit->second;
-    if (key.empty()) return result;
     if (g_fileLayer.listings.size() > 256) g_fileLayer.listings.clear();
     g_fileLayer.listings[key] = std::move(listing);
     return result;
@@ -425,15 +443,22 @@ bool IsSameGameEntry(const std::string& a, const std::string& b) {
            one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
-bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entries) {
+bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entries, ListingBounds* bounds) {
     entries.clear();
     std::string folder = ResolveGamePath(path);
     const OwnedFd fd(OpenBeneath(folder, O_RDONLY | O_DIRECTORY));
-    std::vector<FolderName> names;
-    if (fd.fd < 0 || !ReadFolderNames(fd.fd, names)) return false;
+    if (fd.fd < 0) return false;
     if (!folder.empty() && folder.back() != '/') folder += '/';
-    for (FolderName& entry : names) {
-        GameFolderEntry listed{std::move(entry.name), entry.kind == EntryKind::Folder, entry.kind == EntryKind::Regular,
+    size_t bytes = 0;
+    const FolderVisit read = VisitFolderNames(fd.fd, [&](const FolderName& entry) {
+        bytes += entry.name.size() + 1;
+        if (bounds != nullptr && bytes > bounds->mostBytes) {
+            bounds->passedBytes = bytes;
+            return false;
+        }
+        if (entries.size() == kMostFolderNames || (bounds != nullptr && bounds->mustStop && bounds->mustStop()))
+            return false;
+        GameFolderEntry listed{entry.name, entry.kind == EntryKind::Folder, entry.kind == EntryKind::Regular,
                                entry.kind == EntryKind::Link};
         if (listed.link) {
             // What a link names counts only when it lies beneath the handle too.
@@ -445,6 +470,9 @@ bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entri
             }
         }
         entries.push_back(std::move(listed));
-    }
-    return true;
+        return true;
+    });
+    if (read == FolderVisit::Whole) return true;
+    std::vector<GameFolderEntry>().swap(entries);
+    return false;
 }

@@ -66,9 +66,18 @@ struct GameFolderEntry {
     bool regular = false;
     bool link = false;
 };
+// How far a listing may go, for a caller that hands the names on as one text: past `mostBytes`
+// (the names with one separator each) it stops gathering and fails with `passedBytes` set to the
+// bytes gathered when it stopped; `mustStop` (when set) is asked at each name, and true ends it.
+struct ListingBounds {
+    size_t mostBytes = SIZE_MAX;
+    std::function<bool()> mustStop;
+    size_t passedBytes = 0;
+};
 // The entries of a folder ("." and ".." left out) in the order the file system lists them;
-// false when it is no folder beneath the handle.
-bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entries);
+// false, with `entries` empty, when it is no folder beneath the handle, holds more than
+// kMostFolderNames entries, or passes `bounds`.
+bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entries, ListingBounds* bounds = nullptr);
 
 // Archive lookup used before plain files. The reader returns 1 and fills `out` when `path`
 // is an archive member, 0 when no archive holds it, -1 when the member exists but cannot be read.

@@ -390,3 +390,40 @@ int WhyNotBeneathGameFolders(const std::string& path) {
         if (rest.empty()) rest.assign(1, '.');
     }
 }
+
+namespace {
+
+BeneathKind KindOf(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return BeneathKind::Other;
+    if (S_ISDIR(status.st_mode)) return BeneathKind::Folder;
+    return S_ISREG(status.st_mode) ? BeneathKind::Regular : BeneathKind::Other;
+}
+
+}  // namespace
+
+BeneathEntry LookBeneath(const std::string& path) {
+    const int folder = OpenBeneath(path, O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::close(folder);
+        return {BeneathKind::Folder, 0};
+    }
+    const int error = errno;
+    if (error == EXDEV || error == ELOOP) return {BeneathKind::Missing, error};
+    // Not a folder, or one that cannot be read: what it is, as far as its entry shows.
+    const int entry = OpenBeneath(path, O_PATH);
+    if (entry < 0) return {BeneathKind::Missing, errno == ENOENT ? 0 : errno};
+    const BeneathKind kind = KindOf(entry);
+    ::close(entry);
+    return {kind, kind == BeneathKind::Folder ? error : 0};
+}
+
+std::string LinkTextBeneath(const std::string& path) {
+    std::string name;
+    const int folder = OpenParentBeneath(path, name);
+    if (folder < 0) return std::string();
+    std::string target;
+    if (!ReadLink(folder, name, target)) target.clear();
+    ::close(folder);
+    return target;
+}

@@ -41,6 +41,20 @@ bool LiesBeneathGameFolders(const std::string& path);
 // a loop, else the system's error (EACCES ...).
 int WhyNotBeneathGameFolders(const std::string& path);
 
+// What the start sees at a game path, looked at through the handles only: a folder (opened for
+// reading, so it can be listed), a regular file, something else, or nothing; with the system's
+// error when it cannot be opened (EXDEV: it leads out, ELOOP: a link loop, EACCES ...). A link
+// counts as what it names beneath the handle.
+enum class BeneathKind { Missing, Folder, Regular, Other };
+struct BeneathEntry {
+    BeneathKind kind = BeneathKind::Missing;
+    int error = 0;
+};
+BeneathEntry LookBeneath(const std::string& path);
+// The text of the link `path`, read from the folder that holds it, opened beneath a handle;
+// empty when it is no link or cannot be reached.
+std::string LinkTextBeneath(const std::string& path);
+
 // The walk that stands in for openat2 where the kernel or a sandbox refuses the call itself: `rest` opened below `folder`
 // one component at a time with O_NOFOLLOW, links inside followed by hand, ".." kept from
 // climbing above `folder`, absolute links refused.

@@ -33,28 +33,36 @@ EntryKind KindOf(int folder, const struct dirent& entry) {
 
 }  // namespace
 
-bool ReadFolderNames(int fd, std::vector<FolderName>& names) {
-    names.clear();
+FolderVisit VisitFolderNames(int fd, const std::function<bool(const FolderName&)>& visit) {
     const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* folder = listed < 0 ? nullptr : ::fdopendir(listed);
     if (folder == nullptr) {
         if (listed >= 0) ::close(listed);
-        return false;
+        return FolderVisit::Unreadable;
     }
-    bool whole = true;
+    FolderVisit result = FolderVisit::Whole;
     errno = 0;
     while (const struct dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (names.size() == kMostFolderNames) {
-            whole = false;
+        if (!visit({std::string(name), KindOf(::dirfd(folder), *entry)})) {
+            result = FolderVisit::Stopped;
             break;
         }
-        names.push_back({std::string(name), KindOf(::dirfd(folder), *entry)});
         errno = 0;
     }
-    if (errno != 0) whole = false;  // a read error ends the listing part-way
+    if (result == FolderVisit::Whole && errno != 0) result = FolderVisit::Unreadable;  // a read error ends it part-way
     ::closedir(folder);
-    if (!whole) names.clear();
-    return whole;
+    return result;
+}
+
+bool ReadFolderNames(int fd, std::vector<FolderName>& names) {
+    names.clear();
+    const FolderVisit read = VisitFolderNames(fd, [&](const FolderName& entry) {
+        if (names.size() == kMostFolderNames) return false;
+        names.push_back(entry);
+        return true;
+    });
+    if (read != FolderVisit::Whole) names.clear();
+    return read == FolderVisit::Whole;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The one reader of an open folder's names: every walk, listing and sweep of a folder reads it
 // here, each entry with its kind as the entry itself is (a link is a link, never what it names).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ constexpr size_t kMostFolderNames = 1 << 20;
 // hostile tree costs neither the stack nor a descriptor per level.
 constexpr int kDeepestGameFolder = 64;
 
+// How a visit of a folder's entries ended.
+enum class FolderVisit { Whole, Stopped, Unreadable };
+// Hands the entries of the open folder `fd` ("." and ".." left out) to `visit` one at a time, in
+// the order the file system lists them, until `visit` returns false (Stopped): no more than one
+// name is held at a time. `fd` stays open and unmoved. Unreadable when the folder cannot be read
+// or a read fails part-way.
+FolderVisit VisitFolderNames(int fd, const std::function<bool(const FolderName&)>& visit);
 // The entries of the open folder `fd` ("." and ".." left out) in the order the file system lists
 // them. `fd` stays open and unmoved (a fresh descriptor of the folder is read); it may be an
 // O_PATH one. False, with `names` empty, when the folder cannot be read or holds more than

@@ -50,7 +50,9 @@ TEST_F(SaveWriter, FileCommandsSeeTheLatestImageOfEveryQueuedFile) {
     for (uint8_t round = 1; round <= 10; ++round) {
         for (char file = 'a'; file <= 'h'; ++file) Queue(std::string("Save/") + file + ".sav", round, kFileBytes);
     }
-    EXPECT_EQ(ListFolderOperation("Save"), "a.sav\nb.sav\nc.sav\nd.sav\ne.sav\nf.sav\ng.sav\nh.sav");
+    std::string list;
+    EXPECT_TRUE(ListFolderOperation("Save", list));
+    EXPECT_EQ(list, "a.sav\nb.sav\nc.sav\nd.sav\ne.sav\nf.sav\ng.sav\nh.sav");
     for (char file = 'a'; file <= 'h'; ++file) {
         EXPECT_EQ(ReadFileText(At(std::string("Save/") + file + ".sav")), std::string(kFileBytes, '\x0A')) << file;
     }
