@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kProgramFolders[] = {"app",         "commands", "core",     "data", "devtools", "game",  "i18n",
-                                       "interpreter", "net",      "platform", "save", "screen",   "sound", "world"};
+const char* const kPlayerFolders[] = {"app",         "commands", "core",     "data", "devtools", "game",  "i18n",
+                                      "interpreter", "net",      "platform", "save", "screen",   "sound", "world"};
 
 // The file layer: the handles, the reads and writes beneath them and the one reader of a folder.
 const std::set<std::string> kFileLayer = {
@@ -28,7 +28,7 @@ const std::set<std::string> kFileLayer = {
 };
 
 // clang-format off
-const std::map<std::string, const char*> kAllowed = {
+const std::map<std::string, const char*> kAllowedByName = {
     {"core/path_utils.cpp", "the current folder, which stands for the game folder until the start has chosen one"},
     {"data/archive_reader.cpp", "absolute(): a name joined to the current folder, for messages; no file is touched"},
     {"game/named_folders.cpp", "the folders the user named on the command line, before any handle stands for them"},
@@ -124,7 +124,7 @@ TEST(GamePathNames, NoProgramCodeTouchesAPathByNameOutsideTheFileLayer) {
     const fs::path root = ProgramSourceFolders().front().parent_path();
     std::set<std::string> allowedSeen;
     size_t scanned = 0;
-    for (const char* folder : kProgramFolders) {
+    for (const char* folder : kPlayerFolders) {
         ASSERT_TRUE(fs::is_directory(root / folder)) << folder;
         for (const fs::path& file : SourceFilesBelow(root / folder)) {
             const std::string name = fs::relative(file, root).generic_string();
@@ -132,7 +132,7 @@ TEST(GamePathNames, NoProgramCodeTouchesAPathByNameOutsideTheFileLayer) {
             if (kFileLayer.count(name) != 0) continue;
             const std::vector<std::string> uses = ByNameUses(CodeOnly(ReadText(file)));
             if (uses.empty()) continue;
-            if (kAllowed.count(name) != 0) {
+            if (kAllowedByName.count(name) != 0) {
                 allowedSeen.insert(name);
                 continue;
             }
@@ -140,7 +140,7 @@ TEST(GamePathNames, NoProgramCodeTouchesAPathByNameOutsideTheFileLayer) {
         }
     }
     EXPECT_GT(scanned, 100u) << "the program's sources were found";
-    for (const auto& [file, reason] : kAllowed)
+    for (const auto& [file, reason] : kAllowedByName)
         EXPECT_EQ(allowedSeen.count(file), 1u)
             << file << " is allowed (" << reason << ") but touches no name: a stale entry";
     for (const std::string& file : kFileLayer) EXPECT_TRUE(fs::exists(root / file)) << file;
