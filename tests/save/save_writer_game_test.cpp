@@ -273,8 +273,9 @@ TEST(SaveWriterGame, LastImageOfAFileWinsWhateverItsSpelling) {
 }
 
 // A variable written into a save file that does not exist creates the file at once: the same
-// frame's file check and folder list find it. An existing save keeps its bytes until the
-// frame's end writes the whole save in their place.
+// frame's file check and folder list find it. A command that looks at files finds an existing
+// save as the frame wrote it so far, on a quick disk as on a slow one (which takes the writes as
+// they come); the old bytes were copied on a quick disk only.
 TEST(SaveWriterGame, NewSaveFileExistsFromTheCommandThatWritesIntoIt) {
     TempFolder game;
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({WriteSaveData(1, 2, kSavedNumber)}, "done")));
@@ -295,9 +296,10 @@ TEST(SaveWriterGame, NewSaveFileExistsFromTheCommandThatWritesIntoIt) {
     EXPECT_EQ(result[0], "1") << "the file-exists check";
     EXPECT_EQ(Fields(result[1], '\n'), (std::vector<std::string>{"SaveData01.sav", "SaveData02.sav"}));
     EXPECT_EQ(result[2], "6");
-    EXPECT_EQ(ReadFileText(game.path() / "old.sav"), old) << "the old save's bytes until the frame's end";
+    EXPECT_TRUE(ReadFileText(game.path() / "old.sav") == ReadFileText(game.path() / SaveName(2)))
+        << "the copy holds the frame's write";
     EXPECT_TRUE(IsWholeSave(game.path() / SaveName(1)));
-    EXPECT_NE(ReadFileText(game.path() / SaveName(2)), old);
+    EXPECT_TRUE(ReadFileText(game.path() / SaveName(2)) != old);
 }
 
 // The wall clock's seconds of the day into variables n to n + 2 (hour, minute, second).
