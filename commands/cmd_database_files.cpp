@@ -18,7 +18,7 @@
 #include "data/database_text.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/text_codes.h"
-#include "save/save_writer.h"
+#include "save/pending_save_writes.h"
 #include "commands/command_handlers.h"
 #include "commands/refused_path_report.h"
 
@@ -141,7 +141,7 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     Database& db = named ? *named : g_DataState.variableDatabase;
     const int direction = (options >> 12) & 0xF;
     // The save writes still queued reach the disk before the file is read or replaced.
-    WaitForSaveWrites();
+    SettleSaveWrites();
     if (direction == 1) {
         WriteRowsToFile(db, target, count, name);
     } else if (direction == 0) {

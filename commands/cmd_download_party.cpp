@@ -21,7 +21,7 @@
 #include "world/game_player.h"
 #include "world/world_state.h"
 #include "net/download.h"
-#include "save/save_writer.h"
+#include "save/pending_save_writes.h"
 #include "commands/command_handlers.h"
 #include "commands/refused_path_report.h"
 
@@ -144,7 +144,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
 
     if (destination == kNoDownload) return 1;
     // The file is written on the download's thread: the save writes still queued land first.
-    if (!target.empty()) WaitForSaveWrites();
+    if (!target.empty()) SettleSaveWrites();
     // An empty target is no path: the download keeps its text for the variable alone.
     if (!target.empty() && ResolveCommandPath(target).empty()) return 1;
     g_DownloadRequest.eventId = context.eventId;

@@ -26,7 +26,7 @@
 #include "world/current_map.h"
 #include "world/load_messages.h"
 #include "world/world_state.h"
-#include "save/save_writer.h"
+#include "save/pending_save_writes.h"
 #include "commands/command_handlers.h"
 
 namespace {
@@ -248,7 +248,7 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
     auto known = g_DataState.appendedCommonEventFiles.find(fileName);
     if (known != g_DataState.appendedCommonEventFiles.end()) return known->second;
     // The save writes still queued land before the file is looked at.
-    WaitForSaveWrites();
+    SettleSaveWrites();
     // Event commands read only inside the game folder.
     if (!IsSafeGamePath(fileName, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + fileName))) return -1;
 

@@ -31,7 +31,7 @@
 #include "world/world_state.h"
 #include "screen/picture_file_name.h"
 #include "sound/sound_file_read.h"
-#include "save/save_writer.h"
+#include "save/pending_save_writes.h"
 #include "commands/cmd_string.h"
 #include "commands/refused_path_report.h"
 
@@ -185,15 +185,15 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
         return StartsWith(source, token) ? source.c_str() + std::char_traits<char>::length(token) : nullptr;
     };
     if (const char* argument = argumentOf("<<GET_SOUNDTIME>>")) {
-        WaitForSaveWrites();
+        SettleSaveWrites();
         result = std::to_string(SoundFileLengthMs(argument));
     } else if (const char* argument = argumentOf("<<GET_FILE_EXIST>>")) {
-        WaitForSaveWrites();
+        SettleSaveWrites();
         result.assign(1, !ReadLeavesGameFolder(argument) && GameFileExists(InGameFolder(argument)) ? '1' : '0');
     } else if (const char* argument = argumentOf("<<GET_DIRECTORY_EXIST>>")) {
         std::string name = argument;
         if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
-        WaitForSaveWrites();
+        SettleSaveWrites();
         result.assign(1, !ReadLeavesGameFolder(name) && IsFolder(name) ? '1' : '0');
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
         result = std::to_string(MapEventIdOfName(argument));
@@ -232,7 +232,7 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
 bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, int encoding, std::string& result) {
     if (StartsWith(source, "<<") && AnswerQuery(context, source, result)) return true;
     // Every look at a game file first lets the save writes still queued reach the disk.
-    WaitForSaveWrites();
+    SettleSaveWrites();
     const std::string name = DecodeInternalCodes(source);
     if (ReadLeavesGameFolder(name)) {
         ReportRefusedRead(name);
@@ -286,7 +286,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
                name, DescribeExecutionPoint());
         return;
     }
-    WaitForSaveWrites();
+    SettleSaveWrites();
     // Only a write that will be made creates its folders.
     CreateFoldersForPath(name, g_ExeFolder);
     std::string bytes = DecodeInternalCodes(content);
@@ -299,7 +299,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
 }
 
 bool ListFolderOperation(const std::string& source, std::string& list) {
-    WaitForSaveWrites();
+    SettleSaveWrites();
     std::string name = DecodeInternalCodes(source);
     // The empty name lists the game folder itself.
     if (!name.empty() && !IsSafeGamePath(name, 1)) {
@@ -367,7 +367,7 @@ bool ListFolderOperation(const std::string& source, std::string& list) {
 }
 
 bool Base64OfFileOperation(const std::string& source, std::string& result) {
-    WaitForSaveWrites();
+    SettleSaveWrites();
     const std::string name = DecodeInternalCodes(source);
     if (ReadLeavesGameFolder(name)) {
         ReportRefusedRead(name);

@@ -25,7 +25,7 @@
 #include "core/string_utils.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/text_codes.h"
-#include "save/save_writer.h"
+#include "save/pending_save_writes.h"
 #include "commands/command_handlers.h"
 #include "commands/refused_path_report.h"
 
@@ -46,7 +46,7 @@ constexpr int32_t kMapSettingEnd = 100033;
 std::string GameFolderPath(const std::string& path) {
     if (path.empty()) return std::string();
     // The path is looked up on disk: the save writes still queued land first.
-    WaitForSaveWrites();
+    SettleSaveWrites();
     return ResolveCommandPath(path);
 }
 

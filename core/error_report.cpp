@@ -1,5 +1,7 @@
 #include "core/error_report.h"
 
+#include <cstdio>
+
 #include "i18n/message_dictionary.h"
 #include "platform/clock.h"
 #include "platform/file_append.h"
@@ -92,9 +94,10 @@ void AppendErrorLog(const std::string& text) {
     std::string bytes = WithCrLfLineEnds(text) + "\r\n";
     if (AppendBytes(path, bytes)) return;
     // Whatever blocks appending (say a folder of that name) is replaced by a fresh file; when
-    // even that fails the entry is skipped.
+    // even that fails (no descriptor left) the entry goes to standard error, not nowhere.
     if (!RemoveEntry(path, false)) RemoveEntry(path, true);
-    AppendBytes(path, bytes);
+    if (AppendBytes(path, bytes)) return;
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool PollErrorBoxKeys(int& holdCount) {

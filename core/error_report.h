@@ -19,7 +19,8 @@ extern ErrorReportPorts g_ErrorReportPorts;
 void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::string line3);
 // "処理地点:【...】": the running map event or common event and line, with its callers.
 std::string DescribeExecutionPoint();
-// Appends one entry and a line end to "Game_ErrorLog.txt" in the game folder.
+// Appends one entry and a line end to "Game_ErrorLog.txt" in the game folder; when that file
+// cannot be written at all (no descriptor left), the entry goes to standard error instead.
 void AppendErrorLog(const std::string& text);
 // One poll of the confirmation wait on the current InputState: true when the report may close.
 // `holdCount` carries the frames the decide key or mouse button has been held.

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include <SDL.h>
 #include <signal.h>
@@ -218,11 +219,62 @@ bool HandleWindowEvent(const SDL_Event& event) {
 Uint64 g_lastPumpMs = 0;
 SDL_threadID g_eventThread = 0;
 
+// Events a wait inside a command took from SDL and left for the next message step, in order.
+std::deque<SDL_Event> g_heldEvents;
+// A wait of minutes holds what the user does meanwhile; past this the rest is lost, as a full
+// queue of SDL's would lose it.
+constexpr size_t kMostHeldEvents = 4096;
+
+void HoldEvent(const SDL_Event& event) {
+    // Only the last place of the mouse counts.
+    if (event.type == SDL_MOUSEMOTION && !g_heldEvents.empty() && g_heldEvents.back().type == SDL_MOUSEMOTION &&
+        g_heldEvents.back().motion.windowID == event.motion.windowID) {
+        g_heldEvents.back() = event;
+        return;
+    }
+    if (g_heldEvents.size() < kMostHeldEvents) g_heldEvents.push_back(event);
+}
+
+// What a wait answers itself: the close, and a window shown again. True when it took the event.
+bool AnswerDuringWait(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        g_windowState.closing = true;
+        return true;
+    }
+    if (event.type != SDL_WINDOWEVENT) return false;
+    const bool gameWindow = g_windowState.window && event.window.windowID == SDL_GetWindowID(g_windowState.window);
+    if (gameWindow && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        g_windowState.closing = true;
+        return true;
+    }
+    if (event.window.event != SDL_WINDOWEVENT_EXPOSED) return false;
+    // Another window of ours shows its own last image again.
+    return HandleWindowEvent(event);
+}
+
+void DispatchEvent(const SDL_Event& event) {
+    if (!HandleWindowEvent(event)) HandleInputEvent(event);
+}
+
 void PumpEvents() {
+    g_lastPumpMs = SDL_GetTicks64();
+    // What a wait held comes first: input keeps its order.
+    while (!g_heldEvents.empty()) {
+        const SDL_Event held = g_heldEvents.front();
+        g_heldEvents.pop_front();
+        DispatchEvent(held);
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) DispatchEvent(event);
+}
+
+// Inside a command no game or tool code may run: the wait redraws and takes the close, and holds
+// every other event (keys, clicks, the debug window's buttons) for the next frame's step.
+void AnswerWindowOnly() {
     g_lastPumpMs = SDL_GetTicks64();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (!HandleWindowEvent(event)) HandleInputEvent(event);
+        if (!AnswerDuringWait(event)) HoldEvent(event);
     }
 }
 
@@ -327,6 +379,7 @@ void ShutdownPlatform() {
     g_windowState.renderer = nullptr;
     g_windowState.window = nullptr;
     g_windowState.started = false;
+    g_heldEvents.clear();
     SDL_Quit();
 }
 
@@ -355,7 +408,7 @@ int ProcessMessages() {
     while (!g_windowState.active && !g_windowState.settings.keepRunningInactive && !Closing()) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, 100)) {
-            if (!HandleWindowEvent(event)) HandleInputEvent(event);
+            DispatchEvent(event);
             PumpEvents();
         }
     }
@@ -364,7 +417,7 @@ int ProcessMessages() {
 
 int ProcessMessagesIfDue(int intervalMs) {
     if (!g_windowState.started || SDL_ThreadID() != g_eventThread) return Closing() ? 1 : 0;
-    if (SDL_GetTicks64() - g_lastPumpMs >= static_cast<Uint64>(intervalMs)) PumpEvents();
+    if (SDL_GetTicks64() - g_lastPumpMs >= static_cast<Uint64>(intervalMs)) AnswerWindowOnly();
     return Closing() ? 1 : 0;
 }
 

@@ -39,9 +39,11 @@ void CatchCloseSignals();
 void IgnoreBrokenPipeSignal();
 // Handles pending window events. 0: go on; non-zero: the window was closed or the program must end.
 int ProcessMessages();
-// For long work between frames: handles the pending window events (no wait for focus) when
-// `intervalMs` passed since they were last handled; only on the thread that started the
-// platform. 0: go on; non-zero: the window was closed.
+// For a wait inside a command (long work, the disk): when `intervalMs` passed since the events
+// were last handled, takes the window's close and redraws an uncovered window, and holds every
+// other event (input, other windows' clicks) for the next ProcessMessages, so that no game or
+// tool code runs inside the wait. Only on the thread that started the platform. 0: go on;
+// non-zero: the window was closed.
 int ProcessMessagesIfDue(int intervalMs);
 // True once the window was asked to close (the next ProcessMessages reports it too).
 bool IsWindowClosing();

@@ -5,9 +5,14 @@
 // Writes every cached save file that single-variable writes have marked as pending, once each,
 // in path order, and clears the marks. A failed write is reported and not tried again. The
 // files are handed to the writer thread: WaitForSaveWrites (save_writer.h) waits for the disk.
+// A call made while a flush runs (from a report it shows) does nothing: the running one writes.
 void FlushPendingSaveWrites();
 // Marks the save file `fullPath` for the frame's end. A further file past what the disk writes in
 // about a second (SaveQueueRoom) first hands the files marked so far to the writer, waiting for
 // room with the window answering: a frame writing many files on a slow disk holds at each further
 // file, so a close is seen between its commands and the end waits for a few files only.
 void MarkSaveWritePending(const std::string& fullPath);
+// Before a command looks at game files: writes the files marked so far and waits for every write,
+// so that it finds them as the game wrote them, the same on a fast disk (which keeps them for the
+// frame's end) and on a slow one (which takes them as they are marked).
+void SettleSaveWrites();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "interpreter/command_codes.h"
 #include "tests/save/save_file_fixture.h"
@@ -163,6 +164,78 @@ TEST(SaveWriterGame, RestartInTheFrameOfTheWritesKeepsEveryValue) {
     EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), "");
 }
 
+// A game reads its own save as bytes in the frame that writes 77 into saves 1 to 20 (0 before):
+// it finds the file as the game wrote it, on a quick disk (which keeps the writes for the frame's
+// end) as on a slow one (which takes them as they are marked), the same bytes as the next frame's
+// read. The quick disk read the old bytes.
+TEST(SaveWriterGame, ASaveReadInTheFrameOfItsWritesIsTheSameOnAnyDisk) {
+    std::vector<EventCommand> commands = {SetVariable(1, 0)};
+    const auto writeAll = [&commands] {
+        for (int slot = 1; slot <= 20; ++slot) commands.push_back(WriteSaveData(NumberVariable(1), slot, kSavedNumber));
+    };
+    writeAll();
+    Append(commands, {Wait(2), FileString(1, kBase64Op, SaveName(1)), SetVariable(1, 77)});
+    writeAll();
+    Append(commands, {FileString(2, kBase64Op, SaveName(1)), Wait(1), FileString(3, kBase64Op, SaveName(1))});
+    for (const int milliseconds : {0, 100}) {
+        SCOPED_TRACE("fsync held " + std::to_string(milliseconds) + " ms");
+        TempFolder game;
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "\\s[1]|\\s[2]|\\s[3]")));
+        RunToTheEnd(game.path(), OnSlowDisk(milliseconds), 0);
+        const std::vector<std::string> result = Fields(ReadResult(game.path()), '|');
+        ASSERT_EQ(result.size(), 3u) << ReadResult(game.path());
+        EXPECT_FALSE(result[1] == result[0]) << "the frame's writes are in the file it reads";
+        EXPECT_TRUE(result[1] == result[2]) << "as the next frame finds it";
+    }
+}
+
+// The player this test started: the one child of this process.
+pid_t PlayerPid() {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::stringstream stat(ReadFileText(entry.path() / "stat"));
+        std::string pid, name, state, parent;
+        if (stat >> pid >> name >> state >> parent && std::stol(parent) == getpid()) return std::stoi(pid);
+    }
+    return -1;
+}
+
+// Once the game runs, its limit of open files drops to none: its saves fail, and so does every
+// entry of the error log, which then goes to standard error, the failed writes naming their
+// saves. They were lost. The game waits while "hold.txt" can be seen, which it cannot once the
+// limit holds. The saves are written on the game thread: a thread started without descriptors
+// fails the sanitizers' type checks, which look at memory through a pipe.
+TEST(SaveWriterGame, FailedWritesReachStandardErrorWhenTheErrorLogCannotBeWritten) {
+    TempFolder game;
+    WriteFileText(game.path() / "hold.txt", "");
+    std::vector<EventCommand> commands = {SetStringVariable(1, "ready"), WriteStringToFile(1, "ready.txt"),
+                                          Code(kCodeLoopStart),
+                                          Indented(FileString(2, kReadFileOrQuery, "<<GET_FILE_EXIST>>hold.txt"), 1)};
+    Append(commands,
+           {Code(kCodeStringCondition, {1, StringVariable(2)}, 1, {"0"}), Code(kCodeCase, {1}, 1),
+            Code(kCodeBreakLoop, {}, 2), Code(kCodeBranchEnd, {}, 1), Indented(Wait(1), 1), Code(kCodeLoopEnd)});
+    for (int slot = 1; slot <= 3; ++slot) commands.push_back(Code(kCodeSaveLoad, {0, slot}));
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "done")));
+    PlayerOptions options;
+    // The leak check at the end reads the process's memory map, which needs a descriptor.
+    options.environment = {{"ASAN_OPTIONS", "detect_leaks=0"}};
+    bool limited = false;
+    options.closeWhen = [&](const std::string&) {
+        if (limited || !fs::exists(game.path() / "ready.txt")) return false;
+        const rlimit none{0, 0};
+        limited = prlimit(PlayerPid(), RLIMIT_NOFILE, &none, nullptr) == 0;
+        return !limited;
+    };
+    const PlayerRun run = RunPlayer(game.path(), options);
+    ASSERT_TRUE(limited);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+    EXPECT_EQ(ReadFileText(game.path() / "Game_ErrorLog.txt"), "") << "the log could be written";
+    EXPECT_FALSE(fs::exists(game.path() / SaveName(1))) << "the save could be written";
+    for (int slot = 1; slot <= 3; ++slot) {
+        EXPECT_NE(run.standardError.find(SaveName(slot)), std::string::npos) << run.standardError.substr(0, 4000);
+    }
+}
+
 // Two spellings of one file, images 1 (Save/a.sav), 2 (the other spelling) and 3 (Save/a.sav)
 // handed over a frame apart while older writes hold the slow disk: the last image handed over is
 // the one on disk, seen by the run after a restart. The disk is timed first (a file command waits
@@ -200,8 +273,9 @@ TEST(SaveWriterGame, LastImageOfAFileWinsWhateverItsSpelling) {
 }
 
 // A variable written into a save file that does not exist creates the file at once: the same
-// frame's file check and folder list find it. An existing save keeps its bytes until the
-// frame's end writes the whole save in their place.
+// frame's file check and folder list find it. A command that looks at files finds an existing
+// save as the frame wrote it so far, on a quick disk as on a slow one (which takes the writes as
+// they come); the old bytes were copied on a quick disk only.
 TEST(SaveWriterGame, NewSaveFileExistsFromTheCommandThatWritesIntoIt) {
     TempFolder game;
     ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({WriteSaveData(1, 2, kSavedNumber)}, "done")));
@@ -222,9 +296,10 @@ TEST(SaveWriterGame, NewSaveFileExistsFromTheCommandThatWritesIntoIt) {
     EXPECT_EQ(result[0], "1") << "the file-exists check";
     EXPECT_EQ(Fields(result[1], '\n'), (std::vector<std::string>{"SaveData01.sav", "SaveData02.sav"}));
     EXPECT_EQ(result[2], "6");
-    EXPECT_EQ(ReadFileText(game.path() / "old.sav"), old) << "the old save's bytes until the frame's end";
+    EXPECT_TRUE(ReadFileText(game.path() / "old.sav") == ReadFileText(game.path() / SaveName(2)))
+        << "the copy holds the frame's write";
     EXPECT_TRUE(IsWholeSave(game.path() / SaveName(1)));
-    EXPECT_NE(ReadFileText(game.path() / SaveName(2)), old);
+    EXPECT_TRUE(ReadFileText(game.path() / SaveName(2)) != old);
 }
 
 // The wall clock's seconds of the day into variables n to n + 2 (hour, minute, second).
