@@ -22,7 +22,7 @@ uint32_t DarkenedPixel(uint32_t straight, int r, int g, int b) {
 
 // Every channel value in every column; alphas of 255 (opaque screen) or varied (an image whose
 // pixels are drawn as their straight colours).
-int MakeSource(bool opaque) {
+int MakeDarkenedSource(bool opaque) {
     int image = opaque ? CreateDrawScreen(kDarkenedW, kDarkenedH, false) : CreateImage(kDarkenedW, kDarkenedH);
     for (int y = 0; y < kDarkenedH; ++y)
         for (int x = 0; x < kDarkenedW; ++x) {
@@ -43,7 +43,7 @@ TEST_F(Darkened, OpaqueDrawTimesBrightnessOnEveryPixel) {
         for (bool opaque : {true, false})
             for (Look look : {Look{215, 255, 255}, Look{0, 128, 254}, Look{1, 99, 200}}) {
                 SetDrawThreads(threads);
-                int source = MakeSource(opaque);
+                int source = MakeDarkenedSource(opaque);
                 std::vector<uint32_t> straight = GetImagePixels(source);
                 SetDrawTarget(GetBackScreen());
                 SetDrawBlendMode(BlendMode::None, 255);
