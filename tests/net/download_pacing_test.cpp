@@ -158,21 +158,24 @@ TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
 
 // Values 45 to 47 follow the bytes as they arrive: the average rate since the start, the whole
 // seconds as of the last piece, and the seconds left at that rate (0 when no length is announced).
+// Each piece goes once the test has checked the values of the bytes before it; the last one not
+// before two seconds after the request, so that its seconds read at least 2 however fast it runs.
 TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
+    constexpr int kPieces = 4, kPieceBytes = 1000, kLastPieceAfterMs = 2000;
     for (bool announced : {true, false}) {
         SCOPED_TRACE(announced ? "length announced" : "no length");
         g_DownloadRequest = DownloadRequest();
         HttpAnswer slow;
-        slow.body = std::string(4000, 'x');
-        slow.pieceBytes = 1000;
-        slow.pieceDelayMs = 600;
+        slow.body = std::string(kPieces * kPieceBytes, 'x');
+        slow.pieceBytes = kPieceBytes;
         slow.noLength = !announced;
         server.Answer("/slow.bin", slow);
         const Clock::time_point start = Clock::now();
         ASSERT_TRUE(StartDownload(server.Url("/slow.bin"), "", 1, 3000002, &wait, 0, "", 1));
+        const int requested = GetMilliseconds();
         // The worker publishes the four values one by one: a set is checked once two polls agree.
         std::array<int32_t, 4> last{-1, -1, -1, -1};
-        int seenRemaining = 0, lastElapsed = 0;
+        int seenRemaining = 0, lastElapsed = 0, released = 0;
         WaitUntil(
             [&] {
                 if (!IsDownloadBusy()) return true;
@@ -189,19 +192,24 @@ TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
                     EXPECT_EQ(remaining, announced && received > 0 ? (4000 - received) / std::max(rate, 1) : 0)
                         << received << " bytes at " << rate << " per second";
                     seenRemaining = std::max(seenRemaining, remaining);
+                    const bool lastPiece = released == kPieces - 1;
+                    if (received == released * kPieceBytes && released < kPieces &&
+                        (!lastPiece || GetMilliseconds() - requested >= kLastPieceAfterMs)) {
+                        server.ReleasePieces("/slow.bin");
+                        ++released;
+                    }
                 }
                 last = v;
                 return false;
             },
             "the slow answer");
-        // Pieces arrive at about 0.6, 1.2, 1.8 and 2.4 seconds: the last one in the third second,
-        // later on a busy machine, but never after the test saw the download end (whole seconds
-        // counted from the request, not in another unit nor from another moment).
+        // Whole seconds counted from the request, not in another unit nor from another moment:
+        // never fewer than the test held the last piece back, never more than it saw pass.
         const int64_t secondsTaken = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), 1);
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000043), 4000);
         const int32_t seconds = g_InterpreterState.variables.GetNumber(9000046);
-        EXPECT_GE(seconds, 2);
+        EXPECT_GE(seconds, kLastPieceAfterMs / 1000);
         EXPECT_LE(seconds, secondsTaken);
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000045), 4000 / std::max(seconds, 1));
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000047), 0);
