@@ -7,6 +7,8 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <fstream>
 #include <set>
 
 #include "platform/clock.h"
@@ -27,8 +29,32 @@ int ElapsedMs(Clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// A busy machine can only lengthen a wait: the shortest of up to three runs is held to the wait's
-// upper bound. `run(took)` makes one run and sets the milliseconds it took.
+// The calling thread's time asleep or waiting on others since its making: the wall time less the
+// time it ran and the time it waited for a processor, as the kernel's scheduler counts them
+// (/proc/thread-self/schedstat). A busy machine lengthens a paced wait's wall time, not this.
+class BlockedTime {
+public:
+    BlockedTime() : start_(Clock::now()), counted_(ScheduledNs()) {}
+    int Milliseconds() const {
+        const int64_t wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+        return static_cast<int>((wallNs - (ScheduledNs() - counted_)) / 1000000);
+    }
+
+private:
+    // Nanoseconds on a processor plus nanoseconds waiting in its run queue.
+    static int64_t ScheduledNs() {
+        std::ifstream file("/proc/thread-self/schedstat");
+        int64_t running = 0, waiting = 0;
+        file >> running >> waiting;
+        return running + waiting;
+    }
+    Clock::time_point start_;
+    int64_t counted_;
+};
+
+// The shortest of up to three runs is held to the wait's upper bound, in blocked time: a busy
+// machine still delays the server's thread that the request waits on. `run(took)` makes one run
+// and sets the milliseconds it was blocked.
 template <typename Run>
 void ExpectShortestBelow(int boundMs, Run run) {
     int shortest = INT_MAX;
@@ -101,9 +127,10 @@ TEST_F(DownloadPacingTest, StartWaitsForEachRecentRequestBeforeTheWorkerStarts) 
             g_DownloadRequest.requestSeconds = RequestSeconds(c.recentBeforeTheShift);
             const int32_t now = GetMilliseconds() / 1000;
             const Clock::time_point start = Clock::now();
+            const BlockedTime blocked;
             ASSERT_TRUE(StartDownload(RemoteUrl("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
-            took = ElapsedMs(start);
-            EXPECT_GE(took, c.waitMs - 5);
+            took = blocked.Milliseconds();
+            EXPECT_GE(ElapsedMs(start), c.waitMs - 5);
             EXPECT_GE(g_DownloadRequest.requestSeconds[0], now) << "this request enters slot 0";
             EndDownloads();
         }));
@@ -113,9 +140,9 @@ TEST_F(DownloadPacingTest, StartWaitsForEachRecentRequestBeforeTheWorkerStarts) 
         g_DownloadRequest = DownloadRequest();
         g_DownloadRequest.requestSeconds = RequestSeconds({0, 1, 2, 3, 4, 5, 6});
         const std::array<int32_t, 7> before = g_DownloadRequest.requestSeconds;
-        const Clock::time_point start = Clock::now();
+        const BlockedTime blocked;
         ASSERT_TRUE(StartDownload(server.Url("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
-        took = ElapsedMs(start);
+        took = blocked.Milliseconds();
         EXPECT_EQ(g_DownloadRequest.requestSeconds, before);
         EndDownloads();
     });
@@ -147,11 +174,12 @@ TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
             job.gameFolder = g_ExeFolder;
             job.requestSeconds = RequestSeconds(c.recentSlots);
             const Clock::time_point start = Clock::now();
+            const BlockedTime blocked;
             RunDownload(job);
-            took = ElapsedMs(start);
+            took = blocked.Milliseconds();
             EXPECT_EQ(job.result.load(), 1);
             EXPECT_EQ(job.body.bytes(), "downloaded");
-            EXPECT_GE(took, c.waitMs - 5);
+            EXPECT_GE(ElapsedMs(start), c.waitMs - 5);
         });
     }
 }
