@@ -311,14 +311,17 @@ TEST_F(SystemValuesTest, TheClockFollowsItsBasisAndOffset) {
     const std::time_t target = 951782400;
     g_SystemClockBasis = 1;
     g_InterpreterState.variables.SetNumber(9000075, 1);
-    g_InterpreterState.variables.SetNumber(9000083, static_cast<int32_t>(target - std::time(nullptr)));
+    const std::time_t set = std::time(nullptr);
+    g_InterpreterState.variables.SetNumber(9000083, static_cast<int32_t>(target - set));
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000075), 1);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000077), 2000);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000078), 2);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000079), 29);
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000080), 0);
-    EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000081), 0);
-    EXPECT_LE(g_InterpreterState.variables.GetNumber(9000082), 2);
+    // The clock runs on from the set: by no more than the seconds this test saw pass.
+    const int32_t minutes = g_InterpreterState.variables.GetNumber(9000081);
+    const int32_t seconds = g_InterpreterState.variables.GetNumber(9000082);
+    EXPECT_LE(minutes * 60 + seconds, std::time(nullptr) - set);
     g_InterpreterState.variables.SetNumber(9000077, 1990);  // read only
     EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000077), 2000);
     int dst = g_InterpreterState.variables.GetNumber(9000076);

@@ -3,7 +3,8 @@
 // aborts by the game and by its end.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "interpreter/command_codes.h"
@@ -28,22 +29,54 @@ EventCommand SetSystemValue(int n, int32_t value) {
     return Code(kCodeVariableOperation, {kSystemValue + n, value, 0, 0});
 }
 
+// The file into which SampleUntil writes the samples so far, each frame.
+constexpr const char* kSamplesFile = "samples.txt";
+
 // Appends `sample` to string variable 1 in the frame of the command before, then once each frame
-// until system value `n` compares as asked, however slow the machine; 3,600 frames of waiting
-// end the loop so that a lost answer fails the test instead of hanging it.
+// until system value `n` compares as asked, however slow the machine, and writes the samples so
+// far into kSamplesFile each frame, for the test to release the server's pieces by what the game
+// has read. 3,600 frames of waiting end the loop with a timeout among the samples (a guard
+// against a hang), so that a lost answer fails the test instead of hanging it.
 void SampleUntil(std::vector<EventCommand>& commands, const std::string& sample, int n, Comparison comparison,
                  int32_t value) {
     commands.push_back(AppendToString(1, sample));
     commands.push_back(SetVariable(1, 0));
     commands.push_back(Code(kCodeLoopStart));
     for (EventCommand command :
-         {Wait(1), AppendToString(1, sample), CalculateVariable(1, NumberVariable(1), kAdd, 1),
+         {WriteStringToFile(1, kSamplesFile), Wait(1), AppendToString(1, sample),
+          CalculateVariable(1, NumberVariable(1), kAdd, 1),
           MakeCommand({kCodeVariableCondition, 1, kSystemValue + n, value, comparison}), Code(kCodeCase, {1})})
         commands.push_back(Indented(command, 1));
     commands.push_back(Code(kCodeBreakLoop, {}, 2));
     commands.push_back(Code(kCodeBranchEnd, {}, 1));
-    Append(commands, If(1, 3600, kGreaterOrEqual, 1, {Code(kCodeBreakLoop)}));
+    Append(commands,
+           If(1, 3600, kGreaterOrEqual, 1,
+              {AppendToString(1, "timeout: 3,600 frames without the end (a hang guard)"), Code(kCodeBreakLoop)}));
     commands.push_back(Code(kCodeLoopEnd));
+}
+
+// One frame's sample of values 48, 43 and 44.
+struct ProgressSample {
+    int running = 0, received = 0, total = 0;
+};
+
+// The samples "48,43,44;" of `text`, its last unfinished one left out; false at one that does
+// not read as three numbers.
+bool ReadProgressSamples(const std::string& text, std::vector<ProgressSample>& samples) {
+    std::stringstream frames(text.substr(0, text.rfind(';') + 1));
+    for (std::string frame; std::getline(frames, frame, ';');) {
+        ProgressSample sample;
+        if (std::sscanf(frame.c_str(), "%d,%d,%d", &sample.running, &sample.received, &sample.total) != 3) return false;
+        samples.push_back(sample);
+    }
+    return true;
+}
+
+// The frames in which the download ran with `bytes` received.
+int FramesRunningAt(const std::vector<ProgressSample>& samples, int bytes) {
+    return static_cast<int>(std::count_if(samples.begin(), samples.end(), [&](const ProgressSample& sample) {
+        return sample.running == 0 && sample.received == bytes;
+    }));
 }
 
 HttpAnswer Body(const std::string& body) {
@@ -133,40 +166,54 @@ TEST_F(DownloadGame, TextsKeepTheirMarksAndTakeTheirValues) {
 }
 
 // Values 48, 43 and 44 as the game reads them each frame of a slow answer: running with the
-// bytes growing towards the announced total, then finished.
+// bytes growing towards the announced total, then finished. The server sends each piece once the
+// game has read the bytes before it for a few frames, so every piece is seen apart on any machine.
 TEST_F(DownloadGame, ProgressValuesFrameByFrame) {
-    HttpAnswer slow = Body(std::string(4000, 'x'));
-    slow.pieceBytes = 1000;
-    slow.pieceDelayMs = 300;
+    constexpr int kPieces = 4, kPieceBytes = 1000, kHoldFrames = 5;
+    HttpAnswer slow = Body(std::string(kPieces * kPieceBytes, 'x'));
+    slow.pieceBytes = kPieceBytes;
     server.Answer("/slow.bin", slow);
     std::vector<EventCommand> commands = {Download(0, 0, {server.Url("/slow.bin"), "slow.bin"})};
     SampleUntil(commands, "\\sys[48],\\sys[43],\\sys[44];", 48, kEqual, 1);
-    std::stringstream frames(Run(commands, "\\s[1]"));
-    std::string frame;
-    // The frame of the command still reads the idle -1: the poll publishes the start next frame.
-    int last48 = -1, last43 = 0, runningFrames = 0, growing = 0;
-    while (std::getline(frames, frame, ';')) {
-        int v48 = 0, v43 = 0, v44 = 0;
-        ASSERT_EQ(std::sscanf(frame.c_str(), "%d,%d,%d", &v48, &v43, &v44), 3) << frame;
-        if (v48 == 0) {
-            ++runningFrames;
-            EXPECT_NE(last48, 1) << "running only before the end";
-            EXPECT_TRUE(v44 == 0 || v44 == 4000) << frame;
+    PlayerOptions options;
+    int released = 0;
+    options.closeWhen = [&](const std::string&) {
+        std::vector<ProgressSample> seen;
+        if (released < kPieces && ReadProgressSamples(ReadFileText(folder.path() / kSamplesFile), seen) &&
+            FramesRunningAt(seen, released * kPieceBytes) >= kHoldFrames) {
+            server.ReleasePieces("/slow.bin");
+            ++released;
         }
-        EXPECT_GE(v43, last43) << frame;
-        if (v43 > last43) ++growing;
-        last48 = v48;
-        last43 = v43;
+        return false;
+    };
+    std::vector<ProgressSample> samples;
+    const std::string result = Run(commands, "\\s[1]", options);
+    ASSERT_TRUE(ReadProgressSamples(result, samples)) << result;
+    ASSERT_FALSE(samples.empty());
+    // The frame of the command still reads the idle -1: the poll publishes the start next frame.
+    EXPECT_EQ(samples.front().running, -1);
+    int last48 = -1, last43 = 0;
+    for (const ProgressSample& sample : samples) {
+        if (sample.running == 0) {
+            EXPECT_NE(last48, 1) << "running only before the end";
+            EXPECT_TRUE(sample.total == 0 || sample.total == kPieces * kPieceBytes) << sample.total;
+        }
+        EXPECT_GE(sample.received, last43);
+        last48 = sample.running;
+        last43 = sample.received;
     }
     EXPECT_EQ(last48, 1);
-    EXPECT_EQ(last43, 4000);
-    EXPECT_GT(runningFrames, 20);
-    EXPECT_GE(growing, 3) << "the bytes are seen arriving piece by piece";
-    EXPECT_EQ(ReadFileText(folder.path() / "slow.bin"), std::string(4000, 'x'));
+    EXPECT_EQ(last43, kPieces * kPieceBytes);
+    for (int piece = 0; piece < kPieces; ++piece) {
+        EXPECT_GE(FramesRunningAt(samples, piece * kPieceBytes), kHoldFrames)
+            << "the bytes are seen arriving piece by piece: " << piece * kPieceBytes << " in " << result;
+    }
+    EXPECT_EQ(ReadFileText(folder.path() / "slow.bin"), std::string(kPieces * kPieceBytes, 'x'));
 }
 
 // The total a server announces reads as it is, one equal to the 100,000,000 that stands for "no
-// length" included; only an answer without a length reads -1. Each answer is read while it runs.
+// length" included; only an answer without a length reads -1. Each answer is read while it runs:
+// only its first byte is released, which the total comes with.
 TEST_F(DownloadGame, AnnouncedTotalsArePublishedEvenAtTheCap) {
     const struct {
         const char* path;
@@ -179,10 +226,10 @@ TEST_F(DownloadGame, AnnouncedTotalsArePublishedEvenAtTheCap) {
     for (const auto& c : cases) {
         HttpAnswer slow = Body("abc");
         slow.pieceBytes = 1;
-        slow.pieceDelayMs = 400;
         if (c.length) slow.lengthHeader = c.length;
         slow.noLength = c.length == nullptr;
         server.Answer(c.path, slow);
+        server.ReleasePieces(c.path);
         commands.push_back(Download(kStringOnly, 0, {server.Url(c.path), ""}));
         SampleUntil(commands, "\\sys[44] ", 44, kNotEqual, 0);
         commands.push_back(SetSystemValue(48, -1));
@@ -293,13 +340,15 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
     HttpAnswer silent;
     silent.silent = true;
     server.Answer("/silent", silent);
+    // Never at its end: the test releases a byte at each look, fast enough for the HTTP library
+    // to see no stall, so a player that waited for the answer would never end (its hang guard).
+    HttpAnswer endless = Body(std::string(1000000, 'x'));
+    endless.pieceBytes = 1;
+    server.Answer("/endless", endless);
     // The game goes on from each request once the server has seen it, however slow the machine,
     // so that the abort and the end of the game meet requests under way.
     const TestHandshake firstSeen{"sent1.txt", "seen1.txt", 5}, secondSeen{"sent2.txt", "seen2.txt", 5};
-    // From the game's last command (its result written) to the player's end: a player that waited
-    // for the silent answer would take its minute without a byte.
     PlayerOptions options;
-    std::chrono::steady_clock::time_point ended{};
     options.closeWhen = [&](const std::string&) {
         const size_t seen = server.Requests().size();
         auto tell = [&](const TestHandshake& step, size_t requests) {
@@ -308,8 +357,7 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
         };
         tell(firstSeen, 1);
         tell(secondSeen, 2);
-        if (ended == std::chrono::steady_clock::time_point{} && fs::exists(folder.path() / kResultFile))
-            ended = std::chrono::steady_clock::now();
+        server.ReleasePieces("/endless");
         return false;
     };
     // The poll publishes the request as running from the next frame on. The handshake alone does
@@ -323,14 +371,9 @@ TEST_F(DownloadGame, AbortByTheGameAndByItsEnd) {
            {CalculateVariable(1, kSystemValue + 48, kAdd, 0), SetSystemValue(48, -1),
             CalculateVariable(2, kSystemValue + 48, kAdd, 0), Wait(1), CalculateVariable(3, kSystemValue + 43, kAdd, 0),
             CalculateVariable(4, kSystemValue + 44, kAdd, 0),
-            Download(0, StringVariable(1), {server.Url("/silent"), "never2.txt"})});
+            Download(0, StringVariable(1), {server.Url("/endless"), "never2.txt"})});
     Append(commands, WaitForTheTest(secondSeen));
-    const std::string result = Run(std::move(commands), "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]", options);
-    EXPECT_EQ(result, "0 -1 -1 -1 []");
-    // Never seen: the player ended within one look after writing it.
-    if (ended != std::chrono::steady_clock::time_point{}) {
-        EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(30));
-    }
+    EXPECT_EQ(Run(std::move(commands), "\\v[1] \\v[2] \\v[3] \\v[4] [\\s[1]]", options), "0 -1 -1 -1 []");
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_FALSE(fs::exists(folder.path() / "never.txt"));
     EXPECT_FALSE(fs::exists(folder.path() / "never2.txt"));

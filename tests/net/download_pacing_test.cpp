@@ -7,6 +7,8 @@
 #include <array>
 #include <chrono>
 #include <climits>
+#include <cstdint>
+#include <fstream>
 #include <set>
 
 #include "platform/clock.h"
@@ -27,8 +29,32 @@ int ElapsedMs(Clock::time_point since) {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
-// A busy machine can only lengthen a wait: the shortest of up to three runs is held to the wait's
-// upper bound. `run(took)` makes one run and sets the milliseconds it took.
+// The calling thread's time asleep or waiting on others since its making: the wall time less the
+// time it ran and the time it waited for a processor, as the kernel's scheduler counts them
+// (/proc/thread-self/schedstat). A busy machine lengthens a paced wait's wall time, not this.
+class BlockedTime {
+public:
+    BlockedTime() : start_(Clock::now()), counted_(ScheduledNs()) {}
+    int Milliseconds() const {
+        const int64_t wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+        return static_cast<int>((wallNs - (ScheduledNs() - counted_)) / 1000000);
+    }
+
+private:
+    // Nanoseconds on a processor plus nanoseconds waiting in its run queue.
+    static int64_t ScheduledNs() {
+        std::ifstream file("/proc/thread-self/schedstat");
+        int64_t running = 0, waiting = 0;
+        file >> running >> waiting;
+        return running + waiting;
+    }
+    Clock::time_point start_;
+    int64_t counted_;
+};
+
+// The shortest of up to three runs is held to the wait's upper bound, in blocked time: a busy
+// machine still delays the server's thread that the request waits on. `run(took)` makes one run
+// and sets the milliseconds it was blocked.
 template <typename Run>
 void ExpectShortestBelow(int boundMs, Run run) {
     int shortest = INT_MAX;
@@ -101,9 +127,10 @@ TEST_F(DownloadPacingTest, StartWaitsForEachRecentRequestBeforeTheWorkerStarts) 
             g_DownloadRequest.requestSeconds = RequestSeconds(c.recentBeforeTheShift);
             const int32_t now = GetMilliseconds() / 1000;
             const Clock::time_point start = Clock::now();
+            const BlockedTime blocked;
             ASSERT_TRUE(StartDownload(RemoteUrl("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
-            took = ElapsedMs(start);
-            EXPECT_GE(took, c.waitMs - 5);
+            took = blocked.Milliseconds();
+            EXPECT_GE(ElapsedMs(start), c.waitMs - 5);
             EXPECT_GE(g_DownloadRequest.requestSeconds[0], now) << "this request enters slot 0";
             EndDownloads();
         }));
@@ -113,9 +140,9 @@ TEST_F(DownloadPacingTest, StartWaitsForEachRecentRequestBeforeTheWorkerStarts) 
         g_DownloadRequest = DownloadRequest();
         g_DownloadRequest.requestSeconds = RequestSeconds({0, 1, 2, 3, 4, 5, 6});
         const std::array<int32_t, 7> before = g_DownloadRequest.requestSeconds;
-        const Clock::time_point start = Clock::now();
+        const BlockedTime blocked;
         ASSERT_TRUE(StartDownload(server.Url("/text.txt"), "", 1, 3000002, &wait, 0, "", 1));
-        took = ElapsedMs(start);
+        took = blocked.Milliseconds();
         EXPECT_EQ(g_DownloadRequest.requestSeconds, before);
         EndDownloads();
     });
@@ -147,32 +174,36 @@ TEST_F(DownloadPacingTest, WorkerWaitsAfterTheBodyByTheRecentRequests) {
             job.gameFolder = g_ExeFolder;
             job.requestSeconds = RequestSeconds(c.recentSlots);
             const Clock::time_point start = Clock::now();
+            const BlockedTime blocked;
             RunDownload(job);
-            took = ElapsedMs(start);
+            took = blocked.Milliseconds();
             EXPECT_EQ(job.result.load(), 1);
             EXPECT_EQ(job.body.bytes(), "downloaded");
-            EXPECT_GE(took, c.waitMs - 5);
+            EXPECT_GE(ElapsedMs(start), c.waitMs - 5);
         });
     }
 }
 
 // Values 45 to 47 follow the bytes as they arrive: the average rate since the start, the whole
 // seconds as of the last piece, and the seconds left at that rate (0 when no length is announced).
+// Each piece goes once the test has checked the values of the bytes before it; the last one not
+// before two seconds after the request, so that its seconds read at least 2 however fast it runs.
 TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
+    constexpr int kPieces = 4, kPieceBytes = 1000, kLastPieceAfterMs = 2000;
     for (bool announced : {true, false}) {
         SCOPED_TRACE(announced ? "length announced" : "no length");
         g_DownloadRequest = DownloadRequest();
         HttpAnswer slow;
-        slow.body = std::string(4000, 'x');
-        slow.pieceBytes = 1000;
-        slow.pieceDelayMs = 600;
+        slow.body = std::string(kPieces * kPieceBytes, 'x');
+        slow.pieceBytes = kPieceBytes;
         slow.noLength = !announced;
         server.Answer("/slow.bin", slow);
         const Clock::time_point start = Clock::now();
         ASSERT_TRUE(StartDownload(server.Url("/slow.bin"), "", 1, 3000002, &wait, 0, "", 1));
+        const int requested = GetMilliseconds();
         // The worker publishes the four values one by one: a set is checked once two polls agree.
         std::array<int32_t, 4> last{-1, -1, -1, -1};
-        int seenRemaining = 0, lastElapsed = 0;
+        int seenRemaining = 0, lastElapsed = 0, released = 0;
         WaitUntil(
             [&] {
                 if (!IsDownloadBusy()) return true;
@@ -189,19 +220,24 @@ TEST_F(DownloadPacingTest, RateElapsedAndRemainingSecondsFollowASlowAnswer) {
                     EXPECT_EQ(remaining, announced && received > 0 ? (4000 - received) / std::max(rate, 1) : 0)
                         << received << " bytes at " << rate << " per second";
                     seenRemaining = std::max(seenRemaining, remaining);
+                    const bool lastPiece = released == kPieces - 1;
+                    if (received == released * kPieceBytes && released < kPieces &&
+                        (!lastPiece || GetMilliseconds() - requested >= kLastPieceAfterMs)) {
+                        server.ReleasePieces("/slow.bin");
+                        ++released;
+                    }
                 }
                 last = v;
                 return false;
             },
             "the slow answer");
-        // Pieces arrive at about 0.6, 1.2, 1.8 and 2.4 seconds: the last one in the third second,
-        // later on a busy machine, but never after the test saw the download end (whole seconds
-        // counted from the request, not in another unit nor from another moment).
+        // Whole seconds counted from the request, not in another unit nor from another moment:
+        // never fewer than the test held the last piece back, never more than it saw pass.
         const int64_t secondsTaken = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count();
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000048), 1);
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000043), 4000);
         const int32_t seconds = g_InterpreterState.variables.GetNumber(9000046);
-        EXPECT_GE(seconds, 2);
+        EXPECT_GE(seconds, kLastPieceAfterMs / 1000);
         EXPECT_LE(seconds, secondsTaken);
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000045), 4000 / std::max(seconds, 1));
         EXPECT_EQ(g_InterpreterState.variables.GetNumber(9000047), 0);

@@ -2,7 +2,8 @@
 // aborts within 300 ms, and requests dropped at the end of a game.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
+#include <thread>
 
 #include "i18n/message_dictionary.h"
 #include "platform/clock.h"
@@ -17,7 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 class DownloadServiceTest : public InterpreterTest {
 protected:
@@ -128,11 +128,26 @@ TEST_F(DownloadServiceTest, EndOfTheGameDropsEndedAndRunningRequests) {
     PollDownload();
     EXPECT_EQ(g_InterpreterState.variables.GetString(3000001), "");
 
-    ASSERT_TRUE(Start(server.Url("/silent"), "", 3000001));
-    const auto start = Clock::now();
+    // An answer that never ends: bytes come as long as the end of the game waits, too fast for the
+    // HTTP library to see a stall, so a worker that was not cancelled would hold the end until the
+    // hang guard stopped the bytes.
+    HttpAnswer endless;
+    endless.body = std::string(1000000, 'x');
+    endless.pieceBytes = 1;
+    server.Answer("/endless", endless);
+    ASSERT_TRUE(Start(server.Url("/endless"), "", 3000001));
+    std::atomic<bool> ended{false};
+    std::thread bytes([&] {
+        WaitUntil(
+            [&] {
+                server.ReleasePieces("/endless");
+                return ended.load();
+            },
+            "the end of the game's downloads");
+    });
     EndDownloads();
-    // Far below the minute the silent answer would hold a worker that was not cancelled.
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+    ended = true;
+    bytes.join();
     EXPECT_FALSE(g_DownloadRequest.worker.Running());
     EXPECT_EQ(wait, 0);
 }

@@ -3,14 +3,13 @@
 // window of ours, closes that, and reads the window's pixels back from the server's frame buffer.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/graphics.h"
 #include "platform/side_window.h"
 #include "platform/window.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
@@ -26,17 +25,15 @@ std::vector<uint32_t> Frame() {
     return pixels;
 }
 
-// Handles the window's events, without presenting, until the screen shows `wanted` (the server
-// draws in its own time) or a few seconds passed; what it shows then.
-std::vector<uint32_t> PumpUntilShown(const XvfbServer& server, const std::vector<uint32_t>& wanted) {
-    std::vector<uint32_t> screen;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    do {
-        ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        screen = server.ScreenPixels();
-    } while (screen != wanted && std::chrono::steady_clock::now() < until);
-    return screen;
+// Handles the window's events, without presenting, until the screen shows `wanted`: the server
+// draws in its own time, however long a busy machine makes it. False when the hang guard fired.
+bool PumpUntilShown(const XvfbServer& server, const std::vector<uint32_t>& wanted) {
+    return WaitUntil(
+        [&] {
+            ProcessMessages();
+            return server.ScreenPixels() == wanted;
+        },
+        "the screen showing the frame", 20);
 }
 
 TEST(WindowExposed, AnUncoveredWindowShowsTheLastFrameAgainInEitherForm) {
@@ -63,14 +60,14 @@ TEST(WindowExposed, AnUncoveredWindowShowsTheLastFrameAgainInEitherForm) {
                 DrawBox(8, 8, 40, 30, 0xE0A020, true);
                 const std::vector<uint32_t> frame = Frame();
                 ASSERT_EQ(PresentScreen(), 0);
-                ASSERT_TRUE(PumpUntilShown(server, frame) == frame) << "the window does not show the frame";
+                ASSERT_TRUE(PumpUntilShown(server, frame)) << "the window does not show the frame";
 
                 ASSERT_EQ(OpenSideWindow("cover", kWidth, kHeight, {}), 0);
                 MoveSideWindow(0, 0);
                 const std::vector<uint32_t> covered(frame.size(), 0xF0F0F0);
-                ASSERT_TRUE(PumpUntilShown(server, covered) == covered) << "the other window does not cover it";
+                ASSERT_TRUE(PumpUntilShown(server, covered)) << "the other window does not cover it";
                 CloseSideWindow();
-                EXPECT_TRUE(PumpUntilShown(server, frame) == frame) << "the uncovered window lost its frame";
+                EXPECT_TRUE(PumpUntilShown(server, frame)) << "the uncovered window lost its frame";
 
                 ShutdownGraphics();
                 SetGpuDrawing(false);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -120,7 +121,8 @@ std::string PathOf(const std::string& target) {
     return path;
 }
 
-void SendAnswer(Connection& connection, const HttpAnswer& answer, const std::atomic<bool>& stopping) {
+// `takePiece` waits for the test's release of each piece of a slow answer.
+void SendAnswer(Connection& connection, const HttpAnswer& answer, const std::function<bool()>& takePiece) {
     if (answer.silent) return connection.WaitForClientToLeave();
     std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " Answer\r\nConnection: close\r\n";
     if (!answer.noLength) {
@@ -132,10 +134,8 @@ void SendAnswer(Connection& connection, const HttpAnswer& answer, const std::ato
     if (!connection.Write(head.data(), head.size())) return;
     const size_t end = std::min(answer.cutAfter, answer.body.size());
     const size_t piece = answer.pieceBytes > 0 ? answer.pieceBytes : end;
-    for (size_t at = 0; at < end && !stopping.load(); at += piece) {
-        for (int waited = 0; waited < answer.pieceDelayMs && !stopping.load(); waited += 5) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+    for (size_t at = 0; at < end; at += piece) {
+        if (answer.pieceBytes > 0 && !takePiece()) return;
         if (!connection.Write(answer.body.data() + at, std::min(piece, end - at))) return;
     }
 }
@@ -223,18 +223,37 @@ void LocalHttpServer::AcceptLoop() {
     }
 }
 
+bool LocalHttpServer::TakeReleasedPiece(const std::string& path) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (releasedPieces_[path] == 0) {
+        if (stopping_.load()) return false;
+        pieceReleased_.wait_for(lock, std::chrono::milliseconds(kPollMs));
+    }
+    --releasedPieces_[path];
+    return true;
+}
+
+void LocalHttpServer::ReleasePieces(const std::string& path, int count) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        releasedPieces_[path] += count;
+    }
+    pieceReleased_.notify_all();
+}
+
 void LocalHttpServer::Serve(int socket) {
     Connection connection(socket, static_cast<SSL_CTX*>(tls_), stopping_);
     ReceivedRequest request;
     if (connection.failed() || !ReadRequest(connection, request)) return;
+    const std::string path = PathOf(request.target);
     std::shared_ptr<const HttpAnswer> answer;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
-        auto found = answers_.find(PathOf(request.target));
+        auto found = answers_.find(path);
         if (found != answers_.end()) answer = found->second;
     }
     HttpAnswer notFound;
     notFound.status = 404;
-    SendAnswer(connection, answer != nullptr ? *answer : notFound, stopping_);
+    SendAnswer(connection, answer != nullptr ? *answer : notFound, [&] { return TakeReleasedPiece(path); });
 }
