@@ -64,10 +64,12 @@ TEST(SoundFontBoundsGame, AFontOfTooManyPresetsIsRefusedWithOneReport) {
     EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds + kMarginSeconds);
 }
 
-// Whether a process of ours holds `file` open (the player, while it reads the font).
-bool SomeProcessHolds(const fs::path& file) {
+// Whether the player of `game` holds `file` open (while it reads the font). Only the process
+// started on this game counts: players of other tests running beside it read the same system font.
+bool PlayerHolds(const fs::path& game, const fs::path& file) {
     std::error_code error;
     for (const auto& process : fs::directory_iterator("/proc", error)) {
+        if (ReadFileText(process.path() / "cmdline").find(game.string()) == std::string::npos) continue;
         for (const auto& fd : fs::directory_iterator(process.path() / "fd", error)) {
             if (fs::read_symlink(fd.path(), error) == file) return true;
         }
@@ -90,9 +92,9 @@ TEST(SoundFontBoundsGame, ACloseWhileTheFontIsReadIsAnsweredAtOnce) {
         PlayerOptions options = TestPlay();
         const fs::path forged = game.path() / "Forged.sf2";
         const fs::path log = game.path() / "Log.txt";
-        options.closeWhen = [font, forged, log, system](const std::string&) {
-            if (!font) return SomeProcessHolds(system);
-            return SomeProcessHolds(forged) || ReadFileText(log).find("Forged.sf2") != std::string::npos;
+        options.closeWhen = [font, forged, log, system, folder = game.path()](const std::string&) {
+            if (!font) return PlayerHolds(folder, system);
+            return PlayerHolds(folder, forged) || ReadFileText(log).find("Forged.sf2") != std::string::npos;
         };
         const PlayerRun run = RunPlayer(game.path(), options);
         ASSERT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
