@@ -201,7 +201,7 @@ pid_t PlayerPid() {
 
 // Once the game runs, its limit of open files drops to none: its saves fail, and so does every
 // entry of the error log, which then goes to standard error, the failed writes naming their
-// saves. They were lost. The game waits while "hold.txt" can be seen, which it cannot once the
+// saves and their cause. They were lost, and the report blamed the permissions. The game waits while "hold.txt" can be seen, which it cannot once the
 // limit holds. The saves are written on the game thread: a thread started without descriptors
 // fails the sanitizers' type checks, which look at memory through a pipe.
 TEST(SaveWriterGame, FailedWritesReachStandardErrorWhenTheErrorLogCannotBeWritten) {
@@ -234,6 +234,11 @@ TEST(SaveWriterGame, FailedWritesReachStandardErrorWhenTheErrorLogCannotBeWritte
     for (int slot = 1; slot <= 3; ++slot) {
         EXPECT_NE(run.standardError.find(SaveName(slot)), std::string::npos) << run.standardError.substr(0, 4000);
     }
+    // The report the user sees names the cause: no descriptor left, not the file's permissions.
+    EXPECT_NE(run.standardError.find("as many files open as the system allows"), std::string::npos)
+        << run.standardError.substr(0, 4000);
+    EXPECT_EQ(run.standardError.find("check the file access permissions"), std::string::npos)
+        << run.standardError.substr(0, 4000);
 }
 
 // Two spellings of one file, images 1 (Save/a.sav), 2 (the other spelling) and 3 (Save/a.sav)
