@@ -52,6 +52,8 @@ bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_
     ImageLoadFault fault = ImageLoadFault::None;
     const int image = LoadImageFromMemoryWithin(bytes.data(), bytes.size(), maxPixels, &fault);
     if (image == -1) {
+        // A decode given up at the close is no fault of the file's: the game is ending.
+        if (fault == ImageLoadFault::Closed) return false;
         if (IsMovieFileName(name)) {
             ShowErrorBox(true, TranslateMessageUtf8(L"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
         } else {
@@ -129,13 +131,17 @@ int LoadImageDivided(int x, int y, std::vector<int>* handles, bool quiet, const 
         }
         return -1;
     }
-    const int image = LoadImageFromMemory(bytes.data(), bytes.size());
+    ImageLoadFault fault = ImageLoadFault::None;
+    const int image = LoadImageFromMemoryWithin(bytes.data(), bytes.size(), kMaxImagePixels, &fault);
     const bool divided = handles && (x > 1 || y > 1);
     if (image == -1) {
-        ShowErrorBox(true,
-                     FormatString(TranslateMessageUtf8(L"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
-                                  name.c_str()),
-                     "", DescribeExecutionPoint());
+        // A decode given up at the close is no fault of the file's: the game is ending.
+        if (fault != ImageLoadFault::Closed) {
+            ShowErrorBox(true,
+                         FormatString(TranslateMessageUtf8(L"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"),
+                                      name.c_str()),
+                         "", DescribeExecutionPoint());
+        }
         // No cells of an earlier image stay behind for the caller to draw.
         if (divided) handles->clear();
         return -1;

@@ -209,13 +209,14 @@ const char* RunStops() {
     return stops.c_str();
 }
 
-// One pass's list of codes in text order.
+// One pass's list of codes in text order; cut short by a close (the game ends).
 std::vector<Entry> Scan(const std::string& text, bool variablesOnly) {
     std::vector<Entry> entries;
     const bool display = !variablesOnly;
     const size_t size = text.size();
     size_t p = 0;
-    while (p < size) {
+    LongWorkCheck mustStop;
+    while (p < size && !mustStop.MustStop()) {
         // Runs of plain text, most of a long one, are passed in one library call (which also
         // stops at a zero byte, then taken as plain text below).
         p += std::strcspn(text.c_str() + p, RunStops());

@@ -88,7 +88,8 @@ bool DecodeImageBytes(const void* data, size_t size, DecodedImage& out, int64_t 
         ok = DecodeTiff(b, size, out, maxPixels);
     else if (b[0] == 'B' && b[1] == 'M') ok = DecodeBmp(b, size, out, maxPixels);
     if (!ok) {
-        const ImageLoadFault fault = out.fault;
+        // Stopped by the close or not, the picture is wanted no more: no fault of the file is told.
+        const ImageLoadFault fault = IsWindowClosing() ? ImageLoadFault::Closed : out.fault;
         out = DecodedImage();
         out.fault = fault == ImageLoadFault::None ? ImageLoadFault::Unreadable : fault;
     }

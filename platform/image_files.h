@@ -6,8 +6,9 @@
 #include <vector>
 
 // Why bytes gave no image: not an image this player reads (damaged, cut or of another kind),
-// larger than the bound asked for, or no memory for its pixels.
-enum class ImageLoadFault { None, Unreadable, TooLarge, OutOfMemory };
+// larger than the bound asked for, no memory for its pixels, or the window closing (decoders
+// give up then; the game is ending and the bytes may be sound).
+enum class ImageLoadFault { None, Unreadable, TooLarge, OutOfMemory, Closed };
 
 // Premultiplied 0xAARRGGBB pixels, row by row.
 struct DecodedImage {
