@@ -6,6 +6,7 @@
 #include "platform/file_layer.h"
 #include "platform/graphics.h"
 #include "platform/movie.h"
+#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_system_state.h"
@@ -46,6 +47,8 @@ int LoadPictureFile(const std::string& fileName) {
     MovieFrameRefusal refused;
     int image = LoadImageOrMovieFile(path, &refused);
     if (image != -1) return image;
+    // A decode the close cut short says nothing of the file: the game is ending.
+    if (IsWindowClosing()) return -1;
     // A movie refused for the frame its header claims is said to be that, not damaged data.
     if (refused.width > 0 || refused.height > 0) {
         ReportLoad(FormatString(
