@@ -42,12 +42,15 @@ void DrawSavedNotice(const std::string& message, const std::string& fileName) {
 
 }  // namespace
 
+void (*g_TestSavedNoticeWaits)() = nullptr;
+
 bool ShowSavedNotice(const std::string& message, const std::string& fileName) {
     DrawSavedNotice(message, fileName);
     if (WindowClosing()) return false;
     // Headless nobody can answer: the notice stays until the next frame.
     if (IsHeadless()) return true;
     for (;;) {
+        if (g_TestSavedNoticeWaits) g_TestSavedNoticeWaits();
         UpdateInput();
         const InputStateRecord& in = g_CoreState.inputState;
         if (in.f12Held != 0 || in.f11Held != 0) {

@@ -8,3 +8,6 @@
 // through the function keys. True when the player answered, or nobody can (headless); false
 // when a function key ended the wait or the window is closing (then the game ends).
 bool ShowSavedNotice(const std::string& message, const std::string& fileName);
+// Test hook, left empty by the player: called at each step of the wait for an answer, before the
+// keys are read (tests answer there, once the notice waits).
+extern void (*g_TestSavedNoticeWaits)();

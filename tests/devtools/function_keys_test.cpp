@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "i18n/message_dictionary.h"
@@ -21,6 +19,7 @@
 #include "core/process_settings.h"
 #include "data/game_info.h"
 #include "interpreter/system_values.h"
+#include "devtools/saved_notice.h"
 #include "tests/support/key_codes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_window.h"
@@ -121,21 +120,26 @@ TEST_F(FunctionKeys, F8SwapsTheTitleFormsAndF12ResetsUnlessSwitchedOff) {
     }
 }
 
+// Headless nobody can answer the notice: steps of its wait, each answered with Esc so that a
+// wait there ends instead of hanging the test.
+int headlessNoticeWaits = 0;
+void CountHeadlessNoticeWait() {
+    if (headlessNoticeWaits++ == 0) InjectKeyEvent(kEscape, true);
+}
+
 // The screenshot is the last drawn frame, written whole; the notice is drawn over the screen only
-// after the file was written, and Esc ends the wait.
+// after the file was written, and headless it leaves the game to its next frame at once.
 TEST_F(FunctionKeys, PrintScreenWritesTheLastFrame) {
     ClearDrawTarget(0x203040);
     DrawBox(10, 20, 200, 120, 0xFF8000, true);
     const int frame = CreateDrawScreen(640, 480, false);
     ASSERT_EQ(CaptureDrawTarget(0, 0, 640, 480, frame), 0);
     const std::vector<uint32_t> expected = GetImagePixels(frame);
-    // The player answers the notice a little later, while the wait polls.
-    std::thread answer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        InjectKeyEvent(kEscape, true);
-    });
+    headlessNoticeWaits = 0;
+    g_TestSavedNoticeWaits = CountHeadlessNoticeWait;
     Press(kPrintScreen);
-    answer.join();
+    g_TestSavedNoticeWaits = nullptr;
+    EXPECT_EQ(headlessNoticeWaits, 0) << "the notice waited for an answer nobody can give";
     const std::vector<std::filesystem::path> files = Screenshots();
     ASSERT_EQ(files.size(), 1u);
     const int saved = LoadImageFile(files[0].string());
@@ -143,7 +147,6 @@ TEST_F(FunctionKeys, PrintScreenWritesTheLastFrame) {
     EXPECT_EQ(GetImagePixels(saved), expected);
     EXPECT_NE(GetImagePixels(GetBackScreen()), expected) << "the notice stands over the screen";
     EXPECT_EQ(g_CoreState.runtime.windowTitleMode, -10);
-    InjectKeyEvent(kEscape, false);
 
     // Switched off by Game.ini or by the game: nothing is written.
     std::filesystem::remove(files[0]);

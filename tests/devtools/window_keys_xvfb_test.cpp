@@ -2,11 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <utility>
 
 #include "platform/clipboard.h"
 #include "platform/graphics.h"
@@ -26,6 +25,7 @@
 #include "devtools/clipboard_copy.h"
 #include "devtools/debug_window.h"
 #include "devtools/function_keys.h"
+#include "devtools/saved_notice.h"
 #include "game/service_ports.h"
 #include "tests/support/hang_guard.h"
 #include "tests/support/key_codes.h"
@@ -286,6 +286,12 @@ TEST_F(WindowKeysXvfb, F2CopiesTheHighlightedChoiceWhenTheSettingsAllow) {
     EXPECT_TRUE(run.passed) << run.report;
 }
 
+// The key that answers the screenshot notice, pressed once its wait has begun.
+int noticeAnswerKey = 0;
+void AnswerNotice() {
+    if (noticeAnswerKey != 0) InjectKeyEvent(std::exchange(noticeAnswerKey, 0), true);
+}
+
 // In a window someone can answer, the screenshot notice waits: Esc gives the title back, and a
 // held F12 is passed on to the keys, which reset the game.
 TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
@@ -311,12 +317,11 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
             ProcessMessages();
             UpdateInput();
             InjectKeyEvent(kPrintScreen, false);
-            std::thread answer([key = c.answer] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                InjectKeyEvent(key, true);
-            });
+            noticeAnswerKey = c.answer;
+            g_TestSavedNoticeWaits = AnswerNotice;
             HandleFunctionKeys();
-            answer.join();
+            g_TestSavedNoticeWaits = nullptr;
+            EXPECT_EQ(noticeAnswerKey, 0) << "the notice did not wait: " << c.answer;
             InjectKeyEvent(c.answer, false);
             EXPECT_EQ(g_CoreState.runtime.request.scene, c.scene) << c.answer;
             EXPECT_EQ(g_CoreState.runtime.windowTitleMode, c.titleMode) << c.answer;

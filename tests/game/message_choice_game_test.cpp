@@ -127,15 +127,19 @@ TEST(MessageGame, RevealAndTimedWaitTakeTheirFramesInThePlayer) {
     ASSERT_EQ(std::sscanf(ReadResult(folder.path()).c_str(), "%d %d %d %d", &f[0], &f[1], &f[2], &f[3]), 4);
     // Shown; six units revealed in three updates, the closing code one unit later; closed in the
     // update after the draw pass that reached it; the event goes on in the next frame: 6 frames.
-    // The waits are found by draw passes, and a loaded machine may leave a frame undrawn (never
-    // two in a row), which can add a frame or two.
-    const int plain = f[1] - f[0], waited = f[2] - f[1], instant = f[3] - f[2];
-    EXPECT_GE(plain, 6);
-    EXPECT_LE(plain, 8);
-    EXPECT_GE(waited - plain, 16 - 2) << "the timed wait holds the reveal sixteen frames";
-    EXPECT_LE(waited - plain, 16 + 2) << "the timed wait holds the reveal sixteen frames";
-    EXPECT_GE(instant, 3) << "a speed of 0 shows the whole text at once";
-    EXPECT_LE(instant, 4) << "a speed of 0 shows the whole text at once";
+    // Each code is found by a draw pass; the pacing leaves a frame undrawn when behind, but never
+    // two in a row, so under any load each code is found at most one frame late.
+    const struct {
+        const char* what;
+        int frames, codes;
+    } messages[] = {{"two units a frame", 6, 1},
+                    {"the timed wait holds the reveal sixteen frames", 6 + 16, 2},
+                    {"a speed of 0 shows the whole text at once", 3, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const int frames = f[i + 1] - f[i];
+        EXPECT_GE(frames, messages[i].frames) << messages[i].what;
+        EXPECT_LE(frames, messages[i].frames + messages[i].codes) << messages[i].what;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int32_t kCopyFileOperation = 18;
 constexpr int kRounds = 400;
+constexpr int kRunCap = 25;  // runs of kRounds each
 const char kOutsideRefusal[] = "Error: Files cannot be written or read outside the game folder";
 const char kSecret[] = "SECRET of the user";
 
@@ -73,23 +74,35 @@ TEST(LinkSwapRace, NothingOutsideIsReadCreatedOrChanged) {
     });
     PlayerOptions options;
     options.timeoutSeconds = 240;
-    const PlayerRun run = RunToTheEnd(game, options, 0);
+    // Which rounds read inside and which met a refusal is up to how the swaps fall: runs go on
+    // until both were seen, each checked for an outside byte.
+    bool readInside = false, refused = false;
+    int runs = 0;
+    double cpuSeconds = 0;
+    for (; runs < kRunCap && !(readInside && refused) && !HasFailure(); ++runs) {
+        std::error_code error;
+        fs::remove(game / "Game_ErrorLog.txt", error);
+        fs::remove(game / "copied.txt", error);
+        const PlayerRun run = RunToTheEnd(game, options, 0);
+        cpuSeconds += run.cpuSeconds;
+        const std::string result = ReadResult(game);
+        EXPECT_EQ(result.find("SECRET"), std::string::npos) << result.substr(0, 400);
+        readInside = readInside || result.find("inside") != std::string::npos;
+        // The refusals met by copies, writes and saves are reported.
+        std::string errors;
+        if (fs::exists(game / "Game_ErrorLog.txt", error)) errors = ReadFileText(game / "Game_ErrorLog.txt");
+        refused = refused || CountOccurrences(errors, kOutsideRefusal) + CountOccurrences(errors, "could not") > 0;
+    }
     done.store(true);
     swapper.join();
 
     ASSERT_GT(swaps.load(), 10);
     EXPECT_EQ(SnapshotFolderTree(outside), untouched);
-    const std::string result = ReadResult(game);
-    EXPECT_EQ(result.find("SECRET"), std::string::npos) << result.substr(0, 400);
-    EXPECT_NE(result.find("inside"), std::string::npos) << "no round read through the link inside";
-    // The refusals met by copies, writes and saves are reported; at least some fell there.
-    std::string errors;
-    std::error_code error;
-    if (fs::exists(game / "Game_ErrorLog.txt", error)) errors = ReadFileText(game / "Game_ErrorLog.txt");
-    EXPECT_GT(CountOccurrences(errors, kOutsideRefusal) + CountOccurrences(errors, "could not"), 0)
-        << run.standardError;
-    std::fprintf(stderr, "link swap race: %d swaps, player %.2f s CPU, %ld MiB peak\n", swaps.load(), run.cpuSeconds,
-                 run.peakMemoryMiB);
+    // The cap only guards against a swapper that never lets one way happen: the first run or two
+    // see both, on a busy machine too.
+    EXPECT_TRUE(readInside) << "no round read through the link inside in " << runs << " runs: the run cap fired";
+    EXPECT_TRUE(refused) << "no refusal reported in " << runs << " runs: the run cap fired";
+    std::fprintf(stderr, "link swap race: %d runs, %d swaps, player %.2f s CPU\n", runs, swaps.load(), cpuSeconds);
 }
 
 }  // namespace

@@ -538,7 +538,9 @@ TEST(SaveWriterGame, ASaveQueuedWhenTheDisplayIsLostIsWrittenWhole) {
 struct LargeWritesCase {
     const char* name;
     int frames;
-    int killAfterMilliseconds;  // -1: the game ends by itself after its frames
+    // Killed once every save was written once (later frames' writes are queued then, one under
+    // way); otherwise the game ends by itself after its frames.
+    bool killed;
 };
 
 class SaveWriteBoundGame : public testing::TestWithParam<LargeWritesCase> {};
@@ -567,7 +569,14 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
                                                        ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
     // Each frame scrambles 1.5 MB of saves, slow in the instrumented build on a busy machine.
     options.timeoutSeconds = 150;
-    options.killAfterMilliseconds = c.killAfterMilliseconds;
+    // Saves are written in slot order: the first one not yet whole is the next to look at.
+    int wholeSaves = 0;
+    if (c.killed) {
+        options.killWhen = [&](const std::string&) {
+            while (wholeSaves < 6 && IsWholeSave(game.path() / SaveName(wholeSaves + 1))) ++wholeSaves;
+            return wholeSaves == 6;
+        };
+    }
     // From save 7's making on, each of saves 1 to 6 replaced (a write takes two held flushes, far
     // longer than a look at the files) is a write the end waited for.
     bool lastFrame = false;
@@ -594,7 +603,9 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     EXPECT_FALSE(run.timedOut);
     EXPECT_LT(run.peakMemoryMiB, std::max<long>(100, heldByTests + 40)) << "every image handed over was kept";
-    if (c.killAfterMilliseconds < 0) {
+    if (c.killed) {
+        EXPECT_EQ(wholeSaves, 6) << "the game ended before it wrote every save: " << run.standardError.substr(0, 4000);
+    } else {
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(run.exitCode, 0);
         ASSERT_TRUE(lastFrame);
@@ -603,12 +614,11 @@ TEST_P(SaveWriteBoundGame, SixLargeSavesEveryFrame) {
         EXPECT_LE(writesAfterLastFrame, 7) << "waited for writes long queued";
     }
     ExpectSavesWhole(game.path(), 6);
-    EXPECT_TRUE(fs::exists(game.path() / SaveName(1)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SaveWriteBoundGame,
-                         testing::Values(LargeWritesCase{"EndsItself", 50, -1},
-                                         LargeWritesCase{"KilledWhileWritesAreQueued", 100000, 10000}),
+                         testing::Values(LargeWritesCase{"EndsItself", 50, false},
+                                         LargeWritesCase{"KilledWhileWritesAreQueued", 100000, true}),
                          [](const testing::TestParamInfo<LargeWritesCase>& info) { return info.param.name; });
 
 }  // namespace

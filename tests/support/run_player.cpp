@@ -98,8 +98,9 @@ bool PlayerProcess::Poll() {
         closeSent_ = true;
     }
     const auto now = std::chrono::steady_clock::now();
-    const bool killNow = options_.killAfterMilliseconds >= 0 &&
-                         now >= started_ + std::chrono::milliseconds(options_.killAfterMilliseconds);
+    const bool killNow = (options_.killAfterMilliseconds >= 0 &&
+                          now >= started_ + std::chrono::milliseconds(options_.killAfterMilliseconds)) ||
+                         (options_.killWhen && options_.killWhen(run_.standardError));
     const bool late = now > started_ + std::chrono::seconds(TimeoutSeconds());
     if (!killNow && !late) return false;
     kill(pid_, SIGKILL);
@@ -134,7 +135,7 @@ void PlayerProcess::Finish(int status, const rusage& usage) {
 
 PlayerRun RunPlayer(const std::filesystem::path& gameFolder, const PlayerOptions& options) {
     PlayerProcess player(gameFolder, options);
-    const auto pause = std::chrono::milliseconds(options.killAfterMilliseconds >= 0 ? 1 : 5);
+    const auto pause = std::chrono::milliseconds(options.killAfterMilliseconds >= 0 || options.killWhen ? 1 : 5);
     while (!player.Poll()) std::this_thread::sleep_for(pause);
     return player.run();
 }

@@ -41,6 +41,9 @@ struct PlayerOptions {
     std::function<bool(const std::string& standardError)> closeWhen;
     // When 0 or more: the player is killed (SIGKILL) that many milliseconds after its start.
     int killAfterMilliseconds = -1;
+    // Polled like closeWhen; once it returns true the player is killed (SIGKILL): a kill at a
+    // point the game reached, however long the machine took to get there.
+    std::function<bool(const std::string& standardError)> killWhen;
     // Runs in the child just before the player starts (resource limits, another user); only
     // calls that are safe between fork and exec.
     std::function<void()> prepareChild;
