@@ -57,7 +57,9 @@ TEST_F(PrivateFontForms, EachFormIsReadOrLeftOut) {
         RemovePrivateFontFiles();
         WriteFileText(folder.path() / c.name, c.bytes);
         EXPECT_EQ(AddPrivateFontFile(folder.file(c.name)), c.family != nullptr);
-        if (c.family) EXPECT_TRUE(IsFontFaceInstalled(c.family));
+        if (c.family) {
+            EXPECT_TRUE(IsFontFaceInstalled(c.family));
+        }
         EXPECT_EQ(PrivateFontsRefused().packed, c.packed);
         EXPECT_EQ(PrivateFontsRefused().files, 0);
     }
