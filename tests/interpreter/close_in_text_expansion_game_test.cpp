@@ -23,8 +23,10 @@ constexpr int32_t kSetString = 0x000, kAppendString = 0x100;
 constexpr int kDoublings = 25;
 
 // The player's processor seconds after the close may pass the baseline's by this much; the scan
-// of the whole text went on after the close for up to 18 seconds of the sanitizer build.
-constexpr double kCloseSeconds = 1;
+// of the whole text went on after the close for up to 18 seconds of the sanitizer build. A close
+// that lands in the copy of the 64 MiB text finishes that copy first: on a machine loaded far
+// past its cores that took 1.2 seconds.
+constexpr double kCloseSeconds = 2.5;
 constexpr double kTimeMargin = 2;
 
 EventCommand StringFromVariable(int destination, int32_t operation, int source) {
