@@ -134,7 +134,9 @@ void Game_Character::MoveTo(int32_t toX, int32_t toY, int halfTiles) {
     const int32_t width = g_WorldState.currentMap.GetWidth(), height = g_WorldState.currentMap.GetHeight();
     const int32_t u = halfTiles + 1;
     if (width <= 0 || height <= 0) return;
-    if (toX / u >= width || toY / u >= height || toX < 0 || toY < 0) {
+    // Only the far edges are refused: a negative place is left to the remainder below, so a game
+    // may stand a character off the map's near edges.
+    if (toX / u >= width || toY / u >= height) {
         ShowErrorBox(true,
                      FormatString(TranslateMessageUtf8(
                                       L"エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"),
@@ -143,8 +145,8 @@ void Game_Character::MoveTo(int32_t toX, int32_t toY, int halfTiles) {
                                       L"強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"),
                                   width - 1, height - 1),
                      DescribeExecutionPoint());
-        toX = std::clamp(toX, 0, width * u - 1);
-        toY = std::clamp(toY, 0, height * u - 1);
+        toX = std::min(toX, width * u - 1);
+        toY = std::min(toY, height * u - 1);
     }
     const int32_t w2 = 2 * width, h2 = 2 * height;
     SetCell((toX % w2) * (2 - halfTiles), (toY % h2) * (2 - halfTiles));
