@@ -127,7 +127,9 @@ void SetCharacterMask(EventInterpreter& context, int lo, int hi, uint8_t flag) {
         if (i < g_WorldState.player.followers.size()) g_WorldState.player.followers[i].useMask = flag;
     }
     if (lo <= -2 && -2 <= hi) g_WorldState.player.useMask = flag;
-    if (lo <= -1 && -1 <= hi && context.eventId != -1) {
+    // The context's own event only while the map it runs for is the current one: after a transfer
+    // the same number names another map's event.
+    if (lo <= -1 && -1 <= hi && context.eventId != -1 && context.mapId == g_WorldState.currentMap.mapId) {
         for (Game_Event& event : g_WorldState.currentMap.events) {
             if (event.id == context.eventId) event.useMask = flag;
         }

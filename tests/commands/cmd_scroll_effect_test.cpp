@@ -44,6 +44,7 @@ protected:
         EventInterpreter context;
         Start(context, std::move(list));
         context.eventId = eventId;
+        context.mapId = g_WorldState.currentMap.mapId;  // as the run loop starts a map's event
         Frame(context);
         return context;
     }
