@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,7 @@ protected:
     }
     Capture Sound() const { return ReadCapture(capture_.file("capture.wav")); }
     std::string SaveWithTheFairy(const std::string& shot);
+    std::string LoadWithTheFairy(const std::string& shot);
 
     TempFolder demo_, capture_;
     std::unique_ptr<InProcessGame> game_;
@@ -970,6 +972,103 @@ TEST_F(DemoTour, TheFairySaysSoWhenHerRecordCanNoLongerBeWritten) {
     EXPECT_NE(answer.find("Sorry, I could not record your journey."), std::string::npos) << answer;
     EXPECT_NE(ReadFileText(demo_.path() / "Game_ErrorLog.txt"), "") << "the player reports the failed save";
     EXPECT_EQ(ReadFileText(demo_.path() / "Save_moved/SaveData01.sav"), record);
+}
+
+// The answer to a load asked of the fairy, from the hero standing before her: hers, or the
+// loaded game's word; the view of it is `shot`.
+std::string DemoTour::LoadWithTheFairy(const std::string& shot) {
+    PlaceHero(kVillage, 11, 8, kSouth);
+    if (HasFatalFailure()) return "";
+    EXPECT_TRUE(Talk()) << "the save fairy answers";
+    const auto answered = [] {
+        const std::string& text = g_CoreState.runtime.message.lastText;
+        return MessageWaitsForKey() &&
+               (text.find("no record yet") != std::string::npos || text.find("could not read") != std::string::npos ||
+                text.find("You are back") != std::string::npos);
+    };
+    EXPECT_TRUE(Converse({1}, 1200, {}, answered)) << "no answer to the load";
+    if (!answered()) return "";
+    ExpectMessageWindow(Shot(shot));
+    const std::string answer = g_CoreState.runtime.message.lastText;
+    EXPECT_TRUE(Converse());
+    return answer;
+}
+
+// A load asked of the fairy is answered from what the disk holds at that moment, though the player
+// saw her record earlier in the run: none once the Save folder is gone or a plain file stands in
+// its place, and a record the player refuses is one she could not read.
+TEST_F(DemoTour, TheFairyAnswersALoadFromWhatTheDiskHoldsNow) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    std::string answer = SaveWithTheFairy("22_fairy_recorded");
+    EXPECT_NE(answer.find("Recorded."), std::string::npos) << answer;
+    fs::remove_all(demo_.path() / "Save");
+    answer = LoadWithTheFairy("22_fairy_record_gone");
+    EXPECT_NE(answer.find("There is no record yet."), std::string::npos) << answer;
+
+    answer = SaveWithTheFairy("22_fairy_recorded_again");
+    EXPECT_NE(answer.find("Recorded."), std::string::npos) << answer;
+    fs::remove_all(demo_.path() / "Save");
+    WriteFileText(demo_.path() / "Save", "not a folder");
+    answer = LoadWithTheFairy("22_fairy_record_a_plain_file");
+    EXPECT_NE(answer.find("There is no record yet."), std::string::npos) << answer;
+
+    fs::remove(demo_.path() / "Save");
+    fs::create_directories(demo_.path() / "Save");
+    WriteFileText(demo_.path() / "Save/SaveData01.sav", "not a record");
+    answer = LoadWithTheFairy("22_fairy_record_refused");
+    EXPECT_NE(answer.find("Sorry, I could not read your record."), std::string::npos) << answer;
+}
+
+// The choices take the mouse: the pointer over a line moves the cursor there, and a click decides
+// the line under it. The pointer goes down the middle of the screen across the fairy's menu, then
+// back to her first line ("Save") and clicks.
+TEST_F(DemoTour, TheMouseMovesTheCursorOfAChoiceAndDecidesIt) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Converse({1}));
+    PlaceHero(kVillage, 11, 8, kSouth);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Talk()) << "the save fairy answers";
+    for (int frame = 0; frame < 120 && !ChoiceOpen(); ++frame) Frame();
+    ASSERT_TRUE(ChoiceOpen());
+    Frames(20);
+    ASSERT_EQ(g_CoreState.runtime.choice.result, 0);
+    auto pointAt = [](int y) {
+        g_CoreState.inputState.simulatedMouseX = kDemoWidth / 2;
+        g_CoreState.inputState.simulatedMouseY = y;
+    };
+    std::vector<int> lineAt(kDemoHeight, -1);
+    std::set<int> lines;
+    for (int y = 0; y < kDemoHeight; y += 2) {
+        pointAt(y);
+        Frame();
+        ASSERT_TRUE(ChoiceOpen()) << "a pointer that only moves decides nothing";
+        lineAt[y] = g_CoreState.runtime.choice.result;
+        lines.insert(lineAt[y]);
+        if (y >= 2 && lineAt[y] == 2 && lineAt[y - 2] != 2) {
+            pointAt(y);
+            Shot("23_choice_third_line_under_the_pointer");
+        }
+    }
+    EXPECT_EQ(lines, (std::set<int>{0, 1, 2, 3})) << "each of the four lines, as the pointer passes over it";
+    // Off the lines the cursor stays where the pointer left it: on the last line.
+    EXPECT_EQ(g_CoreState.runtime.choice.result, 3);
+    const int secondLineTop = static_cast<int>(std::find(lineAt.begin(), lineAt.end(), 1) - lineAt.begin());
+    ASSERT_LT(secondLineTop, kDemoHeight);
+    const int firstLineY = secondLineTop - 6;
+    pointAt(firstLineY);
+    Frame();
+    EXPECT_EQ(g_CoreState.runtime.choice.result, 0) << "the pointer back on the first line";
+    pointAt(firstLineY);
+    g_CoreState.inputState.simulatedMouseLeft = 1;
+    Frame();
+    // No key is pressed from here on: only the click can have decided the choice.
+    ASSERT_TRUE(Converse({}, 600, {}, [] {
+        return MessageShown() && g_CoreState.runtime.message.lastText.find("Recorded.") != std::string::npos;
+    })) << "the click on the first line saves";
+    EXPECT_TRUE(fs::exists(demo_.path() / "Save/SaveData01.sav"));
+    pointAt(0);
+    Frame();
 }
 
 // The road west is two tiles wide; each of its lanes leads into the forest.

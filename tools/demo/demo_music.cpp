@@ -13,8 +13,9 @@ namespace {
 constexpr int kRate = 22050;
 constexpr int32_t kSound = 140;
 constexpr int32_t kVariableOperation = 121;
-constexpr uint8_t kAutorunWhileEqual = 0x21;    // runs by itself while its condition variable equals the value
-constexpr int32_t kOwnFirstVariable = 1600000;  // a common event's own variable 0
+constexpr uint8_t kAutorunWhileEqual = 0x21;       // runs by itself while its condition variable equals the value
+constexpr int32_t kOwnFirstVariable = 1600000;     // a common event's own variable 0
+constexpr int32_t kWindowsTakeTheMouse = 9000073;  // system value 73: 1 = messages and choices take the mouse
 constexpr int kFadeFrames = 30;
 constexpr double kBeat = 0.4;  // seconds
 
@@ -102,13 +103,15 @@ bool WriteDemoMusic(const std::string& dataFolder) {
 void AddDemoMusic(GameDescription& game) {
     game.info.Options[3] = 1;  // the game uses MIDI
     // The game starts with the village's music: a common event that runs by itself while its
-    // own first variable is 0, and sets it.
+    // own first variable is 0, and sets it. Being the first to run, it also lets the message and
+    // choice windows take the mouse (system value 73) before any of them opens.
     CommonEvent start;
     start.index = static_cast<int32_t>(game.commonEvents.size());
     start.name = "BGM";
     start.trigger = kAutorunWhileEqual;
     start.conditionVariable = kOwnFirstVariable;
     start.conditionValue = 0;
-    start.commands = {PlayBgm(0), MakeCommand({kVariableOperation, kOwnFirstVariable, 1, 0, 0})};
+    start.commands = {PlayBgm(0), MakeCommand({kVariableOperation, kWindowsTakeTheMouse, 1, 0, 0}),
+                      MakeCommand({kVariableOperation, kOwnFirstVariable, 1, 0, 0})};
     game.commonEvents.push_back(start);
 }

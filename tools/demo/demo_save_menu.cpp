@@ -26,7 +26,7 @@ constexpr int32_t kRecordStamp = 2000091;
 // loaded from it tells the player where they are.
 constexpr int32_t kJustLoaded = 2000092;
 // String variables 90 and 91: save 1's file as Base64 text before and after a save (a map event
-// has no texts of its own). Empty but while the fairy saves.
+// has no texts of its own). Empty but while the fairy saves or looks for her record.
 constexpr int32_t kRecordBefore = 3000090, kRecordAfter = 3000091;
 const char kRecordFile[] = "Save/SaveData01.sav";  // save 1's file
 constexpr uint8_t kAutorunWhenEqual = 0x21;
@@ -34,6 +34,7 @@ enum Comparison { kEqual = 2 };
 enum Calculation { kAdd = 0 };
 enum StringOperation { kSetText = 0, kBase64OfFile = 0xE00 };
 constexpr int32_t kTextDiffersFromVariable = 1 << 28 | 1 << 24;  // a string test: not equal to a variable
+constexpr int32_t kTextEquals = 0;                               // a string test: equal to the command's text
 
 EventCommand Say(const std::string& text, int indent = 0) {
     return MakeCommand({kMessage}, {text}, static_cast<int8_t>(indent));
@@ -97,6 +98,30 @@ std::vector<EventCommand> SaveRecord() {
     return list;
 }
 
+// Loads save 1 as the disk holds it now: the player may answer a read of the save from its
+// memory, so the file itself is looked for. A load that happens ends the event here; a record
+// the player refuses (broken, of another game) leaves it going, to say so.
+std::vector<EventCommand> LoadRecord() {
+    // The file's text, or the player's word for a missing file; left empty where it cannot be read.
+    std::vector<EventCommand> list = {Text(kRecordBefore, kSetText, "", 1),
+                                      Text(kRecordBefore, kBase64OfFile, kRecordFile, 1),
+                                      Calculate(kFairyFound, 1, kAdd, 0, 1)};
+    for (const char* none : {"<NoFile>", ""}) {
+        list.push_back(MakeCommand({kStringCondition, 1, kRecordBefore | kTextEquals}, {none}, 1));
+        list.push_back(At({kCase, 1}, 1));
+        list.push_back(Calculate(kFairyFound, 0, kAdd, 0, 2));
+        list.push_back(At({kBranchEnd}, 1));
+    }
+    list.push_back(Text(kRecordBefore, kSetText, "", 1));
+    for (const auto& branch :
+         {IfRecord(kFairyFound, 1, 1,
+                   {At({kSaveLoad, 1, kSlot}, 2),
+                    Say("ごめんなさい、記録を読めなかったわ。\nSorry, I could not read your record.", 2)}),
+          IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})})
+        list.insert(list.end(), branch.begin(), branch.end());
+    return list;
+}
+
 MapEventDef RecordFairy() {
     EventPage page;
     page.graphicFile = "CharaChip/fairy.png";
@@ -105,10 +130,7 @@ MapEventDef RecordFairy() {
                      MakeCommand({kChoices, 4 | (5 << 4)}, {"記録する / Save", "記録から始める / Load",
                                                             "最初から始める / Start over", "やめる / Never mind"}),
                      MakeCommand({kCase, 2})};
-    for (const auto& branch :
-         {SaveRecord(), std::vector<EventCommand>{MakeCommand({kCase, 3}), LookForRecord(kFairyFound, 1)},
-          IfRecord(kFairyFound, 1, 1, {At({kSaveLoad, 1, kSlot}, 2)}),
-          IfRecord(kFairyFound, 1, 0, {Say("まだ記録がありません。\nThere is no record yet.", 2)})}) {
+    for (const auto& branch : {SaveRecord(), std::vector<EventCommand>{MakeCommand({kCase, 3})}, LoadRecord()}) {
         std::vector<EventCommand>& commands = page.commands.Edit();
         commands.insert(commands.end(), branch.begin(), branch.end());
     }
