@@ -1,6 +1,7 @@
 // Map events placed far outside their map by a damaged or hostile map file: the real player
-// (built with the sanitizers in the test build) puts them back inside the map with its report
-// and plays on, with no arithmetic past the integers' range.
+// (built with the sanitizers in the test build) puts those past the far edges back on them with
+// its report, brings those before the near edges within one span of the map, and plays on, with
+// no arithmetic past the integers' range.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,7 +22,7 @@ MapEventDef EventAt(int id, int32_t x, int32_t y, uint8_t placement) {
     return EventWithPage(id, x, y, page);
 }
 
-TEST(FarPositionsGame, MapEventsFarOffTheMapArePutOnItsEdge) {
+TEST(FarPositionsGame, MapEventsFarOffTheMapComeBackNearIt) {
     ResultWorld world = OneMapWorld(20, 15);
     // The last two stand half a tile up and left of their place.
     world.maps[0].first.map.events = {EventAt(0, 3, 1073741823, 0), EventAt(1, INT32_MIN, INT32_MIN, 0),
@@ -37,8 +38,10 @@ TEST(FarPositionsGame, MapEventsFarOffTheMapArePutOnItsEdge) {
     ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, result, world)));
     PlayerOptions options;
     RunToTheEnd(folder.path(), options, 0);
-    // Half tiles on a map of 40 x 30: the nearest cell on the map, then half a tile up or left.
-    EXPECT_EQ(ReadResult(folder.path()), "6,28 0,0 37,-1 -1,27 ");
+    // Half tiles on a map of 40 x 30: past a far edge the last cell; before a near edge the
+    // remainder of the tile by 40 across and 30 down, doubled (INT32_MIN gives -8 for both); then
+    // half a tile up or left.
+    EXPECT_EQ(ReadResult(folder.path()), "6,28 -16,-16 37,-17 -17,27 ");
 }
 
 }  // namespace
