@@ -1,17 +1,19 @@
 // No game path is touched by its name outside the file layer of platform/: every look at the game
 // (an open, a stat, a listing, a link's text, even to explain a refusal) goes through the folder
 // handle, which the kernel resolves beneath the game folder. The few names the program does touch
-// are listed below, each with why it is no game path.
+// are listed in by_name_files.h, each with why it is no game path. This check reads the sources,
+// platform/ included, and names the line; game_path_symbols_test.cpp reads what the objects of
+// the other folders call, which no spelling hides.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/layout/by_name_files.h"
 #include "tests/support/source_tree.h"
 
 namespace {
@@ -27,18 +29,11 @@ const std::set<std::string> kFileLayer = {
     "platform/file_write.cpp", "platform/file_append.cpp",   "platform/remove_tree.cpp",
 };
 
-// clang-format off
-const std::map<std::string, const char*> kAllowedByName = {
-    {"core/path_utils.cpp", "the current folder, which stands for the game folder until the start has chosen one"},
-    {"data/archive_reader.cpp", "absolute(): a name joined to the current folder, for messages; no file is touched"},
-    {"game/named_folders.cpp", "the folders the user named on the command line, before any handle stands for them"},
-    {"platform/sound_midi.cpp", "Debian's General MIDI sound fonts, fixed paths under /usr/share"},
-    {"platform/program_start.cpp", "/proc/self/exe, the program's own path, for a restart"},
-    {"platform/system_memory.cpp", "/proc/meminfo, the machine's memory"},
-    {"platform/sound_output.cpp", "the sound capture file that a test names in the environment"},
-    {"commands/cmd_variable_plus.cpp", "/proc/self/status, the process's own memory"},
-};
-// clang-format on
+bool AllowedByName(const std::string& file) {
+    for (const ByNameFile& allowed : kByNameFiles)
+        if (file == allowed.file) return true;
+    return false;
+}
 
 bool IsNameCharAt(const std::string& code, size_t at) { return at < code.size() && IsNameChar(code[at]); }
 
@@ -132,7 +127,7 @@ TEST(GamePathNames, NoProgramCodeTouchesAPathByNameOutsideTheFileLayer) {
             if (kFileLayer.count(name) != 0) continue;
             const std::vector<std::string> uses = ByNameUses(CodeOnly(ReadText(file)));
             if (uses.empty()) continue;
-            if (kAllowedByName.count(name) != 0) {
+            if (AllowedByName(name)) {
                 allowedSeen.insert(name);
                 continue;
             }
@@ -140,9 +135,9 @@ TEST(GamePathNames, NoProgramCodeTouchesAPathByNameOutsideTheFileLayer) {
         }
     }
     EXPECT_GT(scanned, 100u) << "the program's sources were found";
-    for (const auto& [file, reason] : kAllowedByName)
-        EXPECT_EQ(allowedSeen.count(file), 1u)
-            << file << " is allowed (" << reason << ") but touches no name: a stale entry";
+    for (const ByNameFile& allowed : kByNameFiles)
+        EXPECT_EQ(allowedSeen.count(allowed.file), 1u)
+            << allowed.file << " is allowed (" << allowed.reason << ") but touches no name: a stale entry";
     for (const std::string& file : kFileLayer) EXPECT_TRUE(fs::exists(root / file)) << file;
 }
 

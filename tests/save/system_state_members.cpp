@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <regex>
 #include <utility>
 
 #include "platform/owned_image.h"
 #include "core/game_system_state.h"
 
-#if defined(__clang__)
 namespace {
 
 struct TypeSize {
@@ -17,35 +18,27 @@ struct TypeSize {
 
 // clang-format off
 const TypeSize kTypeSizes[] = {
-    {"uint8_t",          sizeof(uint8_t),          alignof(uint8_t)},
-    {"int16_t",          sizeof(int16_t),          alignof(int16_t)},
-    {"int32_t",          sizeof(int32_t),          alignof(int32_t)},
-    {"float",            sizeof(float),            alignof(float)},
-    {"std::string",      sizeof(std::string),      alignof(std::string)},
-    {"std::vector<",     sizeof(std::vector<int>), alignof(std::vector<int>)},  // any element type
-    {"OwnedImage",       sizeof(OwnedImage),       alignof(OwnedImage)},
-    {"ScreenFilterPass", sizeof(ScreenFilterPass), alignof(ScreenFilterPass)},
+    {"uint8_t",                 sizeof(uint8_t),          alignof(uint8_t)},
+    {"int16_t",                 sizeof(int16_t),          alignof(int16_t)},
+    {"int32_t",                 sizeof(int32_t),          alignof(int32_t)},
+    {"float",                   sizeof(float),            alignof(float)},
+    {"std::string",             sizeof(std::string),      alignof(std::string)},
+    {"std::basic_string<char>", sizeof(std::string),      alignof(std::string)},
+    {"std::vector<",            sizeof(std::vector<int>), alignof(std::vector<int>)},  // any element type
+    {"OwnedImage",              sizeof(OwnedImage),       alignof(OwnedImage)},
+    {"ScreenFilterPass",        sizeof(ScreenFilterPass), alignof(ScreenFilterPass)},
 };
 // clang-format on
 
-std::vector<std::string>* g_dumpLines = nullptr;
-
-int KeepDumpLine(const char* format, ...) {
-    g_dumpLines->emplace_back(format);
-    return 0;
-}
-
-// "int16_t[3] screenTone : " gives the type and the name; nested members' lines are indented.
-bool ParseMemberLine(const std::string& line, RecordMember& member) {
-    const std::string end = " : ";
-    if (line.empty() || line[0] == ' ' || line.size() < end.size() ||
-        line.compare(line.size() - end.size(), end.size(), end) != 0)
-        return false;
-    const std::string declaration = line.substr(0, line.size() - end.size());
-    const size_t space = declaration.rfind(' ');
-    if (space == std::string::npos) return false;
-    member.name = declaration.substr(space + 1);
-    member.type = declaration.substr(0, space);
+// A member of the record itself in clang's layout dump: "      56 |   int32_t[3] choiceSounds", its
+// offset, its declared type and its name; the members of members stand further in.
+bool ParseMemberLine(const std::string& line, RecordMember& member, size_t& dumpedOffset) {
+    static const std::regex kMember("^ *([0-9]+) \\|   ([^ ].*) ([A-Za-z_][A-Za-z0-9_]*)$");
+    std::smatch match;
+    if (!std::regex_match(line, match, kMember)) return false;
+    dumpedOffset = std::stoul(match[1]);
+    member.type = match[2];
+    member.name = match[3];
     for (const char* tag : {"struct ", "class "}) {
         if (member.type.rfind(tag, 0) == 0) member.type.erase(0, std::strlen(tag));
     }
@@ -74,29 +67,40 @@ bool SizeOf(const std::string& type, size_t& size, size_t& align) {
     return false;
 }
 
+// The lines of the record's layout from the dump the build made, or a fault.
+std::vector<std::string> DumpedLayout(std::string& fault) {
+    std::ifstream in(ZANT_SYSTEM_STATE_LAYOUT);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.empty()) fault = std::string("no layout of the record in ") + ZANT_SYSTEM_STATE_LAYOUT;
+    if (!lines.empty() && lines.front().rfind("fault: ", 0) == 0) fault = lines.front().substr(7);
+    return fault.empty() ? lines : std::vector<std::string>();
+}
+
 }  // namespace
 
 std::vector<RecordMember> SystemStateMembers(std::string& fault) {
-    Game_SystemState record;
-    std::vector<std::string> lines;
-    g_dumpLines = &lines;
-    __builtin_dump_struct(&record, &KeepDumpLine);
-    g_dumpLines = nullptr;
     std::vector<RecordMember> members;
     size_t end = 0, largestAlign = 1;
-    for (const std::string& line : lines) {
+    for (const std::string& line : DumpedLayout(fault)) {
         RecordMember member;
-        if (!ParseMemberLine(line, member)) continue;
-        size_t align = 1;
+        size_t dumpedOffset = 0, align = 1;
+        if (!ParseMemberLine(line, member, dumpedOffset)) continue;
         if (!SizeOf(member.type, member.size, align)) {
             fault = "the check does not know the size of " + member.type + " (member " + member.name + ")";
             return {};
         }
         member.offset = (end + align - 1) / align * align;
+        if (member.offset != dumpedOffset) {
+            fault = "member " + member.name + " lies at byte " + std::to_string(member.offset) +
+                    " by the sizes here but at byte " + std::to_string(dumpedOffset) + " in clang's layout";
+            return {};
+        }
         end = member.offset + member.size;
         largestAlign = std::max(largestAlign, align);
         members.push_back(std::move(member));
     }
+    if (!fault.empty()) return {};
     if ((end + largestAlign - 1) / largestAlign * largestAlign != sizeof(Game_SystemState)) {
         fault =
             "the members listed do not add up to the record's " + std::to_string(sizeof(Game_SystemState)) + " bytes";
@@ -104,9 +108,3 @@ std::vector<RecordMember> SystemStateMembers(std::string& fault) {
     }
     return members;
 }
-#else
-std::vector<RecordMember> SystemStateMembers(std::string& fault) {
-    fault = "only clang lists a record's members";
-    return {};
-}
-#endif

@@ -256,9 +256,6 @@ void AddMembers(MemberCover& cover, const Game_SystemState& record, Members... m
 // record and forgotten by the save walk fails here, whatever values the other tests give it, even
 // a single byte placed where the compiler left padding.
 TEST_F(SystemStateSaveTest, EveryMemberIsSavedOrNamedAsLeftOut) {
-#if !defined(__clang__)
-    GTEST_SKIP() << "only clang lists a record's members";
-#endif
     using S = Game_SystemState;
     std::string fault;
     std::vector<RecordMember> members = SystemStateMembers(fault);

@@ -210,8 +210,8 @@ std::vector<uint8_t> PngWithTextBytes(int width, int height, int textChunks, uin
     compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()));
     packed.resize(packedSize);
     const std::string keyword = "Comment";
-    std::vector<uint8_t> text(keyword.begin(), keyword.end());
-    text.insert(text.end(), {0, 0});  // the keyword's end, compression method 0
+    std::vector<uint8_t> text(keyword.size() + 2, 0);  // the keyword, its end, compression method 0
+    std::copy(keyword.begin(), keyword.end(), text.begin());
     const std::vector<uint8_t> zeros = PackedBytes(textBytes);
     text.insert(text.end(), zeros.begin(), zeros.end());
     for (int i = 0; i < textChunks; ++i) PutPngChunk(out, "zTXt", text);
@@ -249,9 +249,14 @@ std::vector<uint8_t> PlainBmpBytes(int width, int height) {
 std::vector<uint8_t> RunLengthBmpBytes(int width) {
     const uint32_t paletteBytes = 256 * 4;
     std::vector<uint8_t> pixels;
-    for (int y = 0; y < 2; ++y)
-        pixels.insert(pixels.end(), {static_cast<uint8_t>(width), static_cast<uint8_t>(y + 1), 0, 0});
-    pixels.insert(pixels.end(), {0, 1});  // end of the picture
+    for (int y = 0; y < 2; ++y) {
+        pixels.push_back(static_cast<uint8_t>(width));
+        pixels.push_back(static_cast<uint8_t>(y + 1));
+        pixels.push_back(0);  // the row's end
+        pixels.push_back(0);
+    }
+    pixels.push_back(0);  // end of the picture
+    pixels.push_back(1);
     std::vector<uint8_t> out =
         BmpHeaders(width, 2, 14 + 40 + paletteBytes, static_cast<uint32_t>(pixels.size()), 8, 1);  // RLE8
     for (uint32_t i = 0; i < 256; ++i) Put32Le(out, i * 0x010101);

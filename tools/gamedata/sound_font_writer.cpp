@@ -23,8 +23,9 @@ void Chunk(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>
 }
 
 std::vector<uint8_t> List(const char* type, const std::vector<uint8_t>& chunks) {
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), chunks.begin(), chunks.end());
+    std::vector<uint8_t> body(4 + chunks.size());
+    std::memcpy(body.data(), type, 4);
+    if (!chunks.empty()) std::memcpy(body.data() + 4, chunks.data(), chunks.size());
     return body;
 }
 
