@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
@@ -14,8 +15,10 @@
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "save/save_files.h"
+#include "tests/support/key_codes.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/test_window.h"
 
 namespace {
 
@@ -28,14 +31,11 @@ protected:
         SetGameCharset(0);
         ResetThroughCore();
         g_CoreState.runtime.request.scene = SceneState::Run;
-        PlatformScreenSettings() = ScreenModeSettings{};
-        ASSERT_EQ(StartPlatform(), 0);
-        ASSERT_EQ(StartGraphics(640, 480), 0);
+        ASSERT_NO_FATAL_FAILURE(StartTestWindow());
     }
     void TearDown() override {
         ResetThroughCore();
-        ShutdownPlatform();
-        ShutdownGraphics();
+        EndTestWindow();
         g_ExeFolder = savedFolder_;
         g_UiLanguage = savedLanguage_;
     }
@@ -62,7 +62,12 @@ TEST_F(SaveErrorBand, WideLinesAreCutBetweenWords) {
     for (const auto& c : cases) {
         g_UiLanguage = c.language;
         ClearDrawTarget(0x406080);
+        // Under a display (the GPU form's run) the report waits: Enter, already down, answers it.
+        InjectKeyEvent(kEnter, true);
+        ProcessMessages();
         ReportSaveWriteFailure(SaveWriteMode::SaveCommand, g_ExeFolder + "Save/" + c.saveName, RefusalOf(ENOTDIR));
+        InjectKeyEvent(kEnter, false);
+        ProcessMessages();
         ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(GetBackScreen(), c.reference));
     }
 }
