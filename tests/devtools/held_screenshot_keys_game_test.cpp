@@ -63,13 +63,15 @@ TEST(HeldScreenshotKeysGame, TheGameRunsOnBetweenScreenshots) {
         PlayerOptions options;
         options.tokens = {"Test_Of_Main"};
         // The display libraries keep allocations for the life of the process: no leak check.
-        options.environment = {
-            {"DISPLAY", server.display()}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        options.environment = {{"DISPLAY", server.display()},
+                               {"SDL_VIDEODRIVER", "x11"},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}};
         PlayerProcess player(game.path(), options);
         XHeldKeys keys(server.display());
         const auto frames = [&] { return ReadFileText(game.path() / kFramesFile); };
         bool running = true;
-        while (running && !(fs::exists(game.path() / "ready.txt") && !frames().empty())) running = PollFor(player, 50ms);
+        while (running && !(fs::exists(game.path() / "ready.txt") && !frames().empty()))
+            running = PollFor(player, 50ms);
         ASSERT_TRUE(running) << player.run().standardError;
 
         ASSERT_TRUE(keys.Set(XK_Print, true));

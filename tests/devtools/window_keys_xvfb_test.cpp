@@ -388,7 +388,9 @@ TEST_F(WindowKeysXvfb, HeldPrintScreenNestsNoNoticeInAWait) {
             Settle();
             UpdateInput();
             EXPECT_EQ(noticesOpened, c.notices) << c.what;
-            if (c.functionKey == kF12) EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Reset) << c.what;
+            if (c.functionKey == kF12) {
+                EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Reset) << c.what;
+            }
         }
         StopGame();
     });

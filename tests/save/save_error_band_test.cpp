@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
 #include "platform/input.h"
 #include "platform/window.h"
