@@ -1,6 +1,8 @@
 #include "core/error_report.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "i18n/message_dictionary.h"
 #include "platform/clock.h"
@@ -8,6 +10,7 @@
 #include "platform/file_write.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "core/answer_wait.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/game_runtime.h"
@@ -36,12 +39,34 @@ bool AppendBytes(const std::string& path, const std::string& bytes) {
     return IsInsideGameFolder(path) && AppendToRegularFile(path, bytes);
 }
 
-// Cut point of a line too wide for the screen: the middle byte, moved back to the start of
-// the character it falls in.
+// Cut point of a line too wide for the screen when no blank serves: the middle byte, moved back
+// to the start of the character it falls in.
 size_t HalfCut(const std::string& line) {
     size_t cut = line.size() / 2;
     while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
     return cut;
+}
+
+// The two rows of a line too wide for the screen: cut at the blank nearest its middle, so that no
+// word is broken, where both rows then fit the screen; else (a text written without blanks, as
+// Japanese is) at its middle character.
+std::pair<std::string, std::string> ReportRows(const std::string& line, int font) {
+    const size_t middle = line.size() / 2;
+    size_t blank = std::string::npos;
+    for (size_t at = line.find(' '); at != std::string::npos; at = line.find(' ', at + 1)) {
+        const auto distance = [middle](size_t p) { return p > middle ? p - middle : middle - p; };
+        if (blank == std::string::npos || distance(at) < distance(blank)) blank = at;
+    }
+    if (blank != std::string::npos) {
+        const size_t end = line.find_last_not_of(' ', blank), next = line.find_first_not_of(' ', blank);
+        if (end != std::string::npos && next != std::string::npos) {
+            std::string first = line.substr(0, end + 1), second = line.substr(next);
+            if (GetStringWidth(first, font) < g_ScreenWidth && GetStringWidth(second, font) < g_ScreenWidth)
+                return {std::move(first), std::move(second)};
+        }
+    }
+    const size_t cut = HalfCut(line);
+    return {line.substr(0, cut), line.substr(cut)};
 }
 
 void DrawReportLine(const std::string& line, int y, int font, bool mayCut) {
@@ -49,9 +74,9 @@ void DrawReportLine(const std::string& line, int y, int font, bool mayCut) {
         DrawString(10, y, line, 0xFFFFFF, font);
         return;
     }
-    size_t cut = HalfCut(line);
-    DrawString(10, y, line.substr(0, cut), 0xFFFFFF, font);
-    DrawString(10, y + 10, line.substr(cut), 0xFFFFFF, font);
+    const auto [first, second] = ReportRows(line, font);
+    DrawString(10, y, first, 0xFFFFFF, font);
+    DrawString(10, y + 10, second, 0xFFFFFF, font);
 }
 
 void DrawReport(const std::string& line1, const std::string& line2, const std::string& line3, int font) {
@@ -130,8 +155,11 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
         return;
     }
 
-    int font = CreateFontHandle(TranslateMessageUtf8(L"Meiryo"), 11, 5, 2);
-    DrawReport(line1, line2, line3, font);
+    // A report met inside another wait (a function key passed on from a notice or a report) is
+    // kept but not shown: the wait under way is the one the player answers.
+    const bool shown = !WaitingForAnswer();
+    const int font = shown ? CreateFontHandle(TranslateMessageUtf8(L"Meiryo"), 11, 5, 2) : -1;
+    if (shown) DrawReport(line1, line2, line3, font);
 
     AppendToDebugText(line1, line2, line3);
     g_CoreState.runtime.lastErrorText = line1 + "\n" + line2 + "\n" + line3;
@@ -139,7 +167,8 @@ void ShowErrorBox(bool flushFirst, std::string line1, std::string line2, std::st
 
     // Headless, or with no game window to confirm in (a game run in process), nobody can
     // confirm: the report ends once it is drawn.
-    if (!IsHeadless() && IsPlatformStarted()) {
+    if (shown && !IsHeadless() && IsPlatformStarted()) {
+        const AnswerWait wait;
         int holdCount = 0;
         for (;;) {
             ProcessMessages();

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "core/answer_wait.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/error_report.h"
@@ -269,5 +270,7 @@ void HandleFunctionKeys() {
         g_RestorePending = 0;
     }
     if (in.windowsKeyPressed) g_RestorePending = 1;
-    if (ScreenshotAsked()) TakeScreenshot();
+    // Passed on from a notice's or a report's wait, a still-held PrintScreen takes no screenshot
+    // there: it would open a notice inside the wait, and that notice would do the same.
+    if (!WaitingForAnswer() && ScreenshotAsked()) TakeScreenshot();
 }

@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/window.h"
+#include "core/answer_wait.h"
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
@@ -45,10 +46,14 @@ void DrawSavedNotice(const std::string& message, const std::string& fileName) {
 void (*g_TestSavedNoticeWaits)() = nullptr;
 
 bool ShowSavedNotice(const std::string& message, const std::string& fileName) {
+    // Inside another wait (the debug log saved from its button while a notice waits) the file is
+    // saved and the wait under way goes on: that one is the player's to answer.
+    if (WaitingForAnswer()) return true;
     DrawSavedNotice(message, fileName);
     if (WindowClosing()) return false;
     // Headless nobody can answer: the notice stays until the next frame.
     if (IsHeadless()) return true;
+    const AnswerWait wait;
     for (;;) {
         if (g_TestSavedNoticeWaits) g_TestSavedNoticeWaits();
         UpdateInput();

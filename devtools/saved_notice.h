@@ -6,7 +6,8 @@
 // Draws `message` and, below it, `fileName` (none when empty) in a band across the middle of the
 // screen and waits for the decide key, Esc or a mouse button. F11 or F12 held ends the wait
 // through the function keys. True when the player answered, or nobody can (headless); false
-// when a function key ended the wait or the window is closing (then the game ends).
+// when a function key ended the wait or the window is closing (then the game ends). Inside
+// another notice's or report's wait none is shown (true).
 bool ShowSavedNotice(const std::string& message, const std::string& fileName);
 // Test hook, left empty by the player: called at each step of the wait for an answer, before the
 // keys are read (tests answer there, once the notice waits).

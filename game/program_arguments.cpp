@@ -7,6 +7,7 @@
 #include <set>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "game/named_folders.h"
 
@@ -18,20 +19,56 @@ bool IsGameToken(const std::string& argument) {
     return std::ranges::find(kGameTokens, argument) != std::end(kGameTokens);
 }
 
-// The game's token that `argument` spells in another letter case; empty when none: the game
-// compares its tokens exactly, so such an argument would be taken for a folder.
+bool SameLetters(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// A word as a user's slip leaves it: letters in one case, underscores left out.
+std::string Folded(std::string_view word) {
+    std::string folded;
+    for (const char c : word)
+        if (c != '_') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+// Letters left out, added or changed and two neighbours swapped that turn `a` into `b`; any
+// number above `limit` is given as limit + 1.
+size_t Edits(std::string_view a, std::string_view b, size_t limit) {
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return std::min(d[a.size()][b.size()], limit + 1);
+}
+
+// The game's token that `argument` is a slip of; empty when none: the game compares its tokens
+// exactly, so such an argument would be taken for a folder. A slip is the token in another letter
+// case, without its underscores, or one or two letters off; a token as short as "-f" is met only
+// in another case, since most short words are two letters from it.
 std::string TokenMeant(const std::string& argument) {
-    const auto sameLetters = [&](std::string_view token) {
-        return std::ranges::equal(argument, token, [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-        });
-    };
+    constexpr size_t kMostEdits = 2, kShortestMistypable = 6;
     for (const char* token : kGameTokens)
-        if (sameLetters(token)) return token;
+        if (SameLetters(argument, token)) return token;
+    const std::string folded = Folded(argument);
+    for (const char* token : kGameTokens) {
+        const std::string tokenFolded = Folded(token);
+        if (tokenFolded.size() >= kShortestMistypable && Edits(folded, tokenFolded, kMostEdits) <= kMostEdits)
+            return token;
+    }
     return std::string();
 }
 
 std::string MistypedTokenError(const std::string& argument, const std::string& token) {
+    if (!SameLetters(argument, token)) return "\"" + argument + "\": did you mean \"" + token + "\"?";
     return "\"" + argument + "\": did you mean \"" + token + "\"? The tokens are written in that letter case";
 }
 

@@ -19,8 +19,8 @@ struct ProgramArguments {
 // A first argument that is none of the game's tokens names the game folder, which must exist.
 // "--help", "-h" and "--version" anywhere (but as the folder after "-f") ask for the usage or the
 // version. Any other option, a folder anywhere but first, a token given twice and "-f" without a
-// folder are refused; an argument that spells a token in another letter case (and names no folder,
-// when first) is refused with the token meant.
+// folder are refused; an argument that is a slip of a token (another letter case, no underscores,
+// one or two letters off) and names no folder, when first, is refused with the token meant.
 ProgramArguments ReadProgramArguments(int argc, const char* const* argv);
 // The one report of a start refused before anything ran: "zant-player: " + `error`, then the
 // usage hint, on standard error.

@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "core/core_state.h"
 #include "core/debug_text.h"
+#include "core/error_report.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/input_state.h"
@@ -330,6 +331,67 @@ TEST_F(WindowKeysXvfb, ScreenshotNoticeWaitsForAnAnswer) {
         for (const auto& entry : std::filesystem::directory_iterator(gameFolder))
             screenshots += entry.path().filename().string().rfind("ScreenShot_", 0) == 0 ? 1 : 0;
         EXPECT_GE(screenshots, 1);
+        StopGame();
+    });
+    EXPECT_TRUE(run.passed) << run.report;
+}
+
+// Notices opened, counted at the first step of each one's wait (a nested notice is opened
+// before its opener's wait takes a second step). Past a few, PrintScreen is let go, so that a
+// nest unwinds instead of running out of stack.
+int noticesOpened = 0;
+void CountNoticeAndStopANest() {
+    if (++noticesOpened == 4) InjectKeyEvent(kPrintScreen, false);
+}
+
+// PrintScreen held with F12 or F11: the frame's keys take one screenshot, whose notice passes the
+// held function key on without a screenshot of its own; a report's wait passes it on without any.
+// The function key acts in both.
+TEST_F(WindowKeysXvfb, HeldPrintScreenNestsNoNoticeInAWait) {
+    XvfbServer server(640, 480);
+    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+    TempFolder folder;
+    const std::string gameFolder = folder.path().string() + "/";
+    const WindowedRun run = server.RunWindowed([&] {
+        StartSmallGame();
+        g_ExeFolder = gameFolder;
+        g_ScreenShotEnabled = g_F12ResetEnabled = 1;
+        // clang-format off
+        const struct {
+            const char* what;
+            int functionKey;
+            bool fromReport;
+            int notices;
+        } cases[] = {
+            {"F12 in the frame",  kF12, false, 1},
+            {"F12 in a report",   kF12, true,  0},
+            {"F11 in the frame",  kF11, false, 1},
+            {"F11 in a report",   kF11, true,  0},
+        };
+        // clang-format on
+        for (const auto& c : cases) {
+            g_CoreState.runtime = Game_Runtime();  // the last case's reset undone
+            g_CoreState.runtime.request.scene = SceneState::Run;
+            g_CoreState.inputState = InputStateRecord();
+            InjectKeyEvent(kPrintScreen, true);
+            InjectKeyEvent(c.functionKey, true);
+            Settle();
+            // The report's wait reads the keys itself, and so meets the press.
+            if (!c.fromReport) UpdateInput();
+            noticesOpened = 0;
+            g_TestSavedNoticeWaits = CountNoticeAndStopANest;
+            if (c.fromReport) ShowErrorBox(false, "a report", "", "");
+            else HandleFunctionKeys();
+            g_TestSavedNoticeWaits = nullptr;
+            InjectKeyEvent(kPrintScreen, false);
+            InjectKeyEvent(c.functionKey, false);
+            Settle();
+            UpdateInput();
+            EXPECT_EQ(noticesOpened, c.notices) << c.what;
+            if (c.functionKey == kF12) {
+                EXPECT_EQ(g_CoreState.runtime.request.scene, SceneState::Reset) << c.what;
+            }
+        }
         StopGame();
     });
     EXPECT_TRUE(run.passed) << run.report;

@@ -133,4 +133,50 @@ TEST(CommandLineGame, LinksAtTheStartsFileNamesLeadNowhereOutside) {
     }
 }
 
+// A slip of a token (no underscores, two letters swapped or one wrong, another letter case) is
+// refused naming the token meant, after the folder or in its place; a word that is no slip of
+// one, or a folder of such a name, keeps its own report. Nothing is started.
+TEST(CommandLineGame, SlipOfATokenIsRefusedNamingTheTokenMeant) {
+    TempFolder here;
+    ASSERT_TRUE(WriteGame((here.path() / "game").string(), ResultGame({}, "played")));
+    fs::create_directory(here.path() / "Test_Of_Man");
+    const auto refused = [](const std::string& what) {
+        return "zant-player: " + what + "\nTry \"zant-player --help\".\n";
+    };
+    const auto meant = [&](const std::string& typed, const std::string& token) {
+        return refused("\"" + typed + "\": did you mean \"" + token + "\"?");
+    };
+    // clang-format off
+    const struct {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"game", "TestOfMain"},                           meant("TestOfMain", "Test_Of_Main")},
+        {{"game", "Test_Of_Mian"},                         meant("Test_Of_Mian", "Test_Of_Main")},
+        {{"game", "testofmian"},                           meant("testofmian", "Test_Of_Main")},
+        {{"game", "Test-Of-Main"},                         meant("Test-Of-Main", "Test_Of_Main")},
+        {{"game", "Test_Of_Main", "Use_Debug_Windw"},      meant("Use_Debug_Windw", "Use_Debug_Window")},
+        {{"game", "UseDebugWindows"},                      meant("UseDebugWindows", "Use_Debug_Window")},
+        {{"Test_Of_Mian", "game"},                         meant("Test_Of_Mian", "Test_Of_Main")},
+        {{"game", "test_of_main"},                         refused("\"test_of_main\": did you mean \"Test_Of_Main\"? "
+                                                                   "The tokens are written in that letter case")},
+        {{"game", "Test_Of_Mainly"},                       meant("Test_Of_Mainly", "Test_Of_Main")},
+        {{"game", "Test_Of_Mainland"},                     refused("\"Test_Of_Mainland\": a second game folder; only one can be given")},
+        {{"game", "Tests"},                                refused("\"Tests\": a second game folder; only one can be given")},
+        {{"game", "-g"},                                   refused("unknown option \"-g\"")},
+        {{"Test_Of_Man"},                                  refused("\"Test_Of_Man\": holds no game data: no \"Data/\" folder nor \"Data.zant\" archive")},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const std::string typed = c.arguments.back();
+        PlayerOptions options;
+        options.currentFolder = here.path();
+        options.tokens = c.arguments;
+        const PlayerRun run = RunPlayer({}, options);
+        EXPECT_EQ(run.exitCode, 1) << typed;
+        EXPECT_EQ(run.standardError, c.error) << typed;
+        EXPECT_EQ(ReadResult(here.path() / "game"), "") << typed << ": a game was started";
+    }
+}
+
 }  // namespace

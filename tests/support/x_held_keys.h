@@ -1,0 +1,49 @@
+#pragma once
+// Keys held and let go on a display as a real keyboard would (the XTEST extension): the window
+// with the keyboard gets them, whatever program shows it. Xlib and libXtst are loaded when first
+// used, since the test programs do not link the display libraries.
+#include <string>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+class XHeldKeys {
+public:
+    explicit XHeldKeys(const std::string& display) {
+        static void* const x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        static void* const xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr || xtst == nullptr) return;
+        open_ = Find<Display* (*)(const char*)>(x11, "XOpenDisplay");
+        keycode_ = Find<KeyCode (*)(Display*, KeySym)>(x11, "XKeysymToKeycode");
+        sync_ = Find<int (*)(Display*, Bool)>(x11, "XSync");
+        close_ = Find<int (*)(Display*)>(x11, "XCloseDisplay");
+        fake_ = Find<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeKeyEvent");
+        if (open_ && keycode_ && sync_ && close_ && fake_) connection_ = open_(display.c_str());
+    }
+    ~XHeldKeys() {
+        if (connection_ != nullptr) close_(connection_);
+    }
+    XHeldKeys(const XHeldKeys&) = delete;
+    XHeldKeys& operator=(const XHeldKeys&) = delete;
+
+    // False without a connection, the extension or a key of that symbol in the keymap.
+    bool Set(KeySym key, bool down) {
+        if (connection_ == nullptr) return false;
+        const KeyCode code = keycode_(connection_, key);
+        if (code == 0 || fake_(connection_, code, down ? True : False, 0) == 0) return false;
+        sync_(connection_, False);
+        return true;
+    }
+
+private:
+    template <typename Call>
+    static Call Find(void* library, const char* name) {
+        return reinterpret_cast<Call>(dlsym(library, name));
+    }
+    Display* (*open_)(const char*) = nullptr;
+    KeyCode (*keycode_)(Display*, KeySym) = nullptr;
+    int (*sync_)(Display*, Bool) = nullptr;
+    int (*close_)(Display*) = nullptr;
+    int (*fake_)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    Display* connection_ = nullptr;
+};
