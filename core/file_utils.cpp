@@ -66,7 +66,9 @@ std::string CreateFoldersForPath(const std::string& path, const std::string& bas
     size_t segmentStart = 0;
     size_t slash;
     while ((slash = relative.find('/', segmentStart)) != std::string::npos) {
-        folder += relative.substr(segmentStart, slash - segmentStart) + "/";
+        // A folder there in any letter case is the one meant, as every lookup finds it: one more
+        // beside it would split the game's files over two folders.
+        folder = ResolveGamePath(folder + relative.substr(segmentStart, slash - segmentStart)) + "/";
         MakeFolder(folder);
         segmentStart = slash + 1;
     }

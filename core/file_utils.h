@@ -6,7 +6,8 @@
 #include "core/path_utils.h"
 
 // Creates every folder named in `path` below `baseFolder` ("\" and "/" both separate; ".." is
-// removed) and returns the file name after the last "/". A path holding ":\", or one that would
+// removed; a folder there in another letter case is the one meant, and is used) and returns the
+// file name after the last "/". Every write that makes its folders makes them here. A path holding ":\", or one that would
 // lead out of the game folder through a link, creates nothing and gives an empty text.
 std::string CreateFoldersForPath(const std::string& path, const std::string& baseFolder);
 // Moves everything in `source` (names beginning with "." excepted) into `target`, replacing
