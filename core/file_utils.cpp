@@ -106,7 +106,12 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
     std::vector<std::string> names;
     std::string wanted = Lowercase(extension);
     std::vector<GameFolderEntry> entries;
-    ListGameFolder(folder, entries);
+    // Only the names it looks for are held: a folder of a million names costs one read.
+    ListingBounds bounds;
+    bounds.wanted = [&wanted](const std::string& name) {
+        return name.size() >= wanted.size() && Lowercase(name.substr(name.size() - wanted.size())) == wanted;
+    };
+    ListGameFolder(folder, entries, &bounds);
     for (const GameFolderEntry& entry : entries) {
         const std::string& name = entry.name;
         // A link that leads out, or to no regular file, is listed too: whoever opens it checks

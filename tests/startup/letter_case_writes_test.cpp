@@ -15,11 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kRowsToFile = 1 << 12;
+constexpr int32_t kCaseRowsToFile = 1 << 12;
 
 // Rows 0 and 1 of the variable database's type 0 written to `name`.
-EventCommand ExportRows(const std::string& name) {
-    return MakeCommand({kCodeDatabaseCsv, 0, 0, 0, kRowsToFile, 2}, {name});
+EventCommand ExportCaseRows(const std::string& name) {
+    return MakeCommand({kCodeDatabaseCsv, 0, 0, 0, kCaseRowsToFile, 2}, {name});
 }
 
 TEST(LetterCaseWrites, TextsAndRowsWrittenUnderAnotherCaseLandInTheFolderOnDisk) {
@@ -28,11 +28,11 @@ TEST(LetterCaseWrites, TextsAndRowsWrittenUnderAnotherCaseLandInTheFolderOnDisk)
         ResultGame({SetStringVariable(1, "new text"), WriteStringToFile(1, "SUB/new.txt"),
                     ReadFileIntoString(2, "SUB/new.txt"), ReadFileIntoString(3, "sub/NEW.TXT"),
                     WriteStringToFile(1, "SUB/deeper/LEAF/x.txt"), ReadFileIntoString(4, "sub/Deeper/leaf/x.txt"),
-                    ExportRows("SUB/rows.csv"), ReadFileIntoString(5, "<<GET_FILE_EXIST>>Sub/rows.csv"),
+                    ExportCaseRows("SUB/rows.csv"), ReadFileIntoString(5, "<<GET_FILE_EXIST>>Sub/rows.csv"),
                     ReadFileIntoString(6, "<<GET_FILE_EXIST>>SUB/ROWS.CSV")},
                    "\\s[2]|\\s[3]|\\s[4]|\\s[5]|\\s[6]");
-    description.databases[1] =
-        DescribeDatabase({DatabaseTypeDesc{"items", {{"price"}}, {{"potion", {int32_t{30}}}, {"sword", {int32_t{5}}}}}});
+    description.databases[1] = DescribeDatabase(
+        {DatabaseTypeDesc{"items", {{"price"}}, {{"potion", {int32_t{30}}}, {"sword", {int32_t{5}}}}}});
     ASSERT_TRUE(WriteGame(game.path().string(), description));
     fs::create_directories(game.path() / "Sub" / "Deeper");
     RunToTheEnd(game.path(), {}, 0);
