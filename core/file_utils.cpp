@@ -88,7 +88,14 @@ bool MoveFolderContents(const std::string& source, const std::string& target) {
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     // The new file replaces whatever entry stands at `path` (a link included) by a rename within
     // its folder, which is opened beneath the game folder's handle.
-    return WriteFileAtomically(path, bytes);
+    FileWriteError error;
+    if (WriteFileAtomically(path, bytes, &error)) return true;
+    // The reports of a failed write say what the game's players know; the cause goes beside them.
+    if (const PathRefusal why = RefusalOf(error.code)) {
+        std::fprintf(stderr, "%s\n%s\n", path.c_str(), RefusedPathCause(why).c_str());
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 bool WriteTextFile(const std::string& text, const std::string& path) {
@@ -135,6 +142,14 @@ std::string RefusedPathCause(const PathRefusal& why) {
             return TranslateMessageUtf8(L"フォルダの名前の場所にファイルがあるため、開けません。");
         case RefusalKind::OutOfDescriptors:
             return TranslateMessageUtf8(L"同時に開けるファイルの数が上限に達しているため、開けません。");
+        case RefusalKind::BrokenLink: return TranslateMessageUtf8(L"リンク先が存在しないリンクのため、開けません。");
+        case RefusalKind::NotAFile:
+            return TranslateMessageUtf8(
+                L"ファイルの名前の場所にファイルでないもの（フォルダや名前付きパイプなど）があるため、開けません。");
+        case RefusalKind::ReadOnly: return TranslateMessageUtf8(L"読み取り専用のファイルシステムにあるため、書き込めません。");
+        case RefusalKind::NoRoom:
+            return TranslateMessageUtf8(L"ディスクの空き容量（またはファイル数の上限）が足りないため、書き込めません。");
+        case RefusalKind::Permission: return TranslateMessageUtf8(L"ファイルのアクセス権限がないため、開けません。");
         default:
             return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"),
                                    std::strerror(why.error));

@@ -184,6 +184,13 @@ std::string GameFolderPath(const std::string& path) {
 
 int OpenRegularFile(const std::string& path, int64_t* size) { return OpenRegularFileAt(GameFolderPath(path), size); }
 
+int RegularFileOpenError(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+}
+
 int OpenInstalledFile(const std::string& path, int64_t* size) {
     return KeepRegular(open(path.c_str(), kRegularReadFlags | O_CLOEXEC), size);
 }

@@ -30,6 +30,8 @@ void CloseGameFile(int handle);
 // errno then tells which: EXDEV or ELOOP (it leads out), ENOENT (missing or no regular file), or
 // another. `size` (when given) receives the opened file's size.
 int OpenRegularFile(const std::string& path, int64_t* size = nullptr);
+// What OpenRegularFile answers for `path` now: 0 when it opens (it is closed again), else errno.
+int RegularFileOpenError(const std::string& path);
 // The same as a stream, for readers that seek and read with stdio; nullptr on failure.
 std::FILE* OpenRegularFileStream(const std::string& path);
 // Opens a file of the system's (an installed font or sound font), never a game file, by `path` as
