@@ -146,9 +146,11 @@ std::string RefusedPathCause(const PathRefusal& why) {
         case RefusalKind::NotAFile:
             return TranslateMessageUtf8(
                 L"ファイルの名前の場所にファイルでないもの（フォルダや名前付きパイプなど）があるため、開けません。");
-        case RefusalKind::ReadOnly: return TranslateMessageUtf8(L"読み取り専用のファイルシステムにあるため、書き込めません。");
+        case RefusalKind::ReadOnly:
+            return TranslateMessageUtf8(L"読み取り専用のファイルシステムにあるため、書き込めません。");
         case RefusalKind::NoRoom:
-            return TranslateMessageUtf8(L"ディスクの空き容量（またはファイル数の上限）が足りないため、書き込めません。");
+            return TranslateMessageUtf8(
+                L"ディスクの空き容量（またはファイル数の上限）が足りないため、書き込めません。");
         case RefusalKind::Permission: return TranslateMessageUtf8(L"ファイルのアクセス権限がないため、開けません。");
         default:
             return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"),

@@ -8,8 +8,8 @@
 
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
-#include "platform/folder_handle.h"
 #include "platform/file_write.h"
+#include "platform/folder_handle.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/file_utils.h"
