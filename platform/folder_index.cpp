@@ -258,5 +258,3 @@ void ForgetFolderIndexes() {
     g_indexes.kept.clear();
     g_indexes.bytes = 0;
 }
-
-size_t FolderIndexBytes() { return g_indexes.bytes; }

@@ -22,5 +22,3 @@ inline constexpr size_t kMostFullIndexBytes = size_t{12} << 20;
 std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std::string& shown);
 // Drops every kept index (a new game folder).
 void ForgetFolderIndexes();
-// The bytes the kept indexes hold now, for tests.
-size_t FolderIndexBytes();

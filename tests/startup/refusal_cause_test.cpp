@@ -225,4 +225,18 @@ TEST_F(RefusalCause, AMapThatIsThereButCannotBeReadNamesItsCause) {
     }
 }
 
+// A basic data folder that is a link out of the game folder stops the start with the report of a
+// game without data, which names that cause.
+TEST_F(RefusalCause, BasicDataLinkedOutNamesTheCauseOfTheRefusedStart) {
+    ASSERT_TRUE(WriteGame(game.string(), ResultGame({}, "played")));
+    fs::create_directories(outside);
+    fs::rename(game / "Data" / "BasicData", outside / "BasicData");
+    fs::create_directory_symlink(outside / "BasicData", game / "Data" / "BasicData");
+    const PlayerRun run = RunToTheEnd(game, {}, 1);
+    const size_t report = run.standardError.find("holds no \"BasicData/Game.dat\" that can be read");
+    ASSERT_NE(report, std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find(EnglishMessage(kLinkOutCause), report), std::string::npos) << run.standardError;
+    EXPECT_EQ(ReadResult(game), "");
+}
+
 }  // namespace
