@@ -66,7 +66,9 @@ std::string CreateFoldersForPath(const std::string& path, const std::string& bas
     size_t segmentStart = 0;
     size_t slash;
     while ((slash = relative.find('/', segmentStart)) != std::string::npos) {
-        folder += relative.substr(segmentStart, slash - segmentStart) + "/";
+        // A folder there in any letter case is the one meant, as every lookup finds it: one more
+        // beside it would split the game's files over two folders.
+        folder = ResolveGamePath(folder + relative.substr(segmentStart, slash - segmentStart)) + "/";
         MakeFolder(folder);
         segmentStart = slash + 1;
     }
@@ -86,7 +88,14 @@ bool MoveFolderContents(const std::string& source, const std::string& target) {
 bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     // The new file replaces whatever entry stands at `path` (a link included) by a rename within
     // its folder, which is opened beneath the game folder's handle.
-    return WriteFileAtomically(path, bytes);
+    FileWriteError error;
+    if (WriteFileAtomically(path, bytes, &error)) return true;
+    // The reports of a failed write say what the game's players know; the cause goes beside them.
+    if (const PathRefusal why = RefusalOf(error.code)) {
+        std::fprintf(stderr, "%s\n%s\n", path.c_str(), RefusedPathCause(why).c_str());
+        std::fflush(stderr);
+    }
+    return false;
 }
 
 bool WriteTextFile(const std::string& text, const std::string& path) {
@@ -104,7 +113,12 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
     std::vector<std::string> names;
     std::string wanted = Lowercase(extension);
     std::vector<GameFolderEntry> entries;
-    ListGameFolder(folder, entries);
+    // Only the names it looks for are held: a folder of a million names costs one read.
+    ListingBounds bounds;
+    bounds.wanted = [&wanted](const std::string& name) {
+        return name.size() >= wanted.size() && Lowercase(name.substr(name.size() - wanted.size())) == wanted;
+    };
+    ListGameFolder(folder, entries, &bounds);
     for (const GameFolderEntry& entry : entries) {
         const std::string& name = entry.name;
         // A link that leads out, or to no regular file, is listed too: whoever opens it checks
@@ -128,6 +142,16 @@ std::string RefusedPathCause(const PathRefusal& why) {
             return TranslateMessageUtf8(L"フォルダの名前の場所にファイルがあるため、開けません。");
         case RefusalKind::OutOfDescriptors:
             return TranslateMessageUtf8(L"同時に開けるファイルの数が上限に達しているため、開けません。");
+        case RefusalKind::BrokenLink: return TranslateMessageUtf8(L"リンク先が存在しないリンクのため、開けません。");
+        case RefusalKind::NotAFile:
+            return TranslateMessageUtf8(
+                L"ファイルの名前の場所にファイルでないもの（フォルダや名前付きパイプなど）があるため、開けません。");
+        case RefusalKind::ReadOnly:
+            return TranslateMessageUtf8(L"読み取り専用のファイルシステムにあるため、書き込めません。");
+        case RefusalKind::NoRoom:
+            return TranslateMessageUtf8(
+                L"ディスクの空き容量（またはファイル数の上限）が足りないため、書き込めません。");
+        case RefusalKind::Permission: return TranslateMessageUtf8(L"ファイルのアクセス権限がないため、開けません。");
         default:
             return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"),
                                    std::strerror(why.error));

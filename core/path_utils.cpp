@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_layer.h"
 #include "platform/folder_handle.h"
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
@@ -53,14 +54,31 @@ PathRefusal RefusalOf(int error) {
         case ENOSPC:
         case EDQUOT:
         case EFBIG: return {RefusalKind::NoRoom, error};
+        case EROFS: return {RefusalKind::ReadOnly, error};
         case EACCES:
-        case EPERM:
-        case EROFS: return {RefusalKind::Permission, error};
+        case EPERM: return {RefusalKind::Permission, error};
         default: return {RefusalKind::System, error};
     }
 }
 
 PathRefusal WhyOutsideGameFolder(const std::string& path) { return RefusalOf(WhyNotBeneathGameFolders(path)); }
+
+PathRefusal WhyUnreadable(const std::string& path) {
+    const std::string real = ResolveGamePath(path);
+    const BeneathEntry entry = LookBeneath(real);
+    switch (entry.kind) {
+        case BeneathKind::Missing:
+            if (entry.error != 0) return RefusalOf(entry.error);
+            if (!LinkTextBeneath(real).empty()) return {RefusalKind::BrokenLink, ENOENT};
+            return {};
+        case BeneathKind::Folder:
+        case BeneathKind::Other: return {RefusalKind::NotAFile, EISDIR};
+        case BeneathKind::Regular: break;
+    }
+    // Opened now, it was not when it was read: no cause to name.
+    const int error = RegularFileOpenError(real);
+    return RefusalOf(error == ENOENT ? 0 : error);
+}
 
 std::string FolderOfPath(const std::string& path) {
     const size_t slash = path.find_last_of('/');

@@ -20,16 +20,33 @@ bool IsInsideGameFolder(const std::string& path);
 // Why a game file cannot be used where it is named, for the reports that say so: each kind has
 // its own words (RefusedPathCause, core/file_utils.h), and the system's refusal for permissions
 // keeps the report its caller always gave.
-enum class RefusalKind { None, LeadsOut, LinkLoop, NotAFolder, OutOfDescriptors, NoRoom, Permission, System };
+enum class RefusalKind {
+    None,
+    LeadsOut,
+    LinkLoop,
+    BrokenLink,  // a link that names nothing
+    NotAFolder,
+    NotAFile,  // a FIFO, a device or a folder where a file should be
+    OutOfDescriptors,
+    NoRoom,
+    ReadOnly,  // a file system mounted read-only
+    Permission,
+    System
+};
 struct PathRefusal {
     RefusalKind kind = RefusalKind::None;
     int error = 0;  // the system's error behind it, which a System refusal's report names
     explicit operator bool() const { return kind != RefusalKind::None; }
 };
-// The cause an error of the file layer names; none for 0.
+// The cause an error of the file layer names; none for 0. ENOENT is missing, no refusal of its
+// own: a caller that knows more (a link there, something else than a file) says so.
 PathRefusal RefusalOf(int error);
 // Why `path` does not lie inside the game folders, as IsInsideGameFolder finds it; none when it does.
 PathRefusal WhyOutsideGameFolder(const std::string& path);
+// Why the game file `path` (found whatever its letter case) that could not be read is not there to
+// read: none when nothing stands there; else a link to nothing, something that is no file, a link
+// out or round in a loop, or what opening it answers (no access, no descriptor left).
+PathRefusal WhyUnreadable(const std::string& path);
 // The folder part of `path`, up to its last "/" (without it); "." for a bare name.
 std::string FolderOfPath(const std::string& path);
 // True for "*.avi", "*.mp4", "*.mpg" and "*.ogv" in any case.

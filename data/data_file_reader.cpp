@@ -18,6 +18,7 @@
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
 #include "core/core_state.h"
+#include "core/file_utils.h"
 #include "core/game_runtime.h"
 #include "core/path_utils.h"
 #include "core/string_utils.h"
@@ -47,7 +48,12 @@ bool DataFileReader::Open(const std::string& path) {
 std::string DataFileReader::DescribeUnopened(const wchar_t* missingMessage, const std::string& path) const {
     std::string message = tooLarge ? TranslateMessageUtf8(L"データファイル %s は大きすぎるため読み込めません。")
                                    : TranslateMessageUtf8(missingMessage);
-    return FillPlaceholder(message, path);
+    message = FillPlaceholder(message, path);
+    if (const PathRefusal why = tooLarge ? PathRefusal{} : WhyUnreadable(path)) {
+        std::fprintf(stderr, "%s\n%s\n", message.c_str(), RefusedPathCause(why).c_str());
+        std::fflush(stderr);
+    }
+    return message;
 }
 
 void DataFileReader::Release() {

@@ -48,7 +48,8 @@ public:
     // large (refused before it is read). The cursor starts at 0.
     bool Open(const std::string& path);
     // After a failed Open: the loader's message for a missing file, with `path` in place of its
-    // "%s", or the message that the file is too large.
+    // "%s", or the message that the file is too large. A file that is there but cannot be read
+    // (no access, no file, a link to nothing or out) has its cause said beside it on standard error.
     std::string DescribeUnopened(const wchar_t* missingMessage, const std::string& path) const;
     void Release();
     // Calls read(*this) with the reader on `bytes` kept from a file read before, from `at`, its

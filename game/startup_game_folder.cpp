@@ -5,6 +5,8 @@
 
 #include "platform/file_layer.h"
 #include "platform/folder_handle.h"
+#include "core/file_utils.h"
+#include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "game/named_folders.h"
 #include "game/program_arguments.h"
@@ -88,8 +90,12 @@ std::string MissingBasicData() {
     // The re-initialisation reads "Game.dat" beside the game when the data folder has none.
     if (GameFileExists(g_DataPath + "BasicData/Game.dat") || GameFileExists(g_ExeFolder + "Game.dat"))
         return std::string();
-    return "holds no game data: " + Quoted(g_DataFolderName) +
-           " holds no \"BasicData/Game.dat\" that can be read, as a file or in " + "an archive";
+    std::string why = "holds no game data: " + Quoted(g_DataFolderName) +
+                      " holds no \"BasicData/Game.dat\" that can be read, as a file or in " + "an archive";
+    // One that is there but cannot be read says why (a link out, no access ...).
+    if (const PathRefusal refused = WhyUnreadable(g_DataPath + "BasicData/Game.dat"))
+        why += " (" + RefusedPathCause(refused) + ")";
+    return why;
 }
 
 void ReportNoGameIn(const std::string& namedFolder, const std::string& reason) {

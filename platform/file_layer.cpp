@@ -4,18 +4,17 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/folder_handle.h"
+#include "platform/folder_index.h"
 #include "platform/folder_names.h"
 #include "platform/owned_fd.h"
 
@@ -29,16 +28,6 @@ struct OpenFile {
     int64_t position = 0;
 };
 
-// One folder's listing for case-insensitive lookups, with the folder's change time so
-// that a file created since the listing is seen.
-struct FolderListing {
-    struct timespec changed {};
-    // A folder changed within the file system's clock step of the listing may have
-    // changed again unseen, so such a listing's misses are not trusted.
-    bool missesTrusted = false;
-    std::unordered_map<std::string, std::string> byLowerName;
-};
-
 struct FileLayer {
     std::mutex mutex;
     std::map<int, OpenFile> files;
@@ -46,17 +35,10 @@ struct FileLayer {
     ArchiveMemberReader archiveReader;
     ArchiveMemberLookup archiveLookup;
     bool archivesEnabled = false;
-    std::unordered_map<std::string, FolderListing> listings;
     std::string gameFolder;
 };
 
 FileLayer g_fileLayer;
-
-std::string ToLowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 std::string WithSlashes(const std::string& path) {
     std::string result = path;
@@ -72,69 +54,10 @@ std::string InGameFolderLocked(const std::string& path) {
     return g_fileLayer.gameFolder + slashed;
 }
 
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Whether `name` (one component) is an entry of the open folder, a link itself included.
 bool HasEntry(int folder, const std::string& name) {
     struct stat info;
     return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool SameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-// Folders of more names than this are not kept for later lookups: each lookup there reads the
-// folder again, comparing while it reads, so no lookup holds a huge folder's names.
-constexpr size_t kMostKeptNames = 1 << 14;
-
-// The entry of the open `folder` whose name matches `name` without regard to ASCII case, or
-// empty. Listings are kept by `key`, the folder's path (empty: not kept). Caller holds the mutex.
-std::string FindInFolder(int folder, const std::string& key, const std::string& name) {
-    struct stat info;
-    if (fstat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) return {};
-    const std::string lower = ToLowerAscii(name);
-    auto cached = key.empty() ? g_fileLayer.listings.end() : g_fileLayer.listings.find(key);
-    if (cached != g_fileLayer.listings.end() && SameTime(cached->second.changed, info.st_mtim)) {
-        auto hit = cached->second.byLowerName.find(lower);
-        if (hit == cached->second.byLowerName.end()) {
-            if (cached->second.missesTrusted) return {};
-        } else if (HasEntry(folder, hit->second)) {
-            return hit->second;
-        }
-    }
-    FolderListing listing;
-    bool keep = !key.empty();
-    size_t count = 0;
-    std::string result;
-    const FolderVisit read = VisitFolderNames(folder, [&](const FolderName& entry) {
-        if (++count > kMostFolderNames) return false;
-        // Names that differ only by case: the smallest wins, so lookups do not depend on the
-        // order the file system lists them in.
-        if (SameIgnoringAsciiCase(entry.name, name) && (result.empty() || entry.name < result)) result = entry.name;
-        if (keep && listing.byLowerName.size() == kMostKeptNames) {
-            keep = false;
-            listing.byLowerName = {};
-        }
-        if (!keep) return true;
-        auto [slot, inserted] = listing.byLowerName.emplace(ToLowerAscii(entry.name), entry.name);
-        if (!inserted && entry.name < slot->second) slot->second = entry.name;
-        return true;
-    });
-    if (read != FolderVisit::Whole) return {};
-    if (!keep) return result;
-    listing.changed = info.st_mtim;
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    listing.missesTrusted = now.tv_sec > info.st_mtim.tv_sec + 1;
-    if (g_fileLayer.listings.size() > 256) g_fileLayer.listings.clear();
-    g_fileLayer.listings[key] = std::move(listing);
-    return result;
 }
 
 // Caller holds the mutex. One step per component, each folder opened from the one before it
@@ -165,7 +88,7 @@ std::string ResolveLocked(const std::string& path) {
         }
         std::string actual = part;
         if (found && part != "." && part != ".." && !HasEntry(folder.fd, part)) {
-            actual = FindInFolder(folder.fd, resolved.empty() || resolved[0] != '/' ? std::string() : resolved, part);
+            actual = FindInFolderIgnoringCase(folder.fd, part, resolved);
             if (actual.empty()) {
                 actual = part;
                 found = false;  // the rest does not exist: kept as written
@@ -251,7 +174,7 @@ void SetGameFolder(const std::string& folder) {
     g_fileLayer.gameFolder = WithSlashes(folder);
     if (!g_fileLayer.gameFolder.empty() && g_fileLayer.gameFolder.back() != '/') g_fileLayer.gameFolder += '/';
     SetGameFolderHandle(g_fileLayer.gameFolder);
-    g_fileLayer.listings.clear();
+    ForgetFolderIndexes();
 }
 
 std::string GameFolderPath(const std::string& path) {
@@ -260,6 +183,13 @@ std::string GameFolderPath(const std::string& path) {
 }
 
 int OpenRegularFile(const std::string& path, int64_t* size) { return OpenRegularFileAt(GameFolderPath(path), size); }
+
+int RegularFileOpenError(const std::string& path) {
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+}
 
 int OpenInstalledFile(const std::string& path, int64_t* size) {
     return KeepRegular(open(path.c_str(), kRegularReadFlags | O_CLOEXEC), size);
@@ -451,6 +381,7 @@ bool ListGameFolder(const std::string& path, std::vector<GameFolderEntry>& entri
     if (!folder.empty() && folder.back() != '/') folder += '/';
     size_t bytes = 0;
     const FolderVisit read = VisitFolderNames(fd.fd, [&](const FolderName& entry) {
+        if (bounds != nullptr && bounds->wanted && !bounds->wanted(entry.name)) return true;
         bytes += entry.name.size() + 1;
         if (bounds != nullptr && bytes > bounds->mostBytes) {
             bounds->passedBytes = bytes;

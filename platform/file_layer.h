@@ -30,6 +30,8 @@ void CloseGameFile(int handle);
 // errno then tells which: EXDEV or ELOOP (it leads out), ENOENT (missing or no regular file), or
 // another. `size` (when given) receives the opened file's size.
 int OpenRegularFile(const std::string& path, int64_t* size = nullptr);
+// What OpenRegularFile answers for `path` now: 0 when it opens (it is closed again), else errno.
+int RegularFileOpenError(const std::string& path);
 // The same as a stream, for readers that seek and read with stdio; nullptr on failure.
 std::FILE* OpenRegularFileStream(const std::string& path);
 // Opens a file of the system's (an installed font or sound font), never a game file, by `path` as
@@ -69,10 +71,13 @@ struct GameFolderEntry {
 // How far a listing may go, for a caller that hands the names on as one text: past `mostBytes`
 // (the names with one separator each) it stops gathering and fails with `passedBytes` set to the
 // bytes gathered when it stopped; `mustStop` (when set) is asked at each name, and true ends it.
+// `wanted` (when set) picks the names kept: the others are passed over, neither held nor counted,
+// so a caller looking for a few names in a crowded folder holds only those.
 struct ListingBounds {
     size_t mostBytes = SIZE_MAX;
     std::function<bool()> mustStop;
     size_t passedBytes = 0;
+    std::function<bool(const std::string& name)> wanted = nullptr;
 };
 // The entries of a folder ("." and ".." left out) in the order the file system lists them;
 // false, with `entries` empty, when it is no folder beneath the handle, holds more than

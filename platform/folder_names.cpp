@@ -8,7 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/window.h"
+
 namespace {
+
+// A folder of a million names takes a while to read: the close is looked at as the names go by.
+constexpr size_t kNamesBetweenLooks = 256;
+constexpr int kFolderAnswerIntervalMs = 100;
 
 EntryKind KindOfMode(mode_t mode) {
     if (S_ISLNK(mode)) return EntryKind::Link;
@@ -41,10 +47,15 @@ FolderVisit VisitFolderNames(int fd, const std::function<bool(const FolderName&)
         return FolderVisit::Unreadable;
     }
     FolderVisit result = FolderVisit::Whole;
+    size_t seen = 0;
     errno = 0;
     while (const struct dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
+        if (++seen % kNamesBetweenLooks == 0 && ProcessMessagesIfDue(kFolderAnswerIntervalMs) != 0) {
+            result = FolderVisit::Stopped;
+            break;
+        }
         if (!visit({std::string(name), KindOf(::dirfd(folder), *entry)})) {
             result = FolderVisit::Stopped;
             break;

@@ -21,12 +21,12 @@ constexpr int kDeepestGameFolder = 64;
 // How a visit of a folder's entries ended.
 enum class FolderVisit { Whole, Stopped, Unreadable };
 // Hands the entries of the open folder `fd` ("." and ".." left out) to `visit` one at a time, in
-// the order the file system lists them, until `visit` returns false (Stopped): no more than one
-// name is held at a time. `fd` stays open and unmoved. Unreadable when the folder cannot be read
+// the order the file system lists them, until `visit` returns false or the window is asked to
+// close (Stopped): no more than one name is held at a time. `fd` stays open and unmoved. Unreadable when the folder cannot be read
 // or a read fails part-way.
 FolderVisit VisitFolderNames(int fd, const std::function<bool(const FolderName&)>& visit);
 // The entries of the open folder `fd` ("." and ".." left out) in the order the file system lists
 // them. `fd` stays open and unmoved (a fresh descriptor of the folder is read); it may be an
-// O_PATH one. False, with `names` empty, when the folder cannot be read or holds more than
-// kMostFolderNames entries.
+// O_PATH one. False, with `names` empty, when the folder cannot be read, holds more than
+// kMostFolderNames entries, or the close cut the read short.
 bool ReadFolderNames(int fd, std::vector<FolderName>& names);

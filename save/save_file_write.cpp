@@ -9,6 +9,7 @@
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
 #include "platform/file_write.h"
+#include "platform/folder_handle.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/file_utils.h"
@@ -70,16 +71,38 @@ bool RefuseTooLargeSave(SaveWriteMode mode, const std::string& fullPath) {
 
 }  // namespace
 
-// Why the place of `target` takes no save: its folder leads out or round in a loop, a file
-// stands where the folder should be, or the file may not be replaced (a link, no write access).
+namespace {
+
+// Why no folder stands at `folder` (which lies beneath the game folder): a file or something
+// else there, a link to nothing, or what making it answers (no room, a read-only disk, no access).
+PathRefusal WhyNoFolderAt(const std::string& folder) {
+    const BeneathEntry entry = LookBeneath(folder);
+    if (entry.kind == BeneathKind::Regular || entry.kind == BeneathKind::Other) return RefusalOf(ENOTDIR);
+    if (entry.kind == BeneathKind::Missing && entry.error == 0 && !LinkTextBeneath(folder).empty())
+        return {RefusalKind::BrokenLink, ENOENT};
+    if (entry.error != 0) return RefusalOf(entry.error);
+    if (MakeFolder(folder)) return {};
+    return RefusalOf(errno == 0 || errno == ENOENT ? EACCES : errno);
+}
+
+}  // namespace
+
+// Why the place of `target` takes no save: its folder leads out or round in a loop, cannot be
+// made, a file stands where the folder should be, or the file may not be replaced (a link, no
+// write access, something that is no file).
 PathRefusal WhySaveIsRefused(const std::string& target) {
     const std::string folder = FolderOfPath(target);
     if (const PathRefusal why = WhyOutsideGameFolder(folder)) return why;
-    if (!IsGameFolder(folder)) return RefusalOf(IsGameDiskFile(folder) ? ENOTDIR : EACCES);
+    if (!IsGameFolder(folder)) {
+        if (const PathRefusal why = WhyNoFolderAt(folder)) return why;
+    }
     if (MayReplaceFile(target)) return {};
     const int error = errno;
     if (const PathRefusal why = WhyOutsideGameFolder(target)) return why;
-    return RefusalOf(error == EMFILE || error == ENFILE ? error : EACCES);
+    const BeneathKind kind = LookBeneath(target).kind;
+    if (kind == BeneathKind::Folder || kind == BeneathKind::Other) return {RefusalKind::NotAFile, EISDIR};
+    if (error == EMFILE || error == ENFILE || error == EROFS) return RefusalOf(error);
+    return RefusalOf(EACCES);
 }
 
 std::string ShownSaveName(const std::string& fullPath) {

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "interpreter/command_codes.h"
 #include "interpreter/game_variables.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/own_peak_memory.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
@@ -31,8 +33,9 @@ constexpr double kAnswerSeconds = 1;
 // bound, each with its record.
 constexpr long kListingMemoryMiB = 2 * (kMaxStringBytes >> 20);
 
-// What a lookup in another case may hold beyond one in an empty folder.
-constexpr long kLookupMemoryMiB = 16;
+// What a lookup in another case may hold beyond one in an empty folder: the names read before
+// the folder is found too large for a full index (12 MiB), then their hashes.
+constexpr long kLookupMemoryMiB = 24;
 
 EventCommand ListFolder(int n, const std::string& folder) {
     return MakeCommand({kCodeStringOperation, StringVariable(n), kListFolderOperation, 0}, {folder});
@@ -108,27 +111,42 @@ TEST_F(HugeFolderListing, NamesPastTheTextBoundAreRefusedWithinItsMemory) {
     EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kListingMemoryMiB);
 }
 
-// A file looked for in another letter case in that folder is found, or missed, by comparing the
-// names while they are read: none of them is kept (holding them all took 814 MB for a million).
+// A file looked for in another letter case in that folder is found, or missed, without its names
+// held: they pass the budget of the kept indexes, so only their hashes are kept, and a name in
+// another case is found by comparing while the folder is read (holding them all took 814 MB for a
+// million). The memory is the player's own (the game waits a few frames, so it is read before
+// the end): the kernel's account of a child counts the test program it was forked from.
 TEST_F(HugeFolderListing, ALookupInAnotherCaseHoldsNoNames) {
     SetSaveFolderNames(game_->path(), kNamesBelowBound);
     TempFolder empty;
     fs::create_directories(empty.path() / "Save");
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only
-    PlayerRun runs[2];
+    // The sanitizer keeps what is freed for a while: its memory would count every read's names.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.environment = {{"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                                                ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"}};
+    long peakMiB[2] = {0, 0};
     for (int huge = 0; huge < 2; ++huge) {
         const fs::path game = huge ? game_->path() : empty.path();
         ASSERT_TRUE(
-            WriteGame(game.string(), ResultGame({ReadFileIntoString(1, "save/" + NameOf(7) + ".TXT"),
-                                                 ReadFileIntoString(2, "SAVE/" + Upper(NameOf(kNamesBelowBound - 1)))},
-                                                "\\s[1]|\\s[2]")));
-        runs[huge] = RunToTheEnd(game, options, 0);
+            WriteGame(game.string(),
+                      ResultGame({ReadFileIntoString(1, "save/" + NameOf(7) + ".TXT"),
+                                  ReadFileIntoString(2, "SAVE/" + Upper(NameOf(kNamesBelowBound - 1))), Wait(10)},
+                                 "\\s[1]|\\s[2]")));
+        OwnPeakMemory peak;
+        options.closeWhen = [&peak](const std::string&) {
+            peak.Look();
+            return false;
+        };
+        RunToTheEnd(game, options, 0);
+        peakMiB[huge] = peak.MiB();
         EXPECT_EQ(ReadResult(game), huge ? "<NoFile>|" : "<NoFile>|<NoFile>");
     }
-    RecordProperty("peakMemoryMiB, empty folder", std::to_string(runs[0].peakMemoryMiB));
-    RecordProperty("peakMemoryMiB", std::to_string(runs[1].peakMemoryMiB));
-    EXPECT_LT(runs[1].peakMemoryMiB, runs[0].peakMemoryMiB + kLookupMemoryMiB);
+    RecordProperty("peakMemoryMiB, empty folder", std::to_string(peakMiB[0]));
+    RecordProperty("peakMemoryMiB", std::to_string(peakMiB[1]));
+    EXPECT_GT(peakMiB[0], 0);
+    EXPECT_LT(peakMiB[1], peakMiB[0] + kLookupMemoryMiB);
 }
 
 // The player's processor seconds after a close that comes `delayMs` after the game began to list

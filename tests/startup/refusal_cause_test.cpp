@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "interpreter/command_codes.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
@@ -23,6 +25,14 @@ const wchar_t* const kLinkOutCause = L"ゲームフォルダの外を指すリ�
 const wchar_t* const kLoopCause = L"自分自身へ戻る（循環する）リンクのため、開けません。";
 const wchar_t* const kNamedOut = L"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。";
 const wchar_t* const kOutside = L"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)";
+const wchar_t* const kNotSaved = L"エラー：セーブデータが保存できませんでした。%s";
+const wchar_t* const kSavePermissions =
+    L"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください";
+const wchar_t* const kBrokenLinkCause = L"リンク先が存在しないリンクのため、開けません。";
+const wchar_t* const kNotAFileCause =
+    L"ファイルの名前の場所にファイルでないもの（フォルダや名前付きパイプなど）があるため、開けません。";
+const wchar_t* const kNotAFolderCause = L"フォルダの名前の場所にファイルがあるため、開けません。";
+const wchar_t* const kTextNotWritten = L"【テキスト出力】 ファイルを出力できませんでした。";
 constexpr int32_t kCreateFolder = 16;
 constexpr int32_t kCopyFile = 18;
 constexpr int32_t kRowsToFile = 1 << 12;
@@ -113,6 +123,120 @@ TEST_F(RefusalCause, TestPlayReportsOfRefusedWritesAndCopiesNameTheirCause) {
         EXPECT_EQ(CountOccurrences(errors, report), c.cause == kOutside ? 2 : 1) << c.name << "\n" << errors;
     }
     EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kOutside)), 2) << errors;
+}
+
+// A save whose place is a link to nothing inside the game folder, or whose file is a named pipe,
+// is reported by that cause in all three reports (the save command's, and the frame end's two
+// writes), not as a question of permissions.
+TEST_F(RefusalCause, SavesRefusedForALinkToNothingOrAPipeNameThatCause) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& game);
+        const wchar_t* cause;
+    };
+    const std::vector<Case> cases = {
+        {"Save a link to a missing name inside",
+         [](const fs::path& game) { fs::create_directory_symlink("Gone", game / "Save"); }, kBrokenLinkCause},
+        {"the save file a named pipe",
+         [](const fs::path& game) {
+             fs::create_directory(game / "Save");
+             ASSERT_EQ(mkfifo((game / "Save" / "SaveData01.sav").c_str(), 0644), 0);
+         },
+         kNotAFileCause},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game);
+        ASSERT_TRUE(WriteGame(game.string(), ResultGame({SetVariable(1, 5), Code(kCodeSaveLoad, {0, 1}),
+                                                         WriteSaveData(6, 1, NumberVariable(1)), Wait(3)},
+                                                        "played")));
+        c.prepare(game);
+        const PlayerRun run = RunPlayer(game);
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+        EXPECT_EQ(ReadResult(game), "played");
+        const std::string errors = ReadFileText(game / "Game_ErrorLog.txt");
+        const std::string report =
+            Format(EnglishMessage(kNotSaved), EnglishMessage(c.cause)) + "\r\nSave/SaveData01.sav\r\n";
+        EXPECT_EQ(CountOccurrences(errors, report), 3) << errors;
+        EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kSavePermissions)), 0) << errors;
+        EXPECT_FALSE(fs::exists(game / "Gone"));
+    }
+}
+
+// A text written below a plain file keeps its own report, and its cause stands beside it.
+TEST_F(RefusalCause, ATextWrittenBelowAFileNamesTheCauseBesideItsReport) {
+    ASSERT_TRUE(
+        WriteGame(game.string(),
+                  ResultGame({SetStringVariable(1, "text"), WriteStringToFile(1, "note.txt/x.txt")}, "played")));
+    WriteFileText(game / "note.txt", "mine");
+    const PlayerRun run = RunToTheEnd(game, {}, 0);
+    EXPECT_EQ(ReadResult(game), "played");
+    EXPECT_EQ(ReadFileText(game / "note.txt"), "mine");
+    const std::string errors = ReadFileText(game / "Game_ErrorLog.txt");
+    EXPECT_EQ(CountOccurrences(errors, EnglishMessage(kTextNotWritten)), 1) << errors;
+    EXPECT_NE(run.standardError.find("note.txt/x.txt\n" + EnglishMessage(kNotAFolderCause)), std::string::npos)
+        << run.standardError;
+}
+
+// A map that is there but is no file, or leads out of the game folder, keeps the report of a
+// missing map, with its cause beside it.
+TEST_F(RefusalCause, AMapThatIsThereButCannotBeReadNamesItsCause) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& map, const fs::path& outside);
+        const wchar_t* cause;
+    };
+    const std::vector<Case> cases = {
+        {"a named pipe",
+         [](const fs::path& map, const fs::path&) {
+             fs::remove(map);
+             ASSERT_EQ(mkfifo(map.c_str(), 0644), 0);
+         },
+         kNotAFileCause},
+        {"a link out",
+         [](const fs::path& map, const fs::path& outside) {
+             fs::rename(map, outside / "map.mps");
+             fs::create_symlink(outside / "map.mps", map);
+         },
+         kLinkOutCause},
+        {"a link to nothing",
+         [](const fs::path& map, const fs::path&) {
+             fs::remove(map);
+             fs::create_symlink("gone.mps", map);
+         },
+         kBrokenLinkCause},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root.path() / "game");
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        ASSERT_TRUE(WriteGame(game.string(), ResultGame({}, "played")));
+        const fs::path map = game / "Data" / kResultMapFile;
+        ASSERT_TRUE(fs::is_regular_file(map));
+        c.prepare(map, outside);
+        PlayerOptions options;
+        options.closeWhen = [](const std::string& errors) { return errors.find("Map file") != std::string::npos; };
+        const PlayerRun run = RunPlayer(game, options);
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError;
+        const size_t report = run.standardError.find("Map file");
+        ASSERT_NE(report, std::string::npos) << run.standardError;
+        EXPECT_NE(run.standardError.find(EnglishMessage(c.cause), report), std::string::npos) << run.standardError;
+    }
+}
+
+// A basic data folder that is a link out of the game folder stops the start with the report of a
+// game without data, which names that cause.
+TEST_F(RefusalCause, BasicDataLinkedOutNamesTheCauseOfTheRefusedStart) {
+    ASSERT_TRUE(WriteGame(game.string(), ResultGame({}, "played")));
+    fs::create_directories(outside);
+    fs::rename(game / "Data" / "BasicData", outside / "BasicData");
+    fs::create_directory_symlink(outside / "BasicData", game / "Data" / "BasicData");
+    const PlayerRun run = RunToTheEnd(game, {}, 1);
+    const size_t report = run.standardError.find("holds no \"BasicData/Game.dat\" that can be read");
+    ASSERT_NE(report, std::string::npos) << run.standardError;
+    EXPECT_NE(run.standardError.find(EnglishMessage(kLinkOutCause), report), std::string::npos) << run.standardError;
+    EXPECT_EQ(ReadResult(game), "");
 }
 
 }  // namespace
