@@ -19,7 +19,7 @@
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
-namespace {
+namespace two_players {
 
 namespace fs = std::filesystem;
 
@@ -155,4 +155,4 @@ TEST(TwoPlayersOfOneGame, AStartLeavesTheSavesAnotherPlayerIsWriting) {
     EXPECT_EQ(ReadResult(game.path()), frames + " " + frames);
 }
 
-}  // namespace
+}  // namespace two_players
