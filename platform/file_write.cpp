@@ -206,15 +206,36 @@ int64_t FreeBytesBeside(const std::string& path) {
     return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
 
-bool MayReplaceFile(const std::string& path) {
+int WhyFileMayNotBeReplaced(const std::string& path) {
     const ParentFolder parent(path);
-    if (parent.fd < 0) return false;
-    const bool folderWritable = ::faccessat(parent.fd, ".", W_OK | X_OK, 0) == 0;
+    if (parent.fd < 0) return errno;
+    const int folder = ::faccessat(parent.fd, ".", W_OK | X_OK, 0) == 0 ? 0 : errno;
     struct stat info {};
-    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        return S_ISREG(info.st_mode) && ::faccessat(parent.fd, parent.name.c_str(), W_OK, 0) == 0 && folderWritable;
+    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? folder : errno;
     }
-    return errno == ENOENT && folderWritable;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // A link, a device, another account's file: what stands there is not this player's to replace.
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return EPERM;
+    if (::faccessat(parent.fd, parent.name.c_str(), W_OK, 0) != 0) return errno;
+    return folder;
+}
+
+bool MayReplaceFile(const std::string& path) {
+    const int why = WhyFileMayNotBeReplaced(path);
+    errno = why;
+    return why == 0;
+}
+
+int WhyFileCannotBeRead(const std::string& path) {
+    const ParentFolder parent(path);
+    if (parent.fd < 0) return errno == ENOENT ? 0 : errno;
+    struct stat info {};
+    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    const OwnedFd file(OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    if (file.fd < 0) return errno;
+    if (::fstat(file.fd, &info) != 0) return errno;
+    return S_ISREG(info.st_mode) ? 0 : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode) {

@@ -32,9 +32,15 @@ bool IsLinkEntry(const std::string& path);
 // Bytes free to this process on the file system that holds `path`'s folder; -1 when unknown.
 int64_t FreeBytesBeside(const std::string& path);
 // Whether a file may be put at `path` without harming what is there: an existing regular file
-// this process may write, or no entry at all in a folder it may write. Opens nothing, so an
-// existing file keeps its bytes.
+// of this process's own account that it may write, or no entry at all, in a folder it may write.
+// Opens nothing, so an existing file keeps its bytes. False with errno set as below.
 bool MayReplaceFile(const std::string& path);
+// Why not: 0 when it may; else the system's error number (EACCES for the mode, EPERM for a link,
+// a device or another account's file, EISDIR for a folder, EROFS ...).
+int WhyFileMayNotBeReplaced(const std::string& path);
+// Why the entry at `path` cannot be read as a regular file: 0 when there is no entry or it can
+// be; else the system's error number (EACCES, EISDIR, EINVAL for a device or a pipe ...).
+int WhyFileCannotBeRead(const std::string& path);
 // Renames `from` to `to` only when no entry is named `to`; an existing one is never replaced.
 // False with `errorCode` (when given) set to the system's error number, EEXIST for a taken name.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode = nullptr);
