@@ -6,15 +6,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <sys/inotify.h>
-#include <unistd.h>
 
 #include "interpreter/command_codes.h"
+#include "tests/save/rename_counter.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
@@ -25,46 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kStringNotEqual = 1 << 28;
 constexpr int kSecondStarts = 8;
-
-// Counts the files renamed into a folder, by name: each save written is one rename of its
-// temporary file over the save.
-class RenameCounter {
-public:
-    explicit RenameCounter(const fs::path& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        watching_ = fd_ >= 0 && inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO) >= 0;
-    }
-    ~RenameCounter() {
-        if (fd_ >= 0) close(fd_);
-    }
-    RenameCounter(const RenameCounter&) = delete;
-    RenameCounter& operator=(const RenameCounter&) = delete;
-
-    bool watching() const { return watching_; }
-    // Takes the renames made since the last call.
-    void Read() {
-        alignas(inotify_event) char buffer[1 << 16];
-        ssize_t got = 0;
-        while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->mask & IN_Q_OVERFLOW) overflowed_ = true;
-                if (event->len > 0) ++renamed_[event->name];
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-    int Renamed(const std::string& name) const {
-        const auto found = renamed_.find(name);
-        return found == renamed_.end() ? 0 : found->second;
-    }
-    bool overflowed() const { return overflowed_; }
-
-private:
-    int fd_;
-    bool watching_ = false;
-    bool overflowed_ = false;
-    std::map<std::string, int> renamed_;
-};
 
 // Runs `then`, one indent deeper than `indent`, when the file `file` stands in the game folder.
 std::vector<EventCommand> IfFileExists(int readInto, const std::string& file, int indent,
