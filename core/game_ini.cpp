@@ -39,8 +39,10 @@ std::string ReadGameIniText() {
     if (handle <= 0) {
         g_unreadableGameIni = WhyFileCannotBeRead(GameIniPath());
         if (g_unreadableGameIni != 0) {
-            std::fprintf(stderr, "Game.ini cannot be read (%s): the settings take their defaults, and the file is left as it is.\n",
-                         CauseOf(g_unreadableGameIni).c_str());
+            std::fprintf(
+                stderr,
+                "Game.ini cannot be read (%s): the settings take their defaults, and the file is left as it is.\n",
+                CauseOf(g_unreadableGameIni).c_str());
             std::fflush(stderr);
         }
         return text;

@@ -277,7 +277,8 @@ namespace {
 void RemoveAbandonedTemporaryFile(int folder, const std::string& name) {
     const OwnedFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0) return;
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     // Still the file locked under that name: a rename may have taken it meanwhile.
     if (::fstat(file.fd, &held) != 0 || !S_ISREG(held.st_mode) ||
         ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||

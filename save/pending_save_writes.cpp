@@ -57,16 +57,19 @@ LookedPath LookedPathOf(std::string path) {
 
 // Whether `a`'s first `count` names are `b`'s first `count` names.
 bool SameStart(const std::vector<std::string>& a, const std::vector<std::string>& b, size_t count) {
-    return a.size() >= count && b.size() >= count && std::equal(a.begin(), a.begin() + static_cast<long>(count), b.begin());
+    return a.size() >= count && b.size() >= count &&
+           std::equal(a.begin(), a.begin() + static_cast<long>(count), b.begin());
 }
 
 // Whether a look at `looked` reaches the save file `save` (see SettleSaveWritesReaching).
 bool Reaches(const LookedPath& looked, FileLook look, const LookedPath& save) {
     if (!looked.known || !save.known || save.names.empty()) return true;
     const size_t saveFolder = save.names.size() - 1;
-    if (look == FileLook::Listing) return looked.names.size() <= saveFolder && SameStart(looked.names, save.names, looked.names.size());
+    if (look == FileLook::Listing)
+        return looked.names.size() <= saveFolder && SameStart(looked.names, save.names, looked.names.size());
     // The file, a folder on its way, or a name beside it.
-    if (looked.names.size() <= save.names.size() && SameStart(looked.names, save.names, looked.names.size())) return true;
+    if (looked.names.size() <= save.names.size() && SameStart(looked.names, save.names, looked.names.size()))
+        return true;
     return looked.names.size() == save.names.size() && SameStart(looked.names, save.names, saveFolder);
 }
 

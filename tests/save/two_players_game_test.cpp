@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-
 #include "interpreter/command_codes.h"
 #include "tests/save/rename_counter.h"
 #include "tests/support/game_fixture.h"
@@ -27,10 +26,10 @@ constexpr int kSecondStarts = 8;
 // Runs `then`, one indent deeper than `indent`, when the file `file` stands in the game folder.
 std::vector<EventCommand> IfFileExists(int readInto, const std::string& file, int indent,
                                        const std::vector<EventCommand>& then) {
-    std::vector<EventCommand> commands = {
-        Indented(ReadFileIntoString(readInto, file), indent),
-        Code(kCodeStringCondition, {1, StringVariable(readInto) | kStringNotEqual}, indent, {"<NoFile>"}),
-        Code(kCodeCase, {1}, indent)};
+    std::vector<EventCommand> commands = {Indented(ReadFileIntoString(readInto, file), indent),
+                                          Code(kCodeStringCondition, {1, StringVariable(readInto) | kStringNotEqual},
+                                               indent, {"<NoFile>"}),
+                                          Code(kCodeCase, {1}, indent)};
     for (EventCommand command : then) {
         command.indent += indent + 1;
         commands.push_back(command);
@@ -42,13 +41,12 @@ std::vector<EventCommand> IfFileExists(int readInto, const std::string& file, in
 // The first player (no "second.txt" at its start) counts frames in v[1] and saves slots 1 and 2
 // in each until "stop.txt" appears; a later player writes "idle.txt" and idles until it is closed.
 std::vector<EventCommand> TwoPlayersGame() {
-    std::vector<EventCommand> commands =
-        IfFileExists(3, "second.txt", 0,
-                     {SetStringVariable(1, "idle"), WriteStringToFile(1, "idle.txt"), Code(kCodeLoopStart),
-                      Indented(Wait(1), 1), Code(kCodeLoopEnd)});
-    Append(commands, {SetVariable(1, 0), Code(kCodeLoopStart),
-                      Indented(CalculateVariable(1, NumberVariable(1), kAdd, 1), 1),
-                      Code(kCodeSaveLoad, {0, 1}, 1), Code(kCodeSaveLoad, {0, 2}, 1)});
+    std::vector<EventCommand> commands = IfFileExists(3, "second.txt", 0,
+                                                      {SetStringVariable(1, "idle"), WriteStringToFile(1, "idle.txt"),
+                                                       Code(kCodeLoopStart), Indented(Wait(1), 1), Code(kCodeLoopEnd)});
+    Append(commands,
+           {SetVariable(1, 0), Code(kCodeLoopStart), Indented(CalculateVariable(1, NumberVariable(1), kAdd, 1), 1),
+            Code(kCodeSaveLoad, {0, 1}, 1), Code(kCodeSaveLoad, {0, 2}, 1)});
     Append(commands, IfFileExists(2, "stop.txt", 1, {Code(kCodeBreakLoop)}));
     Append(commands, {Indented(Wait(1), 1), Code(kCodeLoopEnd)});
     return commands;
@@ -105,10 +103,9 @@ TEST(TwoPlayersOfOneGame, AStartLeavesTheSavesAnotherPlayerIsWriting) {
 
     // The last frame's saves, as a fresh run loads them.
     fs::remove(game.path() / "second.txt");
-    ASSERT_TRUE(WriteGame(game.path().string(),
-                          ResultGame({ReadSaveData(NumberVariable(5), 1, NumberVariable(1)),
-                                      ReadSaveData(NumberVariable(6), 2, NumberVariable(1))},
-                                     "\\v[5] \\v[6]")));
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({ReadSaveData(NumberVariable(5), 1, NumberVariable(1)),
+                                                            ReadSaveData(NumberVariable(6), 2, NumberVariable(1))},
+                                                           "\\v[5] \\v[6]")));
     RunToTheEnd(game.path(), PlayerOptions(), 0);
     EXPECT_EQ(ReadResult(game.path()), frames + " " + frames);
 }

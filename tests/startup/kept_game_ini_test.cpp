@@ -40,7 +40,8 @@ TEST(KeptGameIni, AFileThePlayerCannotReadOrMayNotReplaceStaysAsItIs) {
     };
     // clang-format on
     const std::string denied = std::strerror(EACCES);
-    const std::string writeRefused = EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
+    const std::string writeRefused =
+        EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
     for (const KeptCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder game;
