@@ -136,7 +136,10 @@ bool WriteGameIni(int start, int frameSkip) {
         text += std::string(key.name) + "=" + WrittenValue(key, start, frameSkip) + KeyComment(format, key) + "\n";
     }
     // A file that could not be read, or that this player may not replace, stays as it is.
-    const int refused = g_unreadableGameIni != 0 ? g_unreadableGameIni : WhyFileMayNotBeReplaced(GameIniPath());
+    // A link is replaced itself, never written through (what it names is not the game's).
+    const int refused = g_unreadableGameIni != 0     ? g_unreadableGameIni
+                        : IsLinkEntry(GameIniPath()) ? 0
+                                                     : WhyFileMayNotBeReplaced(GameIniPath());
     const bool written = refused == 0 && WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));
     if (refused != 0) {
         std::fprintf(stderr, "Game.ini is left as it is: %s.\n", CauseOf(refused).c_str());

@@ -232,6 +232,8 @@ int WhyFileCannotBeRead(const std::string& path) {
     if (parent.fd < 0) return errno == ENOENT ? 0 : errno;
     struct stat info {};
     if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    // A link holds nothing of its own: a write replaces the link itself, never what it names.
+    if (S_ISLNK(info.st_mode)) return 0;
     const OwnedFd file(OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
     if (file.fd < 0) return errno;
     if (::fstat(file.fd, &info) != 0) return errno;

@@ -38,8 +38,9 @@ bool MayReplaceFile(const std::string& path);
 // Why not: 0 when it may; else the system's error number (EACCES for the mode, EPERM for a link,
 // a device or another account's file, EISDIR for a folder, EROFS ...).
 int WhyFileMayNotBeReplaced(const std::string& path);
-// Why the entry at `path` cannot be read as a regular file: 0 when there is no entry or it can
-// be; else the system's error number (EACCES, EISDIR, EINVAL for a device or a pipe ...).
+// Why the entry at `path` cannot be read as a regular file: 0 when there is no entry, a link (a
+// write replaces the link itself) or one that can be; else the system's error number (EACCES,
+// EISDIR, EINVAL for a device or a pipe ...).
 int WhyFileCannotBeRead(const std::string& path);
 // Renames `from` to `to` only when no entry is named `to`; an existing one is never replaced.
 // False with `errorCode` (when given) set to the system's error number, EEXIST for a taken name.
