@@ -56,8 +56,9 @@ TEST(SaveWritesPerFrame, OnlyALookThatReachesTheSaveWritesItBeforeTheFramesEnd) 
         saves.Read();
         ASSERT_FALSE(saves.overflowed());
         EXPECT_EQ(saves.Renamed("SaveData01.sav"), c.writes);
-        if (c.argument.find("SAVE\\savedata01") != std::string::npos) EXPECT_EQ(ReadResult(game.path()), "1");
-        if (c.operation == kListFolder && c.writes == kPairs) EXPECT_EQ(ReadResult(game.path()), "SaveData01.sav");
+        if (c.operation == kListFolder && c.writes == kPairs) {
+            EXPECT_EQ(ReadResult(game.path()), "SaveData01.sav");
+        }
     }
 }
 

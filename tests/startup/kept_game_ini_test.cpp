@@ -54,7 +54,9 @@ TEST(KeptGameIni, AFileThePlayerCannotReadOrMayNotReplaceStaysAsItIs) {
         const fs::path ini = game.path() / "Game.ini";
         WriteFileText(ini, kUserSettings);
         const uid_t player = asRoot ? kNobodyUser : geteuid();
-        if (asRoot && !c.anotherAccount) ASSERT_EQ(chown(ini.c_str(), player, player), 0);
+        if (asRoot && !c.anotherAccount) {
+            ASSERT_EQ(chown(ini.c_str(), player, player), 0);
+        }
         ASSERT_EQ(chmod(ini.c_str(), c.mode), 0);
 
         const PlayerRun run = RunToTheEnd(game.path(), options, 0);
