@@ -141,7 +141,7 @@ uint8_t CmdDatabaseCsv(EventInterpreter& context) {
     Database& db = named ? *named : g_DataState.variableDatabase;
     const int direction = (options >> 12) & 0xF;
     // The save writes still queued reach the disk before the file is read or replaced.
-    SettleSaveWrites();
+    SettleSaveWritesReaching(name);
     if (direction == 1) {
         WriteRowsToFile(db, target, count, name);
     } else if (direction == 0) {

@@ -144,7 +144,7 @@ uint8_t CmdDownload(EventInterpreter& context) {
 
     if (destination == kNoDownload) return 1;
     // The file is written on the download's thread: the save writes still queued land first.
-    if (!target.empty()) SettleSaveWrites();
+    if (!target.empty()) SettleSaveWritesReaching(target);
     // An empty target is no path: the download keeps its text for the variable alone.
     if (!target.empty() && ResolveCommandPath(target).empty()) return 1;
     g_DownloadRequest.eventId = context.eventId;

@@ -248,7 +248,7 @@ int32_t AppendCommonEventFile(EventInterpreter& caller, const std::string& fileN
     auto known = g_DataState.appendedCommonEventFiles.find(fileName);
     if (known != g_DataState.appendedCommonEventFiles.end()) return known->second;
     // The save writes still queued land before the file is looked at.
-    SettleSaveWrites();
+    SettleSaveWritesReaching(fileName);
     // Event commands read only inside the game folder.
     if (!IsSafeGamePath(fileName, 1) || !IsInsideGameFolder(ResolveGamePath(g_ExeFolder + fileName))) return -1;
 

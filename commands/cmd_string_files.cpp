@@ -185,15 +185,15 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
         return StartsWith(source, token) ? source.c_str() + std::char_traits<char>::length(token) : nullptr;
     };
     if (const char* argument = argumentOf("<<GET_SOUNDTIME>>")) {
-        SettleSaveWrites();
+        SettleSaveWritesReaching(argument);
         result = std::to_string(SoundFileLengthMs(argument));
     } else if (const char* argument = argumentOf("<<GET_FILE_EXIST>>")) {
-        SettleSaveWrites();
+        SettleSaveWritesReaching(argument);
         result.assign(1, !ReadLeavesGameFolder(argument) && GameFileExists(InGameFolder(argument)) ? '1' : '0');
     } else if (const char* argument = argumentOf("<<GET_DIRECTORY_EXIST>>")) {
         std::string name = argument;
         if (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.pop_back();
-        SettleSaveWrites();
+        SettleSaveWritesReaching(name);
         result.assign(1, !ReadLeavesGameFolder(name) && IsFolder(name) ? '1' : '0');
     } else if (const char* argument = argumentOf("<<GET_MAPEVENT_ID_FROM_NAME>>")) {
         result = std::to_string(MapEventIdOfName(argument));
@@ -231,9 +231,9 @@ bool AnswerQuery(EventInterpreter& context, const std::string& source, std::stri
 
 bool ReadTextFileOrQuery(EventInterpreter& context, const std::string& source, int encoding, std::string& result) {
     if (StartsWith(source, "<<") && AnswerQuery(context, source, result)) return true;
-    // Every look at a game file first lets the save writes still queued reach the disk.
-    SettleSaveWrites();
     const std::string name = DecodeInternalCodes(source);
+    // A look at a save file first lets its writes still marked or queued reach the disk.
+    SettleSaveWritesReaching(name);
     if (ReadLeavesGameFolder(name)) {
         ReportRefusedRead(name);
         return false;
@@ -286,7 +286,7 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
                name, DescribeExecutionPoint());
         return;
     }
-    SettleSaveWrites();
+    SettleSaveWritesReaching(name);
     // Only a write that will be made creates its folders.
     CreateFoldersForPath(name, g_ExeFolder);
     std::string bytes = DecodeInternalCodes(content);
@@ -299,8 +299,8 @@ void WriteTextFileOperation(const std::string& source, const std::string& conten
 }
 
 bool ListFolderOperation(const std::string& source, std::string& list) {
-    SettleSaveWrites();
     std::string name = DecodeInternalCodes(source);
+    SettleSaveWritesReaching(name, FileLook::Listing);
     // The empty name lists the game folder itself.
     if (!name.empty() && !IsSafeGamePath(name, 1)) {
         if (g_IsTestPlay) {
@@ -367,8 +367,8 @@ bool ListFolderOperation(const std::string& source, std::string& list) {
 }
 
 bool Base64OfFileOperation(const std::string& source, std::string& result) {
-    SettleSaveWrites();
     const std::string name = DecodeInternalCodes(source);
+    SettleSaveWritesReaching(name);
     if (ReadLeavesGameFolder(name)) {
         ReportRefusedRead(name);
         return false;

@@ -46,7 +46,7 @@ constexpr int32_t kMapSettingEnd = 100033;
 std::string GameFolderPath(const std::string& path) {
     if (path.empty()) return std::string();
     // The path is looked up on disk: the save writes still queued land first.
-    SettleSaveWrites();
+    SettleSaveWritesReaching(path);
     return ResolveCommandPath(path);
 }
 

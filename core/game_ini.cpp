@@ -1,7 +1,10 @@
 #include "core/game_ini.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -19,12 +22,31 @@ namespace {
 // The reading buffer's size: anything after it is not part of the settings.
 constexpr int64_t kMaxGameIniBytes = 5000;
 
+// The system's error when Game.ini stands in the game folder but could not be read; 0 when it was
+// read or is missing. Such a file holds the player's settings all the same: it is never written
+// over, and the run plays with the defaults.
+int g_unreadableGameIni = 0;
+
 std::string GameIniPath() { return g_ExeFolder + "Game.ini"; }
+
+std::string CauseOf(int error) {
+    return error == EPERM ? "it is not a plain file of this account" : std::strerror(error);
+}
 
 std::string ReadGameIniText() {
     std::string text;
     int handle = OpenGameFile(GameIniPath());
-    if (handle <= 0) return text;
+    if (handle <= 0) {
+        g_unreadableGameIni = WhyFileCannotBeRead(GameIniPath());
+        if (g_unreadableGameIni != 0) {
+            std::fprintf(
+                stderr,
+                "Game.ini cannot be read (%s): the settings take their defaults, and the file is left as it is.\n",
+                CauseOf(g_unreadableGameIni).c_str());
+            std::fflush(stderr);
+        }
+        return text;
+    }
     text.resize(kMaxGameIniBytes);
     int64_t total = 0;
     while (total < kMaxGameIniBytes) {
@@ -113,7 +135,16 @@ bool WriteGameIni(int start, int frameSkip) {
     for (const GameIniKey& key : kGameIniKeys) {
         text += std::string(key.name) + "=" + WrittenValue(key, start, frameSkip) + KeyComment(format, key) + "\n";
     }
-    bool written = WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));
+    // A file that could not be read, or that this player may not replace, stays as it is.
+    // A link is replaced itself, never written through (what it names is not the game's).
+    const int refused = g_unreadableGameIni != 0     ? g_unreadableGameIni
+                        : IsLinkEntry(GameIniPath()) ? 0
+                                                     : WhyFileMayNotBeReplaced(GameIniPath());
+    const bool written = refused == 0 && WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));
+    if (refused != 0) {
+        std::fprintf(stderr, "Game.ini is left as it is: %s.\n", CauseOf(refused).c_str());
+        std::fflush(stderr);
+    }
     if (!written) {
         ShowMessageBox(TranslateMessageUtf8(L"書き込みエラー"),
                        TranslateMessageUtf8(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include "platform/folder_handle.h"
 #include "platform/folder_names.h"
 #include "platform/owned_fd.h"
+#include "platform/window.h"
 
 namespace {
 constexpr const char* kTemporarySuffix = ".writing";
@@ -50,8 +51,20 @@ struct ParentFolder {
     }
 };
 
+// Takes the lock that tells the start's sweep of another player of the same game that this
+// temporary file is being written; held until the descriptor is closed, after the rename. False
+// when the sweep removed the file between its creation and the lock.
+bool HoldTemporaryFile(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        // A file system without locks: the sweep cannot lock the file either, so it leaves it.
+        if (errno != EINTR) return true;
+    }
+    struct stat held {};
+    return ::fstat(fd, &held) != 0 || held.st_nlink > 0;
+}
+
 // Creates "<name>.XXXXXX.writing" in the folder, the X six random letters or digits, so that a
-// leftover after a power cut is recognisable. A descriptor, or -1 with errno.
+// leftover after a power cut is recognisable, and holds it. A descriptor, or -1 with errno.
 int CreateTemporaryFile(int folder, const std::string& name, std::string& temporary) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -59,34 +72,54 @@ int CreateTemporaryFile(int folder, const std::string& name, std::string& tempor
         for (size_t i = 1; i < kTemporaryStemLength; ++i) stem[i] = kLetters[arc4random_uniform(sizeof kLetters - 1)];
         temporary = name + stem + kTemporarySuffix;
         const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST) {
-            if (fd < 0) ReportIfOutOfDescriptors(errno);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            ReportIfOutOfDescriptors(errno);
             return fd;
         }
+        if (HoldTemporaryFile(fd)) return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
 }
 
-// Puts a new file at `path` whose bytes `fill` writes to the descriptor: created beside it,
-// checked, flushed and renamed over it within the same folder handle.
+// How often a write starts again whose temporary file was removed under it (by a player that
+// does not look at the lock, or by hand) before it fails.
+constexpr int kWriteAttempts = 3;
+
+enum class Attempt { Written, Failed, Vanished };
+
+// One try of ReplaceFileWith in the open folder. The descriptor, and with it the lock, is kept
+// until after the rename: fsync has reported every error of the writes by then.
+Attempt TryReplacing(const ParentFolder& parent, const std::function<bool(int fd, int& code)>& fill, int& code) {
+    std::string temporary;
+    const OwnedFd file(CreateTemporaryFile(parent.fd, parent.name, temporary));
+    if (file.fd < 0) return code = errno, Attempt::Failed;
+    ::fchmod(file.fd, 0644);
+    bool ok = fill(file.fd, code);
+    if (ok && ::fsync(file.fd) != 0) ok = false, code = errno;
+    if (ok && ::renameat(parent.fd, temporary.c_str(), parent.fd, parent.name.c_str()) == 0) return Attempt::Written;
+    if (ok) code = errno;
+    struct stat held {};
+    if (::fstat(file.fd, &held) == 0 && held.st_nlink == 0) return Attempt::Vanished;
+    ::unlinkat(parent.fd, temporary.c_str(), 0);
+    return Attempt::Failed;
+}
+
+// Puts a new file at `path` whose bytes `fill` writes to the descriptor (from its start at each
+// call): created beside it, checked, flushed and renamed over it within the same folder handle.
 bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd, int& code)>& fill,
                      FileWriteError* error) {
     if (path.empty() || path.back() == '/') return Fail(error, "no file name in", path, EINVAL);
     const ParentFolder parent(path);
     if (parent.fd < 0) return Fail(error, "cannot open the folder of", path, errno);
-    std::string temporary;
-    const int fd = CreateTemporaryFile(parent.fd, parent.name, temporary);
-    if (fd < 0) return Fail(error, "cannot create a temporary file beside", path, errno);
-    ::fchmod(fd, 0644);
     int code = 0;
-    bool ok = fill(fd, code);
-    if (ok && ::fsync(fd) != 0) ok = false, code = errno;
-    if (::close(fd) != 0 && ok) ok = false, code = errno;
-    if (ok && ::renameat(parent.fd, temporary.c_str(), parent.fd, parent.name.c_str()) != 0) ok = false, code = errno;
-    if (!ok) {
-        ::unlinkat(parent.fd, temporary.c_str(), 0);
-        return Fail(error, "cannot write", path, code);
+    Attempt attempt = Attempt::Vanished;
+    for (int n = 0; n < kWriteAttempts && attempt == Attempt::Vanished; ++n) attempt = TryReplacing(parent, fill, code);
+    if (attempt == Attempt::Failed) return Fail(error, "cannot write", path, code);
+    if (attempt == Attempt::Vanished) {
+        return Fail(error, "cannot write (its temporary file was removed while it was written)", path, EAGAIN);
     }
     // The rename is durable only once the folder's entry is on disk too.
     ::fsync(parent.fd);
@@ -120,6 +153,7 @@ bool CopyFileAtomically(const std::string& source, const std::string& destinatio
     const bool copied = ReplaceFileWith(
         destination,
         [&](int fd, int& code) {
+            if (::lseek(from, 0, SEEK_SET) != 0) return code = errno, false;
             char buffer[1 << 16];
             off_t total = 0;
             while (true) {
@@ -172,15 +206,38 @@ int64_t FreeBytesBeside(const std::string& path) {
     return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
 
-bool MayReplaceFile(const std::string& path) {
+int WhyFileMayNotBeReplaced(const std::string& path) {
     const ParentFolder parent(path);
-    if (parent.fd < 0) return false;
-    const bool folderWritable = ::faccessat(parent.fd, ".", W_OK | X_OK, 0) == 0;
+    if (parent.fd < 0) return errno;
+    const int folder = ::faccessat(parent.fd, ".", W_OK | X_OK, 0) == 0 ? 0 : errno;
     struct stat info {};
-    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        return S_ISREG(info.st_mode) && ::faccessat(parent.fd, parent.name.c_str(), W_OK, 0) == 0 && folderWritable;
+    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? folder : errno;
     }
-    return errno == ENOENT && folderWritable;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    // A link, a device, another account's file: what stands there is not this player's to replace.
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return EPERM;
+    if (::faccessat(parent.fd, parent.name.c_str(), W_OK, 0) != 0) return errno;
+    return folder;
+}
+
+bool MayReplaceFile(const std::string& path) {
+    const int why = WhyFileMayNotBeReplaced(path);
+    errno = why;
+    return why == 0;
+}
+
+int WhyFileCannotBeRead(const std::string& path) {
+    const ParentFolder parent(path);
+    if (parent.fd < 0) return errno == ENOENT ? 0 : errno;
+    struct stat info {};
+    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    // A link holds nothing of its own: a write replaces the link itself, never what it names.
+    if (S_ISLNK(info.st_mode)) return 0;
+    const OwnedFd file(OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    if (file.fd < 0) return errno;
+    if (::fstat(file.fd, &info) != 0) return errno;
+    return S_ISREG(info.st_mode) ? 0 : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode) {
@@ -216,25 +273,49 @@ bool IsTemporaryName(std::string_view name) {
 }  // namespace
 
 namespace {
-// Removes the temporary files in the open `fd` that `wanted` accepts, then walks its sub-folders
-// while `levels` (the folders below it still to sweep) is above 0. Links are neither followed nor
-// removed: what they lead to is not this folder's. False when a folder was left unswept for its
-// depth.
-bool RemoveTemporaryFilesIn(int fd, int levels, const std::function<bool(std::string_view)>& wanted) {
-    std::vector<FolderName> names;
-    if (!ReadFolderNames(fd, names)) return true;
-    bool whole = true;
-    for (const FolderName& entry : names) {
-        if (entry.kind == EntryKind::Regular && IsTemporaryName(entry.name) && wanted(entry.name)) {
-            ::unlinkat(fd, entry.name.c_str(), 0);
-        } else if (entry.kind == EntryKind::Folder && levels == 0) {
-            whole = false;
-        } else if (entry.kind == EntryKind::Folder) {
-            OwnedFd child(::openat(fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (child.fd >= 0) whole = RemoveTemporaryFilesIn(child.fd, levels - 1, wanted) && whole;
-        }
+// Removes the temporary file `name` of `folder` unless its writer still holds it (a writer locks
+// its temporary file until the rename, see HoldTemporaryFile): only a write that was cut off
+// leaves one that can be locked. What cannot be opened or locked is left alone.
+void RemoveAbandonedTemporaryFile(int folder, const std::string& name) {
+    const OwnedFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0) return;
+    struct stat held {
+    }, named{};
+    // Still the file locked under that name: a rename may have taken it meanwhile.
+    if (::fstat(file.fd, &held) != 0 || !S_ISREG(held.st_mode) ||
+        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino) {
+        return;
     }
-    return whole;
+    ::unlinkat(folder, name.c_str(), 0);
+}
+
+struct TemporarySweep {
+    const std::function<bool(std::string_view)>& wanted;
+    bool whole = true;    // false once a folder was left unswept for its depth
+    bool closed = false;  // the close came: the rest is left for the next start
+};
+
+// Removes the temporary files in the open `fd` that `wanted` accepts as the names are read, and
+// walks each sub-folder when it is met while `levels` (the folders below it still to sweep) is
+// above 0: only the folders on the way down are open, and no names are kept. Links are neither
+// followed nor removed: what they lead to is not this folder's. Looks at the close at each name.
+void RemoveTemporaryFilesIn(int fd, int levels, TemporarySweep& sweep) {
+    VisitFolderNames(fd, [&](const FolderName& entry) {
+        if (IsWindowClosing()) {
+            sweep.closed = true;
+            return false;
+        }
+        if (entry.kind == EntryKind::Regular && IsTemporaryName(entry.name) && sweep.wanted(entry.name)) {
+            RemoveAbandonedTemporaryFile(fd, entry.name);
+        } else if (entry.kind == EntryKind::Folder && levels == 0) {
+            sweep.whole = false;
+        } else if (entry.kind == EntryKind::Folder) {
+            const OwnedFd child(::openat(fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (child.fd >= 0) RemoveTemporaryFilesIn(child.fd, levels - 1, sweep);
+        }
+        return !sweep.closed;
+    });
 }
 }  // namespace
 
@@ -242,15 +323,21 @@ void RemoveUnfinishedWrites(const std::string& path) {
     const ParentFolder parent(path);
     if (parent.fd < 0) return;
     const std::string& name = parent.name;
-    RemoveTemporaryFilesIn(parent.fd, 0, [&](std::string_view entry) {
+    const std::function<bool(std::string_view)> wanted = [&](std::string_view entry) {
         return entry.size() == name.size() + kTemporaryStemLength + std::strlen(kTemporarySuffix) &&
                entry.starts_with(name);
-    });
+    };
+    TemporarySweep sweep{wanted};
+    RemoveTemporaryFilesIn(parent.fd, 0, sweep);
 }
 
 void RemoveUnfinishedWritesWithin(const std::string& folder) {
     const OwnedFd fd(OpenBeneath(folder, O_RDONLY | O_DIRECTORY));
-    if (fd.fd < 0 || RemoveTemporaryFilesIn(fd.fd, kDeepestGameFolder, [](std::string_view) { return true; })) return;
+    if (fd.fd < 0) return;
+    const std::function<bool(std::string_view)> everyName = [](std::string_view) { return true; };
+    TemporarySweep sweep{everyName};
+    RemoveTemporaryFilesIn(fd.fd, kDeepestGameFolder, sweep);
+    if (sweep.whole || sweep.closed) return;
     std::fprintf(stderr, "Folders more than %d levels below %s were not searched for half-written files.\n",
                  kDeepestGameFolder, folder.c_str());
     std::fflush(stderr);

@@ -15,7 +15,8 @@ struct FileWriteError {
 
 // Replaces the file at `path` with `bytes`. On any failure the temporary file is removed, the
 // old file stays as it was, `error` (when given) says which step failed, and the result is
-// false. A symlink at `path` is replaced by the new file, never written through.
+// false. A symlink at `path` is replaced by the new file, never written through. A temporary file
+// removed under the write (not by a sweep: it skips what a writer holds) makes it start again.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileWriteError* error = nullptr);
 // Replaces the file at `destination` with a copy of the regular file at `source` on disk, as
 // WriteFileAtomically does.
@@ -31,18 +32,27 @@ bool IsLinkEntry(const std::string& path);
 // Bytes free to this process on the file system that holds `path`'s folder; -1 when unknown.
 int64_t FreeBytesBeside(const std::string& path);
 // Whether a file may be put at `path` without harming what is there: an existing regular file
-// this process may write, or no entry at all in a folder it may write. Opens nothing, so an
-// existing file keeps its bytes.
+// of this process's own account that it may write, or no entry at all, in a folder it may write.
+// Opens nothing, so an existing file keeps its bytes. False with errno set as below.
 bool MayReplaceFile(const std::string& path);
+// Why not: 0 when it may; else the system's error number (EACCES for the mode, EPERM for a link,
+// a device or another account's file, EISDIR for a folder, EROFS ...).
+int WhyFileMayNotBeReplaced(const std::string& path);
+// Why the entry at `path` cannot be read as a regular file: 0 when there is no entry, a link (a
+// write replaces the link itself) or one that can be; else the system's error number (EACCES,
+// EISDIR, EINVAL for a device or a pipe ...).
+int WhyFileCannotBeRead(const std::string& path);
 // Renames `from` to `to` only when no entry is named `to`; an existing one is never replaced.
 // False with `errorCode` (when given) set to the system's error number, EEXIST for a taken name.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode = nullptr);
 // Removes what writes of `path` left behind when they were cut off (a kill, a power cut): the
-// temporary files beside it. Only while no other write of the same file can be under way.
+// temporary files beside it. A writer holds its temporary file locked until the rename, so a
+// write under way in another player of the same game keeps its file.
 void RemoveUnfinishedWrites(const std::string& path);
 // The same for every file written below `folder` (links are not followed): each file named as
-// those temporary files are is removed, in folders up to 64 levels below `folder`; deeper ones
-// are left alone, and a line on stderr says so. Only at start, before any write.
+// those temporary files are, that no writer holds, is removed as the names are read, in folders
+// up to 64 levels below `folder`; deeper ones are left alone, and a line on stderr says so. A
+// close (IsWindowClosing) stops it, the rest left for the next start.
 void RemoveUnfinishedWritesWithin(const std::string& folder);
 // Makes a file-size limit (RLIMIT_FSIZE) fail the write that passes it, as a full disk does,
 // instead of killing the process. Called once at start.

@@ -1,8 +1,10 @@
 #include "save/pending_save_writes.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "core/process_settings.h"
 #include "core/save_buffer.h"
 #include "save/save_files.h"
 #include "save/save_manager.h"
@@ -21,6 +23,55 @@ public:
     FlushScope(const FlushScope&) = delete;
     FlushScope& operator=(const FlushScope&) = delete;
 };
+
+// A game path as the file layer finds it: its names below the game folder, lower-cased (letter
+// case does not tell files apart), "." names and empty ones left out. `known` is false for a
+// path that may lead anywhere (a ".." name, a whole path outside the game folder's text).
+struct LookedPath {
+    std::vector<std::string> names;
+    bool known = true;
+};
+
+LookedPath LookedPathOf(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.starts_with(g_ExeFolder)) {
+        path.erase(0, g_ExeFolder.size());
+    } else if (path.starts_with('/')) {
+        return {{}, false};
+    }
+    LookedPath looked;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string name = path.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".") continue;
+        if (name == "..") return {{}, false};
+        for (char& c : name) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        looked.names.push_back(std::move(name));
+    }
+    return looked;
+}
+
+// Whether `a`'s first `count` names are `b`'s first `count` names.
+bool SameStart(const std::vector<std::string>& a, const std::vector<std::string>& b, size_t count) {
+    return a.size() >= count && b.size() >= count &&
+           std::equal(a.begin(), a.begin() + static_cast<long>(count), b.begin());
+}
+
+// Whether a look at `looked` reaches the save file `save` (see SettleSaveWritesReaching).
+bool Reaches(const LookedPath& looked, FileLook look, const LookedPath& save) {
+    if (!looked.known || !save.known || save.names.empty()) return true;
+    const size_t saveFolder = save.names.size() - 1;
+    if (look == FileLook::Listing)
+        return looked.names.size() <= saveFolder && SameStart(looked.names, save.names, looked.names.size());
+    // The file, a folder on its way, or a name beside it.
+    if (looked.names.size() <= save.names.size() && SameStart(looked.names, save.names, looked.names.size()))
+        return true;
+    return looked.names.size() == save.names.size() && SameStart(looked.names, save.names, saveFolder);
+}
 
 }  // namespace
 
@@ -59,4 +110,15 @@ void MarkSaveWritePending(const std::string& fullPath) {
 void SettleSaveWrites() {
     FlushPendingSaveWrites();
     WaitForSaveWrites();
+}
+
+void SettleSaveWritesReaching(const std::string& path, FileLook look) {
+    const LookedPath looked = LookedPathOf(path);
+    const auto reached = [&](const std::string& save) { return Reaches(looked, look, LookedPathOf(save)); };
+    for (const auto& [save, flag] : g_SaveState.saveManager.pending) {
+        if (flag == 1 && reached(save)) return SettleSaveWrites();
+    }
+    for (const std::string& save : QueuedSaveWritePaths()) {
+        if (reached(save)) return SettleSaveWrites();
+    }
 }

@@ -16,3 +16,12 @@ void MarkSaveWritePending(const std::string& fullPath);
 // so that it finds them as the game wrote them, the same on a fast disk (which keeps them for the
 // frame's end) and on a slow one (which takes them as they are marked).
 void SettleSaveWrites();
+
+// How a command looks at a game path: at the entry itself (a read, a write, a lookup), or at the
+// names a folder holds.
+enum class FileLook { Entry, Listing };
+// SettleSaveWrites, but only when the look at `path` (in the game folder or whole; any letter
+// case, "\\" or "/") reaches a save file marked or queued for writing: the file itself, a folder
+// on its way, another name in its folder, or a listing of its folder or of one above. Every other
+// look leaves the marked files for the frame's end, where each is written once.
+void SettleSaveWritesReaching(const std::string& path, FileLook look = FileLook::Entry);

@@ -106,6 +106,14 @@ public:
         return FileBound() - std::min(queue_.size(), FileBound());
     }
 
+    std::vector<std::string> Paths() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> paths;
+        if (writing_) paths.push_back(writingPath_);
+        for (const SaveWrite& write : queue_) paths.push_back(write.fullPath);
+        return paths;
+    }
+
     std::vector<FailedWrite> TakeFailures() {
         std::lock_guard<std::mutex> lock(mutex_);
         return std::exchange(failures_, {});
@@ -142,6 +150,7 @@ private:
             SaveWrite write = std::move(queue_.front());
             queue_.pop_front();
             writing_ = true;
+            writingPath_ = write.fullPath;
             writeStart_ = Clock::now();
             lock.unlock();
             const PathRefusal why = PutSaveImage(write.fullPath, write.image);
@@ -172,6 +181,7 @@ private:
     std::vector<std::vector<uint8_t>> spares_;
     size_t spareBytes_ = 0;
     bool writing_ = false;
+    std::string writingPath_;  // the file of the write under way
     Clock::time_point writeStart_{};
     // Until a write is timed, as if each took long enough for kSaveQueueUntimedFiles.
     Clock::duration lastWriteTime_ = kSaveQueueDiskTime / kSaveQueueUntimedFiles;
@@ -204,6 +214,8 @@ void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector
 }
 
 size_t SaveQueueRoom() { return g_saveWriter.Room(); }
+
+std::vector<std::string> QueuedSaveWritePaths() { return g_saveWriter.Paths(); }
 
 std::vector<uint8_t> TakeSpareSaveBuffer() { return g_saveWriter.TakeSpare(); }
 

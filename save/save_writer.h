@@ -31,6 +31,8 @@ void QueueSaveWrite(SaveWriteMode mode, const std::string& fullPath, std::vector
 // How many further files the queue takes now without a wait for room: those the disk writes in
 // about a second (kSaveQueueDiskTime), less those queued.
 size_t SaveQueueRoom();
+// The paths of the files queued and of the write under way, as they were handed over.
+std::vector<std::string> QueuedSaveWritePaths();
 // The buffer of a file already written, emptied, for the next file's bytes: memory in use
 // already costs no new pages. Empty when there is none.
 std::vector<uint8_t> TakeSpareSaveBuffer();

@@ -1,0 +1,162 @@
+// The start's sweep of half-written files on a game whose "Save/" holds some hundred thousand long
+// names: it removes what it meets as the names are read, so the player holds none of them, and it
+// answers a close (SIGTERM) at once. Gathering a million names first took 271 MB and the close
+// waited 3 s.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
+#include "tests/support/temp_folder.h"
+
+namespace save_folder_sweep {
+
+namespace fs = std::filesystem;
+
+constexpr int kNames = 400000;
+constexpr size_t kNameBytes = 200;
+// What the sweep of the huge folder may hold beyond the sweep of a small one.
+constexpr long kSweepMemoryMiB = 16;
+// The player's processor seconds after the close: an orderly end takes a fraction of one.
+constexpr double kAnswerSeconds = 1;
+
+// Half-written files a killed run left, and names that only look like them.
+const char* const kHalfWritten[] = {"SaveData01.sav.Ab12Cd.writing", "a.txt.zzzzzz.writing"};
+const char* const kLookAlikes[] = {"SaveData01.sav.Ab12C.writing", "SaveData01.sav.Ab12Cd.written",
+                                   "SaveData01.sav.Ab-2Cd.writing"};
+
+std::string NameOf(int i) {
+    const std::string digits = std::to_string(i);
+    return std::string(kNameBytes - digits.size(), 'n') + digits;
+}
+
+// `Save/` of `game` with `count` names besides the planted ones, each a link to an empty file (a
+// file takes at most 65,000 links on some file systems).
+void MakeSaveFolder(const fs::path& game, int count) {
+    const fs::path save = game / "Save";
+    fs::create_directories(save);
+    for (const char* name : kHalfWritten) WriteFileText(save / name, "half");
+    for (const char* name : kLookAlikes) WriteFileText(save / name, "kept");
+    for (int i = 0; i < count; ++i) {
+        const fs::path first = game / ("empty" + std::to_string(i / 60000) + ".txt");
+        if (i % 60000 == 0) WriteFileText(first, "");
+        fs::create_hard_link(first, save / NameOf(i));
+    }
+}
+
+// The player this test started: the one child of this process; -1 before it is found.
+pid_t PlayerPid() {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::stringstream stat(ReadFileText(entry.path() / "stat"));
+        std::string pid, name, state, parent;
+        if (stat >> pid >> name >> state >> parent && std::stol(parent) == getpid()) return std::stoi(pid);
+    }
+    return -1;
+}
+
+// The player's own peak resident memory so far, in MiB (its image alone, not what this test
+// program held when it forked it).
+long OwnPeakMiB(pid_t pid) {
+    std::stringstream status(ReadFileText("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+    }
+    return 0;
+}
+
+// Whether the player has its "Save" folder open (the sweep reads it).
+bool ReadsSaveFolder(pid_t pid) {
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (fs::read_symlink(fd.path(), error).filename() == "Save") return true;
+    }
+    return false;
+}
+
+// Watches the player started by the run it is handed to: its pid and its own peak memory.
+struct PlayerWatch {
+    pid_t pid = -1;
+    long peakMiB = 0;
+    void Look() {
+        if (pid < 0) pid = PlayerPid();
+        if (pid > 0) peakMiB = std::max(peakMiB, OwnPeakMiB(pid));
+    }
+};
+
+class HugeSaveFolderSweep : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        game_ = new TempFolder;
+        MakeSaveFolder(game_->path(), kNames);
+    }
+    static void TearDownTestSuite() {
+        delete game_;
+        game_ = nullptr;
+    }
+    static TempFolder* game_;
+};
+TempFolder* HugeSaveFolderSweep::game_ = nullptr;
+
+// The half-written files go, the look-alikes stay, and the player holds no more than with a
+// handful of names: the game idles for half a second after the start, while its peak is read.
+TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
+    TempFolder small;
+    MakeSaveFolder(small.path(), 0);
+    long peaks[2] = {};
+    for (int huge = 0; huge < 2; ++huge) {
+        const fs::path game = huge ? game_->path() : small.path();
+        for (const char* name : kHalfWritten) WriteFileText(game / "Save" / name, "half");
+        ASSERT_TRUE(WriteGame(game.string(), ResultGame({Wait(30)}, "done")));
+        PlayerWatch watch;
+        PlayerOptions options;
+        options.timeoutSeconds = 600;  // a guard against a hang only
+        // The bound is the player's own: AddressSanitizer keeps no freed memory aside for it.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        options.environment.push_back({"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                                                           ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
+        options.closeWhen = [&watch](const std::string&) { return watch.Look(), false; };
+        RunToTheEnd(game, options, 0);
+        peaks[huge] = watch.peakMiB;
+        EXPECT_EQ(ReadResult(game), "done");
+        for (const char* name : kHalfWritten) EXPECT_FALSE(fs::exists(game / "Save" / name)) << name;
+        for (const char* name : kLookAlikes) EXPECT_EQ(ReadFileText(game / "Save" / name), "kept") << name;
+    }
+    RecordProperty("ownPeakMiB, small folder", std::to_string(peaks[0]));
+    RecordProperty("ownPeakMiB", std::to_string(peaks[1]));
+    ASSERT_GT(peaks[0], 0) << "the player's memory was never read";
+    EXPECT_LT(peaks[1], peaks[0] + kSweepMemoryMiB);
+}
+
+// A close that comes while the sweep reads the folder ends the player at once.
+TEST_F(HugeSaveFolderSweep, AnswersTheCloseWhileItSweeps) {
+    ASSERT_TRUE(WriteGame(game_->path().string(), IdleGame()));
+    for (const char* name : kHalfWritten) WriteFileText(game_->path() / "Save" / name, "half");
+    PlayerWatch watch;
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    bool sweeping = false;
+    const auto started = std::chrono::steady_clock::now();
+    options.closeWhen = [&](const std::string&) {
+        watch.Look();
+        sweeping = sweeping || (watch.pid > 0 && ReadsSaveFolder(watch.pid));
+        // The idle game never ends by itself: a sweep never seen is closed all the same.
+        return sweeping || std::chrono::steady_clock::now() - started > std::chrono::seconds(60);
+    };
+    const PlayerRun run = RunPlayer(game_->path(), options);
+    ASSERT_TRUE(sweeping) << "the close came before the sweep";
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+    RecordProperty("cpuSecondsAfterClose", std::to_string(run.cpuSeconds - run.cpuSecondsAtClose));
+    EXPECT_LT(run.cpuSeconds - run.cpuSecondsAtClose, kAnswerSeconds);
+}
+
+}  // namespace save_folder_sweep
