@@ -1,0 +1,52 @@
+// Chained Ogg Vorbis files whose second link has more channels than the first (0.1 s of mono then
+// 10 s of 5.1, or of three channels) or another rate, as a game's BGM (streamed) and sound effect
+// (held decoded): the player overflowed its down-mix buffer and aborted as the sound started. Now
+// each plays to the end of the game, with nothing reported.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/gamedata/byte_writer.h"
+#include "tools/gamedata/sound_writer.h"
+#include "tests/sound/sound_commands.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::vector<uint8_t> MonoThen(int channels, int rate, int seconds) {
+    return ChainedOggVorbisBytes({
+        {std::vector<int16_t>(4800, 0), 48000, 1, {}, {}},
+        {SineTone(440, rate, static_cast<int64_t>(rate) * seconds, 0.3, channels), rate, channels, {}, {}},
+    });
+}
+
+TEST(ChainedVorbisGame, LinksOfMoreChannelsOrAnotherRatePlayAsBgmAndSoundEffect) {
+    TempFolder game;
+    const struct {
+        const char* file;
+        std::vector<uint8_t> bytes;
+    } sounds[] = {
+        {"BGM/surround.ogg", MonoThen(6, 48000, 10)},
+        {"SE/surround.ogg", MonoThen(6, 48000, 2)},
+        {"BGM/three.ogg", MonoThen(3, 48000, 10)},
+        {"SE/three.ogg", MonoThen(3, 44100, 2)},
+    };
+    std::vector<EventCommand> commands;
+    for (const auto& sound : sounds) {
+        commands.push_back(PlayFile(std::string(sound.file).rfind("BGM", 0) == 0 ? 0 : 2, sound.file));
+        commands.push_back(MakeCommand({kCodeWait, 20}));
+    }
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "done")));
+    for (const auto& sound : sounds) WriteBytesToFile(game.file(std::string("Data/") + sound.file), sound.bytes);
+
+    PlayerOptions options;
+    options.environment = {{"ZANT_SOUND_CAPTURE", game.file("capture.wav")}};
+    const PlayerRun run = RunToTheEnd(game.path(), options, 0);
+    EXPECT_EQ(ReadResult(game.path()), "done");
+    const std::string log = ReadFileText(game.file("Game_ErrorLog.txt"));
+    EXPECT_EQ(CountOccurrences(log, EnglishMessage(L"音声ファイル読み込みエラー")), 0) << log;
+}
+
+}  // namespace
