@@ -308,6 +308,7 @@ private:
 class OpusStreamDecoder : public SoundDecoder {
 public:
     bool Open(const uint8_t* bytes, size_t size) {
+        if (!OggLinksAreWithinBound(bytes, size)) return false;
         int error = 0;
         file_ = op_open_memory(bytes, size, &error);
         if (!file_) return false;

@@ -240,7 +240,7 @@ struct OggWalk {
         const bool vorbis = page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0;
         if (ogg_page_bos(&page) && vorbis && streams.count(serial) == 0) {
             // No real file has more than one or two at once; each costs the Ogg reader's buffers.
-            if (streams.size() >= kMaxStreamsAtOnce || ++totals.links > kMaxVorbisLinks) sound = false;
+            if (streams.size() >= kMaxStreamsAtOnce || ++totals.links > kMaxOggLinks) sound = false;
             else Start(serial);
         }
         auto it = streams.find(serial);
@@ -281,15 +281,18 @@ bool VorbisSetupIsSound(const uint8_t* setup, size_t size, int channels, VorbisS
     return sound;
 }
 
-bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size, VorbisChainTotals* totals) {
+namespace {
+
+// Hands each page of the Ogg file in `bytes` to `take` until it returns false.
+template <typename Take>
+void WalkOggPages(const uint8_t* bytes, size_t size, Take take) {
     constexpr size_t kFeed = 64 * 1024;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    OggWalk walk;
-    for (size_t at = 0; walk.sound;) {
+    for (size_t at = 0;;) {
         ogg_page page;
         const int r = ogg_sync_pageout(&sync, &page);
-        if (r > 0) walk.Take(page);
+        if (r > 0 && !take(page)) break;
         if (r != 0) continue;
         if (at >= size) break;
         const size_t n = std::min(kFeed, size - at);
@@ -298,6 +301,22 @@ bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size, VorbisChainTotal
         at += n;
     }
     ogg_sync_clear(&sync);
+}
+
+}  // namespace
+
+bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size, VorbisChainTotals* totals) {
+    OggWalk walk;
+    WalkOggPages(bytes, size, [&walk](ogg_page& page) {
+        walk.Take(page);
+        return walk.sound;
+    });
     if (totals) *totals = walk.totals;
     return walk.sound;
+}
+
+bool OggLinksAreWithinBound(const uint8_t* bytes, size_t size) {
+    int64_t links = 0;
+    WalkOggPages(bytes, size, [&links](ogg_page& page) { return !ogg_page_bos(&page) || ++links <= kMaxOggLinks; });
+    return links <= kMaxOggLinks;
 }

@@ -14,10 +14,10 @@ constexpr int64_t kMaxVorbisSetupEntries = 1 << 19;
 constexpr int64_t kMaxVorbisSetupValues = 1 << 20;
 // A chain of links is bounded as a whole: the library keeps every link's setup and builds each
 // link's books again as decoding reaches it, so the cost is the sum over the links. An encoder's
-// setup holds at most about 20,000 entries; the sums allow a hundred such links.
-constexpr int64_t kMaxVorbisLinks = 256;
+// setup holds at most about 20,000 entries and 90,000 values: the sums allow a hundred such links.
+constexpr int64_t kMaxOggLinks = 256;  // streams begun in one file, of any codec
 constexpr int64_t kMaxVorbisChainEntries = 1 << 21;
-constexpr int64_t kMaxVorbisChainValues = 1 << 22;
+constexpr int64_t kMaxVorbisChainValues = 1 << 23;
 // The comment headers of all links together (each is kept whole by the library).
 constexpr int64_t kMaxVorbisCommentBytes = int64_t{16} << 20;
 
@@ -43,3 +43,6 @@ struct VorbisChainTotals {
 // beside another) has a sound setup header, and the streams together stay within the chain's
 // bounds; a stream whose headers are incomplete is left to libvorbis, which refuses it itself.
 bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size, VorbisChainTotals* totals = nullptr);
+// Whether the Ogg file in `bytes` begins at most kMaxOggLinks streams (the Opus library keeps
+// and searches out every link of a chain as it opens the file).
+bool OggLinksAreWithinBound(const uint8_t* bytes, size_t size);

@@ -49,4 +49,40 @@ TEST(ChainedVorbisGame, LinksOfMoreChannelsOrAnotherRatePlayAsBgmAndSoundEffect)
     EXPECT_EQ(CountOccurrences(log, EnglishMessage(L"音声ファイル読み込みエラー")), 0) << log;
 }
 
+// `bytes` (an Ogg file written whole) with the granule position of its last page set to `granule`
+// and that page's checksum made again.
+std::vector<uint8_t> WithLastGranule(std::vector<uint8_t> bytes, int64_t granule) {
+    size_t page = 0;
+    for (size_t at = 0; at + 27 <= bytes.size();) {
+        page = at;
+        size_t length = 27 + bytes[at + 26];
+        for (int i = 0; i < bytes[at + 26]; ++i) length += bytes[at + 27 + i];
+        at += length;
+    }
+    size_t length = 27 + bytes[page + 26];
+    for (int i = 0; i < bytes[page + 26]; ++i) length += bytes[page + 27 + i];
+    for (int i = 0; i < 8; ++i) bytes[page + 6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes[page + 22 + i] = 0;
+    uint32_t crc = 0;
+    for (size_t i = page; i < page + length; ++i) {
+        crc ^= static_cast<uint32_t>(bytes[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = crc & 0x80000000u ? crc << 1 ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) bytes[page + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    return bytes;
+}
+
+// An Opus stream whose last page declares 2^62 frames: the length was multiplied by the frame's
+// bytes past what 64 bits hold (a fault the sanitized player reports). It plays, streamed.
+TEST(ChainedVorbisGame, AnOpusStreamDeclaringAHugeLengthPlays) {
+    TempFolder game;
+    ASSERT_TRUE(WriteGame(game.path().string(), ResultGame({PlayBgmFile("BGM/endless.ogg"), Wait(20)}, "done")));
+    WriteBytesToFile(game.file("Data/BGM/endless.ogg"),
+                     WithLastGranule(OggOpusBytes(SineTone(440, 48000, 48000, 0.3, 2), 2, {}), int64_t{1} << 62));
+    const PlayerRun run = RunToTheEnd(game.path(), PlayerOptions(), 0);
+    EXPECT_EQ(ReadResult(game.path()), "done");
+    const std::string log = ReadFileText(game.file("Game_ErrorLog.txt"));
+    EXPECT_EQ(CountOccurrences(log, EnglishMessage(L"音声ファイル読み込みエラー")), 0) << log;
+}
+
 }  // namespace

@@ -214,7 +214,7 @@ std::vector<uint8_t> VorbisSetupHeader(int rate, int channels, float quality) {
 }
 
 std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int channels,
-                                  const std::vector<std::string>& comments, int bitsPerSecond) {
+                                  const std::vector<std::string>& comments, int bitsPerSecond, int serial) {
     constexpr int kPacketFrames = 960;
     std::vector<uint8_t> out;
     int error = 0;
@@ -225,7 +225,7 @@ std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int chann
     opus_encoder_ctl(encoder, OPUS_GET_LOOKAHEAD(&preSkip));
 
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
+    ogg_stream_init(&stream, serial);
     std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, static_cast<uint8_t>(channels)};
     Put(head, static_cast<uint32_t>(preSkip), 2, false);
     Put(head, 48000, 4, false);
