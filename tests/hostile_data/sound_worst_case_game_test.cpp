@@ -6,6 +6,10 @@
 // zones, 11 to 16 s; an MP3 of 250 MB took twice its size.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -39,8 +43,8 @@ std::vector<uint8_t> CostliestVorbisChain() {
     links[0].setup = forged_vorbis::WithBooksAdded(VorbisSetupHeader(48000, 1), 14, 15);
     std::vector<uint8_t> chain = ChainedOggVorbisBytes(links);
     VorbisChainTotals totals;
-    EXPECT_TRUE(OggVorbisSetupsAreSound(chain.data(), chain.size(), &totals));
-    EXPECT_GT(totals.entries, kMaxVorbisChainEntries * 3 / 4);
+    if (!OggVorbisSetupsAreSound(chain.data(), chain.size(), &totals) || totals.entries < kMaxVorbisChainEntries * 3 / 4)
+        std::abort();  // not the chain meant (written in a child process, which has no test to fail)
     return chain;
 }
 
@@ -108,6 +112,19 @@ struct WorstCase {
     long allowanceMiB;  // beyond the plain game's peak
 };
 
+// Runs `write` in a child process: the player's peak memory counts what the test held when it
+// started the player, so the test never holds the costly files itself.
+void WriteInChild(const std::function<void()>& write) {
+    const pid_t child = fork();
+    if (child == 0) {
+        write();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 // The game writes "busy.txt" (when `closed`), plays the file and waits; otherwise it plays the
 // file, waits a second and ends.
 PlayerRun RunWorstCase(const WorstCase& c, bool closed) {
@@ -121,7 +138,7 @@ PlayerRun RunWorstCase(const WorstCase& c, bool closed) {
     EXPECT_TRUE(WriteGame(game.path().string(), description));
     fs::create_directories(game.path() / "Data" / "BGM");
     fs::create_directories(game.path() / "Data" / "SE");
-    c.write(game);
+    WriteInChild([&] { c.write(game); });
     PlayerRun run;
     if (closed) {
         CloseWhenBusy(game.path(), &run);
@@ -139,29 +156,32 @@ void WriteTo(const TempFolder& game, const char* file, const std::vector<uint8_t
 }
 
 TEST(SoundWorstCaseGame, TheCostliestFileOfEachRowAnswersTheCloseWithinItsMemory) {
-    const std::vector<uint8_t> tune = OggVorbisBytes(SineTone(440, 48000, 4800, 0.3, 1), 48000, 1, {});
-    const std::vector<uint8_t> vorbis = CostliestVorbisChain();
-    const std::vector<uint8_t> opus = CostliestOpusChain();
-    const std::vector<uint8_t> midi = CrowdedMidi();
-    const WorstCase plain = {"plain", "BGM/plain.ogg", 0, [&](const TempFolder& g) { WriteTo(g, "BGM/plain.ogg", tune); }, 0};
+    const WorstCase plain = {"plain", "BGM/plain.ogg", 0,
+                             [](const TempFolder& g) {
+                                 WriteTo(g, "BGM/plain.ogg",
+                                         OggVorbisBytes(SineTone(440, 48000, 4800, 0.3, 1), 48000, 1, {}));
+                             },
+                             0};
     const long bigMiB = kBigFileBytes >> 20;
     const WorstCase cases[] = {
-        {"vorbis chain, music", "BGM/chain.ogg", 0, [&](const TempFolder& g) { WriteTo(g, "BGM/chain.ogg", vorbis); }, 96},
-        {"vorbis chain, effect", "SE/chain.ogg", 2, [&](const TempFolder& g) { WriteTo(g, "SE/chain.ogg", vorbis); }, 128},
-        {"opus chain, music", "BGM/chain.opus", 0, [&](const TempFolder& g) { WriteTo(g, "BGM/chain.opus", opus); }, 32},
-        {"opus chain, effect", "SE/chain.opus", 2, [&](const TempFolder& g) { WriteTo(g, "SE/chain.opus", opus); }, 64},
+        {"vorbis chain, music", "BGM/chain.ogg", 0, [](const TempFolder& g) { WriteTo(g, "BGM/chain.ogg", CostliestVorbisChain()); }, 96},
+        {"vorbis chain, effect", "SE/chain.ogg", 2, [](const TempFolder& g) { WriteTo(g, "SE/chain.ogg", CostliestVorbisChain()); }, 128},
+        {"opus chain, music", "BGM/chain.opus", 0, [](const TempFolder& g) { WriteTo(g, "BGM/chain.opus", CostliestOpusChain()); }, 32},
+        {"opus chain, effect", "SE/chain.opus", 2, [](const TempFolder& g) { WriteTo(g, "SE/chain.opus", CostliestOpusChain()); }, 64},
         {"mp3 of 250 MB", "BGM/big.mp3", 0, [](const TempFolder& g) { WriteBigMp3(g.file("Data/BGM/big.mp3")); }, bigMiB + 32},
         {"wav of 250 MB", "BGM/big.wav", 0, [](const TempFolder& g) { WriteBigWav(g.file("Data/BGM/big.wav")); }, bigMiB + 32},
         {"sound font", "BGM/tune.mid", 0,
-         [&](const TempFolder& g) {
+         [](const TempFolder& g) {
              WriteTo(g, "BGM/tune.mid", MidiFileBytes(480, {MidiTrack{{MidiNoteOn(0, 0, 69, 100), MidiNoteOff(960, 0, 69)}}}));
              WriteCostliestFont(g.file("Worst.sf2"));
          },
          96},
-        {"midi file", "BGM/crowded.mid", 0, [&](const TempFolder& g) { WriteTo(g, "BGM/crowded.mid", midi); }, 256},
+        {"midi file", "BGM/crowded.mid", 0, [](const TempFolder& g) { WriteTo(g, "BGM/crowded.mid", CrowdedMidi()); }, 256},
     };
     const PlayerRun base[2] = {RunWorstCase(plain, false), RunWorstCase(plain, true)};
     const double baseAfterClose = base[1].cpuSeconds - base[1].cpuSecondsAtClose;
+    RecordProperty("peakMemoryMiB, plain", std::to_string(base[0].peakMemoryMiB));
+    RecordProperty("cpuSecondsAfterClose, plain", std::to_string(baseAfterClose));
     for (const WorstCase& c : cases) {
         SCOPED_TRACE(c.row);
         for (bool closed : {false, true}) {
