@@ -312,7 +312,9 @@ bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size, VorbisChainTotal
         return walk.sound;
     });
     if (totals) *totals = walk.totals;
-    return walk.sound;
+    // A later link whose headers never end: the library leaks what it read of the chain when it
+    // meets one, so it is refused here. A first link cut short is the library's to refuse.
+    return walk.sound && (walk.streams.empty() || walk.totals.links <= 1);
 }
 
 bool OggLinksAreWithinBound(const uint8_t* bytes, size_t size) {

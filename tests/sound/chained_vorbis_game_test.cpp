@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/vorbis_setup.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/sound/forged_vorbis_books.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/temp_folder.h"
@@ -47,6 +49,32 @@ TEST(ChainedVorbisGame, LinksOfMoreChannelsOrAnotherRatePlayAsBgmAndSoundEffect)
     EXPECT_EQ(ReadResult(game.path()), "done");
     const std::string log = ReadFileText(game.file("Game_ErrorLog.txt"));
     EXPECT_EQ(CountOccurrences(log, EnglishMessage(L"音声ファイル読み込みエラー")), 0) << log;
+}
+
+// 300 links of 0.05 s of silence, each setup with 14 books of 32,769 entries (every setup within
+// its own bounds, 1 MB): the library kept every link's books (gigabytes for a thousand links) and
+// built each link's again as decoding reached it, seconds on end. As BGM and as a sound effect the
+// chain is refused as the sound starts, and a close at that moment is answered at once.
+TEST(ChainedVorbisGame, AChainOfManyCostlyLinksIsRefusedAndTheCloseAnswered) {
+    const std::vector<uint8_t> setup = forged_vorbis::WithBooksAdded(VorbisSetupHeader(48000, 1), 14, 15);
+    const std::vector<VorbisLinkDescription> links(300, {std::vector<int16_t>(2400, 0), 48000, 1, {}, setup});
+    const std::vector<uint8_t> chain = ChainedOggVorbisBytes(links);
+    ASSERT_FALSE(OggVorbisSetupsAreSound(chain.data(), chain.size()));
+    for (int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        TempFolder game;
+        const std::string file = kind == 0 ? "BGM/chain.ogg" : "SE/chain.ogg";
+        const std::vector<EventCommand> commands = {SetStringVariable(2, "busy"), WriteStringToFile(2, "busy.txt"),
+                                                    PlayFile(kind, file), Wait(100000)};
+        ASSERT_TRUE(WriteGame(game.path().string(), ResultGame(commands, "unreached")));
+        WriteBytesToFile(game.file("Data/" + file), chain);
+        PlayerRun run;
+        const double afterClose = CloseWhenBusy(game.path(), &run);
+        RecordProperty(kind == 0 ? "cpuSecondsAfterClose, music" : "cpuSecondsAfterClose, effect",
+                       std::to_string(afterClose));
+        EXPECT_LT(afterClose, 1.0);
+        EXPECT_LT(run.peakMemoryMiB, 512);
+    }
 }
 
 // `bytes` (an Ogg file written whole) with the granule position of its last page set to `granule`
