@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> setup(data + 1, data + size);
     if (!VorbisSetupIsSound(setup.data(), setup.size(), channels)) return 0;
     std::vector<VorbisLinkDescription> links;
-    if (data[0] & 2) links.push_back({std::vector<int16_t>(512 * (3 - channels % 2), 0), 22050, 3 - channels % 2, {}, {}});
+    if (data[0] & 2)
+        links.push_back({std::vector<int16_t>(512 * (3 - channels % 2), 0), 22050, 3 - channels % 2, {}, {}});
     links.push_back({std::vector<int16_t>(1024 * channels, 0), kRate, channels, {}, setup});
     const std::vector<uint8_t> file = ChainedOggVorbisBytes(links);
     if (auto decoder = OpenSoundDecoder(file.data(), file.size())) {

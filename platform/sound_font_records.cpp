@@ -108,17 +108,16 @@ int64_t Span(const std::vector<uint16_t>& index, size_t at, size_t count) {
 }
 
 // The costs above for the preset data in `spans` (keyed by chunk id); `why` tells a refusal.
-bool LoadCostIsSound(const ReadSoundFontBytes& read, const std::map<std::string, RecordSpan>& spans,
-                     std::string& why) {
+bool LoadCostIsSound(const ReadSoundFontBytes& read, const std::map<std::string, RecordSpan>& spans, std::string& why) {
     const auto span = [&spans](const char* id) {
         auto it = spans.find(id);
         return it == spans.end() ? RecordSpan{} : it->second;
     };
     RecordFields presets, presetBags, presetGenerators, instruments, instrumentBags;
     if (!ReadFields(read, span("phdr"), 38, 22, presets) || !ReadFields(read, span("pbag"), 4, 0, presetBags) ||
-        !ReadFields(read, span("pgen"), 4, 0, presetGenerators) || !ReadFields(read, span("inst"), 22, 18, instruments) ||
-        !ReadFields(read, span("ibag"), 4, 0, instrumentBags))
-        return true;  // cut short: FluidSynth refuses it itself
+        !ReadFields(read, span("pgen"), 4, 0, presetGenerators) ||
+        !ReadFields(read, span("inst"), 22, 18, instruments) || !ReadFields(read, span("ibag"), 4, 0, instrumentBags))
+        return true;                                             // cut short: FluidSynth refuses it itself
     const std::vector<uint16_t>& presetZoneOf = presets.second;  // the bag index of each preset
     const std::vector<uint16_t>& instrumentZoneOf = instruments.second;
     const auto modulatorsTooMany = [&why](const RecordFields& bags, const char* what) {

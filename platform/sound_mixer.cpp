@@ -560,7 +560,8 @@ int CreateSound(std::vector<uint8_t> bytes, bool decodeFully, std::string* error
     }
     // Frame-driven output decodes now, so that every run sounds the same.
     if (decodeFully || SoundOutputMode() != "device") {
-        const std::string why = DecodeWholeNow(*data, decodeFully ? effectFrames : SoundData::kMaxDeclaredFrames, tooLong);
+        const std::string why =
+            DecodeWholeNow(*data, decodeFully ? effectFrames : SoundData::kMaxDeclaredFrames, tooLong);
         if (!why.empty()) return Refuse(error, why);
     } else {
         data->DecodeMore(kFirstDecodeFrames);

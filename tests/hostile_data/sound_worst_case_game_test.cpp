@@ -6,15 +6,15 @@
 // zones, 11 to 16 s; an MP3 of 250 MB took twice its size.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/sound.h"
 #include "platform/vorbis_setup.h"
@@ -43,7 +43,8 @@ std::vector<uint8_t> CostliestVorbisChain() {
     links[0].setup = forged_vorbis::WithBooksAdded(VorbisSetupHeader(48000, 1), 14, 15);
     std::vector<uint8_t> chain = ChainedOggVorbisBytes(links);
     VorbisChainTotals totals;
-    if (!OggVorbisSetupsAreSound(chain.data(), chain.size(), &totals) || totals.entries < kMaxVorbisChainEntries * 3 / 4)
+    if (!OggVorbisSetupsAreSound(chain.data(), chain.size(), &totals) ||
+        totals.entries < kMaxVorbisChainEntries * 3 / 4)
         std::abort();  // not the chain meant (written in a child process, which has no test to fail)
     return chain;
 }
@@ -80,7 +81,9 @@ void WriteBigWav(const fs::path& file) {
 }
 
 // An MP3 of 250 MB at the fastest rate: one encoded second over and over.
-void WriteBigMp3(const fs::path& file) { WriteRepeated(file, {}, Mp3Bytes(SineTone(440, 48000, 48000, 0.3, 2), 48000, 2)); }
+void WriteBigMp3(const fs::path& file) {
+    WriteRepeated(file, {}, Mp3Bytes(SineTone(440, 48000, 48000, 0.3, 2), 48000, 2));
+}
 
 // The costliest sound font within the bounds on what FluidSynth's load pays.
 void WriteCostliestFont(const fs::path& file) {
@@ -164,19 +167,27 @@ TEST(SoundWorstCaseGame, TheCostliestFileOfEachRowAnswersTheCloseWithinItsMemory
                              0};
     const long bigMiB = kBigFileBytes >> 20;
     const WorstCase cases[] = {
-        {"vorbis chain, music", "BGM/chain.ogg", 0, [](const TempFolder& g) { WriteTo(g, "BGM/chain.ogg", CostliestVorbisChain()); }, 96},
-        {"vorbis chain, effect", "SE/chain.ogg", 2, [](const TempFolder& g) { WriteTo(g, "SE/chain.ogg", CostliestVorbisChain()); }, 128},
-        {"opus chain, music", "BGM/chain.opus", 0, [](const TempFolder& g) { WriteTo(g, "BGM/chain.opus", CostliestOpusChain()); }, 32},
-        {"opus chain, effect", "SE/chain.opus", 2, [](const TempFolder& g) { WriteTo(g, "SE/chain.opus", CostliestOpusChain()); }, 64},
-        {"mp3 of 250 MB", "BGM/big.mp3", 0, [](const TempFolder& g) { WriteBigMp3(g.file("Data/BGM/big.mp3")); }, bigMiB + 32},
-        {"wav of 250 MB", "BGM/big.wav", 0, [](const TempFolder& g) { WriteBigWav(g.file("Data/BGM/big.wav")); }, bigMiB + 32},
+        {"vorbis chain, music", "BGM/chain.ogg", 0,
+         [](const TempFolder& g) { WriteTo(g, "BGM/chain.ogg", CostliestVorbisChain()); }, 96},
+        {"vorbis chain, effect", "SE/chain.ogg", 2,
+         [](const TempFolder& g) { WriteTo(g, "SE/chain.ogg", CostliestVorbisChain()); }, 128},
+        {"opus chain, music", "BGM/chain.opus", 0,
+         [](const TempFolder& g) { WriteTo(g, "BGM/chain.opus", CostliestOpusChain()); }, 32},
+        {"opus chain, effect", "SE/chain.opus", 2,
+         [](const TempFolder& g) { WriteTo(g, "SE/chain.opus", CostliestOpusChain()); }, 64},
+        {"mp3 of 250 MB", "BGM/big.mp3", 0, [](const TempFolder& g) { WriteBigMp3(g.file("Data/BGM/big.mp3")); },
+         bigMiB + 32},
+        {"wav of 250 MB", "BGM/big.wav", 0, [](const TempFolder& g) { WriteBigWav(g.file("Data/BGM/big.wav")); },
+         bigMiB + 32},
         {"sound font", "BGM/tune.mid", 0,
          [](const TempFolder& g) {
-             WriteTo(g, "BGM/tune.mid", MidiFileBytes(480, {MidiTrack{{MidiNoteOn(0, 0, 69, 100), MidiNoteOff(960, 0, 69)}}}));
+             WriteTo(g, "BGM/tune.mid",
+                     MidiFileBytes(480, {MidiTrack{{MidiNoteOn(0, 0, 69, 100), MidiNoteOff(960, 0, 69)}}}));
              WriteCostliestFont(g.file("Worst.sf2"));
          },
          96},
-        {"midi file", "BGM/crowded.mid", 0, [](const TempFolder& g) { WriteTo(g, "BGM/crowded.mid", CrowdedMidi()); }, 256},
+        {"midi file", "BGM/crowded.mid", 0, [](const TempFolder& g) { WriteTo(g, "BGM/crowded.mid", CrowdedMidi()); },
+         256},
     };
     const PlayerRun base[2] = {RunWorstCase(plain, false), RunWorstCase(plain, true)};
     const double baseAfterClose = base[1].cpuSeconds - base[1].cpuSecondsAtClose;

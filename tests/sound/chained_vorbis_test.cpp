@@ -48,8 +48,8 @@ TEST(ChainedVorbis, LaterLinksOfMoreChannelsAreMixedToTheFirstLinks) {
         int channels, loud;
         double left, right;
     } cases[] = {
-        {3, 0, 2 / 3.0, 0}, {3, 1, 1 / 3.0, 1 / 3.0}, {3, 2, 0, 2 / 3.0},  {6, 0, 0.4, 0}, {6, 1, 0.2, 0.2},
-        {6, 2, 0, 0.4},   {6, 3, 0.4, 0},     {6, 4, 0, 0.4},  {6, 5, 0, 0},
+        {3, 0, 2 / 3.0, 0}, {3, 1, 1 / 3.0, 1 / 3.0}, {3, 2, 0, 2 / 3.0}, {6, 0, 0.4, 0}, {6, 1, 0.2, 0.2},
+        {6, 2, 0, 0.4},     {6, 3, 0.4, 0},           {6, 4, 0, 0.4},     {6, 5, 0, 0},
     };
     for (int first : {1, 2}) {
         for (const auto& c : cases) {

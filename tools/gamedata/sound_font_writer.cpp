@@ -59,8 +59,7 @@ std::vector<uint8_t> SampleData(int frames) {
 struct ZoneRecords {
     std::vector<uint8_t> bags, generators, modulators;
 };
-ZoneRecords Zones(int owners, int zones, int generator, int modulatorCount, int (*target)(int, int, int),
-                  int targets) {
+ZoneRecords Zones(int owners, int zones, int generator, int modulatorCount, int (*target)(int, int, int), int targets) {
     ZoneRecords out;
     int generators = 0, modulators = 0;
     for (int o = 0; o < owners; ++o) {
