@@ -22,6 +22,11 @@ int ChannelsOf(uint8_t first) { return first & 4 ? 3 : (first & 1) + 1; }
 
 }  // namespace
 
+// libvorbisfile loses what it read of a chain (a link's headers, the list of serial numbers)
+// when a later link fails to open: the library's leak, on damaged input only. The libraries are
+// built without frame pointers, so their frames are all a report shows.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\nleak:libvorbisfile.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::vector<std::vector<uint8_t>> seeds;
     for (uint8_t first : {0, 1, 2, 3, 6}) {
