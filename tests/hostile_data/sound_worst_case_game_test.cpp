@@ -192,6 +192,7 @@ TEST(SoundWorstCaseGame, TheCostliestFileOfEachRowAnswersTheCloseWithinItsMemory
     const PlayerRun base[2] = {RunWorstCase(plain, false), RunWorstCase(plain, true)};
     const double baseAfterClose = base[1].cpuSeconds - base[1].cpuSecondsAtClose;
     RecordProperty("peakMemoryMiB, plain", std::to_string(base[0].peakMemoryMiB));
+    RecordProperty("cpuSeconds, plain", std::to_string(base[0].cpuSeconds));
     RecordProperty("cpuSecondsAfterClose, plain", std::to_string(baseAfterClose));
     for (const WorstCase& c : cases) {
         SCOPED_TRACE(c.row);
@@ -200,7 +201,10 @@ TEST(SoundWorstCaseGame, TheCostliestFileOfEachRowAnswersTheCloseWithinItsMemory
             const std::string name = std::string(c.row) + (closed ? ", closed" : ", played");
             RecordProperty("peakMemoryMiB, " + name, std::to_string(run.peakMemoryMiB));
             EXPECT_LT(run.peakMemoryMiB, base[closed].peakMemoryMiB + c.allowanceMiB + kSoundMemoryMarginMiB);
-            if (!closed) continue;
+            if (!closed) {
+                RecordProperty("cpuSeconds, " + name, std::to_string(run.cpuSeconds));
+                continue;
+            }
             const double afterClose = run.cpuSeconds - run.cpuSecondsAtClose;
             RecordProperty("cpuSecondsAfterClose, " + name, std::to_string(afterClose));
             EXPECT_LT(afterClose, baseAfterClose + kSoundCloseSeconds);

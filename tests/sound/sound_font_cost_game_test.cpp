@@ -6,12 +6,15 @@
 // naming why, and MIDI plays with the system's font.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/sound.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/sound_font_writer.h"
 #include "tools/gamedata/sound_writer.h"
+#include "tests/sound/player_open_files.h"
 #include "tests/sound/sound_commands.h"
 #include "tests/support/game_fixture.h"
 #include "tests/support/run_player.h"
@@ -27,7 +30,10 @@ struct MidiGameRun {
     std::string log;
 };
 
-MidiGameRun RunMidiGame(const SoundFontDescription* font) {
+// A MIDI game that plays a tune at its start; with `font`, that font is in its folder. With
+// `closeWhen`, the window is closed once it returns true.
+MidiGameRun RunMidiGame(const SoundFontDescription* font,
+                        const std::function<bool(const std::filesystem::path& game)>& closeWhen = nullptr) {
     TempFolder game;
     GameDescription description = ResultGame({PlayBgmFile("BGM/tune.mid"), Wait(30)}, "done");
     description.info.Options[3] = 1;  // the game uses MIDI
@@ -39,6 +45,14 @@ MidiGameRun RunMidiGame(const SoundFontDescription* font) {
     PlayerOptions options;
     options.tokens = {"Test_Of_Main"};
     options.timeoutSeconds = 600;  // a guard against a hang only: such a font's load took 16 s
+    if (closeWhen) {
+        options.closeWhen = [&closeWhen, folder = game.path()](const std::string&) { return closeWhen(folder); };
+        const PlayerRun run = RunPlayer(game.path(), options);
+        EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+        EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+        EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+        return {run, ReadFileText(game.file("Log.txt"))};
+    }
     const PlayerRun run = RunToTheEnd(game.path(), options, 0);
     EXPECT_EQ(ReadResult(game.path()), "done");
     return {run, ReadFileText(game.file("Log.txt"))};
@@ -73,6 +87,33 @@ TEST(SoundFontCostGame, FontsWhoseLoadCostsAProductOfTheirCountsAreRefused) {
         EXPECT_NE(log.find("MIDI plays with the sound font /usr/share/sounds/sf2/"), std::string::npos) << log;
         EXPECT_LT(run.run.cpuSeconds, plain.run.cpuSeconds + kFontMarginSeconds);
     }
+}
+
+// The costliest font the bounds admit (4,096 presets over 2,048 instruments of 8 zones, 32,768
+// samples, 64 modulators in a zone) loads and plays; a close while the player reads it is answered
+// within a second of what a close while it reads the system's font costs.
+TEST(SoundFontCostGame, TheCostliestFontWithinTheBoundsAnswersACloseWhileItLoads) {
+    if (FindSoundFonts("").empty()) GTEST_SKIP() << "no General MIDI sound font installed";
+    SoundFontDescription costliest;
+    costliest.presets = 4096, costliest.instruments = 2048, costliest.instrumentZones = 8;
+    costliest.presetModulators = 64, costliest.samples = 32768, costliest.toneFrames = 64;
+    const MidiGameRun played = RunMidiGame(&costliest);
+    RecordProperty("cpuSeconds, played", std::to_string(played.run.cpuSeconds));
+    RecordProperty("peakMemoryMiB, played", std::to_string(played.run.peakMemoryMiB));
+    EXPECT_NE(played.log.find("MIDI plays with the sound font " + std::string("/")), std::string::npos);
+    EXPECT_NE(played.log.find("Costly.sf2."), std::string::npos) << played.log;
+
+    const std::filesystem::path system = std::filesystem::canonical(FindSoundFonts("").front());
+    const MidiGameRun plain =
+        RunMidiGame(nullptr, [&system](const std::filesystem::path& game) { return PlayerOfGameHolds(game, system); });
+    const MidiGameRun closed = RunMidiGame(&costliest, [](const std::filesystem::path& game) {
+        return PlayerOfGameHolds(game, game / "Costly.sf2");
+    });
+    const double plainAfter = plain.run.cpuSeconds - plain.run.cpuSecondsAtClose;
+    const double closedAfter = closed.run.cpuSeconds - closed.run.cpuSecondsAtClose;
+    RecordProperty("cpuSecondsAfterClose, system font", std::to_string(plainAfter));
+    RecordProperty("cpuSecondsAfterClose", std::to_string(closedAfter));
+    EXPECT_LT(closedAfter, plainAfter + kFontMarginSeconds);
 }
 
 }  // namespace
