@@ -186,7 +186,9 @@ public:
         rate_ = static_cast<int>(first->rate);
         channels_ = std::min(first->channels, 2);
         MapLinks(links);
-        return Seek(0);
+        // The library may leave a chain placed past its first link once it has measured the links.
+        Seek(0);
+        return true;
     }
     ~VorbisDecoder() override {
         if (open_) ov_clear(&file_);
