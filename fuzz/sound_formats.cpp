@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the sound format sniffing and the Ogg Vorbis, Opus and MP3 openers
 // on memory, decoding a bounded amount of what opens and seeking in it. The first byte picks the
 // container header put in front, so that every decoder is reached. Seeds are whole files of each
-// kind from our own writer (first byte 0: nothing put in front).
+// kind from our own writer (first byte 0: nothing put in front), among them chains whose links
+// change their channels and rate.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +13,22 @@
 #include "tools/gamedata/sound_writer.h"
 #include "fuzz/writer_seeds.h"
 
+// libvorbisfile loses what it read of a chain (a link's headers, the list of serial numbers)
+// when a later link fails to open: the library's leak, on damaged input only. The libraries are
+// built without frame pointers, so their frames are all a report shows.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\nleak:libvorbisfile.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const std::vector<int16_t> tone = SineTone(440, 22050, 4410, 0.4, 2);
     std::vector<std::vector<uint8_t>> seeds = {
         OggVorbisBytes(tone, 22050, 2, {"LOOPSTART=100"}),
         OggOpusBytes(SineTone(440, 48000, 4800, 0.4, 2), 2, {"LOOPLENGTH=2000"}),
         Mp3Bytes(tone, 22050, 2, 64),
+        ChainedOggVorbisBytes({{SineTone(440, 22050, 2205, 0.4, 1), 22050, 1, {}, {}}, {tone, 22050, 2, {}, {}}}),
+        ChainedOggVorbisBytes({{SineTone(440, 8000, 800, 0.4, 1), 8000, 1, {}, {}},
+                               {SineTone(440, 48000, 4800, 0.4, 6), 48000, 6, {}, {}},
+                               {SineTone(440, 32000, 3200, 0.4, 3), 32000, 3, {}, {}}}),
+        ChainedOggVorbisBytes({{tone, 22050, 2, {}, {}}, {SineTone(440, 44100, 4410, 0.4, 1), 44100, 1, {}, {}}}),
     };
     for (std::vector<uint8_t>& seed : seeds) seed.insert(seed.begin(), 0);
     AddSeedsToCorpus(*argc, *argv, seeds);

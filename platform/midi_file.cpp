@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr size_t kMaxEvents = 4 * 1024 * 1024;  // far beyond any game's song; bounds memory
+// Far beyond any game's song (rarely 30,000 events); bounds the memory and the sort of the load.
+constexpr size_t kMaxEvents = 1024 * 1024;
 constexpr uint8_t kLoopController = 111;
 
 uint32_t Big(const uint8_t* p, int bytes) {

@@ -32,6 +32,8 @@ std::string SoundOutputMode();
 // memory; `error` (when given) then says why.
 constexpr int64_t kMaxDecodedEffectBytes = int64_t{32} << 20;  // about three minutes of stereo
 int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully, std::string* error = nullptr);
+// The same, keeping `bytes` themselves (no copy): a file is held in memory once.
+int CreateSoundFromBytes(std::vector<uint8_t> bytes, bool decodeFully, std::string* error = nullptr);
 // What the sound thread met since the last call (a sound it found no memory to decode, which
 // then ends where decoding stopped), one line each.
 std::vector<std::string> TakeSoundThreadReports();

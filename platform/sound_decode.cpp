@@ -106,6 +106,68 @@ int StreamSeek(void* source, ogg_int64_t offset, int whence) {
 }
 long StreamTell(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->at); }
 
+// Left and right weights of each channel in Vorbis's order for 3 to 8 channels (centres
+// half to each side, the low-frequency channel left out); each side is then divided by its sum.
+// clang-format off
+constexpr float kVorbisSides[6][8][2] = {
+    {{1, 0}, {.5f, .5f}, {0, 1}},                                                  // L C R
+    {{1, 0}, {0, 1}, {1, 0}, {0, 1}},                                              // FL FR RL RR
+    {{1, 0}, {.5f, .5f}, {0, 1}, {1, 0}, {0, 1}},                                  // FL C FR RL RR
+    {{1, 0}, {.5f, .5f}, {0, 1}, {1, 0}, {0, 1}, {0, 0}},                          // ... LFE
+    {{1, 0}, {.5f, .5f}, {0, 1}, {1, 0}, {0, 1}, {.5f, .5f}, {0, 0}},              // FL C FR SL SR RC LFE
+    {{1, 0}, {.5f, .5f}, {0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {0, 0}},          // FL C FR SL SR RL RR LFE
+};
+// clang-format on
+
+// `frames` frames of a link of `count` channels as `outChannels` (1 or 2) interleaved floats.
+void MixVorbisFrames(float** pcm, int count, int frames, int outChannels, float* out) {
+    float weights[2][256];
+    for (int c = 0; c < count; ++c) {
+        const bool known = count >= 3 && count <= 8;
+        weights[0][c] = count == 1 ? 1.0f : count == 2 ? (c == 0) : known ? kVorbisSides[count - 3][c][0] : !(c & 1);
+        weights[1][c] = count == 1 ? 1.0f : count == 2 ? (c == 1) : known ? kVorbisSides[count - 3][c][1] : (c & 1);
+    }
+    float sums[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+        for (int c = 0; c < count; ++c) sums[side] += weights[side][c];
+        for (int c = 0; c < count; ++c) weights[side][c] /= std::max(sums[side], 1e-6f);
+    }
+    for (int f = 0; f < frames; ++f) {
+        float side[2] = {0, 0};
+        for (int c = 0; c < count; ++c) {
+            side[0] += pcm[c][f] * weights[0][c];
+            side[1] += pcm[c][f] * weights[1][c];
+        }
+        if (outChannels == 1) {
+            out[f] = (side[0] + side[1]) * 0.5f;
+        } else {
+            out[f * 2] = side[0];
+            out[f * 2 + 1] = side[1];
+        }
+    }
+}
+
+// Where a link of a chain lies: in its own frames among all links' (as the library counts
+// positions) and in output frames at the first link's rate.
+struct VorbisLink {
+    int64_t sourceStart = 0;
+    int64_t outputStart = 0;
+    int64_t outputFrames = 0;
+    int rate = 0;
+};
+
+// No sound is longer: a declared length past it is a forged one, bounded before any product.
+constexpr int64_t kMaxLinkFrames = int64_t{1} << 36;
+
+// Output frames of a link of `frames` frames at `rate` played at `outputRate`: every output frame
+// whose position falls on or before the link's last frame.
+int64_t OutputFramesOf(int64_t frames, int rate, int outputRate) {
+    if (frames <= 0) return 0;
+    return rate == outputRate ? frames : (frames - 1) * outputRate / rate + 1;
+}
+
+// Every link of a chain may change its channels and rate: the output keeps the first link's
+// channels and rate, each link mixed to those channels and resampled (linearly) to that rate.
 class VorbisDecoder : public SoundDecoder {
 public:
     bool Open(const uint8_t* bytes, size_t size) {
@@ -114,13 +176,18 @@ public:
         const ov_callbacks callbacks = {StreamRead, StreamSeek, nullptr, StreamTell};
         if (ov_open_callbacks(&stream_, &file_, nullptr, 0, callbacks) != 0) return false;
         open_ = true;
-        const vorbis_info* info = ov_info(&file_, -1);
-        if (!info || info->channels < 1 || info->rate < 1000 || info->rate > 384000) return false;
-        rate_ = static_cast<int>(info->rate);
-        sourceChannels_ = info->channels;
-        channels_ = std::min(info->channels, 2);
-        const ogg_int64_t total = ov_pcm_total(&file_, -1);
-        declaredFrames_ = total >= 0 ? total : -1;
+        const long links = ov_streams(&file_);
+        if (links < 1) return false;
+        for (long i = 0; i < links; ++i) {
+            const vorbis_info* info = ov_info(&file_, static_cast<int>(i));
+            if (!info || info->channels < 1 || info->rate < 1000 || info->rate > 384000) return false;
+        }
+        const vorbis_info* first = ov_info(&file_, 0);
+        rate_ = static_cast<int>(first->rate);
+        channels_ = std::min(first->channels, 2);
+        MapLinks(links);
+        // The library may leave a chain placed past its first link once it has measured the links.
+        Seek(0);
         return true;
     }
     ~VorbisDecoder() override {
@@ -130,42 +197,120 @@ public:
         int done = 0;
         int holes = 0;
         while (done < frames) {
+            done += Emit(out + done * channels_, frames - done);
+            if (done >= frames || ended_) break;
             float** pcm = nullptr;
             int section = 0;
-            const long got = ov_read_float(&file_, &pcm, frames - done, &section);
+            const long got = ov_read_float(&file_, &pcm, kPullFrames, &section);
             if (got == OV_HOLE && ++holes < 64) continue;  // a damaged page: skip the gap
-            if (got <= 0) break;
-            const int current = ChannelsNow();
-            if (current > 2) {
-                MixDown(pcm, current, static_cast<int>(got), out + done * channels_);
-            } else {
-                for (long f = 0; f < got; ++f) {
-                    for (int c = 0; c < channels_; ++c) {
-                        out[(done + f) * channels_ + c] = ToSample(pcm[std::min(c, current - 1)][f]);
-                    }
-                }
+            if (got <= 0) {
+                ended_ = true;
+                break;
             }
-            done += static_cast<int>(got);
+            if (section != section_) StartLink(section, 0, 0);
+            const vorbis_info* info = ov_info(&file_, section);
+            if (!info) {
+                ended_ = true;
+                break;
+            }
+            const size_t at = pending_.size();
+            pending_.resize(at + static_cast<size_t>(got) * channels_);
+            MixVorbisFrames(pcm, info->channels, static_cast<int>(got), channels_, pending_.data() + at);
         }
         return done;
     }
-    bool Seek(int64_t frame) override { return ov_pcm_seek(&file_, frame) == 0; }
+    bool Seek(int64_t frame) override {
+        if (frame < 0) return false;
+        ended_ = false;
+        if (links_.empty()) {
+            // Lengths unknown: positions are the library's, each link read from its own start.
+            section_ = -1;
+            pending_.clear();
+            return ov_pcm_seek(&file_, frame) == 0;
+        }
+        size_t i = 0;
+        while (i + 1 < links_.size() && frame >= links_[i + 1].outputStart) ++i;
+        const VorbisLink& link = links_[i];
+        const int64_t k = frame - link.outputStart;
+        const int64_t source = k * link.rate / rate_;
+        if (k > link.outputFrames || ov_pcm_seek(&file_, link.sourceStart + source) != 0) return false;
+        StartLink(static_cast<int>(i), k, source);
+        return true;
+    }
 
 private:
-    // A chained stream may change its channel count; the output keeps the first link's.
-    int ChannelsNow() {
-        const vorbis_info* info = ov_info(&file_, -1);
-        return info ? std::max(1, info->channels) : sourceChannels_;
+    static constexpr int kPullFrames = 2048;
+
+    // Lengths of the links in output frames; left empty (positions taken as the library's)
+    // when the library cannot tell them.
+    void MapLinks(long links) {
+        int64_t source = 0, output = 0;
+        std::vector<VorbisLink> map;
+        for (long i = 0; i < links; ++i) {
+            const ogg_int64_t total = ov_pcm_total(&file_, static_cast<int>(i));
+            if (total < 0) return;
+            const int64_t frames = std::min<int64_t>(total, kMaxLinkFrames);
+            VorbisLink link;
+            link.rate = static_cast<int>(ov_info(&file_, static_cast<int>(i))->rate);
+            link.sourceStart = source;
+            link.outputStart = output;
+            link.outputFrames = OutputFramesOf(frames, link.rate, rate_);
+            source += frames;
+            output = std::min(output + link.outputFrames, kMaxLinkFrames);
+            map.push_back(link);
+        }
+        links_ = std::move(map);
+        declaredFrames_ = output;
     }
+    // Decoding goes on in link `section`, at output frame `outputFrame` of it, whose next frame
+    // read is the link's frame `sourceFrame`.
+    void StartLink(int section, int64_t outputFrame, int64_t sourceFrame) {
+        section_ = section;
+        const vorbis_info* info = ov_info(&file_, section);
+        linkRate_ = info ? static_cast<int>(info->rate) : rate_;
+        outputAt_ = outputFrame;
+        pendingStart_ = sourceFrame;
+        pending_.clear();
+    }
+    // Output frames made from the link's frames read so far, at most `frames`.
+    int Emit(int16_t* out, int frames) {
+        const int64_t held = static_cast<int64_t>(pending_.size()) / channels_;
+        int made = 0;
+        for (; made < frames; ++made, ++outputAt_) {
+            const int64_t position = outputAt_ * linkRate_;
+            const int64_t source = position / rate_ - pendingStart_;
+            const int64_t fraction = position % rate_;
+            if (source < 0 || source + (fraction != 0) >= held) break;
+            const float* now = pending_.data() + source * channels_;
+            const float t = static_cast<float>(fraction) / static_cast<float>(rate_);
+            for (int c = 0; c < channels_; ++c) {
+                const float value = fraction == 0 ? now[c] : now[c] + (now[c + channels_] - now[c]) * t;
+                out[made * channels_ + c] = ToSample(value);
+            }
+        }
+        // Frames before the one the next output starts from are no longer needed.
+        const int64_t keepFrom = std::clamp<int64_t>(outputAt_ * linkRate_ / rate_ - pendingStart_, 0, held);
+        pending_.erase(pending_.begin(), pending_.begin() + keepFrom * channels_);
+        pendingStart_ += keepFrom;
+        return made;
+    }
+
     MemoryStream stream_{};
     OggVorbis_File file_{};
     bool open_ = false;
-    int sourceChannels_ = 1;
+    bool ended_ = false;
+    std::vector<VorbisLink> links_;
+    int section_ = -1;
+    int linkRate_ = 0;
+    int64_t outputAt_ = 0;      // output frames made of the current link
+    int64_t pendingStart_ = 0;  // the link's frame pending_ begins with
+    std::vector<float> pending_;
 };
 
 class OpusStreamDecoder : public SoundDecoder {
 public:
     bool Open(const uint8_t* bytes, size_t size) {
+        if (!OggLinksAreWithinBound(bytes, size)) return false;
         int error = 0;
         file_ = op_open_memory(bytes, size, &error);
         if (!file_) return false;

@@ -1,13 +1,17 @@
 #include "platform/sound_font_loader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/window.h"
 
 namespace {
 
@@ -24,12 +28,27 @@ thread_local Loading t_loading;
 // Names stay unique across threads: FluidSynth's sample cache is shared by the process.
 std::atomic<unsigned> g_loadCount{0};
 
-// A read position over the descriptor, which is shared with no one.
+// A read position over the descriptor, which is shared with no one. FluidSynth reads a font's
+// records a field at a time: the reads go through a window of the file, not one call each.
 struct HeldFont {
+    static constexpr int64_t kWindowBytes = 64 * 1024;
     int fd = -1;
     int64_t size = 0;
     int64_t position = 0;
+    std::vector<char> window = std::vector<char>(kWindowBytes);
+    int64_t windowStart = 0;
+    int64_t windowLength = 0;
 };
+
+bool ReadAt(int fd, char* out, int64_t count, int64_t offset) {
+    for (int64_t done = 0; done < count;) {
+        const ssize_t got = ::pread(fd, out + done, static_cast<size_t>(count - done), offset + done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
+}
 
 void* OpenHeld(const char* name) {
     if (t_loading.fd < 0 || name == nullptr || t_loading.key != name) return nullptr;
@@ -37,20 +56,30 @@ void* OpenHeld(const char* name) {
     if (::fstat(t_loading.fd, &info) != 0) return nullptr;
     const int fd = ::fcntl(t_loading.fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
-    return new HeldFont{fd, static_cast<int64_t>(info.st_size), 0};
+    auto* held = new HeldFont;
+    held->fd = fd;
+    held->size = static_cast<int64_t>(info.st_size);
+    return held;
 }
 
 int ReadHeld(void* buffer, fluid_long_long_t count, void* handle) {
     auto* held = static_cast<HeldFont*>(handle);
-    if (count < 0 || count > held->size - held->position) return FLUID_FAILED;
+    // A window closed while a font loads ends the load: the game ends instead.
+    if (count < 0 || count > held->size - held->position || IsWindowClosing()) return FLUID_FAILED;
     auto* out = static_cast<char*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::pread(held->fd, out + done, static_cast<size_t>(count - done), held->position + done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return FLUID_FAILED;
-        done += got;
+    if (count >= HeldFont::kWindowBytes) {
+        if (!ReadAt(held->fd, out, count, held->position)) return FLUID_FAILED;
+        held->position += count;
+        return FLUID_OK;
     }
+    const int64_t end = held->windowStart + held->windowLength;
+    if (held->position < held->windowStart || held->position + count > end) {
+        const int64_t length = std::min(HeldFont::kWindowBytes, held->size - held->position);
+        if (!ReadAt(held->fd, held->window.data(), length, held->position)) return FLUID_FAILED;
+        held->windowStart = held->position;
+        held->windowLength = length;
+    }
+    std::copy_n(held->window.data() + (held->position - held->windowStart), count, out);
     held->position += count;
     return FLUID_OK;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/sound.h"
 #include "platform/sound_stream.h"
+#include "platform/window.h"
 
 std::mutex g_MixLock;
 
@@ -100,7 +101,7 @@ struct DecodeThread {
     std::deque<std::shared_ptr<SoundData>> pending;
     std::vector<std::weak_ptr<SoundStream>> streams;
     std::thread thread;
-    bool stopping = false;
+    std::atomic<bool> stopping{false};  // also read by a fill under way, without the lock
     std::vector<std::string> reports;
 };
 // Never destroyed: the thread is joined by CloseSoundOutput, and an exit that skips it must
@@ -121,7 +122,7 @@ void FillStreams(std::unique_lock<std::mutex>& guard) {
         return;  // tried again in a moment
     }
     guard.unlock();
-    for (bool more = true; more;) {
+    for (bool more = true; more && !g_decode.stopping;) {
         more = false;
         for (const auto& stream : alive) more = stream->Fill(8192) || more;
     }
@@ -342,7 +343,8 @@ bool SoundData::Open(std::vector<uint8_t> bytes) {
     if (!decoder_) return false;
     rate_ = decoder_->rate();
     channels_ = decoder_->channels();
-    declared_ = decoder_->declaredFrames();
+    // A declared length past any sound's is a forged one; it is bounded before it meets a product.
+    declared_ = std::min(decoder_->declaredFrames(), kMaxDeclaredFrames);
     blocks_.resize(kMaxBlocks);
     return true;
 }
@@ -500,6 +502,8 @@ int Refuse(std::string* error, const std::string& why) {
 
 // Music that decodes to more is streamed; less is held decoded, so a short loop never seeks.
 constexpr int64_t kMaxHeldMusicBytes = int64_t{1} << 20;
+// How often a decode on the game thread looks at the window's close.
+constexpr int kCloseAnswerMs = 100;
 const char* const kDamaged = "its samples do not decode: the file is damaged";
 
 int AddVoice(std::shared_ptr<SoundData> data, std::shared_ptr<SoundStream> stream) {
@@ -528,29 +532,40 @@ int AddStreamedVoice(std::shared_ptr<SoundData> data, std::string* error) {
     return AddVoice(std::move(data), std::move(stream));
 }
 
-int CreateSound(const void* bytes, size_t size, bool decodeFully, std::string* error) {
-    if (!bytes || size == 0) return Refuse(error, "the file is empty");
+// Decodes held `data` whole now, a chunk at a time, looking at the window's close between chunks.
+// An empty string when done, else why not.
+std::string DecodeWholeNow(SoundData& data, int64_t maxFrames, const std::string& tooLong) {
+    while (data.DecodeMore(kDecodeChunkFrames)) {
+        if (data.decodedFrames() > maxFrames) return tooLong;
+        if (ProcessMessagesIfDue(kCloseAnswerMs) != 0) return "the window was closed while it was decoded";
+    }
+    return data.decodedFrames() > maxFrames ? tooLong : "";
+}
+
+int CreateSound(std::vector<uint8_t> bytes, bool decodeFully, std::string* error) {
+    if (bytes.empty()) return Refuse(error, "the file is empty");
     OpenSoundOutput();
     auto data = std::make_shared<SoundData>();
-    const auto* first = static_cast<const uint8_t*>(bytes);
-    if (!data->Open(std::vector<uint8_t>(first, first + size))) {
+    if (!data->Open(std::move(bytes))) {
         return Refuse(error, "it is no Ogg Vorbis, Ogg Opus, MP3 or WAV file, or its header is damaged");
     }
     // A sound effect is held decoded: a small file must not claim a huge decode.
-    const int64_t effectFrames = kMaxDecodedEffectBytes / (static_cast<int64_t>(data->channels()) * 2);
+    const int64_t frameBytes = static_cast<int64_t>(data->channels()) * 2;
+    const int64_t effectFrames = kMaxDecodedEffectBytes / frameBytes;
     const std::string tooLong =
         "it decodes to more than the " + std::to_string(kMaxDecodedEffectBytes >> 20) + " MB a sound effect may hold";
     if (decodeFully && data->totalFrames() > effectFrames) return Refuse(error, tooLong);
-    const int64_t declaredBytes = data->declaredFrames() * data->channels() * 2;
-    if (!decodeFully && (data->declaredFrames() < 0 || declaredBytes > kMaxHeldMusicBytes)) {
+    if (!decodeFully && (data->declaredFrames() < 0 || data->declaredFrames() > kMaxHeldMusicBytes / frameBytes)) {
         return AddStreamedVoice(std::move(data), error);
     }
     // Frame-driven output decodes now, so that every run sounds the same.
-    const bool now = decodeFully || SoundOutputMode() != "device";
-    while (data->DecodeMore(now ? kDecodeChunkFrames * 8 : kFirstDecodeFrames) && now) {
-        if (decodeFully && data->decodedFrames() > effectFrames) return Refuse(error, tooLong);
+    if (decodeFully || SoundOutputMode() != "device") {
+        const std::string why =
+            DecodeWholeNow(*data, decodeFully ? effectFrames : SoundData::kMaxDeclaredFrames, tooLong);
+        if (!why.empty()) return Refuse(error, why);
+    } else {
+        data->DecodeMore(kFirstDecodeFrames);
     }
-    if (decodeFully && data->decodedFrames() > effectFrames) return Refuse(error, tooLong);
     if (data->outOfMemory()) return Refuse(error, "no memory was left to decode it");
     if (data->complete() && data->decodedFrames() == 0) return Refuse(error, kDamaged);
     if (!data->complete()) DecodeAhead(data);
@@ -559,9 +574,19 @@ int CreateSound(const void* bytes, size_t size, bool decodeFully, std::string* e
 
 }  // namespace
 
+int CreateSoundFromBytes(std::vector<uint8_t> bytes, bool decodeFully, std::string* error) {
+    try {
+        return CreateSound(std::move(bytes), decodeFully, error);
+    } catch (const std::bad_alloc&) {
+        return Refuse(error, "no memory was left to hold it");
+    }
+}
+
 int CreateSoundFromMemory(const void* bytes, size_t size, bool decodeFully, std::string* error) {
     try {
-        return CreateSound(bytes, size, decodeFully, error);
+        const auto* first = static_cast<const uint8_t*>(bytes);
+        return CreateSoundFromBytes(first ? std::vector<uint8_t>(first, first + size) : std::vector<uint8_t>{},
+                                    decodeFully, error);
     } catch (const std::bad_alloc&) {
         return Refuse(error, "no memory was left to hold it");
     }

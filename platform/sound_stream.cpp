@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/sound_mixer.h"
+#include "platform/window.h"
 
 LoopBounds LoopBoundsFor(int64_t loopStart, int64_t loopEnd, int64_t total) {
     LoopBounds bounds;
@@ -61,7 +62,9 @@ bool SoundStream::Fill(int64_t frames) {
 }
 
 void SoundStream::FillUp() {
-    while (Fill(kFrames)) {}
+    // A short looping chain turns many times in one window, each turn building its links' books
+    // again: a close is not kept waiting for the rest.
+    while (Fill(kFrames) && !IsWindowClosing()) {}
 }
 
 void SoundStream::TurnAtEnd() {

@@ -220,6 +220,7 @@ struct OggWalk {
     static constexpr size_t kMaxStreamsAtOnce = 8;
     std::map<int, ogg_stream_state> streams;
     std::map<int, int> channels;
+    VorbisChainTotals totals;
     bool sound = true;
 
     ~OggWalk() {
@@ -239,7 +240,7 @@ struct OggWalk {
         const bool vorbis = page.body_len >= 7 && std::memcmp(page.body, "\x01vorbis", 7) == 0;
         if (ogg_page_bos(&page) && vorbis && streams.count(serial) == 0) {
             // No real file has more than one or two at once; each costs the Ogg reader's buffers.
-            if (streams.size() >= kMaxStreamsAtOnce) sound = false;
+            if (streams.size() >= kMaxStreamsAtOnce || ++totals.links > kMaxOggLinks) sound = false;
             else Start(serial);
         }
         auto it = streams.find(serial);
@@ -252,8 +253,14 @@ struct OggWalk {
         const auto* body = packet.packet;
         const size_t size = static_cast<size_t>(packet.bytes);
         if (size >= 12 && body[0] == 1) channels[serial] = body[11];
+        if (size >= 1 && body[0] == 3) totals.commentBytes += static_cast<int64_t>(size);
+        if (totals.commentBytes > kMaxVorbisCommentBytes) sound = false;
         if (size < 7 || body[0] != 5 || std::memcmp(body + 1, "vorbis", 6) != 0) return;
-        if (channels[serial] < 1 || !VorbisSetupIsSound(body, size, channels[serial])) sound = false;
+        VorbisSetupTotals setup;
+        if (channels[serial] < 1 || !VorbisSetupIsSound(body, size, channels[serial], &setup)) sound = false;
+        totals.entries += setup.entries;
+        totals.values += setup.values;
+        if (totals.entries > kMaxVorbisChainEntries || totals.values > kMaxVorbisChainValues) sound = false;
         End(serial);
     }
 };
@@ -274,15 +281,18 @@ bool VorbisSetupIsSound(const uint8_t* setup, size_t size, int channels, VorbisS
     return sound;
 }
 
-bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size) {
+namespace {
+
+// Hands each page of the Ogg file in `bytes` to `take` until it returns false.
+template <typename Take>
+void WalkOggPages(const uint8_t* bytes, size_t size, Take take) {
     constexpr size_t kFeed = 64 * 1024;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
-    OggWalk walk;
-    for (size_t at = 0; walk.sound;) {
+    for (size_t at = 0;;) {
         ogg_page page;
         const int r = ogg_sync_pageout(&sync, &page);
-        if (r > 0) walk.Take(page);
+        if (r > 0 && !take(page)) break;
         if (r != 0) continue;
         if (at >= size) break;
         const size_t n = std::min(kFeed, size - at);
@@ -291,5 +301,24 @@ bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size) {
         at += n;
     }
     ogg_sync_clear(&sync);
-    return walk.sound;
+}
+
+}  // namespace
+
+bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size, VorbisChainTotals* totals) {
+    OggWalk walk;
+    WalkOggPages(bytes, size, [&walk](ogg_page& page) {
+        walk.Take(page);
+        return walk.sound;
+    });
+    if (totals) *totals = walk.totals;
+    // A later link whose headers never end: the library leaks what it read of the chain when it
+    // meets one, so it is refused here. A first link cut short is the library's to refuse.
+    return walk.sound && (walk.streams.empty() || walk.totals.links <= 1);
+}
+
+bool OggLinksAreWithinBound(const uint8_t* bytes, size_t size) {
+    int64_t links = 0;
+    WalkOggPages(bytes, size, [&links](ogg_page& page) { return !ogg_page_bos(&page) || ++links <= kMaxOggLinks; });
+    return links <= kMaxOggLinks;
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -21,6 +24,11 @@
 namespace {
 
 constexpr size_t kLoopTagWindow = 1000;
+
+// The bytes the loop tags are read from, kept while the file itself goes to the mixer.
+std::vector<uint8_t> LoopTagWindowOf(const std::vector<uint8_t>& image) {
+    return {image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min(image.size(), kLoopTagWindow))};
+}
 // SE are kept decoded after they play; past this many rows the least recently used are unloaded.
 constexpr int kMaxLoadedSe = 30;
 
@@ -155,7 +163,8 @@ bool SoundManager::LoadSound(int kind, int index) {
         return false;
     }
     std::string why;
-    const int handle = CreateSoundFromMemory(image.data(), image.size(), kind == 2, &why);
+    const std::vector<uint8_t> head = LoopTagWindowOf(image);
+    const int handle = CreateSoundFromBytes(std::move(image), kind == 2, &why);
     if (handle == -1) {
         ReportUnplayableSound(path, why);
         return false;
@@ -167,7 +176,7 @@ bool SoundManager::LoadSound(int kind, int index) {
         MarkSeUsed(handle);
         UnloadLeastUsedSe(index);
     } else {
-        ReadLoopTags(handle, image.data(), image.size());
+        ReadLoopTags(handle, head.data(), head.size());
     }
     return true;
 }
@@ -202,14 +211,15 @@ int SoundManager::LoadSoundFile(int kind, int slot, std::string fileName) {
     }
     if (kind == 0) MidiDeleteListItem(slot + 1);
     std::string why;
-    const int handle = CreateSoundFromMemory(bytes.data(), bytes.size(), kind == 2, &why);
+    const std::vector<uint8_t> head = LoopTagWindowOf(bytes);
+    const int handle = CreateSoundFromBytes(std::move(bytes), kind == 2, &why);
     if (handle == -1) {
         ReportUnplayableSound(path, why);
         return 0;
     }
     table[path] = handle;
     baseFrequency[handle] = GetSoundFrequency(handle);
-    if (kind == 0) ReadLoopTags(handle, bytes.data(), bytes.size());
+    if (kind == 0) ReadLoopTags(handle, head.data(), head.size());
     return handle;
 }
 

@@ -53,36 +53,60 @@ std::vector<uint8_t> SampleData(int frames) {
     return List("sdta", chunks);
 }
 
-// Bag records (generator and modulator indexes) and generators: zone 0 gives `generator` its
-// `amount`; the further `emptyZones` zones give nothing.
-void Zones(std::vector<uint8_t>& bags, std::vector<uint8_t>& generators, int generator, int emptyZones) {
-    Put(bags, 0, 2);
-    Put(bags, 0, 2);
-    Put(generators, generator, 2);
-    Put(generators, 0, 2);
-    for (int i = 0; i <= emptyZones; ++i) {  // the last is the terminal record
-        Put(bags, 1, 2);
-        Put(bags, 0, 2);
+// The zones of `owners` presets or instruments of `zones` zones each: bag records (generator and
+// modulator indexes), generators and modulators. Zone z of owner o gives `generator` the amount
+// `target(o, z)`; the first zone of the first owner also holds `modulatorCount` modulators, each
+// another pair of source controller and destination.
+struct ZoneRecords {
+    std::vector<uint8_t> bags, generators, modulators;
+};
+ZoneRecords Zones(int owners, int zones, int generator, int modulatorCount, int (*target)(int, int, int), int targets) {
+    ZoneRecords out;
+    int generators = 0, modulators = 0;
+    for (int o = 0; o < owners; ++o) {
+        for (int z = 0; z < zones; ++z) {
+            Put(out.bags, generators, 2);
+            Put(out.bags, modulators, 2);
+            for (int m = 0; o == 0 && z == 0 && m < modulatorCount; ++m, ++modulators) {
+                Put(out.modulators, 0x80 | (m % 120), 2);  // a MIDI controller
+                Put(out.modulators, (m / 120) % 60, 2);    // a generator
+                Put(out.modulators, 1 + m % 1000, 2);
+                Put(out.modulators, 0, 2);
+                Put(out.modulators, 0, 2);
+            }
+            Put(out.generators, generator, 2);
+            Put(out.generators, target(o, z, targets), 2);
+            ++generators;
+        }
     }
-    Put(generators, 0, 2);
-    Put(generators, 0, 2);
+    Put(out.bags, generators, 2);  // the terminal records
+    Put(out.bags, modulators, 2);
+    Put(out.generators, 0, 4);
+    Put(out.modulators, 0, 4);
+    Put(out.modulators, 0, 4);
+    Put(out.modulators, 0, 2);
+    return out;
 }
 
 std::vector<uint8_t> PresetData(const SoundFontDescription& font) {
-    std::vector<uint8_t> phdr, pbag, pgen, inst, ibag, igen, shdr, noModulators(10, 0);
+    std::vector<uint8_t> phdr, inst, shdr;
     for (int i = 0; i <= font.presets; ++i) {
         Name(phdr, i < font.presets ? "Preset " + std::to_string(i) : "EOP", 20);
         Put(phdr, i % 128, 2);
         Put(phdr, i / 128, 2);
-        Put(phdr, i, 2);                                          // bag index
+        Put(phdr, i * font.presetZones, 2);                       // bag index
         for (int field = 0; field < 3; ++field) Put(phdr, 0, 4);  // library, genre, morphology
     }
-    Zones(pbag, pgen, 41, font.presets - 1);  // instrument 0
-    for (int i = 0; i <= 1; ++i) {
-        Name(inst, i == 0 ? "Tone" : "EOI", 20);
-        Put(inst, i, 2);
+    // Zone z of owner o takes instrument or sample (o x zones + z) modulo their count.
+    const auto spread = [](int o, int z, int targets) { return (o * 16 + z) % targets; };
+    const ZoneRecords presets =
+        Zones(font.presets, font.presetZones, 41, font.presetModulators, spread, font.instruments);
+    for (int i = 0; i <= font.instruments; ++i) {
+        Name(inst, i < font.instruments ? "Tone " + std::to_string(i) : "EOI", 20);
+        Put(inst, i * font.instrumentZones, 2);
     }
-    Zones(ibag, igen, 53, 0);  // sample 0
+    const ZoneRecords instruments =
+        Zones(font.instruments, font.instrumentZones, 53, font.instrumentModulators, spread, font.samples);
     for (int i = 0; i <= font.samples; ++i) {
         Name(shdr, i < font.samples ? "Sample " + std::to_string(i) : "EOS", 20);
         const bool last = i == font.samples;
@@ -98,13 +122,13 @@ std::vector<uint8_t> PresetData(const SoundFontDescription& font) {
     }
     std::vector<uint8_t> chunks;
     Chunk(chunks, "phdr", phdr);
-    Chunk(chunks, "pbag", pbag);
-    Chunk(chunks, "pmod", noModulators);
-    Chunk(chunks, "pgen", pgen);
+    Chunk(chunks, "pbag", presets.bags);
+    Chunk(chunks, "pmod", presets.modulators);
+    Chunk(chunks, "pgen", presets.generators);
     Chunk(chunks, "inst", inst);
-    Chunk(chunks, "ibag", ibag);
-    Chunk(chunks, "imod", noModulators);
-    Chunk(chunks, "igen", igen);
+    Chunk(chunks, "ibag", instruments.bags);
+    Chunk(chunks, "imod", instruments.modulators);
+    Chunk(chunks, "igen", instruments.generators);
     Chunk(chunks, "shdr", shdr);
     return List("pdta", chunks);
 }

@@ -8,7 +8,28 @@
 #include <opus/opus.h>
 #include <vorbis/vorbisenc.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZANT_WRITER_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZANT_WRITER_LEAK_CHECKED 1
+#endif
+#if defined(ZANT_WRITER_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// libvorbisenc loses a little memory setting up more than two channels: not ours to report.
+class EncoderLeaksIgnored {
+public:
+#if defined(ZANT_WRITER_LEAK_CHECKED)
+    EncoderLeaksIgnored() { __lsan_disable(); }
+    ~EncoderLeaksIgnored() { __lsan_enable(); }
+#endif
+};
 
 void Put(std::vector<uint8_t>& out, uint32_t value, int bytes, bool bigEndian) {
     for (int i = 0; i < bytes; ++i) {
@@ -85,7 +106,8 @@ namespace {
 // `setup`, when given, goes out in place of the encoder's setup header.
 std::vector<uint8_t> EncodeOggVorbis(const std::vector<int16_t>& samples, int rate, int channels,
                                      const std::vector<std::string>& comments, float quality,
-                                     const std::vector<uint8_t>* setup) {
+                                     const std::vector<uint8_t>* setup, int serial = 1) {
+    [[maybe_unused]] const EncoderLeaksIgnored ignored;
     vorbis_info info;
     vorbis_info_init(&info);
     std::vector<uint8_t> out;
@@ -101,7 +123,7 @@ std::vector<uint8_t> EncodeOggVorbis(const std::vector<int16_t>& samples, int ra
     vorbis_analysis_init(&dsp, &info);
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);  // a fixed serial number keeps the bytes the same in every run
+    ogg_stream_init(&stream, serial);  // a fixed serial number keeps the bytes the same in every run
     ogg_packet header, commentPacket, codebooks;
     vorbis_analysis_headerout(&dsp, &comment, &header, &commentPacket, &codebooks);
     ogg_stream_packetin(&stream, &header);
@@ -161,6 +183,17 @@ std::vector<uint8_t> OggVorbisBytesWithSetup(const std::vector<int16_t>& samples
     return EncodeOggVorbis(samples, rate, channels, {}, 0.5f, &setup);
 }
 
+std::vector<uint8_t> ChainedOggVorbisBytes(const std::vector<VorbisLinkDescription>& links) {
+    std::vector<uint8_t> out;
+    int serial = 1;
+    for (const VorbisLinkDescription& link : links) {
+        const std::vector<uint8_t> bytes = EncodeOggVorbis(link.samples, link.rate, link.channels, link.comments, 0.5f,
+                                                           link.setup.empty() ? nullptr : &link.setup, serial++);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
 std::vector<uint8_t> VorbisSetupHeader(int rate, int channels, float quality) {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -181,7 +214,7 @@ std::vector<uint8_t> VorbisSetupHeader(int rate, int channels, float quality) {
 }
 
 std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int channels,
-                                  const std::vector<std::string>& comments, int bitsPerSecond) {
+                                  const std::vector<std::string>& comments, int bitsPerSecond, int serial) {
     constexpr int kPacketFrames = 960;
     std::vector<uint8_t> out;
     int error = 0;
@@ -192,7 +225,7 @@ std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int chann
     opus_encoder_ctl(encoder, OPUS_GET_LOOKAHEAD(&preSkip));
 
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
+    ogg_stream_init(&stream, serial);
     std::vector<uint8_t> head = {'O', 'p', 'u', 's', 'H', 'e', 'a', 'd', 1, static_cast<uint8_t>(channels)};
     Put(head, static_cast<uint32_t>(preSkip), 2, false);
     Put(head, 48000, 4, false);

@@ -17,9 +17,21 @@ std::vector<uint8_t> VorbisSetupHeader(int rate, int channels, float quality = 0
 // forged file would.
 std::vector<uint8_t> OggVorbisBytesWithSetup(const std::vector<int16_t>& samples, int rate, int channels,
                                              const std::vector<uint8_t>& setup);
-// Encoded with libopus at 48 kHz (the rate Opus always decodes to), 20 ms packets.
+// One link of a chained Ogg Vorbis file: its own rate and channels, and optionally a setup header
+// sent in place of the encoder's.
+struct VorbisLinkDescription {
+    std::vector<int16_t> samples;
+    int rate = 48000;
+    int channels = 1;
+    std::vector<std::string> comments;
+    std::vector<uint8_t> setup;
+};
+// The links one after another, each a whole stream of its own serial number (as `cat` joins files).
+std::vector<uint8_t> ChainedOggVorbisBytes(const std::vector<VorbisLinkDescription>& links);
+// Encoded with libopus at 48 kHz (the rate Opus always decodes to), 20 ms packets; `serial` tells
+// the links of a chain apart.
 std::vector<uint8_t> OggOpusBytes(const std::vector<int16_t>& samples, int channels,
-                                  const std::vector<std::string>& comments, int bitsPerSecond = 96000);
+                                  const std::vector<std::string>& comments, int bitsPerSecond = 96000, int serial = 1);
 // Encoded with LAME at a constant bit rate, without an information frame.
 std::vector<uint8_t> Mp3Bytes(const std::vector<int16_t>& samples, int rate, int channels, int kilobitsPerSecond = 128);
 
