@@ -175,6 +175,9 @@ int OpenFace(const std::string& faceUtf8) {
     FaceFile f;
     f.stream = std::make_unique<FontStream>();
     if (OpenStreamFace(g_Fonts.library, std::move(source), index, *f.stream, f.face) != 0) return -1;
+    // A bitmap font of a code page has no Unicode map, and FreeType then selects none: its own
+    // map is taken (its letters stand where Unicode has them).
+    if (!f.face->charmap && f.face->num_charmaps > 0) FT_Set_Charmap(f.face, f.face->charmaps[0]);
     g_Fonts.faces.push_back(std::move(f));
     int id = static_cast<int>(g_Fonts.faces.size()) - 1;
     g_Fonts.faceByFile.emplace(key, id);

@@ -10,7 +10,6 @@
 
 #include "platform/image_files.h"
 #include "platform/movie.h"
-#include "interpreter/command_codes.h"
 #include "screen/picture_memory.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/movie_writer.h"
@@ -179,8 +178,8 @@ TEST(PictureWorstCaseGame, ManyFilesAtTheBoundStayWithinTheCeiling) {
     for (int n = 1; n <= 21; ++n) many.push_back({"bomb" + std::to_string(n) + ".png", bomb});
     const PlayerRun manyRun = ShowMany(many, 21, kShownProperty, widths);
     RecordProperty("peakMemoryMiB, 21 files", std::to_string(manyRun.peakMemoryMiB));
-    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + static_cast<long>(kMaxPictureBytes >> 20));
-    // Three fit beside the records; the rest are refused.
+    // Three fit beside the records, and no fourth is decoded only to be refused.
+    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + static_cast<long>(kMaxPictureBytes >> 20) - kPictureMiB);
     EXPECT_EQ(widths, "1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 
     const PlayerRun oneRun = ShowMany({{"bomb.png", bomb}}, 8, kCellWidthProperty, widths);

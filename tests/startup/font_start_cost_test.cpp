@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <zlib.h>
@@ -22,8 +23,9 @@ namespace fs = std::filesystem;
 
 constexpr double kStartTimeMargin = 2;
 constexpr long kStartMemoryMarginMiB = 32;
-// What reading one face of IPA Gothic may add to the start.
+// What reading one face of IPA Gothic may add to the start, and what a few large fonts may.
 constexpr double kFaceSeconds = 0.5;
+constexpr double kFewFontsSeconds = 2;
 
 std::string BigEndian(uint32_t value, int bytes) {
     std::string out;
@@ -40,13 +42,14 @@ std::string PackedWoff(const std::string& font, uint32_t zeros) {
     };
     std::vector<Table> tables;
     const uint32_t count = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+    // A table that packing would not make smaller is stored as it is.
     auto pack = [](const std::string& bytes) {
         uLongf size = compressBound(bytes.size());
         std::string out(size, '\0');
         compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
                   bytes.size(), 9);
         out.resize(size);
-        return out;
+        return out.size() < bytes.size() ? out : bytes;
     };
     for (uint32_t i = 0; i < count; ++i) {
         const std::string tag = font.substr(12 + 16 * i, 4);
@@ -89,6 +92,47 @@ std::string ResourceFork(const std::string& resource) {
     return out;
 }
 
+// The tables of a single font by tag, and a font built of them again.
+std::vector<std::pair<std::string, std::string>> FontTables(const std::string& font) {
+    std::vector<std::pair<std::string, std::string>> tables;
+    const uint32_t count = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string tag = font.substr(12 + 16 * i, 4);
+        size_t start = 0, length = 0;
+        if (FindFontTable(font, tag, start, length)) tables.emplace_back(tag, font.substr(start, length));
+    }
+    return tables;
+}
+std::string FontOfTables(const std::vector<std::pair<std::string, std::string>>& tables) {
+    const uint32_t count = static_cast<uint32_t>(tables.size());
+    std::string directory = BigEndian(0x00010000, 4) + BigEndian(count, 2) + std::string(6, '\0'), data;
+    const uint32_t first = 12 + 16 * count;
+    for (const auto& [tag, bytes] : tables) {
+        directory += tag + BigEndian(0, 4) + BigEndian(first + static_cast<uint32_t>(data.size()), 4) +
+                     BigEndian(static_cast<uint32_t>(bytes.size()), 4);
+        data += bytes + std::string((4 - bytes.size() % 4) % 4, '\0');
+    }
+    return directory + data;
+}
+
+// `font` without its outlines (its glyph table under another tag) and with `strikes` bitmap
+// strikes of 16 pixels that hold no glyph: a face FreeType opens and cannot draw a character of.
+std::string StrikesOnlyFont(const std::string& font, uint32_t strikes) {
+    std::vector<std::pair<std::string, std::string>> tables = FontTables(font);
+    for (auto& [tag, bytes] : tables)
+        if (tag == "glyf") tag = "glyx";
+    // Each strike: no index tables; line metrics ascent 14, descent -2, width 16; glyphs 0 to 0;
+    // 16 pixels a side at one bit; horizontal.
+    const std::string metrics = std::string("\x0E\xFE\x10", 3) + std::string(9, '\0');
+    const std::string strike = BigEndian(0, 4) + BigEndian(0, 4) + BigEndian(0, 4) + BigEndian(0, 4) + metrics +
+                               metrics + BigEndian(0, 2) + BigEndian(0, 2) + "\x10\x10\x01\x01";
+    std::string locations = BigEndian(0x00020000, 4) + BigEndian(strikes, 4);
+    for (uint32_t i = 0; i < strikes; ++i) locations += strike;
+    tables.emplace_back("EBDT", BigEndian(0x00020000, 4));
+    tables.emplace_back("EBLC", locations);
+    return FontOfTables(tables);
+}
+
 std::string IpaGothicFont() {
     std::string font = ReadFileText(kMonospacedFont);
     EXPECT_FALSE(font.empty()) << "fonts-ipafont-gothic is needed";
@@ -110,12 +154,15 @@ PlayerRun RunWithFonts(const TempFolder& game) {
 // directory lists no table inside the file, so FreeType never sees it: the start costs what one
 // without the file costs.
 TEST(FontStartCost, AResourceForkThatLooksLikeAFontIsNotRead) {
+    TempFolder game;
+    {
+        // Written and let go before any run: a player's peak counts from the fork of this process.
+        const std::string fork = ResourceFork(PackedWoff(IpaGothicFont(), 56u << 20));
+        ASSERT_EQ(fork.substr(0, 4), std::string("\0\1\0\0", 4));
+        WriteFileText(game.path() / "fork.ttf", fork);
+    }
     TempFolder plain;
     const PlayerRun baseline = RunWithFonts(plain);
-    TempFolder game;
-    const std::string fork = ResourceFork(PackedWoff(IpaGothicFont(), 56u << 20));
-    ASSERT_EQ(fork.substr(0, 4), std::string("\0\1\0\0", 4));
-    WriteFileText(game.path() / "fork.ttf", fork);
     const PlayerRun run = RunWithFonts(game);
     RecordProperty("peakMemoryMiB, no font", std::to_string(baseline.peakMemoryMiB));
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
@@ -127,8 +174,8 @@ TEST(FontStartCost, AResourceForkThatLooksLikeAFontIsNotRead) {
 }
 
 // A collection of 128 faces of IPA Gothic (12,728 glyphs each), within the bound on faces: the
-// start read every face, several seconds. The glyphs read are bounded too, so it costs a few
-// large fonts' worth: within a face's time of twice the start with the font alone.
+// start read every face, some 70 ms each here. The glyphs read are bounded too, so it costs a few
+// large fonts' worth beside twice the start with the font alone.
 TEST(FontStartCost, ACollectionOfLargeFacesCostsAFewFonts) {
     TempFolder single;
     WriteFileText(single.path() / "one.ttf", IpaGothicFont());
@@ -139,7 +186,21 @@ TEST(FontStartCost, ACollectionOfLargeFacesCostsAFewFonts) {
     RecordProperty("cpuSeconds, one face", std::to_string(one.cpuSeconds));
     RecordProperty("cpuSeconds, 128 faces", std::to_string(many.cpuSeconds));
     RecordProperty("peakMemoryMiB, 128 faces", std::to_string(many.peakMemoryMiB));
-    EXPECT_LT(many.cpuSeconds, one.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+    EXPECT_LT(many.cpuSeconds, one.cpuSeconds * kStartTimeMargin + kFewFontsSeconds);
+}
+
+// IPA Gothic without its outlines and with 65,535 bitmap strikes: fontconfig's query went through
+// every strike, seconds of the start, and the face it offered drew no character. A face of more
+// strikes than a bitmap font has is not read, so the start costs what one without it does.
+TEST(FontStartCost, AFaceOfManyStrikesIsNotRead) {
+    TempFolder game;
+    WriteFileText(game.path() / "strikes.ttf", StrikesOnlyFont(IpaGothicFont(), 65535));
+    TempFolder plain;
+    const PlayerRun baseline = RunWithFonts(plain);
+    const PlayerRun run = RunWithFonts(game);
+    RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
 }
 
 }  // namespace

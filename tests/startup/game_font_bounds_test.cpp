@@ -163,7 +163,10 @@ TEST(GameFontBounds, MoreFontFilesThanOpenFilesStillStart) {
     };
     const PlayerRun run = RunResultGame(game, options);
     EXPECT_EQ(ReadResult(game.path()), "done") << run.standardError.substr(0, 4000);
-    EXPECT_EQ(CountOccurrences(run.standardError, LeftOut(kFiles - kMaxPrivateFontFiles, 0)), 1)
+    // Past the faces the glyphs' bound lets in, the files read are left out as faces.
+    const int64_t read = std::min<int64_t>(kMaxPrivateFontFaces, kMaxPrivateFontGlyphs / FontGlyphCount(IpaGothic()));
+    EXPECT_EQ(CountOccurrences(run.standardError, LeftOut(kFiles - kMaxPrivateFontFiles, kMaxPrivateFontFiles - read)),
+              1)
         << run.standardError.substr(0, 4000);
 }
 
