@@ -1,7 +1,7 @@
 // Movie bytes: the Theora reader must refuse them or play them without touching memory outside
 // the file. A movie that opens is played through, sought back and played again. The seed is a
-// small movie of our own writer, with and without a Vorbis track, so mutations start from data
-// that reach the decoders.
+// small movie of our own writer, with and without a Vorbis track, and one of 2,000 frames at the
+// fastest rate, so mutations start from data that reach the decoders and the clock's bounds.
 #include <cstdint>
 #include <vector>
 
@@ -16,8 +16,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     movie.width = 24, movie.height = 16, movie.frames = 6;
     movie.pixel = [](int f, int x, int y) { return MovieFrameColor(f) ^ static_cast<uint32_t>(x * 7 + y * 3); };
     const std::vector<uint8_t> silent = TheoraMovieBytes(movie);
+    // Many frames at the fastest rate: a mutated rate or granule position asks for thousands of
+    // frames at once.
+    MovieDescription many = movie;
+    many.framesPerSecondNumerator = kMaxMovieFramesPerSecond;
+    many.copiedKeyFrames = 2000;
+    const std::vector<uint8_t> manyFrames = TheoraMovieBytes(many);
     movie.sound = OggVorbisBytes(SineTone(440, 22050, 13230, 0.4), 22050, 1, {});
-    AddSeedsToCorpus(*argc, *argv, {silent, TheoraMovieBytes(movie)});
+    AddSeedsToCorpus(*argc, *argv, {silent, manyFrames, TheoraMovieBytes(movie)});
     return 0;
 }
 

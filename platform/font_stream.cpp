@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include FT_FONT_FORMATS_H
 #include FT_MODULE_H
 
 #include "platform/file_layer.h"
@@ -48,6 +49,57 @@ FontForm FormOf(const unsigned char* head, unsigned long length) {
     for (std::string_view magic : {"\x1F\x8B"sv, "\x1F\x9D"sv, "BZh"sv, "wOFF"sv, "wOF2"sv})
         if (StartsWith(head, length, magic)) return FontForm::Packed;
     return FontForm::Other;
+}
+
+// Tables an sfnt's directory may list: a real font has a few dozen.
+constexpr unsigned long kMaxSfntTables = 256;
+constexpr unsigned long kSfntRecordBytes = 16;
+
+uint32_t Be32(const unsigned char* p) {
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// Whether a single sfnt's table directory (after its first 12 bytes) lists at least one table,
+// each named by four printable letters and lying inside the file. FreeType takes a file whose
+// directory fails for another layout (a resource fork holding a packed font, which it unpacks in
+// memory), so such a file never reaches it.
+bool SfntDirectoryHolds(int fd, int64_t size, const unsigned char* head) {
+    const unsigned long tables = unsigned{head[4]} << 8 | head[5];
+    if (tables == 0 || tables > kMaxSfntTables) return false;
+    unsigned char records[kMaxSfntTables * kSfntRecordBytes];
+    const unsigned long bytes = tables * kSfntRecordBytes;
+    if (ReadAt(fd, kHeadBytes, records, bytes) != bytes) return false;
+    for (unsigned long t = 0; t < tables; ++t) {
+        const unsigned char* record = records + t * kSfntRecordBytes;
+        for (int i = 0; i < 4; ++i)
+            if (record[i] < 0x20 || record[i] > 0x7E) return false;
+        if (uint64_t{Be32(record + 8)} + Be32(record + 12) > static_cast<uint64_t>(size)) return false;
+    }
+    return true;
+}
+
+bool IsSingleSfnt(const unsigned char* head, unsigned long length) {
+    using namespace std::string_view_literals;
+    for (std::string_view magic : {"\0\1\0\0"sv, "true"sv, "OTTO"sv})
+        if (StartsWith(head, length, magic)) return true;
+    return false;
+}
+
+// FreeType's formats of the drivers a game's face may come from.
+bool IsReadFormat(const char* format) {
+    using namespace std::string_view_literals;
+    if (!format) return false;
+    for (std::string_view read : {"TrueType"sv, "CFF"sv, "Windows FNT"sv})
+        if (read == format) return true;
+    return false;
+}
+
+// A game's face as FreeType opened it: from our stream, by a driver of the forms read, with
+// outlines or a bounded number of strikes to draw.
+bool MayKeepFace(FT_Face face, const FontStream& stream) {
+    if (face->stream != &stream.record || !IsReadFormat(FT_Get_Font_Format(face))) return false;
+    if (face->num_fixed_sizes > kMaxFontStrikes) return false;
+    return FT_IS_SCALABLE(face) || face->num_fixed_sizes > 0;
 }
 
 // The face count of a collection's header, 0 for any other file.
@@ -127,7 +179,9 @@ std::shared_ptr<const FontFile> OpenFontFile(const std::string& path, bool insta
     unsigned char head[kHeadBytes];
     const unsigned long length = ReadAt(fd, 0, head, sizeof head);
     file->form = FormOf(head, length);
+    if (!installed && IsSingleSfnt(head, length) && !SfntDirectoryHolds(fd, size, head)) file->form = FontForm::Other;
     file->listedFaces = ListedFaces(head, length);
+    file->installed = installed;
     return file;
 }
 
@@ -143,5 +197,10 @@ FT_Error OpenStreamFace(FT_Library library, std::shared_ptr<const FontFile> file
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = &stream.record;
-    return FT_Open_Face(library, &args, index, &face);
+    const bool installed = stream.file->installed;
+    const FT_Error error = FT_Open_Face(library, &args, index, &face);
+    if (error != 0 || installed || MayKeepFace(face, stream)) return error;
+    FT_Done_Face(face);
+    face = nullptr;
+    return FT_Err_Unknown_File_Format;
 }

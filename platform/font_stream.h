@@ -26,8 +26,13 @@ struct FontFile {
     int64_t size = 0;
     uint32_t listedFaces = 0;  // what a collection's header lists; 0 for a single font
     FontForm form = FontForm::Other;
+    bool installed = false;
     FontFile(int opened, int64_t bytes) : fd(opened), size(bytes) {}
 };
+
+// What a game's face may hold: bitmap strikes past this (a real bitmap font has a few dozen at
+// most) made fontconfig's query take seconds a face.
+inline constexpr int kMaxFontStrikes = 64;
 
 // Opens a font file: a game's beneath the game folder's handle, an installed one by its name.
 // nullptr when it is refused, missing or no regular file. A game's file that is not of the
@@ -68,6 +73,9 @@ struct BoundedFontLibrary {
 };
 
 // FT_Open_Face on face `index` of `file`, read through `stream`: FreeType's error, 0 when opened.
+// A game's face is kept only when FreeType read it from our stream with its TrueType, OpenType
+// (CFF) or Windows bitmap driver, and when it can be drawn (outlines, or at most kMaxFontStrikes
+// strikes): FreeType opens a few other layouts from memory it unpacks on its own.
 FT_Error OpenStreamFace(FT_Library library, std::shared_ptr<const FontFile> file, FT_Long index, FontStream& stream,
                         FT_Face& face);
 // A fresh bound for the stream's next piece of work.

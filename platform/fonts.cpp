@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -174,10 +175,22 @@ int OpenFace(const std::string& faceUtf8) {
     FaceFile f;
     f.stream = std::make_unique<FontStream>();
     if (OpenStreamFace(g_Fonts.library, std::move(source), index, *f.stream, f.face) != 0) return -1;
+    // A bitmap font of a code page has no Unicode map, and FreeType then selects none: its own
+    // map is taken (its letters stand where Unicode has them).
+    if (!f.face->charmap && f.face->num_charmaps > 0) FT_Set_Charmap(f.face, f.face->charmaps[0]);
     g_Fonts.faces.push_back(std::move(f));
     int id = static_cast<int>(g_Fonts.faces.size()) - 1;
     g_Fonts.faceByFile.emplace(key, id);
     return id;
+}
+
+// The strike of a face without outlines nearest to `size` pixels.
+FT_Int NearestStrike(FT_Face face, int size) {
+    FT_Int nearest = 0;
+    for (FT_Int i = 1; i < face->num_fixed_sizes; ++i)
+        if (std::abs(face->available_sizes[i].height - size) < std::abs(face->available_sizes[nearest].height - size))
+            nearest = i;
+    return nearest;
 }
 
 FT_Face SizedFace(int id, int size) {
@@ -185,7 +198,11 @@ FT_Face SizedFace(int id, int size) {
     // What a glyph reads is bounded glyph by glyph: a face is read from for the whole game.
     AllowFontReads(*f.stream);
     if (f.pixelSize != size) {
-        if (FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size)) != 0) return nullptr;
+        // A bitmap font draws its strike nearest to the size.
+        const FT_Error error = FT_IS_SCALABLE(f.face) || f.face->num_fixed_sizes == 0
+                                   ? FT_Set_Pixel_Sizes(f.face, 0, static_cast<FT_UInt>(size))
+                                   : FT_Select_Size(f.face, NearestStrike(f.face, size));
+        if (error != 0) return nullptr;
         f.pixelSize = size;
     }
     return f.face;
@@ -237,10 +254,11 @@ void GrowEdge(Glyph& g, int e) {
 }
 
 // Loads `cp` into the face's slot, hinted for antialiased or monochrome rendering, and takes its
-// advance; false when the face cannot load it.
+// advance; false when the face cannot load it. An outline font is drawn from its outlines (its
+// embedded bitmaps left aside), a font of strikes only from its bitmaps.
 bool LoadGlyphSlot(const Font& font, FT_Face face, uint32_t cp, bool aa, Glyph& g) {
-    if (FT_Load_Char(face, cp, FT_LOAD_NO_BITMAP | (aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0)
-        return false;
+    const FT_Int32 source = FT_IS_SCALABLE(face) ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT;
+    if (FT_Load_Char(face, cp, source | (aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0) return false;
     FT_GlyphSlot slot = face->glyph;
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (font.thickness > 6 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
@@ -264,6 +282,9 @@ void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
         (!LoadGlyphSlot(font, face, cp, false, g) || !RenderGlyphSlot(face, false)))
         return;
     const FT_Bitmap& bm = slot->bitmap;
+    // Coverage comes as one byte or one bit a pixel; a strike of colour or fewer grey levels
+    // draws nothing.
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY && bm.pixel_mode != FT_PIXEL_MODE_MONO) return;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
     g.width = static_cast<int>(bm.width);

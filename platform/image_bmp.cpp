@@ -9,6 +9,13 @@ namespace {
 uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
+// The picture given up at the close.
+bool StoppedByClose(DecodedImage& out) {
+    out = DecodedImage();
+    out.fault = ImageLoadFault::Closed;
+    return false;
+}
+
 // Extracts a channel under `mask` and scales it to 0-255.
 struct Channel {
     uint32_t mask = 0;
@@ -106,7 +113,10 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixe
 
     Channel cr(rMask), cg(gMask), cb(bMask), ca(aMask);
     if (!AllocateDecodedPixels(out, width, height, maxPixels)) return false;
+    // Many writers leave an alpha mask with every alpha at 0; such a file is meant opaque.
+    bool anyAlpha = false;
     for (int y = 0; y < out.height; ++y) {
+        if (y % 64 == 63 && ImageDecodeMustStop()) return StoppedByClose(out);
         const uint8_t* row = b + dataOffset + rowBytes * static_cast<size_t>(topDown ? y : out.height - 1 - y);
         uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.width;
         for (int x = 0; x < out.width; ++x) {
@@ -122,11 +132,13 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixe
                 argb = ca.Get(v, 255) << 24 | cr.Get(v, 0) << 16 | cg.Get(v, 0) << 8 | cb.Get(v, 0);
             }
             dst[x] = argb;
+            anyAlpha |= (argb >> 24) != 0;
         }
     }
-    // Many writers leave an alpha mask with every alpha at 0; such a file is meant opaque.
-    bool anyAlpha = false;
-    for (uint32_t p : out.pixels) anyAlpha |= (p >> 24) != 0;
-    for (uint32_t& p : out.pixels) p = anyAlpha ? PremultiplyPixel(p) : (p | 0xFF000000u);
+    for (int y = 0; y < out.height; ++y) {
+        if (y % 64 == 63 && ImageDecodeMustStop()) return StoppedByClose(out);
+        uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.width;
+        for (int x = 0; x < out.width; ++x) dst[x] = anyAlpha ? PremultiplyPixel(dst[x]) : (dst[x] | 0xFF000000u);
+    }
     return true;
 }

@@ -43,8 +43,12 @@ uint32_t UnpremultiplyPixel(uint32_t p) {
 // How often a decoder at work hands the window its events, so that a close is seen within it.
 constexpr int kAnswerIntervalMs = 100;
 
-// True once the window is asked to close: a decoder then gives up the picture.
-static bool CloseAsked() { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; }
+// Pixels made between two looks at the close.
+constexpr size_t kPixelsMadeAtOnce = size_t{1} << 20;
+
+bool ImageDecodeMustStop() { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; }
+
+static bool CloseAsked() { return ImageDecodeMustStop(); }
 
 static bool SizeAcceptable(int64_t w, int64_t h, int64_t maxPixels) {
     return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= std::min(maxPixels, kMaxImagePixels);
@@ -66,7 +70,19 @@ bool AllocateDecodedPixels(DecodedImage& out, int64_t width, int64_t height, int
         return false;
     }
     try {
-        out.pixels.assign(static_cast<size_t>(width * height), 0);
+        // Made a part at a time with a look at the close between parts: the first touch of a
+        // quarter gigabyte takes seconds on a busy machine.
+        const size_t pixels = static_cast<size_t>(width * height);
+        out.pixels.reserve(pixels);
+        for (size_t made = 0; made < pixels;) {
+            if (made > 0 && ImageDecodeMustStop()) {
+                out.pixels = std::vector<uint32_t>();
+                out.fault = ImageLoadFault::Closed;
+                return false;
+            }
+            made = std::min(pixels, made + kPixelsMadeAtOnce);
+            out.pixels.resize(made, 0);
+        }
     } catch (const std::bad_alloc&) {
         out.fault = ImageLoadFault::OutOfMemory;
         return false;

@@ -31,6 +31,9 @@ bool DecodePng(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t max
 bool DecodeJpeg(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
 bool DecodeTiff(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
 bool DecodeBmp(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t maxPixels = kMaxImagePixels);
+// True once the window is asked to close (its events handed on every tenth of a second): a
+// decoder looks between rows and then gives up the picture.
+bool ImageDecodeMustStop();
 // Sizes `out` to width x height transparent pixels; false when the size is past the limits
 // (`maxPixels` and kMaxImageSide) or memory is short, with `out.fault` telling which. Never throws: decoders call it with the
 // state of a C library open.

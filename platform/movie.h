@@ -13,16 +13,31 @@ int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error = nul
 // True when the bytes begin as an Ogg file does.
 bool IsOggData(const void* bytes, size_t size);
 // Movies whose coded frame is wider or taller than this are refused before any memory is taken
-// for them.
-constexpr int kMaxMovieSide = 8192;
+// for them. A 4K movie fits; a frame of twice the side took the decoder's allocation and first
+// frame seconds each, which no close could cut short.
+constexpr int kMaxMovieSide = 4096;
+// Frame rates a movie may declare, in frames a second: no movie is made faster than 240, and a
+// rate past it (a header claiming a million) would ask for thousands of frames a game frame. The
+// slowest, a frame an hour, keeps the clock's sums within 64 bits.
+constexpr int kMaxMovieFramesPerSecond = 240;
+constexpr int kMinMovieFramesPerHour = 1;
+// What one call decodes at most: this many frames of the largest size (more of smaller ones). A
+// movie whose clock runs ahead of its decoder waits for it, catching up a few frames a game
+// frame, and the close is looked at between frames.
+constexpr int kMaxMovieFramesAtOnce = 4;
 // The frame size a refused movie's header claims, when that size was why it was refused.
 struct MovieFrameRefusal {
     int width = 0, height = 0;
+    // The image or movie declares more pixels than the caller's room: refused before its pixels
+    // were decoded.
+    bool pastRoom = false;
 };
 // Reads the file through the file layer: an Ogg file becomes a movie image, anything else is
-// loaded as LoadImageFromMemory does. -1 on failure; `refused` (when given) is filled when the
-// movie was refused for its frame size.
-int LoadImageOrMovieFile(const std::string& path, MovieFrameRefusal* refused = nullptr);
+// loaded as LoadImageFromMemory does. An image or movie of more than `maxPixels` pixels is refused
+// on its header's size. -1 on failure; `refused` (when given) says when the movie was refused
+// for its frame size or either for the room.
+int LoadImageOrMovieFile(const std::string& path, MovieFrameRefusal* refused = nullptr,
+                         int64_t maxPixels = int64_t{kMaxMovieSide} * kMaxMovieSide);
 bool IsMovieImage(int image);
 // Plays from the current position: 1 for a movie, 0 for an image that is no movie, -1 for a
 // handle that is not live. The movie roles below return -1 for anything that is no movie.
@@ -44,6 +59,9 @@ int64_t GetMovieFrameTime(int image);
 int GetMovieFrameCount(int image);
 // Advances the clock of every playing movie by `milliseconds` times its speed and shows the frame
 // due; a movie that reaches its end stops there. Movies whose image was released are dropped.
+// A movie that shows an earlier frame than its clock's (its decoder behind, after a seek or at
+// too high a rate) decodes on towards it first, within the bound above, its clock standing.
+// Seeks, too, decode within that bound, and the rest follows here.
 void AdvanceMovies(double milliseconds);
 // Number of movies held (tests).
 int CountMovies();

@@ -10,10 +10,13 @@
 #include <theora/theoradec.h>
 
 #include "platform/file_layer.h"
+#include "platform/graphics.h"
 #include "platform/graphics_internal.h"
+#include "platform/image_files.h"
 #include "platform/log.h"
 #include "platform/movie.h"
 #include "platform/sound.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -21,6 +24,12 @@ namespace {
 constexpr uint32_t kMaxSide = kMaxMovieSide;
 // Bytes handed to the Ogg reader at a time.
 constexpr size_t kFeed = 64 * 1024;
+// Coded pixels one call may decode, and what a frame costs at least, so that a stream of tiny or
+// empty frames is bounded as well.
+constexpr uint64_t kPixelsAtOnce = uint64_t{kMaxMovieFramesAtOnce} * kMaxSide * kMaxSide;
+constexpr uint64_t kLeastFramePixels = 256 * 256;
+// How often a long decode hands the window its events, so that a close is seen.
+constexpr int kMovieAnswerIntervalMs = 100;
 
 // The Theora stream of an Ogg file in memory, decoded frame by frame from its start.
 class TheoraReader {
@@ -67,9 +76,9 @@ public:
             return false;
         }
         if (info_.pic_width == 0 || info_.pic_height == 0 || info_.pic_x + info_.pic_width > info_.frame_width ||
-            info_.pic_y + info_.pic_height > info_.frame_height || info_.fps_numerator == 0 ||
-            info_.fps_denominator == 0) {
-            error = "the Theora picture size or frame rate is out of range";
+            info_.pic_y + info_.pic_height > info_.frame_height || !RateWithinBounds()) {
+            error = "the Theora picture size or frame rate (" + std::to_string(info_.fps_numerator) + "/" +
+                    std::to_string(info_.fps_denominator) + " a second) is out of range";
             return false;
         }
         decoder_ = th_decode_alloc(&info_, setup_);
@@ -84,6 +93,7 @@ public:
 
     // Decodes the next frame; false at the end of the stream or at damage.
     bool Next() {
+        if (!decoder_) return false;
         ogg_packet packet;
         if (havePending_) {
             packet = pending_;
@@ -96,14 +106,16 @@ public:
         return r == 0 || r == TH_DUPFRAME;
     }
 
-    // Writes the last decoded frame into `store` as opaque RGB.
-    void Convert(PixelStore& store) {
+    // Writes the last decoded frame into `store` as opaque RGB; false when there is none, or when
+    // the window closed on the way (the store then holds parts of two frames).
+    bool Convert(PixelStore& store) {
         th_ycbcr_buffer planes;
-        if (th_decode_ycbcr_out(decoder_, planes) != 0) return;
+        if (th_decode_ycbcr_out(decoder_, planes) != 0) return false;
         const ConversionTables& t = Tables();
         const int xShift = info_.pixel_fmt == TH_PF_444 ? 0 : 1;
         const int yShift = info_.pixel_fmt == TH_PF_420 ? 1 : 0;
         for (uint32_t y = 0; y < info_.pic_height; ++y) {
+            if (y % 256 == 255 && ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0) return false;
             // Rows of the planes run from the top here: libtheora gives a positive stride.
             const uint32_t fy = info_.pic_y + y;
             const unsigned char* row = planes[0].data + static_cast<ptrdiff_t>(fy) * planes[0].stride + info_.pic_x;
@@ -118,9 +130,14 @@ public:
             }
         }
         MarkWritten(store);
+        return true;
     }
 
     const th_info& Info() const { return info_; }
+    // What decoding one frame costs against kPixelsAtOnce.
+    uint64_t FrameCost() const {
+        return std::max<uint64_t>(uint64_t{info_.frame_width} * info_.frame_height, kLeastFramePixels);
+    }
     // The headers read claim a coded frame past the side limit.
     bool FrameTooLarge() const { return info_.frame_width > kMaxSide || info_.frame_height > kMaxSide; }
     // The last frame number that a page of the stream reaches, from its granule positions; -1 when none.
@@ -148,6 +165,12 @@ public:
     }
 
 private:
+    bool RateWithinBounds() const {
+        const uint64_t numerator = info_.fps_numerator, denominator = info_.fps_denominator;
+        return numerator > 0 && denominator > 0 && numerator <= denominator * kMaxMovieFramesPerSecond &&
+               numerator * 3600 >= denominator * kMinMovieFramesPerHour;
+    }
+
     // Exact whole-number BT.601 conversion (video levels), so frames are the same on every machine:
     // value = (298 (Y - 16) + 128 + chroma term) >> 8, each term looked up.
     struct ConversionTables {
@@ -305,17 +328,26 @@ struct Movie {
         }
     }
 
-    // Decodes up to `frame` (from the start when it lies behind) and shows it. A stream that ends
-    // early or is damaged stops at its last good frame, which becomes the movie's end.
+    // The frame the clock has reached.
+    int64_t DueFrame() const {
+        return std::clamp<int64_t>(static_cast<int64_t>(clock) / frameTime, 0, std::max(frames - 1, 0));
+    }
+
+    // Decodes towards `frame` (from the start when it lies behind) and shows the last frame
+    // decoded: at most kPixelsAtOnce of frames, and none more once the window is closing. A
+    // stream that ends early or is damaged stops at its last good frame, which becomes the
+    // movie's end.
     void Show(int64_t frame) {
         frame = std::clamp<int64_t>(frame, 0, std::max(frames - 1, 0));
         if (frame < decoded) {
             reader = std::make_unique<TheoraReader>(bytes->data(), bytes->size());
             std::string ignored;
             decoded = -1;
-            if (!reader->Open(ignored)) return;
+            if (!reader->Open(ignored)) frames = 1;
         }
-        while (decoded < frame) {
+        const uint64_t cost = reader->FrameCost();
+        for (uint64_t spent = 0; decoded < frame && spent + cost <= kPixelsAtOnce; spent += cost) {
+            if (spent > 0 && ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0) break;
             if (!reader->Next()) {
                 frames = std::max(decoded + 1, 1);
                 break;
@@ -324,8 +356,7 @@ struct Movie {
         }
         if (decoded >= 0 && decoded != shown) {
             FinishDrawBatchFor(store.get());
-            reader->Convert(*store);
-            shown = decoded;
+            if (reader->Convert(*store)) shown = decoded;
         }
     }
 };
@@ -346,7 +377,23 @@ Movie* FindMovie(int image) {
     return &it->second;
 }
 
-int LoadMovie(const void* bytes, size_t size, std::string* error, MovieFrameRefusal* refused) {
+// The store of a movie's frames, made a part at a time with looks at the close (after the
+// decoder's own allocation, and between parts: a frame of the largest size takes a while to make
+// on a busy machine); nullptr once the window closes or when memory is short. The first frame
+// fills it before it is shown.
+std::shared_ptr<PixelStore> FrameStore(int width, int height) {
+    if (ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0) return nullptr;
+    DecodedImage frame;
+    if (!AllocateDecodedPixels(frame, width, height, kMaxImagePixels)) return nullptr;
+    auto store = std::make_shared<PixelStore>();
+    store->width = width;
+    store->height = height;
+    store->alpha = false;
+    store->pixels = std::move(frame.pixels);
+    return store;
+}
+
+int LoadMovie(const void* bytes, size_t size, std::string* error, MovieFrameRefusal* refused, int64_t maxPixels) {
     std::string why;
     Movie movie;
     movie.bytes = std::make_shared<std::vector<uint8_t>>(static_cast<const uint8_t*>(bytes),
@@ -356,11 +403,17 @@ int LoadMovie(const void* bytes, size_t size, std::string* error, MovieFrameRefu
         why = "not an Ogg file";
     } else if (movie.reader->Open(why)) {
         const th_info& info = movie.reader->Info();
+        if (int64_t{info.pic_width} * info.pic_height > maxPixels) {
+            if (refused) refused->pastRoom = true;
+            if (error) *error = "the frame is past the room left";
+            return -1;
+        }
         movie.frameTime = std::max<int64_t>(1, int64_t{1000000} * info.fps_denominator / info.fps_numerator);
         movie.frames = static_cast<int>(std::min<ogg_int64_t>(movie.reader->LastFrame() + 1, INT32_MAX / 2));
-        movie.store =
-            MakeStore(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height), false, 0xFF000000u);
-        if (movie.frames < 1) {
+        movie.store = FrameStore(static_cast<int>(info.pic_width), static_cast<int>(info.pic_height));
+        if (!movie.store) {
+            why = IsWindowClosing() ? "the window is closing" : "no memory for the frame";
+        } else if (movie.frames < 1) {
             why = "the movie holds no frame";
         } else {
             movie.Show(0);
@@ -391,15 +444,21 @@ int LoadMovie(const void* bytes, size_t size, std::string* error, MovieFrameRefu
 bool IsOggData(const void* bytes, size_t size) { return size >= 4 && std::memcmp(bytes, "OggS", 4) == 0; }
 
 int LoadMovieFromMemory(const void* bytes, size_t size, std::string* error) {
-    return LoadMovie(bytes, size, error, nullptr);
+    return LoadMovie(bytes, size, error, nullptr, int64_t{kMaxSide} * kMaxSide);
 }
 
-int LoadImageOrMovieFile(const std::string& path, MovieFrameRefusal* refused) {
+int LoadImageOrMovieFile(const std::string& path, MovieFrameRefusal* refused, int64_t maxPixels) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeGameFile(path, bytes)) return -1;
-    if (!IsOggData(bytes.data(), bytes.size())) return LoadImageFromMemory(bytes.data(), bytes.size());
+    if (!IsOggData(bytes.data(), bytes.size())) {
+        ImageLoadFault fault = ImageLoadFault::None;
+        const int image =
+            LoadImageFromMemoryWithin(bytes.data(), bytes.size(), std::min(maxPixels, kMaxImagePixels), &fault);
+        if (refused && fault == ImageLoadFault::TooLarge && maxPixels < kMaxImagePixels) refused->pastRoom = true;
+        return image;
+    }
     std::string why;
-    const int movie = LoadMovie(bytes.data(), bytes.size(), &why, refused);
+    const int movie = LoadMovie(bytes.data(), bytes.size(), &why, refused, maxPixels);
     // The log says why; the game's report tells a movie refused for its size from a damaged one.
     if (movie == -1) WriteLog("Movie " + path + " not loaded: " + why + "\n");
     return movie;
@@ -479,7 +538,14 @@ void AdvanceMovies(double milliseconds) {
         const int image = it->first;
         ++it;  // FindMovie may drop the entry
         Movie* m = FindMovie(image);
-        if (!m || !m->playing) continue;
+        if (!m) continue;
+        // A decoder behind its clock catches up first, the clock standing meanwhile.
+        if (m->decoded < m->DueFrame()) {
+            m->Show(m->DueFrame());
+            m->SyncSound(false);
+            continue;
+        }
+        if (!m->playing) continue;
         m->clock += milliseconds * 1000 * m->speed;
         if (m->clock >= static_cast<double>(m->Duration())) {
             m->clock = static_cast<double>(m->Duration());

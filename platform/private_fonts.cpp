@@ -27,6 +27,7 @@ struct PrivateFonts {
     // Counted whether they hold a font or not: a file of garbage costs a look too.
     int filesTried = 0;
     int facesTried = 0;
+    int64_t glyphsRead = 0;
     RefusedPrivateFonts refused;
 };
 PrivateFonts g_privateFonts;
@@ -36,24 +37,35 @@ bool CloseAsked() { return ProcessMessagesIfDue(kFontAnswerIntervalMs) != 0; }
 // Adds the pattern of every face in `file` to the set, within the bound; false when FreeType
 // reads none.
 bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& path) {
-    BoundedFontLibrary bounded;
-    if (!bounded.library) return false;
+    BoundedFontLibrary library;
+    if (!library.library) return false;
     int added = 0;
     FT_Long count = 1;
     FT_Long index = 0;
-    for (; index < count && g_privateFonts.facesTried < kMaxPrivateFontFaces && !CloseAsked(); ++index) {
+    bool bounded = false;  // the faces' bound or the glyphs' was met
+    for (; index < count && !CloseAsked(); ++index) {
+        if (g_privateFonts.facesTried >= kMaxPrivateFontFaces) {
+            bounded = true;
+            break;
+        }
         ++g_privateFonts.facesTried;
         FontStream stream;
         stream.answersWindow = true;
         FT_Face face = nullptr;
-        const int refusals = bounded.refusals;
-        if (OpenStreamFace(bounded.library, file, index, stream, face) != 0) break;
+        const int refusals = library.refusals;
+        if (OpenStreamFace(library.library, file, index, stream, face) != 0) break;
         count = face->num_faces;
+        if (g_privateFonts.glyphsRead + face->num_glyphs > kMaxPrivateFontGlyphs) {
+            FT_Done_Face(face);
+            bounded = true;
+            break;
+        }
+        g_privateFonts.glyphsRead += face->num_glyphs;
         FcPattern* pattern = FcFreeTypeQueryFace(face, reinterpret_cast<const FcChar8*>(path.c_str()),
                                                  static_cast<unsigned>(index), nullptr);
         FT_Done_Face(face);
         // A face whose reads or memory met the bound was read in part: it is not offered.
-        if (pattern && (stream.readsLeft == 0 || bounded.refusals != refusals)) {
+        if (pattern && (stream.readsLeft == 0 || library.refusals != refusals)) {
             FcPatternDestroy(pattern);
             pattern = nullptr;
         }
@@ -67,8 +79,7 @@ bool AddFaces(const std::shared_ptr<const FontFile>& file, const std::string& pa
     }
     // The stream shows FreeType a collection's count within the bound; the header says it whole.
     const int64_t listed = std::max<int64_t>(file->listedFaces, count);
-    if (index == count || g_privateFonts.facesTried >= kMaxPrivateFontFaces)
-        g_privateFonts.refused.faces += listed - index;
+    if (index == count || bounded) g_privateFonts.refused.faces += listed - index;
     return added > 0;
 }
 

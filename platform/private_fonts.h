@@ -8,13 +8,18 @@
 // face a million times).
 inline constexpr int kMaxPrivateFontFiles = 64;
 inline constexpr int kMaxPrivateFontFaces = 128;
+// What the start reads of them is bounded as well: fontconfig's query of a face reads every
+// glyph, so faces past this many glyphs in all (four of the largest fonts there are) are not
+// read: a collection of 128 faces of 65,535 glyphs each took seconds.
+inline constexpr int64_t kMaxPrivateFontGlyphs = 4 * 65536;
 
 // Makes a font file of the game usable by this process only (by face name, like the installed
 // fonts). It is opened beneath the game folder's handle once, here, and read through that
 // descriptor only, a part at a time, as faces need it. False, with nothing added, for a file that
 // is refused (it leads out, or is no regular file, or kMaxPrivateFontFiles were looked at before,
 // or its first bytes show none of the forms read: TrueType or OpenType outlines, a collection of
-// them, a Windows bitmap font) or holds no font. Faces past kMaxPrivateFontFaces are not read,
+// them, a Windows bitmap font) or holds no font. Faces past kMaxPrivateFontFaces or
+// kMaxPrivateFontGlyphs are not read,
 // nor any once the window was asked to close, and one cut short by the bounds on what a face
 // reads (platform/font_stream.h) is not offered.
 bool AddPrivateFontFile(const std::string& path);

@@ -36,7 +36,8 @@ void ReleaseFilteredHandles(FilteredPictureImage& f) {
     DeleteImage(f.image);
 }
 
-// Loads the file of a picture source; -1 after the report the game shows.
+// Loads the file of a picture source, refused on its declared size when its pixels would not fit
+// in the pictures' room; -1 after the report the game shows.
 int LoadPictureFile(const std::string& fileName) {
     if (fileName.empty() || fileName == "<<ERROR>>") return -1;
     std::string path = PicturePath(fileName);
@@ -45,10 +46,15 @@ int LoadPictureFile(const std::string& fileName) {
         return -1;
     }
     MovieFrameRefusal refused;
-    int image = LoadImageOrMovieFile(path, &refused);
+    const int64_t roomPixels = static_cast<int64_t>(std::min<size_t>(PictureMemoryRoom() / 4, INT64_MAX));
+    int image = LoadImageOrMovieFile(path, &refused, roomPixels);
     if (image != -1) return image;
     // A decode the close cut short says nothing of the file: the game is ending.
     if (IsWindowClosing()) return -1;
+    if (refused.pastRoom) {
+        ReportPictureMemoryFull(path);
+        return -1;
+    }
     // A movie refused for the frame its header claims is said to be that, not damaged data.
     if (refused.width > 0 || refused.height > 0) {
         ReportLoad(FormatString(
@@ -72,6 +78,17 @@ bool TakeImageMemory(int image) {
     DeleteImage(image);
     return false;
 }
+
+// The first entry holding the decoded pixels of `fileName` (no movie, whose clock is its own),
+// or nullptr.
+const PictureImageEntry* DecodedSource(const std::string& fileName) {
+    for (const PictureImageEntry& e : g_PictureImageRegistry.entries)
+        if (e.fileName == fileName && e.ownsImage && !e.sharesPixels && !(e.kindBits & 1) && e.width > 0) return &e;
+    return nullptr;
+}
+
+// A view of the whole image of `source`, sharing its pixels.
+int ViewOf(const PictureImageEntry& source) { return DeriveSubImage(source.image, 0, 0, source.width, source.height); }
 
 // The capture named by a source, or 0 when the name is no capture.
 int CaptureHandle(const std::string& fileName) {
@@ -159,14 +176,19 @@ void ReloadPictureImage(PictureImageEntry& e, bool anew) {
     const bool capture = !e.ownsImage;
     if (!anew) {
         std::vector<uint8_t> bytes;
-        if (!capture && !(e.kindBits & 1) && ReadWholeGameFile(PicturePath(e.fileName), bytes))
+        if (!capture && !(e.kindBits & 1) && !e.sharesPixels && ReadWholeGameFile(PicturePath(e.fileName), bytes))
             ReloadImageFromMemory(e.image, bytes.data(), bytes.size());
         return;
     }
     ReleaseEntry(e);
-    const int image = capture ? CaptureHandle(e.fileName) : LoadImageOrMovieFile(PicturePath(e.fileName));
+    // Entries are reloaded in order: the one whose pixels a view shares is reloaded before it.
+    const PictureImageEntry* source = e.sharesPixels ? DecodedSource(e.fileName) : nullptr;
+    const int image = capture  ? CaptureHandle(e.fileName)
+                      : source ? ViewOf(*source)
+                               : LoadImageOrMovieFile(PicturePath(e.fileName));
     // Cut by the counts used before, so a division error is not reported a second time.
     PictureImageEntry fresh = MakeEntry(e.fileName, e.usedColumns, e.usedRows, image, !capture);
+    fresh.sharesPixels = source != nullptr;
     fresh.columns = e.columns;
     fresh.rows = e.rows;
     fresh.kindBits = IsMovieImage(image) ? e.kindBits | 1 : 0;
@@ -189,12 +211,15 @@ bool Game_Picture::LoadImage(int columns, int rows, const std::string& fileName)
     int found = FindPictureImage(fileName, columns, rows);
     if (found < 0) {
         bool capture = IsCaptureOrReservedName(fileName);
-        int image = capture ? CaptureHandle(fileName) : LoadPictureFile(fileName);
+        // Another division of a file already shown shares its pixels.
+        const PictureImageEntry* source = capture ? nullptr : DecodedSource(fileName);
+        int image = capture ? CaptureHandle(fileName) : source ? ViewOf(*source) : LoadPictureFile(fileName);
         if (!capture && image == -1) return false;
-        if (!capture && !TakeImageMemory(image)) return false;
+        if (!capture && !source && !TakeImageMemory(image)) return false;
         // Content decides what is a movie: a movie name holding an image is shown as the image.
         const int loopFlag = StartPictureMovie(*this, image, PicturePath(fileName));
         PictureImageEntry entry = MakeEntry(fileName, columns, rows, image, !capture);
+        entry.sharesPixels = source != nullptr;
         entry.kindBits = (IsMovieImage(image) ? 1 : 0) | (loopFlag ? 2 : 0);
         g_PictureImageRegistry.entries.push_back(std::move(entry));
         found = static_cast<int>(g_PictureImageRegistry.entries.size() - 1);

@@ -12,6 +12,9 @@ struct PictureImageEntry {
     int kindBits = 0;  // 1 movie, 2 looping movie
     int image = -1;
     bool ownsImage = true;  // false for the screen captures, which the game state owns
+    // A view of the pixels of the first entry of the same file (its image is not decoded again
+    // for another division), released with its own handles and counted with that entry.
+    bool sharesPixels = false;
     int width = 0, height = 0;
     int cellWidth = 0, cellHeight = 0;
     // Cut rectangles of cells derived once and kept until the entry goes.

@@ -31,19 +31,24 @@ size_t NestedBytes(const std::vector<std::vector<T>>& lists) {
     return bytes;
 }
 
-void ReportPictureMemoryFull(size_t wantedBytes) {
+size_t UsedBytes() { return g_ScreenState.pictureList.countedBytes + g_ScreenState.pictureList.takenBytes; }
+
+}  // namespace
+
+void ReportPictureMemoryFull(const std::string& what) {
     if (g_ScreenState.pictureList.refusalReported) return;
     g_ScreenState.pictureList.refusalReported = true;
     ShowErrorBox(true,
                  FormatString(TranslateMessageUtf8(
                                   L"ピクチャのメモリが上限の %d MB を超えるため、表示・コピーを行いませんでした"),
                               static_cast<int>(kMaxPictureBytes >> 20)),
-                 std::to_string(wantedBytes), DescribeExecutionPoint());
+                 what, DescribeExecutionPoint());
 }
 
-size_t UsedBytes() { return g_ScreenState.pictureList.countedBytes + g_ScreenState.pictureList.takenBytes; }
-
-}  // namespace
+size_t PictureMemoryRoom() {
+    const size_t used = UsedBytes();
+    return used < kMaxPictureBytes ? kMaxPictureBytes - used : 0;
+}
 
 size_t ImageMemoryBytes(int width, int height) {
     return static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
@@ -68,7 +73,7 @@ void CountPictureMemory() {
     size_t bytes = pictures.size() * kRecordBytes;
     for (const Game_Picture& p : pictures) bytes += PictureHeapBytes(p);
     for (const PictureImageEntry& e : g_PictureImageRegistry.entries)
-        if (e.ownsImage) bytes += ImageMemoryBytes(e.width, e.height);
+        if (e.ownsImage && !e.sharesPixels) bytes += ImageMemoryBytes(e.width, e.height);
     for (const FilteredPictureImage& f : g_PictureImageRegistry.filtered) bytes += ImageMemoryBytes(f.width, f.height);
     g_ScreenState.pictureList.countedBytes = bytes;
     g_ScreenState.pictureList.takenBytes = 0;
@@ -78,7 +83,7 @@ void CountPictureMemory() {
 bool TakePictureMemory(size_t bytes) {
     if (bytes == 0) return true;
     if (bytes > kMaxPictureBytes || UsedBytes() > kMaxPictureBytes - bytes) {
-        ReportPictureMemoryFull(bytes);
+        ReportPictureMemoryFull(std::to_string(bytes));
         return false;
     }
     g_ScreenState.pictureList.takenBytes += bytes;
@@ -87,10 +92,8 @@ bool TakePictureMemory(size_t bytes) {
 
 bool TakePictureRecords(size_t more, size_t heapBytesEach) {
     const size_t record = kRecordBytes + heapBytesEach;
-    const size_t used = UsedBytes();
-    const size_t room = used < kMaxPictureBytes ? kMaxPictureBytes - used : 0;
-    if (more > room / record) {
-        ReportPictureMemoryFull(more * record);
+    if (more > PictureMemoryRoom() / record) {
+        ReportPictureMemoryFull(std::to_string(more * record));
         return false;
     }
     return TakePictureMemory(more * record);

@@ -4,11 +4,14 @@
 // filtered picture copied to thousands) is refused here instead of taking all memory; the
 // game goes on without that show or copy.
 #include <cstddef>
+#include <string>
 
 struct Game_Picture;
 
-// Far above what the pictures of a real game hold: two hundred pictures of full 1280 x 720
-// images of their own take 740 MB.
+// What a game's pictures hold at once (records, images, filtered copies), checked before an
+// image is decoded. Far above what the pictures of a real game hold: two hundred pictures of full
+// 1280 x 720 images of their own take 740 MB. A file shown by several pictures, whatever their
+// divisions, is decoded and held once.
 constexpr size_t kMaxPictureBytes = size_t{1} << 30;
 
 // The bytes of an image's pixels.
@@ -17,6 +20,11 @@ size_t ImageMemoryBytes(int width, int height);
 size_t PictureHeapBytes(const Game_Picture& p);
 // Counts what the pictures hold now; once a frame, and after the list was replaced.
 void CountPictureMemory();
+// The bytes that still fit within the bound: an image is refused on its file's declared size
+// past it, before its pixels are decoded.
+size_t PictureMemoryRoom();
+// The report of a refusal for want of room (one between two counts), naming `what`.
+void ReportPictureMemoryFull(const std::string& what);
 // True when `bytes` more fit within the bound; they count as taken until the next count.
 // Otherwise false after a report (one between two counts): the caller leaves its show or copy
 // undone.

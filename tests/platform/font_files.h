@@ -30,6 +30,13 @@ inline bool FindFontTable(const std::string& font, std::string_view tag, size_t&
     return false;
 }
 
+// The glyph count of the font's maximum profile; 0 when it has none.
+inline uint32_t FontGlyphCount(const std::string& font) {
+    size_t start = 0, length = 0;
+    if (!FindFontTable(font, "maxp", start, length) || length < 6) return 0;
+    return uint32_t{static_cast<uint8_t>(font[start + 4])} << 8 | static_cast<uint8_t>(font[start + 5]);
+}
+
 // The length that the font's directory gives the table tagged `tag` set to `length`; false when
 // the font has no such table.
 inline bool SetFontTableLength(std::string& font, std::string_view tag, uint32_t length) {

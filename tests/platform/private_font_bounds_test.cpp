@@ -54,11 +54,14 @@ TEST_F(PrivateFontBounds, AMillionFaceCollectionIsReadToTheBoundAndItsFaceDraws)
     constexpr uint32_t kMillion = 1000000;
     WriteOneFaceCollection(folder.path() / "many.ttc", font, kMillion);
     ASSERT_TRUE(AddPrivateFontFile(folder.file("many.ttc")));
-    EXPECT_EQ(PrivateFontsRefused().faces, kMillion - kMaxPrivateFontFaces);
+    // The faces read: the bound on faces or the one on their glyphs, whichever is met first.
+    const int64_t read = std::min<int64_t>(kMaxPrivateFontFaces, kMaxPrivateFontGlyphs / FontGlyphCount(font));
+    EXPECT_LT(read, kMaxPrivateFontFaces);
+    EXPECT_EQ(PrivateFontsRefused().faces, kMillion - read);
     EXPECT_EQ(Drawn(), single);
-    // The bound holds for the game's fonts together: the next file's face is not read.
+    // The bounds hold for the game's fonts together: the next file's face is not read.
     EXPECT_FALSE(AddPrivateFontFile(folder.file("own.ttf")));
-    EXPECT_EQ(PrivateFontsRefused().faces, kMillion - kMaxPrivateFontFaces + 1);
+    EXPECT_EQ(PrivateFontsRefused().faces, kMillion - read + 1);
     EXPECT_EQ(PrivateFontsRefused().files, 0);
 }
 

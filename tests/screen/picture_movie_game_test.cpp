@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
 
+#include "platform/movie.h"
 #include "tools/gamedata/movie_writer.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/temp_folder.h"
@@ -69,8 +71,8 @@ TEST(PictureMovieGame, MoviesPlayWithTheGameAndBadFilesAreReported) {
     const std::string log = ReadFileText(folder.path() / "Game_ErrorLog.txt");
     EXPECT_NE(log.find("other.mp4"), std::string::npos) << log;
     EXPECT_NE(log.find("cut.ogv was read but could not be made into image data"), std::string::npos) << log;
-    EXPECT_NE(log.find("Data/wide.ogv was not loaded: its movie frame of 16384x48 pixels is past the limit of 8192 "
-                       "pixels a side."),
+    EXPECT_NE(log.find("Data/wide.ogv was not loaded: its movie frame of 16384x48 pixels is past the limit of " +
+                       std::to_string(kMaxMovieSide) + " pixels a side."),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("wide.ogv was read but"), std::string::npos) << log;

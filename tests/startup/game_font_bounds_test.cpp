@@ -4,6 +4,7 @@
 // was left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -75,8 +76,11 @@ TEST(GameFontBounds, AMillionFaceCollectionIsReadOnlyToItsBound) {
         RecordProperty("cpuSeconds, " + std::to_string(faces) + " faces", std::to_string(run.cpuSeconds));
         RecordProperty("peakMemoryMiB, " + std::to_string(faces) + " faces", std::to_string(run.peakMemoryMiB));
         EXPECT_EQ(ReadResult(game.path()), "done");
-        const std::string report = LeftOut(0, faces - kMaxPrivateFontFaces);
-        EXPECT_EQ(CountOccurrences(run.standardError, report), faces == kMillion ? 1 : 0) << run.standardError;
+        // The faces read: the bound on faces or the one on their glyphs, whichever is met first.
+        const int64_t read =
+            std::min<int64_t>(kMaxPrivateFontFaces, kMaxPrivateFontGlyphs / FontGlyphCount(IpaGothic()));
+        const std::string report = LeftOut(0, faces - read);
+        EXPECT_EQ(CountOccurrences(run.standardError, report), 1) << run.standardError;
     }
     EXPECT_LT(runs[1].cpuSeconds, runs[0].cpuSeconds * kTimeMargin);
     EXPECT_LT(runs[1].peakMemoryMiB, runs[0].peakMemoryMiB + kMemoryMarginMiB);
@@ -159,7 +163,10 @@ TEST(GameFontBounds, MoreFontFilesThanOpenFilesStillStart) {
     };
     const PlayerRun run = RunResultGame(game, options);
     EXPECT_EQ(ReadResult(game.path()), "done") << run.standardError.substr(0, 4000);
-    EXPECT_EQ(CountOccurrences(run.standardError, LeftOut(kFiles - kMaxPrivateFontFiles, 0)), 1)
+    // Past the faces the glyphs' bound lets in, the files read are left out as faces.
+    const int64_t read = std::min<int64_t>(kMaxPrivateFontFaces, kMaxPrivateFontGlyphs / FontGlyphCount(IpaGothic()));
+    EXPECT_EQ(CountOccurrences(run.standardError, LeftOut(kFiles - kMaxPrivateFontFiles, kMaxPrivateFontFiles - read)),
+              1)
         << run.standardError.substr(0, 4000);
 }
 

@@ -53,6 +53,24 @@ void ClaimFrameSize(std::vector<uint8_t>& bytes, int width, int height) {
     ogg_page_checksum_set(&page);
 }
 
+// Puts the key frame `packet` (the stream's first frame) into the stream `copies` times, each
+// copy a key frame of its own place: its granule position counts key frames in its upper bits.
+void CopyKeyFrame(ogg_stream_state& stream, const ogg_packet& packet, int copies, std::vector<uint8_t>& out) {
+    const std::vector<unsigned char> data(packet.packet, packet.packet + packet.bytes);
+    int shift = 0;  // the encoder's key frame shift: its first frame is key frame 1
+    while (packet.granulepos > 0 && ((packet.granulepos >> shift) & 1) == 0) ++shift;
+    for (int i = 0; i < copies; ++i) {
+        ogg_packet copy = packet;
+        copy.packet = const_cast<unsigned char*>(data.data());
+        copy.granulepos = static_cast<ogg_int64_t>(i + 1) << shift;
+        copy.packetno = packet.packetno + i;
+        copy.b_o_s = 0;
+        copy.e_o_s = i == copies - 1;
+        ogg_stream_packetin(&stream, &copy);
+        AppendPages(stream, out, false);
+    }
+}
+
 }  // namespace
 
 uint32_t MovieFrameColor(int frame) {
@@ -111,7 +129,8 @@ std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie) {
     const int fw = (movie.width + 15) & ~15, fh = (movie.height + 15) & ~15;
     std::vector<unsigned char> planes[3];
     for (auto& p : planes) p.assign(static_cast<size_t>(fw) * fh, 0);
-    for (int f = 0; f < movie.frames; ++f) {
+    const int frames = movie.copiedKeyFrames > 0 ? 1 : movie.frames;
+    for (int f = 0; f < frames; ++f) {
         for (int y = 0; y < fh; ++y)
             for (int x = 0; x < fw; ++x) {
                 int yy, cb, cr;
@@ -129,6 +148,10 @@ std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie) {
             buffer[k].data = planes[k].data();
         }
         if (th_encode_ycbcr_in(encoder, buffer) != 0) break;
+        if (movie.copiedKeyFrames > 0) {
+            if (th_encode_packetout(encoder, 1, &packet) > 0) CopyKeyFrame(stream, packet, movie.copiedKeyFrames, out);
+            break;
+        }
         while (th_encode_packetout(encoder, f == movie.frames - 1, &packet) > 0) ogg_stream_packetin(&stream, &packet);
         AppendPages(stream, out, false);
     }

@@ -16,6 +16,10 @@ struct MovieDescription {
     // When not 0: the coded frame size the stream's header claims instead of its own (multiples
     // of 16, at most 65520), as a forged file would; the frames' data stay those of the real size.
     int claimedFrameWidth = 0, claimedFrameHeight = 0;
+    // When not 0: frame 0 is coded once, as a key frame, and its packet is copied to make this
+    // many frames, as a file cut and pasted by hand would be: a large movie in few bytes. `frames`
+    // is not looked at then.
+    int copiedKeyFrames = 0;
 };
 
 std::vector<uint8_t> TheoraMovieBytes(const MovieDescription& movie);

@@ -1,0 +1,206 @@
+// What a game's fonts cost the start stays near what a real font costs: a file that FreeType would
+// take for another layout (a resource fork holding a packed font) never reaches it, and the faces
+// read are bounded by their glyphs as well as by their number.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <zlib.h>
+
+#include "tests/platform/font_collection.h"
+#include "tests/platform/font_files.h"
+#include "tests/support/game_fixture.h"
+#include "tests/support/run_player.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kStartTimeMargin = 2;
+constexpr long kStartMemoryMarginMiB = 32;
+// What reading one face of IPA Gothic may add to the start, and what a few large fonts may.
+constexpr double kFaceSeconds = 0.5;
+constexpr double kFewFontsSeconds = 2;
+
+std::string BigEndian(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+// `font` as a WOFF whose tables are packed with zlib, with a table of `zeros` zero bytes besides,
+// which packs to almost nothing.
+std::string PackedWoff(const std::string& font, uint32_t zeros) {
+    struct Table {
+        std::string tag, packed;
+        uint32_t length;
+    };
+    std::vector<Table> tables;
+    const uint32_t count = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+    // A table that packing would not make smaller is stored as it is.
+    auto pack = [](const std::string& bytes) {
+        uLongf size = compressBound(bytes.size());
+        std::string out(size, '\0');
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  bytes.size(), 9);
+        out.resize(size);
+        return out.size() < bytes.size() ? out : bytes;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string tag = font.substr(12 + 16 * i, 4);
+        size_t start = 0, length = 0;
+        if (!FindFontTable(font, tag, start, length)) continue;
+        tables.push_back({tag, pack(font.substr(start, length)), static_cast<uint32_t>(length)});
+    }
+    tables.push_back({"zzzz", pack(std::string(zeros, '\0')), zeros});
+    uint32_t offset = 44 + 20 * static_cast<uint32_t>(tables.size()), sfntSize = 12 + 16 * tables.size();
+    std::string directory, data;
+    for (const Table& t : tables) {
+        directory += t.tag + BigEndian(offset + static_cast<uint32_t>(data.size()), 4) +
+                     BigEndian(static_cast<uint32_t>(t.packed.size()), 4) + BigEndian(t.length, 4) + BigEndian(0, 4);
+        data += t.packed + std::string((4 - t.packed.size() % 4) % 4, '\0');
+        sfntSize += (t.length + 3) / 4 * 4;
+    }
+    const std::string header = "wOFF" + BigEndian(0x00010000, 4) + BigEndian(offset + data.size(), 4) +
+                               BigEndian(static_cast<uint32_t>(tables.size()), 2) + BigEndian(0, 2) +
+                               BigEndian(sfntSize, 4) + BigEndian(1, 2) + BigEndian(0, 2) + std::string(20, '\0');
+    return header + directory + data;
+}
+
+// `resource` as the one "sfnt" resource of a resource fork whose data begin at 65,536, so that
+// the file begins as a TrueType font does. The room between the header and the data is filled
+// with 0xFF: read as a table directory, it lists tables that lie past the file's end.
+std::string ResourceFork(const std::string& resource) {
+    constexpr uint32_t kData = 0x10000;
+    const uint32_t dataLength = 4 + static_cast<uint32_t>(resource.size());
+    const uint32_t mapLength = 50;
+    const std::string head =
+        BigEndian(kData, 4) + BigEndian(kData + dataLength, 4) + BigEndian(dataLength, 4) + BigEndian(mapLength, 4);
+    std::string out = head + std::string(kData - head.size(), '\xFF');
+    out += BigEndian(static_cast<uint32_t>(resource.size()), 4) + resource;
+    // The map: the header again, handle, file number, attributes, type list at 28, names at 50;
+    // one type "sfnt" of one resource, whose reference lies 10 bytes into the type list: id 128,
+    // no name, its data at 0.
+    out += head + BigEndian(0, 4) + BigEndian(0, 2) + BigEndian(0, 2) + BigEndian(28, 2) + BigEndian(50, 2);
+    out += BigEndian(0, 2) + "sfnt" + BigEndian(0, 2) + BigEndian(10, 2);
+    out += BigEndian(128, 2) + BigEndian(0xFFFF, 2) + BigEndian(0, 4) + BigEndian(0, 4);
+    return out;
+}
+
+// The tables of a single font by tag, and a font built of them again.
+std::vector<std::pair<std::string, std::string>> FontTables(const std::string& font) {
+    std::vector<std::pair<std::string, std::string>> tables;
+    const uint32_t count = static_cast<uint8_t>(font[4]) << 8 | static_cast<uint8_t>(font[5]);
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string tag = font.substr(12 + 16 * i, 4);
+        size_t start = 0, length = 0;
+        if (FindFontTable(font, tag, start, length)) tables.emplace_back(tag, font.substr(start, length));
+    }
+    return tables;
+}
+std::string FontOfTables(const std::vector<std::pair<std::string, std::string>>& tables) {
+    const uint32_t count = static_cast<uint32_t>(tables.size());
+    std::string directory = BigEndian(0x00010000, 4) + BigEndian(count, 2) + std::string(6, '\0'), data;
+    const uint32_t first = 12 + 16 * count;
+    for (const auto& [tag, bytes] : tables) {
+        directory += tag + BigEndian(0, 4) + BigEndian(first + static_cast<uint32_t>(data.size()), 4) +
+                     BigEndian(static_cast<uint32_t>(bytes.size()), 4);
+        data += bytes + std::string((4 - bytes.size() % 4) % 4, '\0');
+    }
+    return directory + data;
+}
+
+// `font` without its outlines (its glyph table under another tag) and with `strikes` bitmap
+// strikes of 16 pixels that hold no glyph: a face FreeType opens and cannot draw a character of.
+std::string StrikesOnlyFont(const std::string& font, uint32_t strikes) {
+    std::vector<std::pair<std::string, std::string>> tables = FontTables(font);
+    for (auto& [tag, bytes] : tables)
+        if (tag == "glyf") tag = "glyx";
+    // Each strike: no index tables; line metrics ascent 14, descent -2, width 16; glyphs 0 to 0;
+    // 16 pixels a side at one bit; horizontal.
+    const std::string metrics = std::string("\x0E\xFE\x10", 3) + std::string(9, '\0');
+    const std::string strike = BigEndian(0, 4) + BigEndian(0, 4) + BigEndian(0, 4) + BigEndian(0, 4) + metrics +
+                               metrics + BigEndian(0, 2) + BigEndian(0, 2) + "\x10\x10\x01\x01";
+    std::string locations = BigEndian(0x00020000, 4) + BigEndian(strikes, 4);
+    for (uint32_t i = 0; i < strikes; ++i) locations += strike;
+    tables.emplace_back("EBDT", BigEndian(0x00020000, 4));
+    tables.emplace_back("EBLC", locations);
+    return FontOfTables(tables);
+}
+
+std::string IpaGothicFont() {
+    std::string font = ReadFileText(kMonospacedFont);
+    EXPECT_FALSE(font.empty()) << "fonts-ipafont-gothic is needed";
+    return font;
+}
+
+PlayerRun RunWithFonts(const TempFolder& game) {
+    EXPECT_TRUE(WriteGame(game.path().string(), ResultGame({}, "done")));
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    const PlayerRun run = RunToTheEnd(game.path(), options, 0);
+    EXPECT_EQ(ReadResult(game.path()), "done");
+    return run;
+}
+
+// A file that begins as a TrueType font but is laid out as a resource fork whose font is a WOFF
+// unpacking to 60 MB: FreeType took it for a Macintosh resource fork, unpacked the WOFF in memory
+// and left 80 bytes unfreed, so the sanitized player ended with a leak report. Its table
+// directory lists no table inside the file, so FreeType never sees it: the start costs what one
+// without the file costs.
+TEST(FontStartCost, AResourceForkThatLooksLikeAFontIsNotRead) {
+    TempFolder game;
+    {
+        // Written and let go before any run: a player's peak counts from the fork of this process.
+        const std::string fork = ResourceFork(PackedWoff(IpaGothicFont(), 56u << 20));
+        ASSERT_EQ(fork.substr(0, 4), std::string("\0\1\0\0", 4));
+        WriteFileText(game.path() / "fork.ttf", fork);
+    }
+    TempFolder plain;
+    const PlayerRun baseline = RunWithFonts(plain);
+    const PlayerRun run = RunWithFonts(game);
+    RecordProperty("peakMemoryMiB, no font", std::to_string(baseline.peakMemoryMiB));
+    RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
+    RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+    EXPECT_LT(run.peakMemoryMiB, baseline.peakMemoryMiB + kStartMemoryMarginMiB);
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+}
+
+// A collection of 128 faces of IPA Gothic (12,728 glyphs each), within the bound on faces: the
+// start read every face, some 70 ms each here. The glyphs read are bounded too, so it costs a few
+// large fonts' worth beside twice the start with the font alone.
+TEST(FontStartCost, ACollectionOfLargeFacesCostsAFewFonts) {
+    TempFolder single;
+    WriteFileText(single.path() / "one.ttf", IpaGothicFont());
+    const PlayerRun one = RunWithFonts(single);
+    TempFolder game;
+    WriteOneFaceCollection(game.path() / "many.ttc", IpaGothicFont(), 128);
+    const PlayerRun many = RunWithFonts(game);
+    RecordProperty("cpuSeconds, one face", std::to_string(one.cpuSeconds));
+    RecordProperty("cpuSeconds, 128 faces", std::to_string(many.cpuSeconds));
+    RecordProperty("peakMemoryMiB, 128 faces", std::to_string(many.peakMemoryMiB));
+    EXPECT_LT(many.cpuSeconds, one.cpuSeconds * kStartTimeMargin + kFewFontsSeconds);
+}
+
+// IPA Gothic without its outlines and with 65,535 bitmap strikes: fontconfig's query went through
+// every strike, seconds of the start, and the face it offered drew no character. A face of more
+// strikes than a bitmap font has is not read, so the start costs what one without it does.
+TEST(FontStartCost, AFaceOfManyStrikesIsNotRead) {
+    TempFolder game;
+    WriteFileText(game.path() / "strikes.ttf", StrikesOnlyFont(IpaGothicFont(), 65535));
+    TempFolder plain;
+    const PlayerRun baseline = RunWithFonts(plain);
+    const PlayerRun run = RunWithFonts(game);
+    RecordProperty("cpuSeconds, no font", std::to_string(baseline.cpuSeconds));
+    RecordProperty("cpuSeconds", std::to_string(run.cpuSeconds));
+    EXPECT_LT(run.cpuSeconds, baseline.cpuSeconds * kStartTimeMargin + kFaceSeconds);
+}
+
+}  // namespace
