@@ -21,6 +21,7 @@
 #include "tests/save/save_file_fixture.h"
 #include "tests/save/x_window_close.h"
 #include "tests/support/game_fixture.h"
+#include "tests/support/player_pid.h"
 #include "tests/support/restarted_result.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
@@ -187,16 +188,6 @@ TEST(SaveWriterGame, ASaveReadInTheFrameOfItsWritesIsTheSameOnAnyDisk) {
         EXPECT_FALSE(result[1] == result[0]) << "the frame's writes are in the file it reads";
         EXPECT_TRUE(result[1] == result[2]) << "as the next frame finds it";
     }
-}
-
-// The player this test started: the one child of this process.
-pid_t PlayerPid() {
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        std::stringstream stat(ReadFileText(entry.path() / "stat"));
-        std::string pid, name, state, parent;
-        if (stat >> pid >> name >> state >> parent && std::stol(parent) == getpid()) return std::stoi(pid);
-    }
-    return -1;
 }
 
 // Once the game runs, its limit of open files drops to none: its saves fail, and so does every

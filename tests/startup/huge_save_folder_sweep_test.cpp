@@ -4,16 +4,16 @@
 // waited 3 s.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
 #include "tests/support/game_fixture.h"
+#include "tests/support/own_peak_memory.h"
+#include "tests/support/player_pid.h"
 #include "tests/support/run_player.h"
 #include "tests/support/temp_folder.h"
 
@@ -52,26 +52,6 @@ void MakeSaveFolder(const fs::path& game, int count) {
     }
 }
 
-// The player this test started: the one child of this process; -1 before it is found.
-pid_t PlayerPid() {
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
-        std::stringstream stat(ReadFileText(entry.path() / "stat"));
-        std::string pid, name, state, parent;
-        if (stat >> pid >> name >> state >> parent && std::stol(parent) == getpid()) return std::stoi(pid);
-    }
-    return -1;
-}
-
-// The player's own peak resident memory so far, in MiB (its image alone, not what this test
-// program held when it forked it).
-long OwnPeakMiB(pid_t pid) {
-    std::stringstream status(ReadFileText("/proc/" + std::to_string(pid) + "/status"));
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
-    }
-    return 0;
-}
-
 // Whether the player has its "Save" folder open (the sweep reads it).
 bool ReadsSaveFolder(pid_t pid) {
     std::error_code error;
@@ -84,10 +64,10 @@ bool ReadsSaveFolder(pid_t pid) {
 // Watches the player started by the run it is handed to: its pid and its own peak memory.
 struct PlayerWatch {
     pid_t pid = -1;
-    long peakMiB = 0;
+    OwnPeakMemory peak;
     void Look() {
         if (pid < 0) pid = PlayerPid();
-        if (pid > 0) peakMiB = std::max(peakMiB, OwnPeakMiB(pid));
+        peak.Look();
     }
 };
 
@@ -124,7 +104,7 @@ TEST_F(HugeSaveFolderSweep, RemovesWhatItMeetsHoldingNoNames) {
                                                            ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"});
         options.closeWhen = [&watch](const std::string&) { return watch.Look(), false; };
         RunToTheEnd(game, options, 0);
-        peaks[huge] = watch.peakMiB;
+        peaks[huge] = watch.peak.MiB();
         EXPECT_EQ(ReadResult(game), "done");
         for (const char* name : kHalfWritten) EXPECT_FALSE(fs::exists(game / "Save" / name)) << name;
         for (const char* name : kLookAlikes) EXPECT_EQ(ReadFileText(game / "Save" / name), "kept") << name;
