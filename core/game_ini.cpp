@@ -32,9 +32,14 @@ std::string GameIniPath() { return g_ExeFolder + "Game.ini"; }
 
 std::string CauseOf(int error) {
     if (error == EPERM) return "it is not a plain file of this account";
-    // No descriptor left is no fault of the file: said in the words every refusal's cause has.
-    if (error == EMFILE || error == ENFILE) return RefusedPathCause(RefusalOf(error));
-    return std::strerror(error);
+    if (error != EMFILE && error != ENFILE) return std::strerror(error);
+    // No descriptor left is no fault of the file: said in the words every refusal's cause has,
+    // without their full stop, as the system's words have none.
+    std::string words = RefusedPathCause(RefusalOf(error));
+    for (const char* stop : {".", "\u3002"}) {
+        if (words.ends_with(stop)) words.resize(words.size() - std::strlen(stop));
+    }
+    return words;
 }
 
 std::string ReadGameIniText() {

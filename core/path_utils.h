@@ -29,8 +29,8 @@ enum class RefusalKind {
     NotAFile,  // a FIFO, a device or a folder where a file should be
     OutOfDescriptors,
     NoRoom,
-    ReadOnly,          // a file system mounted read-only
-    WriteRemoved,      // the half-written file removed under the write, again and again
+    ReadOnly,      // a file system mounted read-only
+    WriteRemoved,  // the half-written file removed under the write, again and again
     Permission,
     System
 };

@@ -57,7 +57,8 @@ TEST(RefusalWords, ALoopIsToldFromALinkOutOrToNothingByTheLinksOnThePath) {
         RefusalKind kind;
     };
     const std::vector<Case> cases = {
-        {"a link out", [](const fs::path& save, const fs::path& outside) { fs::create_directory_symlink(outside, save); },
+        {"a link out",
+         [](const fs::path& save, const fs::path& outside) { fs::create_directory_symlink(outside, save); },
          RefusalKind::LeadsOut},
         {"a link out by a name inside",
          [](const fs::path& save, const fs::path&) {
