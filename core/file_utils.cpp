@@ -91,7 +91,7 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     FileWriteError error;
     if (WriteFileAtomically(path, bytes, &error)) return true;
     // The reports of a failed write say what the game's players know; the cause goes beside them.
-    if (const PathRefusal why = RefusalOf(error.code)) {
+    if (const PathRefusal why = RefusalOf(error.code, path)) {
         std::fprintf(stderr, "%s\n%s\n", path.c_str(), RefusedPathCause(why).c_str());
         std::fflush(stderr);
     }
@@ -151,6 +151,8 @@ std::string RefusedPathCause(const PathRefusal& why) {
         case RefusalKind::NoRoom:
             return TranslateMessageUtf8(
                 L"ディスクの空き容量（またはファイル数の上限）が足りないため、書き込めません。");
+        case RefusalKind::WriteRemoved:
+            return TranslateMessageUtf8(L"書きかけのファイルが他のプログラムに削除されたため、書き込めません。");
         case RefusalKind::Permission: return TranslateMessageUtf8(L"ファイルのアクセス権限がないため、開けません。");
         default:
             return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"),

@@ -29,6 +29,6 @@ bool WriteTextFile(const std::string& text, const std::string& path);
 std::vector<std::string> ListFilesWithExtension(const std::string& folder, const std::string& extension);
 // What a report says of a game path refused for `why`: a link that leads out of the game folder,
 // a link loop, a link to nothing, a file where a folder should be, something that is no file
-// where a file should be, no descriptor left, no room, a read-only file system, the permissions,
-// or the system's own refusal; translated. The one place where a refusal's cause becomes words.
+// where a file should be, no descriptor left, no room, a read-only file system, a half-written
+// file removed by another program, the permissions, or the system's own refusal; translated. The one place where a refusal's cause becomes words.
 std::string RefusedPathCause(const PathRefusal& why);

@@ -1,5 +1,7 @@
 #include "core/game_font_files.h"
 
+#include <string>
+
 #include "i18n/message_dictionary.h"
 #include "platform/message_box.h"
 #include "platform/private_fonts.h"
@@ -9,18 +11,26 @@
 
 namespace {
 
-// Once for the whole start: what the bounds on fonts left out.
+// Once for the whole start: the fonts the bounds left out, and those in a compressed form, each
+// by its own cause.
 void ReportRefusedFonts() {
     const RefusedPrivateFonts refused = PrivateFontsRefused();
-    // A font file in a compressed form is left out with those past the bound.
-    const int files = refused.files + refused.packed;
-    if (files == 0 && refused.faces == 0) return;
-    ShowMessageBox(
-        TranslateMessageUtf8(L"フォント読み込みエラー"),
-        FormatString(
+    std::string report;
+    if (refused.files > 0 || refused.faces > 0) {
+        report = FormatString(
             TranslateMessageUtf8(
                 L"ゲームのフォントが上限を超えるため、一部を読み込みませんでした。\r\n読み込まなかったフォントファイル：%d 個（上限 %d 個）\r\n読み込まなかった書体：%lld 個（上限 %d 個）"),
-            files, kMaxPrivateFontFiles, static_cast<long long>(refused.faces), kMaxPrivateFontFaces));
+            refused.files, kMaxPrivateFontFiles, static_cast<long long>(refused.faces), kMaxPrivateFontFaces);
+    }
+    if (refused.packed > 0) {
+        if (!report.empty()) report += "\r\n\r\n";
+        report += FormatString(
+            TranslateMessageUtf8(
+                L"ゲームのフォントファイルのうち %d 個は圧縮された形式（gzip、compress、bzip2、WOFF）のため、読み込みませんでした。"),
+            refused.packed);
+    }
+    if (report.empty()) return;
+    ShowMessageBox(TranslateMessageUtf8(L"フォント読み込みエラー"), report);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/file_utils.h"
 #include "core/game_ini_keys.h"
 #include "core/game_system_state.h"
+#include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 
@@ -30,7 +31,15 @@ int g_unreadableGameIni = 0;
 std::string GameIniPath() { return g_ExeFolder + "Game.ini"; }
 
 std::string CauseOf(int error) {
-    return error == EPERM ? "it is not a plain file of this account" : std::strerror(error);
+    if (error == EPERM) return "it is not a plain file of this account";
+    if (error != EMFILE && error != ENFILE) return std::strerror(error);
+    // No descriptor left is no fault of the file: said in the words every refusal's cause has,
+    // without their full stop, as the system's words have none.
+    std::string words = RefusedPathCause(RefusalOf(error));
+    for (const char* stop : {".", "\u3002"}) {
+        if (words.ends_with(stop)) words.resize(words.size() - std::strlen(stop));
+    }
+    return words;
 }
 
 std::string ReadGameIniText() {

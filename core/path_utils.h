@@ -29,7 +29,8 @@ enum class RefusalKind {
     NotAFile,  // a FIFO, a device or a folder where a file should be
     OutOfDescriptors,
     NoRoom,
-    ReadOnly,  // a file system mounted read-only
+    ReadOnly,      // a file system mounted read-only
+    WriteRemoved,  // the half-written file removed under the write, again and again
     Permission,
     System
 };
@@ -41,6 +42,11 @@ struct PathRefusal {
 // The cause an error of the file layer names; none for 0. ENOENT is missing, no refusal of its
 // own: a caller that knows more (a link there, something else than a file) says so.
 PathRefusal RefusalOf(int error);
+// The same for an error met on `path`. ELOOP is told by the links on `path` as they stand now:
+// an open that follows no link meets one another program swapped in as ELOOP too. A link that
+// leads out is LeadsOut, one to nothing BrokenLink, only a real cycle a LinkLoop; none when no
+// link on the path is refused any more.
+PathRefusal RefusalOf(int error, const std::string& path);
 // Why `path` does not lie inside the game folders, as IsInsideGameFolder finds it; none when it does.
 PathRefusal WhyOutsideGameFolder(const std::string& path);
 // Why the game file `path` (found whatever its letter case) that could not be read is not there to

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/file_layer.h"
 #include "platform/folder_handle.h"
@@ -86,6 +88,13 @@ bool GameDataRefused(const std::string& namedGameFolder, const std::string& name
     return true;
 }
 
+std::vector<std::string> GameDataEntriesWithin(const std::string& data) {
+    std::vector<std::string> entries;
+    for (const char* name : {"/BasicData", "/MapData", "/BasicData/Game.dat"})
+        entries.push_back(ResolveGamePath(data + name));
+    return entries;
+}
+
 std::string MissingBasicData() {
     // The re-initialisation reads "Game.dat" beside the game when the data folder has none.
     if (GameFileExists(g_DataPath + "BasicData/Game.dat") || GameFileExists(g_ExeFolder + "Game.dat"))
@@ -93,8 +102,12 @@ std::string MissingBasicData() {
     std::string why = "holds no game data: " + Quoted(g_DataFolderName) +
                       " holds no \"BasicData/Game.dat\" that can be read, as a file or in " + "an archive";
     // One that is there but cannot be read says why (a link out, no access ...).
-    if (const PathRefusal refused = WhyUnreadable(g_DataPath + "BasicData/Game.dat"))
-        why += " (" + RefusedPathCause(refused) + ")";
+    for (const std::string& path : {g_DataPath + "BasicData/Game.dat", g_ExeFolder + "Game.dat"}) {
+        if (const PathRefusal refused = WhyUnreadable(path)) {
+            why += " (" + RefusedPathCause(refused) + ")";
+            break;
+        }
+    }
     return why;
 }
 

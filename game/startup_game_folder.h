@@ -2,6 +2,7 @@
 // Whether the game folder holds a game at all, decided before anything is written into it or a
 // window opens: a folder that is no game is named in one report and left as it was.
 #include <string>
+#include <vector>
 
 // Before the archive settings: whether the start is refused because the game folder cannot be
 // read, or the data in effect, the folder named with "-f" (`namedDataFolder` as the user gave
@@ -12,6 +13,10 @@
 // the terminal, naming the folder as the user gave it (`namedGameFolder`; empty: the current
 // folder), and a relative "-f" name with the folder looked for inside the game folder.
 bool GameDataRefused(const std::string& namedGameFolder, const std::string& namedDataFolder);
+// The entries the game data is read from below `data` (the data folder, as resolved, without its
+// trailing "/"): each is checked as the data folder is, so a link out there gets the start's
+// report of links out, not one of missing data.
+std::vector<std::string> GameDataEntriesWithin(const std::string& data);
 // After the archive settings: the reason why the data holds no basic data file ("Game.dat" in
 // "BasicData/", as a file or in an archive, or beside the game); empty when it does.
 std::string MissingBasicData();

@@ -750,6 +750,7 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"読み取り専用のファイルシステムにあるため、書き込めません。", L"It lies on a read-only file system, so it cannot be written."},
     {L"ディスクの空き容量（またはファイル数の上限）が足りないため、書き込めません。", L"The disk has no room left (or no more files may be made on it), so it cannot be written."},
     {L"ファイルのアクセス権限がないため、開けません。", L"The file's permissions do not allow it, so it cannot be opened."},
+    {L"書きかけのファイルが他のプログラムに削除されたため、書き込めません。", L"The half-written file was removed by another program, so it could not be written."},
     {L"エラー：セーブデータが保存できませんでした。%s", L"Error: The save data could not be saved. %s"},
     {L"デバッグウィンドウ", L"Debug Window"},
     {L" F3:デバッグウィンドウ切換", L" F3:Toggle Window"},
@@ -769,5 +770,6 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"同時に開けるファイルの数が限界を超えました\n", L"Too many files are open at once\n"},
     {L"フォント読み込みエラー", L"Font Load Error"},
     {L"ゲームのフォントが上限を超えるため、一部を読み込みませんでした。\r\n読み込まなかったフォントファイル：%d 個（上限 %d 個）\r\n読み込まなかった書体：%lld 個（上限 %d 個）", L"The game's fonts pass their limits; some were not loaded.\r\nFont files left out: %d (at most %d are read)\r\nFaces left out: %lld (at most %d are read)"},
+    {L"ゲームのフォントファイルのうち %d 個は圧縮された形式（gzip、compress、bzip2、WOFF）のため、読み込みませんでした。", L"%d of the game's font files are in a compressed form (gzip, compress, bzip2 or WOFF), so they were not loaded."},
 };
 // clang-format on

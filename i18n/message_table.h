@@ -8,5 +8,5 @@ struct MessageEntry {
     const wchar_t* english;
 };
 
-inline constexpr std::size_t MessageCount = 761;
+inline constexpr std::size_t MessageCount = 763;
 extern const MessageEntry MessageTable[MessageCount];

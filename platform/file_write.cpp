@@ -119,7 +119,9 @@ bool ReplaceFileWith(const std::string& path, const std::function<bool(int fd, i
     for (int n = 0; n < kWriteAttempts && attempt == Attempt::Vanished; ++n) attempt = TryReplacing(parent, fill, code);
     if (attempt == Attempt::Failed) return Fail(error, "cannot write", path, code);
     if (attempt == Attempt::Vanished) {
-        return Fail(error, "cannot write (its temporary file was removed while it was written)", path, EAGAIN);
+        // ESTALE, the error of a file removed under its open handle: no other step of a write
+        // answers it on a local disk, so the report can name this cause.
+        return Fail(error, "cannot write (its temporary file was removed while it was written)", path, ESTALE);
     }
     // The rename is durable only once the folder's entry is on disk too.
     ::fsync(parent.fd);

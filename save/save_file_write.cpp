@@ -142,7 +142,7 @@ PathRefusal PutSaveImage(const std::string& fullPath, const std::vector<uint8_t>
         return RefusalOf(ENOSPC);
     FileWriteError error;
     const std::string_view bytes(reinterpret_cast<const char*>(image.data()), image.size());
-    if (!WriteFileAtomically(target, bytes, &error)) return RefusalOf(error.code != 0 ? error.code : EIO);
+    if (!WriteFileAtomically(target, bytes, &error)) return RefusalOf(error.code != 0 ? error.code : EIO, target);
     return {};
 }
 

@@ -36,6 +36,9 @@ constexpr double kOneFaceSeconds = 0.5;
 const wchar_t* const kFontsLeftOut =
     L"ゲームのフォントが上限を超えるため、一部を読み込みませんでした。\r\n読み込まなかったフォントファイル：%d 個（上限 %d 個）\r\n読み込まなかった書体：%lld 個（上限 %d 個）";
 
+const wchar_t* const kPackedFontsLeftOut =
+    L"ゲームのフォントファイルのうち %d 個は圧縮された形式（gzip、compress、bzip2、WOFF）のため、読み込みませんでした。";
+
 std::string IpaGothic() {
     std::string font = ReadFileText(kMonospacedFont);
     EXPECT_FALSE(font.empty()) << "fonts-ipafont-gothic is needed";
@@ -175,14 +178,15 @@ TEST(GameFontBounds, MoreFontFilesThanOpenFilesStillStart) {
 // glyph the face's query loaded, some 12 s for this one file, and the close waited for the
 // face. Its first bytes show a compressed form, so FreeType never sees it: the game starts and
 // runs in about the time of one without it, a close (sent while the player holds the file, or
-// once the report is out) ends it at once, and the report counts the file left out.
+// once the report is out) ends it at once, and the report names the file left out by its form.
 TEST(GameFontBounds, APackedFontIsLeftOutUnread) {
     PlayerOptions options;
     options.timeoutSeconds = 600;  // a guard against a hang only: the font held the start for minutes
     TempFolder plain;
     const PlayerRun baseline = RunResultGame(plain, options);
     const std::string packed = packed_font::PackedBitmapFont(8, 16);
-    const std::string report = LeftOut(1, 0);
+    // Named by its form, not as one past the bound on files.
+    const std::string report = FormatString(EnglishMessage(kPackedFontsLeftOut).c_str(), 1);
     for (bool close : {false, true}) {
         SCOPED_TRACE(close);
         TempFolder game;
@@ -200,6 +204,7 @@ TEST(GameFontBounds, APackedFontIsLeftOutUnread) {
         RecordProperty(std::string("cpuSeconds, close ") + (close ? "1" : "0"), std::to_string(run.cpuSeconds));
         EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
         EXPECT_EQ(CountOccurrences(run.standardError, report), 1) << run.standardError.substr(0, 4000);
+        EXPECT_EQ(run.standardError.find("at most"), std::string::npos) << run.standardError.substr(0, 4000);
         if (close) {
             EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
             EXPECT_EQ(run.exitCode, 0);

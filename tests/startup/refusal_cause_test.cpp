@@ -225,13 +225,35 @@ TEST_F(RefusalCause, AMapThatIsThereButCannotBeReadNamesItsCause) {
     }
 }
 
-// A basic data folder that is a link out of the game folder stops the start with the report of a
-// game without data, which names that cause.
-TEST_F(RefusalCause, BasicDataLinkedOutNamesTheCauseOfTheRefusedStart) {
+// What the game data is read from below the data folder, linked out of the game folder, stops the
+// start with the report of data linked out, as the data folder itself does: not as data missing.
+TEST_F(RefusalCause, DataBelowTheDataFolderLinkedOutGetsTheStartsReportOfLinksOut) {
+    for (const char* name : {"BasicData", "MapData", "BasicData/Game.dat"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(game);
+        fs::remove_all(outside);
+        ASSERT_TRUE(WriteGame(game.string(), ResultGame({}, "played")));
+        fs::create_directories(outside);
+        const fs::path entry = game / "Data" / name;
+        const fs::path moved = outside / entry.filename();
+        fs::rename(entry, moved);
+        fs::create_symlink(moved, entry);
+        const PlayerRun run = RunToTheEnd(game, {}, 1);
+        EXPECT_NE(run.standardError.find(Format(EnglishMessage(kLinkOutAtStart), entry.string(), moved.string())),
+                  std::string::npos)
+            << run.standardError;
+        EXPECT_EQ(run.standardError.find("holds no"), std::string::npos) << run.standardError;
+        EXPECT_EQ(ReadResult(game), "");
+    }
+}
+
+// The Game.dat beside the game, read when the data folder holds none, is read only through the
+// folder handle: linked out, the report of data missing names that cause.
+TEST_F(RefusalCause, AGameDatBesideTheGameLinkedOutNamesTheCauseOfTheRefusedStart) {
     ASSERT_TRUE(WriteGame(game.string(), ResultGame({}, "played")));
     fs::create_directories(outside);
-    fs::rename(game / "Data" / "BasicData", outside / "BasicData");
-    fs::create_directory_symlink(outside / "BasicData", game / "Data" / "BasicData");
+    fs::rename(game / "Data" / "BasicData" / "Game.dat", outside / "Game.dat");
+    fs::create_symlink(outside / "Game.dat", game / "Game.dat");
     const PlayerRun run = RunToTheEnd(game, {}, 1);
     const size_t report = run.standardError.find("holds no \"BasicData/Game.dat\" that can be read");
     ASSERT_NE(report, std::string::npos) << run.standardError;
