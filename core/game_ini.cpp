@@ -44,6 +44,8 @@ std::string CauseOf(int error) {
 
 std::string ReadGameIniText() {
     std::string text;
+    // Each read decides afresh: a file read once may be written again.
+    g_unreadableGameIni = 0;
     int handle = OpenGameFile(GameIniPath());
     if (handle <= 0) {
         g_unreadableGameIni = WhyFileCannotBeRead(GameIniPath());

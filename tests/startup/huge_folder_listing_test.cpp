@@ -132,7 +132,7 @@ TEST_F(HugeFolderListing, ALookupInAnotherCaseHoldsNoNames) {
         ASSERT_TRUE(
             WriteGame(game.string(),
                       ResultGame({ReadFileIntoString(1, "save/" + NameOf(7) + ".TXT"),
-                                  ReadFileIntoString(2, "SAVE/" + Upper(NameOf(kNamesBelowBound - 1))), Wait(10)},
+                                  ReadFileIntoString(2, "SAVE/" + Upper(NameOf(kNamesBelowBound - 1))), Wait(60)},
                                  "\\s[1]|\\s[2]")));
         OwnPeakMemory peak;
         options.closeWhen = [&peak](const std::string&) {

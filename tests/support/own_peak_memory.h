@@ -5,7 +5,8 @@
 
 // Follows the test's running child processes: Look() while a run is polled (closeWhen serves),
 // MiB() afterwards. The mark is read from the process itself, so it must be looked at before the
-// process ends: a game measured so waits a few frames before it ends.
+// process ends: a game measured so waits a second (60 frames) before it ends, so that the polls of
+// a busy machine still see its peak.
 class OwnPeakMemory {
 public:
     void Look();
