@@ -7,8 +7,6 @@
 
 #include "i18n/message_dictionary.h"
 #include "platform/graphics.h"
-#include "platform/input.h"
-#include "platform/window.h"
 #include "core/core_state.h"
 #include "core/error_report.h"
 #include "core/game_runtime.h"
@@ -16,10 +14,8 @@
 #include "core/process_settings.h"
 #include "core/text_conversion.h"
 #include "save/save_files.h"
-#include "tests/support/key_codes.h"
 #include "tests/support/reference_image.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/test_window.h"
 
 namespace {
 
@@ -32,11 +28,14 @@ protected:
         SetGameCharset(0);
         ResetThroughCore();
         g_CoreState.runtime.request.scene = SceneState::Run;
-        ASSERT_NO_FATAL_FAILURE(StartTestWindow());
+        // The back screen without a game window: under a display (the GPU form's run, which shares
+        // one display between programs, so a window may never have the keyboard) the report then
+        // ends once it is drawn instead of waiting for an answer.
+        ASSERT_EQ(StartGraphics(640, 480), 0);
     }
     void TearDown() override {
         ResetThroughCore();
-        EndTestWindow();
+        ShutdownGraphics();
         g_ExeFolder = savedFolder_;
         g_UiLanguage = savedLanguage_;
     }
@@ -63,12 +62,7 @@ TEST_F(SaveErrorBand, WideLinesAreCutBetweenWords) {
     for (const auto& c : cases) {
         g_UiLanguage = c.language;
         ClearDrawTarget(0x406080);
-        // Under a display (the GPU form's run) the report waits: Enter, already down, answers it.
-        InjectKeyEvent(kEnter, true);
-        ProcessMessages();
         ReportSaveWriteFailure(SaveWriteMode::SaveCommand, g_ExeFolder + "Save/" + c.saveName, RefusalOf(ENOTDIR));
-        InjectKeyEvent(kEnter, false);
-        ProcessMessages();
         ASSERT_NO_FATAL_FAILURE(ExpectImageMatchesReference(GetBackScreen(), c.reference));
     }
 }
