@@ -70,18 +70,31 @@ bool ReadBook(Setup& s) {
     s.totals.largestBook = std::max(s.totals.largestBook, entries);
     s.totals.largestValues = std::max(s.totals.largestValues, entries * dimensions);
     if (s.totals.entries > kMaxVorbisSetupEntries || s.totals.values > kMaxVorbisSetupValues) return false;
+    // The code lengths must make a whole tree, as libvorbis requires: a book it cannot build fails
+    // the decoder's set-up, and a second set-up on the same stream (a seek to its top) then finds
+    // that book and those after it empty, and divides by their dimensions. A book of no entry in
+    // use is empty likewise; one entry in use needs no tree.
+    int64_t used = 0;
+    uint64_t codeSpace = 0;  // the sum of 2^(32 - length) over the entries in use
     if (b.Read(1) == 0) {
         const bool sparse = b.Read(1) != 0;
         for (int64_t i = 0; i < entries && !b.fault(); ++i) {
-            if (!sparse || b.Read(1)) b.Read(5);
+            if (!sparse || b.Read(1)) {
+                codeSpace += uint64_t{1} << (31 - b.Read(5));
+                ++used;
+            }
         }
     } else {
+        used = entries;
         int64_t length = b.Read(5) + 1;
         for (int64_t at = 0; at < entries && !b.fault(); ++length) {
-            at += b.Read(ILog(static_cast<uint32_t>(entries - at)));
+            const int64_t count = b.Read(ILog(static_cast<uint32_t>(entries - at)));
+            at += count;
             if (at > entries || length > 32) return false;
+            codeSpace += static_cast<uint64_t>(count) << (32 - length);
         }
     }
+    if (used == 0 || (used > 1 && codeSpace != uint64_t{1} << 32)) return false;
     const uint32_t lookup = b.Read(4);
     if (lookup > 2) return false;
     if (lookup == 0) return !b.fault();

@@ -101,4 +101,29 @@ inline std::vector<uint8_t> WithBooksAdded(const std::vector<uint8_t>& setup, in
     return out.bytes();
 }
 
+// The encoder's setup with its first book replaced by one of dimension 1 whose entries have the
+// code lengths given (0: an entry not in use, written as a sparse book), and no lookup.
+inline std::vector<uint8_t> WithFirstBookOfLengths(const std::vector<uint8_t>& setup, const std::vector<int>& lengths) {
+    Bits in(setup);
+    in.Read(32);
+    in.Read(24);
+    in.Read(8);
+    const size_t first = in.at();
+    SkipBook(in);
+    Bits out;
+    out.Copy(in, 0, first);
+    out.Write(0x564342, 24);
+    out.Write(1, 16);  // dimensions
+    out.Write(static_cast<uint32_t>(lengths.size()), 24);
+    out.Write(0, 1);  // unordered
+    out.Write(1, 1);  // sparse
+    for (int length : lengths) {
+        out.Write(length > 0, 1);
+        if (length > 0) out.Write(length - 1, 5);
+    }
+    out.Write(0, 4);  // no lookup
+    out.Copy(in, in.at(), in.end());
+    return out.bytes();
+}
+
 }  // namespace forged_vorbis

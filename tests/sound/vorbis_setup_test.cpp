@@ -38,6 +38,19 @@ TEST(VorbisSetup, ForgedBooksAndCutSetupsAreRefused) {
         const std::vector<uint8_t> forged = forged_vorbis::WithBooksAdded(setup, c.books, c.k);
         EXPECT_EQ(VorbisSetupIsSound(forged.data(), forged.size(), 2), c.sound) << c.books << " books, k " << c.k;
     }
+    // Code lengths that make no whole tree: libvorbis cannot build the book, and a second set-up of
+    // the decoder met it empty and divided by its dimensions.
+    const struct {
+        std::vector<int> lengths;
+        bool sound;
+    } trees[] = {
+        {{1, 2, 3, 3}, true}, {{0, 5, 0}, true},        {{0, 0, 0, 0}, false},
+        {{1, 1, 1}, false},   {{1, 2, 0, 2, 3}, false}, {{1, 2}, false},
+    };
+    for (const auto& t : trees) {
+        const std::vector<uint8_t> forged = forged_vorbis::WithFirstBookOfLengths(setup, t.lengths);
+        EXPECT_EQ(VorbisSetupIsSound(forged.data(), forged.size(), 2), t.sound) << testing::PrintToString(t.lengths);
+    }
     for (size_t cut : {size_t{0}, size_t{7}, size_t{8}, setup.size() / 2, setup.size() - 1})
         EXPECT_FALSE(VorbisSetupIsSound(setup.data(), cut, 2)) << cut;
     EXPECT_FALSE(VorbisSetupIsSound(setup.data(), setup.size(), 0));
