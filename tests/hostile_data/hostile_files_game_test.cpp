@@ -225,8 +225,8 @@ TEST_F(HostileFilesGame, DamagedFileSaysRenamedOnlyWhenItWas) {
     }
 }
 
-// A damaged file reached through a linked "Data/BasicData" lies outside the game folder: it is
-// not read, so neither reported nor renamed. A data folder that the user named with "-f" is the
+// A damaged file reached through a linked "Data/BasicData" lies outside the game folder: the start
+// refuses the link as it refuses a linked "Data", so the file is neither read nor renamed. A data folder that the user named with "-f" is the
 // game's own wherever it is, and its damaged file is renamed.
 TEST_F(HostileFilesGame, DamagedFileOutsideTheGameFolderIsNotRenamed) {
     const struct {
@@ -234,7 +234,8 @@ TEST_F(HostileFilesGame, DamagedFileOutsideTheGameFolderIsNotRenamed) {
         std::vector<std::string> tokens;  // none: the moved folder is linked back
         const char* reported;
         bool renamed;
-    } cases[] = {{"Data/BasicData", {}, "Game.dat", false}, {"Data", {"-f", "../elsewhere"}, "CommonEvent.dat", true}};
+    } cases[] = {{"Data/BasicData", {}, "leads outside the game folder", false},
+                 {"Data", {"-f", "../elsewhere"}, "CommonEvent.dat", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.moved);
         TempFolder root;
