@@ -23,8 +23,9 @@ namespace {
 using picture_test::kColumns, picture_test::kShow, picture_test::PictureCommand, picture_test::ReadPicture;
 
 // The player's processor time after a close, beyond twice a plain picture's: a second, and as much
-// again for the sanitized build on a machine loaded far past its cores, where one frame of a 4096
-// by 4096 movie, which no close can cut, took 1.7 s. Before its bounds, the movie took 3.2 s.
+// again for the sanitized build on a machine loaded far past its cores, where the close of the
+// 4096 by 4096 movie cost 1.7 s (a frame of it is decoded in calls no close can cut). Before its
+// bounds, the movie cost 3.2 s.
 constexpr double kWorstTimeMargin = 2;
 constexpr double kWorstCloseSeconds = 2;
 constexpr long kWorstMemoryMarginMiB = 64;
