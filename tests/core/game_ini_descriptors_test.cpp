@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "i18n/message_dictionary.h"
 #include "platform/folder_handle.h"
 #include "core/game_ini.h"
 #include "core/process_settings.h"
@@ -27,6 +28,7 @@ TEST(GameIniDescriptors, AGameIniOpenedWithNoDescriptorLeftNamesThatCause) {
         {
             SetGameFolderHandle(folder);
             g_ExeFolder = folder;
+            g_UiLanguage = 1;  // the cause in English, whatever a test before this one left set
             close(OpenBeneath(folder, O_RDONLY | O_DIRECTORY));
             while (dup(0) >= 0) {}
             ReadGameIni();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "i18n/message_dictionary.h"
 #include "platform/folder_handle.h"
 #include "core/file_utils.h"
 #include "core/path_utils.h"
@@ -35,6 +36,9 @@ TEST(RefusalWords, EachSystemErrorIsToldAsItsOwnCause) {
         {ESTALE, RefusalKind::WriteRemoved,     L"書きかけのファイルが他のプログラムに削除されたため、書き込めません。"},
     };
     // clang-format on
+    // The words are compared in English, whatever language a test before this one left set.
+    const int savedLanguage = g_UiLanguage;
+    g_UiLanguage = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
         const PathRefusal why = RefusalOf(c.error);
@@ -45,6 +49,7 @@ TEST(RefusalWords, EachSystemErrorIsToldAsItsOwnCause) {
     EXPECT_FALSE(RefusalOf(0));
     // Any other error names the system's own words.
     EXPECT_NE(RefusedPathCause(RefusalOf(EIO)).find("Input/output error"), std::string::npos);
+    g_UiLanguage = savedLanguage;
 }
 
 // ELOOP also comes from an open that follows no link meeting one another program swapped in:

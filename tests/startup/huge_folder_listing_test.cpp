@@ -34,8 +34,10 @@ constexpr double kAnswerSeconds = 1;
 constexpr long kListingMemoryMiB = 2 * (kMaxStringBytes >> 20);
 
 // What a lookup in another case may hold beyond one in an empty folder: the names read before
-// the folder is found too large for a full index (12 MiB), then their hashes.
-constexpr long kLookupMemoryMiB = 24;
+// the folder is found too large for a full index (12 MiB), then their hashes, and room for the
+// empty folder's own peak, which was seen between 38 and 50 MiB from run to run. Names held
+// would be 65 MiB more.
+constexpr long kLookupMemoryMiB = 40;
 
 EventCommand ListFolder(int n, const std::string& folder) {
     return MakeCommand({kCodeStringOperation, StringVariable(n), kListFolderOperation, 0}, {folder});
