@@ -19,8 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the player may spend beyond the same game without the font: a second of processor time.
-constexpr double kMarginSeconds = 1.0;
+// What the player may spend beyond the same game without the font: two seconds of processor time
+// (a second and 0.04 s were seen on a machine loaded far past its cores; the load that the bounds
+// refuse took 20 s).
+constexpr double kMarginSeconds = 2.0;
 
 // A MIDI game that plays a tune at its start; with `font`, the forged one is in its folder.
 void WriteMidiGame(const TempFolder& game, bool font) {
