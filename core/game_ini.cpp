@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "i18n/message_dictionary.h"
 #include "platform/file_layer.h"
@@ -26,7 +27,12 @@ constexpr int64_t kMaxGameIniBytes = 5000;
 // The system's error when Game.ini stands in the game folder but could not be read; 0 when it was
 // read or is missing. Such a file holds the player's settings all the same: it is never written
 // over, and the run plays with the defaults.
-int g_unreadableGameIni = 0;
+// It holds for the file it was found at: a run whose game folder changed reads afresh.
+struct UnreadableGameIni {
+    std::string path;
+    int error = 0;
+};
+UnreadableGameIni g_unreadableGameIni;
 
 std::string GameIniPath() { return g_ExeFolder + "Game.ini"; }
 
@@ -45,15 +51,15 @@ std::string CauseOf(int error) {
 std::string ReadGameIniText() {
     std::string text;
     // Each read decides afresh: a file read once may be written again.
-    g_unreadableGameIni = 0;
+    g_unreadableGameIni = {GameIniPath(), 0};
     int handle = OpenGameFile(GameIniPath());
     if (handle <= 0) {
-        g_unreadableGameIni = WhyFileCannotBeRead(GameIniPath());
-        if (g_unreadableGameIni != 0) {
+        g_unreadableGameIni.error = WhyFileCannotBeRead(GameIniPath());
+        if (g_unreadableGameIni.error != 0) {
             std::fprintf(
                 stderr,
                 "Game.ini cannot be read (%s): the settings take their defaults, and the file is left as it is.\n",
-                CauseOf(g_unreadableGameIni).c_str());
+                CauseOf(g_unreadableGameIni.error).c_str());
             std::fflush(stderr);
         }
         return text;
@@ -148,7 +154,8 @@ bool WriteGameIni(int start, int frameSkip) {
     }
     // A file that could not be read, or that this player may not replace, stays as it is.
     // A link is replaced itself, never written through (what it names is not the game's).
-    const int refused = g_unreadableGameIni != 0     ? g_unreadableGameIni
+    const int unreadable = g_unreadableGameIni.path == GameIniPath() ? g_unreadableGameIni.error : 0;
+    const int refused = unreadable != 0              ? unreadable
                         : IsLinkEntry(GameIniPath()) ? 0
                                                      : WhyFileMayNotBeReplaced(GameIniPath());
     const bool written = refused == 0 && WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));

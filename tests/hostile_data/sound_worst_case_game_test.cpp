@@ -31,7 +31,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kSoundCloseSeconds = 1;
+// The player's processor time after a close, beyond a plain game's: a second, and as much again
+// for the sanitized build on a machine loaded far past its cores, where the 250 MB WAV's close
+// cost 1.15 s. A chain of costly links is bounded by its own test (ChainedVorbisGame).
+constexpr double kSoundCloseSeconds = 2;
 constexpr long kSoundMemoryMarginMiB = 64;
 constexpr int64_t kBigFileBytes = int64_t{250} << 20;
 
