@@ -14,9 +14,12 @@
 #include "fuzz/writer_seeds.h"
 
 // libvorbisfile loses what it read of a chain (a link's headers, the list of serial numbers)
-// when a later link fails to open: the library's leak, on damaged input only. The libraries are
-// built without frame pointers, so their frames are all a report shows.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbis.so\nleak:libvorbisfile.so\n"; }
+// when a later link fails to open, and libopusfile a few bytes of a damaged chain's headers: the
+// libraries' leaks, on damaged input only, with the handle freed. The libraries are built without
+// frame pointers, so their frames are all a report shows.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libvorbis.so\nleak:libvorbisfile.so\nleak:libopusfile.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     const std::vector<int16_t> tone = SineTone(440, 22050, 4410, 0.4, 2);
