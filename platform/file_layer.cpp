@@ -54,12 +54,6 @@ std::string InGameFolderLocked(const std::string& path) {
     return g_fileLayer.gameFolder + slashed;
 }
 
-// Whether `name` (one component) is an entry of the open folder, a link itself included.
-bool HasEntry(int folder, const std::string& name) {
-    struct stat info;
-    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 // Caller holds the mutex. One step per component, each folder opened from the one before it
 // (beneath the game folder's handle), so the cost grows with the name's length only.
 std::string ResolveLocked(const std::string& path) {
@@ -87,7 +81,7 @@ std::string ResolveLocked(const std::string& path) {
             continue;
         }
         std::string actual = part;
-        if (found && part != "." && part != ".." && !HasEntry(folder.fd, part)) {
+        if (found && part != "." && part != ".." && !IsFolderEntry(folder.fd, part)) {
             actual = FindInFolderIgnoringCase(folder.fd, part, resolved);
             if (actual.empty()) {
                 actual = part;

@@ -51,12 +51,6 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether `name` (one component) is an entry of the open folder, a link itself included.
-bool IsEntryOf(int folder, std::string_view name) {
-    struct stat info;
-    return fstatat(folder, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 struct FolderId {
     dev_t device = 0;
     ino_t inode = 0;
@@ -191,7 +185,7 @@ Lookup LookUp(int fd, const KeptIndex& index, const std::string& name) {
     const std::string_view found = FindInSlots(index, name);
     if (found.empty()) return {index.missesTrusted, {}};
     // Removed since, within the time stamp's step: read again.
-    if (!IsEntryOf(fd, found)) return {};
+    if (!IsFolderEntry(fd, std::string(found))) return {};
     return {true, std::string(found)};
 }
 

@@ -39,6 +39,11 @@ EntryKind KindOf(int folder, const struct dirent& entry) {
 
 }  // namespace
 
+bool IsFolderEntry(int folder, const std::string& name) {
+    struct stat info;
+    return fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 FolderVisit VisitFolderNames(int fd, const std::function<bool(const FolderName&)>& visit) {
     const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* folder = listed < 0 ? nullptr : ::fdopendir(listed);

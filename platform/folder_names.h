@@ -18,6 +18,8 @@ constexpr size_t kMostFolderNames = 1 << 20;
 // hostile tree costs neither the stack nor a descriptor per level.
 constexpr int kDeepestGameFolder = 64;
 
+// Whether `name` (one component) is an entry of the open folder `folder`, a link itself included.
+bool IsFolderEntry(int folder, const std::string& name);
 // How a visit of a folder's entries ended.
 enum class FolderVisit { Whole, Stopped, Unreadable };
 // Hands the entries of the open folder `fd` ("." and ".." left out) to `visit` one at a time, in
