@@ -91,10 +91,7 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     FileWriteError error;
     if (WriteFileAtomically(path, bytes, &error)) return true;
     // The reports of a failed write say what the game's players know; the cause goes beside them.
-    if (const PathRefusal why = RefusalOf(error.code, path)) {
-        std::fprintf(stderr, "%s\n%s\n", path.c_str(), RefusedPathCause(why).c_str());
-        std::fflush(stderr);
-    }
+    if (const PathRefusal why = RefusalOf(error.code, path)) PrintRefusalBeside(path, why);
     return false;
 }
 
@@ -158,4 +155,9 @@ std::string RefusedPathCause(const PathRefusal& why) {
             return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"),
                                    std::strerror(why.error));
     }
+}
+
+void PrintRefusalBeside(const std::string& report, const PathRefusal& why) {
+    std::fprintf(stderr, "%s\n%s\n", report.c_str(), RefusedPathCause(why).c_str());
+    std::fflush(stderr);
 }

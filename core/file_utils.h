@@ -32,3 +32,6 @@ std::vector<std::string> ListFilesWithExtension(const std::string& folder, const
 // where a file should be, no descriptor left, no room, a read-only file system, a half-written
 // file removed by another program, the permissions, or the system's own refusal; translated. The one place where a refusal's cause becomes words.
 std::string RefusedPathCause(const PathRefusal& why);
+// Puts `report` and, on the next line, the words of `why` on standard error: the cause beside a
+// report whose own words are the ones a game's players know.
+void PrintRefusalBeside(const std::string& report, const PathRefusal& why);

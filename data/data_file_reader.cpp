@@ -49,10 +49,7 @@ std::string DataFileReader::DescribeUnopened(const wchar_t* missingMessage, cons
     std::string message = tooLarge ? TranslateMessageUtf8(L"データファイル %s は大きすぎるため読み込めません。")
                                    : TranslateMessageUtf8(missingMessage);
     message = FillPlaceholder(message, path);
-    if (const PathRefusal why = tooLarge ? PathRefusal{} : WhyUnreadable(path)) {
-        std::fprintf(stderr, "%s\n%s\n", message.c_str(), RefusedPathCause(why).c_str());
-        std::fflush(stderr);
-    }
+    if (const PathRefusal why = tooLarge ? PathRefusal{} : WhyUnreadable(path)) PrintRefusalBeside(message, why);
     return message;
 }
 

@@ -156,7 +156,7 @@ bool GameDataStaysInside() {
     for (const std::string& name : ListFilesWithExtension(data, g_ArchiveExtension)) {
         if (leadsOut(data + "/" + name)) return false;
     }
-    // So is what the game data is read from below it, and the Game.dat beside the game.
+    // So is what the game data is read from below it.
     for (const std::string& entry : GameDataEntriesWithin(data)) {
         if (leadsOut(entry)) return false;
     }

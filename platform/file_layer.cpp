@@ -128,21 +128,30 @@ int OpenRegularFileAt(const std::string& path, int64_t* size = nullptr) {
     return KeepRegular(OpenBeneath(path, kRegularReadFlags), size);
 }
 
+// What a whole-file read takes from the disk at a time, asking between pieces whether to stop.
+constexpr int64_t kWholeReadPieceBytes = int64_t{1} << 20;
+
 // Reads the open file `fd` whole from its start; Unreadable on an error or a short read.
-WholeFileRead ReadWholeDescriptor(int fd, std::vector<uint8_t>& out, int64_t maxBytes, int64_t* size) {
+WholeFileRead ReadWholeDescriptor(int fd, std::vector<uint8_t>& out, int64_t maxBytes, int64_t* size,
+                                  const std::function<bool()>& mustStop) {
     struct stat info;
     if (fstat(fd, &info) != 0) return WholeFileRead::Unreadable;
     const auto fileSize = static_cast<int64_t>(info.st_size);
     if (size != nullptr) *size = fileSize;
     if (fileSize > maxBytes) return WholeFileRead::TooLarge;
     try {
-        out.resize(static_cast<size_t>(fileSize));
+        out.reserve(static_cast<size_t>(fileSize));
     } catch (const std::bad_alloc&) {
         return WholeFileRead::Unreadable;
     }
+    // The buffer grows a piece at a time too: the first touch of a quarter gigabyte takes seconds
+    // on a busy machine. Within the room reserved, no growth allocates.
     int64_t total = 0;
     while (total < fileSize) {
-        const ssize_t got = pread(fd, out.data() + total, static_cast<size_t>(fileSize - total), total);
+        if (total % kWholeReadPieceBytes == 0 && mustStop && mustStop()) return WholeFileRead::Stopped;
+        const int64_t piece = std::min(kWholeReadPieceBytes - total % kWholeReadPieceBytes, fileSize - total);
+        if (static_cast<int64_t>(out.size()) < total + piece) out.resize(static_cast<size_t>(total + piece));
+        const ssize_t got = pread(fd, out.data() + total, static_cast<size_t>(piece), total);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return WholeFileRead::Unreadable;
         total += got;
@@ -300,7 +309,7 @@ void CloseGameFile(int handle) {
 }
 
 WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes,
-                                      int64_t* size) {
+                                      int64_t* size, const std::function<bool()>& mustStop) {
     out.clear();
     const int handle = OpenGameFile(path);
     if (handle == 0) return WholeFileRead::Missing;
@@ -314,7 +323,7 @@ WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8
     }
     if (fd >= 0) {
         // The handle stays open, so its descriptor is read unlocked.
-        result = ReadWholeDescriptor(fd, out, maxBytes, size);
+        result = ReadWholeDescriptor(fd, out, maxBytes, size, mustStop);
     } else {
         if (size != nullptr) *size = static_cast<int64_t>(out.size());
         result = static_cast<int64_t>(out.size()) > maxBytes ? WholeFileRead::TooLarge : WholeFileRead::Read;

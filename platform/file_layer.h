@@ -38,12 +38,14 @@ std::FILE* OpenRegularFileStream(const std::string& path);
 // given, with the same check: a descriptor, or -1 when it is missing or no regular file.
 int OpenInstalledFile(const std::string& path, int64_t* size = nullptr);
 // How a whole-file read ended.
-enum class WholeFileRead { Read, Missing, TooLarge, Unreadable };
+enum class WholeFileRead { Read, Missing, TooLarge, Unreadable, Stopped };
 // Whole file in one call. A file of more than `maxBytes` is refused before any of it is read.
 // Only regular files (and archive members) are read: a folder, FIFO or device is Missing.
-// `size` (when given) receives the file's size whenever it was opened.
+// `size` (when given) receives the file's size whenever it was opened. A file on disk is read a
+// mebibyte at a time; `mustStop` (when set) is asked before each piece, and true ends the read
+// (Stopped, nothing kept).
 WholeFileRead ReadWholeGameFileWithin(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes,
-                                      int64_t* size = nullptr);
+                                      int64_t* size = nullptr, const std::function<bool()>& mustStop = nullptr);
 // The same without a size limit; false when it cannot be opened or read.
 bool ReadWholeGameFile(const std::string& path, std::vector<uint8_t>& out);
 bool GameFileExists(const std::string& path);

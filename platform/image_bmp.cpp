@@ -9,13 +9,6 @@ namespace {
 uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
-// The picture given up at the close.
-bool StoppedByClose(DecodedImage& out) {
-    out = DecodedImage();
-    out.fault = ImageLoadFault::Closed;
-    return false;
-}
-
 // Extracts a channel under `mask` and scales it to 0-255.
 struct Channel {
     uint32_t mask = 0;
@@ -116,7 +109,7 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixe
     // Many writers leave an alpha mask with every alpha at 0; such a file is meant opaque.
     bool anyAlpha = false;
     for (int y = 0; y < out.height; ++y) {
-        if (y % 64 == 63 && ImageDecodeMustStop()) return StoppedByClose(out);
+        if (y % 64 == 63 && ImageDecodeMustStop()) return false;
         const uint8_t* row = b + dataOffset + rowBytes * static_cast<size_t>(topDown ? y : out.height - 1 - y);
         uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.width;
         for (int x = 0; x < out.width; ++x) {
@@ -136,7 +129,7 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixe
         }
     }
     for (int y = 0; y < out.height; ++y) {
-        if (y % 64 == 63 && ImageDecodeMustStop()) return StoppedByClose(out);
+        if (y % 64 == 63 && ImageDecodeMustStop()) return false;
         uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.width;
         for (int x = 0; x < out.width; ++x) dst[x] = anyAlpha ? PremultiplyPixel(dst[x]) : (dst[x] | 0xFF000000u);
     }

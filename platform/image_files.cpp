@@ -48,8 +48,6 @@ constexpr size_t kPixelsMadeAtOnce = size_t{1} << 20;
 
 bool ImageDecodeMustStop() { return ProcessMessagesIfDue(kAnswerIntervalMs) != 0; }
 
-static bool CloseAsked() { return ImageDecodeMustStop(); }
-
 static bool SizeAcceptable(int64_t w, int64_t h, int64_t maxPixels) {
     return w > 0 && h > 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= std::min(maxPixels, kMaxImagePixels);
 }
@@ -164,7 +162,7 @@ bool ReadPngPixels(png_structp png, png_infop info, DecodedImage* out, std::vect
     if (png_get_rowbytes(png, info) != size_t{width} * 4 || !ResizeRow(*row, size_t{width} * 4)) return false;
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (CloseAsked()) return false;
+            if (ImageDecodeMustStop()) return false;
             const bool first = out->pixels.empty();
             png_read_row(png, first ? row->data() : reinterpret_cast<uint8_t*>(&out->pixels[size_t{y} * width]),
                          nullptr);
@@ -264,7 +262,7 @@ constexpr int kMaxJpegScans = 100;
 // them: too many scans, or a close, end the read.
 void JpegProgress(j_common_ptr info) {
     auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-    if (decompress->input_scan_number > kMaxJpegScans || CloseAsked()) JpegFail(info);
+    if (decompress->input_scan_number > kMaxJpegScans || ImageDecodeMustStop()) JpegFail(info);
 }
 
 // Kept free of C++ objects with destructors: longjmp leaves this frame.
@@ -542,7 +540,7 @@ bool ReadTiffRows(TIFF* tif, const TiffLayout& layout, DecodedImage& out, int64_
         !ResizeRow(row, static_cast<size_t>(rowSize)))
         return false;
     for (uint32_t y = 0; y < layout.height; ++y) {
-        if (CloseAsked() || TIFFReadScanline(tif, row.data(), y, 0) != 1) return false;
+        if (ImageDecodeMustStop() || TIFFReadScanline(tif, row.data(), y, 0) != 1) return false;
         if (out.pixels.empty() && !AllocateDecodedPixels(out, layout.width, layout.height, maxPixels)) return false;
         uint32_t* target = out.pixels.data() + size_t{layout.flipY ? layout.height - 1 - y : y} * layout.width;
         for (uint32_t x = 0; x < layout.width; ++x)

@@ -39,6 +39,7 @@ LookedPath LookedPathOf(std::string path) {
     } else if (path.starts_with('/')) {
         return {{}, false};
     }
+    path = SaveKeyOf(path);
     LookedPath looked;
     for (size_t start = 0; start <= path.size();) {
         size_t end = path.find('/', start);
@@ -47,9 +48,6 @@ LookedPath LookedPathOf(std::string path) {
         start = end + 1;
         if (name.empty() || name == ".") continue;
         if (name == "..") return {{}, false};
-        for (char& c : name) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
         looked.names.push_back(std::move(name));
     }
     return looked;

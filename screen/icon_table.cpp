@@ -61,7 +61,8 @@ std::vector<IconListEntry> FindIcons() {
                                       listPath.c_str()),
                          "", "");
             return {};
-        case WholeFileRead::Missing: break;
+        case WholeFileRead::Missing:
+        case WholeFileRead::Stopped: break;  // asked no stop: never
     }
     // Plain files only; the folder is listed, never made the current one.
     return IconFilesAmong(ListFilesWithExtension(ResolveGamePath(g_DataPath + kIconFolder), ".png"));
