@@ -15,6 +15,7 @@
 #include "platform/image_files.h"
 #include "platform/log.h"
 #include "platform/movie.h"
+#include "platform/ogg_pages.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 
@@ -22,8 +23,6 @@ namespace {
 
 // The decoder's buffers grow with the coded frame, whatever the picture it holds.
 constexpr uint32_t kMaxSide = kMaxMovieSide;
-// Bytes handed to the Ogg reader at a time.
-constexpr size_t kFeed = 64 * 1024;
 // Coded pixels one call may decode, and what a frame costs at least, so that a stream of tiny or
 // empty frames is bounded as well.
 constexpr uint64_t kPixelsAtOnce = uint64_t{kMaxMovieFramesAtOnce} * kMaxSide * kMaxSide;
@@ -34,8 +33,7 @@ constexpr int kMovieAnswerIntervalMs = 100;
 // The Theora stream of an Ogg file in memory, decoded frame by frame from its start.
 class TheoraReader {
 public:
-    TheoraReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {
-        ogg_sync_init(&sync_);
+    TheoraReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size), pages_(bytes, size) {
         th_info_init(&info_);
         th_comment_init(&comment_);
     }
@@ -45,7 +43,6 @@ public:
         if (haveStream_) ogg_stream_clear(&stream_);
         th_comment_clear(&comment_);
         th_info_clear(&info_);
-        ogg_sync_clear(&sync_);
     }
     TheoraReader(const TheoraReader&) = delete;
     TheoraReader& operator=(const TheoraReader&) = delete;
@@ -142,25 +139,14 @@ public:
     bool FrameTooLarge() const { return info_.frame_width > kMaxSide || info_.frame_height > kMaxSide; }
     // The last frame number that a page of the stream reaches, from its granule positions; -1 when none.
     ogg_int64_t LastFrame() const {
-        ogg_sync_state sync;
-        ogg_sync_init(&sync);
         ogg_int64_t last = -1;
-        for (size_t at = 0;;) {
-            ogg_page page;
-            int r = ogg_sync_pageout(&sync, &page);
-            if (r == 0) {
-                if (at >= size_) break;
-                size_t n = std::min(kFeed, size_ - at);
-                std::memcpy(ogg_sync_buffer(&sync, static_cast<long>(n)), bytes_ + at, n);
-                ogg_sync_wrote(&sync, static_cast<long>(n));
-                at += n;
-                continue;
+        WalkOggPages(bytes_, size_, [&](ogg_page& page) {
+            const ogg_int64_t granule = ogg_page_granulepos(&page);
+            if (ogg_page_serialno(&page) == serial_ && granule >= 0) {
+                last = std::max(last, th_granule_frame(decoder_, granule));
             }
-            if (r < 0 || ogg_page_serialno(&page) != serial_) continue;
-            ogg_int64_t granule = ogg_page_granulepos(&page);
-            if (granule >= 0) last = std::max(last, th_granule_frame(decoder_, granule));
-        }
-        ogg_sync_clear(&sync);
+            return true;
+        });
         return last;
     }
 
@@ -192,23 +178,10 @@ private:
         return tables;
     }
 
-    bool NextPage(ogg_page& page) {
-        for (;;) {
-            int r = ogg_sync_pageout(&sync_, &page);
-            if (r == 1) return true;
-            if (r < 0) continue;  // bytes skipped to the next page
-            if (offset_ >= size_) return false;
-            size_t n = std::min(kFeed, size_ - offset_);
-            std::memcpy(ogg_sync_buffer(&sync_, static_cast<long>(n)), bytes_ + offset_, n);
-            ogg_sync_wrote(&sync_, static_cast<long>(n));
-            offset_ += n;
-        }
-    }
-
     // The first logical stream whose first packet is a Theora header.
     bool FindTheoraStream() {
         ogg_page page;
-        while (NextPage(page)) {
+        while (pages_.Next(page)) {
             if (!ogg_page_bos(&page)) return false;  // the streams' first pages come first
             ogg_stream_state stream;
             ogg_stream_init(&stream, ogg_page_serialno(&page));
@@ -242,15 +215,14 @@ private:
             if (r == 1) return true;
             if (r < 0) return false;  // a gap: data are missing
             ogg_page page;
-            if (!NextPage(page)) return false;
+            if (!pages_.Next(page)) return false;
             if (ogg_page_serialno(&page) == serial_ && ogg_stream_pagein(&stream_, &page) != 0) return false;
         }
     }
 
     const uint8_t* bytes_;
     size_t size_;
-    size_t offset_ = 0;
-    ogg_sync_state sync_;
+    OggPageReader pages_;
     ogg_stream_state stream_;
     bool haveStream_ = false;
     int serial_ = 0;
@@ -265,23 +237,10 @@ private:
 // The pages of the file's Vorbis or Opus stream, which make an Ogg file of their own; empty when
 // the movie has no sound.
 std::vector<uint8_t> SoundTrack(const uint8_t* bytes, size_t size) {
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
     std::vector<uint8_t> track;
     bool found = false;
     int serial = 0;
-    for (size_t at = 0;;) {
-        ogg_page page;
-        int r = ogg_sync_pageout(&sync, &page);
-        if (r == 0) {
-            if (at >= size) break;
-            size_t n = std::min(kFeed, size - at);
-            std::memcpy(ogg_sync_buffer(&sync, static_cast<long>(n)), bytes + at, n);
-            ogg_sync_wrote(&sync, static_cast<long>(n));
-            at += n;
-            continue;
-        }
-        if (r < 0) continue;
+    WalkOggPages(bytes, size, [&](ogg_page& page) {
         if (!found && ogg_page_bos(&page) && page.body_len >= 8 &&
             (std::memcmp(page.body, "\x01vorbis", 7) == 0 || std::memcmp(page.body, "OpusHead", 8) == 0)) {
             found = true;
@@ -291,8 +250,8 @@ std::vector<uint8_t> SoundTrack(const uint8_t* bytes, size_t size) {
             track.insert(track.end(), page.header, page.header + page.header_len);
             track.insert(track.end(), page.body, page.body + page.body_len);
         }
-    }
-    ogg_sync_clear(&sync);
+        return true;
+    });
     return track;
 }
 

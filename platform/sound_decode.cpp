@@ -9,44 +9,37 @@
 #include <opusfile.h>
 #include <vorbis/vorbisfile.h>
 
+#include "platform/sound_bytes.h"
+#include "platform/sound_convert.h"
 #include "platform/vorbis_setup.h"
 
 namespace {
 
-int16_t ToSample(float value) { return static_cast<int16_t>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f)); }
-
-// More than two channels: even channels to the left, odd ones to the right.
-void MixDown(float** channels, int count, int frames, int16_t* out) {
-    for (int f = 0; f < frames; ++f) {
-        float sum[2] = {0, 0};
-        for (int c = 0; c < count; ++c) sum[c & 1] += channels[c][f];
-        const int perSide = (count + 1) / 2;
-        out[f * 2] = ToSample(sum[0] / perSide);
-        out[f * 2 + 1] = ToSample(sum[1] / std::max(1, count / 2));
-    }
-}
-
 class WavDecoder : public SoundDecoder {
 public:
-    WavDecoder(const uint8_t* bytes, const WavLayout& layout) : layout_(layout), data_(bytes + layout.dataOffset) {
+    WavDecoder(const uint8_t* bytes, const WavLayout& layout)
+        : layout_(layout),
+          data_(bytes + layout.dataOffset),
+          mix_(DownMixOf(layout.channels, std::min(layout.channels, 2), ChannelOrder::Wav, layout.speakers)) {
         rate_ = layout.rate;
-        channels_ = std::min(layout.channels, 2);
+        channels_ = mix_.outChannels;
         declaredFrames_ = static_cast<int64_t>(layout.dataSize / FrameBytes());
     }
     int Read(int16_t* out, int frames) override {
         const size_t frameBytes = FrameBytes();
         const int count = static_cast<int>(std::min<size_t>(frames, (layout_.dataSize - at_) / frameBytes));
-        float values[8];
-        float* channels[8];
-        for (int f = 0; f < count; ++f) {
-            const uint8_t* p = data_ + at_ + f * frameBytes;
-            for (int c = 0; c < layout_.channels; ++c) values[c] = SampleAt(p + c * (layout_.bitsPerSample / 8));
-            if (layout_.channels <= 2) {
-                for (int c = 0; c < layout_.channels; ++c) out[f * channels_ + c] = ToSample(values[c]);
-            } else {
-                for (int c = 0; c < layout_.channels; ++c) channels[c] = &values[c];
-                MixDown(channels, layout_.channels, 1, out + f * 2);
-            }
+        const int sampleBytes = layout_.bitsPerSample / 8;
+        float values[kPieceFrames * 8];
+        float mixed[kPieceFrames * 2];
+        const float* channels[8];
+        for (int c = 0; c < layout_.channels; ++c) channels[c] = values + c;
+        for (int done = 0; done < count;) {
+            const int piece = std::min(count - done, kPieceFrames);
+            const uint8_t* p = data_ + at_ + done * frameBytes;
+            for (int i = 0; i < piece * layout_.channels; ++i) values[i] = SampleAt(p + i * sampleBytes);
+            DownMixFrames(mix_, channels, layout_.channels, piece, mixed);
+            for (int i = 0; i < piece * channels_; ++i) out[done * channels_ + i] = ToSample(mixed[i]);
+            done += piece;
         }
         at_ += count * frameBytes;
         return count;
@@ -58,6 +51,8 @@ public:
     }
 
 private:
+    static constexpr int kPieceFrames = 256;
+
     size_t FrameBytes() const { return static_cast<size_t>(layout_.channels) * (layout_.bitsPerSample / 8); }
     float SampleAt(const uint8_t* p) const {
         switch (layout_.bitsPerSample) {
@@ -76,75 +71,36 @@ private:
     }
     WavLayout layout_;
     const uint8_t* data_;
+    DownMix mix_;
     size_t at_ = 0;
 };
 
-// Reading an Ogg file from memory through vorbisfile's callbacks.
-struct MemoryStream {
-    const uint8_t* bytes;
-    size_t size;
-    size_t at = 0;
-};
-
-size_t StreamRead(void* out, size_t size, size_t count, void* source) {
-    auto* s = static_cast<MemoryStream*>(source);
+// The libraries' callbacks over a file's bytes.
+size_t VorbisRead(void* out, size_t size, size_t count, void* source) {
+    auto* bytes = static_cast<SoundBytes*>(source);
     if (size == 0) return 0;
-    const size_t n = std::min(count, (s->size - s->at) / size);
-    std::memcpy(out, s->bytes + s->at, n * size);
-    s->at += n * size;
-    return n;
+    const uint64_t left = static_cast<uint64_t>(bytes->size() - bytes->position());
+    return bytes->Read(out, std::min<uint64_t>(count, left / size) * size) / size;
 }
-int StreamSeek(void* source, ogg_int64_t offset, int whence) {
-    auto* s = static_cast<MemoryStream*>(source);
-    const int64_t base = whence == SEEK_SET   ? 0
-                         : whence == SEEK_CUR ? static_cast<int64_t>(s->at)
-                                              : static_cast<int64_t>(s->size);
-    const int64_t target = base + offset;
-    if (target < 0 || target > static_cast<int64_t>(s->size)) return -1;
-    s->at = static_cast<size_t>(target);
-    return 0;
+int VorbisSeek(void* source, ogg_int64_t offset, int whence) {
+    return static_cast<SoundBytes*>(source)->Seek(offset, whence) ? 0 : -1;
 }
-long StreamTell(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->at); }
+long VorbisTell(void* source) { return static_cast<long>(static_cast<SoundBytes*>(source)->position()); }
 
-// Left and right weights of each channel in Vorbis's order for 3 to 8 channels (centres
-// half to each side, the low-frequency channel left out); each side is then divided by its sum.
-// clang-format off
-constexpr float kVorbisSides[6][8][2] = {
-    {{1, 0}, {.5f, .5f}, {0, 1}},                                                  // L C R
-    {{1, 0}, {0, 1}, {1, 0}, {0, 1}},                                              // FL FR RL RR
-    {{1, 0}, {.5f, .5f}, {0, 1}, {1, 0}, {0, 1}},                                  // FL C FR RL RR
-    {{1, 0}, {.5f, .5f}, {0, 1}, {1, 0}, {0, 1}, {0, 0}},                          // ... LFE
-    {{1, 0}, {.5f, .5f}, {0, 1}, {1, 0}, {0, 1}, {.5f, .5f}, {0, 0}},              // FL C FR SL SR RC LFE
-    {{1, 0}, {.5f, .5f}, {0, 1}, {1, 0}, {0, 1}, {1, 0}, {0, 1}, {0, 0}},          // FL C FR SL SR RL RR LFE
-};
-// clang-format on
+int OpusRead(void* source, unsigned char* out, int count) {
+    return static_cast<int>(static_cast<SoundBytes*>(source)->Read(out, static_cast<size_t>(std::max(count, 0))));
+}
+int OpusSeek(void* source, opus_int64 offset, int whence) {
+    return static_cast<SoundBytes*>(source)->Seek(offset, whence) ? 0 : -1;
+}
+opus_int64 OpusTell(void* source) { return static_cast<SoundBytes*>(source)->position(); }
 
-// `frames` frames of a link of `count` channels as `outChannels` (1 or 2) interleaved floats.
-void MixVorbisFrames(float** pcm, int count, int frames, int outChannels, float* out) {
-    float weights[2][256];
-    for (int c = 0; c < count; ++c) {
-        const bool known = count >= 3 && count <= 8;
-        weights[0][c] = count == 1 ? 1.0f : count == 2 ? (c == 0) : known ? kVorbisSides[count - 3][c][0] : !(c & 1);
-        weights[1][c] = count == 1 ? 1.0f : count == 2 ? (c == 1) : known ? kVorbisSides[count - 3][c][1] : (c & 1);
-    }
-    float sums[2] = {0, 0};
-    for (int side = 0; side < 2; ++side) {
-        for (int c = 0; c < count; ++c) sums[side] += weights[side][c];
-        for (int c = 0; c < count; ++c) weights[side][c] /= std::max(sums[side], 1e-6f);
-    }
-    for (int f = 0; f < frames; ++f) {
-        float side[2] = {0, 0};
-        for (int c = 0; c < count; ++c) {
-            side[0] += pcm[c][f] * weights[0][c];
-            side[1] += pcm[c][f] * weights[1][c];
-        }
-        if (outChannels == 1) {
-            out[f] = (side[0] + side[1]) * 0.5f;
-        } else {
-            out[f * 2] = side[0];
-            out[f * 2 + 1] = side[1];
-        }
-    }
+mpg123_ssize_t Mp3Read(void* source, void* out, size_t count) {
+    return static_cast<mpg123_ssize_t>(static_cast<SoundBytes*>(source)->Read(out, count));
+}
+off_t Mp3Seek(void* source, off_t offset, int whence) {
+    auto* bytes = static_cast<SoundBytes*>(source);
+    return bytes->Seek(offset, whence) ? static_cast<off_t>(bytes->position()) : -1;
 }
 
 // Where a link of a chain lies: in its own frames among all links' (as the library counts
@@ -156,25 +112,15 @@ struct VorbisLink {
     int rate = 0;
 };
 
-// No sound is longer: a declared length past it is a forged one, bounded before any product.
-constexpr int64_t kMaxLinkFrames = int64_t{1} << 36;
-
-// Output frames of a link of `frames` frames at `rate` played at `outputRate`: every output frame
-// whose position falls on or before the link's last frame.
-int64_t OutputFramesOf(int64_t frames, int rate, int outputRate) {
-    if (frames <= 0) return 0;
-    return rate == outputRate ? frames : (frames - 1) * outputRate / rate + 1;
-}
-
 // Every link of a chain may change its channels and rate: the output keeps the first link's
-// channels and rate, each link mixed to those channels and resampled (linearly) to that rate.
+// channels and rate, each link mixed to those channels and resampled to that rate.
 class VorbisDecoder : public SoundDecoder {
 public:
     bool Open(const uint8_t* bytes, size_t size) {
         if (!OggVorbisSetupsAreSound(bytes, size)) return false;
-        stream_ = {bytes, size};
-        const ov_callbacks callbacks = {StreamRead, StreamSeek, nullptr, StreamTell};
-        if (ov_open_callbacks(&stream_, &file_, nullptr, 0, callbacks) != 0) return false;
+        source_ = std::make_unique<SoundBytes>(bytes, size);
+        const ov_callbacks callbacks = {VorbisRead, VorbisSeek, nullptr, VorbisTell};
+        if (ov_open_callbacks(source_.get(), &file_, nullptr, 0, callbacks) != 0) return false;
         open_ = true;
         const long links = ov_streams(&file_);
         if (links < 1) return false;
@@ -208,14 +154,13 @@ public:
                 break;
             }
             if (section != section_) StartLink(section, 0, 0);
-            const vorbis_info* info = ov_info(&file_, section);
-            if (!info) {
+            if (mix_.channels == 0) {
                 ended_ = true;
                 break;
             }
             const size_t at = pending_.size();
             pending_.resize(at + static_cast<size_t>(got) * channels_);
-            MixVorbisFrames(pcm, info->channels, static_cast<int>(got), channels_, pending_.data() + at);
+            DownMixFrames(mix_, pcm, 1, static_cast<int>(got), pending_.data() + at);
         }
         return done;
     }
@@ -232,7 +177,7 @@ public:
         while (i + 1 < links_.size() && frame >= links_[i + 1].outputStart) ++i;
         const VorbisLink& link = links_[i];
         const int64_t k = frame - link.outputStart;
-        const int64_t source = k * link.rate / rate_;
+        const int64_t source = SourcePointOf(k, ResampleStep(link.rate, rate_)).frame;
         if (k > link.outputFrames || ov_pcm_seek(&file_, link.sourceStart + source) != 0) return false;
         StartLink(static_cast<int>(i), k, source);
         return true;
@@ -249,14 +194,14 @@ private:
         for (long i = 0; i < links; ++i) {
             const ogg_int64_t total = ov_pcm_total(&file_, static_cast<int>(i));
             if (total < 0) return;
-            const int64_t frames = std::min<int64_t>(total, kMaxLinkFrames);
+            const int64_t frames = std::min<int64_t>(total, kMaxSoundFrames);
             VorbisLink link;
             link.rate = static_cast<int>(ov_info(&file_, static_cast<int>(i))->rate);
             link.sourceStart = source;
             link.outputStart = output;
-            link.outputFrames = OutputFramesOf(frames, link.rate, rate_);
+            link.outputFrames = ResampledFrames(frames, ResampleStep(link.rate, rate_));
             source += frames;
-            output = std::min(output + link.outputFrames, kMaxLinkFrames);
+            output = std::min(output + link.outputFrames, kMaxSoundFrames);
             map.push_back(link);
         }
         links_ = std::move(map);
@@ -267,7 +212,8 @@ private:
     void StartLink(int section, int64_t outputFrame, int64_t sourceFrame) {
         section_ = section;
         const vorbis_info* info = ov_info(&file_, section);
-        linkRate_ = info ? static_cast<int>(info->rate) : rate_;
+        step_ = ResampleStep(info ? static_cast<int>(info->rate) : rate_, rate_);
+        mix_ = info ? DownMixOf(info->channels, channels_, ChannelOrder::Vorbis) : DownMix();
         outputAt_ = outputFrame;
         pendingStart_ = sourceFrame;
         pending_.clear();
@@ -277,31 +223,31 @@ private:
         const int64_t held = static_cast<int64_t>(pending_.size()) / channels_;
         int made = 0;
         for (; made < frames; ++made, ++outputAt_) {
-            const int64_t position = outputAt_ * linkRate_;
-            const int64_t source = position / rate_ - pendingStart_;
-            const int64_t fraction = position % rate_;
-            if (source < 0 || source + (fraction != 0) >= held) break;
+            const SourcePoint point = SourcePointOf(outputAt_, step_);
+            const int64_t source = point.frame - pendingStart_;
+            if (source < 0 || source + (point.fraction != 0) >= held) break;
             const float* now = pending_.data() + source * channels_;
-            const float t = static_cast<float>(fraction) / static_cast<float>(rate_);
             for (int c = 0; c < channels_; ++c) {
-                const float value = fraction == 0 ? now[c] : now[c] + (now[c + channels_] - now[c]) * t;
+                const float value = point.fraction == 0 ? now[c]
+                                                        : Interpolate(now[c], now[c + channels_], point.fraction);
                 out[made * channels_ + c] = ToSample(value);
             }
         }
         // Frames before the one the next output starts from are no longer needed.
-        const int64_t keepFrom = std::clamp<int64_t>(outputAt_ * linkRate_ / rate_ - pendingStart_, 0, held);
+        const int64_t keepFrom = std::clamp<int64_t>(SourcePointOf(outputAt_, step_).frame - pendingStart_, 0, held);
         pending_.erase(pending_.begin(), pending_.begin() + keepFrom * channels_);
         pendingStart_ += keepFrom;
         return made;
     }
 
-    MemoryStream stream_{};
+    std::unique_ptr<SoundBytes> source_;
     OggVorbis_File file_{};
     bool open_ = false;
     bool ended_ = false;
     std::vector<VorbisLink> links_;
     int section_ = -1;
-    int linkRate_ = 0;
+    uint64_t step_ = 0;  // through the link's frames for each output frame
+    DownMix mix_;
     int64_t outputAt_ = 0;      // output frames made of the current link
     int64_t pendingStart_ = 0;  // the link's frame pending_ begins with
     std::vector<float> pending_;
@@ -311,8 +257,10 @@ class OpusStreamDecoder : public SoundDecoder {
 public:
     bool Open(const uint8_t* bytes, size_t size) {
         if (!OggLinksAreWithinBound(bytes, size)) return false;
+        source_ = std::make_unique<SoundBytes>(bytes, size);
+        const OpusFileCallbacks callbacks = {OpusRead, OpusSeek, OpusTell, nullptr};
         int error = 0;
-        file_ = op_open_memory(bytes, size, &error);
+        file_ = op_open_callbacks(source_.get(), &callbacks, nullptr, 0, &error);
         if (!file_) return false;
         rate_ = 48000;
         channels_ = 2;
@@ -351,19 +299,9 @@ public:
     }
 
 private:
+    std::unique_ptr<SoundBytes> source_;
     OggOpusFile* file_ = nullptr;
 };
-
-mpg123_ssize_t Mp3Read(void* source, void* out, size_t count) {
-    auto* s = static_cast<MemoryStream*>(source);
-    const size_t n = std::min(count, s->size - s->at);
-    std::memcpy(out, s->bytes + s->at, n);
-    s->at += n;
-    return static_cast<mpg123_ssize_t>(n);
-}
-off_t Mp3Seek(void* source, off_t offset, int whence) {
-    return StreamSeek(source, offset, whence) == 0 ? static_cast<off_t>(static_cast<MemoryStream*>(source)->at) : -1;
-}
 
 class Mp3Decoder : public SoundDecoder {
 public:
@@ -379,9 +317,9 @@ public:
         }
         // Read through a seekable reader: a scan then gives the exact length, and seeks land on
         // the sample.
-        stream_ = {bytes, size};
+        source_ = std::make_unique<SoundBytes>(bytes, size);
         if (mpg123_replace_reader_handle(handle_, Mp3Read, Mp3Seek, nullptr) != MPG123_OK) return false;
-        if (mpg123_open_handle(handle_, &stream_) != MPG123_OK) return false;
+        if (mpg123_open_handle(handle_, source_.get()) != MPG123_OK) return false;
         long rate = 0;
         int channels = 0, encoding = 0;
         if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return false;
@@ -423,7 +361,7 @@ private:
         return mpg123_getformat(handle_, &rate, &channels, &encoding) == MPG123_OK && rate == rate_ &&
                channels == channels_;
     }
-    MemoryStream stream_{};
+    std::unique_ptr<SoundBytes> source_;
     mpg123_handle* handle_ = nullptr;
     bool ended_ = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Decoders of sound files held in memory (inside the platform only): content sniffing, our WAV
 // reader, and Ogg Vorbis, Ogg Opus and MP3 through their libraries. Output is 16-bit PCM with
-// one or two channels (more are mixed down to two).
+// one or two channels (more are mixed down to two by where each stands: sound_convert.h).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +17,7 @@ struct WavLayout {
     int channels = 0;
     int bitsPerSample = 0;
     bool isFloat = false;
+    uint32_t speakers = 0;  // the speaker mask of an extensible format; 0 when it names none
     size_t dataOffset = 0;
     size_t dataSize = 0;  // cut to the bytes present, whole frames only
 };

@@ -1,16 +1,15 @@
 #include "platform/sound_font_loader.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/sound_bytes.h"
 #include "platform/window.h"
 
 namespace {
@@ -28,27 +27,13 @@ thread_local Loading t_loading;
 // Names stay unique across threads: FluidSynth's sample cache is shared by the process.
 std::atomic<unsigned> g_loadCount{0};
 
-// A read position over the descriptor, which is shared with no one. FluidSynth reads a font's
-// records a field at a time: the reads go through a window of the file, not one call each.
+// A font read through its own descriptor (a duplicate of the one handed to the load), which is
+// shared with no one.
 struct HeldFont {
-    static constexpr int64_t kWindowBytes = 64 * 1024;
-    int fd = -1;
-    int64_t size = 0;
-    int64_t position = 0;
-    std::vector<char> window = std::vector<char>(kWindowBytes);
-    int64_t windowStart = 0;
-    int64_t windowLength = 0;
+    explicit HeldFont(int fd, int64_t size) : fd(fd), bytes(fd, size) {}
+    int fd;
+    SoundBytes bytes;
 };
-
-bool ReadAt(int fd, char* out, int64_t count, int64_t offset) {
-    for (int64_t done = 0; done < count;) {
-        const ssize_t got = ::pread(fd, out + done, static_cast<size_t>(count - done), offset + done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += got;
-    }
-    return true;
-}
 
 void* OpenHeld(const char* name) {
     if (t_loading.fd < 0 || name == nullptr || t_loading.key != name) return nullptr;
@@ -56,46 +41,46 @@ void* OpenHeld(const char* name) {
     if (::fstat(t_loading.fd, &info) != 0) return nullptr;
     const int fd = ::fcntl(t_loading.fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return nullptr;
-    auto* held = new HeldFont;
-    held->fd = fd;
-    held->size = static_cast<int64_t>(info.st_size);
-    return held;
+    return new HeldFont(fd, static_cast<int64_t>(info.st_size));
 }
 
 int ReadHeld(void* buffer, fluid_long_long_t count, void* handle) {
-    auto* held = static_cast<HeldFont*>(handle);
+    SoundBytes& bytes = static_cast<HeldFont*>(handle)->bytes;
     // A window closed while a font loads ends the load: the game ends instead.
-    if (count < 0 || count > held->size - held->position || IsWindowClosing()) return FLUID_FAILED;
-    auto* out = static_cast<char*>(buffer);
-    if (count >= HeldFont::kWindowBytes) {
-        if (!ReadAt(held->fd, out, count, held->position)) return FLUID_FAILED;
-        held->position += count;
-        return FLUID_OK;
-    }
-    const int64_t end = held->windowStart + held->windowLength;
-    if (held->position < held->windowStart || held->position + count > end) {
-        const int64_t length = std::min(HeldFont::kWindowBytes, held->size - held->position);
-        if (!ReadAt(held->fd, held->window.data(), length, held->position)) return FLUID_FAILED;
-        held->windowStart = held->position;
-        held->windowLength = length;
-    }
-    std::copy_n(held->window.data() + (held->position - held->windowStart), count, out);
-    held->position += count;
-    return FLUID_OK;
+    if (count < 0 || count > bytes.size() - bytes.position() || IsWindowClosing()) return FLUID_FAILED;
+    return bytes.Read(buffer, static_cast<size_t>(count)) == static_cast<size_t>(count) ? FLUID_OK : FLUID_FAILED;
 }
 
 int SeekHeld(void* handle, fluid_long_long_t offset, int origin) {
-    auto* held = static_cast<HeldFont*>(handle);
-    int64_t base = 0;
-    if (origin == SEEK_CUR) base = held->position;
-    else if (origin == SEEK_END) base = held->size;
-    else if (origin != SEEK_SET) return FLUID_FAILED;
-    if (offset < -base || offset > held->size - base) return FLUID_FAILED;
-    held->position = base + offset;
-    return FLUID_OK;
+    return static_cast<HeldFont*>(handle)->bytes.Seek(offset, origin) ? FLUID_OK : FLUID_FAILED;
 }
 
-fluid_long_long_t TellHeld(void* handle) { return static_cast<HeldFont*>(handle)->position; }
+fluid_long_long_t TellHeld(void* handle) { return static_cast<HeldFont*>(handle)->bytes.position(); }
+
+// FluidSynth loads a font's samples, and walks every sample's loop, in an OpenMP pool as wide as
+// the machine, whose threads then stay: the load is held to the thread that asks for it. The
+// runtime comes with FluidSynth, not on our link line, so it is reached by name; the thread count
+// is the calling thread's own and is given back after the load.
+class OneLoadThread {
+public:
+    OneLoadThread()
+        : set_(reinterpret_cast<void (*)(int)>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))),
+          get_(reinterpret_cast<int (*)()>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"))) {
+        if (!set_ || !get_) return;
+        before_ = get_();
+        set_(1);
+    }
+    ~OneLoadThread() {
+        if (set_ && get_) set_(before_);
+    }
+    OneLoadThread(const OneLoadThread&) = delete;
+    OneLoadThread& operator=(const OneLoadThread&) = delete;
+
+private:
+    void (*set_)(int);
+    int (*get_)();
+    int before_ = 1;
+};
 
 int CloseHeld(void* handle) {
     auto* held = static_cast<HeldFont*>(handle);
@@ -114,6 +99,7 @@ fluid_sfloader_t* NewDescriptorSoundFontLoader(fluid_settings_t* settings) {
 
 int LoadSoundFontFrom(fluid_synth_t* synth, int fd, const std::string& shownName) {
     t_loading = {fd, std::string(NAME_MAX + 1, '-') + std::to_string(++g_loadCount), shownName};
+    const OneLoadThread oneThread;
     const int id = fluid_synth_sfload(synth, t_loading.key.c_str(), 1);
     t_loading = Loading{};
     return id;

@@ -1,12 +1,11 @@
 #include "platform/sound_font_records.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <vector>
 
-#include <unistd.h>
+#include "platform/sound_bytes.h"
 
 namespace {
 
@@ -192,14 +191,7 @@ bool SoundFontRecordsAreSound(const ReadSoundFontBytes& read, int64_t size, std:
 }
 
 bool SoundFontFileIsSound(int fd, int64_t size, std::string& why) {
-    const auto read = [fd](int64_t offset, void* out, size_t count) {
-        for (size_t done = 0; done < count;) {
-            const ssize_t got = ::pread(fd, static_cast<char*>(out) + done, count - done, offset + done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            done += static_cast<size_t>(got);
-        }
-        return true;
-    };
+    SoundBytes bytes(fd, size);
+    const auto read = [&bytes](int64_t offset, void* out, size_t count) { return bytes.ReadAt(offset, out, count); };
     return SoundFontRecordsAreSound(read, size, why);
 }

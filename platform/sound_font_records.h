@@ -15,5 +15,5 @@ using ReadSoundFontBytes = std::function<bool(int64_t offset, void* out, size_t 
 // are within the bounds; `why` tells a refusal. A font with no preset data passes: FluidSynth
 // refuses it itself.
 bool SoundFontRecordsAreSound(const ReadSoundFontBytes& read, int64_t size, std::string& why);
-// The same for the font open at `fd`, read with pread.
+// The same for the font open at `fd`.
 bool SoundFontFileIsSound(int fd, int64_t size, std::string& why);

@@ -267,7 +267,9 @@ bool StartSynth(const std::string& soundFontPath, std::string& why) {
     fluid_settings_setnum(g_midi.settings, "synth.gain", kSynthGain);
     fluid_settings_setint(g_midi.settings, "synth.polyphony", kVoices);
     fluid_settings_setint(g_midi.settings, "synth.threadsafe-api", 0);  // our lock guards it
+    // One thread renders, and nothing is locked into memory: a font's samples may be large.
     fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
+    fluid_settings_setint(g_midi.settings, "synth.lock-memory", 0);
     // Samples are read whole while the font loads: the descriptor is not kept.
     fluid_settings_setint(g_midi.settings, "synth.dynamic-sample-loading", 0);
     g_midi.synth = new_fluid_synth(g_midi.settings);

@@ -14,6 +14,7 @@
 #endif
 
 #include "platform/sound.h"
+#include "platform/sound_convert.h"
 #include "platform/sound_stream.h"
 #include "platform/window.h"
 
@@ -39,7 +40,7 @@ Voice* Find(int sound) {
 
 uint64_t StepFor(const Voice& voice) {
     const int hertz = voice.hertz > 0 ? voice.hertz : voice.data->rate();
-    return (static_cast<uint64_t>(hertz) << 32) / kSoundOutputRate;
+    return ResampleStep(hertz, kSoundOutputRate);
 }
 
 void SetTargetGain(Voice& voice, int volume) {
@@ -166,9 +167,8 @@ void EnsureDecodeThread() {
 }
 
 float Interpolate(const int16_t* now, const int16_t* next, uint32_t fraction, int channel) {
-    const float a = now[channel];
-    const float b = next[channel];
-    return (a + (b - a) * (fraction * (1.0f / 4294967296.0f))) * (1.0f / 32768.0f);
+    return ::Interpolate(static_cast<float>(now[channel]), static_cast<float>(next[channel]), fraction) *
+           (1.0f / 32768.0f);
 }
 
 #if defined(__SSE2__)
@@ -344,7 +344,7 @@ bool SoundData::Open(std::vector<uint8_t> bytes) {
     rate_ = decoder_->rate();
     channels_ = decoder_->channels();
     // A declared length past any sound's is a forged one; it is bounded before it meets a product.
-    declared_ = std::min(decoder_->declaredFrames(), kMaxDeclaredFrames);
+    declared_ = std::min(decoder_->declaredFrames(), kMaxSoundFrames);
     blocks_.resize(kMaxBlocks);
     return true;
 }
@@ -560,8 +560,7 @@ int CreateSound(std::vector<uint8_t> bytes, bool decodeFully, std::string* error
     }
     // Frame-driven output decodes now, so that every run sounds the same.
     if (decodeFully || SoundOutputMode() != "device") {
-        const std::string why =
-            DecodeWholeNow(*data, decodeFully ? effectFrames : SoundData::kMaxDeclaredFrames, tooLong);
+        const std::string why = DecodeWholeNow(*data, decodeFully ? effectFrames : kMaxSoundFrames, tooLong);
         if (!why.empty()) return Refuse(error, why);
     } else {
         data->DecodeMore(kFirstDecodeFrames);

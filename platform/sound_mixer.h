@@ -21,8 +21,6 @@ public:
     static constexpr int64_t kBlockFrames = int64_t{1} << kBlockShift;
     // Held sounds are small (the callers bound them); this only keeps the block table finite.
     static constexpr int64_t kMaxBlocks = 512;
-    // No sound is longer (a year at 2 kHz): a longer declared length is taken as this.
-    static constexpr int64_t kMaxDeclaredFrames = int64_t{1} << 36;
 
     // false when the bytes do not open as a sound.
     bool Open(std::vector<uint8_t> bytes);

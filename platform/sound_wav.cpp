@@ -15,7 +15,10 @@ constexpr uint16_t kExtensible = 0xFFFE;
 bool ReadFormat(const uint8_t* chunk, size_t size, WavLayout& layout) {
     if (size < 16) return false;
     uint16_t tag = U16(chunk);
-    if (tag == kExtensible && size >= 26) tag = U16(chunk + 24);  // the sub-format's first two bytes
+    if (tag == kExtensible && size >= 26) {
+        layout.speakers = U32(chunk + 20);
+        tag = U16(chunk + 24);  // the sub-format's first two bytes
+    }
     layout.channels = U16(chunk + 2);
     layout.rate = static_cast<int>(std::min<uint32_t>(U32(chunk + 4), 1u << 30));
     layout.bitsPerSample = U16(chunk + 14);

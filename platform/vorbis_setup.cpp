@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 
-#include <ogg/ogg.h>
+#include "platform/ogg_pages.h"
 
 namespace {
 
@@ -293,30 +293,6 @@ bool VorbisSetupIsSound(const uint8_t* setup, size_t size, int channels, VorbisS
     if (totals) *totals = s.totals;
     return sound;
 }
-
-namespace {
-
-// Hands each page of the Ogg file in `bytes` to `take` until it returns false.
-template <typename Take>
-void WalkOggPages(const uint8_t* bytes, size_t size, Take take) {
-    constexpr size_t kFeed = 64 * 1024;
-    ogg_sync_state sync;
-    ogg_sync_init(&sync);
-    for (size_t at = 0;;) {
-        ogg_page page;
-        const int r = ogg_sync_pageout(&sync, &page);
-        if (r > 0 && !take(page)) break;
-        if (r != 0) continue;
-        if (at >= size) break;
-        const size_t n = std::min(kFeed, size - at);
-        std::memcpy(ogg_sync_buffer(&sync, static_cast<long>(n)), bytes + at, n);
-        ogg_sync_wrote(&sync, static_cast<long>(n));
-        at += n;
-    }
-    ogg_sync_clear(&sync);
-}
-
-}  // namespace
 
 bool OggVorbisSetupsAreSound(const uint8_t* bytes, size_t size, VorbisChainTotals* totals) {
     OggWalk walk;

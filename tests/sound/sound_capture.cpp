@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
-std::vector<int> CapturedLeft(const std::string& path) {
+std::vector<int> CapturedLeft(const std::string& path) { return CapturedChannel(path, 0); }
+
+std::vector<int> CapturedChannel(const std::string& path, int channel) {
     const std::string bytes = ReadFileText(path);
     std::vector<int> out;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 4) {
+    for (size_t at = 44 + channel * 2; at + 1 < bytes.size(); at += 4) {
         out.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8));
     }
     return out;

@@ -48,6 +48,8 @@ private:
 
 // The left channel of a whole capture file written by a run of the player, as 16-bit values.
 std::vector<int> CapturedLeft(const std::string& path);
+// Channel `channel` (0 left, 1 right) of the same.
+std::vector<int> CapturedChannel(const std::string& path, int channel);
 // Root mean square of samples [from, from + count).
 double Rms(const std::vector<int>& samples, size_t from, size_t count);
 // Frequency from the rising zero crossings of samples [from, from + count) at 48 kHz: exact for
