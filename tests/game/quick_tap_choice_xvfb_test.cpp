@@ -21,19 +21,16 @@ namespace fs = std::filesystem;
 
 constexpr const char* kCursorFile = "cursor.txt";
 
-// Choices 赤 / 青 / 緑 after a message, cancel code 5, the mouse on (system value 73); the chosen
-// branch is the result. A parallel event writes the choice cursor (system value 20) each frame.
+// Two choices after a message, cancel code 5, the mouse on (system value 73): the result is "red"
+// for the first, "cancelled" for a cancel. A parallel event writes the choice cursor (system value
+// 20) each frame.
 void WriteChoiceGame(const fs::path& folder) {
     const std::vector<EventCommand> main = {
         MakeCommand({kCodeVariableOperation, kSystemValue + 73, 1, 0, 0}),
-        Code(kCodeMessage, {}, 0, {"どの色にする？"}),
-        Code(kCodeChoices, {3 | (5 << 4)}, 0, {"赤", "青", "緑"}),
+        Code(kCodeMessage, {}, 0, {"どちら？"}),
+        Code(kCodeChoices, {2 | (5 << 4)}, 0, {"赤", "青"}),
         Code(kCodeCase, {2}),
         Indented(SetStringVariable(2, "red"), 1),
-        Code(kCodeCase, {3}),
-        Indented(SetStringVariable(2, "blue"), 1),
-        Code(kCodeCase, {4}),
-        Indented(SetStringVariable(2, "green"), 1),
         Code(kCodeCase, {5}),
         Indented(SetStringVariable(2, "cancelled"), 1),
         Code(kCodeBranchEnd),
