@@ -148,7 +148,9 @@ void ReadMouse(InputStateRecord& s, bool active) {
     if (s.simulatedMouseX != kNoSimulatedValue) x = s.simulatedMouseX;
     if (s.simulatedMouseY != kNoSimulatedValue) y = s.simulatedMouseY;
     const bool inside = x >= 0 && x <= g_ScreenWidth && y >= 0 && y <= g_ScreenHeight;
-    const int kitButtons = mouseOn ? GetMouseButtons() : 0;
+    // Taken even while the mouse is not read, so that no click of then is seen later.
+    const int takenButtons = TakeMouseButtons();
+    const int kitButtons = mouseOn ? takenButtons : 0;
     // A press that starts outside the game area does not count; one dragged out of it does.
     auto button = [&](uint8_t simulated, int bit, uint8_t before) -> uint8_t {
         if (simulated) return 1;
@@ -316,7 +318,7 @@ void UpdateInput() {
 
     std::memcpy(s.previousKeyboard, s.keyboard, sizeof s.keyboard);
     std::memset(s.keyboard, 0, sizeof s.keyboard);
-    GetKeyboardState(s.rawKeyboard);
+    TakeKeyboardState(s.rawKeyboard);
     if (active) std::memcpy(s.keyboard, s.rawKeyboard, sizeof s.keyboard);
 
     ReadSticksAndTriggers(s, padOn);

@@ -1,6 +1,7 @@
 #include "devtools/function_keys.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "i18n/message_dictionary.h"
 #include "i18n/test_play_log.h"
@@ -11,11 +12,13 @@
 #include "core/core_state.h"
 #include "core/debug_text.h"
 #include "core/error_report.h"
+#include "core/file_utils.h"
 #include "core/game_ini.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
 #include "core/image_cache.h"
 #include "core/input_state.h"
+#include "core/path_utils.h"
 #include "core/process_settings.h"
 #include "core/string_utils.h"
 #include "core/window_hooks.h"
@@ -163,6 +166,20 @@ bool ScreenshotAsked() {
            (IsKeyHeld(kKeyPrintScreen) && g_CoreState.inputState.keyEnabled[kKeyPrintScreen] != 0);
 }
 
+// Whoever pressed PrintScreen learns that no file came, and why, wherever the player was started.
+void ReportScreenshotFailure(const std::string& fileName, int writeError) {
+    WriteTestPlayLog(L"スクリーンショット %s を書き込めませんでした\n", fileName);
+    const std::string path = g_ExeFolder + fileName;
+    const std::string report =
+        std::string(TranslateMessageUtf8(L"スクリーンショットの保存に失敗しました.")) + " " + path;
+    if (const PathRefusal why = RefusalOf(writeError, path)) {
+        PrintRefusalBeside(report, why);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", report.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
 void SetFramedWindowRate(double rate) {
@@ -228,11 +245,12 @@ bool TakeScreenshot() {
     const std::string fileName = ScreenshotFileName(local);
     const int image = CreateDrawScreen(g_ScreenWidth, g_ScreenHeight, false);
     // Only a file written whole is announced; a failure gives the title back at once.
+    int writeError = 0;
     const bool written = image != -1 && CaptureDrawTarget(0, 0, g_ScreenWidth, g_ScreenHeight, image) == 0 &&
-                         SaveImagePng(image, g_ExeFolder + fileName) == 0;
+                         SaveImagePng(image, g_ExeFolder + fileName, &writeError) == 0;
     if (image != -1) DeleteImage(image);
     if (!written) {
-        WriteTestPlayLog(L"スクリーンショット %s を書き込めませんでした\n", fileName);
+        ReportScreenshotFailure(fileName, writeError);
         g_CoreState.runtime.windowTitleMode = g_IsTestPlay == 1 ? -11 : -10;
         return false;
     }

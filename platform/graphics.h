@@ -81,8 +81,9 @@ uint32_t GetImagePixel(int image, int x, int y);
 void SetImagePixel(int image, int x, int y, uint32_t argb);
 // Straight (not premultiplied) 0xAARRGGBB pixels, row by row.
 std::vector<uint32_t> GetImagePixels(int image);
-// Writes the image as PNG. 0 on success.
-int SaveImagePng(int image, const std::string& path);
+// Writes the image as PNG. 0 on success; else `writeError`, when given, holds the system's error
+// of the write (0 when none was tried).
+int SaveImagePng(int image, const std::string& path, int* writeError = nullptr);
 // Writes the image as JPEG of quality 1-100; a JPEG has no alpha, so the image is saved as
 // drawn on opaque black. 0 on success; a failed write leaves no file behind.
 int SaveImageJpeg(int image, const std::string& path, int quality);

@@ -331,11 +331,12 @@ std::vector<uint32_t> GetImagePixels(int image) {
     return out;
 }
 
-int SaveImagePng(int image, const std::string& path) {
+int SaveImagePng(int image, const std::string& path, int* writeError) {
+    if (writeError) *writeError = 0;
     ImageEntry* e = FindImage(image);
     if (!e) return -1;
     std::vector<uint32_t> pixels = GetImagePixels(image);
-    return WritePngFile(path, pixels.data(), e->width, e->height) ? 0 : -1;
+    return WritePngFile(path, pixels.data(), e->width, e->height, writeError) ? 0 : -1;
 }
 
 int SaveImageJpeg(int image, const std::string& path, int quality) {

@@ -206,7 +206,8 @@ bool DecodePng(const uint8_t* bytes, size_t size, DecodedImage& out, int64_t max
     return true;
 }
 
-bool WritePngFile(const std::string& path, const uint32_t* straight, int width, int height) {
+bool WritePngFile(const std::string& path, const uint32_t* straight, int width, int height, int* writeError) {
+    if (writeError) *writeError = 0;
     if (!straight || width <= 0 || height <= 0) return false;
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -223,7 +224,12 @@ bool WritePngFile(const std::string& path, const uint32_t* straight, int width, 
     std::vector<uint8_t> bytes(size);
     int ok = png_image_write_to_memory(&image, bytes.data(), &size, 0, straight, 0, nullptr);
     png_image_free(&image);
-    return ok != 0 && WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), size));
+    FileWriteError error;
+    if (ok != 0 &&
+        WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), size), &error))
+        return true;
+    if (writeError) *writeError = error.code;
+    return false;
 }
 
 // ---- JPEG ------------------------------------------------------------------------------------

@@ -41,8 +41,9 @@ bool AllocateDecodedPixels(DecodedImage& out, int64_t width, int64_t height, int
 
 // Both writers replace the file whole (see WriteFileAtomically): a failed write leaves the old
 // file as it was.
-// `straight` holds non-premultiplied 0xAARRGGBB pixels. True on success.
-bool WritePngFile(const std::string& path, const uint32_t* straight, int width, int height);
+// `straight` holds non-premultiplied 0xAARRGGBB pixels. True on success; else `writeError`, when
+// given, holds the system's error of the write (0 when the file was never tried).
+bool WritePngFile(const std::string& path, const uint32_t* straight, int width, int height, int* writeError = nullptr);
 // `pixels` are 0xAARRGGBB whose alpha is ignored, so premultiplied pixels come out as drawn on
 // black. Quality 1-100 (the library holds others to the range). True on success.
 bool WriteJpegFile(const std::string& path, const uint32_t* pixels, int width, int height, int quality);

@@ -84,9 +84,13 @@ struct Finger {
 
 struct InputDevices {
     std::array<uint8_t, kKeyIndexCount> keys{};
+    // Keys that went down since the last take, and those of them already let go: a press and a
+    // release between two updates would otherwise cancel out unseen.
+    std::array<uint8_t, kKeyIndexCount> keysUntaken{}, keysTapped{};
     std::vector<Finger> fingers;
     int mouseWindowX = 0, mouseWindowY = 0;
     int mouseButtons = 0;
+    int buttonsUntaken = 0, buttonsTapped = 0;  // as for the keys
     int wheel = 0;
     std::array<Pad, kMaxPads> pads;
     int padCount = 0;
@@ -281,11 +285,33 @@ int MouseBitOfSdlButton(Uint8 button) {
 
 std::array<SDL_Joystick*, 8> g_virtualPads{};
 
+void ReleaseAllKeys() {
+    g_input.keys.fill(0);
+    g_input.keysUntaken.fill(0);
+    g_input.keysTapped.fill(0);
+}
+
+void SetKey(int index, bool down) {
+    g_input.keys[index] = down ? 1 : 0;
+    if (down) g_input.keysUntaken[index] = 1;
+    else if (g_input.keysUntaken[index]) g_input.keysTapped[index] = 1;
+}
+
+void SetMouseButton(int bit, bool down) {
+    if (down) {
+        g_input.mouseButtons |= bit;
+        g_input.buttonsUntaken |= bit;
+        return;
+    }
+    g_input.mouseButtons &= ~bit;
+    g_input.buttonsTapped |= g_input.buttonsUntaken & bit;
+}
+
 }  // namespace
 
 void OpenInputDevices() {
-    g_input.keys.fill(0);
-    g_input.mouseButtons = 0;
+    ReleaseAllKeys();
+    g_input.mouseButtons = g_input.buttonsUntaken = g_input.buttonsTapped = 0;
     g_input.wheel = 0;
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
@@ -325,16 +351,14 @@ void HandleInputEvent(const SDL_Event& event) {
         case SDL_KEYUP: {
             if (event.key.repeat) break;
             const int index = KeyIndexOfScancode(event.key.keysym.scancode);
-            if (index >= 0) g_input.keys[index] = event.type == SDL_KEYDOWN ? 1 : 0;
+            if (index >= 0) SetKey(index, event.type == SDL_KEYDOWN);
             break;
         }
         case SDL_MOUSEMOTION: SetMouseFromWindow(event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             SetMouseFromWindow(event.button.x, event.button.y);
-            const int bit = MouseBitOfSdlButton(event.button.button);
-            if (event.type == SDL_MOUSEBUTTONDOWN) g_input.mouseButtons |= bit;
-            else g_input.mouseButtons &= ~bit;
+            SetMouseButton(MouseBitOfSdlButton(event.button.button), event.type == SDL_MOUSEBUTTONDOWN);
             break;
         }
         case SDL_FINGERDOWN:
@@ -345,7 +369,7 @@ void HandleInputEvent(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             // Keys released while another window had the focus never reach us: none stays held.
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) g_input.keys.fill(0);
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAllKeys();
             break;
         case SDL_JOYDEVICEADDED:
         case SDL_JOYDEVICEREMOVED: RebuildPads(); break;
@@ -353,7 +377,11 @@ void HandleInputEvent(const SDL_Event& event) {
     }
 }
 
-void GetKeyboardState(uint8_t out[kKeyIndexCount]) { std::memcpy(out, g_input.keys.data(), kKeyIndexCount); }
+void TakeKeyboardState(uint8_t out[kKeyIndexCount]) {
+    for (int i = 0; i < kKeyIndexCount; ++i) out[i] = g_input.keys[i] | g_input.keysTapped[i];
+    g_input.keysUntaken.fill(0);
+    g_input.keysTapped.fill(0);
+}
 
 bool IsKeyHeld(int keyIndex) { return keyIndex >= 0 && keyIndex < kKeyIndexCount && g_input.keys[keyIndex] != 0; }
 
@@ -465,7 +493,11 @@ void SetMousePosition(int x, int y) {
     SetMouseFromWindow(windowX, windowY);
 }
 
-int GetMouseButtons() { return g_input.mouseButtons; }
+int TakeMouseButtons() {
+    const int buttons = g_input.mouseButtons | g_input.buttonsTapped;
+    g_input.buttonsUntaken = g_input.buttonsTapped = 0;
+    return buttons;
+}
 
 int TakeMouseWheel() {
     const int wheel = g_input.wheel;

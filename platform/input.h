@@ -1,6 +1,6 @@
 #pragma once
 // Keyboard, game pads and mouse as the game reads them. The state is gathered from the
-// window's events by ProcessMessages; these calls only read it.
+// window's events by ProcessMessages; these calls only read it, the Take calls once an update.
 //
 // Keys use the kit's key index numbering, the PC keyboard's scan codes (0-255): Escape 1,
 // Enter 28, Space 57, Left Ctrl 29, Left Shift 42, Left Alt 56, F1-F10 59-68, F11 87, F12 88,
@@ -10,8 +10,10 @@
 
 constexpr int kKeyIndexCount = 256;
 
-// 1 for every held key index, 0 for the others.
-void GetKeyboardState(uint8_t out[kKeyIndexCount]);
+// 1 for every key index held, or pressed and let go since the previous call (a tap shorter than
+// a frame still counts once), 0 for the others.
+void TakeKeyboardState(uint8_t out[kKeyIndexCount]);
+// Whether the key is down now.
 bool IsKeyHeld(int keyIndex);
 
 // Game pads 0 .. kMaxPads-1, in the order they were connected.
@@ -77,8 +79,9 @@ void SetPadDeadZone(int pad, double zone);
 void GetMousePosition(int& x, int& y);
 // Moves the mouse cursor to the game-screen point (x, y); GetMousePosition reads it from now on.
 void SetMousePosition(int x, int y);
-// Bit 0 left, bit 1 right, bit 2 middle.
-int GetMouseButtons();
+// Bit 0 left, bit 1 right, bit 2 middle: the buttons held, or pressed and let go since the
+// previous call (a click shorter than a frame still counts once).
+int TakeMouseButtons();
 // Wheel rotation since the previous call, positive away from the user.
 int TakeMouseWheel();
 

@@ -4,13 +4,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include <SDL.h>
 #include <signal.h>
 
 #include "platform/graphics.h"
 #include "platform/graphics_gl.h"
+#include "platform/held_events.h"
 #include "platform/input.h"
 #include "platform/process_end.h"
 #include "platform/sdl_window.h"
@@ -219,21 +219,8 @@ bool HandleWindowEvent(const SDL_Event& event) {
 Uint64 g_lastPumpMs = 0;
 SDL_threadID g_eventThread = 0;
 
-// Events a wait inside a command took from SDL and left for the next message step, in order.
-std::deque<SDL_Event> g_heldEvents;
-// A wait of minutes holds what the user does meanwhile; past this the rest is lost, as a full
-// queue of SDL's would lose it.
-constexpr size_t kMostHeldEvents = 4096;
-
-void HoldEvent(const SDL_Event& event) {
-    // Only the last place of the mouse counts.
-    if (event.type == SDL_MOUSEMOTION && !g_heldEvents.empty() && g_heldEvents.back().type == SDL_MOUSEMOTION &&
-        g_heldEvents.back().motion.windowID == event.motion.windowID) {
-        g_heldEvents.back() = event;
-        return;
-    }
-    if (g_heldEvents.size() < kMostHeldEvents) g_heldEvents.push_back(event);
-}
+// Events a wait inside a command took from SDL and left for the next message step.
+HeldEvents g_heldEvents;
 
 // What a wait answers itself: the close, and a window shown again. True when it took the event.
 bool AnswerDuringWait(const SDL_Event& event) {
@@ -259,11 +246,7 @@ void DispatchEvent(const SDL_Event& event) {
 void PumpEvents() {
     g_lastPumpMs = SDL_GetTicks64();
     // What a wait held comes first: input keeps its order.
-    while (!g_heldEvents.empty()) {
-        const SDL_Event held = g_heldEvents.front();
-        g_heldEvents.pop_front();
-        DispatchEvent(held);
-    }
+    g_heldEvents.Release(DispatchEvent);
     SDL_Event event;
     while (SDL_PollEvent(&event)) DispatchEvent(event);
 }
@@ -274,7 +257,7 @@ void AnswerWindowOnly() {
     g_lastPumpMs = SDL_GetTicks64();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (!AnswerDuringWait(event)) HoldEvent(event);
+        if (!AnswerDuringWait(event)) g_heldEvents.Hold(event);
     }
 }
 
@@ -379,7 +362,7 @@ void ShutdownPlatform() {
     g_windowState.renderer = nullptr;
     g_windowState.window = nullptr;
     g_windowState.started = false;
-    g_heldEvents.clear();
+    g_heldEvents.Clear();
     SDL_Quit();
 }
 

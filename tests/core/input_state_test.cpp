@@ -297,6 +297,60 @@ TEST_F(InputStateTest, MouseButtonsCountOnlyWhenPressedInsideTheScreen) {
     EXPECT_EQ(g_CoreState.inputState.mouseY, 100);
 }
 
+// A key tapped or a button clicked between two updates (a touchpad's tap, a quick click) is held
+// for one update, so "pressed" sees it; a press already seen is not seen again at its release.
+TEST_F(InputStateTest, TapsBetweenTwoUpdatesCountForOneUpdate) {
+    const InputStateRecord& in = g_CoreState.inputState;
+    MoveMouse(100, 100);
+    struct Tap {
+        const char* name;
+        void (*press)(bool down);
+        uint8_t InputStateRecord::*held;
+        uint8_t InputStateRecord::*pressed;
+    };
+    const Tap taps[] = {
+        {"Enter", [](bool down) { InjectKeyEvent(28, down); }, &InputStateRecord::decideHeld,
+         &InputStateRecord::decidePressed},
+        {"Escape", [](bool down) { InjectKeyEvent(1, down); }, &InputStateRecord::cancelHeld,
+         &InputStateRecord::cancelPressed},
+        {"F4", [](bool down) { InjectKeyEvent(62, down); }, &InputStateRecord::f4Held, &InputStateRecord::f4Pressed},
+        {"left click", [](bool down) { InjectMouseButton(0, down); }, &InputStateRecord::mouseLeftHeld,
+         &InputStateRecord::mouseLeftPressed},
+        {"right click", [](bool down) { InjectMouseButton(1, down); }, &InputStateRecord::mouseRightHeld,
+         &InputStateRecord::mouseRightPressed},
+    };
+    for (const Tap& tap : taps) {
+        SCOPED_TRACE(tap.name);
+        tap.press(true);
+        tap.press(false);
+        Frame();
+        EXPECT_EQ(in.*tap.held, 1);
+        EXPECT_EQ(in.*tap.pressed, 1);
+        Frame();
+        EXPECT_EQ(in.*tap.held, 0);
+        EXPECT_EQ(in.*tap.pressed, 0);
+
+        // Held over an update, then let go: held once, never again.
+        tap.press(true);
+        Frame();
+        EXPECT_EQ(in.*tap.pressed, 1);
+        tap.press(false);
+        Frame();
+        EXPECT_EQ(in.*tap.held, 0);
+        EXPECT_EQ(in.*tap.pressed, 0);
+    }
+
+    // A click while the game does not read the mouse is not seen once it does again.
+    g_CoreState.inputState.basicEnabled[kSwitchMouse] = 0;
+    InjectMouseButton(0, true);
+    InjectMouseButton(0, false);
+    Frame();
+    g_CoreState.inputState.basicEnabled[kSwitchMouse] = 1;
+    Frame();
+    EXPECT_EQ(in.mouseLeftHeld, 0);
+    EXPECT_EQ(in.mouseLeftPressed, 0);
+}
+
 TEST_F(InputStateTest, InactiveWindowReadsNothingButTheWindowsKey) {
     ASSERT_TRUE(InjectFocusEvent(false));
     Frame();

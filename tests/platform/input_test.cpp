@@ -25,7 +25,7 @@ protected:
 
     static std::vector<int> HeldKeys() {
         uint8_t keys[kKeyIndexCount];
-        GetKeyboardState(keys);
+        TakeKeyboardState(keys);
         std::vector<int> held;
         for (int i = 0; i < kKeyIndexCount; ++i)
             if (keys[i]) held.push_back(i);
@@ -117,16 +117,16 @@ TEST_F(HeadlessInput, MouseMapsThroughThePresentationRect) {
 }
 
 TEST_F(HeadlessInput, MouseButtonsAndWheel) {
-    EXPECT_EQ(GetMouseButtons(), 0);
+    EXPECT_EQ(TakeMouseButtons(), 0);
     InjectMouseButton(0, true);
     InjectMouseButton(2, true);
     EXPECT_FALSE(InjectMouseButton(3, true));
     ProcessMessages();
-    EXPECT_EQ(GetMouseButtons(), 1 | 4);
+    EXPECT_EQ(TakeMouseButtons(), 1 | 4);
     InjectMouseButton(0, false);
     InjectMouseButton(1, true);
     ProcessMessages();
-    EXPECT_EQ(GetMouseButtons(), 2 | 4);
+    EXPECT_EQ(TakeMouseButtons(), 2 | 4);
 
     InjectMouseWheel(1);
     InjectMouseWheel(2);

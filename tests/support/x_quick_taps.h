@@ -1,0 +1,62 @@
+#pragma once
+// Taps shorter than any frame on a display, as `xdotool click 1` or a touchpad's tap gives them:
+// the press and the release go out in one request batch (the XTEST extension), so the window
+// gets both at once. Xlib and libXtst are loaded when first used, since the test programs do not
+// link the display libraries.
+#include <string>
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+class XQuickTaps {
+public:
+    explicit XQuickTaps(const std::string& display) {
+        static void* const x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        static void* const xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr || xtst == nullptr) return;
+        open_ = Find<Display* (*)(const char*)>(x11, "XOpenDisplay");
+        keycode_ = Find<KeyCode (*)(Display*, KeySym)>(x11, "XKeysymToKeycode");
+        sync_ = Find<int (*)(Display*, Bool)>(x11, "XSync");
+        close_ = Find<int (*)(Display*)>(x11, "XCloseDisplay");
+        key_ = Find<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeKeyEvent");
+        button_ = Find<int (*)(Display*, unsigned, Bool, unsigned long)>(xtst, "XTestFakeButtonEvent");
+        motion_ = Find<int (*)(Display*, int, int, int, unsigned long)>(xtst, "XTestFakeMotionEvent");
+        if (open_ && keycode_ && sync_ && close_ && key_ && button_ && motion_) connection_ = open_(display.c_str());
+    }
+    ~XQuickTaps() {
+        if (connection_ != nullptr) close_(connection_);
+    }
+    XQuickTaps(const XQuickTaps&) = delete;
+    XQuickTaps& operator=(const XQuickTaps&) = delete;
+
+    // The pointer to (x, y) of the first screen. False without a connection or the extension.
+    bool MovePointer(int x, int y) {
+        return connection_ != nullptr && motion_(connection_, 0, x, y, 0) != 0 && sync_(connection_, False) != 0;
+    }
+    // Button 1 left, 2 middle, 3 right, pressed and let go at once.
+    bool Click(unsigned button) {
+        return connection_ != nullptr && button_(connection_, button, True, 0) != 0 &&
+               button_(connection_, button, False, 0) != 0 && sync_(connection_, False) != 0;
+    }
+    // False also without a key of that symbol in the keymap.
+    bool TapKey(KeySym key) {
+        if (connection_ == nullptr) return false;
+        const KeyCode code = keycode_(connection_, key);
+        return code != 0 && key_(connection_, code, True, 0) != 0 && key_(connection_, code, False, 0) != 0 &&
+               sync_(connection_, False) != 0;
+    }
+
+private:
+    template <typename Call>
+    static Call Find(void* library, const char* name) {
+        return reinterpret_cast<Call>(dlsym(library, name));
+    }
+    Display* (*open_)(const char*) = nullptr;
+    KeyCode (*keycode_)(Display*, KeySym) = nullptr;
+    int (*sync_)(Display*, Bool) = nullptr;
+    int (*close_)(Display*) = nullptr;
+    int (*key_)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    int (*button_)(Display*, unsigned, Bool, unsigned long) = nullptr;
+    int (*motion_)(Display*, int, int, int, unsigned long) = nullptr;
+    Display* connection_ = nullptr;
+};
