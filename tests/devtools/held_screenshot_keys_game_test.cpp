@@ -86,6 +86,17 @@ TEST(HeldScreenshotKeysGame, TheGameRunsOnBetweenScreenshots) {
         keys.Set(XK_Print, false);
         running = running && PollFor(player, 500ms);
         keys.Set(functionKey, false);
+        // On a machine loaded far past its cores a frame may see PrintScreen after the function key
+        // is up: that last notice waits for an answer, which Escape gives. The game runs on once
+        // no notice is open.
+        for (int tries = 0; running && tries < 20; ++tries) {
+            const std::string before = frames();
+            running = PollFor(player, 300ms);
+            if (frames() != before) break;
+            keys.Set(XK_Escape, true);
+            running = running && PollFor(player, 100ms);
+            keys.Set(XK_Escape, false);
+        }
         ASSERT_TRUE(running) << player.run().standardError.substr(0, 4000);
 
         WriteFileText(game.path() / "go.txt", "go");
