@@ -183,7 +183,7 @@ TEST(PictureWorstCaseGame, ManyFilesAtTheBoundStayWithinTheCeiling) {
     const PlayerRun manyRun = ShowMany(many, 21, kShownProperty, widths);
     RecordProperty("peakMemoryMiB, 21 files", std::to_string(manyRun.peakMemoryMiB));
     // Three fit beside the records, and no fourth is decoded only to be refused.
-    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + static_cast<long>(kMaxPictureBytes >> 20) - kPictureMiB);
+    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + static_cast<long>(kMaxDecodedBytes >> 20) - kPictureMiB);
     EXPECT_EQ(widths, "1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
 
     const PlayerRun oneRun = ShowMany({{"bomb.png", bomb}}, 8, kCellWidthProperty, widths);
