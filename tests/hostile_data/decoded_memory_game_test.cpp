@@ -172,7 +172,7 @@ TEST(DecodedMemoryGame, InlineImagesOfAMessageStayUnderTheCeiling) {
 }
 
 // The demo as make-demo writes it, with the files `bomb` names replaced by bombs: run until its
-// start-up is done and ten seconds more (time to decode every file, even on a loaded machine),
+// start-up is done and 25 seconds more (time to decode every file, even on a loaded machine),
 // then closed.
 struct DemoRun {
     PlayerRun run;
@@ -195,7 +195,7 @@ DemoRun PlayDemo(const std::function<const std::vector<uint8_t>*(const fs::path&
             if (ReadFileText(ini).find("Start=0") == std::string::npos) return false;
             *started = std::chrono::steady_clock::now();
         }
-        return std::chrono::steady_clock::now() - *started > std::chrono::seconds(10);
+        return std::chrono::steady_clock::now() - *started > std::chrono::seconds(25);
     };
     DemoRun d{RunPlayer(demo.path(), options), ErrorLog(demo.path())};
     EXPECT_GT(d.run.cpuSecondsAtClose, 0) << "the window was not closed";
