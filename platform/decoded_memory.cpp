@@ -1,13 +1,15 @@
 #include "platform/decoded_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// process-wide: every holder of decoded data charges this one figure.
-size_t g_HeldBytes = 0;
+// process-wide: every holder of decoded data charges this one figure; atomic, as a sound's data
+// may be let go on the mixer's thread. Releasers are registered and run on the game's thread.
+std::atomic<size_t> g_HeldBytes = 0;
 std::vector<DecodedMemoryReleaser> g_Releasers;
 
 void ReleaseUnshown() {
@@ -22,7 +24,10 @@ size_t ImageMemoryBytes(int width, int height) {
 
 size_t DecodedMemoryHeld() { return g_HeldBytes; }
 
-size_t DecodedMemoryRoom() { return g_HeldBytes < kMaxDecodedBytes ? kMaxDecodedBytes - g_HeldBytes : 0; }
+size_t DecodedMemoryRoom() {
+    const size_t held = g_HeldBytes;
+    return held < kMaxDecodedBytes ? kMaxDecodedBytes - held : 0;
+}
 
 void AddDecodedMemoryReleaser(DecodedMemoryReleaser releaser) {
     if (std::find(g_Releasers.begin(), g_Releasers.end(), releaser) == g_Releasers.end())
@@ -59,6 +64,7 @@ bool DecodedCharge::Take(size_t bytes) {
 }
 
 void DecodedCharge::Set(size_t bytes) {
-    g_HeldBytes = g_HeldBytes - bytes_ + bytes;
+    // Unsigned sums wrap, so a smaller figure subtracts.
+    g_HeldBytes += bytes - bytes_;
     bytes_ = bytes;
 }

@@ -32,7 +32,7 @@ int64_t DecodedPixelRoom(int64_t bound);
 // The bytes the next decode may make, at most `bound`, letting go first as above.
 size_t DecodedByteRoom(size_t bound);
 
-// One holder's share of the ledger, given back when it is destroyed. Move-only.
+// One holder's share of the ledger, given back when it is destroyed (on any thread). Move-only.
 class DecodedCharge {
 public:
     DecodedCharge() = default;
