@@ -6,7 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/decoded_memory.h"
 #include "platform/image_files.h"
+
+// What an entry's pixels hold of the ledger and whether they may be let go while no one shows
+// them; they are read again when the entry is next asked for.
+struct CachedGraphicHold {
+    std::string name;
+    int64_t maxPixels = kMaxImagePixels;
+    DecodedCharge charge;
+    uint64_t lastFrame = 0;  // the drawn frame it was last asked for
+    bool kept = false;       // its handles were handed out: never let go
+    bool released = false;   // let go, read again when asked for
+};
 
 struct GraphicCacheRecord {
     // File name exactly as asked for (case matters) -> entry number, in order of addition.
@@ -15,6 +27,10 @@ struct GraphicCacheRecord {
     std::vector<std::vector<int>> handles;
     std::vector<int> columns;
     std::vector<int> rows;
+    std::vector<CachedGraphicHold> holds;
+    // Names refused for want of room, with what the ledger held then: not tried again (nor
+    // reported again) until it holds less.
+    std::map<std::string, size_t> refused;
 };
 
 extern GraphicCacheRecord g_GraphicCache;
@@ -29,7 +45,16 @@ constexpr int64_t kMaxChipImagePixels = 4096 * 4096;
 // `maxPixels` pixels) when nothing is cached.
 bool LoadGraphicFile(int x, int y, int sizeMode, const std::string& name, int64_t maxPixels = kMaxImagePixels);
 // Handle `index` of a cached name's entry (0 the whole image, then the cells); -1 when none.
+// Marks the entry shown this frame, reading it again when it was let go.
 int GetCachedGraphic(const std::string& name, int index);
+// An entry's handles, marked shown this frame and read again when they were let go; nullptr
+// when there is no such entry or it can no longer be read.
+const std::vector<int>* CachedGraphicHandles(int entry);
+// The entry's handles are held elsewhere from now on: it is never let go.
+void KeepCachedGraphic(int entry);
+// Once a drawn frame: entries not asked for in this frame or the one before may be let go when
+// the ledger needs room.
+void NextCachedGraphicsFrame();
 // After a screen-mode change. Mode 0 re-creates every image in place (same handles); mode 1
 // deletes and creates them anew. False after the first file that cannot be opened.
 bool ReloadCachedGraphics(int mode);
@@ -37,5 +62,6 @@ bool ReloadCachedGraphics(int mode);
 bool ReleaseCachedGraphics();
 // Uncached: the whole image's handle (-1 on failure); with a list and more than one column or
 // row, the list is replaced by the whole image followed by the cells. `quiet` silences only the
-// missing-file report.
+// missing-file report. Its pixels are charged to the ledger until the whole image's handle is
+// deleted.
 int LoadImageDivided(int x, int y, std::vector<int>* handles, bool quiet, const std::string& name);

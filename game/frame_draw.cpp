@@ -6,6 +6,7 @@
 #include "core/core_state.h"
 #include "core/game_runtime.h"
 #include "core/game_system_state.h"
+#include "core/image_cache.h"
 #include "core/process_settings.h"
 #include "core/string_input_field.h"
 #include "data/data_state.h"
@@ -47,6 +48,7 @@ int RowBase() {
 
 void GameScene::DrawPass() {
     pacing.presentPending = true;
+    NextCachedGraphicsFrame();
     const int64_t started = clock.microseconds();
     ApplyScreenFilters(g_CoreState.systemState, FilterStage::ChooseTarget);
     ClearDrawTarget(0);

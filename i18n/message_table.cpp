@@ -727,6 +727,7 @@ const MessageEntry MessageTable[MessageCount] = {
     {L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。", L"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないためセーブファイル名を変更します。"},
     {L"データファイル %s は大きすぎるため読み込めません。", L"Data file %s is too large to be read."},
     {L"画像が大きすぎるため読み込めませんでした", L"The image is too large to be loaded."},
+    {L"読み込んだ画像と音のメモリが上限の %d MB を超えるため読み込みませんでした", L"The images and sounds held would pass their memory limit of %d MB; the file was not loaded."},
     {L"画像の画素を置くメモリが足りませんでした", L"There was not enough memory for the image's pixels."},
     {L"ファイル %s が改竄されたか、破損している可能性があります。", L"File %s may have been tampered with or damaged."},
     {L"文字列が上限の %d バイトを超えるため、操作を行いませんでした", L"The text would pass its limit of %d bytes; the operation was not done."},

@@ -1,10 +1,10 @@
 #include "screen/picture_memory.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "i18n/message_dictionary.h"
+#include "platform/image_files.h"
 #include "core/error_report.h"
 #include "core/string_utils.h"
 #include "screen/picture_images.h"
@@ -12,6 +12,10 @@
 #include "screen/screen_state.h"
 
 namespace {
+
+// process-wide: the running game's pictures as the ledger holds them, the last count and what
+// was taken since.
+DecodedCharge g_PictureCharge;
 
 // Each block the allocator hands out costs about this much beside its bytes.
 constexpr size_t kBlockBytes = 16;
@@ -31,8 +35,6 @@ size_t NestedBytes(const std::vector<std::vector<T>>& lists) {
     return bytes;
 }
 
-size_t UsedBytes() { return g_ScreenState.pictureList.countedBytes + g_ScreenState.pictureList.takenBytes; }
-
 }  // namespace
 
 void ReportPictureMemoryFull(const std::string& what) {
@@ -41,18 +43,11 @@ void ReportPictureMemoryFull(const std::string& what) {
     ShowErrorBox(true,
                  FormatString(TranslateMessageUtf8(
                                   L"ピクチャのメモリが上限の %d MB を超えるため、表示・コピーを行いませんでした"),
-                              static_cast<int>(kMaxPictureBytes >> 20)),
+                              static_cast<int>(kMaxDecodedBytes >> 20)),
                  what, DescribeExecutionPoint());
 }
 
-size_t PictureMemoryRoom() {
-    const size_t used = UsedBytes();
-    return used < kMaxPictureBytes ? kMaxPictureBytes - used : 0;
-}
-
-size_t ImageMemoryBytes(int width, int height) {
-    return static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) * 4;
-}
+size_t PictureMemoryRoom() { return DecodedByteRoom(static_cast<size_t>(kMaxImagePixels) * 4); }
 
 size_t PictureHeapBytes(const Game_Picture& p) {
     const TextObject& t = p.text;
@@ -78,11 +73,12 @@ void CountPictureMemory() {
     g_ScreenState.pictureList.countedBytes = bytes;
     g_ScreenState.pictureList.takenBytes = 0;
     g_ScreenState.pictureList.refusalReported = false;
+    g_PictureCharge.Set(bytes);
 }
 
 bool TakePictureMemory(size_t bytes) {
     if (bytes == 0) return true;
-    if (bytes > kMaxPictureBytes || UsedBytes() > kMaxPictureBytes - bytes) {
+    if (!g_PictureCharge.Take(bytes) && (DecodedByteRoom(bytes) < bytes || !g_PictureCharge.Take(bytes))) {
         ReportPictureMemoryFull(std::to_string(bytes));
         return false;
     }
@@ -92,7 +88,7 @@ bool TakePictureMemory(size_t bytes) {
 
 bool TakePictureRecords(size_t more, size_t heapBytesEach) {
     const size_t record = kRecordBytes + heapBytesEach;
-    if (more > PictureMemoryRoom() / record) {
+    if (more > DecodedMemoryRoom() / record) {
         ReportPictureMemoryFull(std::to_string(more * record));
         return false;
     }

@@ -1,27 +1,22 @@
 #pragma once
-// The memory pictures hold and its bound: the records with their texts and queues, the images
-// they show and their filtered copies. A runaway loop (pictures shown to a million numbers, a
-// filtered picture copied to thousands) is refused here instead of taking all memory; the
-// game goes on without that show or copy.
+// The memory pictures hold, charged to the ledger of what the player holds decoded: the
+// records with their texts and queues, the images they show and their filtered copies. A runaway
+// loop (pictures shown to a million numbers, a filtered picture copied to thousands) is refused
+// here instead of taking all memory; the game goes on without that show or copy. A file shown by
+// several pictures, whatever their divisions, is decoded and held once.
 #include <cstddef>
 #include <string>
 
+#include "platform/decoded_memory.h"
+
 struct Game_Picture;
 
-// What a game's pictures hold at once (records, images, filtered copies), checked before an
-// image is decoded. Far above what the pictures of a real game hold: two hundred pictures of full
-// 1280 x 720 images of their own take 740 MB. A file shown by several pictures, whatever their
-// divisions, is decoded and held once.
-constexpr size_t kMaxPictureBytes = size_t{1} << 30;
-
-// The bytes of an image's pixels.
-size_t ImageMemoryBytes(int width, int height);
 // What a record holds besides itself: its texts and its lists.
 size_t PictureHeapBytes(const Game_Picture& p);
 // Counts what the pictures hold now; once a frame, and after the list was replaced.
 void CountPictureMemory();
-// The bytes that still fit within the bound: an image is refused on its file's declared size
-// past it, before its pixels are decoded.
+// The bytes that still fit under the ledger's ceiling, after what no one shows was let go: an
+// image is refused on its file's declared size past it, before its pixels are decoded.
 size_t PictureMemoryRoom();
 // The report of a refusal for want of room (one between two counts), naming `what`.
 void ReportPictureMemoryFull(const std::string& what);

@@ -240,9 +240,8 @@ void CharacterSprite::ChooseCell(bool moving) {
     q.moving = moving;
     shadowCell = ShadowCell(q, shadowColumns);
     cell = ChipCell(q);
-    const size_t handles = imageSet >= 0 && static_cast<size_t>(imageSet) < g_GraphicCache.handles.size()
-                               ? g_GraphicCache.handles[static_cast<size_t>(imageSet)].size()
-                               : 0;
+    const std::vector<int>* cells = CachedGraphicHandles(imageSet);
+    const size_t handles = cells ? cells->size() : 0;
     if (c.forcedCell >= 1 && static_cast<size_t>(c.forcedCell) < handles) cell = c.forcedCell;
 }
 

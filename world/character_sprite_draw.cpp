@@ -33,13 +33,8 @@ void SetKitBlend(int kitMode, int param) {
     }
 }
 
-const std::vector<int>* Handles(int32_t entry) {
-    if (entry < 0 || static_cast<size_t>(entry) >= g_GraphicCache.handles.size()) return nullptr;
-    return &g_GraphicCache.handles[static_cast<size_t>(entry)];
-}
-
 int HandleAt(int32_t entry, int32_t index) {
-    const std::vector<int>* handles = Handles(entry);
+    const std::vector<int>* handles = CachedGraphicHandles(entry);
     if (!handles || index < 0 || static_cast<size_t>(index) >= handles->size()) return -1;
     return (*handles)[static_cast<size_t>(index)];
 }
@@ -140,7 +135,7 @@ void CharacterSprite::Draw(bool bush) {
     sortKey += g_CoreState.systemState.characterYShift;
 
     if (shadowImageSet != -1 && GameOption(5) == 1) {
-        const std::vector<int>* shadows = Handles(shadowImageSet);
+        const std::vector<int>* shadows = CachedGraphicHandles(shadowImageSet);
         const int32_t last = shadows ? static_cast<int32_t>(shadows->size()) - 1 : 0;
         const int handle = last >= 1 ? (*shadows)[static_cast<size_t>(std::clamp(shadowCell, 1, last))] : -1;
         const int64_t shw = at.Zoomed(shadowHalfWidth), sh = at.Zoomed(shadowHeight),

@@ -68,7 +68,10 @@ void MapTileRenderer::LoadImageChips() {
         const std::string& name = s.chipImageNames[i];
         // An image that did not load draws nothing, never another cached image.
         if (name.empty() || !LoadGraphicFile(1, ChipFrameCount(i), 0, name)) continue;
-        const std::vector<int>& handles = g_GraphicCache.handles[static_cast<size_t>(g_GraphicCache.names.at(name))];
+        // Its handles are kept below: the entry is never let go.
+        const int entry = g_GraphicCache.names.at(name);
+        KeepCachedGraphic(entry);
+        const std::vector<int>& handles = g_GraphicCache.handles[static_cast<size_t>(entry)];
         int w = 0, h = 0;
         if (handles.size() > 1) GetImageSize(handles[1], w, h);
         // An image lower than its frame count has no frames to cut.

@@ -87,9 +87,8 @@ int32_t LoadLayerImage(const std::string& name, int32_t& width, int32_t& height)
 }
 
 int WholeImage(const ScrollingLayer& layer) {
-    if (layer.layerGraphic < 0 || static_cast<size_t>(layer.layerGraphic) >= g_GraphicCache.handles.size()) return -1;
-    const std::vector<int>& handles = g_GraphicCache.handles[static_cast<size_t>(layer.layerGraphic)];
-    return handles.empty() ? -1 : handles[0];
+    const std::vector<int>* handles = CachedGraphicHandles(layer.layerGraphic);
+    return !handles || handles->empty() ? -1 : (*handles)[0];
 }
 
 // The offset within one image span and the accumulator kept near it. A target left of the

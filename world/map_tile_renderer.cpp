@@ -20,14 +20,8 @@ MapTileRenderer* g_LastDrawingRenderer = nullptr;
 
 namespace {
 
-// The cache entry's handles, or none for an image that did not load.
-const std::vector<int>* CachedHandles(int32_t entry) {
-    if (entry < 0 || static_cast<size_t>(entry) >= g_GraphicCache.handles.size()) return nullptr;
-    return &g_GraphicCache.handles[static_cast<size_t>(entry)];
-}
-
 int PieceHandle(int32_t entry, int64_t piece) {
-    const std::vector<int>* handles = CachedHandles(entry);
+    const std::vector<int>* handles = CachedGraphicHandles(entry);
     if (!handles || piece < 1 || piece >= static_cast<int64_t>(handles->size())) return -1;
     return (*handles)[static_cast<size_t>(piece)];
 }
@@ -176,7 +170,7 @@ void MapTileRenderer::DrawLayers(int pass, int row) {
     }
     if (tilesetImageName_ != map.tilesetImageName) RefreshTileFlags();
     if (map.zoomPercent <= 0) return;
-    const std::vector<int>* base = CachedHandles(tilesetGraphic);
+    const std::vector<int>* base = CachedGraphicHandles(tilesetGraphic);
     PassView view{};
     view.pass = pass;
     view.pieces = base ? static_cast<int32_t>(base->size()) - 1 : 0;

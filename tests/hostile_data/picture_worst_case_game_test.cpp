@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/decoded_memory.h"
 #include "platform/image_files.h"
 #include "platform/movie.h"
-#include "screen/picture_memory.h"
 #include "tools/gamedata/byte_writer.h"
 #include "tools/gamedata/movie_writer.h"
 #include "tools/gamedata/picture_writer.h"
@@ -168,7 +168,7 @@ PlayerRun ShowMany(const std::vector<PictureFile>& files, int pictures, int prop
 }
 
 // The PNG bomb at the picture bound (256 MiB of pixels from 261 KB) as 21 pictures of their own
-// files took past the ceiling of 1 GiB, since a file was decoded before its room was looked at;
+// files took past the pictures' ceiling of 1 GiB then, since a file was decoded before its room was looked at;
 // the same file shown as 8 pictures, each cut into another number of columns, was decoded
 // once for each. Now a file past the room is refused on its header, and one file's pixels are
 // decoded and held once whatever its divisions: every one of the 8 pictures shows it.
@@ -182,9 +182,14 @@ TEST(PictureWorstCaseGame, ManyFilesAtTheBoundStayWithinTheCeiling) {
     for (int n = 1; n <= 21; ++n) many.push_back({"bomb" + std::to_string(n) + ".png", bomb});
     const PlayerRun manyRun = ShowMany(many, 21, kShownProperty, widths);
     RecordProperty("peakMemoryMiB, 21 files", std::to_string(manyRun.peakMemoryMiB));
-    // Three fit beside the records, and no fourth is decoded only to be refused.
-    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + static_cast<long>(kMaxPictureBytes >> 20) - kPictureMiB);
-    EXPECT_EQ(widths, "1 1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+    // As many fit as the ceiling holds beside the records (one of 512 MiB), and none after them
+    // is decoded only to be refused.
+    const long ceilingMiB = static_cast<long>(kMaxDecodedBytes >> 20);
+    const long fitting = (ceilingMiB - 1) / kPictureMiB;
+    EXPECT_LT(manyRun.peakMemoryMiB, plain.peakMemoryMiB + ceilingMiB - kPictureMiB);
+    std::string shownWidths;
+    for (long n = 1; n <= 21; ++n) shownWidths += std::string(n > 1 ? " " : "") + (n <= fitting ? "1" : "0");
+    EXPECT_EQ(widths, shownWidths);
 
     const PlayerRun oneRun = ShowMany({{"bomb.png", bomb}}, 8, kCellWidthProperty, widths);
     RecordProperty("peakMemoryMiB, one file in 8 divisions", std::to_string(oneRun.peakMemoryMiB));

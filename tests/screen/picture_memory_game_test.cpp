@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/decoded_memory.h"
 #include "tests/screen/picture_commands.h"
 #include "tests/support/flat_png.h"
 #include "tests/support/temp_folder.h"
@@ -29,8 +30,9 @@ void RecordUsage(const PlayerRun& run, const std::string& name = "") {
     ::testing::Test::RecordProperty("cpuSeconds" + name, std::to_string(run.cpuSeconds));
 }
 
-const char* const kMemoryReport =
-    "The pictures would pass their memory limit of 1024 MB; the show or copy was not done.";
+// The pictures hold their share of the ledger of what the player holds decoded.
+const std::string kMemoryReport = "The pictures would pass their memory limit of " +
+                                  std::to_string(kMaxDecodedBytes >> 20) + " MB; the show or copy was not done.";
 
 // Pictures of a 4 x 4 image shown a thousand numbers at a time, from 1 on, for `rounds` shows or
 // until one is refused; then the game writes the number of the first refused picture and whether
