@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,22 +39,8 @@ constexpr double kTimeMargin = 2;
 constexpr double kCloseSeconds = 1;
 constexpr double kRunSeconds = 2;
 constexpr long kMemoryMarginMiB = 64 + 64;
-constexpr uint8_t kParallelAlways = 0x03;
 // The frame the screen is saved in, the message revealed whole.
 constexpr int kShotFrame = 120;
-
-// A parallel event that saves the screen as "shot.jpg" in frame kShotFrame and ends the game.
-CommonEvent ScreenSaver() {
-    CommonEvent watcher;
-    watcher.index = 1;
-    watcher.name = "watcher";
-    watcher.trigger = kParallelAlways;
-    watcher.commands = {CalculateVariable(10, NumberVariable(10), kAdd, 1)};
-    Append(watcher.commands,
-           If(10, kShotFrame, kEqual, 0, {Code(kCodeSystemOperation, {kSaveScreen}, 0, {"shot.jpg"})}));
-    Append(watcher.commands, If(10, kShotFrame + 1, kEqual, 0, {EndGame()}));
-    return watcher;
-}
 
 // A game whose face is kFamily, with `font` as its file `name` (none when empty), showing the
 // message: closed once it writes "busy.txt" just before, or saving the screen and ending.
@@ -66,7 +55,7 @@ void WriteMessageGame(const TempFolder& folder, const std::string& name, const s
         {DatabaseTypeDesc{"", {{"R"}, {"G"}, {"B"}}, std::vector<DatabaseRowDesc>(13, {"", {255, 255, 255}})}});
     game.databases[2].types[12] = colours.types[0];
     game.databases[2].typeDefs[12] = colours.typeDefs[0];
-    if (!closed) game.commonEvents.push_back(ScreenSaver());
+    if (!closed) game.commonEvents.push_back(ScreenSaver(kShotFrame, "shot.jpg"));
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     if (!name.empty()) WriteFileText(folder.path() / name, font);
 }
@@ -78,13 +67,30 @@ struct Shown {
     double afterClose = 0;
 };
 
+// The player closed a second after the game asked for the message ("busy.txt"), while it lays
+// the message out and shows it: its processor seconds after the close. The wait is no limit, only
+// where the close lands; a close sent at once is taken before the frame that lays the message out.
+constexpr auto kCloseDelay = std::chrono::seconds(1);
+double SecondsAfterClose(const std::string& name, const std::string& font) {
+    TempFolder folder;
+    WriteMessageGame(folder, name, font, true);
+    PlayerOptions options;
+    options.timeoutSeconds = 600;  // a guard against a hang only
+    std::optional<std::chrono::steady_clock::time_point> asked;
+    options.closeWhen = [&](const std::string&) {
+        if (!asked && std::filesystem::exists(folder.path() / "busy.txt")) asked = std::chrono::steady_clock::now();
+        return asked && std::chrono::steady_clock::now() - *asked >= kCloseDelay;
+    };
+    const PlayerRun run = RunPlayer(folder.path(), options);
+    EXPECT_GT(run.cpuSecondsAtClose, 0) << "the window was not closed";
+    EXPECT_FALSE(ShowsCrash(run)) << run.standardError.substr(0, 4000);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+    return run.cpuSeconds - run.cpuSecondsAtClose;
+}
+
 Shown ShowMessage(const std::string& name, const std::string& font) {
     Shown shown;
-    {
-        TempFolder folder;
-        WriteMessageGame(folder, name, font, true);
-        shown.afterClose = CloseWhenBusy(folder.path());
-    }
+    shown.afterClose = SecondsAfterClose(name, font);
     TempFolder folder;
     WriteMessageGame(folder, name, font, false);
     PlayerOptions options;
