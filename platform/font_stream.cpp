@@ -174,12 +174,21 @@ void Release(FT_Memory memory, void* block) {
     LibraryOf(memory).held -= static_cast<uint64_t>(size);
     std::free(start);
 }
-void* ReallocateWithin(FT_Memory memory, long current, long size, void* block) {
-    void* moved = AllocateWithin(memory, size);
+void* ReallocateWithin(FT_Memory memory, long, long size, void* block) {
+    if (!block) return AllocateWithin(memory, size);
+    BoundedFontLibrary& library = LibraryOf(memory);
+    auto* start = static_cast<unsigned char*>(block) - kBlockHead;
+    long current = 0;
+    std::memcpy(&current, start, sizeof current);
+    if (size < 0 || (size > current && static_cast<uint64_t>(size - current) > kFontMemoryCeiling - library.held)) {
+        ++library.refusals;
+        return nullptr;
+    }
+    auto* moved = static_cast<unsigned char*>(std::realloc(start, kBlockHead + static_cast<size_t>(size)));
     if (!moved) return nullptr;
-    if (block) std::memcpy(moved, block, static_cast<size_t>(std::min(current, size)));
-    Release(memory, block);
-    return moved;
+    std::memcpy(moved, &size, sizeof size);
+    library.held = library.held - static_cast<uint64_t>(current) + static_cast<uint64_t>(size);
+    return moved + kBlockHead;
 }
 
 // What the default set holds beside the modules of the forms read: other formats' drivers, the
