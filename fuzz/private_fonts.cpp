@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the reader of a game's font files, as a file of its own: the check of
 // its form by its first bytes, FreeType's faces and fontconfig's query of each, within the bounds
-// on faces a file, on files a game and on what one face reads.
-// The first byte picks the form: the bytes as they are, or a collection whose header lists the
-// font after it as many times as the next four bytes say (one face listed a million times is one
-// such). The files stay added across inputs until a bound refused something, so that both
-// refusals are met too.
+// on faces a file, on files a game and on what one face reads; then the face of the seeds'
+// family is drawn, as a game's face is, within the drawing library's ceiling and the bound on a
+// glyph's bitmap.
+// The first byte's lowest bit picks the form: the bytes as they are, or a collection whose header
+// lists the font after it as many times as the next four bytes say (one face listed a million
+// times is one such); its other bits the size drawn. The files stay added across inputs until a
+// bound refused something, so that both refusals are met too.
 #include "platform/private_fonts.h"
 
 #include <cstddef>
@@ -14,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include "platform/graphics.h"
 #include "tools/gamedata/one_face_collection.h"
+#include "tools/gamedata/png_strike_font.h"
 #include "tools/gamedata/windows_bitmap_font.h"
 #include "fuzz/writer_seeds.h"
 
@@ -83,13 +88,31 @@ std::vector<uint8_t> Seed(uint8_t form, const std::string& head, const std::stri
     return seed;
 }
 
+// The family of the bitmap seeds, which the games' faces are drawn by: an input that keeps it
+// is drawn as a game's face.
+constexpr const char* kSeedFamily = "Seed";
+
+// The seeds' face drawn at a size of 8 to 1024 pixels. The drawing state lasts until the files
+// are removed, as a game's does.
+bool g_drawing = false;
+void DrawSeedFace(uint8_t choice) {
+    if (!g_drawing && StartGraphics(64, 32) != 0) return;
+    g_drawing = true;
+    const int handle = CreateFontHandle(kSeedFamily, 8 + (choice >> 1) * 8, 5, FontTypeAntiAliased);
+    if (handle < 0) return;
+    GetStringWidth("AH", handle);
+    DrawString(0, 0, "AH\xE3\x81\x82", 0xFFFFFF, handle);
+    DeleteFontHandle(handle);
+}
+
 }  // namespace
 
 // Fontconfig keeps caches of what it has read for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 // A seed of each form read: IPA Gothic with few outlines, as it is, marked as OpenType outlines and
-// listed a million times; a Windows bitmap font alone and in an executable's header.
+// listed a million times; a Windows bitmap font alone and in an executable's header, and one
+// whose glyphs are larger than the sizes drawn; a face of PNG strikes.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     std::string font;
     if (std::FILE* file = std::fopen(kSeedFont, "rb")) {
@@ -99,11 +122,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     if (font.empty()) return 0;
     font = FewOutlines(font);
-    const std::string bitmap = WindowsBitmapFont("Seed");
+    const std::string bitmap = WindowsBitmapFont(kSeedFamily);
     AddSeedsToCorpus(*argc, *argv,
                      {Seed(0, "", font), Seed(0, "OTTO", font.substr(4)),
                       Seed(1, std::string("\0\x0F\x42\x40", 4), font), Seed(0, "", bitmap),
-                      Seed(0, std::string("MZ") + std::string(62, '\0'), bitmap)});
+                      Seed(0, std::string("MZ") + std::string(62, '\0'), bitmap),
+                      Seed(2, "", WindowsBitmapFont(kSeedFamily, 8, 300, 200)),
+                      Seed(0, "", PngStrikeFont(kSeedFamily, BlackPngBytes(64)))});
     return 0;
 }
 
@@ -123,9 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
                          ::ftruncate(fd, static_cast<off_t>(fileSize)) == 0;
     ::close(fd);
-    if (written) AddPrivateFontFile(path);
+    if (written && AddPrivateFontFile(path)) DrawSeedFace(data[0]);
     ::unlink(path);  // what was added reads through the descriptor it keeps
     const RefusedPrivateFonts refused = PrivateFontsRefused();
-    if (refused.files > 0 || refused.faces > 0) RemovePrivateFontFiles();
+    if (refused.files > 0 || refused.faces > 0) {
+        RemovePrivateFontFiles();
+        if (g_drawing) ShutdownGraphics();  // the faces drawn go with the files
+        g_drawing = false;
+    }
     return 0;
 }

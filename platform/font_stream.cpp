@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -38,17 +39,33 @@ bool StartsWith(const unsigned char* head, unsigned long length, std::string_vie
     return length >= magic.size() && std::memcmp(head, magic.data(), magic.size()) == 0;
 }
 
-// The forms the game's font files may take: an sfnt (TrueType or OpenType outlines), a collection
-// of them, a Windows bitmap font as an executable's resources (".fon") or alone (".fnt", whose
-// first word is its version 2 or 3). Anything else would reach FreeType's other drivers, one of
-// which unpacks gzip, compress and bzip2 on its own, from the start again for each seek back.
-FontForm FormOf(const unsigned char* head, unsigned long length) {
-    using namespace std::string_view_literals;
-    for (std::string_view magic : {"\0\1\0\0"sv, "true"sv, "OTTO"sv, "ttcf"sv, "MZ"sv, "\0\2"sv, "\0\3"sv})
-        if (StartsWith(head, length, magic)) return FontForm::Read;
+// The forms the game's font files may take, with FreeType's drivers of each: an sfnt (TrueType
+// or OpenType outlines), a collection of them, a Windows bitmap font as an executable's resources
+// (".fon") or alone (".fnt", whose first word is its version 2 or 3). Anything else would reach
+// FreeType's other drivers, one of which unpacks gzip, compress and bzip2 on its own, from the
+// start again for each seek back.
+struct ReadForm {
+    std::string_view magic;
+    std::array<const char*, 2> drivers;
+};
+constexpr const char* kTrueType = "truetype";
+constexpr const char* kCompact = "cff";
+constexpr const char* kWindows = "winfonts";
+using namespace std::string_view_literals;
+constexpr ReadForm kReadForms[] = {
+    {"\0\1\0\0"sv, {kTrueType}}, {"true"sv, {kTrueType}}, {"OTTO"sv, {kCompact}}, {"ttcf"sv, {kTrueType, kCompact}},
+    {"MZ"sv, {kWindows}},        {"\0\2"sv, {kWindows}},  {"\0\3"sv, {kWindows}},
+};
+
+void TellForm(const unsigned char* head, unsigned long length, FontFile& file) {
+    for (const ReadForm& form : kReadForms)
+        if (StartsWith(head, length, form.magic)) {
+            file.form = FontForm::Read;
+            file.drivers = form.drivers;
+            return;
+        }
     for (std::string_view magic : {"\x1F\x8B"sv, "\x1F\x9D"sv, "BZh"sv, "wOFF"sv, "wOF2"sv})
-        if (StartsWith(head, length, magic)) return FontForm::Packed;
-    return FontForm::Other;
+        if (StartsWith(head, length, magic)) file.form = FontForm::Packed;
 }
 
 // Tables an sfnt's directory may list: a real font has a few dozen.
@@ -79,27 +96,17 @@ bool SfntDirectoryHolds(int fd, int64_t size, const unsigned char* head) {
 }
 
 bool IsSingleSfnt(const unsigned char* head, unsigned long length) {
-    using namespace std::string_view_literals;
     for (std::string_view magic : {"\0\1\0\0"sv, "true"sv, "OTTO"sv})
         if (StartsWith(head, length, magic)) return true;
     return false;
 }
 
-// FreeType's formats of the drivers a game's face may come from.
-bool IsReadFormat(const char* format) {
-    using namespace std::string_view_literals;
-    if (!format) return false;
-    for (std::string_view read : {"TrueType"sv, "CFF"sv, "Windows FNT"sv})
-        if (read == format) return true;
-    return false;
-}
-
-// A game's face as FreeType opened it: from our stream, by a driver of the forms read, with
-// outlines or a bounded number of strikes to draw.
+// A face that can be drawn, as FreeType opened it: from our stream, with outlines or a bounded
+// number of strikes whose bitmaps are not colour images.
 bool MayKeepFace(FT_Face face, const FontStream& stream) {
-    if (face->stream != &stream.record || !IsReadFormat(FT_Get_Font_Format(face))) return false;
-    if (face->num_fixed_sizes > kMaxFontStrikes) return false;
-    return FT_IS_SCALABLE(face) || face->num_fixed_sizes > 0;
+    if (face->stream != &stream.record || face->num_fixed_sizes > kMaxFontStrikes) return false;
+    if (FT_IS_SCALABLE(face)) return true;
+    return face->num_fixed_sizes > 0 && !FT_HAS_COLOR(face);
 }
 
 // The face count of a collection's header, 0 for any other file.
@@ -141,28 +148,78 @@ unsigned long ReadFontFile(FT_Stream record, unsigned long offset, unsigned char
     return done;
 }
 
-// The bounded library's allocation of `size` bytes: false, counted, past the bound.
-bool MayAllocate(FT_Memory memory, long size) {
-    if (size >= 0 && static_cast<uint64_t>(size) <= kFontReadBound) return true;
-    ++static_cast<BoundedFontLibrary*>(memory->user)->refusals;
-    return false;
-}
+// Each block is led by its size, so that what is freed is taken off what the library holds.
+constexpr size_t kBlockHead = alignof(std::max_align_t);
+
+BoundedFontLibrary& LibraryOf(FT_Memory memory) { return *static_cast<BoundedFontLibrary*>(memory->user); }
+
+// The library's allocations, refused (and counted) past the ceiling.
 void* AllocateWithin(FT_Memory memory, long size) {
-    return MayAllocate(memory, size) ? std::malloc(static_cast<size_t>(size)) : nullptr;
+    BoundedFontLibrary& library = LibraryOf(memory);
+    if (size < 0 || static_cast<uint64_t>(size) > kFontMemoryCeiling - library.held) {
+        ++library.refusals;
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*>(std::malloc(kBlockHead + static_cast<size_t>(size)));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    library.held += static_cast<uint64_t>(size);
+    return block + kBlockHead;
+}
+void Release(FT_Memory memory, void* block) {
+    if (!block) return;
+    auto* start = static_cast<unsigned char*>(block) - kBlockHead;
+    long size = 0;
+    std::memcpy(&size, start, sizeof size);
+    LibraryOf(memory).held -= static_cast<uint64_t>(size);
+    std::free(start);
 }
 void* ReallocateWithin(FT_Memory memory, long, long size, void* block) {
-    return MayAllocate(memory, size) ? std::realloc(block, static_cast<size_t>(size)) : nullptr;
+    if (!block) return AllocateWithin(memory, size);
+    BoundedFontLibrary& library = LibraryOf(memory);
+    auto* start = static_cast<unsigned char*>(block) - kBlockHead;
+    long current = 0;
+    std::memcpy(&current, start, sizeof current);
+    if (size < 0 || (size > current && static_cast<uint64_t>(size - current) > kFontMemoryCeiling - library.held)) {
+        ++library.refusals;
+        return nullptr;
+    }
+    auto* moved = static_cast<unsigned char*>(std::realloc(start, kBlockHead + static_cast<size_t>(size)));
+    if (!moved) return nullptr;
+    std::memcpy(moved, &size, sizeof size);
+    library.held = library.held - static_cast<uint64_t>(current) + static_cast<uint64_t>(size);
+    return moved + kBlockHead;
 }
-void Release(FT_Memory, void* block) { std::free(block); }
+
+// What the default set holds beside the modules of the forms read: other formats' drivers, the
+// SVG and distance-field renderers and the table validators.
+constexpr const char* kUnusedModules[] = {"type1",  "t1cid", "type42", "pfr",     "pcf",    "bdf",
+                                          "ot-svg", "sdf",   "bsdf",   "otvalid", "gxvalid"};
+
+// FT_Open_Face by driver `name` only.
+FT_Error OpenWithDriver(FT_Library library, FontStream& stream, const char* name, FT_Long index, FT_Face& face) {
+    FT_Module driver = FT_Get_Module(library, name);
+    if (!driver) return FT_Err_Missing_Module;
+    stream.record.pos = 0;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM | FT_OPEN_DRIVER;
+    args.stream = &stream.record;
+    args.driver = driver;
+    return FT_Open_Face(library, &args, index, &face);
+}
 
 }  // namespace
 
+// The public calls add none but the default set; the unused are taken out before any face is
+// read, and a face names its driver as well, so that no module of a later FreeType reads one.
 BoundedFontLibrary::BoundedFontLibrary() : memory{this, AllocateWithin, Release, ReallocateWithin} {
     if (FT_New_Library(&memory, &library) != 0) {
         library = nullptr;
         return;
     }
     FT_Add_Default_Modules(library);
+    for (const char* name : kUnusedModules)
+        if (FT_Module module = FT_Get_Module(library, name)) FT_Remove_Module(library, module);
     FT_Set_Default_Properties(library);
 }
 
@@ -178,10 +235,12 @@ std::shared_ptr<const FontFile> OpenFontFile(const std::string& path, bool insta
     auto file = std::make_shared<FontFile>(fd, size);
     unsigned char head[kHeadBytes];
     const unsigned long length = ReadAt(fd, 0, head, sizeof head);
-    file->form = FormOf(head, length);
-    if (!installed && IsSingleSfnt(head, length) && !SfntDirectoryHolds(fd, size, head)) file->form = FontForm::Other;
+    TellForm(head, length, *file);
+    if (!installed && IsSingleSfnt(head, length) && !SfntDirectoryHolds(fd, size, head)) {
+        file->form = FontForm::Other;
+        file->drivers = {};
+    }
     file->listedFaces = ListedFaces(head, length);
-    file->installed = installed;
     return file;
 }
 
@@ -194,12 +253,12 @@ FT_Error OpenStreamFace(FT_Library library, std::shared_ptr<const FontFile> file
     stream.record.read = ReadFontFile;
     stream.file = std::move(file);
     AllowFontReads(stream);
-    FT_Open_Args args{};
-    args.flags = FT_OPEN_STREAM;
-    args.stream = &stream.record;
-    const bool installed = stream.file->installed;
-    const FT_Error error = FT_Open_Face(library, &args, index, &face);
-    if (error != 0 || installed || MayKeepFace(face, stream)) return error;
+    FT_Error error = FT_Err_Unknown_File_Format;
+    for (const char* driver : stream.file->drivers) {
+        if (!driver || error != FT_Err_Unknown_File_Format) break;
+        error = OpenWithDriver(library, stream, driver, index, face);
+    }
+    if (error != 0 || MayKeepFace(face, stream)) return error;
     FT_Done_Face(face);
     face = nullptr;
     return FT_Err_Unknown_File_Format;

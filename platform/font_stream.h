@@ -2,6 +2,7 @@
 // Inside the platform layer only: FreeType reads a font from a descriptor opened once and checked
 // to be a regular file, never by the file's name, and only the parts it needs, a bounded amount
 // for each piece of work.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,10 +24,12 @@ enum class FontForm {
 // one face made each open read megabytes.
 struct FontFile {
     OwnedFd fd;
+    // FreeType's drivers for the form, in the order tried (a collection may hold either kind of
+    // outlines); none for a form not read.
+    std::array<const char*, 2> drivers{};
     int64_t size = 0;
     uint32_t listedFaces = 0;  // what a collection's header lists; 0 for a single font
     FontForm form = FontForm::Other;
-    bool installed = false;
     FontFile(int opened, int64_t bytes) : fd(opened), size(bytes) {}
 };
 
@@ -59,12 +62,17 @@ struct FontStream {
     bool answersWindow = false;
 };
 
-// A FreeType library that takes no more than kFontReadBound of memory at once: a table that says
-// it is a gigabyte long is refused before its memory is taken. `library` is nullptr when it
-// could not be made.
+// What a FreeType library may hold at once, whatever a font asks of it: a table that says it is
+// a gigabyte long, or a glyph whose bitmap would be, is refused before its memory is taken.
+inline constexpr uint64_t kFontMemoryCeiling = uint64_t{64} << 20;
+
+// A FreeType library with our allocator, which refuses past kFontMemoryCeiling, and only the
+// drivers of the forms read (TrueType, OpenType CFF, Windows bitmap fonts) with the modules they
+// draw through. `library` is nullptr when it could not be made.
 struct BoundedFontLibrary {
     FT_MemoryRec_ memory{};
     FT_Library library = nullptr;
+    uint64_t held = 0;
     int refusals = 0;  // allocations refused: what was being read is cut short
     BoundedFontLibrary();
     ~BoundedFontLibrary();
@@ -72,10 +80,10 @@ struct BoundedFontLibrary {
     BoundedFontLibrary& operator=(const BoundedFontLibrary&) = delete;
 };
 
-// FT_Open_Face on face `index` of `file`, read through `stream`: FreeType's error, 0 when opened.
-// A game's face is kept only when FreeType read it from our stream with its TrueType, OpenType
-// (CFF) or Windows bitmap driver, and when it can be drawn (outlines, or at most kMaxFontStrikes
-// strikes): FreeType opens a few other layouts from memory it unpacks on its own.
+// FT_Open_Face on face `index` of `file`, read through `stream` by the driver its form names (no
+// other driver and no fallback reader sees it): FreeType's error, 0 when opened. A face is kept
+// only when it can be drawn: outlines, or at most kMaxFontStrikes strikes of grey or mono
+// bitmaps (strikes of colour images, PNG in an "sbix" or "CBDT" table, are never unpacked).
 FT_Error OpenStreamFace(FT_Library library, std::shared_ptr<const FontFile> file, FT_Long index, FontStream& stream,
                         FT_Face& face);
 // A fresh bound for the stream's next piece of work.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -95,7 +96,8 @@ struct GlyphKeyHash {
 constexpr size_t kGlyphCacheBytes = size_t{96} << 20;
 
 struct FontState {
-    FT_Library library = nullptr;
+    // Made at the first face: the game's fonts are drawn within its ceiling.
+    std::unique_ptr<BoundedFontLibrary> library;
     std::vector<FaceFile> faces;
     std::map<std::string, int> faceByFile;  // "file\nindex" -> index into faces
     int fallbackFace = -2;                  // the Japanese face for missing characters; -2 not looked up
@@ -120,8 +122,8 @@ struct FontState {
 FontState g_Fonts;
 
 bool InitLibraries() {
-    if (!g_Fonts.library && FT_Init_FreeType(&g_Fonts.library) != 0) return false;
-    return FcInit() != 0;
+    if (!g_Fonts.library) g_Fonts.library = std::make_unique<BoundedFontLibrary>();
+    return g_Fonts.library->library && FcInit() != 0;
 }
 
 // The installed fonts and the game's own, in `sets`; how many there are.
@@ -130,6 +132,37 @@ int FontSets(std::array<FcFontSet*, 2>& sets) {
     for (FcFontSet* set : {FcConfigGetFonts(nullptr, FcSetSystem), PrivateFontSet()})
         if (set) sets[count++] = set;
     return count;
+}
+
+// Whether a face is of a form the bounded library draws: TrueType or OpenType outlines, or strikes
+// of grey or mono bitmaps, not of colour images alone.
+bool IsDrawnForm(const FcPattern* font) {
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch) return false;
+    const std::string_view name = reinterpret_cast<const char*>(format);
+    if (name != "TrueType" && name != "CFF" && name != "Windows FNT") return false;
+    FcBool outline = FcFalse, colour = FcFalse;
+    FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+    FcPatternGetBool(font, FC_COLOR, 0, &colour);
+    return outline || !colour;
+}
+
+// The best match for `pattern` among the faces drawn; nullptr when there is none.
+FcPattern* MatchDrawnFace(FcPattern* pattern) {
+    std::array<FcFontSet*, 2> sets{};
+    const int count = FontSets(sets);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontSetMatch(nullptr, sets.data(), count, pattern, &result);
+    if (!match || IsDrawnForm(match)) return match;
+    // The best is of another form (a bitmap font of the X server, a colour emoji font): the
+    // next best that is drawn.
+    FcPatternDestroy(match);
+    match = nullptr;
+    FcFontSet* sorted = FcFontSetSort(nullptr, sets.data(), count, pattern, FcFalse, nullptr, &result);
+    for (int i = 0; sorted && i < sorted->nfont && !match; ++i)
+        if (IsDrawnForm(sorted->fonts[i])) match = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
+    if (sorted) FcFontSetDestroy(sorted);
+    return match;
 }
 
 // Finds a font file for the face name. Japanese faces are preferred where the name itself is not
@@ -145,9 +178,7 @@ bool ResolveFace(const std::string& faceUtf8, std::string& file, int& index) {
     FcLangSetDestroy(langs);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    std::array<FcFontSet*, 2> sets{};
-    FcPattern* match = FcFontSetMatch(nullptr, sets.data(), FontSets(sets), pattern, &result);
+    FcPattern* match = MatchDrawnFace(pattern);
     FcPatternDestroy(pattern);
     if (!match) return false;
     FcChar8* path = nullptr;
@@ -174,7 +205,7 @@ int OpenFace(const std::string& faceUtf8) {
     if (!source) return -1;
     FaceFile f;
     f.stream = std::make_unique<FontStream>();
-    if (OpenStreamFace(g_Fonts.library, std::move(source), index, *f.stream, f.face) != 0) return -1;
+    if (OpenStreamFace(g_Fonts.library->library, std::move(source), index, *f.stream, f.face) != 0) return -1;
     // A bitmap font of a code page has no Unicode map, and FreeType then selects none: its own
     // map is taken (its letters stand where Unicode has them).
     if (!f.face->charmap && f.face->num_charmaps > 0) FT_Set_Charmap(f.face, f.face->charmaps[0]);
@@ -253,33 +284,63 @@ void GrowEdge(Glyph& g, int e) {
         }
 }
 
+// What a glyph's bitmap may measure a side at a drawn size: a few times the size, since bold,
+// wide and accented glyphs reach past the em, and never less than kLeastGlyphSide. A glyph past
+// it (a strike far larger than the size, an outline scaled past reason) is refused before its
+// bitmap is made: it draws nothing, and moves the text on by its advance as any glyph that
+// cannot be drawn.
+constexpr int kGlyphSideFactor = 4;
+constexpr int kLeastGlyphSide = 256;
+bool WithinGlyphBound(FT_Pos width, FT_Pos height, int size) {
+    const FT_Pos bound = std::max(kGlyphSideFactor * size, kLeastGlyphSide);
+    return width <= bound && height <= bound;
+}
+
 // Loads `cp` into the face's slot, hinted for antialiased or monochrome rendering, and takes its
-// advance; false when the face cannot load it. An outline font is drawn from its outlines (its
-// embedded bitmaps left aside), a font of strikes only from its bitmaps.
+// advance; false when the face cannot load it or its bitmap would be past the bound. An outline
+// font is drawn from its outlines (its embedded bitmaps left aside), a font of strikes only from
+// its bitmaps, whose size and kind are read before the bitmap itself: a strike of colour images
+// is never unpacked.
 bool LoadGlyphSlot(const Font& font, FT_Face face, uint32_t cp, bool aa, Glyph& g) {
-    const FT_Int32 source = FT_IS_SCALABLE(face) ? FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT;
-    if (FT_Load_Char(face, cp, source | (aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO)) != 0) return false;
+    const FT_Int32 target = aa ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
+    const bool outlines = FT_IS_SCALABLE(face);
+    const FT_UInt index = FT_Get_Char_Index(face, cp);
+    if (FT_Load_Glyph(face, index, target | (outlines ? FT_LOAD_NO_BITMAP : FT_LOAD_BITMAP_METRICS_ONLY)) != 0)
+        return false;
     FT_GlyphSlot slot = face->glyph;
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    if (!outlines && (slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA ||
+                      !WithinGlyphBound(slot->bitmap.width, slot->bitmap.rows, font.size) ||
+                      FT_Load_Glyph(face, index, target) != 0))
+        return false;
     if (font.thickness > 6 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Embolden(&slot->outline, static_cast<FT_Pos>(font.size) * (font.thickness - 5) * 2);
     return true;
 }
 
-bool RenderGlyphSlot(FT_Face face, bool aa) {
-    return FT_Render_Glyph(face->glyph, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
+// Renders the loaded glyph; false when it cannot be, or when the box of its outline is past the
+// bound.
+bool RenderGlyphSlot(FT_Face face, bool aa, int size) {
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        auto pixels = [](FT_Pos from, FT_Pos to) { return ((to + 63) >> 6) - (from >> 6); };
+        if (!WithinGlyphBound(pixels(box.xMin, box.xMax), pixels(box.yMin, box.yMax), size)) return false;
+    }
+    return FT_Render_Glyph(slot, aa ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0;
 }
 
 void RasteriseGlyph(const Font& font, uint32_t cp, Glyph& g) {
     const bool aa = font.type & FontTypeAntiAliased;
     FT_Face face = SizedFace(FaceForCharacter(font.face, cp), font.size);
     // A glyph that loads but cannot be drawn still moves the text on by its advance.
-    if (!face || !LoadGlyphSlot(font, face, cp, aa, g) || !RenderGlyphSlot(face, aa)) return;
+    if (!face || !LoadGlyphSlot(font, face, cp, aa, g) || !RenderGlyphSlot(face, aa, font.size)) return;
     FT_GlyphSlot slot = face->glyph;
     // Hinting can thin a stroke below a pixel, and the antialiased rendering then loses it (IPA
     // Gothic's underscore at most sizes); the monochrome rendering's dropout control keeps it.
     if (aa && (slot->bitmap.rows == 0 || slot->bitmap.width == 0) && slot->outline.n_points > 0 &&
-        (!LoadGlyphSlot(font, face, cp, false, g) || !RenderGlyphSlot(face, false)))
+        (!LoadGlyphSlot(font, face, cp, false, g) || !RenderGlyphSlot(face, false, font.size)))
         return;
     const FT_Bitmap& bm = slot->bitmap;
     // Coverage comes as one byte or one bit a pixel; a strike of colour or fewer grey levels
@@ -357,7 +418,6 @@ int MeasureWidth(const Font& font, const std::string& text) {
 void ResetFontState() {
     DeleteAllFontHandles();
     for (FaceFile& f : g_Fonts.faces) FT_Done_Face(f.face);
-    if (g_Fonts.library) FT_Done_FreeType(g_Fonts.library);
     if (g_Fonts.library) FcFini();  // fontconfig keeps its configuration until told to let go
     g_Fonts = FontState();
 }

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kParallelAlways = 0x03;
-
 bool WriteSolidPng(const std::string& path, int size, uint32_t rgb) {
     const int image = CreateImage(size, size);
     for (int y = 0; y < size; ++y)
@@ -26,18 +24,6 @@ bool Near(uint32_t pixel, uint32_t rgb) {
         if (std::abs(static_cast<int>(pixel >> shift & 0xFF) - static_cast<int>(rgb >> shift & 0xFF)) > 40)
             return false;
     return true;
-}
-
-// A parallel event that saves the screen as "shot.jpg" in its 40th frame and ends the game.
-CommonEvent ScreenSaver() {
-    CommonEvent watcher;
-    watcher.index = 1;
-    watcher.name = "watcher";
-    watcher.trigger = kParallelAlways;
-    watcher.commands = {CalculateVariable(10, NumberVariable(10), kAdd, 1)};
-    Append(watcher.commands, If(10, 40, kEqual, 0, {MakeCommand({kCodeSystemOperation, kSaveScreen}, {"shot.jpg"})}));
-    Append(watcher.commands, If(10, 41, kEqual, 0, {EndGame()}));
-    return watcher;
 }
 
 // Runs the game and gives the colour of the saved screen at each point, or nothing.
@@ -67,7 +53,7 @@ constexpr uint32_t kIconRed = 0xE02020, kIconBlue = 0x2040E0;
 TEST_F(InlineImagesGame, AMessageShowsTheGamesIconAndImage) {
     // Icon 1 red, icon 7 missing, an image blue: the message shows red, then blue.
     GameDescription game = ResultGame({Code(kCodeMessage, {}, 0, {"\\i[1]\\i[7]\\img[face.png]"})}, "");
-    game.commonEvents.push_back(ScreenSaver());
+    game.commonEvents.push_back(ScreenSaver(40, "shot.jpg"));
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kIconRed));
     ASSERT_TRUE(WriteSolidPng(folder.file("Data/face.png"), 24, kIconBlue));
@@ -89,7 +75,7 @@ TEST_F(InlineImagesGame, AResetLoadsTheIconsAgain) {
                     Indented(WriteStringToFile(3, "Data/BasicData/EncodedIconList.xxxxx"), 1),
                     Code(kCodeReturnToTitle, {}, 1), Code(kCodeBranchEnd), Code(kCodeMessage, {}, 0, {"\\i[1]"})},
                    "");
-    game.commonEvents.push_back(ScreenSaver());
+    game.commonEvents.push_back(ScreenSaver(40, "shot.jpg"));
     ASSERT_TRUE(WriteGame(folder.path().string(), game));
     ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/icon001.png"), 24, kIconRed));
     ASSERT_TRUE(WriteSolidPng(folder.file("Data/BasicData/blue0001.png"), 24, kIconBlue));

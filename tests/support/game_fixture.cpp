@@ -83,6 +83,13 @@ CommonEvent KeyWatcher(std::vector<EventCommand> commands) {
     return watcher;
 }
 
+CommonEvent ScreenSaver(int frame, const std::string& file) {
+    std::vector<EventCommand> commands = {CalculateVariable(10, NumberVariable(10), kAdd, 1)};
+    Append(commands, If(10, frame, kEqual, 0, {Code(kCodeSystemOperation, {kSaveScreen}, 0, {file})}));
+    Append(commands, If(10, frame + 1, kEqual, 0, {EndGame()}));
+    return KeyWatcher(std::move(commands));
+}
+
 EventCommand Indented(EventCommand command, int indent) {
     command.indent = static_cast<int8_t>(indent);
     return command;

@@ -72,6 +72,9 @@ EventCommand WriteSaveData(int32_t source, int32_t slot, int32_t id);
 // Common event 1, run every frame beside the game (a parallel event that always runs): tests press
 // keys from it with the key-input command.
 CommonEvent KeyWatcher(std::vector<EventCommand> commands);
+// A common event 1 like KeyWatcher that counts frames in variable 10, saves the screen as `file`
+// (a JPEG in the game folder) in frame `frame` and ends the game in the next.
+CommonEvent ScreenSaver(int frame, const std::string& file);
 
 // The one map of a result game, relative to its data folder.
 inline constexpr const char* kResultMapFile = "MapData/Result.mps";

@@ -1,16 +1,21 @@
 #pragma once
 // A Windows bitmap font (".fnt", version 3) of one family: the characters from 'A' on, each a
-// filled box. Tests and fuzz targets build it to show that the bitmap kind is read.
+// filled box of one size (up to 65,535 x 65,535: all share one box's bits). Tests and fuzz
+// targets build it to show that the bitmap kind is read, and that a glyph as large as the form
+// allows is never drawn whole.
 #include <cstdint>
 #include <string>
 
-inline std::string WindowsBitmapFont(const std::string& family, uint8_t characters = 4) {
+inline std::string WindowsBitmapFont(const std::string& family, uint8_t characters = 4, uint16_t width = 8,
+                                     uint16_t height = 8) {
     constexpr uint32_t kHeaderBytes = 148;
-    constexpr uint16_t kHeight = 8, kWidth = 8;
+    const uint16_t kHeight = height, kWidth = width;
     const uint8_t first = 'A';
     const uint32_t entries = characters + 1u;  // and the one past the last
     const uint32_t bitsAt = kHeaderBytes + entries * 6;
-    const uint32_t familyAt = bitsAt + characters * kHeight;
+    // Columns of 8 pixels, each `height` bytes from the top.
+    const uint32_t boxBytes = (kWidth + 7u) / 8 * kHeight;
+    const uint32_t familyAt = bitsAt + boxBytes;
     const uint32_t size = familyAt + static_cast<uint32_t>(family.size()) + 1;
     std::string out;
     auto put = [&out](uint32_t value, int bytes) {
@@ -38,8 +43,8 @@ inline std::string WindowsBitmapFont(const std::string& family, uint8_t characte
     put(first + characters - 1, 1);
     put(0, 1);  // the default and break characters, as offsets from the first
     put(0, 1);
-    put(1, 2);  // bytes per row
-    put(0, 4);  // no device name
+    put((kWidth + 7u) / 8, 2);  // bytes per row
+    put(0, 4);                  // no device name
     put(familyAt, 4);
     put(0, 4);
     put(bitsAt, 4);
@@ -50,9 +55,9 @@ inline std::string WindowsBitmapFont(const std::string& family, uint8_t characte
     out += std::string(16, '\0');
     for (uint32_t i = 0; i < entries; ++i) {
         put(kWidth, 2);
-        put(bitsAt + (i < characters ? i : 0) * kHeight, 4);
+        put(bitsAt, 4);
     }
-    out += std::string(characters * kHeight, '\xFF');
+    out += std::string(boxBytes, '\xFF');
     out += family + '\0';
     return out;
 }
