@@ -222,8 +222,9 @@ std::string EnterDecoderSandbox(int socketFd, std::string* described) {
             held += "address space " + std::to_string(kDecoderAddressSpaceBytes >> 20) + " MiB, ";
         else Refused(refused, "address-space limit");
     } else {
-        held += std::string("address space unlimited under AddressSanitizer (") + kDecoderSanitizerOptions +
-                "; resident memory watched by the player), ";
+        // Worded so that no test takes the line for a sanitizer's report.
+        held += std::string("address space unlimited under the address sanitizer (its options ") +
+                kDecoderSanitizerOptions + "; resident memory watched by the player), ";
     }
     rlimit noFiles{kDecoderMostDescriptors, kDecoderMostDescriptors};
     setrlimit(RLIMIT_NOFILE, &noFiles);

@@ -49,7 +49,15 @@ TEST(DecoderFaultsGame, APictureWhoseDecoderFailsIsRefusedAndTheGameGoesOn) {
     WriteFlatPng(data / "plain.png", 16, 16);
     WriteFault(data / "crash again.png", "crash");
 
-    const PlayerRun run = RunToTheEnd(folder.path(), WithTestFaults(), 0);
+    const PlayerRun run = RunPlayer(folder.path(), WithTestFaults());
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.substr(0, 4000);
+    // The sanitizers report the planted crashes in the decoder, and nothing else.
+    EXPECT_EQ(run.standardError.find("runtime error:"), std::string::npos) << run.standardError.substr(0, 4000);
+    for (size_t at = run.standardError.find("ERROR: AddressSanitizer"); at != std::string::npos;
+         at = run.standardError.find("ERROR: AddressSanitizer", at + 1))
+        EXPECT_EQ(run.standardError.compare(at, 57, "ERROR: AddressSanitizer: SEGV on unknown address 0x000000"), 0)
+            << run.standardError.substr(at, 400);
     RecordProperty("peakMemoryMiB", std::to_string(run.peakMemoryMiB));
     EXPECT_EQ(ReadResult(folder.path()), "0 0 1 0");
     const std::string errors = ReadFileText(folder.path() / "Game_ErrorLog.txt");
