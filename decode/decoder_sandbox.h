@@ -13,8 +13,7 @@ constexpr uint64_t kDecoderAddressSpaceBytes = uint64_t{768} << 20;
 // since the player ends a request past its own wall-clock budget first.
 constexpr int kDecoderProcessorSecondsPerRequest = 60;
 
-// The sanitizers' own bounds for the decoder, added after any the environment gives (so they
-// win): an address-space limit cannot stand beside AddressSanitizer's shadow, leak checking at
+// The address sanitizer's options of the decoder, its whole ASAN_OPTIONS: an address-space limit cannot stand beside AddressSanitizer's shadow, leak checking at
 // the end needs ptrace, which the filter refuses, and a freed block kept in quarantine would
 // count against the data limit.
 constexpr const char* kDecoderSanitizerOptions =

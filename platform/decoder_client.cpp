@@ -55,13 +55,11 @@ uint64_t ResidentBytes(pid_t pid) {
     return resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
-// The environment the decoder gets: the sanitizers' options with its own bounds last, so they
-// win, and the tests' variable when it is set.
+// The environment the decoder gets: its own address sanitizer's options (the player's are for
+// the player, and some would clash with the decoder's bounds), the other sanitizers' as the
+// player has them, and the tests' variable when it is set.
 std::vector<std::string> DecoderEnvironment(bool testFaults) {
-    std::vector<std::string> environment;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                          kDecoderSanitizerOptions);
+    std::vector<std::string> environment = {std::string("ASAN_OPTIONS=") + kDecoderSanitizerOptions};
     for (const char* name : kPassedVariables) {
         const char* value = std::getenv(name);
         if (value) environment.push_back(std::string(name) + "=" + value);
