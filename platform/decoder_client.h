@@ -15,9 +15,10 @@
 #include "decode/decoder_protocol.h"
 #include "decode/image_decode.h"
 
-// How long one picture may take in the decoder: the costliest file the bounds admit takes about a
-// second in the sanitized build on a machine loaded far past its cores.
-constexpr int kImageDecodeBudgetMs = 10000;
+// How long one picture may take in the decoder: the costliest file the bounds admit (a PNG of
+// 16384 x 4096) takes about ten seconds whole in the sanitized build on a machine loaded far past
+// its cores; the close is answered at once whatever the budget.
+constexpr int kImageDecodeBudgetMs = 60000;
 
 struct ApartImageRequest {
     const void* bytes = nullptr;

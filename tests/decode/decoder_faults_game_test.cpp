@@ -68,7 +68,7 @@ TEST(DecoderFaultsGame, APictureWhoseDecoderFailsIsRefusedAndTheGameGoesOn) {
 
 // SIGTERM while the decoder spins in a picture: the player ends the decoder and closes. The
 // spinning decoder's processor time counts in the player's once the player reaps it, so a close
-// that waited for the request's budget (10 s) would show as seconds here; the wall-clock guard
+// that waited for the request's budget (a minute) would show as seconds here; the wall-clock guard
 // only catches a hang.
 TEST(DecoderFaultsGame, TheCloseIsAnsweredWhileTheDecoderSpins) {
     TempFolder folder;

@@ -12,6 +12,7 @@
 
 #include "platform/decoder_client.h"
 #include "platform/graphics.h"
+#include "tools/gamedata/picture_writer.h"
 #include "tests/support/png_bytes.h"
 #include "decode/decoder_sandbox.h"
 
@@ -107,6 +108,24 @@ TEST(DecoderFaultsRefused, WithoutTheTestsLeaveAFaultKindIsRefused) {
     EXPECT_EQ(SendDecoderFaultForTests(DecoderRequestKind::CrashForTests), ImageLoadFault::Unreadable);
     EXPECT_EQ(DecoderProcessForTests(), decoder);
     EXPECT_EQ(DecodedWidth(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The largest picture the bounds admit (16384 x 4096, 256 MiB of pixels) passes the decoder's
+// limits and comes back whole through the arena, which is then given back down to its kept size.
+TEST(DecoderPictures, TheLargestPictureTheBoundsAdmitComesBackWhole) {
+    const std::vector<uint8_t> bomb = PngWithTextBytes(16384, 4096, 0, 0);
+    DecodedImage image;
+    ASSERT_TRUE(DecodeImageApart({bomb.data(), bomb.size(), kMaxImagePixels, nullptr}, image))
+        << static_cast<int>(image.fault);
+    EXPECT_EQ(image.width, 16384);
+    EXPECT_EQ(image.height, 4096);
+    DecodedImage here;
+    ASSERT_TRUE(DecodeImageBytes(bomb.data(), bomb.size(), here));
+    EXPECT_TRUE(image.pixels == here.pixels);
 }
 
 }  // namespace
