@@ -151,7 +151,7 @@ __attribute__((target("avx2"))) void FadeRowWide(const uint32_t* s, uint32_t* ro
 
 // Scratch pixels for prepared layers, kept between draws so that a full-screen pass does not
 // allocate (and fault in) a new buffer every time.
-std::vector<uint32_t> g_Scratch;
+std::vector<uint32_t> g_ComposeScratch;
 
 // Layers at least this large are composed in bands, several a thread: the threads share the rows
 // out as they finish.
@@ -293,7 +293,7 @@ void ComposeIntoTarget(const DrawSettings& settings, const DrawLayer& layer) {
             kBandsPerThread);
         return;
     }
-    CompositeLayer(settings, layer, settings.clip.y1, settings.clip.y2, g_Scratch);
+    CompositeLayer(settings, layer, settings.clip.y1, settings.clip.y2, g_ComposeScratch);
 }
 }  // namespace
 

@@ -1,4 +1,5 @@
 // Images read through the file layer.
+#include "platform/decoder_client.h"
 #include "platform/file_layer.h"
 #include "platform/graphics_internal.h"
 
@@ -12,6 +13,6 @@ int LoadMaskImage(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeGameFile(path, bytes)) return -1;
     DecodedImage d;
-    if (!DecodeImageBytes(bytes.data(), bytes.size(), d)) return -1;
+    if (!DecodeImageApart({bytes.data(), bytes.size(), kMaxImagePixels, nullptr}, d)) return -1;
     return AddMaskImage(d);
 }

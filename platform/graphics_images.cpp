@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/decoder_client.h"
 #include "platform/graphics_gl.h"
 #include "platform/process_end.h"
 #include "platform/window.h"
@@ -172,7 +173,7 @@ int LoadImageFromMemory(const void* bytes, size_t size) {
 
 int LoadImageFromMemoryWithin(const void* bytes, size_t size, int64_t maxPixels, ImageLoadFault* fault) {
     DecodedImage d;
-    if (!DecodeImageBytes(bytes, size, d, maxPixels)) {
+    if (!DecodeImageApart({bytes, size, maxPixels, nullptr}, d)) {
         if (fault) *fault = d.fault;
         return -1;
     }
@@ -195,7 +196,7 @@ int ReloadImageFromMemory(int image, const void* bytes, size_t size) {
     if (!e || image == g_Graphics.backScreen) return -1;
     FinishDrawBatchFor(e->store.get());
     DecodedImage d;
-    if (!DecodeImageBytes(bytes, size, d)) return -1;
+    if (!DecodeImageApart({bytes, size, kMaxImagePixels, nullptr}, d)) return -1;
     PixelStore& s = *e->store;
     if (e->x == 0 && e->y == 0 && e->width == s.width && e->height == s.height && d.width == s.width &&
         d.height == s.height) {

@@ -343,7 +343,8 @@ Movie* FindMovie(int image) {
 std::shared_ptr<PixelStore> FrameStore(int width, int height) {
     if (ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0) return nullptr;
     DecodedImage frame;
-    if (!AllocateDecodedPixels(frame, width, height, kMaxImagePixels)) return nullptr;
+    const auto closing = [] { return ProcessMessagesIfDue(kMovieAnswerIntervalMs) != 0; };
+    if (!AllocateDecodedPixels(frame, width, height, kMaxImagePixels, closing)) return nullptr;
     auto store = std::make_shared<PixelStore>();
     store->width = width;
     store->height = height;

@@ -7,10 +7,15 @@
 
 extern char** environ;
 
-int StartThisProgram(const std::vector<std::string>& arguments) {
+std::string ThisProgramPath() {
     std::error_code error;
     std::string program = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    if (error || program.empty()) return -1;
+    return error ? std::string() : program;
+}
+
+int StartThisProgram(const std::vector<std::string>& arguments) {
+    std::string program = ThisProgramPath();
+    if (program.empty()) return -1;
     // Arguments go to the new program as they are: no shell sees them.
     std::vector<std::string> words = arguments;
     std::vector<char*> argv;

@@ -2,7 +2,7 @@
 // The program files outside the file layer that touch a name the system resolves, each with why it
 // is no game path. The source check reads the files and reasons; the symbol check lets a file's own
 // object call what `symbols` matches (a pattern on the name as `nm -C` writes it, "typeinfo for"
-// and the like taken off; empty for platform/, whose objects it does not read). The build
+// and the like taken off; empty for platform/ and decode/, whose objects it does not read). The build
 // compiles each file of a folder it reads on its own, outside the batches, so that its object is
 // its own (tests/CMakeLists.txt reads the file names below: keep one entry a line).
 
@@ -22,5 +22,7 @@ inline const ByNameFile kByNameFiles[] = {
     {"platform/program_start.cpp", "", "/proc/self/exe, the program's own path, for a restart"},
     {"platform/system_memory.cpp", "", "/proc/meminfo, the machine's memory"},
     {"platform/sound_output.cpp", "", "the sound capture file that a test names in the environment"},
+    {"platform/decoder_client.cpp", "", "/dev/null for the decoder's standard input and output; /proc/<pid>/statm, the decoder's resident memory"},
+    {"decode/test_faults.cpp", "", "paths the decoder's filter must refuse, tried by a test's request"},
 };
 // clang-format on

@@ -20,8 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kPlayerFolders[] = {"app",         "commands", "core",     "data", "devtools", "game",  "i18n",
-                                      "interpreter", "net",      "platform", "save", "screen",   "sound", "world"};
+const char* const kPlayerFolders[] = {"app",      "commands", "core",   "data",        "decode",
+                                      "devtools", "game",     "i18n",   "interpreter", "net",
+                                      "platform", "save",     "screen", "sound",       "world"};
 
 // The file layer: the handles, the reads and writes beneath them and the one reader of a folder.
 const std::set<std::string> kFileLayer = {

@@ -15,11 +15,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The layers from the ground up: a folder includes only its own folder and lower layers. The
-// dictionary stands on the platform, whose code-page layer turns its texts into UTF-8; the
+// decoders run in a process of their own and know nothing of the window, the game or its folders:
+// they stand below the platform, which reaches them through its client of the decoder process.
+// The dictionary stands on the platform, whose code-page layer turns its texts into UTF-8; the
 // windows of screen/ play their sounds through sound/.
 const std::map<std::string, int> kLayerOf = {
-    {"platform", 0}, {"i18n", 1}, {"core", 2}, {"data", 3},     {"interpreter", 4}, {"world", 5}, {"sound", 6},
-    {"screen", 7},   {"save", 8}, {"net", 8},  {"devtools", 8}, {"commands", 9},    {"game", 10}, {"app", 11},
+    {"decode", 0},      {"platform", 1}, {"i18n", 2},      {"core", 3},   {"data", 4},
+    {"interpreter", 5}, {"world", 6},    {"sound", 7},     {"screen", 8}, {"save", 9},
+    {"net", 9},         {"devtools", 9}, {"commands", 10}, {"game", 11},  {"app", 12},
 };
 // Programs built on the whole player: they may include any layer.
 const std::set<std::string> kProgramFolders = {"bench", "fuzz", "tools", "scripts"};
@@ -106,6 +109,16 @@ TEST(IncludeDirection, EveryIncludePointsToTheSameOrALowerLayer) {
     }
     std::printf("includes pointing up: %d (allowed: %zu)\n", upward, kAllowed.size());
     RecordProperty("upward_includes", upward);
+}
+
+// The decoder process's code includes only its own folder: the window, the files and the game
+// are the player's, and the decoders get what they read as a descriptor.
+TEST(IncludeDirection, TheDecodersIncludeOnlyTheirOwnFolder) {
+    const std::vector<fs::path> files = SourceFilesBelow(fs::path(ZANT_SOURCE_DIR) / "decode");
+    EXPECT_FALSE(files.empty());
+    for (const fs::path& file : files)
+        for (const Include& include : QuotedIncludes(file))
+            EXPECT_EQ(FolderOf(include.header), "decode") << include.file << ":" << include.line;
 }
 
 // The data readers hand their failures to their callers, who show them: nothing in data/ shows

@@ -200,7 +200,8 @@ std::string ReadObjectCalls(const std::string& nm, const std::string& file, cons
 std::vector<std::string> ByNameCallFaults(const ProgramCalls& calls) {
     std::vector<std::string> faults;
     for (const ObjectCalls& object : calls.objects) {
-        if (object.folder == "platform") continue;
+        // The outside libraries are called from the platform and, in the decoder process, the decoders.
+        if (object.folder == "platform" || object.folder == "decode") continue;
         const ByNameFile* entry = EntryFor(object);
         for (const std::string& name : OutsideCalls(object, calls.defined)) {
             const std::string entity = Entity(name);

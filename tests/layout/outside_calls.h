@@ -27,7 +27,7 @@ struct ProgramCalls {
 std::string ReadObjectCalls(const std::string& nm, const std::string& file, const std::string& folder,
                             const std::string& sourceRoot, ProgramCalls& into);
 
-// One line for each call of an object of a folder other than platform/ that leaves the program and
+// One line for each call of an object of a folder other than platform/ and decode/ that leaves the program and
 // is neither allowed to every folder nor to the object's one source in by_name_files.h.
 std::vector<std::string> ByNameCallFaults(const ProgramCalls& calls);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/image_files.h"
+#include "decode/image_decode.h"
 
 namespace {
 uint32_t Le16(const uint8_t* p) { return p[0] | p[1] << 8; }
@@ -109,7 +109,6 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixe
     // Many writers leave an alpha mask with every alpha at 0; such a file is meant opaque.
     bool anyAlpha = false;
     for (int y = 0; y < out.height; ++y) {
-        if (y % 64 == 63 && ImageDecodeMustStop()) return false;
         const uint8_t* row = b + dataOffset + rowBytes * static_cast<size_t>(topDown ? y : out.height - 1 - y);
         uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.width;
         for (int x = 0; x < out.width; ++x) {
@@ -129,7 +128,6 @@ bool DecodeBmp(const uint8_t* b, size_t size, DecodedImage& out, int64_t maxPixe
         }
     }
     for (int y = 0; y < out.height; ++y) {
-        if (y % 64 == 63 && ImageDecodeMustStop()) return false;
         uint32_t* dst = out.pixels.data() + static_cast<size_t>(y) * out.width;
         for (int x = 0; x < out.width; ++x) dst[x] = anyAlpha ? PremultiplyPixel(dst[x]) : (dst[x] | 0xFF000000u);
     }
