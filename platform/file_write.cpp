@@ -51,41 +51,69 @@ struct ParentFolder {
     }
 };
 
+// What became of a fresh temporary file: held by this writer, or lost before its lock (removed
+// by the sweep of another player of the same game, or locked by someone else first).
+enum class Hold { Held, Lost };
+
 // Takes the lock that tells the start's sweep of another player of the same game that this
-// temporary file is being written; held until the descriptor is closed, after the rename. False
-// when the sweep removed the file between its creation and the lock.
-bool HoldTemporaryFile(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
+// temporary file is being written; held until the descriptor is closed, after the rename. Never
+// waits: a lock someone else took first would hold the write, and the close, for as long as they
+// like. The file is created readable by this account only, so no one else can take it.
+Hold HoldTemporaryFile(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return Hold::Lost;
         // A file system without locks: the sweep cannot lock the file either, so it leaves it.
-        if (errno != EINTR) return true;
+        break;
     }
     struct stat held {};
-    return ::fstat(fd, &held) != 0 || held.st_nlink > 0;
+    return ::fstat(fd, &held) != 0 || held.st_nlink > 0 ? Hold::Held : Hold::Lost;
 }
 
+// Removes the temporary file `name` of `folder` when the name still stands for the open `fd`.
+void RemoveOwnTemporary(int folder, const std::string& name, int fd) {
+    struct stat own {
+    }, named{};
+    if (::fstat(fd, &own) == 0 && own.st_nlink > 0 &&
+        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == own.st_dev &&
+        named.st_ino == own.st_ino) {
+        ::unlinkat(folder, name.c_str(), 0);
+    }
+}
+
+// A temporary file created: its descriptor, or -1 with the system's error; `lost` when one was
+// made but lost before its lock (then fd is -1).
+struct Temporary {
+    int fd = -1;
+    int error = 0;
+    bool lost = false;
+};
+
 // Creates "<name>.XXXXXX.writing" in the folder, the X six random letters or digits, so that a
-// leftover after a power cut is recognisable, and holds it. A descriptor, or -1 with errno.
-int CreateTemporaryFile(int folder, const std::string& name, std::string& temporary) {
+// leftover after a power cut is recognisable, and holds it. Mode 0600 until the rename: another
+// account cannot open it, so it cannot lock it first either.
+Temporary CreateTemporaryFile(int folder, const std::string& name, std::string& temporary) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         char stem[kTemporaryStemLength + 1] = ".";
         for (size_t i = 1; i < kTemporaryStemLength; ++i) stem[i] = kLetters[arc4random_uniform(sizeof kLetters - 1)];
         temporary = name + stem + kTemporarySuffix;
-        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
             ReportIfOutOfDescriptors(errno);
-            return fd;
+            return {-1, errno, false};
         }
-        if (HoldTemporaryFile(fd)) return fd;
+        if (HoldTemporaryFile(fd) == Hold::Held) return {fd, 0, false};
+        RemoveOwnTemporary(folder, temporary, fd);
         ::close(fd);
+        return {-1, 0, true};
     }
-    errno = EEXIST;
-    return -1;
+    return {-1, EEXIST, false};
 }
 
 // How often a write starts again whose temporary file was removed under it (by a player that
-// does not look at the lock, or by hand) before it fails.
+// does not look at the lock, or by hand), or lost before its lock, before it fails.
 constexpr int kWriteAttempts = 3;
 
 enum class Attempt { Written, Failed, Vanished };
@@ -94,10 +122,14 @@ enum class Attempt { Written, Failed, Vanished };
 // until after the rename: fsync has reported every error of the writes by then.
 Attempt TryReplacing(const ParentFolder& parent, const std::function<bool(int fd, int& code)>& fill, int& code) {
     std::string temporary;
-    const OwnedFd file(CreateTemporaryFile(parent.fd, parent.name, temporary));
-    if (file.fd < 0) return code = errno, Attempt::Failed;
-    ::fchmod(file.fd, 0644);
+    const Temporary made = CreateTemporaryFile(parent.fd, parent.name, temporary);
+    if (made.lost) return Attempt::Vanished;
+    const OwnedFd file(made.fd);
+    if (file.fd < 0) return code = made.error, Attempt::Failed;
     bool ok = fill(file.fd, code);
+    // Readable by all only once whole; it is held by then, so a reader's lock waits for the rename.
+    // A file system that keeps no modes refuses it, and its files stay as they are.
+    if (ok) ::fchmod(file.fd, 0644);
     if (ok && ::fsync(file.fd) != 0) ok = false, code = errno;
     if (ok && ::renameat(parent.fd, temporary.c_str(), parent.fd, parent.name.c_str()) == 0) return Attempt::Written;
     if (ok) code = errno;

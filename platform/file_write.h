@@ -16,7 +16,8 @@ struct FileWriteError {
 // Replaces the file at `path` with `bytes`. On any failure the temporary file is removed, the
 // old file stays as it was, `error` (when given) says which step failed, and the result is
 // false. A symlink at `path` is replaced by the new file, never written through. A temporary file
-// removed under the write (not by a sweep: it skips what a writer holds) makes it start again.
+// removed under the write (not by a sweep: it skips what a writer holds), or lost before its lock,
+// makes it start again. Nothing another process holds makes it wait.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileWriteError* error = nullptr);
 // Replaces the file at `destination` with a copy of the regular file at `source` on disk, as
 // WriteFileAtomically does.
