@@ -8,5 +8,5 @@ struct MessageEntry {
     const wchar_t* english;
 };
 
-inline constexpr std::size_t MessageCount = 763;
+inline constexpr std::size_t MessageCount = 766;
 extern const MessageEntry MessageTable[MessageCount];

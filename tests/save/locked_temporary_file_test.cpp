@@ -113,6 +113,9 @@ TEST_P(LockedSaveFolder, ASaveGoesOnAndTheEndIsAnswered) {
     if (!locker.watching()) GTEST_SKIP() << "nobody cannot watch the save folder here";
 
     PlayerOptions options;
+    // The writer held between the creation of its file and its lock, as a busy machine may hold
+    // it: the other account's lock comes first whenever it can.
+    options.environment = {{"LD_PRELOAD", ZANT_SLOW_FSYNC_LIBRARY}, {"ZANT_TEST_FLOCK_DELAY_MS", "100"}};
     // A guard against a hang only: the save and the end take a second or two.
     options.timeoutSeconds = kHangGuardSeconds;
     if (GetParam().closeWindow) options.closeWhen = [&](const std::string&) { return fs::exists(game / "saved.txt"); };
