@@ -303,6 +303,9 @@ std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std:
     clock_gettime(CLOCK_REALTIME, &readStart);
     KeptIndex index;
     index.changed = info.st_ctim;
+    // A folder whose own size already passes the full index's (most file systems count its names'
+    // bytes in it) goes to hashes at once, without gathering names first.
+    if (static_cast<uint64_t>(info.st_size) > 2 * kMostFullIndexBytes) index.form = KeptIndex::Form::HashesOnly;
     const IndexRead read = ReadIndex(fd, index);
     if (read == IndexRead::Unreadable) return {};
     if (read == IndexRead::PastBound) {

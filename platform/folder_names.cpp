@@ -60,6 +60,7 @@ FolderVisit VisitFolderNamesFrom(int fd, long position, const std::function<bool
     size_t seen = 0;
     errno = 0;
     long before = position;
+    FolderName current;
     while (const struct dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
         const long at = before;
@@ -69,7 +70,11 @@ FolderVisit VisitFolderNamesFrom(int fd, long position, const std::function<bool
             result = FolderVisit::Stopped;
             break;
         }
-        if (!visit({std::string(name), KindOf(::dirfd(folder), *entry), at})) {
+        // One record for every entry: its name's room is reused, not allocated a million times.
+        current.name.assign(name);
+        current.kind = KindOf(::dirfd(folder), *entry);
+        current.position = at;
+        if (!visit(current)) {
             result = FolderVisit::Stopped;
             break;
         }
