@@ -93,8 +93,10 @@ TEST(ManyNamesFolder, NewFilesInOneFolderCostInProportionToTheirNumber) {
     const double many = SecondsToWrite(10000);
     RecordProperty("cpuSeconds, 2,500 files", std::to_string(few));
     RecordProperty("cpuSeconds, 10,000 files", std::to_string(many));
-    // Four times the files: within six times the time (a quadratic cost is sixteen times).
-    EXPECT_LT(many, 6 * few + 1);
+    // Four times the files: within four and a half times the time (the start's own cost makes it
+    // about three). A read of the folder for each new file made it more than five and a half here,
+    // sixteen times once the reads outweigh the writes.
+    EXPECT_LT(many, 4.5 * few + 1);
 }
 
 }  // namespace many_names
