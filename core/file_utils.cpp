@@ -91,7 +91,7 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes) {
     FileWriteError error;
     if (WriteFileAtomically(path, bytes, &error)) return true;
     // The reports of a failed write say what the game's players know; the cause goes beside them.
-    if (const PathRefusal why = RefusalOf(error.code, path)) PrintRefusalBeside(path, why);
+    if (error.why) PrintRefusalBeside(path, error.why);
     return false;
 }
 
@@ -150,6 +150,8 @@ std::string RefusedPathCause(const PathRefusal& why) {
                 L"ディスクの空き容量（またはファイル数の上限）が足りないため、書き込めません。");
         case RefusalKind::WriteRemoved:
             return TranslateMessageUtf8(L"書きかけのファイルが他のプログラムに削除されたため、書き込めません。");
+        case RefusalKind::OtherAccount:
+            return TranslateMessageUtf8(L"他のアカウントのファイルのため、書き換えません。");
         case RefusalKind::Permission: return TranslateMessageUtf8(L"ファイルのアクセス権限がないため、開けません。");
         default:
             return FillPlaceholder(TranslateMessageUtf8(L"システムに拒否されたため、開けません。(%s)"),

@@ -1,10 +1,7 @@
 #include "core/game_ini.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "i18n/message_dictionary.h"
@@ -24,43 +21,29 @@ namespace {
 // The reading buffer's size: anything after it is not part of the settings.
 constexpr int64_t kMaxGameIniBytes = 5000;
 
-// The system's error when Game.ini stands in the game folder but could not be read; 0 when it was
-// read or is missing. Such a file holds the player's settings all the same: it is never written
-// over, and the run plays with the defaults.
-// It holds for the file it was found at: a run whose game folder changed reads afresh.
+// Why Game.ini stands in the game folder but could not be read; none when it was read or is
+// missing. Such a file holds the player's settings all the same: it is never written over, and
+// the run plays with the defaults. It holds for the file it was found at: a run whose game folder
+// changed reads afresh.
 struct UnreadableGameIni {
     std::string path;
-    int error = 0;
+    PathRefusal why;
 };
 UnreadableGameIni g_unreadableGameIni;
 
 std::string GameIniPath() { return g_ExeFolder + "Game.ini"; }
 
-std::string CauseOf(int error) {
-    if (error == EPERM) return "it is not a plain file of this account";
-    if (error != EMFILE && error != ENFILE) return std::strerror(error);
-    // No descriptor left is no fault of the file: said in the words every refusal's cause has,
-    // without their full stop, as the system's words have none.
-    std::string words = RefusedPathCause(RefusalOf(error));
-    for (const char* stop : {".", "\u3002"}) {
-        if (words.ends_with(stop)) words.resize(words.size() - std::strlen(stop));
-    }
-    return words;
-}
-
 std::string ReadGameIniText() {
     std::string text;
     // Each read decides afresh: a file read once may be written again.
-    g_unreadableGameIni = {GameIniPath(), 0};
+    g_unreadableGameIni = {GameIniPath(), {}};
     int handle = OpenGameFile(GameIniPath());
     if (handle <= 0) {
-        g_unreadableGameIni.error = WhyFileCannotBeRead(GameIniPath());
-        if (g_unreadableGameIni.error != 0) {
-            std::fprintf(
-                stderr,
-                "Game.ini cannot be read (%s): the settings take their defaults, and the file is left as it is.\n",
-                CauseOf(g_unreadableGameIni.error).c_str());
-            std::fflush(stderr);
+        g_unreadableGameIni.why = WhyFileCannotBeRead(GameIniPath());
+        if (g_unreadableGameIni.why) {
+            PrintRefusalBeside(TranslateMessageUtf8(
+                                   L"Game.iniを読み込めないため、設定は既定値を使い、ファイルはそのまま残します。"),
+                               g_unreadableGameIni.why);
         }
         return text;
     }
@@ -154,15 +137,12 @@ bool WriteGameIni(int start, int frameSkip) {
     }
     // A file that could not be read, or that this player may not replace, stays as it is.
     // A link is replaced itself, never written through (what it names is not the game's).
-    const int unreadable = g_unreadableGameIni.path == GameIniPath() ? g_unreadableGameIni.error : 0;
-    const int refused = unreadable != 0              ? unreadable
-                        : IsLinkEntry(GameIniPath()) ? 0
-                                                     : WhyFileMayNotBeReplaced(GameIniPath());
-    const bool written = refused == 0 && WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));
-    if (refused != 0) {
-        std::fprintf(stderr, "Game.ini is left as it is: %s.\n", CauseOf(refused).c_str());
-        std::fflush(stderr);
-    }
+    const PathRefusal unreadable = g_unreadableGameIni.path == GameIniPath() ? g_unreadableGameIni.why : PathRefusal{};
+    const PathRefusal refused = unreadable                   ? unreadable
+                                : IsLinkEntry(GameIniPath()) ? PathRefusal{}
+                                                             : WhyFileMayNotBeReplaced(GameIniPath());
+    const bool written = !refused && WriteFileBytes(GameIniPath(), WithCrLfLineEnds(text));
+    if (refused) PrintRefusalBeside(TranslateMessageUtf8(L"Game.iniはそのまま残します。"), refused);
     if (!written) {
         ShowMessageBox(TranslateMessageUtf8(L"書き込みエラー"),
                        TranslateMessageUtf8(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"));

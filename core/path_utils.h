@@ -2,6 +2,8 @@
 // The game folder and the kinds and safety of paths that game data names.
 #include <string>
 
+#include "platform/path_refusal.h"  // the type of a refusal's cause
+
 // The folder that plays the executable's role (the game folder), ending in "/".
 std::wstring GetExeFolderWide();
 std::string GetExeFolder();
@@ -17,36 +19,6 @@ bool IsSafeGamePath(const std::string& path, int strict);
 // For choosing a command's report; reads and writes refuse by themselves.
 bool IsInsideGameFolder(const std::string& path);
 
-// Why a game file cannot be used where it is named, for the reports that say so: each kind has
-// its own words (RefusedPathCause, core/file_utils.h), and the system's refusal for permissions
-// keeps the report its caller always gave.
-enum class RefusalKind {
-    None,
-    LeadsOut,
-    LinkLoop,
-    BrokenLink,  // a link that names nothing
-    NotAFolder,
-    NotAFile,  // a FIFO, a device or a folder where a file should be
-    OutOfDescriptors,
-    NoRoom,
-    ReadOnly,      // a file system mounted read-only
-    WriteRemoved,  // the half-written file removed under the write, again and again
-    Permission,
-    System
-};
-struct PathRefusal {
-    RefusalKind kind = RefusalKind::None;
-    int error = 0;  // the system's error behind it, which a System refusal's report names
-    explicit operator bool() const { return kind != RefusalKind::None; }
-};
-// The cause an error of the file layer names; none for 0. ENOENT is missing, no refusal of its
-// own: a caller that knows more (a link there, something else than a file) says so.
-PathRefusal RefusalOf(int error);
-// The same for an error met on `path`. ELOOP is told by the links on `path` as they stand now:
-// an open that follows no link meets one another program swapped in as ELOOP too. A link that
-// leads out is LeadsOut, one to nothing BrokenLink, only a real cycle a LinkLoop; none when no
-// link on the path is refused any more.
-PathRefusal RefusalOf(int error, const std::string& path);
 // Why `path` does not lie inside the game folders, as IsInsideGameFolder finds it; none when it does.
 PathRefusal WhyOutsideGameFolder(const std::string& path);
 // Why the game file `path` (found whatever its letter case) that could not be read is not there to

@@ -8,5 +8,5 @@ struct MessageEntry {
     const wchar_t* english;
 };
 
-inline constexpr std::size_t MessageCount = 764;
+inline constexpr std::size_t MessageCount = 767;
 extern const MessageEntry MessageTable[MessageCount];

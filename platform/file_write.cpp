@@ -15,8 +15,10 @@
 
 #include "platform/file_layer.h"
 #include "platform/folder_handle.h"
+#include "platform/folder_index.h"
 #include "platform/folder_names.h"
 #include "platform/owned_fd.h"
+#include "platform/path_refusal.h"
 #include "platform/window.h"
 
 namespace {
@@ -35,8 +37,18 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool Fail(FileWriteError* error, const char* step, const std::string& path, int code) {
-    if (error) *error = {std::string(step) + " " + path + ": " + std::strerror(code), code};
+    if (error) *error = {std::string(step) + " " + path + ": " + std::strerror(code), code, RefusalOf(code, path)};
     return false;
+}
+
+// Runs `change`, a call that changes the open `folder` (false when it did not), and tells the
+// folder's kept index that the player made it, with the entry `made` when not empty.
+template <typename Change>
+bool ChangeFolder(int folder, const std::string& made, Change change) {
+    const struct timespec before = FolderChangeTime(folder);
+    if (!change()) return false;
+    NoteOwnChange(folder, before, made);
+    return true;
 }
 
 // The folder holding `path`, opened beneath the game folder's handle, and the entry's name.
@@ -51,41 +63,73 @@ struct ParentFolder {
     }
 };
 
+// What became of a fresh temporary file: held by this writer, or lost before its lock (removed
+// by the sweep of another player of the same game, or locked by someone else first).
+enum class Hold { Held, Lost };
+
 // Takes the lock that tells the start's sweep of another player of the same game that this
-// temporary file is being written; held until the descriptor is closed, after the rename. False
-// when the sweep removed the file between its creation and the lock.
-bool HoldTemporaryFile(int fd) {
-    while (::flock(fd, LOCK_EX) != 0) {
+// temporary file is being written; held until the descriptor is closed, after the rename. Never
+// waits: a lock someone else took first would hold the write, and the close, for as long as they
+// like. The file is created readable by this account only, so no one else can take it.
+Hold HoldTemporaryFile(int fd) {
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return Hold::Lost;
         // A file system without locks: the sweep cannot lock the file either, so it leaves it.
-        if (errno != EINTR) return true;
+        break;
     }
     struct stat held {};
-    return ::fstat(fd, &held) != 0 || held.st_nlink > 0;
+    return ::fstat(fd, &held) != 0 || held.st_nlink > 0 ? Hold::Held : Hold::Lost;
 }
 
+// Removes the temporary file `name` of `folder` when the name still stands for the open `fd`.
+void RemoveOwnTemporary(int folder, const std::string& name, int fd) {
+    struct stat own {
+    }, named{};
+    if (::fstat(fd, &own) == 0 && own.st_nlink > 0 &&
+        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == own.st_dev &&
+        named.st_ino == own.st_ino) {
+        ChangeFolder(folder, {}, [&] { return ::unlinkat(folder, name.c_str(), 0) == 0; });
+    }
+}
+
+// A temporary file created: its descriptor, or -1 with the system's error; `lost` when one was
+// made but lost before its lock (then fd is -1).
+struct Temporary {
+    int fd = -1;
+    int error = 0;
+    bool lost = false;
+};
+
 // Creates "<name>.XXXXXX.writing" in the folder, the X six random letters or digits, so that a
-// leftover after a power cut is recognisable, and holds it. A descriptor, or -1 with errno.
-int CreateTemporaryFile(int folder, const std::string& name, std::string& temporary) {
+// leftover after a power cut is recognisable, and holds it. Mode 0600 until the rename: another
+// account cannot open it, so it cannot lock it first either.
+Temporary CreateTemporaryFile(int folder, const std::string& name, std::string& temporary) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         char stem[kTemporaryStemLength + 1] = ".";
         for (size_t i = 1; i < kTemporaryStemLength; ++i) stem[i] = kLetters[arc4random_uniform(sizeof kLetters - 1)];
         temporary = name + stem + kTemporarySuffix;
-        const int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = -1;
+        ChangeFolder(folder, {}, [&] {
+            fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return fd >= 0;
+        });
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) {
             ReportIfOutOfDescriptors(errno);
-            return fd;
+            return {-1, errno, false};
         }
-        if (HoldTemporaryFile(fd)) return fd;
+        if (HoldTemporaryFile(fd) == Hold::Held) return {fd, 0, false};
+        RemoveOwnTemporary(folder, temporary, fd);
         ::close(fd);
+        return {-1, 0, true};
     }
-    errno = EEXIST;
-    return -1;
+    return {-1, EEXIST, false};
 }
 
 // How often a write starts again whose temporary file was removed under it (by a player that
-// does not look at the lock, or by hand) before it fails.
+// does not look at the lock, or by hand), or lost before its lock, before it fails.
 constexpr int kWriteAttempts = 3;
 
 enum class Attempt { Written, Failed, Vanished };
@@ -94,16 +138,24 @@ enum class Attempt { Written, Failed, Vanished };
 // until after the rename: fsync has reported every error of the writes by then.
 Attempt TryReplacing(const ParentFolder& parent, const std::function<bool(int fd, int& code)>& fill, int& code) {
     std::string temporary;
-    const OwnedFd file(CreateTemporaryFile(parent.fd, parent.name, temporary));
-    if (file.fd < 0) return code = errno, Attempt::Failed;
-    ::fchmod(file.fd, 0644);
+    const Temporary made = CreateTemporaryFile(parent.fd, parent.name, temporary);
+    if (made.lost) return Attempt::Vanished;
+    const OwnedFd file(made.fd);
+    if (file.fd < 0) return code = made.error, Attempt::Failed;
     bool ok = fill(file.fd, code);
+    // Readable by all only once whole; it is held by then, so a reader's lock waits for the rename.
+    // A file system that keeps no modes refuses it, and its files stay as they are.
+    if (ok) ::fchmod(file.fd, 0644);
     if (ok && ::fsync(file.fd) != 0) ok = false, code = errno;
-    if (ok && ::renameat(parent.fd, temporary.c_str(), parent.fd, parent.name.c_str()) == 0) return Attempt::Written;
+    if (ok && ChangeFolder(parent.fd, parent.name, [&] {
+            return ::renameat(parent.fd, temporary.c_str(), parent.fd, parent.name.c_str()) == 0;
+        })) {
+        return Attempt::Written;
+    }
     if (ok) code = errno;
     struct stat held {};
     if (::fstat(file.fd, &held) == 0 && held.st_nlink == 0) return Attempt::Vanished;
-    ::unlinkat(parent.fd, temporary.c_str(), 0);
+    ChangeFolder(parent.fd, {}, [&] { return ::unlinkat(parent.fd, temporary.c_str(), 0) == 0; });
     return Attempt::Failed;
 }
 
@@ -184,7 +236,14 @@ bool MakeFolder(const std::string& path) {
         return true;
     }
     const ParentFolder parent(path);
-    return parent.fd >= 0 && ::mkdirat(parent.fd, parent.name.c_str(), 0755) == 0;
+    if (parent.fd < 0 ||
+        !ChangeFolder(parent.fd, parent.name, [&] { return ::mkdirat(parent.fd, parent.name.c_str(), 0755) == 0; })) {
+        return false;
+    }
+    // Made empty by the player: a read of it that finds it so trusts its misses at once.
+    const OwnedFd made(::openat(parent.fd, parent.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.fd >= 0) NoteOwnChange(made.fd, FolderChangeTime(made.fd), {});
+    return true;
 }
 
 bool RemoveEntry(const std::string& path, bool folder) {
@@ -208,38 +267,42 @@ int64_t FreeBytesBeside(const std::string& path) {
     return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
 }
 
-int WhyFileMayNotBeReplaced(const std::string& path) {
+PathRefusal WhyFileMayNotBeReplaced(const std::string& path) {
     const ParentFolder parent(path);
-    if (parent.fd < 0) return errno;
+    if (parent.fd < 0) return RefusalOf(errno, path);
     const int folder = ::faccessat(parent.fd, ".", W_OK | X_OK, 0) == 0 ? 0 : errno;
     struct stat info {};
     if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        return errno == ENOENT ? folder : errno;
+        return RefusalOf(errno == ENOENT ? folder : errno);
     }
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    // A link, a device, another account's file: what stands there is not this player's to replace.
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) return EPERM;
-    if (::faccessat(parent.fd, parent.name.c_str(), W_OK, 0) != 0) return errno;
-    return folder;
+    if (S_ISDIR(info.st_mode)) return {RefusalKind::NotAFile, EISDIR};
+    // A link, a device: what stands there is no file of this player's to replace.
+    if (!S_ISREG(info.st_mode)) return {RefusalKind::NotAFile, EPERM};
+    if (info.st_uid != ::geteuid()) return {RefusalKind::OtherAccount, EPERM};
+    if (::faccessat(parent.fd, parent.name.c_str(), W_OK, 0) != 0) return RefusalOf(errno);
+    return RefusalOf(folder);
 }
 
 bool MayReplaceFile(const std::string& path) {
-    const int why = WhyFileMayNotBeReplaced(path);
-    errno = why;
-    return why == 0;
+    const PathRefusal why = WhyFileMayNotBeReplaced(path);
+    errno = why.error;
+    return !why;
 }
 
-int WhyFileCannotBeRead(const std::string& path) {
+PathRefusal WhyFileCannotBeRead(const std::string& path) {
     const ParentFolder parent(path);
-    if (parent.fd < 0) return errno == ENOENT ? 0 : errno;
+    if (parent.fd < 0) return errno == ENOENT ? PathRefusal{} : RefusalOf(errno, path);
     struct stat info {};
-    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
-    // A link holds nothing of its own: a write replaces the link itself, never what it names.
-    if (S_ISLNK(info.st_mode)) return 0;
+    if (::fstatat(parent.fd, parent.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? PathRefusal{} : RefusalOf(errno);
+    }
     const OwnedFd file(OpenBeneath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY));
-    if (file.fd < 0) return errno;
-    if (::fstat(file.fd, &info) != 0) return errno;
-    return S_ISREG(info.st_mode) ? 0 : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    // A link that names nothing holds nothing of its own: a write replaces the link itself.
+    if (file.fd < 0 && errno == ENOENT && S_ISLNK(info.st_mode)) return {};
+    // A link out or round in a loop is the user's: it is neither followed nor replaced.
+    if (file.fd < 0) return RefusalOf(errno, path);
+    if (::fstat(file.fd, &info) != 0) return RefusalOf(errno);
+    return S_ISREG(info.st_mode) ? PathRefusal{} : PathRefusal{RefusalKind::NotAFile, EISDIR};
 }
 
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode) {
@@ -248,6 +311,8 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to, int*
     int code = source.fd < 0 || target.fd < 0 ? errno : 0;
     const char* fromName = source.name.c_str();
     const char* toName = target.name.c_str();
+    const struct timespec sourceBefore = source.fd < 0 ? timespec{} : FolderChangeTime(source.fd);
+    const struct timespec targetBefore = target.fd < 0 ? timespec{} : FolderChangeTime(target.fd);
     if (code == 0 && ::renameat2(source.fd, fromName, target.fd, toName, RENAME_NOREPLACE) != 0) {
         code = errno;
         // File systems without the flag: a hard link is refused for a taken name just the same.
@@ -257,6 +322,13 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to, int*
                        : errno;
         }
     }
+    struct stat sourceFolder {
+    }, targetFolder{};
+    const bool oneFolder = code == 0 && ::fstat(source.fd, &sourceFolder) == 0 &&
+                           ::fstat(target.fd, &targetFolder) == 0 && sourceFolder.st_dev == targetFolder.st_dev &&
+                           sourceFolder.st_ino == targetFolder.st_ino;
+    if (code == 0 && !oneFolder) NoteOwnChange(source.fd, sourceBefore, {});
+    if (code == 0) NoteOwnChange(target.fd, targetBefore, target.name);
     if (errorCode) *errorCode = code;
     return code == 0;
 }

@@ -7,16 +7,20 @@
 #include <string>
 #include <string_view>
 
-// Why a write failed: which step, and the system's error number (ENOSPC, EACCES ...).
+#include "platform/path_refusal.h"
+
+// Why a write failed: which step, the system's error number (ENOSPC, EACCES ...) and its cause.
 struct FileWriteError {
     std::string text;
     int code = 0;
+    PathRefusal why;
 };
 
 // Replaces the file at `path` with `bytes`. On any failure the temporary file is removed, the
 // old file stays as it was, `error` (when given) says which step failed, and the result is
 // false. A symlink at `path` is replaced by the new file, never written through. A temporary file
-// removed under the write (not by a sweep: it skips what a writer holds) makes it start again.
+// removed under the write (not by a sweep: it skips what a writer holds), or lost before its lock,
+// makes it start again. Nothing another process holds makes it wait.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileWriteError* error = nullptr);
 // Replaces the file at `destination` with a copy of the regular file at `source` on disk, as
 // WriteFileAtomically does.
@@ -33,15 +37,18 @@ bool IsLinkEntry(const std::string& path);
 int64_t FreeBytesBeside(const std::string& path);
 // Whether a file may be put at `path` without harming what is there: an existing regular file
 // of this process's own account that it may write, or no entry at all, in a folder it may write.
-// Opens nothing, so an existing file keeps its bytes. False with errno set as below.
+// Opens nothing, so an existing file keeps its bytes. False with errno set to the system's error
+// (EPERM for a link, a device or another account's file).
 bool MayReplaceFile(const std::string& path);
-// Why not: 0 when it may; else the system's error number (EACCES for the mode, EPERM for a link,
-// a device or another account's file, EISDIR for a folder, EROFS ...).
-int WhyFileMayNotBeReplaced(const std::string& path);
-// Why the entry at `path` cannot be read as a regular file: 0 when there is no entry, a link (a
-// write replaces the link itself) or one that can be; else the system's error number (EACCES,
-// EISDIR, EINVAL for a device or a pipe ...).
-int WhyFileCannotBeRead(const std::string& path);
+// Why not: none when it may; else OtherAccount for another account's plain file, NotAFile for a
+// folder, a link, a FIFO or a device, or what the system answers (its permissions, a read-only
+// file system ...).
+PathRefusal WhyFileMayNotBeReplaced(const std::string& path);
+// Why the entry at `path` cannot be read as a regular file: none when there is no entry, a link
+// that names nothing beneath the game folder (a write replaces the link itself) or one that can
+// be; else a link out or round in a loop, NotAFile for a folder, FIFO or device, or what opening
+// it answers (its permissions, no descriptor left ...).
+PathRefusal WhyFileCannotBeRead(const std::string& path);
 // Renames `from` to `to` only when no entry is named `to`; an existing one is never replaced.
 // False with `errorCode` (when given) set to the system's error number, EEXIST for a taken name.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to, int* errorCode = nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -43,6 +44,12 @@ uint64_t HashIgnoringCase(std::string_view name) {
     return hash;
 }
 
+// What the hashes-only form keeps of a name: 32 bits, as a name found there is read to be sure.
+uint32_t ShortHash(std::string_view name) {
+    const uint64_t hash = HashIgnoringCase(name);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
 int64_t Nanoseconds(const struct timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
@@ -57,31 +64,56 @@ struct FolderId {
     auto operator<=>(const FolderId&) const = default;
 };
 
+// A name of the hashes-only form: its short hash and its place in the folder's read, or
+// kMadeSinceRead for a name the player made after the read.
+struct HashedName {
+    uint32_t hash = 0;
+    uint32_t ordinal = 0;
+    auto operator<=>(const HashedName&) const = default;
+};
+constexpr uint32_t kMadeSinceRead = UINT32_MAX;
+// Every this many names, the read's position is kept: a name is read again from the last one
+// before it, never from the folder's start.
+constexpr uint32_t kNamesPerCheckpoint = 256;
+// A read from a checkpoint looks this many names past where the name stood, in case the file
+// system placed a few more before it since.
+constexpr uint32_t kProbeSlack = 64;
+// More names of one short hash than this (names that differ only by case, or made to collide)
+// are looked for by one read of the whole folder instead.
+constexpr size_t kMostProbes = 16;
+
 // One folder's names as read once. The full form holds the names and a table of them by the hash
-// of their lower-case form; the hashes-only form, for a folder whose names pass the budget, only
-// the sorted hashes; a folder past the bound on names holds nothing.
+// of their lower-case form; the hashes-only form, for a folder whose names pass the budget, the
+// sorted short hashes with each name's place in the read; a folder past the bound on names holds
+// nothing.
 struct KeptIndex {
     enum class Form { Full, HashesOnly, PastBound };
     Form form = Form::Full;
     struct timespec changed {};
     bool missesTrusted = false;
     std::string names;            // each followed by a zero byte
+    size_t count = 0;             // the names in `names`
     std::vector<uint32_t> slots;  // open addressing: a name's offset + 1, 0 for an empty slot
-    std::vector<uint64_t> hashes;
+    std::vector<HashedName> hashes;
+    std::vector<long> checkpoints;  // the read's position before names 0, 256, 512 ...
     uint64_t lastUse = 0;
 
     size_t Bytes() const {
         return sizeof(KeptIndex) + names.capacity() + slots.capacity() * sizeof(uint32_t) +
-               hashes.capacity() * sizeof(uint64_t);
+               hashes.capacity() * sizeof(HashedName) + checkpoints.capacity() * sizeof(long);
     }
     std::string_view NameAt(uint32_t offset) const { return std::string_view(names.c_str() + offset); }
 };
 
 struct KeptIndexes {
+    std::mutex lock;  // lookups come from the game, the player's own changes from the writers too
     std::map<FolderId, KeptIndex> kept;
     size_t bytes = 0;
     uint64_t uses = 0;
     std::set<FolderId> reported;
+    // The change time each folder had right after the player's own last change there, read back
+    // at once: a read that finds it knows every change up to it.
+    std::map<FolderId, struct timespec> ownChanges;
 };
 
 KeptIndexes g_indexes;
@@ -89,32 +121,37 @@ KeptIndexes g_indexes;
 // The names in `index.names` gone over to their hashes, when they would pass the budget.
 void KeepHashesOnly(KeptIndex& index) {
     index.form = KeptIndex::Form::HashesOnly;
+    uint32_t ordinal = 0;
     for (size_t at = 0; at < index.names.size(); at += index.NameAt(static_cast<uint32_t>(at)).size() + 1)
-        index.hashes.push_back(HashIgnoringCase(index.NameAt(static_cast<uint32_t>(at))));
+        index.hashes.push_back({ShortHash(index.NameAt(static_cast<uint32_t>(at))), ordinal++});
     std::string().swap(index.names);
+    std::vector<uint32_t>().swap(index.slots);
 }
 
-void BuildSlots(KeptIndex& index, size_t count) {
-    index.slots.assign(SlotCount(count), 0);
+// Puts the name at `offset` into the table.
+void AddSlot(KeptIndex& index, uint32_t offset) {
     const size_t mask = index.slots.size() - 1;
-    for (size_t at = 0; at < index.names.size();) {
-        const std::string_view name = index.NameAt(static_cast<uint32_t>(at));
-        for (size_t slot = HashIgnoringCase(name) & mask;; slot = (slot + 1) & mask) {
-            uint32_t& held = index.slots[slot];
-            if (held == 0) {
-                held = static_cast<uint32_t>(at + 1);
-                break;
-            }
-            // Names that differ only by case: the smallest wins, so lookups do not depend on the
-            // order the file system lists them in.
-            const std::string_view other = index.NameAt(held - 1);
-            if (EqualIgnoringCase(other, name)) {
-                if (name < other) held = static_cast<uint32_t>(at + 1);
-                break;
-            }
+    const std::string_view name = index.NameAt(offset);
+    for (size_t slot = HashIgnoringCase(name) & mask;; slot = (slot + 1) & mask) {
+        uint32_t& held = index.slots[slot];
+        if (held == 0) {
+            held = offset + 1;
+            return;
         }
-        at += name.size() + 1;
+        // Names that differ only by case: the smallest wins, so lookups do not depend on the
+        // order the file system lists them in.
+        const std::string_view other = index.NameAt(held - 1);
+        if (EqualIgnoringCase(other, name)) {
+            if (name < other) held = offset + 1;
+            return;
+        }
     }
+}
+
+void BuildSlots(KeptIndex& index) {
+    index.slots.assign(SlotCount(index.count), 0);
+    for (size_t at = 0; at < index.names.size(); at += index.NameAt(static_cast<uint32_t>(at)).size() + 1)
+        AddSlot(index, static_cast<uint32_t>(at));
 }
 
 enum class IndexRead { Read, PastBound, Unreadable };
@@ -122,9 +159,14 @@ enum class IndexRead { Read, PastBound, Unreadable };
 IndexRead ReadIndex(int fd, KeptIndex& index) {
     size_t count = 0;
     const FolderVisit visit = VisitFolderNames(fd, [&](const FolderName& entry) {
-        if (++count > kMostFolderNames) return false;
+        if (count == kMostFolderNames) {
+            ++count;
+            return false;
+        }
+        const auto ordinal = static_cast<uint32_t>(count++);
+        if (ordinal % kNamesPerCheckpoint == 0) index.checkpoints.push_back(entry.position);
         if (index.form == KeptIndex::Form::HashesOnly) {
-            index.hashes.push_back(HashIgnoringCase(entry.name));
+            index.hashes.push_back({ShortHash(entry.name), ordinal});
             return true;
         }
         index.names.append(entry.name);
@@ -136,11 +178,13 @@ IndexRead ReadIndex(int fd, KeptIndex& index) {
     if (visit != FolderVisit::Whole) return IndexRead::Unreadable;
     if (index.form == KeptIndex::Form::Full) {
         index.names.shrink_to_fit();
-        BuildSlots(index, count);
+        index.count = count;
+        std::vector<long>().swap(index.checkpoints);
+        BuildSlots(index);
     } else {
         std::sort(index.hashes.begin(), index.hashes.end());
-        index.hashes.erase(std::unique(index.hashes.begin(), index.hashes.end()), index.hashes.end());
         index.hashes.shrink_to_fit();
+        index.checkpoints.shrink_to_fit();
     }
     return IndexRead::Read;
 }
@@ -173,13 +217,39 @@ struct Lookup {
     std::string name;
 };
 
+// The names equal to `name` but for case among those read from where `at` stood, up to the
+// name's place and a little past it; `met` tells whether one of them had its short hash, as the
+// index says one must while the folder is unchanged.
+void ProbeAt(int fd, const KeptIndex& index, const HashedName& at, const std::string& name, std::string& found,
+             bool& met) {
+    uint32_t left = at.ordinal % kNamesPerCheckpoint + kProbeSlack;
+    VisitFolderNamesFrom(fd, index.checkpoints[at.ordinal / kNamesPerCheckpoint], [&](const FolderName& entry) {
+        if (ShortHash(entry.name) == at.hash) met = true;
+        if (EqualIgnoringCase(entry.name, name) && (found.empty() || entry.name < found)) found = entry.name;
+        return left-- > 0;
+    });
+}
+
 Lookup LookUp(int fd, const KeptIndex& index, const std::string& name) {
     switch (index.form) {
         case KeptIndex::Form::PastBound: return {true, {}};
-        case KeptIndex::Form::HashesOnly:
-            if (!std::binary_search(index.hashes.begin(), index.hashes.end(), HashIgnoringCase(name)))
-                return {index.missesTrusted, {}};
-            return {true, FindWhileReading(fd, name)};
+        case KeptIndex::Form::HashesOnly: {
+            const uint32_t hash = ShortHash(name);
+            const auto first = std::lower_bound(index.hashes.begin(), index.hashes.end(), HashedName{hash, 0});
+            auto last = first;
+            while (last != index.hashes.end() && last->hash == hash) ++last;
+            if (first == last) return {index.missesTrusted, {}};
+            if (static_cast<size_t>(last - first) > kMostProbes || std::prev(last)->ordinal == kMadeSinceRead)
+                return {true, FindWhileReading(fd, name)};
+            // Each name that may be it, read where it stands: a short read, not the whole folder.
+            std::string found;
+            for (auto at = first; at != last; ++at) {
+                bool met = false;
+                ProbeAt(fd, index, *at, name, found, met);
+                if (!met) return {};  // changed since, within the time stamp's step: read again
+            }
+            return {true, found};
+        }
         case KeptIndex::Form::Full: break;
     }
     const std::string_view found = FindInSlots(index, name);
@@ -219,6 +289,7 @@ std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std:
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) return {};
     const FolderId id{info.st_dev, info.st_ino};
+    std::lock_guard<std::mutex> guard(g_indexes.lock);
     auto kept = g_indexes.kept.find(id);
     if (kept != g_indexes.kept.end()) {
         if (SameTime(kept->second.changed, info.st_ctim)) {
@@ -232,6 +303,9 @@ std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std:
     clock_gettime(CLOCK_REALTIME, &readStart);
     KeptIndex index;
     index.changed = info.st_ctim;
+    // A folder whose own size already passes the full index's (most file systems count its names'
+    // bytes in it) goes to hashes at once, without gathering names first.
+    if (static_cast<uint64_t>(info.st_size) > 2 * kMostFullIndexBytes) index.form = KeptIndex::Form::HashesOnly;
     const IndexRead read = ReadIndex(fd, index);
     if (read == IndexRead::Unreadable) return {};
     if (read == IndexRead::PastBound) {
@@ -241,7 +315,9 @@ std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std:
         index.changed = info.st_ctim;
     }
     const int64_t slack = info.st_ctim.tv_nsec != 0 ? kFineStampSlackNs : kCoarseStampSlackNs;
-    index.missesTrusted = Nanoseconds(readStart) - Nanoseconds(info.st_ctim) > slack;
+    const auto own = g_indexes.ownChanges.find(id);
+    index.missesTrusted = Nanoseconds(readStart) - Nanoseconds(info.st_ctim) > slack ||
+                          (own != g_indexes.ownChanges.end() && SameTime(own->second, info.st_ctim));
     index.lastUse = ++g_indexes.uses;
     // Freshly read, what it says holds now, whether later lookups may trust its misses or not.
     std::string found = LookUp(fd, index, name).name;
@@ -249,7 +325,46 @@ std::string FindInFolderIgnoringCase(int fd, const std::string& name, const std:
     return found;
 }
 
+struct timespec FolderChangeTime(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 ? info.st_ctim : timespec{};
+}
+
+void NoteOwnChange(int fd, const struct timespec& before, const std::string& made) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return;
+    const FolderId id{info.st_dev, info.st_ino};
+    std::lock_guard<std::mutex> guard(g_indexes.lock);
+    if (g_indexes.ownChanges.size() >= kMostKeptFolders) g_indexes.ownChanges.clear();
+    g_indexes.ownChanges[id] = info.st_ctim;
+    const auto kept = g_indexes.kept.find(id);
+    if (kept == g_indexes.kept.end()) return;
+    // Changed by someone else too since it was read: it goes, as at a lookup.
+    if (!SameTime(kept->second.changed, before)) return Forget(kept);
+    KeptIndex index = std::move(kept->second);
+    Forget(kept);
+    index.changed = info.st_ctim;
+    if (!made.empty() && index.form == KeptIndex::Form::HashesOnly) {
+        const HashedName added{ShortHash(made), kMadeSinceRead};
+        index.hashes.insert(std::upper_bound(index.hashes.begin(), index.hashes.end(), added), added);
+    } else if (!made.empty() && index.form == KeptIndex::Form::Full) {
+        const auto offset = static_cast<uint32_t>(index.names.size());
+        index.names.append(made);
+        index.names.push_back('\0');
+        ++index.count;
+        if (index.count * 2 > index.slots.size()) {
+            BuildSlots(index);
+        } else {
+            AddSlot(index, offset);
+        }
+        if (index.Bytes() > kMostFullIndexBytes) return;  // read afresh when next looked at
+    }
+    Keep(id, std::move(index));
+}
+
 void ForgetFolderIndexes() {
+    std::lock_guard<std::mutex> guard(g_indexes.lock);
     g_indexes.kept.clear();
     g_indexes.bytes = 0;
+    g_indexes.ownChanges.clear();
 }

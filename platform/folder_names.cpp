@@ -45,23 +45,36 @@ bool IsFolderEntry(int folder, const std::string& name) {
 }
 
 FolderVisit VisitFolderNames(int fd, const std::function<bool(const FolderName&)>& visit) {
+    return VisitFolderNamesFrom(fd, 0, visit);
+}
+
+FolderVisit VisitFolderNamesFrom(int fd, long position, const std::function<bool(const FolderName&)>& visit) {
     const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* folder = listed < 0 ? nullptr : ::fdopendir(listed);
     if (folder == nullptr) {
         if (listed >= 0) ::close(listed);
         return FolderVisit::Unreadable;
     }
+    if (position != 0) ::seekdir(folder, position);
     FolderVisit result = FolderVisit::Whole;
     size_t seen = 0;
     errno = 0;
+    long before = position;
+    FolderName current;
     while (const struct dirent* entry = ::readdir(folder)) {
         const std::string_view name = entry->d_name;
+        const long at = before;
+        before = ::telldir(folder);
         if (name == "." || name == "..") continue;
         if (++seen % kNamesBetweenLooks == 0 && ProcessMessagesIfDue(kFolderAnswerIntervalMs) != 0) {
             result = FolderVisit::Stopped;
             break;
         }
-        if (!visit({std::string(name), KindOf(::dirfd(folder), *entry)})) {
+        // One record for every entry: its name's room is reused, not allocated a million times.
+        current.name.assign(name);
+        current.kind = KindOf(::dirfd(folder), *entry);
+        current.position = at;
+        if (!visit(current)) {
             result = FolderVisit::Stopped;
             break;
         }

@@ -10,6 +10,9 @@ enum class EntryKind { Other, Folder, Regular, Link };
 struct FolderName {
     std::string name;
     EntryKind kind = EntryKind::Other;
+    // Where the read of the folder stood before this entry: a read started there
+    // (VisitFolderNamesFrom) meets it first while the folder is unchanged.
+    long position = 0;
 };
 
 // More names than any folder a game ships: a folder past this is not read at all.
@@ -27,6 +30,8 @@ enum class FolderVisit { Whole, Stopped, Unreadable };
 // close (Stopped): no more than one name is held at a time. `fd` stays open and unmoved. Unreadable when the folder cannot be read
 // or a read fails part-way.
 FolderVisit VisitFolderNames(int fd, const std::function<bool(const FolderName&)>& visit);
+// The same from `position`, a FolderName's of an earlier read of that folder.
+FolderVisit VisitFolderNamesFrom(int fd, long position, const std::function<bool(const FolderName&)>& visit);
 // The entries of the open folder `fd` ("." and ".." left out) in the order the file system lists
 // them. `fd` stays open and unmoved (a fresh descriptor of the folder is read); it may be an
 // O_PATH one. False, with `names` empty, when the folder cannot be read, holds more than

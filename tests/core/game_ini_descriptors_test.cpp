@@ -22,8 +22,8 @@ TEST(GameIniDescriptors, AGameIniOpenedWithNoDescriptorLeftNamesThatCause) {
     const std::string folder = game.path().string() + "/";
     WriteFileText(game.path() / "Game.ini", "[DEFAULT]\r\nStart=0\r\n");
     const std::string cause =
-        "Game.ini cannot be read \\(The player has as many files open as the system allows, "
-        "so it cannot be opened\\): the settings take their defaults";
+        "Game.ini cannot be read: the settings take their defaults, and the file is left as it is.\n"
+        "The player has as many files open as the system allows, so it cannot be opened.";
     EXPECT_EXIT(
         {
             SetGameFolderHandle(folder);

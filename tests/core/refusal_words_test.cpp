@@ -76,7 +76,7 @@ TEST(RefusalWords, ALoopIsToldFromALinkOutOrToNothingByTheLinksOnThePath) {
         {"a real cycle", [](const fs::path& save, const fs::path&) { fs::create_directory_symlink("Save", save); },
          RefusalKind::LinkLoop},
         {"the folder swapped back", [](const fs::path& save, const fs::path&) { fs::create_directory(save); },
-         RefusalKind::None},
+         RefusalKind::NotRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

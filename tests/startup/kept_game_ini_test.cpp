@@ -25,21 +25,26 @@ const char kUserSettings[] = "[DEFAULT]\r\nFrameSkip=1\r\nProxy=proxy.lan\r\n; t
 struct KeptCase {
     const char* name;
     mode_t mode;
-    bool anotherAccount;  // the file is not the player's account's own
-    bool readable;        // the player may read it
+    bool anotherAccount;   // the file is not the player's account's own
+    bool readable;         // the player may read it
+    const wchar_t* cause;  // the words of the cause said beside "left as it is"
 };
+
+const wchar_t* const kPermissions = L"ファイルのアクセス権限がないため、開けません。";
+const wchar_t* const kOtherAccount = L"他のアカウントのファイルのため、書き換えません。";
+const wchar_t* const kUnread = L"Game.iniを読み込めないため、設定は既定値を使い、ファイルはそのまま残します。";
+const wchar_t* const kLeftAsItIs = L"Game.iniはそのまま残します。";
 
 TEST(KeptGameIni, AFileThePlayerCannotReadOrMayNotReplaceStaysAsItIs) {
     // clang-format off
     const KeptCase cases[] = {
-        {"unreadable",                  0000, false, false},
-        {"another account's, private",  0600, true,  false},
-        {"read-only",                   0444, false, true},
-        {"another account's, readable", 0644, true,  true},
-        {"another account's, writable", 0666, true,  true},
+        {"unreadable",                  0000, false, false, kPermissions},
+        {"another account's, private",  0600, true,  false, kPermissions},
+        {"read-only",                   0444, false, true,  kPermissions},
+        {"another account's, readable", 0644, true,  true,  kOtherAccount},
+        {"another account's, writable", 0666, true,  true,  kOtherAccount},
     };
     // clang-format on
-    const std::string denied = std::strerror(EACCES);
     const std::string writeRefused =
         EnglishMessage(L"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。");
     for (const KeptCase& c : cases) {
@@ -68,12 +73,37 @@ TEST(KeptGameIni, AFileThePlayerCannotReadOrMayNotReplaceStaysAsItIs) {
         chmod(ini.c_str(), 0644);
         EXPECT_EQ(ReadFileText(ini), kUserSettings);
         if (!c.readable) {
-            EXPECT_NE(run.standardError.find("Game.ini cannot be read (" + denied + ")"), std::string::npos)
+            EXPECT_NE(run.standardError.find(EnglishMessage(kUnread) + "\n" + EnglishMessage(c.cause) + "\n"),
+                      std::string::npos)
                 << run.standardError;
         }
-        EXPECT_NE(run.standardError.find("Game.ini is left as it is: "), std::string::npos) << run.standardError;
+        EXPECT_NE(run.standardError.find(EnglishMessage(kLeftAsItIs) + "\n" + EnglishMessage(c.cause) + "\n"),
+                  std::string::npos)
+            << run.standardError;
         EXPECT_NE(run.standardError.find(writeRefused), std::string::npos) << run.standardError;
     }
+}
+
+// A Game.ini that is a link leading out of the game folder names a file of the user's: it is
+// neither read nor replaced, and both are said. Before, the defaults replaced it without a word.
+TEST(KeptGameIni, ALinkLeadingOutIsReportedAndKept) {
+    TempFolder root;
+    const fs::path game = root.path() / "game";
+    ASSERT_TRUE(WriteGame(game.string(), ResultGame({}, "done")));
+    const fs::path outside = root.path() / "settings.ini";
+    WriteFileText(outside, kUserSettings);
+    fs::create_symlink(outside, game / "Game.ini");
+
+    const PlayerRun run = RunToTheEnd(game, {}, 0);
+    EXPECT_EQ(ReadResult(game), "done") << run.standardError;
+    EXPECT_TRUE(fs::is_symlink(game / "Game.ini"));
+    EXPECT_EQ(fs::read_symlink(game / "Game.ini"), outside);
+    EXPECT_EQ(ReadFileText(outside), kUserSettings);
+    const std::string leadsOut = EnglishMessage(L"ゲームフォルダの外を指すリンクのため、開きません。");
+    EXPECT_NE(run.standardError.find(EnglishMessage(kUnread) + "\n" + leadsOut + "\n"), std::string::npos)
+        << run.standardError;
+    EXPECT_NE(run.standardError.find(EnglishMessage(kLeftAsItIs) + "\n" + leadsOut + "\n"), std::string::npos)
+        << run.standardError;
 }
 
 }  // namespace kept_game_ini
