@@ -1,5 +1,6 @@
-// The screen-shake command as a player sees it: a game run in process shakes its striped map
-// sideways or up and down, then stops the shake; the frames are compared as pictures.
+// The screen-shake, freeze and unfreeze commands as a player sees them: a game run in process
+// shakes its checkered map sideways or up and down, then stops the shake, or shakes it behind a
+// frozen screen; the frames are compared as pictures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -71,6 +72,37 @@ TEST(ScreenShakeGame, TheMapShakesAlongItsAxisAndStandsStillOnceStopped) {
         running.DrawnFrames(40);
         EXPECT_TRUE(ImagePng(GetBackScreen()) == still) << "the map stands where it stood";
     }
+}
+
+// The freeze command shows the screen as it stood while the map goes on underneath: a shake
+// begun in the frozen frame does not show until the unfreeze command.
+TEST(ScreenShakeGame, AFrozenScreenHidesTheMapUntilItIsUnfrozen) {
+    ResultWorld world = OneMapWorld(12, 10);
+    MapLayer& ground = world.maps[0].first.map.layers[0];
+    for (int x = 0; x < 12; ++x)
+        for (int y = 0; y < 10; ++y) ground[static_cast<size_t>(x)][y] = (x + y) % 2 == 0 ? 1 : 2;
+    world.tileset.imageFiles[0] = "MapChip/tiles.png";
+    const std::vector<EventCommand> commands = {Wait(5), Code(kCodeFreezeScreen),   Shake(kSideways, 1000),
+                                                Wait(8), Code(kCodeUnfreezeScreen), Wait(100)};
+    TempFolder folder;
+    ASSERT_TRUE(WriteGame(folder.path().string(), ResultGame(commands, "", world)));
+    InProcessGame running(folder.path(), kWidth, kHeight);
+    ASSERT_TRUE(WriteTiles(folder.path() / "Data/MapChip/tiles.png"));
+    ASSERT_TRUE(running.Start());
+    running.DrawnFrames(3);
+    const std::string still = ImagePng(GetBackScreen());
+    // Frozen: every frame of the shake's first swing shows the screen as it stood.
+    for (int frame = 0; frame < 6; ++frame) {
+        running.DrawnFrames(1);
+        EXPECT_TRUE(ImagePng(GetBackScreen()) == still) << "frozen frame " << frame;
+    }
+    running.DrawnFrames(8);
+    bool moved = false;
+    for (int frame = 0; frame < 4; ++frame) {
+        running.DrawnFrames(1);
+        moved = moved || !(ImagePng(GetBackScreen()) == still);
+    }
+    EXPECT_TRUE(moved) << "unfrozen, the shaking map shows";
 }
 
 }  // namespace
